@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the optimised benchmark programs and runs each; extra arguments go to
+# every program (for example --benchmark_filter=Verify).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build/bench"
+
+"$root/scripts/setup.sh"
+export CCACHE_DIR="${CCACHE_DIR:-$root/build/ccache}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DQUARRION_BUILD_TESTS=OFF -DQUARRION_BUILD_BENCHMARKS=ON > /dev/null
+cmake --build "$build" -j "$(nproc)"
+for program in "$build"/bench/*_bench; do
+  [ -x "$program" ] || continue
+  echo "== $(basename "$program")"
+  "$program" "$@"
+done

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the test configuration (warnings on,
+# AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test: the
+# headless ones and the window ones under an Xvfb display this script starts.
+# Extra arguments go to ctest (for example -R Manifest).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${QUARRION_TEST_BUILD_DIR:-$root/build/test}"
+jobs="$(nproc)"
+
+"$root/scripts/setup.sh"
+
+export CCACHE_DIR="${CCACHE_DIR:-$root/build/ccache}"
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+
+cmake -S "$root" -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug \
+  -DQUARRION_SANITIZE=ON \
+  -DQUARRION_BUILD_TESTS=ON
+cmake --build "$build" -j "$jobs"
+
+# Shader sources are checked by the reference GLSL compiler.
+if compgen -G "$root/shaders/glsl/*.bin" > /dev/null; then
+  "$root/scripts/check_shaders.sh"
+fi
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+# A private X display for the window tests, ended with this script.
+display_number=$((90 + RANDOM % 400))
+while [ -e "/tmp/.X${display_number}-lock" ]; do display_number=$((display_number + 1)); done
+Xvfb ":${display_number}" -screen 0 1280x800x24 -nolisten tcp > "$build/xvfb.log" 2>&1 &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 1 100); do
+  [ -e "/tmp/.X11-unix/X${display_number}" ] && break
+  sleep 0.05
+done
+export DISPLAY=":${display_number}"
+
+cd "$build"
+ctest --output-on-failure -j "$jobs" --timeout 600 "$@"

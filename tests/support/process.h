@@ -1,0 +1,36 @@
+#pragma once
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarrion::testing {
+
+struct ProcessResult {
+    int exit_status = -1;  // the status passed to exit, or -1 when killed by a signal
+    int signal = 0;        // the signal that ended the process, 0 when it exited
+    bool timed_out = false;
+    std::string out;       // everything written to standard output
+    std::string err;       // everything written to standard error
+};
+
+struct ProcessOptions {
+    std::filesystem::path working_dir;               // empty: the test's own
+    std::map<std::string, std::string> set_env;      // added to or replacing the test's environment
+    std::vector<std::string> unset_env;
+    std::chrono::milliseconds timeout{60'000};       // the child is killed after this
+};
+
+// Runs a program with an argument vector (no shell), waits for it and
+// captures both output streams.
+ProcessResult run_process(const std::filesystem::path& program,
+                          const std::vector<std::string>& args,
+                          const ProcessOptions& options = {});
+
+// The folder that holds the built programs (QuarrionClient,
+// QuarrionAssetInstaller and the test stand-ins), from QUARRION_BIN_DIR.
+std::filesystem::path bin_dir();
+
+}  // namespace quarrion::testing
