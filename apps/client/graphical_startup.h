@@ -1,6 +1,4 @@
 #pragma once
-#include <filesystem>
-
 namespace quarrion::core {
 class Application;
 struct LaunchOptions;
@@ -13,7 +11,6 @@ namespace quarrion::client {
 // roots, registers the window and frontend modules with the application and
 // runs it. Returns the client's exit status (0 or 1) and has printed every
 // message by then.
-int run_graphical(const core::LaunchOptions& options, core::Application& application,
-                  const std::filesystem::path& executable);
+int run_graphical(const core::LaunchOptions& options, core::Application& application);
 
 }  // namespace quarrion::client
