@@ -1,0 +1,107 @@
+#include "apps/client/client_main.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "apps/client/build_info.h"
+#include "apps/client/client_guard.h"
+#include "apps/client/graphical_startup.h"
+#include "core/application.h"
+#include "core/command_line.h"
+#include "core/headless_module.h"
+
+namespace quarrion::client {
+namespace {
+
+constexpr int exit_ok = 0;
+constexpr int exit_failure = 1;
+constexpr int exit_usage = 2;
+
+void write(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+// "QuarrionClient: " + message + newline on standard error.
+void write_error_line(std::string_view message) {
+    write(stderr, build_info::program_name);
+    write(stderr, ": ");
+    write(stderr, message);
+    write(stderr, "\n");
+    std::fflush(stderr);
+}
+
+int run_headless(core::Application& application) {
+    auto module = std::make_unique<headless::HeadlessModule>();
+    const headless::HeadlessModule& counter = *module;
+    if (!application.add_module(std::move(module))) {
+        write_error_line("failed to register headless runtime");
+        return exit_failure;
+    }
+    const int result = application.run();
+    if (result != 0) {
+        write_error_line("runtime failed with code " + std::to_string(result));
+        return exit_failure;
+    }
+    const std::string line = std::string(build_info::program_name) +
+                             " headless bootstrap completed " +
+                             std::to_string(counter.ticks_observed()) + " tick(s)\n";
+    write(stdout, line);
+    std::fflush(stdout);
+    return exit_ok;
+}
+
+int run_client_unguarded(int argc, char** argv) {
+    std::vector<std::string_view> arguments;
+    if (argc > 1) {
+        arguments.reserve(static_cast<std::size_t>(argc - 1));
+        for (int i = 1; i < argc; ++i)
+            arguments.emplace_back(argv[i], std::strlen(argv[i]));
+    }
+
+    const core::ParseResult parsed = core::parse_command_line(arguments);
+    if (!parsed.options) {
+        write_error_line(parsed.error);
+        write(stderr, core::command_line_usage());
+        std::fflush(stderr);
+        return exit_usage;
+    }
+    const core::LaunchOptions& options = *parsed.options;
+
+    if (options.action == core::LaunchAction::help) {
+        write(stdout, core::command_line_usage());
+        std::fflush(stdout);
+        return exit_ok;
+    }
+    if (options.action == core::LaunchAction::version) {
+        const std::string line = std::string(build_info::program_name) + " " +
+                                 std::string(build_info::version) + " (" +
+                                 std::string(build_info::profile) + ")\n";
+        write(stdout, line);
+        std::fflush(stdout);
+        return exit_ok;
+    }
+
+    // A plain graphical start runs paced until a module stops it; a headless
+    // run keeps what was parsed (one unpaced tick by default).
+    core::RuntimeConfig runtime = options.runtime;
+    if (!options.headless && !options.explicit_run_length) {
+        runtime.paced = true;
+        runtime.tick_limit.reset();
+    }
+    core::Application application(runtime);
+    if (options.headless) return run_headless(application);
+    return run_graphical(options, application);
+}
+
+}  // namespace
+
+int run_client(int argc, char** argv) {
+    return run_guarded([&] { return run_client_unguarded(argc, argv); });
+}
+
+}  // namespace quarrion::client
