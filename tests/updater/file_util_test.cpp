@@ -1,0 +1,334 @@
+#include "updater/file_util.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using quarrion::testing::read_file;
+using quarrion::testing::running_as_root;
+using quarrion::testing::TempDir;
+using quarrion::testing::write_file;
+namespace updater = quarrion::updater;
+
+namespace {
+
+mode_t mode_of(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+// Sets the creation mask for one test and puts the old one back.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(old_); }
+
+private:
+    mode_t old_;
+};
+
+// Runs one test in another working folder and returns to the old one.
+class ScopedWorkingFolder {
+public:
+    explicit ScopedWorkingFolder(const fs::path& folder) : old_(fs::current_path()) {
+        fs::current_path(folder);
+    }
+    ~ScopedWorkingFolder() { fs::current_path(old_); }
+
+private:
+    fs::path old_;
+};
+
+std::string temporary_of(const fs::path& target) {
+    return target.native() + ".quarrion-tmp";
+}
+
+}  // namespace
+
+TEST(FileUtilPaths, GenericUtf8JoinsElementsWithSingleSeparators) {
+    struct Case {
+        const char* path;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/", "/"},       {"", ""},
+        {"a//b", "a/b"},  {"/a/b", "/a/b"},
+        {"a/b/", "a/b/"},  // the trailing empty element stays
+        {"///a", "/a"},   {"a///b//c", "a/b/c"},
+        {"name", "name"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(updater::generic_utf8(fs::path(c.path)), c.expected) << c.path;
+}
+
+TEST(FileUtilPaths, ConversionsCopyBytesUnchanged) {
+    const std::string texts[] = {"plain/path", "caf\xc3\xa9/x", "bad\xff\xfe/utf8", "", "a//b/"};
+    for (const std::string& text : texts) {
+        const fs::path path = updater::path_from_utf8(text);
+        EXPECT_EQ(path.native(), text);
+        EXPECT_EQ(updater::path_to_utf8(path), text);
+    }
+}
+
+TEST(FileUtilRead, ReturnsEveryByteUnchanged) {
+    TempDir temp;
+    const std::string contents[] = {std::string(), std::string("a\0b\r\nc\r\n", 8),
+                                    std::string("\xff\xfe not utf-8"), std::string(100'000, 'x')};
+    for (const std::string& content : contents) {
+        const fs::path file = temp.write("file.bin", content);
+        std::string error = "kept";
+        const std::optional<std::string> text = updater::read_text_file(file, error);
+        ASSERT_TRUE(text.has_value());
+        EXPECT_EQ(*text, content);
+        const std::optional<std::vector<std::uint8_t>> bytes =
+            updater::read_binary_file(file, error);
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_EQ(std::string(bytes->begin(), bytes->end()), content);
+        EXPECT_EQ(error, "kept");  // success leaves the caller's text alone
+    }
+}
+
+TEST(FileUtilRead, ReportsFilesThatCannotBeRead) {
+    TempDir temp;
+    const fs::path missing = temp / "missing.json";
+    const fs::path folder = temp.make_dir("folder");
+    struct Case {
+        fs::path path;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {missing, "cannot open " + missing.native()},
+        {folder, "cannot read " + folder.native()},  // opens, but reads fail
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(updater::read_text_file(c.path, error).has_value());
+        EXPECT_EQ(error, c.expected);
+        error.clear();
+        EXPECT_FALSE(updater::read_binary_file(c.path, error).has_value());
+        EXPECT_EQ(error, c.expected);
+    }
+}
+
+TEST(FileUtilAtomicWrite, WritesContentAndLeavesNoTemporary) {
+    TempDir temp;
+    struct Case {
+        fs::path target;
+        std::string content;
+    };
+    const Case cases[] = {
+        {temp / "state.json", "{\"a\":1}"},
+        {temp / "deep" / "er" / "state.json", "creates missing parents"},
+        {temp / "empty.json", ""},
+        {temp / "binary.bin", std::string("\0\r\n\xff", 4)},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        ASSERT_TRUE(updater::write_file_atomic(c.target, c.content, error)) << error;
+        EXPECT_TRUE(error.empty());
+        EXPECT_EQ(read_file(c.target), c.content);
+        EXPECT_FALSE(fs::exists(temporary_of(c.target)));
+    }
+}
+
+TEST(FileUtilAtomicWrite, BareFileNameWritesInTheWorkingFolder) {
+    TempDir temp;
+    ScopedWorkingFolder in_temp(temp.path());
+    std::string error;
+    ASSERT_TRUE(updater::write_file_atomic("state.json", "bare", error)) << error;
+    EXPECT_EQ(read_file(temp / "state.json"), "bare");
+    EXPECT_FALSE(fs::exists(temp / "state.json.quarrion-tmp"));
+}
+
+TEST(FileUtilAtomicWrite, ReplacesAStaleTemporary) {
+    TempDir temp;
+    const fs::path target = temp.write("state.json", "old");
+    temp.write("state.json.quarrion-tmp", "stale content from an interrupted write, longer");
+    std::string error;
+    ASSERT_TRUE(updater::write_file_atomic(target, "new", error)) << error;
+    EXPECT_EQ(read_file(target), "new");
+    EXPECT_FALSE(fs::exists(temporary_of(target)));
+}
+
+TEST(FileUtilAtomicWrite, NeverWritesThroughAPlantedLink) {
+    TempDir temp;
+    const fs::path victim = temp.write("victim.txt", "precious");
+    const fs::path target = temp / "state.json";
+    fs::create_symlink(victim, temporary_of(target));
+    // A dangling link as well: following it would create a file elsewhere.
+    const fs::path second_target = temp / "other.json";
+    fs::create_symlink(temp / "created-elsewhere", temporary_of(second_target));
+
+    std::string error;
+    ASSERT_TRUE(updater::write_file_atomic(target, "content", error)) << error;
+    ASSERT_TRUE(updater::write_file_atomic(second_target, "content", error)) << error;
+    EXPECT_EQ(read_file(victim), "precious");
+    EXPECT_FALSE(fs::exists(temp / "created-elsewhere"));
+    EXPECT_EQ(read_file(target), "content");
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temporary_of(target))));
+}
+
+TEST(FileUtilAtomicWrite, PermissionsOfTheTarget) {
+    TempDir temp;
+    ScopedUmask mask(022);
+    struct Case {
+        const char* name;
+        std::optional<mode_t> existing_mode;  // absent: no target yet
+        bool owner_only;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"new-default", std::nullopt, false, 0644},  // 0666 less the mask
+        {"kept-0640", 0640, false, 0640},           {"kept-0755", 0755, false, 0755},
+        {"kept-0666", 0666, false, 0666},  // kept even beyond the mask
+        {"new-private", std::nullopt, true, 0600},  {"narrowed-private", 0644, true, 0600},
+    };
+    for (const Case& c : cases) {
+        const fs::path target = temp / c.name;
+        if (c.existing_mode) {
+            write_file(target, "old");
+            ASSERT_EQ(::chmod(target.c_str(), *c.existing_mode), 0);
+        }
+        std::string error;
+        ASSERT_TRUE(updater::write_file_atomic(target, "new", error,
+                                               updater::AtomicWriteOptions{c.owner_only}))
+            << error;
+        EXPECT_EQ(mode_of(target), c.expected) << c.name;
+        EXPECT_EQ(read_file(target), "new");
+    }
+}
+
+TEST(FileUtilAtomicWrite, FolderTargetCannotBeReplaced) {
+    TempDir temp;
+    const fs::path target = temp.make_dir("state.json");
+    temp.write("state.json/inside", "kept");
+    std::string error;
+    EXPECT_FALSE(updater::write_file_atomic(target, "content", error));
+    EXPECT_TRUE(error.starts_with("cannot replace " + target.native() + ": ")) << error;
+    EXPECT_GT(error.size(), ("cannot replace " + target.native() + ": ").size());
+    EXPECT_EQ(read_file(target / "inside"), "kept");
+    EXPECT_FALSE(fs::exists(temporary_of(target)));
+}
+
+TEST(FileUtilAtomicWrite, UncreatableTemporaryIsReported) {
+    TempDir temp;
+    temp.write("blocker", "a file where a folder should be");
+    const fs::path target = temp / "blocker" / "state.json";
+    std::string error;
+    EXPECT_FALSE(updater::write_file_atomic(target, "content", error));
+    EXPECT_EQ(error, "cannot create " + temporary_of(target));
+    EXPECT_EQ(read_file(temp / "blocker"), "a file where a folder should be");
+}
+
+TEST(FileUtilAtomicWrite, ReadOnlyFolderKeepsTheTarget) {
+    if (running_as_root()) GTEST_SKIP() << "root ignores folder permissions";
+    TempDir temp;
+    const fs::path folder = temp.make_dir("locked");
+    const fs::path target = temp.write("locked/state.json", "old");
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    std::string error;
+    EXPECT_FALSE(updater::write_file_atomic(target, "new", error));
+    EXPECT_EQ(error, "cannot create " + temporary_of(target));
+    EXPECT_EQ(read_file(target), "old");
+    ::chmod(folder.c_str(), 0755);
+}
+
+TEST(FileUtilBackup, NamesFollowStemTagNumberExtension) {
+    TempDir temp;
+    const fs::path backups = temp / "backups";
+    struct Case {
+        const char* file;
+        const char* tag;
+        std::vector<std::string> expected;  // names of successive backups
+    };
+    const Case cases[] = {
+        {"notes.txt", "old", {"notes-old.txt", "notes-old-1.txt", "notes-old-2.txt"}},
+        {"archive.tar.gz", "old", {"archive.tar-old.gz"}},
+        {".config", "old", {".config-old", ".config-old-1"}},  // a leading dot is no extension
+        {"plain", "2024 09", {"plain-2024 09", "plain-2024 09-1"}},
+        {"notes.txt", "new", {"notes-new.txt"}},  // another tag starts again at no number
+    };
+    for (const Case& c : cases) {
+        const fs::path file = temp.write(c.file, std::string("content of ") + c.file);
+        for (const std::string& name : c.expected) {
+            std::string error;
+            const std::optional<fs::path> copy = updater::backup_file(file, backups, c.tag, error);
+            ASSERT_TRUE(copy.has_value()) << error;
+            EXPECT_EQ(*copy, backups / name);
+            EXPECT_EQ(read_file(*copy), std::string("content of ") + c.file);
+        }
+    }
+}
+
+TEST(FileUtilBackup, KeepsPermissionBitsOfTheSource) {
+    TempDir temp;
+    const fs::path file = temp.write("script.sh", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(file.c_str(), 0750), 0);
+    std::string error;
+    const std::optional<fs::path> copy = updater::backup_file(file, temp / "b", "old", error);
+    ASSERT_TRUE(copy.has_value()) << error;
+    EXPECT_EQ(mode_of(*copy), 0750);
+}
+
+TEST(FileUtilBackup, ThousandNamesAreTheLimitAndGapsAreFilled) {
+    TempDir temp;
+    const fs::path file = temp.write("notes.txt", "x");
+    const fs::path backups = temp.make_dir("backups");
+    write_file(backups / "notes-old.txt", "");
+    for (int n = 1; n <= 999; ++n)
+        write_file(backups / ("notes-old-" + std::to_string(n) + ".txt"), "");
+
+    std::string error;
+    EXPECT_FALSE(updater::backup_file(file, backups, "old", error).has_value());
+    EXPECT_EQ(error, "too many backups of " + file.native());
+
+    fs::remove(backups / "notes-old-500.txt");
+    error.clear();
+    const std::optional<fs::path> copy = updater::backup_file(file, backups, "old", error);
+    ASSERT_TRUE(copy.has_value()) << error;
+    EXPECT_EQ(*copy, backups / "notes-old-500.txt");
+}
+
+TEST(FileUtilBackup, FailuresLeaveNoBackupBehind) {
+    TempDir temp;
+    const fs::path missing = temp / "missing.txt";
+    const fs::path folder = temp.make_dir("a-folder");
+    struct Case {
+        fs::path source;
+        const char* reason;
+    };
+    // /proc/self/mem opens as a regular file and fails on the first read, so
+    // the copy is created and then fails part way.
+    const Case cases[] = {
+        {missing, "No such file or directory"},
+        {folder, "Is a directory"},
+        {"/proc/self/mem", "Input/output error"},
+    };
+    for (const Case& c : cases) {
+        const fs::path backups = temp / "backups";
+        std::string error;
+        EXPECT_FALSE(updater::backup_file(c.source, backups, "old", error).has_value());
+        EXPECT_EQ(error, "cannot back up " + c.source.native() + ": " + c.reason);
+        EXPECT_TRUE(fs::is_empty(backups)) << c.source;
+    }
+}
+
+TEST(FileUtilBackup, UncreatableBackupFolderIsReported) {
+    TempDir temp;
+    const fs::path file = temp.write("notes.txt", "x");
+    temp.write("blocker", "");
+    const fs::path backups = temp / "blocker" / "backups";
+    std::string error;
+    EXPECT_FALSE(updater::backup_file(file, backups, "old", error).has_value());
+    EXPECT_TRUE(error.starts_with("cannot create backup folder " + backups.native() + ": "))
+        << error;
+    EXPECT_EQ(read_file(file), "x");
+}
