@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "tests/support/temp_dir.h"
+#include "updater/inflate.h"
+#include "updater/zip_archive.h"
+
+namespace quarrion::updater {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Inputs the fuzzers once failed on, kept under fuzz/regressions/<fuzzer>/ and
+// replayed here with the fuzzers' own framing. A missing folder is no failure.
+std::vector<fs::path> regression_inputs(const char* fuzzer) {
+    std::vector<fs::path> inputs;
+    std::error_code ec;
+    const fs::path folder = fs::path(QUARRION_SOURCE_DIR) / "fuzz" / "regressions" / fuzzer;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file()) inputs.push_back(it->path());
+    }
+    return inputs;
+}
+
+std::string bytes_of(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(UpdaterFuzzRegressions, Inflate) {
+    for (const fs::path& input : regression_inputs("inflate_fuzz")) {
+        const std::string data = bytes_of(input);
+        if (data.size() < 4) continue;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+        const std::uint64_t declared = (std::uint64_t{bytes[0]} | (std::uint64_t{bytes[1]} << 8) |
+                                        (std::uint64_t{bytes[2]} << 16)) &
+                                       0xFFFFF;
+        std::vector<std::uint8_t> output;
+        std::string error;
+        const bool ok = inflate_raw({bytes + 4, data.size() - 4}, output, declared, error);
+        EXPECT_TRUE(ok ? output.size() == declared : !error.empty()) << input;
+    }
+}
+
+TEST(UpdaterFuzzRegressions, Zip) {
+    for (const fs::path& input : regression_inputs("zip_fuzz")) {
+        testing::TempDir dir;
+        const fs::path archive = dir.write("input.zip", bytes_of(input));
+        std::string error;
+        if (!extract_zip_archive(archive, dir / "out", error)) {
+            EXPECT_FALSE(error.empty()) << input;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quarrion::updater
