@@ -1,0 +1,233 @@
+// Figures of the voxel map on a generated 512 x 512 map with terrain, slopes,
+// overhanging slabs, towers and sea: VXL load beside zlib inflate of the same
+// bytes, a full mesh of the 1,024 chunks (one thread and all threads), random
+// voxel rays and the collapse of a 20,000-voxel structure.
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "world/chunk_mesher.h"
+#include "world/voxel_collapse.h"
+#include "world/voxel_ray.h"
+#include "world/vxl_map.h"
+
+namespace {
+
+using namespace quarrion::world;
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+template <typename F>
+double best_of(int runs, F&& f) {
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        f();
+        best = std::min(best, seconds_since(start));
+    }
+    return best;
+}
+
+void put_color(std::vector<std::uint8_t>& out, std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+    const auto h = (x * 73856093u) ^ (y * 19349663u) ^ (z * 83492791u);
+    out.push_back(static_cast<std::uint8_t>(40 + (h & 15)));
+    out.push_back(static_cast<std::uint8_t>(90 + z / 3));
+    out.push_back(static_cast<std::uint8_t>(60 + ((h >> 4) & 31)));
+    out.push_back(0x7F);
+}
+
+// Surface depth of the generated terrain (sea at 238 where it would be lower).
+std::uint32_t terrain(std::int64_t x, std::int64_t y) {
+    x = std::clamp<std::int64_t>(x, 0, 511);
+    y = std::clamp<std::int64_t>(y, 0, 511);
+    const double fx = static_cast<double>(x), fy = static_cast<double>(y);
+    const double h = 170 + 45 * std::sin(fx / 37.0) * std::cos(fy / 53.0) +
+                     20 * std::sin((fx + fy) / 17.0) + 9 * std::cos(fx / 5.0 - fy / 7.0);
+    return static_cast<std::uint32_t>(std::clamp(h, 80.0, 238.0));
+}
+
+bool tower_at(std::uint32_t x, std::uint32_t y, std::uint32_t& top, bool& edge) {
+    // 6 x 6 towers of 10 x 10 columns on a 80-column grid.
+    const std::uint32_t gx = x % 80, gy = y % 80;
+    if (gx < 30 || gx >= 40 || gy < 30 || gy >= 40) return false;
+    top = 20 + (x / 80 * 7 + y / 80 * 3) % 40;
+    edge = gx == 30 || gx == 39 || gy == 30 || gy == 39;
+    return true;
+}
+
+bool slab_at(std::uint32_t x, std::uint32_t y, std::uint32_t& top, bool& edge) {
+    // Overhanging slabs: 24 x 24 columns, 4 thick, 25 cells above the ground.
+    const std::uint32_t gx = (x + 40) % 96, gy = (y + 10) % 96;
+    if (gx >= 24 || gy >= 24) return false;
+    const std::uint32_t base = terrain((x / 96) * 96 + 52, (y / 96) * 96 + 2);
+    if (base < 40) return false;
+    top = base - 30;
+    edge = gx == 0 || gx == 23 || gy == 0 || gy == 23;
+    return true;
+}
+
+std::vector<std::uint8_t> generate_vxl() {
+    std::vector<std::uint8_t> out;
+    out.reserve(16u << 20);
+    for (std::uint32_t y = 0; y < 512; ++y) {
+        for (std::uint32_t x = 0; x < 512; ++x) {
+            std::uint32_t h = terrain(x, y);
+            std::uint32_t low = h;  // deepest neighbour surface: cells to colour
+            for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+                low = std::max(low, terrain(std::int64_t{x} + dx, std::int64_t{y} + dy));
+            std::uint32_t tower_top = 0;
+            bool tower_edge = false;
+            if (tower_at(x, y, tower_top, tower_edge) && tower_top < h) {
+                low = tower_edge ? std::max(low, h) : tower_top;
+                h = tower_top;
+            }
+            std::uint32_t slab_top = 0;
+            bool slab_edge = false;
+            std::uint32_t air_start = 0;
+            if (slab_at(x, y, slab_top, slab_edge) && slab_top + 8 < h) {
+                // First span: the slab, top colour(s) then its underside.
+                const std::uint32_t top_count = slab_edge ? 4 : 1;
+                const std::uint32_t bottom_count = slab_edge ? 0 : 1;
+                out.insert(out.end(), {static_cast<std::uint8_t>(1 + top_count + bottom_count),
+                                       static_cast<std::uint8_t>(slab_top),
+                                       static_cast<std::uint8_t>(slab_top + top_count - 1), 0});
+                for (std::uint32_t z = slab_top; z < slab_top + top_count; ++z)
+                    put_color(out, x, y, z);
+                if (bottom_count) put_color(out, x, y, slab_top + 3);
+                air_start = slab_top + 4;
+            }
+            const std::uint32_t end = std::min<std::uint32_t>(std::max(low, h), 239);
+            out.insert(out.end(), {0, static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(end),
+                                   static_cast<std::uint8_t>(air_start)});
+            for (std::uint32_t z = h; z <= end; ++z)
+                put_color(out, x, y, z);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int main() {
+    const std::vector<std::uint8_t> vxl = generate_vxl();
+    uLongf compressed_size = compressBound(static_cast<uLong>(vxl.size()));
+    std::vector<std::uint8_t> compressed(compressed_size);
+    compress2(compressed.data(), &compressed_size, vxl.data(), static_cast<uLong>(vxl.size()), 6);
+    compressed.resize(compressed_size);
+
+    std::vector<std::uint8_t> inflated(vxl.size());
+    const double inflate_s = best_of(5, [&] {
+        uLongf n = static_cast<uLongf>(inflated.size());
+        uncompress(inflated.data(), &n, compressed.data(), static_cast<uLong>(compressed.size()));
+    });
+    std::optional<VxlMap> map;
+    const double load_s = best_of(5, [&] { map = VxlMap::load(vxl).map; });
+    if (!map) {
+        std::printf("generated map failed to load: %s\n", VxlMap::load(vxl).error.c_str());
+        return 1;
+    }
+    std::printf(
+        "map: %zu VXL bytes (%zu compressed), %llu solid voxels, %u occupied chunks, %.1f MiB in "
+        "memory\n",
+        vxl.size(), compressed.size(), static_cast<unsigned long long>(map->solid_voxels()),
+        map->occupied_chunks(), static_cast<double>(map->memory_bytes()) / (1 << 20));
+    std::printf("zlib inflate:           %8.2f ms\n", inflate_s * 1e3);
+    std::printf("VxlMap::load:           %8.2f ms  (%.2fx inflate)\n", load_s * 1e3,
+                load_s / inflate_s);
+    const double save_s = best_of(3, [&] { (void)map->save(); });
+    std::printf("VxlMap::save:           %8.2f ms\n", save_s * 1e3);
+
+    const ChunkMesher mesher;
+    const std::uint32_t n = mesher.chunks_per_axis();
+    std::size_t quads = 0;
+    const double mesh_one_s = best_of(3, [&] {
+        quads = 0;
+        for (std::uint32_t i = 0; i < n * n; ++i)
+            quads += mesher.mesh(*map, {i % n, i / n}).vertices.size() / 4;
+    });
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    const double mesh_all_s = best_of(3, [&] {
+        std::atomic<std::uint32_t> next{0};
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < threads; ++t) {
+            pool.emplace_back([&] {
+                for (std::uint32_t i = next++; i < n * n; i = next++)
+                    (void)mesher.mesh(*map, {i % n, i / n});
+            });
+        }
+        for (std::thread& t : pool)
+            t.join();
+    });
+    std::printf("mesh 1,024 chunks:      %8.2f ms one thread (%zu quads), %.2f ms on %u threads\n",
+                mesh_one_s * 1e3, quads, mesh_all_s * 1e3, threads);
+
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> pos(0.0f, 512.0f), depth(0.0f, 200.0f), dir(-1.0f, 1.0f);
+    struct Ray {
+        std::array<float, 3> origin, direction;
+    };
+    std::vector<Ray> rays(10'000);
+    for (Ray& r : rays)
+        r = {{pos(rng), pos(rng), depth(rng)}, {dir(rng), dir(rng), dir(rng)}};
+    std::size_t hits = 0;
+    const double rays_s = best_of(5, [&] {
+        hits = 0;
+        for (const Ray& r : rays)
+            hits += trace_first_solid(*map, r.origin, r.direction, 256.0f).has_value();
+    });
+    std::printf("10,000 rays (reach 256): %7.2f ms, %.3f us per ray, %zu hits\n", rays_s * 1e3,
+                rays_s * 1e6 / static_cast<double>(rays.size()), hits);
+
+    // A 50 x 40 x 10 block (20,000 voxels) held above the ground by one 2 x 2
+    // pillar; a tunnel carved through the pillar drops the whole block.
+    VxlMap world = *map;
+    const std::uint32_t bx = 200, by = 200, top = 20;
+    const std::uint32_t px = bx + 24, py = by + 19;
+    const std::uint32_t ground =
+        std::min({world.surface_z(px, py), world.surface_z(px + 1, py), world.surface_z(px, py + 1),
+                  world.surface_z(px + 1, py + 1)});
+    for (std::uint32_t x = bx; x < bx + 50; ++x)
+        for (std::uint32_t y = by; y < by + 40; ++y)
+            for (std::uint32_t z = top; z < top + 10; ++z)
+                world.set_voxel(x, y, z, {200, 200, 200, 1});
+    std::vector<VoxelCell> tunnel;
+    for (std::uint32_t z = top + 10; z <= ground + 1 && z < 239; ++z) {
+        for (std::uint32_t dx = 0; dx < 2; ++dx) {
+            for (std::uint32_t dy = 0; dy < 2; ++dy) {
+                world.set_voxel(px + dx, py + dy, z, {120, 120, 120, 1});
+                if (z == top + 30) tunnel.push_back({px + dx, py + dy, z});
+            }
+        }
+    }
+    // A supported collapse: the same carve with the pillar still standing
+    // nearby costs a search down to the bottom row.
+    VxlMap supported = world;
+    for (const VoxelCell& c : tunnel)
+        world.clear_voxel(c.x, c.y, c.z);
+    const auto start = Clock::now();
+    const auto groups = collapse_unsupported_components(world, tunnel, 10'000'000);
+    const double collapse_s = seconds_since(start);
+    std::size_t fallen = 0;
+    for (const auto& g : groups)
+        fallen += g.size();
+    std::printf("collapse after tunnel:  %8.2f ms, %zu groups, %zu voxels fell\n", collapse_s * 1e3,
+                groups.size(), fallen);
+    std::vector<VoxelCell> dent = {{300, 300, supported.surface_z(300, 300)}};
+    supported.clear_voxel(dent[0].x, dent[0].y, dent[0].z);
+    const auto start2 = Clock::now();
+    const auto none = collapse_unsupported_components(supported, dent, 10'000'000);
+    std::printf("collapse, still held:   %8.3f ms, %zu groups\n", seconds_since(start2) * 1e3,
+                none.size());
+    return 0;
+}

@@ -1,0 +1,264 @@
+#include "world/chunk_mesher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "tests/world/vxl_fixtures.h"
+#include "world/vxl_map.h"
+
+namespace quarrion::world {
+namespace {
+
+constexpr VxlColor red{200, 10, 20, 99};
+
+std::array<int, 6> face_counts(const ChunkMesh& mesh) {
+    std::array<int, 6> counts{};
+    for (std::size_t i = 0; i < mesh.vertices.size(); i += 4)
+        ++counts[mesh.vertices[i].color1[0]];
+    return counts;
+}
+
+void expect_well_formed(const ChunkMesh& mesh) {
+    ASSERT_EQ(mesh.indices.size() % 6, 0u);
+    ASSERT_EQ(mesh.vertices.size() / 4 * 6, mesh.indices.size());
+    for (std::uint32_t i : mesh.indices)
+        ASSERT_LT(i, mesh.vertices.size());
+    for (const ChunkVertex& v : mesh.vertices) {
+        ASSERT_LE(v.color1[0], 5);
+        ASSERT_LE(v.color1[1], 3);
+        ASSERT_LE(v.color1[2], 3);
+        ASSERT_GE(v.texcoord1, 0.0f);
+        ASSERT_LE(v.texcoord1, 1.0f);
+        for (std::size_t a = 0; a < 3; ++a) {
+            ASSERT_GE(v.position[a], mesh.bounds_min[a]);
+            ASSERT_LE(v.position[a], mesh.bounds_max[a]);
+        }
+    }
+}
+
+TEST(ChunkMesher, ConfigDefaultsAndGrid) {
+    const ChunkMesherConfig config;
+    EXPECT_EQ(config.chunk_size, 16u);
+    EXPECT_EQ(config.base_color, (VxlColor{18, 67, 94, 255}));
+    EXPECT_TRUE(config.emissive_palette.swatches.empty());
+    EXPECT_EQ(config.static_lights, nullptr);
+    EXPECT_FALSE(config.legacy_lighting);
+    const std::array<float, 10> shading{0.85f, 0.85f, 0.75f, 0.75f, 1.0f,
+                                        0.6f,  1.0f,  0.8f,  0.65f, 0.5f};
+    EXPECT_EQ(config.shading, shading);
+
+    struct Case {
+        std::uint32_t size;
+        std::uint32_t per_axis;
+    };
+    const Case cases[] = {{16, 32}, {0, 32}, {32, 16}, {100, 6}, {512, 1}, {4096, 1}};
+    for (const Case& c : cases) {
+        ChunkMesherConfig sized;
+        sized.chunk_size = c.size;
+        EXPECT_EQ(ChunkMesher(sized).chunks_per_axis(), c.per_axis) << c.size;
+    }
+}
+
+TEST(ChunkMesher, EmptyMeshHasInvertedBounds) {
+    const ChunkMesh empty;
+    EXPECT_EQ(empty.bounds_min[0], 3.4028235e38f);
+    EXPECT_EQ(empty.bounds_max[2], -3.4028235e38f);
+    VxlMap map;
+    map.set_voxel(0, 0, 0, red);
+    const ChunkMesher mesher;
+    const ChunkMesh off_grid = mesher.mesh(map, {32, 0});
+    EXPECT_TRUE(off_grid.vertices.empty());
+    EXPECT_EQ(off_grid.key, (ChunkKey{32, 0}));
+    const ChunkMesh air = mesher.mesh(map, {5, 5});
+    EXPECT_TRUE(air.vertices.empty());
+    EXPECT_EQ(air.bounds_min[1], 3.4028235e38f);
+}
+
+TEST(ChunkMesher, CullsFacesAgainstSolidNeighbours) {
+    struct Case {
+        const char* name;
+        std::vector<VoxelCell> cells;
+        ChunkKey key;
+        std::array<int, 6> faces;  // -x, +x, -y, +y, top, bottom
+    };
+    const Case cases[] = {
+        {"lone voxel", {{20, 20, 100}}, {1, 1}, {1, 1, 1, 1, 1, 1}},
+        {"pair along x", {{20, 20, 100}, {21, 20, 100}}, {1, 1}, {1, 1, 2, 2, 2, 2}},
+        {"stack along z", {{20, 20, 100}, {20, 20, 101}}, {1, 1}, {2, 2, 2, 2, 1, 1}},
+        {"map corner hides outer sides", {{0, 0, 100}}, {0, 0}, {0, 1, 0, 1, 1, 1}},
+        {"bottom row has no underside", {{20, 20, 239}}, {1, 1}, {1, 1, 1, 1, 1, 0}},
+        {"top row shows its top", {{20, 20, 0}}, {1, 1}, {1, 1, 1, 1, 1, 1}},
+        // The neighbour in the next chunk still hides the shared face.
+        {"across a chunk border", {{15, 20, 100}, {16, 20, 100}}, {0, 1}, {1, 0, 1, 1, 1, 1}},
+    };
+    const ChunkMesher mesher;
+    for (const Case& c : cases) {
+        VxlMap map;
+        for (const VoxelCell& v : c.cells)
+            map.set_voxel(v.x, v.y, v.z, red);
+        const ChunkMesh mesh = mesher.mesh(map, c.key);
+        EXPECT_EQ(mesh.key, c.key) << c.name;
+        EXPECT_EQ(face_counts(mesh), c.faces) << c.name;
+        expect_well_formed(mesh);
+    }
+}
+
+TEST(ChunkMesher, LoneVoxelGeometry) {
+    VxlMap map;
+    map.set_voxel(20, 21, 100, red);
+    const ChunkMesh mesh = ChunkMesher().mesh(map, {1, 1});
+    ASSERT_EQ(mesh.vertices.size(), 24u);
+    EXPECT_EQ(mesh.indices.size(), 36u);
+    EXPECT_EQ(mesh.bounds_min, (std::array<float, 3>{20, 21, 100}));
+    EXPECT_EQ(mesh.bounds_max, (std::array<float, 3>{21, 22, 101}));
+    for (const ChunkVertex& v : mesh.vertices) {
+        EXPECT_EQ(v.color0, (std::array<std::uint8_t, 4>{200, 10, 20, 99}));
+        EXPECT_EQ(v.color1[1], 0);  // nothing around: no occlusion
+        EXPECT_EQ(v.texcoord1, 1.0f);
+        // Each face's corners lie on the face's plane.
+        const std::uint8_t f = v.color1[0];
+        const std::size_t axis = f / 2;
+        const float plane = (f % 2 == 0 ? 0.0f : 1.0f) + (axis == 0 ? 20 : axis == 1 ? 21 : 100);
+        EXPECT_EQ(v.position[axis], plane) << int{f};
+        EXPECT_FLOAT_EQ(v.texcoord0[0], ChunkMesherConfig{}.shading[f]);
+    }
+}
+
+TEST(ChunkMesher, CornerOcclusionCodes) {
+    // A top face with solid cells diagonally above one side: the corners that
+    // touch them get codes 1 or 2; both sides solid gives 3.
+    VxlMap map;
+    map.set_voxel(20, 20, 100, red);
+    map.set_voxel(19, 20, 99, red);  // above, -x side
+    map.set_voxel(20, 19, 99, red);  // above, -y side
+    const ChunkMesh mesh = ChunkMesher().mesh(map, {1, 1});
+    std::vector<std::array<float, 3>> seen;
+    for (const ChunkVertex& v : mesh.vertices) {
+        if (v.color1[0] != voxel_face::top || v.position[2] != 100.0f) continue;
+        if (v.position[0] != 20.0f && v.position[0] != 21.0f) continue;
+        int expected = 0;
+        const bool at_x0 = v.position[0] == 20.0f;
+        const bool at_y0 = v.position[1] == 20.0f;
+        if (at_x0 && at_y0)
+            expected = 3;
+        else if (at_x0 || at_y0)
+            expected = 1;
+        if (v.position[1] != 20.0f && v.position[1] != 21.0f) continue;
+        EXPECT_EQ(v.color1[1], expected) << v.position[0] << ',' << v.position[1];
+        EXPECT_FLOAT_EQ(v.texcoord1, ChunkMesherConfig{}.shading[6 + expected]);
+        seen.push_back(v.position);
+    }
+    EXPECT_EQ(seen.size(), 4u);
+}
+
+TEST(ChunkMesher, BaseColourAndLighting) {
+    VxlMap map;
+    map.set_voxel(20, 20, 239, red);
+    ChunkMesherConfig config;
+    config.base_color = {1, 2, 3, 4};
+    const ChunkMesh sea = ChunkMesher(config).mesh(map, {1, 1});
+    for (const ChunkVertex& v : sea.vertices) {
+        const auto expected = v.color1[0] == voxel_face::top
+                                  ? std::array<std::uint8_t, 4>{1, 2, 3, 4}
+                                  : std::array<std::uint8_t, 4>{200, 10, 20, 99};
+        EXPECT_EQ(v.color0, expected) << int{v.color1[0]};
+        EXPECT_EQ(v.color1[2], 0);
+    }
+
+    VxlMap lone;
+    lone.set_voxel(20, 20, 100, red);
+    config.legacy_lighting = true;
+    const ChunkMesh legacy = ChunkMesher(config).mesh(lone, {1, 1});
+    for (const ChunkVertex& v : legacy.vertices) {
+        EXPECT_EQ(v.color1[2], 1);
+        const float shade = config.shading[v.color1[0]];
+        EXPECT_EQ(v.color0[0], static_cast<std::uint8_t>(200 * shade)) << int{v.color1[0]};
+        EXPECT_EQ(v.color0[3], 99);
+    }
+}
+
+TEST(ChunkMesher, EmissiveSwatchesGlow) {
+    static constexpr EmissiveSwatch swatches[] = {
+        {{200, 10, 20}, 4, 180, std::array<std::uint8_t, 3>{255, 200, 100}, std::nullopt}};
+    VxlMap map;
+    map.set_voxel(20, 20, 100, VxlColor{203, 8, 24, 7});   // within the tolerance
+    map.set_voxel(22, 20, 100, VxlColor{205, 10, 20, 7});  // red differs by 5
+    ChunkMesherConfig config;
+    config.emissive_palette.name = "test";
+    config.emissive_palette.swatches = swatches;
+    const ChunkMesh mesh = ChunkMesher(config).mesh(map, {1, 1});
+    int glowing = 0;
+    for (const ChunkVertex& v : mesh.vertices) {
+        if (v.position[0] <= 21.0f) {
+            EXPECT_EQ(v.color1[2], 2);
+            EXPECT_EQ(v.color1[3], 180);
+            EXPECT_EQ(v.color0, (std::array<std::uint8_t, 4>{255, 200, 100, 7}));
+            EXPECT_EQ(v.color2, (std::array<std::uint8_t, 4>{255, 200, 100, 180}));
+            ++glowing;
+        } else {
+            EXPECT_EQ(v.color1[2], 0);
+            EXPECT_EQ(v.color2, (std::array<std::uint8_t, 4>{}));
+        }
+    }
+    EXPECT_EQ(glowing, 24);
+}
+
+TEST(ChunkMesher, LoadedGroundAndAHoleInIt) {
+    const VxlColor grass{40, 160, 60, 127};
+    VxlLoadResult loaded = VxlMap::load(testing::flat_map(100, grass));
+    ASSERT_TRUE(loaded.map) << loaded.error;
+    VxlMap& map = *loaded.map;
+    const ChunkMesher mesher;
+    // Flat ground: one top face per column, nothing else.
+    EXPECT_EQ(face_counts(mesher.mesh(map, {3, 3})), (std::array<int, 6>{0, 0, 0, 0, 256, 0}));
+    // A one-cell hole shows four walls and a floor of implicit ground.
+    ASSERT_TRUE(map.clear_voxel(50, 50, 100));
+    const ChunkMesh mesh = mesher.mesh(map, {3, 3});
+    EXPECT_EQ(face_counts(mesh), (std::array<int, 6>{1, 1, 1, 1, 256, 0}));
+    for (const ChunkVertex& v : mesh.vertices) {
+        if (v.color1[0] == voxel_face::top && v.position[2] == 101.0f) {
+            EXPECT_EQ(v.color0, (std::array<std::uint8_t, 4>{0x67, 0x40, 0x28, 0xFF}));
+            EXPECT_EQ(v.color1[1], 3);  // every corner of the hole's floor is walled in
+        }
+    }
+    expect_well_formed(mesh);
+}
+
+TEST(ChunkMesher, ConcurrentMeshingMatchesSerial) {
+    VxlMap map;
+    for (std::uint32_t x = 0; x < 64; ++x)
+        for (std::uint32_t y = 0; y < 64; ++y)
+            for (std::uint32_t z = 200 + (x * 7 + y * 3) % 30; z < 240; ++z)
+                map.set_voxel(
+                    x, y, z,
+                    VxlColor{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 9, 1});
+    const ChunkMesher mesher;
+    std::vector<ChunkMesh> serial;
+    for (std::uint32_t i = 0; i < 16; ++i)
+        serial.push_back(mesher.mesh(map, {i % 4, i / 4}));
+    std::vector<std::vector<ChunkMesh>> parallel(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (std::uint32_t i = 0; i < 16; ++i)
+                parallel[t].push_back(mesher.mesh(map, {i % 4, i / 4}));
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (const auto& meshes : parallel) {
+        for (std::size_t i = 0; i < 16; ++i) {
+            ASSERT_EQ(meshes[i].vertices.size(), serial[i].vertices.size());
+            EXPECT_EQ(meshes[i].indices, serial[i].indices);
+            EXPECT_EQ(0, std::memcmp(meshes[i].vertices.data(), serial[i].vertices.data(),
+                                     serial[i].vertices.size() * sizeof(ChunkVertex)));
+        }
+    }
+    for (const ChunkMesh& m : serial)
+        expect_well_formed(m);
+}
+
+}  // namespace
+}  // namespace quarrion::world

@@ -1,0 +1,251 @@
+#include "world/chunk_mesher.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "world/vxl_map.h"
+
+namespace quarrion::world {
+
+namespace {
+
+namespace limits = vxl_map_limits;
+using ColumnBits = std::array<std::uint64_t, 4>;
+
+struct Offset {
+    std::int32_t x, y, z;
+};
+
+// Corners of each face of the unit cube, in the order every world mesher uses.
+constexpr std::array<std::array<Offset, 4>, 6> face_corners = {{
+    {{{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}}},
+    {{{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}},
+    {{{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}},
+    {{{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}}},
+    {{{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}},
+    {{{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}},
+}};
+
+// For each face corner: the two side cells and the diagonal cell in the layer
+// outside the face, relative to the voxel. They decide the corner's occlusion.
+struct CornerProbe {
+    Offset side_a, side_b, diagonal;
+};
+
+constexpr std::array<std::array<CornerProbe, 4>, 6> make_probes() {
+    std::array<std::array<CornerProbe, 4>, 6> probes{};
+    for (std::size_t f = 0; f < 6; ++f) {
+        const auto n = voxel_face::normals[f];
+        const std::size_t axis = f / 2;
+        const std::size_t u = (axis + 1) % 3;
+        const std::size_t v = (axis + 2) % 3;
+        for (std::size_t c = 0; c < 4; ++c) {
+            const Offset corner = face_corners[f][c];
+            const std::array<std::int32_t, 3> k = {corner.x, corner.y, corner.z};
+            std::array<std::int32_t, 3> du{}, dv{};
+            du[u] = k[u] == 0 ? -1 : 1;
+            dv[v] = k[v] == 0 ? -1 : 1;
+            auto at = [&](std::array<std::int32_t, 3> d) {
+                return Offset{n[0] + d[0], n[1] + d[1], n[2] + d[2]};
+            };
+            std::array<std::int32_t, 3> both{du[0] + dv[0], du[1] + dv[1], du[2] + dv[2]};
+            probes[f][c] = {at(du), at(dv), at(both)};
+        }
+    }
+    return probes;
+}
+
+constexpr auto corner_probes = make_probes();
+
+ColumnBits shifted_down(const ColumnBits& v) {  // bit z = v[z - 1]
+    ColumnBits r{};
+    for (int w = 0; w < 4; ++w)
+        r[w] = (v[w] << 1) | (w > 0 ? v[w - 1] >> 63 : 0);
+    return r;
+}
+
+ColumnBits shifted_up(const ColumnBits& v) {  // bit z = v[z + 1]
+    ColumnBits r{};
+    for (int w = 0; w < 4; ++w)
+        r[w] = (v[w] >> 1) | (w < 3 ? v[w + 1] << 63 : 0);
+    return r;
+}
+
+// The 3 x 3 columns around one column; cells off the map in x and y count as
+// solid, above the map as air and below the bottom row as solid.
+struct Neighbourhood {
+    std::array<ColumnBits, 9> columns{};
+
+    bool solid(std::int32_t dx, std::int32_t dy, std::int32_t z) const {
+        if (z < 0) return false;
+        if (z >= static_cast<std::int32_t>(limits::depth)) return true;
+        const ColumnBits& c = columns[static_cast<std::size_t>((dy + 1) * 3 + (dx + 1))];
+        const auto uz = static_cast<std::uint32_t>(z);
+        return (c[uz >> 6] >> (uz & 63)) & 1u;
+    }
+};
+
+std::uint8_t scale_channel(std::uint8_t c, float s) {
+    const float v = static_cast<float>(c) * s;
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
+}
+
+const EmissiveSwatch* match_swatch(const EmissivePalette& palette, std::uint32_t packed) {
+    const std::array<std::int32_t, 3> rgb = {static_cast<std::int32_t>((packed >> 16) & 0xFF),
+                                             static_cast<std::int32_t>((packed >> 8) & 0xFF),
+                                             static_cast<std::int32_t>(packed & 0xFF)};
+    for (const EmissiveSwatch& s : palette.swatches) {
+        bool match = true;
+        for (std::size_t i = 0; i < 3 && match; ++i)
+            match = std::abs(rgb[i] - static_cast<std::int32_t>(s.color[i])) <= s.tolerance;
+        if (match) return &s;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+ChunkMesher::ChunkMesher(ChunkMesherConfig config) : config_(std::move(config)) {
+    chunk_size_ = config_.chunk_size == 0 ? 16 : std::min(config_.chunk_size, limits::width);
+    chunks_per_axis_ = (limits::width + chunk_size_ - 1) / chunk_size_;
+}
+
+ChunkMesh ChunkMesher::mesh(const VxlMap& map, ChunkKey key) const {
+    ChunkMesh out;
+    out.key = key;
+    if (key.x >= chunks_per_axis_ || key.y >= chunks_per_axis_) return out;
+    const std::uint32_t x0 = key.x * chunk_size_;
+    const std::uint32_t y0 = key.y * chunk_size_;
+    const std::uint32_t x1 = std::min(x0 + chunk_size_, limits::width);
+    const std::uint32_t y1 = std::min(y0 + chunk_size_, limits::length);
+
+    std::array<float, 4> occlusion_shade{};
+    for (std::size_t i = 0; i < 4; ++i)
+        occlusion_shade[i] = std::clamp(config_.shading[6 + i], 0.0f, 1.0f);
+    const bool glow = !config_.emissive_palette.swatches.empty();
+    const ColumnBits all_solid = {~0ull, ~0ull, ~0ull, ~0ull};
+
+    Neighbourhood hood;
+    for (std::uint32_t y = y0; y < y1; ++y) {
+        for (std::uint32_t x = x0; x < x1; ++x) {
+            for (std::int32_t dy = -1; dy <= 1; ++dy) {
+                for (std::int32_t dx = -1; dx <= 1; ++dx) {
+                    const std::int64_t nx = std::int64_t{x} + dx;
+                    const std::int64_t ny = std::int64_t{y} + dy;
+                    const bool inside =
+                        nx >= 0 && ny >= 0 && nx < limits::width && ny < limits::length;
+                    hood.columns[static_cast<std::size_t>((dy + 1) * 3 + dx + 1)] =
+                        inside ? map.solid_column(static_cast<std::uint32_t>(nx),
+                                                  static_cast<std::uint32_t>(ny))
+                               : all_solid;
+                }
+            }
+            const ColumnBits& c = hood.columns[4];
+            if ((c[0] | c[1] | c[2] | c[3]) == 0) continue;
+            ColumnBits below = shifted_up(c);
+            below[limits::bottom_z >> 6] |= std::uint64_t{1} << (limits::bottom_z & 63);
+            const ColumnBits above = shifted_down(c);
+            std::array<ColumnBits, 6> exposed{};
+            for (int w = 0; w < 4; ++w) {
+                exposed[0][w] = c[w] & ~hood.columns[3][w];
+                exposed[1][w] = c[w] & ~hood.columns[5][w];
+                exposed[2][w] = c[w] & ~hood.columns[1][w];
+                exposed[3][w] = c[w] & ~hood.columns[7][w];
+                exposed[4][w] = c[w] & ~above[w];
+                exposed[5][w] = c[w] & ~below[w];
+            }
+            for (std::uint32_t w = 0; w < 4; ++w) {
+                std::uint64_t any = 0;
+                for (std::size_t f = 0; f < 6; ++f)
+                    any |= exposed[f][w];
+                while (any != 0) {
+                    const std::uint32_t z =
+                        w * 64 + static_cast<std::uint32_t>(std::countr_zero(any));
+                    any &= any - 1;
+                    const std::uint32_t packed = map.packed_color(x, y, z);
+                    for (std::size_t f = 0; f < 6; ++f) {
+                        if (!((exposed[f][w] >> (z & 63)) & 1u)) continue;
+                        std::uint32_t face_color = packed;
+                        if (f == voxel_face::top && z == limits::bottom_z) {
+                            const VxlColor b = config_.base_color;
+                            face_color = (std::uint32_t{b.a} << 24) | (std::uint32_t{b.r} << 16) |
+                                         (std::uint32_t{b.g} << 8) | b.b;
+                        }
+                        std::array<std::uint8_t, 4> color0 = {
+                            static_cast<std::uint8_t>(face_color >> 16),
+                            static_cast<std::uint8_t>(face_color >> 8),
+                            static_cast<std::uint8_t>(face_color),
+                            static_cast<std::uint8_t>(face_color >> 24)};
+                        std::uint8_t lighting = config_.legacy_lighting ? 1 : 0;
+                        std::array<std::uint8_t, 4> color2{};
+                        if (glow) {
+                            if (const EmissiveSwatch* s =
+                                    match_swatch(config_.emissive_palette, face_color)) {
+                                const auto surface = s->surface_color.value_or(s->color);
+                                const auto light = s->light_color.value_or(surface);
+                                color0 = {surface[0], surface[1], surface[2], color0[3]};
+                                color2 = {light[0], light[1], light[2], s->intensity};
+                                lighting = 2;
+                            }
+                        }
+                        const float face_shade = config_.shading[f];
+                        std::array<std::uint8_t, 4> codes{};
+                        for (std::size_t k = 0; k < 4; ++k) {
+                            const CornerProbe& p = corner_probes[f][k];
+                            const bool a = hood.solid(p.side_a.x, p.side_a.y,
+                                                      static_cast<std::int32_t>(z) + p.side_a.z);
+                            const bool b = hood.solid(p.side_b.x, p.side_b.y,
+                                                      static_cast<std::int32_t>(z) + p.side_b.z);
+                            const bool d = hood.solid(p.diagonal.x, p.diagonal.y,
+                                                      static_cast<std::int32_t>(z) + p.diagonal.z);
+                            codes[k] =
+                                static_cast<std::uint8_t>(a && b ? 3 : int{a} + int{b} + int{d});
+                        }
+                        const auto base = static_cast<std::uint32_t>(out.vertices.size());
+                        for (std::size_t k = 0; k < 4; ++k) {
+                            const Offset corner = face_corners[f][k];
+                            const float ao = occlusion_shade[codes[k]];
+                            ChunkVertex v;
+                            v.position = {
+                                static_cast<float>(x + static_cast<std::uint32_t>(corner.x)),
+                                static_cast<float>(y + static_cast<std::uint32_t>(corner.y)),
+                                static_cast<float>(z + static_cast<std::uint32_t>(corner.z))};
+                            v.color0 = color0;
+                            if (lighting == 1) {
+                                const float s = face_shade * ao;
+                                v.color0 = {scale_channel(color0[0], s),
+                                            scale_channel(color0[1], s),
+                                            scale_channel(color0[2], s), color0[3]};
+                            }
+                            v.color1 = {static_cast<std::uint8_t>(f), codes[k], lighting,
+                                        color2[3]};
+                            v.color2 = color2;
+                            v.texcoord0 = {face_shade, ao, face_shade * ao, 0.0f};
+                            v.texcoord1 = ao;
+                            out.vertices.push_back(v);
+                        }
+                        // Split the quad along the diagonal of the lighter corners
+                        // so that occlusion interpolates without a seam.
+                        if (codes[0] + codes[2] > codes[1] + codes[3]) {
+                            out.indices.insert(out.indices.end(), {base + 1, base + 2, base + 3,
+                                                                   base + 1, base + 3, base});
+                        } else {
+                            out.indices.insert(out.indices.end(), {base, base + 1, base + 2, base,
+                                                                   base + 2, base + 3});
+                        }
+                    }
+                }
+            }
+        }
+    }
+    for (const ChunkVertex& v : out.vertices) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            out.bounds_min[i] = std::min(out.bounds_min[i], v.position[i]);
+            out.bounds_max[i] = std::max(out.bounds_max[i], v.position[i]);
+        }
+    }
+    return out;
+}
+
+}  // namespace quarrion::world

@@ -1,0 +1,49 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "world/emissive_palette.h"
+#include "world/voxel_types.h"
+
+namespace quarrion::world {
+
+class StaticLightField;
+class VxlMap;
+
+struct ChunkMesherConfig {
+    std::uint32_t chunk_size = 16;  // columns per chunk edge; 0 counts as 16
+    // Colour of the top faces of the bottom row (the sea floor of the map).
+    VxlColor base_color{18, 67, 94, 255};
+    EmissivePalette emissive_palette;  // empty: nothing glows
+    // The session's static lights; held for the lighting passes, not read by
+    // the mesher itself. May be null.
+    const StaticLightField* static_lights = nullptr;
+    // Compatibility shading: face and occlusion shades are baked into color0.
+    bool legacy_lighting = false;
+    // Face shades by face number (-x, +x, -y, +y, top, bottom), then the
+    // occlusion shades for 0, 1, 2 and 3 solid cells around a corner.
+    std::array<float, 10> shading{0.85f, 0.85f, 0.75f, 0.75f, 1.0f, 0.6f, 1.0f, 0.8f, 0.65f, 0.5f};
+};
+
+// Meshes terrain chunks: one quad per solid face whose neighbour is air. Faces
+// toward the outside of the map in x and y and the underside of the bottom row
+// are never drawn. Stateless after construction, so mesh() may run on several
+// threads at once over one map that nobody edits meanwhile.
+class ChunkMesher {
+public:
+    explicit ChunkMesher(ChunkMesherConfig config = {});
+
+    std::uint32_t chunks_per_axis() const { return chunks_per_axis_; }
+    std::uint32_t chunk_size() const { return chunk_size_; }
+    const ChunkMesherConfig& config() const { return config_; }
+
+    // The mesh of one chunk column (all depths); empty for a key off the grid.
+    ChunkMesh mesh(const VxlMap& map, ChunkKey key) const;
+
+private:
+    ChunkMesherConfig config_;
+    std::uint32_t chunk_size_ = 16;
+    std::uint32_t chunks_per_axis_ = 32;
+};
+
+}  // namespace quarrion::world

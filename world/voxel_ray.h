@@ -1,0 +1,25 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace quarrion::world {
+
+class VxlMap;
+
+struct VoxelRayHit {
+    std::array<std::uint32_t, 3> cell{};   // the solid cell
+    std::array<std::int32_t, 3> normal{};  // outward normal of the face the ray entered
+    std::array<float, 3> point{};          // where the ray entered the cell
+    float distance = 0.0f;                 // along the ray, in cells
+};
+
+// The first solid cell along the ray within max_distance. The direction need
+// not be normalised. The origin's own cell is never reported, so a ray from
+// inside a block finds the next one. Empty when an input is not finite, the
+// distance is 0 or less, the direction's length is 1e-7 or less, or nothing
+// solid lies within reach. Cells off the map are air.
+std::optional<VoxelRayHit> trace_first_solid(const VxlMap& map, std::array<float, 3> origin,
+                                             std::array<float, 3> direction, float max_distance);
+
+}  // namespace quarrion::world
