@@ -1,0 +1,44 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "core/runtime_module.h"
+#include "frontend/native_frontend_config.h"
+
+namespace quarrion::platform {
+class WindowPort;
+}
+
+namespace quarrion::frontend {
+
+// The graphical frontend. Borrows the window for its whole life (the
+// application owns both, and stops the frontend first); every operation runs
+// on the thread of the application loop. Construction opens nothing.
+class NativeFrontendModule final : public core::RuntimeModule {
+public:
+    NativeFrontendModule(platform::WindowPort& window, NativeFrontendConfig config);
+    ~NativeFrontendModule() override;
+    NativeFrontendModule(const NativeFrontendModule&) = delete;
+    NativeFrontendModule& operator=(const NativeFrontendModule&) = delete;
+
+    std::string_view name() const override;
+    bool start() override;
+    std::int32_t tick(const core::TickContext& context) override;
+    void stop() override;
+    std::int64_t intermediate_frame_period() const override;
+    std::int32_t present_intermediate(double factor) override;
+    void idle(std::chrono::steady_clock::time_point deadline) override;
+
+    // Empty when nothing failed; valid while the module lives.
+    std::string_view last_error() const;
+
+    const NativeFrontendConfig& config() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+}  // namespace quarrion::frontend
