@@ -20,9 +20,12 @@
 #include "assets/asset_install_detail.h"
 #include "assets/asset_limits.h"
 #include "assets/asset_paths.h"
+#include "updater/file_descriptor.h"
 
 namespace quarrion::assets {
 namespace {
+
+using updater::FileDescriptor;
 
 namespace fs = std::filesystem;
 using detail::path_below;
@@ -30,25 +33,6 @@ using detail::path_text;
 
 // Names install siblings; the only state the asset code shares between calls.
 std::atomic<std::uint64_t> sibling_counter{0};
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    bool reset() {
-        if (fd_ < 0) return true;
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0;
-    }
-
-private:
-    int fd_;
-};
 
 // read() that retries after signals; -1 only for a real error.
 ssize_t read_some(int fd, std::uint8_t* buffer, std::size_t size) {

@@ -31,7 +31,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # A private X display for the window tests, ended with this script.
 display_number=$((90 + RANDOM % 400))
 while [ -e "/tmp/.X${display_number}-lock" ]; do display_number=$((display_number + 1)); done
-Xvfb ":${display_number}" -screen 0 1280x800x24 -nolisten tcp > "$build/xvfb.log" 2>&1 &
+Xvfb ":${display_number}" -screen 0 1280x800x24 -nolisten tcp -noreset > "$build/xvfb.log" 2>&1 &
 xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do

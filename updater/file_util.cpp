@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "updater/file_descriptor.h"
+
 namespace quarrion::updater {
 namespace {
 
@@ -19,28 +21,6 @@ constexpr std::size_t copy_buffer_bytes = 1 << 20;
 std::string reason_text(int error_number) {
     return std::error_code(error_number, std::system_category()).message();
 }
-
-// Closes a descriptor on every path out of a function.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now; returns false when close reports an error.
-    bool reset() {
-        if (fd_ < 0) return true;
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0;
-    }
-
-private:
-    int fd_;
-};
 
 // Writes every byte, retrying after signals and short writes. Returns 0 or
 // the errno of the failure.

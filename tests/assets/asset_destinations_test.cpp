@@ -8,37 +8,18 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace quarrion::assets;
 using quarrion::testing::read_file;
 using quarrion::testing::running_as_root;
+using quarrion::testing::ScopedEnv;
 using quarrion::testing::TempDir;
 using quarrion::testing::write_file;
 
 namespace {
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 bool has_probe_files(const fs::path& folder) {
     for (const auto& item : fs::directory_iterator(folder))

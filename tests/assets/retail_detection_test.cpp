@@ -11,6 +11,7 @@
 #include "assets/asset_install.h"
 #include "assets/retail_game.h"
 #include "tests/assets/asset_tree_fixture.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/updater/steam_file_fixtures.h"
 
@@ -19,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace quarrion::assets;
 using quarrion::assets::testing::entry_for;
+using quarrion::testing::ScopedEnv;
 using quarrion::testing::TempDir;
 using quarrion::testing::write_file;
 using quarrion::updater::testing::app_manifest_acf;
@@ -480,30 +482,6 @@ TEST(RetailDetection, DetectionWithoutRetailFilesReportsNothing) {
     SteamSearchEnvironment homeless;
     EXPECT_EQ(detect_asset_source(retail_manifest(), homeless).game_directory, std::nullopt);
 }
-
-// Sets or clears one environment variable for a test and restores it.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(RetailDetection, DefaultFolderForThePicker) {
     TempDir temp;

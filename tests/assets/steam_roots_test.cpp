@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace quarrion::assets;
+using quarrion::testing::ScopedEnv;
 using quarrion::testing::TempDir;
 using quarrion::testing::write_file;
 
@@ -38,28 +40,6 @@ Paths fixed_linux_candidates(const fs::path& h) {
             h / ".wine/drive_c/Program Files (x86)/Steam",
             h / ".wine/drive_c/Program Files/Steam"};
 }
-
-// Sets or clears one environment variable for a test and restores it.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 }  // namespace
 

@@ -17,11 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::platform {
 namespace {
 
+using quarrion::testing::ScopedEnv;
 using quarrion::testing::TempDir;
 using quarrion::testing::write_file;
 using Type = WindowEventType;
@@ -39,25 +41,6 @@ SdlWindowConfig test_config() {
     config.minimum_height = 240;
     return config;
 }
-
-// Sets an environment variable for one test and restores it afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name(name) {
-        if (const char* old = std::getenv(name)) previous = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (previous)
-            ::setenv(name, previous->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
 
 // A window that is never mapped receives no focus, pointer or exposure
 // events of its own, so tests that push events see only theirs.
