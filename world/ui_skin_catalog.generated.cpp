@@ -1,0 +1,26 @@
+// Generated table: the UI skins, in catalogue order.
+#include <array>
+
+#include "world/ui_skin_catalog.h"
+
+namespace quarrion::world {
+namespace {
+
+constexpr std::array<UiSkin, 2> catalog = {{
+    {"default", ""},
+    {"corvella", "skins/corvella/"},
+}};
+
+}  // namespace
+
+std::span<const UiSkin> ui_skin_catalog() {
+    return catalog;
+}
+
+std::optional<UiSkin> find_ui_skin(std::string_view name) {
+    for (const UiSkin& skin : catalog)
+        if (skin.name == name) return skin;
+    return std::nullopt;
+}
+
+}  // namespace quarrion::world
