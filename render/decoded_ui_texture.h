@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "render/ui_types.h"
+
+namespace quarrion::render {
+
+struct DecodedUiTexture {
+    std::vector<std::uint8_t> pixels;  // RGBA8, rows top to bottom, no padding
+    UiExtent extent;
+    bool ok = false;
+    std::string error;  // empty when ok
+};
+
+// Decodes an absolute PNG path; touches no renderer state, so the texture
+// preloader's worker threads call it while the main thread draws.
+DecodedUiTexture decode_png_rgba8(const std::filesystem::path& path);
+
+// The whole file, when it holds 1 to 0xFFFFFFFF bytes and reads cleanly.
+std::optional<std::vector<std::uint8_t>> read_binary(const std::filesystem::path& path);
+
+}  // namespace quarrion::render

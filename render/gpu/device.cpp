@@ -1,0 +1,1144 @@
+#include "render/gpu/device.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "core/diagnostic.h"
+#include "render/gpu/device_backend.h"
+
+namespace quarrion::gpu {
+namespace {
+
+constexpr std::array<float, 16> identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+constexpr std::string_view predefined_uniforms[] = {
+    "u_model", "u_view", "u_proj", "u_viewProj", "u_modelView", "u_modelViewProj", "u_viewRect"};
+
+bool is_predefined(std::string_view name) {
+    return std::find(std::begin(predefined_uniforms), std::end(predefined_uniforms), name) !=
+           std::end(predefined_uniforms);
+}
+
+std::uint32_t bytes_per_texel(TextureFormat format) {
+    switch (format) {
+        case TextureFormat::r8:
+            return 1;
+        case TextureFormat::d16:
+            return 2;
+        case TextureFormat::rgba8:
+        case TextureFormat::bgra8:
+        case TextureFormat::d24s8:
+        case TextureFormat::d32f:
+        case TextureFormat::count:
+            return 4;
+    }
+    return 4;
+}
+
+bool is_depth(TextureFormat format) {
+    return format == TextureFormat::d16 || format == TextureFormat::d24s8 ||
+           format == TextureFormat::d32f;
+}
+
+std::uint64_t texture_bytes(const TextureInfo& info, bool all_levels) {
+    std::uint64_t total = 0;
+    std::uint32_t w = info.width, h = info.height, d = info.depth;
+    for (;;) {
+        total += std::uint64_t{w} * h * d * bytes_per_texel(info.format);
+        if (!all_levels || !info.mips || (w == 1 && h == 1 && d == 1)) break;
+        w = std::max(1U, w / 2);
+        h = std::max(1U, h / 2);
+        d = std::max(1U, d / 2);
+    }
+    return total;
+}
+
+std::uint32_t uniform_floats_per_element(UniformType type) {
+    switch (type) {
+        case UniformType::sampler:
+            return 1;
+        case UniformType::vec4:
+            return 4;
+        case UniformType::mat3:
+            return 9;
+        case UniformType::mat4:
+            return 16;
+    }
+    return 4;
+}
+
+std::uint32_t align_up(std::uint32_t value, std::uint32_t alignment) {
+    if (alignment <= 1) return value;
+    const std::uint64_t aligned =
+        (std::uint64_t{value} + alignment - 1) / alignment * std::uint64_t{alignment};
+    return aligned > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(aligned);
+}
+
+// Index allocator for one handle kind. Freed indices return only after the
+// frame that may still reference them has been rendered.
+struct HandlePool {
+    std::vector<bool> live;
+    std::vector<std::uint16_t> free_list;
+    std::vector<std::uint16_t> pending_free;
+    std::size_t capacity = 0;
+    std::uint32_t live_count = 0;
+
+    explicit HandlePool(std::size_t cap) : capacity(cap) {}
+
+    std::uint16_t alloc() {
+        if (!free_list.empty()) {
+            const std::uint16_t idx = free_list.back();
+            free_list.pop_back();
+            live[idx] = true;
+            ++live_count;
+            return idx;
+        }
+        if (live.size() >= capacity) return invalid_handle;
+        live.push_back(true);
+        ++live_count;
+        return static_cast<std::uint16_t>(live.size() - 1);
+    }
+    bool is_live(std::uint16_t idx) const { return idx < live.size() && live[idx]; }
+    void release(std::uint16_t idx) {
+        live[idx] = false;
+        --live_count;
+        pending_free.push_back(idx);
+    }
+    void undo_alloc(std::uint16_t idx) {
+        live[idx] = false;
+        --live_count;
+        free_list.push_back(idx);
+    }
+    void end_frame() {
+        // Reused lowest first, so handle numbers stay small and predictable.
+        for (auto it = pending_free.rbegin(); it != pending_free.rend(); ++it)
+            free_list.push_back(*it);
+        pending_free.clear();
+    }
+    void clear() {
+        live.clear();
+        free_list.clear();
+        pending_free.clear();
+        live_count = 0;
+    }
+};
+
+struct ProgramRecord {
+    std::uint16_t vertex = invalid_handle;
+    std::uint16_t fragment = invalid_handle;
+    bool owns_shaders = false;
+    std::vector<std::string> uniform_names;
+    std::vector<std::uint16_t> resolved;  // uniform index per name, or invalid
+    std::uint64_t resolved_generation = UINT64_MAX;
+};
+
+struct VertexBufferRecord {
+    std::uint32_t size = 0;
+    VertexLayout layout;
+    std::vector<std::uint8_t> recorded;  // noop backend only
+};
+
+struct IndexBufferRecord {
+    std::uint32_t size = 0;
+    bool index32 = false;
+};
+
+struct FrameBufferRecord {
+    std::vector<TextureHandle> textures;
+    bool owns_textures = false;
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+};
+
+struct UniformRecord {
+    std::string name;
+    UniformType type = UniformType::vec4;
+    std::uint16_t num = 1;
+    std::uint32_t refs = 0;
+    bool has_value = false;
+    std::vector<float> value;
+};
+
+}  // namespace
+
+struct Device::Impl {
+    std::unique_ptr<DeviceBackend> backend;
+    bool initialized = false;
+    std::string error;
+    Caps caps{};
+    BackendType backend_type = BackendType::noop;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t reset_flags = 0;
+
+    HandlePool shaders{gpu_limits::max_shaders};
+    HandlePool programs{gpu_limits::max_programs};
+    HandlePool vertex_buffers{gpu_limits::max_vertex_buffers};
+    HandlePool index_buffers{gpu_limits::max_index_buffers};
+    HandlePool textures{gpu_limits::max_textures};
+    HandlePool frame_buffers{gpu_limits::max_frame_buffers};
+    HandlePool uniforms{gpu_limits::max_uniforms};
+
+    std::vector<std::uint32_t> shader_refs;  // programs holding each shader, plus the caller
+    std::vector<ProgramRecord> program_records;
+    std::vector<VertexBufferRecord> vertex_records;
+    std::vector<IndexBufferRecord> index_records;
+    std::vector<TextureInfo> texture_records;
+    std::vector<FrameBufferRecord> frame_buffer_records;
+    std::vector<UniformRecord> uniform_records;
+    std::uint64_t uniform_generation = 0;
+
+    // Destruction waits for the end of the frame: draws already submitted may
+    // reference the resource.
+    std::vector<std::uint16_t> doomed_shaders, doomed_programs, doomed_vertex_buffers,
+        doomed_index_buffers, doomed_textures, doomed_frame_buffers;
+
+    std::array<ViewSettings, gpu_limits::max_views> views{};
+    Frame frame;
+    Frame recorded;
+    bool has_recorded = false;
+    DrawRecord pending;
+    std::uint32_t submit_count = 0;
+
+    void set_error(std::string text) { error = std::move(text); }
+
+    void reset_pending(std::uint8_t flags) {
+        if (flags & discard::state) {
+            pending.state = state::default_state;
+            pending.blend_factor_rgba = 0;
+            pending.has_scissor = false;
+        }
+        if (flags & discard::transform) pending.transform = identity;
+        if (flags & discard::bindings) pending.textures = {};
+        if (flags & discard::vertex_streams) pending.vertices = {};
+        if (flags & discard::index_buffer) pending.indices = {};
+        if (flags & discard::instance_data) pending.instances = {};
+    }
+
+    void release_shader_ref(std::uint16_t idx) {
+        if (!shaders.is_live(idx) || shader_refs[idx] == 0) return;
+        if (--shader_refs[idx] == 0) {
+            shaders.release(idx);
+            doomed_shaders.push_back(idx);
+        }
+    }
+
+    void resolve_program(ProgramRecord& program) {
+        if (program.resolved_generation == uniform_generation) return;
+        program.resolved.assign(program.uniform_names.size(), invalid_handle);
+        for (std::size_t i = 0; i < program.uniform_names.size(); ++i) {
+            for (std::size_t u = 0; u < uniform_records.size(); ++u) {
+                if (uniforms.is_live(static_cast<std::uint16_t>(u)) &&
+                    uniform_records[u].name == program.uniform_names[i]) {
+                    program.resolved[i] = static_cast<std::uint16_t>(u);
+                    break;
+                }
+            }
+        }
+        program.resolved_generation = uniform_generation;
+    }
+
+    void snapshot_uniform(std::uint16_t u, std::uint16_t slot) {
+        const UniformRecord& record = uniform_records[u];
+        if (!record.has_value || record.type == UniformType::sampler) return;
+        UniformSnapshot snap;
+        snap.handle = {u};
+        snap.program_slot = slot;
+        snap.offset = static_cast<std::uint32_t>(frame.uniform_floats.size());
+        snap.floats = static_cast<std::uint16_t>(record.value.size());
+        frame.uniform_floats.insert(frame.uniform_floats.end(), record.value.begin(),
+                                    record.value.end());
+        frame.uniforms.push_back(snap);
+    }
+
+    void destroy_doomed() {
+        for (std::uint16_t idx : doomed_programs) {
+            backend->destroy_program(idx);
+            // An owning program holds the caller's reference to each shader,
+            // a sharing one a reference of its own: either way one goes.
+            ProgramRecord& record = program_records[idx];
+            release_shader_ref(record.vertex);
+            release_shader_ref(record.fragment);
+            record = {};
+        }
+        doomed_programs.clear();
+        for (std::uint16_t idx : doomed_shaders)
+            backend->destroy_shader(idx);
+        doomed_shaders.clear();
+        for (std::uint16_t idx : doomed_frame_buffers) {
+            backend->destroy_frame_buffer(idx);
+            FrameBufferRecord& record = frame_buffer_records[idx];
+            if (record.owns_textures) {
+                for (TextureHandle t : record.textures) {
+                    if (textures.is_live(t.idx)) {
+                        textures.release(t.idx);
+                        backend->destroy_texture(t.idx);
+                    }
+                }
+            }
+            record = {};
+        }
+        doomed_frame_buffers.clear();
+        for (std::uint16_t idx : doomed_textures)
+            backend->destroy_texture(idx);
+        doomed_textures.clear();
+        for (std::uint16_t idx : doomed_vertex_buffers)
+            backend->destroy_vertex_buffer(idx);
+        doomed_vertex_buffers.clear();
+        for (std::uint16_t idx : doomed_index_buffers)
+            backend->destroy_index_buffer(idx);
+        doomed_index_buffers.clear();
+        for (HandlePool* pool : {&shaders, &programs, &vertex_buffers, &index_buffers, &textures,
+                                 &frame_buffers, &uniforms})
+            pool->end_frame();
+    }
+
+    void begin_frame_storage() {
+        frame.draws.clear();
+        frame.touched = {};
+        frame.uniforms.clear();
+        frame.uniform_floats.clear();
+        frame.transient_vertices_used = 0;
+        frame.transient_indices_used = 0;
+        frame.screenshot_requested = false;
+        frame.screenshot_path.clear();
+        if (frame.transient_vertices.size() != gpu_limits::transient_vertex_bytes)
+            frame.transient_vertices.assign(gpu_limits::transient_vertex_bytes, 0);
+        if (frame.transient_indices.size() != gpu_limits::transient_index_bytes)
+            frame.transient_indices.assign(gpu_limits::transient_index_bytes, 0);
+        submit_count = 0;
+    }
+};
+
+std::span<const float> Frame::uniform_value(const DrawRecord& draw, UniformHandle handle) const {
+    for (std::uint32_t i = 0; i < draw.uniform_count; ++i) {
+        const UniformSnapshot& snap = uniforms[draw.uniform_begin + i];
+        if (snap.handle.idx == handle.idx)
+            return {uniform_floats.data() + snap.offset, snap.floats};
+    }
+    return {};
+}
+
+std::span<const std::uint8_t> Frame::vertex_bytes(const DrawRecord& draw) const {
+    if (!draw.vertices.present || !draw.vertices.transient) return {};
+    const std::uint32_t stride = draw.vertices.layout.stride;
+    const std::uint64_t begin =
+        std::uint64_t{draw.vertices.offset} + std::uint64_t{draw.vertices.start_vertex} * stride;
+    const std::uint64_t size = std::uint64_t{draw.vertices.num_vertices} * stride;
+    if (begin + size > transient_vertices.size()) return {};
+    return {transient_vertices.data() + begin, static_cast<std::size_t>(size)};
+}
+
+std::span<const std::uint8_t> Frame::index_bytes(const DrawRecord& draw) const {
+    if (!draw.indices.present || !draw.indices.transient) return {};
+    const std::uint32_t width = draw.indices.index32 ? 4 : 2;
+    const std::uint64_t begin =
+        std::uint64_t{draw.indices.offset} + std::uint64_t{draw.indices.first} * width;
+    const std::uint64_t size = std::uint64_t{draw.indices.num} * width;
+    if (begin + size > transient_indices.size()) return {};
+    return {transient_indices.data() + begin, static_cast<std::size_t>(size)};
+}
+
+VertexLayout& VertexLayout::begin() {
+    elements = {};
+    stride = 0;
+    return *this;
+}
+
+VertexLayout& VertexLayout::add(Attrib attrib, std::uint8_t count, AttribType type, bool normalized,
+                                bool as_int) {
+    Element& e = elements[static_cast<std::size_t>(attrib)];
+    e.present = true;
+    e.count = count;
+    e.type = type;
+    e.normalized = normalized;
+    e.as_int = as_int;
+    e.offset = stride;
+    stride = static_cast<std::uint16_t>(stride + count * attrib_type_size(type));
+    return *this;
+}
+
+std::uint32_t attrib_type_size(AttribType type) {
+    switch (type) {
+        case AttribType::uint8:
+            return 1;
+        case AttribType::int16:
+        case AttribType::half:
+            return 2;
+        case AttribType::float32:
+            return 4;
+    }
+    return 4;
+}
+
+Device::Device() : impl(std::make_unique<Impl>()) {}
+
+Device::~Device() {
+    shutdown();
+}
+
+bool Device::init(const InitConfig& config) {
+    Impl& s = *impl;
+    if (s.initialized) {
+        s.set_error("the graphics device is already initialized");
+        return false;
+    }
+    BackendType type = config.backend;
+    if (type == BackendType::automatic) type = BackendType::opengl;
+    s.backend = type == BackendType::noop ? make_noop_backend() : make_opengl_backend();
+    s.caps = config.noop_caps;
+    std::string error;
+    if (!s.backend->init(config, s.caps, error)) {
+        s.backend.reset();
+        s.set_error(error.empty() ? "the graphics device backend failed to start" : error);
+        return false;
+    }
+    s.caps.backend = type;
+    s.backend_type = type;
+    s.initialized = true;
+    s.width = config.width;
+    s.height = config.height;
+    s.reset_flags = config.reset_flags;
+    s.views = {};
+    s.pending = {};
+    s.begin_frame_storage();
+    s.has_recorded = false;
+    s.error.clear();
+    return true;
+}
+
+void Device::shutdown() {
+    Impl& s = *impl;
+    if (!s.initialized) return;
+    // Everything still alive goes with the backend's context.
+    s.backend->shutdown();
+    s.backend.reset();
+    for (HandlePool* pool : {&s.shaders, &s.programs, &s.vertex_buffers, &s.index_buffers,
+                             &s.textures, &s.frame_buffers, &s.uniforms})
+        pool->clear();
+    s.shader_refs.clear();
+    s.program_records.clear();
+    s.vertex_records.clear();
+    s.index_records.clear();
+    s.texture_records.clear();
+    s.frame_buffer_records.clear();
+    s.uniform_records.clear();
+    s.doomed_shaders.clear();
+    s.doomed_programs.clear();
+    s.doomed_vertex_buffers.clear();
+    s.doomed_index_buffers.clear();
+    s.doomed_textures.clear();
+    s.doomed_frame_buffers.clear();
+    s.frame = {};
+    s.recorded = {};
+    s.has_recorded = false;
+    s.initialized = false;
+}
+
+bool Device::is_initialized() const {
+    return impl->initialized;
+}
+std::string_view Device::last_error() const {
+    return impl->error;
+}
+const Caps& Device::caps() const {
+    return impl->caps;
+}
+BackendType Device::backend() const {
+    return impl->backend_type;
+}
+std::uint32_t Device::reset_flags() const {
+    return impl->reset_flags;
+}
+void Device::set_debug(std::uint32_t) {}
+
+void Device::reset(std::uint32_t width, std::uint32_t height, std::uint32_t flags) {
+    Impl& s = *impl;
+    if (!s.initialized) return;
+    s.width = width;
+    s.height = height;
+    s.reset_flags = flags;
+    s.backend->reset(width, height, flags);
+}
+
+const Frame* Device::last_recorded_frame() const {
+    return impl->has_recorded ? &impl->recorded : nullptr;
+}
+
+std::span<const std::uint8_t> Device::recorded_vertex_buffer(VertexBufferHandle handle) const {
+    const Impl& s = *impl;
+    if (!s.initialized || !s.vertex_buffers.is_live(handle.idx)) return {};
+    return s.vertex_records[handle.idx].recorded;
+}
+
+ResourceCounts Device::resource_counts() const {
+    const Impl& s = *impl;
+    return {s.shaders.live_count,       s.programs.live_count, s.vertex_buffers.live_count,
+            s.index_buffers.live_count, s.textures.live_count, s.frame_buffers.live_count,
+            s.uniforms.live_count};
+}
+
+std::uint32_t Device::frame() {
+    Impl& s = *impl;
+    if (!s.initialized) return 0;
+    Frame& f = s.frame;
+    f.views = s.views;
+    // Views in id order; within a view, submission order unless the view
+    // sorts by depth.
+    std::stable_sort(f.draws.begin(), f.draws.end(),
+                     [](const DrawRecord& a, const DrawRecord& b) { return a.view < b.view; });
+    auto begin = f.draws.begin();
+    while (begin != f.draws.end()) {
+        const ViewId view = begin->view;
+        auto end = std::find_if(begin, f.draws.end(),
+                                [view](const DrawRecord& d) { return d.view != view; });
+        const ViewMode mode = f.views[view].mode;
+        if (mode == ViewMode::depth_ascending)
+            std::stable_sort(begin, end, [](const DrawRecord& a, const DrawRecord& b) {
+                return a.depth < b.depth;
+            });
+        else if (mode == ViewMode::depth_descending)
+            std::stable_sort(begin, end, [](const DrawRecord& a, const DrawRecord& b) {
+                return a.depth > b.depth;
+            });
+        begin = end;
+    }
+    s.backend->render(f);
+    const std::uint32_t number = f.number;
+    if (s.backend_type == BackendType::noop) {
+        std::swap(s.frame, s.recorded);
+        s.has_recorded = true;
+    }
+    s.destroy_doomed();
+    s.begin_frame_storage();
+    s.frame.number = number + 1;
+    return number;
+}
+
+ShaderHandle Device::create_shader(ShaderStage stage, std::span<const std::uint8_t> source,
+                                   std::string_view name) {
+    Impl& s = *impl;
+    if (!s.initialized) return {};
+    if (source.empty()) {
+        s.set_error("shader source is empty: " + std::string(name));
+        return {};
+    }
+    const std::uint16_t idx = s.shaders.alloc();
+    if (idx == invalid_handle) {
+        s.set_error("shader handle space exhausted");
+        return {};
+    }
+    std::string error;
+    if (!s.backend->create_shader(idx, stage, source, name, error)) {
+        s.shaders.undo_alloc(idx);
+        s.set_error(error);
+        core::diagnostic("renderer", error);
+        return {};
+    }
+    if (s.shader_refs.size() <= idx) s.shader_refs.resize(idx + 1U, 0);
+    s.shader_refs[idx] = 1;
+    return {idx};
+}
+
+void Device::destroy(ShaderHandle handle) {
+    Impl& s = *impl;
+    if (!s.initialized || !s.shaders.is_live(handle.idx)) return;
+    s.release_shader_ref(handle.idx);
+}
+
+ProgramHandle Device::create_program(ShaderHandle vertex, ShaderHandle fragment,
+                                     bool destroy_shaders) {
+    Impl& s = *impl;
+    if (!s.initialized) return {};
+    if (!s.shaders.is_live(vertex.idx) || !s.shaders.is_live(fragment.idx)) {
+        s.set_error("a shader program needs two live shaders");
+        if (destroy_shaders) {
+            destroy(vertex);
+            destroy(fragment);
+        }
+        return {};
+    }
+    const std::uint16_t idx = s.programs.alloc();
+    std::string error = "shader program handle space exhausted";
+    std::vector<std::string> names;
+    if (idx == invalid_handle ||
+        !s.backend->create_program(idx, vertex.idx, fragment.idx, names, error)) {
+        if (idx != invalid_handle) s.programs.undo_alloc(idx);
+        s.set_error(error);
+        core::diagnostic("renderer", error);
+        if (destroy_shaders) {
+            destroy(vertex);
+            destroy(fragment);
+        }
+        return {};
+    }
+    if (s.program_records.size() <= idx) s.program_records.resize(idx + 1U);
+    ProgramRecord& record = s.program_records[idx];
+    record = {};
+    record.vertex = vertex.idx;
+    record.fragment = fragment.idx;
+    record.owns_shaders = destroy_shaders;
+    for (std::string& name : names)
+        if (!is_predefined(name)) record.uniform_names.push_back(std::move(name));
+    // The program holds the shaders; an owning program takes over the
+    // caller's reference, a sharing one adds its own.
+    if (!destroy_shaders) {
+        ++s.shader_refs[vertex.idx];
+        ++s.shader_refs[fragment.idx];
+    }
+    return {idx};
+}
+
+void Device::destroy(ProgramHandle handle) {
+    Impl& s = *impl;
+    if (!s.initialized || !s.programs.is_live(handle.idx)) return;
+    s.programs.release(handle.idx);
+    s.doomed_programs.push_back(handle.idx);
+}
+
+VertexBufferHandle Device::create_vertex_buffer(std::span<const std::uint8_t> data,
+                                                const VertexLayout& layout) {
+    Impl& s = *impl;
+    if (!s.initialized) return {};
+    if (data.empty() || layout.stride == 0 || data.size() > UINT32_MAX) {
+        s.set_error("a vertex buffer needs data and a layout");
+        return {};
+    }
+    const std::uint16_t idx = s.vertex_buffers.alloc();
+    if (idx == invalid_handle || !s.backend->create_vertex_buffer(idx, data)) {
+        if (idx != invalid_handle) s.vertex_buffers.undo_alloc(idx);
+        s.set_error("the graphics device could not create a vertex buffer");
+        return {};
+    }
+    if (s.vertex_records.size() <= idx) s.vertex_records.resize(idx + 1U);
+    s.vertex_records[idx] = {static_cast<std::uint32_t>(data.size()), layout, {}};
+    if (s.backend_type == BackendType::noop)
+        s.vertex_records[idx].recorded.assign(data.begin(), data.end());
+    return {idx};
+}
+
+void Device::destroy(VertexBufferHandle handle) {
+    Impl& s = *impl;
+    if (!s.initialized || !s.vertex_buffers.is_live(handle.idx)) return;
+    s.vertex_buffers.release(handle.idx);
+    s.doomed_vertex_buffers.push_back(handle.idx);
+}
+
+IndexBufferHandle Device::create_index_buffer(std::span<const std::uint8_t> data,
+                                              std::uint16_t flags) {
+    Impl& s = *impl;
+    if (!s.initialized) return {};
+    const bool index32 = (flags & buffer::index32) != 0;
+    if (data.empty() || data.size() > UINT32_MAX || data.size() % (index32 ? 4 : 2) != 0) {
+        s.set_error("an index buffer needs whole indices");
+        return {};
+    }
+    const std::uint16_t idx = s.index_buffers.alloc();
+    if (idx == invalid_handle || !s.backend->create_index_buffer(idx, data)) {
+        if (idx != invalid_handle) s.index_buffers.undo_alloc(idx);
+        s.set_error("the graphics device could not create an index buffer");
+        return {};
+    }
+    if (s.index_records.size() <= idx) s.index_records.resize(idx + 1U);
+    s.index_records[idx] = {static_cast<std::uint32_t>(data.size()), index32};
+    return {idx};
+}
+
+void Device::destroy(IndexBufferHandle handle) {
+    Impl& s = *impl;
+    if (!s.initialized || !s.index_buffers.is_live(handle.idx)) return;
+    s.index_buffers.release(handle.idx);
+    s.doomed_index_buffers.push_back(handle.idx);
+}
+
+std::uint32_t Device::transient_vertex_available(std::uint32_t num,
+                                                 const VertexLayout& layout) const {
+    const Impl& s = *impl;
+    if (!s.initialized || layout.stride == 0) return 0;
+    const std::uint32_t start = align_up(s.frame.transient_vertices_used, layout.stride);
+    if (start >= gpu_limits::transient_vertex_bytes) return 0;
+    const std::uint32_t fit = (gpu_limits::transient_vertex_bytes - start) / layout.stride;
+    return std::min(num, fit);
+}
+
+std::uint32_t Device::transient_index_available(std::uint32_t num, bool index32) const {
+    const Impl& s = *impl;
+    if (!s.initialized) return 0;
+    const std::uint32_t width = index32 ? 4 : 2;
+    const std::uint32_t start = align_up(s.frame.transient_indices_used, width);
+    if (start >= gpu_limits::transient_index_bytes) return 0;
+    return std::min(num, (gpu_limits::transient_index_bytes - start) / width);
+}
+
+std::uint32_t Device::instance_data_available(std::uint32_t num, std::uint16_t stride) const {
+    const Impl& s = *impl;
+    if (!s.initialized || stride == 0 || stride % 16 != 0) return 0;
+    const std::uint32_t start = align_up(s.frame.transient_vertices_used, stride);
+    if (start >= gpu_limits::transient_vertex_bytes) return 0;
+    return std::min(num, (gpu_limits::transient_vertex_bytes - start) / stride);
+}
+
+bool Device::alloc_transient_vertex_buffer(TransientVertexBuffer* out, std::uint32_t num,
+                                           const VertexLayout& layout) {
+    Impl& s = *impl;
+    if (out == nullptr || num == 0 || transient_vertex_available(num, layout) < num) return false;
+    const std::uint32_t start = align_up(s.frame.transient_vertices_used, layout.stride);
+    out->offset = start;
+    out->size = num * layout.stride;
+    out->stride = layout.stride;
+    out->start_vertex = 0;
+    out->layout = layout;
+    out->data = s.frame.transient_vertices.data() + start;
+    s.frame.transient_vertices_used = start + out->size;
+    return true;
+}
+
+bool Device::alloc_transient_index_buffer(TransientIndexBuffer* out, std::uint32_t num,
+                                          bool index32) {
+    Impl& s = *impl;
+    if (out == nullptr || num == 0 || transient_index_available(num, index32) < num) return false;
+    const std::uint32_t width = index32 ? 4 : 2;
+    const std::uint32_t start = align_up(s.frame.transient_indices_used, width);
+    out->offset = start;
+    out->size = num * width;
+    out->start_index = 0;
+    out->index32 = index32;
+    out->data = s.frame.transient_indices.data() + start;
+    s.frame.transient_indices_used = start + out->size;
+    return true;
+}
+
+bool Device::alloc_transient_buffers(TransientVertexBuffer* vertices, const VertexLayout& layout,
+                                     std::uint32_t num_vertices, TransientIndexBuffer* indices,
+                                     std::uint32_t num_indices, bool index32) {
+    if (transient_vertex_available(num_vertices, layout) < num_vertices ||
+        transient_index_available(num_indices, index32) < num_indices)
+        return false;
+    return alloc_transient_vertex_buffer(vertices, num_vertices, layout) &&
+           alloc_transient_index_buffer(indices, num_indices, index32);
+}
+
+bool Device::alloc_instance_data_buffer(InstanceDataBuffer* out, std::uint32_t num,
+                                        std::uint16_t stride) {
+    Impl& s = *impl;
+    if (out == nullptr || num == 0 || instance_data_available(num, stride) < num) return false;
+    const std::uint32_t start = align_up(s.frame.transient_vertices_used, stride);
+    out->offset = start;
+    out->size = num * stride;
+    out->num = num;
+    out->stride = stride;
+    out->data = s.frame.transient_vertices.data() + start;
+    s.frame.transient_vertices_used = start + out->size;
+    return true;
+}
+
+bool Device::is_texture_valid(std::uint16_t depth, bool cube_map, std::uint16_t layers,
+                              TextureFormat format, std::uint64_t flags) const {
+    if (!impl->initialized || cube_map || layers > 1 || format >= TextureFormat::count)
+        return false;
+    if (depth > 1) return impl->caps.texture_3d && format == TextureFormat::rgba8;
+    const bool render_target = (flags & texture_flags::rt_mask) != 0;
+    if (is_depth(format)) return true;
+    return !render_target || format == TextureFormat::rgba8 || format == TextureFormat::bgra8 ||
+           format == TextureFormat::r8;
+}
+
+TextureHandle Device::create_texture_2d(std::uint16_t width, std::uint16_t height, bool mips,
+                                        std::uint16_t layers, TextureFormat format,
+                                        std::uint64_t flags, std::span<const std::uint8_t> data) {
+    Impl& s = *impl;
+    if (!s.initialized) return {};
+    if (width == 0 || height == 0 || width > s.caps.max_texture_size ||
+        height > s.caps.max_texture_size || !is_texture_valid(1, false, layers, format, flags)) {
+        s.set_error("texture size or format is not supported by the graphics device");
+        return {};
+    }
+    TextureInfo info{format, width, height, 1, mips, flags};
+    if (!data.empty() && data.size() != texture_bytes(info, false) &&
+        data.size() != texture_bytes(info, true)) {
+        s.set_error("texture data does not match the texture's size");
+        return {};
+    }
+    // With mips and only the top level given, the backend builds the rest.
+    const std::uint16_t idx = s.textures.alloc();
+    if (idx == invalid_handle || !s.backend->create_texture(idx, info, data)) {
+        if (idx != invalid_handle) s.textures.undo_alloc(idx);
+        s.set_error("the graphics device could not create a texture");
+        return {};
+    }
+    if (s.texture_records.size() <= idx) s.texture_records.resize(idx + 1U);
+    s.texture_records[idx] = info;
+    return {idx};
+}
+
+TextureHandle Device::create_texture_3d(std::uint16_t width, std::uint16_t height,
+                                        std::uint16_t depth, bool mips, TextureFormat format,
+                                        std::uint64_t flags, std::span<const std::uint8_t> data) {
+    Impl& s = *impl;
+    if (!s.initialized) return {};
+    if (width == 0 || height == 0 || depth == 0 || width > s.caps.max_texture_size ||
+        height > s.caps.max_texture_size || depth > s.caps.max_texture_size ||
+        !is_texture_valid(std::max<std::uint16_t>(depth, 2), false, 1, format, flags)) {
+        s.set_error("3D texture size or format is not supported by the graphics device");
+        return {};
+    }
+    TextureInfo info{format, width, height, depth, mips, flags};
+    if (!data.empty() && data.size() != texture_bytes(info, false)) {
+        s.set_error("texture data does not match the texture's size");
+        return {};
+    }
+    const std::uint16_t idx = s.textures.alloc();
+    if (idx == invalid_handle || !s.backend->create_texture(idx, info, data)) {
+        if (idx != invalid_handle) s.textures.undo_alloc(idx);
+        s.set_error("the graphics device could not create a texture");
+        return {};
+    }
+    if (s.texture_records.size() <= idx) s.texture_records.resize(idx + 1U);
+    s.texture_records[idx] = info;
+    return {idx};
+}
+
+bool Device::update_texture_2d(TextureHandle handle, std::uint16_t layer, std::uint8_t mip,
+                               std::uint16_t x, std::uint16_t y, std::uint16_t width,
+                               std::uint16_t height, std::span<const std::uint8_t> data,
+                               std::uint16_t pitch) {
+    Impl& s = *impl;
+    if (!s.initialized || !s.textures.is_live(handle.idx) || layer != 0) return false;
+    const TextureInfo& info = s.texture_records[handle.idx];
+    const std::uint32_t level_w = std::max(1U, std::uint32_t{info.width} >> mip);
+    const std::uint32_t level_h = std::max(1U, std::uint32_t{info.height} >> mip);
+    const std::uint32_t row = std::uint32_t{width} * bytes_per_texel(info.format);
+    const std::uint32_t stride = pitch == 0 ? row : pitch;
+    if (info.depth != 1 || width == 0 || height == 0 || x + std::uint32_t{width} > level_w ||
+        y + std::uint32_t{height} > level_h || stride < row ||
+        data.size() < std::uint64_t{stride} * (height - 1U) + row)
+        return false;
+    return s.backend->update_texture(handle.idx, info, mip, x, y, 0, width, height, 1, data,
+                                     stride);
+}
+
+bool Device::update_texture_3d(TextureHandle handle, std::uint8_t mip, std::uint16_t x,
+                               std::uint16_t y, std::uint16_t z, std::uint16_t width,
+                               std::uint16_t height, std::uint16_t depth,
+                               std::span<const std::uint8_t> data) {
+    Impl& s = *impl;
+    if (!s.initialized || !s.textures.is_live(handle.idx)) return false;
+    const TextureInfo& info = s.texture_records[handle.idx];
+    if (info.depth < 2 || mip != 0 || width == 0 || height == 0 || depth == 0 ||
+        x + std::uint32_t{width} > info.width || y + std::uint32_t{height} > info.height ||
+        z + std::uint32_t{depth} > info.depth ||
+        data.size() != std::uint64_t{width} * height * depth * bytes_per_texel(info.format))
+        return false;
+    return s.backend->update_texture(handle.idx, info, 0, x, y, z, width, height, depth, data,
+                                     width * bytes_per_texel(info.format));
+}
+
+const TextureInfo* Device::texture_info(TextureHandle handle) const {
+    const Impl& s = *impl;
+    if (!s.initialized || !s.textures.is_live(handle.idx)) return nullptr;
+    return &s.texture_records[handle.idx];
+}
+
+void Device::destroy(TextureHandle handle) {
+    Impl& s = *impl;
+    if (!s.initialized || !s.textures.is_live(handle.idx)) return;
+    s.textures.release(handle.idx);
+    s.doomed_textures.push_back(handle.idx);
+}
+
+FrameBufferHandle Device::create_frame_buffer(std::span<const TextureHandle> attachments,
+                                              bool destroy_textures) {
+    Impl& s = *impl;
+    if (!s.initialized) return {};
+    std::size_t colour = 0, depth = 0;
+    std::uint16_t width = 0, height = 0;
+    for (TextureHandle t : attachments) {
+        if (!s.textures.is_live(t.idx)) {
+            s.set_error("a frame buffer attachment is not a live texture");
+            return {};
+        }
+        const TextureInfo& info = s.texture_records[t.idx];
+        if (info.depth != 1 || (info.flags & texture_flags::rt_mask) == 0 ||
+            (width != 0 && (info.width != width || info.height != height))) {
+            s.set_error("frame buffer attachments must be render targets of one size");
+            return {};
+        }
+        width = info.width;
+        height = info.height;
+        (is_depth(info.format) ? depth : colour) += 1;
+    }
+    if (attachments.empty() || colour > 1 || depth > 1) {
+        s.set_error("a frame buffer takes one colour and at most one depth attachment");
+        return {};
+    }
+    const std::uint16_t idx = s.frame_buffers.alloc();
+    std::string error = "frame buffer handle space exhausted";
+    if (idx == invalid_handle || !s.backend->create_frame_buffer(idx, attachments, error)) {
+        if (idx != invalid_handle) s.frame_buffers.undo_alloc(idx);
+        s.set_error(error);
+        return {};
+    }
+    if (s.frame_buffer_records.size() <= idx) s.frame_buffer_records.resize(idx + 1U);
+    s.frame_buffer_records[idx] = {
+        {attachments.begin(), attachments.end()}, destroy_textures, width, height};
+    return {idx};
+}
+
+void Device::destroy(FrameBufferHandle handle) {
+    Impl& s = *impl;
+    if (!s.initialized || !s.frame_buffers.is_live(handle.idx)) return;
+    s.frame_buffers.release(handle.idx);
+    if (s.frame_buffer_records[handle.idx].owns_textures) {
+        // The textures go with the frame buffer; their handles die now.
+        for (TextureHandle t : s.frame_buffer_records[handle.idx].textures) {
+            if (s.textures.is_live(t.idx)) {
+                s.textures.release(t.idx);
+                s.doomed_textures.push_back(t.idx);
+            }
+        }
+        s.frame_buffer_records[handle.idx].textures.clear();
+    }
+    s.doomed_frame_buffers.push_back(handle.idx);
+}
+
+UniformHandle Device::create_uniform(std::string_view name, UniformType type, std::uint16_t num) {
+    Impl& s = *impl;
+    if (!s.initialized || name.empty() || num == 0 || num > gpu_limits::max_uniform_elements)
+        return {};
+    for (std::size_t u = 0; u < s.uniform_records.size(); ++u) {
+        UniformRecord& record = s.uniform_records[u];
+        if (s.uniforms.is_live(static_cast<std::uint16_t>(u)) && record.name == name) {
+            if (record.type != type) return {};
+            ++record.refs;
+            if (num > record.num) record.num = num;
+            return {static_cast<std::uint16_t>(u)};
+        }
+    }
+    const std::uint16_t idx = s.uniforms.alloc();
+    if (idx == invalid_handle) return {};
+    if (s.uniform_records.size() <= idx) s.uniform_records.resize(idx + 1U);
+    s.uniform_records[idx] = {std::string(name), type, num, 1, false, {}};
+    ++s.uniform_generation;
+    return {idx};
+}
+
+void Device::destroy(UniformHandle handle) {
+    Impl& s = *impl;
+    if (!s.initialized || !s.uniforms.is_live(handle.idx)) return;
+    UniformRecord& record = s.uniform_records[handle.idx];
+    if (--record.refs > 0) return;
+    s.uniforms.release(handle.idx);
+    record = {};
+    ++s.uniform_generation;
+}
+
+void Device::set_uniform(UniformHandle handle, const void* value, std::uint16_t num) {
+    Impl& s = *impl;
+    if (!s.initialized || !s.uniforms.is_live(handle.idx) || value == nullptr) return;
+    UniformRecord& record = s.uniform_records[handle.idx];
+    if (record.type == UniformType::sampler) return;
+    const std::uint16_t count = std::min(num == UINT16_MAX ? record.num : num, record.num);
+    const std::size_t floats = std::size_t{count} * uniform_floats_per_element(record.type);
+    record.value.resize(floats);
+    std::memcpy(record.value.data(), value, floats * sizeof(float));
+    record.has_value = true;
+}
+
+void Device::set_view_name(ViewId view, std::string_view name) {
+    if (view < gpu_limits::max_views) impl->views[view].name = std::string(name);
+}
+
+void Device::set_view_rect(ViewId view, std::uint16_t x, std::uint16_t y, std::uint16_t width,
+                           std::uint16_t height) {
+    if (view < gpu_limits::max_views) impl->views[view].rect = {x, y, width, height};
+}
+
+void Device::set_view_scissor(ViewId view, std::uint16_t x, std::uint16_t y, std::uint16_t width,
+                              std::uint16_t height) {
+    if (view < gpu_limits::max_views) impl->views[view].scissor = {x, y, width, height};
+}
+
+void Device::set_view_clear(ViewId view, std::uint16_t flags, std::uint32_t rgba, float depth,
+                            std::uint8_t stencil) {
+    if (view >= gpu_limits::max_views) return;
+    ViewSettings& v = impl->views[view];
+    v.clear_flags = flags;
+    v.clear_rgba = rgba;
+    v.clear_depth = depth;
+    v.clear_stencil = stencil;
+}
+
+void Device::set_view_mode(ViewId view, ViewMode mode) {
+    if (view < gpu_limits::max_views) impl->views[view].mode = mode;
+}
+
+void Device::set_view_transform(ViewId view, const float* view_matrix, const float* projection) {
+    if (view >= gpu_limits::max_views) return;
+    ViewSettings& v = impl->views[view];
+    v.view = identity;
+    v.proj = identity;
+    if (view_matrix != nullptr) std::memcpy(v.view.data(), view_matrix, sizeof(float) * 16);
+    if (projection != nullptr) std::memcpy(v.proj.data(), projection, sizeof(float) * 16);
+}
+
+void Device::set_view_frame_buffer(ViewId view, FrameBufferHandle handle) {
+    if (view < gpu_limits::max_views) impl->views[view].frame_buffer = handle;
+}
+
+const ViewSettings& Device::view_settings(ViewId view) const {
+    return impl->views[std::min<std::size_t>(view, gpu_limits::max_views - 1)];
+}
+
+void Device::touch(ViewId view) {
+    if (impl->initialized && view < gpu_limits::max_views) impl->frame.touched[view] = true;
+}
+
+void Device::set_state(std::uint64_t state_flags, std::uint32_t blend_factor_rgba) {
+    impl->pending.state = state_flags;
+    impl->pending.blend_factor_rgba = blend_factor_rgba;
+}
+
+void Device::set_transform(const float* matrix) {
+    if (matrix != nullptr) std::memcpy(impl->pending.transform.data(), matrix, sizeof(float) * 16);
+}
+
+void Device::set_scissor(std::uint16_t x, std::uint16_t y, std::uint16_t width,
+                         std::uint16_t height) {
+    impl->pending.has_scissor = true;
+    impl->pending.scissor = {x, y, width, height};
+}
+
+void Device::set_vertex_buffer(std::uint8_t stream, VertexBufferHandle handle,
+                               std::uint32_t start_vertex, std::uint32_t num) {
+    Impl& s = *impl;
+    if (stream != 0 || !s.vertex_buffers.is_live(handle.idx)) return;
+    const VertexBufferRecord& record = s.vertex_records[handle.idx];
+    const std::uint32_t total = record.size / record.layout.stride;
+    VertexStream& v = s.pending.vertices;
+    v = {};
+    v.present = true;
+    v.handle = handle;
+    v.layout = record.layout;
+    v.start_vertex = std::min(start_vertex, total);
+    v.num_vertices = std::min(num, total - v.start_vertex);
+}
+
+void Device::set_vertex_buffer(std::uint8_t stream, const TransientVertexBuffer* buffer,
+                               std::uint32_t start_vertex, std::uint32_t num) {
+    Impl& s = *impl;
+    if (stream != 0 || buffer == nullptr || buffer->stride == 0) return;
+    const std::uint32_t total = buffer->size / buffer->stride;
+    VertexStream& v = s.pending.vertices;
+    v = {};
+    v.present = true;
+    v.transient = true;
+    v.layout = buffer->layout;
+    v.offset = buffer->offset;
+    v.start_vertex = std::min(start_vertex, total);
+    v.num_vertices = std::min(num, total - v.start_vertex);
+}
+
+void Device::set_index_buffer(IndexBufferHandle handle, std::uint32_t first, std::uint32_t num) {
+    Impl& s = *impl;
+    if (!s.index_buffers.is_live(handle.idx)) return;
+    const IndexBufferRecord& record = s.index_records[handle.idx];
+    const std::uint32_t total = record.size / (record.index32 ? 4 : 2);
+    IndexStream& i = s.pending.indices;
+    i = {};
+    i.present = true;
+    i.handle = handle;
+    i.index32 = record.index32;
+    i.first = std::min(first, total);
+    i.num = std::min(num, total - i.first);
+}
+
+void Device::set_index_buffer(const TransientIndexBuffer* buffer, std::uint32_t first,
+                              std::uint32_t num) {
+    Impl& s = *impl;
+    if (buffer == nullptr) return;
+    const std::uint32_t total = buffer->size / (buffer->index32 ? 4 : 2);
+    IndexStream& i = s.pending.indices;
+    i = {};
+    i.present = true;
+    i.transient = true;
+    i.index32 = buffer->index32;
+    i.offset = buffer->offset;
+    i.first = std::min(first, total);
+    i.num = std::min(num, total - i.first);
+}
+
+void Device::set_instance_data_buffer(const InstanceDataBuffer* buffer, std::uint32_t start,
+                                      std::uint32_t num) {
+    Impl& s = *impl;
+    if (buffer == nullptr || buffer->stride == 0) return;
+    InstanceStream& i = s.pending.instances;
+    const std::uint32_t first = std::min(start, buffer->num);
+    i.present = true;
+    i.stride = buffer->stride;
+    i.offset = buffer->offset + first * buffer->stride;
+    i.num = std::min(num, buffer->num - first);
+}
+
+void Device::set_texture(std::uint8_t stage, UniformHandle sampler_uniform, TextureHandle texture,
+                         std::uint32_t flags) {
+    if (stage >= gpu_limits::max_texture_stages) return;
+    impl->pending.textures[stage] = {sampler_uniform, 0xFFFF, texture, flags};
+}
+
+void Device::discard(std::uint8_t discard_flags) {
+    impl->reset_pending(discard_flags);
+}
+
+void Device::submit(ViewId view, ProgramHandle program, std::uint32_t depth,
+                    std::uint8_t discard_flags) {
+    Impl& s = *impl;
+    if (!s.initialized) return;
+    if (view >= gpu_limits::max_views || !s.programs.is_live(program.idx) ||
+        s.frame.draws.size() >= gpu_limits::max_draws_per_frame) {
+        s.reset_pending(discard_flags);
+        return;
+    }
+    DrawRecord& draw = s.frame.draws.emplace_back(s.pending);
+    draw.view = view;
+    draw.program = program;
+    draw.depth = depth;
+    draw.submit_order = s.submit_count++;
+    draw.uniform_begin = static_cast<std::uint32_t>(s.frame.uniforms.size());
+    ProgramRecord& record = s.program_records[program.idx];
+    if (s.backend_type == BackendType::noop) {
+        // Nothing tells the recorder which uniforms a program reads, so a
+        // recorded draw keeps every value set so far.
+        for (std::size_t u = 0; u < s.uniform_records.size(); ++u)
+            if (s.uniforms.is_live(static_cast<std::uint16_t>(u)))
+                s.snapshot_uniform(static_cast<std::uint16_t>(u), 0xFFFF);
+    } else {
+        s.resolve_program(record);
+        for (std::size_t i = 0; i < record.resolved.size(); ++i)
+            if (record.resolved[i] != invalid_handle)
+                s.snapshot_uniform(record.resolved[i], static_cast<std::uint16_t>(i));
+        for (TextureBinding& binding : draw.textures) {
+            if (!is_valid(binding.sampler)) continue;
+            for (std::size_t i = 0; i < record.resolved.size(); ++i)
+                if (record.resolved[i] == binding.sampler.idx)
+                    binding.program_slot = static_cast<std::uint16_t>(i);
+        }
+    }
+    draw.uniform_count = static_cast<std::uint32_t>(s.frame.uniforms.size()) - draw.uniform_begin;
+    // Resources destroyed later this frame stay alive until it is rendered,
+    // so only handles already dead are dropped here.
+    for (TextureBinding& binding : draw.textures)
+        if (is_valid(binding.texture) && !s.textures.is_live(binding.texture.idx))
+            binding.texture = {};
+    s.reset_pending(discard_flags);
+}
+
+bool Device::request_screen_shot(FrameBufferHandle handle, std::string_view file_path) {
+    Impl& s = *impl;
+    if (!s.initialized || is_valid(handle) || !s.backend->can_capture()) return false;
+    s.frame.screenshot_requested = true;
+    s.frame.screenshot_path = std::string(file_path);
+    return true;
+}
+
+}  // namespace quarrion::gpu

@@ -1,0 +1,381 @@
+// The OpenGL backend's features the world renderer relies on, drawn through
+// the device directly with small shaders of the test's own.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "leak_check_pause.h"
+#include "platform/sdl_window_module.h"
+#include "render/gpu/device.h"
+#include "render/gpu/mtx.h"
+#include "render/screenshot_callback.h"
+
+namespace quarrion::gpu {
+namespace {
+
+constexpr const char* colour_vs = R"(#version 330 core
+in vec3 a_position;
+in vec4 i_data0;
+uniform mat4 u_modelViewProj;
+uniform vec4 u_offset[2];
+out vec4 v_color;
+void main() {
+    v_color = vec4(i_data0.w, u_offset[0].y, 0.0, 1.0);
+    gl_Position = u_modelViewProj * vec4(a_position + u_offset[1].xyz + i_data0.xyz, 1.0);
+}
+)";
+constexpr const char* colour_fs = R"(#version 330 core
+in vec4 v_color;
+uniform vec4 u_tint;
+out vec4 o_color;
+void main() { o_color = v_color + u_tint; }
+)";
+constexpr const char* texture_vs = R"(#version 330 core
+in vec3 a_position;
+in vec2 a_texcoord0;
+uniform mat4 u_modelViewProj;
+out vec2 v_uv;
+void main() { v_uv = a_texcoord0; gl_Position = u_modelViewProj * vec4(a_position, 1.0); }
+)";
+constexpr const char* texture_fs = R"(#version 330 core
+in vec2 v_uv;
+uniform sampler2D s_source;
+out vec4 o_color;
+void main() { o_color = texture(s_source, v_uv); }
+)";
+
+constexpr const char* shadow_fs = R"(#version 330 core
+in vec2 v_uv;
+uniform sampler2DShadow s_shadowMap;
+uniform vec4 u_ref;
+out vec4 o_color;
+void main() { o_color = vec4(texture(s_shadowMap, vec3(v_uv, u_ref.x)), 0.0, 0.0, 1.0); }
+)";
+constexpr const char* volume_fs = R"(#version 330 core
+in vec2 v_uv;
+uniform sampler3D s_volume;
+uniform sampler2D s_plane;
+out vec4 o_color;
+void main() {
+    o_color = vec4(texture(s_volume, vec3(v_uv, 0.75)).rgb, 1.0) + vec4(0.0, 0.0, texture(s_plane, v_uv).r, 0.0);
+}
+)";
+
+using Pixel = std::array<int, 4>;
+constexpr std::uint32_t side = 64;
+
+class DevicePixels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Mesa's software driver keeps small allocations per context for the
+        // life of the process; the checker is paused while a context lives.
+        render::testing::pause_leak_checks();
+        platform::SdlWindowConfig wc;
+        wc.title = "Quarrion device test";
+        wc.width = side;
+        wc.height = side;
+        wc.minimum_width = 1;
+        wc.minimum_height = 1;
+        wc.max_events_per_tick = 64;
+        wc.opengl = true;
+        window = std::make_unique<platform::SdlWindowModule>(wc);
+        ASSERT_TRUE(window->start()) << window->last_error();
+        InitConfig config;
+        config.backend = BackendType::opengl;
+        config.platform_window = window->native_handle().platform_window;
+        config.width = side;
+        config.height = side;
+        config.callback = &callback;
+        ASSERT_TRUE(device.init(config)) << device.last_error();
+        colour = make_program(colour_vs, colour_fs);
+        textured = make_program(texture_vs, texture_fs);
+        ASSERT_TRUE(is_valid(colour));
+        ASSERT_TRUE(is_valid(textured));
+        u_tint = device.create_uniform("u_tint", UniformType::vec4);
+        u_offset = device.create_uniform("u_offset", UniformType::vec4, 2);
+        s_source = device.create_uniform("s_source", UniformType::sampler);
+        const float zero[8] = {};
+        device.set_uniform(u_tint, zero);
+        device.set_uniform(u_offset, zero, 2);
+        layout.begin().add(Attrib::position, 3, AttribType::float32).end();
+        const mtx::Matrix pixels = mtx::ortho(0, side, side, 0, -1, 1, 0, true);
+        for (ViewId v : {0, 1, 2}) {
+            device.set_view_rect(v, 0, 0, side, side);
+            device.set_view_transform(v, nullptr, pixels.data());
+            device.set_view_mode(v, ViewMode::sequential);
+        }
+        device.set_view_clear(0, clear::color | clear::depth, 0x000000ff, 1.0F);
+    }
+    void TearDown() override {
+        device.shutdown();
+        if (window) window->stop();
+        render::testing::resume_leak_checks();
+    }
+    ProgramHandle make_program(const char* vs_text, const char* fs_text) {
+        auto bytes = [](const char* text) {
+            return std::span(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text));
+        };
+        const ShaderHandle vs = device.create_shader(ShaderStage::vertex, bytes(vs_text), "vs");
+        const ShaderHandle fs = device.create_shader(ShaderStage::fragment, bytes(fs_text), "fs");
+        return device.create_program(vs, fs, true);
+    }
+    // A transient quad from (x0, y0) to (x1, y1) at depth z.
+    void quad(float x0, float y0, float x1, float y1, float z) {
+        TransientVertexBuffer tvb;
+        TransientIndexBuffer tib;
+        ASSERT_TRUE(device.alloc_transient_buffers(&tvb, layout, 4, &tib, 6));
+        const float v[12] = {x0, y0, z, x1, y0, z, x1, y1, z, x0, y1, z};
+        std::memcpy(tvb.data, v, sizeof(v));
+        const std::uint16_t i[6] = {0, 1, 2, 0, 2, 3};
+        std::memcpy(tib.data, i, sizeof(i));
+        device.set_vertex_buffer(0, &tvb);
+        device.set_index_buffer(&tib);
+    }
+    render::BackbufferCapture capture() {
+        EXPECT_TRUE(device.request_screen_shot({}, "x"));
+        device.frame();
+        auto c = callback.take();
+        EXPECT_TRUE(c);
+        return c ? *c : render::BackbufferCapture{};
+    }
+    static Pixel at(const render::BackbufferCapture& c, std::uint32_t x, std::uint32_t y) {
+        const std::uint8_t* p = c.rgba.data() + (std::size_t{y} * c.width + x) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    render::ScreenshotCallback callback;
+    std::unique_ptr<platform::SdlWindowModule> window;
+    Device device;
+    ProgramHandle colour, textured;
+    UniformHandle u_tint, u_offset, s_source;
+    VertexLayout layout;
+};
+
+TEST_F(DevicePixels, EachSubmitKeepsTheUniformValuesItSaw) {
+    const float blue[4] = {0, 0, 1, 0};
+    const float none[4] = {0, 0, 0, 0};
+    const float green_and_shift[8] = {0, 1, 0, 0, 32, 0, 0, 0};  // element 1 moves x by 32
+    device.set_uniform(u_tint, blue);
+    quad(0, 0, 16, 16, 0);
+    device.set_state(state::write_rgb | state::write_a);
+    device.submit(0, colour);
+    device.set_uniform(u_tint, none);
+    device.set_uniform(u_offset, green_and_shift, 2);
+    quad(0, 0, 16, 16, 0);
+    device.set_state(state::write_rgb | state::write_a);
+    device.submit(0, colour);
+    // Without instance data i_data0 reads OpenGL's default (0, 0, 0, 1), so
+    // red is full in every draw here.
+    auto c = capture();
+    EXPECT_EQ(at(c, 8, 8), (Pixel{255, 0, 255, 255}));
+    EXPECT_EQ(at(c, 40, 8), (Pixel{255, 255, 0, 255}));
+    // The array's value outlives the frame.
+    quad(0, 32, 16, 48, 0);
+    device.set_state(state::write_rgb | state::write_a);
+    device.submit(0, colour);
+    c = capture();
+    EXPECT_EQ(at(c, 40, 40), (Pixel{255, 255, 0, 255}));
+    EXPECT_EQ(at(c, 8, 40), (Pixel{0, 0, 0, 255}));
+}
+
+TEST_F(DevicePixels, InstancesOffsetOneStaticQuad) {
+    const float v[12] = {0, 0, 0, 8, 0, 0, 8, 8, 0, 0, 8, 0};
+    const std::uint16_t i[6] = {0, 1, 2, 0, 2, 3};
+    const VertexBufferHandle vb = device.create_vertex_buffer(
+        std::span(reinterpret_cast<const std::uint8_t*>(v), sizeof(v)), layout);
+    const IndexBufferHandle ib =
+        device.create_index_buffer(std::span(reinterpret_cast<const std::uint8_t*>(i), sizeof(i)));
+    ASSERT_TRUE(is_valid(vb));
+    ASSERT_TRUE(is_valid(ib));
+    InstanceDataBuffer idb;
+    ASSERT_TRUE(device.alloc_instance_data_buffer(&idb, 3, 16));
+    const float instances[12] = {0, 0, 0, 1.0F, 20, 0, 0, 0.5F, 40, 20, 0, 0.25F};
+    std::memcpy(idb.data, instances, sizeof(instances));
+    device.set_vertex_buffer(0, vb);
+    device.set_index_buffer(ib);
+    device.set_instance_data_buffer(&idb);
+    device.set_state(state::write_rgb | state::write_a);
+    device.submit(0, colour);
+    const auto c = capture();
+    EXPECT_EQ(at(c, 4, 4)[0], 255);
+    EXPECT_NEAR(at(c, 24, 4)[0], 128, 1);
+    EXPECT_NEAR(at(c, 44, 24)[0], 64, 1);
+    EXPECT_EQ(at(c, 44, 4)[0], 0);
+}
+
+TEST_F(DevicePixels, DepthTestKeepsTheNearerSurface) {
+    // Red is always full (no instance data), so the tints tell green from blue.
+    const float near_tint[4] = {0, 1, 0, 0};
+    const float far_tint[4] = {0, 0, 1, 0};
+    const std::uint64_t depth_state =
+        state::write_rgb | state::write_a | state::write_z | state::depth_test_less;
+    device.set_uniform(u_tint, near_tint);
+    quad(0, 0, 32, 32, -0.5F);  // nearer
+    device.set_state(depth_state);
+    device.submit(0, colour);
+    device.set_uniform(u_tint, far_tint);
+    quad(16, 16, 48, 48, 0.5F);  // farther, drawn later
+    device.set_state(depth_state);
+    device.submit(0, colour);
+    const auto c = capture();
+    EXPECT_EQ(at(c, 20, 20), (Pixel{255, 255, 0, 255}));  // the nearer quad wins
+    EXPECT_EQ(at(c, 40, 40), (Pixel{255, 0, 255, 255}));
+}
+
+TEST_F(DevicePixels, AFrameBufferFeedsALaterView) {
+    const TextureHandle target =
+        device.create_texture_2d(16, 16, false, 1, TextureFormat::rgba8,
+                                 texture_flags::rt | sampler::u_clamp | sampler::v_clamp |
+                                     sampler::min_point | sampler::mag_point);
+    const TextureHandle depth = device.create_texture_2d(16, 16, false, 1, TextureFormat::d24s8,
+                                                         texture_flags::rt_write_only);
+    const TextureHandle attachments[] = {target, depth};
+    const FrameBufferHandle fb = device.create_frame_buffer(attachments, true);
+    ASSERT_TRUE(is_valid(fb)) << device.last_error();
+    const mtx::Matrix small = mtx::ortho(0, 16, 16, 0, -1, 1, 0, true);
+    device.set_view_frame_buffer(1, fb);
+    device.set_view_rect(1, 0, 0, 16, 16);
+    device.set_view_transform(1, nullptr, small.data());
+    device.set_view_clear(1, clear::color | clear::depth, 0x00ff00ff, 1.0F);
+    device.touch(1);
+    // View 2 samples the target into the top-left 32 x 32 pixels.
+    VertexLayout tex_layout;
+    tex_layout.begin()
+        .add(Attrib::position, 3, AttribType::float32)
+        .add(Attrib::texcoord0, 2, AttribType::float32)
+        .end();
+    TransientVertexBuffer tvb;
+    TransientIndexBuffer tib;
+    ASSERT_TRUE(device.alloc_transient_buffers(&tvb, tex_layout, 4, &tib, 6));
+    const float v[20] = {0, 0, 0, 0, 0, 32, 0, 0, 1, 0, 32, 32, 0, 1, 1, 0, 32, 0, 0, 1};
+    std::memcpy(tvb.data, v, sizeof(v));
+    const std::uint16_t i[6] = {0, 1, 2, 0, 2, 3};
+    std::memcpy(tib.data, i, sizeof(i));
+    device.set_vertex_buffer(0, &tvb);
+    device.set_index_buffer(&tib);
+    device.set_texture(0, s_source, target);
+    device.set_state(state::write_rgb | state::write_a);
+    device.submit(2, textured);
+    const auto c = capture();
+    EXPECT_EQ(at(c, 16, 16), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(at(c, 48, 48), (Pixel{0, 0, 0, 255}));
+    device.destroy(fb);
+}
+
+TEST_F(DevicePixels, HalfFloatPositionsAndDrawsWithoutIndices) {
+    VertexLayout half;
+    half.begin().add(Attrib::position, 4, AttribType::half).end();
+    ASSERT_EQ(half.stride, 8);
+    // Two triangles of whole numbers, exact in half precision: 16 = 0x4C00,
+    // 48 = 0x5200, 0 = 0x0000, 1.0 = 0x3C00.
+    const std::uint16_t v[24] = {0x4C00, 0x4C00, 0, 0x3C00, 0x5200, 0x4C00, 0, 0x3C00,
+                                 0x5200, 0x5200, 0, 0x3C00, 0x4C00, 0x4C00, 0, 0x3C00,
+                                 0x5200, 0x5200, 0, 0x3C00, 0x4C00, 0x5200, 0, 0x3C00};
+    const VertexBufferHandle vb = device.create_vertex_buffer(
+        std::span(reinterpret_cast<const std::uint8_t*>(v), sizeof(v)), half);
+    ASSERT_TRUE(is_valid(vb));
+    const float white[4] = {1, 1, 1, 0};
+    device.set_uniform(u_tint, white);
+    device.set_vertex_buffer(0, vb);
+    device.set_state(state::write_rgb | state::write_a);
+    device.submit(0, colour);
+    const auto c = capture();
+    EXPECT_EQ(at(c, 32, 32), (Pixel{255, 255, 255, 255}));
+    EXPECT_EQ(at(c, 8, 8), (Pixel{0, 0, 0, 255}));
+}
+
+TEST_F(DevicePixels, DepthTargetsCompareLessOrEqual) {
+    const TextureHandle depth = device.create_texture_2d(
+        16, 16, false, 1, TextureFormat::d16,
+        texture_flags::rt | sampler::compare_lequal | sampler::u_clamp | sampler::v_clamp);
+    const TextureHandle only[] = {depth};
+    const FrameBufferHandle fb = device.create_frame_buffer(only, true);
+    ASSERT_TRUE(is_valid(fb)) << device.last_error();
+    // The shadow view writes depth 0.5 (z 0 of the orthographic range) on the left half.
+    const mtx::Matrix small = mtx::ortho(0, 16, 16, 0, -1, 1, 0, true);
+    device.set_view_frame_buffer(1, fb);
+    device.set_view_rect(1, 0, 0, 16, 16);
+    device.set_view_transform(1, nullptr, small.data());
+    device.set_view_clear(1, clear::depth, 0, 1.0F);
+    quad(0, 0, 8, 16, 0.0F);
+    device.set_state(state::write_z | state::depth_test_less);
+    device.submit(1, colour);
+    const ProgramHandle shadow = make_program(texture_vs, shadow_fs);
+    ASSERT_TRUE(is_valid(shadow));
+    const UniformHandle s_shadow = device.create_uniform("s_shadowMap", UniformType::sampler);
+    const UniformHandle u_ref = device.create_uniform("u_ref", UniformType::vec4);
+    const float reference[4] = {0.6F, 0, 0, 0};  // behind the left half, in front of the right
+    device.set_uniform(u_ref, reference);
+    VertexLayout tex_layout;
+    tex_layout.begin()
+        .add(Attrib::position, 3, AttribType::float32)
+        .add(Attrib::texcoord0, 2, AttribType::float32)
+        .end();
+    TransientVertexBuffer tvb;
+    TransientIndexBuffer tib;
+    ASSERT_TRUE(device.alloc_transient_buffers(&tvb, tex_layout, 4, &tib, 6));
+    const float v[20] = {0, 0, 0, 0, 0, 64, 0, 0, 1, 0, 64, 64, 0, 1, 1, 0, 64, 0, 0, 1};
+    std::memcpy(tvb.data, v, sizeof(v));
+    const std::uint16_t i[6] = {0, 1, 2, 0, 2, 3};
+    std::memcpy(tib.data, i, sizeof(i));
+    device.set_vertex_buffer(0, &tvb);
+    device.set_index_buffer(&tib);
+    device.set_texture(1, s_shadow, depth);
+    device.set_state(state::write_rgb | state::write_a);
+    device.submit(2, shadow);
+    const auto c = capture();
+    EXPECT_EQ(at(c, 16, 32)[0], 0);    // 0.6 <= 0.5 fails: in shadow
+    EXPECT_EQ(at(c, 48, 32)[0], 255);  // 0.6 <= 1.0 passes: lit
+    device.destroy(fb);
+}
+
+TEST_F(DevicePixels, VolumeAndSingleChannelTexturesSample) {
+    // A 2 x 2 x 2 volume: the far slice (w 0.75) is red, the near one blue.
+    std::vector<std::uint8_t> voxels(2 * 2 * 2 * 4, 0);
+    for (int k = 0; k < 4; ++k) {
+        voxels[static_cast<std::size_t>(k) * 4 + 2] = 255;
+        voxels[16 + static_cast<std::size_t>(k) * 4 + 0] = 255;
+        voxels[static_cast<std::size_t>(k) * 4 + 3] =
+            voxels[16 + static_cast<std::size_t>(k) * 4 + 3] = 255;
+    }
+    const std::uint64_t point = sampler::min_point | sampler::mag_point | sampler::u_clamp |
+                                sampler::v_clamp | sampler::w_clamp;
+    const TextureHandle volume =
+        device.create_texture_3d(2, 2, 2, false, TextureFormat::rgba8, point);
+    ASSERT_TRUE(is_valid(volume));
+    ASSERT_TRUE(device.update_texture_3d(volume, 0, 0, 0, 0, 2, 2, 2, voxels));
+    const std::uint8_t plane_texels[4] = {0, 255, 0, 255};
+    const TextureHandle plane = device.create_texture_2d(2, 2, false, 1, TextureFormat::r8, point);
+    ASSERT_TRUE(device.update_texture_2d(plane, 0, 0, 0, 0, 2, 2, plane_texels));
+    const ProgramHandle program = make_program(texture_vs, volume_fs);
+    ASSERT_TRUE(is_valid(program));
+    const UniformHandle s_volume = device.create_uniform("s_volume", UniformType::sampler);
+    const UniformHandle s_plane = device.create_uniform("s_plane", UniformType::sampler);
+    VertexLayout tex_layout;
+    tex_layout.begin()
+        .add(Attrib::position, 3, AttribType::float32)
+        .add(Attrib::texcoord0, 2, AttribType::float32)
+        .end();
+    TransientVertexBuffer tvb;
+    TransientIndexBuffer tib;
+    ASSERT_TRUE(device.alloc_transient_buffers(&tvb, tex_layout, 4, &tib, 6));
+    const float v[20] = {0, 0, 0, 0, 0, 64, 0, 0, 1, 0, 64, 64, 0, 1, 1, 0, 64, 0, 0, 1};
+    std::memcpy(tvb.data, v, sizeof(v));
+    const std::uint16_t i[6] = {0, 1, 2, 0, 2, 3};
+    std::memcpy(tib.data, i, sizeof(i));
+    device.set_vertex_buffer(0, &tvb);
+    device.set_index_buffer(&tib);
+    device.set_texture(3, s_volume, volume);
+    device.set_texture(2, s_plane, plane);
+    device.set_state(state::write_rgb | state::write_a);
+    device.submit(0, program);
+    const auto c = capture();
+    EXPECT_EQ(at(c, 16, 16), (Pixel{255, 0, 0, 255}));    // plane texel (0, 0) is 0
+    EXPECT_EQ(at(c, 48, 16), (Pixel{255, 0, 255, 255}));  // plane texel (1, 0) is 255
+}
+
+}  // namespace
+}  // namespace quarrion::gpu

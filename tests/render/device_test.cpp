@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "render/gpu/device.h"
+#include "render/gpu/mtx.h"
+
+namespace quarrion::gpu {
+namespace {
+
+class NoopDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitConfig config;
+        config.backend = BackendType::noop;
+        config.width = 320;
+        config.height = 200;
+        ASSERT_TRUE(device.init(config));
+        const std::uint8_t source[] = {'x'};
+        const ShaderHandle vs = device.create_shader(ShaderStage::vertex, source, "vs");
+        const ShaderHandle fs = device.create_shader(ShaderStage::fragment, source, "fs");
+        program = device.create_program(vs, fs, true);
+        ASSERT_TRUE(is_valid(program));
+        layout.begin().add(Attrib::position, 2, AttribType::float32).end();
+    }
+    void submit_quad(ViewId view, std::uint32_t depth = 0) {
+        TransientVertexBuffer tvb;
+        ASSERT_TRUE(device.alloc_transient_vertex_buffer(&tvb, 3, layout));
+        device.set_vertex_buffer(0, &tvb);
+        device.submit(view, program, depth);
+    }
+    Device device;
+    ProgramHandle program;
+    VertexLayout layout;
+};
+
+TEST_F(NoopDevice, ViewsRunInIdOrderAndKeepTheirSettings) {
+    device.set_view_name(3, "three");
+    device.set_view_mode(7, ViewMode::depth_descending);
+    submit_quad(7, 1);
+    submit_quad(3);
+    submit_quad(7, 5);
+    device.touch(9);
+    device.frame();
+    const Frame* frame = device.last_recorded_frame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->draws.size(), 3U);
+    EXPECT_EQ(frame->draws[0].view, 3);
+    EXPECT_EQ(frame->draws[1].depth, 5U);  // deepest first in a descending view
+    EXPECT_EQ(frame->draws[2].depth, 1U);
+    EXPECT_TRUE(frame->touched[9]);
+    device.frame();
+    EXPECT_EQ(device.last_recorded_frame()->views[3].name, "three");  // settings persist
+    EXPECT_TRUE(device.last_recorded_frame()->draws.empty());
+    EXPECT_FALSE(device.last_recorded_frame()->touched[9]);  // touch lasts one frame
+}
+
+TEST_F(NoopDevice, UniformsKeepTheirValueAndEachSubmitSnapshotsIt) {
+    const UniformHandle u = device.create_uniform("u_colour", UniformType::vec4);
+    EXPECT_EQ(device.create_uniform("u_colour", UniformType::vec4).idx, u.idx);
+    const float a[4] = {1, 2, 3, 4};
+    const float b[4] = {5, 6, 7, 8};
+    device.set_uniform(u, a);
+    submit_quad(1);
+    submit_quad(1);  // still a
+    device.set_uniform(u, b);
+    submit_quad(0);
+    device.frame();
+    const Frame& f = *device.last_recorded_frame();
+    ASSERT_EQ(f.draws.size(), 3U);
+    EXPECT_EQ(f.uniform_value(f.draws[0], u)[0], 5.0F);  // view 0 first
+    EXPECT_EQ(f.uniform_value(f.draws[1], u)[0], 1.0F);
+    EXPECT_EQ(f.uniform_value(f.draws[2], u)[3], 4.0F);
+    submit_quad(2);
+    device.frame();
+    EXPECT_EQ(
+        device.last_recorded_frame()->uniform_value(device.last_recorded_frame()->draws[0], u)[1],
+        6.0F);  // the value outlives the frame
+}
+
+TEST_F(NoopDevice, TransientSpaceIsBoundedPerFrame) {
+    VertexLayout big;
+    big.begin().add(Attrib::position, 4, AttribType::float32).end();
+    const std::uint32_t all = gpu_limits::transient_vertex_bytes / 16;
+    EXPECT_EQ(device.transient_vertex_available(all + 10, big), all);
+    TransientVertexBuffer tvb;
+    EXPECT_TRUE(device.alloc_transient_vertex_buffer(&tvb, all - 1, big));
+    EXPECT_EQ(device.transient_vertex_available(5, big), 1U);
+    EXPECT_FALSE(device.alloc_transient_vertex_buffer(&tvb, 2, big));
+    EXPECT_EQ(device.transient_index_available(UINT32_MAX, true),
+              gpu_limits::transient_index_bytes / 4);
+    InstanceDataBuffer idb;
+    EXPECT_FALSE(device.alloc_instance_data_buffer(&idb, 1, 48));  // shares the vertex space
+    device.frame();
+    EXPECT_EQ(device.transient_vertex_available(all, big), all);
+    EXPECT_TRUE(device.alloc_instance_data_buffer(&idb, 10, 48));
+}
+
+TEST_F(NoopDevice, DestructionWaitsForTheFrame) {
+    const std::array<std::uint8_t, 16> pixels{};
+    const TextureHandle t =
+        device.create_texture_2d(2, 2, false, 1, TextureFormat::rgba8, 0, pixels);
+    ASSERT_TRUE(is_valid(t));
+    EXPECT_FALSE(is_valid(device.create_texture_2d(2, 2, false, 1, TextureFormat::rgba8, 0,
+                                                   std::span(pixels).first(15))));
+    const std::uint32_t live = device.resource_counts().textures;
+    device.destroy(t);
+    EXPECT_EQ(device.resource_counts().textures, live - 1);
+    // The handle number comes back only after the frame.
+    const TextureHandle u = device.create_texture_2d(2, 2, false, 1, TextureFormat::rgba8, 0);
+    EXPECT_NE(u.idx, t.idx);
+    device.frame();
+    const TextureHandle w = device.create_texture_2d(2, 2, false, 1, TextureFormat::rgba8, 0);
+    EXPECT_EQ(w.idx, t.idx);
+
+    const TextureHandle colour =
+        device.create_texture_2d(8, 8, false, 1, TextureFormat::rgba8, texture_flags::rt);
+    const TextureHandle depth =
+        device.create_texture_2d(8, 8, false, 1, TextureFormat::d16, texture_flags::rt);
+    const TextureHandle pair[] = {colour, depth};
+    const FrameBufferHandle fb = device.create_frame_buffer(pair, true);
+    ASSERT_TRUE(is_valid(fb));
+    device.destroy(fb);  // owns and destroys both textures
+    EXPECT_EQ(device.texture_info(colour), nullptr);
+    EXPECT_EQ(device.texture_info(depth), nullptr);
+}
+
+TEST(DeviceMatrices, OrthoAndRotationFollowTheirConventions) {
+    const mtx::Matrix o = mtx::ortho(0, 200, 100, 0, -1, 1, 0, true);
+    // Pixel (200, 100) is the bottom-right corner in device coordinates.
+    EXPECT_FLOAT_EQ(o[0] * 200 + o[12], 1.0F);
+    EXPECT_FLOAT_EQ(o[5] * 100 + o[13], -1.0F);
+    const mtx::Matrix r = mtx::rotate_xy(0, 3.14159265F / 2);
+    // A quarter turn about y takes +x to -z in this convention.
+    EXPECT_NEAR(r[0], 0.0F, 1e-6);
+    EXPECT_NEAR(r[2], 1.0F, 1e-6);
+    const mtx::Matrix t = mtx::mul(mtx::translate(1, 2, 3), mtx::translate(10, 0, 0));
+    EXPECT_FLOAT_EQ(t[12], 11.0F);
+    const mtx::Matrix p = mtx::proj(90, 2, 1, 100, true, mtx::Handedness::right);
+    EXPECT_FLOAT_EQ(p[5], 1.0F);
+    EXPECT_FLOAT_EQ(p[0], 0.5F);
+    EXPECT_FLOAT_EQ(p[11], -1.0F);
+}
+
+}  // namespace
+}  // namespace quarrion::gpu
