@@ -1,0 +1,100 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "network/protocol168_terrain.h"
+#include "world/terrain_impact_event.h"
+#include "world/voxel_types.h"
+
+namespace quarrion::world {
+class VxlMap;
+}
+
+namespace quarrion::network {
+
+// One cell of a prefab or of the local player's pending builds, with its colour.
+struct ColoredTerrainCell {
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    std::uint32_t z = 0;
+    world::VxlColor color;
+};
+
+struct TerrainReplicaResult {
+    bool decoded = false;  // false only for an empty or undecodable packet
+    TerrainApplyResult applied;
+    std::string error;  // empty on success
+};
+
+// Keeps the match map in step with the server's terrain packets, remembers
+// every player's build colour and the colours of the local player's pending
+// builds, and collects dirty chunks, falling components and impact events for
+// the frontend. Main thread only: the map is edited in place without a lock.
+class Protocol168TerrainReplica {
+public:
+    struct ExpectedBuildKey {
+        std::uint32_t sequence = 0;
+        std::uint8_t player_id = 0;
+        std::uint32_t x = 0;
+        std::uint32_t y = 0;
+        std::uint32_t z = 0;
+
+        friend bool operator==(const ExpectedBuildKey&, const ExpectedBuildKey&) = default;
+    };
+    struct ExpectedBuildKeyHash {
+        std::size_t operator()(const ExpectedBuildKey& key) const noexcept;
+    };
+
+    // Sets the map's health multiplier and its two user-block rules.
+    Protocol168TerrainReplica(world::VxlMap& map, float health_multiplier,
+                              bool uniform_user_block_health, bool untracked_user_block_health);
+
+    // One server packet: the five terrain packets, BlockBuild(32) and PaintBlock(7).
+    TerrainReplicaResult apply(std::span<const std::uint8_t> packet);
+    // A prefab the map editor completes: plain voxels.
+    TerrainReplicaResult apply_colored_cells(std::span<const ColoredTerrainCell> cells);
+    // A server-confirmed prefab: user blocks of health 9, over whatever is there.
+    TerrainReplicaResult apply_prefab_user_blocks(std::span<const ColoredTerrainCell> cells);
+    // A prefab erase; removed cells start no collapse.
+    TerrainReplicaResult apply_removed_cells(std::span<const world::VoxelCell> cells);
+
+    // Called right after the local player's build packets were queued, so that
+    // the server's echo takes the colour the player built with.
+    void expect_owner_build_colors(std::int32_t sequence, std::uint8_t player_id,
+                                   std::span<const ColoredTerrainCell> cells);
+
+    std::vector<world::ChunkKey> take_dirty_chunks();
+    std::vector<std::vector<world::FallingVoxel>> take_falling_components();
+    std::vector<world::TerrainImpactEvent> take_impact_events();
+
+    std::optional<std::uint32_t> player_color(std::uint8_t player_id) const;
+    std::size_t expected_build_count() const { return expected_builds.size(); }
+
+private:
+    void record(const TerrainApplyResult& applied);
+    void apply_damage(const DamagePacket& packet, TerrainReplicaResult& result);
+
+    world::VxlMap& map;
+    std::array<std::optional<std::uint32_t>, 256> player_colors{};
+    std::unordered_map<ExpectedBuildKey, std::uint32_t, ExpectedBuildKeyHash> expected_builds;
+    std::vector<world::ChunkKey> dirty_chunks;
+    std::vector<std::vector<world::FallingVoxel>> falling_components;
+    std::vector<world::TerrainImpactEvent> impact_events;
+};
+
+// Blocks a confirmed build of `owner` used: BlockBuild(32) placed, an owner's
+// block-consuming BuildPrefabAction(30), or the cells of an owner's BlockLine(40).
+std::uint16_t confirmed_owner_block_cost(std::span<const std::uint8_t> packet,
+                                         const TerrainReplicaResult& result, std::uint8_t owner);
+
+// The impact kind code, scale and tool of a damage kind's impact event.
+std::uint8_t damage_impact_kind(std::uint8_t damage_kind);
+float damage_impact_scale(std::uint8_t damage_kind);
+std::uint8_t damage_impact_tool(std::uint8_t damage_kind);
+
+}  // namespace quarrion::network

@@ -1,0 +1,278 @@
+#include "tests/network/protocol168_test_server.h"
+
+#include <enet/enet.h>
+
+#include <atomic>
+
+namespace quarrion::testing {
+
+using wire::Bytes;
+
+struct Protocol168TestServer::State {
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    std::atomic<bool> stop{false};
+    std::deque<ServerStep> steps;
+    std::vector<ClientPacket> received;
+    std::vector<std::size_t> consumed;  // indices returned by wait_for
+    std::size_t script_cursor = 0;      // received packets the script has passed
+    Bytes ticket;
+    bool hello_seen = false;
+    bool connected = false;
+    bool disconnected = false;
+    std::optional<std::uint32_t> disconnect_data;
+    std::uint32_t connect_data = 0;
+    std::uint16_t port = 0;
+    ENetHost* host = nullptr;
+};
+
+namespace {
+
+void send_datagram(ENetPeer* peer, const Bytes& datagram) {
+    ENetPacket* packet =
+        enet_packet_create(datagram.data(), datagram.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (packet && enet_peer_send(peer, 0, packet) != 0) enet_packet_destroy(packet);
+}
+
+}  // namespace
+
+Protocol168TestServer::Protocol168TestServer() : state(std::make_shared<State>()) {}
+
+Protocol168TestServer::~Protocol168TestServer() {
+    stop();
+}
+
+bool Protocol168TestServer::start(std::vector<ServerStep> steps, std::uint16_t port) {
+    if (enet_initialize() != 0) return false;
+    ENetAddress address{};
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = port;
+    ENetHost* host = enet_host_create(&address, 4, 1, 0, 0);
+    if (!host) {
+        enet_deinitialize();
+        return false;
+    }
+    if (enet_host_compress_with_range_coder(host) != 0) {
+        enet_host_destroy(host);
+        enet_deinitialize();
+        return false;
+    }
+    state->host = host;
+    state->port = host->address.port;
+    state->steps.assign(steps.begin(), steps.end());
+    thread = std::thread([s = state] {
+        ENetPeer* peer = nullptr;
+        while (!s->stop.load()) {
+            // Run the script as far as it goes without the client.
+            while (peer) {
+                std::unique_lock lock(s->mutex);
+                if (s->steps.empty()) break;
+                ServerStep step = s->steps.front();
+                if (step.kind == ServerStep::Kind::await_client) {
+                    // Awaits walk the received packets in order, each one once.
+                    std::size_t at = s->script_cursor;
+                    while (at < s->received.size() && (s->received[at].packet.empty() ||
+                                                       s->received[at].packet[0] != step.client_id))
+                        ++at;
+                    if (at == s->received.size()) break;
+                    s->script_cursor = at + 1;
+                }
+                s->steps.pop_front();
+                lock.unlock();
+                switch (step.kind) {
+                    case ServerStep::Kind::send_packet:
+                        send_datagram(peer, wire::server_datagram(step.bytes, step.prefix));
+                        break;
+                    case ServerStep::Kind::send_raw:
+                        send_datagram(peer, step.bytes);
+                        break;
+                    case ServerStep::Kind::await_client:
+                        break;
+                    case ServerStep::Kind::disconnect:
+                        // After the packets already sent arrive: ENet drops
+                        // undelivered packets when a disconnect comes in.
+                        enet_peer_disconnect_later(peer, step.reason);
+                        break;
+                }
+                enet_host_flush(s->host);
+                s->changed.notify_all();
+            }
+            ENetEvent event;
+            const int got = enet_host_service(s->host, &event, 2);
+            if (got <= 0) continue;
+            if (event.type == ENET_EVENT_TYPE_CONNECT) {
+                std::lock_guard lock(s->mutex);
+                if (!peer) peer = event.peer;
+                s->connected = true;
+                s->connect_data = event.data;
+                s->changed.notify_all();
+            } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                std::lock_guard lock(s->mutex);
+                if (event.peer == peer) peer = nullptr;
+                s->disconnected = true;
+                s->disconnect_data = event.data;
+                s->changed.notify_all();
+            } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                Bytes datagram(event.packet->data, event.packet->data + event.packet->dataLength);
+                ClientPacket packet;
+                packet.datagram = datagram;
+                packet.unsequenced = (event.packet->flags & ENET_PACKET_FLAG_UNSEQUENCED) != 0;
+                packet.reliable = (event.packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0;
+                enet_packet_destroy(event.packet);
+                std::lock_guard lock(s->mutex);
+                if (!s->hello_seen) {
+                    // The hello travels unmasked: '0', 105, ticket length, ticket.
+                    packet.packet = wire::unmask_client_datagram(datagram, {});
+                    s->hello_seen = true;
+                    const Bytes& hello = packet.packet;
+                    if (hello.size() >= 5 && hello[0] == 105) {
+                        const std::uint32_t n = hello[1] | (hello[2] << 8) | (hello[3] << 16) |
+                                                (static_cast<std::uint32_t>(hello[4]) << 24);
+                        if (hello.size() >= 5 + std::size_t{n})
+                            s->ticket.assign(hello.begin() + 5, hello.begin() + 5 + n);
+                    }
+                } else {
+                    packet.packet = wire::unmask_client_datagram(datagram, s->ticket);
+                }
+                s->received.push_back(std::move(packet));
+                s->changed.notify_all();
+            }
+        }
+        if (peer) {
+            enet_peer_disconnect_now(peer, 0);
+        }
+    });
+    return true;
+}
+
+std::uint16_t Protocol168TestServer::port() const {
+    return state->port;
+}
+
+void Protocol168TestServer::stop() {
+    if (!thread.joinable()) return;
+    state->stop.store(true);
+    thread.join();
+    enet_host_destroy(state->host);
+    state->host = nullptr;
+    enet_deinitialize();
+}
+
+void Protocol168TestServer::push(std::vector<ServerStep> steps) {
+    std::lock_guard lock(state->mutex);
+    for (auto& step : steps)
+        state->steps.push_back(std::move(step));
+}
+
+std::optional<ClientPacket> Protocol168TestServer::wait_for(std::uint8_t id,
+                                                            std::chrono::milliseconds timeout) {
+    std::unique_lock lock(state->mutex);
+    std::optional<ClientPacket> found;
+    state->changed.wait_for(lock, timeout, [&] {
+        for (std::size_t i = 0; i < state->received.size(); ++i) {
+            const auto& packet = state->received[i];
+            if (packet.packet.empty() || packet.packet[0] != id) continue;
+            bool used = false;
+            for (const std::size_t c : state->consumed)
+                used = used || c == i;
+            if (used) continue;
+            state->consumed.push_back(i);
+            found = packet;
+            return true;
+        }
+        return false;
+    });
+    return found;
+}
+
+bool Protocol168TestServer::wait_script_done(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(state->mutex);
+    return state->changed.wait_for(lock, timeout, [&] { return state->steps.empty(); });
+}
+
+bool Protocol168TestServer::wait_disconnected(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(state->mutex);
+    return state->changed.wait_for(lock, timeout, [&] { return state->disconnected; });
+}
+
+bool Protocol168TestServer::wait_connected(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(state->mutex);
+    return state->changed.wait_for(lock, timeout, [&] { return state->connected; });
+}
+
+std::vector<ClientPacket> Protocol168TestServer::received() const {
+    std::lock_guard lock(state->mutex);
+    return state->received;
+}
+
+Bytes Protocol168TestServer::ticket() const {
+    std::lock_guard lock(state->mutex);
+    return state->ticket;
+}
+
+std::optional<std::uint32_t> Protocol168TestServer::disconnect_data() const {
+    std::lock_guard lock(state->mutex);
+    return state->disconnect_data;
+}
+
+std::uint32_t Protocol168TestServer::connect_data() const {
+    std::lock_guard lock(state->mutex);
+    return state->connect_data;
+}
+
+}  // namespace quarrion::testing
+
+namespace quarrion::testing {
+
+std::vector<ServerStep> handshake_steps(const HandshakeScript& script) {
+    std::vector<ServerStep> steps;
+    steps.push_back(ServerStep::await(105));
+    if (script.password) {
+        steps.push_back(ServerStep::send({112}));
+        steps.push_back(ServerStep::await(113));
+    }
+    steps.push_back(ServerStep::send(wire::initial_info(script.initial_info)));
+    steps.push_back(ServerStep::await(60));
+    if (script.server_crc)
+        steps.push_back(ServerStep::send(wire::map_data_validation(*script.server_crc)));
+    const Bytes vxl = script.vxl.empty() ? wire::generated_vxl() : script.vxl;
+    if (script.send_map_data) {
+        const Bytes compressed = wire::zlib_compress(vxl);
+        steps.push_back(ServerStep::send({54}));
+        for (std::size_t at = 0; at < compressed.size(); at += 60000) {
+            const std::size_t n = std::min<std::size_t>(60000, compressed.size() - at);
+            steps.push_back(ServerStep::send(
+                wire::chunk(56, static_cast<std::uint8_t>((at + n) * 100 / compressed.size()),
+                            Bytes(compressed.begin() + static_cast<std::ptrdiff_t>(at),
+                                  compressed.begin() + static_cast<std::ptrdiff_t>(at + n)))));
+        }
+        steps.push_back(ServerStep::send({58}));
+    }
+    const Bytes records =
+        script.overlay_records ? *script.overlay_records : wire::full_records(vxl);
+    const Bytes compressed = records.empty() ? Bytes{} : wire::zlib_compress(records);
+    if (compressed.empty()) {
+        steps.push_back(ServerStep::send({55}));
+        steps.push_back(ServerStep::send({59}));
+    } else {
+        // Alternate the three outer prefixes: the client reads them alike.
+        char prefix = '0';
+        for (Bytes& packet : wire::map_sync_packets(compressed)) {
+            steps.push_back(ServerStep::send(std::move(packet), prefix));
+            prefix = prefix == '2' ? '0' : static_cast<char>(prefix + 1);
+        }
+    }
+    for (const Bytes& packet : script.before_state)
+        steps.push_back(ServerStep::send(packet));
+    steps.push_back(ServerStep::send(wire::state_data(script.local_player_id)));
+    if (script.send_skybox) steps.push_back(ServerStep::send(wire::skybox_data("Night Sky.txt")));
+    steps.push_back(ServerStep::await(15));
+    steps.push_back(
+        ServerStep::send(wire::create_player(script.other_player_id, 3, 2, "Other", {9, 2})));
+    steps.push_back(
+        ServerStep::send(wire::create_player(script.local_player_id, 2, 1, "Local", {11, 2})));
+    steps.push_back(ServerStep::await(4));
+    return steps;
+}
+
+}  // namespace quarrion::testing
