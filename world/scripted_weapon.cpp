@@ -1,0 +1,535 @@
+#include "world/scripted_weapon.h"
+
+// Debian builds the engine and its add-ons inside the AngelScript namespace.
+#define AS_USE_NAMESPACE
+#include <angelscript.h>
+#include <scriptarray.h>
+#include <scriptmath.h>
+#include <scriptstdstring.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <numbers>
+#include <optional>
+
+#include "world/chunk_mesher.h"
+#include "world/class_model_set.h"
+#include "world/kv6_model.h"
+
+namespace quarrion::world {
+
+namespace lim = scripted_weapon_limits;
+using namespace AngelScript;
+
+namespace {
+
+// Creating, registering and releasing script engines touches process-wide
+// state of the script library and its string add-on (the thread manager, the
+// string factory singleton) that is not safe to change from two threads at
+// once, so skins on worker threads take turns for those steps only. The
+// thread manager is prepared once, before the first engine exists.
+std::mutex& engine_lifetime_mutex() {
+    static std::mutex mutex;
+    static const bool prepared = [] {
+        asPrepareMultithread();
+        return true;
+    }();
+    (void)prepared;
+    return mutex;
+}
+
+constexpr const char* tick_declaration = "void NativeTick(const SkinInput &in)";
+constexpr double radians_per_degree = std::numbers::pi / 180.0;
+
+std::optional<std::string> read_small_file(const std::filesystem::path& file, std::size_t limit) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec || size > limit) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (static_cast<std::size_t>(in.gcount()) != text.size()) return std::nullopt;
+    return text;
+}
+
+// A pack-relative path, or nothing when it is absolute, names a parent folder
+// or (through a link) resolves outside the pack.
+std::optional<std::filesystem::path> inside_pack(const std::filesystem::path& pack,
+                                                 const std::string& text) {
+    if (text.find('\0') != std::string::npos || text.find('\\') != std::string::npos)
+        return std::nullopt;
+    const std::filesystem::path relative(text);
+    if (relative.empty() || relative.is_absolute() || relative.has_root_name() ||
+        relative.has_root_directory())
+        return std::nullopt;
+    for (const auto& part : relative)
+        if (part == "..") return std::nullopt;
+    const std::filesystem::path full = pack / relative;
+    std::error_code ec;
+    const auto real_pack = std::filesystem::weakly_canonical(pack, ec);
+    if (ec) return std::nullopt;
+    const auto real_full = std::filesystem::weakly_canonical(full, ec);
+    if (ec) return std::nullopt;
+    const auto [pack_end, full_it] =
+        std::mismatch(real_pack.begin(), real_pack.end(), real_full.begin(), real_full.end());
+    if (pack_end != real_pack.end()) return std::nullopt;
+    return full;
+}
+
+// Memory of script arrays, counted per skin so a script cannot take the
+// machine's memory. The add-on's allocator hooks are process-wide, so the
+// skin whose script is running on this thread is found through
+// `running_skin_memory`; every block records its owner, which frees work
+// whichever thread or moment the engine releases them.
+struct ArrayMemory {
+    std::size_t used = 0;
+};
+
+thread_local ArrayMemory* running_skin_memory = nullptr;
+
+struct alignas(std::max_align_t) ArrayBlock {
+    std::size_t size = 0;
+    ArrayMemory* owner = nullptr;
+};
+
+void* allocate_array_memory(std::size_t size) {
+    ArrayMemory* owner = running_skin_memory;
+    if (owner && (size > lim::max_array_bytes || owner->used + size > lim::max_array_bytes))
+        return nullptr;
+    void* memory = std::malloc(sizeof(ArrayBlock) + size);
+    if (!memory) return nullptr;
+    auto* block = new (memory) ArrayBlock{size, owner};
+    if (owner) owner->used += size;
+    return block + 1;
+}
+
+void free_array_memory(void* pointer) {
+    if (!pointer) return;
+    ArrayBlock* block = static_cast<ArrayBlock*>(pointer) - 1;
+    if (block->owner) block->owner->used -= block->size;
+    std::free(block);
+}
+
+// Marks the skin whose script runs on this thread for the duration of a call.
+class RunningSkin {
+public:
+    explicit RunningSkin(ArrayMemory& memory) : previous_(running_skin_memory) {
+        running_skin_memory = &memory;
+    }
+    ~RunningSkin() { running_skin_memory = previous_; }
+    RunningSkin(const RunningSkin&) = delete;
+    RunningSkin& operator=(const RunningSkin&) = delete;
+
+private:
+    ArrayMemory* previous_;
+};
+
+bool all_finite(const std::array<float, 16>& m) {
+    return std::all_of(m.begin(), m.end(), [](float v) { return std::isfinite(v); });
+}
+
+}  // namespace
+
+void ScriptedWeaponMotion::apply(SkinInput& input, float weapon_motion) {
+    const float amount =
+        std::isfinite(weapon_motion) ? std::clamp(weapon_motion, 0.0f, 1.0f) : 1.0f;
+    const float dt = std::isfinite(input.dt) ? std::clamp(input.dt, 0.0f, 0.1f) : 0.0f;
+    const float blend = std::min(1.0f, dt * 12.0f);
+    const std::array<float, 3> target = {input.sx, input.sy, input.sz};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const float t = std::isfinite(target[i]) ? target[i] : 0.0f;
+        sway[i] += (t - sway[i]) * blend;
+    }
+    input.sx = sway[0] * amount;
+    input.sy = sway[1] * amount;
+    input.sz = sway[2] * amount;
+}
+
+struct ScriptedWeapon::Impl {
+    asIScriptEngine* engine = nullptr;
+    asIScriptContext* context = nullptr;
+    asIScriptFunction* tick = nullptr;
+    std::filesystem::path pack;
+    std::vector<SkinResource> resources;
+    std::vector<std::optional<Kv6Model>> models;  // by resource index
+    SkinVariant variant;
+    SkinFrame frame;
+    std::string messages;
+    std::uint64_t lines = 0;
+    bool over_budget = false;
+    ArrayMemory array_memory;
+    bool loaded = false;
+
+    ~Impl() { reset(); }
+
+    void reset() {
+        if (context) context->Release();
+        if (engine) {
+            const std::lock_guard<std::mutex> lock(engine_lifetime_mutex());
+            engine->ShutDownAndRelease();
+            // The engine keeps per-thread data that would outlive a worker
+            // thread; it is made again if this thread runs another skin.
+            asThreadCleanup();
+        }
+        context = nullptr;
+        engine = nullptr;
+        tick = nullptr;
+        loaded = false;
+    }
+
+    void message(const asSMessageInfo* info) {
+        if (info->type != asMSGTYPE_ERROR || messages.size() > 1024) return;
+        if (!messages.empty()) messages += "; ";
+        messages += "line " + std::to_string(info->row) + ": " + info->message;
+    }
+
+    void line(asIScriptContext* ctx) {
+        if (++lines > lim::line_budget) {
+            over_budget = true;
+            ctx->Abort();
+        }
+    }
+
+    static void script_error(const char* text) {
+        if (asIScriptContext* ctx = asGetActiveContext()) ctx->SetException(text);
+    }
+
+    bool is_model(asUINT resource) const {
+        return resource < resources.size() && resources[resource].kind == skin_resource_kind::model;
+    }
+
+    void push_draw(asUINT resource, const std::array<float, 16>& m) {
+        if (!is_model(resource)) return script_error("DrawModel names no model resource");
+        if (frame.models.size() >= lim::max_model_draws || !all_finite(m)) return;
+        frame.models.push_back({resource, m});
+    }
+
+    void draw_model(asUINT resource, float x, float y, float z, float pitch, float yaw, float roll,
+                    float scale) {
+        const double p = pitch * radians_per_degree, w = yaw * radians_per_degree,
+                     r = roll * radians_per_degree;
+        const double cp = std::cos(p), sp = std::sin(p), cw = std::cos(w), sw = std::sin(w),
+                     cr = std::cos(r), sr = std::sin(r);
+        // R = Ry(yaw) * Rx(pitch) * Rz(roll), rows by columns.
+        const double rm[3][3] = {
+            {cw * cr + sw * sp * sr, -cw * sr + sw * sp * cr, sw * cp},
+            {cp * sr, cp * cr, -sp},
+            {-sw * cr + cw * sp * sr, sw * sr + cw * sp * cr, cw * cp},
+        };
+        std::array<float, 16> m{};
+        for (int col = 0; col < 3; ++col)
+            for (int row = 0; row < 3; ++row)
+                m[col * 4 + row] = static_cast<float>(rm[row][col] * scale);
+        m[12] = x;
+        m[13] = y;
+        m[14] = z;
+        m[15] = 1.0f;
+        push_draw(resource, m);
+    }
+
+    void draw_model_matrix(asUINT resource, const CScriptArray& values) {
+        if (values.GetSize() != 16) return script_error("DrawModelMatrix needs 16 numbers");
+        std::array<float, 16> m{};
+        for (asUINT i = 0; i < 16; ++i)
+            m[i] = *static_cast<const float*>(values.At(i));
+        push_draw(resource, m);
+    }
+
+    void play_sound(asUINT resource, float volume, float pitch) {
+        if (resource >= resources.size() || resources[resource].kind != skin_resource_kind::sound)
+            return script_error("PlaySound names no sound resource");
+        if (frame.sounds.size() >= lim::max_sound_requests || !std::isfinite(volume) ||
+            !std::isfinite(pitch))
+            return;
+        frame.sounds.push_back(
+            {resource, std::clamp(volume, 0.0f, 1.0f), std::clamp(pitch, 0.25f, 4.0f)});
+    }
+
+    int resource_index(const std::string& name) const {
+        for (std::size_t i = 0; i < resources.size(); ++i)
+            if (resources[i].name == name) return static_cast<int>(i);
+        return -1;
+    }
+
+    int option(const std::string& id) const {
+        const auto it = variant.script_values.find(id);
+        return it == variant.script_values.end() ? -1 : it->second;
+    }
+
+    bool register_interface(std::string& error) {
+        const std::lock_guard<std::mutex> lock(engine_lifetime_mutex());
+        engine = asCreateScriptEngine();
+        if (!engine) {
+            error = "Skin script engine could not start";
+            return false;
+        }
+        engine->SetMessageCallback(asMETHOD(Impl, message), this, asCALL_THISCALL);
+        engine->SetEngineProperty(asEP_INIT_GLOBAL_VARS_AFTER_BUILD, false);
+        engine->SetEngineProperty(asEP_MAX_STACK_SIZE, lim::max_stack_bytes);
+        // Only these add-ons: nothing that reaches files, processes or sockets.
+        CScriptArray::SetMemoryFunctions(allocate_array_memory, free_array_memory);
+        RegisterStdString(engine);
+        RegisterScriptArray(engine, true);
+        RegisterScriptMath(engine);
+        int r = engine->RegisterObjectType("SkinInput", sizeof(SkinInput),
+                                           asOBJ_VALUE | asOBJ_POD | asOBJ_APP_CLASS);
+        struct Property {
+            const char* declaration;
+            int offset;
+        };
+        const Property properties[] = {
+            {"float dt", asOFFSET(SkinInput, dt)},
+            {"float aim", asOFFSET(SkinInput, aim)},
+            {"float sprint", asOFFSET(SkinInput, sprint)},
+            {"float raise", asOFFSET(SkinInput, raise)},
+            {"float ready", asOFFSET(SkinInput, ready)},
+            {"float reload", asOFFSET(SkinInput, reload)},
+            {"bool reloading", asOFFSET(SkinInput, reloading)},
+            {"bool fired", asOFFSET(SkinInput, fired)},
+            {"bool started", asOFFSET(SkinInput, started)},
+            {"bool finished", asOFFSET(SkinInput, finished)},
+            {"bool muted", asOFFSET(SkinInput, muted)},
+            {"int ammo", asOFFSET(SkinInput, ammo)},
+            {"int clip", asOFFSET(SkinInput, clip)},
+            {"float sx", asOFFSET(SkinInput, sx)},
+            {"float sy", asOFFSET(SkinInput, sy)},
+            {"float sz", asOFFSET(SkinInput, sz)},
+            {"float tx", asOFFSET(SkinInput, tx)},
+            {"float ty", asOFFSET(SkinInput, ty)},
+            {"float tz", asOFFSET(SkinInput, tz)},
+            {"float width", asOFFSET(SkinInput, width)},
+            {"float height", asOFFSET(SkinInput, height)},
+        };
+        for (const Property& p : properties)
+            if (r >= 0) r = engine->RegisterObjectProperty("SkinInput", p.declaration, p.offset);
+        if (r >= 0)
+            r = engine->RegisterGlobalFunction(
+                "void DrawModel(uint, float, float, float, float, float, float, float)",
+                asMETHOD(Impl, draw_model), asCALL_THISCALL_ASGLOBAL, this);
+        if (r >= 0)
+            r = engine->RegisterGlobalFunction("void DrawModelMatrix(uint, const array<float> &in)",
+                                               asMETHOD(Impl, draw_model_matrix),
+                                               asCALL_THISCALL_ASGLOBAL, this);
+        if (r >= 0)
+            r = engine->RegisterGlobalFunction("void PlaySound(uint, float, float)",
+                                               asMETHOD(Impl, play_sound), asCALL_THISCALL_ASGLOBAL,
+                                               this);
+        if (r >= 0)
+            r = engine->RegisterGlobalFunction("int ResourceIndex(const string &in)",
+                                               asMETHOD(Impl, resource_index),
+                                               asCALL_THISCALL_ASGLOBAL, this);
+        if (r >= 0)
+            r = engine->RegisterGlobalFunction("int Option(const string &in)",
+                                               asMETHOD(Impl, option), asCALL_THISCALL_ASGLOBAL,
+                                               this);
+        if (r < 0) {
+            error = "Skin script interface could not be registered";
+            return false;
+        }
+        context = engine->CreateContext();
+        if (!context || context->SetLineCallback(asMETHOD(Impl, line), this, asCALL_THISCALL) < 0) {
+            error = "Skin script context could not be created";
+            return false;
+        }
+        return true;
+    }
+
+    // Runs what the context was prepared for under a fresh budget.
+    bool run(std::string& error, const char* what) {
+        lines = 0;
+        over_budget = false;
+        const RunningSkin running(array_memory);
+        const int r = context->Execute();
+        if (r == asEXECUTION_FINISHED) return true;
+        if (over_budget) {
+            error = "Skin exceeded its execution budget";
+        } else if (r == asEXECUTION_EXCEPTION) {
+            error = std::string("Skin script stopped in ") + what + " at line " +
+                    std::to_string(context->GetExceptionLineNumber()) + ": " +
+                    (context->GetExceptionString() ? context->GetExceptionString()
+                                                   : "unknown exception");
+        } else {
+            error = std::string("Skin script did not finish ") + what;
+        }
+        context->Abort();  // leave the context ready for the next Prepare
+        return false;
+    }
+
+    bool read_resources(const nlohmann::json& list, std::string& error) {
+        if (!list.is_array() || list.size() > lim::max_resources) {
+            error = "Skin description has no valid resource list";
+            return false;
+        }
+        for (const auto& entry : list) {
+            if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string()) {
+                error = "Skin resource has no name";
+                return false;
+            }
+            SkinResource resource;
+            resource.name = entry["name"].get<std::string>();
+            const std::string kind = entry.value("kind", std::string());
+            if (kind == "model")
+                resource.kind = skin_resource_kind::model;
+            else if (kind == "image")
+                resource.kind = skin_resource_kind::image;
+            else if (kind == "sound")
+                resource.kind = skin_resource_kind::sound;
+            else {
+                error = "Skin resource kind is unknown: " + resource.name;
+                return false;
+            }
+            const std::string hand = entry.value("hand", std::string());
+            if (hand == "lower_arm")
+                resource.hand_part = 1;
+            else if (hand == "upper_arm")
+                resource.hand_part = 2;
+            else if (!hand.empty()) {
+                error = "Skin resource hand part is unknown: " + resource.name;
+                return false;
+            }
+            const std::string path = entry.value("path", std::string());
+            std::optional<Kv6Model> model;
+            if (!path.empty()) {
+                const auto full = inside_pack(pack, path);
+                if (!full) {
+                    error = "Skin resource path leaves its pack: " + resource.name;
+                    return false;
+                }
+                resource.path = *full;
+                if (resource.kind == skin_resource_kind::model) {
+                    std::string reason;
+                    model = Kv6Model::load_file(*full, &reason);
+                    if (!model) {
+                        error = "Skin model " + resource.name + " failed to load: " + reason;
+                        return false;
+                    }
+                }
+            }
+            resources.push_back(std::move(resource));
+            models.push_back(std::move(model));
+        }
+        return true;
+    }
+};
+
+ScriptedWeapon::ScriptedWeapon() : impl_(std::make_unique<Impl>()) {}
+ScriptedWeapon::~ScriptedWeapon() = default;
+
+bool ScriptedWeapon::load(const std::filesystem::path& description, std::string& error,
+                          const SkinVariantSelection& selection) {
+    auto fresh = std::make_unique<Impl>();
+    Impl& impl = *fresh;
+    impl.pack = description.parent_path();
+    const auto text = read_small_file(description, skin_variant_limits::max_description_bytes);
+    if (!text) {
+        error = "Skin description cannot be read: " + description.string();
+        return false;
+    }
+    nlohmann::json document;
+    try {
+        document = nlohmann::json::parse(*text);
+    } catch (const std::exception& e) {
+        error = std::string("Skin description is not valid JSON: ") + e.what();
+        return false;
+    }
+    if (!document.is_object() || !document.contains("script") || !document["script"].is_string()) {
+        error = "Skin description names no script";
+        return false;
+    }
+    try {
+        impl.variant = resolve_skin_variant(load_skin_variants(description), selection);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    if (!impl.read_resources(document.value("resources", nlohmann::json::array()), error))
+        return false;
+    const auto script_path = inside_pack(impl.pack, document["script"].get<std::string>());
+    if (!script_path) {
+        error = "Skin script path leaves its pack";
+        return false;
+    }
+    const auto code = read_small_file(*script_path, lim::max_script_bytes);
+    if (!code) {
+        error = "Skin script cannot be read: " + script_path->string();
+        return false;
+    }
+    if (!impl.register_interface(error)) return false;
+    asIScriptModule* module = impl.engine->GetModule("skin", asGM_ALWAYS_CREATE);
+    if (module->AddScriptSection("skin", code->data(), code->size()) < 0 || module->Build() < 0) {
+        error = "Skin script failed to compile: " +
+                (impl.messages.empty() ? std::string("unknown error") : impl.messages);
+        return false;
+    }
+    impl.tick = module->GetFunctionByDecl(tick_declaration);
+    if (!impl.tick) {
+        error = "Skin script has no NativeTick(const SkinInput &in)";
+        return false;
+    }
+    // Global initialisers run under the same budget as a frame.
+    impl.lines = 0;
+    impl.over_budget = false;
+    const RunningSkin running(impl.array_memory);
+    if (module->ResetGlobalVars(impl.context) < 0) {
+        error = impl.over_budget ? "Skin exceeded its execution budget"
+                                 : "Skin script globals failed to initialise";
+        return false;
+    }
+    impl.loaded = true;
+    impl_ = std::move(fresh);
+    return true;
+}
+
+bool ScriptedWeapon::update(const SkinInput& input, std::string& error) {
+    Impl& impl = *impl_;
+    if (!impl.loaded) {
+        error = "Skin is not loaded";
+        return false;
+    }
+    impl.frame = {};
+    SkinInput copy = input;  // the script gets its own copy
+    if (impl.context->Prepare(impl.tick) < 0 || impl.context->SetArgAddress(0, &copy) < 0) {
+        error = "Skin script could not be prepared";
+        return false;
+    }
+    return impl.run(error, "NativeTick");
+}
+
+const SkinFrame& ScriptedWeapon::frame() const {
+    return impl_->frame;
+}
+const std::vector<SkinResource>& ScriptedWeapon::resources() const {
+    return impl_->resources;
+}
+const SkinVariant& ScriptedWeapon::variant() const {
+    return impl_->variant;
+}
+bool ScriptedWeapon::loaded() const {
+    return impl_->loaded;
+}
+
+ChunkMesh ScriptedWeapon::model_mesh(std::size_t resource, VxlColor color,
+                                     const ClassModelOverrides* overrides) const {
+    const Impl& impl = *impl_;
+    if (resource >= impl.resources.size() ||
+        impl.resources[resource].kind != skin_resource_kind::model)
+        return {};
+    const Kv6Model* source = impl.models[resource] ? &*impl.models[resource] : nullptr;
+    const std::uint8_t hand = impl.resources[resource].hand_part;
+    if (overrides && hand != 0) {
+        const auto it = overrides->parts.find(hand == 1 ? "arm_lower" : "arm_upper");
+        if (it != overrides->parts.end()) source = &it->second;
+    }
+    if (!source) return {};
+    Kv6Model model = *source;
+    model.apply_default_color(color);
+    return model.mesh(ChunkMesherConfig{}, {1.0f, 1.0f, 1.0f});
+}
+
+}  // namespace quarrion::world

@@ -1,0 +1,142 @@
+#pragma once
+// Scripted weapon skins: a skin pack's AngelScript animates the first-person
+// weapon by naming model draws and sound requests each frame. The script is
+// outside input: it sees only the string, array and math add-ons and the few
+// functions below, no files, processes or network, and each call runs under an
+// execution budget and a memory cap. One object per skin, owning its script
+// engine; an object is used by one thread at a time, and separate objects may
+// run on separate threads (the inventory renders skin previews off the main
+// thread).
+//
+// Pack layout: the description file (JSON) sits in the pack folder:
+//   {"script": "skin.as",
+//    "resources": [{"name": "body", "path": "models/body.kv6", "kind": "model"},
+//                  {"name": "arm", "path": "models/arm.kv6", "kind": "model",
+//                   "hand": "lower_arm"},
+//                  {"name": "shot", "path": "sounds/shot.ogg", "kind": "sound"},
+//                  {"name": "flash", "path": "flash/flash.png", "kind": "image"}],
+//    "variants": [...]}                       (see skin_variant.h)
+// Paths are relative to the pack folder and must stay inside it. The script
+// defines `void NativeTick(const SkinInput &in input)` and may call
+//   void DrawModel(uint resource, float x, float y, float z,
+//                  float pitch, float yaw, float roll, float scale)
+//   void DrawModelMatrix(uint resource, const array<float> &in m)  (16, column-major)
+//   void PlaySound(uint resource, float volume, float pitch)
+//   int  ResourceIndex(const string &in name)   (-1 when absent)
+//   int  Option(const string &in option)        (the chosen choice's script value, -1)
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "world/skin_variant.h"
+#include "world/voxel_types.h"
+
+namespace quarrion::world {
+
+struct ClassModelOverrides;
+
+namespace scripted_weapon_limits {
+// Script lines one call may run (the global initialisers, or one NativeTick).
+inline constexpr std::uint64_t line_budget = 200'000;
+inline constexpr std::size_t max_script_bytes = 256 * 1024;
+inline constexpr std::size_t max_resources = 256;
+inline constexpr std::size_t max_model_draws = 256;
+inline constexpr std::size_t max_sound_requests = 32;
+inline constexpr std::size_t max_stack_bytes = 256 * 1024;
+inline constexpr std::size_t max_array_bytes = 64 * 1024 * 1024;  // all script arrays of one skin
+}  // namespace scripted_weapon_limits
+
+// What the skin sees each frame; the member names are the script's.
+struct SkinInput {
+    float dt = 0.0f;
+    float aim = 0.0f;
+    float sprint = 0.0f;
+    float raise = 0.0f;
+    float ready = 0.0f;
+    float reload = 0.0f;
+    bool reloading = false;
+    bool fired = false;
+    bool started = false;
+    bool finished = false;
+    bool muted = false;
+    std::int32_t ammo = 0;
+    std::int32_t clip = 0;
+    float sx = 0.0f;
+    float sy = 0.0f;
+    float sz = 0.0f;
+    float tx = 0.0f;
+    float ty = 0.0f;
+    float tz = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
+struct SkinModelDraw {
+    std::uint64_t resource = 0;
+    std::array<float, 16> transform{};  // column-major
+};
+
+struct SkinSoundRequest {
+    std::uint64_t resource = 0;
+    float volume = 1.0f;
+    float pitch = 1.0f;
+};
+
+struct SkinFrame {
+    std::vector<SkinModelDraw> models;
+    std::vector<SkinSoundRequest> sounds;
+};
+
+namespace skin_resource_kind {
+inline constexpr std::uint8_t model = 0;
+inline constexpr std::uint8_t image = 1;
+inline constexpr std::uint8_t sound = 2;
+}  // namespace skin_resource_kind
+
+struct SkinResource {
+    std::string name;
+    std::filesystem::path path;  // absolute, inside the pack; empty for none
+    std::uint8_t kind = skin_resource_kind::model;
+    std::uint8_t hand_part = 0;  // 0 ordinary, 1 the pack's lower arm, 2 its upper arm
+};
+
+// Smooths the sway the skin receives and scales it by the player's weapon
+// motion setting (0 still .. 1 full). Reset by value-initialising.
+struct ScriptedWeaponMotion {
+    std::array<float, 3> sway{};
+    void apply(SkinInput& input, float weapon_motion);
+};
+
+class ScriptedWeapon {
+public:
+    ScriptedWeapon();
+    ~ScriptedWeapon();
+    ScriptedWeapon(const ScriptedWeapon&) = delete;
+    ScriptedWeapon& operator=(const ScriptedWeapon&) = delete;
+
+    // Reads the description, its resources and variants, compiles the script
+    // and runs its global initialisers. On failure the object stays unloaded.
+    bool load(const std::filesystem::path& description, std::string& error,
+              const SkinVariantSelection& selection = {});
+    // Runs NativeTick once; the frame is replaced by what it asked for. False
+    // with "Skin exceeded its execution budget" when it ran too long.
+    bool update(const SkinInput& input, std::string& error);
+    const SkinFrame& frame() const;
+    const std::vector<SkinResource>& resources() const;
+    const SkinVariant& variant() const;
+    bool loaded() const;
+    // The model resource meshed with its team-coloured voxels in `color`; a
+    // hand part takes the matching "arm_lower"/"arm_upper" override when given.
+    // Empty for anything that is not a loadable model.
+    ChunkMesh model_mesh(std::size_t resource, VxlColor color,
+                         const ClassModelOverrides* overrides) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quarrion::world
