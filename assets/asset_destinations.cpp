@@ -119,6 +119,15 @@ bool link_packaged_client_assets(const fs::path& user_asset_folder,
             error.clear();
             return true;
         }
+        // The user asset folder may be the packaged one, or a link to it: then
+        // target and source are one entry, and replacing it would remove the
+        // packaged files or their link.
+        std::error_code same_folder_error;
+        if (fs::equivalent(user_asset_folder, packaged_asset_folder, same_folder_error) &&
+            !same_folder_error) {
+            error.clear();
+            return true;
+        }
         // A link that already names the packaged folder stays. Link contents
         // are compared exactly: paths on this host are case-sensitive.
         const fs::file_status target_status = fs::symlink_status(target, ec);
@@ -127,6 +136,16 @@ bool link_packaged_client_assets(const fs::path& user_asset_folder,
             std::error_code read_error;
             const fs::path content = fs::read_symlink(target, read_error);
             if (!read_error && content.native() == source.native()) {
+                error.clear();
+                return true;
+            }
+        }
+        // A real folder at the target that is the packaged client folder (the
+        // packaged "client" links to it) already shows the packaged files;
+        // clearing the way would delete them.
+        if (target_known && target_status.type() == fs::file_type::directory) {
+            std::error_code same_error;
+            if (fs::equivalent(target, source, same_error) && !same_error) {
                 error.clear();
                 return true;
             }

@@ -34,8 +34,9 @@ struct AssetInstallResult {
 
 // Tests the tree at root against the manifest, in manifest order; the first
 // failing file ends the test. Files the manifest does not list are ignored.
-// Runs on the calling thread (full verification may hash on a few helper
-// threads it joins before returning). Never throws.
+// Runs on the calling thread (a full verification, or a quick one of a large
+// manifest, may check on a few helper threads it joins before returning).
+// Never throws.
 AssetVerificationResult verify_asset_tree(const std::filesystem::path& root,
                                           const AssetManifest& manifest,
                                           AssetVerificationDepth depth);

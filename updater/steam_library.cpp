@@ -227,9 +227,10 @@ std::optional<std::string> parse_app_manifest_install_dir(std::string_view text)
         std::optional<std::string> name =
             document->get_string({document->nodes.front().key, "installdir"});
         // The name is joined below steamapps/common, so it must stay one
-        // folder there.
+        // folder there. A zero byte would end the name early for the
+        // operating system ("..\0x" names the folder above).
         if (!name || name->empty() || *name == "." || *name == ".." ||
-            name->find_first_of("/\\:") != std::string::npos)
+            name->find_first_of(std::string_view("/\\:\0", 4)) != std::string::npos)
             return std::nullopt;
         return name;
     } catch (...) {

@@ -54,7 +54,7 @@ std::optional<std::vector<SteamLibraryFolder>> parse_library_folders(std::string
                                                                      std::string& error);
 
 // The "installdir" of an app manifest when it is one safe folder name (not
-// empty, "." or "..", without '/', '\' or ':'); nothing otherwise.
+// empty, "." or "..", without '/', '\', ':' or a zero byte); nothing otherwise.
 std::optional<std::string> parse_app_manifest_install_dir(std::string_view text);
 
 // The accounts of a loginusers.vdf text in file order; empty when malformed.

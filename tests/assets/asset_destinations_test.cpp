@@ -186,6 +186,64 @@ TEST(AssetDestinations, LinkOfThePackagedClientFiles) {
     }
 }
 
+TEST(AssetDestinations, LinkNeverRemovesThePackagedFilesThemselves) {
+    // Target and source can be one folder: the user asset folder is the
+    // packaged one (directly or through a link), or the packaged "client"
+    // links to the user's. Clearing the way for a link would then delete the
+    // very files the link should show.
+    enum class Layout : std::uint8_t {
+        same_folder,  // one path passed twice
+        user_links_to_packaged,
+        packaged_client_is_a_link,  // packaged/client links to a folder of its own
+        packaged_client_links_to_user,
+    };
+    struct Case {
+        const char* name;
+        Layout layout;
+    };
+    const Case cases[] = {
+        {"same folder", Layout::same_folder},
+        {"user folder links to the packaged one", Layout::user_links_to_packaged},
+        {"both, with a linked packaged client", Layout::packaged_client_is_a_link},
+        {"packaged client links to the user's", Layout::packaged_client_links_to_user},
+    };
+    for (const Case& c : cases) {
+        TempDir temp;
+        const fs::path packaged = temp / "packaged/assets";
+        const fs::path data = temp.make_dir("data");
+        fs::path user = data / "assets";
+        fs::path files = packaged / "client";  // where the client files really are
+        switch (c.layout) {
+            case Layout::same_folder:
+                user = packaged;
+                break;
+            case Layout::user_links_to_packaged:
+                fs::create_directories(packaged);
+                fs::create_directory_symlink(packaged, user);
+                break;
+            case Layout::packaged_client_is_a_link:
+                files = temp / "real-client";
+                fs::create_directories(packaged);
+                fs::create_directory_symlink(packaged, user);
+                break;
+            case Layout::packaged_client_links_to_user:
+                files = user / "client";
+                break;
+        }
+        write_file(files / "ui.png", "client file");
+        if (files != packaged / "client") {
+            fs::create_directories(packaged);
+            fs::create_directory_symlink(files, packaged / "client");
+        }
+        std::string error = "stale";
+        EXPECT_TRUE(link_packaged_client_assets(user, packaged, error)) << c.name << ": " << error;
+        EXPECT_TRUE(error.empty()) << c.name;
+        EXPECT_EQ(read_file(files / "ui.png"), "client file") << c.name;
+        EXPECT_EQ(read_file(packaged / "client/ui.png"), "client file") << c.name;
+        EXPECT_EQ(read_file(user / "client/ui.png"), "client file") << c.name;
+    }
+}
+
 TEST(AssetDestinations, LinkWithoutPackagedClientFilesCreatesOnlyTheUserFolder) {
     TempDir temp;
     std::string error = "stale";

@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quarrion::updater;
+using namespace std::string_literals;
 using quarrion::testing::TempDir;
 using quarrion::updater::testing::app_manifest_acf;
 using quarrion::updater::testing::library_folders_vdf;
@@ -155,6 +156,10 @@ TEST(SteamLibrary, ReadsTheInstallFolderOfAnAppManifest) {
         {"AppState installdir", std::nullopt},  // the first node is a string
         {"", std::nullopt},
         {"AppState { installdir", std::nullopt},
+        // A zero byte ends the name for the operating system: "..\0x" would
+        // name the folder above steamapps/common.
+        {"AppState { installdir \"..\0x\" }"s, std::nullopt},
+        {"AppState { installdir \"game\0\" }"s, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parse_app_manifest_install_dir(c.text), c.name) << c.text;
