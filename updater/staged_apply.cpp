@@ -272,13 +272,21 @@ struct PreviousSet {
 
     bool set_aside(std::string& message) {
         std::error_code error;
+        const bool has_current =
+            fs::symlink_status(current, error).type() != fs::file_type::not_found;
+        if (!has_current && fs::is_directory(aside, error)) {
+            // An apply that died before its journal was written, or a rollback
+            // that could not bring the kept set back, left the set aside with
+            // no current one: it is still the way back, so it stays.
+            moved = true;
+            return true;
+        }
         fs::remove_all(aside, error);
         if (error) {
             message = "cannot clear the previous rollback set: " + error.message();
             return false;
         }
-        const fs::file_status status = fs::symlink_status(current, error);
-        if (status.type() == fs::file_type::not_found) return true;
+        if (!has_current) return true;
         std::string move_message;
         if (!move_file(current, aside, move_message, operations)) {
             // Nothing has changed yet; going on would lose the only way back.

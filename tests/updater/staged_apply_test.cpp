@@ -343,6 +343,34 @@ TEST(StagedApply, PreviousSetThatCannotMoveAsideStopsTheApply) {
     inst.expect_previous_set();
 }
 
+// A process that died after moving the previous set aside but before writing
+// the new journal leaves only the set aside; the next apply keeps it as the
+// way back instead of clearing it.
+TEST(StagedApply, SetLeftAsideByACrashIsKept) {
+    Installation inst;
+    const fs::path aside = inst.layout.previous_rollback_dir("client");
+    fs::create_directories(aside.parent_path());
+    fs::rename(inst.layout.rollback_dir("client"), aside);
+    ASSERT_FALSE(read_rollback_info(inst.layout, "client"));
+
+    int count = 0;
+    const ApplyResult failed =
+        apply_staged_tree(inst.layout, inst.staged, options_for("1.0", "1.1"),
+                          failing_move(inst.layout, 2, false, count));
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(snapshot(inst.layout.install_dir), v10);
+    inst.expect_previous_set();
+
+    fs::create_directories(aside.parent_path());
+    fs::rename(inst.layout.rollback_dir("client"), aside);
+    const ApplyResult applied =
+        apply_staged_tree(inst.layout, inst.staged, options_for("1.0", "1.1"));
+    EXPECT_TRUE(applied.ok) << applied.message;
+    EXPECT_EQ(snapshot(inst.layout.install_dir), v11);
+    EXPECT_FALSE(fs::exists(aside));
+    EXPECT_EQ(read_rollback_info(inst.layout, "client")->to, "1.1");
+}
+
 TEST(StagedApply, UnreadableStatusFailsThePlan) {
     Installation inst;
     FileOperations ops;
