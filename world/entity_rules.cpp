@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "world/gameplay_limits.h"
+#include "world/kv6_model.h"
 #include "world/weapon_catalog.h"
 
 namespace quarrion::world {
@@ -327,6 +328,11 @@ Vec3 attached_entity_position(const EntityAttachment& attachment, Vec3 carrier,
     return {carrier.x + attachment.distance * std::sin(bearing),
             carrier.y + attachment.distance * std::cos(bearing),
             carrier.z + attachment.height - 0.5};
+}
+
+void apply_entity_team_material(Kv6Model& model, std::uint8_t kind, VxlColor color) {
+    if (find_entity_definition(kind) == nullptr) return;
+    model.apply_default_color(color);
 }
 
 std::span<const EntityModelPart> ugc_entity_model_parts(std::uint8_t variant) {

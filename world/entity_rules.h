@@ -14,6 +14,8 @@
 
 namespace quarrion::world {
 
+class Kv6Model;
+
 // The map editor's items: 0 health, 1 ammo, 2 block drop points, 3 bomb spawn,
 // 4-6 green spawn, 7-9 blue spawn, 10-12 green base, 13-15 blue base, 16-18
 // neutral base (small, medium, large each).
@@ -96,6 +98,12 @@ struct EntityAttachment {
 EntityAttachment attach_entity_to_player(std::uint8_t player, Vec3 entity, Vec3 anchor,
                                          double anchor_yaw);
 Vec3 attached_entity_position(const EntityAttachment& attachment, Vec3 carrier, double yaw_degrees);
+
+// Paints the team material of an entity model (its team-coloured voxels, see
+// Kv6Voxel::default_color) with a team's colour; red, green and blue are
+// taken, each voxel's shade byte stays. Nothing for a kind the entity
+// catalogue does not know. The caller decides when a team colour applies.
+void apply_entity_team_material(Kv6Model& model, std::uint8_t kind, VxlColor color);
 
 std::span<const EntityModelPart> ugc_entity_model_parts(std::uint8_t variant);
 std::uint8_t ugc_entity_team(std::uint8_t variant);

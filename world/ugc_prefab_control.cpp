@@ -41,6 +41,7 @@ void UgcPrefabControl::reset() {
     primed_ = false;
     active_ = false;
     clear_inputs();
+    carve_request_ = false;
     cooldown_ = 0.0;
     zoom_ = default_zoom;
     pulse_ = pulse_low;

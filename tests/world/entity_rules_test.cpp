@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "world/kv6_model.h"
 #include "world/weapon_catalog.h"
 
 namespace quarrion::world {
@@ -293,6 +294,50 @@ TEST(EntityRules, VerticalContactAdjustment) {
     EXPECT_EQ(entity_rig_vertical_contact_adjustment(e, turret, turret.parts, none), 0.0);
     e.face = 1;
     EXPECT_EQ(entity_rig_vertical_contact_adjustment(e, turret, turret.parts, floors), 0.0);
+}
+
+TEST(EntityRules, TeamMaterialPaintsOnlyTeamColouredVoxels) {
+    // A two-voxel model: one team-coloured (stored black), one plain.
+    Kv6Model model;
+    model.size_x = model.size_y = model.size_z = 1;
+    Kv6Voxel team;
+    team.a = 128;
+    team.default_color = true;
+    Kv6Voxel plain;
+    plain.z = 1;
+    plain.r = 10;
+    plain.g = 20;
+    plain.b = 30;
+    plain.a = 64;
+    model.voxels = {team, plain};
+    const VxlColor blue{20, 60, 200, 255};
+    struct Case {
+        std::uint8_t kind;
+        bool painted;
+    };
+    const Case cases[] = {
+        {8, true},    // rocket turret
+        {29, true},   // map-editor marker
+        {0, true},    // first kind
+        {39, true},   // last kind
+        {40, false},  // beyond the catalogue
+        {255, false},
+    };
+    for (const Case& c : cases) {
+        Kv6Model m = model;
+        apply_entity_team_material(m, c.kind, blue);
+        const Kv6Voxel& t = m.voxels[0];
+        if (c.painted) {
+            EXPECT_EQ((std::array{t.r, t.g, t.b}), (std::array<std::uint8_t, 3>{20, 60, 200}))
+                << int(c.kind);
+        } else {
+            EXPECT_EQ((std::array{t.r, t.g, t.b}), (std::array<std::uint8_t, 3>{0, 0, 0}))
+                << int(c.kind);
+        }
+        EXPECT_EQ(t.a, 128) << "the shade byte stays";
+        EXPECT_TRUE(t.default_color) << "a model can be recoloured again";
+        EXPECT_EQ(m.voxels[1], plain) << int(c.kind);
+    }
 }
 
 }  // namespace

@@ -142,6 +142,23 @@ TEST(UgcPrefabControl, CarveRequestsRepeatWhilePrimed) {
     EXPECT_FALSE(c.take_carve_request());
 }
 
+// A carve request still pending when the placement is dropped must not carve
+// the next prefab: reset and deactivate forget it with everything else.
+TEST(UgcPrefabControl, ResetAndDeactivateDropAPendingCarveRequest) {
+    for (const bool deactivate : {false, true}) {
+        UgcPrefabControl c;
+        c.prime(placement_at(10, 10, 100));
+        ASSERT_TRUE(c.activate());
+        c.set_input(Input::carve, true);
+        c.tick(tick, {1, 0, 0});  // raises a request that nobody takes yet
+        if (deactivate)
+            c.deactivate();
+        else
+            c.reset();
+        EXPECT_FALSE(c.take_carve_request()) << (deactivate ? "deactivate" : "reset");
+    }
+}
+
 TEST(UgcPrefabControl, ZoomAndPulse) {
     UgcPrefabControl c;
     c.adjust_zoom(2.0);
