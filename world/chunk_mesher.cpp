@@ -17,16 +17,6 @@ struct Offset {
     std::int32_t x, y, z;
 };
 
-// Corners of each face of the unit cube, in the order every world mesher uses.
-constexpr std::array<std::array<Offset, 4>, 6> face_corners = {{
-    {{{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}}},
-    {{{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}},
-    {{{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}},
-    {{{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}}},
-    {{{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}},
-    {{{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}},
-}};
-
 // For each face corner: the two side cells and the diagonal cell in the layer
 // outside the face, relative to the voxel. They decide the corner's occlusion.
 struct CornerProbe {
@@ -41,8 +31,7 @@ constexpr std::array<std::array<CornerProbe, 4>, 6> make_probes() {
         const std::size_t u = (axis + 1) % 3;
         const std::size_t v = (axis + 2) % 3;
         for (std::size_t c = 0; c < 4; ++c) {
-            const Offset corner = face_corners[f][c];
-            const std::array<std::int32_t, 3> k = {corner.x, corner.y, corner.z};
+            const std::array<std::int32_t, 3>& k = voxel_face::corners[f][c];
             std::array<std::int32_t, 3> du{}, dv{};
             du[u] = k[u] == 0 ? -1 : 1;
             dv[v] = k[v] == 0 ? -1 : 1;
@@ -204,13 +193,13 @@ ChunkMesh ChunkMesher::mesh(const VxlMap& map, ChunkKey key) const {
                         }
                         const auto base = static_cast<std::uint32_t>(out.vertices.size());
                         for (std::size_t k = 0; k < 4; ++k) {
-                            const Offset corner = face_corners[f][k];
+                            const auto& corner = voxel_face::corners[f][k];
                             const float ao = occlusion_shade[codes[k]];
                             ChunkVertex v;
                             v.position = {
-                                static_cast<float>(x + static_cast<std::uint32_t>(corner.x)),
-                                static_cast<float>(y + static_cast<std::uint32_t>(corner.y)),
-                                static_cast<float>(z + static_cast<std::uint32_t>(corner.z))};
+                                static_cast<float>(x + static_cast<std::uint32_t>(corner[0])),
+                                static_cast<float>(y + static_cast<std::uint32_t>(corner[1])),
+                                static_cast<float>(z + static_cast<std::uint32_t>(corner[2]))};
                             v.color0 = color0;
                             if (lighting == 1) {
                                 const float s = face_shade * ao;

@@ -18,16 +18,6 @@ namespace {
 constexpr std::array<std::uint8_t, 4> kv6_magic = {'K', 'v', 'x', 'l'};
 constexpr std::array<std::uint8_t, 4> palette_magic = {'S', 'P', 'a', 'l'};
 
-// Corners of each face of the unit cube, wound like the terrain mesher's.
-constexpr std::array<std::array<std::array<float, 3>, 4>, 6> face_corners = {{
-    {{{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}}},
-    {{{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}},
-    {{{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}},
-    {{{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}}},
-    {{{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}},
-    {{{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}},
-}};
-
 class Reader {
 public:
     explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
@@ -258,12 +248,13 @@ ChunkMesh Kv6Model::mesh(const ChunkMesherConfig& config, std::array<float, 3> t
             if (!(v.visibility & (1u << face))) continue;
             const float shade = config.shading[face];
             const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
-            for (const auto& corner : face_corners[face]) {
+            for (const auto& corner : voxel_face::corners[face]) {
                 ChunkVertex vertex;
                 const std::array<float, 3> cell = {static_cast<float>(v.x), static_cast<float>(v.y),
                                                    static_cast<float>(v.z)};
                 for (int axis = 0; axis < 3; ++axis) {
-                    vertex.position[axis] = (cell[axis] + corner[axis] - pivot[axis]) * scale;
+                    vertex.position[axis] =
+                        (cell[axis] + static_cast<float>(corner[axis]) - pivot[axis]) * scale;
                     mesh.bounds_min[axis] = std::min(mesh.bounds_min[axis], vertex.position[axis]);
                     mesh.bounds_max[axis] = std::max(mesh.bounds_max[axis], vertex.position[axis]);
                 }

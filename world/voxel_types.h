@@ -102,6 +102,16 @@ inline constexpr std::uint8_t top = 4;
 inline constexpr std::uint8_t bottom = 5;
 inline constexpr std::array<std::array<std::int32_t, 3>, 6> normals = {
     {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}}};
+// The four corners of each face of the unit cube, in the winding every world
+// mesher emits them.
+inline constexpr std::array<std::array<std::array<std::int32_t, 3>, 4>, 6> corners = {{
+    {{{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}}},
+    {{{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}},
+    {{{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}},
+    {{{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}}},
+    {{{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}},
+    {{{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}},
+}};
 }  // namespace voxel_face
 
 // One mesh vertex, bound as is by the world renderer (44 bytes).
