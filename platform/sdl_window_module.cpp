@@ -121,6 +121,7 @@ struct SdlWindowModule::Impl {
     bool owns_sdl = false;
     bool closing = false;
     bool tick_failed = false;
+    bool start_failed = false;
     // The window system has no query for "a fullscreen mode is set", so the
     // module remembers whether it last chose an exclusive mode.
     bool exclusive_mode_set = false;
@@ -448,6 +449,8 @@ bool SdlWindowModule::start() {
     Impl& s = *impl;
     if (s.window != nullptr || s.video_initialized)
         return s.fail("SDL window module is already started");
+    // Every return from here but the last is a failure.
+    s.start_failed = true;
     if (!valid_sdl_window_config(s.config)) return s.fail("invalid SDL window configuration");
 
     s.error.clear();
@@ -511,6 +514,7 @@ bool SdlWindowModule::start() {
     s.read_mouse(false);
     s.refresh_display_modes();
     s.load_script();
+    s.start_failed = false;
     return true;
 }
 
@@ -752,6 +756,9 @@ std::uint32_t SdlWindowModule::platform_window_id() const {
 }
 bool SdlWindowModule::tick_failed() const {
     return impl->tick_failed;
+}
+bool SdlWindowModule::start_failed() const {
+    return impl->start_failed;
 }
 
 }  // namespace quarrion::platform

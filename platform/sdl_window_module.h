@@ -72,6 +72,10 @@ public:
     // wrong thread, an extent refresh), as opposed to a close request; the
     // reason is in last_error(). Cleared by start().
     bool tick_failed() const;
+    // True when the last start() of a stopped module could not open the
+    // window; the reason is in last_error(). A successful start() clears it;
+    // a start() refused as already started leaves it alone.
+    bool start_failed() const;
 
 private:
     struct Impl;

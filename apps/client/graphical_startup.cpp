@@ -233,10 +233,12 @@ int run_graphical(const core::LaunchOptions& options, core::Application& applica
     const std::string_view frontend_error = frontend->last_error();
     if (result != 0) {
         std::string message = "graphical runtime failed with code " + std::to_string(result);
-        // The frontend's reason comes first; without one, the window's (a
-        // window that could not open leaves its reason there).
-        const std::string_view reason =
-            !frontend_error.empty() ? frontend_error : window->last_error();
+        // The frontend's reason comes first; without one, the window's when
+        // the window could not open. A window text from any later operation
+        // (a cursor that would not load, say) is no reason for this result.
+        const std::string_view reason = !frontend_error.empty()  ? frontend_error
+                                        : window->start_failed() ? window->last_error()
+                                                                 : std::string_view();
         if (!reason.empty()) {
             message += ": ";
             message += reason;

@@ -140,6 +140,41 @@ TEST_F(SdlWindowTest, OpensAndClosesARealWindow) {
     EXPECT_EQ(window.tick(context()), 0);
 }
 
+// The client names the window's error as the reason of a failed run only
+// when the window could not start, so the flag must follow the last start
+// and not the last error text.
+TEST_F(SdlWindowTest, StartFailedFollowsTheLastStartOnly) {
+    SdlWindowConfig invalid = test_config();
+    invalid.title.clear();
+    SdlWindowModule refused(invalid);
+    EXPECT_FALSE(refused.start_failed());  // never started
+    EXPECT_FALSE(refused.start());
+    EXPECT_TRUE(refused.start_failed());
+    refused.stop();
+    EXPECT_TRUE(refused.start_failed());  // stop keeps it, like the text
+
+    {
+        ScopedEnv display("DISPLAY", ":65000");
+        ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+        SdlWindowModule no_display(test_config());
+        EXPECT_FALSE(no_display.start());
+        EXPECT_TRUE(no_display.start_failed()) << no_display.last_error();
+        EXPECT_FALSE(no_display.last_error().empty());
+    }
+
+    SdlWindowModule window(test_config());
+    ASSERT_TRUE(window.start()) << window.last_error();
+    EXPECT_FALSE(window.start_failed());
+    EXPECT_FALSE(window.start());  // already started: the window stays open
+    EXPECT_FALSE(window.start_failed());
+    // A later operation leaves its text, but the start did not fail.
+    EXPECT_FALSE(window.set_image_cursor("", 0, 0));
+    EXPECT_EQ(window.last_error(), "image cursor path is empty");
+    EXPECT_FALSE(window.start_failed());
+    window.stop();
+    EXPECT_FALSE(window.start_failed());
+}
+
 TEST_F(SdlWindowTest, OpensAnOpenGlReadyWindow) {
     SdlWindowConfig config = test_config();
     config.opengl = true;
