@@ -10,6 +10,7 @@
 
 #include "apps/client/build_info.h"
 #include "apps/client/client_guard.h"
+#include "apps/client/client_output.h"
 #include "apps/client/graphical_startup.h"
 #include "core/application.h"
 #include "core/command_line.h"
@@ -18,21 +19,8 @@
 namespace quarrion::client {
 namespace {
 
-constexpr int exit_ok = 0;
-constexpr int exit_failure = 1;
-constexpr int exit_usage = 2;
-
 void write(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
-}
-
-// "QuarrionClient: " + message + newline on standard error.
-void write_error_line(std::string_view message) {
-    write(stderr, build_info::program_name);
-    write(stderr, ": ");
-    write(stderr, message);
-    write(stderr, "\n");
-    std::fflush(stderr);
 }
 
 int run_headless(core::Application& application) {

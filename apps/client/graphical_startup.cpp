@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "apps/client/build_info.h"
+#include "apps/client/client_output.h"
 #include "assets/asset_destinations.h"
 #include "assets/asset_install.h"
 #include "assets/asset_manifest.h"
@@ -27,21 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int exit_ok = 0;
-constexpr int exit_failure = 1;
-
 constexpr std::string_view manifest_file_name = "asset-manifest.json";
 constexpr std::string_view installer_file_name = "QuarrionAssetInstaller";
-
-// "QuarrionClient: " + message + newline on standard error.
-void write_error_line(std::string_view message) {
-    std::string line(build_info::program_name);
-    line += ": ";
-    line += message;
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-}
 
 int fail(std::string_view message) {
     write_error_line(message);
