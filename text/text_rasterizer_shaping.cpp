@@ -139,9 +139,14 @@ TextRasterResult TextRasterizer::Impl::rasterize_uncached(const std::string& tex
     }
 
     if (shaping_buffer == nullptr) shaping_buffer = hb_buffer_create();
-    if (shaping_buffer == nullptr || !hb_buffer_allocation_successful(shaping_buffer))
+    if (shaping_buffer == nullptr || !hb_buffer_allocation_successful(shaping_buffer)) {
+        // A failed creation hands back HarfBuzz's inert buffer, which no reset
+        // revives; dropping it lets the next request try a fresh one.
+        if (shaping_buffer != nullptr) hb_buffer_destroy(shaping_buffer);
+        shaping_buffer = nullptr;
         return failure(TextErrorCode::shaping_failure,
                        "HarfBuzz could not allocate a shaping buffer", key);
+    }
     if (text.size() > static_cast<std::size_t>(INT_MAX))
         return failure(TextErrorCode::limit_exceeded,
                        "text exceeds the longest line that can be shaped", key);
@@ -227,6 +232,9 @@ TextRasterResult TextRasterizer::Impl::rasterize_uncached(const std::string& tex
             }
             record.kept_view = view;
             record.kept_view.buffer = nullptr;
+            // No pixels were copied for a bitmap without a buffer, so the
+            // replay must not read any from the kept bytes.
+            if (view.buffer == nullptr) record.kept_view.rows = 0;
         }
         records.push_back(record);
         if (rendered.bitmap->width != 0 && rendered.bitmap->rows != 0) {
