@@ -13,7 +13,7 @@ packages=(
   angelscript-dev libangelscript-addon2.35.1
   libenet-dev zlib1g-dev libcurl4-openssl-dev libsodium-dev
   nlohmann-json3-dev
-  xvfb xauth xdotool unzip
+  xvfb xauth xdotool unzip xfonts-base x11-utils
 )
 
 missing=()

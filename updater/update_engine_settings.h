@@ -3,15 +3,23 @@
 #include <cstdint>
 #include <string_view>
 
+// The build may set these through the CMake cache variables of the same names.
+#ifndef QUARRION_WEB_ORIGIN
+#define QUARRION_WEB_ORIGIN "https://quarrion.invalid"
+#endif
+#ifndef QUARRION_DEFAULT_REPOSITORY
+#define QUARRION_DEFAULT_REPOSITORY "quarrion-project/QuarrionClient"
+#endif
+
 // Settings of the build and limits of the update engine, kept together so a
 // reader finds every address and bound the engine applies in one place.
 namespace quarrion::updater::update_engine_settings {
 
 // The project's web site; update manifests are served below "/updates/".
-inline constexpr std::string_view web_origin = "https://quarrion.invalid";
+inline constexpr std::string_view web_origin = QUARRION_WEB_ORIGIN;
 // GitHub's REST API; only the release query address is formed from it.
 inline constexpr std::string_view github_api_origin = "https://api.github.com";
-inline constexpr std::string_view default_repository = "quarrion-project/QuarrionClient";
+inline constexpr std::string_view default_repository = QUARRION_DEFAULT_REPOSITORY;
 inline constexpr std::string_view default_channel = "stable";
 
 inline constexpr std::uint32_t default_check_timeout_ms = 6000;

@@ -134,15 +134,19 @@ TEST(ClientProgram, NoArgumentsTakeTheGraphicalRoad) {
     EXPECT_EQ(result.err.find("headless"), std::string::npos) << result.err;
 }
 
-TEST(AssetInstallerProgram, AnswersHelpAndRefusesWhatItCannotDo) {
+TEST(AssetInstallerProgram, AnswersHelpAndRefusesAMissingManifest) {
     const fs::path installer = bin_dir() / "QuarrionAssetInstaller";
     const ProcessResult help = run_process(installer, {"--help"});
     EXPECT_EQ(help.exit_status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: QuarrionAssetInstaller", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("QuarrionAssetInstaller\n\nInteractive: ", 0), 0u) << help.out;
     EXPECT_EQ(help.err, "");
 
+    // Headless, so no error box is shown for the missing manifest.
+    testing::TempDir temp;
     const ProcessResult refused =
-        run_process(installer, {"--manifest", "asset-manifest.json", "--destination", "out"});
+        run_process(installer, {"--manifest", (temp / "asset-manifest.json").string(),
+                                "--destination", (temp / "out").string(), "--source",
+                                temp.path().string()});
     EXPECT_NE(refused.exit_status, 0);
     EXPECT_NE(refused.exit_status, 2);  // 2 would read as a cancel to the client
     EXPECT_EQ(refused.err.rfind("QuarrionAssetInstaller: ", 0), 0u) << refused.err;
