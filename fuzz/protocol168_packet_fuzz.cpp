@@ -1,8 +1,8 @@
 // Feeds hostile server input to the protocol 168 client: the first byte picks
-// the target (modulo 8). 0-3: every packet decoder on the rest; 4-6: the rest
-// as a series of datagrams (a 2-byte length before each) for a handshake
-// session that has sent its hello; 7: the rest as MapSync records over a flat
-// stock map and as a full snapshot (slow: the base map is split every run).
+// the target (modulo 3). 0: every packet decoder on the rest; 1: the rest as a
+// series of datagrams (a 2-byte length before each) for a handshake session
+// that has sent its hello; 2: the rest as MapSync records over a flat stock
+// map and as a full snapshot (slow: the base map is split every run).
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -263,15 +263,26 @@ TEST(LiveProtocol168Connection, ConnectTimesOut) {
     ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     socklen_t length = sizeof address;
     ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    LiveProtocol168Connection connection;
-    ASSERT_TRUE(
-        connection.start({"127.0.0.1", ntohs(address.sin_port), 5'000, 200}, session_config()));
-    ASSERT_TRUE(reaches(connection, State::failed, 3s));
-    const auto status = connection.status();
-    EXPECT_EQ(status.error, "Protocol 168 connect timed out");
-    EXPECT_EQ(status.disconnect_reason, 11u);
-    EXPECT_TRUE(status.failure_key.empty());
-    EXPECT_EQ(protocol168_password_failure(status), Protocol168PasswordFailure::none);
+    struct Case {
+        std::uint32_t handshake_ms;
+        std::uint32_t connect_ms;
+    };
+    // Every row gives up well before 3 s: the first deadline is the smaller
+    // limit, and a connect limit of 0 means the handshake limit.
+    const Case cases[] = {{5'000, 200}, {200, 0}, {200, 60'000}};
+    for (const Case& c : cases) {
+        LiveProtocol168Connection connection;
+        ASSERT_TRUE(
+            connection.start({"127.0.0.1", ntohs(address.sin_port), c.handshake_ms, c.connect_ms},
+                             session_config()));
+        ASSERT_TRUE(reaches(connection, State::failed, 3s))
+            << c.handshake_ms << '/' << c.connect_ms;
+        const auto status = connection.status();
+        EXPECT_EQ(status.error, "Protocol 168 connect timed out");
+        EXPECT_EQ(status.disconnect_reason, 11u);
+        EXPECT_TRUE(status.failure_key.empty());
+        EXPECT_EQ(protocol168_password_failure(status), Protocol168PasswordFailure::none);
+    }
     ::close(silent);
 }
 

@@ -358,6 +358,23 @@ TEST(Protocol168Session, MapDataIsCheckedAndDiscarded) {
               "invalid UGC source VXL: malformed or trailing zlib MapSync stream");
 }
 
+TEST(Protocol168Session, MapDataStreamStopsAt64MiB) {
+    Protocol168Session session(config());
+    to_validation(session);
+    ASSERT_TRUE(feed(session, {54}).progress);
+    // 1,024 chunks of 65,535 bytes and one of 1,024 hold exactly 64 MiB.
+    const Bytes full = wire::chunk(56, 50, Bytes(65'535, 7));
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_TRUE(feed(session, full).progress) << i;
+    ASSERT_TRUE(feed(session, wire::chunk(56, 99, Bytes(1'024, 7))).progress);
+    const auto over = feed(session, wire::chunk(56, 100, {7}));
+    EXPECT_EQ(over.message,
+              "malformed or oversized MapDataChunk (phase=3, receiving=1, id=56, percent=100, "
+              "size=1, remaining=1)");
+    EXPECT_EQ(session.phase(), 8);
+    EXPECT_EQ(session.loading_progress().map_data_percent, 99);
+}
+
 TEST(Protocol168Session, MapSyncChunkLimits) {
     struct Case {
         Bytes packet;
