@@ -23,28 +23,9 @@
 #include "platform/display_modes.h"
 #include "platform/input_script.h"
 #include "platform/window_limits.h"
+#include "core/leak_check.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUARRION_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUARRION_LEAK_CHECKED 1
-#endif
-#endif
-#if defined(QUARRION_LEAK_CHECKED)
-// Read by the leak checker of sanitised builds only. Video start-up opens a
-// desktop-bus connection whose buffers the bus library keeps for the life of
-// the process (shutting the bus down is unsafe while others may use it), so
-// it is reported at exit although nothing is lost.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
-}
-// Keeps the checker's list of used suppressions off standard error, where
-// the client's own lines go.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_options() {
-    return "print_suppressions=0";
-}
-#endif
+QUARRION_DEFINE_LEAK_CHECK_DEFAULTS()
 
 namespace quarrion::platform {
 namespace {

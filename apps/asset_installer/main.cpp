@@ -1,27 +1,9 @@
 #include <dlfcn.h>
 
 #include "apps/asset_installer/installer_run.h"
+#include "core/leak_check.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUARRION_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUARRION_LEAK_CHECKED 1
-#endif
-#endif
-#if defined(QUARRION_LEAK_CHECKED)
-// Read by the leak checker of sanitised builds only. Starting SDL's video
-// opens a desktop-bus connection whose buffers the bus library keeps for the
-// life of the process, so they are reported at exit although nothing is lost.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
-}
-// Keeps the checker's list of used suppressions off standard error, where the
-// installer's own messages go.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_options() {
-    return "print_suppressions=0";
-}
-#endif
+QUARRION_DEFINE_LEAK_CHECK_DEFAULTS()
 
 namespace {
 

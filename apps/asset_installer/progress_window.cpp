@@ -8,7 +8,7 @@
 
 #include "apps/asset_installer/bitmap_font.h"
 #include "apps/asset_installer/installer_settings.h"
-#include "apps/asset_installer/leak_check_pause.h"
+#include "core/leak_check.h"
 
 namespace quarrion::installer {
 namespace {
@@ -124,7 +124,7 @@ void run_with_progress(SDL_Window* window, ProgressState& state,
     }
     SDL_Renderer* renderer = nullptr;
     {
-        const LeakCheckPause pause;  // the graphics driver keeps its state for the process
+        const core::LeakCheckPause pause;  // the graphics driver keeps its state for the process
         renderer = SDL_CreateRenderer(window, -1, 0);
     }
     std::thread worker([&] {

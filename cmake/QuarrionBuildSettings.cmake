@@ -1,0 +1,12 @@
+# Addresses that differ per deployment, set with -D<NAME>=<value> at configure
+# time. The defaults are neutral placeholders under the reserved .invalid
+# domain, so a build that was not given real ones never reaches a real host.
+
+set(QUARRION_WEB_ORIGIN "https://quarrion.invalid" CACHE STRING
+    "Origin of the project's web site, without a final slash; release manifests are served below /updates/")
+set(QUARRION_DEFAULT_REPOSITORY "quarrion-project/QuarrionClient" CACHE STRING
+    "Owner/name of the project's default release repository")
+set(QUARRION_DOWNLOAD_PAGE_URL "https://quarrion.invalid/download" CACHE STRING
+    "The project's download page, shown and opened by the asset installer")
+set(QUARRION_DOWNLOAD_PAGE_LABEL "quarrion.invalid/download" CACHE STRING
+    "The short form of the download page shown on the installer's button")
