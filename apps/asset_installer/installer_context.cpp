@@ -21,7 +21,14 @@ void set_progress(ProgressState& state, std::string title, std::string detail, d
 
 std::string check_destination(const fs::path& destination, const assets::AssetManifest& manifest) {
     std::error_code ec;
-    if (!fs::is_directory(destination, ec) || ec) return {};
+    const fs::file_status status = fs::status(destination, ec);
+    if (ec || !fs::exists(status)) return {};
+    // The install moves whatever stands at the destination aside and deletes
+    // it, so a file named there by mistake would be lost.
+    if (!fs::is_directory(status))
+        return "The destination " + updater::path_to_utf8(destination) +
+               " is not a folder, so nothing was moved.\n\n"
+               "Choose an empty folder or the Quarrion asset folder as the destination.";
     fs::directory_iterator entries(destination, ec);
     if (ec || entries == fs::directory_iterator()) return {};
     for (const assets::AssetManifestEntry& entry : manifest.files) {

@@ -40,9 +40,9 @@ int import_folder(const std::filesystem::path& folder, const Context& context,
                   bool download_offered, ProgressState* state, std::string& message);
 
 // Refuses a destination that is a non-empty folder holding none of the
-// manifest's files (a home folder typed by mistake): the atomic install would
-// move everything in it aside. Empty when the destination may be used, else
-// the user-facing message.
+// manifest's files (a home folder typed by mistake), or that is not a folder
+// at all: the atomic install would move everything in it aside. Empty when
+// the destination may be used, else the user-facing message.
 std::string check_destination(const std::filesystem::path& destination,
                               const assets::AssetManifest& manifest);
 

@@ -133,24 +133,37 @@ TEST(DownloadRun, ASecondRunOnTheSameCacheIsRefused) {
 }
 
 TEST(DownloadRun, AForeignNonEmptyDestinationIsRefused) {
-    TempDir folder;
-    const TreeFiles files = retail_files();
-    const assets::AssetManifest manifest = manifest_of(files);
-    quarrion::testing::write_file(folder / "home" / "notes.txt", "mine");
-    Context context;
-    context.manifest = &manifest;
-    context.destination = folder / "home";
-    updater::ComponentRelease release;
-    release.package = "retail.zip";
-    release.urls = {"https://a.example/retail.zip"};
-    release.size = 10;
-    release.sha256 = updater::sha256_hex("0123456789");
-    const assets::RetailInstallResult result =
-        download_assets(release, context, assets::RetailTransport{}, {});
-    EXPECT_EQ(result.outcome, assets::RetailInstallOutcome::failed);
-    EXPECT_NE(result.message.find("none of the game files"), std::string::npos) << result.message;
-    EXPECT_EQ(read_tree(folder / "home").size(), 1u);
-    EXPECT_FALSE(fs::exists(folder / ".retail-download"));
+    struct Case {
+        const char* name;
+        const char* destination;  // inside the temporary folder
+        const char* own_file;     // a file of the user's, kept as it was
+        const char* message_part;
+    };
+    const Case cases[] = {
+        {"a folder of other files", "home", "home/notes.txt", "none of the game files"},
+        {"a file", "notes.txt", "notes.txt", "is not a folder"},
+    };
+    for (const Case& k : cases) {
+        TempDir folder;
+        const TreeFiles files = retail_files();
+        const assets::AssetManifest manifest = manifest_of(files);
+        quarrion::testing::write_file(folder / k.own_file, "mine");
+        Context context;
+        context.manifest = &manifest;
+        context.destination = folder / k.destination;
+        updater::ComponentRelease release;
+        release.package = "retail.zip";
+        release.urls = {"https://a.example/retail.zip"};
+        release.size = 10;
+        release.sha256 = updater::sha256_hex("0123456789");
+        const assets::RetailInstallResult result =
+            download_assets(release, context, assets::RetailTransport{}, {});
+        EXPECT_EQ(result.outcome, assets::RetailInstallOutcome::failed) << k.name;
+        EXPECT_NE(result.message.find(k.message_part), std::string::npos)
+            << k.name << ": " << result.message;
+        EXPECT_EQ(quarrion::testing::read_file(folder / k.own_file), "mine") << k.name;
+        EXPECT_FALSE(fs::exists(folder / ".retail-download")) << k.name;
+    }
 }
 
 }  // namespace

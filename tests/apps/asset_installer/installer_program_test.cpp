@@ -122,6 +122,9 @@ TEST(InstallerProgram, HeadlessImportFailuresAreReportedWithStatusOne) {
         {"a foreign destination",
          [](ProgramCase& c) { write_file(c.destination / "diary.txt", "private"); },
          "none of the game files"},
+        // Nor is a file of theirs named as the destination by mistake.
+        {"a file as the destination", [](ProgramCase& c) { write_file(c.destination, "private"); },
+         "is not a folder"},
     };
     for (const Case& k : cases) {
         ProgramCase c;
@@ -137,6 +140,8 @@ TEST(InstallerProgram, HeadlessImportFailuresAreReportedWithStatusOne) {
         }
         if (std::string(k.name) == "a foreign destination") {
             EXPECT_EQ(read_file(c.destination / "diary.txt"), "private");
+        } else if (std::string(k.name) == "a file as the destination") {
+            EXPECT_EQ(read_file(c.destination), "private");
         } else {
             EXPECT_FALSE(fs::exists(c.destination)) << k.name;
         }
