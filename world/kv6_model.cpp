@@ -395,9 +395,10 @@ ViewModelMuzzleTip view_model_muzzle_tip(const ChunkMesh& mesh) {
     float min_y = std::numeric_limits<float>::max();
     for (const ChunkVertex& v : mesh.vertices)
         min_y = std::min(min_y, v.position[1]);
-    // One voxel of the mesh: the smallest non-zero edge any quad has.
+    // One voxel of the mesh: the smallest non-zero edge any quad has (whole
+    // quads only: the diagonal of each reads its third corner).
     float voxel = std::numeric_limits<float>::max();
-    for (std::size_t i = 0; i + 1 < mesh.vertices.size(); i += 4)
+    for (std::size_t i = 0; i + 3 < mesh.vertices.size(); i += 4)
         for (int axis = 0; axis < 3; ++axis) {
             const float d =
                 std::fabs(mesh.vertices[i + 2].position[axis] - mesh.vertices[i].position[axis]);

@@ -5,17 +5,22 @@
 #include <angelscript.h>
 #include <scriptarray.h>
 #include <scriptmath.h>
-#include <scriptstdstring.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <type_traits>
 
 #include "world/chunk_mesher.h"
 #include "world/class_model_set.h"
@@ -82,44 +87,65 @@ std::optional<std::filesystem::path> inside_pack(const std::filesystem::path& pa
     return full;
 }
 
-// Memory of script arrays, counted per skin so a script cannot take the
-// machine's memory. The add-on's allocator hooks are process-wide, so the
-// skin whose script is running on this thread is found through
-// `running_skin_memory`; every block records its owner, which frees work
-// whichever thread or moment the engine releases them.
-struct ArrayMemory {
-    std::size_t used = 0;
+// Memory of script arrays and strings, counted per skin so a script cannot
+// take the machine's memory (a string doubled each line, or one resized to
+// gigabytes in a single call, would otherwise be bounded only by the line
+// budget). The array add-on's allocator hooks are process-wide and the string
+// type is our own, so the skin whose script is running on this thread is found
+// through `running_skin_memory`; every block records its owner, which frees
+// work whichever thread or moment the engine releases them. Blocks made while
+// no script runs (string constants at compile time) have no owner: the script
+// size bounds them.
+struct ScriptMemory {
+    std::size_t arrays = 0;
+    std::size_t strings = 0;
+    bool refused = false;  // a request went over a cap during the current call
 };
 
-thread_local ArrayMemory* running_skin_memory = nullptr;
+thread_local ScriptMemory* running_skin_memory = nullptr;
 
-struct alignas(std::max_align_t) ArrayBlock {
+constexpr const char* memory_limit_message = "Skin exceeded its memory limit";
+
+struct alignas(std::max_align_t) MemoryBlock {
     std::size_t size = 0;
-    ArrayMemory* owner = nullptr;
+    ScriptMemory* owner = nullptr;
+    std::size_t ScriptMemory::*counter = nullptr;
 };
 
-void* allocate_array_memory(std::size_t size) {
-    ArrayMemory* owner = running_skin_memory;
-    if (owner && (size > lim::max_array_bytes || owner->used + size > lim::max_array_bytes))
+void* allocate_counted(std::size_t size, std::size_t ScriptMemory::*counter, std::size_t limit) {
+    ScriptMemory* owner = running_skin_memory;
+    if (owner && (size > limit || owner->*counter + size > limit)) {
+        owner->refused = true;
         return nullptr;
-    void* memory = std::malloc(sizeof(ArrayBlock) + size);
+    }
+    if (size > std::numeric_limits<std::size_t>::max() - sizeof(MemoryBlock)) return nullptr;
+    void* memory = std::malloc(sizeof(MemoryBlock) + size);
     if (!memory) return nullptr;
-    auto* block = new (memory) ArrayBlock{size, owner};
-    if (owner) owner->used += size;
+    auto* block = new (memory) MemoryBlock{size, owner, counter};
+    if (owner) owner->*counter += size;
     return block + 1;
 }
 
-void free_array_memory(void* pointer) {
+void free_counted(void* pointer) {
     if (!pointer) return;
-    ArrayBlock* block = static_cast<ArrayBlock*>(pointer) - 1;
-    if (block->owner) block->owner->used -= block->size;
+    MemoryBlock* block = static_cast<MemoryBlock*>(pointer) - 1;
+    if (block->owner) block->owner->*(block->counter) -= block->size;
     std::free(block);
+}
+
+void* allocate_array_memory(std::size_t size) {
+    return allocate_counted(size, &ScriptMemory::arrays, lim::max_array_bytes);
+}
+
+void free_array_memory(void* pointer) {
+    free_counted(pointer);
 }
 
 // Marks the skin whose script runs on this thread for the duration of a call.
 class RunningSkin {
 public:
-    explicit RunningSkin(ArrayMemory& memory) : previous_(running_skin_memory) {
+    explicit RunningSkin(ScriptMemory& memory) : previous_(running_skin_memory) {
+        memory.refused = false;
         running_skin_memory = &memory;
     }
     ~RunningSkin() { running_skin_memory = previous_; }
@@ -127,8 +153,335 @@ public:
     RunningSkin& operator=(const RunningSkin&) = delete;
 
 private:
-    ArrayMemory* previous_;
+    ScriptMemory* previous_;
 };
+
+template <class T>
+struct SkinAllocator {
+    using value_type = T;
+    SkinAllocator() = default;
+    template <class U>
+    SkinAllocator(const SkinAllocator<U>&) {}
+    T* allocate(std::size_t count) {
+        if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
+        void* memory =
+            allocate_counted(count * sizeof(T), &ScriptMemory::strings, lim::max_string_bytes);
+        if (!memory) throw std::bad_alloc();
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* pointer, std::size_t) { free_counted(pointer); }
+    friend bool operator==(const SkinAllocator&, const SkinAllocator&) { return true; }
+};
+
+using SkinString = std::basic_string<char, std::char_traits<char>, SkinAllocator<char>>;
+
+void script_exception(const char* text) {
+    if (asIScriptContext* ctx = asGetActiveContext()) ctx->SetException(text);
+}
+
+template <class F>
+void guarded(F&& f) {
+    try {
+        f();
+    } catch (const std::bad_alloc&) {
+        script_exception(memory_limit_message);
+    } catch (const std::length_error&) {
+        script_exception(memory_limit_message);
+    } catch (const std::exception&) {
+        script_exception("Out of range");
+    }
+}
+
+// The script's `string`: the standard string add-on's interface (the part a
+// skin needs) over counted memory. Every call that can grow a string turns a
+// refused allocation into a script exception, so the script stops cleanly.
+// The engine keeps value-type temporaries on its own stack at four-byte
+// offsets, so the object itself needs no alignment: it holds the address of
+// its text as bytes. The text is made on first write (empty strings own
+// nothing) and counts against the skin's string memory, object and all.
+class ScriptString {
+public:
+    ScriptString() = default;
+    ScriptString(const char* data, std::size_t size) { edit().assign(data, size); }
+    ScriptString(const ScriptString& other) { *this = other; }
+    ScriptString& operator=(const ScriptString& other) {
+        if (this != &other)
+            guarded([&] {
+                if (!other.view().empty() || stored()) edit() = other.view();
+            });
+        return *this;
+    }
+    ~ScriptString() {
+        if (SkinString* text = stored()) {
+            text->~SkinString();
+            free_counted(text);
+        }
+    }
+
+    const SkinString& view() const {
+        static const SkinString empty;
+        const SkinString* text = stored();
+        return text ? *text : empty;
+    }
+    // Throws std::bad_alloc when the skin's string memory is used up.
+    SkinString& edit() {
+        if (SkinString* text = stored()) return *text;
+        void* memory =
+            allocate_counted(sizeof(SkinString), &ScriptMemory::strings, lim::max_string_bytes);
+        if (!memory) throw std::bad_alloc();
+        SkinString* text = new (memory) SkinString();
+        std::memcpy(address_, &text, sizeof text);
+        return *text;
+    }
+
+private:
+    SkinString* stored() const {
+        SkinString* text = nullptr;
+        std::memcpy(&text, address_, sizeof text);
+        return text;
+    }
+
+    unsigned char address_[sizeof(SkinString*)] = {};
+};
+
+class SkinStringFactory : public asIStringFactory {
+public:
+    const void* GetStringConstant(const char* data, asUINT length) override {
+        try {
+            return new ScriptString(data, length);
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }
+    int ReleaseStringConstant(const void* text) override {
+        delete static_cast<const ScriptString*>(text);
+        return asSUCCESS;
+    }
+    int GetRawStringData(const void* text, char* data, asUINT* length) const override {
+        const SkinString& s = static_cast<const ScriptString*>(text)->view();
+        if (length) *length = static_cast<asUINT>(s.size());
+        if (data) std::memcpy(data, s.data(), s.size());
+        return asSUCCESS;
+    }
+};
+
+void string_construct(ScriptString* self) {
+    new (self) ScriptString();
+}
+void string_copy_construct(const ScriptString& other, ScriptString* self) {
+    new (self) ScriptString(other);
+}
+void string_destruct(ScriptString* self) {
+    self->~ScriptString();
+}
+ScriptString& string_assign(const ScriptString& other, ScriptString* self) {
+    return *self = other;
+}
+ScriptString& string_add_assign(const ScriptString& other, ScriptString* self) {
+    if (!other.view().empty()) guarded([&] { self->edit() += other.view(); });
+    return *self;
+}
+ScriptString string_add(const ScriptString& other, const ScriptString* self) {
+    ScriptString result;
+    guarded([&] {
+        SkinString& text = result.edit();
+        text.reserve(self->view().size() + other.view().size());
+        text += self->view();
+        text += other.view();
+    });
+    return result;
+}
+bool string_equals(const ScriptString& other, const ScriptString* self) {
+    return self->view() == other.view();
+}
+int string_compare(const ScriptString& other, const ScriptString* self) {
+    const int c = self->view().compare(other.view());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+asUINT string_length(const ScriptString* self) {
+    return static_cast<asUINT>(std::min<std::size_t>(self->view().size(), 0xffffffffu));
+}
+void string_resize(asUINT size, ScriptString* self) {
+    if (size != self->view().size()) guarded([&] { self->edit().resize(size); });
+}
+bool string_empty(const ScriptString* self) {
+    return self->view().empty();
+}
+char* string_at(asUINT index, ScriptString* self) {
+    if (index >= self->view().size()) {
+        script_exception("Out of range");
+        return nullptr;
+    }
+    return &self->edit()[index];  // the text exists: it is not empty
+}
+ScriptString string_substr(asUINT start, int count, const ScriptString* self) {
+    ScriptString result;
+    const SkinString& text = self->view();
+    if (start < text.size() && count != 0)
+        guarded([&] {
+            const std::size_t n = count < 0 ? SkinString::npos : static_cast<std::size_t>(count);
+            const std::size_t length = std::min(n, text.size() - start);
+            result.edit().assign(text.data() + start, length);
+        });
+    return result;
+}
+int string_find_first(const ScriptString& what, asUINT start, const ScriptString* self) {
+    const auto at = self->view().find(what.view(), start);
+    return at == SkinString::npos ? -1 : static_cast<int>(at);
+}
+int string_find_last(const ScriptString& what, int start, const ScriptString* self) {
+    const auto at = self->view().rfind(
+        what.view(), start < 0 ? SkinString::npos : static_cast<std::size_t>(start));
+    return at == SkinString::npos ? -1 : static_cast<int>(at);
+}
+void string_insert(asUINT at, const ScriptString& what, ScriptString* self) {
+    if (at > self->view().size()) return script_exception("Out of range");
+    if (what.view().empty()) return;
+    // Copied first: inserting a string into itself reads what it writes.
+    guarded([&] {
+        const SkinString inserted = what.view();
+        self->edit().insert(at, inserted);
+    });
+}
+void string_erase(asUINT at, int count, ScriptString* self) {
+    if (at > self->view().size()) return script_exception("Out of range");
+    if (self->view().empty()) return;
+    self->edit().erase(at, count < 0 ? SkinString::npos : static_cast<std::size_t>(count));
+}
+
+// Numbers and booleans as text, the shortest form that reads back the same.
+template <class T>
+void append_value(SkinString& to, T value) {
+    if constexpr (std::is_same_v<T, bool>) {
+        to += value ? "true" : "false";
+    } else {
+        char text[64];
+        const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+        if (ec == std::errc()) to.append(text, end);
+    }
+}
+template <class T>
+ScriptString& value_assign(T value, ScriptString* self) {
+    guarded([&] {
+        SkinString& text = self->edit();
+        text.clear();
+        append_value(text, value);
+    });
+    return *self;
+}
+template <class T>
+ScriptString& value_add_assign(T value, ScriptString* self) {
+    guarded([&] { append_value(self->edit(), value); });
+    return *self;
+}
+template <class T>
+ScriptString value_add(T value, const ScriptString* self) {
+    ScriptString result;
+    guarded([&] {
+        SkinString& text = result.edit();
+        text = self->view();
+        append_value(text, value);
+    });
+    return result;
+}
+template <class T>
+ScriptString value_add_reversed(T value, const ScriptString* self) {
+    ScriptString result;
+    guarded([&] {
+        SkinString& text = result.edit();
+        append_value(text, value);
+        text += self->view();
+    });
+    return result;
+}
+
+std::int64_t parse_int(const ScriptString& text, asUINT base) {
+    if (base != 10 && base != 16) base = 10;
+    const SkinString& s = text.view();
+    std::int64_t value = 0;
+    std::from_chars(s.data(), s.data() + s.size(), value, static_cast<int>(base));
+    return value;
+}
+double parse_float(const ScriptString& text) {
+    const SkinString& s = text.view();
+    double value = 0.0;
+    std::from_chars(s.data(), s.data() + s.size(), value);
+    return value;
+}
+
+template <class T>
+int register_value_operators(asIScriptEngine* engine, const char* type) {
+    const std::string t = type;
+    int r = engine->RegisterObjectMethod("string", ("string &opAssign(" + t + ")").c_str(),
+                                         asFUNCTION(value_assign<T>), asCALL_CDECL_OBJLAST);
+    if (r >= 0)
+        r = engine->RegisterObjectMethod("string", ("string &opAddAssign(" + t + ")").c_str(),
+                                         asFUNCTION(value_add_assign<T>), asCALL_CDECL_OBJLAST);
+    if (r >= 0)
+        r = engine->RegisterObjectMethod("string", ("string opAdd(" + t + ") const").c_str(),
+                                         asFUNCTION(value_add<T>), asCALL_CDECL_OBJLAST);
+    if (r >= 0)
+        r = engine->RegisterObjectMethod("string", ("string opAdd_r(" + t + ") const").c_str(),
+                                         asFUNCTION(value_add_reversed<T>), asCALL_CDECL_OBJLAST);
+    return r;
+}
+
+int register_skin_string(asIScriptEngine* engine, asIStringFactory* factory) {
+    int r = engine->RegisterObjectType("string", sizeof(ScriptString),
+                                       asOBJ_VALUE | asGetTypeTraits<ScriptString>());
+    if (r >= 0) r = engine->RegisterStringFactory("string", factory);
+    struct Behaviour {
+        asEBehaviours behaviour;
+        const char* declaration;
+        asSFuncPtr function;
+    };
+    const Behaviour behaviours[] = {
+        {asBEHAVE_CONSTRUCT, "void f()", asFUNCTION(string_construct)},
+        {asBEHAVE_CONSTRUCT, "void f(const string &in)", asFUNCTION(string_copy_construct)},
+        {asBEHAVE_DESTRUCT, "void f()", asFUNCTION(string_destruct)},
+    };
+    for (const Behaviour& b : behaviours)
+        if (r >= 0)
+            r = engine->RegisterObjectBehaviour("string", b.behaviour, b.declaration, b.function,
+                                                asCALL_CDECL_OBJLAST);
+    struct Method {
+        const char* declaration;
+        asSFuncPtr function;
+    };
+    const Method methods[] = {
+        {"string &opAssign(const string &in)", asFUNCTION(string_assign)},
+        {"string &opAddAssign(const string &in)", asFUNCTION(string_add_assign)},
+        {"string opAdd(const string &in) const", asFUNCTION(string_add)},
+        {"bool opEquals(const string &in) const", asFUNCTION(string_equals)},
+        {"int opCmp(const string &in) const", asFUNCTION(string_compare)},
+        {"uint length() const", asFUNCTION(string_length)},
+        {"void resize(uint)", asFUNCTION(string_resize)},
+        {"bool isEmpty() const", asFUNCTION(string_empty)},
+        {"uint8 &opIndex(uint)", asFUNCTION(string_at)},
+        {"const uint8 &opIndex(uint) const", asFUNCTION(string_at)},
+        {"string substr(uint start = 0, int count = -1) const", asFUNCTION(string_substr)},
+        {"int findFirst(const string &in, uint start = 0) const", asFUNCTION(string_find_first)},
+        {"int findLast(const string &in, int start = -1) const", asFUNCTION(string_find_last)},
+        {"void insert(uint pos, const string &in other)", asFUNCTION(string_insert)},
+        {"void erase(uint pos, int count = -1)", asFUNCTION(string_erase)},
+    };
+    for (const Method& m : methods)
+        if (r >= 0)
+            r = engine->RegisterObjectMethod("string", m.declaration, m.function,
+                                             asCALL_CDECL_OBJLAST);
+    if (r >= 0) r = register_value_operators<double>(engine, "double");
+    if (r >= 0) r = register_value_operators<float>(engine, "float");
+    if (r >= 0) r = register_value_operators<std::int64_t>(engine, "int64");
+    if (r >= 0) r = register_value_operators<std::uint64_t>(engine, "uint64");
+    if (r >= 0) r = register_value_operators<bool>(engine, "bool");
+    if (r >= 0)
+        r = engine->RegisterGlobalFunction("int64 parseInt(const string &in, uint base = 10)",
+                                           asFUNCTION(parse_int), asCALL_CDECL);
+    if (r >= 0)
+        r = engine->RegisterGlobalFunction("double parseFloat(const string &in)",
+                                           asFUNCTION(parse_float), asCALL_CDECL);
+    return r;
+}
 
 bool all_finite(const std::array<float, 16>& m) {
     return std::all_of(m.begin(), m.end(), [](float v) { return std::isfinite(v); });
@@ -163,7 +516,8 @@ struct ScriptedWeapon::Impl {
     std::string messages;
     std::uint64_t lines = 0;
     bool over_budget = false;
-    ArrayMemory array_memory;
+    ScriptMemory memory;
+    SkinStringFactory string_factory;  // outlives the engine, released in reset()
     bool loaded = false;
 
     ~Impl() { reset(); }
@@ -196,9 +550,7 @@ struct ScriptedWeapon::Impl {
         }
     }
 
-    static void script_error(const char* text) {
-        if (asIScriptContext* ctx = asGetActiveContext()) ctx->SetException(text);
-    }
+    static void script_error(const char* text) { script_exception(text); }
 
     bool is_model(asUINT resource) const {
         return resource < resources.size() && resources[resource].kind == skin_resource_kind::model;
@@ -251,14 +603,15 @@ struct ScriptedWeapon::Impl {
             {resource, std::clamp(volume, 0.0f, 1.0f), std::clamp(pitch, 0.25f, 4.0f)});
     }
 
-    int resource_index(const std::string& name) const {
+    int resource_index(const ScriptString& name) const {
+        const std::string_view wanted(name.view().data(), name.view().size());
         for (std::size_t i = 0; i < resources.size(); ++i)
-            if (resources[i].name == name) return static_cast<int>(i);
+            if (resources[i].name == wanted) return static_cast<int>(i);
         return -1;
     }
 
-    int option(const std::string& id) const {
-        const auto it = variant.script_values.find(id);
+    int option(const ScriptString& id) const {
+        const auto it = variant.script_values.find(std::string(id.view().data(), id.view().size()));
         return it == variant.script_values.end() ? -1 : it->second;
     }
 
@@ -274,10 +627,11 @@ struct ScriptedWeapon::Impl {
         engine->SetEngineProperty(asEP_MAX_STACK_SIZE, lim::max_stack_bytes);
         // Only these add-ons: nothing that reaches files, processes or sockets.
         CScriptArray::SetMemoryFunctions(allocate_array_memory, free_array_memory);
-        RegisterStdString(engine);
         RegisterScriptArray(engine, true);
         RegisterScriptMath(engine);
-        int r = engine->RegisterObjectType("SkinInput", sizeof(SkinInput),
+        int r = register_skin_string(engine, &string_factory);
+        if (r >= 0)
+            r = engine->RegisterObjectType("SkinInput", sizeof(SkinInput),
                                            asOBJ_VALUE | asOBJ_POD | asOBJ_APP_CLASS);
         struct Property {
             const char* declaration;
@@ -344,11 +698,17 @@ struct ScriptedWeapon::Impl {
     bool run(std::string& error, const char* what) {
         lines = 0;
         over_budget = false;
-        const RunningSkin running(array_memory);
+        const RunningSkin running(memory);
         const int r = context->Execute();
         if (r == asEXECUTION_FINISHED) return true;
         if (over_budget) {
             error = "Skin exceeded its execution budget";
+        } else if (memory.refused) {
+            // Calls the engine makes for a script (an array building its
+            // elements) report no line.
+            const int row = context->GetExceptionLineNumber();
+            error = std::string(memory_limit_message) + " in " + what;
+            if (row > 0) error += " at line " + std::to_string(row);
         } else if (r == asEXECUTION_EXCEPTION) {
             error = std::string("Skin script stopped in ") + what + " at line " +
                     std::to_string(context->GetExceptionLineNumber()) + ": " +
@@ -373,7 +733,20 @@ struct ScriptedWeapon::Impl {
             }
             SkinResource resource;
             resource.name = entry["name"].get<std::string>();
-            const std::string kind = entry.value("kind", std::string());
+            // Absent fields are empty; present ones must be text.
+            std::string kind, hand, path;
+            const std::pair<const char*, std::string*> fields[] = {
+                {"kind", &kind}, {"hand", &hand}, {"path", &path}};
+            for (const auto& [key, text] : fields) {
+                const auto it = entry.find(key);
+                if (it == entry.end()) continue;
+                if (!it->is_string()) {
+                    error =
+                        "Skin resource " + resource.name + " has a field that is not text: " + key;
+                    return false;
+                }
+                *text = it->get<std::string>();
+            }
             if (kind == "model")
                 resource.kind = skin_resource_kind::model;
             else if (kind == "image")
@@ -384,7 +757,6 @@ struct ScriptedWeapon::Impl {
                 error = "Skin resource kind is unknown: " + resource.name;
                 return false;
             }
-            const std::string hand = entry.value("hand", std::string());
             if (hand == "lower_arm")
                 resource.hand_part = 1;
             else if (hand == "upper_arm")
@@ -393,7 +765,6 @@ struct ScriptedWeapon::Impl {
                 error = "Skin resource hand part is unknown: " + resource.name;
                 return false;
             }
-            const std::string path = entry.value("path", std::string());
             std::optional<Kv6Model> model;
             if (!path.empty()) {
                 const auto full = inside_pack(pack, path);
@@ -475,10 +846,11 @@ bool ScriptedWeapon::load(const std::filesystem::path& description, std::string&
     // Global initialisers run under the same budget as a frame.
     impl.lines = 0;
     impl.over_budget = false;
-    const RunningSkin running(impl.array_memory);
+    const RunningSkin running(impl.memory);
     if (module->ResetGlobalVars(impl.context) < 0) {
-        error = impl.over_budget ? "Skin exceeded its execution budget"
-                                 : "Skin script globals failed to initialise";
+        error = impl.over_budget      ? "Skin exceeded its execution budget"
+                : impl.memory.refused ? memory_limit_message
+                                      : "Skin script globals failed to initialise";
         return false;
     }
     impl.loaded = true;

@@ -1,9 +1,11 @@
 #pragma once
 // Scripted weapon skins: a skin pack's AngelScript animates the first-person
 // weapon by naming model draws and sound requests each frame. The script is
-// outside input: it sees only the string, array and math add-ons and the few
-// functions below, no files, processes or network, and each call runs under an
-// execution budget and a memory cap. One object per skin, owning its script
+// outside input: it sees only a string type of ours (the standard string
+// add-on's core interface over memory counted per skin), the array and math
+// add-ons and the few functions below, no files, processes or network, and
+// each call runs under an execution budget and memory caps ("Skin exceeded its
+// memory limit"). One object per skin, owning its script
 // engine; an object is used by one thread at a time, and separate objects may
 // run on separate threads (the inventory renders skin previews off the main
 // thread).
@@ -24,6 +26,8 @@
 //   void PlaySound(uint resource, float volume, float pitch)
 //   int  ResourceIndex(const string &in name)   (-1 when absent)
 //   int  Option(const string &in option)        (the chosen choice's script value, -1)
+// and use `string`: = + += (with strings, numbers and bools) == != < > [] length
+// resize isEmpty substr findFirst findLast insert erase, parseInt, parseFloat.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -46,7 +50,8 @@ inline constexpr std::size_t max_resources = 256;
 inline constexpr std::size_t max_model_draws = 256;
 inline constexpr std::size_t max_sound_requests = 32;
 inline constexpr std::size_t max_stack_bytes = 256 * 1024;
-inline constexpr std::size_t max_array_bytes = 64 * 1024 * 1024;  // all script arrays of one skin
+inline constexpr std::size_t max_array_bytes = 64 * 1024 * 1024;   // all script arrays of one skin
+inline constexpr std::size_t max_string_bytes = 16 * 1024 * 1024;  // all script strings of one skin
 }  // namespace scripted_weapon_limits
 
 // What the skin sees each frame; the member names are the script's.

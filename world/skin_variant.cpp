@@ -207,8 +207,18 @@ bool SkinVariantPreferences::set(const std::string& skin_id,
         skins[skin] = std::move(options);
     }
     const nlohmann::json document = {{"version", 1}, {"skins", std::move(skins)}};
+    // An id that is not UTF-8 text cannot be written as JSON; refuse it rather
+    // than let the serialiser's exception out.
+    std::string text;
+    try {
+        text = document.dump(2) + "\n";
+    } catch (const std::exception&) {
+        skins_ = std::move(previous);
+        error = "Could not save skin choices";
+        return false;
+    }
     std::string write_error;
-    if (!updater::write_file_atomic(file_, document.dump(2) + "\n", write_error)) {
+    if (!updater::write_file_atomic(file_, text, write_error)) {
         skins_ = std::move(previous);
         // The writer leaves no temporary behind on failure; make sure of it.
         std::error_code ec;

@@ -271,6 +271,18 @@ TEST(Kv6Model, MuzzleTipIsTheFrontOfTheMesh) {
     ASSERT_TRUE(tip.valid);
     EXPECT_EQ(tip.point, (std::array<float, 3>{1.0f, 0.0f, 1.0f}));
     EXPECT_FALSE(view_model_muzzle_tip(ChunkMesh{}).valid);
+
+    // Meshes whose vertex count is not a whole number of quads (two and six
+    // vertices) are read only within their vertices.
+    for (const std::size_t count : {std::size_t{2}, std::size_t{6}}) {
+        ChunkMesh odd;
+        odd.vertices.resize(count);
+        for (std::size_t i = 0; i < count; ++i)
+            odd.vertices[i].position = {static_cast<float>(i), 0.0f, 0.0f};
+        const ViewModelMuzzleTip odd_tip = view_model_muzzle_tip(odd);
+        EXPECT_TRUE(odd_tip.valid) << count;
+        EXPECT_EQ(odd_tip.point[1], 0.0f) << count;
+    }
 }
 
 }  // namespace

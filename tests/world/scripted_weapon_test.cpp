@@ -126,6 +126,13 @@ TEST(ScriptedWeapon, RefusesBrokenPacks) {
         {"bad variants", ok_script, "", R"(, "variants": [{"id": "s", "choices": [{"id": "a"}]}])",
          "Missing default skin variant"},
         {"bad resource call", "void NativeTick(const SkinInput &in i) {} int x = 0;", "[]", "", ""},
+        {"kind not text", ok_script, R"([{"name": "k", "path": "", "kind": 5}])", "",
+         "Skin resource k has a field that is not text"},
+        {"path not text", ok_script, R"([{"name": "p", "path": ["x"], "kind": "model"}])", "",
+         "Skin resource p has a field that is not text"},
+        {"hand not text", ok_script,
+         R"([{"name": "h", "path": "", "kind": "model", "hand": {"side": 1}}])", "",
+         "Skin resource h has a field that is not text"},
     };
     for (const Case& c : cases) {
         quarrion::testing::TempDir dir;
@@ -232,10 +239,10 @@ TEST(ScriptedWeapon, ScriptErrorsStopTheFrame) {
          "Stack overflow"},
         // 80 MB in one array, then 16 MB a frame kept: both beyond a skin's 64 MiB.
         {"void NativeTick(const SkinInput &in i) { array<int> big(20000000); big[1] = 2; }",
-         "Out of memory"},
+         "Skin exceeded its memory limit in NativeTick"},
         {"array<array<int>@> kept; void NativeTick(const SkinInput &in i) { "
          "kept.insertLast(array<int>(4000000)); }",
-         "Out of memory"},
+         "Skin exceeded its memory limit"},
     };
     for (const Case& c : cases) {
         quarrion::testing::TempDir dir;
@@ -248,6 +255,127 @@ TEST(ScriptedWeapon, ScriptErrorsStopTheFrame) {
         EXPECT_TRUE(stopped) << c.script;
         EXPECT_NE(error.find(c.error_part), std::string::npos) << c.script << ": " << error;
     }
+}
+
+TEST(ScriptedWeapon, GrowingStringsStopAtTheMemoryLimit) {
+    struct Case {
+        const char* what;
+        const char* script;
+        const char* error_part;
+    };
+    const Case cases[] = {
+        {"doubling each line", R"(
+void NativeTick(const SkinInput &in i) {
+    string s = "x";
+    for (int n = 0; n < 100; n++)
+        s = s + s;
+})",
+         "Skin exceeded its memory limit in NativeTick at line 5"},
+        {"appending to itself", R"(
+string kept = "abcdefgh";
+void NativeTick(const SkinInput &in i) {
+    for (int n = 0; n < 100; n++)
+        kept += kept;
+})",
+         "Skin exceeded its memory limit"},
+        {"one huge resize",
+         "void NativeTick(const SkinInput &in i) { string s; s.resize(4000000000); }",
+         "Skin exceeded its memory limit in NativeTick at line 1"},
+        {"many copies in an array", R"(
+void NativeTick(const SkinInput &in i) {
+    string s;
+    s.resize(1000000);
+    array<string> copies(1000, s);
+})",
+         "Skin exceeded its memory limit in NativeTick"},
+        {"a little each frame, kept", R"(
+array<string> kept;
+void NativeTick(const SkinInput &in i) {
+    string s;
+    s.resize(3000000);
+    kept.insertLast(s);
+})",
+         "Skin exceeded its memory limit"},
+    };
+    for (const Case& c : cases) {
+        quarrion::testing::TempDir dir;
+        ScriptedWeapon weapon;
+        std::string error;
+        ASSERT_TRUE(weapon.load(write_pack(dir, c.script), error)) << c.what << ": " << error;
+        bool stopped = false;
+        for (int frame = 0; frame < 10 && !stopped; ++frame)
+            stopped = !weapon.update({}, error);
+        EXPECT_TRUE(stopped) << c.what;
+        EXPECT_NE(error.find(c.error_part), std::string::npos) << c.what << ": " << error;
+    }
+    // Globals that grow without bound are stopped while the skin loads.
+    quarrion::testing::TempDir dir;
+    ScriptedWeapon weapon;
+    std::string error;
+    EXPECT_FALSE(weapon.load(write_pack(dir, R"(
+string grow() { string s = "ab"; while (true) s += s; return s; }
+string big = grow();
+void NativeTick(const SkinInput &in i) {})"),
+                             error));
+    EXPECT_EQ(error, "Skin exceeded its memory limit");
+}
+
+// Strings returned by value and calls on temporaries land wherever the script
+// engine's stack puts them; the test build's checkers watch every access.
+TEST(ScriptedWeapon, StringsWorkInScripts) {
+    struct Case {
+        const char* what;
+        const char* check;  // defines bool what()
+    };
+    const Case cases[] = {
+        {"joins", "bool joins() { string a = \"bo\"; a += \"dy\"; return ResourceIndex(a) == 0; }"},
+        {"numbers",
+         "bool numbers() { string t = \"n=\"; t += 3; t += 1.5; t += true; return t == "
+         "\"n=31.5true\"; }"},
+        {"parts",
+         "bool parts() { string s = \"hello world\"; return s.length() == 11 && s.findFirst(\"o\") "
+         "== 4 && s.findLast(\"o\") == 7 && s.findFirst(\"z\") == -1; }"},
+        {"cut",
+         "bool cut() { string s = \"hello world\"; s.insert(5, \",\"); s.erase(0, 7); return s == "
+         "\"world\" && s[0] == 119 && !s.isEmpty(); }"},
+        {"parsed",
+         "bool parsed() { return parseInt(\"42\") == 42 && parseInt(\"ff\", 16) == 255 && "
+         "parseFloat(\"2.5\") == 2.5; }"},
+        {"ordered",
+         "bool ordered() { string t = \"a\"; return t < \"b\" && t > \"\" && t != \"b\"; }"},
+        {"listed",
+         "bool listed() { array<string> words(1, \"x\"); words.insertLast(\"yy\"); return "
+         "words[1].length() == 2; }"},
+        {"temporaries",
+         "bool temporaries() { int a = 1; string s = \"q\"; string t = (s + s).substr(1) + 5; "
+         "return (\"a\" == \"a\") && (s + s).length() == 2 && t == \"q5\" && "
+         "(\"ab\" + true) == \"abtrue\" && 1.5 + \"x\" == \"1.5x\" && \"a\" < \"b\"; }"},
+        {"into",
+         "bool into() { string s = \"ab\"; s.insert(1, s); s += s; return s == \"aabbaabb\" && "
+         "s.substr(10).isEmpty() && s.substr(6, 9) == \"bb\"; }"},
+        {"sliced",
+         "bool sliced() { string s = \"hello world\"; s = s.substr(6); return s == \"world\"; }"},
+    };
+    std::string error;
+    for (const Case& c : cases) {
+        quarrion::testing::TempDir dir;
+        ScriptedWeapon weapon;
+        const std::string script = std::string(c.check) +
+                                   " void NativeTick(const SkinInput &in i) { if (" + c.what +
+                                   "()) DrawModel(0, 1, 0, 0, 0, 0, 0, 1); }";
+        ASSERT_TRUE(weapon.load(write_pack(dir, script), error)) << c.what << ": " << error;
+        ASSERT_TRUE(weapon.update({}, error)) << c.what << ": " << error;
+        EXPECT_EQ(weapon.frame().models.size(), 1u) << c.what;
+    }
+    // An index past the end is a script error, not a read past the string.
+    quarrion::testing::TempDir dir2;
+    ScriptedWeapon outside;
+    ASSERT_TRUE(outside.load(
+        write_pack(dir2, "void NativeTick(const SkinInput &in i) { string s = \"ab\"; s[2] = 1; }"),
+        error))
+        << error;
+    EXPECT_FALSE(outside.update({}, error));
+    EXPECT_NE(error.find("Out of range"), std::string::npos) << error;
 }
 
 TEST(ScriptedWeapon, VariantsReachTheScriptAndModelsTakeTheTeamColour) {

@@ -139,5 +139,23 @@ TEST(SkinVariantPreferences, FailedSaveKeepsThePreviousChoices) {
     EXPECT_EQ(preferences.revision(), 0u);
 }
 
+TEST(SkinVariantPreferences, IdsThatAreNotTextAreRefusedNotThrown) {
+    quarrion::testing::TempDir dir;
+    const SkinVariantDefinition definition = sight_definition(dir);
+    const auto file = dir / "skin-variants.json";
+    SkinVariantPreferences preferences(file);
+    std::string error;
+    ASSERT_TRUE(preferences.set("gold", definition, {{"sight", "scope"}}, error)) << error;
+    bool saved = true;
+    EXPECT_NO_THROW(saved = preferences.set("bad\xff\xfe", definition, {{"sight", "iron"}}, error));
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error, "Could not save skin choices");
+    EXPECT_TRUE(preferences.selection("bad\xff\xfe").empty());
+    EXPECT_EQ(preferences.revision(), 1u);
+    SkinVariantPreferences again(file);
+    ASSERT_TRUE(again.load(error)) << error;
+    EXPECT_EQ(again.selection("gold"), (SkinVariantSelection{{"sight", "scope"}}));
+}
+
 }  // namespace
 }  // namespace quarrion::world
