@@ -34,9 +34,9 @@ using namespace AngelScript;
 namespace {
 
 // Creating, registering and releasing script engines touches process-wide
-// state of the script library and its string add-on (the thread manager, the
-// string factory singleton) that is not safe to change from two threads at
-// once, so skins on worker threads take turns for those steps only. The
+// state of the script library and its add-ons (the thread manager, the
+// add-ons' registration caches) that is not safe to change from two threads
+// at once, so skins on worker threads take turns for those steps only. The
 // thread manager is prepared once, before the first engine exists.
 std::mutex& engine_lifetime_mutex() {
     static std::mutex mutex;
