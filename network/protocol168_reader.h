@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -133,6 +134,17 @@ inline void put_fixed(std::vector<std::uint8_t>& out, double value) {
 inline void put_string(std::vector<std::uint8_t>& out, const std::string& text) {
     out.insert(out.end(), text.begin(), text.end());
     out.push_back(0);
+}
+// A block cell as three signed 16-bit coordinates.
+inline void put_cell(std::vector<std::uint8_t>& out, const std::array<std::int16_t, 3>& cell) {
+    for (std::int16_t v : cell)
+        put_u16(out, static_cast<std::uint16_t>(v));
+}
+// A packed 0x..RRGGBB colour as its blue, green and red bytes.
+inline void put_color(std::vector<std::uint8_t>& out, std::uint32_t color) {
+    put_u8(out, static_cast<std::uint8_t>(color & 0xFF));
+    put_u8(out, static_cast<std::uint8_t>((color >> 8) & 0xFF));
+    put_u8(out, static_cast<std::uint8_t>((color >> 16) & 0xFF));
 }
 
 }  // namespace quarrion::network::protocol168

@@ -27,17 +27,6 @@ TerrainDecodeResult refuse(const char* text) {
     return {std::nullopt, text};
 }
 
-void put_cell(Bytes& out, const std::array<std::int16_t, 3>& cell) {
-    for (std::int16_t v : cell)
-        put_u16(out, static_cast<std::uint16_t>(v));
-}
-
-void put_color(Bytes& out, std::uint32_t color) {
-    put_u8(out, static_cast<std::uint8_t>(color & 0xFF));
-    put_u8(out, static_cast<std::uint8_t>((color >> 8) & 0xFF));
-    put_u8(out, static_cast<std::uint8_t>((color >> 16) & 0xFF));
-}
-
 // Callers have checked the length, so these reads cannot miss.
 std::uint32_t read_color(Reader& reader) {
     const std::uint32_t b = *reader.u8();

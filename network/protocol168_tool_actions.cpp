@@ -19,17 +19,6 @@ Bytes start(std::uint8_t id, std::uint32_t sequence, std::size_t size) {
     return out;
 }
 
-void put_cell(Bytes& out, const Cell16& cell) {
-    for (std::int16_t v : cell)
-        put_u16(out, static_cast<std::uint16_t>(v));
-}
-
-void put_color(Bytes& out, std::uint32_t color) {
-    put_u8(out, static_cast<std::uint8_t>(color & 0xFF));
-    put_u8(out, static_cast<std::uint8_t>((color >> 8) & 0xFF));
-    put_u8(out, static_cast<std::uint8_t>((color >> 16) & 0xFF));
-}
-
 template <typename Prefab>
 void put_prefab_head(Bytes& out, const Prefab& packet) {
     put_string(out, packet.prefab);

@@ -203,6 +203,20 @@ struct Device::Impl {
 
     void set_error(std::string text) { error = std::move(text); }
 
+    // Takes a texture slot, hands the texture to the backend and records it;
+    // an invalid handle (with the error set) when either step fails.
+    TextureHandle add_texture(const TextureInfo& info, std::span<const std::uint8_t> data) {
+        const std::uint16_t idx = textures.alloc();
+        if (idx == invalid_handle || !backend->create_texture(idx, info, data)) {
+            if (idx != invalid_handle) textures.undo_alloc(idx);
+            set_error("the graphics device could not create a texture");
+            return {};
+        }
+        if (texture_records.size() <= idx) texture_records.resize(idx + 1U);
+        texture_records[idx] = info;
+        return {idx};
+    }
+
     void reset_pending(std::uint8_t flags) {
         if (flags & discard::state) {
             pending.state = state::default_state;
@@ -761,15 +775,7 @@ TextureHandle Device::create_texture_2d(std::uint16_t width, std::uint16_t heigh
         return {};
     }
     // With mips and only the top level given, the backend builds the rest.
-    const std::uint16_t idx = s.textures.alloc();
-    if (idx == invalid_handle || !s.backend->create_texture(idx, info, data)) {
-        if (idx != invalid_handle) s.textures.undo_alloc(idx);
-        s.set_error("the graphics device could not create a texture");
-        return {};
-    }
-    if (s.texture_records.size() <= idx) s.texture_records.resize(idx + 1U);
-    s.texture_records[idx] = info;
-    return {idx};
+    return s.add_texture(info, data);
 }
 
 TextureHandle Device::create_texture_3d(std::uint16_t width, std::uint16_t height,
@@ -788,15 +794,7 @@ TextureHandle Device::create_texture_3d(std::uint16_t width, std::uint16_t heigh
         s.set_error("texture data does not match the texture's size");
         return {};
     }
-    const std::uint16_t idx = s.textures.alloc();
-    if (idx == invalid_handle || !s.backend->create_texture(idx, info, data)) {
-        if (idx != invalid_handle) s.textures.undo_alloc(idx);
-        s.set_error("the graphics device could not create a texture");
-        return {};
-    }
-    if (s.texture_records.size() <= idx) s.texture_records.resize(idx + 1U);
-    s.texture_records[idx] = info;
-    return {idx};
+    return s.add_texture(info, data);
 }
 
 bool Device::update_texture_2d(TextureHandle handle, std::uint16_t layer, std::uint8_t mip,
