@@ -11,7 +11,7 @@
 #include "assets/asset_paths.h"
 #include "assets/retail_game.h"
 #include "updater/file_util.h"
-#include "updater/steam_library.h"
+#include "updater/steam/steam_library.h"
 
 namespace quarrion::assets {
 

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "world/player_movement.h"
-#include "world/vxl_map.h"
+#include "world/motion/player_movement.h"
+#include "world/map/vxl_map.h"
 
 namespace {
 

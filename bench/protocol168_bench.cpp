@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "network/protocol168_map_transfer.h"
-#include "network/protocol168_world_update.h"
-#include "world/vxl_map.h"
+#include "network/protocol168/map_transfer.h"
+#include "network/protocol168/world_update.h"
+#include "world/map/vxl_map.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "network/protocol168_runtime.h"
-#include "network/protocol168_terrain_replica.h"
-#include "world/vxl_map.h"
+#include "network/protocol168/runtime.h"
+#include "network/protocol168/terrain_replica.h"
+#include "world/map/vxl_map.h"
 
 namespace {
 namespace network = quarrion::network;

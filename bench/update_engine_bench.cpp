@@ -19,9 +19,9 @@
 #include <system_error>
 #include <vector>
 
-#include "updater/inflate.h"
-#include "updater/sha256.h"
-#include "updater/zip_archive.h"
+#include "updater/codecs/inflate.h"
+#include "updater/codecs/sha256.h"
+#include "updater/codecs/zip_archive.h"
 
 namespace fs = std::filesystem;
 

@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "world/chunk_mesher.h"
-#include "world/voxel_collapse.h"
-#include "world/voxel_ray.h"
-#include "world/vxl_map.h"
+#include "world/map/chunk_mesher.h"
+#include "world/map/voxel_collapse.h"
+#include "world/map/voxel_ray.h"
+#include "world/map/vxl_map.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "updater/binary_vdf.h"
-#include "updater/steam_library.h"
+#include "updater/steam/binary_vdf.h"
+#include "updater/steam/steam_library.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quarrion::updater;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "updater/inflate.h"
+#include "updater/codecs/inflate.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include "world/chunk_mesher.h"
-#include "world/kv6_model.h"
+#include "world/map/chunk_mesher.h"
+#include "world/models/kv6_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using quarrion::world::Kv6Model;

@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "network/protocol168_create_player.h"
-#include "network/protocol168_framing.h"
-#include "network/protocol168_initial_info.h"
-#include "network/protocol168_map_transfer.h"
-#include "network/protocol168_roster.h"
-#include "network/protocol168_runtime.h"
-#include "network/protocol168_session.h"
-#include "network/protocol168_state_info.h"
-#include "network/protocol168_terrain.h"
-#include "network/protocol168_tool_actions.h"
-#include "network/protocol168_ugc.h"
-#include "network/protocol168_weapons.h"
-#include "network/protocol168_world_update.h"
-#include "world/vxl_map.h"
+#include "network/protocol168/create_player.h"
+#include "network/protocol168/framing.h"
+#include "network/protocol168/initial_info.h"
+#include "network/protocol168/map_transfer.h"
+#include "network/protocol168/roster.h"
+#include "network/protocol168/runtime.h"
+#include "network/protocol168/session.h"
+#include "network/protocol168/state_info.h"
+#include "network/protocol168/terrain.h"
+#include "network/protocol168/tool_actions.h"
+#include "network/protocol168/ugc.h"
+#include "network/protocol168/weapons.h"
+#include "network/protocol168/world_update.h"
+#include "world/map/vxl_map.h"
 
 namespace {
 

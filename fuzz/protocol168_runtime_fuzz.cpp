@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "network/protocol168_runtime.h"
-#include "network/protocol168_terrain.h"
-#include "network/protocol168_terrain_replica.h"
-#include "network/protocol168_tool_actions.h"
-#include "network/protocol168_ugc.h"
-#include "network/protocol168_weapon_action_adapter.h"
-#include "world/vxl_map.h"
+#include "network/protocol168/runtime.h"
+#include "network/protocol168/terrain.h"
+#include "network/protocol168/terrain_replica.h"
+#include "network/protocol168/tool_actions.h"
+#include "network/protocol168/ugc.h"
+#include "network/protocol168/weapon_action_adapter.h"
+#include "world/map/vxl_map.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "updater/text_vdf.h"
+#include "updater/steam/text_vdf.h"
 
 namespace {
 

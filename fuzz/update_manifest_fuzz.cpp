@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "updater/semantic_version.h"
-#include "updater/sha256.h"
+#include "updater/codecs/sha256.h"
 #include "updater/update_manifest.h"
 #include "updater/updater_config.h"
 #include "updater/version_constraint.h"

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "world/vxl_map.h"
+#include "world/map/vxl_map.h"
 
 namespace {
 

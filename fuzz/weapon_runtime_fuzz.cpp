@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "world/player_inventory.h"
-#include "world/weapon_catalog.h"
+#include "world/gameplay/player_inventory.h"
+#include "world/gameplay/weapon_catalog.h"
 
 namespace {
 

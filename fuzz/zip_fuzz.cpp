@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "updater/zip_archive.h"
+#include "updater/codecs/zip_archive.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "render/ui_renderer_limits.h"
 #include "render/ui_renderer_messages.h"
 #include "ui/design_canvas.h"
-#include "world/voxel_types.h"
+#include "world/map/voxel_types.h"
 
 namespace quarrion::render {
 namespace m = ui_renderer_messages;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <system_error>
 
-#include "updater/sha256.h"
+#include "updater/codecs/sha256.h"
 
 namespace quarrion::updater {
 

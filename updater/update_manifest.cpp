@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "updater/semantic_version.h"
-#include "updater/sha256.h"
+#include "updater/codecs/sha256.h"
 #include "updater/update_engine_settings.h"
 #include "updater/version_constraint.h"
 

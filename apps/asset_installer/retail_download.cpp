@@ -12,7 +12,7 @@
 #include "updater/file_util.h"
 #include "updater/mirrors.h"
 #include "updater/package_root.h"
-#include "updater/zip_archive.h"
+#include "updater/codecs/zip_archive.h"
 
 namespace quarrion::assets {
 namespace {

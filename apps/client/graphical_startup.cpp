@@ -18,8 +18,8 @@
 #include "core/application.h"
 #include "core/command_line.h"
 #include "core/resource_paths.h"
-#include "frontend/native_frontend_config.h"
-#include "frontend/native_frontend_module.h"
+#include "frontend/shell/native_frontend_config.h"
+#include "frontend/shell/native_frontend_module.h"
 #include "platform/sdl_window_module.h"
 #include "settings/shader_quality.h"
 

@@ -1,4 +1,4 @@
-#include "frontend/native_frontend_config.h"
+#include "frontend/shell/native_frontend_config.h"
 
 #ifndef QUARRION_WEB_ORIGIN
 #error "QUARRION_WEB_ORIGIN must be set by the build"

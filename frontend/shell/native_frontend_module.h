@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/runtime_module.h"
-#include "frontend/native_frontend_config.h"
+#include "frontend/shell/native_frontend_config.h"
 
 namespace quarrion::platform {
 class WindowPort;

@@ -1,4 +1,4 @@
-#include "network/protocol168_asset_names.h"
+#include "network/protocol168/asset_names.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "network/protocol168_create_player.h"
+#include "network/protocol168/create_player.h"
 
 #include <cmath>
 
-#include "network/protocol168_asset_names.h"
-#include "network/protocol168_limits.h"
-#include "network/protocol168_reader.h"
-#include "world/class_catalog.h"
+#include "network/protocol168/asset_names.h"
+#include "network/protocol168/limits.h"
+#include "network/protocol168/reader.h"
+#include "world/gameplay/class_catalog.h"
 
 namespace quarrion::network {
 

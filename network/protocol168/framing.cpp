@@ -1,8 +1,8 @@
-#include "network/protocol168_framing.h"
+#include "network/protocol168/framing.h"
 
 #include <algorithm>
 
-#include "network/protocol168_limits.h"
+#include "network/protocol168/limits.h"
 
 namespace quarrion::network {
 

@@ -1,10 +1,10 @@
-#include "network/protocol168_initial_info.h"
+#include "network/protocol168/initial_info.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "network/protocol168_reader.h"
+#include "network/protocol168/reader.h"
 
 namespace quarrion::network {
 

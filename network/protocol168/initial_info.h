@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "world/flight_profile.h"
+#include "world/motion/flight_profile.h"
 
 namespace quarrion::network {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "network/live_protocol168_status.h"
-#include "network/protocol168_initial_info.h"
-#include "network/protocol168_roster.h"
-#include "network/protocol168_state_info.h"
+#include "network/protocol168/live_protocol168_status.h"
+#include "network/protocol168/initial_info.h"
+#include "network/protocol168/roster.h"
+#include "network/protocol168/state_info.h"
 
 namespace quarrion::world {
 class VxlMap;

@@ -1,4 +1,4 @@
-#include "network/protocol168_map_transfer.h"
+#include "network/protocol168/map_transfer.h"
 
 #include <zlib.h>
 
@@ -7,8 +7,8 @@
 #include <fstream>
 #include <limits>
 
-#include "network/protocol168_limits.h"
-#include "world/vxl_map.h"
+#include "network/protocol168/limits.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::network {
 

@@ -1,11 +1,11 @@
-#include "network/remote_motion_interpolator.h"
+#include "network/protocol168/remote_motion_interpolator.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "network/protocol168_limits.h"
-#include "network/protocol168_roster.h"
-#include "world/retail_presentation.h"
+#include "network/protocol168/limits.h"
+#include "network/protocol168/roster.h"
+#include "world/models/retail_presentation.h"
 
 namespace quarrion::network {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "world/player_movement.h"
-#include "world/voxel_types.h"
+#include "world/motion/player_movement.h"
+#include "world/map/voxel_types.h"
 
 namespace quarrion::world {
 class VxlMap;

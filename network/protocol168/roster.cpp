@@ -1,8 +1,8 @@
-#include "network/protocol168_roster.h"
+#include "network/protocol168/roster.h"
 
 #include <cmath>
 
-#include "network/protocol168_limits.h"
+#include "network/protocol168/limits.h"
 
 namespace quarrion::network {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "network/protocol168_create_player.h"
-#include "network/protocol168_world_update.h"
-#include "world/player_movement.h"
-#include "world/voxel_types.h"
+#include "network/protocol168/create_player.h"
+#include "network/protocol168/world_update.h"
+#include "world/motion/player_movement.h"
+#include "world/map/voxel_types.h"
 
 namespace quarrion::network {
 

@@ -1,4 +1,4 @@
-#include "network/protocol168_runtime.h"
+#include "network/protocol168/runtime.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,9 +6,9 @@
 #include <limits>
 #include <type_traits>
 
-#include "network/protocol168_asset_names.h"
-#include "network/protocol168_reader.h"
-#include "network/protocol168_state_info.h"
+#include "network/protocol168/asset_names.h"
+#include "network/protocol168/reader.h"
+#include "network/protocol168/state_info.h"
 
 namespace quarrion::network {
 

@@ -1,11 +1,11 @@
-#include "network/protocol168_session.h"
+#include "network/protocol168/session.h"
 
 #include <algorithm>
 
-#include "network/protocol168_create_player.h"
-#include "network/protocol168_framing.h"
-#include "network/protocol168_limits.h"
-#include "network/protocol168_map_transfer.h"
+#include "network/protocol168/create_player.h"
+#include "network/protocol168/framing.h"
+#include "network/protocol168/limits.h"
+#include "network/protocol168/map_transfer.h"
 
 namespace quarrion::network {
 

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "network/protocol168_initial_info.h"
-#include "network/protocol168_roster.h"
-#include "network/protocol168_session_progress.h"
-#include "network/protocol168_state_info.h"
-#include "world/vxl_map.h"
+#include "network/protocol168/initial_info.h"
+#include "network/protocol168/roster.h"
+#include "network/protocol168/session_progress.h"
+#include "network/protocol168/state_info.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::network {
 

@@ -1,9 +1,9 @@
-#include "network/protocol168_state_info.h"
+#include "network/protocol168/state_info.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "network/protocol168_reader.h"
+#include "network/protocol168/reader.h"
 
 namespace quarrion::network {
 

@@ -1,12 +1,12 @@
-#include "network/protocol168_terrain.h"
+#include "network/protocol168/terrain.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "network/mersenne_twister.h"
-#include "network/protocol168_reader.h"
-#include "world/voxel_collapse.h"
-#include "world/vxl_map.h"
+#include "network/protocol168/mersenne_twister.h"
+#include "network/protocol168/reader.h"
+#include "world/map/voxel_collapse.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::network {
 

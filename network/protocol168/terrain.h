@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "world/voxel_types.h"
+#include "world/map/voxel_types.h"
 
 // The five terrain packets (SetColor 11, BlockBuildColored 33, Damage 37,
 // BlockManagerState 38, BlockLine 40), the retail damage footprints and the

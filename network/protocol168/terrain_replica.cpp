@@ -1,11 +1,11 @@
-#include "network/protocol168_terrain_replica.h"
+#include "network/protocol168/terrain_replica.h"
 
 #include <algorithm>
 #include <utility>
 #include <variant>
 
-#include "network/protocol168_tool_actions.h"
-#include "world/vxl_map.h"
+#include "network/protocol168/tool_actions.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::network {
 

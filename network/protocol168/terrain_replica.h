@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "network/protocol168_terrain.h"
-#include "world/terrain_impact_event.h"
-#include "world/voxel_types.h"
+#include "network/protocol168/terrain.h"
+#include "world/effects/terrain_impact_event.h"
+#include "world/map/voxel_types.h"
 
 namespace quarrion::world {
 class VxlMap;

@@ -1,7 +1,7 @@
-#include "network/protocol168_tool_actions.h"
+#include "network/protocol168/tool_actions.h"
 
-#include "network/protocol168_asset_names.h"
-#include "network/protocol168_reader.h"
+#include "network/protocol168/asset_names.h"
+#include "network/protocol168/reader.h"
 
 namespace quarrion::network {
 

@@ -1,9 +1,9 @@
-#include "network/protocol168_weapon_action_adapter.h"
+#include "network/protocol168/weapon_action_adapter.h"
 
 #include <cmath>
 
-#include "network/protocol168_terrain.h"
-#include "network/protocol168_weapons.h"
+#include "network/protocol168/terrain.h"
+#include "network/protocol168/weapons.h"
 
 namespace quarrion::network {
 

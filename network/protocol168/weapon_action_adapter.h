@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "network/protocol168_tool_actions.h"
-#include "world/weapon_runtime.h"
+#include "network/protocol168/tool_actions.h"
+#include "world/gameplay/weapon_runtime.h"
 
 namespace quarrion::network {
 

@@ -1,10 +1,10 @@
-#include "network/protocol168_weapons.h"
+#include "network/protocol168/weapons.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "network/protocol168_asset_names.h"
-#include "network/protocol168_reader.h"
+#include "network/protocol168/asset_names.h"
+#include "network/protocol168/reader.h"
 
 namespace quarrion::network {
 

@@ -1,10 +1,10 @@
-#include "network/protocol168_world_update.h"
+#include "network/protocol168/world_update.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "network/protocol168_limits.h"
-#include "network/protocol168_reader.h"
+#include "network/protocol168/limits.h"
+#include "network/protocol168/reader.h"
 
 namespace quarrion::network {
 

@@ -70,7 +70,7 @@ print("""// Generated table: the 18 rows of the class catalogue, class id order.
 #include <span>
 #include <string_view>
 
-#include "world/class_catalog.h"
+#include "world/gameplay/class_catalog.h"
 
 namespace quarrion::world {
 namespace {

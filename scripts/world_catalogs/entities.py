@@ -77,7 +77,7 @@ print("""// Generated table: the 40 rows of the entity catalogue, kind order.
 #include <array>
 #include <span>
 
-#include "world/entity_catalog.h"
+#include "world/gameplay/entity_catalog.h"
 
 namespace quarrion::world {
 namespace {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Regenerates the constant tables of the gameplay catalogues in world/ from the
+# Regenerates the constant tables of the gameplay catalogues in world/gameplay/ from the
 # row lists in this folder, formatted with the repository's clang-format style.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -7,6 +7,6 @@ root="$(cd "$here/../.." && pwd)"
 for pair in weapons:weapon_catalog entities:entity_catalog classes:class_catalog; do
   script="${pair%%:*}"
   table="${pair##*:}"
-  python3 "$here/$script.py" > "$root/world/$table.generated.cpp"
-  clang-format -i "$root/world/$table.generated.cpp"
+  python3 "$here/$script.py" > "$root/world/gameplay/$table.generated.cpp"
+  clang-format -i "$root/world/gameplay/$table.generated.cpp"
 done

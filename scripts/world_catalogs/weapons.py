@@ -280,7 +280,7 @@ print("""// Generated table: the 65 rows of the weapon and tool catalogue, tool 
 #include <array>
 #include <span>
 
-#include "world/weapon_catalog.h"
+#include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::world {
 namespace {

@@ -13,7 +13,7 @@
 #include "tests/assets/asset_tree_fixture.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
-#include "tests/updater/steam_file_fixtures.h"
+#include "tests/updater/steam/steam_file_fixtures.h"
 
 namespace {
 

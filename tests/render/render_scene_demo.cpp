@@ -15,7 +15,7 @@
 #include "render/gpu/image_decode.h"
 #include "render/ui_renderer.h"
 #include "tests/support/temp_dir.h"
-#include "world/voxel_types.h"
+#include "world/map/voxel_types.h"
 
 namespace {
 

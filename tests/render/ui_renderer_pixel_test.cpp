@@ -12,7 +12,7 @@
 #include "render/ui_renderer.h"
 #include "render_fixture.h"
 #include "tests/support/temp_dir.h"
-#include "world/voxel_types.h"
+#include "world/map/voxel_types.h"
 
 namespace quarrion::render {
 namespace {

@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "tests/support/temp_dir.h"
-#include "updater/inflate.h"
-#include "updater/zip_archive.h"
+#include "updater/codecs/inflate.h"
+#include "updater/codecs/zip_archive.h"
 
 namespace quarrion::updater {
 namespace {

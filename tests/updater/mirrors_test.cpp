@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.h"
-#include "updater/sha256.h"
+#include "updater/codecs/sha256.h"
 
 namespace quarrion::updater {
 namespace {

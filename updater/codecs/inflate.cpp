@@ -1,4 +1,4 @@
-#include "updater/inflate.h"
+#include "updater/codecs/inflate.h"
 
 #include <algorithm>
 #include <array>

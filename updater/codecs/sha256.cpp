@@ -1,4 +1,4 @@
-#include "updater/sha256.h"
+#include "updater/codecs/sha256.h"
 
 #include <fstream>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "updater/zip_archive.h"
+#include "updater/codecs/zip_archive.h"
 
 #include <sys/stat.h>
 #include <zlib.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "updater/file_util.h"
-#include "updater/inflate.h"
+#include "updater/codecs/inflate.h"
 #include "updater/update_engine_settings.h"
 
 namespace quarrion::updater {

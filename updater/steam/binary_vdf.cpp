@@ -1,12 +1,12 @@
-#include "updater/binary_vdf.h"
+#include "updater/steam/binary_vdf.h"
 
 #include <cstddef>
 #include <cstring>
 #include <exception>
 #include <utility>
 
-#include "updater/steam_file_limits.h"
-#include "updater/text_vdf.h"
+#include "updater/steam/steam_file_limits.h"
+#include "updater/steam/text_vdf.h"
 
 namespace quarrion::updater {
 

@@ -1,4 +1,4 @@
-#include "updater/steam_library.h"
+#include "updater/steam/steam_library.h"
 
 #include <algorithm>
 #include <array>
@@ -9,9 +9,9 @@
 #include <system_error>
 #include <utility>
 
-#include "updater/binary_vdf.h"
+#include "updater/steam/binary_vdf.h"
 #include "updater/file_util.h"
-#include "updater/text_vdf.h"
+#include "updater/steam/text_vdf.h"
 
 namespace quarrion::updater {
 

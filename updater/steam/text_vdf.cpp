@@ -1,11 +1,11 @@
-#include "updater/text_vdf.h"
+#include "updater/steam/text_vdf.h"
 
 #include <cstddef>
 #include <exception>
 #include <string>
 #include <utility>
 
-#include "updater/steam_file_limits.h"
+#include "updater/steam/steam_file_limits.h"
 
 namespace quarrion::updater {
 

@@ -1,8 +1,8 @@
-#include "world/class_catalog.h"
+#include "world/gameplay/class_catalog.h"
 
 #include <algorithm>
 
-#include "world/weapon_catalog.h"
+#include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::world {
 

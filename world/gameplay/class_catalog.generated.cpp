@@ -16,7 +16,7 @@
 #include <span>
 #include <string_view>
 
-#include "world/class_catalog.h"
+#include "world/gameplay/class_catalog.h"
 
 namespace quarrion::world {
 namespace {

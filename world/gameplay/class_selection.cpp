@@ -1,9 +1,9 @@
-#include "world/class_selection.h"
+#include "world/gameplay/class_selection.h"
 
 #include <algorithm>
 
-#include "world/class_catalog.h"
-#include "world/weapon_catalog.h"
+#include "world/gameplay/class_catalog.h"
+#include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::world {
 namespace {

@@ -12,7 +12,7 @@
 #include <array>
 #include <span>
 
-#include "world/entity_catalog.h"
+#include "world/gameplay/entity_catalog.h"
 
 namespace quarrion::world {
 namespace {

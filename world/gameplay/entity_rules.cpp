@@ -1,12 +1,12 @@
-#include "world/entity_rules.h"
+#include "world/gameplay/entity_rules.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "world/gameplay_limits.h"
-#include "world/kv6_model.h"
-#include "world/weapon_catalog.h"
+#include "world/gameplay/gameplay_limits.h"
+#include "world/models/kv6_model.h"
+#include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::world {
 namespace {

@@ -8,9 +8,9 @@
 #include <span>
 #include <string_view>
 
-#include "world/entity_catalog.h"
-#include "world/local_entity.h"
-#include "world/voxel_types.h"
+#include "world/gameplay/entity_catalog.h"
+#include "world/gameplay/local_entity.h"
+#include "world/map/voxel_types.h"
 
 namespace quarrion::world {
 

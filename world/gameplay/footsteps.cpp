@@ -1,6 +1,6 @@
-#include "world/footsteps.h"
+#include "world/gameplay/footsteps.h"
 
-#include "world/gameplay_limits.h"
+#include "world/gameplay/gameplay_limits.h"
 
 namespace quarrion::world {
 

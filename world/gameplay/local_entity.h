@@ -3,7 +3,7 @@
 // projectiles, markers), as the world session simulates and presents it.
 #include <cstdint>
 
-#include "world/voxel_types.h"
+#include "world/map/voxel_types.h"
 
 namespace quarrion::world {
 

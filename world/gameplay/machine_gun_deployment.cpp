@@ -1,11 +1,11 @@
-#include "world/machine_gun_deployment.h"
+#include "world/gameplay/machine_gun_deployment.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "world/gameplay_limits.h"
-#include "world/vxl_map.h"
+#include "world/gameplay/gameplay_limits.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::world {
 namespace {

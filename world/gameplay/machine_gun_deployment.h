@@ -4,7 +4,7 @@
 // the yaw it was set up with. Main thread only.
 #include <cstdint>
 
-#include "world/voxel_types.h"
+#include "world/map/voxel_types.h"
 
 namespace quarrion::world {
 

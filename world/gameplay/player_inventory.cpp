@@ -1,14 +1,14 @@
-#include "world/player_inventory.h"
+#include "world/gameplay/player_inventory.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "world/class_catalog.h"
-#include "world/class_selection.h"
-#include "world/entity_rules.h"
-#include "world/gameplay_limits.h"
-#include "world/weapon_catalog.h"
+#include "world/gameplay/class_catalog.h"
+#include "world/gameplay/class_selection.h"
+#include "world/gameplay/entity_rules.h"
+#include "world/gameplay/gameplay_limits.h"
+#include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::world {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "world/weapon_runtime.h"
+#include "world/gameplay/weapon_runtime.h"
 
 namespace quarrion::world {
 

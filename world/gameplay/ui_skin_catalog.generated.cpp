@@ -1,7 +1,7 @@
 // Generated table: the UI skins, in catalogue order.
 #include <array>
 
-#include "world/ui_skin_catalog.h"
+#include "world/gameplay/ui_skin_catalog.h"
 
 namespace quarrion::world {
 namespace {

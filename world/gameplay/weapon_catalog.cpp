@@ -1,9 +1,9 @@
-#include "world/weapon_catalog.h"
+#include "world/gameplay/weapon_catalog.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "world/gameplay_limits.h"
+#include "world/gameplay/gameplay_limits.h"
 
 namespace quarrion::world {
 

@@ -18,7 +18,7 @@
 #include <array>
 #include <span>
 
-#include "world/weapon_catalog.h"
+#include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::world {
 namespace {

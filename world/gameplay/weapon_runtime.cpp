@@ -1,11 +1,11 @@
-#include "world/weapon_runtime.h"
+#include "world/gameplay/weapon_runtime.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 
-#include "world/gameplay_limits.h"
-#include "world/weapon_catalog.h"
+#include "world/gameplay/gameplay_limits.h"
+#include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::world {
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "world/voxel_types.h"
+#include "world/map/voxel_types.h"
 
 namespace quarrion::world {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "world/voxel_types.h"
+#include "world/map/voxel_types.h"
 
 namespace quarrion::world {
 

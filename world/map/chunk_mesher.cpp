@@ -1,10 +1,10 @@
-#include "world/chunk_mesher.h"
+#include "world/map/chunk_mesher.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 
-#include "world/vxl_map.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::world {
 

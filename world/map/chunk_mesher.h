@@ -2,8 +2,8 @@
 #include <array>
 #include <cstdint>
 
-#include "world/emissive_palette.h"
-#include "world/voxel_types.h"
+#include "world/lighting/emissive_palette.h"
+#include "world/map/voxel_types.h"
 
 namespace quarrion::world {
 

@@ -1,8 +1,8 @@
-#include "world/chunk_tracker.h"
+#include "world/map/chunk_tracker.h"
 
 #include <algorithm>
 
-#include "world/world_grid.h"
+#include "world/map/world_grid.h"
 
 namespace quarrion::world {
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "world/voxel_types.h"
+#include "world/map/voxel_types.h"
 
 namespace quarrion::world {
 

@@ -1,8 +1,8 @@
-#include "world/voxel_collapse.h"
+#include "world/map/voxel_collapse.h"
 
 #include <array>
 
-#include "world/vxl_map.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::world {
 

@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "world/voxel_types.h"
+#include "world/map/voxel_types.h"
 
 namespace quarrion::world {
 

@@ -1,10 +1,10 @@
-#include "world/voxel_ray.h"
+#include "world/map/voxel_ray.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "world/vxl_map.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::world {
 

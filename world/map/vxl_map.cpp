@@ -1,4 +1,4 @@
-#include "world/vxl_map.h"
+#include "world/map/vxl_map.h"
 
 #include <algorithm>
 #include <bit>

@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "world/voxel_types.h"
-#include "world/vxl_map_limits.h"
+#include "world/map/voxel_types.h"
+#include "world/map/vxl_map_limits.h"
 
 namespace quarrion::world {
 

@@ -1,10 +1,10 @@
-#include "world/class_model_set.h"
+#include "world/models/class_model_set.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "world/chunk_mesher.h"
-#include "world/class_catalog.h"
+#include "world/map/chunk_mesher.h"
+#include "world/gameplay/class_catalog.h"
 
 namespace quarrion::world {
 

@@ -1,4 +1,4 @@
-#include "world/cosmetic_file.h"
+#include "world/models/cosmetic_file.h"
 
 #include <fstream>
 #include <map>

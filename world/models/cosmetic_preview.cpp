@@ -1,10 +1,10 @@
-#include "world/cosmetic_preview.h"
+#include "world/models/cosmetic_preview.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "world/chunk_mesher.h"
+#include "world/map/chunk_mesher.h"
 
 namespace quarrion::world {
 

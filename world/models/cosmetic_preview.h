@@ -15,8 +15,8 @@
 #include <optional>
 #include <vector>
 
-#include "world/kv6_model.h"
-#include "world/voxel_types.h"
+#include "world/models/kv6_model.h"
+#include "world/map/voxel_types.h"
 
 namespace quarrion::world {
 

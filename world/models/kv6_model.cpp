@@ -1,4 +1,4 @@
-#include "world/kv6_model.h"
+#include "world/models/kv6_model.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,7 +9,7 @@
 #include <set>
 #include <tuple>
 
-#include "world/chunk_mesher.h"
+#include "world/map/chunk_mesher.h"
 
 namespace quarrion::world {
 

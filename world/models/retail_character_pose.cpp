@@ -1,10 +1,10 @@
-#include "world/retail_character_pose.h"
+#include "world/models/retail_character_pose.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "world/weapon_catalog.h"
+#include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::world {
 

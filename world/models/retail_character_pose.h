@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "world/voxel_types.h"
+#include "world/map/voxel_types.h"
 
 namespace quarrion::world {
 
@@ -23,7 +23,7 @@ struct ViewModelVector {
 ViewModelVector retail_display_vector(ViewModelVector v);
 
 // The body yaw of a facing vector is retail_character_root_yaw_degrees
-// (world/retail_presentation.h).
+// (world/models/retail_presentation.h).
 
 struct RetailLegPose {
     double first = 0.0;   // upper leg swing, degrees

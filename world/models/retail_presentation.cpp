@@ -1,11 +1,11 @@
-#include "world/retail_presentation.h"
+#include "world/models/retail_presentation.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "world/gameplay_limits.h"
-#include "world/weapon_catalog.h"
+#include "world/gameplay/gameplay_limits.h"
+#include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::world {
 namespace {

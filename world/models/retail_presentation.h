@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "world/local_entity.h"
-#include "world/voxel_types.h"
+#include "world/gameplay/local_entity.h"
+#include "world/map/voxel_types.h"
 
 namespace quarrion::world {
 

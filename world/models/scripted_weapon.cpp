@@ -1,4 +1,4 @@
-#include "world/scripted_weapon.h"
+#include "world/models/scripted_weapon.h"
 
 // Debian builds the engine and its add-ons inside the AngelScript namespace.
 #define AS_USE_NAMESPACE
@@ -22,9 +22,9 @@
 #include <string_view>
 #include <type_traits>
 
-#include "world/chunk_mesher.h"
-#include "world/class_model_set.h"
-#include "world/kv6_model.h"
+#include "world/map/chunk_mesher.h"
+#include "world/models/class_model_set.h"
+#include "world/models/kv6_model.h"
 
 namespace quarrion::world {
 

@@ -35,8 +35,8 @@
 #include <string>
 #include <vector>
 
-#include "world/skin_variant.h"
-#include "world/voxel_types.h"
+#include "world/models/skin_variant.h"
+#include "world/map/voxel_types.h"
 
 namespace quarrion::world {
 

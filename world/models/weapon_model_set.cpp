@@ -1,10 +1,10 @@
-#include "world/weapon_model_set.h"
+#include "world/models/weapon_model_set.h"
 
 #include <cctype>
 #include <cmath>
 
-#include "world/chunk_mesher.h"
-#include "world/weapon_catalog.h"
+#include "world/map/chunk_mesher.h"
+#include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::world {
 

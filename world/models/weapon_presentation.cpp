@@ -1,4 +1,4 @@
-#include "world/weapon_presentation.h"
+#include "world/models/weapon_presentation.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "world/weapon_model_set.h"
+#include "world/models/weapon_model_set.h"
 
 namespace quarrion::world {
 

@@ -1,9 +1,9 @@
-#include "world/weapon_view_model.h"
+#include "world/models/weapon_view_model.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "world/weapon_catalog.h"
+#include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::world {
 

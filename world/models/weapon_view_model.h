@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "world/retail_character_pose.h"
+#include "world/models/retail_character_pose.h"
 
 namespace quarrion::world {
 

@@ -1,9 +1,9 @@
-#include "world/block_placement.h"
+#include "world/motion/block_placement.h"
 
 #include <cmath>
 
-#include "world/voxel_ray.h"
-#include "world/vxl_map.h"
+#include "world/map/voxel_ray.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::world {
 namespace {

@@ -1,11 +1,11 @@
-#include "world/player_movement.h"
+#include "world/motion/player_movement.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "world/player_movement_tuning.h"
-#include "world/vxl_map.h"
-#include "world/vxl_map_limits.h"
+#include "world/motion/player_movement_tuning.h"
+#include "world/map/vxl_map.h"
+#include "world/map/vxl_map_limits.h"
 
 namespace quarrion::world {
 namespace {

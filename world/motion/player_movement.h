@@ -8,8 +8,8 @@
 #include <optional>
 #include <span>
 
-#include "world/flight_profile.h"
-#include "world/voxel_types.h"
+#include "world/motion/flight_profile.h"
+#include "world/map/voxel_types.h"
 
 namespace quarrion::world {
 

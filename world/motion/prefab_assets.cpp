@@ -1,4 +1,4 @@
-#include "world/prefab_assets.h"
+#include "world/motion/prefab_assets.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
-#include "world/prefab_placement.h"
+#include "world/motion/prefab_placement.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
-#include "world/voxel_ray.h"
-#include "world/vxl_map.h"
+#include "world/map/voxel_ray.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::world {
 namespace {

@@ -1,11 +1,11 @@
-#include "world/retail_blast.h"
+#include "world/motion/retail_blast.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "world/player_movement.h"
-#include "world/voxel_ray.h"
+#include "world/motion/player_movement.h"
+#include "world/map/voxel_ray.h"
 
 namespace quarrion::world {
 namespace {

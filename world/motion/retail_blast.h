@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "world/voxel_types.h"
+#include "world/map/voxel_types.h"
 
 namespace quarrion::world {
 

@@ -1,9 +1,9 @@
-#include "world/sniper_laser.h"
+#include "world/motion/sniper_laser.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "world/voxel_ray.h"
+#include "world/map/voxel_ray.h"
 
 namespace quarrion::world {
 namespace {

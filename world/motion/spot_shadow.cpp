@@ -1,12 +1,12 @@
-#include "world/spot_shadow.h"
+#include "world/motion/spot_shadow.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "world/entity_catalog.h"
-#include "world/local_entity.h"
-#include "world/player_movement.h"
-#include "world/vxl_map.h"
+#include "world/gameplay/entity_catalog.h"
+#include "world/gameplay/local_entity.h"
+#include "world/motion/player_movement.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::world {
 namespace {

@@ -2,7 +2,7 @@
 // The soft round shadow drawn on the ground under a character.
 #include <optional>
 
-#include "world/voxel_types.h"
+#include "world/map/voxel_types.h"
 
 namespace quarrion::world {
 

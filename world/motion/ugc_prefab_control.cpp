@@ -1,9 +1,9 @@
-#include "world/ugc_prefab_control.h"
+#include "world/motion/ugc_prefab_control.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "world/vxl_map_limits.h"
+#include "world/map/vxl_map_limits.h"
 
 namespace quarrion::world {
 namespace {

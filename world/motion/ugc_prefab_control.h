@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "world/voxel_types.h"
+#include "world/map/voxel_types.h"
 
 namespace quarrion::world {
 

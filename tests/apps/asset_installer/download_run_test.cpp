@@ -9,7 +9,7 @@
 
 #include "tests/apps/asset_installer/installer_fixture.h"
 #include "tests/support/temp_dir.h"
-#include "updater/sha256.h"
+#include "updater/codecs/sha256.h"
 
 namespace quarrion::installer::testing {
 namespace {

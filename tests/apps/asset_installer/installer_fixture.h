@@ -8,8 +8,8 @@
 
 #include "assets/asset_manifest.h"
 #include "tests/support/temp_dir.h"
-#include "tests/updater/zip_fixture.h"
-#include "updater/sha256.h"
+#include "tests/updater/codecs/zip_fixture.h"
+#include "updater/codecs/sha256.h"
 
 namespace quarrion::installer::testing {
 

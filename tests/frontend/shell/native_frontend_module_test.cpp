@@ -1,4 +1,4 @@
-#include "frontend/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module.h"
 
 #include <gtest/gtest.h>
 

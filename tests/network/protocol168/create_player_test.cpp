@@ -1,8 +1,8 @@
-#include "network/protocol168_create_player.h"
+#include "network/protocol168/create_player.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/network/protocol168_wire_fixtures.h"
+#include "tests/network/protocol168/wire_fixtures.h"
 
 namespace quarrion::network {
 namespace {

@@ -1,4 +1,4 @@
-#include "network/live_protocol168_connection.h"
+#include "network/protocol168/live_protocol168_connection.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -9,11 +9,11 @@
 #include <chrono>
 #include <thread>
 
-#include "network/protocol168_session.h"
-#include "tests/network/protocol168_test_server.h"
-#include "tests/network/protocol168_wire_fixtures.h"
+#include "network/protocol168/session.h"
+#include "tests/network/protocol168/test_server.h"
+#include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/support/temp_dir.h"
-#include "world/vxl_map.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::network {
 namespace {

@@ -1,10 +1,10 @@
-#include "network/protocol168_map_transfer.h"
+#include "network/protocol168/map_transfer.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/network/protocol168_wire_fixtures.h"
+#include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/support/temp_dir.h"
-#include "world/vxl_map.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::network {
 namespace {

@@ -1,4 +1,4 @@
-#include "network/mersenne_twister.h"
+#include "network/protocol168/mersenne_twister.h"
 
 #include <gtest/gtest.h>
 

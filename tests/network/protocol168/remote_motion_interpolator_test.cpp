@@ -1,12 +1,12 @@
-#include "network/remote_motion_interpolator.h"
+#include "network/protocol168/remote_motion_interpolator.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "network/protocol168_roster.h"
-#include "world/vxl_map.h"
+#include "network/protocol168/roster.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::network {
 namespace {

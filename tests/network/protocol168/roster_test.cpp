@@ -1,10 +1,10 @@
-#include "network/protocol168_roster.h"
+#include "network/protocol168/roster.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "tests/network/protocol168_wire_fixtures.h"
+#include "tests/network/protocol168/wire_fixtures.h"
 
 namespace quarrion::network {
 namespace {

@@ -5,14 +5,14 @@
 #include <chrono>
 #include <thread>
 
-#include "network/live_protocol168_connection.h"
-#include "network/protocol168_runtime.h"
-#include "network/protocol168_session.h"
-#include "network/protocol168_terrain_replica.h"
-#include "network/protocol168_weapon_action_adapter.h"
-#include "tests/network/protocol168_test_server.h"
-#include "tests/network/protocol168_wire_fixtures.h"
-#include "world/vxl_map.h"
+#include "network/protocol168/live_protocol168_connection.h"
+#include "network/protocol168/runtime.h"
+#include "network/protocol168/session.h"
+#include "network/protocol168/terrain_replica.h"
+#include "network/protocol168/weapon_action_adapter.h"
+#include "tests/network/protocol168/test_server.h"
+#include "tests/network/protocol168/wire_fixtures.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::network {
 namespace {

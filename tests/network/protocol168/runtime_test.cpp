@@ -1,5 +1,5 @@
-#include "network/protocol168_runtime.h"
-#include "network/protocol168_asset_names.h"
+#include "network/protocol168/runtime.h"
+#include "network/protocol168/asset_names.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "tests/network/protocol168_wire_fixtures.h"
+#include "tests/network/protocol168/wire_fixtures.h"
 
 namespace quarrion::network {
 namespace {

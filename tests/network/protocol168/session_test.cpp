@@ -1,8 +1,8 @@
-#include "network/protocol168_session.h"
+#include "network/protocol168/session.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/network/protocol168_wire_fixtures.h"
+#include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::network {

@@ -1,8 +1,8 @@
-#include "network/protocol168_state_info.h"
+#include "network/protocol168/state_info.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/network/protocol168_wire_fixtures.h"
+#include "tests/network/protocol168/wire_fixtures.h"
 
 namespace quarrion::network {
 namespace {

@@ -1,9 +1,9 @@
-#include "network/protocol168_terrain_replica.h"
+#include "network/protocol168/terrain_replica.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/network/protocol168_wire_fixtures.h"
-#include "world/vxl_map.h"
+#include "tests/network/protocol168/wire_fixtures.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::network {
 namespace {

@@ -1,4 +1,4 @@
-#include "network/protocol168_terrain.h"
+#include "network/protocol168/terrain.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string_view>
 
-#include "tests/network/protocol168_wire_fixtures.h"
+#include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/support/process.h"
-#include "world/vxl_map.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::network {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/network/protocol168_test_server.h"
+#include "tests/network/protocol168/test_server.h"
 
 #include <enet/enet.h>
 

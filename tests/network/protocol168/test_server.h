@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/network/protocol168_wire_fixtures.h"
+#include "tests/network/protocol168/wire_fixtures.h"
 
 namespace quarrion::testing {
 

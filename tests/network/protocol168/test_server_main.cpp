@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/network/protocol168_test_server.h"
+#include "tests/network/protocol168/test_server.h"
 
 namespace {
 std::atomic<bool> interrupted{false};

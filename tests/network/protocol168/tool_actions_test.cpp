@@ -1,11 +1,11 @@
-#include "network/protocol168_tool_actions.h"
+#include "network/protocol168/tool_actions.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string_view>
 
-#include "tests/network/protocol168_wire_fixtures.h"
+#include "tests/network/protocol168/wire_fixtures.h"
 
 namespace quarrion::network {
 namespace {

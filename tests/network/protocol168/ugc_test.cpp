@@ -1,4 +1,4 @@
-#include "network/protocol168_ugc.h"
+#include "network/protocol168/ugc.h"
 
 #include <gtest/gtest.h>
 

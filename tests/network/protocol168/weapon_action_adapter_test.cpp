@@ -1,10 +1,10 @@
-#include "network/protocol168_weapon_action_adapter.h"
+#include "network/protocol168/weapon_action_adapter.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "tests/network/protocol168_wire_fixtures.h"
+#include "tests/network/protocol168/wire_fixtures.h"
 
 namespace quarrion::network {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/network/protocol168_wire_fixtures.h"
+#include "tests/network/protocol168/wire_fixtures.h"
 
 #include <zlib.h>
 

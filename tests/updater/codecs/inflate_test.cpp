@@ -1,8 +1,8 @@
-#include "updater/inflate.h"
+#include "updater/codecs/inflate.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/updater/deflate_fixture.h"
+#include "tests/updater/codecs/deflate_fixture.h"
 
 namespace quarrion::updater {
 namespace {

@@ -1,4 +1,4 @@
-#include "updater/zip_archive.h"
+#include "updater/codecs/zip_archive.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
-#include "tests/updater/zip_fixture.h"
+#include "tests/updater/codecs/zip_fixture.h"
 
 namespace quarrion::updater {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/updater/deflate_fixture.h"
+#include "tests/updater/codecs/deflate_fixture.h"
 
 namespace quarrion::updater::fixtures {
 

@@ -1,4 +1,4 @@
-#include "updater/binary_vdf.h"
+#include "updater/steam/binary_vdf.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/updater/steam_file_fixtures.h"
+#include "tests/updater/steam/steam_file_fixtures.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "updater/steam_library.h"
+#include "updater/steam/steam_library.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
-#include "tests/updater/steam_file_fixtures.h"
-#include "updater/binary_vdf.h"
+#include "tests/updater/steam/steam_file_fixtures.h"
+#include "updater/steam/binary_vdf.h"
 #include "updater/file_util.h"
-#include "updater/text_vdf.h"
+#include "updater/steam/text_vdf.h"
 
 namespace {
 

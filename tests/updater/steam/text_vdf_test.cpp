@@ -1,4 +1,4 @@
-#include "updater/text_vdf.h"
+#include "updater/steam/text_vdf.h"
 
 #include <gtest/gtest.h>
 

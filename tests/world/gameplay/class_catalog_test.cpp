@@ -1,11 +1,11 @@
-#include "world/class_catalog.h"
+#include "world/gameplay/class_catalog.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "world/weapon_catalog.h"
+#include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::world {
 namespace {

@@ -1,10 +1,10 @@
-#include "world/class_selection.h"
+#include "world/gameplay/class_selection.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "world/class_catalog.h"
+#include "world/gameplay/class_catalog.h"
 
 namespace quarrion::world {
 namespace {

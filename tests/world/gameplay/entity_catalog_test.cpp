@@ -1,13 +1,13 @@
-#include "world/entity_catalog.h"
+#include "world/gameplay/entity_catalog.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
 
-#include "world/dynamic_light.h"
-#include "world/emissive_palette.h"
-#include "world/ui_skin_catalog.h"
+#include "world/lighting/dynamic_light.h"
+#include "world/lighting/emissive_palette.h"
+#include "world/gameplay/ui_skin_catalog.h"
 
 namespace quarrion::world {
 namespace {

@@ -1,4 +1,4 @@
-#include "world/footsteps.h"
+#include "world/gameplay/footsteps.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "world/machine_gun_deployment.h"
+#include "world/gameplay/machine_gun_deployment.h"
 
 #include <gtest/gtest.h>
 
-#include "world/vxl_map.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::world {
 namespace {

@@ -1,9 +1,9 @@
-#include "world/player_inventory.h"
+#include "world/gameplay/player_inventory.h"
 
 #include <gtest/gtest.h>
 
-#include "world/class_catalog.h"
-#include "world/weapon_catalog.h"
+#include "world/gameplay/class_catalog.h"
+#include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::world {
 namespace {

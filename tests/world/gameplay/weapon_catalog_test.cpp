@@ -1,4 +1,4 @@
-#include "world/weapon_catalog.h"
+#include "world/gameplay/weapon_catalog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "world/chunk_mesher.h"
+#include "world/map/chunk_mesher.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <thread>
 
-#include "tests/world/vxl_fixtures.h"
-#include "world/vxl_map.h"
+#include "tests/world/map/vxl_fixtures.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::world {
 namespace {

@@ -1,4 +1,4 @@
-#include "world/chunk_tracker.h"
+#include "world/map/chunk_tracker.h"
 
 #include <gtest/gtest.h>
 

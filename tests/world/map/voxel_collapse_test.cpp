@@ -1,10 +1,10 @@
-#include "world/voxel_collapse.h"
+#include "world/map/voxel_collapse.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "world/vxl_map.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::world {
 namespace {

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "world/voxel_types.h"
+#include "world/map/voxel_types.h"
 
 namespace quarrion::world::testing {
 

@@ -1,4 +1,4 @@
-#include "world/vxl_map.h"
+#include "world/map/vxl_map.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <random>
 
 #include "tests/support/temp_dir.h"
-#include "tests/world/vxl_fixtures.h"
+#include "tests/world/map/vxl_fixtures.h"
 
 namespace quarrion::world {
 namespace {

@@ -3,11 +3,11 @@
 #include <thread>
 
 #include "tests/support/temp_dir.h"
-#include "tests/world/kv6_fixtures.h"
-#include "world/chunk_mesher.h"
-#include "world/cosmetic_file.h"
-#include "world/cosmetic_preview.h"
-#include "world/weapon_presentation.h"
+#include "tests/world/models/kv6_fixtures.h"
+#include "world/map/chunk_mesher.h"
+#include "world/models/cosmetic_file.h"
+#include "world/models/cosmetic_preview.h"
+#include "world/models/weapon_presentation.h"
 
 namespace quarrion::world {
 namespace {

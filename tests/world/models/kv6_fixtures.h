@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
-#include "world/kv6_model.h"
+#include "world/models/kv6_model.h"
 
 namespace quarrion::world::testing {
 

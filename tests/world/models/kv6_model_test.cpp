@@ -1,4 +1,4 @@
-#include "world/kv6_model.h"
+#include "world/models/kv6_model.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <random>
 
 #include "tests/support/temp_dir.h"
-#include "tests/world/kv6_fixtures.h"
-#include "world/chunk_mesher.h"
+#include "tests/world/models/kv6_fixtures.h"
+#include "world/map/chunk_mesher.h"
 
 namespace quarrion::world {
 namespace {

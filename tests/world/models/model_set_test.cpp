@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.h"
-#include "tests/world/kv6_fixtures.h"
-#include "world/class_model_set.h"
-#include "world/weapon_catalog.h"
-#include "world/weapon_model_set.h"
+#include "tests/world/models/kv6_fixtures.h"
+#include "world/models/class_model_set.h"
+#include "world/gameplay/weapon_catalog.h"
+#include "world/models/weapon_model_set.h"
 
 namespace quarrion::world {
 namespace {

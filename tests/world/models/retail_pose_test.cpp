@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "world/retail_character_pose.h"
-#include "world/retail_presentation.h"
-#include "world/weapon_catalog.h"
-#include "world/weapon_view_model.h"
+#include "world/models/retail_character_pose.h"
+#include "world/models/retail_presentation.h"
+#include "world/gameplay/weapon_catalog.h"
+#include "world/models/weapon_view_model.h"
 
 namespace quarrion::world {
 namespace {

@@ -1,4 +1,4 @@
-#include "world/retail_presentation.h"
+#include "world/models/retail_presentation.h"
 
 #include <gtest/gtest.h>
 

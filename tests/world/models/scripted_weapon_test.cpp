@@ -1,4 +1,4 @@
-#include "world/scripted_weapon.h"
+#include "world/models/scripted_weapon.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "tests/support/temp_dir.h"
-#include "tests/world/kv6_fixtures.h"
-#include "world/class_model_set.h"
+#include "tests/world/models/kv6_fixtures.h"
+#include "world/models/class_model_set.h"
 
 namespace quarrion::world {
 namespace {

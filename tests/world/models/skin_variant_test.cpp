@@ -1,4 +1,4 @@
-#include "world/skin_variant.h"
+#include "world/models/skin_variant.h"
 
 #include <gtest/gtest.h>
 

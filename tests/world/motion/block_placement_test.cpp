@@ -1,10 +1,10 @@
-#include "world/block_placement.h"
+#include "world/motion/block_placement.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "world/vxl_map.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::world {
 namespace {

@@ -1,10 +1,10 @@
-#include "world/entity_terrain_physics.h"
+#include "world/motion/entity_terrain_physics.h"
 
 #include <gtest/gtest.h>
 
-#include "world/entity_catalog.h"
-#include "world/local_entity.h"
-#include "world/vxl_map.h"
+#include "world/gameplay/entity_catalog.h"
+#include "world/gameplay/local_entity.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::world {
 namespace {

@@ -1,4 +1,4 @@
-#include "world/player_movement.h"
+#include "world/motion/player_movement.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "world/vxl_map.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::world {
 namespace {

@@ -1,11 +1,11 @@
-#include "world/prefab_placement.h"
+#include "world/motion/prefab_placement.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "world/prefab_assets.h"
-#include "world/vxl_map.h"
+#include "world/motion/prefab_assets.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::world {
 namespace {

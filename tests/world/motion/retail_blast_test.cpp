@@ -1,11 +1,11 @@
-#include "world/retail_blast.h"
+#include "world/motion/retail_blast.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "world/vxl_map.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::world {
 namespace {

@@ -1,11 +1,11 @@
-#include "world/sniper_laser.h"
+#include "world/motion/sniper_laser.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "world/vxl_map.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::world {
 namespace {

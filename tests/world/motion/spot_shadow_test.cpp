@@ -1,11 +1,11 @@
-#include "world/spot_shadow.h"
+#include "world/motion/spot_shadow.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "world/local_entity.h"
-#include "world/vxl_map.h"
+#include "world/gameplay/local_entity.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::world {
 namespace {

@@ -1,4 +1,4 @@
-#include "world/ugc_prefab_control.h"
+#include "world/motion/ugc_prefab_control.h"
 
 #include <gtest/gtest.h>
 
