@@ -21,7 +21,9 @@ struct FileOperations {
     std::function<bool(const std::filesystem::path& target, std::string_view content,
                        std::string& error)>
         write_file;
-    // The status of a path with links followed, as std::filesystem::status.
+    // The status of a path with a final link not followed, as
+    // std::filesystem::symlink_status: an installed link, dangling or not, is
+    // an entry of its own that is moved and restored like a file.
     std::function<std::filesystem::file_status(const std::filesystem::path& path,
                                                std::error_code& error)>
         status;

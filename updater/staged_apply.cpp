@@ -27,7 +27,7 @@ fs::path backup_of(const fs::path& set, std::string_view path) {
 fs::file_status status_of(const fs::path& path, std::error_code& error,
                           const FileOperations& operations) {
     if (operations.status) return operations.status(path, error);
-    return fs::status(path, error);
+    return fs::symlink_status(path, error);
 }
 
 bool move_file(const fs::path& from, const fs::path& to, std::string& message,

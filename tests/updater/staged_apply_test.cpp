@@ -643,6 +643,50 @@ TEST(StagedApply, LinksInTheStagedTree) {
     EXPECT_TRUE(read_rollback_info(layout, "client"));  // the previous set survives
 }
 
+// An installed link, dangling or not, is an entry of its own: replacing it
+// keeps it in the rollback set, and both a failed apply and a rollback bring
+// it back as the same link.
+TEST(StagedApply, InstalledLinksAreBackedUpAndRestored) {
+    const std::pair<const char*, const char*> links[] = {{"dangling", "nowhere"},
+                                                         {"pointer", "a.txt"}};
+    const auto expect_links = [&](const UpdateLayout& layout, const std::string& when) {
+        for (const auto& [name, target] : links) {
+            const fs::path link = layout.install_dir / name;
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link))) << name << " " << when;
+            std::error_code error;
+            EXPECT_EQ(fs::read_symlink(link, error), fs::path(target)) << name << " " << when;
+        }
+        EXPECT_EQ(read_file(layout.install_dir / "a.txt"), "a") << when;
+    };
+    for (const bool fail_last_move : {false, true}) {
+        TempDir dir;
+        const UpdateLayout layout{dir / "install"};
+        make_tree(layout.install_dir, {{"a.txt", "a"}});
+        for (const auto& [name, target] : links)
+            fs::create_symlink(target, layout.install_dir / name);
+        make_tree(dir / "staged", {{"dangling", "new d"}, {"pointer", "new p"}});
+        ApplyOptions options;
+        options.component = "client";
+        int count = 0;
+        const FileOperations ops =
+            fail_last_move ? failing_move(layout, 4, false, count) : FileOperations{};
+        const ApplyResult applied = apply_staged_tree(layout, dir / "staged", options, ops);
+        if (fail_last_move) {
+            EXPECT_FALSE(applied.ok);
+            expect_links(layout, "after a failed apply");
+            continue;
+        }
+        ASSERT_TRUE(applied.ok) << applied.message;
+        EXPECT_EQ(applied.replaced, 2u);
+        EXPECT_EQ(applied.added, 0u);
+        EXPECT_EQ(snapshot(layout.install_dir),
+                  (Tree{{"a.txt", "a"}, {"dangling", "new d"}, {"pointer", "new p"}}));
+        const ApplyResult back = rollback_last_update(layout, "client");
+        EXPECT_TRUE(back.ok) << back.message;
+        expect_links(layout, "after the rollback");
+    }
+}
+
 TEST(Park, MissingFileAndTrash) {
     TempDir dir;
     const UpdateLayout layout{dir / "install"};
