@@ -41,9 +41,10 @@ AssetManifestLoadResult failure(std::string message) {
 }
 
 // A manifest path must stay below the asset root: relative, without
-// backslashes, and made of real names only.
+// backslashes, and made of real names only. A NUL byte would end the name the
+// file system sees early, so the file acted on would not be the one named.
 bool path_is_safe(const std::string& text) {
-    if (text.find('\\') != std::string::npos) return false;
+    if (text.find_first_of(std::string_view("\\\0", 2)) != std::string::npos) return false;
     if (text.empty()) return false;
     const fs::path path(text);
     if (path.is_absolute() || path.has_root_name() || path.has_root_directory()) return false;

@@ -171,7 +171,10 @@ bool match_segments(const std::vector<std::string_view>& pattern, std::size_t pi
 }
 
 bool valid_component_name(std::string_view component) {
-    return !component.empty() && component.find_first_of("./:\\") == std::string_view::npos;
+    // The NUL is part of the set: a name is used as a folder name, where it
+    // would cut the name short.
+    constexpr std::string_view refused("./:\\\0", 5);
+    return !component.empty() && component.find_first_of(refused) == std::string_view::npos;
 }
 
 }  // namespace path_rules

@@ -7,8 +7,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "updater/semantic_version.h"
 #include "updater/codecs/sha256.h"
+#include "updater/semantic_version.h"
 #include "updater/update_engine_settings.h"
 #include "updater/version_constraint.h"
 
@@ -369,6 +369,12 @@ std::optional<UpdateManifest> parse_update_manifest(std::string_view text, std::
         return manifest;
     } catch (const json::exception& e) {
         error = std::string("update manifest JSON: ") + e.what();
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        error = std::string("update manifest reading failed: ") + e.what();
+        return std::nullopt;
+    } catch (...) {
+        error = "update manifest reading failed with an unknown exception";
         return std::nullopt;
     }
 }

@@ -126,6 +126,9 @@ TEST(AssetManifest, RefusalsCarryTheirMessages) {
          "asset manifest contains an unsafe path: ./a.vxl"},
         {"trailing slash", [](json& d) { d["files"][0]["path"] = "maps/"; },
          "asset manifest contains an unsafe path: maps/"},
+        // The file system would see "maps/a.vxl" only.
+        {"NUL byte", [](json& d) { d["files"][0]["path"] = std::string("maps/a.vxl\0.txt", 15); },
+         "asset manifest contains an unsafe path: " + std::string("maps/a.vxl\0.txt", 15)},
         {"duplicate", [](json& d) { d["files"][1]["path"] = "MAPS/A.vxl"; },
          "asset manifest contains a case-insensitive duplicate: MAPS/A.vxl"},
         {"short digest", [](json& d) { d["files"][0]["sha256"] = std::string(63, 'a'); }, invalid},

@@ -83,6 +83,7 @@ TEST(PathRules, ComponentNames) {
     };
     for (const auto& [name, valid] : cases)
         EXPECT_EQ(valid_component_name(name), valid) << name;
+    EXPECT_FALSE(valid_component_name(std::string_view("client\0x", 8)));
 }
 
 TEST(GlobMatch, Table) {

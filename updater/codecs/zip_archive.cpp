@@ -10,8 +10,8 @@
 #include <system_error>
 #include <vector>
 
-#include "updater/file_util.h"
 #include "updater/codecs/inflate.h"
+#include "updater/file_util.h"
 #include "updater/update_engine_settings.h"
 
 namespace quarrion::updater {
@@ -168,8 +168,11 @@ std::string escaped_name(std::string_view name) {
     return out;
 }
 
+// A NUL byte counts as an escape: the file system would see the name cut
+// short there, so "good\0evil" would write good and "..\0/x" would climb out.
 bool name_escapes(std::string_view name) {
-    if (name.empty() || name.front() == '/' || name.find(':') != std::string_view::npos)
+    if (name.empty() || name.front() == '/' ||
+        name.find_first_of(std::string_view(":\0", 2)) != std::string_view::npos)
         return true;
     std::size_t start = 0;
     for (;;) {
@@ -278,7 +281,9 @@ bool central_directory(std::ifstream& stream, std::uint64_t file_size, std::vect
             if (c == '\\') c = '/';
         }
         if (name_escapes(member.name)) {
-            error = "ZIP member escapes the destination: " + member.name;
+            const bool has_nul = member.name.find('\0') != std::string::npos;
+            error = "ZIP member escapes the destination: " +
+                    (has_nul ? escaped_name(member.name) : member.name);
             return false;
         }
         if (member.uncompressed_size > update_engine_settings::zip_max_member_bytes) {

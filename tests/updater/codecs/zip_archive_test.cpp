@@ -223,6 +223,12 @@ TEST(ZipArchive, UnsafeEntriesWriteNothing) {
     bad_utf8.flags = 1u << 11;
     ZipEntry backslash_link = file("a\\link", "x", 0);
     backslash_link.external = 0120777u << 16;
+    // A NUL byte would cut the name short for the file system, under either
+    // name encoding.
+    ZipEntry nul_utf8 = file(std::string("good\0evil", 9), "x", 0);
+    nul_utf8.flags = 1u << 11;
+    ZipEntry nul_climb = file(std::string("..\0/x", 5), "x", 0);
+    nul_climb.flags = 1u << 11;
     const Case cases[] = {
         {file("../x", "x"), "ZIP member escapes the destination: ../x"},
         {file("a/../../x", "x"), "ZIP member escapes the destination: a/../../x"},
@@ -233,6 +239,9 @@ TEST(ZipArchive, UnsafeEntriesWriteNothing) {
         {file("a:b", "x"), "ZIP member escapes the destination: a:b"},
         {file("..", "x"), "ZIP member escapes the destination: .."},
         {file("", "x"), "ZIP member escapes the destination: "},
+        {nul_utf8, "ZIP member escapes the destination: good\\x00evil"},
+        {nul_climb, "ZIP member escapes the destination: ..\\x00/x"},
+        {file(std::string("a\0b", 3), "x"), "ZIP member escapes the destination: a\\x00b"},
         {link, "ZIP member is a symbolic link: link"},
         {backslash_link, "ZIP member is a symbolic link: a\\link"},
         {encrypted, "encrypted ZIP members are not supported"},
