@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -298,6 +299,48 @@ AssetVerificationResult verify_asset_tree(const fs::path& root, const AssetManif
         AssetVerificationResult result;
         result.error = "asset verification failed with an unknown exception";
         return result;
+    }
+}
+
+std::optional<fs::path> first_unlisted_entry(const fs::path& root, const AssetManifest& manifest) {
+    try {
+        if (!detail::is_directory_quietly(root)) return std::nullopt;
+        // Listed paths and every folder above them, each as the walk spells
+        // it: lexically normal, '/'-separated.
+        std::set<std::string> files;
+        std::set<std::string> folders;
+        const auto add = [&](const fs::path& listed) {
+            const fs::path normal = listed.lexically_normal();
+            files.insert(normal.generic_string());
+            for (fs::path folder = normal.parent_path(); !folder.empty();
+                 folder = folder.parent_path())
+                folders.insert(folder.generic_string());
+        };
+        for (const AssetManifestEntry& entry : manifest.files)
+            add(entry.path);
+        for (const AssetManifestEntry& font : detail::optional_language_fonts)
+            add(font.path);
+
+        // A listing that fails names the entry last reached: most often the
+        // folder that could not be opened.
+        std::error_code ec;
+        fs::path reached = root;
+        fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
+        for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+            reached = it->path();
+            const fs::file_status status = it->symlink_status(ec);
+            if (ec) break;
+            // A listed name is the install's to replace, whatever it is; what
+            // a folder there holds is judged entry by entry.
+            const std::string relative = reached.lexically_relative(root).generic_string();
+            if (files.count(relative) != 0) continue;
+            if (status.type() == fs::file_type::directory && folders.count(relative) != 0) continue;
+            return reached;
+        }
+        if (ec) return reached;
+        return std::nullopt;
+    } catch (...) {
+        return root;
     }
 }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "assets/asset_manifest.h"
@@ -40,6 +41,15 @@ struct AssetInstallResult {
 AssetVerificationResult verify_asset_tree(const std::filesystem::path& root,
                                           const AssetManifest& manifest,
                                           AssetVerificationDepth depth);
+
+// The first entry below root, in directory order, that an install at root
+// would remove although no manifest path (nor an optional font) names it: a
+// file, a link or anything else at an unlisted name, or a folder that holds no
+// listed path. Links are never followed. An entry that cannot be listed is
+// named too, as its contents are unknown. Empty when root is missing or holds
+// only listed paths and their folders. Never throws.
+std::optional<std::filesystem::path> first_unlisted_entry(const std::filesystem::path& root,
+                                                          const AssetManifest& manifest);
 
 // Copies and hashes every manifest file of source into a staging folder beside
 // destination, verifies it, and swaps it in by renames: destination holds the

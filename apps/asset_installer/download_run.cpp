@@ -1,9 +1,5 @@
 #include "apps/asset_installer/download_run.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <iostream>
 #include <system_error>
@@ -18,58 +14,10 @@ namespace quarrion::installer {
 namespace fs = std::filesystem;
 namespace settings = installer_settings;
 
-namespace {
-
-// An exclusive flock on the cache folder itself, held while the object lives,
-// so two runs never write one partial file. The folder may be removed while
-// locked (a finished download empties the cache); the lock goes with the
-// descriptor.
-class CacheLock {
-public:
-    explicit CacheLock(const fs::path& folder) {
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (descriptor < 0) return;  // the download reports why the folder is unusable
-        if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-            busy = true;
-            ::close(descriptor);
-            descriptor = -1;
-        }
-    }
-    ~CacheLock() {
-        if (descriptor >= 0) ::close(descriptor);
-    }
-    CacheLock(const CacheLock&) = delete;
-    CacheLock& operator=(const CacheLock&) = delete;
-
-    bool held_elsewhere() const { return busy; }
-
-private:
-    int descriptor = -1;
-    bool busy = false;
-};
-
-}  // namespace
-
 std::string release_manifest_address(const std::optional<std::string>& manifest_url,
                                      const fs::path& program_directory) {
     if (manifest_url) return *manifest_url;
     return assets::default_release_manifest_url(program_directory);
-}
-
-fs::path download_cache(const Context& context) {
-    fs::path destination = context.destination;
-    std::error_code ec;
-    if (!destination.empty() && destination.is_relative()) {
-        const fs::path absolute = fs::absolute(destination, ec);
-        if (!ec) destination = absolute;
-    }
-    destination = destination.lexically_normal();
-    // "a/b/" normalises to "a/b/", whose parent would be "a/b" itself.
-    while (destination.has_relative_path() && destination.filename().empty())
-        destination = destination.parent_path();
-    return destination.parent_path() / std::string(settings::download_cache_name);
 }
 
 std::string megabytes(std::uint64_t bytes) {
@@ -130,23 +78,16 @@ assets::RetailInstallResult download_assets(const updater::ComponentRelease& rel
                                             const Context& context,
                                             const assets::RetailTransport& transport,
                                             const assets::RetailStageCallback& stage_callback) {
-    if (context.manifest != nullptr) {
-        if (std::string refused = check_destination(context.destination, *context.manifest);
-            !refused.empty())
-            return {assets::RetailInstallOutcome::failed, std::move(refused)};
-    }
+    const InstallLock lock(context);
+    if (lock.held_elsewhere()) return {assets::RetailInstallOutcome::failed, lock.busy_message()};
+    if (std::string refused = check_destination(context); !refused.empty())
+        return {assets::RetailInstallOutcome::failed, std::move(refused)};
     assets::RetailInstallRequest request;
     request.release = release;
     request.manifest = context.manifest;
     request.destination = context.destination;
     request.cache_directory = download_cache(context);
     request.program_directory = context.program_directory;
-    const CacheLock lock(request.cache_directory);
-    if (lock.held_elsewhere())
-        return {assets::RetailInstallOutcome::failed,
-                "Another download of the game files is in progress (" +
-                    updater::path_to_utf8(request.cache_directory) +
-                    " is in use). Wait for it to finish, then try again."};
     return assets::download_and_install_retail_assets(request, transport, stage_callback);
 }
 

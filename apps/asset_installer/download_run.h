@@ -17,10 +17,6 @@ namespace quarrion::installer {
 std::string release_manifest_address(const std::optional<std::string>& manifest_url,
                                      const std::filesystem::path& program_directory);
 
-// The normalised destination's parent joined with ".retail-download", so the
-// cache never lies inside the tree the install replaces.
-std::filesystem::path download_cache(const Context& context);
-
 // "%.1f MB" of bytes / 1048576.
 std::string megabytes(std::uint64_t bytes);
 
@@ -33,9 +29,9 @@ assets::RetailStageCallback window_stage_callback(ProgressState* state,
 // Always goes on: the headless download is not stopped through it.
 assets::RetailStageCallback console_stage_callback(std::ostream& out);
 
-// Builds the request from the release and the context, holds the cache
-// folder's lock for the run and runs the download. The transport defaults to
-// libcurl with the download connect time-out.
+// Builds the request from the release and the context, holds the context's
+// InstallLock for the run, checks the destination and runs the download. The
+// transport defaults to libcurl with the download connect time-out.
 assets::RetailInstallResult download_assets(const updater::ComponentRelease& release,
                                             const Context& context, ProgressState* state,
                                             const std::function<bool()>& cancel_query);

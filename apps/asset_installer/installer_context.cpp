@@ -1,8 +1,14 @@
 #include "apps/asset_installer/installer_context.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <system_error>
 #include <utility>
 
+#include "apps/asset_installer/installer_settings.h"
+#include "assets/asset_destinations.h"
 #include "assets/asset_install.h"
 #include "assets/installer_launch.h"
 #include "assets/retail_detection.h"
@@ -19,25 +25,85 @@ void set_progress(ProgressState& state, std::string title, std::string detail, d
     state.fraction = fraction;
 }
 
-std::string check_destination(const fs::path& destination, const assets::AssetManifest& manifest) {
+namespace {
+
+// Whether two paths name one folder, links resolved as far as they exist.
+bool same_place(const fs::path& a, const fs::path& b) {
+    std::error_code a_error;
+    std::error_code b_error;
+    const fs::path resolved_a = fs::weakly_canonical(a, a_error);
+    const fs::path resolved_b = fs::weakly_canonical(b, b_error);
+    return !a_error && !b_error && resolved_a == resolved_b;
+}
+
+bool is_own_asset_place(const Context& context) {
+    const assets::AssetRootLocations own = assets::asset_root_locations(context.program_directory);
+    return same_place(context.destination, own.packaged) ||
+           (own.user && same_place(context.destination, *own.user));
+}
+
+}  // namespace
+
+fs::path normalised_destination(const fs::path& destination) {
+    if (destination.empty()) return destination;
+    fs::path normal = destination;
+    if (normal.is_relative()) {
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(normal, ec);
+        if (!ec) normal = absolute;
+    }
+    normal = normal.lexically_normal();
+    // "a/b/" normalises to "a/b/", whose parent would be "a/b" itself.
+    while (normal.has_relative_path() && normal.filename().empty())
+        normal = normal.parent_path();
+    return normal;
+}
+
+fs::path download_cache(const Context& context) {
+    return normalised_destination(context.destination).parent_path() /
+           std::string(installer_settings::download_cache_name);
+}
+
+InstallLock::InstallLock(const Context& context) : folder(download_cache(context)) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        busy = true;
+        ::close(descriptor);
+        descriptor = -1;
+    }
+}
+
+InstallLock::~InstallLock() {
+    if (descriptor < 0) return;
+    std::error_code ignored;
+    fs::remove(folder, ignored);  // only when empty; a partial download stays for a resume
+    ::close(descriptor);
+}
+
+std::string InstallLock::busy_message() const {
+    return "Another download or import of the game files is in progress (" +
+           updater::path_to_utf8(folder) + " is in use). Wait for it to finish, then try again.";
+}
+
+std::string check_destination(const Context& context) {
+    const fs::path& destination = context.destination;
     std::error_code ec;
     const fs::file_status status = fs::status(destination, ec);
     if (ec || !fs::exists(status)) return {};
-    // The install moves whatever stands at the destination aside and deletes
-    // it, so a file named there by mistake would be lost.
     if (!fs::is_directory(status))
         return "The destination " + updater::path_to_utf8(destination) +
                " is not a folder, so nothing was moved.\n\n"
                "Choose an empty folder or the Quarrion asset folder as the destination.";
-    fs::directory_iterator entries(destination, ec);
-    if (ec || entries == fs::directory_iterator()) return {};
-    for (const assets::AssetManifestEntry& entry : manifest.files) {
-        std::error_code exists_ec;
-        if (fs::exists(fs::symlink_status(destination / entry.path, exists_ec))) return {};
-    }
-    if (manifest.files.empty()) return {};
-    return "The destination folder " + updater::path_to_utf8(destination) +
-           " already holds other files and none of the game files, so nothing was moved.\n\n"
+    if (context.manifest == nullptr || is_own_asset_place(context)) return {};
+    const std::optional<fs::path> unlisted =
+        assets::first_unlisted_entry(destination, *context.manifest);
+    if (!unlisted) return {};
+    return "The destination folder " + updater::path_to_utf8(destination) + " holds " +
+           updater::path_to_utf8(*unlisted) +
+           ", which is not one of the game files, so nothing was moved.\n\n"
            "Choose an empty folder or the Quarrion asset folder as the destination.";
 }
 
@@ -50,9 +116,18 @@ int import_folder(const fs::path& folder, const Context& context, bool download_
         message = assets::explain_asset_install_error(error, download_offered);
         return 1;
     }
-    if (std::string refused = check_destination(context.destination, manifest); !refused.empty()) {
-        message = std::move(refused);
+    const InstallLock lock(context);
+    if (lock.held_elsewhere()) {
+        message = lock.busy_message();
         return 1;
+    }
+    // Installing a folder into itself only verifies it: nothing there is
+    // moved, so what else it holds is safe.
+    if (!same_place(*source, context.destination)) {
+        if (std::string refused = check_destination(context); !refused.empty()) {
+            message = std::move(refused);
+            return 1;
+        }
     }
     const auto progress = [state](const assets::AssetInstallProgress& report) {
         if (state == nullptr) return;

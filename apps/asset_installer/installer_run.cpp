@@ -100,6 +100,9 @@ int run_parsed(const InstallerOptions& options) {
         else
             context.destination = assets::asset_root_locations(context.program_directory).packaged;
     }
+    // Before anything looks at it: "dst/" and "dst/." name dst itself, not a
+    // folder inside it to stage beside.
+    context.destination = normalised_destination(context.destination);
 
     if (options.source) return run_headless_import(*options.source, context, options.report);
     if (options.download)

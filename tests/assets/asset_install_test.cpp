@@ -361,3 +361,39 @@ TEST(AssetInstall, SiblingNamesCarryClockAndCounter) {
     for (const Case& c : cases)
         EXPECT_EQ(detail::is_install_sibling_name(c.name, "original"), c.sibling) << c.name;
 }
+
+// What an install at a folder would remove without the manifest naming it.
+TEST(AssetInstall, FirstUnlistedEntryNamesWhatTheManifestDoesNot) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> extra;  // files written beside the manifest tree
+        std::vector<std::string> named;  // the answer is one of these; none when empty
+    };
+    const std::string font = detail::optional_language_fonts[0].path.generic_string();
+    const Case cases[] = {
+        {"the manifest files alone", {}, {}},
+        {"an optional font the install copied", {font}, {}},
+        {"a file at the top", {"notes.txt"}, {"notes.txt"}},
+        {"a file beside a listed one", {"maps/mine.vxl"}, {"maps/mine.vxl"}},
+        {"a folder of unlisted files", {"saves/a/b.dat"}, {"saves"}},
+        {"two unlisted files", {"a.txt", "z.txt"}, {"a.txt", "z.txt"}},
+    };
+    for (const Case& k : cases) {
+        TempDir temp;
+        const AssetManifest manifest = write_tree(temp / "tree", sample_tree_files());
+        for (const std::string& extra : k.extra)
+            temp.write(fs::path("tree") / extra, "x");
+        const std::optional<fs::path> found = first_unlisted_entry(temp / "tree", manifest);
+        if (k.named.empty()) {
+            EXPECT_FALSE(found) << k.name << ": " << found.value_or("");
+            continue;
+        }
+        ASSERT_TRUE(found) << k.name;
+        EXPECT_NE(std::find(k.named.begin(), k.named.end(),
+                            found->lexically_relative(temp / "tree").generic_string()),
+                  k.named.end())
+            << k.name << ": " << *found;
+    }
+    TempDir temp;
+    EXPECT_FALSE(first_unlisted_entry(temp / "missing", AssetManifest{}));
+}

@@ -126,7 +126,8 @@ TEST(DownloadRun, ASecondRunOnTheSameCacheIsRefused) {
     };
     const assets::RetailInstallResult result = download_assets(release, context, transport, {});
     EXPECT_EQ(result.outcome, assets::RetailInstallOutcome::failed);
-    EXPECT_EQ(result.message.rfind("Another download of the game files is in progress", 0), 0u)
+    EXPECT_EQ(
+        result.message.rfind("Another download or import of the game files is in progress", 0), 0u)
         << result.message;
     EXPECT_FALSE(contacted);
     ::close(held);
@@ -140,7 +141,8 @@ TEST(DownloadRun, AForeignNonEmptyDestinationIsRefused) {
         const char* message_part;
     };
     const Case cases[] = {
-        {"a folder of other files", "home", "home/notes.txt", "none of the game files"},
+        {"a folder of other files", "home", "home/notes.txt",
+         "notes.txt, which is not one of the game files"},
         {"a file", "notes.txt", "notes.txt", "is not a folder"},
     };
     for (const Case& k : cases) {

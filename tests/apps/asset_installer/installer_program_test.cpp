@@ -121,7 +121,7 @@ TEST(InstallerProgram, HeadlessImportFailuresAreReportedWithStatusOne) {
         // A folder of someone's own files is never moved aside.
         {"a foreign destination",
          [](ProgramCase& c) { write_file(c.destination / "diary.txt", "private"); },
-         "none of the game files"},
+         "diary.txt, which is not one of the game files"},
         // Nor is a file of theirs named as the destination by mistake.
         {"a file as the destination", [](ProgramCase& c) { write_file(c.destination, "private"); },
          "is not a folder"},
@@ -145,6 +145,43 @@ TEST(InstallerProgram, HeadlessImportFailuresAreReportedWithStatusOne) {
         } else {
             EXPECT_FALSE(fs::exists(c.destination)) << k.name;
         }
+    }
+}
+
+// A copy of the game with the player's own files in it keeps them: the
+// install refuses rather than moving the folder aside.
+TEST(InstallerProgram, HeadlessImportKeepsTheUsersFilesAtTheDestination) {
+    ProgramCase c;
+    write_tree(c.destination, c.files);
+    write_file(c.destination / "save.dat", "progress");
+    write_file(c.destination / "Screenshots" / "s1.png", "picture");
+    const ProcessResult result = c.run(c.with_files({"--source", c.retail.string()}));
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.err.find("which is not one of the game files"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(read_file(c.report), reported(result));
+    EXPECT_EQ(read_file(c.destination / "save.dat"), "progress");
+    EXPECT_EQ(read_file(c.destination / "Screenshots" / "s1.png"), "picture");
+}
+
+// "dst/" and "dst/." name dst itself: the new tree replaces the old one there
+// and nothing is staged inside it.
+TEST(InstallerProgram, HeadlessImportNormalisesTheDestination) {
+    for (const char* suffix : {"/", "/.", "//./"}) {
+        ProgramCase c;
+        TreeFiles old_files = c.files;
+        old_files[0].second = "an older map";
+        write_tree(c.destination, old_files);
+        std::vector<std::string> arguments = c.with_files({"--source", c.retail.string()});
+        arguments[3] = c.destination.string() + suffix;
+        const ProcessResult result = c.run(arguments);
+        EXPECT_EQ(result.exit_status, 0) << suffix << ": " << result.err;
+        EXPECT_EQ(read_file(c.report), "ok") << suffix;
+        EXPECT_EQ(read_tree(c.destination), sorted(c.files)) << suffix;
+        std::vector<std::string> beside;
+        for (const auto& item : fs::directory_iterator(c.destination.parent_path()))
+            beside.push_back(item.path().filename().string());
+        EXPECT_EQ(beside, std::vector<std::string>{"original"}) << suffix;
     }
 }
 
