@@ -58,7 +58,8 @@ std::string normalize(std::string text) {
 bool safe_rel(std::string_view text, bool empty_allowed) {
     if (text.empty()) return empty_allowed;
     if (text.front() == '/') return false;
-    if (text.find(':') != std::string_view::npos) return false;
+    // A NUL byte would cut the path short where the file system reads it.
+    if (text.find_first_of(std::string_view(":\0", 2)) != std::string_view::npos) return false;
     std::size_t start = 0;
     for (;;) {
         const std::size_t at = text.find('/', start);

@@ -44,8 +44,11 @@ bool valid_component_name(std::string_view name) {
     return true;
 }
 
+// Every name below becomes part of a path, where a NUL byte would cut it
+// short; each of them refuses one.
 bool valid_package_name(std::string_view package) {
-    return !package.empty() && package.find_first_of("/\\:") == std::string_view::npos;
+    constexpr std::string_view refused("/\\:\0", 4);
+    return !package.empty() && package.find_first_of(refused) == std::string_view::npos;
 }
 
 // Steps between "/" and backslash separators, empty steps included.
@@ -66,7 +69,8 @@ std::vector<std::string_view> path_steps(std::string_view path) {
 bool valid_root(std::string_view root) {
     if (root.empty()) return true;
     if (root.front() == '/' || root.front() == '\\') return false;
-    if (root.find(':') != std::string_view::npos) return false;
+    if (root.find(':') != std::string_view::npos || root.find('\0') != std::string_view::npos)
+        return false;
     for (std::string_view step : path_steps(root)) {
         if (step == "..") return false;
     }
@@ -76,7 +80,8 @@ bool valid_root(std::string_view root) {
 bool safe_relative(std::string_view path, bool allow_empty) {
     if (path.empty()) return allow_empty;
     if (path.front() == '/' || path.front() == '\\') return false;
-    if (path.find(':') != std::string_view::npos) return false;
+    if (path.find(':') != std::string_view::npos || path.find('\0') != std::string_view::npos)
+        return false;
     const std::vector<std::string_view> steps = path_steps(path);
     for (std::string_view step : steps) {
         if (step == "." || step == "..") return false;

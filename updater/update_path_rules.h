@@ -10,7 +10,8 @@ namespace quarrion::updater::path_rules {
 
 // '\' becomes '/', trailing '/' are dropped; nothing else changes.
 std::string normalize(std::string text);
-// No leading '/', no ':', no empty, "." or ".." element (split at '/' only).
+// No leading '/', no ':' or NUL, no empty, "." or ".." element (split at '/'
+// only).
 bool safe_rel(std::string_view text, bool empty_allowed);
 // The path is the folder or lies below it, ASCII case ignored; an empty
 // folder (the installation's top) contains every path.
@@ -24,7 +25,7 @@ bool match_segments(const std::vector<std::string_view>& pattern, std::size_t pi
                     const std::vector<std::string_view>& path, std::size_t ti);
 
 // A component name is one plain path element: not empty, without '.', '/',
-// ':' or '\'.
+// ':', '\' or NUL.
 bool valid_component_name(std::string_view component);
 
 }  // namespace quarrion::updater::path_rules

@@ -44,6 +44,8 @@ TEST(PathRules, SafeRelative) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(safe_rel(c.text, c.empty_allowed), c.safe) << c.text;
+    EXPECT_FALSE(safe_rel(std::string_view("a\0/../x", 7), false));
+    EXPECT_FALSE(safe_rel(std::string_view("a/b\0", 4), true));
 }
 
 TEST(PathRules, Within) {
