@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <system_error>
@@ -65,15 +66,30 @@ fs::path download_cache(const Context& context) {
 }
 
 InstallLock::InstallLock(const Context& context) : folder(download_cache(context)) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return;
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-        busy = true;
+    // The holder before us removes the folder when it is done, so the folder
+    // locked may already be gone from its name; then another run could lock
+    // a new folder there. The lock counts only when the name still leads to
+    // the locked folder.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0) return;
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+            busy = true;
+            ::close(descriptor);
+            descriptor = -1;
+            return;
+        }
+        struct stat locked {};
+        struct stat named {};
+        if (::fstat(descriptor, &locked) == 0 && ::stat(folder.c_str(), &named) == 0 &&
+            locked.st_dev == named.st_dev && locked.st_ino == named.st_ino)
+            return;
         ::close(descriptor);
         descriptor = -1;
     }
+    busy = true;  // the folder keeps changing under us: someone else is at work there
 }
 
 InstallLock::~InstallLock() {
