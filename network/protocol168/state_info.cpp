@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "network/protocol168/asset_names.h"
 #include "network/protocol168/reader.h"
 
 namespace quarrion::network {
@@ -142,6 +143,8 @@ std::optional<Protocol168StateInfo> decode_protocol168_state_info(
     for (std::uint16_t i = 0; i < *prefab_count; ++i) {
         auto name = reader.string(prefab_name_max);
         if (!name) return refuse(error, "malformed StateData prefab name");
+        // Prefab names become file names of the prefab folder.
+        if (!safe_server_prefab_name(*name)) return refuse(error, "unsafe StateData prefab name");
         info.prefab_names.push_back(std::move(*name));
     }
 

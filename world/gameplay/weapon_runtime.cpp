@@ -219,9 +219,11 @@ std::uint8_t WeaponRuntime::request_reload() {
     if (reload_remaining_ > 0.0) return reload_result::already_reloading;
     if (ammo_ == nullptr || !definition_->uses_ammunition || definition_->reload_time <= 0.0)
         return reload_result::nothing_to_reload;
-    if (interaction_ != Interaction::none || spin_ > 0.0) return reload_result::busy;
     const std::uint8_t code = begin_ammo_reload(*ammo_);
     if (code != reload_result::started) return code;
+    // A throw or charge under way ends here, so nothing leaves the weapon
+    // while it reloads; a spinning barrel winds down by itself.
+    cancel_interaction();
     reload_remaining_ = definition_->reload_time;
     burst_shots_ = 0;
     emit(WeaponActionKind::reload_start, 0, definition_->reload_time);

@@ -26,7 +26,8 @@ enum class WeaponActionKind : std::uint8_t {
     prefab_rotate = 9,          // turn the prefab ghost a quarter
     deploy = 10,                // deployable placement
     detonate = 11,              // C4 detonation
-    drop_or_use = 12,           // machine gun use or carried objective drop
+    drop_or_use = 12,           // carried objective drop; the world session makes the
+                                // machine gun's own use and fold actions
     ugc_place = 13,             // map-editor item; argument 1 add, 0 remove
     paint_block = 14,           // paint one block
     paint_blocks = 15,          // paint several blocks
@@ -68,7 +69,6 @@ struct WeaponAmmo {
 namespace reload_result {
 inline constexpr std::uint8_t started = 0;
 inline constexpr std::uint8_t no_tool = 1;
-inline constexpr std::uint8_t busy = 3;  // a throw, charge or spin is under way
 inline constexpr std::uint8_t nothing_to_reload = 4;
 inline constexpr std::uint8_t already_reloading = 5;
 }  // namespace reload_result

@@ -1,6 +1,7 @@
 #include "world/map/vxl_map.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -235,6 +236,11 @@ struct VxlMapLoader {
         return {};
     }
 };
+
+std::uint64_t VxlMap::Identity::next() {
+    static std::atomic<std::uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 VxlMap::VxlMap()
     : columns_(limits::column_count),

@@ -61,6 +61,10 @@ public:
 
     // Takes a new value whenever a voxel, a colour or the ground table changes.
     std::uint64_t revision() const { return revision_; }
+    // Unique to this map value in the process: a new map, a copy and a map
+    // that was assigned or moved into each take a new one, so a cache keyed
+    // by (identity, revision) never answers for another map's contents.
+    std::uint64_t identity() const { return identity_.value; }
     std::uint64_t solid_voxels() const { return solid_voxels_; }
     // 16 x 16 x 16 chunk cells holding at least one solid voxel.
     std::uint32_t occupied_chunks() const { return occupied_chunks_; }
@@ -155,6 +159,25 @@ private:
 
     friend struct VxlMapLoader;
 
+    // Draws a fresh value on construction, copy and move; a moved-from map
+    // draws one too, since its contents are gone.
+    struct Identity {
+        static std::uint64_t next();
+        Identity() : value(next()) {}
+        Identity(const Identity&) : value(next()) {}
+        Identity(Identity&& other) noexcept : value(next()) { other.value = next(); }
+        Identity& operator=(const Identity&) {
+            value = next();
+            return *this;
+        }
+        Identity& operator=(Identity&& other) noexcept {
+            value = next();
+            other.value = next();
+            return *this;
+        }
+        std::uint64_t value;
+    };
+
     std::vector<Column> columns_;
     std::vector<ColorSlot> slots_;
     std::vector<std::uint32_t> color_pool_;
@@ -164,6 +187,7 @@ private:
     std::unordered_map<std::uint32_t, DamageRecord> damage_;
     std::unordered_map<std::uint32_t, float> user_health_;
     std::uint64_t revision_ = 0;
+    Identity identity_;
     std::uint64_t solid_voxels_ = 0;
     std::uint32_t occupied_chunks_ = 0;
     float health_multiplier_ = 1.0f;

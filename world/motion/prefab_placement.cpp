@@ -65,7 +65,7 @@ const PrefabPlacementEvaluation& PrefabPlacementPreview::evaluate(const VxlMap& 
                                                                   std::uint8_t pitch,
                                                                   std::uint8_t roll) {
     const std::array<std::uint8_t, 3> rotation{yaw, pitch, roll};
-    if (cached_ && cached_map_ == &map && cached_revision_ == map.revision() &&
+    if (cached_ && cached_map_ == map.identity() && cached_revision_ == map.revision() &&
         cached_anchor_ == anchor && cached_rotation_ == rotation)
         return result_;
     PrefabPlacementEvaluation r;
@@ -88,7 +88,7 @@ const PrefabPlacementEvaluation& PrefabPlacementPreview::evaluate(const VxlMap& 
     }
     result_ = r;
     cached_ = true;
-    cached_map_ = &map;
+    cached_map_ = map.identity();
     cached_revision_ = map.revision();
     cached_anchor_ = anchor;
     cached_rotation_ = rotation;

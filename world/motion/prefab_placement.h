@@ -41,7 +41,7 @@ public:
 private:
     std::vector<PrefabPlacementCell> cells_;
     bool cached_ = false;
-    const VxlMap* cached_map_ = nullptr;
+    std::uint64_t cached_map_ = 0;  // VxlMap::identity()
     std::uint64_t cached_revision_ = 0;
     PrefabPlacementCell cached_anchor_;
     std::array<std::uint8_t, 3> cached_rotation_{};

@@ -619,6 +619,7 @@ TEST(ServerAssetNames, OnlyNamesThatStayInTheirFolder) {
         {"Wind Loop-2_b.ogg", true},
         {"music.v2.ogg", true},
         {"..", false},
+        {".", false},
         {"a..b", false},
         {"../x", false},
         {"a/b", false},

@@ -26,6 +26,22 @@ void put_word(Bytes& bytes, std::size_t at, std::uint16_t word) {
     bytes[at + 1] = static_cast<std::uint8_t>(word >> 8);
 }
 
+// Prefab names name files of the prefab folder: a name that would leave it,
+// name the folder itself or name nothing refuses the whole packet.
+TEST(Protocol168StateInfo, RefusesPrefabNamesThatNameNoPrefabFile) {
+    const Bytes full = wire::state_data(1);
+    const std::size_t name_at = prefab_count_at + 2;
+    const std::size_t name_size = std::string_view("bunker").size();
+    for (const std::string name : {"../bun", ".", "", "a/b", "x\\y"}) {
+        Bytes bytes(full.begin(), full.begin() + name_at);
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        bytes.insert(bytes.end(), full.begin() + name_at + name_size, full.end());
+        std::string error;
+        EXPECT_FALSE(decode_protocol168_state_info(bytes, error)) << name;
+        EXPECT_EQ(error, "unsafe StateData prefab name") << name;
+    }
+}
+
 TEST(Protocol168StateInfo, DecodesEveryField) {
     const Bytes bytes = wire::state_data(9);
     std::string error = "untouched";

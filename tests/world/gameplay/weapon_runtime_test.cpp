@@ -123,6 +123,23 @@ TEST(WeaponRuntime, EmptyWeaponReloadsOrDryFiresOncePerPress) {
     EXPECT_EQ(runtime.request_reload(), reload_result::nothing_to_reload);  // no reserve
 }
 
+TEST(WeaponRuntime, ASpinningMinigunReloadsAndWindsDown) {
+    WeaponRuntime runtime(7);
+    WeaponAmmo ammo = full_ammo(8);
+    ammo.clip = static_cast<std::uint16_t>(ammo.clip - 1);
+    runtime.select(find_weapon_definition(8), &ammo);
+    runtime.set_primary(true);
+    run(runtime, 0.25);
+    const double spinning = runtime.spin_fraction();
+    ASSERT_GT(spinning, 0.0);
+    EXPECT_EQ(runtime.request_reload(), reload_result::started);
+    EXPECT_EQ(kinds(runtime.take_actions()), (std::vector{WeaponActionKind::reload_start}));
+    const auto during = run(runtime, 1.0);
+    for (const WeaponAction& a : during)
+        EXPECT_NE(a.kind, WeaponActionKind::shot);
+    EXPECT_LT(runtime.spin_fraction(), spinning);
+}
+
 TEST(WeaponRuntime, TapShorterThanATickStillFires) {
     WeaponRuntime runtime(7);
     WeaponAmmo ammo = full_ammo(17);

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "world/motion/prefab_assets.h"
 #include "world/map/vxl_map.h"
+#include "world/motion/prefab_assets.h"
 
 namespace quarrion::world {
 namespace {
@@ -94,6 +94,31 @@ TEST(PrefabPlacementPreview, EvaluatesAndCaches) {
     const PrefabPlacementEvaluation empty = preview.evaluate(map, {10, 10, 50}, 0, 0, 0);
     EXPECT_EQ(empty.cell_count, 0u);
     EXPECT_FALSE(empty.touches_terrain);
+}
+
+// Another map moved or copied into the same object at the same revision is
+// another map: the cached answer must not survive it.
+TEST(PrefabPlacementPreview, AnotherMapInTheSameObjectIsEvaluatedAgain) {
+    VxlMap map;
+    PrefabPlacementPreview preview;
+    preview.reset({{0, 0, 0}});
+    ASSERT_FALSE(preview.evaluate(map, {10, 10, 50}, 0, 0, 0).touches_terrain);
+
+    // A loaded map starts at the revision of a new one, with other contents.
+    VxlMap source;
+    source.set_voxel(10, 10, 51, stone);
+    VxlLoadResult loaded = VxlMap::load(source.save());
+    ASSERT_TRUE(loaded.map) << loaded.error;
+    ASSERT_EQ(loaded.map->revision(), map.revision());
+    const VxlMap copy = *loaded.map;
+    map = std::move(*loaded.map);
+    EXPECT_TRUE(preview.evaluate(map, {10, 10, 50}, 0, 0, 0).touches_terrain);
+
+    map = VxlMap();
+    EXPECT_FALSE(preview.evaluate(map, {10, 10, 50}, 0, 0, 0).touches_terrain);
+    map = copy;
+    EXPECT_TRUE(preview.evaluate(map, {10, 10, 50}, 0, 0, 0).touches_terrain);
+    EXPECT_NE(map.identity(), copy.identity());
 }
 
 TEST(PrefabGhostPosition, LandsOnTheAimedCell) {
