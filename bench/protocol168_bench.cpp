@@ -1,6 +1,8 @@
 // Protocol 168 figures: the map transfer of a generated 512 x 512 map
 // (inflate, rebuild and load) beside plain zlib inflate of the same bytes, and
-// WorldUpdate decoding of 32 players.
+// WorldUpdate decoding of 32 players. The allocator keeps freed memory as the
+// client asks it to, so each run reuses the pages of the last.
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -10,9 +12,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/allocator_policy.h"
+#include "core/runtime_limits.h"
 #include "network/protocol168/map_transfer.h"
 #include "network/protocol168/world_update.h"
 #include "world/map/vxl_map.h"
@@ -75,16 +80,33 @@ Bytes compress(const Bytes& bytes) {
     return out;
 }
 
+constexpr int runs = 7;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 template <typename Work>
-double median_ms(int runs, Work work) {
+double median_ms(int count, Work work) {
     std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < count; ++i) {
         const auto start = Clock::now();
         work();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        times.push_back(ms_since(start));
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(std::move(times));
+}
+
+// Minor page faults of this process so far: first touches of fresh memory.
+long minor_faults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 Bytes world_update_packet(int players) {
@@ -112,35 +134,69 @@ Bytes world_update_packet(int players) {
 
 int main() {
     using namespace quarrion;
+    // As the client does at start-up, before anything large is allocated.
+    const bool kept = core::keep_freed_memory(core::runtime_limits::kept_freed_memory_bytes);
     const Bytes records = generated_map_records();
     const Bytes compressed = compress(records);
     std::printf("map records: %zu bytes, compressed %zu bytes\n", records.size(),
                 compressed.size());
 
-    const double inflate_ms = median_ms(7, [&] {
+    const double inflate_ms = median_ms(runs, [&] {
         Bytes out(records.size());
         uLongf size = static_cast<uLongf>(out.size());
         uncompress(out.data(), &size, compressed.data(), static_cast<uLong>(compressed.size()));
     });
     std::string error;
-    // As the handshake does it: inflate, rebuild in the inflated buffer, load.
-    const double whole_ms = median_ms(7, [&] {
-        auto inflated = network::inflate_map(compressed, error);
-        const auto map =
-            inflated ? network::decode_full_map_records(std::move(*inflated), error) : std::nullopt;
-        if (!map) std::printf("map transfer failed: %s\n", error.c_str());
-    });
-    const double inflate_map_ms = median_ms(7, [&] { network::inflate_map(compressed, error); });
-    const auto inflated = network::inflate_map(compressed, error);
-    const double rebuild_ms =
-        median_ms(7, [&] { network::rebuild_full_map_vxl(*inflated, error); });
-    const auto vxl = network::rebuild_full_map_vxl(*inflated, error);
-    const double load_ms = median_ms(7, [&] { world::VxlMap::load(*vxl); });
+    // The handshake's path as one piece: inflate, decode_full_map_records
+    // (rebuild inside the inflated buffer, load) and the map's release. Runs
+    // of the same path step by step alternate with it, so both meet the same
+    // memory and their parts add up to the whole.
+    std::vector<double> whole_ms, steps_ms, faults;
+    std::array<std::vector<double>, 4> step_ms;  // inflate, rebuild, load, release
+    double first_ms = 0;
+    for (int run = 0; run < runs; ++run) {
+        const long faults_before = minor_faults();
+        const auto start = Clock::now();
+        {
+            auto inflated = network::inflate_map(compressed, error);
+            const auto map = inflated
+                                 ? network::decode_full_map_records(std::move(*inflated), error)
+                                 : std::nullopt;
+            if (!map) std::printf("map transfer failed: %s\n", error.c_str());
+        }
+        whole_ms.push_back(ms_since(start));
+        faults.push_back(static_cast<double>(minor_faults() - faults_before));
+        if (run == 0) first_ms = whole_ms.back();
+
+        std::array<Clock::time_point, 5> at{};
+        at[0] = Clock::now();
+        {
+            auto inflated = network::inflate_map(compressed, error);
+            at[1] = Clock::now();
+            network::rebuild_full_map_vxl_in_place(*inflated, error);
+            at[2] = Clock::now();
+            world::VxlLoadResult loaded = world::VxlMap::load(*inflated);
+            inflated.reset();  // decode_full_map_records drops the buffer on return
+            at[3] = Clock::now();
+            loaded.map.reset();
+        }
+        at[4] = Clock::now();
+        for (std::size_t i = 0; i < 4; ++i)
+            step_ms[i].push_back(
+                std::chrono::duration<double, std::milli>(at[i + 1] - at[i]).count());
+        steps_ms.push_back(std::chrono::duration<double, std::milli>(at[4] - at[0]).count());
+    }
+    const double whole = median(whole_ms);
     std::printf("plain zlib inflate:                    %8.2f ms\n", inflate_ms);
-    std::printf("map transfer inflate+rebuild+load:     %8.2f ms = %.2fx inflate\n", whole_ms,
-                whole_ms / inflate_ms);
-    std::printf("  of which inflate %.2f ms, rebuild %.2f ms, VxlMap::load %.2f ms\n",
-                inflate_map_ms, rebuild_ms, load_ms);
+    std::printf("map transfer inflate+rebuild+load:     %8.2f ms = %.2fx inflate\n", whole,
+                whole / inflate_ms);
+    std::printf(
+        "  step by step in the same runs: inflate %.2f + rebuild %.2f + load %.2f + "
+        "release %.2f ms (runs of %.2f ms)\n",
+        median(step_ms[0]), median(step_ms[1]), median(step_ms[2]), median(step_ms[3]),
+        median(steps_ms));
+    std::printf("  first run %.2f ms; %.0f page faults a run; freed memory kept for reuse: %s\n",
+                first_ms, median(faults), kept ? "yes, as the client asks" : "no");
 
     const Bytes update = world_update_packet(32);
     constexpr int packets = 100'000;

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 // Limits and tunables of the runtime core: the command line's bounds, the
-// application loop's pacing rules, the precise sleep's margins and the
-// executable-path reader's buffer sizes.
+// application loop's pacing rules, the precise sleep's margins, the freed
+// memory kept for reuse and the executable-path reader's buffer sizes.
 namespace quarrion::core::runtime_limits {
 
 // Command line.
@@ -48,6 +48,10 @@ inline constexpr std::int64_t initial_sleep_margin_ns = 1'000'000;
 inline constexpr std::int64_t min_sleep_margin_ns = 100'000;
 inline constexpr std::int64_t max_sleep_margin_ns = 2'000'000;
 inline constexpr int sleep_margin_decay_shift = 4;
+
+// Freed memory the client keeps for reuse: room for a whole map transfer
+// (its largest buffer is the 64 MiB inflate limit) and the map it builds.
+inline constexpr std::size_t kept_freed_memory_bytes = 64 * 1024 * 1024;
 
 // Reading /proc/self/exe: the buffer doubles from the first size while a read
 // fills it, and the reader gives up past the last size.

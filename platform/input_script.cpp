@@ -1,9 +1,15 @@
 #include "platform/input_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -236,6 +242,46 @@ std::vector<ScriptedInputStep> parse_input_script(std::istream& in) {
         state.steps.begin(), state.steps.end(),
         [](const ScriptedInputStep& a, const ScriptedInputStep& b) { return a.at_ms < b.at_ms; });
     return std::move(state.steps);
+}
+
+InputScriptFile read_input_script_file(const std::filesystem::path& path) {
+    InputScriptFile out;
+    const std::string named = "input script \"" + path.string() + "\"";
+    // Non-blocking, so that opening a FIFO does not wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return out;
+    struct stat info {};
+    std::string text;
+    if (::fstat(fd, &info) != 0) {
+        out.error = named + " could not be examined";
+    } else if (!S_ISREG(info.st_mode)) {
+        out.error = named + " is not a regular file";
+    } else if (info.st_size < 0 ||
+               static_cast<std::uintmax_t>(info.st_size) > max_input_script_bytes) {
+        out.error = named + " is larger than 1 MiB";
+    } else {
+        // One byte past the limit tells a file that grew since fstat.
+        text.resize(max_input_script_bytes + 1);
+        std::size_t filled = 0;
+        while (filled < text.size()) {
+            const ssize_t got = ::read(fd, text.data() + filled, text.size() - filled);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                out.error = named + " could not be read";
+                break;
+            }
+            if (got == 0) break;
+            filled += static_cast<std::size_t>(got);
+        }
+        text.resize(filled);
+        if (out.error.empty() && filled > max_input_script_bytes)
+            out.error = named + " is larger than 1 MiB";
+    }
+    ::close(fd);
+    if (!out.error.empty()) return out;
+    std::istringstream in(std::move(text));
+    out.steps = parse_input_script(in);
+    return out;
 }
 
 }  // namespace quarrion::platform

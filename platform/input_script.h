@@ -1,6 +1,9 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <istream>
+#include <string>
 #include <vector>
 
 #include "platform/window_port.h"
@@ -20,5 +23,19 @@ struct ScriptedInputStep {
 // cannot use are skipped. The steps come sorted by due time, steps due at the same millisecond in
 // file order.
 std::vector<ScriptedInputStep> parse_input_script(std::istream& in);
+
+// An input script file holds at most this many bytes.
+inline constexpr std::size_t max_input_script_bytes = std::size_t{1} << 20;
+
+struct InputScriptFile {
+    std::vector<ScriptedInputStep> steps;
+    std::string error;  // empty unless the file was refused
+};
+
+// Reads and parses the script in the named file. A file that cannot be opened
+// yields no steps and no error. Anything but a regular file of at most
+// max_input_script_bytes (a FIFO, a device, a folder, a larger file) is
+// refused with a sentence naming it, without waiting on a writer.
+InputScriptFile read_input_script_file(const std::filesystem::path& path);
 
 }  // namespace quarrion::platform

@@ -14,16 +14,15 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "core/leak_check.h"
 #include "platform/display_modes.h"
 #include "platform/input_script.h"
 #include "platform/window_limits.h"
-#include "core/leak_check.h"
 
 QUARRION_DEFINE_LEAK_CHECK_DEFAULTS()
 
@@ -231,13 +230,19 @@ struct SdlWindowModule::Impl {
         }
     }
 
-    void load_script() {
+    // False, with the sentence in error, when the named file is refused.
+    bool load_script() {
         const char* path = std::getenv(input_script_variable);
-        if (path == nullptr || path[0] == '\0') return;
-        std::ifstream in(path);  // a file that cannot be opened yields no steps
-        steps = parse_input_script(in);
+        if (path == nullptr || path[0] == '\0') return true;
+        InputScriptFile script = read_input_script_file(path);
+        if (!script.error.empty()) {
+            error = std::move(script.error);
+            return false;
+        }
+        steps = std::move(script.steps);
         next_step = 0;
         replay_start.reset();
+        return true;
     }
 
     void push_window_event(WindowEventType type, std::uint32_t timestamp_ms) {
@@ -494,7 +499,7 @@ bool SdlWindowModule::start() {
     SDL_StopTextInput();
     s.read_mouse(false);
     s.refresh_display_modes();
-    s.load_script();
+    if (!s.load_script()) return fail_and_stop(std::move(s.error));
     s.start_failed = false;
     return true;
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "render/gpu/image_decode.h"
+#include "render/ui_renderer_limits.h"
 #include "render/ui_renderer_messages.h"
 
 namespace quarrion::render {
@@ -42,14 +43,11 @@ DecodedUiTexture decode_png_rgba8(const std::filesystem::path& path) {
     if (lower_extension(path) != ".png") return failure(std::string(m::preload_not_png));
     const auto bytes = read_binary(path);
     if (!bytes) return failure(std::string(m::unreadable_png) + path.string());
-    gpu::DecodedImage image = gpu::decode_image_rgba8(*bytes);
+    gpu::DecodedImage image = gpu::decode_image_rgba8(*bytes, ui_renderer_limits::max_texture_side);
+    if (image.too_large) return failure(std::string(m::preload_unsupported_shape));
     if (!image.ok) return failure(std::string(m::undecodable_png) + path.string());
-    if (image.width < 1 || image.width > 65535 || image.height < 1 || image.height > 65535 ||
-        image.rgba.size() < std::size_t{image.width} * image.height * 4)
-        return failure(std::string(m::preload_unsupported_shape));
     DecodedUiTexture out;
     out.pixels = std::move(image.rgba);
-    out.pixels.resize(std::size_t{image.width} * image.height * 4);
     out.extent = {image.width, image.height};
     out.ok = true;
     return out;

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "render/gpu/image_decode.h"
 #include "render/ui_types.h"
 
 namespace quarrion::render {
 
 struct DecodedUiTexture {
-    std::vector<std::uint8_t> pixels;  // RGBA8, rows top to bottom, no padding
+    gpu::DecodedPixels pixels;  // RGBA8, rows top to bottom, no padding
     UiExtent extent;
     bool ok = false;
     std::string error;  // empty when ok

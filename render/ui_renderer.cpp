@@ -526,11 +526,9 @@ std::optional<UiTextureInfo> UiRenderer::load_texture(const std::filesystem::pat
     }
     const auto bytes = read_binary(canonical);
     if (!bytes) return s.fail_empty(std::string(m::unreadable_png) + canonical.string());
-    gpu::DecodedImage image = gpu::decode_image_rgba8(*bytes);
+    const gpu::DecodedImage image = gpu::decode_image_rgba8(*bytes, s.texture_limit());
+    if (image.too_large) return s.fail_empty(m::unsupported_png);
     if (!image.ok) return s.fail_empty(std::string(m::undecodable_png) + canonical.string());
-    const std::uint32_t limit = s.texture_limit();
-    if (image.width == 0 || image.height == 0 || image.width > limit || image.height > limit)
-        return s.fail_empty(m::unsupported_png);
     const gpu::TextureHandle handle = s.device.create_texture_2d(
         static_cast<std::uint16_t>(image.width), static_cast<std::uint16_t>(image.height), false, 1,
         gpu::TextureFormat::rgba8, sampler_flags(filter), image.rgba);

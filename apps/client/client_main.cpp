@@ -12,9 +12,11 @@
 #include "apps/client/client_guard.h"
 #include "apps/client/client_output.h"
 #include "apps/client/graphical_startup.h"
+#include "core/allocator_policy.h"
 #include "core/application.h"
 #include "core/command_line.h"
 #include "core/headless_module.h"
+#include "core/runtime_limits.h"
 
 namespace quarrion::client {
 namespace {
@@ -44,6 +46,9 @@ int run_headless(core::Application& application) {
 }
 
 int run_client_unguarded(int argc, char** argv) {
+    // Map loads reuse the memory of the last one; where the allocator cannot
+    // be told, it keeps its own habits.
+    core::keep_freed_memory(core::runtime_limits::kept_freed_memory_bytes);
     std::vector<std::string_view> arguments;
     if (argc > 1) {
         arguments.reserve(static_cast<std::size_t>(argc - 1));

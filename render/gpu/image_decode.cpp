@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 
 // The decoder's inlined readers trip this false positive in optimised builds
 // at their call sites, so it stays off for the whole file.
@@ -26,24 +27,54 @@
 
 namespace quarrion::gpu {
 
-DecodedImage decode_image_rgba8(std::span<const std::uint8_t> bytes) {
+DecodedPixels::DecodedPixels(std::uint8_t* data, std::size_t size) : bytes(data), count(size) {}
+
+void DecodedPixels::Free::operator()(std::uint8_t* data) const {
+    stbi_image_free(data);
+}
+
+DecodedImage decode_image_rgba8(std::span<const std::uint8_t> bytes, std::uint32_t max_side) {
     DecodedImage out;
     if (bytes.empty() || bytes.size() > INT_MAX) {
         out.error = "image data is empty or too large";
         return out;
     }
+    const int length = static_cast<int>(bytes.size());
     int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels =
-        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+    if (stbi_info_from_memory(bytes.data(), length, &w, &h, &channels) == 0) {
+        const char* reason = stbi_failure_reason();
+        out.error = reason != nullptr ? reason : "unknown image format";
+        return out;
+    }
+    const auto refuse_size = [&] {
+        out.too_large = true;
+        out.error = "image is " + std::to_string(w) + " x " + std::to_string(h) +
+                    " pixels, more than " + std::to_string(max_side) + " on a side";
+    };
+    if (w < 1 || h < 1) {
+        out.error = "image has no pixels";
+        return out;
+    }
+    if (static_cast<std::uint32_t>(w) > max_side || static_cast<std::uint32_t>(h) > max_side) {
+        refuse_size();
+        return out;
+    }
+    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), length, &w, &h, &channels, 4);
     if (pixels == nullptr) {
         const char* reason = stbi_failure_reason();
         out.error = reason != nullptr ? reason : "unknown image format";
         return out;
     }
+    // The decoder reads the same header again; hold it to what was checked.
+    if (w < 1 || h < 1 || static_cast<std::uint32_t>(w) > max_side ||
+        static_cast<std::uint32_t>(h) > max_side) {
+        stbi_image_free(pixels);
+        refuse_size();
+        return out;
+    }
     out.width = static_cast<std::uint32_t>(w);
     out.height = static_cast<std::uint32_t>(h);
-    out.rgba.assign(pixels, pixels + std::size_t{out.width} * out.height * 4);
-    stbi_image_free(pixels);
+    out.rgba = DecodedPixels(pixels, std::size_t{out.width} * out.height * 4);
     out.ok = true;
     return out;
 }

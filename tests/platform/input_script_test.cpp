@@ -1,10 +1,13 @@
 #include "platform/input_script.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace quarrion::platform {
 namespace {
@@ -175,6 +178,45 @@ TEST(InputScript, StreamInErrorYieldsNothing) {
     std::istringstream in("0 quit\n");
     in.setstate(std::ios::badbit);
     EXPECT_TRUE(parse_input_script(in).empty());
+}
+
+TEST(InputScriptFile, ReadsARegularFileUpToTheLimit) {
+    quarrion::testing::TempDir dir;
+    // Exactly at the limit: a comment line padded out, then a quit.
+    std::string text = "0 quit\n#";
+    text.append(max_input_script_bytes - text.size() - 1, 'x');
+    text += '\n';
+    const InputScriptFile at_limit = read_input_script_file(dir.write("at limit", text));
+    EXPECT_EQ(at_limit.error, "");
+    ASSERT_EQ(at_limit.steps.size(), 1U);
+    EXPECT_EQ(at_limit.steps[0].event.type, Type::close_requested);
+
+    const InputScriptFile missing = read_input_script_file(dir / "absent");
+    EXPECT_EQ(missing.error, "");
+    EXPECT_TRUE(missing.steps.empty());
+}
+
+TEST(InputScriptFile, RefusesWhatIsNotABoundedRegularFile) {
+    quarrion::testing::TempDir dir;
+    const auto fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto big = dir.write("big", std::string(max_input_script_bytes + 1, '#'));
+    const auto folder = dir.make_dir("folder");
+    struct Case {
+        std::filesystem::path path;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "input script \"/dev/zero\" is not a regular file"},
+        {fifo, "input script \"" + fifo.string() + "\" is not a regular file"},
+        {folder, "input script \"" + folder.string() + "\" is not a regular file"},
+        {big, "input script \"" + big.string() + "\" is larger than 1 MiB"},
+    };
+    for (const Case& c : cases) {
+        const InputScriptFile script = read_input_script_file(c.path);
+        EXPECT_EQ(script.error, c.error);
+        EXPECT_TRUE(script.steps.empty()) << c.path;
+    }
 }
 
 }  // namespace

@@ -486,6 +486,15 @@ TEST_F(SdlWindowTest, MissingScriptFileStartsNormally) {
     EXPECT_EQ(window.tick(context()), 0);
 }
 
+TEST_F(SdlWindowTest, RefusedScriptFileFailsTheStartNamingIt) {
+    ScopedEnv env("QUARRION_INPUT_SCRIPT", "/dev/zero");
+    SdlWindowModule window(test_config());
+    EXPECT_FALSE(window.start());
+    EXPECT_EQ(window.last_error(), "input script \"/dev/zero\" is not a regular file");
+    EXPECT_TRUE(window.start_failed());
+    EXPECT_EQ(window.native_handle().platform_window, nullptr);  // the window is gone again
+}
+
 TEST_F(SdlWindowTest, RefusesCallsFromOtherThreads) {
     SdlWindowModule window(test_config());
     ASSERT_TRUE(window.start()) << window.last_error();

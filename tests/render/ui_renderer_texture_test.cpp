@@ -13,6 +13,17 @@ namespace {
 using testing::recording_config;
 using testing::write_png;
 
+// A 1 x 1 PNG whose header claims width x height: only a decoder that checks
+// the header before the pixels refuses it for its size.
+std::string png_claiming(std::uint32_t width, std::uint32_t height) {
+    auto png = gpu::encode_png_rgba8(testing::solid_rgba(1, 1, 0, 0, 0), 1, 1);
+    for (std::size_t i = 0; i < 4; ++i) {
+        png.at(16 + i) = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+        png.at(20 + i) = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+    }
+    return std::string(png.begin(), png.end());
+}
+
 class UiTextures : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -20,6 +31,8 @@ protected:
         write_png(dir.path(), "png/med/B.PNG", 1, 1, 1, 1, 1);
         dir.write("png/med/broken.png", std::string("not a png"));
         dir.write("png/med/image.jpg", std::string("x"));
+        dir.write("png/med/wide.png", png_claiming(16385, 1));
+        dir.write("png/med/tall.png", png_claiming(1, 1'000'000));
         ASSERT_TRUE(renderer.initialize(recording_config(dir.path())));
     }
     std::uint32_t live_textures() { return renderer.device()->resource_counts().textures; }
@@ -116,6 +129,9 @@ TEST_F(UiTextures, LoadRefusals) {
          "unable to read PNG asset: " + (canonical / "png/med/missing.png").string()},
         {"png/med/broken.png", "image decoder could not decode PNG asset: " +
                                    (canonical / "png/med/broken.png").string()},
+        // Over the device's texture limit of 16384, refused before decoding.
+        {"png/med/wide.png", "PNG asset is not a supported two-dimensional UI texture"},
+        {"png/med/tall.png", "PNG asset is not a supported two-dimensional UI texture"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(renderer.load_texture(c.path, TextureFilter::linear)) << c.path;
@@ -182,6 +198,7 @@ TEST(DecodePng, ReportsEachFailureAndDecodesRows) {
     quarrion::testing::TempDir dir;
     const auto good = write_png(dir.path(), "g.png", 3, 2, 9, 8, 7, 6);
     dir.write("bad.png", std::string("\x89PNG", 4));
+    dir.write("wide.png", png_claiming(65536, 1));
     struct Case {
         std::filesystem::path path;
         std::string error;
@@ -192,6 +209,7 @@ TEST(DecodePng, ReportsEachFailureAndDecodesRows) {
         {dir / "none.png", "unable to read PNG asset: " + (dir / "none.png").string()},
         {dir / "bad.png",
          "image decoder could not decode PNG asset: " + (dir / "bad.png").string()},
+        {dir / "wide.png", "PNG asset is not a supported two-dimensional RGBA8 texture"},
     };
     for (const Case& c : cases) {
         const DecodedUiTexture d = decode_png_rgba8(c.path);
@@ -201,7 +219,8 @@ TEST(DecodePng, ReportsEachFailureAndDecodesRows) {
     const DecodedUiTexture d = decode_png_rgba8(good);
     ASSERT_TRUE(d.ok) << d.error;
     EXPECT_EQ(d.extent, (UiExtent{3, 2}));
-    EXPECT_EQ(d.pixels, testing::solid_rgba(3, 2, 9, 8, 7, 6));
+    const std::span<const std::uint8_t> pixels = d.pixels;
+    EXPECT_EQ(std::vector(pixels.begin(), pixels.end()), testing::solid_rgba(3, 2, 9, 8, 7, 6));
 }
 
 }  // namespace

@@ -29,43 +29,39 @@ std::optional<VoxelRayHit> trace_first_solid(const VxlMap& map, std::array<float
     const std::array<double, 3> size = {limits::width, limits::length, limits::depth};
     const double reach = max_distance;
 
-    // Clip the ray to the map box; nothing outside it is solid.
-    double t_enter = 0.0;
-    double t_exit = reach;
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (d[i] == 0.0) {
-            if (o[i] < 0.0 || o[i] >= size[i]) return std::nullopt;
-            continue;
-        }
-        double t0 = (0.0 - o[i]) / d[i];
-        double t1 = (size[i] - o[i]) / d[i];
-        if (t0 > t1) std::swap(t0, t1);
-        t_enter = std::max(t_enter, t0);
-        t_exit = std::min(t_exit, t1);
-    }
-    if (t_enter > t_exit) return std::nullopt;
+    // The walk never enters the map through a side and never climbs back in
+    // from below; from above the top it enters only going down (+z).
+    for (std::size_t i = 0; i < 2; ++i)
+        if (!(o[i] >= 0.0 && o[i] < size[i])) return std::nullopt;
+    if (!(o[2] < size[2])) return std::nullopt;
+    const bool from_above = o[2] < 0.0;
+    if (from_above && !(d[2] > 0.0)) return std::nullopt;
 
-    // The origin's cell, and the cell where the walk starts.
-    std::array<std::int64_t, 3> origin_cell{};
+    // Clip the ray to the map box in floating point: it starts at the top face
+    // when it comes from above, and the walk runs from there, so its
+    // arithmetic stays within the map's scale however far away the origin is.
+    const double t_enter = from_above ? -o[2] / d[2] : 0.0;
+    if (!(t_enter <= reach)) return std::nullopt;
+    std::array<double, 3> p{};
     for (std::size_t i = 0; i < 3; ++i)
-        origin_cell[i] = static_cast<std::int64_t>(std::floor(o[i]));
+        p[i] = i == 2 && from_above ? 0.0 : o[i] + d[i] * t_enter;
+    // A ray from above that leaves through a side before the top misses.
+    for (std::size_t i = 0; i < 2; ++i)
+        if (!(p[i] >= 0.0 && p[i] < size[i])) return std::nullopt;
+    // Distances from the entry point: to the end of reach, or to where the
+    // ray leaves the box.
+    double walk_exit = reach - t_enter;
+    for (std::size_t i = 0; i < 3; ++i)
+        if (d[i] != 0.0)
+            walk_exit = std::min(walk_exit, ((d[i] > 0 ? size[i] : 0.0) - p[i]) / d[i]);
     std::array<std::int64_t, 3> cell{};
+    for (std::size_t i = 0; i < 3; ++i)
+        cell[i] = static_cast<std::int64_t>(std::floor(p[i]));
+    // The origin's own cell is skipped; a ray from above has none on the map.
+    const std::optional<std::array<std::int64_t, 3>> origin_cell =
+        from_above ? std::nullopt : std::optional(cell);
     std::array<std::int32_t, 3> normal{};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const double p = o[i] + d[i] * t_enter;
-        auto c = static_cast<std::int64_t>(std::floor(p));
-        // Entering through the box's far face lands one past the last cell.
-        c = std::clamp<std::int64_t>(c, 0, static_cast<std::int64_t>(size[i]) - 1);
-        cell[i] = c;
-    }
-    if (t_enter > 0.0) {
-        // The face the ray entered the box through.
-        for (std::size_t i = 0; i < 3; ++i) {
-            if (d[i] == 0.0) continue;
-            const double t0 = ((d[i] > 0 ? 0.0 : size[i]) - o[i]) / d[i];
-            if (t0 == t_enter) normal = {}, normal[i] = d[i] > 0 ? -1 : 1;
-        }
-    }
+    if (from_above) normal[2] = -1;
 
     std::array<std::int32_t, 3> step{};
     std::array<double, 3> t_max{};
@@ -74,18 +70,19 @@ std::optional<VoxelRayHit> trace_first_solid(const VxlMap& map, std::array<float
         if (d[i] > 0) {
             step[i] = 1;
             t_delta[i] = 1.0 / d[i];
-            t_max[i] = (static_cast<double>(cell[i] + 1) - o[i]) / d[i];
+            t_max[i] = (static_cast<double>(cell[i] + 1) - p[i]) / d[i];
         } else if (d[i] < 0) {
             step[i] = -1;
             t_delta[i] = -1.0 / d[i];
-            t_max[i] = (static_cast<double>(cell[i]) - o[i]) / d[i];
+            t_max[i] = (static_cast<double>(cell[i]) - p[i]) / d[i];
         } else {
             t_delta[i] = std::numeric_limits<double>::infinity();
             t_max[i] = std::numeric_limits<double>::infinity();
         }
     }
 
-    double t = t_enter;
+    // t runs from the entry point; t_enter + t is the distance along the ray.
+    double t = 0.0;
     for (;;) {
         if (cell != origin_cell &&
             map.solid(static_cast<std::uint32_t>(cell[0]), static_cast<std::uint32_t>(cell[1]),
@@ -95,15 +92,15 @@ std::optional<VoxelRayHit> trace_first_solid(const VxlMap& map, std::array<float
                         static_cast<std::uint32_t>(cell[2])};
             hit.normal = normal;
             for (std::size_t i = 0; i < 3; ++i)
-                hit.point[i] = static_cast<float>(o[i] + d[i] * t);
-            hit.distance = static_cast<float>(t);
+                hit.point[i] = static_cast<float>(p[i] + d[i] * t);
+            hit.distance = static_cast<float>(t_enter + t);
             return hit;
         }
         std::size_t axis = 0;
         if (t_max[1] < t_max[axis]) axis = 1;
         if (t_max[2] < t_max[axis]) axis = 2;
         t = t_max[axis];
-        if (t > t_exit) return std::nullopt;
+        if (t > walk_exit) return std::nullopt;
         cell[axis] += step[axis];
         if (cell[axis] < 0 || cell[axis] >= static_cast<std::int64_t>(size[axis]))
             return std::nullopt;

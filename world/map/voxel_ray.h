@@ -18,7 +18,10 @@ struct VoxelRayHit {
 // not be normalised. The origin's own cell is never reported, so a ray from
 // inside a block finds the next one. Empty when an input is not finite, the
 // distance is 0 or less, the direction's length is 1e-7 or less, or nothing
-// solid lies within reach. Cells off the map are air.
+// solid lies within reach, and when the origin lies off the map's sides (x or
+// y outside 0..511) or below its bottom (z 240 or more): such a ray never
+// enters the map. A ray from above the top (z below 0) enters it only going
+// down (+z).
 std::optional<VoxelRayHit> trace_first_solid(const VxlMap& map, std::array<float, 3> origin,
                                              std::array<float, 3> direction, float max_distance);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 
 #include "tests/support/temp_dir.h"
@@ -28,6 +29,37 @@ std::string pseudo_random_text(std::size_t size, unsigned seed) {
     return text;
 }
 
+// Every engine is held to the same vectors; one this processor cannot run
+// falls back to the portable code, so the x86 engine is checked for real
+// where the detection test below says the processor has it.
+constexpr Sha256Engine all_engines[] = {Sha256Engine::portable, Sha256Engine::x86_sha};
+
+std::string hex_with(Sha256Engine engine, std::string_view text) {
+    Sha256 hasher(engine);
+    hasher.update(text);
+    return to_hex(hasher.finish());
+}
+
+std::string engine_name(Sha256Engine engine) {
+    return engine == Sha256Engine::portable ? "portable" : "x86 SHA";
+}
+
+TEST(Sha256, EnginesFollowTheProcessor) {
+    // The kernel's own reading of the processor's flags.
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    if (!cpuinfo) GTEST_SKIP() << "no /proc/cpuinfo on this system";
+    bool sha_ni = false;
+    for (std::string line; std::getline(cpuinfo, line);)
+        if (line.starts_with("flags") && (line + ' ').find(" sha_ni ") != std::string::npos)
+            sha_ni = true;
+    EXPECT_TRUE(sha256_engine_available(Sha256Engine::portable));
+    EXPECT_EQ(sha256_engine_available(Sha256Engine::x86_sha), sha_ni);
+    EXPECT_EQ(fastest_sha256_engine(), sha_ni ? Sha256Engine::x86_sha : Sha256Engine::portable);
+    EXPECT_EQ(Sha256().engine(), fastest_sha256_engine());
+    EXPECT_EQ(Sha256(Sha256Engine::portable).engine(), Sha256Engine::portable);
+    EXPECT_EQ(Sha256(Sha256Engine::x86_sha).engine(), fastest_sha256_engine());
+}
+
 TEST(Sha256, PublishedVectors) {
     struct Case {
         std::string text;
@@ -46,10 +78,13 @@ TEST(Sha256, PublishedVectors) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sha256_hex(c.text), c.digest) << c.text.size();
-        Sha256 bytewise;
-        for (char ch : c.text)
-            bytewise.update(std::string_view(&ch, 1));
-        EXPECT_EQ(to_hex(bytewise.finish()), c.digest) << c.text.size();
+        for (const Sha256Engine engine : all_engines) {
+            EXPECT_EQ(hex_with(engine, c.text), c.digest) << engine_name(engine) << c.text.size();
+            Sha256 bytewise(engine);
+            for (char ch : c.text)
+                bytewise.update(std::string_view(&ch, 1));
+            EXPECT_EQ(to_hex(bytewise.finish()), c.digest) << engine_name(engine) << c.text.size();
+        }
     }
 }
 
@@ -57,26 +92,29 @@ TEST(Sha256, PaddingBoundariesMatchLibsodium) {
     for (std::size_t size :
          {0u, 1u, 55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 127u, 128u, 129u, 1000u}) {
         const std::string text = pseudo_random_text(size, static_cast<unsigned>(size));
-        EXPECT_EQ(sha256_hex(text), sodium_hex(text)) << size;
+        for (const Sha256Engine engine : all_engines)
+            EXPECT_EQ(hex_with(engine, text), sodium_hex(text)) << engine_name(engine) << size;
     }
 }
 
 TEST(Sha256, SplitsAtArbitraryPointsGiveTheSameDigest) {
     const std::string text = pseudo_random_text(1000, 7);
     const std::string expected = sodium_hex(text);
-    for (std::size_t first : {0u, 1u, 63u, 64u, 65u, 127u, 500u, 999u, 1000u}) {
-        for (std::size_t second : {0u, 1u, 64u, 200u}) {
-            if (first + second > text.size()) continue;
-            Sha256 hasher;
-            const std::string_view view(text);
-            hasher.update(view.substr(0, first));
-            hasher.update(view.substr(first, second));
-            hasher.update(std::span<const std::uint8_t>(
-                reinterpret_cast<const std::uint8_t*>(text.data() + first + second),
-                text.size() - first - second));
-            EXPECT_EQ(to_hex(hasher.finish()), expected) << first << '+' << second;
+    for (const Sha256Engine engine : all_engines)
+        for (std::size_t first : {0u, 1u, 63u, 64u, 65u, 127u, 500u, 999u, 1000u}) {
+            for (std::size_t second : {0u, 1u, 64u, 200u}) {
+                if (first + second > text.size()) continue;
+                Sha256 hasher(engine);
+                const std::string_view view(text);
+                hasher.update(view.substr(0, first));
+                hasher.update(view.substr(first, second));
+                hasher.update(std::span<const std::uint8_t>(
+                    reinterpret_cast<const std::uint8_t*>(text.data() + first + second),
+                    text.size() - first - second));
+                EXPECT_EQ(to_hex(hasher.finish()), expected)
+                    << engine_name(engine) << ' ' << first << '+' << second;
+            }
         }
-    }
 }
 
 TEST(Sha256, ToHex) {

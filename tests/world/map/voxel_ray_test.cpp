@@ -75,13 +75,6 @@ TEST(TraceFirstSolid, Hits) {
          {10, 10, 101},
          {0, 0, -1},
          0.5f},
-        {"entering the map from outside",
-         {-20.0f, 5.5f, 5.5f},
-         {1, 0, 0},
-         50,
-         {0, 5, 5},
-         {-1, 0, 0},
-         20.0f},
         {"entering from above the top",
          {10.5f, 10.5f, -30.0f},
          {0, 0, 1},
@@ -122,6 +115,18 @@ TEST(TraceFirstSolid, DiagonalRayFindsTheFirstCellOnItsPath) {
     EXPECT_EQ(hit->normal, (std::array<std::int32_t, 3>{1, 0, 0}));
 }
 
+TEST(TraceFirstSolid, FarAboveTheTopStillFindsTheCell) {
+    const VxlMap map = test_map();
+    for (const float height : {-1e10f, -1e17f, -1e30f}) {
+        const auto hit = trace_first_solid(map, {10.5f, 10.5f, height}, {0, 0, 1}, 3e38f);
+        ASSERT_TRUE(hit) << height;
+        EXPECT_EQ(hit->cell, (std::array<std::uint32_t, 3>{10, 10, 100})) << height;
+        EXPECT_EQ(hit->normal, (std::array<std::int32_t, 3>{0, 0, -1})) << height;
+        EXPECT_FLOAT_EQ(hit->point[2], 100.0f) << height;
+        EXPECT_FLOAT_EQ(hit->distance, 100.0f - height) << height;
+    }
+}
+
 TEST(TraceFirstSolid, Refusals) {
     const VxlMap map = test_map();
     struct Case {
@@ -143,6 +148,16 @@ TEST(TraceFirstSolid, Refusals) {
         {"points away from the map", {-5.0f, 10.5f, 100.5f}, {-1, 0, 0}, 1000},
         {"parallel outside the map", {600.0f, 10.5f, 100.5f}, {0, 1, 0}, 1000},
         {"leaves through the bottom", {300.5f, 300.5f, 230.0f}, {0, 0, 1}, 1000},
+        // A ray starting off the map's sides or below its bottom never enters it.
+        {"from the -x side towards the map", {-20.0f, 5.5f, 5.5f}, {1, 0, 0}, 50},
+        {"from just off the -x side", {-0.25f, 5.5f, 5.5f}, {1, 0, 0}, 50},
+        {"from the +y side towards the map", {10.5f, 512.0f, 100.5f}, {0, -1, 0}, 1000},
+        {"from below the bottom going up", {10.5f, 10.5f, 240.0f}, {0, 0, -1}, 1000},
+        {"above the top going up", {10.5f, 10.5f, -5.0f}, {0, 0, -1}, 1000},
+        {"above the top going sideways", {10.5f, 10.5f, -5.0f}, {1, 0, 0}, 1000},
+        {"far off the side", {1e30f, 5.5f, 5.5f}, {-1, 0, 0}, 3e38f},
+        {"far below", {10.5f, 10.5f, 1e30f}, {0, 0, -1}, 3e38f},
+        {"far above, off the map before the top", {10.5f, 10.5f, -1e30f}, {1, 0, 1}, 3e38f},
     };
     for (const Case& c : cases)
         EXPECT_FALSE(trace_first_solid(map, c.origin, c.direction, c.reach)) << c.name;

@@ -1,0 +1,15 @@
+#pragma once
+#include <cstddef>
+
+namespace quarrion::core {
+
+// Asks the C library's allocator to keep freed memory for reuse instead of
+// handing it back to the kernel at once: blocks up to `bytes` come from its
+// heap, and up to `bytes` of free space stays at the heap's top. A map load
+// then reuses the pages of the last one rather than faulting in fresh ones,
+// which costs far more than the work itself on some virtual machines. Call it
+// once, before the program allocates much. False where the allocator has no
+// such settings (or a sanitiser's allocator stands in for it).
+bool keep_freed_memory(std::size_t bytes);
+
+}  // namespace quarrion::core

@@ -1,0 +1,51 @@
+#include "core/allocator_policy.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace quarrion::core {
+namespace {
+
+long minor_faults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Allocates the blocks a map load does (a few large ones), writes a byte in
+// every page and frees them all; returns the page faults that cost.
+long faults_of_one_load(std::size_t page) {
+    const long before = minor_faults();
+    std::vector<std::unique_ptr<volatile char[]>> blocks;
+    for (const std::size_t size : {8u << 20, 8u << 20, 2u << 20, 5u << 20}) {
+        blocks.emplace_back(new volatile char[size]);
+        for (std::size_t at = 0; at < size; at += page)
+            blocks.back()[at] = 1;
+    }
+    blocks.clear();
+    return minor_faults() - before;
+}
+
+TEST(AllocatorPolicy, RefusesWhatTheAllocatorCannotHold) {
+    EXPECT_FALSE(keep_freed_memory(std::size_t{INT_MAX} + 1));
+}
+
+TEST(AllocatorPolicy, ASecondLoadReusesThePagesOfTheFirst) {
+    if (!keep_freed_memory(std::size_t{64} << 20))
+        GTEST_SKIP() << "this allocator takes no such settings";
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const long first = faults_of_one_load(page);
+    const long second = faults_of_one_load(page);
+    // 23 MiB of fresh pages the first time, next to none the second.
+    EXPECT_GT(first, 1000);
+    EXPECT_LT(second, first / 10);
+}
+
+}  // namespace
+}  // namespace quarrion::core
