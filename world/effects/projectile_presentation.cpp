@@ -96,7 +96,8 @@ std::array<double, 3> local_rocket_presentation_anchor(std::uint8_t tool, std::a
     const std::array<double, 3> w = {s[1] * f[2] - s[2] * f[1], s[2] * f[0] - s[0] * f[2],
                                      s[0] * f[1] - s[1] * f[0]};
     const double q = age / 0.05;
-    const double weight = q < 0.0 ? 0.0 : q > 1.0 ? 1.0 : q * q * (3.0 - 2.0 * q);
+    if (q >= 1.0) return position;
+    const double weight = q < 0.0 ? 0.0 : q * q * (3.0 - 2.0 * q);
     std::array<double, 3> out{};
     for (int i = 0; i < 3; ++i) {
         const double anchor = eye[i] + 0.5 + forward * f[i] + up * w[i] + side * s[i];
