@@ -32,7 +32,8 @@ double ms_since(Clock::time_point start) {
 }
 
 std::uint32_t surface(std::uint32_t x, std::uint32_t y) {
-    const double h = 150 + 30 * std::sin(x / 31.0) * std::cos(y / 47.0) + 12 * std::sin((x + y) / 13.0);
+    const double h =
+        150 + 30 * std::sin(x / 31.0) * std::cos(y / 47.0) + 12 * std::sin((x + y) / 13.0);
     return static_cast<std::uint32_t>(std::clamp(h, 60.0, 238.0));
 }
 
@@ -47,41 +48,50 @@ std::unique_ptr<VxlMap> generated_map() {
     return map;
 }
 
-void fill_particles(ParticleSystem& system) {
-    for (std::uint32_t i = 0; i < ParticleSystem::capacity; ++i) {
-        ParticleSpawn s;
-        const float x = static_cast<float>(64 + (i * 37) % 384);
-        const float y = static_cast<float>(64 + (i * 91) % 384);
-        s.position = {x, y, static_cast<float>(surface(std::uint32_t(x), std::uint32_t(y))) - 4.0f};
-        s.velocity = {0.02f * static_cast<float>(i % 7) - 0.06f, 0.01f * static_cast<float>(i % 5),
-                      -0.05f};
-        s.color = {200, 150, 100, 255};
-        s.size_start = 0.3f;
-        s.size_end = 0.0f;
-        s.lifetime = 1000.0f;
-        s.gravity = 0.3f;
-        s.blend = static_cast<std::uint8_t>(i % 3);
-        s.layer = static_cast<std::uint8_t>((i / 3) % 3);
-        s.atlas = static_cast<std::uint8_t>((i / 9) % 6);
-        s.columns = 8;
-        s.rows = 8;
-        s.frames_per_second = 30;
-        s.loop = 1;
-        s.collide = i % 2;
-        s.trail = i % 16 == 0 ? 1 : 0;
-        system.emit(s);
-    }
+// Particle i of the mix; every 64th leaves a trail, whose puffs take slots
+// round robin like any other emission.
+ParticleSpawn mixed_particle(std::uint32_t i) {
+    ParticleSpawn s;
+    const float x = static_cast<float>(64 + (i * 37) % 384);
+    const float y = static_cast<float>(64 + (i * 91) % 384);
+    s.position = {x, y, static_cast<float>(surface(std::uint32_t(x), std::uint32_t(y))) - 4.0f};
+    s.velocity = {0.02f * static_cast<float>(i % 7) - 0.06f, 0.01f * static_cast<float>(i % 5),
+                  -0.05f};
+    s.color = {200, 150, 100, 255};
+    s.size_start = 0.3f;
+    s.size_end = 0.0f;
+    s.lifetime = 1000.0f;
+    s.gravity = 0.3f;
+    s.blend = static_cast<std::uint8_t>(i % 3);
+    s.layer = static_cast<std::uint8_t>((i / 3) % 3);
+    s.atlas = static_cast<std::uint8_t>((i / 9) % 6);
+    s.columns = 8;
+    s.rows = 8;
+    s.frames_per_second = 30;
+    s.loop = 1;
+    s.collide = i % 2;
+    s.trail = i % 64 == 0 ? 1 : 0;
+    return s;
+}
+
+// Tops the pool up to 4,096 live particles (outside the timed frame).
+void fill_particles(ParticleSystem& system, std::uint32_t& next) {
+    while (system.live_count < ParticleSystem::capacity)
+        system.emit(mixed_particle(next++));
 }
 
 void particles_bench(const VxlMap& map) {
     constexpr int frames = 600;
     for (int repeat = 0; repeat < 3; ++repeat) {
         auto system = std::make_unique<ParticleSystem>();
-        fill_particles(*system);
+        std::uint32_t next = 0;
         double total = 0.0;
         double worst = 0.0;
         std::size_t drawn = 0;
+        std::size_t live = 0;
         for (int frame = 0; frame < frames; ++frame) {
+            fill_particles(*system, next);
+            live += system->live_count;
             const auto start = Clock::now();
             system->tick(1.0 / 60.0, map);
             system->build_draw_list({256.0f, 256.0f, 100.0f}, 600.0f, 0.5);
@@ -91,10 +101,10 @@ void particles_bench(const VxlMap& map) {
             drawn = system->instances().size();
         }
         const double mean = total / frames;
-        std::printf("particles: %zu live, %zu drawn, tick + draw list %.3f ms a frame (worst %.3f), "
-                    "%.1f %% of %.0f ms\n",
-                    static_cast<std::size_t>(system->live_count), drawn, mean, worst,
-                    100.0 * mean / budget_ms, budget_ms);
+        std::printf(
+            "particles: %zu live, %zu drawn, tick + draw list %.3f ms a frame (worst %.3f), "
+            "%.1f %% of %.0f ms\n",
+            live / frames, drawn, mean, worst, 100.0 * mean / budget_ms, budget_ms);
     }
 }
 
@@ -115,7 +125,8 @@ void terrain_effects_bench(const VxlMap& map) {
             for (std::uint32_t i = 0; i < 39; ++i) {
                 std::vector<FallingVoxel> small;
                 for (std::uint32_t k = 0; k < 27; ++k)
-                    small.push_back({10 + i * 8 + k % 3, 300 + (k / 3) % 3, 10 + k / 9, 90, 90, 90, 0});
+                    small.push_back(
+                        {10 + i * 8 + k % 3, 300 + (k / 3) % 3, 10 + k / 9, 90, 90, 90, 0});
                 sim.spawn_falling(std::move(small));
             }
             std::size_t vertices = 0;
@@ -132,11 +143,11 @@ void terrain_effects_bench(const VxlMap& map) {
             }
             (copy ? copied_ms : shared_ms) = ms_since(start) / ticks;
             if (copy)
-                std::printf("terrain effects: %zu effects (body mesh %zu vertices): shared meshes "
-                            "%.4f ms a tick (%.2f %% of %.0f ms), copied meshes %.3f ms (%.1f %%)\n",
-                            sim.effects().size(), vertices, shared_ms,
-                            100.0 * shared_ms / budget_ms, budget_ms, copied_ms,
-                            100.0 * copied_ms / budget_ms);
+                std::printf(
+                    "terrain effects: %zu effects (body mesh %zu vertices): shared meshes "
+                    "%.4f ms a tick (%.2f %% of %.0f ms), copied meshes %.3f ms (%.1f %%)\n",
+                    sim.effects().size(), vertices, shared_ms, 100.0 * shared_ms / budget_ms,
+                    budget_ms, copied_ms, 100.0 * copied_ms / budget_ms);
         }
     }
 }
@@ -165,9 +176,10 @@ void hitscan_bench(const VxlMap& map) {
                 hits += trace_first_solid(map, origin, direction, 150.0f).has_value();
         }
         const double traces_us = ms_since(start) * 1000.0 / shots;
-        std::printf("hitscan: both replicators for a 10-pellet shot %.2f us (%.2f us a pellet "
-                    "trace pair), 12 bare traces %.2f us (%.2f us a trace) [%zu]\n",
-                    both_us, both_us / 20.0, traces_us, traces_us / 12.0, hits);
+        std::printf(
+            "hitscan: both replicators for a 10-pellet shot %.2f us (%.2f us a pellet "
+            "trace pair), 12 bare traces %.2f us (%.2f us a trace) [%zu]\n",
+            both_us, both_us / 20.0, traces_us, traces_us / 12.0, hits);
     }
 }
 

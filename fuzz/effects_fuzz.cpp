@@ -59,7 +59,8 @@ const VxlMap& small_map() {
             for (std::uint32_t y = 0; y < 64; ++y) {
                 m->set_voxel(x, y, 60, {100, 120, 80, 255});
                 if (x % 16 == 0 && y % 16 == 0)
-                    for (std::uint32_t z = 40; z < 60; ++z) m->set_voxel(x, y, z, {90, 90, 90, 255});
+                    for (std::uint32_t z = 40; z < 60; ++z)
+                        m->set_voxel(x, y, z, {90, 90, 90, 255});
             }
         return m;
     }();
@@ -70,7 +71,8 @@ ParticleSpawn spawn_from(Bytes& in) {
     ParticleSpawn s;
     s.position = in.vec3();
     s.velocity = in.vec3();
-    for (auto& c : s.color) c = in.take<std::uint8_t>();
+    for (auto& c : s.color)
+        c = in.take<std::uint8_t>();
     s.spread = in.take<float>();
     s.size_start = in.take<float>();
     s.size_end = in.take<float>();
@@ -81,9 +83,9 @@ ParticleSpawn spawn_from(Bytes& in) {
     s.lifetime = in.take<float>();
     s.gravity = in.take<float>();
     s.drag = in.take<float>();
-    for (std::uint8_t* field : {&s.atlas, &s.blend, &s.layer, &s.columns, &s.rows, &s.start_frame,
-                                &s.frames_per_second, &s.animate_forward, &s.loop, &s.collide,
-                                &s.trail})
+    for (std::uint8_t* field :
+         {&s.atlas, &s.blend, &s.layer, &s.columns, &s.rows, &s.start_frame, &s.frames_per_second,
+          &s.animate_forward, &s.loop, &s.collide, &s.trail})
         *field = in.take<std::uint8_t>();
     return s;
 }
@@ -132,7 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bytes in({data, size});
     for (int command = 0; command < 64 && !in.empty(); ++command) {
         switch (in.take<std::uint8_t>() % 10) {
-            case 0: particles->emit(spawn_from(in)); break;
+            case 0:
+                particles->emit(spawn_from(in));
+                break;
             case 1: {
                 const ParticleSpawn s = spawn_from(in);
                 particles->emit_burst(s, in.take<std::uint16_t>(), in.take<std::uint32_t>());
@@ -172,10 +176,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const bool scoped = in.take<std::uint8_t>() & 1;
                 std::optional<double> spread;
                 if (in.take<std::uint8_t>() & 1) spread = in.take<double>();
-                const auto pellets = replicated_hitscan_pellets(map, origin, direction, tool, seed,
-                                                                scoped, spread);
-                const auto impacts = replicated_hitscan_impacts(map, origin, direction, tool, seed,
-                                                                scoped, spread);
+                const auto pellets =
+                    replicated_hitscan_pellets(map, origin, direction, tool, seed, scoped, spread);
+                const auto impacts =
+                    replicated_hitscan_impacts(map, origin, direction, tool, seed, scoped, spread);
                 check(impacts.size() <= pellets.size());
                 for (const TerrainImpactEvent& e : impacts)
                     effects.spawn_impact(e, TerrainImpactSoundPolicy::queue);
@@ -188,7 +192,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 effects.take_sound_events();
                 break;
             }
-            case 7: particles->set_quality_scale(in.take<float>()); break;
+            case 7:
+                particles->set_quality_scale(in.take<float>());
+                break;
             case 8: {
                 const auto camera = in.vec3();
                 const float distance = in.take<float>();

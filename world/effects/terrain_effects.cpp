@@ -179,8 +179,7 @@ bool muzzle_light_enabled(bool suppressed, std::uint8_t tool) {
     return !suppressed && weapon_flash_casts_light(tool);
 }
 
-void TerrainEffectSimulation::add_flash(const Flash& flash) {
-    flashes_.push_back(flash);
+void TerrainEffectSimulation::trim_flashes() {
     if (flashes_.size() > max_flashes)
         flashes_.erase(flashes_.begin(), flashes_.begin() + static_cast<std::ptrdiff_t>(
                                                                 flashes_.size() - max_flashes));
@@ -218,7 +217,8 @@ void TerrainEffectSimulation::spawn_weapon_flash(Vec3f position, std::uint8_t to
     f.color = {1.0f, 1.0f, 1.0f};
     f.radius = f.base_radius;
     f.intensity = f.base_intensity;
-    add_flash(f);
+    flashes_.push_back(f);
+    trim_flashes();
 }
 
 void TerrainEffectSimulation::spawn_falling(std::vector<FallingVoxel> voxels) {
@@ -438,9 +438,7 @@ void TerrainEffectSimulation::spawn_impact(const TerrainImpactEvent& event_in,
                 flashes_.push_back(s);
             }
         }
-        if (flashes_.size() > max_flashes)
-            flashes_.erase(flashes_.begin(), flashes_.begin() + static_cast<std::ptrdiff_t>(
-                                                                    flashes_.size() - max_flashes));
+        trim_flashes();
     }
 
     // 4. Debris cubes in place of particles.

@@ -100,7 +100,7 @@ public:
 private:
     void enforce_limit();
     void make_debris(const ActiveEffect& body);
-    void add_flash(const FlashLight& flash);
+    void trim_flashes();  // the oldest go beyond 16
     void add_cube_effect(std::uint8_t kind, float edge, VxlColor color,
                          std::array<float, 3> position, std::array<float, 3> velocity,
                          std::array<float, 3> spin, float lifetime);
