@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "network/protocol168/mersenne_twister.h"
 #include "network/protocol168/reader.h"
+#include "world/effects/mersenne_twister.h"
 #include "world/map/voxel_collapse.h"
 #include "world/map/vxl_map.h"
 
@@ -374,7 +374,7 @@ std::vector<DamageFootprintCell> retail_damage_footprint(std::uint8_t damage_kin
             break;
     }
     const std::uint32_t key[1] = {seed};
-    Mt19937Reference random(key);
+    world::Mt19937Reference random(key);
     const std::int32_t r = shape.radius;
     if (shape.shape == Shape::scatter) {
         cells.reserve(27);

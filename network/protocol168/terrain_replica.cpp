@@ -274,9 +274,9 @@ void Protocol168TerrainReplica::apply_damage(const DamagePacket& packet,
     event.kind = damage_impact_kind(packet.damage_kind);
     event.cell = cell;
     event.color = before.value_or(impact_air_color);
-    event.normal = normal_from_face(packet.face);
+    event.face_normal = normal_from_face(packet.face);
     event.destroyed = result.applied.destroyed;
-    event.scale = damage_impact_scale(packet.damage_kind);
+    event.radius = damage_impact_scale(packet.damage_kind);
     event.tool = damage_impact_tool(packet.damage_kind);
     impact_events.push_back(event);
 }

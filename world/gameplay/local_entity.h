@@ -3,17 +3,10 @@
 // projectiles, markers), as the world session simulates and presents it.
 #include <cstdint>
 
+#include "world/effects/retail_effects.h"
 #include "world/map/voxel_types.h"
 
 namespace quarrion::world {
-
-// A crate dropped from the sky: the world rules open the parachute below 10
-// cells above the ground and mark it near the ground below 2.
-struct CrateDropState {
-    bool parachute_open = false;
-    bool near_ground = false;
-    bool dropping = false;
-};
 
 inline constexpr std::uint8_t no_owner_player = 255;  // 128 and above: no player
 
@@ -58,7 +51,7 @@ struct LocalEntity {
     std::uint8_t own_launch = 0;
     double presentation_lift = 0.0;  // raised presentation, subtracted from z
     double drill_contact = 0.0;      // seconds left of a server-reported drill contact
-    CrateDropState crate_drop;
+    CrateDropState crate_drop;       // a crate dropped from the sky
     std::uint8_t state = 0;
     double state_timer = 0.0;
     double state_timer_2 = 0.0;

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "updater/file_util.h"
+#include "world/effects/effect_random.h"
 
 namespace quarrion::world {
 
@@ -88,13 +89,7 @@ std::uint32_t read_le32(const std::uint8_t* p) {
 }
 
 std::uint32_t mix_cell(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
-    std::uint32_t h = x * 0x9E3779B1u ^ (y * 0x85EBCA77u) ^ (z * 0xC2B2AE3Du);
-    h ^= h >> 16;
-    h *= 0x7FEB352Du;
-    h ^= h >> 15;
-    h *= 0x846CA68Bu;
-    h ^= h >> 16;
-    return h;
+    return mix_u32(x * 0x9E3779B1u ^ (y * 0x85EBCA77u) ^ (z * 0xC2B2AE3Du));
 }
 
 std::string format_error(std::uint32_t x, std::uint32_t y, std::size_t offset,

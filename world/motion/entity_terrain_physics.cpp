@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "world/effects/retail_effects.h"
 #include "world/gameplay/entity_catalog.h"
 #include "world/gameplay/local_entity.h"
 #include "world/map/vxl_map.h"
@@ -56,32 +57,24 @@ EntityTerrainStep step_entity_terrain_physics(LocalEntity& e, const EntityDefini
     if (!supported) e.anchored = false;
     e.resting = false;
 
-    // A crate on its way down from the sky.
-    if (is_crate(e.kind) && e.crate_drop.dropping) {
+    // A crate on its way down from the sky: the parachute drill runs in steps
+    // of 1/60 s, as many as the tick holds (at least one).
+    if (is_crate(e.kind) && e.crate_drop.falling) {
         const double ground = ground_below(map, e.position.x, e.position.y, e.position.z);
-        double speed = std::max(0.0, e.velocity.z) + tuning::gravity * dt;
-        double z = e.position.z + speed * dt;
-        if (z >= ground) {
-            e.position.z = ground;
-            e.velocity = {};
-            e.crate_drop = {};
-            e.resting = true;
-            step.landed = true;
-            step.landing_speed = speed;
-            return step;
+        const long steps = std::clamp(std::lround(dt * 60.0), 1L, long{tuning::max_substeps});
+        double speed = std::max(0.0, e.velocity.z);
+        for (long i = 0; i < steps; ++i) {
+            const CrateDropStep drop = step_crate_drop(e.position.z, speed, ground, e.crate_drop);
+            if (drop.braking_started) step.dropped = 1;
+            if (drop.landed) {
+                e.velocity = {};
+                e.crate_drop = {};
+                e.resting = true;
+                step.landed = true;
+                step.landing_speed = drop.landing_speed;
+                return step;
+            }
         }
-        const double height = ground - z;
-        if (!e.crate_drop.parachute_open && height < tuning::crate_parachute_height) {
-            e.crate_drop.parachute_open = true;
-            step.dropped = 1;
-        }
-        if (e.crate_drop.parachute_open && !e.crate_drop.near_ground) {
-            if (height < tuning::crate_near_ground_height)
-                e.crate_drop.near_ground = true;
-            else
-                speed *= std::pow(tuning::crate_brake_per_tick, dt * 60.0);
-        }
-        e.position.z = z;
         e.velocity = {0.0, 0.0, speed};
         return step;
     }

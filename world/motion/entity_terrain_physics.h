@@ -35,9 +35,6 @@ inline constexpr double bounce_friction = 0.6;  // of the horizontal speed
 inline constexpr double wall_keep = 0.3;        // of a horizontal speed reversed by a wall
 inline constexpr double max_substep_travel = 0.45;
 inline constexpr int max_substeps = 64;
-inline constexpr double crate_parachute_height = 10.0;
-inline constexpr double crate_near_ground_height = 2.0;
-inline constexpr double crate_brake_per_tick = 0.75;  // speed kept per 1/60 s under the canopy
 }  // namespace entity_terrain_tuning
 
 }  // namespace quarrion::world

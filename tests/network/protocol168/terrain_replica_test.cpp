@@ -186,7 +186,7 @@ TEST(TerrainReplica, DamageMakesImpactEvents) {
         std::array<float, 3> position;
         bool event;
         std::uint8_t code;
-        float scale;
+        float radius;
         std::uint8_t tool;
         std::array<std::int32_t, 3> normal;
     };
@@ -212,11 +212,11 @@ TEST(TerrainReplica, DamageMakesImpactEvents) {
         if (!c.event) continue;
         const world::TerrainImpactEvent& e = events[0];
         EXPECT_EQ(e.kind, c.code);
-        EXPECT_EQ(e.scale, c.scale);
+        EXPECT_EQ(e.radius, c.radius);
         EXPECT_EQ(e.tool, c.tool);
-        EXPECT_EQ(e.normal, c.normal);
+        EXPECT_EQ(e.face_normal, c.normal);
         EXPECT_EQ(e.color, before.value());
-        EXPECT_FALSE(e.has_exact_position);
+        EXPECT_FALSE(e.has_position);
         EXPECT_EQ(e.cell.x, std::uint32_t(std::floor(c.position[0] + 0.5f)));
         EXPECT_TRUE(replica.take_impact_events().empty());
     }

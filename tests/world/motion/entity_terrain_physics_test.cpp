@@ -114,7 +114,7 @@ TEST(EntityTerrainPhysics, CrateDropOpensItsParachuteNearTheGround) {
     LocalEntity crate;
     crate.kind = 4;
     crate.position = {20.5, 20.5, 40.0};
-    crate.crate_drop.dropping = true;
+    crate.crate_drop.falling = true;
     int dropped = 0;
     double speed_at_open = 0.0;
     EntityTerrainStep last;
@@ -126,7 +126,7 @@ TEST(EntityTerrainPhysics, CrateDropOpensItsParachuteNearTheGround) {
             EXPECT_LT(100.0 - crate.position.z, 10.0);
             EXPECT_GE(100.0 - crate.position.z, 9.0);
         }
-        if (crate.crate_drop.near_ground && !last.landed) {
+        if (crate.crate_drop.final_approach && !last.landed) {
             EXPECT_LT(100.0 - crate.position.z, 2.0);
         }
     }
@@ -134,7 +134,7 @@ TEST(EntityTerrainPhysics, CrateDropOpensItsParachuteNearTheGround) {
     EXPECT_TRUE(last.landed);
     EXPECT_EQ(crate.position.z, 100.0);
     EXPECT_LT(last.landing_speed, speed_at_open);
-    EXPECT_FALSE(crate.crate_drop.dropping);
+    EXPECT_FALSE(crate.crate_drop.falling);
     EXPECT_TRUE(crate.resting);
 }
 

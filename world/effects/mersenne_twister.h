@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <span>
 
-namespace quarrion::network {
+namespace quarrion::world {
 
 // The 32-bit Mersenne Twister MT19937 with its reference seeding by array
 // (init_by_array) and the reference 53-bit real (genrand_res53). The retail
-// damage patterns depend on exactly this sequence; std::mt19937 seeds
-// differently. A plain value on the stack (2.5 KiB), one per pattern.
+// damage patterns and the replayed hitscan pellets depend on exactly this
+// sequence; std::mt19937 seeds differently. A plain value on the stack
+// (2.5 KiB), one per pattern or shot.
 class Mt19937Reference {
 public:
     explicit Mt19937Reference(std::span<const std::uint32_t> key);
@@ -25,4 +26,4 @@ private:
     std::uint32_t index = 625;
 };
 
-}  // namespace quarrion::network
+}  // namespace quarrion::world

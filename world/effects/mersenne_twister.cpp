@@ -1,8 +1,8 @@
-#include "network/protocol168/mersenne_twister.h"
+#include "world/effects/mersenne_twister.h"
 
 #include <algorithm>
 
-namespace quarrion::network {
+namespace quarrion::world {
 
 namespace {
 constexpr std::uint32_t n = 624;
@@ -71,4 +71,4 @@ double Mt19937Reference::next_res53() {
     return (a * 67108864.0 + b) * (1.0 / 9007199254740992.0);
 }
 
-}  // namespace quarrion::network
+}  // namespace quarrion::world

@@ -1,10 +1,11 @@
-#include "network/protocol168/mersenne_twister.h"
+#include "world/effects/mersenne_twister.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 
-namespace quarrion::network {
+namespace quarrion::world {
 namespace {
 
 // Golden values of the reference generator, printed once by
@@ -38,18 +39,32 @@ TEST(Mt19937Reference, MatchesTheReferenceSeedingAndRealsForOneWordKeys) {
 }
 
 TEST(Mt19937Reference, KeepsStepsAcrossTheStateBoundary) {
-    // 624 words make one twist; drawing past several of them must stay in
-    // [0, 1) and two generators with the same key must agree.
+    // Each real takes two words, so draw 312 is the first after the second
+    // twist and draw 624 the first after the third. Golden values printed by
+    //   python3 -c 'import random; r = random.Random(42);
+    //   v = [r.random() for _ in range(626)]; print([v[i].hex() for i in (311, 312, 313, 623,
+    //   624, 625)])'
+    const std::pair<int, double> golden[] = {
+        {311, 0x1.ae3c9bae9bec0p-3}, {312, 0x1.ff0972aabc25cp-3}, {313, 0x1.a50aecb5155d8p-4},
+        {623, 0x1.e9b23b7c5ae80p-4}, {624, 0x1.125cc2fcdb2d8p-1}, {625, 0x1.863db76c2ba3cp-1},
+    };
     const std::uint32_t key[1] = {42};
-    Mt19937Reference a(key);
-    Mt19937Reference b(key);
-    for (int i = 0; i < 3000; ++i) {
-        const double value = a.next_res53();
+    Mt19937Reference random(key);
+    int drawn = 0;
+    for (const auto& [index, expected] : golden) {
+        double value = 0.0;
+        while (drawn <= index) {
+            value = random.next_res53();
+            ++drawn;
+        }
+        EXPECT_EQ(value, expected) << "draw " << index;
+    }
+    for (; drawn < 3000; ++drawn) {
+        const double value = random.next_res53();
         ASSERT_GE(value, 0.0);
         ASSERT_LT(value, 1.0);
-        ASSERT_EQ(value, b.next_res53());
     }
 }
 
 }  // namespace
-}  // namespace quarrion::network
+}  // namespace quarrion::world
