@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 
 #include "world/map/vxl_map.h"
@@ -264,6 +265,41 @@ std::optional<EmissiveAppearance> london_shapes(const EmissivePalette& palette, 
     return std::nullopt;
 }
 
+EmissiveAppearance swatch_appearance(const EmissiveSwatch& s) {
+    const Rgb surface = s.surface_color.value_or(s.color);
+    const Rgb light = s.light_color.value_or(surface);
+    return {s.intensity, with_fourth(surface, 255), with_fourth(light, 255)};
+}
+
+}  // namespace
+
+// Which shaped emitters a palette has: only two palettes have any.
+enum class EmissiveShapes : std::uint8_t { none, city_of_chicago, london };
+
+namespace {
+
+EmissiveShapes shapes_of(const EmissivePalette& palette) {
+    if (palette.name == "CityOfChicago") return EmissiveShapes::city_of_chicago;
+    if (palette.name == "London") return EmissiveShapes::london;
+    return EmissiveShapes::none;
+}
+
+std::optional<EmissiveAppearance> shaped_appearance(EmissiveShapes shapes,
+                                                    const EmissivePalette& palette,
+                                                    const VxlMap& map, std::uint32_t x,
+                                                    std::uint32_t y, std::uint32_t z,
+                                                    VxlColor color) {
+    switch (shapes) {
+        case EmissiveShapes::city_of_chicago:
+            return chicago_shapes(map, x, y, z, color);
+        case EmissiveShapes::london:
+            return london_shapes(palette, map, x, y, z, color);
+        case EmissiveShapes::none:
+            break;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 EmissivePalette emissive_palette_for(std::string_view map_name) {
@@ -289,10 +325,7 @@ std::optional<EmissiveAppearance> emissive_appearance(const EmissivePalette& pal
         bool match = true;
         for (std::size_t i = 0; i < 3 && match; ++i)
             match = std::abs(int{rgb[i]} - int{s.color[i]}) <= s.tolerance;
-        if (!match) continue;
-        const Rgb surface = s.surface_color.value_or(s.color);
-        const Rgb light = s.light_color.value_or(surface);
-        return EmissiveAppearance{s.intensity, with_fourth(surface, 255), with_fourth(light, 255)};
+        if (match) return swatch_appearance(s);
     }
     return std::nullopt;
 }
@@ -302,9 +335,35 @@ std::optional<EmissiveAppearance> emissive_appearance_at(const EmissivePalette& 
                                                          std::uint32_t y, std::uint32_t z,
                                                          VxlColor color) {
     if (std::optional<EmissiveAppearance> a = emissive_appearance(palette, color)) return a;
-    if (palette.name == "CityOfChicago") return chicago_shapes(map, x, y, z, color);
-    if (palette.name == "London") return london_shapes(palette, map, x, y, z, color);
-    return std::nullopt;
+    return shaped_appearance(shapes_of(palette), palette, map, x, y, z, color);
+}
+
+EmissiveMatcher::EmissiveMatcher(const EmissivePalette& palette)
+    : palette_(palette), shapes_(shapes_of(palette)), indexed_(palette.swatches.size() <= 64) {
+    if (!indexed_) return;
+    for (std::size_t i = 0; i < palette_.swatches.size(); ++i) {
+        const EmissiveSwatch& s = palette_.swatches[i];
+        for (std::size_t channel = 0; channel < 3; ++channel) {
+            const int low = std::max(0, int{s.color[channel]} - int{s.tolerance});
+            const int high = std::min(255, int{s.color[channel]} + int{s.tolerance});
+            for (int v = low; v <= high; ++v)
+                accepts_[channel][static_cast<std::size_t>(v)] |= std::uint64_t{1} << i;
+        }
+    }
+}
+
+std::optional<EmissiveAppearance> EmissiveMatcher::appearance(VxlColor color) const {
+    if (!indexed_) return emissive_appearance(palette_, color);
+    const std::uint64_t all = accepts_[0][color.r] & accepts_[1][color.g] & accepts_[2][color.b];
+    if (all == 0) return std::nullopt;
+    return swatch_appearance(palette_.swatches[static_cast<std::size_t>(std::countr_zero(all))]);
+}
+
+std::optional<EmissiveAppearance> EmissiveMatcher::appearance_at(const VxlMap& map, std::uint32_t x,
+                                                                 std::uint32_t y, std::uint32_t z,
+                                                                 VxlColor color) const {
+    if (std::optional<EmissiveAppearance> a = appearance(color)) return a;
+    return shaped_appearance(shapes_, palette_, map, x, y, z, color);
 }
 
 std::uint32_t london_underground_strip(const VxlMap& map, std::uint32_t x, std::uint32_t y,

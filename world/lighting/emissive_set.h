@@ -3,6 +3,7 @@
 // the maps whose lamps, signs and windows are recognised by the voxels around
 // them. Pure functions of their arguments and constant tables: any thread may
 // call them while nobody edits the map.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -12,6 +13,7 @@
 namespace quarrion::world {
 
 class VxlMap;
+enum class EmissiveShapes : std::uint8_t;
 
 // The palette named exactly `map_name` (case matters); otherwise one with that
 // name, no swatches and gain 2.2.
@@ -30,6 +32,28 @@ std::optional<EmissiveAppearance> emissive_appearance_at(const EmissivePalette& 
                                                          const VxlMap& map, std::uint32_t x,
                                                          std::uint32_t y, std::uint32_t z,
                                                          VxlColor color);
+
+// The same decision as emissive_appearance_at, with the swatch test turned
+// into three table lookups: for the loops that ask for every voxel of a map
+// or a chunk. Holds a copy of the palette (its swatches must outlive it).
+class EmissiveMatcher {
+public:
+    explicit EmissiveMatcher(const EmissivePalette& palette);
+
+    bool empty() const { return palette_.swatches.empty(); }
+    std::optional<EmissiveAppearance> appearance(VxlColor color) const;
+    std::optional<EmissiveAppearance> appearance_at(const VxlMap& map, std::uint32_t x,
+                                                    std::uint32_t y, std::uint32_t z,
+                                                    VxlColor color) const;
+
+private:
+    EmissivePalette palette_;
+    EmissiveShapes shapes_;
+    // Per channel and value, bit i set when swatch i accepts that value; used
+    // while the palette has at most 64 swatches.
+    std::array<std::array<std::uint64_t, 256>, 3> accepts_{};
+    bool indexed_ = false;
+};
 
 // The length of the run of lamp-white cells through (x, y, z) along (dx, dy),
 // counting up to six cells on each side: 1 + left + right.

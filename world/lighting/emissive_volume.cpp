@@ -81,6 +81,7 @@ bool occluded(const VxlMap& map, const std::array<float, 3>& m,
 }
 
 void add_glowing_voxels(const VxlMap& map, const EmissivePalette& palette, Sums& sums) {
+    const EmissiveMatcher matcher(palette);
     for (std::uint32_t y = 0; y < limits::length; ++y) {
         for (std::uint32_t x = 0; x < limits::width; ++x) {
             if (map.surface_z(x, y) >= limits::depth) continue;
@@ -94,7 +95,7 @@ void add_glowing_voxels(const VxlMap& map, const EmissivePalette& palette, Sums&
                     const std::optional<VxlColor> color = map.color(x, y, z);
                     if (!color) continue;
                     const std::optional<EmissiveAppearance> a =
-                        emissive_appearance_at(palette, map, x, y, z, *color);
+                        matcher.appearance_at(map, x, y, z, *color);
                     if (!a) continue;
                     const float scale = static_cast<float>(a->intensity) / 255.0f / 255.0f;
                     sums.add(voxel_cell_index(x, y, z),

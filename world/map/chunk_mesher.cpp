@@ -98,10 +98,10 @@ struct Glow {
     std::array<std::uint8_t, 4> light{};  // red, green, blue, intensity
 };
 
-Glow voxel_glow(const ChunkMesherConfig& config, const VxlMap& map, std::uint32_t x,
-                std::uint32_t y, std::uint32_t z, VxlColor color) {
-    if (!palette_is_empty(config.emissive_palette)) {
-        if (const auto a = emissive_appearance_at(config.emissive_palette, map, x, y, z, color)) {
+Glow voxel_glow(const ChunkMesherConfig& config, const EmissiveMatcher& matcher, const VxlMap& map,
+                std::uint32_t x, std::uint32_t y, std::uint32_t z, VxlColor color) {
+    if (!matcher.empty()) {
+        if (const auto a = matcher.appearance_at(map, x, y, z, color)) {
             return {true,
                     {a->surface_color.r, a->surface_color.g, a->surface_color.b},
                     {a->light_color.r, a->light_color.g, a->light_color.b, a->intensity}};
@@ -141,6 +141,7 @@ ChunkMesh ChunkMesher::mesh(const VxlMap& map, ChunkKey key) const {
         occlusion_shade[i] = std::clamp(config_.shading[6 + i], 0.0f, 1.0f);
     const StaticLightField* lights = config_.static_lights;
     const bool lit = lights != nullptr && !lights->lights().empty();
+    const EmissiveMatcher matcher(config_.emissive_palette);
     const ColumnBits all_solid = {~0ull, ~0ull, ~0ull, ~0ull};
 
     Neighbourhood hood;
@@ -181,7 +182,7 @@ ChunkMesh ChunkMesher::mesh(const VxlMap& map, ChunkKey key) const {
                         w * 64 + static_cast<std::uint32_t>(std::countr_zero(any));
                     any &= any - 1;
                     const std::uint32_t packed = map.packed_color(x, y, z);
-                    const Glow glow = voxel_glow(config_, map, x, y, z, unpacked(packed));
+                    const Glow glow = voxel_glow(config_, matcher, map, x, y, z, unpacked(packed));
                     for (std::size_t f = 0; f < 6; ++f) {
                         if (!((exposed[f][w] >> (z & 63)) & 1u)) continue;
                         // The sea floor's top shows the base colour, not the voxel.

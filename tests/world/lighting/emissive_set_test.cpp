@@ -68,6 +68,53 @@ TEST(EmissiveSet, SwatchMatches) {
     }
 }
 
+TEST(EmissiveSet, MatcherAgreesWithTheSwatchRule) {
+    // Colours around every swatch of every palette, at and past its tolerance.
+    std::vector<VxlColor> colors;
+    for (const char* name :
+         {"TokyoNeon", "SpookyMansion", "CityOfChicago", "Atlantis", "London", "Invasion"}) {
+        for (const EmissiveSwatch& s : emissive_palette_for(name).swatches) {
+            for (const int d : {-7, -6, -5, -4, -1, 0, 1, 4, 5, 6, 7}) {
+                for (std::size_t channel = 0; channel < 3; ++channel) {
+                    std::array<int, 3> c = {s.color[0], s.color[1], s.color[2]};
+                    c[channel] = std::clamp(c[channel] + d, 0, 255);
+                    colors.push_back({static_cast<std::uint8_t>(c[0]),
+                                      static_cast<std::uint8_t>(c[1]),
+                                      static_cast<std::uint8_t>(c[2]), 3});
+                }
+            }
+        }
+    }
+    // A palette past the 64 swatches the tables hold falls back to the rule.
+    std::vector<EmissiveSwatch> many;
+    for (int i = 0; i < 70; ++i)
+        many.push_back({{static_cast<std::uint8_t>(i * 3), 10, 10},
+                        1,
+                        static_cast<std::uint8_t>(i),
+                        std::nullopt,
+                        std::nullopt});
+    EmissivePalette custom{"custom", many, 2.2f};
+    for (int i = 0; i < 256; ++i)
+        colors.push_back({static_cast<std::uint8_t>(i), 10, 11, 0});
+
+    VxlMap map;
+    for (const char* name : {"TokyoNeon", "SpookyMansion", "CityOfChicago", "Atlantis", "London",
+                             "Invasion", "NoSuchMap"}) {
+        const EmissivePalette p = emissive_palette_for(name);
+        const EmissiveMatcher matcher(p);
+        EXPECT_EQ(matcher.empty(), palette_is_empty(p));
+        for (const VxlColor c : colors) {
+            ASSERT_EQ(matcher.appearance(c), emissive_appearance(p, c))
+                << name << " " << int{c.r} << "," << int{c.g} << "," << int{c.b};
+            ASSERT_EQ(matcher.appearance_at(map, 1, 1, 1, c),
+                      emissive_appearance_at(p, map, 1, 1, 1, c));
+        }
+    }
+    const EmissiveMatcher custom_matcher(custom);
+    for (const VxlColor c : colors)
+        ASSERT_EQ(custom_matcher.appearance(c), emissive_appearance(custom, c));
+}
+
 // A row of lamp-white voxels at z 231 from x = 200 inside the strip zone.
 void put_strip(VxlMap& map, std::uint32_t length) {
     for (std::uint32_t i = 0; i < length; ++i)
