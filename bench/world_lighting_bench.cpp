@@ -5,13 +5,13 @@
 // rebuild and the minimap build beside copies of their 256 KiB and 1 MiB; and
 // a full mesh of the 1,024 chunks with 2,048 static lights and without.
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "bench/best_of.h"
 #include "bench/generated_map.h"
 #include "world/lighting/emissive_set.h"
 #include "world/lighting/emissive_volume.h"
@@ -24,18 +24,7 @@
 namespace {
 
 using namespace quarrion::world;
-using Clock = std::chrono::steady_clock;
-
-template <typename F>
-double best_of(int runs, F&& f) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
+using quarrion::bench::best_of;
 
 // Keeps a copy from being optimised away.
 volatile std::uint8_t sink = 0;

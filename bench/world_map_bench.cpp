@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/best_of.h"
 #include "bench/generated_map.h"
 #include "world/map/chunk_mesher.h"
 #include "world/map/voxel_collapse.h"
@@ -23,22 +24,9 @@
 namespace {
 
 using namespace quarrion::world;
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-template <typename F>
-double best_of(int runs, F&& f) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        f();
-        best = std::min(best, seconds_since(start));
-    }
-    return best;
-}
+using quarrion::bench::best_of;
+using quarrion::bench::Clock;
+using quarrion::bench::seconds_since;
 
 }  // namespace
 

@@ -87,10 +87,10 @@ StaticLightField::Window StaticLightField::window(float x, float y) const {
             bucket_coordinate(double{y} - reach), bucket_coordinate(double{y} + reach)};
 }
 
-LightRgb StaticLightField::sample(float x, float y, float z) const {
-    LightRgb sum{};
-    if (lights_.empty() || buckets_.empty()) return sum;
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return sum;
+template <typename Visit>
+void StaticLightField::for_each_reaching(float x, float y, float z, Visit&& visit) const {
+    if (lights_.empty() || buckets_.empty()) return;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
     const Window w = window(x, y);
     for (std::uint32_t row = w.first_row; row <= w.last_row; ++row) {
         for (std::uint32_t column = w.first_column; column <= w.last_column; ++column) {
@@ -98,15 +98,21 @@ LightRgb StaticLightField::sample(float x, float y, float z) const {
                 const StaticLight& l = lights_[index];
                 const float d2 = squared_distance(l, x, y, z);
                 const float r2 = l.radius * l.radius;
-                if (d2 >= r2) continue;
-                const float t = std::sqrt(d2 / r2);
-                const float weight = (1.0f - t) * (1.0f - t);
-                sum[0] += weight * static_cast<float>(l.color.r) / 255.0f;
-                sum[1] += weight * static_cast<float>(l.color.g) / 255.0f;
-                sum[2] += weight * static_cast<float>(l.color.b) / 255.0f;
+                if (d2 < r2) visit(index, l, d2, r2);
             }
         }
     }
+}
+
+LightRgb StaticLightField::sample(float x, float y, float z) const {
+    LightRgb sum{};
+    for_each_reaching(x, y, z, [&](std::uint16_t, const StaticLight& l, float d2, float r2) {
+        const float t = std::sqrt(d2 / r2);
+        const float weight = (1.0f - t) * (1.0f - t);
+        sum[0] += weight * static_cast<float>(l.color.r) / 255.0f;
+        sum[1] += weight * static_cast<float>(l.color.g) / 255.0f;
+        sum[2] += weight * static_cast<float>(l.color.b) / 255.0f;
+    });
     for (float& channel : sum)
         channel = std::clamp(channel, 0.0f, 1.0f);
     return sum;
@@ -114,31 +120,20 @@ LightRgb StaticLightField::sample(float x, float y, float z) const {
 
 StrongestStaticLight StaticLightField::strongest(float x, float y, float z) const {
     StrongestStaticLight best;
-    if (lights_.empty() || buckets_.empty()) return best;
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return best;
     std::size_t best_index = 0;
-    const Window w = window(x, y);
-    for (std::uint32_t row = w.first_row; row <= w.last_row; ++row) {
-        for (std::uint32_t column = w.first_column; column <= w.last_column; ++column) {
-            for (const std::uint16_t index : buckets_[std::size_t{row} * grid_side + column]) {
-                const StaticLight& l = lights_[index];
-                const float d2 = squared_distance(l, x, y, z);
-                const float r2 = l.radius * l.radius;
-                if (d2 >= r2) continue;
-                const float weight = std::clamp(1.0f - d2 / r2, 0.0f, 1.0f);
-                const bool better = !best.found || weight > best.weight ||
-                                    (weight == best.weight && index > best_index);
-                if (!better) continue;
-                best = {static_cast<float>(l.color.r) / 255.0f,
-                        static_cast<float>(l.color.g) / 255.0f,
-                        static_cast<float>(l.color.b) / 255.0f,
-                        weight,
-                        center_of(l),
-                        true};
-                best_index = index;
-            }
-        }
-    }
+    for_each_reaching(x, y, z, [&](std::uint16_t index, const StaticLight& l, float d2, float r2) {
+        const float weight = std::clamp(1.0f - d2 / r2, 0.0f, 1.0f);
+        const bool better =
+            !best.found || weight > best.weight || (weight == best.weight && index > best_index);
+        if (!better) return;
+        best = {static_cast<float>(l.color.r) / 255.0f,
+                static_cast<float>(l.color.g) / 255.0f,
+                static_cast<float>(l.color.b) / 255.0f,
+                weight,
+                center_of(l),
+                true};
+        best_index = index;
+    });
     return best;
 }
 

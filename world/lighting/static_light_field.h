@@ -90,6 +90,11 @@ private:
         std::uint32_t first_column = 0, last_column = 0, first_row = 0, last_row = 0;
     };
     Window window(float x, float y) const;
+    // Calls visit(index, light, d^2, r^2) for each light of the point's window
+    // that reaches it, in window order; none for an empty field or a point
+    // that is not finite.
+    template <typename Visit>
+    void for_each_reaching(float x, float y, float z, Visit&& visit) const;
 
     std::vector<StaticLight> lights_;
     std::vector<std::vector<std::uint16_t>> buckets_;
