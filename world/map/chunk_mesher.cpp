@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "world/lighting/emissive_set.h"
+#include "world/lighting/static_light_field.h"
 #include "world/map/vxl_map.h"
 
 namespace quarrion::world {
@@ -80,17 +82,42 @@ std::uint8_t scale_channel(std::uint8_t c, float s) {
     return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
 }
 
-const EmissiveSwatch* match_swatch(const EmissivePalette& palette, std::uint32_t packed) {
-    const std::array<std::int32_t, 3> rgb = {static_cast<std::int32_t>((packed >> 16) & 0xFF),
-                                             static_cast<std::int32_t>((packed >> 8) & 0xFF),
-                                             static_cast<std::int32_t>(packed & 0xFF)};
-    for (const EmissiveSwatch& s : palette.swatches) {
-        bool match = true;
-        for (std::size_t i = 0; i < 3 && match; ++i)
-            match = std::abs(rgb[i] - static_cast<std::int32_t>(s.color[i])) <= s.tolerance;
-        if (match) return &s;
+VxlColor unpacked(std::uint32_t packed) {
+    return {static_cast<std::uint8_t>(packed >> 16), static_cast<std::uint8_t>(packed >> 8),
+            static_cast<std::uint8_t>(packed), static_cast<std::uint8_t>(packed >> 24)};
+}
+
+std::uint8_t light_byte(float v) {
+    return static_cast<std::uint8_t>(std::clamp(std::round(v * 255.0f), 0.0f, 255.0f));
+}
+
+// How one voxel glows: from the palette, or as a static light's own cell.
+struct Glow {
+    bool on = false;
+    std::array<std::uint8_t, 3> surface{};
+    std::array<std::uint8_t, 4> light{};  // red, green, blue, intensity
+};
+
+Glow voxel_glow(const ChunkMesherConfig& config, const EmissiveMatcher& matcher, const VxlMap& map,
+                std::uint32_t x, std::uint32_t y, std::uint32_t z, VxlColor color) {
+    if (!matcher.empty()) {
+        if (const auto a = matcher.appearance_at(map, x, y, z, color)) {
+            return {true,
+                    {a->surface_color.r, a->surface_color.g, a->surface_color.b},
+                    {a->light_color.r, a->light_color.g, a->light_color.b, a->intensity}};
+        }
     }
-    return nullptr;
+    const StaticLightField* lights = config.static_lights;
+    if (lights && lights->has_light_at(x, y, z)) {
+        // At its own centre a light outweighs every other light.
+        const StrongestStaticLight l =
+            lights->strongest(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f,
+                              static_cast<float>(z) + 0.5f);
+        return {true,
+                {color.r, color.g, color.b},
+                {light_byte(l.red), light_byte(l.green), light_byte(l.blue), 255}};
+    }
+    return {};
 }
 
 }  // namespace
@@ -112,7 +139,9 @@ ChunkMesh ChunkMesher::mesh(const VxlMap& map, ChunkKey key) const {
     std::array<float, 4> occlusion_shade{};
     for (std::size_t i = 0; i < 4; ++i)
         occlusion_shade[i] = std::clamp(config_.shading[6 + i], 0.0f, 1.0f);
-    const bool glow = !config_.emissive_palette.swatches.empty();
+    const StaticLightField* lights = config_.static_lights;
+    const bool lit = lights != nullptr && !lights->lights().empty();
+    const EmissiveMatcher matcher(config_.emissive_palette);
     const ColumnBits all_solid = {~0ull, ~0ull, ~0ull, ~0ull};
 
     Neighbourhood hood;
@@ -153,10 +182,13 @@ ChunkMesh ChunkMesher::mesh(const VxlMap& map, ChunkKey key) const {
                         w * 64 + static_cast<std::uint32_t>(std::countr_zero(any));
                     any &= any - 1;
                     const std::uint32_t packed = map.packed_color(x, y, z);
+                    const Glow glow = voxel_glow(config_, matcher, map, x, y, z, unpacked(packed));
                     for (std::size_t f = 0; f < 6; ++f) {
                         if (!((exposed[f][w] >> (z & 63)) & 1u)) continue;
+                        // The sea floor's top shows the base colour, not the voxel.
+                        const bool base_face = f == voxel_face::top && z == limits::bottom_z;
                         std::uint32_t face_color = packed;
-                        if (f == voxel_face::top && z == limits::bottom_z) {
+                        if (base_face) {
                             const VxlColor b = config_.base_color;
                             face_color = (std::uint32_t{b.a} << 24) | (std::uint32_t{b.r} << 16) |
                                          (std::uint32_t{b.g} << 8) | b.b;
@@ -168,15 +200,17 @@ ChunkMesh ChunkMesher::mesh(const VxlMap& map, ChunkKey key) const {
                             static_cast<std::uint8_t>(face_color >> 24)};
                         std::uint8_t lighting = config_.legacy_lighting ? 1 : 0;
                         std::array<std::uint8_t, 4> color2{};
-                        if (glow) {
-                            if (const EmissiveSwatch* s =
-                                    match_swatch(config_.emissive_palette, face_color)) {
-                                const auto surface = s->surface_color.value_or(s->color);
-                                const auto light = s->light_color.value_or(surface);
-                                color0 = {surface[0], surface[1], surface[2], color0[3]};
-                                color2 = {light[0], light[1], light[2], s->intensity};
-                                lighting = 2;
-                            }
+                        if (glow.on && !base_face) {
+                            color0 = {glow.surface[0], glow.surface[1], glow.surface[2], color0[3]};
+                            color2 = glow.light;
+                            lighting = 2;
+                        } else if (lit) {
+                            const auto& n = voxel_face::normals[f];
+                            const LightRgb l = lights->sample(
+                                static_cast<float>(x) + 0.5f + 0.5f * static_cast<float>(n[0]),
+                                static_cast<float>(y) + 0.5f + 0.5f * static_cast<float>(n[1]),
+                                static_cast<float>(z) + 0.5f + 0.5f * static_cast<float>(n[2]));
+                            color2 = {light_byte(l[0]), light_byte(l[1]), light_byte(l[2]), 0};
                         }
                         const float face_shade = config_.shading[f];
                         std::array<std::uint8_t, 4> codes{};

@@ -14,9 +14,12 @@ struct ChunkMesherConfig {
     std::uint32_t chunk_size = 16;  // columns per chunk edge; 0 counts as 16
     // Colour of the top faces of the bottom row (the sea floor of the map).
     VxlColor base_color{18, 67, 94, 255};
-    EmissivePalette emissive_palette;  // empty: nothing glows
-    // The session's static lights; held for the lighting passes, not read by
-    // the mesher itself. May be null.
+    // Glowing voxels, by swatch and by the shaped emitters of its map; empty:
+    // nothing glows.
+    EmissivePalette emissive_palette;
+    // The session's static lights, sampled at every visible face; a light's
+    // own cell glows in its colour. May be null (models always leave it so);
+    // the field must not change while a mesh is made.
     const StaticLightField* static_lights = nullptr;
     // Compatibility shading: face and occlusion shades are baked into color0.
     bool legacy_lighting = false;

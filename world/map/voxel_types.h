@@ -120,8 +120,12 @@ inline constexpr std::array<std::array<std::array<std::int32_t, 3>, 4>, 6> corne
 //   color1     face number 0..5, ambient-occlusion code 0..3 (number of solid
 //              cells around the corner, 3 when both sides are solid), lighting
 //              code 0..3 (0 plain, 1 legacy lighting baked into color0,
-//              2 emissive), emissive intensity 0..255
-//   color2     emissive light colour red, green, blue, then the intensity
+//              2 emissive: a glowing voxel or a static light's own cell),
+//              emissive intensity 0..255 (0 unless emissive)
+//   color2     emissive faces: the light colour red, green, blue, then the
+//              intensity (255 for a light's cell). Other terrain faces: the
+//              static light reaching the face centre, red, green, blue as
+//              round(255 * light), then 0; all zero without static lights
 //   texcoord0  face shade, occlusion shade, their product, 0
 //   texcoord1  occlusion shade in 0..1
 // Effect and preview meshes leave everything but position, color0, the face

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "tests/world/map/vxl_fixtures.h"
+#include "world/lighting/emissive_set.h"
+#include "world/lighting/static_light_field.h"
 #include "world/map/vxl_map.h"
 
 namespace quarrion::world {
@@ -203,6 +205,77 @@ TEST(ChunkMesher, EmissiveSwatchesGlow) {
         }
     }
     EXPECT_EQ(glowing, 24);
+}
+
+TEST(ChunkMesher, ShapedEmittersGlowThroughThePalette) {
+    VxlMap map;
+    map.set_voxel(40, 40, 150, VxlColor{232, 254, 254, 5});  // a London high lamp
+    map.set_voxel(44, 40, 150, VxlColor{232, 254, 254, 5});
+    ChunkMesherConfig config;
+    config.emissive_palette = emissive_palette_for("London");
+    ChunkMesh mesh = ChunkMesher(config).mesh(map, {2, 2});
+    ASSERT_EQ(mesh.vertices.size(), 2u * 6 * 4);
+    for (const ChunkVertex& v : mesh.vertices) {
+        EXPECT_EQ(v.color1[2], 2);
+        EXPECT_EQ(v.color1[3], 255);
+        EXPECT_EQ(v.color0, (std::array<std::uint8_t, 4>{255, 245, 200, 5}));
+        EXPECT_EQ(v.color2, (std::array<std::uint8_t, 4>{255, 199, 88, 255}));
+    }
+    config.emissive_palette = emissive_palette_for("london");
+    mesh = ChunkMesher(config).mesh(map, {2, 2});
+    for (const ChunkVertex& v : mesh.vertices)
+        EXPECT_EQ(v.color1[2], 0);
+}
+
+TEST(ChunkMesher, StaticLightsReachFacesWithinTheirRadius) {
+    VxlMap map;
+    for (std::uint32_t y = 32; y < 48; ++y)
+        for (std::uint32_t x = 32; x < 48; ++x)
+            map.set_voxel(x, y, 100, VxlColor{60, 60, 60, 1});
+    map.set_voxel(40, 40, 99, VxlColor{90, 80, 70, 1});  // the light block itself
+    StaticLightField lights;
+    ASSERT_TRUE(lights.add({40, 40, 99, {255, 128, 0, 0}, 5.0f}));
+    ChunkMesherConfig config;
+    config.static_lights = &lights;
+    const ChunkMesh mesh = ChunkMesher(config).mesh(map, {2, 2});
+    expect_well_formed(mesh);
+    int lit = 0, dark = 0, own = 0;
+    for (std::size_t i = 0; i < mesh.vertices.size(); i += 4) {
+        const std::uint8_t f = mesh.vertices[i].color1[0];
+        const auto& n = voxel_face::normals[f];
+        std::array<float, 3> centre{};
+        for (std::size_t a = 0; a < 3; ++a) {
+            float low = mesh.vertices[i].position[a];
+            for (std::size_t k = 1; k < 4; ++k)
+                low = std::min(low, mesh.vertices[i + k].position[a]);
+            const float cell = low - (n[a] > 0 ? 1.0f : 0.0f);
+            centre[a] = cell + 0.5f + 0.5f * static_cast<float>(n[a]);
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            const ChunkVertex& v = mesh.vertices[i + k];
+            if (centre[2] < 100.0f) {  // a face of the light block
+                EXPECT_EQ(v.color1[2], 2);
+                EXPECT_EQ(v.color0, (std::array<std::uint8_t, 4>{90, 80, 70, 1}));
+                EXPECT_EQ(v.color2, (std::array<std::uint8_t, 4>{255, 128, 0, 255}));
+                own += k == 0;
+                continue;
+            }
+            const LightRgb l = lights.sample(centre[0], centre[1], centre[2]);
+            const float dx = centre[0] - 40.5f, dy = centre[1] - 40.5f, dz = centre[2] - 99.5f;
+            const bool reached = dx * dx + dy * dy + dz * dz < 25.0f;
+            EXPECT_EQ(v.color1[2], 0);
+            EXPECT_EQ(v.color1[3], 0);
+            EXPECT_EQ(v.color2, (std::array<std::uint8_t, 4>{
+                                    static_cast<std::uint8_t>(std::lround(l[0] * 255.0f)),
+                                    static_cast<std::uint8_t>(std::lround(l[1] * 255.0f)),
+                                    static_cast<std::uint8_t>(std::lround(l[2] * 255.0f)), 0}));
+            EXPECT_EQ(v.color2[0] > 0, reached) << centre[0] << " " << centre[1];
+            if (k == 0) ++(reached ? lit : dark);
+        }
+    }
+    EXPECT_EQ(own, 5);  // the block's bottom face lies on the floor
+    EXPECT_GT(lit, 40);
+    EXPECT_GT(dark, 100);
 }
 
 TEST(ChunkMesher, LoadedGroundAndAHoleInIt) {

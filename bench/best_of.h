@@ -1,0 +1,27 @@
+#pragma once
+// Timing helpers of the benchmark programs: the machine is shared, so each
+// figure is the fastest of several runs.
+#include <algorithm>
+#include <chrono>
+
+namespace quarrion::bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The fastest of `runs` calls of f, in seconds.
+template <typename F>
+double best_of(int runs, F&& f) {
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        f();
+        best = std::min(best, seconds_since(start));
+    }
+    return best;
+}
+
+}  // namespace quarrion::bench
