@@ -14,8 +14,8 @@ TEST(DesignCanvas, ValidityAndSubpixelSize) {
         bool valid;
     };
     const Case cases[] = {
-        {800, 600, 8, true},      {0, 600, 8, false},       {800, 600, 0, false},
-        {800, -1, 8, false},      {800, 600, 3000000, false},  // 2^31-1 / 3e6 = 715 < 800
+        {800, 600, 8, true},       {0, 600, 8, false},         {800, 600, 0, false},
+        {800, -1, 8, false},       {800, 600, 3000000, false},  // 2^31-1 / 3e6 = 715 < 800
         {800, 600, 2684354, true},
     };
     for (const Case& c : cases) {
@@ -84,7 +84,10 @@ TEST(DesignCanvas, CanvasTextRasterSize) {
         double draw_scale;
     };
     const Case cases[] = {
-        {16, 1.8, 29, 16.0 / 29}, {16, 0.5, 16, 1.0}, {200, 2, 256, 0.78125}, {0.2, 1, 1, 0.2},
+        {16, 1.8, 29, 16.0 / 29},
+        {16, 0.5, 16, 1.0},
+        {200, 2, 256, 0.78125},
+        {0.2, 1, 1, 0.2},
     };
     for (const Case& c : cases) {
         const auto r = resolve_canvas_text_rasterization(c.size, {0, 0, 1, 1, c.scale}, 256);

@@ -16,11 +16,11 @@ TEST(Rect, ContainsIsHalfOpen) {
     const Case cases[] = {
         {{0, 0, 10, 10}, {0, 0}, true},
         {{0, 0, 10, 10}, {9, 9}, true},
-        {{0, 0, 10, 10}, {10, 5}, false},  // right edge is outside
-        {{0, 0, 10, 10}, {5, 10}, false},  // bottom edge is outside
-        {{0, 0, 0, 10}, {0, 0}, false},    // empty
-        {{0, 0, -1, 10}, {-1, 0}, false},  // negative width
-        {{0, 0, 10, -1}, {0, -1}, false},  // negative height
+        {{0, 0, 10, 10}, {10, 5}, false},                    // right edge is outside
+        {{0, 0, 10, 10}, {5, 10}, false},                    // bottom edge is outside
+        {{0, 0, 0, 10}, {0, 0}, false},                      // empty
+        {{0, 0, -1, 10}, {-1, 0}, false},                    // negative width
+        {{0, 0, 10, -1}, {0, -1}, false},                    // negative height
         {{INT32_MAX - 1, 0, 10, 10}, {INT32_MAX, 5}, true},  // edge past 32 bits
         {{0, INT32_MAX - 1, 10, 10}, {5, INT32_MAX}, true},
     };

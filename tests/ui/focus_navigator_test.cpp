@@ -7,7 +7,9 @@
 namespace quarrion::ui {
 namespace {
 
-Widget widget(WidgetId id, Rect bounds = {0, 0, 10, 10}) { return {id, bounds, {}}; }
+Widget widget(WidgetId id, Rect bounds = {0, 0, 10, 10}) {
+    return {id, bounds, {}};
+}
 
 constexpr WidgetState hidden{false, true, true};
 constexpr WidgetState disabled{true, false, true};
@@ -80,13 +82,10 @@ TEST(FocusNavigator, SpatialMoves) {
         WidgetId to;
     };
     const Case cases[] = {
-        {1, FocusDirection::Right, 2},
-        {1, FocusDirection::Down, 3},
+        {1, FocusDirection::Right, 2}, {1, FocusDirection::Down, 3},
         {4, FocusDirection::Up, 2},  // on-axis beats the diagonal
-        {1, FocusDirection::Left, 1},
-        {1, FocusDirection::Up, 1},
-        {4, FocusDirection::Left, 3},
-        {1, static_cast<FocusDirection>(9), 1},
+        {1, FocusDirection::Left, 1},  {1, FocusDirection::Up, 1},
+        {4, FocusDirection::Left, 3},  {1, static_cast<FocusDirection>(9), 1},
     };
     for (const Case& c : cases) {
         nav.set_focused(c.from);
@@ -114,8 +113,8 @@ TEST(FocusNavigator, SpatialTiesAndCone) {
     const std::vector<Widget> same{widget(1, {0, 0, 10, 10}), widget(2, {0, 0, 10, 10})};
     ASSERT_TRUE(nav.set_widgets(same));
     nav.set_focused(1);
-    for (auto d : {FocusDirection::Up, FocusDirection::Down, FocusDirection::Left,
-                   FocusDirection::Right})
+    for (auto d :
+         {FocusDirection::Up, FocusDirection::Down, FocusDirection::Left, FocusDirection::Right})
         EXPECT_EQ(nav.move(d), 1U);
 
     FocusNavigator fresh;
