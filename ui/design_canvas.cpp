@@ -12,9 +12,13 @@ bool DesignCanvas::is_valid() const {
     return limit >= std::max(width_, height_);
 }
 
-std::int32_t DesignCanvas::width() const { return is_valid() ? width_ * subpixels_ : 0; }
+std::int32_t DesignCanvas::width() const {
+    return is_valid() ? width_ * subpixels_ : 0;
+}
 
-std::int32_t DesignCanvas::height() const { return is_valid() ? height_ * subpixels_ : 0; }
+std::int32_t DesignCanvas::height() const {
+    return is_valid() ? height_ * subpixels_ : 0;
+}
 
 std::optional<CanvasViewport> DesignCanvas::viewport(PixelExtent window) const {
     if (!is_valid() || window.width <= 0 || window.height <= 0) return std::nullopt;
@@ -48,8 +52,7 @@ std::optional<Point> DesignCanvas::to_canvas(PixelExtent window, Point position)
 std::optional<CanvasTextRasterization> resolve_canvas_text_rasterization(
     double size, const CanvasViewport& viewport, std::uint32_t max_pixel_size) {
     const double k = viewport.scale;
-    if (!std::isfinite(size) || size <= 0.0 || !std::isfinite(k) || k <= 0.0 ||
-        max_pixel_size == 0)
+    if (!std::isfinite(size) || size <= 0.0 || !std::isfinite(k) || k <= 0.0 || max_pixel_size == 0)
         return std::nullopt;
     const double target = std::floor((k > 1.0 ? size * k : size) + 0.5);
     const double pixel = std::min(std::max(1.0, target), static_cast<double>(max_pixel_size));

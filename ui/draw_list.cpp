@@ -16,10 +16,9 @@ std::uint8_t apply_permille(std::uint8_t channel, std::uint16_t permille) {
 
 ColorRgba8 apply_color_multipliers(ColorRgba8 color, std::uint16_t brightness_permille,
                                    std::uint16_t opacity_permille) {
-    return {apply_permille(color.r, brightness_permille),
-            apply_permille(color.g, brightness_permille),
-            apply_permille(color.b, brightness_permille),
-            apply_permille(color.a, opacity_permille)};
+    return {
+        apply_permille(color.r, brightness_permille), apply_permille(color.g, brightness_permille),
+        apply_permille(color.b, brightness_permille), apply_permille(color.a, opacity_permille)};
 }
 
 void DrawList::reserve(std::uint64_t count) {

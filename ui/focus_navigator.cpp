@@ -6,11 +6,17 @@ namespace quarrion::ui {
 
 namespace {
 
-bool all_flags(const WidgetState& s) { return s.visible && s.enabled && s.focusable; }
+bool all_flags(const WidgetState& s) {
+    return s.visible && s.enabled && s.focusable;
+}
 
 // Centres doubled so that no division happens.
-std::int64_t centre_x(const Rect& r) { return 2 * std::int64_t{r.x} + r.width; }
-std::int64_t centre_y(const Rect& r) { return 2 * std::int64_t{r.y} + r.height; }
+std::int64_t centre_x(const Rect& r) {
+    return 2 * std::int64_t{r.x} + r.width;
+}
+std::int64_t centre_y(const Rect& r) {
+    return 2 * std::int64_t{r.y} + r.height;
+}
 
 struct Candidate {
     bool off_axis = false;

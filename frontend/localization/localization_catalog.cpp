@@ -283,10 +283,10 @@ bool LocalizationCatalog::load() {
     try {
         const auto again = fs::status(root, ec);
         std::string failure;
-        if (!fs::is_directory(again)) {
-            failure = load_single_file(root, pending);
-        } else if (ec) {
+        if (ec) {
             failure = "cannot inspect localization directory: " + ec.message();
+        } else if (!fs::is_directory(again)) {
+            failure = load_single_file(root, pending);
         } else {
             failure = load_directory(root, pending);
         }
