@@ -148,6 +148,10 @@ private:
                                                        std::uint32_t pixel_size) const;
     std::string wrap_cache_key(const ui::TextDrawCommand& command, std::string_view text) const;
     FittedWrappedText wrap_uncached(const ui::TextDrawCommand& command, const std::string& text);
+    // The fitted lines of wrapped text and the font that draws them; null on
+    // failure with the render error set.
+    text::TextRasterizer* wrapped_font(const ui::TextDrawCommand& command, std::string_view text,
+                                       FittedWrappedText& fitted);
     bool place_line(const text::TextRasterizer& rasterizer, const text::TextRasterResult& line,
                     const ui::TextDrawCommand& command, double scale, double baseline);
 

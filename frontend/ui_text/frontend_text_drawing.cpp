@@ -86,15 +86,21 @@ bool FrontendText::place_line(const text::TextRasterizer& rasterizer,
     return true;
 }
 
+text::TextRasterizer* FrontendText::wrapped_font(const ui::TextDrawCommand& command,
+                                                 std::string_view text, FittedWrappedText& fitted) {
+    fitted = fitted_retail_wrapped_text(command);
+    if (!fitted.error.empty()) {
+        fail(fitted.error);
+        return nullptr;
+    }
+    return font_for_text(command.font, text, text::TextCase::preserve);
+}
+
 bool FrontendText::draw_text(const ui::TextDrawCommand& command) {
     const std::string text = localized(command.text);
     if (command.wrap != ui::TextWrap::None) {
-        const FittedWrappedText fitted = fitted_retail_wrapped_text(command);
-        if (!fitted.error.empty()) {
-            fail(fitted.error);
-            return false;
-        }
-        text::TextRasterizer* font = font_for_text(command.font, text, text::TextCase::preserve);
+        FittedWrappedText fitted;
+        text::TextRasterizer* font = wrapped_font(command, text, fitted);
         if (font == nullptr) return false;
         if (fitted.lines.empty()) return true;
         const double f = draw_scale_of(command, fitted.raster_scale, fitted.fit_scale);
@@ -154,12 +160,8 @@ bool FrontendText::draw_text(const ui::TextDrawCommand& command) {
 bool FrontendText::prepare_text(const ui::TextDrawCommand& command) {
     const std::string text = localized(command.text);
     if (command.wrap != ui::TextWrap::None) {
-        const FittedWrappedText fitted = fitted_retail_wrapped_text(command);
-        if (!fitted.error.empty()) {
-            fail(fitted.error);
-            return false;
-        }
-        text::TextRasterizer* font = font_for_text(command.font, text, text::TextCase::preserve);
+        FittedWrappedText fitted;
+        text::TextRasterizer* font = wrapped_font(command, text, fitted);
         if (font == nullptr) return false;
         for (const auto& line : fitted.lines) {
             const auto& bitmap = line.raster->bitmap;

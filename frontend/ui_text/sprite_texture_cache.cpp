@@ -44,6 +44,12 @@ std::string path_utf8(const fs::path& path) {
     return updater::path_to_utf8(path);
 }
 
+std::string supported_ui_skin(std::string_view name) {
+    if (name.empty() || name == "default") return "default";
+    const auto skin = world::find_ui_skin(name);
+    return skin ? std::string(skin->name) : "default";
+}
+
 render::UiColor command_color(ui::ColorRgba8 color, std::uint16_t brightness_permille,
                               std::uint16_t opacity_permille) {
     const ui::ColorRgba8 c =

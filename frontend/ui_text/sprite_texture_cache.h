@@ -72,6 +72,10 @@ private:
     std::string error;
 };
 
+// The skin to use for a named UI skin: the catalogue's name of a known skin,
+// otherwise "default".
+std::string supported_ui_skin(std::string_view name);
+
 // The renderer's colour of a command: the colour multipliers applied.
 render::UiColor command_color(ui::ColorRgba8 color, std::uint16_t brightness_permille,
                               std::uint16_t opacity_permille);

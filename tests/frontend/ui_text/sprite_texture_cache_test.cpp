@@ -75,5 +75,24 @@ TEST_F(SpriteCacheTest, MissingImagesAndEmptyRectanglesAreSkipped) {
     EXPECT_EQ(sprites.last_error(), "sprite destination must be finite and have positive area");
 }
 
+TEST_F(SpriteCacheTest, SkinImagesReplaceOnlyWhenPresent) {
+    write_png(dir.path(), "png/a.png", 4, 4, 255, 0, 0);
+    write_png(dir.path(), "skins/corvella/png/a.png", 2, 2, 0, 0, 255);
+    write_png(dir.path(), "png/b.png", 4, 4, 255, 0, 0);
+    sprites.set_ui_skin("corvella");
+    EXPECT_EQ(sprites.image_texture("png/a.png", render::TextureFilter::linear)->extent.width, 2U);
+    EXPECT_EQ(sprites.image_texture("png/b.png", render::TextureFilter::linear)->extent.width, 4U);
+    sprites.set_ui_skin("default");
+    EXPECT_EQ(sprites.image_texture("png/a.png", render::TextureFilter::linear)->extent.width, 4U);
+}
+
+TEST(SupportedUiSkin, UnknownNamesFallBackToDefault) {
+    EXPECT_EQ(supported_ui_skin(""), "default");
+    EXPECT_EQ(supported_ui_skin("default"), "default");
+    EXPECT_EQ(supported_ui_skin("corvella"), "corvella");
+    EXPECT_EQ(supported_ui_skin("Corvella"), "default");
+    EXPECT_EQ(supported_ui_skin("unknown"), "default");
+}
+
 }  // namespace
 }  // namespace quarrion::frontend
