@@ -28,15 +28,19 @@ bool is_ascii_digit(char c) {
 }
 
 bool valid_utf8(std::string_view text) {
-    return core::utf8_code_point_prefix(text, text.size()).size() == text.size();
+    return core::utf8_code_point_prefix_length(text, text.size()) == text.size();
 }
 
 // A JSON string of at most max_bytes bytes of valid UTF-8.
-std::optional<std::string> bounded_text(const json& value, std::size_t max_bytes) {
-    if (!value.is_string()) return std::nullopt;
+bool is_bounded(const json& value, std::size_t max_bytes) {
+    if (!value.is_string()) return false;
     const auto& text = value.get_ref<const std::string&>();
-    if (text.size() > max_bytes || !valid_utf8(text)) return std::nullopt;
-    return text;
+    return text.size() <= max_bytes && valid_utf8(text);
+}
+
+std::optional<std::string> bounded_text(const json& value, std::size_t max_bytes) {
+    if (!is_bounded(value, max_bytes)) return std::nullopt;
+    return value.get<std::string>();
 }
 
 // The member's bounded text, or the default when the member is absent.
@@ -61,7 +65,8 @@ struct Pending {
     std::string fallback = "en";
 };
 
-std::string add_locale(Pending& pending, const std::string& code, const json& object) {
+// The parsed document is consumed: accepted texts are moved out of it.
+std::string add_locale(Pending& pending, const std::string& code, json& object) {
     if (!is_locale_code(code) || !object.is_object()) return "invalid locale entry: " + code;
     const auto strings = object.find("strings");
     if (strings == object.end() || !strings->is_object() || strings->size() > lim::max_strings)
@@ -72,11 +77,12 @@ std::string add_locale(Pending& pending, const std::string& code, const json& ob
 
     LocalizationCatalog::Language language;
     language.info = {code, *native_name, *font_asset};
-    for (const auto& [key, value] : strings->items()) {
-        const auto text = bounded_text(value, lim::max_text_bytes);
-        if (key.empty() || key.size() > lim::max_key_bytes || !valid_utf8(key) || !text)
+    for (auto& [key, value] : strings->items()) {
+        if (key.empty() || key.size() > lim::max_key_bytes || !valid_utf8(key) ||
+            !is_bounded(value, lim::max_text_bytes))
             return "invalid translation in locale: " + code;
-        language.strings.emplace_hint(language.strings.end(), key, *text);
+        language.strings.emplace_hint(language.strings.end(), key,
+                                      std::move(value.get_ref<std::string&>()));
     }
     if (pending.locales.contains(code)) return "duplicate locale entry: " + code;
     pending.languages.push_back(language.info);
@@ -129,11 +135,11 @@ std::string load_single_file(const fs::path& file, Pending& pending) {
     const auto bytes = read_bounded(
         file, "cannot inspect localization size: ", "cannot open localization file", error);
     if (!bytes) return error;
-    const json root = json::parse(*bytes);
+    json root = json::parse(*bytes);
     if (!root.is_object() || schema_version(root) != 1 || !root.contains("locales") ||
         !root["locales"].is_object())
         return "localization file must contain schema_version 1 and a locales object";
-    const json& locales = root["locales"];
+    json& locales = root["locales"];
     if (locales.empty() || locales.size() > lim::max_languages)
         return "localization file has an invalid locale count";
     const auto active = member_text(root, "active_locale", "en", lim::max_code_bytes);
@@ -142,7 +148,7 @@ std::string load_single_file(const fs::path& file, Pending& pending) {
         return "active_locale and fallback_locale must be BCP-47 style tags";
     pending.active = *active;
     pending.fallback = *fallback;
-    for (const auto& [code, object] : locales.items()) {
+    for (auto& [code, object] : locales.items()) {
         std::string failure = add_locale(pending, code, object);
         if (!failure.empty()) return failure;
     }
@@ -165,7 +171,7 @@ std::string load_directory(const fs::path& folder, Pending& pending) {
         const auto bytes = read_bounded(file, "cannot inspect localization file: ",
                                         "cannot open localization file: " + file_text, error);
         if (!bytes) return error;
-        const json root = json::parse(*bytes);
+        json root = json::parse(*bytes);
         if (!root.is_object() || schema_version(root) != 1)
             return "localization file must use schema_version 1: " + file_text;
         const auto code = member_text(root, "locale", file.stem().string(), lim::max_code_bytes);

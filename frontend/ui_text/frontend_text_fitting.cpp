@@ -100,8 +100,12 @@ std::vector<std::string> FrontendText::retail_wrap_lines(const ui::TextDrawComma
                                                          std::uint32_t pixel_size,
                                                          double raster_scale, bool& ok) {
     std::vector<std::string> lines;
+    // A candidate too large for the rasterizer's limits (a long paragraph is
+    // wider than the largest bitmap) cannot fit the box either: it is broken
+    // into words instead of failing the frame. Other failures still fail.
     const auto fits = [&](std::string_view candidate) -> std::optional<bool> {
         const auto result = rasterized_text(command, candidate, pixel_size);
+        if (!result.raster && result.error == text::TextErrorCode::limit_exceeded) return false;
         if (!result.raster) return std::nullopt;
         return command.rect.width > result.raster->metrics.ink_width * raster_scale + wrap_margin;
     };

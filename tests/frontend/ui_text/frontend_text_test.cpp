@@ -174,6 +174,21 @@ TEST_F(FrontendTextTest, WrappedTextStartsAtTheTopAndTruncates) {
     EXPECT_EQ(text.fitted_retail_wrapped_text(cmd).lines.size(), 1U);
 }
 
+TEST_F(FrontendTextTest, AParagraphWiderThanTheLargestBitmapStillWraps) {
+    std::string words;
+    for (int i = 0; i < 120; ++i) {
+        if (i) words += ' ';
+        words += "paragraph";
+    }
+    auto cmd = command("LITERAL|" + words, {0, 0, 600, 300}, 32);
+    cmd.wrap = ui::TextWrap::Wrap;
+    const auto fitted = text.fitted_retail_wrapped_text(cmd);
+    ASSERT_TRUE(fitted.error.empty()) << fitted.error;
+    EXPECT_GT(fitted.lines.size(), 5U);
+    for (const auto& line : fitted.lines)
+        EXPECT_LT(line.raster->bitmap.width, 600);
+}
+
 TEST_F(FrontendTextTest, NamePlate) {
     render::testing::write_png(dir.path(), "png/ui/main_menu/frame_player_name.png", 8, 8, 255, 255,
                                255);
