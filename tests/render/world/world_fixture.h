@@ -41,13 +41,14 @@ inline void write_world_textures(const quarrion::testing::TempDir& root,
     root.write("tga/spot_shadow.tga", quarrion::testing::solid_tga(4, 4, {0, 0, 0}));
 }
 
-// A square of two triangles spanning (x0, y0)..(x1, y1) at depth z (top face).
+// A square of two triangles spanning (x0, y0)..(x1, y1) at depth z: a top
+// face, wound as the chunk mesher winds them.
 inline world::ChunkMesh floor_mesh(float x0, float y0, float x1, float y1, float z,
                                    std::array<std::uint8_t, 3> rgb = {200, 200, 200},
                                    world::ChunkKey key = {}) {
     world::ChunkMesh mesh;
     mesh.key = key;
-    const float xs[] = {x0, x1, x1, x0}, ys[] = {y0, y0, y1, y1};
+    const float xs[] = {x0, x0, x1, x1}, ys[] = {y0, y1, y1, y0};
     for (int i = 0; i < 4; ++i) {
         world::ChunkVertex v;
         v.position = {xs[i], ys[i], z};
@@ -116,6 +117,24 @@ inline bool submit_simple(WorldRenderer& renderer, const WorldCamera& camera,
                           UiExtent extent = {640, 360}, std::span<const WorldModelDraw> models = {},
                           std::span<const world::DynamicLight> lights = {}) {
     return renderer.submit(camera, extent, {}, models, {}, {}, lights, {}, {}, {});
+}
+
+// Every draw request of one frame.
+struct WorldRequests {
+    std::vector<ViewModelDraw> view_models;
+    std::vector<WorldModelDraw> models;
+    std::vector<ParticleInstanceDraw> particles;
+    std::vector<ParticleBatchDraw> batches;
+    std::vector<world::DynamicLight> lights;
+    std::vector<LaserBeamDraw> lasers;
+    std::vector<SpotShadowDraw> spots;
+    std::vector<ZoneVolumeDraw> zones;
+};
+
+inline bool submit_requests(WorldRenderer& renderer, const WorldCamera& camera, UiExtent extent,
+                            const WorldRequests& r) {
+    return renderer.submit(camera, extent, r.view_models, r.models, r.particles, r.batches,
+                           r.lights, r.lasers, r.spots, r.zones);
 }
 
 inline std::vector<float> floats(std::span<const float> values) {

@@ -20,20 +20,11 @@ WorldCamera looking_down() {
     return camera_at(256, 256, 50, 0, 90);
 }
 
-struct Requests {
-    std::vector<ViewModelDraw> view_models;
-    std::vector<WorldModelDraw> models;
-    std::vector<ParticleInstanceDraw> particles;
-    std::vector<ParticleBatchDraw> batches;
-    std::vector<LaserBeamDraw> lasers;
-    std::vector<SpotShadowDraw> spots;
-    std::vector<ZoneVolumeDraw> zones;
-};
+using Requests = testing::WorldRequests;
 
 const gpu::Frame& run(WorldRig& rig, const Requests& r,
                       const WorldCamera& camera = looking_down()) {
-    EXPECT_TRUE(rig.renderer.submit(camera, {640, 360}, r.view_models, r.models, r.particles,
-                                    r.batches, {}, r.lasers, r.spots, r.zones));
+    EXPECT_TRUE(testing::submit_requests(rig.renderer, camera, {640, 360}, r));
     return rig.frame();
 }
 
