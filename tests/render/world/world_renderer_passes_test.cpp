@@ -101,6 +101,44 @@ TEST(WorldPasses, SunShadowFollowsTheProfileAndCullsOutsideItsSquare) {
     EXPECT_EQ(rig.renderer.last_frame_stats(), (WorldFrameStats{2, 1, 0, 0}));
 }
 
+TEST(WorldPasses, ShadowMatricesFollowTheDeviceConventions) {
+    // Depth 0..1 and a top-left texture origin against the defaults (depth
+    // -1..1, bottom-left): half the depth scale, the v row mirrored.
+    gpu::Caps other;
+    other.homogeneous_depth = false;
+    other.origin_bottom_left = false;
+    other.texture_3d = false;
+    std::array<float, 16> matrix[2];
+    float depth_scale[2];
+    for (int i = 0; i < 2; ++i) {
+        WorldRig rig(i == 0 ? gpu::Caps{} : other);
+        ASSERT_TRUE(rig.start());
+        QualityProfile profile;
+        profile.shadows = true;
+        profile.shadow_map_size = 512;
+        rig.renderer.set_quality_profile(profile);
+        ASSERT_TRUE(rig.renderer.upload_chunk(floor_mesh(250, 250, 260, 260, 100)));
+        const std::uint32_t textures = rig.device.resource_counts().textures;
+        rig.renderer.set_emissive_volume(std::vector<std::uint8_t>(2 * 2 * 2 * 4), 2, 2, 2);
+        EXPECT_EQ(rig.device.resource_counts().textures, textures + (i == 0 ? 1 : 0));
+        const gpu::Frame& frame = run(rig, {});
+        const auto terrain = with_state(frame, 5, gpu::state::default_state);
+        ASSERT_EQ(terrain.size(), 1u);
+        const auto m = frame.uniform_value(*terrain[0], rig.uniform("u_shadowMatrix", gpu::UniformType::mat4));
+        ASSERT_EQ(m.size(), 16u);
+        std::copy(m.begin(), m.end(), matrix[i].begin());
+        depth_scale[i] = frame.views[1].proj[10];
+    }
+    EXPECT_FLOAT_EQ(depth_scale[1], depth_scale[0] / 2);
+    for (int column = 0; column < 4; ++column) {
+        EXPECT_FLOAT_EQ(matrix[0][column * 4], matrix[1][column * 4]);  // u row
+        EXPECT_FLOAT_EQ(matrix[0][column * 4 + 2], matrix[1][column * 4 + 2]);  // depth row
+    }
+    for (int column = 0; column < 3; ++column)
+        EXPECT_FLOAT_EQ(matrix[0][column * 4 + 1], -matrix[1][column * 4 + 1]);
+    EXPECT_FLOAT_EQ(matrix[0][13] - 0.5f, 0.5f - matrix[1][13]);
+}
+
 TEST(WorldPasses, ModelsSplitByOpacityClampTheirTermsAndCullBehindTheCamera) {
     WorldRig rig;
     ASSERT_TRUE(rig.start());
