@@ -20,6 +20,7 @@
 #include "render/gpu/image_decode.h"
 #include "render/world/world_renderer.h"
 #include "tests/support/generated_map.h"
+#include "tests/support/opengl_window.h"
 #include "world/map/chunk_mesher.h"
 #include "world/map/vxl_map.h"
 
@@ -69,14 +70,8 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main() {
-    platform::SdlWindowConfig wc;
-    wc.title = "Quarrion world renderer bench";
-    wc.width = 1280;
-    wc.height = 720;
-    wc.minimum_width = 1;
-    wc.minimum_height = 1;
-    wc.max_events_per_tick = 64;
-    wc.opengl = true;
+    const platform::SdlWindowConfig wc =
+        quarrion::testing::opengl_window_config("Quarrion world renderer bench", 1280, 720);
     platform::SdlWindowModule window(wc);
     if (!window.start()) {
         std::printf("world_renderer_bench: no window (%s); set DISPLAY\n",

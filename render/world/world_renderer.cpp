@@ -183,23 +183,20 @@ bool WorldRenderer::Impl::create_resources(const std::filesystem::path& shader_r
     world_program = load_program(folder, "vs_world.bin", "fs_world.bin", m::world_link_failed);
     if (!gpu::is_valid(world_program)) return false;
 
-    world_layout.begin()
-        .add(Attrib::position, 3, AttribType::float32)
-        .add(Attrib::color0, 4, AttribType::uint8, true)
-        .add(Attrib::color1, 4, AttribType::uint8, true)
-        .add(Attrib::color2, 4, AttribType::uint8, true)
-        .add(Attrib::texcoord0, 4, AttribType::float32)
-        .add(Attrib::texcoord1, 1, AttribType::float32)
-        .end();
+    // The world and compact layouts differ only in the position.
+    const auto chunk_layout = [](gpu::VertexLayout& layout, std::uint8_t count, AttribType type) {
+        layout.begin()
+            .add(Attrib::position, count, type)
+            .add(Attrib::color0, 4, AttribType::uint8, true)
+            .add(Attrib::color1, 4, AttribType::uint8, true)
+            .add(Attrib::color2, 4, AttribType::uint8, true)
+            .add(Attrib::texcoord0, 4, AttribType::float32)
+            .add(Attrib::texcoord1, 1, AttribType::float32)
+            .end();
+    };
+    chunk_layout(world_layout, 3, AttribType::float32);
     if (world_layout.stride != sizeof(world::ChunkVertex)) return fail(m::layout_stride);
-    compact_layout.begin()
-        .add(Attrib::position, 4, AttribType::half)
-        .add(Attrib::color0, 4, AttribType::uint8, true)
-        .add(Attrib::color1, 4, AttribType::uint8, true)
-        .add(Attrib::color2, 4, AttribType::uint8, true)
-        .add(Attrib::texcoord0, 4, AttribType::float32)
-        .add(Attrib::texcoord1, 1, AttribType::float32)
-        .end();
+    chunk_layout(compact_layout, 4, AttribType::half);
     half_positions = compact_layout.stride == 40 && d.caps().half_attributes;
 
     if (const char* value = std::getenv("QUARRION_RENDER_TUNING");

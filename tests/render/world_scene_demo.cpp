@@ -16,6 +16,7 @@
 #include "render/world/world_renderer.h"
 #include "tests/render/world/world_fixture.h"
 #include "tests/support/generated_map.h"
+#include "tests/support/opengl_window.h"
 #include "tests/support/skydome_fixture.h"
 #include "world/map/chunk_mesher.h"
 #include "world/map/vxl_map.h"
@@ -101,14 +102,8 @@ world::ChunkMesh cube(std::array<std::uint8_t, 3> rgb) {
 
 int main(int argc, char** argv) {
     const char* output = argc > 1 ? argv[1] : "world_scene_demo.png";
-    platform::SdlWindowConfig wc;
-    wc.title = "Quarrion world scene";
-    wc.width = 1024;
-    wc.height = 576;
-    wc.minimum_width = 1;
-    wc.minimum_height = 1;
-    wc.max_events_per_tick = 64;
-    wc.opengl = true;
+    const platform::SdlWindowConfig wc =
+        quarrion::testing::opengl_window_config("Quarrion world scene", 1024, 576);
     platform::SdlWindowModule window(wc);
     if (!window.start()) return fail("window", window.last_error());
 

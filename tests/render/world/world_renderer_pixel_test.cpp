@@ -11,6 +11,7 @@
 #include "render/world/world_renderer.h"
 #include "tests/render/leak_check_pause.h"
 #include "tests/render/world/world_fixture.h"
+#include "tests/support/opengl_window.h"
 
 namespace quarrion::render {
 namespace {
@@ -43,14 +44,8 @@ protected:
         // Overlays and particles draw white on a dark floor; the spot shadow is black.
         testing::write_png(assets.path(), "png/med/laser_sight_beam_small.png", 4, 4, 255, 255,
                            255);
-        platform::SdlWindowConfig wc;
-        wc.title = "Quarrion world test";
-        wc.width = width;
-        wc.height = height;
-        wc.minimum_width = 1;
-        wc.minimum_height = 1;
-        wc.max_events_per_tick = 64;
-        wc.opengl = true;
+        const platform::SdlWindowConfig wc =
+            quarrion::testing::opengl_window_config("Quarrion world test", width, height);
         window = std::make_unique<platform::SdlWindowModule>(wc);
         ASSERT_TRUE(window->start()) << window->last_error();
         gpu::InitConfig config;
