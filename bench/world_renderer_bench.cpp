@@ -115,7 +115,9 @@ int main() {
         offset += m.indices.size() * 4;
     }
     const double copy_ms = ms_since(copy_start);
-    for (const bool compact : {true, false}) {
+    // The first pass also pays for the driver's first allocations; it is
+    // repeated so each layout is timed on warm memory.
+    for (const bool compact : {true, false, true}) {
         render::RenderTuning tuning;
         tuning.compact_terrain_vertices = compact;
         world.set_render_tuning(tuning);
