@@ -133,7 +133,8 @@ gpu::TextureHandle WorldRenderer::Impl::load_texture(const std::filesystem::path
         fail_with(m::unreadable_texture, path);
         return {};
     }
-    gpu::DecodedImage image = gpu::decode_image_rgba8(*bytes);
+    const std::uint32_t side = std::min(device->caps().max_texture_size, max_texture_side);
+    gpu::DecodedImage image = gpu::decode_image_rgba8(*bytes, side);
     if (!image.ok || image.width == 0 || image.height == 0 || image.width > max_texture_side ||
         image.height > max_texture_side) {
         fail_with(m::unsupported_texture, path);
@@ -141,9 +142,10 @@ gpu::TextureHandle WorldRenderer::Impl::load_texture(const std::filesystem::path
     }
     if (flip_rows && image.height > 1) {
         const std::size_t row = std::size_t{image.width} * 4;
+        const std::span<std::uint8_t> rgba = image.rgba.writable();
         for (std::uint32_t k = 0; k < image.height / 2; ++k)
-            std::swap_ranges(image.rgba.begin() + k * row, image.rgba.begin() + (k + 1) * row,
-                             image.rgba.begin() + (image.height - 1 - k) * row);
+            std::swap_ranges(rgba.begin() + k * row, rgba.begin() + (k + 1) * row,
+                             rgba.begin() + (image.height - 1 - k) * row);
     }
     const gpu::TextureHandle texture = device->create_texture_2d(
         static_cast<std::uint16_t>(image.width), static_cast<std::uint16_t>(image.height), false, 1,

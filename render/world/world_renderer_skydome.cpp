@@ -62,7 +62,8 @@ SkyTexture load_sky_texture(gpu::Device& device, const std::filesystem::path& fo
     }
     const auto bytes = read_binary(path);
     if (!bytes) return {{}, std::string(m::unreadable_sky_texture) + path.string()};
-    const gpu::DecodedImage image = gpu::decode_image_rgba8(*bytes);
+    const std::uint32_t side = std::min(device.caps().max_texture_size, max_texture_side);
+    const gpu::DecodedImage image = gpu::decode_image_rgba8(*bytes, side);
     if (!image.ok || image.width == 0 || image.height == 0 || image.width > max_texture_side ||
         image.height > max_texture_side)
         return {{}, std::string(m::unsupported_sky_texture) + path.string()};
