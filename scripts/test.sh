@@ -10,9 +10,10 @@ jobs="$(nproc)"
 
 "$root/scripts/setup.sh"
 
-export CCACHE_DIR="${CCACHE_DIR:-$root/build/ccache}"
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+# The compiler cache stays in ccache's own place (~/.cache/ccache unless the
+# caller sets CCACHE_DIR), so a fresh clone starts warm. Paths are hashed
+# relative to the clone, so clones in other folders share the entries.
+source "$root/scripts/ccache_env.sh"
 
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
@@ -40,5 +41,8 @@ for _ in $(seq 1 100); do
 done
 export DISPLAY=":${display_number}"
 
+# Twice as many tests as cores: many of them mostly wait (on a window, a
+# child program or a loopback server), and their waits have generous
+# deadlines.
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 600 "$@"
+ctest --output-on-failure -j "$((2 * jobs))" --timeout 600 "$@"
