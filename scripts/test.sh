@@ -41,8 +41,7 @@ for _ in $(seq 1 100); do
 done
 export DISPLAY=":${display_number}"
 
-# Twice as many tests as cores: many of them mostly wait (on a window, a
-# child program or a loopback server), and their waits have generous
-# deadlines.
+# As many tests as cores: a few of them measure time on loopback servers and
+# windows, and their deadlines assume the machine is not oversubscribed.
 cd "$build"
-ctest --output-on-failure -j "$((2 * jobs))" --timeout 600 "$@"
+ctest --output-on-failure -j "$jobs" --timeout 600 "$@"
