@@ -54,11 +54,11 @@ struct KeyName {
 
 // Written names are searched here first, then in the secondary table.
 constexpr KeyName primary_keys[] = {
-    {"escape", 41}, {"tab", 43},       {"space", 44},      {"comma", 54}, {"period", 55},
-    {"f1", 58},     {"f2", 59},        {"f3", 60},         {"f10", 67},   {"right", 79},
-    {"left", 80},   {"down", 81},      {"up", 82},         {"left_ctrl", 224},
-    {"left_shift", 225}, {"a", 4},     {"c", 6},           {"d", 7},      {"e", 8},
-    {"h", 11},      {"k", 14},         {"m", 16},
+    {"escape", 41}, {"tab", 43},  {"space", 44}, {"comma", 54},      {"period", 55},
+    {"f1", 58},     {"f2", 59},   {"f3", 60},    {"f10", 67},        {"right", 79},
+    {"left", 80},   {"down", 81}, {"up", 82},    {"left_ctrl", 224}, {"left_shift", 225},
+    {"a", 4},       {"c", 6},     {"d", 7},      {"e", 8},           {"h", 11},
+    {"k", 14},      {"m", 16},
 };
 
 constexpr KeyName secondary_keys[] = {
@@ -94,7 +94,8 @@ std::optional<std::uint32_t> key_code_for(std::string_view name) {
         if (key.name == name) return key.code;
     if (name.size() == 1 && name[0] >= '2' && name[0] <= '9')
         return static_cast<std::uint32_t>(name[0] - 19);
-    if (name.starts_with(scancode_prefix)) return parse_unsigned(name.substr(scancode_prefix.size()));
+    if (name.starts_with(scancode_prefix))
+        return parse_unsigned(name.substr(scancode_prefix.size()));
     return std::nullopt;
 }
 
@@ -107,7 +108,9 @@ std::string key_name_for(std::uint32_t code) {
     return std::string(scancode_prefix) + std::to_string(code);
 }
 
-bool valid_volume(double value) { return std::isfinite(value) && value >= 0.0 && value <= 1.0; }
+bool valid_volume(double value) {
+    return std::isfinite(value) && value >= 0.0 && value <= 1.0;
+}
 
 bool valid_language(const std::string& language) {
     if (language.empty() || language.size() > 32) return false;
@@ -130,10 +133,18 @@ bool valid_resolution(Resolution resolution) {
            resolution.height <= 16384;
 }
 
-bool valid_api(GraphicsApi api) { return static_cast<std::uint8_t>(api) <= 5; }
-bool valid_antialiasing(std::uint8_t samples) { return samples == 0 || samples == 2 || samples == 4; }
-bool valid_quality(QualityLevel level) { return static_cast<std::uint8_t>(level) <= 2; }
-bool valid_draw_distance(std::uint16_t cells) { return cells == 90 || cells == 128 || cells == 192; }
+bool valid_api(GraphicsApi api) {
+    return static_cast<std::uint8_t>(api) <= 5;
+}
+bool valid_antialiasing(std::uint8_t samples) {
+    return samples == 0 || samples == 2 || samples == 4;
+}
+bool valid_quality(QualityLevel level) {
+    return static_cast<std::uint8_t>(level) <= 2;
+}
+bool valid_draw_distance(std::uint16_t cells) {
+    return cells == 90 || cells == 128 || cells == 192;
+}
 bool valid_shader(ShaderQuality quality) {
     const int value = static_cast<int>(quality);
     return value >= -1 && value <= 3;
@@ -199,7 +210,8 @@ ValidationResult validate_settings(const ClientSettings& settings) {
     if (!valid_language(main.language)) return fail("language must be a BCP-47-style locale tag");
     if (!valid_audio_device(main.audio_device))
         return fail("audio device must be at most 512 bytes with no control characters");
-    if (!valid_resolution(graphics.resolution)) return fail("resolution is outside the supported range");
+    if (!valid_resolution(graphics.resolution))
+        return fail("resolution is outside the supported range");
     if (!valid_api(graphics.graphics_api) || !valid_antialiasing(graphics.antialiasing) ||
         !valid_quality(graphics.effect_quality) || !valid_draw_distance(graphics.draw_distance) ||
         !valid_shader(graphics.shader_quality) || !valid_quality(graphics.texture_quality) ||
@@ -217,8 +229,8 @@ ValidationResult validate_settings(const ClientSettings& settings) {
         if (!valid_binding(binding)) return fail("control binding is malformed");
         if (is_reserved_inventory_binding(binding))
             return fail("number keys 0-9 are reserved for inventory slots");
-        if (std::find(bindings.begin(), bindings.begin() + static_cast<std::ptrdiff_t>(i), binding) !=
-            bindings.begin() + static_cast<std::ptrdiff_t>(i))
+        if (std::find(bindings.begin(), bindings.begin() + static_cast<std::ptrdiff_t>(i),
+                      binding) != bindings.begin() + static_cast<std::ptrdiff_t>(i))
             return fail("control binding conflicts with an earlier action");
     }
     return {};
@@ -236,14 +248,18 @@ ClientSettings normalize_settings(const ClientSettings& settings) {
 
     GraphicsSettings& graphics = out.graphics;
     const GraphicsSettings& fallback = defaults.graphics;
-    graphics.resolution.width = std::max<std::uint32_t>(std::min<std::uint32_t>(graphics.resolution.width, 16384), 320);
-    graphics.resolution.height = std::max<std::uint32_t>(std::min<std::uint32_t>(graphics.resolution.height, 16384), 240);
+    graphics.resolution.width =
+        std::max<std::uint32_t>(std::min<std::uint32_t>(graphics.resolution.width, 16384), 320);
+    graphics.resolution.height =
+        std::max<std::uint32_t>(std::min<std::uint32_t>(graphics.resolution.height, 16384), 240);
     if (!valid_api(graphics.graphics_api)) graphics.graphics_api = fallback.graphics_api;
     if (!valid_antialiasing(graphics.antialiasing)) graphics.antialiasing = fallback.antialiasing;
     if (!valid_quality(graphics.effect_quality)) graphics.effect_quality = fallback.effect_quality;
-    if (!valid_draw_distance(graphics.draw_distance)) graphics.draw_distance = fallback.draw_distance;
+    if (!valid_draw_distance(graphics.draw_distance))
+        graphics.draw_distance = fallback.draw_distance;
     if (!valid_shader(graphics.shader_quality)) graphics.shader_quality = fallback.shader_quality;
-    if (!valid_quality(graphics.texture_quality)) graphics.texture_quality = fallback.texture_quality;
+    if (!valid_quality(graphics.texture_quality))
+        graphics.texture_quality = fallback.texture_quality;
     if (!valid_quality(graphics.model_quality)) graphics.model_quality = fallback.model_quality;
 
     out.controls.mouse_sensitivity =
@@ -258,8 +274,9 @@ ClientSettings normalize_settings(const ClientSettings& settings) {
         if (binding == InputBinding{}) continue;
         if (usable_binding(binding) && !taken(binding)) continue;
         const InputBinding fallback_binding = defaults.controls.bindings[i];
-        bindings[i] = usable_binding(fallback_binding) && !taken(fallback_binding) ? fallback_binding
-                                                                                   : InputBinding{};
+        bindings[i] = usable_binding(fallback_binding) && !taken(fallback_binding)
+                          ? fallback_binding
+                          : InputBinding{};
     }
     return out;
 }
@@ -277,9 +294,12 @@ std::optional<ControlAction> control_action_from_name(std::string_view name) {
 
 bool valid_binding(InputBinding binding) {
     switch (binding.kind) {
-    case InputBindingKind::unbound: return binding.code == 0;
-    case InputBindingKind::keyboard: return binding.code >= 1 && binding.code <= max_key_code;
-    case InputBindingKind::mouse: return binding.code >= 1 && binding.code <= max_mouse_button;
+        case InputBindingKind::unbound:
+            return binding.code == 0;
+        case InputBindingKind::keyboard:
+            return binding.code >= 1 && binding.code <= max_key_code;
+        case InputBindingKind::mouse:
+            return binding.code >= 1 && binding.code <= max_mouse_button;
     }
     return false;
 }
@@ -308,7 +328,8 @@ std::optional<InputBinding> binding_from_string(std::string_view text) try {
     const std::string_view lower = folded;
     if (lower == "unbound") return InputBinding{};
     if (lower.size() >= keyboard_prefix.size() && lower.starts_with(keyboard_prefix)) {
-        const std::optional<std::uint32_t> code = key_code_for(lower.substr(keyboard_prefix.size()));
+        const std::optional<std::uint32_t> code =
+            key_code_for(lower.substr(keyboard_prefix.size()));
         if (!code || *code < 1 || *code > max_key_code) return std::nullopt;
         return InputBinding{InputBindingKind::keyboard, *code};
     }
@@ -318,7 +339,8 @@ std::optional<InputBinding> binding_from_string(std::string_view text) try {
             if (name == mouse_names[i])
                 return InputBinding{InputBindingKind::mouse, static_cast<std::uint32_t>(i + 1)};
         if (!name.starts_with(button_prefix)) return std::nullopt;
-        const std::optional<std::uint32_t> button = parse_unsigned(name.substr(button_prefix.size()));
+        const std::optional<std::uint32_t> button =
+            parse_unsigned(name.substr(button_prefix.size()));
         if (!button || *button < 1 || *button > max_mouse_button) return std::nullopt;
         return InputBinding{InputBindingKind::mouse, *button};
     }

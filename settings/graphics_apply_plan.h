@@ -6,7 +6,7 @@ struct ClientSettings;
 
 // What kinds of graphics change an edit of the settings made.
 struct GraphicsApplyPlan {
-    bool display_changed = false;           // fullscreen, resolution or fullscreen kind
+    bool display_changed = false;  // fullscreen, resolution or fullscreen kind
     bool vsync_changed = false;
     bool antialiasing_changed = false;
     bool antialiasing_needs_reset = false;  // changed, and the caller wants the reset

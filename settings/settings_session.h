@@ -5,7 +5,13 @@
 
 namespace quarrion::settings {
 
-enum class BindingAssignStatus : std::uint8_t { accepted, invalid_action, malformed, reserved, conflict };
+enum class BindingAssignStatus : std::uint8_t {
+    accepted,
+    invalid_action,
+    malformed,
+    reserved,
+    conflict
+};
 
 struct BindingAssignResult {
     BindingAssignStatus status = BindingAssignStatus::accepted;

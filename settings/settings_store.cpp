@@ -50,7 +50,9 @@ std::optional<int> value_for(const Word (&words)[N], std::string_view word) {
 
 // The range the reader accepts; the store refuses to write anything else so
 // that every saved file loads again.
-bool readable_hud_scale(double scale) { return scale == 0.0 || (scale >= 1.0 && scale <= 4.0); }
+bool readable_hud_scale(double scale) {
+    return scale == 0.0 || (scale >= 1.0 && scale <= 4.0);
+}
 
 constexpr std::string_view hud_scale_message = "hud_scale must be 0 (auto) or between 1.0 and 4.0";
 
@@ -62,7 +64,9 @@ std::string number_text(double value) {
     return std::string(buffer, result.ptr);
 }
 
-std::string_view bool_text(bool value) { return value ? "true" : "false"; }
+std::string_view bool_text(bool value) {
+    return value ? "true" : "false";
+}
 
 std::string escaped(std::string_view text) {
     std::string out;
@@ -76,11 +80,15 @@ std::string escaped(std::string_view text) {
 
 // ---------------------------------------------------------------- reader
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+    while (!text.empty() && is_space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -103,7 +111,9 @@ std::optional<std::uint32_t> parse_unsigned(std::string_view text) {
     return static_cast<std::uint32_t>(value);
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // A decimal number in the "C" locale: sign, digits with an optional point
 // (digits on at least one side), optional exponent. Checked here, converted by
@@ -113,7 +123,8 @@ std::optional<double> parse_double(std::string_view text) {
     std::size_t at = 0;
     const auto digits = [&] {
         const std::size_t start = at;
-        while (at < text.size() && is_digit(text[at])) ++at;
+        while (at < text.size() && is_digit(text[at]))
+            ++at;
         return at - start;
     };
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
@@ -131,8 +142,10 @@ std::optional<double> parse_double(std::string_view text) {
     if (at != text.size()) return std::nullopt;
     if (text.front() == '+') text.remove_prefix(1);
     double value = 0.0;
-    const std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec != std::errc{} || result.ptr != text.data() + text.size() || !std::isfinite(value))
+    const std::from_chars_result result =
+        std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
+        !std::isfinite(value))
         return std::nullopt;
     return value;
 }
@@ -152,12 +165,23 @@ std::optional<std::string> parse_string(std::string_view text) {
         }
         if (++i == inner.size()) return std::nullopt;
         switch (inner[i]) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        default: return std::nullopt;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            default:
+                return std::nullopt;
         }
     }
     return out;
@@ -173,12 +197,18 @@ enum class Section : std::uint8_t { root, main, graphics, controls, bindings, un
 
 std::string_view section_name(Section section) {
     switch (section) {
-    case Section::root: return "root";
-    case Section::main: return "main";
-    case Section::graphics: return "graphics";
-    case Section::controls: return "controls";
-    case Section::bindings: return "controls.bindings";
-    case Section::unknown: break;
+        case Section::root:
+            return "root";
+        case Section::main:
+            return "main";
+        case Section::graphics:
+            return "graphics";
+        case Section::controls:
+            return "controls";
+        case Section::bindings:
+            return "controls.bindings";
+        case Section::unknown:
+            break;
     }
     return "unknown";
 }
@@ -218,8 +248,8 @@ constexpr std::string_view unsupported_value = "setting has an unsupported value
 
 // A quoted word of the list, stored through the setter.
 template <std::size_t N, typename Store>
-bool assign_word(ParseState& state, std::size_t line, std::string_view value, const Word (&words)[N],
-                 Store store) {
+bool assign_word(ParseState& state, std::size_t line, std::string_view value,
+                 const Word (&words)[N], Store store) {
     const std::optional<std::string> text = parse_string(value);
     if (!text) return state.fail(line, "expected a quoted string");
     const std::optional<int> number = value_for(words, *text);
@@ -228,7 +258,8 @@ bool assign_word(ParseState& state, std::size_t line, std::string_view value, co
     return true;
 }
 
-bool assign_quoted(ParseState& state, std::size_t line, std::string_view value, QualityLevel& field) {
+bool assign_quoted(ParseState& state, std::size_t line, std::string_view value,
+                   QualityLevel& field) {
     const std::optional<std::string> text = parse_string(value);
     if (!text) return state.fail(line, "expected a quoted string");
     const std::optional<QualityLevel> level = parse_quality(*text);
@@ -256,14 +287,18 @@ bool assign_bool(ParseState& state, std::size_t line, std::string_view value, bo
 constexpr std::string_view toggle_message = "toggle must be true or false";
 constexpr std::string_view volume_message = "volume must be a finite number";
 
-#define MAIN_TOGGLE(field)                                                                 \
-    {Section::main, #field, [](ParseState& s, std::size_t line, std::string_view value) { \
-         return assign_bool(s, line, value, s.settings.main.field, toggle_message);        \
-     }}
-#define GRAPHICS_QUALITY(field)                                                                \
-    {Section::graphics, #field, [](ParseState& s, std::size_t line, std::string_view value) { \
-         return assign_quoted(s, line, value, s.settings.graphics.field);                      \
-     }}
+#define MAIN_TOGGLE(field)                                                                   \
+    {                                                                                        \
+        Section::main, #field, [](ParseState& s, std::size_t line, std::string_view value) { \
+            return assign_bool(s, line, value, s.settings.main.field, toggle_message);       \
+        }                                                                                    \
+    }
+#define GRAPHICS_QUALITY(field)                                                                  \
+    {                                                                                            \
+        Section::graphics, #field, [](ParseState& s, std::size_t line, std::string_view value) { \
+            return assign_quoted(s, line, value, s.settings.graphics.field);                     \
+        }                                                                                        \
+    }
 
 struct KnownKey {
     Section section;
@@ -353,7 +388,8 @@ const KnownKey known_keys[] = {
     GRAPHICS_QUALITY(model_quality),
     {Section::graphics, "vsync",
      [](ParseState& s, std::size_t line, std::string_view value) {
-         return assign_bool(s, line, value, s.settings.graphics.vsync, "vsync must be true or false");
+         return assign_bool(s, line, value, s.settings.graphics.vsync,
+                            "vsync must be true or false");
      }},
     {Section::graphics, "fullscreen_mode",
      [](ParseState& s, std::size_t line, std::string_view value) {
@@ -386,7 +422,8 @@ const KnownKey known_keys[] = {
 #undef MAIN_TOGGLE
 #undef GRAPHICS_QUALITY
 
-bool parse_assignment(ParseState& state, std::size_t line, std::string_view key, std::string_view value) {
+bool parse_assignment(ParseState& state, std::size_t line, std::string_view key,
+                      std::string_view value) {
     if (key.empty()) return state.fail(line, "setting key is empty");
     if (state.section == Section::bindings) {
         const std::optional<ControlAction> action = control_action_from_name(key);
@@ -454,7 +491,8 @@ bool process_line(ParseState& state, std::size_t number, std::string_view raw) {
     }
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) return state.fail(number, "expected key = value");
-    return parse_assignment(state, number, trim(line.substr(0, equals)), trim(line.substr(equals + 1)));
+    return parse_assignment(state, number, trim(line.substr(0, equals)),
+                            trim(line.substr(equals + 1)));
 }
 
 // Steps shared by the file and the in-memory text: line limit, lines,
@@ -493,7 +531,9 @@ SettingsLoadResult read_lines(std::istream& in) {
 
 // ---------------------------------------------------------------- files
 
-std::string system_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+std::string system_text(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
 
 fs::path temporary_path_for(const fs::path& path) {
     static std::atomic<std::uint64_t> sequence{0};
@@ -535,7 +575,9 @@ std::optional<std::string> write_synced(const fs::path& file, std::string_view t
     return std::nullopt;
 }
 
-SettingsSaveResult save_failure(std::string error) { return {false, std::move(error)}; }
+SettingsSaveResult save_failure(std::string error) {
+    return {false, std::move(error)};
+}
 
 }  // namespace
 
@@ -594,7 +636,8 @@ SettingsSaveResult TomlSettingsStore::save(const ClientSettings& settings) const
         if (error) return save_failure("cannot create settings directory: " + error.message());
     }
     const fs::path temporary = temporary_path_for(settings_path);
-    if (std::optional<std::string> failed = write_synced(temporary, serialize_settings(normalized))) {
+    if (std::optional<std::string> failed =
+            write_synced(temporary, serialize_settings(normalized))) {
         fs::remove(temporary, error);
         return save_failure(std::move(*failed));
     }
@@ -612,7 +655,8 @@ SettingsSaveResult TomlSettingsStore::save(const ClientSettings& settings) const
 SettingsSaveResult TomlSettingsStore::set_aside() const {
     if (settings_path.empty()) return save_failure("settings path is empty");
     std::error_code error;
-    if (fs::symlink_status(settings_path, error).type() == fs::file_type::not_found) return {true, {}};
+    if (fs::symlink_status(settings_path, error).type() == fs::file_type::not_found)
+        return {true, {}};
     fs::rename(settings_path, set_aside_path_for(settings_path), error);
     if (error) return save_failure("cannot set aside unreadable settings file: " + error.message());
     if (const int failed = sync_folder_of(settings_path))

@@ -9,10 +9,10 @@
 namespace quarrion::settings {
 
 struct SettingsLoadResult {
-    ClientSettings settings;  // the retail defaults whenever loaded is false
-    bool loaded = false;      // read and validated, or no file there
-    bool file_existed = false;  // something was found at the path
-    std::string error;          // one sentence; empty when loaded
+    ClientSettings settings;                // the retail defaults whenever loaded is false
+    bool loaded = false;                    // read and validated, or no file there
+    bool file_existed = false;              // something was found at the path
+    std::string error;                      // one sentence; empty when loaded
     std::vector<std::string> ignored_keys;  // skipped keys and sections, in file order
 };
 

@@ -9,8 +9,12 @@
 namespace quarrion::settings {
 namespace {
 
-InputBinding key(std::uint32_t code) { return {InputBindingKind::keyboard, code}; }
-InputBinding mouse(std::uint32_t button) { return {InputBindingKind::mouse, button}; }
+InputBinding key(std::uint32_t code) {
+    return {InputBindingKind::keyboard, code};
+}
+InputBinding mouse(std::uint32_t button) {
+    return {InputBindingKind::mouse, button};
+}
 
 void bind(ClientSettings& s, ControlAction action, InputBinding binding) {
     s.controls.bindings[static_cast<std::size_t>(action)] = binding;
@@ -42,8 +46,8 @@ TEST(ClientSettings, ValidationNamesTheFirstFaultAndNormalisationRepairsIt) {
         Edit repaired;  // what the defaults look like after normalising
     };
     const Case cases[] = {
-        {"schema", [](ClientSettings& s) { s.schema_version = 2; }, "unsupported settings schema version",
-         [](ClientSettings&) {}},
+        {"schema", [](ClientSettings& s) { s.schema_version = 2; },
+         "unsupported settings schema version", [](ClientSettings&) {}},
         {"volume high", [](ClientSettings& s) { s.main.master_volume = 1.5; },
          "volume must be finite and between 0 and 1", [](ClientSettings&) {}},
         {"volume low", [](ClientSettings& s) { s.main.music_volume = -0.2; },
@@ -60,17 +64,30 @@ TEST(ClientSettings, ValidationNamesTheFirstFaultAndNormalisationRepairsIt) {
         {"space", [](ClientSettings& s) { s.main.language = "pt BR"; },
          "language must be a BCP-47-style locale tag", [](ClientSettings&) {}},
         {"device 513", [](ClientSettings& s) { s.main.audio_device = std::string(513, 'd'); },
-         "audio device must be at most 512 bytes with no control characters", [](ClientSettings&) {}},
+         "audio device must be at most 512 bytes with no control characters",
+         [](ClientSettings&) {}},
         {"device tab", [](ClientSettings& s) { s.main.audio_device = "a\tb"; },
-         "audio device must be at most 512 bytes with no control characters", [](ClientSettings&) {}},
+         "audio device must be at most 512 bytes with no control characters",
+         [](ClientSettings&) {}},
         {"device delete", [](ClientSettings& s) { s.main.audio_device = "a\x7f"; },
-         "audio device must be at most 512 bytes with no control characters", [](ClientSettings&) {}},
-        {"narrow", [](ClientSettings& s) { s.graphics.resolution = {319, 600}; },
+         "audio device must be at most 512 bytes with no control characters",
+         [](ClientSettings&) {}},
+        {"narrow",
+         [](ClientSettings& s) {
+             s.graphics.resolution = {319, 600};
+         },
          "resolution is outside the supported range",
-         [](ClientSettings& s) { s.graphics.resolution = {320, 600}; }},
-        {"tall", [](ClientSettings& s) { s.graphics.resolution = {800, 100000}; },
+         [](ClientSettings& s) {
+             s.graphics.resolution = {320, 600};
+         }},
+        {"tall",
+         [](ClientSettings& s) {
+             s.graphics.resolution = {800, 100000};
+         },
          "resolution is outside the supported range",
-         [](ClientSettings& s) { s.graphics.resolution = {800, 16384}; }},
+         [](ClientSettings& s) {
+             s.graphics.resolution = {800, 16384};
+         }},
         {"api", [](ClientSettings& s) { s.graphics.graphics_api = static_cast<GraphicsApi>(6); },
          "graphics option contains an unknown enum value", [](ClientSettings&) {}},
         {"aa 1", [](ClientSettings& s) { s.graphics.antialiasing = 1; },
@@ -79,20 +96,28 @@ TEST(ClientSettings, ValidationNamesTheFirstFaultAndNormalisationRepairsIt) {
          "graphics option contains an unknown enum value", [](ClientSettings&) {}},
         {"distance", [](ClientSettings& s) { s.graphics.draw_distance = 100; },
          "graphics option contains an unknown enum value", [](ClientSettings&) {}},
-        {"shader", [](ClientSettings& s) { s.graphics.shader_quality = static_cast<ShaderQuality>(-2); },
+        {"shader",
+         [](ClientSettings& s) { s.graphics.shader_quality = static_cast<ShaderQuality>(-2); },
          "graphics option contains an unknown enum value", [](ClientSettings&) {}},
-        {"model", [](ClientSettings& s) { s.graphics.model_quality = static_cast<QualityLevel>(3); },
+        {"model",
+         [](ClientSettings& s) { s.graphics.model_quality = static_cast<QualityLevel>(3); },
          "graphics option contains an unknown enum value", [](ClientSettings&) {}},
         {"sensitivity", [](ClientSettings& s) { s.controls.mouse_sensitivity = 2.0; },
          "mouse sensitivity must be finite and between 0 and 1",
          [](ClientSettings& s) { s.controls.mouse_sensitivity = 1.0; }},
-        {"unbound code", [](ClientSettings& s) { bind(s, ControlAction::toggle_hud, {InputBindingKind::unbound, 5}); },
+        {"unbound code",
+         [](ClientSettings& s) {
+             bind(s, ControlAction::toggle_hud, {InputBindingKind::unbound, 5});
+         },
          "control binding is malformed", [](ClientSettings&) {}},
         {"key 512", [](ClientSettings& s) { bind(s, ControlAction::jump, key(512)); },
          "control binding is malformed", [](ClientSettings&) {}},
         {"mouse 33", [](ClientSettings& s) { bind(s, ControlAction::aim, mouse(33)); },
          "control binding is malformed", [](ClientSettings&) {}},
-        {"kind", [](ClientSettings& s) { bind(s, ControlAction::aim, {static_cast<InputBindingKind>(3), 1}); },
+        {"kind",
+         [](ClientSettings& s) {
+             bind(s, ControlAction::aim, {static_cast<InputBindingKind>(3), 1});
+         },
          "control binding is malformed", [](ClientSettings&) {}},
         {"reserved", [](ClientSettings& s) { bind(s, ControlAction::hover, key(30)); },
          "number keys 0-9 are reserved for inventory slots", [](ClientSettings&) {}},
@@ -188,7 +213,8 @@ TEST(InputBindingText, ReadsTheTextForms) {
         {"joystick:a", std::nullopt},
         {"", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(binding_from_string(c.text), c.binding) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(binding_from_string(c.text), c.binding) << c.text;
 }
 
 TEST(InputBindingText, WritesTheCanonicalFormThatReadsBack) {
@@ -197,13 +223,22 @@ TEST(InputBindingText, WritesTheCanonicalFormThatReadsBack) {
         std::string_view text;
     };
     const Case cases[] = {
-        {key(5), "keyboard:scancode-5"}, {key(44), "keyboard:space"},   {key(31), "keyboard:2"},
-        {key(26), "keyboard:w"},         {key(53), "keyboard:backquote"}, {mouse(4), "mouse:x1"},
-        {mouse(3), "mouse:right"},       {mouse(6), "mouse:button-6"},  {key(0), "unbound"},
-        {key(512), "unbound"},           {mouse(0), "unbound"},         {mouse(33), "unbound"},
+        {key(5), "keyboard:scancode-5"},
+        {key(44), "keyboard:space"},
+        {key(31), "keyboard:2"},
+        {key(26), "keyboard:w"},
+        {key(53), "keyboard:backquote"},
+        {mouse(4), "mouse:x1"},
+        {mouse(3), "mouse:right"},
+        {mouse(6), "mouse:button-6"},
+        {key(0), "unbound"},
+        {key(512), "unbound"},
+        {mouse(0), "unbound"},
+        {mouse(33), "unbound"},
         {{InputBindingKind::unbound, 0}, "unbound"},
     };
-    for (const Case& c : cases) EXPECT_EQ(binding_to_string(c.binding), c.text) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(binding_to_string(c.binding), c.text) << c.text;
     for (std::uint32_t code = 1; code <= 511; ++code)
         EXPECT_EQ(binding_from_string(binding_to_string(key(code))), key(code)) << code;
     for (std::uint32_t button = 1; button <= 32; ++button)
@@ -213,7 +248,8 @@ TEST(InputBindingText, WritesTheCanonicalFormThatReadsBack) {
 TEST(ControlActions, NamesAreExactAndCaseSensitive) {
     EXPECT_EQ(control_action_from_name("quick_save"), ControlAction::quick_save);
     EXPECT_EQ(control_action_from_name("Forward"), std::nullopt);
-    EXPECT_EQ(control_action_name(ControlAction::cancel_prefab_placement), "cancel_prefab_placement");
+    EXPECT_EQ(control_action_name(ControlAction::cancel_prefab_placement),
+              "cancel_prefab_placement");
     EXPECT_EQ(control_action_name(static_cast<ControlAction>(33)), "");
     for (std::size_t i = 0; i < control_action_count; ++i) {
         const auto action = static_cast<ControlAction>(i);

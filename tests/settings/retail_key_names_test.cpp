@@ -5,8 +5,12 @@
 namespace quarrion::settings {
 namespace {
 
-InputBinding key(std::uint32_t code) { return {InputBindingKind::keyboard, code}; }
-InputBinding mouse(std::uint32_t button) { return {InputBindingKind::mouse, button}; }
+InputBinding key(std::uint32_t code) {
+    return {InputBindingKind::keyboard, code};
+}
+InputBinding mouse(std::uint32_t button) {
+    return {InputBindingKind::mouse, button};
+}
 
 // Translates a few identifiers and answers an empty text for SPACE.
 std::optional<std::string> german(std::string_view id) {
@@ -24,11 +28,25 @@ TEST(RetailKeyNames, IdentifiersFollowTheTable) {
         std::string_view display;
     };
     const Case cases[] = {
-        {4, "A", "A"},           {29, "Z", "Z"},         {30, "1", "1"},      {39, "0", "0"},
-        {53, "GRAVE", "QUOTELEFT"}, {58, "F1", "F1"},    {69, "F12", "F12"},  {104, "F13", "F13"},
-        {115, "F24", "F24"},     {89, "1", "1"},         {98, "0", "0"},      {100, "BACKSLASH", "BACKSLASH"},
-        {224, "CTRL", "CTRL"},   {228, "RCTRL", "CTRL"}, {229, "RSHIFT", "SHIFT"}, {231, "RWINDOWS", "RWINDOWS"},
-        {102, "", ""},           {0, "", ""},            {512, "", ""},
+        {4, "A", "A"},
+        {29, "Z", "Z"},
+        {30, "1", "1"},
+        {39, "0", "0"},
+        {53, "GRAVE", "QUOTELEFT"},
+        {58, "F1", "F1"},
+        {69, "F12", "F12"},
+        {104, "F13", "F13"},
+        {115, "F24", "F24"},
+        {89, "1", "1"},
+        {98, "0", "0"},
+        {100, "BACKSLASH", "BACKSLASH"},
+        {224, "CTRL", "CTRL"},
+        {228, "RCTRL", "CTRL"},
+        {229, "RSHIFT", "SHIFT"},
+        {231, "RWINDOWS", "RWINDOWS"},
+        {102, "", ""},
+        {0, "", ""},
+        {512, "", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(retail_key_name_id(c.code), c.id) << c.code;

@@ -17,7 +17,8 @@ SettingsLoadResult load_text(const TempDir& dir, std::string_view text) {
     return TomlSettingsStore(dir.write("settings.toml", text)).load();
 }
 
-void expect_refused(const SettingsLoadResult& result, std::string_view error, std::string_view context) {
+void expect_refused(const SettingsLoadResult& result, std::string_view error,
+                    std::string_view context) {
     EXPECT_FALSE(result.loaded) << context;
     EXPECT_TRUE(result.file_existed) << context;
     EXPECT_EQ(result.error, error) << context;
@@ -31,7 +32,8 @@ TEST(SettingsReader, RefusesEachFaultWithItsLine) {
         std::string_view error;
     };
     const Case cases[] = {
-        {"[main]\nlanguage = \"de\"\n[main]\nlanguage = \"de\"\n", "line 4: duplicate setting 'main.language'"},
+        {"[main]\nlanguage = \"de\"\n[main]\nlanguage = \"de\"\n",
+         "line 4: duplicate setting 'main.language'"},
         {"[main]\nlanguage = \"de\"\n[graphics]\n[main]\nlanguage = 7\n",
          "line 5: duplicate setting 'main.language'"},
         {"[controls.bindings]\njump = \"keyboard:space\"\njump = oops\n",
@@ -71,12 +73,17 @@ TEST(SettingsReader, RefusesEachFaultWithItsLine) {
          "line 2: fullscreen_mode must be \"borderless\" or \"exclusive\""},
         {"[graphics]\nfullscreen_mode = \"windowed\"\n",
          "line 2: fullscreen_mode must be \"borderless\" or \"exclusive\""},
-        {"[graphics]\nrender_interpolation = 1\n", "line 2: render_interpolation must be true or false"},
-        {"[graphics]\nhud_scale = 0.5\n", "line 2: hud_scale must be 0 (auto) or between 1.0 and 4.0"},
-        {"[graphics]\nhud_scale = 4.5\n", "line 2: hud_scale must be 0 (auto) or between 1.0 and 4.0"},
-        {"[controls]\nmouse_sensitivity = \"0.5\"\n", "line 2: mouse_sensitivity must be a finite number"},
+        {"[graphics]\nrender_interpolation = 1\n",
+         "line 2: render_interpolation must be true or false"},
+        {"[graphics]\nhud_scale = 0.5\n",
+         "line 2: hud_scale must be 0 (auto) or between 1.0 and 4.0"},
+        {"[graphics]\nhud_scale = 4.5\n",
+         "line 2: hud_scale must be 0 (auto) or between 1.0 and 4.0"},
+        {"[controls]\nmouse_sensitivity = \"0.5\"\n",
+         "line 2: mouse_sensitivity must be a finite number"},
         {"[controls.bindings]\njump = keyboard:space\n", "line 2: binding must be a quoted string"},
-        {"[controls.bindings]\njump = \"keyboard:b\"\n", "line 2: binding has an unsupported value"},
+        {"[controls.bindings]\njump = \"keyboard:b\"\n",
+         "line 2: binding has an unsupported value"},
         {"[controls.bindings]\njump = \"keyboard:b\"\njump = \"keyboard:b\"\n",
          "line 2: binding has an unsupported value"},
         {"[controls.bindings]\njump = \"keyboard:w\"\n",
@@ -91,7 +98,8 @@ TEST(SettingsReader, RefusesEachFaultWithItsLine) {
          "settings validation failed: resolution is outside the supported range"},
     };
     const TempDir dir;
-    for (const Case& c : cases) expect_refused(load_text(dir, c.text), c.error, c.text);
+    for (const Case& c : cases)
+        expect_refused(load_text(dir, c.text), c.error, c.text);
 }
 
 TEST(SettingsReader, AcceptsTheLooserForms) {
@@ -104,21 +112,34 @@ TEST(SettingsReader, AcceptsTheLooserForms) {
     const Case cases[] = {
         {"", [](ClientSettings&) {}, {}},
         {"# only a comment\n\n   \n", [](ClientSettings&) {}, {}},
-        {"[main]\nmaster_volume = 0.25", [](ClientSettings& s) { s.main.master_volume = 0.25; }, {}},
-        {"[main]\r\nmaster_volume\t=  .5 \r\n", [](ClientSettings& s) { s.main.master_volume = 0.5; }, {}},
-        {"[main]\nmusic_volume = +5e-1\n", [](ClientSettings& s) { s.main.music_volume = 0.5; }, {}},
+        {"[main]\nmaster_volume = 0.25",
+         [](ClientSettings& s) { s.main.master_volume = 0.25; },
+         {}},
+        {"[main]\r\nmaster_volume\t=  .5 \r\n",
+         [](ClientSettings& s) { s.main.master_volume = 0.5; },
+         {}},
+        {"[main]\nmusic_volume = +5e-1\n",
+         [](ClientSettings& s) { s.main.music_volume = 0.5; },
+         {}},
         {"[main]\nmusic_volume = 1.\n", [](ClientSettings&) {}, {}},
-        {"[Main]\nmaster_volume = 9\n", [](ClientSettings&) {}, {"section:Main", "unknown.master_volume"}},
+        {"[Main]\nmaster_volume = 9\n",
+         [](ClientSettings&) {},
+         {"section:Main", "unknown.master_volume"}},
         {"[ ]\nx = [1, 2\n", [](ClientSettings&) {}, {"section:", "unknown.x"}},
         {"  [ main ]  # the main block\nlanguage = \"de\" # German\n",
-         [](ClientSettings& s) { s.main.language = "de"; }, {}},
-        {"Schema_Version = 7\n[main]\nschema_version = 1\n", [](ClientSettings&) {},
+         [](ClientSettings& s) { s.main.language = "de"; },
+         {}},
+        {"Schema_Version = 7\n[main]\nschema_version = 1\n",
+         [](ClientSettings&) {},
          {"root.Schema_Version", "main.schema_version"}},
         {"colour = x\ncolour = y\n", [](ClientSettings&) {}, {"root.colour", "root.colour"}},
         {"[main]\n\"language\" = \"de\"\n", [](ClientSettings&) {}, {"main.\"language\""}},
         {"[main]\naudio_device = \"Desk #1\" # speakers\n",
-         [](ClientSettings& s) { s.main.audio_device = "Desk #1"; }, {}},
-        {"[main]\naudio_device = \"a=b\"\n", [](ClientSettings& s) { s.main.audio_device = "a=b"; }, {}},
+         [](ClientSettings& s) { s.main.audio_device = "Desk #1"; },
+         {}},
+        {"[main]\naudio_device = \"a=b\"\n",
+         [](ClientSettings& s) { s.main.audio_device = "a=b"; },
+         {}},
         {"[graphics]\nresolution = \"1920 x 1080\"\nhud_scale = 0\n[graphics]\nvsync = true\n",
          [](ClientSettings& s) {
              s.graphics.resolution = {1920, 1080};
@@ -126,7 +147,8 @@ TEST(SettingsReader, AcceptsTheLooserForms) {
              s.graphics.vsync = true;
          },
          {}},
-        {"[graphics]\nhud_scale = 4\nshader_quality = \"compatibility\"\nfullscreen_mode = \"exclusive\"\n",
+        {"[graphics]\nhud_scale = 4\nshader_quality = \"compatibility\"\nfullscreen_mode = "
+         "\"exclusive\"\n",
          [](ClientSettings& s) {
              s.graphics.hud_scale = 4.0;
              s.graphics.shader_quality = ShaderQuality::compatibility;
@@ -134,7 +156,9 @@ TEST(SettingsReader, AcceptsTheLooserForms) {
          },
          {}},
         {"[controls.bindings]\nfly = \"keyboard:f\"\njump = \"Mouse:X2\"\n",
-         [](ClientSettings& s) { s.controls.set_binding(ControlAction::jump, {InputBindingKind::mouse, 5}); },
+         [](ClientSettings& s) {
+             s.controls.set_binding(ControlAction::jump, {InputBindingKind::mouse, 5});
+         },
          {"controls.bindings.fly"}},
         {"schema_version = 0001\n", [](ClientSettings&) {}, {}},
     };
@@ -178,16 +202,19 @@ TEST(SettingsReader, AFolderAtThePathIsRefused) {
 TEST(SettingsReader, SafetyLimitsStopReading) {
     const TempDir dir;
     std::string lines = "[main]\nmaster_volume = 0.5\n";
-    for (std::size_t i = 2; i < 4096; ++i) lines += "# filler\n";
+    for (std::size_t i = 2; i < 4096; ++i)
+        lines += "# filler\n";
     const SettingsLoadResult at_limit = load_text(dir, lines);
     EXPECT_TRUE(at_limit.loaded) << at_limit.error;
     EXPECT_EQ(at_limit.settings.main.master_volume, 0.5);
-    expect_refused(load_text(dir, lines + "\n"), "settings file exceeds the 4096-line safety limit", "4097");
+    expect_refused(load_text(dir, lines + "\n"), "settings file exceeds the 4096-line safety limit",
+                   "4097");
 
     std::string big = "# " + std::string(1'048'576 - 3, 'x') + "\n";
     ASSERT_EQ(big.size(), 1'048'576u);
     EXPECT_TRUE(load_text(dir, big).loaded);
-    expect_refused(load_text(dir, big + " "), "settings file exceeds the 1 MiB safety limit", "1 MiB + 1");
+    expect_refused(load_text(dir, big + " "), "settings file exceeds the 1 MiB safety limit",
+                   "1 MiB + 1");
 }
 
 TEST(SettingsReader, InMemoryTextReadsLikeTheFile) {

@@ -10,7 +10,9 @@
 namespace quarrion::settings {
 namespace {
 
-InputBinding key(std::uint32_t code) { return {InputBindingKind::keyboard, code}; }
+InputBinding key(std::uint32_t code) {
+    return {InputBindingKind::keyboard, code};
+}
 
 TEST(SettingsSession, StartsNormalisedAndClean) {
     ClientSettings loaded = retail_default_settings();
@@ -55,7 +57,10 @@ TEST(SettingsSession, AssignBindingRefusesWhatCannotBeBound) {
         {ControlAction::jump, key(44), BindingAssignStatus::accepted, std::nullopt},
         {ControlAction::crouch, key(44), BindingAssignStatus::conflict, ControlAction::jump},
         {ControlAction::crouch, key(39), BindingAssignStatus::reserved, std::nullopt},
-        {ControlAction::crouch, {InputBindingKind::mouse, 0}, BindingAssignStatus::malformed, std::nullopt},
+        {ControlAction::crouch,
+         {InputBindingKind::mouse, 0},
+         BindingAssignStatus::malformed,
+         std::nullopt},
         {static_cast<ControlAction>(33), key(5), BindingAssignStatus::invalid_action, std::nullopt},
         {ControlAction::jump, InputBinding{}, BindingAssignStatus::accepted, std::nullopt},
         {ControlAction::forward, InputBinding{}, BindingAssignStatus::accepted, std::nullopt},
@@ -148,36 +153,48 @@ TEST(GraphicsApplyPlan, FlagsEachKindOfChange) {
         {"antialiasing skipped", [](ClientSettings& s) { s.graphics.antialiasing = 4; }, true,
          plan([](GraphicsApplyPlan& p) { p.antialiasing_changed = true; })},
         {"antialiasing", [](ClientSettings& s) { s.graphics.antialiasing = 4; }, false,
-         plan([](GraphicsApplyPlan& p) { p.antialiasing_changed = p.antialiasing_needs_reset = true; })},
+         plan([](GraphicsApplyPlan& p) {
+             p.antialiasing_changed = p.antialiasing_needs_reset = true;
+         })},
         {"vsync", [](ClientSettings& s) { s.graphics.vsync = true; }, false,
          plan([](GraphicsApplyPlan& p) { p.vsync_changed = true; })},
-        {"to compatibility", [](ClientSettings& s) { s.graphics.shader_quality = ShaderQuality::compatibility; },
-         false, plan([](GraphicsApplyPlan& p) { p.renderer_quality_changed = p.compatibility_toggled = true; })},
-        {"to ultra", [](ClientSettings& s) { s.graphics.shader_quality = ShaderQuality::ultra; }, false,
-         plan([](GraphicsApplyPlan& p) { p.renderer_quality_changed = true; })},
-        {"effects", [](ClientSettings& s) { s.graphics.effect_quality = QualityLevel::high; }, false,
-         plan([](GraphicsApplyPlan& p) { p.renderer_quality_changed = true; })},
-        {"texture", [](ClientSettings& s) { s.graphics.texture_quality = QualityLevel::low; }, false,
-         plan([](GraphicsApplyPlan& p) { p.restart_required = true; })},
+        {"to compatibility",
+         [](ClientSettings& s) { s.graphics.shader_quality = ShaderQuality::compatibility; }, false,
+         plan([](GraphicsApplyPlan& p) {
+             p.renderer_quality_changed = p.compatibility_toggled = true;
+         })},
+        {"to ultra", [](ClientSettings& s) { s.graphics.shader_quality = ShaderQuality::ultra; },
+         false, plan([](GraphicsApplyPlan& p) { p.renderer_quality_changed = true; })},
+        {"effects", [](ClientSettings& s) { s.graphics.effect_quality = QualityLevel::high; },
+         false, plan([](GraphicsApplyPlan& p) { p.renderer_quality_changed = true; })},
+        {"texture", [](ClientSettings& s) { s.graphics.texture_quality = QualityLevel::low; },
+         false, plan([](GraphicsApplyPlan& p) { p.restart_required = true; })},
         {"api", [](ClientSettings& s) { s.graphics.graphics_api = GraphicsApi::opengl; }, false,
          plan([](GraphicsApplyPlan& p) { p.restart_required = true; })},
-        {"hud nan", [](ClientSettings& s) { s.graphics.hud_scale = std::numeric_limits<double>::quiet_NaN(); },
+        {"hud nan",
+         [](ClientSettings& s) { s.graphics.hud_scale = std::numeric_limits<double>::quiet_NaN(); },
          false, plan([](GraphicsApplyPlan& p) { p.view_changed = true; })},
         {"distance", [](ClientSettings& s) { s.graphics.draw_distance = 90; }, false,
          plan([](GraphicsApplyPlan& p) { p.view_changed = true; })},
         {"not graphics", [](ClientSettings& s) { s.main.master_volume = 0.5; }, false, {}},
     };
     const auto fields = [](const GraphicsApplyPlan& p) {
-        return std::array{p.display_changed,          p.vsync_changed,         p.antialiasing_changed,
-                          p.antialiasing_needs_reset, p.renderer_quality_changed, p.compatibility_toggled,
-                          p.view_changed,             p.restart_required};
+        return std::array{p.display_changed,
+                          p.vsync_changed,
+                          p.antialiasing_changed,
+                          p.antialiasing_needs_reset,
+                          p.renderer_quality_changed,
+                          p.compatibility_toggled,
+                          p.view_changed,
+                          p.restart_required};
     };
     for (const Case& c : cases) {
         ClientSettings before = retail_default_settings();
         before.main.fullscreen = c.name == std::string_view("kind while windowed") ? false : true;
         ClientSettings after = before;
         c.edit(after);
-        EXPECT_EQ(fields(plan_graphics_apply(before, after, c.skip_reset)), fields(c.plan)) << c.name;
+        EXPECT_EQ(fields(plan_graphics_apply(before, after, c.skip_reset)), fields(c.plan))
+            << c.name;
     }
 }
 

@@ -96,7 +96,8 @@ quick_save = "keyboard:f10"
 
 std::string line_of(const std::string& text, std::size_t number) {
     std::size_t start = 0;
-    for (std::size_t i = 1; i < number; ++i) start = text.find('\n', start) + 1;
+    for (std::size_t i = 1; i < number; ++i)
+        start = text.find('\n', start) + 1;
     return text.substr(start, text.find('\n', start) - start);
 }
 
@@ -106,7 +107,8 @@ nlohmann::json read_with_tomllib(const fs::path& file) {
     const std::string script =
         "import json, sys, tomllib\n"
         "with open(sys.argv[1], 'rb') as f: print(json.dumps(tomllib.load(f)))\n";
-    const testing::ProcessResult run = testing::run_process("/usr/bin/python3", {"-c", script, file.string()});
+    const testing::ProcessResult run =
+        testing::run_process("/usr/bin/python3", {"-c", script, file.string()});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     if (run.exit_status != 0) return nullptr;
     return nlohmann::json::parse(run.out);
@@ -127,7 +129,8 @@ void expect_tomllib_reads(const fs::path& file, const ClientSettings& s) {
     const nlohmann::json& graphics = doc["graphics"];
     EXPECT_EQ(graphics["resolution"], std::to_string(s.graphics.resolution.width) + "x" +
                                           std::to_string(s.graphics.resolution.height));
-    EXPECT_EQ(graphics["shader_quality"], std::string(shader_quality_name(s.graphics.shader_quality)));
+    EXPECT_EQ(graphics["shader_quality"],
+              std::string(shader_quality_name(s.graphics.shader_quality)));
     EXPECT_EQ(graphics["fullscreen_mode"], s.graphics.fullscreen_mode ? "borderless" : "exclusive");
     EXPECT_EQ(graphics["hud_scale"].get<double>(), s.graphics.hud_scale);
     EXPECT_EQ(graphics.size(), 12u);
@@ -136,7 +139,8 @@ void expect_tomllib_reads(const fs::path& file, const ClientSettings& s) {
     ASSERT_EQ(bindings.size(), control_action_count);
     for (std::size_t i = 0; i < control_action_count; ++i) {
         const auto action = static_cast<ControlAction>(i);
-        EXPECT_EQ(bindings[std::string(control_action_name(action))], binding_to_string(s.controls.binding(action)));
+        EXPECT_EQ(bindings[std::string(control_action_name(action))],
+                  binding_to_string(s.controls.binding(action)));
     }
 }
 
@@ -176,9 +180,12 @@ TEST(SettingsWriter, NumbersAreShortestRoundTrip) {
         double value;
         std::string_view line;
     };
-    const Case cases[] = {{0.00001, "master_volume = 1e-05"}, {0.5, "master_volume = 0.5"},
-                          {0.1, "master_volume = 0.1"},       {0.35, "master_volume = 0.35"},
-                          {7.0, "master_volume = 1"},         {0.0, "master_volume = 0"},
+    const Case cases[] = {{0.00001, "master_volume = 1e-05"},
+                          {0.5, "master_volume = 0.5"},
+                          {0.1, "master_volume = 0.1"},
+                          {0.35, "master_volume = 0.35"},
+                          {7.0, "master_volume = 1"},
+                          {0.0, "master_volume = 0"},
                           {1.0 / 3.0, "master_volume = 0.3333333333333333"}};
     for (const Case& c : cases) {
         ClientSettings s = retail_default_settings();
@@ -222,7 +229,8 @@ TEST(SettingsStore, SavedFilesReadBackEqualHereAndInPython) {
     s.graphics.shader_quality = ShaderQuality::ultra;
     expect_round_trip(store, s);
     // Only the settings file is left in its folder: no temporary siblings.
-    EXPECT_EQ(folder_entries(store.path().parent_path()), std::vector<std::string>{"settings.toml"});
+    EXPECT_EQ(folder_entries(store.path().parent_path()),
+              std::vector<std::string>{"settings.toml"});
 }
 
 TEST(SettingsStore, SaveRefusesSettingsThatWouldNotLoad) {
@@ -236,11 +244,13 @@ TEST(SettingsStore, SaveRefusesSettingsThatWouldNotLoad) {
         ASSERT_TRUE(validate_settings(s).ok);
         const SettingsSaveResult saved = store.save(s);
         EXPECT_FALSE(saved.ok) << scale;
-        EXPECT_EQ(saved.error,
-                  "refusing to save invalid settings: hud_scale must be 0 (auto) or between 1.0 and 4.0");
+        EXPECT_EQ(
+            saved.error,
+            "refusing to save invalid settings: hud_scale must be 0 (auto) or between 1.0 and 4.0");
     }
     EXPECT_EQ(testing::read_file(store.path()), defaults_file);
-    EXPECT_EQ(TomlSettingsStore("").save(retail_default_settings()).error, "settings path is empty");
+    EXPECT_EQ(TomlSettingsStore("").save(retail_default_settings()).error,
+              "settings path is empty");
 }
 
 TEST(SettingsStore, FailedSavesLeaveTheOldFileAndNoTemporary) {
@@ -250,7 +260,8 @@ TEST(SettingsStore, FailedSavesLeaveTheOldFileAndNoTemporary) {
 
     // A folder at the settings path: the rename fails.
     dir.make_dir("taken/settings.toml");
-    const SettingsSaveResult into_folder = TomlSettingsStore(dir / "taken" / "settings.toml").save(changed);
+    const SettingsSaveResult into_folder =
+        TomlSettingsStore(dir / "taken" / "settings.toml").save(changed);
     EXPECT_FALSE(into_folder.ok);
     EXPECT_TRUE(into_folder.error.starts_with("atomic replacement failed: ")) << into_folder.error;
     EXPECT_GT(into_folder.error.size(), std::string_view("atomic replacement failed: ").size());
@@ -258,9 +269,11 @@ TEST(SettingsStore, FailedSavesLeaveTheOldFileAndNoTemporary) {
 
     // A regular file where the folder should be.
     dir.write("plain", "not a folder");
-    const SettingsSaveResult under_file = TomlSettingsStore(dir / "plain" / "settings.toml").save(changed);
+    const SettingsSaveResult under_file =
+        TomlSettingsStore(dir / "plain" / "settings.toml").save(changed);
     EXPECT_FALSE(under_file.ok);
-    EXPECT_TRUE(under_file.error.starts_with("cannot create settings directory: ")) << under_file.error;
+    EXPECT_TRUE(under_file.error.starts_with("cannot create settings directory: "))
+        << under_file.error;
     EXPECT_EQ(testing::read_file(dir / "plain"), "not a folder");
 }
 
@@ -278,7 +291,8 @@ TEST(SettingsStore, TemporaryNamesDifferBetweenQuickSaves) {
             for (int n = 0; n < 20; ++n)
                 if (!store.save(s).ok) ++failures;
         });
-    for (std::thread& saver : savers) saver.join();
+    for (std::thread& saver : savers)
+        saver.join();
     EXPECT_EQ(failures.load(), 0);
     const SettingsLoadResult back = store.load();
     EXPECT_TRUE(back.loaded) << back.error;
