@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "settings/decimal_text.h"
+
 namespace quarrion::settings {
 namespace {
 
@@ -76,17 +78,6 @@ constexpr std::string_view mouse_names[] = {"left", "middle", "right", "x1", "x2
 constexpr std::uint32_t max_key_code = 511;
 constexpr std::uint32_t max_mouse_button = 32;
 
-std::optional<std::uint32_t> parse_unsigned(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > UINT32_MAX) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
-}
-
 std::optional<std::uint32_t> key_code_for(std::string_view name) {
     for (const KeyName& key : primary_keys)
         if (key.name == name) return key.code;
@@ -95,7 +86,7 @@ std::optional<std::uint32_t> key_code_for(std::string_view name) {
     if (name.size() == 1 && name[0] >= '2' && name[0] <= '9')
         return static_cast<std::uint32_t>(name[0] - 19);
     if (name.starts_with(scancode_prefix))
-        return parse_unsigned(name.substr(scancode_prefix.size()));
+        return parse_unsigned_decimal(name.substr(scancode_prefix.size()));
     return std::nullopt;
 }
 
@@ -159,6 +150,17 @@ double repaired_unit(double value, double fallback) {
 }
 
 }  // namespace
+
+std::optional<std::uint32_t> parse_unsigned_decimal(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > UINT32_MAX) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
 
 InputBinding ControlsSettings::binding(ControlAction action) const {
     const auto index = static_cast<std::size_t>(action);
@@ -340,7 +342,7 @@ std::optional<InputBinding> binding_from_string(std::string_view text) try {
                 return InputBinding{InputBindingKind::mouse, static_cast<std::uint32_t>(i + 1)};
         if (!name.starts_with(button_prefix)) return std::nullopt;
         const std::optional<std::uint32_t> button =
-            parse_unsigned(name.substr(button_prefix.size()));
+            parse_unsigned_decimal(name.substr(button_prefix.size()));
         if (!button || *button < 1 || *button > max_mouse_button) return std::nullopt;
         return InputBinding{InputBindingKind::mouse, *button};
     }

@@ -14,6 +14,8 @@
 #include <system_error>
 #include <utility>
 
+#include "settings/decimal_text.h"
+
 namespace quarrion::settings {
 namespace fs = std::filesystem;
 namespace {
@@ -100,15 +102,7 @@ std::optional<bool> parse_bool(std::string_view text) {
 }
 
 std::optional<std::uint32_t> parse_unsigned(std::string_view text) {
-    text = trim(text);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > UINT32_MAX) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
+    return parse_unsigned_decimal(trim(text));
 }
 
 bool is_digit(char c) {
