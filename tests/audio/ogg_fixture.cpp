@@ -190,7 +190,7 @@ void write_builtin_sound_tree(const std::filesystem::path& asset_root) {
                                         "sounds/zoom_out.ogg",
                                         "sounds/beep1.ogg",
                                         "sounds/beep2.ogg"};
-    const std::vector<std::uint8_t> tone = encode_tone({});
+    const std::vector<std::uint8_t> tone = encode_tone({1, 22050, 1.0, 440.0, 0.5});
     for (const char* file : files)
         write_bytes(asset_root / file, tone);
 }

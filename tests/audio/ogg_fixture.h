@@ -24,7 +24,7 @@ std::vector<std::uint8_t> with_last_granule(std::vector<std::uint8_t> ogg, std::
 // Writes `bytes` to `file`, creating its folder.
 void write_bytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
 
-// The 53 built-in sound files under `asset_root`, each a short mono tone.
+// The 53 built-in sound files under `asset_root`, each one second of a mono tone.
 void write_builtin_sound_tree(const std::filesystem::path& asset_root);
 
 }  // namespace quarrion::testing
