@@ -327,8 +327,10 @@ struct OpenAlFrontendAudio::Impl {
     float master_volume = 1.0f;
     bool music_wanted = false;
     std::uint32_t music_id = 3;
-    std::map<std::string, CosmeticFire> cosmetic_fire;
-    std::map<std::string, std::map<std::string, std::vector<std::uint32_t>>> cosmetic_cues;
+    std::map<std::string, CosmeticFire, std::less<>> cosmetic_fire;
+    std::map<std::string, std::map<std::string, std::vector<std::uint32_t>, std::less<>>,
+             std::less<>>
+        cosmetic_cues;
     std::array<std::vector<std::uint32_t>, weapon_count> weapon_shoot_buffers;
     std::array<std::vector<std::uint32_t>, weapon_count> weapon_reload_buffers;
     std::array<std::vector<std::uint32_t>, weapon_count> weapon_reload_done_buffers;
@@ -728,6 +730,35 @@ struct OpenAlFrontendAudio::Impl {
     void play_request(std::uint32_t sound_id, const PendingOneShot& r) {
         play(sound_id, r.position, r.gain, r.relative, r.priority, r.start_offset, r.rolloff,
              r.profile, r.pitch, r.reverb_send, r.voice_key);
+    }
+
+    // Picks list[variant mod size] with a seeded detune and plays it.
+    void play_variant(const std::vector<std::uint32_t>& list, std::uint8_t weapon,
+                      std::uint8_t variant, float low, float high, SoundPosition position,
+                      float gain, bool relative, bool reverb_send) {
+        if (list.empty()) return;
+        const std::uint64_t n = ++variant_counter;
+        const std::uint32_t seed = (static_cast<std::uint32_t>(weapon) << 16) ^ variant ^
+                                   static_cast<std::uint32_t>(n * 0x7F4A7C15ull);
+        const float pitch = retail_sound_pitch_ratio(low, high, seed);
+        play(list[variant % list.size()], relative ? SoundPosition{} : position, gain, relative,
+             false, 0.0f, 0.15f, SpatialSoundProfile::local, pitch, reverb_send, 0);
+    }
+
+    LoopSlot* free_loop_slot() {
+        for (LoopSlot& slot : loop_slots) {
+            if (!slot.active) return &slot;
+        }
+        last_error = "OpenAL loop source pool is empty";
+        return nullptr;
+    }
+
+    LoopSlot* loop_with_handle(std::uint32_t handle) {
+        if (handle == 0) return nullptr;
+        for (LoopSlot& slot : loop_slots) {
+            if (slot.active && slot.handle == handle) return &slot;
+        }
+        return nullptr;
     }
 
     void play_interface(std::uint32_t sound_id, bool priority, bool reverb_send) {
@@ -1879,6 +1910,194 @@ void OpenAlFrontendAudio::stop_ambience() {
     Impl& m = *impl_;
     if (!m.started() || !m.on_owner()) return;
     m.stop_ambience_source();
+}
+
+}  // namespace quarrion::audio
+
+namespace quarrion::audio {
+
+namespace {
+
+RetailCue weapon_sound(std::uint8_t weapon, RetailCue world::WeaponDefinition::*field) {
+    const world::WeaponDefinition* definition = world::find_weapon_definition(weapon);
+    if (definition == nullptr) return {"", NAN, NAN};
+    return definition->*field;
+}
+
+}  // namespace
+
+bool OpenAlFrontendAudio::has_weapon_cue(std::uint8_t weapon, WeaponCue cue) const {
+    const auto c = static_cast<std::size_t>(cue);
+    return weapon < weapon_count && c < weapon_cue_count &&
+           !impl_->weapon_cue_buffers[weapon][c].empty();
+}
+
+bool OpenAlFrontendAudio::has_cosmetic_fire(std::string_view cosmetic_id) const {
+    return impl_->cosmetic_fire.find(cosmetic_id) != impl_->cosmetic_fire.end();
+}
+
+void OpenAlFrontendAudio::play_weapon_shoot(std::uint8_t weapon, std::uint8_t variant,
+                                            SoundPosition position, float gain, bool relative,
+                                            SpatialSoundProfile /*profile*/,
+                                            std::string_view cosmetic_id) {
+    Impl& m = *impl_;
+    if (weapon >= weapon_count) return;
+    const std::vector<std::uint32_t>* list = &m.weapon_shoot_buffers[weapon];
+    if (const auto cosmetic = m.cosmetic_fire.find(cosmetic_id);
+        cosmetic != m.cosmetic_fire.end()) {
+        list = &cosmetic->second.sound_ids;
+        gain *= cosmetic->second.gain;
+    }
+    const RetailCue range = weapon_sound(weapon, &world::WeaponDefinition::shoot_sound);
+    m.play_variant(*list, weapon, variant, range.pitch_low, range.pitch_high, position, gain,
+                   relative, !relative);
+}
+
+void OpenAlFrontendAudio::play_weapon_reload(std::uint8_t weapon, std::uint8_t variant,
+                                             SoundPosition position, float gain, bool relative) {
+    if (weapon >= weapon_count) return;
+    const RetailCue range = weapon_sound(weapon, &world::WeaponDefinition::reload_sound);
+    impl_->play_variant(impl_->weapon_reload_buffers[weapon], weapon, variant, range.pitch_low,
+                        range.pitch_high, position, gain, relative, !relative);
+}
+
+void OpenAlFrontendAudio::play_weapon_reload_done(std::uint8_t weapon, std::uint8_t variant,
+                                                  SoundPosition position, float gain,
+                                                  bool relative) {
+    if (weapon >= weapon_count) return;
+    const RetailCue range = weapon_sound(weapon, &world::WeaponDefinition::reload_done_sound);
+    impl_->play_variant(impl_->weapon_reload_done_buffers[weapon], weapon, variant, range.pitch_low,
+                        range.pitch_high, position, gain, relative, !relative);
+}
+
+void OpenAlFrontendAudio::play_weapon_cue(std::uint8_t weapon, WeaponCue cue, std::uint8_t variant,
+                                          SoundPosition position, float gain, bool relative,
+                                          SpatialSoundProfile /*profile*/) {
+    const auto c = static_cast<std::size_t>(cue);
+    if (weapon >= weapon_count || c >= weapon_cue_count) return;
+    const auto& range = impl_->weapon_cue_pitch[weapon][c];
+    impl_->play_variant(impl_->weapon_cue_buffers[weapon][c], weapon, variant, range[0], range[1],
+                        position, gain, relative, !relative || cue == WeaponCue::dry_fire);
+}
+
+bool OpenAlFrontendAudio::play_cosmetic_cue(std::string_view cosmetic_id, std::string_view cue_name,
+                                            std::uint8_t variant, SoundPosition position,
+                                            float gain, bool relative) {
+    Impl& m = *impl_;
+    const auto cosmetic = m.cosmetic_cues.find(cosmetic_id);
+    if (cosmetic == m.cosmetic_cues.end()) return false;
+    const auto cue = cosmetic->second.find(cue_name);
+    if (cue == cosmetic->second.end() || cue->second.empty()) return false;
+    m.play(cue->second[variant % cue->second.size()], position, gain, relative, false, 0.0f, 0.15f,
+           SpatialSoundProfile::local, 1.0f, !relative, 0);
+    return true;
+}
+
+void OpenAlFrontendAudio::play_double_shotgun_barrel(bool second_barrel, SoundPosition position,
+                                                     float gain, bool relative,
+                                                     SpatialSoundProfile profile) {
+    Impl& m = *impl_;
+    if (!m.started() || !m.on_owner()) return;
+    const std::uint64_t n = ++m.variant_counter;
+    const float pitch =
+        retail_sound_pitch_ratio(-0.8f, 0.8f, static_cast<std::uint32_t>(n * 0x7F4A7C15ull));
+    m.play_named_or_defer("sounds",
+                          second_barrel ? "shotgun_double_fire02" : "shotgun_double_fire01",
+                          {relative ? SoundPosition{} : position, gain, relative, false, 0.0f,
+                           0.15f, profile, pitch, !relative, 0});
+}
+
+std::uint32_t OpenAlFrontendAudio::start_weapon_loop(std::uint8_t weapon, WeaponCue cue,
+                                                     SoundPosition position, float gain,
+                                                     bool relative, SpatialSoundProfile profile) {
+    Impl& m = *impl_;
+    if (!m.started() || !m.on_owner() || !has_weapon_cue(weapon, cue)) return 0;
+    const ALuint buffer =
+        m.buffer_for(m.weapon_cue_buffers[weapon][static_cast<std::size_t>(cue)][0]);
+    if (buffer == 0) return 0;
+    if (!relative && !within_retail_hearing_distance(m.listener_position, position)) return 0;
+    Impl::LoopSlot* slot = m.free_loop_slot();
+    if (slot == nullptr) return 0;
+    slot->relative = relative;
+    slot->position = position;
+    slot->gain = std::isfinite(gain) ? std::clamp(gain, 0.0f, 4.0f) : 0.0f;
+    if (!m.begin_loop_playback(*slot, buffer, !relative || cue == WeaponCue::dry_fire)) return 0;
+    slot->active = true;
+    slot->handle = m.next_loop_handle++;
+    slot->profile = profile;
+    slot->waiting = false;
+    slot->key.clear();
+    return slot->handle;
+}
+
+void OpenAlFrontendAudio::update_weapon_loop(std::uint32_t handle, SoundPosition position,
+                                             float pitch, float gain) {
+    Impl& m = *impl_;
+    if (!m.started() || !m.on_owner()) return;
+    Impl::LoopSlot* slot = m.loop_with_handle(handle);
+    if (slot == nullptr) return;
+    slot->position = position;
+    slot->gain = std::isfinite(gain) ? std::clamp(gain, 0.0f, 4.0f) : 0.0f;
+    if (!slot->relative) {
+        m.al.alSource3f(slot->source, AL_POSITION, position.x + 0.5f, position.y + 0.5f,
+                        position.z - 0.5f);
+    }
+    m.al.alSourcef(slot->source, AL_PITCH,
+                   std::isfinite(pitch) ? std::clamp(pitch, 0.01f, 4.0f) : 1.0f);
+    m.al.alSourcef(slot->source, AL_GAIN, slot->gain);
+}
+
+void OpenAlFrontendAudio::stop_weapon_loop(std::uint32_t handle) {
+    Impl& m = *impl_;
+    if (!m.started() || !m.on_owner()) return;
+    Impl::LoopSlot* slot = m.loop_with_handle(handle);
+    if (slot == nullptr) return;
+    m.stop_and_detach(slot->source);
+    slot->handle = 0;
+    slot->position = {};
+    slot->gain = 0.0f;
+    slot->profile = SpatialSoundProfile::local;
+    slot->relative = false;
+    slot->active = false;
+    slot->waiting = false;
+}
+
+void OpenAlFrontendAudio::stop_weapon_loop(std::uint32_t handle, std::uint8_t weapon,
+                                           WeaponCue tail_cue, SoundPosition position, float gain,
+                                           bool relative, SpatialSoundProfile profile) {
+    if (!impl_->started() || !impl_->on_owner()) return;
+    stop_weapon_loop(handle);
+    play_weapon_cue(weapon, tail_cue, 0, position, gain, relative, profile);
+}
+
+std::uint32_t OpenAlFrontendAudio::start_named_voice_loop(std::string_view name,
+                                                          SoundPosition position, float gain,
+                                                          bool relative,
+                                                          SpatialSoundProfile profile) {
+    Impl& m = *impl_;
+    if (!m.started() || !m.on_owner() || name.empty() || !finite(position)) return 0;
+    if (!relative && !within_retail_hearing_distance(m.listener_position, position)) return 0;
+    const Impl::NamedBufferRequest request = m.request_named_buffer_async("sounds", name);
+    if (request.id == 0 && !request.pending) return 0;
+    Impl::LoopSlot* slot = m.free_loop_slot();
+    if (slot == nullptr) return 0;
+    slot->position = position;
+    slot->gain = std::isfinite(gain) ? std::clamp(gain, 0.0f, 4.0f) : 0.0f;
+    slot->profile = profile;
+    slot->relative = relative;
+    slot->reverb_send = true;
+    if (request.id != 0) {
+        const ALuint buffer = m.buffer_for(request.id);
+        if (buffer == 0 || !m.begin_loop_playback(*slot, buffer, true)) return 0;
+        slot->waiting = false;
+        slot->key.clear();
+    } else {
+        slot->waiting = true;
+        slot->key = request.key;
+    }
+    slot->active = true;
+    slot->handle = m.next_loop_handle++;
+    return slot->handle;
 }
 
 }  // namespace quarrion::audio
