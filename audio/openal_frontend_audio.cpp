@@ -1609,14 +1609,131 @@ void OpenAlFrontendAudio::stop() {
 
 void OpenAlFrontendAudio::set_listener(SoundPosition position) {
     Impl& m = *impl_;
-    if (!m.started()) return;
+    if (!m.started()) {
+        m.last_error = not_started_text;
+        return;
+    }
     if (!m.on_owner()) {
         m.last_error = "OpenAL listener changed from non-owner thread";
         return;
     }
-    if (!finite(position)) return;
-    m.listener_position = position;
+    if (!finite(position)) {
+        m.last_error = "invalid OpenAL listener position";
+        return;
+    }
+    m.drain_errors();
     m.al.alListener3f(AL_POSITION, position.x, position.y, position.z);
+    m.listener_position = position;
+    if (const ALenum code = m.al.alGetError(); code != AL_NO_ERROR) {
+        m.last_error = "cannot change OpenAL listener: " + openal_error_text(code);
+    }
+}
+
+void OpenAlFrontendAudio::set_listener_pose(SoundPosition position,
+                                            const std::array<float, 3>& forward,
+                                            const std::array<float, 3>& up) {
+    Impl& m = *impl_;
+    if (!m.started()) {
+        m.last_error = not_started_text;
+        return;
+    }
+    if (!m.on_owner()) {
+        m.last_error = "OpenAL listener changed from non-owner thread";
+        return;
+    }
+    const auto squared = [](const std::array<float, 3>& v) {
+        return v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    };
+    const bool all_finite =
+        finite(position) &&
+        std::all_of(forward.begin(), forward.end(), [](float v) { return std::isfinite(v); }) &&
+        std::all_of(up.begin(), up.end(), [](float v) { return std::isfinite(v); });
+    if (!all_finite || squared(forward) < 0.5f || squared(up) < 0.5f) {
+        m.last_error = "invalid OpenAL listener pose";
+        return;
+    }
+    m.drain_errors();
+    m.al.alListener3f(AL_POSITION, position.x, position.y, position.z);
+    const ALfloat orientation[] = {forward[0], forward[1], forward[2], up[0], up[1], up[2]};
+    m.al.alListenerfv(AL_ORIENTATION, orientation);
+    m.listener_position = position;
+    if (const ALenum code = m.al.alGetError(); code != AL_NO_ERROR) {
+        m.last_error = "cannot change OpenAL listener pose: " + openal_error_text(code);
+    }
+}
+
+void OpenAlFrontendAudio::apply_environment_audio(const EnvironmentAudioState& state) {
+    Impl& m = *impl_;
+    const auto unit = [](float v) {
+        return std::isfinite(v) && v > 0.0f ? std::min(v, 1.0f) : 0.0f;
+    };
+    m.environment.decay_seconds = std::isfinite(state.decay_seconds) ? state.decay_seconds : 1.0f;
+    m.environment.reverb_gain = unit(state.reverb_gain);
+    m.environment.enclosure = unit(state.enclosure);
+    if (!m.started() || !m.on_owner()) return;
+    m.drain_errors();
+    const EnvironmentAudioState& e = m.environment;
+    if (m.reverb_effect != 0 && m.reverb_slot != 0 && m.efx.effectf != nullptr &&
+        m.efx.slot_i != nullptr &&
+        (std::fabs(e.reverb_gain - m.applied_reverb_gain) >= 0.0001f ||
+         std::fabs(e.decay_seconds - m.applied_reverb_decay) >= 0.0001f)) {
+        m.efx.effectf(m.reverb_effect, AL_REVERB_GAIN, std::clamp(e.reverb_gain, 0.0f, 1.0f));
+        m.efx.effectf(m.reverb_effect, AL_REVERB_DECAY_TIME,
+                      std::clamp(e.decay_seconds, 0.1f, 20.0f));
+        m.efx.effectf(m.reverb_effect, AL_REVERB_GAINHF, 0.89f);
+        m.efx.slot_i(m.reverb_slot, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(m.reverb_effect));
+        m.applied_reverb_gain = e.reverb_gain;
+        m.applied_reverb_decay = e.decay_seconds;
+    }
+    m.drain_errors();
+}
+
+bool OpenAlFrontendAudio::set_master_volume(float volume) {
+    Impl& m = *impl_;
+    if (!std::isfinite(volume) || volume < 0.0f || volume > 1.0f) {
+        m.last_error = "master volume must be finite and within 0..1";
+        return false;
+    }
+    if (m.started()) {
+        if (!m.on_owner()) {
+            m.last_error = "OpenAL master volume changed from a non-owner thread";
+            return false;
+        }
+        m.drain_errors();
+        m.al.alListenerf(AL_GAIN, volume);
+        if (const ALenum code = m.al.alGetError(); code != AL_NO_ERROR) {
+            m.last_error = "cannot apply OpenAL master volume: " + openal_error_text(code);
+            return false;
+        }
+    }
+    m.master_volume = volume;
+    m.last_error.clear();
+    return true;
+}
+
+bool OpenAlFrontendAudio::set_music_volume(float volume) {
+    Impl& m = *impl_;
+    if (!std::isfinite(volume) || volume < 0.0f || volume > 1.0f) {
+        m.last_error = "music volume must be finite and within 0..1";
+        return false;
+    }
+    if (m.started()) {
+        if (!m.on_owner()) {
+            m.last_error = "OpenAL music volume changed from a non-owner thread";
+            return false;
+        }
+        if (m.music_source != 0) {
+            m.drain_errors();
+            m.al.alSourcef(m.music_source, AL_GAIN, volume);
+            if (const ALenum code = m.al.alGetError(); code != AL_NO_ERROR) {
+                m.last_error = "cannot apply OpenAL music volume: " + openal_error_text(code);
+                return false;
+            }
+        }
+    }
+    m.config.music_volume = volume;
+    m.last_error.clear();
+    return true;
 }
 
 void OpenAlFrontendAudio::play_one_shot(std::uint32_t sound_id, SoundPosition position,

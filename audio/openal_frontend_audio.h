@@ -3,6 +3,7 @@
 // pools, every decoded buffer, and the background decoding of named sounds.
 // All operations but stop() and the destructor belong to the thread that
 // started the module; failures are results with a sentence in last_error().
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -124,6 +125,13 @@ public:
     bool play_training_ambience(float volume);
     bool play_named_ambience(std::string_view name, float volume, float start_offset);
     void stop_ambience();
+
+    // Listener, environment and volumes.
+    void set_listener_pose(SoundPosition position, const std::array<float, 3>& forward,
+                           const std::array<float, 3>& up);
+    void apply_environment_audio(const EnvironmentAudioState& state);
+    bool set_master_volume(float volume);  // 0..1
+    bool set_music_volume(float volume);   // 0..1
 
     // Queries; none checks the thread or writes last_error.
     bool is_started() const;
