@@ -206,3 +206,36 @@ TEST_F(NamedSounds, StopWaitsForDecodesAndUploadsNothing) {
 
 }  // namespace
 }  // namespace quarrion::audio
+
+namespace quarrion::audio {
+namespace {
+
+// Two beds of just over 64 MiB of PCM each: together above the 128 MiB budget.
+TEST_F(NamedSounds, NewTrackIsPlayedBeforeTheBudgetIsEnforced) {
+    FakeOpenAl fake;
+    const testing::ToneSpec bed{1, 22050, 34'000'000.0 / 22050.0, 110.0, 0.0};
+    const std::vector<std::uint8_t> bytes = encode_tone(bed);
+    write_bytes(dir / "assets/ambients/wide.ogg", bytes);
+    write_bytes(dir / "assets/music/theme.ogg", bytes);
+    OpenAlFrontendAudio audio(config, fake.api);
+    ASSERT_TRUE(audio.start());
+    ASSERT_TRUE(audio.play_named_ambience("wide", 1.0f, 0.0f));
+    collect(audio);
+    ASSERT_EQ(audio.resident_music_ambience_bytes(), 68'000'000u) << audio.last_error();
+    ASSERT_TRUE(audio.play_named_music("theme", 0.0f));
+    collect(audio);
+    EXPECT_TRUE(audio.is_playing_named_music("theme"));
+    // Both stay: the bed plays and the new track is the current music.
+    EXPECT_EQ(audio.resident_music_ambience_bytes(), 136'000'000u) << audio.last_error();
+    EXPECT_EQ(audio.tick({}), 0);
+    EXPECT_EQ(audio.last_error(), "");
+    // Once the bed stops it is the one released for the next bed.
+    audio.stop_ambience();
+    write_bytes(dir / "assets/ambients/small.ogg", encode_tone({}));
+    ASSERT_TRUE(audio.play_named_ambience("small", 1.0f, 0.0f));
+    collect(audio);
+    EXPECT_EQ(audio.resident_music_ambience_bytes(), 68'000'000u + 2u * 1103u);
+}
+
+}  // namespace
+}  // namespace quarrion::audio
