@@ -1,7 +1,6 @@
 #include "audio/sound_group.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace quarrion::audio {
 
@@ -35,9 +34,9 @@ std::vector<std::string> sound_group_stems(std::string_view name) {
     std::vector<std::string> stems;
     stems.reserve(static_cast<std::size_t>(last - first + 1));
     for (int n = first; n <= last; ++n) {
-        char digits[4];
-        std::snprintf(digits, sizeof digits, "%03d", n);
-        stems.push_back(std::string(prefix) + digits);
+        const char digits[3] = {static_cast<char>('0' + n / 100), static_cast<char>('0' + n / 10 % 10),
+                                static_cast<char>('0' + n % 10)};
+        stems.push_back(std::string(prefix) + std::string(digits, 3));
     }
     return stems;
 }
