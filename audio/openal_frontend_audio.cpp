@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <map>
 #include <optional>
@@ -788,6 +787,23 @@ struct OpenAlFrontendAudio::Impl {
         }
     }
 
+    // Starts a looping bed at the listener, without distance attenuation;
+    // `no_send` also disconnects it from the reverb. The OpenAL error, if any.
+    ALenum start_bed(ALuint s, const BufferRecord& bed, float gain, float start_offset,
+                     bool no_send) {
+        stop_and_detach(s);
+        al.alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
+        al.alSourcei(s, AL_LOOPING, AL_TRUE);
+        al.alSourcef(s, AL_ROLLOFF_FACTOR, 0.0f);
+        al.alSourcef(s, AL_GAIN, gain);
+        if (no_send) set_send(s, AL_EFFECTSLOT_NULL);
+        al.alSource3f(s, AL_POSITION, 0.0f, 0.0f, 0.0f);
+        al.alSourcei(s, AL_BUFFER, static_cast<ALint>(bed.buffer));
+        apply_bed_offset(s, bed, start_offset);
+        al.alSourcePlay(s);
+        return al.alGetError();
+    }
+
     bool play_music(std::uint32_t sound_id, float start_offset, float fade) {
         if (!usable()) return false;
         const BufferRecord* r = record_for(sound_id);
@@ -805,17 +821,8 @@ struct OpenAlFrontendAudio::Impl {
         if (music_wanted && music_fade_source != 0 && source_state(music_source) == AL_PLAYING) {
             hand_music_to_fade();
         }
-        const ALuint s = music_source;
-        stop_and_detach(s);
-        al.alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
-        al.alSourcei(s, AL_LOOPING, AL_TRUE);
-        al.alSourcef(s, AL_ROLLOFF_FACTOR, 0.0f);
-        al.alSourcef(s, AL_GAIN, config.music_volume);
-        al.alSource3f(s, AL_POSITION, 0.0f, 0.0f, 0.0f);
-        al.alSourcei(s, AL_BUFFER, static_cast<ALint>(track.buffer));
-        apply_bed_offset(s, track, start_offset);
-        al.alSourcePlay(s);
-        const ALenum code = al.alGetError();
+        const ALenum code =
+            start_bed(music_source, track, config.music_volume, start_offset, false);
         if (code != AL_NO_ERROR) {
             last_error = "cannot start looping music track: " + openal_error_text(code);
             music_wanted = false;
@@ -857,21 +864,11 @@ struct OpenAlFrontendAudio::Impl {
         }
         const BufferRecord bed = *r;
         drain_errors();
-        const ALuint s = ambience_source;
-        stop_and_detach(s);
-        al.alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
-        al.alSourcei(s, AL_LOOPING, AL_TRUE);
-        al.alSourcef(s, AL_ROLLOFF_FACTOR, 0.0f);
         const float clamped = std::isfinite(volume) ? std::clamp(volume, 0.0f, 4.0f) : 0.0f;
         ambience_gain = clamped;
         ambience_applied_gain = (1.0f - 0.8f * environment.enclosure) * clamped;
-        al.alSourcef(s, AL_GAIN, ambience_applied_gain);
-        set_send(s, AL_EFFECTSLOT_NULL);
-        al.alSource3f(s, AL_POSITION, 0.0f, 0.0f, 0.0f);
-        al.alSourcei(s, AL_BUFFER, static_cast<ALint>(bed.buffer));
-        apply_bed_offset(s, bed, start_offset);
-        al.alSourcePlay(s);
-        const ALenum code = al.alGetError();
+        const ALenum code =
+            start_bed(ambience_source, bed, ambience_applied_gain, start_offset, true);
         if (code != AL_NO_ERROR) {
             last_error = "cannot start looping ambience: " + openal_error_text(code);
             ambience_playing = false;
@@ -1293,8 +1290,7 @@ struct OpenAlFrontendAudio::Impl {
             if (context != nullptr) {
                 playback_device = name;
                 if (opened.size() > 1) {
-                    std::fprintf(stderr, "[audio] Using available playback device: %s\n",
-                                 name.c_str());
+                    core::diagnostic("audio", "Using available playback device: " + name);
                 }
                 return true;
             }

@@ -34,7 +34,8 @@ std::vector<std::string> sound_group_stems(std::string_view name) {
     std::vector<std::string> stems;
     stems.reserve(static_cast<std::size_t>(last - first + 1));
     for (int n = first; n <= last; ++n) {
-        const char digits[3] = {static_cast<char>('0' + n / 100), static_cast<char>('0' + n / 10 % 10),
+        const char digits[3] = {static_cast<char>('0' + n / 100),
+                                static_cast<char>('0' + n / 10 % 10),
                                 static_cast<char>('0' + n % 10)};
         stems.push_back(std::string(prefix) + std::string(digits, 3));
     }

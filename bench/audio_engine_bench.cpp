@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,8 +48,10 @@ world::VxlMap generated_map() {
     const world::VxlColor c{100, 120, 90, 0x7F};
     for (std::uint32_t x = 0; x < 512; x += 1) {
         for (std::uint32_t y = 0; y < 512; y += 1) {
-            const auto top = static_cast<std::uint32_t>(200 + 20 * std::sin(x * 0.05) * std::cos(y * 0.04));
-            for (std::uint32_t z = top; z < 240; z += 6) map.set_voxel(x, y, z, c);
+            const auto top =
+                static_cast<std::uint32_t>(200 + 20 * std::sin(x * 0.05) * std::cos(y * 0.04));
+            for (std::uint32_t z = top; z < 240; z += 6)
+                map.set_voxel(x, y, z, c);
             if ((x / 16 + y / 16) % 5 == 0) map.set_voxel(x, y, top - 12, c);
         }
     }
@@ -61,11 +63,13 @@ void frame_work(const std::filesystem::path& root) {
     config.asset_root = root / "assets";
     audio::OpenAlFrontendAudio module(config);
     if (!module.start()) {
-        std::printf("start failed: %.*s\n", int(module.last_error().size()), module.last_error().data());
+        std::printf("start failed: %.*s\n", int(module.last_error().size()),
+                    module.last_error().data());
         return;
     }
     module.set_listener({10.0f, 10.0f, 190.0f});
-    for (int i = 0; i < 128; ++i) module.play_head_relative_one_shot(9, 0.1f);
+    for (int i = 0; i < 128; ++i)
+        module.play_head_relative_one_shot(9, 0.1f);
     std::vector<std::uint32_t> loops;
     for (int i = 0; i < 24; ++i) {
         loops.push_back(module.start_named_voice_loop("hum", {float(i), 0, 190}, 0.2f, false,
@@ -98,15 +102,16 @@ void frame_work(const std::filesystem::path& root) {
             }
         }
         module.set_listener_pose(eye, {-1, 0, 0}, {0, 0, -1});
-        environment = audio::smooth_environment_audio(
-            environment, audio::estimate_environment_audio(map, eye));
+        environment = audio::smooth_environment_audio(environment,
+                                                      audio::estimate_environment_audio(map, eye));
         module.apply_environment_audio(environment);
         module.tick(tick);
     };
     constexpr int frames = 2000;
     const double cpu0 = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
     const auto start = Clock::now();
-    for (int f = 0; f < frames; ++f) one_frame(f);
+    for (int f = 0; f < frames; ++f)
+        one_frame(f);
     const double per_frame = seconds_since(start) / frames;
     const double cpu_per_frame = (cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - cpu0) / frames;
     std::printf("main-thread audio work per frame: %.1f us wall, %.1f us cpu = %.2f %% of 8 ms\n",
@@ -140,19 +145,22 @@ void decode(const std::filesystem::path& root) {
         auto start = Clock::now();
         audio::DecodedAudio audio;
         std::string error;
-        if (!audio::read_ogg(file, audio, error)) std::printf("read_ogg failed: %s\n", error.c_str());
+        if (!audio::read_ogg(file, audio, error))
+            std::printf("read_ogg failed: %s\n", error.c_str());
         ours = std::min(ours, seconds_since(start));
         start = Clock::now();
         int channels = 0, rate = 0;
         short* out = nullptr;
-        const int frames = stb_vorbis_decode_memory(bytes.data(), int(bytes.size()), &channels, &rate, &out);
+        const int frames =
+            stb_vorbis_decode_memory(bytes.data(), int(bytes.size()), &channels, &rate, &out);
         reference = std::min(reference, seconds_since(start));
         std::free(out);
         if (frames != int(audio.samples.size()) / 2) std::printf("frame counts differ\n");
     }
-    std::printf("60 s stereo (%zu bytes): read_ogg %.1f ms, stb_vorbis_decode_memory %.1f ms, "
-                "ratio %.3f\n",
-                bytes.size(), ours * 1e3, reference * 1e3, ours / reference);
+    std::printf(
+        "60 s stereo (%zu bytes): read_ogg %.1f ms, stb_vorbis_decode_memory %.1f ms, "
+        "ratio %.3f\n",
+        bytes.size(), ours * 1e3, reference * 1e3, ours / reference);
 }
 
 }  // namespace
@@ -162,7 +170,8 @@ int main() {
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("audio_engine_bench_" + std::to_string(getpid()));
     testing::write_builtin_sound_tree(root / "assets");
-    testing::write_bytes(root / "assets/sounds/hum.ogg", testing::encode_tone({1, 22050, 2.0, 100.0, 0.3}));
+    testing::write_bytes(root / "assets/sounds/hum.ogg",
+                         testing::encode_tone({1, 22050, 2.0, 100.0, 0.3}));
     testing::write_bytes(root / "assets/sounds/pistolshoot.ogg",
                          testing::encode_tone({1, 22050, 60.0, 440.0, 0.3}));
     frame_work(root);

@@ -168,8 +168,9 @@ TEST_F(SoundTree, FallsBackToTheNextDeviceThatTakesAContext) {
     fake.context_attempts.clear();
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(audio.start()) << audio.last_error();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "[audio] Using available playback device: Second\n");
+    const std::string line = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(line.find(" [audio] Using available playback device: Second\n"), std::string::npos)
+        << line;
     EXPECT_EQ(audio.playback_device(), "Second");
     audio.stop();
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "audio/openal_frontend_audio.h"
 #include "audio/sound_group.h"
@@ -136,6 +137,47 @@ TEST_F(WeaponSounds, LoopsTakeSlotsAndHandles) {
     EXPECT_EQ(
         audio.start_weapon_loop(smg, WeaponCue::fire_loop, {}, 1, true, SpatialSoundProfile::local),
         1u);
+}
+
+}  // namespace
+}  // namespace quarrion::audio
+
+namespace quarrion::audio {
+namespace {
+
+TEST_F(WeaponSounds, SkinSoundsStayInsideTheCosmeticsFolder) {
+    const std::filesystem::path cosmetics = tree->path() / "client/cosmetics";
+    testing::write_bytes(tree->path() / "outside.ogg", testing::encode_tone({}));
+    testing::write_bytes(cosmetics / "skins/a/shot.OGG", testing::encode_tone({}));
+    std::filesystem::create_directories(cosmetics / "skins/b");
+    std::error_code ec;
+    std::filesystem::create_symlink(tree->path() / "outside.ogg", cosmetics / "skins/b/link.ogg",
+                                    ec);
+    ASSERT_FALSE(ec);
+    OpenAlFrontendAudio audio(config());
+    EXPECT_EQ(audio.preload_skin_sound(cosmetics / "sounds/gold_reload.ogg"), 0u);  // not started
+    ASSERT_TRUE(audio.start());
+    const std::uint32_t id =
+        audio.preload_skin_sound(cosmetics / "skins/../sounds/gold_reload.ogg");
+    EXPECT_GE(id, 1000u);
+    EXPECT_EQ(audio.preload_skin_sound(cosmetics / "sounds/gold_reload.ogg"), id);
+    audio.play_skin_sound(id, 1.0f, 1.0f);
+    EXPECT_EQ(audio.active_one_shot_voices(), 1u);
+    const std::string before(audio.last_error());
+    for (const std::filesystem::path& refused :
+         {cosmetics / "../../outside.ogg", tree->path() / "outside.ogg",
+          cosmetics / "skins/b/link.ogg", cosmetics / "skins/a/shot.OGG"}) {
+        EXPECT_EQ(audio.preload_skin_sound(refused), 0u) << refused;
+    }
+    EXPECT_EQ(audio.last_error(), before);
+    // Inside the tree but missing: the load fails and says why.
+    EXPECT_EQ(audio.preload_skin_sound(cosmetics / "skins/none.ogg"), 0u);
+    EXPECT_EQ(audio.last_error().substr(0, 25), "cannot stat audio asset '");
+    std::uint32_t foreign = 1;
+    std::thread([&] {
+        foreign = audio.preload_skin_sound(cosmetics / "sounds/gold_shot_001.ogg");
+    }).join();
+    EXPECT_EQ(foreign, 0u);
 }
 
 }  // namespace
