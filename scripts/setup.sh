@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libstb-dev libepoxy-dev glslang-tools
   libfreetype-dev libharfbuzz-dev fonts-dejavu-core fonts-wqy-microhei
-  libopenal-dev
+  libopenal-dev libvorbis-dev
   angelscript-dev libangelscript-addon2.35.1
   libenet-dev zlib1g-dev libcurl4-openssl-dev libsodium-dev
   nlohmann-json3-dev

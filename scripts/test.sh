@@ -27,6 +27,8 @@ if compgen -G "$root/shaders/glsl/*.bin" > /dev/null; then
 fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+# OpenAL Soft plays into its null device: no sound card is needed.
+export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 # A private X display for the window tests, ended with this script.
