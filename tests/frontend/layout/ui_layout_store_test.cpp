@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/permissions.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend {
@@ -209,7 +210,7 @@ TEST(UiLayoutStore, HotReloadFollowsTheFileTime) {
 }
 
 TEST(UiLayoutStore, SaveFailureNamesTheTemporary) {
-    if (quarrion::testing::running_as_root()) GTEST_SKIP() << "root ignores permission bits";
+    const quarrion::testing::ObeyPermissionBits as_any_user;
     TempDir dir;
     dir.make_dir("locked");
     fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
