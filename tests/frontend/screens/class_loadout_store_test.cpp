@@ -155,6 +155,26 @@ TEST(ClassLoadoutStore, AFileThatDoesNotLoadIsKeptAsideBeforeTheFirstSave) {
     }
 }
 
+TEST(ClassLoadoutStore, AnyBytesLoadWithoutFailing) {
+    const TempDir dir;
+    std::string deep(32'768, '[');
+    deep.append(32'768, ']');
+    std::vector<std::string> files = {deep, std::string(65'536, '{'), "{\"loadout1\": [1, 2",
+                                      std::string("\0\0\0", 3), "\xef\xbb\xbf{}"};
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 32; ++i) {
+        std::string bytes(static_cast<std::size_t>(i * 97), '\0');
+        for (char& c : bytes) {
+            state = state * 1664525u + 1013904223u;
+            c = static_cast<char>(state >> 24);
+        }
+        files.push_back(bytes);
+    }
+    for (const std::string& bytes : files) {
+        EXPECT_NO_THROW(ClassLoadoutStore(dir.write("any.json", bytes)).load());
+    }
+}
+
 TEST(ClassLoadoutStore, AFailedWriteLeavesTheOldFileByteForByte) {
     const TempDir dir;
     const ClassLoadoutStore store(dir / "class_loadouts.json");

@@ -79,6 +79,34 @@ TEST(ClassSelectionMenuModel, CardLayoutAndScrollbarFollowTheClassCount) {
     EXPECT_EQ(model.take_audio_cue(), std::nullopt);
 }
 
+TEST(ClassSelectionMenuModel, ScrollButtonsStepOnlyWhenTheThumbCanMove) {
+    auto model = configured(7);
+    const ui::Point left{80, 260};
+    const ui::Point right{720, 260};
+    model.pointer_press(left);
+    EXPECT_FALSE(model.pressed_scroll_button().has_value());
+    model.pointer_press(right);
+    EXPECT_EQ(model.pressed_scroll_button(), 1);
+    EXPECT_EQ(model.pointer_release(left), std::nullopt);  // released elsewhere
+    EXPECT_EQ(model.visible_class_offset(), 0u);
+    model.pointer_press(right);
+    model.pointer_release(right);
+    EXPECT_EQ(model.visible_class_offset(), 1u);
+    EXPECT_EQ(model.take_audio_cue(), Cue::Scroll);
+    model.set_scroll_int(99);
+    EXPECT_EQ(model.visible_class_offset(), 2u);
+    EXPECT_FALSE(model.scrollbar_geometry().can_scroll_right);
+    EXPECT_EQ(model.click(right), std::nullopt);
+    EXPECT_EQ(model.visible_class_offset(), 2u);
+    model.click(left);
+    EXPECT_EQ(model.visible_class_offset(), 1u);
+    // Selecting a class off the page brings it into view.
+    model.select_class(6);
+    EXPECT_EQ(model.visible_class_offset(), 2u);
+    model.select_class(0);
+    EXPECT_EQ(model.visible_class_offset(), 0u);
+}
+
 TEST(ClassSelectionMenuModel, DragScrollIndexMapsInnerPositionsToAtLeastOne) {
     EXPECT_EQ(retail_drag_scroll_index(0.1, 3), 1u);
     EXPECT_EQ(retail_drag_scroll_index(2.9, 3), 2u);
