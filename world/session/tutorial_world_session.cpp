@@ -171,8 +171,8 @@ void TutorialWorldSession::tick() {
     player_.orientation = look;
     record_movement_events(result);
 
-    // Weapons: the combat of the tutorial and the sandbox come with their
-    // rules; until then the reload-aim state is kept current.
+    // Weapons.
+    if (!network) update_combat();
     update_reload_aim();
 
     if (!network) {

@@ -16,6 +16,7 @@
 #include "world/gameplay/weapon_runtime.h"
 #include "world/lighting/static_light_field.h"
 #include "world/map/chunk_tracker.h"
+#include "world/map/voxel_ray.h"
 #include "world/motion/flight_profile.h"
 #include "world/motion/player_movement.h"
 #include "world/session/tutorial_lessons.h"
@@ -24,6 +25,12 @@
 namespace quarrion::world {
 
 class VxlMap;
+struct WeaponDefinition;
+
+// Damage per cell of the 3 x 3 x 3 melee cube, x outermost, then y, then z:
+// ceil((u * spread + base) * 4) / 4 with u the 53-bit reals of MT19937 keyed
+// by the action's seed.
+std::array<double, 27> melee_damage_pattern(std::uint8_t seed, double base, double spread);
 
 // The nine movement actions; none is ignored by every input operation.
 enum class TutorialAction : std::uint8_t {
@@ -168,6 +175,22 @@ public:
     void mark_light_dirty(const StaticLight& light);
     void refresh_patch_lights();
 
+    // Terrain: aim queries cast from the player position along the look.
+    std::optional<VoxelCell> placement_cell(double reach) const;
+    bool place_block(bool flare);
+    bool damage_voxel(std::uint32_t x, std::uint32_t y, std::uint32_t z, double amount,
+                      bool collapse);
+    void destroy_target(std::size_t target);
+    void apply_melee_terrain(const WeaponAction& action, const WeaponDefinition& definition,
+                             const VoxelCell& hit, TerrainImpactEvent event);
+
+    // Tutorial combat, once per tick while network authority is off.
+    void update_combat();
+    void fire_pistol();
+    void swing_spade();
+    std::uint16_t pistol_clip() const { return pistol_clip_; }
+    std::uint16_t pistol_stock() const { return pistol_reserve_; }
+
     // Local entities: the new entity's id, or 0 when refused.
     std::uint64_t spawn_entity(std::uint8_t kind, Vec3 position, std::uint8_t team,
                                std::uint8_t face);
@@ -199,6 +222,11 @@ private:
     const RetailInventory& active_toolbar() const;
     void update_reload_aim();
     void record_movement_events(const MovementStepResult& result);
+    Vec3 aim_direction() const;
+    std::optional<VoxelRayHit> aim_ray(double reach) const;
+    void mark_dirty_around(std::uint32_t x, std::uint32_t y, std::int32_t reach);
+    void collapse_from(std::span<const VoxelCell> removed);
+    bool block_overlaps_player(const VoxelCell& cell) const;
 
     // World.
     std::shared_ptr<VxlMap> map_;
@@ -241,6 +269,7 @@ private:
     std::uint16_t pistol_clip_ = 0;
     std::uint16_t pistol_reserve_ = 0;
     double pistol_reload_timer_ = 0.0;
+    double tutorial_cooldown_ = 0.0;
     std::uint32_t blocks_remaining_ = 0;
     VxlColor build_color_{110, 110, 110, 255};
     MachineGunDeployment machine_gun_;
