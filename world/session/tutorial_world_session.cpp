@@ -35,6 +35,10 @@ TutorialWorldSession::TutorialWorldSession(std::shared_ptr<VxlMap> map,
       movement_(movement_config_for_class(config_.class_id, config_.movement_speed_scale,
                                           config_.movement_flag)),
       inventory_(inventory_seed),
+      snapshot_sequence_(no_sequence),
+      reconciled_sequence_(no_sequence),
+      fuel_override_sequence_(no_sequence),
+      movement_state_sequence_(no_sequence),
       entity_part_budget_(world_session_limits::entity_parts) {
     if (const WeaponDefinition* pistol = find_weapon_definition(tool_id::pistol)) {
         pistol_clip_ = pistol->clip_size;
@@ -135,6 +139,7 @@ void TutorialWorldSession::tick() {
 
     PlayerInputState input = build_step_input(look);
     const bool jetpack_latch = std::exchange(jetpack_latch_, false);
+    tick_jetpack_latch_ = jetpack_latch ? 1 : 0;
 
     // Jetpack and parachute.
     if (health_ > 0.0) {
@@ -154,6 +159,8 @@ void TutorialWorldSession::tick() {
         health_ > 0.0 && player_.jetpack_kind == 0 && player_.parachute_equipped != 0;
     advance_parachute_rules(player_, toggle, parachute_allowed, input.crouch != 0, map_.get(), dt);
     const bool parachute_open_before = player_.parachute_open != 0;
+    tick_parachute_open_before_ = parachute_open_before ? 1 : 0;
+    tick_parachute_toggle_ = toggle ? 1 : 0;
     const double vertical_before = player_.velocity.z;
     const bool landing_pending = parachute_open_before && player_.airborne != 0;
 

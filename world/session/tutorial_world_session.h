@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -111,6 +112,24 @@ public:
         std::uint8_t lockout_ticks = 0;
     };
 
+    // One predicted tick of the local player, keyed by the input sequence of
+    // the client state packet that reported it.
+    struct NetworkPredictionSample {
+        std::int32_t sequence = 0;
+        PlayerMovementState player;
+        std::array<std::uint8_t, 8> input_bits{};
+        std::uint8_t hover = 0;
+        Vec3 look;
+        std::uint8_t jetpack_thrust = 0;
+        std::uint8_t jetpack_latch = 0;
+        std::uint8_t parachute_open_before_step = 0;
+        std::uint8_t parachute_toggle = 0;
+        JetpackPredictionState jetpack;
+        bool fuel_override = false;
+        MovementClassConfig movement;
+        std::vector<PlayerCollisionBody> collision_bodies;
+    };
+
     TutorialWorldSession(std::shared_ptr<VxlMap> map, TutorialSessionConfig config);
 
     void tick();
@@ -167,7 +186,18 @@ public:
     bool machine_gun_deployed() const { return machine_gun_.deployed != 0; }
     bool machine_gun_deploying() const { return machine_gun_.yaw_captured != 0; }
 
-    // Live-mode equipment: the jetpack kind and the parachute from a tool list.
+    // Live mode: prediction and reconciliation against the server.
+    void record_network_prediction(std::int32_t sequence);
+    bool reconcile_authoritative(std::int32_t sequence, Vec3 position, Vec3 velocity);
+    void note_authoritative_snapshot(std::int32_t sequence, Vec3 position);
+    void apply_authoritative_transform(Vec3 position, Vec3 look_direction, Vec3 velocity);
+    void conceal_authoritative_correction(Vec3 correction);
+    void apply_server_jetpack_fuel(double fuel, std::optional<std::int32_t> sequence);
+    void restock_jetpack_fuel();
+    void set_player_collision_bodies(std::span<const PlayerCollisionBody> bodies);
+    void set_server_movement_bounds(PlayerMovementBounds bounds);
+    const std::deque<NetworkPredictionSample>& prediction_history() const { return history_; }
+    // The jetpack kind and the parachute from a tool list.
     void sync_movement_equipment(std::span<const std::uint8_t> tools);
 
     // Dirty chunks and lights.
@@ -216,6 +246,7 @@ private:
                                     const PlayerInputState& input, double dt, bool restart_latch,
                                     bool may_refuel) const;
     void reset_jetpack_state();
+    void replay_jetpack_prediction(std::int32_t sequence);
     void update_zoom_level(double dt);
     void unzoom();
     RetailInventory& active_toolbar();
@@ -288,6 +319,15 @@ private:
     std::uint8_t previous_hover_ = 0;
     std::uint8_t previous_jump_ = 0;
     Vec3 snapshot_position_;
+    std::int32_t snapshot_sequence_;
+    std::int32_t reconciled_sequence_;
+    std::int32_t fuel_override_sequence_;
+    std::int32_t movement_state_sequence_;
+    bool force_reconcile_ = false;
+    std::deque<NetworkPredictionSample> history_;
+    std::uint8_t tick_jetpack_latch_ = 0;
+    std::uint8_t tick_parachute_open_before_ = 0;
+    std::uint8_t tick_parachute_toggle_ = 0;
 
     // Tutorial.
     TutorialLessons lessons_;
