@@ -37,6 +37,7 @@ struct TerrainImpactEvent {
     std::uint8_t tool = 0;            // weapon catalogue id, 0 for none
     std::array<float, 3> position{};  // exact impact point, read only when has_position
     bool has_position = false;
+    std::array<float, 3> velocity{};  // the projectile's at the impact, read only when has_position
 
     friend bool operator==(const TerrainImpactEvent&, const TerrainImpactEvent&) = default;
 };

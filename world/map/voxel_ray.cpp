@@ -110,4 +110,57 @@ std::optional<VoxelRayHit> trace_first_solid(const VxlMap& map, std::array<float
     }
 }
 
+std::optional<VoxelRayHit> raycast_voxels(const VxlMap& map, Vec3 origin, Vec3 direction,
+                                          double length) {
+    if (!(length >= 0.0) || !std::isfinite(length)) return std::nullopt;
+    const std::array<double, 3> o{origin.x, origin.y, origin.z};
+    const std::array<double, 3> d{direction.x, direction.y, direction.z};
+    for (std::size_t axis = 0; axis < 3; ++axis)
+        if (!std::isfinite(o[axis]) || !std::isfinite(d[axis])) return std::nullopt;
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    std::array<std::int64_t, 3> cell{};
+    std::array<int, 3> step{};
+    std::array<double, 3> boundary{};
+    std::array<double, 3> per_cell{};
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const double start = std::floor(o[axis]);
+        if (std::abs(start) > 1e9) return std::nullopt;
+        cell[axis] = static_cast<std::int64_t>(start);
+        step[axis] = d[axis] > 1e-9 ? 1 : (d[axis] < -1e-9 ? -1 : 0);
+        if (step[axis] == 0) {
+            boundary[axis] = per_cell[axis] = infinity;
+            continue;
+        }
+        boundary[axis] =
+            step[axis] > 0 ? (start + 1.0 - o[axis]) / d[axis] : (start - o[axis]) / d[axis];
+        per_cell[axis] = 1.0 / std::abs(d[axis]);
+    }
+    for (;;) {
+        std::size_t axis = 0;
+        if (boundary[1] < boundary[0]) axis = 1;
+        if (boundary[2] < boundary[0] && boundary[2] < boundary[1]) axis = 2;
+        const double distance = boundary[axis];
+        if (distance > length || distance == infinity) return std::nullopt;
+        cell[axis] += step[axis];
+        boundary[axis] += per_cell[axis];
+        if (cell[0] < 0 || cell[0] > 511 || cell[1] < 0 || cell[1] > 511 || cell[2] >= 240)
+            return std::nullopt;
+        if (cell[2] < 0) {
+            if (step[2] > 0) continue;
+            return std::nullopt;
+        }
+        const auto x = static_cast<std::uint32_t>(cell[0]);
+        const auto y = static_cast<std::uint32_t>(cell[1]);
+        const auto z = static_cast<std::uint32_t>(cell[2]);
+        if (!map.solid(x, y, z)) continue;
+        VoxelRayHit hit;
+        hit.cell = {x, y, z};
+        hit.normal[axis] = -step[axis];
+        hit.distance = static_cast<float>(distance);
+        for (std::size_t a = 0; a < 3; ++a)
+            hit.point[a] = static_cast<float>(o[a] + d[a] * distance);
+        return hit;
+    }
+}
+
 }  // namespace quarrion::world

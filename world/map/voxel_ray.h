@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "world/map/voxel_types.h"
+
 namespace quarrion::world {
 
 class VxlMap;
@@ -24,5 +26,14 @@ struct VoxelRayHit {
 // down (+z).
 std::optional<VoxelRayHit> trace_first_solid(const VxlMap& map, std::array<float, 3> origin,
                                              std::array<float, 3> direction, float max_distance);
+
+// The first solid cell a segment of `length` times the direction reaches, by a
+// grid walk in doubles: the session's aim. Ties between axes go to x, then y.
+// The origin's cell is never tested; cells above the top (z below 0) are
+// passed through going down and end the walk going up. Empty for a negative
+// or non-finite length and for a walk that leaves the map's sides or bottom.
+// `point` and `distance` give where the walk entered the hit cell.
+std::optional<VoxelRayHit> raycast_voxels(const VxlMap& map, Vec3 origin, Vec3 direction,
+                                          double length);
 
 }  // namespace quarrion::world

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "world/map/vxl_map.h"
 
@@ -161,6 +163,51 @@ TEST(TraceFirstSolid, Refusals) {
     };
     for (const Case& c : cases)
         EXPECT_FALSE(trace_first_solid(map, c.origin, c.direction, c.reach)) << c.name;
+}
+
+TEST(RaycastVoxels, GridWalkInDoubles) {
+    VxlMap map;
+    const VxlColor c{1, 2, 3, 255};
+    map.set_voxel(10, 10, 10, c);
+    map.set_voxel(5, 10, 10, c);
+    map.set_voxel(10, 10, 5, c);
+    map.set_voxel(20, 20, 20, c);
+    struct Case {
+        const char* name;
+        Vec3 origin, direction;
+        double length;
+        std::optional<std::array<std::uint32_t, 3>> cell;
+        std::array<std::int32_t, 3> normal{};
+    };
+    const std::vector<Case> cases{
+        {"inside a block finds the next",
+         {10.5, 10.5, 10.5},
+         {-1, 0, 0},
+         20,
+         {{5, 10, 10}},
+         {1, 0, 0}},
+        {"along an axis", {7.5, 10.5, 10.5}, {1, 0, 0}, 20, {{10, 10, 10}}, {-1, 0, 0}},
+        {"too short", {7.5, 10.5, 10.5}, {1, 0, 0}, 2.4, std::nullopt},
+        {"from above the map going down",
+         {10.5, 10.5, -3.5},
+         {0, 0, 1},
+         20,
+         {{10, 10, 5}},
+         {0, 0, -1}},
+        {"from above the map going up", {10.5, 10.5, -3.5}, {0, 0, -1}, 20, std::nullopt},
+        {"off the side", {0.5, 0.5, 10.5}, {-1, 0, 0}, 20, std::nullopt},
+        {"negative length", {7.5, 10.5, 10.5}, {1, 0, 0}, -1, std::nullopt},
+        {"diagonal", {17.5, 17.5, 17.5}, {1, 1, 1}, 10, {{20, 20, 20}}},
+    };
+    for (const Case& k : cases) {
+        const std::optional<VoxelRayHit> hit = raycast_voxels(map, k.origin, k.direction, k.length);
+        ASSERT_EQ(hit.has_value(), k.cell.has_value()) << k.name;
+        if (!hit) continue;
+        EXPECT_EQ(hit->cell, *k.cell) << k.name;
+        if (k.normal != std::array<std::int32_t, 3>{}) {
+            EXPECT_EQ(hit->normal, k.normal) << k.name;
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,359 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "world/effects/terrain_impact_event.h"
+#include "world/gameplay/local_entity.h"
+#include "world/gameplay/machine_gun_deployment.h"
+#include "world/gameplay/player_inventory.h"
+#include "world/gameplay/weapon_runtime.h"
+#include "world/lighting/static_light_field.h"
+#include "world/map/chunk_tracker.h"
+#include "world/map/voxel_ray.h"
+#include "world/motion/flight_profile.h"
+#include "world/motion/player_movement.h"
+#include "world/session/tutorial_lessons.h"
+#include "world/session/world_session_events.h"
+
+namespace quarrion::world {
+
+class VxlMap;
+struct WeaponDefinition;
+
+// Damage per cell of the 3 x 3 x 3 melee cube, x outermost, then y, then z:
+// ceil((u * spread + base) * 4) / 4 with u the 53-bit reals of MT19937 keyed
+// by the action's seed.
+std::array<double, 27> melee_damage_pattern(std::uint8_t seed, double base, double spread);
+
+// The nine movement actions; none is ignored by every input operation.
+enum class TutorialAction : std::uint8_t {
+    forward = 0,
+    backward = 1,
+    left = 2,
+    right = 3,
+    jump = 4,
+    crouch = 5,
+    sneak = 6,
+    sprint = 7,
+    hover = 8,
+    none = 9,
+};
+inline constexpr std::size_t tutorial_action_count = 9;
+
+// The tutorial toolbar's tools: block (tool 5), spade (2) and pistol (17).
+enum class TutorialTool : std::uint8_t { block = 0, spade = 1, pistol = 2 };
+
+struct TutorialSessionConfig {
+    double block_wallet_multiplier = 1.0;
+    double look_sensitivity = 1.0;
+    bool invert_look = false;
+    double tick_step = 1.0 / 60.0;
+    double movement_factor = 1.0;  // handed to the movement step unchanged
+    bool network_authoritative = false;
+    Vec3 spawn_position;
+    Vec3 spawn_look_direction{-1.0, 0.0, 0.0};
+    Vec3 spawn_velocity;  // live mode only
+    std::optional<std::uint8_t> initial_airborne;
+    std::uint8_t initial_crouched = 0;
+    std::uint8_t initial_in_water = 0;
+    std::uint8_t class_id = 0;
+    double movement_speed_scale = 1.0;
+    bool movement_flag = false;
+    std::vector<std::uint8_t> tool_ids;
+    std::vector<std::string> prefab_names;
+    std::vector<std::uint8_t> ugc_items;
+    std::optional<std::uint8_t> initial_tool;
+    FlightProfile flight_profile;
+};
+
+struct TutorialSessionDiagnostics {
+    std::array<double, 3> position{};
+    std::array<double, 3> velocity{};
+    double yaw = 0.0;
+    double pitch = 0.0;
+    std::uint8_t airborne = 0;
+    bool grounded = false;
+    std::uint8_t in_water = 0;
+    std::uint8_t crouched = 0;
+    std::uint32_t chunk_x = 0;  // column under the player / 16, within 0..31
+    std::uint32_t chunk_y = 0;
+};
+
+// The client's own world: the tutorial course, the weapon sandbox and the
+// predicted local player of a live match. Main thread only, no locks; the map
+// is shared with the renderer's mesher, which reads it on the same thread.
+// Events are handed over by take operations that empty their queue.
+class TutorialWorldSession {
+public:
+    struct PatchLight {
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        std::int32_t z = 0;
+        double countdown = 0.0;  // seconds until the light is refreshed
+    };
+
+    struct JetpackPredictionState {
+        double fuel = 100.0;
+        double thrust_time = 0.0;
+        double restart_cooldown = 0.0;
+        double idle_time = 0.0;
+        std::uint8_t ignited = 0;
+        std::uint8_t thrusting = 0;  // copied to the player's thrust byte
+        std::uint8_t flamed_out = 0;
+        std::uint8_t grace_ticks = 0;
+        std::uint8_t lockout_ticks = 0;
+    };
+
+    // One predicted tick of the local player, keyed by the input sequence of
+    // the client state packet that reported it.
+    struct NetworkPredictionSample {
+        std::int32_t sequence = 0;
+        PlayerMovementState player;
+        std::array<std::uint8_t, 8> input_bits{};
+        std::uint8_t hover = 0;
+        Vec3 look;
+        std::uint8_t jetpack_thrust = 0;
+        std::uint8_t jetpack_latch = 0;
+        std::uint8_t parachute_open_before_step = 0;
+        std::uint8_t parachute_toggle = 0;
+        JetpackPredictionState jetpack;
+        bool fuel_override = false;
+        MovementClassConfig movement;
+        std::vector<PlayerCollisionBody> collision_bodies;
+    };
+
+    TutorialWorldSession(std::shared_ptr<VxlMap> map, TutorialSessionConfig config);
+
+    void tick();
+
+    // Drains.
+    TutorialAttackEvents take_attack_events();
+    TutorialMovementEvents take_movement_events();
+    std::vector<ChunkKey> take_dirty_chunks();
+    std::vector<FallingComponent> take_falling_components();
+    std::vector<TerrainImpactEvent> take_terrain_impacts();
+    std::vector<ProjectileBounceEvent> take_projectile_bounces();
+    std::vector<WeaponAction> take_weapon_actions();
+    std::vector<EntityEvent> take_entity_events();
+    // (stage, 1) once after a stage was entered, else (stage, 0).
+    std::pair<std::uint16_t, std::uint16_t> take_entered_stage();
+    std::optional<InventorySelectionEvent> take_inventory_event();
+
+    // Reads.
+    const std::shared_ptr<VxlMap>& map() const { return map_; }
+    const PlayerMovementState& player() const { return player_; }
+    double yaw() const { return yaw_; }
+    double pitch() const { return pitch_; }
+    Vec3 eye_position() const;
+    std::uint64_t ticks_simulated() const { return ticks_; }
+    bool network_authoritative() const { return config_.network_authoritative; }
+    const TutorialLessons& lessons() const { return lessons_; }
+    std::span<const TutorialProjectile> projectiles() const { return projectiles_; }
+    std::span<const LocalEntity> entities() const { return entities_; }
+    double health() const { return health_; }
+    bool alive() const { return health_ > 0.0; }
+    TutorialSessionDiagnostics diagnostics() const;
+    const StaticLightField& static_lights() const { return static_lights_; }
+    const JetpackPredictionState& jetpack() const { return jetpack_; }
+    const MovementClassConfig& movement_config() const { return movement_; }
+
+    // Input, look and tools.
+    void set_action_held(TutorialAction action, bool held);
+    bool action_held(TutorialAction action) const;
+    void clear_input();
+    void set_primary_held(bool held);
+    void set_look_preferences(double sensitivity, bool invert);
+    void apply_look_delta(double dx, double dy);
+    void set_look_angles(double yaw, double pitch);
+    void equip_tool(TutorialTool tool, InventorySelectionOrigin origin);
+    std::optional<TutorialTool> equipped_tool() const;
+    const RetailInventory& inventory() const;
+    std::optional<std::uint8_t> selected_tool_id() const;
+    std::vector<TutorialTool> unlocked_tools() const;
+    void sync_inventory_slots(std::optional<TutorialTool> tool, InventorySelectionOrigin origin);
+    void reset_tool_transition_state();
+    bool weapon_sandbox_enabled() const { return weapon_sandbox_; }
+    std::uint32_t blocks_remaining() const { return blocks_remaining_; }
+    std::uint32_t targets_destroyed() const;
+    bool machine_gun_deployed() const { return machine_gun_.deployed != 0; }
+    bool machine_gun_deploying() const { return machine_gun_.yaw_captured != 0; }
+
+    // Live mode: prediction and reconciliation against the server.
+    void record_network_prediction(std::int32_t sequence);
+    bool reconcile_authoritative(std::int32_t sequence, Vec3 position, Vec3 velocity);
+    void note_authoritative_snapshot(std::int32_t sequence, Vec3 position);
+    void apply_authoritative_transform(Vec3 position, Vec3 look_direction, Vec3 velocity);
+    void conceal_authoritative_correction(Vec3 correction);
+    void apply_server_jetpack_fuel(double fuel, std::optional<std::int32_t> sequence);
+    void restock_jetpack_fuel();
+    void set_player_collision_bodies(std::span<const PlayerCollisionBody> bodies);
+    void set_server_movement_bounds(PlayerMovementBounds bounds);
+    const std::deque<NetworkPredictionSample>& prediction_history() const { return history_; }
+    // The jetpack kind and the parachute from a tool list.
+    void sync_movement_equipment(std::span<const std::uint8_t> tools);
+
+    // Dirty chunks and lights.
+    void mark_dirty(std::uint32_t x, std::uint32_t y);
+    void mark_light_dirty(const StaticLight& light);
+    void refresh_patch_lights();
+
+    // Terrain: aim queries cast from the player position along the look.
+    std::optional<VoxelCell> placement_cell(double reach) const;
+    bool place_block(bool flare);
+    bool damage_voxel(std::uint32_t x, std::uint32_t y, std::uint32_t z, double amount,
+                      bool collapse);
+    void destroy_target(std::size_t target);
+    void apply_melee_terrain(const WeaponAction& action, const WeaponDefinition& definition,
+                             const VoxelCell& hit, TerrainImpactEvent event);
+
+    // Tutorial combat, once per tick while network authority is off.
+    void update_combat();
+    void fire_pistol();
+    void swing_spade();
+    std::uint16_t pistol_clip() const { return pistol_clip_; }
+    std::uint16_t pistol_stock() const { return pistol_reserve_; }
+
+    // Local entities: the new entity's id, or 0 when refused.
+    std::uint64_t spawn_entity(std::uint8_t kind, Vec3 position, std::uint8_t team,
+                               std::uint8_t face);
+    void update_entities();
+
+    // Written by the frontend between ticks.
+    bool unlimited_blocks = false;
+    bool suppress_intel_selection = false;
+    bool view_model_hidden = false;
+
+private:
+    struct ActionInput {
+        std::uint8_t held = 0;
+        std::uint8_t pressed = 0;
+        std::uint8_t effective = 0;
+    };
+
+    void handle_stage_entered();
+    void check_targets_and_tower();
+    Vec3 look_direction() const;
+    PlayerInputState build_step_input(const Vec3& look);
+    void advance_jetpack_prediction(JetpackPredictionState& state, std::uint8_t kind,
+                                    const PlayerInputState& input, double dt, bool restart_latch,
+                                    bool may_refuel) const;
+    void reset_jetpack_state();
+    void replay_jetpack_prediction(std::int32_t sequence);
+    void update_zoom_level(double dt);
+    void unzoom();
+    RetailInventory& active_toolbar();
+    const RetailInventory& active_toolbar() const;
+    void update_reload_aim();
+    void record_movement_events(const MovementStepResult& result);
+    Vec3 aim_direction() const;
+    std::optional<VoxelRayHit> aim_ray(double reach) const;
+    void mark_dirty_around(std::uint32_t x, std::uint32_t y, std::int32_t reach);
+    void collapse_from(std::span<const VoxelCell> removed);
+    bool block_overlaps_player(const VoxelCell& cell) const;
+
+    // World.
+    std::shared_ptr<VxlMap> map_;
+    StaticLightField static_lights_;
+    std::unordered_map<std::uint64_t, PatchLight> patch_lights_;
+    ChunkTracker dirty_chunks_;
+
+    // Configuration.
+    TutorialSessionConfig config_;
+    MovementClassConfig movement_;
+
+    // Local player.
+    PlayerMovementState player_;
+    double yaw_ = 0.0;
+    double pitch_ = 0.0;
+    double health_ = 100.0;
+    Vec3 presented_position_;
+    double conceal_timer_ = 0.0;
+
+    // Inputs.
+    std::array<ActionInput, tutorial_action_count> actions_{};
+    bool jump_latch_ = false;
+    bool primary_held_ = false;
+    bool primary_pressed_combat_ = false;
+    bool primary_pressed_tick_ = false;
+    bool effective_primary_ = false;
+    bool secondary_held_ = false;
+    bool zoomed_ = false;
+    bool zoom_drop_requested_ = false;
+    double zoom_level_ = 0.0;
+    std::optional<std::uint8_t> reload_remembered_tool_;
+    std::optional<std::pair<std::uint8_t, double>> skin_zoom_;
+    double sprint_recovery_ = 0.0;
+    double seconds_since_primary_ = 1e9;
+
+    // Inventory.
+    RetailInventory tutorial_toolbar_;
+    PlayerInventory inventory_;
+    bool weapon_sandbox_ = false;
+    std::uint16_t pistol_clip_ = 0;
+    std::uint16_t pistol_reserve_ = 0;
+    double pistol_reload_timer_ = 0.0;
+    double tutorial_cooldown_ = 0.0;
+    std::uint32_t blocks_remaining_ = 0;
+    VxlColor build_color_{110, 110, 110, 255};
+    MachineGunDeployment machine_gun_;
+    std::uint32_t weapon_action_sequence_ = 0;
+
+    // Live mode.
+    std::vector<PlayerCollisionBody> collision_bodies_;
+    std::optional<PlayerMovementBounds> bounds_;
+    std::array<std::uint8_t, 8> delayed_bits_{};
+    std::optional<Vec3> delayed_look_;
+    std::array<std::uint8_t, 8> used_bits_{};
+    std::uint8_t used_hover_ = 0;
+    Vec3 used_look_;
+    JetpackPredictionState jetpack_;
+    bool jetpack_latch_ = false;
+    std::uint8_t previous_hover_ = 0;
+    std::uint8_t previous_jump_ = 0;
+    Vec3 snapshot_position_;
+    std::int32_t snapshot_sequence_;
+    std::int32_t reconciled_sequence_;
+    std::int32_t fuel_override_sequence_;
+    std::int32_t movement_state_sequence_;
+    bool force_reconcile_ = false;
+    std::deque<NetworkPredictionSample> history_;
+    std::uint8_t tick_jetpack_latch_ = 0;
+    std::uint8_t tick_parachute_open_before_ = 0;
+    std::uint8_t tick_parachute_toggle_ = 0;
+
+    // Tutorial.
+    TutorialLessons lessons_;
+    TutorialLessonStage entered_stage_ = TutorialLessonStage::intro;
+    bool stage_entered_ = false;
+    std::array<bool, 5> target_destroyed_{};
+    bool all_targets_done_ = false;
+    bool tower_reached_ = false;
+
+    // Entities and projectiles.
+    std::vector<TutorialProjectile> projectiles_;
+    std::uint64_t next_projectile_id_ = 1;
+    std::vector<LocalEntity> entities_;
+    std::uint64_t next_entity_id_ = 1;
+    std::uint32_t entity_part_budget_;
+
+    // Queues.
+    TutorialAttackEvents attack_events_;
+    TutorialMovementEvents movement_events_;
+    std::vector<FallingComponent> falling_components_;
+    std::vector<TerrainImpactEvent> terrain_impacts_;
+    std::vector<ProjectileBounceEvent> projectile_bounces_;
+    std::vector<WeaponAction> weapon_actions_;
+    std::vector<EntityEvent> entity_events_;
+
+    std::uint64_t ticks_ = 0;
+};
+
+}  // namespace quarrion::world
