@@ -6,6 +6,37 @@ namespace quarrion::audio {
 
 namespace {
 
+struct ExplosionSound {
+    std::uint8_t tool_id;
+    std::string_view dry;
+    std::string_view underwater;
+    bool detuned;
+};
+
+// The blast sounds by weapon catalogue tool id.
+constexpr ExplosionSound explosion_sounds[] = {
+    {12, "rocketexplode", "rocketexplode_water", true},
+    {13, "rocket_trip_explode", "rocket_trip_explode_water", true},
+    {46, "rocket_trip_explode", "rocket_trip_explode_water", true},
+    {14, "drillexplode", "drillexplode_water", true},
+    {47, "drillexplode", "drillexplode_water", true},
+    {20, "turr_rocketexplode", "turr_rocketexplode_water", true},
+    {21, "dynamiteexplode", "dynamiteexplode_water", true},
+    {33, "molotov_land_explode", "molotov_land_water", true},
+    {54, "Zhq_soundfx_PLAYER_specialist_wpn_chem_bomb_explode_001-005",
+     "Zhq_soundfx_PLAYER_specialist_wpn_chem_bomb_water_001-003", false},
+    {55, "Zhq_soundfx_PLAYER_specalist_wpn_GRENADE_LAUNCHER_explode_001-005",
+     "Zhq_soundfx_PLAYER_specalist_wpn_GRENADE_LAUNCHER_explode_water_001-005", false},
+    {57, "Zhq_soundfx_PLAYER_specialist_wpn_sticky_grenade_explode_001-005",
+     "Zhq_soundfx_PLAYER_specialist_wpn_sticky_grenade_explode_water_001-005", false},
+    {58, "Zhq_soundfx_PLAYER_engineer__wpn_mine_launcher_mine_explode_001-004",
+     "Zhq_soundfx_PLAYER_engineer__wpn_mine_launcher_mine_explode_water_001-004", false},
+    {59, "Zhq_soundfx_PLAYER_miner_wpn_C4_explode_001-003",
+     "Zhq_soundfx_PLAYER_miner_wpn_C4_explode_water_001-003", false},
+};
+constexpr ExplosionSound default_explosion_sound{0, "explode", "waterexplode", true};
+constexpr float explosion_detune_semitones = 0.8f;
+
 bool three_digits(std::string_view text, int& value) {
     value = 0;
     for (char c : text) {
@@ -61,6 +92,14 @@ float retail_sound_pitch_ratio(float low, float high, std::uint32_t seed) {
     const std::int64_t v = static_cast<std::int64_t>(lo_m) + (span == 0 ? seed : seed % span);
     const float semitones = static_cast<float>(v) / 1000.0f * 12.0f;
     return std::exp2(semitones / 12.0f);
+}
+
+RetailCue retail_explosion_sound(std::uint8_t tool_id, bool underwater) {
+    const ExplosionSound* sound = &default_explosion_sound;
+    for (const ExplosionSound& row : explosion_sounds)
+        if (row.tool_id == tool_id) sound = &row;
+    const float detune = sound->detuned ? explosion_detune_semitones : 0.0f;
+    return {underwater ? sound->underwater : sound->dry, -detune, detune};
 }
 
 }  // namespace quarrion::audio

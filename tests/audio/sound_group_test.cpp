@@ -63,5 +63,31 @@ TEST(SoundGroup, NamedCues) {
     EXPECT_EQ(build_error_cue.pitch_high, 0.0f);
 }
 
+TEST(SoundGroup, ExplosionSounds) {
+    struct Case {
+        std::uint8_t tool;
+        bool underwater;
+        const char* name;
+        float detune;
+    };
+    const Case cases[] = {
+        {16, false, "explode", 0.8f},
+        {16, true, "waterexplode", 0.8f},
+        {20, true, "turr_rocketexplode_water", 0.8f},
+        {46, false, "rocket_trip_explode", 0.8f},
+        {54, true, "Zhq_soundfx_PLAYER_specialist_wpn_chem_bomb_water_001-003", 0.0f},
+        {59, false, "Zhq_soundfx_PLAYER_miner_wpn_C4_explode_001-003", 0.0f},
+    };
+    for (const Case& c : cases) {
+        const RetailCue cue = retail_explosion_sound(c.tool, c.underwater);
+        EXPECT_EQ(cue.name, c.name) << int(c.tool);
+        EXPECT_EQ(cue.pitch_low, -c.detune);
+        EXPECT_EQ(cue.pitch_high, c.detune);
+    }
+    // The chemical bomb has three wet variants against five dry ones.
+    EXPECT_EQ(sound_group_stems(retail_explosion_sound(54, true).name).size(), 3u);
+    EXPECT_EQ(sound_group_stems(retail_explosion_sound(54, false).name).size(), 5u);
+}
+
 }  // namespace
 }  // namespace quarrion::audio
