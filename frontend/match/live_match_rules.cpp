@@ -1,0 +1,93 @@
+#include "frontend/match/live_match_rules.h"
+
+#include <algorithm>
+#include <array>
+
+namespace quarrion::frontend {
+namespace {
+
+constexpr std::array<std::string_view, 3> team_parameters{"TEAM_NEUTRAL", "TEAM1_COLOR",
+                                                          "TEAM2_COLOR"};
+constexpr std::array<std::chrono::milliseconds::rep, map_transition_max_attempts>
+    map_transition_retry_delays_ms{250, 500, 1000, 2000, 4000, 5000, 5000, 5000};
+
+constexpr std::uint64_t watchdog_quiet_ticks = 300;
+constexpr double watchdog_tick_rate = 60.0;
+constexpr double watchdog_limit_no_packet_seconds = 20.0;
+constexpr double watchdog_limit_ugc_seconds = 60.0;
+constexpr double watchdog_limit_seconds = 30.0;
+
+bool is_team_parameter(std::string_view parameter) {
+    return std::find(team_parameters.begin(), team_parameters.end(), parameter) !=
+           team_parameters.end();
+}
+
+}  // namespace
+
+std::string format_runtime_message(std::string_view text, std::span<const std::string> parameters,
+                                   bool localise_team_parameters,
+                                   const std::function<std::string(std::string_view)>& resolver) {
+    std::string result(text);
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const std::string& parameter = parameters[i];
+        const std::string value =
+            localise_team_parameters && is_team_parameter(parameter) && resolver
+                ? resolver(parameter)
+                : parameter;
+        const std::string placeholder = "{" + std::to_string(i) + "}";
+        std::size_t at = result.find(placeholder);
+        while (at != std::string::npos) {
+            // Each insertion is bounded, so hostile parameters that repeat the
+            // next placeholder cannot grow the text without end.
+            if (result.size() - placeholder.size() + value.size() > runtime_message_max_bytes) {
+                at = result.find(placeholder, at + placeholder.size());
+                continue;
+            }
+            result.replace(at, placeholder.size(), value);
+            at = result.find(placeholder, at + value.size());
+        }
+    }
+    return result;
+}
+
+std::string presence_label(std::string_view map, std::string_view title) {
+    if (map.empty()) return {};
+    const std::size_t cut = title.rfind("_TITLE");
+    std::string mode(title.substr(0, cut));
+    std::replace(mode.begin(), mode.end(), '_', ' ');
+    std::string label(map);
+    if (!mode.empty()) {
+        label += ", ";
+        label += mode;
+    }
+    return label;
+}
+
+std::chrono::milliseconds map_transition_retry_delay(int attempts) {
+    const int index = std::clamp(attempts, 0, map_transition_max_attempts - 1);
+    return std::chrono::milliseconds(
+        map_transition_retry_delays_ms[static_cast<std::size_t>(index)]);
+}
+
+bool schedule_map_transition_attempt(int attempts, std::chrono::steady_clock::time_point now,
+                                     std::chrono::steady_clock::time_point deadline,
+                                     std::chrono::steady_clock::time_point& next) {
+    if (attempts < 0 || attempts >= map_transition_max_attempts || now >= deadline) return false;
+    next = std::min(deadline, now + map_transition_retry_delay(attempts));
+    return true;
+}
+
+WatchdogVerdict connection_watchdog(std::uint64_t match_tick_count, std::uint64_t last_packet_tick,
+                                    std::uint8_t ugc_role) {
+    const std::uint64_t silence =
+        match_tick_count > last_packet_tick ? match_tick_count - last_packet_tick : 0;
+    if (silence <= watchdog_quiet_ticks) return {};
+    const double limit = last_packet_tick == 0 ? watchdog_limit_no_packet_seconds
+                         : ugc_role != 0       ? watchdog_limit_ugc_seconds
+                                               : watchdog_limit_seconds;
+    const double elapsed = static_cast<double>(silence) / watchdog_tick_rate;
+    if (elapsed > limit) return {WatchdogState::lost, 0.0};
+    return {WatchdogState::warning, limit - elapsed};
+}
+
+}  // namespace quarrion::frontend
