@@ -295,5 +295,21 @@ TEST(ClassSelectionPresentation, PrefabPopupShowsTheGlowBlockAndKnownCounts) {
     EXPECT_EQ(texts_of(popup(1, false), "BLOCK_USAGE").size(), 1u);
 }
 
+TEST(ClassSelectionPresentation, PointersFarOffTheCanvasDrawNoPopup) {
+    ClassSelectionMenuModel model = configured(9, 3);
+    const ClassSelectionAppearance look;
+    constexpr int low = std::numeric_limits<int>::min();
+    constexpr int high = std::numeric_limits<int>::max();
+    for (const ui::Point p :
+         {ui::Point{low, low}, ui::Point{high, high}, ui::Point{low, 260}, ui::Point{high, 260}}) {
+        model.pointer_press(p);
+        model.pointer_move(p, Clock::time_point{});
+        model.pointer_release(p);
+        const ui::DrawList list = draw(model, look, Clock::time_point{} + 10s);
+        EXPECT_FALSE(any_starts_with(list, art_path("class_info_frame"))) << p.x;
+        EXPECT_FALSE(any_starts_with(list, art_path("item_info_frame"))) << p.x;
+    }
+}
+
 }  // namespace
 }  // namespace quarrion::frontend
