@@ -3,6 +3,7 @@
 // scoreboard, the kick vote and the result line read. Nothing in it points into
 // the live roster.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -69,5 +70,37 @@ bool roster_order_before(const TeamRosterPlayer& a, const TeamRosterPlayer& b);
 
 // A copy of the rows in roster order; equal rows keep their input order.
 std::vector<TeamRosterPlayer> sorted_roster(std::vector<TeamRosterPlayer> rows);
+
+// A player shown in the free rows at the bottom of a team column: a spectator
+// (marker 0, an index into `spectators`) or a player of a team too big for its
+// own column (marker 2 or 3, an index into that team's list).
+struct RosterExtraEntry {
+    std::uint8_t marker = 0;
+    std::size_t index = 0;
+};
+
+// The two columns of the team lists: each team's rows in roster order, and
+// per column the extra entries that fill its free rows from the bottom.
+struct RosterColumns {
+    static constexpr std::size_t rows = 16;
+
+    std::vector<TeamRosterPlayer> team1;
+    std::vector<TeamRosterPlayer> team2;
+    std::vector<TeamRosterPlayer> spectators;
+    std::array<std::vector<RosterExtraEntry>, 2> extra;
+
+    const std::vector<TeamRosterPlayer>& team(std::size_t column) const {
+        return column == 0 ? team1 : team2;
+    }
+    const TeamRosterPlayer& player(RosterExtraEntry entry) const;
+    // What row r of a column shows: the column's own player when its team has
+    // more than r, else the extra entry bottom-aligned into the free rows.
+    // The marker is the column's team id for an own player.
+    std::optional<RosterExtraEntry> row(std::size_t column, std::size_t r) const;
+};
+
+// Sorts the snapshot's lists and, with `with_extra`, splits the spectators
+// and the overflow of a team of 16 or more between the two columns.
+RosterColumns roster_columns(const ChangeTeamServerState& state, bool with_extra);
 
 }  // namespace quarrion::frontend
