@@ -7,20 +7,28 @@ namespace quarrion::frontend {
 
 std::string_view retail_kick_reason_key(KickVoteReason reason) {
     switch (reason) {
-    case KickVoteReason::griefing: return "KICK_REASON_GRIEFING";
-    case KickVoteReason::hacking: return "KICK_REASON_HACKING";
-    case KickVoteReason::abuse: return "KICK_REASON_ABUSE";
+        case KickVoteReason::griefing:
+            return "KICK_REASON_GRIEFING";
+        case KickVoteReason::hacking:
+            return "KICK_REASON_HACKING";
+        case KickVoteReason::abuse:
+            return "KICK_REASON_ABUSE";
     }
     return {};
 }
 
 std::string_view retail_kick_denial_key(KickVoteDenial denial) {
     switch (denial) {
-    case KickVoteDenial::spectator: return "KICK_DENIED_FOR_SPECTATOR";
-    case KickVoteDenial::not_enough_players: return "KICK_NOT_ENOUGH_PLAYERS";
-    case KickVoteDenial::vote_in_progress: return "KICK_DENIED_REASON_VOTE_IN_PROGRESS";
-    case KickVoteDenial::too_soon: return "KICK_DENIED_REASON_VOTE_TOO_SOON";
-    case KickVoteDenial::allowed: break;
+        case KickVoteDenial::spectator:
+            return "KICK_DENIED_FOR_SPECTATOR";
+        case KickVoteDenial::not_enough_players:
+            return "KICK_NOT_ENOUGH_PLAYERS";
+        case KickVoteDenial::vote_in_progress:
+            return "KICK_DENIED_REASON_VOTE_IN_PROGRESS";
+        case KickVoteDenial::too_soon:
+            return "KICK_DENIED_REASON_VOTE_TOO_SOON";
+        case KickVoteDenial::allowed:
+            break;
     }
     return {};
 }

@@ -37,7 +37,7 @@ struct ChatTextRun {
 struct ChatFeedEntry {
     std::string text;
     ui::ColorRgba8 color;
-    double remaining = 5.0;  // seconds before it fades out; may go negative
+    double remaining = 5.0;         // seconds before it fades out; may go negative
     std::vector<ChatTextRun> runs;  // pieces of text in their colours; empty for one colour
     bool bold = false;
 };

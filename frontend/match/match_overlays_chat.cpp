@@ -16,7 +16,8 @@ constexpr ui::ColorRgba8 white{255, 255, 255, 255};
 // The byte length of the code point that starts at position i.
 std::size_t code_point_length(std::string_view text, std::size_t i) {
     std::size_t end = i + 1;
-    while (end < text.size() && is_utf8_continuation(text[end])) ++end;
+    while (end < text.size() && is_utf8_continuation(text[end]))
+        ++end;
     return end - i;
 }
 
@@ -64,7 +65,8 @@ ui::ColorRgba8 lightened_team_color(ui::ColorRgba8 color) {
 
 void GameChatModel::tick(double dt) {
     if (!std::isfinite(dt) || dt <= 0.0) return;
-    for (ChatFeedEntry& entry : entries) entry.remaining -= dt;
+    for (ChatFeedEntry& entry : entries)
+        entry.remaining -= dt;
 }
 
 void GameChatModel::begin(ChatChannel line_channel) {
@@ -101,7 +103,8 @@ bool GameChatModel::append_text(std::string_view text) {
 bool GameChatModel::erase_code_point() {
     if (!active || input.empty()) return false;
     std::size_t k = input.size() - 1;
-    while (k > 0 && is_utf8_continuation(input[k])) --k;
+    while (k > 0 && is_utf8_continuation(input[k]))
+        --k;
     input.resize(is_utf8_continuation(input[k]) ? 0 : k);
     return true;
 }
@@ -147,7 +150,8 @@ void GameChatModel::push_entry(ChatFeedEntry entry) {
             const std::size_t run_begin = std::max(at, begin);
             const std::size_t run_end = std::min(at + run.text.size(), end);
             if (run_begin < run_end)
-                line.runs.push_back({run.text.substr(run_begin - at, run_end - run_begin), run.color});
+                line.runs.push_back(
+                    {run.text.substr(run_begin - at, run_end - run_begin), run.color});
             at += run.text.size();
         }
         if (entries.size() >= chat_feed_capacity) entries.pop_back();
@@ -225,7 +229,8 @@ ui::DrawList GameChatPresentation::build(const GameChatModel& model, ui::PixelEx
         ++row;
     }
     if (model.active) {
-        append_stroked_text(list, model.input, {12.0, height - 15.0, width, 13.0}, white, chat_font);
+        append_stroked_text(list, model.input, {12.0, height - 15.0, width, 13.0}, white,
+                            chat_font);
         append_stroked_text(list, model.channel == ChatChannel::team ? team_label : global_label,
                             {12.0, height - 40.0, width, 13.0}, white, chat_font);
     }

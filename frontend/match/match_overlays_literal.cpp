@@ -95,7 +95,8 @@ public:
         if (at_end()) return std::nullopt;
         char c = input[position];
         if (c == 'b' || c == 'B' || c == 'u' || c == 'U') {
-            if (position + 1 >= input.size() || (input[position + 1] != '\'' && input[position + 1] != '"'))
+            if (position + 1 >= input.size() ||
+                (input[position + 1] != '\'' && input[position + 1] != '"'))
                 return std::nullopt;
             ++position;
             c = input[position];
@@ -116,30 +117,38 @@ public:
             if (at_end()) return std::nullopt;
             const char escape = input[position++];
             switch (escape) {
-            case '"':
-            case '\'':
-            case '\\': literal.text.push_back(escape); break;
-            case 'n': literal.text.push_back('\n'); break;
-            case 'r': literal.text.push_back('\r'); break;
-            case 't': literal.text.push_back('\t'); break;
-            case 'x':
-            case 'u':
-            case 'U': {
-                const std::size_t digits = escape == 'x' ? 2 : escape == 'u' ? 4 : 8;
-                if (input.size() - position < digits) return std::nullopt;
-                std::uint32_t code_point = 0;
-                for (std::size_t i = 0; i < digits; ++i) {
-                    const int value = hex_value(input[position + i]);
-                    if (value < 0) return std::nullopt;
-                    code_point = code_point * 16 + static_cast<std::uint32_t>(value);
+                case '"':
+                case '\'':
+                case '\\':
+                    literal.text.push_back(escape);
+                    break;
+                case 'n':
+                    literal.text.push_back('\n');
+                    break;
+                case 'r':
+                    literal.text.push_back('\r');
+                    break;
+                case 't':
+                    literal.text.push_back('\t');
+                    break;
+                case 'x':
+                case 'u':
+                case 'U': {
+                    const std::size_t digits = escape == 'x' ? 2 : escape == 'u' ? 4 : 8;
+                    if (input.size() - position < digits) return std::nullopt;
+                    std::uint32_t code_point = 0;
+                    for (std::size_t i = 0; i < digits; ++i) {
+                        const int value = hex_value(input[position + i]);
+                        if (value < 0) return std::nullopt;
+                        code_point = code_point * 16 + static_cast<std::uint32_t>(value);
+                    }
+                    position += digits;
+                    append_utf8(literal.text, code_point);
+                    break;
                 }
-                position += digits;
-                append_utf8(literal.text, code_point);
-                break;
-            }
-            default:
-                literal.text.push_back('\\');
-                literal.text.push_back(escape);
+                default:
+                    literal.text.push_back('\\');
+                    literal.text.push_back(escape);
             }
         }
         return literal;
@@ -181,7 +190,8 @@ public:
     }
 
     void skip_space() {
-        while (!at_end() && is_space(input[position])) ++position;
+        while (!at_end() && is_space(input[position]))
+            ++position;
     }
     bool at_end() const { return position >= input.size(); }
 
@@ -323,8 +333,10 @@ std::optional<std::string> decode_literal(std::string_view trimmed,
 
 std::string GenericVotingModel::decode_retail_literal(std::string_view text,
                                                       const Translator& translator) {
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+    while (!text.empty() && is_space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back()))
+        text.remove_suffix(1);
     if (text.empty()) return {};
     if (std::optional<std::string> decoded = decode_literal(text, translator)) return *decoded;
     if (text.size() <= max_fallback_bytes && printable(text)) return std::string(text);

@@ -46,7 +46,9 @@ constexpr std::array<std::string_view, 30> award_labels{
     "Safety Word is Banana Domination",
 };
 
-int stored_winner(int team) { return team == 2 || team == 3 ? team : 0; }
+int stored_winner(int team) {
+    return team == 2 || team == 3 ? team : 0;
+}
 
 double wrap_degrees(double v) {
     double r = std::fmod(v + 180.0, 360.0);
@@ -91,7 +93,8 @@ void MatchResultsModel::apply(const network::GameStatsPacket& packet,
 void MatchResultsModel::apply(const network::RankUpsPacket& packet) {
     // Only the newest steps are shown anyway (the queue is served last in,
     // first out): keep the last ones that fit.
-    for (const network::RankUpEntry& entry : packet.entries) rank_up_queue.push_back(entry);
+    for (const network::RankUpEntry& entry : packet.entries)
+        rank_up_queue.push_back(entry);
     if (rank_up_queue.size() > max_rank_up_steps)
         rank_up_queue.erase(rank_up_queue.begin(),
                             rank_up_queue.end() - static_cast<std::ptrdiff_t>(max_rank_up_steps));
@@ -103,8 +106,10 @@ void MatchResultsModel::apply(const network::ShowTextMessagePacket& packet) {
 }
 
 void MatchResultsModel::show(std::optional<int> winning_team) {
-    if (winning_team) winner = stored_winner(*winning_team);
-    else winner = stats_teams == 1 ? 2 : stats_teams == 2 ? 3 : 0;
+    if (winning_team)
+        winner = stored_winner(*winning_team);
+    else
+        winner = stats_teams == 1 ? 2 : stats_teams == 2 ? 3 : 0;
     visible = true;
     score_reset_teams = 0;
 }
@@ -161,7 +166,8 @@ void MatchResultsModel::tick(double seconds) {
 }
 
 std::optional<MatchRankUpFrame> MatchResultsModel::rank_up_frame() const {
-    if (!rank_ups_received || !has_current_rank_up || current_rank_up.reason < 0) return std::nullopt;
+    if (!rank_ups_received || !has_current_rank_up || current_rank_up.reason < 0)
+        return std::nullopt;
     const double t = rank_up_time;
     if (!(t >= 0.0 && t < rank_up_step_seconds)) return std::nullopt;
     const double p = t < 0.75 ? 0.0 : t > 2.25 ? 1.0 : (t - 0.75) / 1.5;
@@ -216,18 +222,30 @@ std::optional<std::string_view> match_result_audio_stem(int winning_team, std::u
 
 std::string_view retail_scoreboard_mode_title(std::uint8_t mode, bool) {
     switch (mode) {
-    case 1: return "DEMOLITION_TITLE";
-    case 2: return "ZOMBIE_MODE_TITLE";
-    case 3: return "MULTIHILL_TITLE";
-    case 4: return "OCCUPATION_MODE_TITLE";
-    case 5: return "DIAMOND_MINE_TITLE";
-    case 6: return "TDM_TITLE";
-    case 7: return "VIP_MODE_TITLE";
-    case 8: return "CTF_TITLE";
-    case 9: return "TC_TITLE";
-    case 10: return "TUTORIAL_MODE_TITLE";
-    case 12: return "MAP_CREATOR";
-    default: return "SCORES";
+        case 1:
+            return "DEMOLITION_TITLE";
+        case 2:
+            return "ZOMBIE_MODE_TITLE";
+        case 3:
+            return "MULTIHILL_TITLE";
+        case 4:
+            return "OCCUPATION_MODE_TITLE";
+        case 5:
+            return "DIAMOND_MINE_TITLE";
+        case 6:
+            return "TDM_TITLE";
+        case 7:
+            return "VIP_MODE_TITLE";
+        case 8:
+            return "CTF_TITLE";
+        case 9:
+            return "TC_TITLE";
+        case 10:
+            return "TUTORIAL_MODE_TITLE";
+        case 12:
+            return "MAP_CREATOR";
+        default:
+            return "SCORES";
     }
 }
 
@@ -254,8 +272,8 @@ std::optional<MatchResultCamera> resolve_match_result_camera(
     const double pitch = a * radians;
     const double yaw = b * radians;
     MatchResultCamera camera;
-    camera.position = {x - d * std::sin(yaw) * std::cos(pitch), y - d * std::cos(yaw) * std::cos(pitch),
-                       z - d * std::sin(pitch)};
+    camera.position = {x - d * std::sin(yaw) * std::cos(pitch),
+                       y - d * std::cos(yaw) * std::cos(pitch), z - d * std::sin(pitch)};
     camera.yaw = wrap_degrees(-90.0 - b);
     camera.pitch = wrap_degrees(a);
     camera.roll = wrap_degrees(c);
@@ -269,12 +287,14 @@ std::string score_text(double value, unsigned decimals) {
         rounded < 9223372036854775808.0)
         return std::to_string(static_cast<std::int64_t>(rounded));
     std::array<char, 400> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::fixed, static_cast<int>(std::min(decimals, 60u)));
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed,
+                      static_cast<int>(std::min(decimals, 60u)));
     if (result.ec != std::errc{}) return "0";
     std::string text(buffer.data(), result.ptr);
     if (text.find('.') != std::string::npos) {
-        while (text.size() > 1 && text.back() == '0') text.pop_back();
+        while (text.size() > 1 && text.back() == '0')
+            text.pop_back();
         if (!text.empty() && text.back() == '.') text.pop_back();
     }
     return text;

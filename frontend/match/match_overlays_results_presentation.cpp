@@ -81,7 +81,9 @@ std::optional<std::uint8_t> player_team_of(const MatchAward& award,
     return std::nullopt;
 }
 
-bool playing(std::optional<std::uint8_t> team) { return team && (*team == 2 || *team == 3); }
+bool playing(std::optional<std::uint8_t> team) {
+    return team && (*team == 2 || *team == 3);
+}
 
 void append_column(ui::DrawList& list, const Column& column, std::int32_t score_limit,
                    const network::Protocol168Roster& roster) {
@@ -102,8 +104,8 @@ void append_column(ui::DrawList& list, const Column& column, std::int32_t score_
     for (const MatchAward& award : column.awards) {
         if (row >= 3) break;
         std::optional<std::string> name = award.player_name;
-        std::optional<std::uint8_t> team = award.player_name ? std::optional(award.player_team)
-                                                             : std::nullopt;
+        std::optional<std::uint8_t> team =
+            award.player_name ? std::optional(award.player_team) : std::nullopt;
         if (!name) {
             if (const auto* player = roster.player(award.player_id)) {
                 name = player->name;
@@ -114,10 +116,9 @@ void append_column(ui::DrawList& list, const Column& column, std::int32_t score_
         const bool t3 = team == 3;
         const double r = static_cast<double>(row);
         const bool even = row % 2 == 0;
-        const ui::ColorRgba8 back = even ? (t3 ? ui::ColorRgba8{55, 63, 36, 255}
-                                               : ui::ColorRgba8{36, 51, 63, 255})
-                                         : (t3 ? ui::ColorRgba8{35, 43, 16, 255}
-                                               : ui::ColorRgba8{16, 31, 43, 255});
+        const ui::ColorRgba8 back =
+            even ? (t3 ? ui::ColorRgba8{55, 63, 36, 255} : ui::ColorRgba8{36, 51, 63, 255})
+                 : (t3 ? ui::ColorRgba8{35, 43, 16, 255} : ui::ColorRgba8{16, 31, 43, 255});
         sprite(list, "png/high/white.png", {column.x, 494 + 16 * r, 314, 16}, canvas, back);
         const Style row_style{.size = 11.0,
                               .color = t3 ? green : blue,
@@ -134,7 +135,8 @@ void append_column(ui::DrawList& list, const Column& column, std::int32_t score_
 void append_rank_up_bar(ui::DrawList& list, const MatchRankUpFrame& f,
                         const std::function<std::string(std::string_view)>& localize) {
     constexpr auto canvas = ui::CoordinateSpace::Canvas;
-    const auto a = static_cast<std::uint16_t>(std::clamp(std::lround(1000.0 * f.opacity), 0L, 1000L));
+    const auto a =
+        static_cast<std::uint16_t>(std::clamp(std::lround(1000.0 * f.opacity), 0L, 1000L));
     sprite(list, "png/high/white.png", {74, 559, 653, 18}, canvas, {8, 10, 5, 255}, a);
     const double span = f.level_end - f.level_start;
     if (span > 0.0) {
@@ -186,7 +188,8 @@ void append_rank_up_bar(ui::DrawList& list, const MatchRankUpFrame& f,
 ui::DrawList MatchResultsPresentation::build(const MatchResultsModel& model,
                                              const ChangeTeamServerState& teams, std::string title,
                                              const network::Protocol168Roster& roster,
-                                             ui::PixelExtent, MatchScreenshotPreview preview) const {
+                                             ui::PixelExtent,
+                                             MatchScreenshotPreview preview) const {
     ui::DrawList list;
     if (!model.visible) return list;
     list.reserve(32);
@@ -211,17 +214,37 @@ ui::DrawList MatchResultsPresentation::build(const MatchResultsModel& model,
         q3 |= team == 3;
     }
     const bool use_player_teams = model.stats_teams != 3 && !(p2 && p3) && q2 && q3;
-    Column first{78, 78, "2", blue, &teams.team1_name, teams.team1_score, teams.team1_shows_score,
-                 teams.team1_shows_limit, 285, ui::HorizontalTextAlignment::Right, {}};
-    Column second{410, 678, "1", green, &teams.team2_name, teams.team2_score, teams.team2_shows_score,
-                  teams.team2_shows_limit, 410, ui::HorizontalTextAlignment::Left, {}};
+    Column first{78,
+                 78,
+                 "2",
+                 blue,
+                 &teams.team1_name,
+                 teams.team1_score,
+                 teams.team1_shows_score,
+                 teams.team1_shows_limit,
+                 285,
+                 ui::HorizontalTextAlignment::Right,
+                 {}};
+    Column second{410,
+                  678,
+                  "1",
+                  green,
+                  &teams.team2_name,
+                  teams.team2_score,
+                  teams.team2_shows_score,
+                  teams.team2_shows_limit,
+                  410,
+                  ui::HorizontalTextAlignment::Left,
+                  {}};
     for (const MatchAward& award : model.awards) {
         const auto player_team = player_team_of(award, roster);
         const std::optional<std::uint8_t> award_team =
             award.team == 2 || award.team == 3 ? std::optional(award.team) : std::nullopt;
         std::optional<std::uint8_t> column;
-        if (use_player_teams) column = playing(player_team) ? player_team : award_team;
-        else column = award_team ? award_team : (playing(player_team) ? player_team : std::nullopt);
+        if (use_player_teams)
+            column = playing(player_team) ? player_team : award_team;
+        else
+            column = award_team ? award_team : (playing(player_team) ? player_team : std::nullopt);
         if (!column) continue;
         Column& target = *column == 2 ? first : second;
         if (target.awards.size() < 3) target.awards.push_back(award);
@@ -229,7 +252,8 @@ ui::DrawList MatchResultsPresentation::build(const MatchResultsModel& model,
     append_column(list, first, teams.score_limit, roster);
     append_column(list, second, teams.score_limit, roster);
     text(list, literal_text(message), {64, 435, 672, 0},
-         {.vertical = ui::VerticalTextAlignment::Baseline, .transform = ui::TextTransform::Uppercase});
+         {.vertical = ui::VerticalTextAlignment::Baseline,
+          .transform = ui::TextTransform::Uppercase});
     text(list, std::move(title), {74, 420, 652, 0},
          {.size = 46.0,
           .vertical = ui::VerticalTextAlignment::Baseline,
@@ -249,15 +273,18 @@ std::optional<std::string> retail_level_screenshot_asset(std::string map_name,
         map_name = world::map_display_name(environment->map_name);
     std::string identity;
     for (char c : map_name) {
-        if (c >= 'A' && c <= 'Z') identity.push_back(static_cast<char>(c - 'A' + 'a'));
-        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) identity.push_back(c);
+        if (c >= 'A' && c <= 'Z')
+            identity.push_back(static_cast<char>(c - 'A' + 'a'));
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            identity.push_back(c);
     }
     if (identity == "20thcenturytown") map_name = "WW1";
     if (map_name == "City Of Chicago") map_name = "City of Chicago";
     if (map_name.empty() || map_name.size() > 80) return std::nullopt;
     for (char c : map_name) {
         const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                             (c >= '0' && c <= '9') || c == ' ' || c == '\'' || c == '-' || c == '_';
+                             (c >= '0' && c <= '9') || c == ' ' || c == '\'' || c == '-' ||
+                             c == '_';
         if (!allowed) return std::nullopt;
     }
     return "png/ui/level_screenshots/" + map_name + std::to_string(camera_index) + ".png";

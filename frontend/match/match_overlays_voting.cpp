@@ -13,8 +13,7 @@ constexpr ui::ColorRgba8 cream{244, 236, 187, 255};
 // Vote texts come from the server and may carry any byte once decoded: they
 // are drawn as written, never looked up as keys.
 void vote_text(ui::DrawList& list, std::string_view text, ui::DrawRect rect,
-               ui::HorizontalTextAlignment horizontal, bool wrapped,
-               ui::ColorRgba8 color = cream) {
+               ui::HorizontalTextAlignment horizontal, bool wrapped, ui::ColorRgba8 color = cream) {
     ui::TextDrawCommand command;
     command.text = literal_text(text);
     command.font = "fonts/Harrow.ttf";
@@ -70,27 +69,28 @@ void GenericVotingModel::rebuild_options(const network::GenericVoteMessagePacket
 
 void GenericVotingModel::apply(const network::GenericVoteMessagePacket& packet) {
     switch (packet.vote_kind) {
-    case 0:
-        clear();
-        can_vote = packet.flag_2;
-        title = decode(packet.first_text);
-        description = decode(packet.second_text);
-        rebuild_options(packet);
-        allow_change = packet.flag_0;
-        close_after_cast = packet.flag_1;
-        running = true;
-        visible = true;
-        break;
-    case 2:
-        if (running) rebuild_options(packet);
-        break;
-    case 3:
-        running = visible = can_vote = false;
-        result_text = decode(packet.first_text);
-        result_timer = vote_result_seconds;
-        visible = true;
-        break;
-    default: break;
+        case 0:
+            clear();
+            can_vote = packet.flag_2;
+            title = decode(packet.first_text);
+            description = decode(packet.second_text);
+            rebuild_options(packet);
+            allow_change = packet.flag_0;
+            close_after_cast = packet.flag_1;
+            running = true;
+            visible = true;
+            break;
+        case 2:
+            if (running) rebuild_options(packet);
+            break;
+        case 3:
+            running = visible = can_vote = false;
+            result_text = decode(packet.first_text);
+            result_timer = vote_result_seconds;
+            visible = true;
+            break;
+        default:
+            break;
     }
 }
 
