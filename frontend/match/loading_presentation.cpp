@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/diagnostic.h"
 #include "frontend/localization/english_text.h"
 #include "frontend/match/menu_status.h"
 
@@ -238,6 +239,28 @@ ui::DrawList MatchLoadingPresentation::build(const MatchLoadingSnapshot& snapsho
                i < lit ? 1000 : 300);
     }
     return list;
+}
+
+ui::DrawList build_boot_loading_screen(const BootLoadingSnapshot& snapshot,
+                                       const LoadingPresentationContext& context) {
+    try {
+        return BootLoadingPresentation{}.build(snapshot, context);
+    } catch (const std::invalid_argument& refused) {
+        core::diagnostic("loading",
+                         std::string("boot loading screen not drawn: ") + refused.what());
+        return {};
+    }
+}
+
+ui::DrawList build_match_loading_screen(const MatchLoadingSnapshot& snapshot,
+                                        const LoadingPresentationContext& context) {
+    try {
+        return MatchLoadingPresentation{}.build(snapshot, context);
+    } catch (const std::invalid_argument& refused) {
+        core::diagnostic("loading",
+                         std::string("match loading screen not drawn: ") + refused.what());
+        return {};
+    }
 }
 
 std::string loading_status_text(const MatchLoadingSnapshot& snapshot,

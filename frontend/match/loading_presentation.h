@@ -40,6 +40,13 @@ public:
                        const LoadingPresentationContext& context) const;
 };
 
+// The screen boundary of the frontend: a build that refuses its input draws
+// nothing and logs one "[loading]" line instead of escaping the frame.
+ui::DrawList build_boot_loading_screen(const BootLoadingSnapshot& snapshot,
+                                       const LoadingPresentationContext& context);
+ui::DrawList build_match_loading_screen(const MatchLoadingSnapshot& snapshot,
+                                        const LoadingPresentationContext& context);
+
 // The status line: empty when ready, a known status translated with the map
 // name in its first "{0}" behind "LITERAL|", any other status unchanged.
 std::string loading_status_text(const MatchLoadingSnapshot& snapshot,

@@ -20,6 +20,10 @@ namespace quarrion::network {
 class Protocol168Roster;
 }
 
+namespace quarrion::text {
+class TextRasterizer;
+}
+
 namespace quarrion::frontend {
 
 struct ChangeTeamServerState;
@@ -94,6 +98,12 @@ public:
     ui::DrawList build(const GameChatModel& model, ui::PixelExtent extent,
                        const ChatMeasure& measure) const;
 };
+
+// The entry line's filter: a code point passes when one of the fonts is
+// loaded and can draw it unchanged; when none is loaded, everything passes.
+// The fonts must outlive the filter.
+std::function<bool(std::string_view)> chat_font_filter(
+    std::vector<const text::TextRasterizer*> fonts);
 
 // Sends what the entry line handed out as a ChatMessage. When the encoder or
 // the connection refuses it, the line is opened again on the same channel

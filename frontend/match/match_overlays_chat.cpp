@@ -5,6 +5,7 @@
 #include "frontend/localization/english_text.h"
 #include "frontend/match/match_overlays.h"
 #include "frontend/match/overlay_text.h"
+#include "text/text_rasterizer.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -235,6 +236,17 @@ ui::DrawList GameChatPresentation::build(const GameChatModel& model, ui::PixelEx
                             {12.0, height - 40.0, width, 13.0}, white, chat_font);
     }
     return list;
+}
+
+std::function<bool(std::string_view)> chat_font_filter(
+    std::vector<const text::TextRasterizer*> fonts) {
+    std::erase_if(fonts, [](const text::TextRasterizer* font) { return !font || !font->ready(); });
+    if (fonts.empty()) return [](std::string_view) { return true; };
+    return [fonts = std::move(fonts)](std::string_view code_point) {
+        return std::any_of(fonts.begin(), fonts.end(), [&](const text::TextRasterizer* font) {
+            return font->supports_text(code_point, text::TextCase::preserve);
+        });
+    };
 }
 
 bool queue_chat_submission(GameChatModel& chat, std::uint8_t player_id,

@@ -64,6 +64,9 @@ TEST(BootLoadingPresentation, SplashTitleAndBullets) {
     EXPECT_THROW(BootLoadingPresentation{}.build({37, 1.0, 2}, context()), std::invalid_argument);
     EXPECT_THROW(BootLoadingPresentation{}.build({0, 1.5, 2}, context()), std::invalid_argument);
     EXPECT_THROW(BootLoadingPresentation{}.build({}, context(0, 600)), std::invalid_argument);
+    EXPECT_TRUE(build_boot_loading_screen({}, context(0, 600)).empty());
+    EXPECT_EQ(build_boot_loading_screen({}, context()).size(), 38u);
+    EXPECT_TRUE(build_match_loading_screen({}, context()).empty());  // no tabs
 }
 
 TEST(MatchLoadingPresentation, ProgressBarAndStatus) {

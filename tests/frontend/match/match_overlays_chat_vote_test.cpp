@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frontend/match/match_overlays.h"
+#include "text/text_rasterizer.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -177,6 +178,31 @@ TEST(GameChatPresentation, FadesRowsAndShowsTheLine) {
     list = presentation.build(runs, {800, 600},
                               [](std::string_view, double, std::string_view) { return 33.0; });
     EXPECT_EQ(all<ui::TextDrawCommand>(list)[17]->rect.x, 45.0);
+}
+
+TEST(ChatFontFilter, AdmitsWhatALoadedFontDraws) {
+    text::TextRasterizerConfig config;
+    config.asset_root = "/usr/share/fonts/truetype";
+    config.font_asset = "dejavu/DejaVuSans.ttf";
+    const text::TextRasterizer latin(config);
+    ASSERT_TRUE(latin.ready()) << latin.initialization_error();
+    config.font_asset = "missing/None.ttf";
+    const text::TextRasterizer missing(config);
+    ASSERT_FALSE(missing.ready());
+
+    const auto filter = chat_font_filter({&latin, &missing, nullptr});
+    EXPECT_TRUE(filter("a"));
+    EXPECT_FALSE(filter("\xE4\xB8\xAD"));  // a CJK ideograph DejaVu lacks
+    const auto open = chat_font_filter({&missing});
+    EXPECT_TRUE(open("\xE4\xB8\xAD"));
+
+    GameChatModel chat;
+    chat.begin(ChatChannel::global);
+    chat.filter = filter;
+    chat.append_text(
+        "a\xE4\xB8\xAD"
+        "b");
+    EXPECT_EQ(chat.input, "ab");
 }
 
 TEST(ChatQueueing, SendsTheWireBytesAndKeepsARefusedText) {
