@@ -35,6 +35,7 @@ void append_stroked_text(ui::DrawList& list, std::string_view text, ui::DrawRect
     ui::TextDrawCommand command;
     command.text = literal_text(text);
     command.font = std::string(font);
+    command.space = ui::CoordinateSpace::Window;
     command.size = 12.0;
     command.horizontal = ui::HorizontalTextAlignment::Left;
     command.vertical = ui::VerticalTextAlignment::Baseline;

@@ -17,6 +17,7 @@ void vote_text(ui::DrawList& list, std::string_view text, ui::DrawRect rect,
     ui::TextDrawCommand command;
     command.text = literal_text(text);
     command.font = "fonts/Harrow.ttf";
+    command.space = ui::CoordinateSpace::Window;
     command.rect = rect;
     command.size = 26.0;
     command.color = color;

@@ -159,6 +159,7 @@ TEST(GameChatPresentation, FadesRowsAndShowsTheLine) {
     EXPECT_EQ(texts[17]->color.a, 200);
     EXPECT_EQ(texts[17]->rect.y, 512.0);
     EXPECT_EQ(texts[0]->color, (ui::ColorRgba8{64, 64, 64, 100}));
+    EXPECT_EQ(texts[0]->space, ui::CoordinateSpace::Window);
 
     chat.begin(ChatChannel::team);
     chat.append_text("LOADING");
