@@ -8,6 +8,7 @@
 #include "core/diagnostic.h"
 #include "frontend/localization/english_text.h"
 #include "frontend/match/menu_status.h"
+#include "frontend/match/overlay_draw.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -24,45 +25,13 @@ constexpr std::string_view white_texture = "png/high/white.png";
 
 void sprite(ui::DrawList& list, std::string_view asset, ui::DrawRect rect,
             ui::ColorRgba8 color = white, std::uint16_t tint = 1000) {
-    ui::SpriteDrawCommand command;
-    command.asset = std::string(asset);
-    command.rect = rect;
-    command.color = color;
-    command.brightness_permille = tint;
-    list.push(std::move(command));
+    push_overlay_sprite(list, std::string(asset), rect, {.color = color, .brightness = tint});
 }
 
-struct TextStyle {
-    std::string_view font = harrow;
-    double size = 16.0;
-    ui::ColorRgba8 color = cream;
-    ui::HorizontalTextAlignment horizontal = ui::HorizontalTextAlignment::Left;
-    ui::VerticalTextAlignment vertical = ui::VerticalTextAlignment::Middle;
-    bool uppercase = false;
-    bool squeeze = false;  // squeezed to the width when wider; else scaled 1.0
-    bool outline = false;
-    bool wrap = false;
-    double line_spacing = 1.0;
-};
+using TextStyle = OverlayTextStyle;
 
 void text(ui::DrawList& list, std::string value, ui::DrawRect rect, const TextStyle& style) {
-    ui::TextDrawCommand command;
-    command.text = std::move(value);
-    command.font = std::string(style.font);
-    command.rect = rect;
-    command.size = style.size;
-    command.color = style.color;
-    command.horizontal = style.horizontal;
-    command.vertical = style.vertical;
-    command.transform = style.uppercase ? ui::TextTransform::Uppercase : ui::TextTransform::None;
-    command.fit = style.squeeze ? ui::TextFit::ScaleToWidth : ui::TextFit::Shrink;
-    command.outline = style.outline;
-    command.line_spacing = style.line_spacing;
-    if (style.wrap) {
-        command.wrap = ui::TextWrap::Wrap;
-        command.max_lines = 0;
-    }
-    list.push(std::move(command));
+    push_overlay_text(list, std::move(value), rect, style);
 }
 
 void validate(const LoadingPresentationContext& context) {
@@ -114,7 +83,7 @@ void append_mode_tab(ui::DrawList& list, const MatchLoadingSnapshot& snapshot) {
               .horizontal = ui::HorizontalTextAlignment::Center,
               .vertical = ui::VerticalTextAlignment::Baseline,
               .uppercase = true,
-              .squeeze = true,
+              .fit = ui::TextFit::ScaleToWidth,
               .wrap = true,
               .line_spacing = 2.0});
     if (snapshot.mode_title_key.empty()) return;
@@ -122,7 +91,7 @@ void append_mode_tab(ui::DrawList& list, const MatchLoadingSnapshot& snapshot) {
                     .color = black,
                     .horizontal = ui::HorizontalTextAlignment::Center,
                     .uppercase = true,
-                    .squeeze = true};
+                    .fit = ui::TextFit::ScaleToWidth};
     text(list, snapshot.mode_title_key, {242, 150, 320, 50}, title);
     text(list, snapshot.mode_title_key, {243, 151, 320, 50}, title);
     title.outline = true;

@@ -5,6 +5,7 @@
 
 #include "frontend/localization/english_text.h"
 #include "frontend/match/match_overlays.h"
+#include "frontend/match/overlay_draw.h"
 #include "frontend/match/retail_progression.h"
 #include "frontend/screens/match_result_message.h"
 #include "frontend/screens/team_state.h"
@@ -14,7 +15,6 @@
 namespace quarrion::frontend {
 namespace {
 
-constexpr ui::ColorRgba8 cream{244, 236, 187, 255};
 constexpr ui::ColorRgba8 rank_green{104, 173, 87, 255};
 constexpr ui::ColorRgba8 pulse_green{192, 255, 132, 255};
 constexpr ui::ColorRgba8 blue{44, 117, 179, 255};
@@ -23,42 +23,16 @@ constexpr std::string_view sans = "fonts/D750-Sans-Medium.ttf";
 
 void sprite(ui::DrawList& list, std::string asset, ui::DrawRect rect, ui::CoordinateSpace space,
             ui::ColorRgba8 color = {255, 255, 255, 255}, std::uint16_t opacity = 1000) {
-    ui::SpriteDrawCommand command;
-    command.asset = std::move(asset);
-    command.rect = rect;
-    command.space = space;
-    command.color = color;
-    command.opacity_permille = opacity;
-    list.push(std::move(command));
+    push_overlay_sprite(list, std::move(asset), rect,
+                        {.space = space, .color = color, .opacity = opacity});
 }
 
-struct Style {
-    double size = 14.0;
-    ui::ColorRgba8 color = cream;
-    ui::HorizontalTextAlignment horizontal = ui::HorizontalTextAlignment::Center;
-    ui::VerticalTextAlignment vertical = ui::VerticalTextAlignment::Middle;
-    ui::TextTransform transform = ui::TextTransform::None;
-    ui::TextFit fit = ui::TextFit::ScaleToWidth;
-    std::string_view font = "fonts/Harrow.ttf";
-    std::uint16_t opacity = 1000;
-    double scale = 1.0;
-};
-
-void text(ui::DrawList& list, std::string value, ui::DrawRect rect, const Style& style) {
-    ui::TextDrawCommand command;
-    command.text = std::move(value);
-    command.font = std::string(style.font);
-    command.rect = rect;
-    command.size = style.size;
-    command.color = style.color;
-    command.horizontal = style.horizontal;
-    command.vertical = style.vertical;
-    command.transform = style.transform;
-    command.fit = style.fit;
-    command.opacity_permille = style.opacity;
-    command.scale = style.scale;
-    list.push(std::move(command));
+void text(ui::DrawList& list, std::string value, ui::DrawRect rect, const OverlayTextStyle& style) {
+    push_overlay_text(list, std::move(value), rect, style);
 }
+
+constexpr auto centre = ui::HorizontalTextAlignment::Center;
+constexpr auto squeeze = ui::TextFit::ScaleToWidth;
 
 struct Column {
     double x;
@@ -93,12 +67,19 @@ void append_column(ui::DrawList& list, const Column& column, std::int32_t score_
     sprite(list, "png/ui/icons/deuce_head_colour_" + std::string(column.suffix) + ".png",
            {column.icon_x, 445, 46, 44}, canvas, column.color);
     text(list, literal_text(*column.name), {column.x, 455, column.shows_score ? 314.0 : 339.0, 30},
-         {.size = 32.0, .color = column.color, .transform = ui::TextTransform::Uppercase});
+         {.size = 32.0,
+          .color = column.color,
+          .horizontal = centre,
+          .uppercase = true,
+          .fit = squeeze});
     if (column.shows_score) {
         std::string score = std::to_string(column.score);
         if (column.shows_limit) score += "/" + std::to_string(score_limit);
         text(list, "LITERAL|" + score, {column.score_x, 455, 100, 30},
-             {.size = 32.0, .color = column.color, .horizontal = column.score_alignment});
+             {.size = 32.0,
+              .color = column.color,
+              .horizontal = column.score_alignment,
+              .fit = squeeze});
     }
     std::size_t row = 0;
     for (const MatchAward& award : column.awards) {
@@ -120,11 +101,11 @@ void append_column(ui::DrawList& list, const Column& column, std::int32_t score_
             even ? (t3 ? ui::ColorRgba8{55, 63, 36, 255} : ui::ColorRgba8{36, 51, 63, 255})
                  : (t3 ? ui::ColorRgba8{35, 43, 16, 255} : ui::ColorRgba8{16, 31, 43, 255});
         sprite(list, "png/high/white.png", {column.x, 494 + 16 * r, 314, 16}, canvas, back);
-        const Style row_style{.size = 11.0,
-                              .color = t3 ? green : blue,
-                              .horizontal = ui::HorizontalTextAlignment::Left,
-                              .vertical = ui::VerticalTextAlignment::Baseline,
-                              .font = sans};
+        const OverlayTextStyle row_style{.font = sans,
+                                         .size = 11.0,
+                                         .color = t3 ? green : blue,
+                                         .vertical = ui::VerticalTextAlignment::Baseline,
+                                         .fit = squeeze};
         text(list, literal_text(*name), {column.x + 13.14, 506 + 16 * r, 86.06, 0}, row_style);
         text(list, std::string(retail_game_stat_award_label(award.award)),
              {column.x + 104.2, 506 + 16 * r, 204.8, 0}, row_style);
@@ -150,7 +131,8 @@ void append_rank_up_bar(ui::DrawList& list, const MatchRankUpFrame& f,
     sprite(list, "png/ui/in_game_menus/view_game_stats_rankup_bar_stroke.png", {71, 556, 658, 24},
            canvas, {255, 255, 255, 255}, a);
     text(list, retail_score_reason_label(static_cast<std::uint32_t>(std::max(f.reason, 0))),
-         {300, 557, 200, 18}, {.color = rank_green, .opacity = a});
+         {300, 557, 200, 18},
+         {.size = 14.0, .color = rank_green, .horizontal = centre, .fit = squeeze, .opacity = a});
     const auto whole = [](double v) {
         if (!std::isfinite(v)) return std::string("0");
         if (v >= 9223372036854775807.0) return std::to_string(INT64_MAX);
@@ -158,14 +140,18 @@ void append_rank_up_bar(ui::DrawList& list, const MatchRankUpFrame& f,
         return std::to_string(static_cast<std::int64_t>(v));
     };
     text(list, "LITERAL|" + whole(f.score) + " / " + whole(f.level_end), {81, 557, 98, 18},
-         {.color = rank_green, .horizontal = ui::HorizontalTextAlignment::Left, .opacity = a});
+         {.size = 14.0, .color = rank_green, .fit = squeeze, .opacity = a});
     std::string word = "Level";
     if (localize) {
         std::string localized = localize("LEVEL");
         if (!localized.empty() && localized != "LEVEL") word = std::move(localized);
     }
     text(list, literal_text(word + " " + std::to_string(f.level)), {567, 553, 150, 20},
-         {.color = rank_green, .horizontal = ui::HorizontalTextAlignment::Right, .opacity = a});
+         {.size = 14.0,
+          .color = rank_green,
+          .horizontal = ui::HorizontalTextAlignment::Right,
+          .fit = squeeze,
+          .opacity = a});
     if (!f.level_pulse) return;
     const double p = f.pulse_time;
     const double g = p < 0.3 ? p / 0.3 : 1.0 - (p - 0.3) / 0.3;
@@ -177,7 +163,6 @@ void append_rank_up_bar(ui::DrawList& list, const MatchRankUpFrame& f,
     text(list, "LITERAL|" + std::to_string(f.level), {714, 574, 0, 0},
          {.size = 72.0,
           .color = rank_green,
-          .horizontal = ui::HorizontalTextAlignment::Left,
           .vertical = ui::VerticalTextAlignment::Baseline,
           .fit = ui::TextFit::None,
           .scale = p <= 0.0 ? 0.3 : std::min(3.3 - 7.5 * p, 3.0)});
@@ -252,17 +237,22 @@ ui::DrawList MatchResultsPresentation::build(const MatchResultsModel& model,
     append_column(list, first, teams.score_limit, roster);
     append_column(list, second, teams.score_limit, roster);
     text(list, literal_text(message), {64, 435, 672, 0},
-         {.vertical = ui::VerticalTextAlignment::Baseline,
-          .transform = ui::TextTransform::Uppercase});
+         {.size = 14.0,
+          .horizontal = centre,
+          .vertical = ui::VerticalTextAlignment::Baseline,
+          .uppercase = true,
+          .fit = squeeze});
     text(list, std::move(title), {74, 420, 652, 0},
          {.size = 46.0,
+          .horizontal = centre,
           .vertical = ui::VerticalTextAlignment::Baseline,
-          .transform = ui::TextTransform::Uppercase});
+          .uppercase = true,
+          .fit = squeeze});
     if (const auto frame = model.rank_up_frame()) {
         append_rank_up_bar(list, *frame, localize);
     } else {
         text(list, scores_hint.empty() ? std::string("Press [TAB] to show scores") : scores_hint,
-             {300, 557, 200, 18}, {.size = 18.0});
+             {300, 557, 200, 18}, {.size = 18.0, .horizontal = centre, .fit = squeeze});
     }
     return list;
 }

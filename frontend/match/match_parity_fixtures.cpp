@@ -76,4 +76,18 @@ ParityEndgameFixture fill_parity_endgame_fixture(MatchResultsModel& results,
     return fixture;
 }
 
+ChangeTeamServerState parity_endgame_team_state(const ParityEndgameFixture& fixture) {
+    ChangeTeamServerState teams;
+    teams.team1_name = fixture.team_names[0];
+    teams.team2_name = fixture.team_names[1];
+    teams.team1_color = fixture.team_colors[0];
+    teams.team2_color = fixture.team_colors[1];
+    teams.team1_score = fixture.team_scores[0];
+    teams.team2_score = fixture.team_scores[1];
+    teams.score_limit = fixture.score_limit;
+    teams.team1_shows_score = teams.team2_shows_score = true;
+    teams.team1_shows_limit = teams.team2_shows_limit = true;
+    return teams;
+}
+
 }  // namespace quarrion::frontend

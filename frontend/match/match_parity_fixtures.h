@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontend/match/match_overlays.h"
+#include "frontend/screens/team_state.h"
 
 namespace quarrion::network {
 class Protocol168Roster;
@@ -43,5 +44,8 @@ struct ParityEndgameFixture {
 // rank-up bar to a quarter second in. The caller stores the returned state.
 ParityEndgameFixture fill_parity_endgame_fixture(MatchResultsModel& results,
                                                  network::Protocol168Roster& roster);
+
+// The fixture's two teams with their names, colours, scores and limit shown.
+ChangeTeamServerState parity_endgame_team_state(const ParityEndgameFixture& fixture);
 
 }  // namespace quarrion::frontend

@@ -6,6 +6,8 @@
 
 #include "frontend/match/menu_status.h"
 
+#include "tests/frontend/match/draw_list_probe.h"
+
 namespace quarrion::frontend {
 namespace {
 
@@ -17,13 +19,7 @@ LoadingPresentationContext context(int width = 800, int height = 600) {
             }};
 }
 
-template <typename Command>
-std::vector<const Command*> all(const ui::DrawList& list) {
-    std::vector<const Command*> out;
-    for (const ui::DrawCommand& command : list.commands())
-        if (const auto* c = std::get_if<Command>(&command)) out.push_back(c);
-    return out;
-}
+using testing::all;
 
 std::size_t index_of(const ui::DrawList& list, std::string_view asset) {
     const auto commands = list.commands();

@@ -6,6 +6,8 @@
 #include "frontend/match/match_overlays.h"
 #include "text/text_rasterizer.h"
 
+#include "tests/frontend/match/draw_list_probe.h"
+
 namespace quarrion::frontend {
 namespace {
 
@@ -30,13 +32,7 @@ std::string repeat(std::string_view piece, std::size_t count) {
     return out;
 }
 
-template <typename Command>
-std::vector<const Command*> all(const ui::DrawList& list) {
-    std::vector<const Command*> out;
-    for (const ui::DrawCommand& command : list.commands())
-        if (const auto* c = std::get_if<Command>(&command)) out.push_back(c);
-    return out;
-}
+using testing::all;
 
 TEST(GameChatModel, EntryLineLimitsAndEditing) {
     GameChatModel chat;

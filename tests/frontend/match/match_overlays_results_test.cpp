@@ -9,6 +9,8 @@
 #include "network/protocol168/create_player.h"
 #include "network/protocol168/roster.h"
 
+#include "tests/frontend/match/draw_list_probe.h"
+
 namespace quarrion::frontend {
 namespace {
 
@@ -16,23 +18,7 @@ network::GameStatsPacket stats(std::int32_t team, std::vector<network::GameStatE
     return {team, std::move(entries)};
 }
 
-template <typename Command>
-std::vector<const Command*> all(const ui::DrawList& list) {
-    std::vector<const Command*> out;
-    for (const ui::DrawCommand& command : list.commands())
-        if (const auto* c = std::get_if<Command>(&command)) out.push_back(c);
-    return out;
-}
-
-ChangeTeamServerState fixture_teams(const ParityEndgameFixture& fixture) {
-    ChangeTeamServerState teams;
-    teams.team1_name = fixture.team_names[0];
-    teams.team2_name = fixture.team_names[1];
-    teams.team1_score = fixture.team_scores[0];
-    teams.team2_score = fixture.team_scores[1];
-    teams.score_limit = fixture.score_limit;
-    return teams;
-}
+using testing::all;
 
 TEST(MatchResultsModel, AwardsWinnerAndStaleResults) {
     MatchResultsModel results;
@@ -177,8 +163,9 @@ TEST(MatchResultsPresentation, EndOfGameFixture) {
     EXPECT_DOUBLE_EQ(frame->score, 2440.0);
 
     MatchResultsPresentation presentation;
-    const ui::DrawList list = presentation.build(results, fixture_teams(fixture), "GameStats",
-                                                 roster, {800, 600}, {fixture.map_name, 0, false});
+    const ui::DrawList list =
+        presentation.build(results, parity_endgame_team_state(fixture), "GameStats", roster,
+                           {800, 600}, {fixture.map_name, 0, false});
     std::size_t award_rows = 0;
     bool bar_at_half = false;
     bool totals = false;

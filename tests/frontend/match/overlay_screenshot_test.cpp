@@ -13,10 +13,8 @@
 #include "frontend/match/match_parity_fixtures.h"
 #include "frontend/screens/team_state.h"
 #include "network/protocol168/roster.h"
-#include "platform/sdl_window_module.h"
 #include "render/gpu/image_decode.h"
-#include "tests/frontend/ui_text/ui_text_fixture.h"
-#include "tests/render/leak_check_pause.h"
+#include "tests/frontend/ui_text/window_text_fixture.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -27,47 +25,17 @@ ui::ColorRgba8 placeholder_color(std::string_view asset) {
             static_cast<std::uint8_t>(60 + (h >> 16) % 160), 255};
 }
 
-class OverlayScreens : public testing::UiTextFixture {
+class OverlayScreens : public testing::WindowTextFixture {
 protected:
-    OverlayScreens() : UiTextFixture({800, 600}) {}
+    OverlayScreens() : WindowTextFixture(800, 600, "Quarrion overlay screens") {}
 
     void SetUp() override {
-        render::testing::pause_leak_checks();
-        platform::SdlWindowConfig wc;
-        wc.title = "Quarrion overlay screens";
-        wc.width = 800;
-        wc.height = 600;
-        wc.opengl = true;
-        wc.max_events_per_tick = 64;
-        wc.minimum_width = 1;
-        wc.minimum_height = 1;
-        window = std::make_unique<platform::SdlWindowModule>(wc);
-        ASSERT_TRUE(window->start()) << window->last_error();
-        UiTextFixture::SetUp();
-        const auto drawn = window->drawable_extent();
-        extent = {static_cast<std::int32_t>(drawn.width), static_cast<std::int32_t>(drawn.height)};
+        WindowTextFixture::SetUp();
         if (const char* out = std::getenv("QUARRION_SCREENSHOT_DIR"))
             output = out;
         else
             output = dir.path() / "screens";
         std::filesystem::create_directories(output);
-    }
-    void TearDown() override {
-        text.release_text_textures();
-        sprites.clear();
-        renderer.shutdown();
-        if (window) window->stop();
-        render::testing::resume_leak_checks();
-    }
-    render::UiRendererConfig render_config() override {
-        render::UiRendererConfig config = render::testing::recording_config(dir.path());
-        config.record_only = false;
-        config.platform_window = window->native_handle().platform_window;
-        config.drawable_extent = {window->drawable_extent().width,
-                                  window->drawable_extent().height};
-        config.clear_rgba = 0x101010ff;
-        config.vsync = false;
-        return config;
     }
 
     // A flat picture per path, its colour taken from the path, so that every
@@ -90,46 +58,41 @@ protected:
 
     render::BackbufferCapture shoot(const ui::DrawList& list, const std::string& name) {
         placeholders(list);
-        ++frame;
-        for (const ui::DrawCommand& command : list.commands()) {
-            if (const auto* s = std::get_if<ui::SpriteDrawCommand>(&command)) {
-                EXPECT_TRUE(sprites.prepare_sprite(*s)) << sprites.last_error();
-            } else if (const auto* t = std::get_if<ui::TextDrawCommand>(&command)) {
-                EXPECT_TRUE(text.prepare_text(*t)) << error;
-            }
-        }
-        text.trim_text_textures();
-        EXPECT_TRUE(renderer.begin_frame()) << renderer.last_error();
-        for (const ui::DrawCommand& command : list.commands()) {
-            if (const auto* s = std::get_if<ui::SpriteDrawCommand>(&command)) {
-                EXPECT_TRUE(sprites.draw_sprite(*s)) << sprites.last_error();
-            } else if (const auto* t = std::get_if<ui::TextDrawCommand>(&command)) {
-                EXPECT_TRUE(text.draw_text(*t)) << error << " " << t->text;
-            }
-        }
-        EXPECT_TRUE(renderer.request_backbuffer_capture()) << renderer.last_error();
-        EXPECT_TRUE(renderer.end_frame()) << renderer.last_error();
-        auto taken = renderer.take_backbuffer_capture();
-        EXPECT_TRUE(taken);
-        if (!taken) return {};
-        const auto png = gpu::encode_png_rgba8(taken->rgba, taken->width, taken->height);
+        const render::BackbufferCapture taken = capture(
+            [&] {
+                bool ok = true;
+                for (const ui::DrawCommand& command : list.commands()) {
+                    if (const auto* s = std::get_if<ui::SpriteDrawCommand>(&command))
+                        ok = sprites.prepare_sprite(*s) && ok;
+                    else if (const auto* t = std::get_if<ui::TextDrawCommand>(&command))
+                        ok = text.prepare_text(*t) && ok;
+                }
+                text.trim_text_textures();
+                return ok;
+            },
+            [&] {
+                bool ok = true;
+                for (const ui::DrawCommand& command : list.commands()) {
+                    if (const auto* s = std::get_if<ui::SpriteDrawCommand>(&command))
+                        ok = sprites.draw_sprite(*s) && ok;
+                    else if (const auto* t = std::get_if<ui::TextDrawCommand>(&command))
+                        ok = text.draw_text(*t) && ok;
+                }
+                return ok;
+            });
+        const auto png = gpu::encode_png_rgba8(taken.rgba, taken.width, taken.height);
         quarrion::testing::write_file(output / (name + ".png"),
                                       std::string(png.begin(), png.end()));
-        return *taken;
+        return taken;
     }
 
     // Pixels in the box close to the colour.
     static int count(const render::BackbufferCapture& c, int x0, int y0, int x1, int y1,
                      ui::ColorRgba8 color, int tolerance = 40) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const std::uint8_t* p = c.rgba.data() + (std::size_t(y) * c.width + x) * 4;
-                if (std::abs(p[0] - color.r) <= tolerance &&
-                    std::abs(p[1] - color.g) <= tolerance && std::abs(p[2] - color.b) <= tolerance)
-                    ++n;
-            }
-        return n;
+        return WindowTextFixture::count(c, x0, y0, x1, y1, [&](int r, int g, int b) {
+            return std::abs(r - color.r) <= tolerance && std::abs(g - color.g) <= tolerance &&
+                   std::abs(b - color.b) <= tolerance;
+        });
     }
 
     LoadingPresentationContext context() {
@@ -150,7 +113,6 @@ protected:
         return model.snapshot();
     }
 
-    std::unique_ptr<platform::SdlWindowModule> window;
     std::filesystem::path output;
     std::set<std::string> written;
 };
@@ -202,12 +164,7 @@ TEST_F(OverlayScreens, ChatVoteAndEndOfGame) {
     MatchResultsModel results;
     network::Protocol168Roster roster;
     const ParityEndgameFixture fixture = fill_parity_endgame_fixture(results, roster);
-    ChangeTeamServerState teams;
-    teams.team1_name = fixture.team_names[0];
-    teams.team2_name = fixture.team_names[1];
-    teams.team1_score = fixture.team_scores[0];
-    teams.team2_score = fixture.team_scores[1];
-    teams.score_limit = fixture.score_limit;
+    const ChangeTeamServerState teams = parity_endgame_team_state(fixture);
     MatchResultsPresentation presentation;
     presentation.localize = [this](std::string_view key) { return text.localized(key); };
     const auto e = shoot(presentation.build(results, teams, "GameStats", roster, extent,
