@@ -184,6 +184,26 @@ TEST(MatchResultsPresentation, EndOfGameFixture) {
     EXPECT_TRUE(presentation.build(hidden, {}, "GameStats", roster, {800, 600}, {}).empty());
 }
 
+TEST(ParityFixtures, ChatAndVote) {
+    GameChatModel chat;
+    chat.add("stale", {});
+    fill_parity_chat_fixture(chat);
+    ASSERT_EQ(chat.entries.size(), 3u);
+    EXPECT_EQ(chat.entries[0].color, (ui::ColorRgba8{255, 100, 100, 255}));
+    EXPECT_EQ(chat.entries[1].runs[0].color, (ui::ColorRgba8{137, 179, 44, 255}));
+    EXPECT_EQ(chat.entries[2].runs[0].text, "Cedar: ");
+    EXPECT_TRUE(chat.active);
+    EXPECT_EQ(chat.input, "Meet at the bridge");
+
+    GenericVotingModel voting;
+    fill_parity_vote_fixture(voting);
+    ASSERT_EQ(voting.options.size(), 3u);
+    EXPECT_EQ(voting.options[0].label, "City of Chicago");
+    EXPECT_EQ(voting.options[2].votes, 1);
+    EXPECT_EQ(voting.title, "VOTE MAP");
+    EXPECT_TRUE(voting.cast(2));
+}
+
 TEST(MatchResultsPresentation, ColumnsFollowPlayerTeamsAndNamesStayLiteral) {
     network::Protocol168Roster roster;
     for (std::uint8_t id = 1; id <= 5; ++id) {
