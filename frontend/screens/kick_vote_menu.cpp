@@ -47,24 +47,6 @@ std::optional<KickVoteRosterHit> still_listed(const KickVoteRosterGrid& grid,
 
 }  // namespace
 
-std::string_view retail_kick_reason_key(KickVoteReason reason) {
-    switch (reason) {
-        case KickVoteReason::Griefing:
-            return "KICK_REASON_GRIEFING";
-        case KickVoteReason::Hacking:
-            return "KICK_REASON_HACKING";
-        case KickVoteReason::Abuse:
-            return "KICK_REASON_ABUSE";
-    }
-    return {};
-}
-
-std::array<std::uint8_t, 4> encode_initiate_kick(std::uint8_t local_player_id,
-                                                 std::uint8_t target_player_id,
-                                                 KickVoteReason reason) {
-    return {48, local_player_id, target_player_id, static_cast<std::uint8_t>(reason)};
-}
-
 KickVoteRosterGrid kick_vote_roster(const ChangeTeamServerState& state) {
     const RosterColumns columns = roster_columns(state, true);
     KickVoteRosterGrid grid{};

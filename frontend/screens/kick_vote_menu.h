@@ -7,21 +7,11 @@
 #include <optional>
 #include <string_view>
 
+#include "frontend/match/kick_vote_rules.h"
 #include "frontend/screens/team_state.h"
 #include "ui/draw_list.h"
 
 namespace quarrion::frontend {
-
-enum class KickVoteReason : std::uint8_t { Griefing = 0, Hacking = 1, Abuse = 2 };
-
-// "KICK_REASON_GRIEFING", "KICK_REASON_HACKING", "KICK_REASON_ABUSE"; empty
-// for any other value.
-std::string_view retail_kick_reason_key(KickVoteReason reason);
-
-// The InitiateKickMessage: 48, the local player id, the target id, the reason.
-std::array<std::uint8_t, 4> encode_initiate_kick(std::uint8_t local_player_id,
-                                                 std::uint8_t target_player_id,
-                                                 KickVoteReason reason);
 
 // A player row as listed: `team` is 2 or 3 for a team's players (also for a
 // team's overflow shown in the other column), 0 for players on no team.
