@@ -126,10 +126,12 @@ void SettingsMenuModel::text_erase(bool forward) {
 
 void SettingsMenuModel::commit_text_edit() {
     if (!text_edit) return;
-    const std::string typed = std::move(*text_edit);
+    std::string typed;
+    typed.swap(*text_edit);
     text_edit.reset();
     double value = 0.0;
-    if (!typed.empty() && typed != ".") {
+    const bool only_point = typed.size() == 1 && typed.front() == '.';
+    if (!typed.empty() && !only_point) {
         // Only digits and one point reach here; a leading point is a number too.
         const std::string number = typed.front() == '.' ? "0" + typed : typed;
         const auto [end, error] =

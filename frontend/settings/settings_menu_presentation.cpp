@@ -154,6 +154,7 @@ SettingsMenuPresentation SettingsMenuModel::presentation() const {
     const auto& main = draft.main;
     const auto& graphics = draft.graphics;
     const auto rows = inventory(tab);
+    const auto placed = placed_rows(tab);
     out.rows.reserve(rows.size());
     for (SettingsRowId id : rows) {
         SettingsRowPresentation row;
@@ -162,9 +163,10 @@ SettingsMenuPresentation SettingsMenuModel::presentation() const {
         row.label = label_for(id);
         row.action = settings_row_control_action(id);
         row.expanded = category_expanded(id);
-        if (const auto bounds = visible_row_bounds(id)) {
-            row.bounds = *bounds;
-            row.control_bounds = control_bounds_for(*bounds);
+        for (const PlacedRow& shown : placed) {
+            if (shown.id != id) continue;
+            row.bounds = shown.bounds;
+            row.control_bounds = control_bounds_for(shown.bounds);
             row.visible = true;
         }
         const SettingsMenuTarget target = SettingsMenuTarget::of_row(id);
