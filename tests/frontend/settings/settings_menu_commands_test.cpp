@@ -201,3 +201,32 @@ TEST(SettingsMenuCommands, BackDuringCaptureOnlyEndsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace quarrion;
+using namespace quarrion::frontend;
+
+TEST(SettingsMenuCommands, KeysWhileTyping) {
+    frontend::testing::MenuRig rig;
+    start_typing(rig);
+    rig.menu.text_input("0.5");
+    // Left and right stay in the box; down stores the value and moves on.
+    EXPECT_TRUE(rig.menu.handle(frontend::testing::key(ui::InputEventKind::Left)));
+    EXPECT_TRUE(rig.menu.text_editing());
+    EXPECT_TRUE(rig.menu.handle(frontend::testing::key(ui::InputEventKind::Down)));
+    EXPECT_FALSE(rig.menu.text_editing());
+    EXPECT_EQ(rig.session.draft().controls.mouse_sensitivity, 0.5);
+
+    start_typing(rig);
+    rig.menu.text_input("0.9");
+    EXPECT_TRUE(rig.menu.handle(frontend::testing::key(ui::InputEventKind::Back)));
+    EXPECT_FALSE(rig.menu.text_editing());
+    // The typed text is dropped and the menu cancels back to the committed value.
+    EXPECT_EQ(rig.session.draft().controls.mouse_sensitivity, 0.1);
+    const auto effects = rig.menu.take_effects();
+    ASSERT_EQ(effects.size(), 3u);
+    EXPECT_TRUE(std::holds_alternative<SettingsCloseCommand>(effects.back()));
+}
+
+}  // namespace
