@@ -1,0 +1,156 @@
+// The settings screen's three tabs and the resolution confirmation drawn by
+// the OpenGL backend under a real window, read back and written as PNG files
+// (to QUARRION_SCREENSHOT_DIR when set, else the test's temporary folder).
+// Images missing from the tree are skipped by the sprite cache, so fills,
+// texts and the white pixel show the layout.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <variant>
+
+#include "frontend/settings/resolution_confirmation_model.h"
+#include "frontend/settings/settings_menu_model.h"
+#include "frontend/settings/settings_screen.h"
+#include "platform/sdl_window_module.h"
+#include "render/gpu/image_decode.h"
+#include "tests/frontend/settings/settings_menu_fixture.h"
+#include "tests/frontend/ui_text/ui_text_fixture.h"
+#include "tests/render/leak_check_pause.h"
+
+namespace quarrion::frontend {
+namespace {
+
+class SettingsScreenPixels : public testing::UiTextFixture {
+protected:
+    SettingsScreenPixels() : UiTextFixture({800, 600}) {}
+
+    void SetUp() override {
+        render::testing::pause_leak_checks();
+        platform::SdlWindowConfig wc;
+        wc.title = "Quarrion settings screen pixel test";
+        wc.width = 800;
+        wc.height = 600;
+        wc.opengl = true;
+        wc.max_events_per_tick = 64;
+        wc.minimum_width = 1;
+        wc.minimum_height = 1;
+        window = std::make_unique<platform::SdlWindowModule>(wc);
+        ASSERT_TRUE(window->start()) << window->last_error();
+        // The white pixel at each texture quality tier, as the fixture tree has it.
+        for (const char* tier : {"low", "med", "high"})
+            render::testing::write_png(dir.path(), std::string("png/") + tier + "/white.png", 4, 4,
+                                       255, 255, 255);
+        UiTextFixture::SetUp();
+        const auto drawn = window->drawable_extent();
+        extent = {static_cast<std::int32_t>(drawn.width), static_cast<std::int32_t>(drawn.height)};
+    }
+    void TearDown() override {
+        text.release_text_textures();
+        sprites.clear();
+        renderer.shutdown();
+        if (window) window->stop();
+        render::testing::resume_leak_checks();
+    }
+    render::UiRendererConfig render_config() override {
+        render::UiRendererConfig config = render::testing::recording_config(dir.path());
+        config.record_only = false;
+        config.platform_window = window->native_handle().platform_window;
+        config.drawable_extent = {window->drawable_extent().width,
+                                  window->drawable_extent().height};
+        config.clear_rgba = 0x000000ff;
+        config.vsync = false;
+        return config;
+    }
+
+    // Draws the list as the frontend does and writes the picture.
+    render::BackbufferCapture shoot(const ui::DrawList& list, const std::string& name) {
+        ++frame;
+        for (const auto& command : list.commands()) {
+            if (const auto* s = std::get_if<ui::SpriteDrawCommand>(&command)) {
+                EXPECT_TRUE(sprites.prepare_sprite(*s)) << sprites.last_error();
+            } else if (const auto* t = std::get_if<ui::TextDrawCommand>(&command)) {
+                EXPECT_TRUE(text.prepare_text(*t)) << error;
+            }
+        }
+        EXPECT_TRUE(renderer.begin_frame()) << renderer.last_error();
+        for (const auto& command : list.commands()) {
+            if (const auto* s = std::get_if<ui::SpriteDrawCommand>(&command)) {
+                EXPECT_TRUE(sprites.draw_sprite(*s)) << sprites.last_error();
+            } else if (const auto* t = std::get_if<ui::TextDrawCommand>(&command)) {
+                EXPECT_TRUE(text.draw_text(*t)) << error;
+            }
+        }
+        EXPECT_TRUE(renderer.request_backbuffer_capture()) << renderer.last_error();
+        EXPECT_TRUE(renderer.end_frame()) << renderer.last_error();
+        auto taken = renderer.take_backbuffer_capture();
+        EXPECT_TRUE(taken);
+        if (!taken) return {};
+        const char* folder = std::getenv("QUARRION_SCREENSHOT_DIR");
+        const std::filesystem::path out =
+            std::filesystem::path(folder ? folder : dir.path().string()) / (name + ".png");
+        const auto png = gpu::encode_png_rgba8(taken->rgba, taken->width, taken->height);
+        std::ofstream(out, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()),
+                   static_cast<std::streamsize>(png.size()));
+        return *taken;
+    }
+
+    // Pixels of one colour (within 12 per channel) in a box of the capture.
+    static int count(const render::BackbufferCapture& c, int x0, int y0, int x1, int y1,
+                     ui::ColorRgba8 colour) {
+        const auto near = [](int a, int b) { return a - b <= 12 && b - a <= 12; };
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const std::uint8_t* p = c.rgba.data() + (std::size_t(y) * c.width + x) * 4;
+                n += near(p[0], colour.r) && near(p[1], colour.g) && near(p[2], colour.b);
+            }
+        return n;
+    }
+
+    SettingsPresentationContext context() const {
+        return {
+            {static_cast<std::uint32_t>(extent.width), static_cast<std::uint32_t>(extent.height)},
+            1000};
+    }
+
+    std::unique_ptr<platform::SdlWindowModule> window;
+};
+
+constexpr ui::ColorRgba8 cream{244, 236, 187, 255};
+constexpr ui::ColorRgba8 gold{215, 189, 83, 255};
+constexpr ui::ColorRgba8 category_green{59, 68, 25, 255};
+constexpr ui::ColorRgba8 control_grey{83, 83, 83, 255};
+
+TEST_F(SettingsScreenPixels, EachTabAndTheConfirmation) {
+    testing::MenuRig rig;
+    auto draw_tab = [&](settings::SettingsTab tab, const char* name) {
+        rig.menu.set_active_tab(tab);
+        return shoot(
+            build_settings_screen(presentation_snapshot(rig.menu.presentation()), context()), name);
+    };
+    const auto main_tab = draw_tab(settings::SettingsTab::main, "settings_main");
+    ASSERT_EQ(main_tab.width, 800u);
+    // The selected halves of the fullscreen and skin toggles are gold.
+    EXPECT_GT(count(main_tab, 340, 245, 610, 270, gold), 200);
+    // Labels in cream down the left third.
+    EXPECT_GT(count(main_tab, 176, 143, 320, 410, cream), 100);
+
+    const auto graphics = draw_tab(settings::SettingsTab::graphics, "settings_graphics");
+    EXPECT_GT(count(graphics, 340, 150, 600, 170, control_grey), 500);  // the resolution box
+
+    const auto controls = draw_tab(settings::SettingsTab::controls, "settings_controls");
+    EXPECT_GT(count(controls, 162, 143, 600, 169, category_green), 5000);  // the UGC header
+    EXPECT_GT(count(controls, 340, 175, 590, 195, cream), 3000);           // the first binding box
+
+    ResolutionConfirmationModel confirmation;
+    const auto dialog = shoot(build_settings_screen(confirmation_snapshot(confirmation), context()),
+                              "resolution_confirmation");
+    EXPECT_GT(count(dialog, 154, 176, 646, 315, cream), 100);  // prompt and countdown
+    EXPECT_EQ(count(dialog, 162, 143, 600, 169, category_green), 0);
+}
+
+}  // namespace
+}  // namespace quarrion::frontend
