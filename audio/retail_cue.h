@@ -8,13 +8,19 @@
 
 namespace quarrion::audio {
 
-// One sound group with its random pitch range in semitones; an empty group
-// name means the event has no sound.
+// A sound or sound-group name with its random detune in semitones. The bounds
+// may come in either order; 0 and 0 means no detune. An empty name means the
+// event has no sound. The viewed text is always a string literal.
 struct RetailCue {
-    std::string_view group;
-    double pitch_low = 0.0;
-    double pitch_high = 0.0;
+    std::string_view name;
+    float pitch_low = 0.0f;
+    float pitch_high = 0.0f;
 };
+
+inline constexpr RetailCue turret_rocket_shoot_cue{"turr_rocketshoot", -0.8f, 0.8f};
+inline constexpr RetailCue grenade_bounce_cue{"grenadebounce", -0.8f, 0.8f};
+inline constexpr RetailCue build_light_cue{"build_light", 0.0f, 0.0f};
+inline constexpr RetailCue build_error_cue{"build_error", 0.0f, 0.0f};
 
 // The per-weapon sound slots besides shoot, reload and reload-finished.
 enum class WeaponCue : std::uint8_t {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/best_of.h"
-#include "bench/generated_map.h"
+#include "tests/support/generated_map.h"
 #include "world/lighting/emissive_set.h"
 #include "world/lighting/emissive_volume.h"
 #include "world/lighting/minimap_overview.h"
@@ -40,7 +40,7 @@ double copy_seconds(std::size_t bytes, int runs) {
 }  // namespace
 
 int main() {
-    std::optional<VxlMap> loaded = VxlMap::load(quarrion::bench::generate_vxl()).map;
+    std::optional<VxlMap> loaded = VxlMap::load(quarrion::testing::generated_map_vxl()).map;
     if (!loaded) {
         std::printf("generated map failed to load\n");
         return 1;

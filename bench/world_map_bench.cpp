@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/best_of.h"
-#include "bench/generated_map.h"
+#include "tests/support/generated_map.h"
 #include "world/map/chunk_mesher.h"
 #include "world/map/voxel_collapse.h"
 #include "world/map/voxel_ray.h"
@@ -31,7 +31,7 @@ using quarrion::bench::seconds_since;
 }  // namespace
 
 int main() {
-    const std::vector<std::uint8_t> vxl = quarrion::bench::generate_vxl();
+    const std::vector<std::uint8_t> vxl = quarrion::testing::generated_map_vxl();
     uLongf compressed_size = compressBound(static_cast<uLong>(vxl.size()));
     std::vector<std::uint8_t> compressed(compressed_size);
     compress2(compressed.data(), &compressed_size, vxl.data(), static_cast<uLong>(vxl.size()), 6);

@@ -8,6 +8,33 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
+# The linker: mold, else lld, else the compiler's default. Linking the
+# sanitised test programs with their debug information is a large part of a
+# build with the default linker.
+set(QUARRION_LINKER "auto" CACHE STRING "Linker: auto, mold, lld or default")
+set_property(CACHE QUARRION_LINKER PROPERTY STRINGS auto mold lld default)
+set(quarrion_linker "${QUARRION_LINKER}")
+if(quarrion_linker STREQUAL "auto")
+  set(quarrion_linker default)
+  foreach(candidate mold lld)
+    find_program(QUARRION_${candidate}_PROGRAM NAMES ${candidate} ld.${candidate})
+    if(QUARRION_${candidate}_PROGRAM)
+      include(CheckCXXSourceCompiles)
+      set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=${candidate})
+      check_cxx_source_compiles("int main() { return 0; }" QUARRION_LINKS_WITH_${candidate})
+      unset(CMAKE_REQUIRED_LINK_OPTIONS)
+      if(QUARRION_LINKS_WITH_${candidate})
+        set(quarrion_linker ${candidate})
+        break()
+      endif()
+    endif()
+  endforeach()
+endif()
+if(NOT quarrion_linker STREQUAL "default")
+  add_link_options(-fuse-ld=${quarrion_linker})
+endif()
+message(STATUS "Linker: ${quarrion_linker}")
+
 if(QUARRION_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)

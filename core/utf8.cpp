@@ -25,8 +25,7 @@ bool is_continuation(unsigned char byte) {
 
 }  // namespace
 
-std::string utf8_code_point_prefix(std::string_view text, std::uint64_t max_code_points) {
-    if (text.empty() || max_code_points == 0) return {};
+std::size_t utf8_code_point_prefix_length(std::string_view text, std::uint64_t max_code_points) {
     std::size_t position = 0;
     std::uint64_t accepted = 0;
     while (position < text.size() && accepted < max_code_points) {
@@ -49,7 +48,11 @@ std::string utf8_code_point_prefix(std::string_view text, std::uint64_t max_code
         position += shape.length;
         ++accepted;
     }
-    return std::string(text.substr(0, position));
+    return position;
+}
+
+std::string utf8_code_point_prefix(std::string_view text, std::uint64_t max_code_points) {
+    return std::string(text.substr(0, utf8_code_point_prefix_length(text, max_code_points)));
 }
 
 }  // namespace quarrion::core

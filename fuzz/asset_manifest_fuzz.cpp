@@ -14,26 +14,12 @@
 #include <system_error>
 
 #include "assets/asset_manifest.h"
+#include "fuzz/scratch_folder.h"
 
 namespace {
 
-// One scratch folder per fuzzing process, removed when the process exits.
-struct ScratchFolder {
-    ScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "asset-manifest-fuzz-XXXXXX").native();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        folder = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    std::filesystem::path folder;
-};
-
 std::filesystem::path manifest_file() {
-    static const ScratchFolder scratch;
+    static const quarrion::fuzzing::ScratchFolder scratch("asset-manifest-fuzz");
     return scratch.folder / "asset-manifest.json";
 }
 

@@ -1,10 +1,14 @@
 // Feeds VXL bytes to VxlMap::load. The first byte chooses the mode: most
 // values load the rest as a whole map (fast: bad bytes stop the parse early);
-// values below 8 embed the rest as one column of an otherwise flat map (the next
-// two bytes choose the column), so that short inputs reach the end of the
-// stream, and with an even value a map that loads is edited, saved and loaded
-// again.
-// A whole map costs a full parse, so the embedding mode is kept rare.
+// values below 8 make the rest the last column of an otherwise flat map, so
+// that short inputs reach the end of the stream, and with an even value a map
+// that loads is edited, saved and loaded again.
+// A whole map costs about a second in this instrumented build, against well
+// under a millisecond for a parse that stops early. So an embedded column is
+// first parsed on its own (the same column code, fast), and the whole map is
+// built for one in embedded_period of the columns that parse completely. The
+// first one of a process always takes the whole path, so replaying one saved
+// input reproduces it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +22,8 @@ namespace {
 using quarrion::world::VxlMap;
 
 constexpr std::uint8_t flat_column[8] = {0, 100, 100, 0, 10, 20, 30, 40};
+
+constexpr unsigned embedded_period = 1024;
 
 void check(bool condition) {
     if (!condition) std::abort();
@@ -33,26 +39,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(loaded.map.has_value() == loaded.error.empty());
         return 0;
     }
-    if (rest.size() < 2) return 0;
-    // Every fourth column, and 0xFFFF for the very last one.
-    const std::size_t chosen = std::size_t{rest[0]} << 8 | rest[1];
-    const std::size_t column = chosen == 0xFFFF ? 512 * 512 - 1 : chosen * 4;
-    const std::span<const std::uint8_t> bytes = rest.subspan(2);
-    // The flat map is built once and only read afterwards.
-    static const std::vector<std::uint8_t> flat = [] {
+    const std::span<const std::uint8_t> bytes = rest;
+    const auto alone = VxlMap::load(bytes);
+    check(alone.map.has_value() == alone.error.empty());
+    // A column that is malformed on its own is malformed at the end of a map.
+    if (alone.error.rfind("VXL map column (0, 0) ", 0) == 0) return 0;
+    static unsigned complete_columns = 0;
+    if (complete_columns++ % embedded_period != 0) return 0;
+    constexpr std::size_t column = 512 * 512 - 1;
+    constexpr std::size_t prefix_size = column * sizeof(flat_column);
+    // Flat columns, then this input's bytes; only the tail changes between
+    // inputs, so the buffer keeps its storage and its prefix.
+    static std::vector<std::uint8_t> map_bytes = [] {
         std::vector<std::uint8_t> out;
-        for (std::size_t i = 0; i < 512 * 512; ++i)
+        out.reserve(prefix_size + 4096);
+        for (std::size_t i = 0; i < column; ++i)
             out.insert(out.end(), std::begin(flat_column), std::end(flat_column));
         return out;
     }();
-    const std::size_t at = column * sizeof(flat_column);
-    std::vector<std::uint8_t> map_bytes;
-    map_bytes.reserve(flat.size() + bytes.size());
-    map_bytes.insert(map_bytes.end(), flat.begin(), flat.begin() + static_cast<std::ptrdiff_t>(at));
+    map_bytes.resize(prefix_size);
     map_bytes.insert(map_bytes.end(), bytes.begin(), bytes.end());
-    map_bytes.insert(map_bytes.end(),
-                     flat.begin() + static_cast<std::ptrdiff_t>(at + sizeof(flat_column)),
-                     flat.end());
     auto loaded = VxlMap::load(map_bytes);
     check(loaded.map.has_value() == loaded.error.empty());
     // The save round trip is slow on a whole map; one input in four does it.

@@ -169,7 +169,8 @@ struct UiRenderer::Impl {
 
     std::optional<ui::CanvasViewport> canvas_viewport() const {
         const ui::DesignCanvas canvas(design.width, design.height, 1);
-        return canvas.viewport({drawable.width, drawable.height});
+        return canvas.viewport({static_cast<std::int32_t>(drawable.width),
+                                static_cast<std::int32_t>(drawable.height)});
     }
 
     bool create_program();

@@ -8,7 +8,7 @@ build="$root/build/fuzz"
 seconds="${1:-60}"
 
 "$root/scripts/setup.sh"
-export CCACHE_DIR="${CCACHE_DIR:-$root/build/ccache}"
+source "$root/scripts/ccache_env.sh"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUARRION_BUILD_TESTS=OFF -DQUARRION_BUILD_FUZZERS=ON > /dev/null

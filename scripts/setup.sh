@@ -4,12 +4,12 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git python3
+  build-essential cmake ninja-build ccache mold pkg-config git python3
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libstb-dev libepoxy-dev glslang-tools
   libfreetype-dev libharfbuzz-dev fonts-dejavu-core fonts-wqy-microhei
-  libopenal-dev
+  libopenal-dev libvorbis-dev
   angelscript-dev libangelscript-addon2.35.1
   libenet-dev zlib1g-dev libcurl4-openssl-dev libsodium-dev
   nlohmann-json3-dev

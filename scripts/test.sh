@@ -10,9 +10,10 @@ jobs="$(nproc)"
 
 "$root/scripts/setup.sh"
 
-export CCACHE_DIR="${CCACHE_DIR:-$root/build/ccache}"
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+# The compiler cache stays in ccache's own place (~/.cache/ccache unless the
+# caller sets CCACHE_DIR), so a fresh clone starts warm. Paths are hashed
+# relative to the clone, so clones in other folders share the entries.
+source "$root/scripts/ccache_env.sh"
 
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
@@ -26,6 +27,8 @@ if compgen -G "$root/shaders/glsl/*.bin" > /dev/null; then
 fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+# OpenAL Soft plays into its null device: no sound card is needed.
+export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 # A private X display for the window tests, ended with this script.
@@ -40,5 +43,7 @@ for _ in $(seq 1 100); do
 done
 export DISPLAY=":${display_number}"
 
+# As many tests as cores: a few of them measure time on loopback servers and
+# windows, and their deadlines assume the machine is not oversubscribed.
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 600 "$@"

@@ -24,4 +24,10 @@ std::optional<ShaderQuality> parse_shader_quality(std::string_view name) {
     return std::nullopt;
 }
 
+std::string_view shader_quality_name(ShaderQuality quality) {
+    for (const ShaderQualityName& entry : shader_quality_names)
+        if (entry.quality == quality) return entry.name;
+    return {};
+}
+
 }  // namespace quarrion::settings

@@ -18,4 +18,8 @@ enum class ShaderQuality : std::int8_t {
 // "high", "ultra"); nothing for anything else, other letter case included.
 std::optional<ShaderQuality> parse_shader_quality(std::string_view name);
 
+// The tier's lower-case name, as parse_shader_quality reads it; empty for a
+// value outside -1 to 3.
+std::string_view shader_quality_name(ShaderQuality quality);
+
 }  // namespace quarrion::settings

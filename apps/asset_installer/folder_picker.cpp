@@ -207,9 +207,10 @@ int run_folder_picker_loop(SDL_Window* window, const Context& context,
         const std::optional<fs::path> folder = choose_source_folder(window, cancelled, error);
         if (cancelled) return 2;
         if (!folder) {
-            show_simple_message_box(SDL_MESSAGEBOX_ERROR, "Could not open the folder picker",
-                                    error.c_str(), window);
             write_report(report, error);
+            if (show_simple_message_box(SDL_MESSAGEBOX_ERROR, "Could not open the folder picker",
+                                        error.c_str(), window) != 0)
+                print_box_failure(error, "the folder picker error");
             return 1;
         }
         set_progress(progress, "Importing the game files", "Checking the selected folder", -1.0);
@@ -235,7 +236,11 @@ int run_folder_picker_loop(SDL_Window* window, const Context& context,
         data.numbuttons = 2;
         data.buttons = buttons;
         int pressed = 0;
-        if (show_message_box(data, pressed) != 0 || pressed != 1) return 1;
+        if (show_message_box(data, pressed) != 0) {
+            print_box_failure(message, "the choice of another folder");
+            return 1;
+        }
+        if (pressed != 1) return 1;
     }
 }
 

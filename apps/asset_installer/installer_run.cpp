@@ -49,7 +49,7 @@ int run_headless_import(const fs::path& source, const Context& context,
 }
 
 int run_window(const InstallerOptions& options, const Context& context) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (init_installer_video() != 0) {
         const std::string message = "video initialization failed: " + sdl_error();
         print_error(message);
         write_report(options.report, message);

@@ -93,8 +93,11 @@ ProgressFrame layout_progress_frame(std::string_view title, std::string_view det
                                     int logical_width, std::uint32_t ticks_ms) {
     ProgressFrame frame;
     frame.window_title = std::string(title);
-    if (fraction >= 0.0)
-        frame.window_title += " " + std::to_string(static_cast<long long>(fraction * 100.0)) + "%";
+    if (fraction >= 0.0) {
+        frame.window_title += ' ';
+        frame.window_title += std::to_string(static_cast<long long>(fraction * 100.0));
+        frame.window_title += '%';
+    }
     frame.title_line = fit_progress_line(title, logical_width);
     frame.detail_line = fit_progress_line(cancel_requested ? "Stopping..." : detail, logical_width);
     frame.show_hint = cancellable && !cancel_requested;

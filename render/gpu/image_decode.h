@@ -20,6 +20,8 @@ public:
     std::size_t size() const { return count; }
     bool empty() const { return count == 0; }
     std::span<const std::uint8_t> view() const { return {bytes.get(), count}; }
+    // The same pixels for editing in place (flipping rows, say).
+    std::span<std::uint8_t> writable() { return {bytes.get(), count}; }
     operator std::span<const std::uint8_t>() const { return view(); }
 
 private:

@@ -362,7 +362,31 @@ public:
             program.slot_types.push_back(type);
             uniform_names.push_back(std::move(text));
         }
+        park_samplers(id, program);
         return true;
+    }
+
+    // Samplers start on units of their own above the draw stages: a sampler
+    // that a draw leaves unbound then never shares a unit with a sampler of
+    // another type, which would make the draw an error.
+    static void park_samplers(GLuint id, const GlProgram& program) {
+        GLint previous = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
+        glUseProgram(id);
+        GLint unit = static_cast<GLint>(gpu_limits::max_texture_stages);
+        for (std::size_t i = 0; i < program.slot_types.size(); ++i) {
+            switch (program.slot_types[i]) {
+                case GL_SAMPLER_2D:
+                case GL_SAMPLER_3D:
+                case GL_SAMPLER_2D_SHADOW:
+                case GL_SAMPLER_CUBE:
+                    glUniform1i(program.slot_locations[i], unit++);
+                    break;
+                default:
+                    break;
+            }
+        }
+        glUseProgram(static_cast<GLuint>(previous));
     }
 
     void destroy_program(std::uint16_t idx) override {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/permissions.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -85,7 +86,7 @@ public:
                            {"QUARRION_INPUT_SCRIPT", script.string()}};
         for (auto& [name, value] : env)
             options.set_env[name] = value;
-        options.timeout = std::chrono::seconds(60);
+        options.timeout = testing::window_deadline;
         return run_process(client(), arguments, options);
     }
 
@@ -195,9 +196,7 @@ TEST_F(GraphicalStartup, UsesAVerifiedUserTreeAndLinksTheClientFiles) {
 }
 
 TEST_F(GraphicalStartup, AFailedClientLinkOnlyWarns) {
-    if (testing::running_as_root())
-        GTEST_SKIP()
-            << "root may write into a read-only folder, so the link cannot be made to fail";
+    const testing::ObeyPermissionBits as_any_user;  // the client too
     StartupFixture f;
     f.install_tree(f.user_folder() / "original");
     f.write_installer("1");

@@ -8,13 +8,14 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/permissions.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace quarrion::assets;
+using quarrion::testing::ObeyPermissionBits;
 using quarrion::testing::read_file;
-using quarrion::testing::running_as_root;
 using quarrion::testing::ScopedEnv;
 using quarrion::testing::TempDir;
 using quarrion::testing::write_file;
@@ -79,7 +80,7 @@ TEST(AssetDestinations, WriteProbeLeavesNothingBehind) {
 }
 
 TEST(AssetDestinations, ReadOnlyFolderIsNotWritable) {
-    if (running_as_root()) GTEST_SKIP() << "root ignores folder permissions";
+    const ObeyPermissionBits as_any_user;
     TempDir temp;
     const fs::path folder = temp.make_dir("locked");
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/process.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -575,7 +576,9 @@ TEST_F(SdlWindowTest, SwitchesBetweenWindowedAndFullscreen) {
     EXPECT_FALSE(window.is_fullscreen());
     // The resize is reported to the frontend as a pixel-size change.
     bool announced = false;
-    for (int i = 0; i < 8 && !announced; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + quarrion::testing::window_deadline;
+    while (!announced && std::chrono::steady_clock::now() < deadline) {
+        SDL_WaitEventTimeout(nullptr, 100);  // until the server's answer is queued
         window.tick(context());
         for (const WindowEvent& event : window.events())
             if (event.type == Type::pixel_size_changed &&

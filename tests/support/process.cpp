@@ -3,13 +3,17 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+
+#include "tests/support/permissions.h"
 
 extern char** environ;
 
@@ -23,18 +27,20 @@ std::vector<std::string> build_environment(const ProcessOptions& options) {
         std::size_t eq = entry.find('=');
         if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
-    for (const std::string& name : options.unset_env) env.erase(name);
-    for (const auto& [name, value] : options.set_env) env[name] = value;
+    for (const std::string& name : options.unset_env)
+        env.erase(name);
+    for (const auto& [name, value] : options.set_env)
+        env[name] = value;
     std::vector<std::string> out;
-    for (const auto& [name, value] : env) out.push_back(name + "=" + value);
+    for (const auto& [name, value] : env)
+        out.push_back(name + "=" + value);
     return out;
 }
 
 }  // namespace
 
 ProcessResult run_process(const std::filesystem::path& program,
-                          const std::vector<std::string>& args,
-                          const ProcessOptions& options) {
+                          const std::vector<std::string>& args, const ProcessOptions& options) {
     int out_pipe[2];
     int err_pipe[2];
     if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
@@ -42,13 +48,15 @@ ProcessResult run_process(const std::filesystem::path& program,
 
     std::vector<std::string> env_text = build_environment(options);
     std::vector<char*> envp;
-    for (std::string& e : env_text) envp.push_back(e.data());
+    for (std::string& e : env_text)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string program_text = program.string();
     std::vector<std::string> argv_text{program_text};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (std::string& a : argv_text) argv.push_back(a.data());
+    for (std::string& a : argv_text)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     std::string dir = options.working_dir.string();
 
@@ -60,6 +68,7 @@ ProcessResult run_process(const std::filesystem::path& program,
         int null_in = open("/dev/null", O_RDONLY);
         if (null_in >= 0) dup2(null_in, STDIN_FILENO);
         setpgid(0, 0);
+        keep_permission_bits_across_exec();
         if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
         execve(program_text.c_str(), argv.data(), envp.data());
         _exit(127);
@@ -106,6 +115,30 @@ ProcessResult run_process(const std::filesystem::path& program,
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+int wait_for_exit(pid_t pid, std::chrono::milliseconds limit) {
+    // A pid file descriptor becomes readable when the process ends.
+    const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (handle < 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd entry = {handle, POLLIN, 0};
+        const int ready = poll(&entry, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) {
+            close(handle);
+            return still_running;
+        }
+        break;
+    }
+    close(handle);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::filesystem::path bin_dir() {

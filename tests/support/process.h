@@ -1,4 +1,5 @@
 #pragma once
+#include <sys/types.h>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -12,22 +13,33 @@ struct ProcessResult {
     int exit_status = -1;  // the status passed to exit, or -1 when killed by a signal
     int signal = 0;        // the signal that ended the process, 0 when it exited
     bool timed_out = false;
-    std::string out;       // everything written to standard output
-    std::string err;       // everything written to standard error
+    std::string out;  // everything written to standard output
+    std::string err;  // everything written to standard error
 };
 
 struct ProcessOptions {
-    std::filesystem::path working_dir;               // empty: the test's own
-    std::map<std::string, std::string> set_env;      // added to or replacing the test's environment
+    std::filesystem::path working_dir;           // empty: the test's own
+    std::map<std::string, std::string> set_env;  // added to or replacing the test's environment
     std::vector<std::string> unset_env;
-    std::chrono::milliseconds timeout{60'000};       // the child is killed after this
+    std::chrono::milliseconds timeout{60'000};  // the child is killed after this
 };
 
 // Runs a program with an argument vector (no shell), waits for it and
 // captures both output streams.
 ProcessResult run_process(const std::filesystem::path& program,
-                          const std::vector<std::string>& args,
-                          const ProcessOptions& options = {});
+                          const std::vector<std::string>& args, const ProcessOptions& options = {});
+
+// How long a test waits for a window, a line or a process to end. Generous,
+// because two loaded cores running sanitised programs are slow; a wait that
+// succeeds returns as soon as its event comes.
+inline constexpr std::chrono::seconds window_deadline{180};
+
+// wait_for_exit's value while the process is still running.
+inline constexpr int still_running = -2;
+
+// Waits for a child of this process to end, at most for limit: its exit
+// status, -1 when a signal ended it, or still_running.
+int wait_for_exit(pid_t pid, std::chrono::milliseconds limit);
 
 // The folder that holds the built programs (QuarrionClient,
 // QuarrionAssetInstaller and the test stand-ins), from QUARRION_BIN_DIR.

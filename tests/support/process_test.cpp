@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <fstream>
+
+#include "tests/support/permissions.h"
+#include "tests/support/temp_dir.h"
 
 namespace quarrion::testing {
 
 TEST(RunProcess, CapturesStreamsStatusAndEnvironment) {
     ProcessOptions options;
     options.set_env["QUARRION_PROBE"] = "v a l";
-    ProcessResult r = run_process("/bin/sh",
-                                  {"-c", "printf out; printf \"$QUARRION_PROBE\" >&2; exit 3"},
-                                  options);
+    ProcessResult r = run_process(
+        "/bin/sh", {"-c", "printf out; printf \"$QUARRION_PROBE\" >&2; exit 3"}, options);
     EXPECT_EQ(r.exit_status, 3);
     EXPECT_EQ(r.out, "out");
     EXPECT_EQ(r.err, "v a l");
@@ -24,6 +30,39 @@ TEST(RunProcess, KillsAChildThatOutlivesItsTimeout) {
     ProcessResult r = run_process("/bin/sleep", {"30"}, options);
     EXPECT_TRUE(r.timed_out);
     EXPECT_EQ(r.signal, SIGKILL);
+}
+
+TEST(WaitForExit, ReturnsTheStatusOrStillRunning) {
+    const pid_t quick = fork();
+    if (quick == 0) _exit(7);
+    EXPECT_EQ(wait_for_exit(quick, std::chrono::seconds(60)), 7);
+    const pid_t slow = fork();
+    if (slow == 0) {
+        pause();
+        _exit(0);
+    }
+    EXPECT_EQ(wait_for_exit(slow, std::chrono::milliseconds(50)), still_running);
+    ::kill(slow, SIGKILL);
+    EXPECT_EQ(wait_for_exit(slow, std::chrono::seconds(60)), -1);
+}
+
+// The permission bits hold for this thread and for the programs it starts,
+// whoever runs the tests, and only while the guard lives.
+TEST(ObeyPermissionBits, AReadOnlyFolderRefusesThisThreadAndItsPrograms) {
+    TempDir temp;
+    const std::filesystem::path locked = temp.make_dir("locked");
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    const std::string write_below = "echo x > '" + (locked / "child").string() + "'";
+    {
+        const ObeyPermissionBits as_any_user;
+        EXPECT_FALSE(std::ofstream(locked / "mine"));
+        EXPECT_NE(run_process("/bin/sh", {"-c", write_below}).exit_status, 0);
+    }
+    if (::geteuid() == 0) {  // root's override is back
+        EXPECT_TRUE(std::ofstream(locked / "mine"));
+        EXPECT_EQ(run_process("/bin/sh", {"-c", write_below}).exit_status, 0);
+    }
+    ::chmod(locked.c_str(), 0755);
 }
 
 }  // namespace quarrion::testing

@@ -56,14 +56,10 @@ std::string read_file(const std::filesystem::path& file) {
 }
 
 void write_file(const std::filesystem::path& file, std::string_view bytes) {
-    if (file.has_parent_path())
-        std::filesystem::create_directories(file.parent_path());
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write test fixture " + file.string());
+    if (!out) throw std::runtime_error("cannot write test fixture " + file.string());
 }
-
-bool running_as_root() { return geteuid() == 0; }
 
 }  // namespace quarrion::testing

@@ -22,7 +22,8 @@ public:
     }
 
     // Writes bytes to root/relative, creating the parent folders.
-    std::filesystem::path write(const std::filesystem::path& relative, std::string_view bytes) const;
+    std::filesystem::path write(const std::filesystem::path& relative,
+                                std::string_view bytes) const;
     std::filesystem::path write(const std::filesystem::path& relative,
                                 const std::vector<std::uint8_t>& bytes) const;
     std::filesystem::path make_dir(const std::filesystem::path& relative) const;
@@ -34,9 +35,5 @@ private:
 // Whole-file helpers for assertions; a missing file reads as empty.
 std::string read_file(const std::filesystem::path& file);
 void write_file(const std::filesystem::path& file, std::string_view bytes);
-
-// True when the tests run as root, which ignores file permission bits: tests
-// of "cannot write" paths skip themselves then, saying so.
-bool running_as_root();
 
 }  // namespace quarrion::testing

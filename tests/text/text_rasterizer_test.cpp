@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/permissions.h"
 #include "tests/support/temp_dir.h"
 #include "tests/text/font_fixture.h"
 
@@ -14,8 +15,8 @@ namespace quarrion::text {
 namespace {
 
 namespace fs = std::filesystem;
+using quarrion::testing::ObeyPermissionBits;
 using quarrion::testing::read_file;
-using quarrion::testing::running_as_root;
 using quarrion::testing::TempDir;
 using testing::font_config;
 using testing::install_font;
@@ -190,7 +191,7 @@ TEST(TextRasterizer, AFileThatIsNotAFontFailsInFreeTypeAfterTheIdIsSet) {
 }
 
 TEST(TextRasterizer, AnUnreadableFontCannotBeOpened) {
-    if (running_as_root()) GTEST_SKIP() << "root reads files whatever their permission bits";
+    const ObeyPermissionBits as_any_user;
     TempDir root;
     const fs::path font = install_font(root, "ui.ttf");
     fs::permissions(font, fs::perms::none);

@@ -7,11 +7,12 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/permissions.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
+using quarrion::testing::ObeyPermissionBits;
 using quarrion::testing::read_file;
-using quarrion::testing::running_as_root;
 using quarrion::testing::TempDir;
 using quarrion::testing::write_file;
 namespace updater = quarrion::updater;
@@ -229,7 +230,7 @@ TEST(FileUtilAtomicWrite, UncreatableTemporaryIsReported) {
 }
 
 TEST(FileUtilAtomicWrite, ReadOnlyFolderKeepsTheTarget) {
-    if (running_as_root()) GTEST_SKIP() << "root ignores folder permissions";
+    const ObeyPermissionBits as_any_user;
     TempDir temp;
     const fs::path folder = temp.make_dir("locked");
     const fs::path target = temp.write("locked/state.json", "old");

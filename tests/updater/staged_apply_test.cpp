@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/permissions.h"
 #include "tests/support/temp_dir.h"
 #include "tests/updater/tree_fixture.h"
 #include "updater/rollback.h"
@@ -273,8 +274,7 @@ TEST(StagedApply, CrashAtEachMoveIsRecoverable) {
 }
 
 TEST(StagedApply, ReadOnlyFolderRestoresOldTree) {
-    if (quarrion::testing::running_as_root())
-        GTEST_SKIP() << "root ignores folder permissions; the injected faults above cover this";
+    const quarrion::testing::ObeyPermissionBits as_any_user;
     Installation inst;
     const fs::path folder = inst.layout.install_dir / "b";
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);

@@ -437,7 +437,8 @@ bool TextVdfDocument::remove(const std::vector<std::string>& path, std::string& 
         const bool would_merge = start > byte_order_mark_length(text) && end < text.size() &&
                                  continues_unquoted(text[start - 1]) &&
                                  continues_unquoted(text[end]);
-        text.replace(start, end - start, would_merge ? " " : "");
+        text.erase(start, end - start);
+        if (would_merge) text.insert(start, 1, ' ');
         return reparse(error);
     } catch (const std::exception& e) {
         error = failure_text("text VDF editing", e);

@@ -6,8 +6,11 @@
 #include <scriptarray.h>
 #include <scriptmath.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +28,7 @@
 #include "world/map/chunk_mesher.h"
 #include "world/models/class_model_set.h"
 #include "world/models/kv6_model.h"
+#include "world/models/script_nesting.h"
 
 namespace quarrion::world {
 
@@ -37,10 +41,15 @@ namespace {
 // state of the script library and its add-ons (the thread manager, the
 // add-ons' registration caches) that is not safe to change from two threads
 // at once, so skins on worker threads take turns for those steps only. The
-// thread manager is prepared once, before the first engine exists.
+// library's memory functions and thread manager are set once, before it
+// allocates anything.
+void* allocate_object_memory(std::size_t size);
+void free_object_memory(void* pointer);
+
 std::mutex& engine_lifetime_mutex() {
     static std::mutex mutex;
     static const bool prepared = [] {
+        asSetGlobalMemoryFunctions(allocate_object_memory, free_object_memory);
         asPrepareMultithread();
         return true;
     }();
@@ -49,6 +58,15 @@ std::mutex& engine_lifetime_mutex() {
 }
 
 constexpr const char* tick_declaration = "void NativeTick(const SkinInput &in)";
+constexpr const char* budget_message = "Skin exceeded its execution budget";
+
+// Processor time this thread has used; unlike the wall clock it does not run
+// while the thread waits for the processor.
+std::chrono::nanoseconds thread_cpu_time() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 constexpr double radians_per_degree = std::numbers::pi / 180.0;
 
 std::optional<std::string> read_small_file(const std::filesystem::path& file, std::size_t limit) {
@@ -87,17 +105,21 @@ std::optional<std::filesystem::path> inside_pack(const std::filesystem::path& pa
     return full;
 }
 
-// Memory of script arrays and strings, counted per skin so a script cannot
-// take the machine's memory (a string doubled each line, or one resized to
-// gigabytes in a single call, would otherwise be bounded only by the line
-// budget). The array add-on's allocator hooks are process-wide and the string
-// type is our own, so the skin whose script is running on this thread is found
-// through `running_skin_memory`; every block records its owner, which frees
-// work whichever thread or moment the engine releases them. Blocks made while
-// no script runs (string constants at compile time) have no owner: the script
-// size bounds them.
+// Memory of script objects, arrays and strings, counted per skin so a script
+// cannot take the machine's memory (a string doubled each line, or one resized
+// to gigabytes in a single call, would otherwise be bounded only by the line
+// budget) nor overrun the script library's reference counts (it aborts the
+// process at a million references to one object or type). The library's and
+// the array add-on's allocator hooks are process-wide and the string type is
+// our own, so the skin whose script is running on this thread is found through
+// `running_skin_memory`; every block records its owner, which frees work
+// whichever thread or moment the engine releases them. Blocks made while no
+// script runs (the engine's own records, string constants at compile time)
+// have no owner: the script size bounds them. What a running script makes
+// lives in its engine, which goes before the owner does.
 struct ScriptMemory {
-    std::size_t arrays = 0;
+    std::size_t objects = 0;       // live blocks of script objects and arrays
+    std::size_t object_bytes = 0;  // and their size
     std::size_t strings = 0;
     bool refused = false;  // a request went over a cap during the current call
 };
@@ -106,45 +128,81 @@ thread_local ScriptMemory* running_skin_memory = nullptr;
 
 constexpr const char* memory_limit_message = "Skin exceeded its memory limit";
 
+// Arrays and strings may be refused (their code turns that into a script
+// exception); the script library's own blocks may not (parts of it, such as
+// the garbage collector's records, do not survive a refusal), so script
+// objects are counted as they come and held to their caps between lines.
+enum class MemoryPool : std::uint8_t { objects, arrays, strings };
+
 struct alignas(std::max_align_t) MemoryBlock {
     std::size_t size = 0;
     ScriptMemory* owner = nullptr;
-    std::size_t ScriptMemory::*counter = nullptr;
+    MemoryPool pool = MemoryPool::objects;
 };
 
-void* allocate_counted(std::size_t size, std::size_t ScriptMemory::*counter, std::size_t limit) {
+bool within_caps(const ScriptMemory& memory, std::size_t size, MemoryPool pool) {
+    if (pool == MemoryPool::strings)
+        return size <= lim::max_string_bytes && memory.strings + size <= lim::max_string_bytes;
+    if (pool == MemoryPool::objects) return true;
+    return memory.objects < lim::max_objects && size <= lim::max_object_bytes &&
+           memory.object_bytes + size <= lim::max_object_bytes;
+}
+
+bool over_object_caps(const ScriptMemory& memory) {
+    return memory.objects > lim::max_objects || memory.object_bytes > lim::max_object_bytes;
+}
+
+void account(ScriptMemory& memory, std::size_t size, MemoryPool pool, bool made) {
+    std::size_t& bytes = pool == MemoryPool::strings ? memory.strings : memory.object_bytes;
+    if (made) {
+        bytes += size;
+        if (pool != MemoryPool::strings) ++memory.objects;
+    } else {
+        bytes -= size;
+        if (pool != MemoryPool::strings) --memory.objects;
+    }
+}
+
+void* allocate_counted(std::size_t size, MemoryPool pool) {
     ScriptMemory* owner = running_skin_memory;
-    if (owner && (size > limit || owner->*counter + size > limit)) {
+    if (owner && !within_caps(*owner, size, pool)) {
         owner->refused = true;
         return nullptr;
     }
     if (size > std::numeric_limits<std::size_t>::max() - sizeof(MemoryBlock)) return nullptr;
     void* memory = std::malloc(sizeof(MemoryBlock) + size);
     if (!memory) return nullptr;
-    auto* block = new (memory) MemoryBlock{size, owner, counter};
-    if (owner) owner->*counter += size;
+    auto* block = new (memory) MemoryBlock{size, owner, pool};
+    if (owner) account(*owner, size, pool, true);
     return block + 1;
 }
 
 void free_counted(void* pointer) {
     if (!pointer) return;
     MemoryBlock* block = static_cast<MemoryBlock*>(pointer) - 1;
-    if (block->owner) block->owner->*(block->counter) -= block->size;
+    if (block->owner) account(*block->owner, block->size, block->pool, false);
     std::free(block);
 }
 
-void* allocate_array_memory(std::size_t size) {
-    return allocate_counted(size, &ScriptMemory::arrays, lim::max_array_bytes);
+void* allocate_object_memory(std::size_t size) {
+    return allocate_counted(size, MemoryPool::objects);
 }
 
-void free_array_memory(void* pointer) {
+void free_object_memory(void* pointer) {
     free_counted(pointer);
+}
+
+void* allocate_array_memory(std::size_t size) {
+    return allocate_counted(size, MemoryPool::arrays);
 }
 
 // Marks the skin whose script runs on this thread for the duration of a call.
 class RunningSkin {
 public:
     explicit RunningSkin(ScriptMemory& memory) : previous_(running_skin_memory) {
+        // The script library keeps a record per thread, made on first use:
+        // made here, it belongs to no skin (it may outlive this one).
+        asGetActiveContext();
         memory.refused = false;
         running_skin_memory = &memory;
     }
@@ -164,8 +222,7 @@ struct SkinAllocator {
     SkinAllocator(const SkinAllocator<U>&) {}
     T* allocate(std::size_t count) {
         if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
-        void* memory =
-            allocate_counted(count * sizeof(T), &ScriptMemory::strings, lim::max_string_bytes);
+        void* memory = allocate_counted(count * sizeof(T), MemoryPool::strings);
         if (!memory) throw std::bad_alloc();
         return static_cast<T*>(memory);
     }
@@ -226,8 +283,7 @@ public:
     // Throws std::bad_alloc when the skin's string memory is used up.
     SkinString& edit() {
         if (SkinString* text = stored()) return *text;
-        void* memory =
-            allocate_counted(sizeof(SkinString), &ScriptMemory::strings, lim::max_string_bytes);
+        void* memory = allocate_counted(sizeof(SkinString), MemoryPool::strings);
         if (!memory) throw std::bad_alloc();
         SkinString* text = new (memory) SkinString();
         std::memcpy(address_, &text, sizeof text);
@@ -514,8 +570,15 @@ struct ScriptedWeapon::Impl {
     SkinVariant variant;
     SkinFrame frame;
     std::string messages;
+    // The current call: lines run, when it started, and why it was stopped.
+    enum class Stop : std::uint8_t { none, budget, depth, memory };
     std::uint64_t lines = 0;
-    bool over_budget = false;
+    std::chrono::microseconds deadline = lim::call_deadline;
+    std::chrono::steady_clock::time_point started;
+    std::chrono::nanoseconds started_cpu{};
+    Stop stop = Stop::none;
+    int stop_line = 0;
+    std::string failure;  // the first failed call; later calls do not run
     ScriptMemory memory;
     SkinStringFactory string_factory;  // outlives the engine, released in reset()
     bool loaded = false;
@@ -543,11 +606,54 @@ struct ScriptedWeapon::Impl {
         messages += "line " + std::to_string(info->row) + ": " + info->message;
     }
 
+    void begin_call() {
+        lines = 0;
+        stop = Stop::none;
+        started = std::chrono::steady_clock::now();
+        started_cpu = thread_cpu_time();
+    }
+
+    // Past the deadline on the wall clock, the thread's own time decides, so
+    // a frame the system paused is not held against the skin.
+    bool past_deadline() const {
+        return std::chrono::steady_clock::now() - started >= deadline &&
+               thread_cpu_time() - started_cpu >= deadline;
+    }
+
     void line(asIScriptContext* ctx) {
-        if (++lines > lim::line_budget) {
-            over_budget = true;
-            ctx->Abort();
+        if (++lines > lim::line_budget || past_deadline())
+            stop = Stop::budget;
+        else if (ctx->GetCallstackSize() > lim::max_call_depth)
+            stop = Stop::depth;
+        else if (over_object_caps(memory))
+            stop = Stop::memory;
+        else
+            return;
+        stop_line = ctx->GetLineNumber();
+        ctx->Abort();
+    }
+
+    // The sentence for a call that did not finish, or for one whose
+    // initialisers failed (`r` is then not an execution result).
+    std::string stopped(int r, const char* what) const {
+        if (stop == Stop::budget) return budget_message;
+        if (stop == Stop::depth)
+            return std::string("Skin exceeded its call depth limit in ") + what + " at line " +
+                   std::to_string(stop_line);
+        if (stop == Stop::memory || memory.refused) {
+            // Calls the engine makes for a script (an array building its
+            // elements) report no line.
+            const int row = stop == Stop::memory ? stop_line : context->GetExceptionLineNumber();
+            std::string error = std::string(memory_limit_message) + " in " + what;
+            if (row > 0) error += " at line " + std::to_string(row);
+            return error;
         }
+        if (r == asEXECUTION_EXCEPTION)
+            return std::string("Skin script stopped in ") + what + " at line " +
+                   std::to_string(context->GetExceptionLineNumber()) + ": " +
+                   (context->GetExceptionString() ? context->GetExceptionString()
+                                                  : "unknown exception");
+        return std::string("Skin script did not finish ") + what;
     }
 
     static void script_error(const char* text) { script_exception(text); }
@@ -626,7 +732,7 @@ struct ScriptedWeapon::Impl {
         engine->SetEngineProperty(asEP_INIT_GLOBAL_VARS_AFTER_BUILD, false);
         engine->SetEngineProperty(asEP_MAX_STACK_SIZE, lim::max_stack_bytes);
         // Only these add-ons: nothing that reaches files, processes or sockets.
-        CScriptArray::SetMemoryFunctions(allocate_array_memory, free_array_memory);
+        CScriptArray::SetMemoryFunctions(allocate_array_memory, free_object_memory);
         RegisterScriptArray(engine, true);
         RegisterScriptMath(engine);
         int r = register_skin_string(engine, &string_factory);
@@ -696,27 +802,11 @@ struct ScriptedWeapon::Impl {
 
     // Runs what the context was prepared for under a fresh budget.
     bool run(std::string& error, const char* what) {
-        lines = 0;
-        over_budget = false;
         const RunningSkin running(memory);
+        begin_call();
         const int r = context->Execute();
         if (r == asEXECUTION_FINISHED) return true;
-        if (over_budget) {
-            error = "Skin exceeded its execution budget";
-        } else if (memory.refused) {
-            // Calls the engine makes for a script (an array building its
-            // elements) report no line.
-            const int row = context->GetExceptionLineNumber();
-            error = std::string(memory_limit_message) + " in " + what;
-            if (row > 0) error += " at line " + std::to_string(row);
-        } else if (r == asEXECUTION_EXCEPTION) {
-            error = std::string("Skin script stopped in ") + what + " at line " +
-                    std::to_string(context->GetExceptionLineNumber()) + ": " +
-                    (context->GetExceptionString() ? context->GetExceptionString()
-                                                   : "unknown exception");
-        } else {
-            error = std::string("Skin script did not finish ") + what;
-        }
+        error = stopped(r, what);
         context->Abort();  // leave the context ready for the next Prepare
         return false;
     }
@@ -831,6 +921,8 @@ bool ScriptedWeapon::load(const std::filesystem::path& description, std::string&
         error = "Skin script cannot be read: " + script_path->string();
         return false;
     }
+    error = script_nesting_error(*code, lim::max_nesting, lim::max_type_nesting);
+    if (!error.empty()) return false;
     if (!impl.register_interface(error)) return false;
     asIScriptModule* module = impl.engine->GetModule("skin", asGM_ALWAYS_CREATE);
     if (module->AddScriptSection("skin", code->data(), code->size()) < 0 || module->Build() < 0) {
@@ -843,14 +935,16 @@ bool ScriptedWeapon::load(const std::filesystem::path& description, std::string&
         error = "Skin script has no NativeTick(const SkinInput &in)";
         return false;
     }
-    // Global initialisers run under the same budget as a frame.
-    impl.lines = 0;
-    impl.over_budget = false;
+    // Global initialisers run under the same limits as a frame.
+    impl.deadline = impl_->deadline;
     const RunningSkin running(impl.memory);
+    impl.begin_call();
     if (module->ResetGlobalVars(impl.context) < 0) {
-        error = impl.over_budget      ? "Skin exceeded its execution budget"
-                : impl.memory.refused ? memory_limit_message
-                                      : "Skin script globals failed to initialise";
+        error = impl.stop == Impl::Stop::budget  ? budget_message
+                : impl.stop == Impl::Stop::depth ? impl.stopped(0, "the global initialisers")
+                : impl.stop == Impl::Stop::memory || impl.memory.refused
+                    ? memory_limit_message
+                    : "Skin script globals failed to initialise";
         return false;
     }
     impl.loaded = true;
@@ -865,12 +959,25 @@ bool ScriptedWeapon::update(const SkinInput& input, std::string& error) {
         return false;
     }
     impl.frame = {};
-    SkinInput copy = input;  // the script gets its own copy
-    if (impl.context->Prepare(impl.tick) < 0 || impl.context->SetArgAddress(0, &copy) < 0) {
-        error = "Skin script could not be prepared";
+    if (!impl.failure.empty()) {
+        error = "Skin is disabled after an earlier failure: " + impl.failure;
         return false;
     }
-    return impl.run(error, "NativeTick");
+    SkinInput copy = input;  // the script gets its own copy
+    if (impl.context->Prepare(impl.tick) < 0 || impl.context->SetArgAddress(0, &copy) < 0)
+        error = "Skin script could not be prepared";
+    else if (impl.run(error, "NativeTick"))
+        return true;
+    impl.failure = error;
+    return false;
+}
+
+const std::string& ScriptedWeapon::failure() const {
+    return impl_->failure;
+}
+
+void ScriptedWeapon::set_call_deadline(std::chrono::microseconds deadline) {
+    impl_->deadline = deadline;
 }
 
 const SkinFrame& ScriptedWeapon::frame() const {

@@ -3,9 +3,11 @@
 // weapon by naming model draws and sound requests each frame. The script is
 // outside input: it sees only a string type of ours (the standard string
 // add-on's core interface over memory counted per skin), the array and math
-// add-ons and the few functions below, no files, processes or network, and
-// each call runs under an execution budget and memory caps ("Skin exceeded its
-// memory limit"). One object per skin, owning its script
+// add-ons and the few functions below, no files, processes or network. A
+// script nested too deeply is refused before it is compiled, and each call
+// runs under a line budget, a deadline, a call depth limit and memory caps
+// ("Skin exceeded its memory limit"); a skin whose call failed once stays
+// disabled. One object per skin, owning its script
 // engine; an object is used by one thread at a time, and separate objects may
 // run on separate threads (the inventory renders skin previews off the main
 // thread).
@@ -29,14 +31,15 @@
 // and use `string`: = + += (with strings, numbers and bools) == != < > [] length
 // resize isEmpty substr findFirst findLast insert erase, parseInt, parseFloat.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "world/models/skin_variant.h"
 #include "world/map/voxel_types.h"
+#include "world/models/skin_variant.h"
 
 namespace quarrion::world {
 
@@ -45,12 +48,23 @@ struct ClassModelOverrides;
 namespace scripted_weapon_limits {
 // Script lines one call may run (the global initialisers, or one NativeTick).
 inline constexpr std::uint64_t line_budget = 200'000;
+// Time one call may take; a call stops at the first line after it (time the
+// thread spent waiting for the processor does not count).
+inline constexpr std::chrono::milliseconds call_deadline{5};
+inline constexpr std::size_t max_call_depth = 256;  // nested script calls
+// Refused before compiling (see script_nesting.h).
+inline constexpr std::size_t max_nesting = 128;
+inline constexpr std::size_t max_type_nesting = 8;
 inline constexpr std::size_t max_script_bytes = 256 * 1024;
 inline constexpr std::size_t max_resources = 256;
 inline constexpr std::size_t max_model_draws = 256;
 inline constexpr std::size_t max_sound_requests = 32;
 inline constexpr std::size_t max_stack_bytes = 256 * 1024;
-inline constexpr std::size_t max_array_bytes = 64 * 1024 * 1024;   // all script arrays of one skin
+// Live script objects and arrays of one skin, by count and by memory. The
+// memory also bounds the handles a script can hold to one object below the
+// script library's limit on references (a million).
+inline constexpr std::size_t max_objects = 16'384;
+inline constexpr std::size_t max_object_bytes = 6 * 1024 * 1024;
 inline constexpr std::size_t max_string_bytes = 16 * 1024 * 1024;  // all script strings of one skin
 }  // namespace scripted_weapon_limits
 
@@ -127,8 +141,14 @@ public:
     bool load(const std::filesystem::path& description, std::string& error,
               const SkinVariantSelection& selection = {});
     // Runs NativeTick once; the frame is replaced by what it asked for. False
-    // with "Skin exceeded its execution budget" when it ran too long.
+    // with "Skin exceeded its execution budget" when it ran too long. After a
+    // failed call every later one fails at once, naming the first failure.
     bool update(const SkinInput& input, std::string& error);
+    // Why the loaded skin stopped running; empty while it runs.
+    const std::string& failure() const;
+    // The time later calls (and the next load's initialisers) may take; the
+    // default is scripted_weapon_limits::call_deadline.
+    void set_call_deadline(std::chrono::microseconds deadline);
     const SkinFrame& frame() const;
     const std::vector<SkinResource>& resources() const;
     const SkinVariant& variant() const;

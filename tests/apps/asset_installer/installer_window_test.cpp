@@ -70,31 +70,41 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_file.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        // A process group of its own, so the boxes and dialogs it starts end
+        // with it.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        if (posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data()) !=
+            0)
             pid = -1;
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~BackgroundProgram() {
         if (pid > 0) {
-            ::kill(pid, SIGKILL);
+            ::kill(-pid, SIGKILL);
             int status = 0;
             ::waitpid(pid, &status, 0);
+        } else if (group > 0) {
+            ::kill(-group, SIGKILL);  // what the program left running
         }
     }
     BackgroundProgram(const BackgroundProgram&) = delete;
     BackgroundProgram& operator=(const BackgroundProgram&) = delete;
 
-    // The exit status, or -1 after a signal or a minute without an end.
+    // The exit status, or -1 after a signal or when it has not ended by the
+    // deadline.
     int wait() {
-        int status = 0;
-        for (int i = 0; i < 600 && pid > 0; ++i) {
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // no event to wait on
+        if (pid <= 0) return -1;
+        const int status =
+            quarrion::testing::wait_for_exit(pid, quarrion::testing::window_deadline);
+        if (status != quarrion::testing::still_running) {
+            group = pid;
+            pid = -1;
         }
-        return -1;
+        return status;
     }
     std::string out() const { return read_file(out_file); }
     std::string err() const { return read_file(err_file); }
@@ -103,6 +113,7 @@ private:
     fs::path out_file;
     fs::path err_file;
     pid_t pid = -1;
+    pid_t group = -1;  // once the program has ended
 };
 
 // An X display of the test's own, so tests running side by side never see
@@ -117,8 +128,10 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> args = {"Xvfb", "-displayfd",  "3",         "-screen",
-                                         "0",    "1280x800x24", "-nolisten", "tcp"};
+        // -noreset: without it the server resets whenever its last client
+        // leaves, and a program connecting during the reset finds no display.
+        std::vector<std::string> args = {"Xvfb",        "-displayfd", "3",   "-screen", "0",
+                                         "1280x800x24", "-nolisten",  "tcp", "-noreset"};
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
@@ -158,12 +171,13 @@ std::vector<std::string> listing(const std::vector<std::pair<std::string, std::s
     return lines;
 }
 
-// The id of the top-level window with this exact title, waiting up to a
-// minute for it to appear; empty when it never does.
+// The id of the top-level window with this exact title, waiting for it to
+// appear until the window deadline; empty when it never does.
 std::string wait_for_window(const PrivateDisplay& x, const std::string& title,
                             bool prefix = false) {
     const std::string needle = "\"" + title + (prefix ? "" : "\"");
-    for (int i = 0; i < 300; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + quarrion::testing::window_deadline;
+    while (std::chrono::steady_clock::now() < deadline) {
         quarrion::testing::ProcessOptions options;
         options.set_env = {{"DISPLAY", x.display()}};
         const auto tree = run_process("/usr/bin/xwininfo", {"-root", "-tree"}, options);
@@ -393,6 +407,41 @@ TEST(InstallerWindow, GivingUpAfterAFailedPickExitsOne) {
     const std::string report = read_file(c.report);
     EXPECT_NE(report, "");
     EXPECT_NE(report, "ok");
+}
+
+// A display the installer's boxes cannot use: with the off-screen driver
+// its window is no X11 window. The run ends with the reason instead of
+// asking a dialog program or crashing in the X11 box.
+TEST(InstallerWindow, ABoxThatCannotBeShownEndsTheRunWithItsReason) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string err_start;  // after the program's name
+    };
+    const Case cases[] = {
+        {"first-run box",
+         {"--manifest-url", unreachable},
+         "the first-run choice could not be shown: the box has no X11 window"},
+        {"another pick after a failed import",
+         {"--choose-folder"},
+         "the choice of another folder could not be shown: the box has no X11 window"},
+    };
+    for (const Case& k : cases) {
+        WindowCase c;
+        // Answers like a pressed button if anything asks it to show the box.
+        c.fake_zenity((c.folder / "empty").string(), 0);
+        fs::create_directories(c.folder / "empty");
+        std::map<std::string, std::string> environment = c.environment();
+        environment["SDL_VIDEODRIVER"] = "offscreen";
+        BackgroundProgram program(c.folder.path(), c.arguments(k.arguments), environment);
+        EXPECT_EQ(program.wait(), 1) << k.name << program.err();
+        const std::string err = program.err();
+        const std::string line = "QuarrionAssetInstaller: " + k.err_start;
+        EXPECT_NE(err.find(line), std::string::npos) << k.name << ": " << err;
+        EXPECT_EQ(err.find("AddressSanitizer"), std::string::npos) << k.name << ": " << err;
+        EXPECT_NE(read_file(c.report), "") << k.name;
+        EXPECT_FALSE(fs::exists(c.destination)) << k.name;
+    }
 }
 
 TEST(InstallerWindow, AClientWithoutAssetsGetsThemFromTheFoundCopy) {

@@ -7,12 +7,14 @@ route: {"status": 200, "file": "...", "body": "...", "ranges": true,
 "drop_after": N, "drops": K, "stall_after": N, "location": "..."}. With
 drop_after the first K requests of that path (default 1) send their headers
 and N body bytes, then close the connection; with stall_after they send N
-bytes and then nothing more until the client gives up. Every request is appended to LOG as one JSON line.
+bytes and then one byte every half second until the client closes. Every
+request is appended to LOG as one JSON line.
 Prints "ready <port>" once it listens.
 """
 import http.server
 import json
 import re
+import socket
 import sys
 import threading
 
@@ -76,12 +78,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         self.end_headers()
         if "stall_after" in route:
-            self.wfile.write(part[:route["stall_after"]])
-            self.wfile.flush()
-            self.connection.settimeout(1.0)
+            # Then one byte every half second until the client closes: the
+            # download stays under way however long a loaded test takes to
+            # act, and the client's low-speed limit never gives up on it.
+            at = route["stall_after"]
+            self.connection.settimeout(0.5)
             try:
-                while self.connection.recv(1):  # until the client closes
-                    pass
+                self.wfile.write(part[:at])
+                self.wfile.flush()
+                while at < len(part):
+                    try:
+                        if not self.connection.recv(1):
+                            break  # the client closed
+                    except socket.timeout:
+                        self.wfile.write(part[at:at + 1])
+                        self.wfile.flush()
+                        at += 1
             except OSError:
                 pass
             self.close_connection = True

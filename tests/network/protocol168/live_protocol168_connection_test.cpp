@@ -205,11 +205,14 @@ TEST(LiveProtocol168Connection, AsksForThePassword) {
     ASSERT_TRUE(server.start(testing::handshake_steps(script)));
     LiveProtocol168Connection connection;
     EXPECT_FALSE(connection.provide_password("early"));
-    ASSERT_TRUE(connection.start(endpoint(server, 400), session_config()));
+    // The handshake's time-out leaves a loaded machine room to reach the
+    // prompt; the wait after it is well past the time-out.
+    ASSERT_TRUE(connection.start(endpoint(server, 2'000), session_config()));
     ASSERT_TRUE(
         eventually(connection, [](const auto& s) { return s.password_prompt.needed || ended(s); }));
+    ASSERT_TRUE(connection.status().password_prompt.needed) << connection.status().error;
     // The prompt holds the handshake open past its time-out.
-    EXPECT_FALSE(reaches(connection, State::failed, 1200ms)) << connection.status().error;
+    EXPECT_FALSE(reaches(connection, State::failed, 3'000ms)) << connection.status().error;
     EXPECT_FALSE(connection.provide_password(""));
     EXPECT_FALSE(connection.provide_password(std::string(65, 'p')));
     EXPECT_TRUE(connection.provide_password("letmein"));

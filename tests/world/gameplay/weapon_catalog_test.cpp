@@ -176,12 +176,12 @@ TEST(WeaponCatalog, SoundGroupsAndPitchRanges) {
     const std::set<int> shoot_08 = {6,  9,  10, 12, 13, 14, 15, 17, 18,
                                     19, 29, 36, 37, 46, 47, 48, 55};
     for (const WeaponDefinition& d : weapon_catalog()) {
-        const double shoot = shoot_08.count(d.id) ? 0.8 : d.id == 54 ? 0.1 : 0.0;
-        EXPECT_DOUBLE_EQ(d.shoot_sound.pitch_low, -shoot) << int(d.id);
-        EXPECT_DOUBLE_EQ(d.shoot_sound.pitch_high, shoot) << int(d.id);
-        const double reload = d.id == 55 ? 0.1 : 0.0;
-        EXPECT_DOUBLE_EQ(d.reload_sound.pitch_high, reload) << int(d.id);
-        EXPECT_DOUBLE_EQ(d.reload_done_sound.pitch_high, 0.0) << int(d.id);
+        const float shoot = shoot_08.count(d.id) ? 0.8f : d.id == 54 ? 0.1f : 0.0f;
+        EXPECT_FLOAT_EQ(d.shoot_sound.pitch_low, -shoot) << int(d.id);
+        EXPECT_FLOAT_EQ(d.shoot_sound.pitch_high, shoot) << int(d.id);
+        const float reload = d.id == 55 ? 0.1f : 0.0f;
+        EXPECT_FLOAT_EQ(d.reload_sound.pitch_high, reload) << int(d.id);
+        EXPECT_FLOAT_EQ(d.reload_done_sound.pitch_high, 0.0f) << int(d.id);
     }
     struct Case {
         std::uint8_t id;
@@ -202,9 +202,9 @@ TEST(WeaponCatalog, SoundGroupsAndPitchRanges) {
     };
     for (const Case& c : cases) {
         const WeaponDefinition& d = *find_weapon_definition(c.id);
-        EXPECT_EQ(d.shoot_sound.group, c.shoot) << int(c.id);
-        EXPECT_EQ(d.reload_sound.group, c.reload) << int(c.id);
-        EXPECT_EQ(d.reload_done_sound.group, c.done) << int(c.id);
+        EXPECT_EQ(d.shoot_sound.name, c.shoot) << int(c.id);
+        EXPECT_EQ(d.reload_sound.name, c.reload) << int(c.id);
+        EXPECT_EQ(d.reload_done_sound.name, c.done) << int(c.id);
         EXPECT_EQ(d.cue_sounds[static_cast<std::size_t>(c.cue)], c.group) << int(c.id);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -14,6 +15,13 @@ namespace quarrion::world {
 namespace {
 
 using testing::make_box;
+
+// The instrumented test build runs scripts many times slower than the client:
+// tests of the other limits give calls time, so only the limit under test
+// stops them.
+struct RelaxedSkin : ScriptedWeapon {
+    RelaxedSkin() { set_call_deadline(std::chrono::seconds(60)); }
+};
 
 constexpr const char* moving_skin = R"(
 int frames = 0;
@@ -47,9 +55,16 @@ std::filesystem::path write_pack(const quarrion::testing::TempDir& dir, const st
                      R"({"script": "skin.as", "resources": )" + list + extra + "}");
 }
 
+// Runs empty frames until one fails (true, with its error) or `frames` pass.
+bool stops_within(ScriptedWeapon& weapon, int frames, std::string& error) {
+    for (int frame = 0; frame < frames; ++frame)
+        if (!weapon.update({}, error)) return true;
+    return false;
+}
+
 TEST(ScriptedWeapon, MovesAModelPlaysASoundThenOverrunsItsBudget) {
     quarrion::testing::TempDir dir;
-    ScriptedWeapon weapon;
+    RelaxedSkin weapon;
     std::string error;
     ASSERT_TRUE(weapon.load(write_pack(dir, moving_skin), error)) << error;
     ASSERT_EQ(weapon.resources().size(), 5u);
@@ -92,8 +107,13 @@ TEST(ScriptedWeapon, MovesAModelPlaysASoundThenOverrunsItsBudget) {
     EXPECT_FALSE(weapon.update(input, error));
     EXPECT_EQ(error, "Skin exceeded its execution budget");
 
-    input.ammo = 3;  // the next frame starts with a fresh budget
-    EXPECT_TRUE(weapon.update(input, error)) << error;
+    EXPECT_EQ(weapon.failure(), "Skin exceeded its execution budget");
+
+    input.ammo = 3;  // a skin that failed stays disabled and says why
+    EXPECT_FALSE(weapon.update(input, error));
+    EXPECT_EQ(error,
+              "Skin is disabled after an earlier failure: Skin exceeded its execution budget");
+    EXPECT_TRUE(weapon.frame().models.empty());
 }
 
 TEST(ScriptedWeapon, RefusesBrokenPacks) {
@@ -136,7 +156,7 @@ TEST(ScriptedWeapon, RefusesBrokenPacks) {
     };
     for (const Case& c : cases) {
         quarrion::testing::TempDir dir;
-        ScriptedWeapon weapon;
+        RelaxedSkin weapon;
         std::string error;
         const bool loaded = weapon.load(write_pack(dir, c.script, c.resources, c.extra), error);
         if (*c.error_part == '\0') {
@@ -148,7 +168,7 @@ TEST(ScriptedWeapon, RefusesBrokenPacks) {
         EXPECT_NE(error.find(c.error_part), std::string::npos) << c.what << ": " << error;
         EXPECT_FALSE(weapon.update({}, error));
     }
-    ScriptedWeapon weapon;
+    RelaxedSkin weapon;
     std::string error;
     EXPECT_FALSE(weapon.load("/nonexistent/skin.json", error));
     EXPECT_NE(error.find("cannot be read"), std::string::npos);
@@ -167,7 +187,7 @@ void NativeTick(const SkinInput &in i) {
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < last.size(); ++t)
         threads.emplace_back([&, t] {
-            ScriptedWeapon weapon;
+            RelaxedSkin weapon;
             if (!weapon.load(pack, errors[t])) return;
             SkinInput input;
             for (int frame = 0; frame < 50; ++frame)
@@ -189,7 +209,7 @@ TEST(ScriptedWeapon, LinksOutOfThePackAreRefused) {
         write_pack(dir, "void NativeTick(const SkinInput &in i) {}",
                    R"([{"name": "linked", "path": "models/linked.kv6", "kind": "model"}])");
     std::filesystem::create_symlink(dir / "outside.kv6", dir / "pack/models/linked.kv6");
-    ScriptedWeapon weapon;
+    RelaxedSkin weapon;
     std::string error;
     EXPECT_FALSE(weapon.load(pack, error));
     EXPECT_EQ(error, "Skin resource path leaves its pack: linked");
@@ -209,7 +229,7 @@ TEST(ScriptedWeapon, TruncatedAndRandomDescriptionsGiveMessages) {
                 text[random() % text.size()] = static_cast<char>(random());
         }
         quarrion::testing::write_file(pack, text);
-        ScriptedWeapon weapon;
+        RelaxedSkin weapon;
         std::string error;
         if (!weapon.load(pack, error)) {
             EXPECT_FALSE(error.empty()) << round;
@@ -223,9 +243,14 @@ TEST(ScriptedWeapon, TruncatedAndRandomDescriptionsGiveMessages) {
 
 TEST(ScriptedWeapon, ScriptErrorsStopTheFrame) {
     struct Case {
-        const char* script;
+        std::string script;
         const char* error_part;
     };
+    // Frames of 16,000 bytes fill the script stack before the call depth limit.
+    std::string big_frame = "int big(int n) { ";
+    for (int v = 0; v < 2000; ++v)
+        big_frame += "double v" + std::to_string(v) + " = n; ";
+    big_frame += "return big(n + 1); } void NativeTick(const SkinInput &in i) { big(0); }";
     const Case cases[] = {
         // Resource 1 is a sound, resource 0 a model.
         {"void NativeTick(const SkinInput &in i) { DrawModel(1, 0,0,0, 0,0,0, 1); }",
@@ -236,7 +261,8 @@ TEST(ScriptedWeapon, ScriptErrorsStopTheFrame) {
          "needs 16 numbers"},
         {"int deep(int n) { return deep(n + 1) + 1; } void NativeTick(const SkinInput &in i) { "
          "deep(0); }",
-         "Stack overflow"},
+         "Skin exceeded its call depth limit in NativeTick at line 1"},
+        {big_frame, "Stack overflow"},
         // 80 MB in one array, then 16 MB a frame kept: both beyond a skin's 64 MiB.
         {"void NativeTick(const SkinInput &in i) { array<int> big(20000000); big[1] = 2; }",
          "Skin exceeded its memory limit in NativeTick"},
@@ -246,13 +272,10 @@ TEST(ScriptedWeapon, ScriptErrorsStopTheFrame) {
     };
     for (const Case& c : cases) {
         quarrion::testing::TempDir dir;
-        ScriptedWeapon weapon;
+        RelaxedSkin weapon;
         std::string error;
         ASSERT_TRUE(weapon.load(write_pack(dir, c.script), error)) << error;
-        bool stopped = false;
-        for (int frame = 0; frame < 10 && !stopped; ++frame)
-            stopped = !weapon.update({}, error);
-        EXPECT_TRUE(stopped) << c.script;
+        EXPECT_TRUE(stops_within(weapon, 10, error)) << c.script;
         EXPECT_NE(error.find(c.error_part), std::string::npos) << c.script << ": " << error;
     }
 }
@@ -299,18 +322,15 @@ void NativeTick(const SkinInput &in i) {
     };
     for (const Case& c : cases) {
         quarrion::testing::TempDir dir;
-        ScriptedWeapon weapon;
+        RelaxedSkin weapon;
         std::string error;
         ASSERT_TRUE(weapon.load(write_pack(dir, c.script), error)) << c.what << ": " << error;
-        bool stopped = false;
-        for (int frame = 0; frame < 10 && !stopped; ++frame)
-            stopped = !weapon.update({}, error);
-        EXPECT_TRUE(stopped) << c.what;
+        EXPECT_TRUE(stops_within(weapon, 10, error)) << c.what;
         EXPECT_NE(error.find(c.error_part), std::string::npos) << c.what << ": " << error;
     }
     // Globals that grow without bound are stopped while the skin loads.
     quarrion::testing::TempDir dir;
-    ScriptedWeapon weapon;
+    RelaxedSkin weapon;
     std::string error;
     EXPECT_FALSE(weapon.load(write_pack(dir, R"(
 string grow() { string s = "ab"; while (true) s += s; return s; }
@@ -359,7 +379,7 @@ TEST(ScriptedWeapon, StringsWorkInScripts) {
     std::string error;
     for (const Case& c : cases) {
         quarrion::testing::TempDir dir;
-        ScriptedWeapon weapon;
+        RelaxedSkin weapon;
         const std::string script = std::string(c.check) +
                                    " void NativeTick(const SkinInput &in i) { if (" + c.what +
                                    "()) DrawModel(0, 1, 0, 0, 0, 0, 0, 1); }";
@@ -369,7 +389,7 @@ TEST(ScriptedWeapon, StringsWorkInScripts) {
     }
     // An index past the end is a script error, not a read past the string.
     quarrion::testing::TempDir dir2;
-    ScriptedWeapon outside;
+    RelaxedSkin outside;
     ASSERT_TRUE(outside.load(
         write_pack(dir2, "void NativeTick(const SkinInput &in i) { string s = \"ab\"; s[2] = 1; }"),
         error))
@@ -389,7 +409,7 @@ void NativeTick(const SkinInput &in i) {
         "choices": [{"id": "dot", "label": "Dot", "script": 0},
                     {"id": "scope", "label": "Scope", "script": 7, "zoom": 4}]}])";
     const auto pack = write_pack(dir, script, "", variants);
-    ScriptedWeapon weapon;
+    RelaxedSkin weapon;
     std::string error;
     ASSERT_TRUE(weapon.load(pack, error, {{"sight", "scope"}})) << error;
     EXPECT_EQ(weapon.variant().zoom, 4.0);
@@ -411,6 +431,125 @@ void NativeTick(const SkinInput &in i) {
     overrides.parts.emplace("arm_lower", make_box(2, 2, 2, {9, 9, 9, 255}));
     EXPECT_EQ(weapon.model_mesh(3, team, nullptr).vertices.size(), (2u * 1 + 2u * 3 + 2u * 3) * 4);
     EXPECT_EQ(weapon.model_mesh(3, team, &overrides).vertices.size(), 24u * 4);
+}
+
+std::string repeat(const std::string& part, int times) {
+    std::string text;
+    for (int n = 0; n < times; ++n)
+        text += part;
+    return text;
+}
+
+TEST(ScriptedWeapon, DeepNestingIsRefusedBeforeCompiling) {
+    struct Case {
+        const char* what;
+        std::string script;  // the deep part starts on line 3
+        const char* error;   // empty: compiles
+    };
+    const std::string head = "int a = 0;\nvoid NativeTick(const SkinInput &in i) {\n";
+    const std::string tail = "\n}";
+    const Case cases[] = {
+        {"parentheses", head + "a = " + repeat("(", 4000) + "1" + repeat(")", 4000) + ";" + tail,
+         "Skin script nests too deeply at line 3: more than 128 levels"},
+        {"braces", head + repeat("{", 60000) + repeat("}", 60000) + tail,
+         "Skin script nests too deeply at line 3"},
+        {"statements without braces", head + repeat("if (true) ", 20000) + "a = 1;" + tail,
+         "Skin script nests too deeply at line 3"},
+        {"an else-if chain",
+         head + "if (a == 0) {}" + repeat("\nelse if (a == 1) { a = 2; }", 8000) + tail,
+         "Skin script nests too deeply at line 66"},
+        {"chained assignments", head + repeat("a = ", 50000) + "1;" + tail,
+         "Skin script nests too deeply at line 3"},
+        {"chained conditions", head + "a = " + repeat("a == 1 ? 1 : ", 15000) + "1;" + tail,
+         "Skin script nests too deeply at line 3"},
+        {"type arguments", head + repeat("array<", 30) + "int" + repeat(">", 30) + " x;" + tail,
+         "Skin script nests type arguments too deeply at line 3: more than 8 levels"},
+        {"within the limits",
+         head + "a = " + repeat("(", 100) + "1" + repeat(")", 100) + ";\nif (a == 0) {}" +
+             repeat("\nelse if (a == 1) { a = 2; }", 50) + "\narray<array<array<int>>> x;" +
+             "\nint b = a < 2 ? 1 : 0;" + tail,
+         ""},
+        {"brackets in text and comments",
+         head + "string s = \"" + repeat("(", 300) + "\\\"" + repeat("{", 300) + "\";\n// " +
+             repeat("[", 300) + "\n/* " + repeat("{", 300) + " */ string h = \"\"\"" +
+             repeat("(", 300) + "\"\"\";" + tail,
+         ""},
+    };
+    for (const Case& c : cases) {
+        quarrion::testing::TempDir dir;
+        RelaxedSkin weapon;
+        std::string error;
+        const bool loaded = weapon.load(write_pack(dir, c.script), error);
+        if (*c.error == '\0') {
+            EXPECT_TRUE(loaded) << c.what << ": " << error;
+            continue;
+        }
+        EXPECT_FALSE(loaded) << c.what;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.what << ": " << error;
+    }
+}
+
+TEST(ScriptedWeapon, LiveScriptObjectsStopAtTheMemoryLimit) {
+    struct Case {
+        const char* what;
+        const char* script;
+    };
+    const Case cases[] = {
+        // Past a million, the script library's reference counts abort the process.
+        {"ten thousand kept a frame", R"(
+class Link { int value; Link@ next; }
+Link@ head;
+void NativeTick(const SkinInput &in i) {
+    for (int n = 0; n < 10000; n++) { Link l; @l.next = head; @head = l; }
+})"},
+        {"a million objects in one array", R"(
+class Link { int value; }
+void NativeTick(const SkinInput &in i) { array<Link> all(1000001); })"},
+    };
+    for (const Case& c : cases) {
+        quarrion::testing::TempDir dir;
+        RelaxedSkin weapon;
+        std::string error;
+        ASSERT_TRUE(weapon.load(write_pack(dir, c.script), error)) << c.what << ": " << error;
+        EXPECT_TRUE(stops_within(weapon, 200, error)) << c.what;
+        EXPECT_EQ(error.rfind("Skin exceeded its memory limit in NativeTick", 0), 0u)
+            << c.what << ": " << error;
+        EXPECT_EQ(weapon.failure(), error) << c.what;
+    }
+}
+
+TEST(ScriptedWeapon, ASlowCallStopsAtTheDeadline) {
+    // Each insertAt moves two megabytes; the line budget alone would allow
+    // about a hundred thousand of them in one call.
+    quarrion::testing::TempDir dir;
+    ScriptedWeapon weapon;
+    std::string error;
+    ASSERT_TRUE(weapon.load(write_pack(dir, R"(
+array<int> values(500000);
+void NativeTick(const SkinInput &in i) {
+    while (true) values.insertAt(0, 1);
+})"),
+                            error))
+        << error;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(weapon.update({}, error));
+    EXPECT_EQ(error, "Skin exceeded its execution budget");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_FALSE(weapon.update({}, error));  // and it stays stopped
+    EXPECT_EQ(error,
+              "Skin is disabled after an earlier failure: Skin exceeded its execution budget");
+}
+
+TEST(ScriptedWeapon, EndlessRecursionStopsAtTheCallDepthLimit) {
+    quarrion::testing::TempDir dir;
+    RelaxedSkin weapon;
+    std::string error;
+    ASSERT_TRUE(weapon.load(
+        write_pack(dir, "void f() { f(); }\nvoid NativeTick(const SkinInput &in i) { f(); }"),
+        error))
+        << error;
+    EXPECT_FALSE(weapon.update({}, error));
+    EXPECT_EQ(error, "Skin exceeded its call depth limit in NativeTick at line 1");
 }
 
 TEST(ScriptedWeaponMotion, SmoothsAndScalesTheSway) {

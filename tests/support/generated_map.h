@@ -1,13 +1,14 @@
 #pragma once
-// The generated 512 x 512 map of the world benchmarks: rolling terrain with
-// slopes, overhanging slabs, towers and sea, as VXL bytes.
+// A generated 512 x 512 map with terrain, slopes, overhanging slabs, towers and
+// sea, written as VXL bytes: the shared scene of benchmarks and demos.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-namespace quarrion::bench {
+namespace quarrion::testing {
+namespace generated_map_detail {
 
 inline void put_color(std::vector<std::uint8_t>& out, std::uint32_t x, std::uint32_t y,
                       std::uint32_t z) {
@@ -48,7 +49,11 @@ inline bool slab_at(std::uint32_t x, std::uint32_t y, std::uint32_t& top, bool& 
     return true;
 }
 
-inline std::vector<std::uint8_t> generate_vxl() {
+}  // namespace generated_map_detail
+
+// The VXL bytes of the whole map.
+inline std::vector<std::uint8_t> generated_map_vxl() {
+    using namespace generated_map_detail;
     std::vector<std::uint8_t> out;
     out.reserve(16u << 20);
     for (std::uint32_t y = 0; y < 512; ++y) {
@@ -88,4 +93,4 @@ inline std::vector<std::uint8_t> generate_vxl() {
     return out;
 }
 
-}  // namespace quarrion::bench
+}  // namespace quarrion::testing

@@ -1,0 +1,27 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace quarrion::fixture_assets {
+
+struct FixtureTreeOptions {
+    // The program folder: the tree goes to <folder>/assets/original and its
+    // manifest to <folder>/asset-manifest.json, where the client looks.
+    std::filesystem::path program_folder;
+    // Holds dejavu/DejaVuSans*.ttf and wqy/wqy-microhei.ttc.
+    std::filesystem::path font_root = "/usr/share/fonts/truetype";
+};
+
+struct FixtureTreeResult {
+    bool ok = false;
+    std::size_t files = 0;
+    std::string error;  // empty on success, else one sentence
+};
+
+// Writes a stand-in asset tree: placeholder PNGs at the paths the client
+// reads, the packaged free fonts under the client's font names, a generated
+// training map and grenade model, and a manifest of their sizes and SHA-256.
+// Every file is written atomically. Never throws.
+FixtureTreeResult write_fixture_tree(const FixtureTreeOptions& options);
+
+}  // namespace quarrion::fixture_assets

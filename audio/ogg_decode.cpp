@@ -1,0 +1,199 @@
+#include "audio/ogg_decode.h"
+
+#include <fstream>
+#include <system_error>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-value"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#define STB_VORBIS_NO_STDIO
+#define STB_VORBIS_NO_PUSHDATA_API
+#include <stb_vorbis.h>
+#pragma GCC diagnostic pop
+
+namespace quarrion::audio {
+
+namespace {
+
+struct VorbisCloser {
+    stb_vorbis* decoder;
+    ~VorbisCloser() { stb_vorbis_close(decoder); }
+};
+
+}  // namespace
+
+std::string path_utf8(const std::filesystem::path& path) {
+    std::string text;
+    for (const std::filesystem::path& element : path) {
+        const std::string& part = element.native();
+        if (part == "/") {
+            text += '/';
+            continue;
+        }
+        if (!text.empty() && text.back() != '/') text += '/';
+        if (part.empty()) {
+            if (text.empty() || text.back() != '/') text += '/';
+            continue;
+        }
+        text += part;
+    }
+    return text;
+}
+
+std::string vorbis_error_text(int code) {
+    switch (code) {
+        case 0:
+            return "no decoder error";
+        case 1:
+            return "truncated OGG stream";
+        case 2:
+            return "invalid decoder API use";
+        case 3:
+            return "decoder allocation failed";
+        case 4:
+            return "unsupported Vorbis feature";
+        case 5:
+            return "too many Vorbis channels";
+        case 6:
+            return "OGG file open failure";
+        case 7:
+            return "Vorbis stream length unavailable";
+        case 10:
+            return "unexpected end of OGG stream";
+        case 11:
+            return "invalid Vorbis seek data";
+        case 20:
+            return "invalid Vorbis setup";
+        case 21:
+            return "invalid Vorbis stream";
+        case 30:
+            return "missing OGG capture pattern";
+        case 31:
+            return "unsupported OGG stream version";
+        case 32:
+            return "invalid continued-packet flag";
+        case 33:
+            return "incorrect OGG stream serial number";
+        case 34:
+            return "invalid first OGG page";
+        case 35:
+            return "invalid Vorbis packet type";
+        case 36:
+            return "cannot locate final OGG page";
+        case 37:
+            return "Vorbis seek failed";
+        case 38:
+            return "OGG skeleton stream is unsupported";
+        default:
+            return "unknown Vorbis decoder error " + std::to_string(code);
+    }
+}
+
+std::string openal_error_text(int code) {
+    switch (code) {
+        case 0:
+            return "no OpenAL error";
+        case 0xA001:
+            return "invalid OpenAL object name";
+        case 0xA002:
+            return "invalid OpenAL enum";
+        case 0xA003:
+            return "invalid OpenAL value";
+        case 0xA004:
+            return "invalid OpenAL operation";
+        case 0xA005:
+            return "OpenAL out of memory";
+        default:
+            return "unknown OpenAL error " + std::to_string(code);
+    }
+}
+
+bool decode_ogg_memory(const std::uint8_t* bytes, std::size_t size, const std::string& p,
+                       DecodedAudio& audio, std::string& error) {
+    if (size == 0 || size > max_compressed_audio_bytes) {
+        error = "audio asset has invalid compressed size: '" + p + "'";
+        return false;
+    }
+    int code = 0;
+    stb_vorbis* decoder = stb_vorbis_open_memory(bytes, static_cast<int>(size), &code, nullptr);
+    if (decoder == nullptr) {
+        error = "cannot decode '" + p + "': " + vorbis_error_text(code);
+        return false;
+    }
+    const VorbisCloser closer{decoder};
+    const stb_vorbis_info info = stb_vorbis_get_info(decoder);
+    const auto rate = static_cast<std::int32_t>(info.sample_rate);
+    if ((info.channels != 1 && info.channels != 2) || rate <= 0) {
+        error = "unsupported channel count or sample rate in '" + p + "'";
+        return false;
+    }
+    const std::uint32_t frames = stb_vorbis_stream_length_in_samples(decoder);
+    if (frames == 0) {
+        error = "empty or unseekable Vorbis stream: '" + p + "'";
+        return false;
+    }
+    if (frames > (info.channels == 1 ? max_mono_audio_frames : max_stereo_audio_frames)) {
+        error = "decoded audio exceeds safety limit: '" + p + "'";
+        return false;
+    }
+    const std::size_t channels = static_cast<std::size_t>(info.channels);
+    const std::size_t total = static_cast<std::size_t>(frames) * channels;
+    audio.samples.assign(total, 0);
+    std::size_t decoded = 0;
+    for (;;) {
+        const int got = stb_vorbis_get_samples_short_interleaved(
+            decoder, info.channels, audio.samples.data() + decoded * channels,
+            static_cast<int>(total - decoded * channels));
+        if (got <= 0) break;
+        decoded += static_cast<std::size_t>(got);
+        if (decoded >= frames) break;
+    }
+    if (decoded == 0) {
+        error = "Vorbis stream produced no PCM samples: '" + p + "'";
+        return false;
+    }
+    code = stb_vorbis_get_error(decoder);
+    if (code != 0) {
+        error = "Vorbis decoding failed for '" + p + "': " + vorbis_error_text(code);
+        return false;
+    }
+    audio.samples.resize(decoded * channels);
+    audio.channels = info.channels;
+    audio.sample_rate = rate;
+    return true;
+}
+
+bool read_ogg(const std::filesystem::path& path, DecodedAudio& audio, std::string& error) {
+    const std::string p = path_utf8(path);
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        error = "cannot stat audio asset '" + p + "': " + ec.message();
+        return false;
+    }
+    if (size == 0 || size > max_compressed_audio_bytes) {
+        error = "audio asset has invalid compressed size: '" + p + "'";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open audio asset '" + p + "'";
+        return false;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    if (in.fail() || in.bad() || static_cast<std::uintmax_t>(in.gcount()) != size) {
+        error = "short read from audio asset '" + p + "'";
+        return false;
+    }
+    return decode_ogg_memory(bytes.data(), bytes.size(), p, audio, error);
+}
+
+}  // namespace quarrion::audio

@@ -1,0 +1,78 @@
+#include "frontend/hud/retail_template.h"
+
+#include <charconv>
+#include <cstddef>
+#include <optional>
+#include <system_error>
+
+namespace quarrion::frontend {
+
+namespace {
+
+std::string token_of(std::size_t index) {
+    return "{" + std::to_string(index) + "}";
+}
+
+// The index of a token "{digits}" starting at text[at], digits without a
+// leading zero; no value when there is none.
+std::optional<std::size_t> token_index_at(std::string_view text, std::size_t at,
+                                          std::size_t& length) {
+    if (at >= text.size() || text[at] != '{') {
+        return std::nullopt;
+    }
+    const std::size_t close = text.find('}', at + 1);
+    if (close == std::string_view::npos || close == at + 1) {
+        return std::nullopt;
+    }
+    const std::string_view digits = text.substr(at + 1, close - at - 1);
+    if (digits.size() > 1 && digits.front() == '0') {
+        return std::nullopt;
+    }
+    std::size_t index = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+    if (error != std::errc{} || end != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    length = close - at + 1;
+    return index;
+}
+
+}  // namespace
+
+std::string format_retail_template(std::string_view text, std::span<const std::string> arguments) {
+    std::string result(text);
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const std::string token = token_of(index);
+        std::size_t at = result.find(token);
+        while (at != std::string::npos) {
+            result.replace(at, token.size(), arguments[index]);
+            const std::size_t next = at + arguments[index].size();
+            if (next >= result.size()) {
+                break;
+            }
+            at = result.find(token, next);
+        }
+    }
+    return result;
+}
+
+std::string fill_retail_template_once(std::string_view text,
+                                      std::span<const std::string> arguments) {
+    std::string result;
+    result.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t length = 0;
+        const auto index = token_index_at(text, at, length);
+        if (index && *index < arguments.size()) {
+            result += arguments[*index];
+            at += length;
+        } else {
+            result += text[at];
+            ++at;
+        }
+    }
+    return result;
+}
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,46 @@
+#include "frontend/layout/screen_composition.h"
+
+#include "ui/draw_list_transform.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+ui::DrawRect scaled(ui::DrawRect r, double s) {
+    return {r.x * s, r.y * s, r.width * s, r.height * s};
+}
+
+}  // namespace
+
+void append_transition_layer(ui::DrawList& target, const ui::DrawList& layer, double canvas_dx,
+                             double window_dx) {
+    target.reserve(std::uint64_t{target.size()} + layer.size());
+    for (const ui::DrawCommand& command : layer.commands()) {
+        const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command);
+        if (sprite && sprite->space == ui::CoordinateSpace::Window &&
+            sprite->asset == shared_background_asset)
+            continue;
+        target.push(ui::translated(command, canvas_dx, window_dx));
+    }
+}
+
+void append_scaled_window_commands(ui::DrawList& target, const ui::DrawList& source, double scale) {
+    target.reserve(std::uint64_t{target.size()} + source.size());
+    for (ui::DrawCommand command : source.commands()) {
+        if (scale > 1.0) {
+            if (auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command);
+                sprite && sprite->space == ui::CoordinateSpace::Window) {
+                sprite->rect = scaled(sprite->rect, scale);
+                if (sprite->clip) sprite->clip = scaled(*sprite->clip, scale);
+            } else if (auto* text = std::get_if<ui::TextDrawCommand>(&command);
+                       text && text->space == ui::CoordinateSpace::Window) {
+                text->rect = scaled(text->rect, scale);
+                text->size *= scale;
+                text->line_spacing *= scale;
+            }
+        }
+        target.push(std::move(command));
+    }
+}
+
+}  // namespace quarrion::frontend

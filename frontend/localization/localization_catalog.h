@@ -1,0 +1,67 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarrion::frontend {
+
+// One offered language.
+struct LanguageInfo {
+    std::string code;         // 1 to 32 bytes of ASCII letters, digits and '-'
+    std::string native_name;  // shown in the settings menu
+    std::string font_asset;   // a font with the script's glyphs; may be empty
+};
+
+// The translated texts of every offered language, read from one JSON file or
+// a folder of one file per language, and reloaded when a file changes. A key
+// is looked up in the active language, its base language and the fallback
+// language. A failed load keeps the previous content. Main thread only.
+class LocalizationCatalog {
+public:
+    struct Language {
+        LanguageInfo info;
+        std::map<std::string, std::string, std::less<>> strings;
+    };
+
+    explicit LocalizationCatalog(std::filesystem::path path);
+
+    bool load();
+    // Loads again when the set of files or a modification time changed; true
+    // when nothing needed doing or the reload succeeded.
+    bool reload_if_changed();
+    // A locale tag ("pt_br", "zh-Hant-TW") or a retail language name
+    // ("brazilian"); falls back to the tag's base language.
+    bool set_active_locale(std::string_view tag);
+
+    // Views stay valid until the next successful load.
+    std::optional<std::string_view> lookup(std::string_view key) const;
+    std::string_view active_locale() const { return active; }
+    std::string_view active_font_asset() const;
+    const LanguageInfo* find_language(std::string_view code) const;
+    std::span<const LanguageInfo> languages() const { return language_list; }
+    std::uint64_t generation() const { return generation_; }
+    std::string_view last_error() const { return error; }
+    const std::filesystem::path& path() const { return root; }
+
+    using ModificationTimes = std::map<std::filesystem::path, std::filesystem::file_time_type>;
+
+private:
+    std::filesystem::path root;
+    std::map<std::string, Language, std::less<>> locales;
+    std::vector<LanguageInfo> language_list;
+    std::string active = "en";
+    std::string fallback = "en";
+    ModificationTimes modification_times;
+    std::uint64_t generation_ = 0;
+    std::string error;
+};
+
+// Whether text is 1 to 32 bytes of ASCII letters, digits and '-'.
+bool is_locale_code(std::string_view text);
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,168 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "render/ui_types.h"
+#include "text/text_rasterizer.h"
+#include "ui/design_canvas.h"
+#include "ui/draw_list.h"
+
+namespace quarrion::render {
+class UiRenderer;
+}
+
+namespace quarrion::frontend {
+
+class LocalizationCatalog;
+class SpriteTextureCache;
+
+// The font assets the seven rasterizer slots stand for.
+namespace font_assets {
+inline constexpr std::string_view button = "fonts/Harrow.ttf";
+inline constexpr std::string_view welcome = "fonts/D750-Sans-Medium.ttf";
+inline constexpr std::string_view settings_standard = "fonts/D750-Sans-Medium.ttf";
+inline constexpr std::string_view settings_edo = "fonts/Edo.ttf";
+inline constexpr std::string_view settings_bold = "fonts/D750-Sans-Bold.ttf";
+inline constexpr std::string_view tuffy = "fonts/Tuffy_Bold.ttf";
+inline constexpr std::string_view mplus = "fonts/Gen_Shin_Gothic_Monospace_Bold.ttf";
+inline constexpr std::string_view mplus_compact = "fonts/mplus.ttf";
+inline constexpr std::string_view noto_japanese = "fonts/NotoSansJP-SemiBold.ttf";
+inline constexpr std::string_view noto_japanese_compact = "fonts/NotoSansJP.ttf";
+}  // namespace font_assets
+
+inline constexpr std::size_t font_slot_count = 7;
+
+// What the shell owns and the text services read. The pointers stay valid for
+// the life of the FrontendText object; the slots may be null.
+struct FrontendTextInputs {
+    std::array<text::TextRasterizer*, font_slot_count> fonts{};
+    const LocalizationCatalog* catalog = nullptr;
+    const ui::DesignCanvas* canvas = nullptr;
+    render::UiRenderer* renderer = nullptr;
+    SpriteTextureCache* sprites = nullptr;  // the name plate's background
+    std::string* render_error = nullptr;    // every failure leaves its sentence here
+    const std::uint64_t* frame_counter = nullptr;
+    const ui::PixelExtent* frame_extent = nullptr;  // the renderer's current pixel size
+};
+
+struct FittedText {
+    text::TextRasterResult raster;
+    double raster_scale = 1.0;  // design units per raster pixel
+    double fit_scale = 1.0;     // the extra scale of ScaleToWidth
+};
+
+struct FittedWrappedText {
+    std::vector<text::TextRasterResult> lines;
+    double raster_scale = 1.0;
+    double fit_scale = 1.0;
+    double line_advance = 0.0;  // between baselines, in the rectangle's units
+    std::string error;          // empty on success
+};
+
+// Where the name plate sits and how its text is drawn, in window pixels.
+struct PlayerNamePlateGeometry {
+    ui::DrawRect plate;
+    double text_x = 0.0;
+    double text_y = 0.0;  // the text's baseline
+    double text_scale = 1.0;
+};
+
+// The plate rule against the 800 x 600 reference; nothing for an unusable
+// window or a plate without area.
+std::optional<PlayerNamePlateGeometry> resolve_player_name_plate_geometry(
+    const ui::PlayerNamePlateDrawRequest& request, double text_width);
+
+// The frontend's text services: font slots and their per-language stand-ins,
+// rasterising, fitting and wrapping, the bounded cache of text textures, and
+// the drawing of text commands and the name plate through the UI renderer.
+// Main thread only. Every failure returns false or none and leaves one
+// sentence in the render error.
+class FrontendText {
+public:
+    explicit FrontendText(FrontendTextInputs inputs);
+    ~FrontendText();
+    FrontendText(const FrontendText&) = delete;
+    FrontendText& operator=(const FrontendText&) = delete;
+
+    void set_font(std::size_t slot, text::TextRasterizer* rasterizer);
+
+    // Fonts.
+    text::TextRasterizer* configured_font(std::string_view font) const;
+    text::TextRasterizer* locale_font(std::string_view font) const;
+    text::TextRasterizer* font_for_text(std::string_view font, std::string_view text,
+                                        text::TextCase text_case);
+    text::TextRasterResult rasterized_text(const ui::TextDrawCommand& command,
+                                           std::string_view text, std::uint32_t pixel_size);
+    std::string localized(std::string_view key) const;
+    // Logical width in pixels of a text measured at a rounded size; 0 when it
+    // cannot be rasterised.
+    double measure_key(std::string_view key, double size);
+    double measure(std::string_view text, double size, std::string_view font);
+
+    // The text texture cache (at most 512 entries).
+    std::optional<render::UiTexture> text_texture(const text::TextRasterizer& rasterizer,
+                                                  const text::TextRasterResult& result);
+    void release_text_textures();
+    // After a frame's prepare pass: above 384 entries, drops every texture the
+    // current frame did not use. Needs no open UI frame.
+    void trim_text_textures();
+    std::size_t text_texture_count() const;
+
+    // Fitting.
+    FittedText fitted_text(const ui::TextDrawCommand& command);
+    FittedWrappedText fitted_retail_wrapped_text(const ui::TextDrawCommand& command);
+    std::vector<std::string> retail_wrap_lines(const ui::TextDrawCommand& command,
+                                               std::string_view text, std::uint32_t pixel_size,
+                                               double raster_scale, bool& ok);
+
+    // Drawing.
+    bool prepare_text(const ui::TextDrawCommand& command);
+    bool draw_text(const ui::TextDrawCommand& command);
+    bool prepare_name_plate(const ui::PlayerNamePlateDrawRequest& request);
+    bool draw_name_plate(const ui::PlayerNamePlateDrawRequest& request);
+    bool draw_text_segment(const text::TextRasterizer& rasterizer,
+                           const text::TextRasterResult& result, double x, double y, double scale,
+                           render::UiColor color);
+
+private:
+    struct CachedTextTexture {
+        render::UiTexture texture;
+        std::uint64_t last_used_frame = 0;
+    };
+    struct CachedWrap {
+        FittedWrappedText fitted;
+        std::uint64_t last_used_frame = 0;
+    };
+
+    std::uint64_t frame() const;
+    void fail(std::string message) const;
+    std::string_view render_error() const;
+    // Canvas-space text's raster pixel height and scale for the window.
+    std::pair<std::uint32_t, double> canvas_resolution(const ui::TextDrawCommand& command,
+                                                       std::uint32_t pixel_size) const;
+    std::string wrap_cache_key(const ui::TextDrawCommand& command, std::string_view text) const;
+    FittedWrappedText wrap_uncached(const ui::TextDrawCommand& command, const std::string& text);
+    // The fitted lines of wrapped text and the font that draws them; null on
+    // failure with the render error set.
+    text::TextRasterizer* wrapped_font(const ui::TextDrawCommand& command, std::string_view text,
+                                       FittedWrappedText& fitted);
+    bool place_line(const text::TextRasterizer& rasterizer, const text::TextRasterResult& line,
+                    const ui::TextDrawCommand& command, double scale, double baseline);
+
+    FrontendTextInputs in;
+    std::map<std::string, CachedTextTexture, std::less<>> text_textures;
+    // Fitted wrapped lines per command: the shrink search measures more
+    // prefixes than a rasterizer's cache keeps. Dropped with the textures.
+    std::map<std::string, CachedWrap, std::less<>> wrapped;
+};
+
+// The pixel height of a text size: max(1, floor(size + 0.5)); 1 for NaN.
+std::uint32_t text_pixel_size(double size);
+
+}  // namespace quarrion::frontend

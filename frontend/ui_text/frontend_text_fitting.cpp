@@ -1,0 +1,267 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "frontend/ui_text/frontend_text.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+constexpr std::uint32_t max_canvas_pixel_size = 256;
+constexpr std::size_t max_wrapped_entries = 512;
+constexpr double wrap_margin = 10.0;
+constexpr std::string_view ellipsis = "...";
+
+double scale_or_default(double scale) {
+    if (!std::isfinite(scale)) return 1.0;
+    return scale > 0.0 ? scale : 0.0;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string_view::npos ? at : at - start));
+        if (at == std::string_view::npos) return parts;
+        start = at + 1;
+    }
+}
+
+// The line without its last UTF-8 code point.
+void drop_last_code_point(std::string& line) {
+    std::size_t at = line.size();
+    while (at > 1) {
+        --at;
+        if ((static_cast<unsigned char>(line[at]) & 0xC0) != 0x80) {
+            line.resize(at);
+            return;
+        }
+    }
+    line.clear();
+}
+
+}  // namespace
+
+std::pair<std::uint32_t, double> FrontendText::canvas_resolution(const ui::TextDrawCommand& command,
+                                                                 std::uint32_t pixel_size) const {
+    if (command.space == ui::CoordinateSpace::Canvas && in.frame_extent && in.canvas &&
+        in.frame_extent->width > 0 && in.frame_extent->height > 0) {
+        if (const auto viewport = in.canvas->viewport(*in.frame_extent))
+            if (const auto r = ui::resolve_canvas_text_rasterization(pixel_size, *viewport,
+                                                                     max_canvas_pixel_size))
+                return {r->pixel_size, r->draw_scale};
+    }
+    return {pixel_size, 1.0};
+}
+
+FittedText FrontendText::fitted_text(const ui::TextDrawCommand& command) {
+    const std::string text = localized(command.text);
+    std::uint32_t p = text_pixel_size(command.size);
+    FittedText fitted{rasterized_text(command, text, p), 1.0, 1.0};
+    if (!fitted.raster.raster) return fitted;
+
+    if (command.fit == ui::TextFit::Shrink) {
+        const double scale = scale_or_default(command.scale);
+        if (scale > 0.0) {
+            const auto& m = fitted.raster.raster->metrics;
+            const double w = m.ink_width * scale;
+            const double h = m.line_height * scale;
+            double factor = 1.0;
+            if (w > 0.0) factor = std::min(factor, command.rect.width / w);
+            if (h > 0.0) factor = std::min(factor, command.rect.height / h);
+            const double shrunk = std::floor(p * factor);
+            const std::uint32_t smaller = shrunk >= 1.0 ? static_cast<std::uint32_t>(shrunk) : 1;
+            if (smaller < p) {
+                p = smaller;
+                fitted.raster = rasterized_text(command, localized(command.text), p);
+                if (!fitted.raster.raster) return fitted;
+            }
+        }
+    }
+
+    const auto [raster_pixels, raster_scale] = canvas_resolution(command, p);
+    if (raster_pixels != p) {
+        fitted.raster = rasterized_text(command, text, raster_pixels);
+        if (!fitted.raster.raster) return fitted;
+    }
+    fitted.raster_scale = raster_scale;
+    if (command.fit == ui::TextFit::ScaleToWidth) {
+        const double measured = fitted.raster.raster->metrics.ink_width * raster_scale;
+        if (measured >= command.rect.width && measured > 0.0)
+            fitted.fit_scale = command.rect.width / measured;
+    }
+    return fitted;
+}
+
+std::vector<std::string> FrontendText::retail_wrap_lines(const ui::TextDrawCommand& command,
+                                                         std::string_view text,
+                                                         std::uint32_t pixel_size,
+                                                         double raster_scale, bool& ok) {
+    std::vector<std::string> lines;
+    // A candidate too large for the rasterizer's limits (a long paragraph is
+    // wider than the largest bitmap) cannot fit the box either: it is broken
+    // into words instead of failing the frame. Other failures still fail.
+    const auto fits = [&](std::string_view candidate) -> std::optional<bool> {
+        const auto result = rasterized_text(command, candidate, pixel_size);
+        if (!result.raster && result.error == text::TextErrorCode::limit_exceeded) return false;
+        if (!result.raster) return std::nullopt;
+        return command.rect.width > result.raster->metrics.ink_width * raster_scale + wrap_margin;
+    };
+    for (const std::string_view paragraph : split(text, '\n')) {
+        const auto whole = fits(paragraph);
+        if (!whole) {
+            ok = false;
+            return lines;
+        }
+        if (*whole) {
+            lines.emplace_back(paragraph);
+            continue;
+        }
+        const auto words = split(paragraph, ' ');
+        std::string current(words.front());
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            std::string candidate = current + " " + std::string(words[i]);
+            const auto fit = fits(candidate);
+            if (!fit) {
+                ok = false;
+                return lines;
+            }
+            if (*fit) {
+                current = std::move(candidate);
+            } else {
+                lines.push_back(std::move(current));
+                current = std::string(words[i]);
+            }
+        }
+        lines.push_back(std::move(current));
+    }
+    return lines;
+}
+
+std::string FrontendText::wrap_cache_key(const ui::TextDrawCommand& c,
+                                         std::string_view text) const {
+    char numbers[256];
+    const ui::PixelExtent extent = in.frame_extent ? *in.frame_extent : ui::PixelExtent{};
+    std::snprintf(
+        numbers, sizeof numbers, "%a|%a|%a|%a|%a|%a|%d|%d|%d|%d|%d|%d|%d|%d|", c.rect.x, c.rect.y,
+        c.rect.width, c.rect.height, c.size, c.line_spacing, static_cast<int>(c.space),
+        static_cast<int>(c.max_lines), static_cast<int>(c.transform), static_cast<int>(c.wrap),
+        static_cast<int>(c.outline), static_cast<int>(c.vertical), extent.width, extent.height);
+    std::string key(numbers);
+    key += c.font;
+    key += '\n';
+    key += text;
+    return key;
+}
+
+FittedWrappedText FrontendText::fitted_retail_wrapped_text(const ui::TextDrawCommand& command) {
+    const std::string text = localized(command.text);
+    if (text.empty()) return {};
+    const std::string key = wrap_cache_key(command, text);
+    if (const auto hit = wrapped.find(key); hit != wrapped.end()) {
+        hit->second.last_used_frame = frame();
+        return hit->second.fitted;
+    }
+    FittedWrappedText fitted = wrap_uncached(command, text);
+    if (fitted.error.empty()) {
+        if (wrapped.size() >= max_wrapped_entries)
+            std::erase_if(wrapped,
+                          [&](const auto& e) { return e.second.last_used_frame != frame(); });
+        if (wrapped.size() < max_wrapped_entries) wrapped.emplace(key, CachedWrap{fitted, frame()});
+    }
+    return fitted;
+}
+
+FittedWrappedText FrontendText::wrap_uncached(const ui::TextDrawCommand& command,
+                                              const std::string& text) {
+    FittedWrappedText result;
+    const auto measure_error = [&](std::string_view fallback) {
+        result.error = render_error().empty() ? std::string(fallback) : std::string(render_error());
+        return result;
+    };
+    std::uint32_t p = text_pixel_size(command.size);
+    std::vector<std::string> lines;
+    std::uint32_t raster_pixels = p;
+    double raster_scale = 1.0;
+    double lh = 0.0;
+    text::TextRasterResult m;
+    while (true) {
+        std::tie(raster_pixels, raster_scale) = canvas_resolution(command, p);
+        bool ok = true;
+        lines = retail_wrap_lines(command, text, raster_pixels, raster_scale, ok);
+        if (!ok) return measure_error("failed to measure wrapped retail text");
+        m = rasterized_text(command, "M", raster_pixels);
+        if (!m.raster) return measure_error("failed to measure wrapped retail text");
+        lh = m.raster->metrics.line_height * raster_scale;
+        double line_height = lh + command.line_spacing;
+        if (command.wrap == ui::TextWrap::Wrap && m.raster->metrics.font_height > 0.0)
+            line_height = m.raster->metrics.font_height * raster_scale + command.line_spacing;
+        if (command.wrap == ui::TextWrap::WrapToFit) {
+            const double by_height =
+                lh > 1.0 ? std::floor(command.rect.height / lh) : std::floor(command.rect.height);
+            std::size_t limit = 1;
+            if (by_height > 1.0) {
+                limit = std::min<std::size_t>(static_cast<std::size_t>(std::min(by_height, 1e9)),
+                                              command.max_lines);
+                if (limit == 0) limit = 1;
+            }
+            const auto too_wide = [&](const std::string& line) {
+                const auto r = rasterized_text(command, line, raster_pixels);
+                const double width = r.raster ? r.raster->metrics.ink_width * raster_scale
+                                              : command.rect.width + 1.0;
+                return width > command.rect.width;
+            };
+            const auto truncate = [&](std::string& line) {
+                if (line.empty()) {
+                    line = ellipsis;
+                    return;
+                }
+                while (true) {
+                    const std::string candidate = line + std::string(ellipsis);
+                    if (!too_wide(candidate)) {
+                        line = candidate;
+                        return;
+                    }
+                    drop_last_code_point(line);
+                    if (line.empty()) {
+                        line = ellipsis;
+                        return;
+                    }
+                }
+            };
+            const bool dropped = lines.size() > limit;
+            if (dropped) lines.resize(limit);
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                if ((dropped && i + 1 == lines.size()) || too_wide(lines[i])) truncate(lines[i]);
+            break;
+        }
+        if (lines.size() * line_height <= command.rect.height || p == 1) break;
+        --p;
+    }
+
+    result.raster_scale = raster_scale;
+    for (const std::string& line : lines) {
+        auto raster = rasterized_text(command, line, raster_pixels);
+        if (!raster.raster) {
+            result.lines.clear();
+            return measure_error("failed to rasterize wrapped retail text");
+        }
+        const double measured = raster.raster->metrics.ink_width * raster_scale;
+        if (measured >= command.rect.width && measured > 0.0)
+            result.fit_scale = std::min(result.fit_scale, command.rect.width / measured);
+        result.lines.push_back(std::move(raster));
+    }
+    if (command.wrap == ui::TextWrap::WrapToFit) {
+        result.line_advance = lh + command.line_spacing;
+    } else {
+        const auto& mm = m.raster->metrics;
+        double advance = (mm.ascender - mm.descender) * raster_scale;
+        if (!(advance > 0.0)) advance = lh;
+        result.line_advance = advance * result.fit_scale + 2.0 * command.line_spacing;
+    }
+    return result;
+}
+
+}  // namespace quarrion::frontend

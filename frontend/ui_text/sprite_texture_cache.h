@@ -1,0 +1,83 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "render/ui_types.h"
+#include "ui/draw_list.h"
+
+namespace quarrion::render {
+class UiRenderer;
+}
+
+namespace quarrion::frontend {
+
+// The cache key of a UI texture: the asset path's bytes and one filter byte
+// (1 nearest, 2 linear), shared by sprites, the preload pump and the
+// run-time textures.
+std::string texture_key(std::string_view asset, render::TextureFilter filter);
+
+// The path's bytes as UTF-8 text, unchanged.
+std::string path_utf8(const std::filesystem::path& path);
+
+// The UI images of sprite commands as renderer textures, loaded on first use
+// and kept until clear(). Applies the active UI skin's replacement images.
+// Bound to the renderer's thread; the shell owns it and forwards to it.
+class SpriteTextureCache {
+public:
+    // Looks up "runtime/cosmetic/" paths; none means no cosmetic icon cache yet.
+    using CosmeticLookup = std::function<std::optional<render::UiTextureInfo>(std::string_view)>;
+
+    // retail_root is the renderer's asset root, against which skin
+    // replacements are checked.
+    SpriteTextureCache(render::UiRenderer& renderer, std::filesystem::path retail_root);
+
+    void set_ui_skin(std::string skin) { ui_skin = std::move(skin); }
+    void set_cosmetic_lookup(CosmeticLookup lookup) { cosmetics = std::move(lookup); }
+
+    // The texture of an image; nothing, with last_error() set, when it cannot
+    // be loaded (no negative entry is kept, so the next call tries again).
+    std::optional<render::UiTextureInfo> image_texture(std::string_view path,
+                                                       render::TextureFilter filter);
+    // Run-time textures ("runtime/..."), registered by their owners.
+    void insert(std::string key, render::UiTextureInfo texture);
+
+    // Loads the command's texture before a frame opens. A command without
+    // area, or whose image is missing, needs nothing and succeeds.
+    bool prepare_sprite(const ui::SpriteDrawCommand& command);
+    // Draws one command. A finite command without positive area is skipped,
+    // and a missing or undecodable image is skipped with one diagnostic line
+    // per path: both count as drawn. False when the renderer refuses.
+    bool draw_sprite(const ui::SpriteDrawCommand& command);
+
+    // Releases every texture through the renderer.
+    void clear();
+    std::size_t size() const { return textures.size(); }
+    std::string_view last_error() const { return error; }
+
+private:
+    // The texture, or nothing after naming the missing image once.
+    std::optional<render::UiTextureInfo> texture_or_skip(const ui::SpriteDrawCommand& command);
+
+    render::UiRenderer& renderer;
+    std::filesystem::path retail_root;
+    std::string ui_skin = "default";
+    CosmeticLookup cosmetics;
+    std::map<std::string, render::UiTextureInfo, std::less<>> textures;
+    std::set<std::string, std::less<>> reported_missing;
+    std::string error;
+};
+
+// The skin to use for a named UI skin: the catalogue's name of a known skin,
+// otherwise "default".
+std::string supported_ui_skin(std::string_view name);
+
+// The renderer's colour of a command: the colour multipliers applied.
+render::UiColor command_color(ui::ColorRgba8 color, std::uint16_t brightness_permille,
+                              std::uint16_t opacity_permille);
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,198 @@
+#include "tests/audio/ogg_fixture.h"
+
+#include <vorbis/vorbisenc.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+namespace quarrion::testing {
+
+namespace {
+
+void append_page(std::vector<std::uint8_t>& out, const ogg_page& page) {
+    out.insert(out.end(), page.header, page.header + page.header_len);
+    out.insert(out.end(), page.body, page.body + page.body_len);
+}
+
+std::uint32_t ogg_crc(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= static_cast<std::uint32_t>(data[i]) << 24;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        }
+    }
+    return crc;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_tone(const ToneSpec& spec) {
+    vorbis_info info;
+    vorbis_info_init(&info);
+    if (vorbis_encode_init_vbr(&info, spec.channels, spec.sample_rate, 0.1f) != 0) {
+        vorbis_info_clear(&info);
+        throw std::runtime_error("vorbis_encode_init_vbr refused the tone");
+    }
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_block block;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 1234);
+
+    std::vector<std::uint8_t> out;
+    ogg_packet header, header_comment, header_code;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &header_comment, &header_code);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &header_comment);
+    ogg_stream_packetin(&stream, &header_code);
+    ogg_page page;
+    while (ogg_stream_flush(&stream, &page) != 0)
+        append_page(out, page);
+
+    const long frames = std::lround(spec.seconds * spec.sample_rate);
+    constexpr long chunk = 1024;
+    const double pi = std::acos(-1.0);
+    for (long done = 0; done < frames;) {
+        const long n = std::min(chunk, frames - done);
+        float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
+        for (long i = 0; i < n; ++i) {
+            const double t = static_cast<double>(done + i) / spec.sample_rate;
+            const auto v =
+                static_cast<float>(spec.amplitude * std::sin(2.0 * pi * spec.frequency * t));
+            for (int c = 0; c < spec.channels; ++c)
+                buffer[c][i] = v;
+        }
+        vorbis_analysis_wrote(&dsp, static_cast<int>(n));
+        done += n;
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
+                ogg_stream_packetin(&stream, &packet);
+                while (ogg_stream_pageout(&stream, &page) != 0)
+                    append_page(out, page);
+            }
+        }
+    }
+    vorbis_analysis_wrote(&dsp, 0);
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+        vorbis_analysis(&block, nullptr);
+        vorbis_bitrate_addblock(&block);
+        ogg_packet packet;
+        while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
+            ogg_stream_packetin(&stream, &packet);
+            while (ogg_stream_pageout(&stream, &page) != 0)
+                append_page(out, page);
+        }
+    }
+    while (ogg_stream_flush(&stream, &page) != 0)
+        append_page(out, page);
+
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}
+
+std::vector<std::uint8_t> with_last_granule(std::vector<std::uint8_t> ogg, std::uint64_t granule) {
+    std::size_t last = std::string::npos;
+    for (std::size_t at = 0; at + 27 <= ogg.size();) {
+        if (std::memcmp(&ogg[at], "OggS", 4) != 0) throw std::runtime_error("not an Ogg page");
+        const std::size_t segments = ogg[at + 26];
+        std::size_t body = 0;
+        for (std::size_t s = 0; s < segments; ++s)
+            body += ogg[at + 27 + s];
+        last = at;
+        at += 27 + segments + body;
+    }
+    if (last == std::string::npos) throw std::runtime_error("no Ogg page");
+    const std::size_t segments = ogg[last + 26];
+    std::size_t size = 27 + segments;
+    for (std::size_t s = 0; s < segments; ++s)
+        size += ogg[last + 27 + s];
+    for (int i = 0; i < 8; ++i)
+        ogg[last + 6 + i] = static_cast<std::uint8_t>(granule >> (8 * i));
+    std::memset(&ogg[last + 22], 0, 4);
+    const std::uint32_t crc = ogg_crc(&ogg[last], size);
+    for (int i = 0; i < 4; ++i)
+        ogg[last + 22 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    return ogg;
+}
+
+void write_bytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+void write_builtin_sound_tree(const std::filesystem::path& asset_root) {
+    static const char* const files[] = {"sounds/menu_confirmA.ogg",
+                                        "sounds/menu_backA.ogg",
+                                        "music/mainmenu.ogg",
+                                        "sounds/menu_scrollA.ogg",
+                                        "sounds/tutorial_app.ogg",
+                                        "sounds/tutorial_disapp.ogg",
+                                        "music/tutorial_music_001.ogg",
+                                        "ambients/amb_rural.ogg",
+                                        "sounds/pistolshoot.ogg",
+                                        "sounds/pistolreload.ogg",
+                                        "sounds/hitground.ogg",
+                                        "sounds/build.ogg",
+                                        "sounds/switch.ogg",
+                                        "sounds/woosh.ogg",
+                                        "sounds/bullet_hit_001.ogg",
+                                        "sounds/bullet_hit_002.ogg",
+                                        "sounds/bullet_hit_003.ogg",
+                                        "sounds/bullet_hit_004.ogg",
+                                        "sounds/block_debris.ogg",
+                                        "sounds/hitground_pickaxe.ogg",
+                                        "sounds/hitground_super.ogg",
+                                        "sounds/hitground_zombie.ogg",
+                                        "sounds/hitground_crowbar_damage.ogg",
+                                        "sounds/hitground_crowbar_break.ogg",
+                                        "sounds/hitground_knife_damage.ogg",
+                                        "sounds/hitground_knife_break.ogg",
+                                        "sounds/hitground_machete_damage.ogg",
+                                        "sounds/hitground_machete_break.ogg",
+                                        "sounds/hitground_riotstick_damage.ogg",
+                                        "sounds/hitground_riotstick_break.ogg",
+                                        "sounds/hitground_riotshield_damage.ogg",
+                                        "sounds/hitground_riotshield_break.ogg",
+                                        "sounds/explode.ogg",
+                                        "sounds/pin.ogg",
+                                        "sounds/molotov_throw.ogg",
+                                        "sounds/molotov_land_explode.ogg",
+                                        "sounds/footstep_001.ogg",
+                                        "sounds/footstep_002.ogg",
+                                        "sounds/footstep_003.ogg",
+                                        "sounds/footstep_004.ogg",
+                                        "sounds/wade_001.ogg",
+                                        "sounds/wade_002.ogg",
+                                        "sounds/wade_003.ogg",
+                                        "sounds/wade_004.ogg",
+                                        "sounds/jump.ogg",
+                                        "sounds/waterjump.ogg",
+                                        "sounds/land.ogg",
+                                        "sounds/waterland.ogg",
+                                        "sounds/fallhurt.ogg",
+                                        "sounds/zoom_in.ogg",
+                                        "sounds/zoom_out.ogg",
+                                        "sounds/beep1.ogg",
+                                        "sounds/beep2.ogg"};
+    const std::vector<std::uint8_t> tone = encode_tone({1, 22050, 1.0, 440.0, 0.5});
+    for (const char* file : files)
+        write_bytes(asset_root / file, tone);
+}
+
+}  // namespace quarrion::testing

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "render/half_float.h"
+#include "render/world/world_renderer.h"
+#include "tests/render/world/world_fixture.h"
+#include "tests/support/scoped_env.h"
+
+namespace quarrion::render {
+namespace {
+
+using testing::floor_mesh;
+using testing::WorldRig;
+
+TEST(ExactHalf, ExactValuesOnly) {
+    struct Case {
+        float in;
+        std::optional<std::uint16_t> out;
+    };
+    const Case cases[] = {
+        {65504.0f, 0x7BFF},
+        {65536.0f, std::nullopt},
+        {std::ldexp(1.0f, -24), 0x0001},
+        {std::ldexp(1.0f, -25), std::nullopt},
+        {1.0f + std::ldexp(1.0f, -10), 0x3C01},
+        {1.0f + std::ldexp(1.0f, -11), std::nullopt},
+        {-0.0f, 0x8000},
+        {512.0f, 0x6000},
+        {std::numeric_limits<float>::denorm_min(), std::nullopt},
+        {std::numeric_limits<float>::infinity(), std::nullopt},
+        {std::nanf(""), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(exact_half(c.in), c.out) << c.in;
+}
+
+// A strip of n vertices (indices stay below n) on whole cells unless offset.
+world::ChunkMesh strip(std::uint32_t n, float offset = 0.0f) {
+    world::ChunkMesh mesh;
+    mesh.vertices.resize(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        mesh.vertices[i].position = {static_cast<float>(i % 512), static_cast<float>(i / 512 % 512),
+                                     i == 0 ? offset : 3.0f};
+        mesh.vertices[i].texcoord1 = 1.0f;
+    }
+    mesh.indices = {0, 1, n - 1};
+    mesh.bounds_min = {0, 0, 0};
+    mesh.bounds_max = {512, 512, 3};
+    return mesh;
+}
+
+TEST(WorldRendererMeshes, TerrainIsStoredCompactlyWhereExact) {
+    struct Case {
+        const char* what;
+        bool legacy;
+        world::ChunkMesh mesh;
+        std::uint64_t vertex_bytes_each;
+        std::uint64_t index_bytes_each;
+        bool compact;
+    };
+    const Case cases[] = {
+        {"whole numbers", false, strip(8), 40, 2, true},
+        {"one 0.1 position", false, strip(8, 0.1f), 44, 2, false},
+        {"65,537 vertices", false, strip(65'537), 40, 4, true},
+        {"legacy", true, strip(8), 44, 4, false},
+    };
+    for (const Case& c : cases) {
+        quarrion::testing::ScopedEnv env("QUARRION_RENDER_TUNING", c.legacy ? "legacy" : nullptr);
+        WorldRig rig;
+        ASSERT_TRUE(rig.start());
+        ASSERT_TRUE(rig.renderer.upload_chunk(c.mesh)) << c.what << rig.renderer.last_error();
+        const TerrainMemory memory = rig.renderer.terrain_memory();
+        EXPECT_EQ(memory.vertex_bytes, c.mesh.vertices.size() * c.vertex_bytes_each) << c.what;
+        EXPECT_EQ(memory.index_bytes, 3 * c.index_bytes_each) << c.what;
+        EXPECT_EQ(memory.compact_chunks, c.compact ? 1u : 0u) << c.what;
+        EXPECT_EQ(memory.full_chunks, c.compact ? 0u : 1u) << c.what;
+    }
+}
+
+TEST(WorldRendererMeshes, DevicesWithoutHalfAttributesGetFullPrecision) {
+    gpu::Caps caps;
+    caps.half_attributes = false;
+    WorldRig rig(caps);
+    ASSERT_TRUE(rig.start());
+    ASSERT_TRUE(rig.renderer.upload_chunk(strip(8)));
+    EXPECT_EQ(rig.renderer.terrain_memory(), (TerrainMemory{8 * 44, 12, 0, 1}));
+}
+
+TEST(WorldRendererMeshes, EveryUploadChecksItsMesh) {
+    const auto base = [] { return floor_mesh(0, 0, 4, 4, 10); };
+    struct Case {
+        const char* what;
+        world::ChunkMesh mesh;
+    };
+    std::vector<Case> cases;
+    auto no_indices = base();
+    no_indices.indices.clear();
+    cases.push_back({"vertices without indices", no_indices});
+    auto four = base();
+    four.indices = {0, 1, 2, 3};
+    cases.push_back({"four indices", four});
+    auto past = base();
+    past.indices[2] = 4;
+    cases.push_back({"index equal to the vertex count", past});
+    auto above_one = base();
+    above_one.vertices[1].texcoord1 = 1.0000001f;
+    cases.push_back({"texcoord1 above 1", above_one});
+    auto below_zero = base();
+    below_zero.vertices[1].texcoord1 = -0.0000001f;
+    cases.push_back({"texcoord1 below 0", below_zero});
+    auto face = base();
+    face.vertices[0].color1[0] = 6;
+    cases.push_back({"face 6", face});
+    auto code = base();
+    code.vertices[0].color1[2] = 4;
+    cases.push_back({"third byte 4", code});
+    auto nan = base();
+    nan.vertices[3].texcoord0[2] = std::nanf("");
+    cases.push_back({"NaN texcoord0", nan});
+    auto inverted = base();
+    inverted.bounds_min[1] = 5;
+    cases.push_back({"inverted bounds", inverted});
+
+    WorldRig rig;
+    EXPECT_FALSE(rig.renderer.upload_chunk(base()));
+    EXPECT_EQ(rig.renderer.last_error(), "world renderer upload before initialization");
+    EXPECT_FALSE(rig.renderer.set_world_model_mesh(0, base()));
+    EXPECT_EQ(rig.renderer.last_error(), "world-model upload before initialization");
+    ASSERT_TRUE(rig.start());
+    for (const Case& c : cases) {
+        EXPECT_FALSE(rig.renderer.upload_chunk(c.mesh)) << c.what;
+        EXPECT_EQ(rig.renderer.last_error(), "invalid chunk mesh coordinates, bounds or indices");
+        EXPECT_FALSE(rig.renderer.set_view_model_mesh(0, c.mesh)) << c.what;
+        EXPECT_EQ(rig.renderer.last_error(),
+                  "invalid viewmodel mesh coordinates, bounds or indices");
+        EXPECT_FALSE(rig.renderer.set_world_model_mesh(0, c.mesh)) << c.what;
+        EXPECT_EQ(rig.renderer.last_error(),
+                  "invalid world-model mesh coordinates, bounds or indices");
+    }
+    auto edge = base();
+    edge.vertices[2].texcoord1 = 1.0f;
+    EXPECT_TRUE(rig.renderer.upload_chunk(edge));
+    EXPECT_EQ(rig.renderer.last_error(), "");
+    EXPECT_FALSE(rig.renderer.set_view_model_mesh(64, base()));
+    EXPECT_EQ(rig.renderer.last_error(), "viewmodel slot out of range");
+    EXPECT_FALSE(rig.renderer.set_world_model_mesh(2240, base()));
+    EXPECT_EQ(rig.renderer.last_error(), "world-model slot out of range");
+    EXPECT_FALSE(rig.renderer.view_model_mesh_resident(64));
+}
+
+TEST(WorldRendererMeshes, SlotsFillEmptyAndCount) {
+    WorldRig rig;
+    ASSERT_TRUE(rig.start());
+    auto mesh = floor_mesh(48, 64, 50, 66, 10);
+    mesh.key = {3, 4};
+    ASSERT_TRUE(rig.renderer.upload_chunk(mesh));
+    ASSERT_TRUE(rig.renderer.upload_chunk(mesh));  // replacing keeps one resident
+    EXPECT_EQ(rig.renderer.resident_chunks(), 1u);
+    world::ChunkMesh empty;
+    empty.key = {3, 4};
+    EXPECT_TRUE(rig.renderer.upload_chunk(empty));
+    EXPECT_EQ(rig.renderer.resident_chunks(), 0u);
+    EXPECT_EQ(rig.renderer.terrain_memory(), TerrainMemory{});
+    mesh.key = {32, 0};
+    EXPECT_FALSE(rig.renderer.upload_chunk(mesh));
+    EXPECT_EQ(rig.renderer.last_error(), "chunk key outside the 32x32 world grid");
+    rig.renderer.remove_chunk({32, 0});
+    mesh.key = {31, 31};
+    ASSERT_TRUE(rig.renderer.upload_chunk(mesh));
+    rig.renderer.remove_chunk({31, 31});
+    EXPECT_EQ(rig.renderer.resident_chunks(), 0u);
+    ASSERT_TRUE(rig.renderer.set_view_model_mesh(63, mesh));
+    EXPECT_TRUE(rig.renderer.view_model_mesh_resident(63));
+    rig.renderer.clear_view_model();
+    EXPECT_FALSE(rig.renderer.view_model_mesh_resident(63));
+    ASSERT_TRUE(rig.renderer.upload_chunk(mesh));
+    rig.renderer.shutdown();
+    EXPECT_EQ(rig.renderer.resident_chunks(), 0u);
+}
+
+}  // namespace
+}  // namespace quarrion::render

@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+
+namespace quarrion::ui {
+
+// A semantic key event for menu models, made from key presses only; pointer
+// input reaches the models as canvas points through separate operations.
+enum class InputEventKind : std::uint32_t {
+    Up = 0,
+    Down = 1,
+    Left = 2,
+    Right = 3,
+    Next = 4,
+    Previous = 5,
+    Activate = 6,
+    Back = 7
+};
+
+enum class InputPhase : std::uint32_t { Press = 0, Repeat = 1, Release = 2 };
+
+struct InputEvent {
+    InputEventKind kind = InputEventKind::Activate;
+    InputPhase phase = InputPhase::Press;
+};
+
+}  // namespace quarrion::ui
