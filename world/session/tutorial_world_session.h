@@ -191,9 +191,25 @@ public:
     bool reconcile_authoritative(std::int32_t sequence, Vec3 position, Vec3 velocity);
     void note_authoritative_snapshot(std::int32_t sequence, Vec3 position);
     void apply_authoritative_transform(Vec3 position, Vec3 look_direction, Vec3 velocity);
+    void apply_authoritative_delta(Vec3 position_delta, Vec3 velocity_delta);
     void conceal_authoritative_correction(Vec3 correction);
     void apply_server_jetpack_fuel(double fuel, std::optional<std::int32_t> sequence);
     void restock_jetpack_fuel();
+    // flags bit 2: jetpack in use; state bit 0: parachute open, bit 1:
+    // disguised; pickup: the carried pickup kind (255 none).
+    void apply_server_movement_state(std::uint8_t flags, std::uint8_t state, std::uint8_t pickup,
+                                     std::optional<std::int32_t> sequence);
+    void apply_server_pickup_burden(bool burdened);
+    // Whether the server's tool is (now) the selected one.
+    bool apply_server_tool(std::uint8_t tool);
+    void apply_server_class(std::uint8_t class_id, double movement_speed_scale);
+    // Whether the inventory accepted the selection.
+    bool apply_server_selection(std::uint8_t class_id, std::span<const std::uint8_t> tools,
+                                std::span<const std::string> prefab_names,
+                                std::span<const std::uint8_t> ugc_items,
+                                std::optional<std::uint8_t> tool);
+    std::uint8_t disguise_state() const { return disguise_state_; }
+    const std::optional<PlayerMovementBounds>& movement_bounds() const { return bounds_; }
     void set_player_collision_bodies(std::span<const PlayerCollisionBody> bodies);
     void set_server_movement_bounds(PlayerMovementBounds bounds);
     const std::deque<NetworkPredictionSample>& prediction_history() const { return history_; }
@@ -247,6 +263,8 @@ private:
                                     bool may_refuel) const;
     void reset_jetpack_state();
     void replay_jetpack_prediction(std::int32_t sequence);
+    void replay_parachute_prediction(std::int32_t sequence, bool open);
+    std::deque<NetworkPredictionSample>::iterator find_sample(std::int32_t sequence);
     void update_zoom_level(double dt);
     void unzoom();
     RetailInventory& active_toolbar();
@@ -324,6 +342,7 @@ private:
     std::int32_t fuel_override_sequence_;
     std::int32_t movement_state_sequence_;
     bool force_reconcile_ = false;
+    std::uint8_t disguise_state_ = 0;
     std::deque<NetworkPredictionSample> history_;
     std::uint8_t tick_jetpack_latch_ = 0;
     std::uint8_t tick_parachute_open_before_ = 0;
