@@ -33,6 +33,16 @@ struct WeaponDefinition;
 // by the action's seed.
 std::array<double, 27> melee_damage_pattern(std::uint8_t seed, double base, double spread);
 
+// What one entity change from the server asks: kind 0 state, 1 position,
+// 2 velocity, 3 owner, 4 forward, 5 target, 6 fuse, 7 ammunition.
+struct ServerEntityMutation {
+    std::uint64_t entity_id = 0;
+    std::uint8_t kind = 0;
+    Vec3 vector;
+    double value = 0.0;
+    std::int32_t integer = 0;
+};
+
 // The nine movement actions; none is ignored by every input operation.
 enum class TutorialAction : std::uint8_t {
     forward = 0,
@@ -98,6 +108,15 @@ public:
         std::int32_t y = 0;
         std::int32_t z = 0;
         double countdown = 0.0;  // seconds until the light is refreshed
+    };
+
+    // A flare block the server placed.
+    struct ServerFlare {
+        std::uint64_t entity_id = 0;
+        std::uint32_t x = 0;
+        std::uint32_t y = 0;
+        std::uint32_t z = 0;
+        std::uint8_t owns_light = 0;
     };
 
     struct JetpackPredictionState {
@@ -241,6 +260,35 @@ public:
     std::uint64_t spawn_entity(std::uint8_t kind, Vec3 position, std::uint8_t team,
                                std::uint8_t face);
     void update_entities();
+    std::size_t entity_part_budget() const { return entity_part_budget_; }
+    void set_entity_part_budget(std::size_t budget) { entity_part_budget_ = budget; }
+    std::size_t entity_parts_in_use() const;
+
+    // Server entities (live match): each says whether it applied; a refusal
+    // changes nothing.
+    bool apply_server_entity(LocalEntity entity);
+    bool apply_server_flare(const LocalEntity& entity);
+    void refresh_server_flares();
+    bool apply_server_entity_snapshot(const LocalEntity& snapshot,
+                                      std::optional<std::int32_t> stamp);
+    bool apply_server_turret_aim(std::uint64_t id, double yaw, double pitch,
+                                 std::optional<std::int32_t> stamp);
+    bool apply_server_entity_update(const ServerEntityMutation& mutation);
+    bool despawn_entity(std::uint64_t id);
+    std::optional<LocalEntity> take_server_entity(std::uint64_t id);
+    bool destroy_server_entity(std::uint64_t id, std::optional<std::uint8_t> presented_tool);
+    void present_server_entity_blast(const LocalEntity& entity);
+    bool carry_server_entity(std::uint64_t id, Vec3 position);
+    bool apply_server_oriented_item(std::uint8_t thrower, std::uint8_t tool, double value,
+                                    Vec3 position, Vec3 velocity);
+    bool apply_server_drill_contact(std::int16_t entity_id, std::uint8_t player, Vec3 position);
+    std::span<const ServerFlare> server_flares() const { return server_flares_; }
+
+    // Projectiles: the one blast routine, and the blast of a projectile
+    // entity the server destroyed.
+    void explode_projectile(const TutorialProjectile& projectile, std::optional<VoxelCell> cell);
+    void present_projectile_blast(const LocalEntity& entity,
+                                  std::optional<std::uint8_t> presented_tool);
 
     // Written by the frontend between ticks.
     bool unlimited_blocks = false;
@@ -276,6 +324,12 @@ private:
     void mark_dirty_around(std::uint32_t x, std::uint32_t y, std::int32_t reach);
     void collapse_from(std::span<const VoxelCell> removed);
     bool block_overlaps_player(const VoxelCell& cell) const;
+    // A launched projectile of a tool: id, motion, gravity, fuse, damage and
+    // blast from the tool; the caller places it.
+    TutorialProjectile launched_projectile(const WeaponDefinition& definition, double value);
+    LocalEntity* find_entity(std::uint64_t id);
+    void remove_entity_at(std::size_t index);
+    void raise_entity_ids(std::uint64_t id);
 
     // World.
     std::shared_ptr<VxlMap> map_;
@@ -361,7 +415,8 @@ private:
     std::uint64_t next_projectile_id_ = 1;
     std::vector<LocalEntity> entities_;
     std::uint64_t next_entity_id_ = 1;
-    std::uint32_t entity_part_budget_;
+    std::size_t entity_part_budget_;
+    std::vector<ServerFlare> server_flares_;
 
     // Queues.
     TutorialAttackEvents attack_events_;

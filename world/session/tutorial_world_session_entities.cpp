@@ -14,22 +14,22 @@ using namespace session_detail;
 namespace {
 
 constexpr std::uint8_t flare_block_kind = 13;
-constexpr std::uint8_t ugc_marker_kind = 29;
 constexpr VxlColor flare_block_colour{255, 255, 82, 255};
 constexpr float flare_block_default_radius = 5.0f;
 
-std::uint32_t part_count(const EntityDefinition& definition, std::uint8_t variant) {
-    const std::size_t parts = definition.kind == ugc_marker_kind
-                                  ? ugc_entity_model_parts(variant).size()
-                                  : definition.parts.size();
-    return static_cast<std::uint32_t>(std::max<std::size_t>(parts, 1));
-}
-
-std::uint32_t floor_clamped(double value, double top) {
-    return static_cast<std::uint32_t>(std::clamp(std::floor(value), 0.0, top));
+std::size_t part_count(const EntityDefinition& definition, std::uint8_t variant) {
+    return std::max<std::size_t>(model_part_count(definition, variant), 1);
 }
 
 }  // namespace
+
+std::size_t TutorialWorldSession::entity_parts_in_use() const {
+    std::size_t parts = 0;
+    for (const LocalEntity& entity : entities_)
+        if (const EntityDefinition* definition = find_entity_definition(entity.kind))
+            parts += part_count(*definition, entity.ugc_variant);
+    return parts;
+}
 
 std::uint64_t TutorialWorldSession::spawn_entity(std::uint8_t kind, Vec3 position,
                                                  std::uint8_t team, std::uint8_t face) {
@@ -37,11 +37,7 @@ std::uint64_t TutorialWorldSession::spawn_entity(std::uint8_t kind, Vec3 positio
     if (!definition || definition->category == EntityCategory::not_spawnable || face > 5 ||
         !std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z))
         return 0;
-    std::uint64_t parts_in_use = 0;
-    for (const LocalEntity& entity : entities_)
-        if (const EntityDefinition* d = find_entity_definition(entity.kind))
-            parts_in_use += part_count(*d, entity.ugc_variant);
-    if (parts_in_use + part_count(*definition, 255) > entity_part_budget_) return 0;
+    if (entity_parts_in_use() + part_count(*definition, 255) > entity_part_budget_) return 0;
 
     if (kind == flare_block_kind) {
         const std::uint32_t x = floor_clamped(position.x, 511.0);
@@ -79,6 +75,7 @@ std::uint64_t TutorialWorldSession::spawn_entity(std::uint8_t kind, Vec3 positio
 }
 
 void TutorialWorldSession::update_entities() {
+    if (!server_flares_.empty()) refresh_server_flares();
     refresh_patch_lights();
     for (LocalEntity& entity : entities_)
         if (!find_entity_definition(entity.kind)) entity.removed = true;

@@ -23,15 +23,6 @@ constexpr double conceal_reach = 4.0;
 constexpr double conceal_seconds = 0.1;
 constexpr double fuel_tolerance = 1.0 / 64.0;
 
-double squared_distance(const Vec3& a, const Vec3& b) {
-    const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return dx * dx + dy * dy + dz * dz;
-}
-
-bool finite(const Vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // The state bytes from the pickup burden through the parachute bookkeeping.
 void copy_state_bytes(PlayerMovementState& to, const PlayerMovementState& from) {
     to.pickup_burden = from.pickup_burden;
