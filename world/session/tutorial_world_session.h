@@ -179,6 +179,17 @@ public:
     std::span<const LocalEntity> entities() const { return entities_; }
     double health() const { return health_; }
     bool alive() const { return health_ > 0.0; }
+    bool death_pending() const { return death_pending_; }
+    std::uint8_t carried_objective() const { return carried_kind_; }
+    double pickup_cooldown() const { return pickup_cooldown_; }
+
+    // Health: every change queues an entity event of kind 8.
+    void reset_health();
+    double heal(double amount);
+    double apply_damage(double amount, std::uint8_t damage_kind);
+    void set_server_health(double health);
+    void handle_player_death();
+    std::optional<Vec3> apply_blast_push(std::uint8_t damage_kind, Vec3 origin);
     TutorialSessionDiagnostics diagnostics() const;
     const StaticLightField& static_lights() const { return static_lights_; }
     const JetpackPredictionState& jetpack() const { return jetpack_; }
@@ -303,6 +314,8 @@ private:
     };
 
     void handle_stage_entered();
+    void queue_health_event();
+    void clear_held_input();
     void check_targets_and_tower();
     Vec3 look_direction() const;
     PlayerInputState build_step_input(const Vec3& look);
@@ -346,6 +359,7 @@ private:
     double yaw_ = 0.0;
     double pitch_ = 0.0;
     double health_ = 100.0;
+    bool death_pending_ = false;
     Vec3 presented_position_;
     double conceal_timer_ = 0.0;
 
@@ -357,6 +371,7 @@ private:
     bool primary_pressed_tick_ = false;
     bool effective_primary_ = false;
     bool secondary_held_ = false;
+    bool custom_held_ = false;
     bool zoomed_ = false;
     bool zoom_drop_requested_ = false;
     double zoom_level_ = 0.0;
@@ -415,6 +430,8 @@ private:
     std::uint64_t next_projectile_id_ = 1;
     std::vector<LocalEntity> entities_;
     std::uint64_t next_entity_id_ = 1;
+    std::uint8_t carried_kind_ = 0;  // entity kind of the carried objective, 0 none
+    double pickup_cooldown_ = 0.0;
     std::size_t entity_part_budget_;
     std::vector<ServerFlare> server_flares_;
 

@@ -75,6 +75,8 @@ std::uint64_t TutorialWorldSession::spawn_entity(std::uint8_t kind, Vec3 positio
 }
 
 void TutorialWorldSession::update_entities() {
+    if (pickup_cooldown_ > 0.0) pickup_cooldown_ -= config_.tick_step;
+    if (death_pending_) handle_player_death();
     if (!server_flares_.empty()) refresh_server_flares();
     refresh_patch_lights();
     for (LocalEntity& entity : entities_)

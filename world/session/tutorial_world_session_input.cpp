@@ -60,17 +60,21 @@ bool TutorialWorldSession::action_held(TutorialAction action) const {
     return action != TutorialAction::none && actions_[index_of(action)].held != 0;
 }
 
-void TutorialWorldSession::clear_input() {
+void TutorialWorldSession::clear_held_input() {
     reload_remembered_tool_.reset();
     actions_ = {};
     jump_latch_ = false;
     primary_held_ = primary_pressed_combat_ = primary_pressed_tick_ = effective_primary_ = false;
-    secondary_held_ = false;
+    secondary_held_ = custom_held_ = false;
     zoomed_ = false;
     zoom_level_ = 0.0;
     sprint_recovery_ = 0.0;
     player_.jetpack_thrust = 0;
     movement_events_ = {};
+}
+
+void TutorialWorldSession::clear_input() {
+    clear_held_input();
     inventory_.runtime().cancel_interaction();
 }
 
