@@ -27,6 +27,7 @@ namespace quarrion::world {
 
 class VxlMap;
 struct WeaponDefinition;
+struct EntityDefinition;
 
 // Damage per cell of the 3 x 3 x 3 melee cube, x outermost, then y, then z:
 // ceil((u * spread + base) * 4) / 4 with u the 53-bit reals of MT19937 keyed
@@ -42,6 +43,9 @@ struct ServerEntityMutation {
     double value = 0.0;
     std::int32_t integer = 0;
 };
+
+// Launch speed of a throw or launch action, cells per second.
+double projectile_speed(const WeaponDefinition& definition, const WeaponAction& action);
 
 // The nine movement actions; none is ignored by every input operation.
 enum class TutorialAction : std::uint8_t {
@@ -117,6 +121,14 @@ public:
         std::uint32_t y = 0;
         std::uint32_t z = 0;
         std::uint8_t owns_light = 0;
+    };
+
+    // Where a deployable goes: the cell and the face it sits on (4 the top).
+    struct DeployableTarget {
+        std::uint16_t x = 0;
+        std::uint16_t y = 0;
+        std::uint16_t z = 0;
+        std::uint8_t face = 4;
     };
 
     struct JetpackPredictionState {
@@ -200,6 +212,32 @@ public:
     bool action_held(TutorialAction action) const;
     void clear_input();
     void set_primary_held(bool held);
+    // Held or effective: what the last client state reported.
+    bool sent_held(TutorialAction action) const;
+    void set_secondary_held(bool held);
+    void set_weapon_custom_held(bool held);
+    void trigger_weapon_custom();
+    bool request_reload();
+    std::uint8_t movement_flags() const;
+    std::uint8_t action_flags() const;
+    bool equip_inventory_slot(std::size_t index);
+    bool cycle_tool(int step);
+    std::span<const std::string> inventory_prefabs() const;
+    const std::string* selected_prefab() const;
+    std::optional<std::uint8_t> selected_ugc_item() const;
+    bool cycle_selected_ugc_item_variant();
+    void debug_grant_full_loadout();
+    void debug_cycle_class(int step);
+    std::uint8_t debug_class_id() const;
+    void restock_ammunition();
+    void restock_from_ammo_crate();
+    void restock_blocks();
+    void grant_blocks(std::uint16_t count);
+    std::uint16_t spend_server_confirmed_blocks(std::uint16_t count);
+    void set_block_color(VxlColor colour);
+    VxlColor block_color() const { return build_color_; }
+    bool zoomed() const { return zoomed_; }
+    double zoom_level() const { return zoom_level_; }
     void set_look_preferences(double sensitivity, bool invert);
     void apply_look_delta(double dx, double dy);
     void set_look_angles(double yaw, double pitch);
@@ -254,11 +292,28 @@ public:
     // Terrain: aim queries cast from the player position along the look.
     std::optional<VoxelCell> placement_cell(double reach) const;
     bool place_block(bool flare);
+    std::optional<DeployableTarget> deployable_target(std::uint8_t tool) const;
+    bool place_deployable(const WeaponAction& action);
     bool damage_voxel(std::uint32_t x, std::uint32_t y, std::uint32_t z, double amount,
                       bool collapse);
     void destroy_target(std::size_t target);
     void apply_melee_terrain(const WeaponAction& action, const WeaponDefinition& definition,
                              const VoxelCell& hit, TerrainImpactEvent event);
+
+    // Weapons: the sandbox and live weapon step and its actions.
+    void update_weapon_sandbox();
+    void advance_machine_gun_deployment();
+    void process_weapon_action(const WeaponAction& action);
+    void apply_weapon_recoil(const WeaponAction& action, const WeaponDefinition& definition);
+    void fold_machine_gun();
+    std::size_t detonate_all_c4();
+    Vec3 action_velocity(const WeaponAction& action) const;
+    std::uint32_t weapon_action_sequence() const { return weapon_action_sequence_; }
+
+    // Projectiles.
+    void spawn_projectile(const WeaponAction& action, const WeaponDefinition& definition);
+    void update_projectiles();
+    void detonate_entity(LocalEntity& entity, const EntityDefinition& definition);
 
     // Tutorial combat, once per tick while network authority is off.
     void update_combat();
@@ -271,6 +326,16 @@ public:
     std::uint64_t spawn_entity(std::uint8_t kind, Vec3 position, std::uint8_t team,
                                std::uint8_t face);
     void update_entities();
+    void step_entity_timers(LocalEntity& entity, const EntityDefinition& definition);
+    void step_entity_behaviour(std::size_t index, const EntityDefinition& definition);
+    void step_turret(LocalEntity& entity, const EntityDefinition& definition);
+    bool drop_carried_objective(const WeaponAction& action);
+    void clear_entities();
+    std::size_t debug_selected_entity_index() const;
+    void debug_select_entity_index(std::size_t index);
+    void debug_cycle_entity_type(int step);
+    std::optional<std::uint8_t> debug_selected_entity_type() const;
+    std::size_t debug_spawn_every_entity();
     std::size_t entity_part_budget() const { return entity_part_budget_; }
     void set_entity_part_budget(std::size_t budget) { entity_part_budget_ = budget; }
     std::size_t entity_parts_in_use() const;
@@ -316,6 +381,9 @@ private:
     void handle_stage_entered();
     void queue_health_event();
     void clear_held_input();
+    void enable_weapon_sandbox();
+    std::uint8_t secondary_behaviour() const;
+    bool reloading() const;
     void check_targets_and_tower();
     Vec3 look_direction() const;
     PlayerInputState build_step_input(const Vec3& look);
@@ -333,10 +401,17 @@ private:
     void update_reload_aim();
     void record_movement_events(const MovementStepResult& result);
     Vec3 aim_direction() const;
+    void advance_sequence();
+    void cast_action_rays(const WeaponAction& action, const WeaponDefinition& definition);
     std::optional<VoxelRayHit> aim_ray(double reach) const;
     void mark_dirty_around(std::uint32_t x, std::uint32_t y, std::int32_t reach);
     void collapse_from(std::span<const VoxelCell> removed);
     bool block_overlaps_player(const VoxelCell& cell) const;
+    std::optional<VoxelCell> flare_block_cell(std::uint32_t available) const;
+    void drill_bite(TutorialProjectile& projectile, const VoxelCell& hit);
+    void fly_projectile_entity(LocalEntity& entity);
+    Vec3 body_centre() const;
+    void queue_entity_event(std::uint8_t kind, const LocalEntity& entity, double value);
     // A launched projectile of a tool: id, motion, gravity, fuse, damage and
     // blast from the tool; the caller places it.
     TutorialProjectile launched_projectile(const WeaponDefinition& definition, double value);
@@ -372,6 +447,7 @@ private:
     bool effective_primary_ = false;
     bool secondary_held_ = false;
     bool custom_held_ = false;
+    bool custom_latch_ = false;
     bool zoomed_ = false;
     bool zoom_drop_requested_ = false;
     double zoom_level_ = 0.0;
@@ -432,6 +508,7 @@ private:
     std::uint64_t next_entity_id_ = 1;
     std::uint8_t carried_kind_ = 0;  // entity kind of the carried objective, 0 none
     double pickup_cooldown_ = 0.0;
+    std::size_t debug_entity_index_ = 0;
     std::size_t entity_part_budget_;
     std::vector<ServerFlare> server_flares_;
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "world/gameplay/class_catalog.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/session/tutorial_world_session.h"
 #include "world/session/tutorial_world_session_impl.h"
@@ -127,10 +128,8 @@ void TutorialWorldSession::update_zoom_level(double dt) {
 }
 
 void TutorialWorldSession::update_reload_aim() {
-    const bool reloading = weapon_sandbox_ ? inventory_.runtime().reload_remaining() > 0.0
-                                           : pistol_reload_timer_ > 0.0;
     const std::optional<std::uint8_t> tool = selected_tool_id();
-    if (reloading) {
+    if (reloading()) {
         reload_remembered_tool_ = tool;
         unzoom();
         return;
@@ -150,7 +149,7 @@ void TutorialWorldSession::update_reload_aim() {
 void TutorialWorldSession::reset_tool_transition_state() {
     reload_remembered_tool_.reset();
     primary_held_ = primary_pressed_combat_ = primary_pressed_tick_ = effective_primary_ = false;
-    secondary_held_ = false;
+    secondary_held_ = custom_held_ = false;
     zoomed_ = false;
     zoom_level_ = 0.0;
     weapon_action_sequence_ = 0;
@@ -203,6 +202,207 @@ void TutorialWorldSession::sync_inventory_slots(std::optional<TutorialTool> tool
     }
     tutorial_toolbar_.set_slots(std::move(slots), std::nullopt);
     if (tool) equip_tool(*tool, origin);
+}
+
+bool TutorialWorldSession::sent_held(TutorialAction action) const {
+    if (action == TutorialAction::none) return false;
+    const ActionInput& state = actions_[index_of(action)];
+    return state.held || state.effective;
+}
+
+std::uint8_t TutorialWorldSession::secondary_behaviour() const {
+    const std::optional<std::uint8_t> tool = selected_tool_id();
+    const WeaponDefinition* definition = tool ? find_weapon_definition(*tool) : nullptr;
+    return definition ? weapon_secondary_behavior(*definition) : 0;
+}
+
+bool TutorialWorldSession::reloading() const {
+    return weapon_sandbox_ ? inventory_.runtime().reload_remaining() > 0.0
+                           : pistol_reload_timer_ > 0.0;
+}
+
+void TutorialWorldSession::set_secondary_held(bool held) {
+    const bool press = held && !secondary_held_;
+    secondary_held_ = held;
+    const std::uint8_t behaviour = secondary_behaviour();
+    const bool zooms = behaviour == 1 || behaviour == 2;
+    if (reloading()) {
+        update_reload_aim();
+    } else if (action_held(TutorialAction::sprint)) {
+        unzoom();
+    } else if (press && zooms) {
+        zoomed_ = !zoomed_;
+    } else if (!zooms) {
+        unzoom();
+    }
+    if (weapon_sandbox_)
+        inventory_.runtime().set_secondary(held && behaviour >= 3 && behaviour <= 5);
+}
+
+void TutorialWorldSession::set_weapon_custom_held(bool held) {
+    if (held && !custom_held_) {
+        custom_held_ = true;
+        if (weapon_sandbox_) {
+            custom_latch_ = true;
+            inventory_.runtime().set_custom(true);
+        }
+        return;
+    }
+    custom_held_ = held;
+    if (weapon_sandbox_) inventory_.runtime().set_custom(held);
+}
+
+void TutorialWorldSession::trigger_weapon_custom() {
+    if (weapon_sandbox_) custom_latch_ = true;
+}
+
+bool TutorialWorldSession::request_reload() {
+    if (!weapon_sandbox_) return true;
+    if (inventory_.runtime().request_reload() != reload_result::started) {
+        update_reload_aim();
+        return false;
+    }
+    return true;
+}
+
+std::uint8_t TutorialWorldSession::movement_flags() const {
+    if (machine_gun_deployed() || machine_gun_deploying()) return 0;
+    std::uint8_t flags = 0;
+    for (std::size_t bit = 0; bit < 8; ++bit)
+        if (sent_held(static_cast<TutorialAction>(bit)))
+            flags = static_cast<std::uint8_t>(flags | (1u << bit));
+    return flags;
+}
+
+std::uint8_t TutorialWorldSession::action_flags() const {
+    std::uint8_t flags = 0x10;
+    if ((primary_held_ || effective_primary_) && !machine_gun_.hold_in_progress) flags |= 0x01;
+    if (secondary_held_) flags |= 0x02;
+    if (zoomed_) flags |= 0x04;
+    if (machine_gun_deployed()) flags |= 0x40;
+    if (sent_held(TutorialAction::hover)) flags |= 0x80;
+    return flags;
+}
+
+bool TutorialWorldSession::equip_inventory_slot(std::size_t index) {
+    if (machine_gun_deployed() || machine_gun_deploying()) return false;
+    secondary_held_ = false;
+    const bool changed =
+        weapon_sandbox_
+            ? inventory_.select_slot(index, InventorySelectionOrigin::player)
+            : tutorial_toolbar_.select_slot(index, InventorySelectionOrigin::player, true);
+    if (changed) reset_tool_transition_state();
+    return changed;
+}
+
+bool TutorialWorldSession::cycle_tool(int step) {
+    if (machine_gun_deployed() || machine_gun_deploying()) return false;
+    secondary_held_ = false;
+    const bool changed =
+        weapon_sandbox_ ? inventory_.cycle(step) : tutorial_toolbar_.cycle(step, true);
+    if (changed) reset_tool_transition_state();
+    return changed;
+}
+
+std::span<const std::string> TutorialWorldSession::inventory_prefabs() const {
+    return weapon_sandbox_ ? inventory_.prefabs() : std::span<const std::string>{};
+}
+
+const std::string* TutorialWorldSession::selected_prefab() const {
+    return weapon_sandbox_ ? inventory_.selected_prefab() : nullptr;
+}
+
+std::optional<std::uint8_t> TutorialWorldSession::selected_ugc_item() const {
+    return weapon_sandbox_ ? inventory_.selected_ugc_item() : std::nullopt;
+}
+
+bool TutorialWorldSession::cycle_selected_ugc_item_variant() {
+    if (!weapon_sandbox_ || !inventory_.cycle_selected_ugc_item_variant()) return false;
+    reset_tool_transition_state();
+    return true;
+}
+
+void TutorialWorldSession::enable_weapon_sandbox() {
+    weapon_sandbox_ = true;
+    inventory_.spawn_as(0, PlayerLoadoutScope::every_tool);
+    inventory_.select_tool(tool_id::pistol, InventorySelectionOrigin::game);
+    reset_tool_transition_state();
+    blocks_remaining_ = inventory_.blocks();
+}
+
+void TutorialWorldSession::debug_grant_full_loadout() {
+    if (config_.network_authoritative) return;
+    if (weapon_sandbox_)
+        inventory_.restock_ammunition();
+    else
+        enable_weapon_sandbox();
+}
+
+void TutorialWorldSession::debug_cycle_class(int step) {
+    if (config_.network_authoritative) return;
+    if (!weapon_sandbox_) enable_weapon_sandbox();
+    const std::span<const ClassDefinition> classes = class_catalog();
+    if (classes.empty() || step == 0) return;
+    const auto found =
+        std::find_if(classes.begin(), classes.end(),
+                     [this](const ClassDefinition& c) { return c.id == inventory_.class_id(); });
+    const std::size_t n = classes.size();
+    const std::size_t current =
+        found == classes.end() ? 0 : static_cast<std::size_t>(found - classes.begin());
+    const std::size_t next = step < 1 ? (current + n - 1) % n : (current + 1) % n;
+    const ClassDefinition& definition = classes[next];
+    const std::optional<std::uint8_t> remembered = selected_tool_id();
+    secondary_held_ = false;
+    unzoom();
+    inventory_.spawn_as(definition.id, PlayerLoadoutScope::every_tool);
+    movement_ = movement_config_for_class(definition.id, config_.movement_speed_scale,
+                                          config_.movement_flag);
+    apply_flight_profile(movement_, config_.flight_profile);
+    std::vector<std::uint8_t> items;
+    for (std::uint16_t item : default_class_items(definition, false, true))
+        if (item <= class_item_limit) items.push_back(static_cast<std::uint8_t>(item));
+    sync_movement_equipment(items);
+    blocks_remaining_ = inventory_.blocks();
+    if (remembered) inventory_.select_tool(*remembered, InventorySelectionOrigin::game);
+    reset_tool_transition_state();
+}
+
+std::uint8_t TutorialWorldSession::debug_class_id() const {
+    return weapon_sandbox_ ? inventory_.class_id() : 0;
+}
+
+void TutorialWorldSession::restock_ammunition() {
+    if (weapon_sandbox_) inventory_.restock_ammunition();
+}
+
+void TutorialWorldSession::restock_from_ammo_crate() {
+    if (weapon_sandbox_) inventory_.restock_from_ammo_crate();
+}
+
+void TutorialWorldSession::restock_blocks() {
+    if (!weapon_sandbox_) return;
+    inventory_.restock_blocks();
+    blocks_remaining_ = inventory_.blocks();
+}
+
+void TutorialWorldSession::grant_blocks(std::uint16_t count) {
+    if (!weapon_sandbox_ || count == 0) return;
+    inventory_.add_blocks(count);
+    blocks_remaining_ = inventory_.blocks();
+}
+
+std::uint16_t TutorialWorldSession::spend_server_confirmed_blocks(std::uint16_t count) {
+    if (!config_.network_authoritative || !weapon_sandbox_ || count == 0 || unlimited_blocks)
+        return 0;
+    const std::uint16_t spent = std::min(count, inventory_.blocks());
+    if (spent > 0) inventory_.spend_blocks(spent);
+    blocks_remaining_ = inventory_.blocks();
+    return spent;
+}
+
+void TutorialWorldSession::set_block_color(VxlColor colour) {
+    colour.a = 255;
+    build_color_ = colour;
 }
 
 }  // namespace quarrion::world

@@ -66,7 +66,9 @@ TEST(SessionHealth, LocalDeathLeavesAGraveOnTheNextUpdate) {
     EXPECT_FALSE(session->death_pending());
     ASSERT_EQ(session->entities().size(), 1u);
     EXPECT_EQ(session->entities()[0].kind, 11);
-    EXPECT_EQ(session->entities()[0].position, session->player().position);
+    // Left where the player died (it may settle downwards in the same update).
+    EXPECT_EQ(session->entities()[0].home.x, session->player().position.x);
+    EXPECT_EQ(session->entities()[0].home.y, session->player().position.y);
     session->reset_health();
     EXPECT_TRUE(session->alive());
     EXPECT_EQ(health_events(*session).back(), 100.0);
