@@ -1,7 +1,8 @@
 // Figures of the world session: one live tick with 31 other players' bodies,
-// a full entity budget and a 30-sample replay, as a share of the 16.7 ms
+// a full entity budget, 64 projectiles and a 30-sample replay, as a share of the 16.7 ms
 // tick; and the background bootstrap of the generated 512 x 512 map beside
 // one thread meshing the same 1,024 chunks in the same run.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -9,7 +10,7 @@
 #include <vector>
 
 #include "bench/best_of.h"
-#include "bench/generated_map.h"
+#include "tests/support/generated_map.h"
 #include "world/lighting/emissive_set.h"
 #include "world/map/chunk_mesher.h"
 #include "world/map/vxl_map.h"
@@ -26,7 +27,8 @@ constexpr double tick_budget = 1.0 / 60.0;
 void live_tick(const std::shared_ptr<VxlMap>& map) {
     TutorialSessionConfig config;
     config.network_authoritative = true;
-    config.spawn_position = {256.5, 256.5, static_cast<double>(bench::terrain(256, 256)) - 2.25};
+    config.spawn_position = {
+        256.5, 256.5, static_cast<double>(testing::generated_map_detail::terrain(256, 256)) - 2.25};
     config.initial_airborne = 0;
     TutorialWorldSession session(map, config);
     std::vector<PlayerCollisionBody> bodies;
@@ -44,7 +46,15 @@ void live_tick(const std::shared_ptr<VxlMap>& map) {
     }
     constexpr int ticks = 600;
     const auto start = bench::Clock::now();
+    std::size_t projectiles = 0;
     for (int i = 0; i < ticks; ++i, ++sequence) {
+        // Other players' rockets in flight, kept at 64.
+        while (session.projectiles().size() < 64 &&
+               session.apply_server_oriented_item(
+                   1, 12, 30.0, {150.0 + session.projectiles().size(), 150.0, 100.0},
+                   {20.0, 5.0, -10.0}))
+            ;
+        projectiles = std::max(projectiles, session.projectiles().size());
         session.tick();
         session.record_network_prediction(sequence);
         const auto& oldest = session.prediction_history()[session.prediction_history().size() - 30];
@@ -53,12 +63,13 @@ void live_tick(const std::shared_ptr<VxlMap>& map) {
         session.reconcile_authoritative(oldest.sequence, server, oldest.player.velocity);
         session.take_dirty_chunks();
         session.take_entity_events();
+        session.take_terrain_impacts();
     }
     const double per_tick = bench::seconds_since(start) / ticks;
     std::printf(
         "live tick: %.3f ms (%.1f%% of the 16.7 ms tick) with 31 bodies, %zu entities, "
-        "0 projectiles, a 30-sample replay each tick\n",
-        per_tick * 1e3, 100.0 * per_tick / tick_budget, entities);
+        "%zu projectiles, a 30-sample replay each tick\n",
+        per_tick * 1e3, 100.0 * per_tick / tick_budget, entities, projectiles);
 }
 
 void bootstrap(const std::shared_ptr<VxlMap>& map) {
@@ -97,7 +108,7 @@ void bootstrap(const std::shared_ptr<VxlMap>& map) {
 }  // namespace
 
 int main() {
-    const std::vector<std::uint8_t> bytes = bench::generate_vxl();
+    const std::vector<std::uint8_t> bytes = testing::generated_map_vxl();
     VxlLoadResult loaded = VxlMap::load(bytes);
     if (!loaded.map) {
         std::fprintf(stderr, "world session bench: %s\n", loaded.error.c_str());
