@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "world/effects/terrain_impact_event.h"
+#include "world/gameplay/footsteps.h"
 #include "world/gameplay/local_entity.h"
 #include "world/gameplay/machine_gun_deployment.h"
 #include "world/gameplay/player_inventory.h"
@@ -238,6 +239,32 @@ public:
     VxlColor block_color() const { return build_color_; }
     bool zoomed() const { return zoomed_; }
     double zoom_level() const { return zoom_level_; }
+
+    // Weapon state for the view model, the crosshair and the HUD: from the
+    // weapon runtime in the sandbox, else from the tutorial tools.
+    bool pistol_reloading() const { return reloading(); }
+    double seconds_since_primary() const;
+    double pullout_remaining() const;
+    double weapon_crosshair_radius_pixels(double viewport_height) const;
+    double weapon_spin_fraction() const;
+    bool weapon_trigger_live() const;
+    bool weapon_view_model_visible() const;
+    FootstepInput footstep_input() const;
+    std::optional<double> machine_gun_deployment_progress() const;
+    double weapon_deployment_yaw() const;
+    const WeaponAmmo* selected_ammo() const;
+    bool magnified_scope() const;
+    double zoom_target() const;
+    void set_skin_zoom(std::uint8_t tool, std::optional<double> multiplier);
+    double weapon_mechanism_phase() const;
+    Vec3 weapon_view_model_shake() const;
+    std::uint8_t weapon_block_sucker_state() const;
+    double weapon_reload_remaining() const;
+
+    // Aim queries of the previews and the live sender.
+    std::optional<VoxelCell> ugc_marker_cell(double reach) const;
+    std::optional<VxlColor> looked_at_block_color(double reach) const;
+    Vec3 placement_position(double reach) const;
     void set_look_preferences(double sensitivity, bool invert);
     void apply_look_delta(double dx, double dy);
     void set_look_angles(double yaw, double pitch);
@@ -319,8 +346,8 @@ public:
     void update_combat();
     void fire_pistol();
     void swing_spade();
-    std::uint16_t pistol_clip() const { return pistol_clip_; }
-    std::uint16_t pistol_stock() const { return pistol_reserve_; }
+    std::uint16_t pistol_clip() const;
+    std::uint16_t pistol_stock() const;
 
     // Local entities: the new entity's id, or 0 when refused.
     std::uint64_t spawn_entity(std::uint8_t kind, Vec3 position, std::uint8_t team,

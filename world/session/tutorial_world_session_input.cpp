@@ -122,9 +122,7 @@ void TutorialWorldSession::update_zoom_level(double dt) {
         zoom_level_ = 0.0;
         return;
     }
-    double target = zoom_target_multiplier(*tool, zoomed_);
-    if (zoomed_ && skin_zoom_ && skin_zoom_->first == *tool) target = skin_zoom_->second;
-    zoom_level_ = advance_zoom_level(zoom_level_, target, *tool, dt);
+    zoom_level_ = advance_zoom_level(zoom_level_, zoom_target(), *tool, dt);
 }
 
 void TutorialWorldSession::update_reload_aim() {
@@ -403,6 +401,130 @@ std::uint16_t TutorialWorldSession::spend_server_confirmed_blocks(std::uint16_t 
 void TutorialWorldSession::set_block_color(VxlColor colour) {
     colour.a = 255;
     build_color_ = colour;
+}
+
+double TutorialWorldSession::zoom_target() const {
+    const std::optional<std::uint8_t> tool = selected_tool_id();
+    if (!tool) return 0.0;
+    if (zoomed_ && skin_zoom_ && skin_zoom_->first == *tool) return skin_zoom_->second;
+    return zoom_target_multiplier(*tool, zoomed_);
+}
+
+void TutorialWorldSession::set_skin_zoom(std::uint8_t tool, std::optional<double> multiplier) {
+    if (multiplier && std::isfinite(*multiplier))
+        skin_zoom_ = std::pair{tool, std::clamp(*multiplier, 0.0, 1.6)};
+    else
+        skin_zoom_.reset();
+}
+
+bool TutorialWorldSession::magnified_scope() const {
+    return zoomed_ && secondary_behaviour() == 2;
+}
+
+std::uint16_t TutorialWorldSession::pistol_clip() const {
+    const WeaponAmmo* ammo = weapon_sandbox_ ? inventory_.ammo(tool_id::pistol) : nullptr;
+    return ammo ? ammo->clip : pistol_clip_;
+}
+
+std::uint16_t TutorialWorldSession::pistol_stock() const {
+    const WeaponAmmo* ammo = weapon_sandbox_ ? inventory_.ammo(tool_id::pistol) : nullptr;
+    return ammo ? ammo->reserve : pistol_reserve_;
+}
+
+double TutorialWorldSession::weapon_reload_remaining() const {
+    return weapon_sandbox_ ? inventory_.runtime().reload_remaining() : pistol_reload_timer_;
+}
+
+double TutorialWorldSession::seconds_since_primary() const {
+    const std::optional<std::uint8_t> tool = selected_tool_id();
+    const WeaponDefinition* definition = tool ? find_weapon_definition(*tool) : nullptr;
+    if (!weapon_sandbox_ || !definition) return seconds_since_primary_;
+    const double elapsed = inventory_.runtime().interaction_elapsed();
+    if (definition->category == weapon_category::grenade ||
+        definition->category == weapon_category::thrown)
+        return elapsed >= 0.0 ? elapsed : 1e9;
+    if (*tool == 4 && elapsed >= 0.0) return elapsed;
+    return seconds_since_primary_;
+}
+
+double TutorialWorldSession::pullout_remaining() const {
+    return std::max(
+        {active_toolbar().pullout_remaining(), weapon_reload_remaining(), sprint_recovery_});
+}
+
+double TutorialWorldSession::weapon_crosshair_radius_pixels(double viewport_height) const {
+    if (weapon_sandbox_)
+        return inventory_.runtime().crosshair_radius_pixels(viewport_height,
+                                                            75.0 - 37.5 * zoom_level_, zoomed_);
+    const std::optional<std::uint8_t> tool = selected_tool_id();
+    const WeaponDefinition* definition = tool ? find_weapon_definition(*tool) : nullptr;
+    if (!definition || definition->class_name.ends_with("Weapon")) return 6.0;
+    return 1.0;
+}
+
+double TutorialWorldSession::weapon_spin_fraction() const {
+    return inventory_.runtime().spin_fraction();
+}
+
+bool TutorialWorldSession::weapon_trigger_live() const {
+    const std::optional<std::uint8_t> tool = selected_tool_id();
+    const WeaponDefinition* definition = tool ? find_weapon_definition(*tool) : nullptr;
+    if (!primary_held_ || pullout_remaining() > 0.0 || !definition || !weapon_sandbox_)
+        return false;
+    if (action_held(TutorialAction::sprint) &&
+        !WeaponRuntime::can_use_while_sprinting(*definition, false))
+        return false;
+    const WeaponAmmo* ammo = inventory_.ammo(*tool);
+    if (!ammo || ammo->clip == 0) return false;
+    return ammo->reloading == 0;
+}
+
+bool TutorialWorldSession::weapon_view_model_visible() const {
+    if (view_model_hidden) return false;
+    if (!action_held(TutorialAction::sprint)) return true;
+    const std::optional<std::uint8_t> tool = selected_tool_id();
+    const WeaponDefinition* definition = tool ? find_weapon_definition(*tool) : nullptr;
+    return definition && definition->category == weapon_category::melee;
+}
+
+FootstepInput TutorialWorldSession::footstep_input() const {
+    FootstepInput input;
+    input.moving = std::hypot(player_.velocity.x, player_.velocity.y) > 0.02 ? 1 : 0;
+    input.airborne = player_.airborne;
+    input.crouched = player_.crouched;
+    input.silenced = 0;
+    input.sprint = action_held(TutorialAction::sprint) ? 1 : 0;
+    input.in_water = player_.in_water;
+    return input;
+}
+
+std::optional<double> TutorialWorldSession::machine_gun_deployment_progress() const {
+    if (!machine_gun_.hold_in_progress) return std::nullopt;
+    const double progress = machine_gun_.progress();
+    return progress < 1.0 ? std::optional<double>(progress) : std::nullopt;
+}
+
+double TutorialWorldSession::weapon_deployment_yaw() const {
+    if (!machine_gun_deployed() && !machine_gun_deploying()) return 0.0;
+    const double a = machine_gun_.yaw / degrees_per_radian;
+    return std::atan2(-std::sin(a), -std::cos(a)) * degrees_per_radian;
+}
+
+const WeaponAmmo* TutorialWorldSession::selected_ammo() const {
+    const std::optional<std::uint8_t> tool = selected_tool_id();
+    return weapon_sandbox_ && tool ? inventory_.ammo(*tool) : nullptr;
+}
+
+double TutorialWorldSession::weapon_mechanism_phase() const {
+    return weapon_sandbox_ ? inventory_.runtime().spin_rotation_fraction().second : 0.0;
+}
+
+Vec3 TutorialWorldSession::weapon_view_model_shake() const {
+    return weapon_sandbox_ ? inventory_.runtime().block_sucker_shake() : Vec3{};
+}
+
+std::uint8_t TutorialWorldSession::weapon_block_sucker_state() const {
+    return weapon_sandbox_ ? inventory_.runtime().block_sucker_state() : 0;
 }
 
 }  // namespace quarrion::world

@@ -158,6 +158,25 @@ std::optional<VoxelCell> TutorialWorldSession::placement_cell(double reach) cons
                      static_cast<std::uint32_t>(z)};
 }
 
+std::optional<VoxelCell> TutorialWorldSession::ugc_marker_cell(double reach) const {
+    const std::optional<VoxelRayHit> hit = aim_ray(reach);
+    if (!hit || hit->normal != std::array<std::int32_t, 3>{0, 0, -1}) return std::nullopt;
+    return placement_cell(reach);
+}
+
+std::optional<VxlColor> TutorialWorldSession::looked_at_block_color(double reach) const {
+    const std::optional<VoxelRayHit> hit = aim_ray(reach);
+    if (!hit) return std::nullopt;
+    return map_->color(hit->cell[0], hit->cell[1], hit->cell[2]);
+}
+
+Vec3 TutorialWorldSession::placement_position(double reach) const {
+    const std::optional<VoxelCell> cell = placement_cell(reach);
+    if (!cell || cell->z >= 240) return player_.position;
+    return {static_cast<double>(cell->x), static_cast<double>(cell->y),
+            static_cast<double>(cell->z)};
+}
+
 bool TutorialWorldSession::block_overlaps_player(const VoxelCell& cell) const {
     const Vec3& p = player_.position;
     const double bottom = player_.crouched ? 1.35 : 2.25;

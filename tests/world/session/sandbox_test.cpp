@@ -303,5 +303,38 @@ TEST(SandboxInventory, ServerConfirmedBlocksSpendWhatTheWalletHolds) {
     EXPECT_EQ(local->spend_server_confirmed_blocks(1), 0);
 }
 
+TEST(SandboxInventory, SecondaryZoomSkinOverrideAndFlags) {
+    auto session = sandbox_at(130.5, 100, 160, true);
+    ASSERT_TRUE(session->selected_tool_id().has_value());
+    const std::uint8_t tool = *session->selected_tool_id();
+    const WeaponDefinition* definition = find_weapon_definition(tool);
+    ASSERT_NE(definition, nullptr);
+    const std::uint8_t behaviour = weapon_secondary_behavior(*definition);
+    EXPECT_EQ(session->action_flags(), 0x10);
+    session->set_secondary_held(true);
+    EXPECT_EQ(session->zoomed(), behaviour == 1 || behaviour == 2);
+    EXPECT_EQ(session->action_flags() & 0x02, 0x02);
+    if (session->zoomed()) {
+        struct Case {
+            std::optional<double> multiplier;
+            double target;
+        };
+        for (const Case& c : {Case{2.0, 1.6}, Case{-1.0, 0.0}, Case{0.8, 0.8}}) {
+            session->set_skin_zoom(tool, c.multiplier);
+            EXPECT_EQ(session->zoom_target(), c.target);
+        }
+        session->set_skin_zoom(tool, NAN);  // removes the override
+        EXPECT_EQ(session->zoom_target(), zoom_target_multiplier(tool, true));
+        EXPECT_EQ(session->action_flags() & 0x04, 0x04);
+    }
+    session->set_action_held(TutorialAction::forward, true);
+    EXPECT_EQ(session->movement_flags(), 0x01);
+
+    TutorialWorldSession tutorial(floor_map(100, 160, 100, 160, floor_z),
+                                  tutorial_config({130.5, 130.5, standing_z(floor_z)}));
+    EXPECT_TRUE(tutorial.request_reload());
+    EXPECT_FALSE(tutorial.weapon_trigger_live());
+}
+
 }  // namespace
 }  // namespace quarrion::world
