@@ -249,5 +249,20 @@ TEST(ServerEntities, ThrownItemsAreBoundedAndDrillContactsFindTheNearest) {
     EXPECT_FALSE(session->apply_server_oriented_item(3, 12, 30.0, at, {1.0, 0.0, 0.0}));
 }
 
+TEST(ServerEntities, ServerFlareRecordsStopAt4096) {
+    auto session = live_session();
+    std::uint64_t id = 1000;
+    for (std::uint32_t y = 0; y < 64; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x)
+            ASSERT_TRUE(
+                session->apply_server_entity(entity_of(id++, 13, {100.5 + x, 100.5 + y, 150.5})));
+    EXPECT_EQ(session->server_flares().size(), 4096u);
+    EXPECT_FALSE(session->apply_server_entity(entity_of(id, 13, {100.5, 100.5, 151.5})));
+    EXPECT_FALSE(session->map()->solid(100, 100, 151));
+    // Destroying one makes room again.
+    EXPECT_TRUE(session->destroy_server_entity(1000, std::nullopt));
+    EXPECT_TRUE(session->apply_server_entity(entity_of(id, 13, {100.5, 100.5, 151.5})));
+}
+
 }  // namespace
 }  // namespace quarrion::world
