@@ -2,6 +2,7 @@
 // One entity of the client's world (crates, deployables, objectives,
 // projectiles, markers), as the world session simulates and presents it.
 #include <cstdint>
+#include <optional>
 
 #include "world/effects/retail_effects.h"
 #include "world/map/voxel_types.h"
@@ -45,9 +46,10 @@ struct LocalEntity {
     bool resting = false;
     bool armed = false;
     bool detonation_requested = false;
-    double block_fire_timer = 0.0;
-    double block_fire_spread_timer = 0.0;
-    double spin = 0.0;  // degrees
+    double block_fire_timer = 0.0;         // player damage
+    double block_fire_spread_timer = 0.0;  // burn of the cell below
+    double block_fire_age = 0.0;           // burn age
+    double spin = 0.0;                     // degrees
     std::uint8_t own_launch = 0;
     double presentation_lift = 0.0;  // raised presentation, subtracted from z
     double drill_contact = 0.0;      // seconds left of a server-reported drill contact
@@ -57,6 +59,12 @@ struct LocalEntity {
     double state_timer_2 = 0.0;
     std::uint8_t flag = 0;
     double value = 0.0;  // the number a label shows (countdown, count)
+    // Set only by the server's replication.
+    std::uint8_t target_player = 0;
+    std::uint8_t has_target = 0;
+    std::optional<std::int32_t> snapshot_stamp;  // newest world update applied
+    std::optional<std::int32_t> aim_stamp;       // newest turret aim applied
+    bool server_fuse = false;                    // the server set this fuse
 };
 
 }  // namespace quarrion::world

@@ -112,6 +112,7 @@ void TutorialWorldSession::tick() {
         unzoom();
         attack_events_.unzoomed = true;
     }
+    advance_machine_gun_deployment();
     update_reload_aim();
     sprint_recovery_ = std::max(0.0, sprint_recovery_ - dt);
     update_zoom_level(dt);
@@ -179,7 +180,10 @@ void TutorialWorldSession::tick() {
     record_movement_events(result);
 
     // Weapons.
-    if (!network) update_combat();
+    if (network)
+        update_weapon_sandbox();
+    else
+        update_combat();
     update_reload_aim();
 
     if (!network) {

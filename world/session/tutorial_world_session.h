@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "world/effects/terrain_impact_event.h"
+#include "world/gameplay/footsteps.h"
 #include "world/gameplay/local_entity.h"
 #include "world/gameplay/machine_gun_deployment.h"
 #include "world/gameplay/player_inventory.h"
@@ -27,11 +28,25 @@ namespace quarrion::world {
 
 class VxlMap;
 struct WeaponDefinition;
+struct EntityDefinition;
 
 // Damage per cell of the 3 x 3 x 3 melee cube, x outermost, then y, then z:
 // ceil((u * spread + base) * 4) / 4 with u the 53-bit reals of MT19937 keyed
 // by the action's seed.
 std::array<double, 27> melee_damage_pattern(std::uint8_t seed, double base, double spread);
+
+// What one entity change from the server asks: kind 0 state, 1 position,
+// 2 velocity, 3 owner, 4 forward, 5 target, 6 fuse, 7 ammunition.
+struct ServerEntityMutation {
+    std::uint64_t entity_id = 0;
+    std::uint8_t kind = 0;
+    Vec3 vector;
+    double value = 0.0;
+    std::int32_t integer = 0;
+};
+
+// Launch speed of a throw or launch action, cells per second.
+double projectile_speed(const WeaponDefinition& definition, const WeaponAction& action);
 
 // The nine movement actions; none is ignored by every input operation.
 enum class TutorialAction : std::uint8_t {
@@ -100,6 +115,23 @@ public:
         double countdown = 0.0;  // seconds until the light is refreshed
     };
 
+    // A flare block the server placed.
+    struct ServerFlare {
+        std::uint64_t entity_id = 0;
+        std::uint32_t x = 0;
+        std::uint32_t y = 0;
+        std::uint32_t z = 0;
+        std::uint8_t owns_light = 0;
+    };
+
+    // Where a deployable goes: the cell and the face it sits on (4 the top).
+    struct DeployableTarget {
+        std::uint16_t x = 0;
+        std::uint16_t y = 0;
+        std::uint16_t z = 0;
+        std::uint8_t face = 4;
+    };
+
     struct JetpackPredictionState {
         double fuel = 100.0;
         double thrust_time = 0.0;
@@ -160,6 +192,17 @@ public:
     std::span<const LocalEntity> entities() const { return entities_; }
     double health() const { return health_; }
     bool alive() const { return health_ > 0.0; }
+    bool death_pending() const { return death_pending_; }
+    std::uint8_t carried_objective() const { return carried_kind_; }
+    double pickup_cooldown() const { return pickup_cooldown_; }
+
+    // Health: every change queues an entity event of kind 8.
+    void reset_health();
+    double heal(double amount);
+    double apply_damage(double amount, std::uint8_t damage_kind);
+    void set_server_health(double health);
+    void handle_player_death();
+    std::optional<Vec3> apply_blast_push(std::uint8_t damage_kind, Vec3 origin);
     TutorialSessionDiagnostics diagnostics() const;
     const StaticLightField& static_lights() const { return static_lights_; }
     const JetpackPredictionState& jetpack() const { return jetpack_; }
@@ -170,6 +213,58 @@ public:
     bool action_held(TutorialAction action) const;
     void clear_input();
     void set_primary_held(bool held);
+    // Held or effective: what the last client state reported.
+    bool sent_held(TutorialAction action) const;
+    void set_secondary_held(bool held);
+    void set_weapon_custom_held(bool held);
+    void trigger_weapon_custom();
+    bool request_reload();
+    std::uint8_t movement_flags() const;
+    std::uint8_t action_flags() const;
+    bool equip_inventory_slot(std::size_t index);
+    bool cycle_tool(int step);
+    std::span<const std::string> inventory_prefabs() const;
+    const std::string* selected_prefab() const;
+    std::optional<std::uint8_t> selected_ugc_item() const;
+    bool cycle_selected_ugc_item_variant();
+    void debug_grant_full_loadout();
+    void debug_cycle_class(int step);
+    std::uint8_t debug_class_id() const;
+    void restock_ammunition();
+    void restock_from_ammo_crate();
+    void restock_blocks();
+    void grant_blocks(std::uint16_t count);
+    std::uint16_t spend_server_confirmed_blocks(std::uint16_t count);
+    void set_block_color(VxlColor colour);
+    VxlColor block_color() const { return build_color_; }
+    bool zoomed() const { return zoomed_; }
+    double zoom_level() const { return zoom_level_; }
+
+    // Weapon state for the view model, the crosshair and the HUD: from the
+    // weapon runtime in the sandbox, else from the tutorial tools.
+    bool pistol_reloading() const { return reloading(); }
+    double seconds_since_primary() const;
+    double pullout_remaining() const;
+    double weapon_crosshair_radius_pixels(double viewport_height) const;
+    double weapon_spin_fraction() const;
+    bool weapon_trigger_live() const;
+    bool weapon_view_model_visible() const;
+    FootstepInput footstep_input() const;
+    std::optional<double> machine_gun_deployment_progress() const;
+    double weapon_deployment_yaw() const;
+    const WeaponAmmo* selected_ammo() const;
+    bool magnified_scope() const;
+    double zoom_target() const;
+    void set_skin_zoom(std::uint8_t tool, std::optional<double> multiplier);
+    double weapon_mechanism_phase() const;
+    Vec3 weapon_view_model_shake() const;
+    std::uint8_t weapon_block_sucker_state() const;
+    double weapon_reload_remaining() const;
+
+    // Aim queries of the previews and the live sender.
+    std::optional<VoxelCell> ugc_marker_cell(double reach) const;
+    std::optional<VxlColor> looked_at_block_color(double reach) const;
+    Vec3 placement_position(double reach) const;
     void set_look_preferences(double sensitivity, bool invert);
     void apply_look_delta(double dx, double dy);
     void set_look_angles(double yaw, double pitch);
@@ -191,9 +286,25 @@ public:
     bool reconcile_authoritative(std::int32_t sequence, Vec3 position, Vec3 velocity);
     void note_authoritative_snapshot(std::int32_t sequence, Vec3 position);
     void apply_authoritative_transform(Vec3 position, Vec3 look_direction, Vec3 velocity);
+    void apply_authoritative_delta(Vec3 position_delta, Vec3 velocity_delta);
     void conceal_authoritative_correction(Vec3 correction);
     void apply_server_jetpack_fuel(double fuel, std::optional<std::int32_t> sequence);
     void restock_jetpack_fuel();
+    // flags bit 2: jetpack in use; state bit 0: parachute open, bit 1:
+    // disguised; pickup: the carried pickup kind (255 none).
+    void apply_server_movement_state(std::uint8_t flags, std::uint8_t state, std::uint8_t pickup,
+                                     std::optional<std::int32_t> sequence);
+    void apply_server_pickup_burden(bool burdened);
+    // Whether the server's tool is (now) the selected one.
+    bool apply_server_tool(std::uint8_t tool);
+    void apply_server_class(std::uint8_t class_id, double movement_speed_scale);
+    // Whether the inventory accepted the selection.
+    bool apply_server_selection(std::uint8_t class_id, std::span<const std::uint8_t> tools,
+                                std::span<const std::string> prefab_names,
+                                std::span<const std::uint8_t> ugc_items,
+                                std::optional<std::uint8_t> tool);
+    std::uint8_t disguise_state() const { return disguise_state_; }
+    const std::optional<PlayerMovementBounds>& movement_bounds() const { return bounds_; }
     void set_player_collision_bodies(std::span<const PlayerCollisionBody> bodies);
     void set_server_movement_bounds(PlayerMovementBounds bounds);
     const std::deque<NetworkPredictionSample>& prediction_history() const { return history_; }
@@ -208,23 +319,79 @@ public:
     // Terrain: aim queries cast from the player position along the look.
     std::optional<VoxelCell> placement_cell(double reach) const;
     bool place_block(bool flare);
+    std::optional<DeployableTarget> deployable_target(std::uint8_t tool) const;
+    bool place_deployable(const WeaponAction& action);
     bool damage_voxel(std::uint32_t x, std::uint32_t y, std::uint32_t z, double amount,
                       bool collapse);
     void destroy_target(std::size_t target);
     void apply_melee_terrain(const WeaponAction& action, const WeaponDefinition& definition,
                              const VoxelCell& hit, TerrainImpactEvent event);
 
+    // Weapons: the sandbox and live weapon step and its actions.
+    void update_weapon_sandbox();
+    void advance_machine_gun_deployment();
+    void process_weapon_action(const WeaponAction& action);
+    void apply_weapon_recoil(const WeaponAction& action, const WeaponDefinition& definition);
+    void fold_machine_gun();
+    std::size_t detonate_all_c4();
+    Vec3 action_velocity(const WeaponAction& action) const;
+    std::uint32_t weapon_action_sequence() const { return weapon_action_sequence_; }
+
+    // Projectiles.
+    void spawn_projectile(const WeaponAction& action, const WeaponDefinition& definition);
+    void update_projectiles();
+    void detonate_entity(LocalEntity& entity, const EntityDefinition& definition);
+
     // Tutorial combat, once per tick while network authority is off.
     void update_combat();
     void fire_pistol();
     void swing_spade();
-    std::uint16_t pistol_clip() const { return pistol_clip_; }
-    std::uint16_t pistol_stock() const { return pistol_reserve_; }
+    std::uint16_t pistol_clip() const;
+    std::uint16_t pistol_stock() const;
 
     // Local entities: the new entity's id, or 0 when refused.
     std::uint64_t spawn_entity(std::uint8_t kind, Vec3 position, std::uint8_t team,
                                std::uint8_t face);
     void update_entities();
+    void step_entity_timers(LocalEntity& entity, const EntityDefinition& definition);
+    void step_entity_behaviour(std::size_t index, const EntityDefinition& definition);
+    void step_turret(LocalEntity& entity, const EntityDefinition& definition);
+    bool drop_carried_objective(const WeaponAction& action);
+    void clear_entities();
+    std::size_t debug_selected_entity_index() const;
+    void debug_select_entity_index(std::size_t index);
+    void debug_cycle_entity_type(int step);
+    std::optional<std::uint8_t> debug_selected_entity_type() const;
+    std::size_t debug_spawn_every_entity();
+    std::size_t entity_part_budget() const { return entity_part_budget_; }
+    void set_entity_part_budget(std::size_t budget) { entity_part_budget_ = budget; }
+    std::size_t entity_parts_in_use() const;
+
+    // Server entities (live match): each says whether it applied; a refusal
+    // changes nothing.
+    bool apply_server_entity(LocalEntity entity);
+    bool apply_server_flare(const LocalEntity& entity);
+    void refresh_server_flares();
+    bool apply_server_entity_snapshot(const LocalEntity& snapshot,
+                                      std::optional<std::int32_t> stamp);
+    bool apply_server_turret_aim(std::uint64_t id, double yaw, double pitch,
+                                 std::optional<std::int32_t> stamp);
+    bool apply_server_entity_update(const ServerEntityMutation& mutation);
+    bool despawn_entity(std::uint64_t id);
+    std::optional<LocalEntity> take_server_entity(std::uint64_t id);
+    bool destroy_server_entity(std::uint64_t id, std::optional<std::uint8_t> presented_tool);
+    void present_server_entity_blast(const LocalEntity& entity);
+    bool carry_server_entity(std::uint64_t id, Vec3 position);
+    bool apply_server_oriented_item(std::uint8_t thrower, std::uint8_t tool, double value,
+                                    Vec3 position, Vec3 velocity);
+    bool apply_server_drill_contact(std::int16_t entity_id, std::uint8_t player, Vec3 position);
+    std::span<const ServerFlare> server_flares() const { return server_flares_; }
+
+    // Projectiles: the one blast routine, and the blast of a projectile
+    // entity the server destroyed.
+    void explode_projectile(const TutorialProjectile& projectile, std::optional<VoxelCell> cell);
+    void present_projectile_blast(const LocalEntity& entity,
+                                  std::optional<std::uint8_t> presented_tool);
 
     // Written by the frontend between ticks.
     bool unlimited_blocks = false;
@@ -239,6 +406,11 @@ private:
     };
 
     void handle_stage_entered();
+    void queue_health_event();
+    void clear_held_input();
+    void enable_weapon_sandbox();
+    std::uint8_t secondary_behaviour() const;
+    bool reloading() const;
     void check_targets_and_tower();
     Vec3 look_direction() const;
     PlayerInputState build_step_input(const Vec3& look);
@@ -247,6 +419,8 @@ private:
                                     bool may_refuel) const;
     void reset_jetpack_state();
     void replay_jetpack_prediction(std::int32_t sequence);
+    void replay_parachute_prediction(std::int32_t sequence, bool open);
+    std::deque<NetworkPredictionSample>::iterator find_sample(std::int32_t sequence);
     void update_zoom_level(double dt);
     void unzoom();
     RetailInventory& active_toolbar();
@@ -254,10 +428,23 @@ private:
     void update_reload_aim();
     void record_movement_events(const MovementStepResult& result);
     Vec3 aim_direction() const;
+    void advance_sequence();
+    void cast_action_rays(const WeaponAction& action, const WeaponDefinition& definition);
     std::optional<VoxelRayHit> aim_ray(double reach) const;
     void mark_dirty_around(std::uint32_t x, std::uint32_t y, std::int32_t reach);
     void collapse_from(std::span<const VoxelCell> removed);
     bool block_overlaps_player(const VoxelCell& cell) const;
+    std::optional<VoxelCell> flare_block_cell(std::uint32_t available) const;
+    void drill_bite(TutorialProjectile& projectile, const VoxelCell& hit);
+    void fly_projectile_entity(LocalEntity& entity);
+    Vec3 body_centre() const;
+    void queue_entity_event(std::uint8_t kind, const LocalEntity& entity, double value);
+    // A launched projectile of a tool: id, motion, gravity, fuse, damage and
+    // blast from the tool; the caller places it.
+    TutorialProjectile launched_projectile(const WeaponDefinition& definition, double value);
+    LocalEntity* find_entity(std::uint64_t id);
+    void remove_entity_at(std::size_t index);
+    void raise_entity_ids(std::uint64_t id);
 
     // World.
     std::shared_ptr<VxlMap> map_;
@@ -274,6 +461,7 @@ private:
     double yaw_ = 0.0;
     double pitch_ = 0.0;
     double health_ = 100.0;
+    bool death_pending_ = false;
     Vec3 presented_position_;
     double conceal_timer_ = 0.0;
 
@@ -285,6 +473,8 @@ private:
     bool primary_pressed_tick_ = false;
     bool effective_primary_ = false;
     bool secondary_held_ = false;
+    bool custom_held_ = false;
+    bool custom_latch_ = false;
     bool zoomed_ = false;
     bool zoom_drop_requested_ = false;
     double zoom_level_ = 0.0;
@@ -324,6 +514,7 @@ private:
     std::int32_t fuel_override_sequence_;
     std::int32_t movement_state_sequence_;
     bool force_reconcile_ = false;
+    std::uint8_t disguise_state_ = 0;
     std::deque<NetworkPredictionSample> history_;
     std::uint8_t tick_jetpack_latch_ = 0;
     std::uint8_t tick_parachute_open_before_ = 0;
@@ -342,7 +533,11 @@ private:
     std::uint64_t next_projectile_id_ = 1;
     std::vector<LocalEntity> entities_;
     std::uint64_t next_entity_id_ = 1;
-    std::uint32_t entity_part_budget_;
+    std::uint8_t carried_kind_ = 0;  // entity kind of the carried objective, 0 none
+    double pickup_cooldown_ = 0.0;
+    std::size_t debug_entity_index_ = 0;
+    std::size_t entity_part_budget_;
+    std::vector<ServerFlare> server_flares_;
 
     // Queues.
     TutorialAttackEvents attack_events_;

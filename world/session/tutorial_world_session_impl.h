@@ -1,11 +1,14 @@
 #pragma once
 // Shared by the world session's sources only: constants and small rules that
 // more than one concern of the session uses.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 
+#include "world/gameplay/entity_catalog.h"
+#include "world/gameplay/entity_rules.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/map/voxel_types.h"
 #include "world/session/tutorial_world_session.h"
@@ -24,6 +27,29 @@ inline constexpr std::uint8_t jetpack_tool_first = 66;
 inline constexpr std::uint8_t jetpack_tool_last = 69;
 inline constexpr std::uint8_t parachute_tool = 72;
 inline constexpr std::uint8_t class_item_limit = 255;
+
+// Model parts of an entity kind; a map-editor marker has its variant's.
+inline std::size_t model_part_count(const EntityDefinition& definition, std::uint8_t variant) {
+    return definition.kind == entity_kind::ugc_entity ? ugc_entity_model_parts(variant).size()
+                                                      : definition.parts.size();
+}
+
+inline bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+inline double squared_distance(const Vec3& a, const Vec3& b) {
+    const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+inline std::uint32_t floor_clamped(double value, double top) {
+    return static_cast<std::uint32_t>(std::clamp(std::floor(value), 0.0, top));
+}
+
+// A blast's cell radius from a tool's blast radius: rounded, 1..8; 3 without
+// a definition.
+std::uint8_t blast_cell_radius_of(const WeaponDefinition* definition);
 
 inline std::uint8_t tool_id_of(TutorialTool tool) {
     switch (tool) {

@@ -27,8 +27,8 @@ bool lit_patch(const LocalEntity& entity) {
            std::isfinite(entity.position.y) && std::isfinite(entity.position.z);
 }
 
-std::int32_t floor_clamped(double value, std::int32_t top) {
-    return static_cast<std::int32_t>(std::clamp(std::floor(value), 0.0, static_cast<double>(top)));
+std::int32_t cell_of(double value, double top) {
+    return static_cast<std::int32_t>(floor_clamped(value, top));
 }
 
 }  // namespace
@@ -73,9 +73,9 @@ void TutorialWorldSession::refresh_patch_lights() {
     };
     for (const LocalEntity& entity : entities_) {
         if (!lit_patch(entity)) continue;
-        const std::int32_t x = floor_clamped(entity.position.x, 511);
-        const std::int32_t y = floor_clamped(entity.position.y, 511);
-        const std::int32_t z = floor_clamped(entity.position.z, 239);
+        const std::int32_t x = cell_of(entity.position.x, 511.0);
+        const std::int32_t y = cell_of(entity.position.y, 511.0);
+        const std::int32_t z = cell_of(entity.position.z, 239.0);
         auto [found, created] = patch_lights_.try_emplace(entity.id, PatchLight{x, y, z, 0.0});
         PatchLight& patch = found->second;
         patch.countdown -= dt;

@@ -23,15 +23,6 @@ constexpr double conceal_reach = 4.0;
 constexpr double conceal_seconds = 0.1;
 constexpr double fuel_tolerance = 1.0 / 64.0;
 
-double squared_distance(const Vec3& a, const Vec3& b) {
-    const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return dx * dx + dy * dy + dz * dz;
-}
-
-bool finite(const Vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // The state bytes from the pickup burden through the parachute bookkeeping.
 void copy_state_bytes(PlayerMovementState& to, const PlayerMovementState& from) {
     to.pickup_burden = from.pickup_burden;
@@ -89,8 +80,7 @@ bool TutorialWorldSession::reconcile_authoritative(std::int32_t sequence, Vec3 p
                                                    Vec3 velocity) {
     if (sequence <= reconciled_sequence_) return true;
     if (!finite(position) || !finite(velocity)) return false;
-    const auto found = std::find_if(history_.begin(), history_.end(),
-                                    [sequence](const auto& s) { return s.sequence == sequence; });
+    const auto found = find_sample(sequence);
     if (found == history_.end()) return false;
     reconciled_sequence_ = sequence;
     const double error = squared_distance(position, found->player.position);
@@ -147,6 +137,12 @@ bool TutorialWorldSession::reconcile_authoritative(std::int32_t sequence, Vec3 p
     return true;
 }
 
+std::deque<TutorialWorldSession::NetworkPredictionSample>::iterator
+TutorialWorldSession::find_sample(std::int32_t sequence) {
+    return std::find_if(history_.begin(), history_.end(),
+                        [sequence](const auto& s) { return s.sequence == sequence; });
+}
+
 void TutorialWorldSession::note_authoritative_snapshot(std::int32_t sequence, Vec3 position) {
     if (sequence <= snapshot_sequence_ || !finite(position)) return;
     snapshot_sequence_ = sequence;
@@ -181,6 +177,7 @@ void TutorialWorldSession::apply_authoritative_transform(Vec3 position, Vec3 loo
     reset_jetpack_state();
     jetpack_latch_ = false;
     force_reconcile_ = false;
+    disguise_state_ = 0;
     fuel_override_sequence_ = movement_state_sequence_ = no_sequence;
     delayed_bits_ = {};
     delayed_look_.reset();
@@ -197,6 +194,23 @@ void TutorialWorldSession::apply_authoritative_transform(Vec3 position, Vec3 loo
     pitch_ = pitch_of(look_direction);
 }
 
+void TutorialWorldSession::apply_authoritative_delta(Vec3 position_delta, Vec3 velocity_delta) {
+    if (!finite(position_delta) || !finite(velocity_delta)) return;
+    if (std::sqrt(squared_distance(position_delta, {})) <= conceal_reach) {
+        if (!config_.network_authoritative) presented_position_ = player_.position;
+        conceal_timer_ = conceal_seconds;
+    } else {
+        conceal_timer_ = 0.0;
+    }
+    player_.position = {player_.position.x + position_delta.x,
+                        player_.position.y + position_delta.y,
+                        player_.position.z + position_delta.z};
+    player_.velocity = {player_.velocity.x + velocity_delta.x,
+                        player_.velocity.y + velocity_delta.y,
+                        player_.velocity.z + velocity_delta.z};
+    if (conceal_timer_ == 0.0) presented_position_ = player_.position;
+}
+
 void TutorialWorldSession::apply_server_jetpack_fuel(double fuel,
                                                      std::optional<std::int32_t> sequence) {
     if (!config_.network_authoritative || !alive() || !std::isfinite(fuel)) return;
@@ -207,8 +221,7 @@ void TutorialWorldSession::apply_server_jetpack_fuel(double fuel,
     }
     if (*sequence <= fuel_override_sequence_) return;
     fuel_override_sequence_ = *sequence;
-    const auto found = std::find_if(history_.begin(), history_.end(),
-                                    [&](const auto& s) { return s.sequence == *sequence; });
+    const auto found = find_sample(*sequence);
     if (found == history_.end()) {
         if (history_.empty()) jetpack_.fuel = fuel;
         return;
@@ -219,8 +232,7 @@ void TutorialWorldSession::apply_server_jetpack_fuel(double fuel,
 }
 
 void TutorialWorldSession::replay_jetpack_prediction(std::int32_t sequence) {
-    auto found = std::find_if(history_.begin(), history_.end(),
-                              [sequence](const auto& s) { return s.sequence == sequence; });
+    const auto found = find_sample(sequence);
     if (found == history_.end()) return;
     found->player.jetpack_thrust = found->jetpack.thrusting;
     found->player.jetpack_thrust_secondary =
@@ -242,6 +254,142 @@ void TutorialWorldSession::replay_jetpack_prediction(std::int32_t sequence) {
     player_.jetpack_thrust_secondary = history_.back().player.jetpack_thrust_secondary;
 }
 
+void TutorialWorldSession::replay_parachute_prediction(std::int32_t sequence, bool open) {
+    const auto found = find_sample(sequence);
+    if (found == history_.end()) return;
+    PlayerMovementState& base = found->player;
+    const std::uint8_t authoritative = open && base.parachute_equipped ? 1 : 0;
+    if (authoritative != base.parachute_open) {
+        base.parachute_open = authoritative;
+        base.parachute_deployed = 0;
+        base.parachute_used = authoritative;
+        base.parachute_ticks = 0;
+    }
+    for (auto previous = found, it = std::next(found); it != history_.end(); previous = it++) {
+        PlayerMovementState state = previous->player;
+        state.jetpack_kind = it->player.jetpack_kind;
+        state.parachute_equipped = it->player.parachute_equipped;
+        advance_parachute_rules(state, it->parachute_toggle != 0,
+                                state.jetpack_kind == 0 && state.parachute_equipped != 0,
+                                it->input_bits[5] != 0, map_.get(), config_.tick_step);
+        if (state.parachute_open != it->parachute_open_before_step) force_reconcile_ = true;
+        it->parachute_open_before_step = state.parachute_open;
+        it->player.parachute_open = state.parachute_open;
+        it->player.parachute_deployed = state.parachute_deployed;
+        it->player.parachute_used = state.parachute_used;
+        it->player.parachute_ticks = state.parachute_ticks;
+        settle_parachute_after_move(it->player);
+    }
+    const PlayerMovementState& newest = history_.back().player;
+    const bool keeps_open = alive() && player_.parachute_equipped != 0;
+    player_.parachute_open = keeps_open ? newest.parachute_open : 0;
+    player_.parachute_deployed = keeps_open ? newest.parachute_deployed : 0;
+    player_.parachute_used = newest.parachute_used;
+    player_.parachute_ticks = newest.parachute_ticks;
+}
+
+void TutorialWorldSession::apply_server_movement_state(std::uint8_t flags, std::uint8_t state,
+                                                       std::uint8_t pickup,
+                                                       std::optional<std::int32_t> sequence) {
+    if (!config_.network_authoritative) return;
+    const bool in_use = (flags & 0x04) != 0 && alive();
+    const bool parachute = (state & 0x01) != 0;
+    bool set_live = !sequence.has_value();
+    if (sequence) {
+        if (*sequence <= movement_state_sequence_) return;
+        movement_state_sequence_ = *sequence;
+        const auto found = find_sample(*sequence);
+        if (found != history_.end()) {
+            JetpackPredictionState& jetpack = found->jetpack;
+            if (alive() && (jetpack.ignited != 0) != in_use) {
+                jetpack.ignited = in_use ? 1 : 0;
+                jetpack.thrusting = 0;
+                jetpack.grace_ticks = in_use ? 2 : 0;
+                jetpack.lockout_ticks = 0;
+                jetpack.flamed_out = !in_use && jetpack.fuel <= 0.0 ? 1 : 0;
+                replay_jetpack_prediction(*sequence);
+            }
+            replay_parachute_prediction(*sequence,
+                                        alive() && player_.parachute_equipped != 0 && parachute);
+        } else {
+            set_live = history_.empty();
+        }
+    }
+    if (set_live) {
+        if (alive()) {
+            const TutorialAction key =
+                player_.jetpack_kind == 4 ? TutorialAction::hover : TutorialAction::jump;
+            const std::uint8_t thrust =
+                in_use && action_held(key) && jetpack_.fuel > 0.0 && !jetpack_.flamed_out ? 1 : 0;
+            jetpack_.ignited = jetpack_.thrusting = thrust;
+            jetpack_.grace_ticks = 0;
+            player_.jetpack_thrust = thrust;
+            player_.jetpack_thrust_secondary = player_.jetpack_kind == 2 ? thrust : 0;
+            player_.parachute_open = player_.parachute_equipped != 0 && parachute ? 1 : 0;
+        } else {
+            player_.parachute_open = 0;
+        }
+    }
+    disguise_state_ = (state >> 1) & 0x01;
+    const std::optional<std::uint8_t> before = selected_tool_id();
+    inventory_.set_carried_pickup(pickup, !(pickup == 16 && suppress_intel_selection));
+    if (selected_tool_id() != before) {
+        secondary_held_ = false;
+        reset_tool_transition_state();
+    }
+    if (pickup == 255) player_.pickup_burden = 0;
+}
+
+void TutorialWorldSession::apply_server_pickup_burden(bool burdened) {
+    if (config_.network_authoritative) player_.pickup_burden = burdened ? 1 : 0;
+}
+
+bool TutorialWorldSession::apply_server_tool(std::uint8_t tool) {
+    if (!config_.network_authoritative) return false;
+    const std::optional<std::uint8_t> selected = active_toolbar().selected_tool_id();
+    if (selected == tool) return true;
+    const auto slots = inventory_.toolbar().slots();
+    if (std::none_of(slots.begin(), slots.end(),
+                     [tool](const InventorySlot& slot) { return slot.tool_id == tool; }))
+        return false;
+    const bool carried_objective =
+        tool == tool_id::bomb || tool == tool_id::diamond || tool == tool_id::intel;
+    if (!carried_objective && selected) return true;
+    secondary_held_ = false;
+    if (!inventory_.select_tool(tool, InventorySelectionOrigin::game)) return false;
+    reset_tool_transition_state();
+    weapon_actions_.clear();
+    return true;
+}
+
+void TutorialWorldSession::apply_server_class(std::uint8_t class_id, double movement_speed_scale) {
+    config_.class_id = class_id;
+    if (std::isfinite(movement_speed_scale) && movement_speed_scale > 0.0)
+        config_.movement_speed_scale = movement_speed_scale;
+    movement_ =
+        movement_config_for_class(class_id, config_.movement_speed_scale, config_.movement_flag);
+    apply_flight_profile(movement_, config_.flight_profile);
+}
+
+bool TutorialWorldSession::apply_server_selection(std::uint8_t class_id,
+                                                  std::span<const std::uint8_t> tools,
+                                                  std::span<const std::string> prefab_names,
+                                                  std::span<const std::uint8_t> ugc_items,
+                                                  std::optional<std::uint8_t> tool) {
+    if (!config_.network_authoritative) return false;
+    if (!inventory_.spawn_with_selection(class_id, tools, prefab_names, ugc_items)) return false;
+    config_.class_id = class_id;
+    config_.tool_ids.assign(tools.begin(), tools.end());
+    config_.prefab_names.assign(prefab_names.begin(), prefab_names.end());
+    config_.ugc_items.assign(ugc_items.begin(), ugc_items.end());
+    sync_movement_equipment(tools);
+    blocks_remaining_ = inventory_.blocks();
+    if (tool) inventory_.select_tool(*tool, InventorySelectionOrigin::game);
+    reset_tool_transition_state();
+    weapon_actions_.clear();
+    return true;
+}
+
 void TutorialWorldSession::restock_jetpack_fuel() {
     jetpack_.fuel = 100.0;
     if (history_.empty()) return;
@@ -256,8 +404,8 @@ void TutorialWorldSession::set_player_collision_bodies(
 }
 
 void TutorialWorldSession::set_server_movement_bounds(PlayerMovementBounds bounds) {
-    if (!finite(bounds.minimum) || !finite(bounds.maximum)) return;
-    bounds_ = bounds;
+    PlayerMovementState probe = player_;
+    if (constrain_player_to_bounds(probe, bounds)) bounds_ = bounds;
 }
 
 void TutorialWorldSession::reset_jetpack_state() {

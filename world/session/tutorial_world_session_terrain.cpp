@@ -7,6 +7,7 @@
 #include "world/map/voxel_collapse.h"
 #include "world/map/voxel_ray.h"
 #include "world/map/vxl_map.h"
+#include "world/motion/block_placement.h"
 #include "world/session/tutorial_world_session.h"
 #include "world/session/tutorial_world_session_impl.h"
 #include "world/session/world_session_limits.h"
@@ -29,6 +30,7 @@ constexpr VxlColor target_red{228, 51, 52, 255};
 constexpr VxlColor target_white{232, 233, 233, 255};
 constexpr std::uint32_t deepest_editable_z = 238;
 constexpr std::int32_t light_relight_reach = 6;
+constexpr std::uint32_t flare_block_cost = 10;
 
 bool same_rgb(VxlColor a, VxlColor b) {
     return a.r == b.r && a.g == b.g && a.b == b.b;
@@ -156,6 +158,25 @@ std::optional<VoxelCell> TutorialWorldSession::placement_cell(double reach) cons
                      static_cast<std::uint32_t>(z)};
 }
 
+std::optional<VoxelCell> TutorialWorldSession::ugc_marker_cell(double reach) const {
+    const std::optional<VoxelRayHit> hit = aim_ray(reach);
+    if (!hit || hit->normal != std::array<std::int32_t, 3>{0, 0, -1}) return std::nullopt;
+    return placement_cell(reach);
+}
+
+std::optional<VxlColor> TutorialWorldSession::looked_at_block_color(double reach) const {
+    const std::optional<VoxelRayHit> hit = aim_ray(reach);
+    if (!hit) return std::nullopt;
+    return map_->color(hit->cell[0], hit->cell[1], hit->cell[2]);
+}
+
+Vec3 TutorialWorldSession::placement_position(double reach) const {
+    const std::optional<VoxelCell> cell = placement_cell(reach);
+    if (!cell || cell->z >= 240) return player_.position;
+    return {static_cast<double>(cell->x), static_cast<double>(cell->y),
+            static_cast<double>(cell->z)};
+}
+
 bool TutorialWorldSession::block_overlaps_player(const VoxelCell& cell) const {
     const Vec3& p = player_.position;
     const double bottom = player_.crouched ? 1.35 : 2.25;
@@ -168,20 +189,42 @@ bool TutorialWorldSession::block_overlaps_player(const VoxelCell& cell) const {
     return true;
 }
 
+std::optional<VoxelCell> TutorialWorldSession::flare_block_cell(std::uint32_t available) const {
+    const Vec3 eye = player_.position;
+    const BlockCellOccupied occupied = [eye](std::int32_t x, std::int32_t y, std::int32_t z) {
+        return block_cell_overlaps_body(x, y, z, eye);
+    };
+    const BlockTarget target =
+        resolve_block_target(*map_, eye, aim_direction(), 10.0, occupied, deepest_editable_z);
+    if (!target.has_cell || target.x < 0 || target.y < 0 || target.z < 0) return std::nullopt;
+    const std::array<VoxelCell, 1> line{VoxelCell{static_cast<std::uint32_t>(target.x),
+                                                  static_cast<std::uint32_t>(target.y),
+                                                  static_cast<std::uint32_t>(target.z)}};
+    const BlockLineGhost ghost =
+        evaluate_block_line_ghost(*map_, target, line, available / flare_block_cost,
+                                  unlimited_blocks, true, occupied, deepest_editable_z);
+    if (!ghost.placeable || ghost.cells.empty()) return std::nullopt;
+    return line[0];
+}
+
 bool TutorialWorldSession::place_block(bool flare) {
-    // Flare blocks are placed by the sandbox's block line rules, which come
-    // with the sandbox tools; the tutorial toolbar places plain blocks.
-    if (flare || !map_) return false;
+    if (!map_) return false;
     const std::uint32_t available = weapon_sandbox_ ? inventory_.blocks() : blocks_remaining_;
-    if (!unlimited_blocks && available < 1) return false;
-    const std::optional<VoxelRayHit> hit = aim_ray(4.0);
-    if (!hit) return false;
-    const std::int64_t x = static_cast<std::int64_t>(hit->cell[0]) + hit->normal[0];
-    const std::int64_t y = static_cast<std::int64_t>(hit->cell[1]) + hit->normal[1];
-    const std::int64_t z = static_cast<std::int64_t>(hit->cell[2]) + hit->normal[2];
-    if (x < 0 || y < 0 || z < 0 || x > 511 || y > 511 || z > 239) return false;
-    const VoxelCell cell{static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
-                         static_cast<std::uint32_t>(z)};
+    const std::uint32_t cost = flare ? flare_block_cost : 1;
+    if (!unlimited_blocks && available < cost) return false;
+    std::optional<VoxelCell> target;
+    if (flare) {
+        target = flare_block_cell(available);
+    } else if (const std::optional<VoxelRayHit> hit = aim_ray(4.0)) {
+        const std::int64_t x = static_cast<std::int64_t>(hit->cell[0]) + hit->normal[0];
+        const std::int64_t y = static_cast<std::int64_t>(hit->cell[1]) + hit->normal[1];
+        const std::int64_t z = static_cast<std::int64_t>(hit->cell[2]) + hit->normal[2];
+        if (x >= 0 && y >= 0 && z >= 0 && x <= 511 && y <= 511 && z <= 239)
+            target = VoxelCell{static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                               static_cast<std::uint32_t>(z)};
+    }
+    if (!target) return false;
+    const VoxelCell cell = *target;
     if (map_->solid(cell.x, cell.y, cell.z) || block_overlaps_player(cell)) return false;
     if (!map_->set_voxel(cell.x, cell.y, cell.z, build_color_)) return false;
     seconds_since_primary_ = 0.0;
@@ -189,14 +232,66 @@ bool TutorialWorldSession::place_block(bool flare) {
         tutorial_cooldown_ = block->use_interval;
     if (!unlimited_blocks) {
         if (weapon_sandbox_) {
-            inventory_.spend_blocks(1);
+            inventory_.spend_blocks(static_cast<std::uint16_t>(cost));
             blocks_remaining_ = inventory_.blocks();
         } else {
-            --blocks_remaining_;
+            blocks_remaining_ -= cost;
         }
     }
     attack_events_.block_placed = true;
     mark_dirty(cell.x, cell.y);
+    if (flare) {
+        const StaticLight light{cell.x, cell.y, cell.z, build_color_, 5.0f};
+        if (static_lights_.add(light)) mark_dirty_around(cell.x, cell.y, light_relight_reach);
+    }
+    return true;
+}
+
+std::optional<TutorialWorldSession::DeployableTarget> TutorialWorldSession::deployable_target(
+    std::uint8_t tool) const {
+    const Vec3& p = player_.position;
+    if (tool == tool_id::machine_gun) {
+        const double x = std::round(p.x), y = std::round(p.y), z = std::floor(p.z + 3.0);
+        if (!(x >= 0.0 && x <= 511.0 && y >= 0.0 && y <= 511.0 && z >= 0.0 && z <= 239.0))
+            return std::nullopt;
+        return DeployableTarget{static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
+                                static_cast<std::uint16_t>(z), 4};
+    }
+    const std::optional<DeployablePlacement> rule = deployable_placement(tool);
+    if (!rule) return std::nullopt;
+    const std::optional<VoxelRayHit> hit = aim_ray(128.0);
+    if (!hit) return std::nullopt;
+    const std::uint8_t face =
+        entity_face_from_normal(hit->normal[0], hit->normal[1], hit->normal[2]);
+    if (face != 4 && !rule->any_face) return std::nullopt;
+    const Vec3 corner{static_cast<double>(hit->cell[0]), static_cast<double>(hit->cell[1]),
+                      static_cast<double>(hit->cell[2])};
+    const double distance = std::sqrt(squared_distance(p, corner));
+    if (distance < rule->min_distance || distance > rule->max_distance) return std::nullopt;
+    const double spacing = static_cast<double>(rule->spacing);
+    for (const LocalEntity& entity : entities_)
+        if (entity.active && std::sqrt(squared_distance(entity.position, corner)) < spacing)
+            return std::nullopt;
+    return DeployableTarget{static_cast<std::uint16_t>(hit->cell[0]),
+                            static_cast<std::uint16_t>(hit->cell[1]),
+                            static_cast<std::uint16_t>(hit->cell[2]), face};
+}
+
+bool TutorialWorldSession::place_deployable(const WeaponAction& action) {
+    const std::uint8_t kind = entity_placed_by_tool(action.tool);
+    if (!find_entity_definition(kind)) return false;
+    if (kind == entity_kind::c4 &&
+        std::count_if(entities_.begin(), entities_.end(),
+                      [](const LocalEntity& e) { return e.kind == entity_kind::c4; }) >= 2)
+        return false;
+    const std::optional<DeployableTarget> target = deployable_target(action.tool);
+    if (!target) return false;
+    const std::uint64_t id = spawn_entity(
+        kind, {double(target->x), double(target->y), double(target->z)}, 0, target->face);
+    if (id == 0) return false;
+    if (LocalEntity* entity = find_entity(id)) entity->anchored = true;
+    ++weapon_action_sequence_;
+    seconds_since_primary_ = 0.0;
     return true;
 }
 

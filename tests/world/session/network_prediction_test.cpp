@@ -142,5 +142,85 @@ TEST(NetworkPrediction, HoverJetpackIgnitesAfterATenthOnOneFuel) {
     EXPECT_LE(ignited_at, 7);
 }
 
+TEST(NetworkPrediction, AuthoritativeDeltaEasesSmallShiftsAndJumpsLargeOnes) {
+    for (const double dx : {0.5, 5.0}) {
+        SCOPED_TRACE(dx);
+        auto session = standing_session(3);
+        const Vec3 before = session->player().position;
+        session->apply_authoritative_delta({dx, 0.0, 0.0}, {1.0, 0.0, 0.0});
+        EXPECT_NEAR(session->player().position.x, before.x + dx, 1e-12);
+        EXPECT_EQ(session->player().velocity.x, 1.0);
+        EXPECT_EQ(same(session->eye_position(), before), dx < 4.0);
+        EXPECT_EQ(same(session->eye_position(), session->player().position), dx > 4.0);
+    }
+    auto session = standing_session(1);
+    const Vec3 before = session->player().position;
+    session->apply_authoritative_delta({NAN, 0.0, 0.0}, {});
+    EXPECT_TRUE(same(session->player().position, before));
+}
+
+TEST(NetworkPrediction, ServerToolKeepsALocalWeaponButTakesOverObjectives) {
+    auto session = standing_session(0, {6, 2});
+    ASSERT_EQ(session->selected_tool_id(), std::optional<std::uint8_t>(6));
+    EXPECT_TRUE(session->apply_server_tool(2));  // another weapon: the local choice stays
+    EXPECT_EQ(session->selected_tool_id(), std::optional<std::uint8_t>(6));
+    EXPECT_FALSE(session->apply_server_tool(17));  // not in the toolbar
+    session->suppress_intel_selection = true;
+    session->apply_server_movement_state(0, 0, 16, std::nullopt);  // carries the intel
+    EXPECT_EQ(session->selected_tool_id(), std::optional<std::uint8_t>(6));
+    EXPECT_TRUE(session->apply_server_tool(30));
+    EXPECT_EQ(session->selected_tool_id(), std::optional<std::uint8_t>(30));
+
+    TutorialWorldSession local(floor_map(200, 320, 200, 320, floor_z),
+                               tutorial_config({256.5, 256.5, standing_z(floor_z)}));
+    EXPECT_FALSE(local.apply_server_tool(17));
+}
+
+TEST(NetworkPrediction, MovementStateFollowsItsSequenceMarker) {
+    auto session = standing_session(10, {6, 66, 72});
+    ASSERT_EQ(session->player().parachute_equipped, 1);
+    session->apply_server_movement_state(0x04, 0x02, 255, 5);
+    EXPECT_EQ(session->prediction_history()[4].jetpack.ignited, 1);
+    EXPECT_EQ(session->prediction_history()[4].jetpack.grace_ticks, 2);
+    EXPECT_EQ(session->disguise_state(), 1);
+    session->apply_server_movement_state(0x00, 0x00, 255, 5);  // not newer: ignored
+    EXPECT_EQ(session->disguise_state(), 1);
+    EXPECT_EQ(session->prediction_history()[4].jetpack.ignited, 1);
+    session->apply_server_movement_state(0x00, 0x00, 255, 6);
+    EXPECT_EQ(session->disguise_state(), 0);
+
+    // Without a sequence the live parachute follows the server at once, and
+    // only when one is worn.
+    for (const bool worn : {true, false}) {
+        auto live = standing_session(
+            0, worn ? std::vector<std::uint8_t>{6, 72} : std::vector<std::uint8_t>{6});
+        live->apply_server_movement_state(0x00, 0x01, 255, std::nullopt);
+        EXPECT_EQ(live->player().parachute_open, worn ? 1 : 0);
+    }
+}
+
+TEST(NetworkPrediction, ServerBoundsClassAndSelectionRefuseBadValues) {
+    auto session = standing_session(1);
+    session->set_server_movement_bounds({{0, 0, 0}, {NAN, 512, 240}});
+    session->set_server_movement_bounds({{10, 0, 0}, {5, 512, 240}});
+    EXPECT_FALSE(session->movement_bounds().has_value());
+    session->set_server_movement_bounds({{0, 0, 0}, {300, 300, 240}});
+    ASSERT_TRUE(session->movement_bounds().has_value());
+    EXPECT_EQ(session->movement_bounds()->maximum.x, 300.0);
+
+    const double walk = session->movement_config().walk_speed;
+    session->apply_server_class(0, NAN);  // the configured scale stays
+    EXPECT_EQ(session->movement_config().walk_speed, walk);
+    session->apply_server_class(0, 2.0);
+    EXPECT_GT(session->movement_config().walk_speed, walk);
+
+    const std::vector<std::uint8_t> tools{6, 67};
+    EXPECT_FALSE(session->apply_server_selection(200, tools, {}, {}, std::nullopt));
+    EXPECT_EQ(session->player().jetpack_kind, 0);
+    EXPECT_TRUE(session->apply_server_selection(0, tools, {}, {}, std::uint8_t{6}));
+    EXPECT_EQ(session->player().jetpack_kind, 2);
+    EXPECT_EQ(session->selected_tool_id(), std::optional<std::uint8_t>(6));
+}
+
 }  // namespace
 }  // namespace quarrion::world

@@ -26,8 +26,9 @@ constexpr std::array<std::array<std::uint32_t, 3>, 5> target_centers{{
 constexpr VxlColor red{228, 51, 52, 255};
 constexpr VxlColor white{232, 233, 233, 255};
 
-// The course: a floor, five targets (red towards the path, a white back) and the
-// tower beside the path.
+// The course: a floor, five targets (red towards the path, a white back), a
+// pillar beside the path and a staircase of one-cell steps along y 44..46 whose
+// top step (x 112, surface z 200) lies within reach of the tower top.
 std::shared_ptr<VxlMap> course_map() {
     auto map = floor_map(20, 200, 20, 110, course_floor);
     for (const auto& c : target_centers)
@@ -38,6 +39,10 @@ std::shared_ptr<VxlMap> course_map() {
                 }
     for (std::uint32_t z = 201; z < course_floor; ++z)
         map->set_voxel(118, 40, z, stone);
+    for (std::uint32_t k = 0; k <= course_floor - 1 - 200; ++k)
+        for (std::uint32_t y = 44; y <= 46; ++y)
+            for (std::uint32_t z = course_floor - 1 - k; z < course_floor; ++z)
+                map->set_voxel(78 + k, y, z, stone);
     return map;
 }
 
@@ -47,6 +52,21 @@ void aim_at(TutorialWorldSession& session, const std::array<std::uint32_t, 3>& c
     constexpr double degrees = 57.29577951308232;
     session.set_look_angles(std::atan2(-dy, -dx) * degrees,
                             std::atan2(dz, std::hypot(dx, dy)) * degrees);
+}
+
+// Walks towards (x, y), turning every tick; false when not there in time.
+bool walk_to(TutorialWorldSession& session, double x, double y, int limit) {
+    constexpr double degrees = 57.29577951308232;
+    session.set_action_held(TutorialAction::forward, true);
+    for (int i = 0; i < limit; ++i) {
+        const Vec3 p = session.player().position;
+        if (std::hypot(x - p.x, y - p.y) < 0.4) break;
+        session.set_look_angles(std::atan2(-(y - p.y), -(x - p.x)) * degrees, 0.0);
+        session.tick();
+    }
+    session.set_action_held(TutorialAction::forward, false);
+    const Vec3 p = session.player().position;
+    return std::hypot(x - p.x, y - p.y) < 0.4;
 }
 
 void ticks(TutorialWorldSession& session, int count) {
@@ -113,6 +133,16 @@ TEST(TutorialCourse, WalkShootAndBuild) {
     EXPECT_TRUE(session.take_attack_events().block_placed);
     EXPECT_EQ(session.blocks_remaining(), 49u);
     EXPECT_FALSE(session.take_dirty_chunks().empty());
+
+    // Up the staircase to the tower's height: the course is complete.
+    ASSERT_TRUE(walk_to(session, 75.5, 45.5, 60 * 30));
+    EXPECT_EQ(session.lessons().stage(), TutorialLessonStage::climb);
+    walk_to(session, 112.5, 45.5, 60 * 30);
+    ticks(session, 2);
+    EXPECT_LE(session.player().position.z, 200.0);
+    EXPECT_EQ(session.lessons().stage(), TutorialLessonStage::complete);
+    EXPECT_EQ(session.take_entered_stage(), (std::pair<std::uint16_t, std::uint16_t>{6, 1}));
+    EXPECT_EQ(session.unlocked_tools().size(), 3u);
 }
 
 TEST(TutorialCourse, SuperSpadePatternMatchesTheReferenceGenerator) {
