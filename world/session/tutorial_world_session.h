@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "world/effects/terrain_impact_event.h"
-#include "world/gameplay/footsteps.h"
+#include "world/sound/footstep_audio.h"
 #include "world/gameplay/local_entity.h"
 #include "world/gameplay/machine_gun_deployment.h"
 #include "world/gameplay/player_inventory.h"

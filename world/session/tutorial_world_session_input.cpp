@@ -492,8 +492,8 @@ FootstepInput TutorialWorldSession::footstep_input() const {
     input.moving = std::hypot(player_.velocity.x, player_.velocity.y) > 0.02 ? 1 : 0;
     input.airborne = player_.airborne;
     input.crouched = player_.crouched;
-    input.silenced = 0;
-    input.sprint = action_held(TutorialAction::sprint) ? 1 : 0;
+    input.sneaking = 0;  // this producer never sneaks
+    input.sprinting = action_held(TutorialAction::sprint) ? 1 : 0;
     input.in_water = player_.in_water;
     return input;
 }
