@@ -1,0 +1,49 @@
+#pragma once
+// The geometry of labels over players: the voxel test, the line of sight to a
+// label point, the crosshair ray against a player's box and the projection of
+// the label point to the screen.
+#include <cstdint>
+#include <optional>
+
+#include "world/map/voxel_types.h"
+
+namespace quarrion::world {
+class VxlMap;
+}
+
+namespace quarrion::frontend {
+
+struct RetailPlayerNameProjection {
+    double x = 0.0;  // viewport pixels, top-left origin
+    double y = 0.0;
+    double font_size = 0.0;
+    double distance = 0.0;  // cells
+    bool visible = false;
+};
+
+// An offset from the eye in view axes: forward, right and up of a camera
+// with this yaw and pitch (degrees; z grows downwards).
+struct ViewOffset {
+    double forward = 0.0;
+    double right = 0.0;
+    double up = 0.0;
+};
+ViewOffset view_offset(world::Vec3 offset, double yaw_degrees, double pitch_degrees);
+
+// Solid cells, and everything outside the map (non-finite coordinates too).
+bool solid(const world::VxlMap& map, world::Vec3 point);
+// Whether nothing solid lies between the eye and the label point one cell
+// above the player, within 80 cells.
+bool retail_player_name_has_line_of_sight(const world::VxlMap& map, world::Vec3 eye,
+                                          world::Vec3 player);
+// The distance along the ray to the player's box when the ray reaches it
+// unblocked within 100 cells.
+std::optional<double> retail_player_name_crosshair_hit(const world::VxlMap& map, world::Vec3 eye,
+                                                       world::Vec3 direction, world::Vec3 player,
+                                                       bool crouched);
+RetailPlayerNameProjection project_retail_player_name(world::Vec3 eye, world::Vec3 player,
+                                                      double yaw_degrees, double pitch_degrees,
+                                                      double fov_degrees, std::uint32_t width,
+                                                      std::uint32_t height);
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,82 @@
+#include "frontend/hud/player_name_projection.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "world/map/vxl_map.h"
+
+namespace quarrion::frontend {
+namespace {
+
+constexpr world::VxlColor stone{120, 120, 120, 255};
+
+class PlayerNameProjectionTest : public ::testing::Test {
+protected:
+    world::VxlMap map;
+    const world::Vec3 eye{100.5, 100.5, 50.5};
+    const world::Vec3 along_x{1, 0, 0};
+    const world::Vec3 nearer{110.5, 100.5, 50.5};
+    const world::Vec3 farther{120.5, 100.5, 50.5};
+};
+
+TEST_F(PlayerNameProjectionTest, SolidOutsideTheMapAndForBadCoordinates) {
+    const double nan = std::nan("");
+    for (const world::Vec3 p : {world::Vec3{512, 0, 0}, world::Vec3{0, 0, 240},
+                                world::Vec3{-0.1, 5, 5}, world::Vec3{5, nan, 5}})
+        EXPECT_TRUE(solid(map, p));
+    EXPECT_FALSE(solid(map, {511.9, 511.9, 239.9}));
+    ASSERT_TRUE(map.set_voxel(3, 4, 5, stone));
+    EXPECT_TRUE(solid(map, {3.99, 4.0, 5.5}));
+}
+
+TEST_F(PlayerNameProjectionTest, CrosshairFindsTheNearerPlayerUntilAWallComesFirst) {
+    const auto near_hit = retail_player_name_crosshair_hit(map, eye, along_x, nearer, false);
+    ASSERT_TRUE(near_hit);
+    EXPECT_NEAR(*near_hit, 9.55, 1e-9);
+    // A wall between the two players hides only the farther one.
+    ASSERT_TRUE(map.set_voxel(115, 100, 50, stone));
+    EXPECT_TRUE(retail_player_name_crosshair_hit(map, eye, along_x, nearer, false));
+    EXPECT_FALSE(retail_player_name_crosshair_hit(map, eye, along_x, farther, false));
+    // A wall before the nearer player hides both.
+    ASSERT_TRUE(map.set_voxel(105, 100, 50, stone));
+    EXPECT_FALSE(retail_player_name_crosshair_hit(map, eye, along_x, nearer, false));
+    EXPECT_FALSE(retail_player_name_crosshair_hit(map, eye, along_x, farther, false));
+}
+
+TEST_F(PlayerNameProjectionTest, CrouchedBoxEndsHigher) {
+    const world::Vec3 low_eye{eye.x, eye.y, eye.z + 2.0};
+    EXPECT_TRUE(retail_player_name_crosshair_hit(map, low_eye, along_x, nearer, false));
+    EXPECT_FALSE(retail_player_name_crosshair_hit(map, low_eye, along_x, nearer, true));
+    EXPECT_FALSE(retail_player_name_crosshair_hit(map, eye, {0, 0, 0}, nearer, false));
+    EXPECT_FALSE(retail_player_name_crosshair_hit(map, eye, {-1, 0, 0}, nearer, false));
+}
+
+TEST_F(PlayerNameProjectionTest, LineOfSightAndProjection) {
+    EXPECT_TRUE(retail_player_name_has_line_of_sight(map, eye, nearer));
+    ASSERT_TRUE(map.set_voxel(105, 100, 49, stone));
+    EXPECT_FALSE(retail_player_name_has_line_of_sight(map, eye, nearer));
+    EXPECT_FALSE(retail_player_name_has_line_of_sight(map, eye, {180.5, 100.5, 50.5}));
+
+    // The label point sits one cell above the player, straight ahead.
+    const world::Vec3 level{eye.x + 10.0, eye.y, eye.z + 1.0};
+    const RetailPlayerNameProjection name =
+        project_retail_player_name(eye, level, 180, 0, 90, 800, 600);
+    ASSERT_TRUE(name.visible);
+    EXPECT_NEAR(name.x, 400.0, 1e-9);
+    EXPECT_NEAR(name.y, 300.0, 1e-9);
+    EXPECT_NEAR(name.font_size, std::clamp(300.0 * std::pow(10.0, 0.7) * 0.15 / 10.0, 8.0, 30.0),
+                1e-9);
+    EXPECT_FALSE(
+        project_retail_player_name(eye, {eye.x + 80.0, eye.y, eye.z + 1.0}, 180, 0, 90, 800, 600)
+            .visible);
+    // Off screen to the side.
+    EXPECT_FALSE(project_retail_player_name(eye, {eye.x + 5.0, eye.y + 9.0, eye.z + 1.0}, 180, 0,
+                                            90, 800, 600)
+                     .visible);
+    EXPECT_FALSE(project_retail_player_name(eye, level, 180, 0, 1.0, 800, 600).visible);
+}
+
+}  // namespace
+}  // namespace quarrion::frontend
