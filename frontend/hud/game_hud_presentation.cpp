@@ -364,6 +364,20 @@ void append_score_box(Frame& frame) {
 
 }  // namespace
 
+double retail_hud_scale(double setting, std::int32_t window_height) {
+    if (!std::isfinite(setting)) return 1.0;
+    if (setting == 0.0) return std::max(1.0, static_cast<double>(window_height / 1080));
+    return std::clamp(setting, 1.0, 4.0);
+}
+
+ui::PixelExtent hud_canvas_extent(ui::PixelExtent window, double scale) {
+    if (scale == 1.0 || !(scale >= 1.0)) return window;
+    const auto side = [scale](std::int32_t pixels) {
+        return static_cast<std::int32_t>(std::max(1L, std::lround(pixels / scale)));
+    };
+    return {side(window.width), side(window.height)};
+}
+
 ui::DrawList GameHudPresentation::build(const GameHudModel& model,
                                         const GameHudPresentationContext& context) const {
     ui::DrawList list;

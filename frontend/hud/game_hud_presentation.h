@@ -2,6 +2,7 @@
 // Builds the in-match HUD's draw list from the HUD model, in HUD pixels
 // (top-left origin, y downwards); the caller scales it into window pixels.
 // Stateless: every call returns a fresh list and changes nothing.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,13 @@ struct GameHudPresentationContext {
     bool local_player_alive = true;
     std::function<std::string(std::string_view key)> localize;  // may be empty
 };
+
+// The HUD scale: the setting clamped to 1 to 4; 0 means one step per 1080
+// window pixels of height (at least 1); a non-finite setting gives 1.
+double retail_hud_scale(double setting, std::int32_t window_height);
+// The HUD canvas: the window extent divided by the scale, each side rounded
+// and at least 1; the window extent itself at scale 1.
+ui::PixelExtent hud_canvas_extent(ui::PixelExtent window, double scale);
 
 class GameHudPresentation {
 public:

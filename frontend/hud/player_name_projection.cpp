@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "frontend/hud/hud_layout.h"
 #include "world/map/vxl_map.h"
 #include "world/map/vxl_map_limits.h"
 
@@ -129,6 +130,26 @@ RetailPlayerNameProjection project_retail_player_name(world::Vec3 eye, world::Ve
         std::clamp((h / (2.0 * t)) * (std::pow(distance, 0.7) * 0.15) / forward, 8.0, 30.0);
     out.visible = true;
     return out;
+}
+
+RetailWorldLabelBox retail_world_label_box(double size) {
+    if (!(size >= 4.0)) return {4.0, 16.0, 6.0};
+    if (size > 96.0) return {96.0, 384.0, 144.0};
+    return {size, 4.0 * size, 1.5 * size};
+}
+
+ui::ColorRgba8 death_camera_name_color(std::uint8_t team) {
+    if (team == 2) return hud_layout::team_color(hud_layout::Team::blue);
+    if (team == 3) return hud_layout::team_color(hud_layout::Team::green);
+    return {255, 255, 255, 255};
+}
+
+ui::ColorRgba8 crosshair_name_color(std::optional<std::uint8_t> local_team,
+                                    std::uint8_t player_team) {
+    const auto playing = [](std::uint8_t team) { return team == 2 || team == 3; };
+    if (local_team && playing(*local_team) && playing(player_team) && *local_team != player_team)
+        return {255, 64, 54, 255};
+    return {255, 255, 255, 255};
 }
 
 }  // namespace quarrion::frontend

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "ui/draw_list.h"
 #include "world/map/voxel_types.h"
 
 namespace quarrion::world {
@@ -45,5 +46,23 @@ RetailPlayerNameProjection project_retail_player_name(world::Vec3 eye, world::Ve
                                                       double yaw_degrees, double pitch_degrees,
                                                       double fov_degrees, std::uint32_t width,
                                                       std::uint32_t height);
+
+// The text size and box of a distance-scaled world label (explosive countdowns,
+// entity numbers): below 4 px it is 4 in a 16 x 6 box, above 96 px it is 96 in
+// a 384 x 144 box, otherwise the box is 4 x 1.5 times the size. NaN counts as 4.
+struct RetailWorldLabelBox {
+    double size = 4.0;
+    double width = 16.0;
+    double height = 6.0;
+};
+RetailWorldLabelBox retail_world_label_box(double size);
+
+// The colour of a name drawn while the death camera runs: team 2 in the blue
+// HUD colour, team 3 in the green one, anyone else white.
+ui::ColorRgba8 death_camera_name_color(std::uint8_t team);
+// The colour of the name under the crosshair: red for an enemy of a local
+// player on a playing team, white otherwise (also without a local entry).
+ui::ColorRgba8 crosshair_name_color(std::optional<std::uint8_t> local_team,
+                                    std::uint8_t player_team);
 
 }  // namespace quarrion::frontend

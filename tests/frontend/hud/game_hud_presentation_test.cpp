@@ -298,5 +298,16 @@ TEST(GameHudPresentation, CounterTextIsCentredWithMeasuredWidths) {
     EXPECT_EQ(count[0]->color, hud_layout::enough_ammo_color);
 }
 
+TEST(GameHudPresentation, HudScaleAndCanvas) {
+    EXPECT_EQ(retail_hud_scale(0.0, 2200), 2.0);
+    EXPECT_EQ(retail_hud_scale(0.0, 720), 1.0);
+    EXPECT_EQ(retail_hud_scale(9.0, 720), 4.0);
+    EXPECT_EQ(retail_hud_scale(0.5, 720), 1.0);
+    EXPECT_EQ(retail_hud_scale(std::nan(""), 720), 1.0);
+    EXPECT_EQ(hud_canvas_extent({2560, 1441}, 2.0), (ui::PixelExtent{1280, 721}));
+    EXPECT_EQ(hud_canvas_extent({1, 1}, 4.0), (ui::PixelExtent{1, 1}));
+    EXPECT_EQ(hud_canvas_extent({1280, 720}, 1.0), (ui::PixelExtent{1280, 720}));
+}
+
 }  // namespace
 }  // namespace quarrion::frontend

@@ -78,5 +78,29 @@ TEST_F(PlayerNameProjectionTest, LineOfSightAndProjection) {
     EXPECT_FALSE(project_retail_player_name(eye, level, 180, 0, 1.0, 800, 600).visible);
 }
 
+TEST(WorldLabels, BoxesAndNameColours) {
+    struct Case {
+        double size;
+        RetailWorldLabelBox box;
+    };
+    const Case cases[] = {{120.0, {96.0, 384.0, 144.0}},
+                          {3.0, {4.0, 16.0, 6.0}},
+                          {std::nan(""), {4.0, 16.0, 6.0}},
+                          {10.0, {10.0, 40.0, 15.0}}};
+    for (const Case& c : cases) {
+        const RetailWorldLabelBox box = retail_world_label_box(c.size);
+        EXPECT_EQ(box.size, c.box.size);
+        EXPECT_EQ(box.width, c.box.width);
+        EXPECT_EQ(box.height, c.box.height);
+    }
+    EXPECT_EQ(death_camera_name_color(2), (ui::ColorRgba8{44, 117, 179, 255}));
+    EXPECT_EQ(death_camera_name_color(3), (ui::ColorRgba8{137, 179, 44, 255}));
+    EXPECT_EQ(death_camera_name_color(1), (ui::ColorRgba8{255, 255, 255, 255}));
+    EXPECT_EQ(crosshair_name_color(2, 3), (ui::ColorRgba8{255, 64, 54, 255}));
+    EXPECT_EQ(crosshair_name_color(2, 2), (ui::ColorRgba8{255, 255, 255, 255}));
+    EXPECT_EQ(crosshair_name_color(std::nullopt, 3), (ui::ColorRgba8{255, 255, 255, 255}));
+    EXPECT_EQ(crosshair_name_color(1, 3), (ui::ColorRgba8{255, 255, 255, 255}));
+}
+
 }  // namespace
 }  // namespace quarrion::frontend
