@@ -2,9 +2,9 @@
 //  - GameHudPresentation::build of a full model: 5 kill rows, 5 award rows,
 //    8 damage indicators, 64 zones, 128 markers, 20 help lines and every
 //    status panel, with the HUD texts measured by a DejaVu rasterizer;
-//  - the minimap rules of one frame for 127 remote players (team, radar,
-//    carried icons, pinning, rotation) with 64 zones and 128 entities, moved
-//    into the model;
+//  - the minimap of one frame for 127 remote players of a live match (team,
+//    radar, carried icons, pinning, rotation) with 64 zones, 128 entities and
+//    three radar stations, built and moved into the model;
 //  - the name labels of 127 players on a generated 512 x 512 map: the
 //    crosshair ray against every player, and line of sight and projection
 //    for every player as the death camera draws them.
@@ -20,12 +20,13 @@
 #include "bench/best_of.h"
 #include "frontend/hud/game_hud.h"
 #include "frontend/hud/game_hud_presentation.h"
-#include "frontend/hud/minimap_hud_rules.h"
-#include "frontend/hud/objective_indicator.h"
+#include "frontend/hud/minimap_hud_builder.h"
 #include "frontend/hud/player_name_projection.h"
-#include "frontend/hud/retail_input_rules.h"
+#include "network/protocol168/create_player.h"
+#include "network/protocol168/roster.h"
 #include "tests/support/generated_map.h"
 #include "text/text_rasterizer.h"
+#include "world/gameplay/local_entity.h"
 #include "world/map/vxl_map.h"
 
 namespace {
@@ -78,81 +79,8 @@ frontend::GameHudModel full_model() {
 
 struct RemotePlayer {
     world::Vec3 position;
-    double facing_x = 0.0;
-    double facing_y = 0.0;
-    std::uint8_t team = 2;
-    std::uint8_t pickup = 0;
-    bool vip = false;
     bool crouched = false;
 };
-
-// The minimap markers and zones of one frame, as the frontend builds them.
-frontend::GameHudMinimapState minimap_frame(const std::vector<RemotePlayer>& players,
-                                            const std::vector<frontend::ObjectiveZoneVolume>& zones,
-                                            const world::Vec3& local, std::uint8_t local_team,
-                                            frontend::GameHudModel& hud) {
-    frontend::GameHudMinimapState state;
-    state.visible = true;
-    state.centre_x = local.x;
-    state.centre_y = local.y;
-    state.zone_pulse_phase = hud.minimap.zone_pulse_phase;
-    std::optional<ui::ColorRgba8> tint;
-    for (const auto& zone : zones) {
-        if (!frontend::objective_visible_to_team(zone.team, local_team)) continue;
-        if (!tint) tint = frontend::objective_zone_player_tint(zone, local, false, local_team);
-        const auto icon = frontend::minimap_zone_icon_style(7);
-        state.zones.push_back({zone.first_x,
-                               zone.first_y,
-                               zone.second_x,
-                               zone.second_y,
-                               {zone.red, zone.green, zone.blue, 255},
-                               std::string(icon->asset),
-                               icon->size,
-                               1.0});
-    }
-    hud.set_inside_zone_tint(tint);
-    const ui::ColorRgba8 own = frontend::brightened_marker_color({44, 117, 179, 255});
-    state.markers.push_back({"png/ui/map_player_16.png", local.x, local.y, 16, 0, own, false});
-    for (std::uint8_t kind = 0; kind < 128; ++kind)
-        if (const auto style = frontend::minimap_entity_style(kind % 40))
-            state.markers.push_back({std::string(style->asset),
-                                     10.0 + kind * 3,
-                                     200.0,
-                                     16,
-                                     0,
-                                     {255, 255, 255, 255},
-                                     false});
-    const world::Vec3 radars[] = {{100, 100, 40}, {300, 300, 40}, {450, 120, 40}};
-    const double heartbeat = frontend::zombie_heartbeat_marker_size(1.05);
-    for (const RemotePlayer& p : players) {
-        bool shown = p.team == local_team || p.vip;
-        for (const world::Vec3& radar : radars)
-            shown = shown || frontend::retail_radar_detects(radar.x, radar.y, radar.z, p.position.x,
-                                                            p.position.y, p.position.z);
-        if (!shown) continue;
-        const bool carries = p.pickup == 16;
-        const bool pinned = frontend::player_marker_pins_to_minimap_edge(
-            {p.vip, carries, false, false, false, false});
-        const double rotation = frontend::minimap_marker_rotation_degrees(p.facing_x, p.facing_y);
-        state.markers.push_back(
-            {heartbeat > 0 ? "png/ui/heart_icon_256x256.png" : "png/ui/map_player_16.png",
-             p.position.x,
-             p.position.y,
-             16,
-             rotation,
-             {137, 179, 44, 255},
-             pinned});
-        if (carries)
-            state.markers.push_back({"png/ui/minimap_intel.png",
-                                     p.position.x,
-                                     p.position.y,
-                                     16,
-                                     0,
-                                     {137, 179, 44, 255},
-                                     true});
-    }
-    return state;
-}
 
 // The name labels of one frame: the crosshair ray against every player, then
 // the death camera's line of sight and projection for every player.
@@ -218,27 +146,61 @@ int main() {
         // Around the eye, within the 80 cells a name label can reach.
         const double r = 10.0 + (i * 7) % 65;
         p.position = {256.0 + r * std::cos(i * 0.7), 256.0 + r * std::sin(i * 0.7), 20.0 + i % 10};
-        p.facing_x = std::cos(i);
-        p.facing_y = std::sin(i);
-        p.team = i % 2 == 0 ? 2 : 3;
-        p.pickup = i % 17 == 0 ? 16 : 0;
-        p.vip = i == 5;
         p.crouched = i % 3 == 0;
         players.push_back(p);
     }
-    std::vector<frontend::ObjectiveZoneVolume> zones;
+    std::vector<frontend::MinimapZoneInput> zones;
     for (int i = 0; i < 64; ++i)
         zones.push_back(
-            {8.0 * i, 10, 10, 8.0 * i + 6, 30, 40, 200, 50, 50, static_cast<std::uint8_t>(i % 4)});
+            {{8.0 * i, 10, 10, 8.0 * i + 6, 30, 40, 200, 50, 50, static_cast<std::uint8_t>(i % 4)},
+             static_cast<std::uint8_t>(i % 18),
+             1.0});
     const world::Vec3 eye{256, 256, 20};
+    network::Protocol168Roster roster;
+    for (std::uint8_t id = 0; id < 128; ++id) {
+        network::CreatePlayerPacket packet;
+        packet.player_id = id;
+        packet.team = id % 2 == 0 ? 2 : 3;
+        packet.class_id = id % 5;
+        const RemotePlayer& p = players[id == 0 ? 0 : id - 1];
+        packet.position = {static_cast<float>(p.position.x), static_cast<float>(p.position.y),
+                           static_cast<float>(p.position.z)};
+        packet.orientation = {1.0f, 0.0f, 0.0f};
+        packet.name = "Player " + std::to_string(id);
+        std::string error;
+        if (!roster.apply(packet, &error)) {
+            std::fprintf(stderr, "game_hud_bench: %s\n", error.c_str());
+            return 1;
+        }
+        if (id % 17 == 0) roster.update_pickup(id, 16);
+    }
+    std::vector<world::LocalEntity> entities(128);
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        entities[i].id = i;
+        entities[i].kind = i < 3 ? 36 : static_cast<std::uint8_t>(i % 40);
+        entities[i].team = i < 3 ? 2 : static_cast<std::uint8_t>(i % 4);
+        entities[i].position = {40.0 + 3.0 * i, 200.0 + (i % 7) * 30.0, 30.0 + i % 20};
+    }
+    frontend::MinimapHudInputs inputs;
+    inputs.world_present = true;
+    inputs.overview_present = true;
+    inputs.live_match = true;
+    inputs.height_indicators = true;
+    inputs.position = eye;
+    inputs.facing_x = 1.0;
+    inputs.local_player_id = 0;
+    inputs.roster = &roster;
+    inputs.zones = zones;
+    inputs.entities = entities;
+    inputs.presentation_clock_ms = 1050.0;
 
-    hud.set_minimap(minimap_frame(players, zones, eye, 2, hud));
+    frontend::apply_minimap_hud_state(hud, inputs);
     const std::size_t commands = frontend::GameHudPresentation{}.build(hud, context).size();
     std::size_t sink = 0;
     const double build = bench::best_of(
         50, [&] { sink += frontend::GameHudPresentation{}.build(hud, context).size(); });
     const double minimap = bench::best_of(50, [&] {
-        hud.set_minimap(minimap_frame(players, zones, eye, 2, hud));
+        frontend::apply_minimap_hud_state(hud, inputs);
         sink += hud.minimap.markers.size();
     });
     const double names = bench::best_of(20, [&] { sink += name_labels(map, players, eye); });
@@ -246,7 +208,7 @@ int main() {
     const double total_ms = (build + minimap + names + tick) * 1000.0;
     std::printf("game HUD build (%zu commands)                 %.3f ms\n", commands,
                 build * 1000.0);
-    std::printf("minimap rules, 127 players, moved into model   %.3f ms (%zu markers)\n",
+    std::printf("minimap, 127 players, 64 zones, 128 entities   %.3f ms (%zu markers)\n",
                 minimap * 1000.0, hud.minimap.markers.size());
     std::printf("name labels, 127 players on a 512 x 512 map    %.3f ms\n", names * 1000.0);
     std::printf("model tick                                     %.3f ms\n", tick * 1000.0);
