@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "frontend/hud/game_hud_assets.h"
 #include "frontend/hud/player_name_projection.h"
 
 namespace quarrion::frontend {
@@ -195,6 +196,29 @@ ObjectiveIndicatorProjection project_objective_indicator(world::Vec3 eye, world:
     out.visible =
         std::isfinite(out.x) && std::isfinite(out.y) && std::isfinite(out.rotation_degrees);
     return out;
+}
+
+bool append_objective_indicator(ui::DrawList& list, const ObjectiveIndicatorProjection& projection,
+                                std::string_view asset, ui::ColorRgba8 color) {
+    if (!projection.visible) return false;
+    const auto square = [&](std::string_view image, double rotation) {
+        ui::SpriteDrawCommand sprite;
+        sprite.asset = std::string(image);
+        sprite.rect = {projection.x - projection.size * 0.5, projection.y - projection.size * 0.5,
+                       projection.size, projection.size};
+        sprite.space = ui::CoordinateSpace::Window;
+        sprite.color = color;
+        sprite.opacity_permille = 900;
+        sprite.rotation_degrees = rotation;
+        return sprite;
+    };
+    if (projection.pointer) {
+        list.push(square(objective_billboard_assets[0], projection.rotation_degrees));
+        list.push(square(asset, 0.0));
+        return false;
+    }
+    list.push(square(asset, 0.0));
+    return true;
 }
 
 }  // namespace quarrion::frontend

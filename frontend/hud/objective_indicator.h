@@ -71,4 +71,12 @@ ObjectiveIndicatorProjection project_objective_indicator(world::Vec3 eye, world:
                                                          std::uint32_t height, double size_factor,
                                                          double near_scale);
 
+// Appends one projected indicator: an edge pointer (the pointer image rotated,
+// then the asset upright on the same square), or the asset alone. Opacity 900
+// per mille, window pixels. True when the asset alone was drawn, so that the
+// caller anchors the last command to the target; nothing for an invisible
+// projection.
+bool append_objective_indicator(ui::DrawList& list, const ObjectiveIndicatorProjection& projection,
+                                std::string_view asset, ui::ColorRgba8 color);
+
 }  // namespace quarrion::frontend

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "frontend/hud/game_hud_assets.h"
 #include "frontend/hud/hud_layout.h"
+#include "frontend/localization/english_text.h"
 #include "world/map/vxl_map.h"
 #include "world/map/vxl_map_limits.h"
 
@@ -150,6 +152,49 @@ ui::ColorRgba8 crosshair_name_color(std::optional<std::uint8_t> local_team,
     if (local_team && playing(*local_team) && playing(player_team) && *local_team != player_team)
         return {255, 64, 54, 255};
     return {255, 255, 255, 255};
+}
+
+namespace {
+
+ui::TextDrawCommand centred_label(std::string_view words, std::string_view font, double size,
+                                  ui::DrawRect rect, ui::ColorRgba8 color) {
+    ui::TextDrawCommand command;
+    command.text = literal_text(words);
+    command.font = std::string(font);
+    command.rect = rect;
+    command.space = ui::CoordinateSpace::Window;
+    command.size = size;
+    command.max_lines = 1;
+    command.horizontal = ui::HorizontalTextAlignment::Center;
+    command.vertical = ui::VerticalTextAlignment::LineCenter;
+    command.fit = ui::TextFit::Shrink;
+    command.scale = 1.0;
+    command.color = color;
+    return command;
+}
+
+}  // namespace
+
+ui::TextDrawCommand death_camera_name_label(std::string_view name,
+                                            const RetailPlayerNameProjection& projection,
+                                            ui::ColorRgba8 color) {
+    const double size = projection.font_size;
+    return centred_label(name, game_hud_assets::feed_font, size,
+                         {projection.x - 180.0, projection.y - 0.675 * size, 360.0, 1.35 * size},
+                         color);
+}
+
+ui::TextDrawCommand crosshair_name_label(std::string_view name, std::uint32_t width,
+                                         std::uint32_t height, ui::ColorRgba8 color) {
+    return centred_label(name, game_hud_assets::feed_font, 14.0,
+                         {width / 2.0 - 180.0, height / 2.0 + 13.0, 360.0, 20.0}, color);
+}
+
+ui::TextDrawCommand world_number_label(std::string_view digits, std::string_view font, double x,
+                                       double y, const RetailWorldLabelBox& box,
+                                       ui::ColorRgba8 color) {
+    return centred_label(digits, font, box.size,
+                         {x - box.width * 0.5, y - box.height * 0.5, box.width, box.height}, color);
 }
 
 }  // namespace quarrion::frontend

@@ -4,6 +4,7 @@
 // the label point to the screen.
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "ui/draw_list.h"
 #include "world/map/voxel_types.h"
@@ -64,5 +65,18 @@ ui::ColorRgba8 death_camera_name_color(std::uint8_t team);
 // player on a playing team, white otherwise (also without a local entry).
 ui::ColorRgba8 crosshair_name_color(std::optional<std::uint8_t> local_team,
                                     std::uint8_t player_team);
+
+// The name of a player shown by the death camera, centred on its projected
+// point in a 360-wide box; drawn as written, never looked up as a key.
+ui::TextDrawCommand death_camera_name_label(std::string_view name,
+                                            const RetailPlayerNameProjection& projection,
+                                            ui::ColorRgba8 color);
+// The name of the player under the crosshair, just below the screen centre.
+ui::TextDrawCommand crosshair_name_label(std::string_view name, std::uint32_t width,
+                                         std::uint32_t height, ui::ColorRgba8 color);
+// A countdown or an entity number centred on its projected point.
+ui::TextDrawCommand world_number_label(std::string_view digits, std::string_view font, double x,
+                                       double y, const RetailWorldLabelBox& box,
+                                       ui::ColorRgba8 color);
 
 }  // namespace quarrion::frontend

@@ -106,5 +106,27 @@ TEST(ObjectiveIndicator, ProjectionAheadAndAsPointer) {
                      .visible);
 }
 
+TEST(ObjectiveIndicator, PointersDrawTheEdgeArrowAndStayUnanchored) {
+    ObjectiveIndicatorProjection projection;
+    ui::DrawList list;
+    EXPECT_FALSE(append_objective_indicator(list, projection, "png/ui/base_icon.png", {}));
+    EXPECT_TRUE(list.empty());
+    projection = {100, 80, 20, 30, 12, false, true};
+    EXPECT_TRUE(
+        append_objective_indicator(list, projection, "png/ui/base_icon.png", {9, 9, 9, 255}));
+    ASSERT_EQ(list.size(), 1U);
+    const auto& ahead = std::get<ui::SpriteDrawCommand>(list.commands()[0]);
+    EXPECT_EQ(ahead.rect, (ui::DrawRect{90, 70, 20, 20}));
+    EXPECT_EQ(ahead.opacity_permille, 900);
+    EXPECT_EQ(ahead.rotation_degrees, 0.0);
+    projection.pointer = true;
+    EXPECT_FALSE(append_objective_indicator(list, projection, "png/ui/base_icon.png", {}));
+    ASSERT_EQ(list.size(), 3U);
+    const auto& arrow = std::get<ui::SpriteDrawCommand>(list.commands()[1]);
+    EXPECT_EQ(arrow.asset, "png/ui/pointer_icon.png");
+    EXPECT_EQ(arrow.rotation_degrees, 30.0);
+    EXPECT_EQ(std::get<ui::SpriteDrawCommand>(list.commands()[2]).rotation_degrees, 0.0);
+}
+
 }  // namespace
 }  // namespace quarrion::frontend

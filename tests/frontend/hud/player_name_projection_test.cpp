@@ -102,5 +102,26 @@ TEST(WorldLabels, BoxesAndNameColours) {
     EXPECT_EQ(crosshair_name_color(1, 3), (ui::ColorRgba8{255, 255, 255, 255}));
 }
 
+TEST(WorldLabels, NameAndNumberCommandsShowTextAsWritten) {
+    RetailPlayerNameProjection at;
+    at.x = 400;
+    at.y = 300;
+    at.font_size = 20;
+    at.visible = true;
+    const ui::TextDrawCommand name = death_camera_name_label("SCORE", at, {1, 2, 3, 255});
+    EXPECT_EQ(name.text, "LITERAL|SCORE");
+    EXPECT_EQ(name.rect, (ui::DrawRect{220, 286.5, 360, 27}));
+    EXPECT_EQ(name.font, "fonts/D750-Sans-Medium.ttf");
+    EXPECT_EQ(name.fit, ui::TextFit::Shrink);
+    EXPECT_EQ(name.space, ui::CoordinateSpace::Window);
+    const ui::TextDrawCommand aimed = crosshair_name_label("{0}", 1280, 720, {255, 64, 54, 255});
+    EXPECT_EQ(aimed.text, "LITERAL|{0}");
+    EXPECT_EQ(aimed.rect, (ui::DrawRect{460, 373, 360, 20}));
+    const ui::TextDrawCommand number =
+        world_number_label("3", "fonts/Edo.ttf", 100, 50, retail_world_label_box(120.0), {});
+    EXPECT_EQ(number.size, 96.0);
+    EXPECT_EQ(number.rect, (ui::DrawRect{-92, -22, 384, 144}));
+}
+
 }  // namespace
 }  // namespace quarrion::frontend
