@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the HUD presentation's two sources: command makers and the
-// sections drawn by game_hud_presentation_overlays.cpp. Not for other users.
+// Shared pieces of the HUD's draw-list code: command makers and the sections
+// drawn by game_hud_presentation_overlays.cpp. Used only inside frontend/hud/.
 #include <string>
 #include <string_view>
 

@@ -5,8 +5,8 @@
 #include <numbers>
 
 #include "frontend/hud/game_hud_assets.h"
+#include "frontend/hud/game_hud_presentation_parts.h"
 #include "frontend/hud/hud_layout.h"
-#include "frontend/localization/english_text.h"
 #include "world/map/vxl_map.h"
 #include "world/map/vxl_map_limits.h"
 
@@ -158,18 +158,10 @@ namespace {
 
 ui::TextDrawCommand centred_label(std::string_view words, std::string_view font, double size,
                                   ui::DrawRect rect, ui::ColorRgba8 color) {
-    ui::TextDrawCommand command;
-    command.text = literal_text(words);
-    command.font = std::string(font);
-    command.rect = rect;
-    command.space = ui::CoordinateSpace::Window;
-    command.size = size;
-    command.max_lines = 1;
+    ui::TextDrawCommand command =
+        hud_draw::text(words, font, size, rect, ui::VerticalTextAlignment::LineCenter, color);
     command.horizontal = ui::HorizontalTextAlignment::Center;
-    command.vertical = ui::VerticalTextAlignment::LineCenter;
     command.fit = ui::TextFit::Shrink;
-    command.scale = 1.0;
-    command.color = color;
     return command;
 }
 
