@@ -14,10 +14,7 @@
 #include "frontend/hud/game_hud_assets.h"
 #include "frontend/hud/game_hud_presentation.h"
 #include "frontend/localization/english_text.h"
-#include "platform/sdl_window_module.h"
-#include "tests/frontend/ui_text/ui_text_fixture.h"
-#include "tests/render/leak_check_pause.h"
-#include "tests/support/opengl_window.h"
+#include "tests/frontend/ui_text/windowed_ui_text_fixture.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -64,21 +61,16 @@ const StandIn stand_ins[] = {
     {"png/ui/classes/soldier.png", {200, 160, 120, 255}},
 };
 
-class HudPixels : public testing::UiTextFixture {
+class HudPixels : public testing::WindowedUiTextFixture {
 protected:
-    HudPixels() : UiTextFixture({1280, 720}) {}
+    HudPixels() : WindowedUiTextFixture("Quarrion HUD pixel test", {1280, 720}, 0x303848ff) {}
 
     void SetUp() override {
-        render::testing::pause_leak_checks();
-        window = std::make_unique<platform::SdlWindowModule>(
-            quarrion::testing::opengl_window_config("Quarrion HUD pixel test", 1280, 720));
-        ASSERT_TRUE(window->start()) << window->last_error();
         for (const StandIn& image : stand_ins)
             render::testing::write_png(dir.path(), std::string(image.path), 8, 8, image.color.r,
                                        image.color.g, image.color.b, image.color.a);
-        UiTextFixture::SetUp();
-        const auto drawn = window->drawable_extent();
-        extent = {static_cast<std::int32_t>(drawn.width), static_cast<std::int32_t>(drawn.height)};
+        WindowedUiTextFixture::SetUp();
+        if (HasFatalFailure()) return;
         // The overview image: grass with a grid of roads, one pixel per cell.
         std::vector<std::uint8_t> overview(512 * 512 * 4);
         for (std::size_t y = 0; y < 512; ++y)
@@ -100,25 +92,6 @@ protected:
             renderer.create_texture_rgba8(white, {1, 1}, render::TextureFilter::nearest);
         ASSERT_TRUE(pixel) << renderer.last_error();
         sprites.insert(texture_key(assets::white_pixel, render::TextureFilter::nearest), *pixel);
-    }
-
-    void TearDown() override {
-        text.release_text_textures();
-        sprites.clear();
-        renderer.shutdown();
-        if (window) window->stop();
-        render::testing::resume_leak_checks();
-    }
-
-    render::UiRendererConfig render_config() override {
-        render::UiRendererConfig config = render::testing::recording_config(dir.path());
-        config.record_only = false;
-        config.platform_window = window->native_handle().platform_window;
-        config.drawable_extent = {window->drawable_extent().width,
-                                  window->drawable_extent().height};
-        config.clear_rgba = 0x303848ff;
-        config.vsync = false;
-        return config;
     }
 
     render::BackbufferCapture draw(const ui::DrawList& list, std::string_view name) {
@@ -203,20 +176,6 @@ protected:
         hud.set_minimap(std::move(map));
         return hud;
     }
-
-    template <typename Test>
-    static int count(const render::BackbufferCapture& c, int x0, int y0, int x1, int y1,
-                     Test test) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const std::uint8_t* p = c.rgba.data() + (std::size_t(y) * c.width + x) * 4;
-                if (test(p[0], p[1], p[2])) ++n;
-            }
-        return n;
-    }
-
-    std::unique_ptr<platform::SdlWindowModule> window;
 };
 
 TEST_F(HudPixels, FullHudWithTheCornerMinimap) {

@@ -5,50 +5,14 @@
 #include <array>
 #include <memory>
 
-#include "platform/sdl_window_module.h"
-#include "tests/frontend/ui_text/ui_text_fixture.h"
-#include "tests/render/leak_check_pause.h"
+#include "tests/frontend/ui_text/windowed_ui_text_fixture.h"
 
 namespace quarrion::frontend {
 namespace {
 
-class TextPixels : public testing::UiTextFixture {
+class TextPixels : public testing::WindowedUiTextFixture {
 protected:
-    TextPixels() : UiTextFixture({320, 240}) {}
-
-    void SetUp() override {
-        render::testing::pause_leak_checks();
-        platform::SdlWindowConfig wc;
-        wc.title = "Quarrion text pixel test";
-        wc.width = 320;
-        wc.height = 240;
-        wc.opengl = true;
-        wc.max_events_per_tick = 64;
-        wc.minimum_width = 1;
-        wc.minimum_height = 1;
-        window = std::make_unique<platform::SdlWindowModule>(wc);
-        ASSERT_TRUE(window->start()) << window->last_error();
-        UiTextFixture::SetUp();
-        const auto drawn = window->drawable_extent();
-        extent = {static_cast<std::int32_t>(drawn.width), static_cast<std::int32_t>(drawn.height)};
-    }
-    void TearDown() override {
-        text.release_text_textures();
-        sprites.clear();
-        renderer.shutdown();
-        if (window) window->stop();
-        render::testing::resume_leak_checks();
-    }
-    render::UiRendererConfig render_config() override {
-        render::UiRendererConfig config = render::testing::recording_config(dir.path());
-        config.record_only = false;
-        config.platform_window = window->native_handle().platform_window;
-        config.drawable_extent = {window->drawable_extent().width,
-                                  window->drawable_extent().height};
-        config.clear_rgba = 0x000000ff;
-        config.vsync = false;
-        return config;
-    }
+    TextPixels() : WindowedUiTextFixture("Quarrion text pixel test", {320, 240}, 0x000000ff) {}
 
     template <typename Prepare, typename Draw>
     render::BackbufferCapture capture(Prepare prepare, Draw draw) {
@@ -62,21 +26,6 @@ protected:
         EXPECT_TRUE(taken);
         return taken ? *taken : render::BackbufferCapture{};
     }
-
-    // Pixels in the box whose colour passes the test.
-    template <typename Test>
-    static int count(const render::BackbufferCapture& c, int x0, int y0, int x1, int y1,
-                     Test test) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const std::uint8_t* p = c.rgba.data() + (std::size_t(y) * c.width + x) * 4;
-                if (test(p[0], p[1], p[2])) ++n;
-            }
-        return n;
-    }
-
-    std::unique_ptr<platform::SdlWindowModule> window;
 };
 
 TEST_F(TextPixels, ATextLineLandsInItsBox) {

@@ -1,0 +1,68 @@
+#pragma once
+// The text services over the OpenGL backend under a real window, for pixel
+// tests that read frames back through the renderer's capture.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/sdl_window_module.h"
+#include "tests/frontend/ui_text/ui_text_fixture.h"
+#include "tests/render/leak_check_pause.h"
+#include "tests/support/opengl_window.h"
+
+namespace quarrion::frontend::testing {
+
+class WindowedUiTextFixture : public UiTextFixture {
+protected:
+    WindowedUiTextFixture(std::string title, render::UiExtent size, std::uint32_t clear_rgba)
+        : UiTextFixture(size), title(std::move(title)), clear_rgba(clear_rgba) {}
+
+    void SetUp() override {
+        render::testing::pause_leak_checks();
+        window = std::make_unique<platform::SdlWindowModule>(
+            quarrion::testing::opengl_window_config(title, drawable.width, drawable.height));
+        ASSERT_TRUE(window->start()) << window->last_error();
+        UiTextFixture::SetUp();
+        const auto drawn = window->drawable_extent();
+        extent = {static_cast<std::int32_t>(drawn.width), static_cast<std::int32_t>(drawn.height)};
+    }
+
+    void TearDown() override {
+        text.release_text_textures();
+        sprites.clear();
+        renderer.shutdown();
+        if (window) window->stop();
+        render::testing::resume_leak_checks();
+    }
+
+    render::UiRendererConfig render_config() override {
+        render::UiRendererConfig config = render::testing::recording_config(dir.path());
+        config.record_only = false;
+        config.platform_window = window->native_handle().platform_window;
+        config.drawable_extent = {window->drawable_extent().width,
+                                  window->drawable_extent().height};
+        config.clear_rgba = clear_rgba;
+        config.vsync = false;
+        return config;
+    }
+
+    // Pixels in the box whose colour passes the test.
+    template <typename Test>
+    static int count(const render::BackbufferCapture& c, int x0, int y0, int x1, int y1,
+                     Test test) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const std::uint8_t* p = c.rgba.data() + (std::size_t(y) * c.width + x) * 4;
+                if (test(p[0], p[1], p[2])) ++n;
+            }
+        return n;
+    }
+
+    std::string title;
+    std::uint32_t clear_rgba;
+    std::unique_ptr<platform::SdlWindowModule> window;
+};
+
+}  // namespace quarrion::frontend::testing
