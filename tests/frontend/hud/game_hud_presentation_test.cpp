@@ -11,6 +11,7 @@
 #include "frontend/hud/game_hud.h"
 #include "frontend/hud/game_hud_assets.h"
 #include "frontend/localization/english_text.h"
+#include "frontend/localization/localization_catalog.h"
 #include "tests/support/temp_dir.h"
 #include "text/text_rasterizer.h"
 
@@ -307,6 +308,36 @@ TEST(GameHudPresentation, HudScaleAndCanvas) {
     EXPECT_EQ(hud_canvas_extent({2560, 1441}, 2.0), (ui::PixelExtent{1280, 721}));
     EXPECT_EQ(hud_canvas_extent({1, 1}, 4.0), (ui::PixelExtent{1, 1}));
     EXPECT_EQ(hud_canvas_extent({1280, 720}, 1.0), (ui::PixelExtent{1280, 720}));
+}
+
+// A player named like a key keeps the name through the draw-time lookup of a
+// real catalogue, while the HUD's own keys are translated when built.
+TEST(GameHudPresentation, CatalogueTranslatesKeysButNeverPlayerNames) {
+    const testing::TempDir dir;
+    dir.write("localization.json",
+              R"({"schema_version": 1, "locales": {"en": {"strings": {)"
+              R"("SCORE": "Punkte", "KILLM": "{0} in Folge", "TDM_Kill": "Abschuss"}}}})");
+    LocalizationCatalog catalog(dir / "localization.json");
+    ASSERT_TRUE(catalog.load()) << catalog.last_error();
+    GameHudModel hud;
+    hud.set_player_score(3, true);
+    hud.add_kill("SCORE", {}, "", 0.0, "TDM_Kill", {});
+    hud.add_score_award(10, 1);
+    GameHudPresentationContext context = context_of();
+    context.localize = [&catalog](std::string_view key) { return localized_text(catalog, key); };
+    const ui::DrawList list = GameHudPresentation{}.build(hud, context);
+    std::vector<std::string> shown;
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
+            shown.push_back(localized_text(catalog, text->text));
+    const auto count = [&](std::string_view words) {
+        return std::count(shown.begin(), shown.end(), words);
+    };
+    EXPECT_EQ(count("Punkte: 3"), 1);
+    EXPECT_EQ(count("SCORE"), 2);     // the killer's name, shadow and text
+    EXPECT_EQ(count("TDM_Kill"), 2);  // the victim's name
+    EXPECT_EQ(count("Abschuss"), 2);  // the award's reason key
+    EXPECT_EQ(count("Punkte"), 0);
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "frontend/localization/english_text.h"
+#include "frontend/localization/localization_catalog.h"
 #include "network/protocol168/create_player.h"
 #include "network/protocol168/roster.h"
 #include "network/protocol168/runtime.h"
+#include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -142,6 +144,21 @@ TEST_F(KillRulesTest, AnnouncementsByCase) {
     EXPECT_TRUE(kill_announcements(decode({46, 7, 3, 0, 5, 9, 1, 1}), std::nullopt, "Rival", &rival)
                     .empty());
     EXPECT_TRUE(kill_announcements(decode({46, 7, 3, 0, 5, 9, 1, 1}), 3, "Rival", nullptr).empty());
+}
+
+TEST_F(KillRulesTest, AnnouncementTextComesFromTheCatalogueWithTheEnglishFallback) {
+    const testing::TempDir dir;
+    dir.write(
+        "localization.json",
+        R"({"schema_version": 1, "locales": {"en": {"strings": {"KILLM": "{0} in Folge"}}}})");
+    LocalizationCatalog catalog(dir / "localization.json");
+    ASSERT_TRUE(catalog.load()) << catalog.last_error();
+    const auto localize = [&catalog](std::string_view key) { return localized_text(catalog, key); };
+    const std::string rival = "Rival";
+    const auto said = kill_announcements(decode({46, 7, 3, 0, 5, 12, 0, 1}), 3, "{0}", &rival);
+    ASSERT_EQ(said.size(), 2U);
+    EXPECT_EQ(kill_announcement_text(said[0], localize), "You got revenge on {0}!");
+    EXPECT_EQ(kill_announcement_text(said[1], localize), "12 in Folge");
 }
 
 TEST_F(KillRulesTest, AnnouncementTextShowsNamesAsWritten) {
