@@ -9,10 +9,6 @@ namespace quarrion::frontend {
 
 namespace {
 
-std::string token_of(std::size_t index) {
-    return "{" + std::to_string(index) + "}";
-}
-
 // The index of a token "{digits}" starting at text[at], digits without a
 // leading zero; no value when there is none.
 std::optional<std::size_t> token_index_at(std::string_view text, std::size_t at,
@@ -40,36 +36,25 @@ std::optional<std::size_t> token_index_at(std::string_view text, std::size_t at,
 }  // namespace
 
 std::string format_retail_template(std::string_view text, std::span<const std::string> arguments) {
-    std::string result(text);
-    for (std::size_t index = 0; index < arguments.size(); ++index) {
-        const std::string token = token_of(index);
-        std::size_t at = result.find(token);
-        while (at != std::string::npos) {
-            result.replace(at, token.size(), arguments[index]);
-            const std::size_t next = at + arguments[index].size();
-            if (next >= result.size()) {
-                break;
-            }
-            at = result.find(token, next);
-        }
-    }
-    return result;
-}
-
-std::string fill_retail_template_once(std::string_view text,
-                                      std::span<const std::string> arguments) {
+    if (arguments.empty()) return std::string(text);
     std::string result;
     result.reserve(text.size());
     std::size_t at = 0;
     while (at < text.size()) {
+        const std::size_t open = text.find('{', at);
+        if (open == std::string_view::npos) {
+            result.append(text.substr(at));
+            break;
+        }
+        result.append(text.substr(at, open - at));
         std::size_t length = 0;
-        const auto index = token_index_at(text, at, length);
+        const auto index = token_index_at(text, open, length);
         if (index && *index < arguments.size()) {
             result += arguments[*index];
-            at += length;
+            at = open + length;
         } else {
-            result += text[at];
-            ++at;
+            result += '{';
+            at = open + 1;
         }
     }
     return result;

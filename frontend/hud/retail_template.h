@@ -5,16 +5,17 @@
 
 namespace quarrion::frontend {
 
-// Fills the tokens "{0}", "{1}", ... of a retail text template with the
-// arguments, token by token in index order over the whole current text: every
-// occurrence is replaced, a token without an argument stays, and text inserted
-// for one index is searched again for the tokens of later indices.
+// Fills the tokens "{0}", "{1}", ... (decimal, no leading zero) of a retail
+// text template in one pass over the template: every occurrence of a token
+// with an argument is replaced, a token without one stays, and inserted
+// arguments are never searched again, so a player named "{1}" is shown as
+// written. "{0}{1}" with "{1}" and "y" gives "{1}y".
 std::string format_retail_template(std::string_view text, std::span<const std::string> arguments);
 
-// Fills the same tokens in one pass over the template alone: text inserted
-// for any token is never searched again, so arguments (such as names typed
-// by players) are always shown as written.
-std::string fill_retail_template_once(std::string_view text,
-                                      std::span<const std::string> arguments);
+// The same fill, under the name the match result line uses.
+inline std::string fill_retail_template_once(std::string_view text,
+                                             std::span<const std::string> arguments) {
+    return format_retail_template(text, arguments);
+}
 
 }  // namespace quarrion::frontend

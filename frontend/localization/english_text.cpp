@@ -13,7 +13,7 @@ namespace {
 
 // The first 108 keys read exactly as readable_key_text makes them; the rest
 // carry texts of their own.
-constexpr std::array<EnglishTextEntry, 301> english_table{{
+constexpr std::array<EnglishTextEntry, 310> english_table{{
     {"PLAYER_PROFILE", "Player Profile"},
     {"CREATE_MATCH", "Create Match"},
     {"JOIN_MATCH", "Join Match"},
@@ -317,6 +317,15 @@ constexpr std::array<EnglishTextEntry, 301> english_table{{
     {"CONNECTING_TO_SERVER", "Connecting to server"},
     {"ASSET_PRELOAD_FAILED", "Asset preload failed"},
     {"ERROR_TIMEOUT", "Connection timed out"},
+    {"YOU_GOT_REVENGE", "You got revenge on {0}!"},
+    {"YOU_ARE_DOMINATING", "You are dominating {0}!"},
+    {"THEY_GOT_REVENGE", "{0} got revenge on you!"},
+    {"THEY_ARE_DOMINATING", "{0} is dominating you!"},
+    {"KILL2", "Double kill!"},
+    {"KILL3", "Triple kill!"},
+    {"KILL4", "Quadruple kill!"},
+    {"KILL5", "Rampage!"},
+    {"KILLM", "{0} kills in a row!"},
 }};
 
 bool is_key_byte(char c) {

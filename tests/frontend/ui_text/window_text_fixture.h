@@ -9,25 +9,20 @@
 #include "platform/sdl_window_module.h"
 #include "tests/frontend/ui_text/ui_text_fixture.h"
 #include "tests/render/leak_check_pause.h"
+#include "tests/support/opengl_window.h"
 
 namespace quarrion::frontend::testing {
 
 class WindowTextFixture : public UiTextFixture {
 protected:
-    WindowTextFixture(std::uint32_t width, std::uint32_t height, std::string title)
-        : UiTextFixture({width, height}), title(std::move(title)) {}
+    WindowTextFixture(std::uint32_t width, std::uint32_t height, std::string title,
+                      std::uint32_t clear_rgba = 0x000000ff)
+        : UiTextFixture({width, height}), title(std::move(title)), clear_rgba(clear_rgba) {}
 
     void SetUp() override {
         render::testing::pause_leak_checks();
-        platform::SdlWindowConfig wc;
-        wc.title = title;
-        wc.width = drawable.width;
-        wc.height = drawable.height;
-        wc.opengl = true;
-        wc.max_events_per_tick = 64;
-        wc.minimum_width = 1;
-        wc.minimum_height = 1;
-        window = std::make_unique<platform::SdlWindowModule>(wc);
+        window = std::make_unique<platform::SdlWindowModule>(
+            quarrion::testing::opengl_window_config(title, drawable.width, drawable.height));
         ASSERT_TRUE(window->start()) << window->last_error();
         UiTextFixture::SetUp();
         const auto drawn = window->drawable_extent();
@@ -46,7 +41,7 @@ protected:
         config.platform_window = window->native_handle().platform_window;
         config.drawable_extent = {window->drawable_extent().width,
                                   window->drawable_extent().height};
-        config.clear_rgba = 0x000000ff;
+        config.clear_rgba = clear_rgba;
         config.vsync = false;
         return config;
     }
@@ -78,6 +73,7 @@ protected:
     }
 
     std::string title;
+    std::uint32_t clear_rgba;
     std::unique_ptr<platform::SdlWindowModule> window;
 };
 

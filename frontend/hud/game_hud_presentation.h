@@ -1,0 +1,41 @@
+#pragma once
+// Builds the in-match HUD's draw list from the HUD model, in HUD pixels
+// (top-left origin, y downwards); the caller scales it into window pixels.
+// Stateless: every call returns a fresh list and changes nothing.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "ui/draw_list.h"
+
+namespace quarrion::frontend {
+
+class GameHudModel;
+
+using HudTextMeasure = std::function<double(std::string_view text, double size)>;
+
+struct GameHudPresentationContext {
+    ui::PixelExtent extent;
+    int award_text_opacity = 1000;        // per mille; above 1000 counts as 1000
+    HudTextMeasure measure_hud_text;      // "fonts/Harrow.ttf"; may be empty
+    HudTextMeasure measure_feed_text;     // "fonts/D750-Sans-Medium.ttf"; may be empty
+    HudTextMeasure measure_message_text;  // "fonts/Edo.ttf"; may be empty
+    bool local_player_participates = true;
+    bool local_player_alive = true;
+    std::function<std::string(std::string_view key)> localize;  // may be empty
+};
+
+// The HUD scale: the setting clamped to 1 to 4; 0 means one step per 1080
+// window pixels of height (at least 1); a non-finite setting gives 1.
+double retail_hud_scale(double setting, std::int32_t window_height);
+// The HUD canvas: the window extent divided by the scale, each side rounded
+// and at least 1; the window extent itself at scale 1.
+ui::PixelExtent hud_canvas_extent(ui::PixelExtent window, double scale);
+
+class GameHudPresentation {
+public:
+    ui::DrawList build(const GameHudModel& model, const GameHudPresentationContext& context) const;
+};
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,233 @@
+#include "frontend/hud/minimap_hud_builder.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frontend/hud/game_hud.h"
+#include "frontend/hud/minimap_hud_rules.h"
+#include "frontend/hud/retail_input_rules.h"
+#include "network/protocol168/roster.h"
+#include "network/protocol168/runtime.h"
+#include "world/gameplay/class_catalog.h"
+#include "world/gameplay/entity_rules.h"
+#include "world/gameplay/local_entity.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+constexpr ui::ColorRgba8 grey{160, 160, 160, 255};
+constexpr ui::ColorRgba8 white{255, 255, 255, 255};
+constexpr std::uint8_t radar_station_kind = 36;
+constexpr std::uint8_t bomb_pickup_kind = 14;
+constexpr std::uint8_t diamond_pickup_kind = 15;
+constexpr std::uint8_t intel_pickup_kind = 16;
+constexpr std::uint8_t bomb_tool = 25;
+constexpr std::uint8_t diamond_tool = 26;
+constexpr std::uint8_t intel_tool = 30;
+
+ui::ColorRgba8 team_color_of(const MinimapHudInputs& in, std::uint8_t team) {
+    if (team == 2) return in.team_colors[0];
+    if (team == 3) return in.team_colors[1];
+    return grey;
+}
+
+ui::ColorRgba8 opaque(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return {r, g, b, 255};
+}
+
+GameHudMinimapMarker marker(std::string_view asset, double x, double y, double size,
+                            double rotation, ui::ColorRgba8 color, bool pinned) {
+    return {std::string(asset), x, y, size, rotation, color, pinned};
+}
+
+void append_zone(GameHudMinimapState& state, double x0, double y0, double x1, double y1,
+                 ui::ColorRgba8 color, std::optional<MinimapZoneIconStyle> icon, double scale) {
+    GameHudMinimapZone zone{x0, y0, x1, y1, color, {}, 0.0, scale};
+    if (icon) {
+        zone.icon = std::string(icon->asset);
+        zone.icon_size = icon->size;
+    }
+    state.zones.push_back(std::move(zone));
+}
+
+void append_server_zones(GameHudModel& hud, GameHudMinimapState& state, const MinimapHudInputs& in,
+                         std::uint8_t local_team) {
+    for (const MinimapZoneInput& zone : in.zones) {
+        const ObjectiveZoneVolume& v = zone.volume;
+        if (!objective_visible_to_team(v.team, local_team)) continue;
+        if (!hud.inside_zone_tint)
+            hud.set_inside_zone_tint(
+                objective_zone_player_tint(v, in.position, in.crouched, local_team));
+        append_zone(state, v.first_x, v.first_y, v.second_x, v.second_y,
+                    opaque(v.red, v.green, v.blue), minimap_zone_icon_style(zone.icon_kind),
+                    zone.icon_scale);
+    }
+}
+
+void append_ugc_items(GameHudMinimapState& state, const MinimapHudInputs& in) {
+    if (!in.live_match || !in.ugc_editor) return;
+    for (const network::InitialUgcItem& item : in.ugc_items) {
+        if (item.item < 4 || item.item > 18) continue;
+        if (item.mode != 0 && item.mode != in.ugc_mode) continue;
+        static constexpr double halves[3] = {5.0, 12.0, 20.0};
+        const double half = halves[(item.item - 4) % 3];
+        const std::uint8_t team = world::ugc_entity_team(item.item);
+        const ui::ColorRgba8 color = team == 3   ? opaque(137, 179, 44)
+                                     : team == 2 ? opaque(44, 117, 179)
+                                                 : opaque(128, 128, 128);
+        const double x = item.position[0];
+        const double y = item.position[1];
+        append_zone(state, x - half, y - half, x + half, y + half, color,
+                    minimap_zone_icon_style(item.item < 10 ? 17 : 1), 1.0);
+    }
+}
+
+void append_entities(GameHudMinimapState& state, const MinimapHudInputs& in,
+                     std::uint8_t local_team) {
+    for (const world::LocalEntity& entity : in.entities) {
+        if (!entity.active) continue;
+        const auto style = minimap_entity_style(entity.kind);
+        if (!style) continue;
+        if (style->own_team_only && local_team != 0 && entity.team != local_team) continue;
+        ui::ColorRgba8 color = white;
+        if (entity.team == 2 || entity.team == 3) {
+            color = team_color_of(in, entity.team);
+        } else if (entity.has_color) {
+            color = opaque(entity.color_r, entity.color_g, entity.color_b);
+        }
+        const double x = entity.position.x;
+        const double y = entity.position.y;
+        state.markers.push_back(marker(style->asset, x, y, 16, 0, color, false));
+        if (style->height_indicator && in.height_indicators &&
+            std::fabs(entity.position.z - in.position.z) > 4.0)
+            state.markers.push_back(marker("png/ui/minimap_height_indicator.png", x, y, 8,
+                                           entity.position.z < in.position.z ? 180.0 : 0.0, color,
+                                           false));
+    }
+}
+
+void append_billboards(GameHudMinimapState& state, const MinimapHudInputs& in) {
+    for (const network::MinimapBillboardPacket& billboard : in.billboards) {
+        const auto asset = objective_packet_billboard_asset(billboard.label);
+        if (!asset) continue;
+        double x = billboard.position[0];
+        double y = billboard.position[1];
+        if (billboard.flag) {
+            for (const world::LocalEntity& entity : in.entities) {
+                if (entity.id != billboard.billboard_id) continue;
+                if (entity.active) {
+                    x = entity.position.x;
+                    y = entity.position.y;
+                }
+                break;
+            }
+        }
+        const network::Rgb8& c = billboard.color;
+        state.markers.push_back(marker(*asset, x, y, 16, 0, opaque(c[0], c[1], c[2]), false));
+    }
+}
+
+std::string_view carried_icon(const network::RemotePlayerReplica& player) {
+    if (player.pickup == bomb_pickup_kind || player.tool_id == bomb_tool)
+        return "png/ui/minimap_bomb.png";
+    if (player.tool_id == diamond_tool || player.pickup == diamond_pickup_kind)
+        return "png/ui/minimap_diamond.png";
+    if (player.pickup == intel_pickup_kind || player.tool_id == intel_tool)
+        return "png/ui/minimap_intel.png";
+    return {};
+}
+
+void append_remote_players(GameHudMinimapState& state, const MinimapHudInputs& in,
+                           std::uint8_t local_team, const network::RemotePlayerReplica* local) {
+    if (!in.live_match || !in.local_player_id || in.roster == nullptr) return;
+    const bool local_zombie = local != nullptr && world::is_zombie_class(local->class_id);
+    const double heartbeat = zombie_heartbeat_marker_size(in.presentation_clock_ms / 1000.0);
+    std::vector<world::Vec3> radars;
+    if (local_team == 2 || local_team == 3)
+        for (const world::LocalEntity& entity : in.entities)
+            if (entity.active && entity.kind == radar_station_kind && entity.team == local_team)
+                radars.push_back(entity.position);
+    const bool local_team_revealed = local_team == 2   ? in.team2_map_visible
+                                     : local_team == 3 ? in.team3_map_visible
+                                                       : false;
+    for (unsigned id = 0; id < 128; ++id) {
+        if (id == *in.local_player_id) continue;
+        const network::RemotePlayerReplica* player =
+            in.roster->player(static_cast<std::uint8_t>(id));
+        if (player == nullptr || player->dead) continue;
+        const world::Vec3& p = player->position;
+        const bool vip = player->mode_visibility_first;
+        bool shown =
+            player->team == local_team || in.all_players_shown || local_team_revealed || vip;
+        for (std::size_t i = 0; !shown && i < radars.size(); ++i)
+            shown = retail_radar_detects(radars[i].x, radars[i].y, radars[i].z, p.x, p.y, p.z);
+        if (!shown) continue;
+        const ui::ColorRgba8 color = team_color_of(in, player->team);
+        const double rotation =
+            minimap_marker_rotation_degrees(player->orientation.x, player->orientation.y);
+        const std::string_view carried = vip ? std::string_view{} : carried_icon(*player);
+        const bool beating = !vip && local_zombie && player->team != local_team &&
+                             !world::is_zombie_class(player->class_id) && heartbeat > 0.0;
+        const bool revealed_to_opponents = player->team == 2   ? in.team3_map_visible
+                                           : player->team == 3 ? in.team2_map_visible
+                                                               : false;
+        const bool pinned =
+            player_marker_pins_to_minimap_edge({vip, !carried.empty(), false, local_zombie,
+                                                in.all_players_shown, revealed_to_opponents});
+        if (vip) {
+            state.markers.push_back(
+                marker("png/ui/map_vip_player_16.png", p.x, p.y, 16, rotation, color, pinned));
+        } else if (beating) {
+            state.markers.push_back(
+                marker("png/ui/heart_icon_256x256.png", p.x, p.y, heartbeat, 0, color, pinned));
+        } else {
+            state.markers.push_back(
+                marker("png/ui/map_player_16.png", p.x, p.y, 16, rotation, color, pinned));
+        }
+        if (!carried.empty())
+            state.markers.push_back(marker(carried, p.x, p.y, 16, 0, color, true));
+    }
+}
+
+}  // namespace
+
+void apply_minimap_hud_state(GameHudModel& hud, const MinimapHudInputs& in) {
+    GameHudMinimapState state;
+    state.texture = std::string(in.texture);
+    state.full_map_visible = hud.minimap.full_map_visible;
+    state.zone_pulse_phase = hud.minimap.zone_pulse_phase;
+    if (!in.world_present || !in.overview_present) {
+        hud.set_inside_zone_tint(std::nullopt);
+        hud.set_minimap(std::move(state));
+        return;
+    }
+    state.visible = in.live_match ? in.server_minimap_shown : true;
+    state.centre_x = in.position.x;
+    state.centre_y = in.position.y;
+    const bool alive = hud.health > 0 && in.session_alive;
+    const network::RemotePlayerReplica* local = nullptr;
+    if (in.live_match && in.local_player_id && in.roster != nullptr)
+        local = in.roster->player(*in.local_player_id);
+    const std::uint8_t local_team = local != nullptr ? local->team : 0;
+    hud.set_inside_zone_tint(std::nullopt);
+    append_server_zones(hud, state, in, local_team);
+    append_ugc_items(state, in);
+    if (alive) {
+        const double rotation = minimap_marker_rotation_degrees(in.facing_x, in.facing_y);
+        state.view_cone = marker("png/ui/map_view_cone.png", in.position.x, in.position.y, 51.2,
+                                 rotation, in.local_team_color, false);
+        const bool vip = local != nullptr && local->mode_visibility_first;
+        state.markers.push_back(
+            marker(vip ? "png/ui/map_vip_player_16.png" : "png/ui/map_player_16.png", in.position.x,
+                   in.position.y, 16, rotation, brightened_marker_color(in.local_team_color), vip));
+    }
+    append_entities(state, in, local_team);
+    append_billboards(state, in);
+    append_remote_players(state, in, local_team, local);
+    hud.set_minimap(std::move(state));
+}
+
+}  // namespace quarrion::frontend
