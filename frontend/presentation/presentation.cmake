@@ -1,5 +1,6 @@
 # The in-match presentation's standalone parts: matrices, interpolation, the
 # death camera, slot rules and the mesh caches the frame and the tick use.
 target_sources(quarrion_frontend PRIVATE
+  presentation/death_camera.cpp
   presentation/motion_interpolation.cpp
   presentation/presentation_matrix.cpp)
