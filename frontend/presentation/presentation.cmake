@@ -1,6 +1,9 @@
 # The in-match presentation's standalone parts: matrices, interpolation, the
 # death camera, slot rules and the mesh caches the frame and the tick use.
 target_sources(quarrion_frontend PRIVATE
+  presentation/character_accessory_pool.cpp
   presentation/death_camera.cpp
+  presentation/hud_toolbar_window.cpp
   presentation/motion_interpolation.cpp
-  presentation/presentation_matrix.cpp)
+  presentation/presentation_matrix.cpp
+  presentation/runtime_models.cpp)
