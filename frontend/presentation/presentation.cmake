@@ -6,4 +6,5 @@ target_sources(quarrion_frontend PRIVATE
   presentation/hud_toolbar_window.cpp
   presentation/motion_interpolation.cpp
   presentation/presentation_matrix.cpp
+  presentation/remote_player_rigs.cpp
   presentation/runtime_models.cpp)
