@@ -2,9 +2,11 @@
 # death camera, slot rules and the mesh caches the frame and the tick use.
 target_sources(quarrion_frontend PRIVATE
   presentation/character_accessory_pool.cpp
+  presentation/character_flashes.cpp
   presentation/death_camera.cpp
   presentation/hud_toolbar_window.cpp
   presentation/motion_interpolation.cpp
   presentation/presentation_matrix.cpp
   presentation/remote_player_rigs.cpp
-  presentation/runtime_models.cpp)
+  presentation/runtime_models.cpp
+  presentation/view_model_transforms.cpp)

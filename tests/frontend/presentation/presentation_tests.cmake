@@ -5,4 +5,5 @@ quarrion_add_tests(quarrion_frontend_presentation_tests
     presentation/presentation_caches_test.cpp
     presentation/presentation_matrix_test.cpp
     presentation/remote_player_rigs_test.cpp
+    presentation/view_model_transforms_test.cpp
   LIBRARIES quarrion_frontend quarrion_world)
