@@ -3,10 +3,12 @@
 target_sources(quarrion_frontend PRIVATE
   presentation/character_accessory_pool.cpp
   presentation/character_flashes.cpp
+  presentation/cosmetic_lookups.cpp
   presentation/death_camera.cpp
   presentation/hud_toolbar_window.cpp
   presentation/motion_interpolation.cpp
   presentation/presentation_matrix.cpp
   presentation/remote_player_rigs.cpp
   presentation/runtime_models.cpp
-  presentation/view_model_transforms.cpp)
+  presentation/view_model_transforms.cpp
+  presentation/world_frame_rules.cpp)

@@ -6,4 +6,5 @@ quarrion_add_tests(quarrion_frontend_presentation_tests
     presentation/presentation_matrix_test.cpp
     presentation/remote_player_rigs_test.cpp
     presentation/view_model_transforms_test.cpp
+    presentation/world_frame_rules_test.cpp
   LIBRARIES quarrion_frontend quarrion_world)
