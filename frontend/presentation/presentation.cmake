@@ -11,5 +11,6 @@ target_sources(quarrion_frontend PRIVATE
   presentation/presentation_matrix.cpp
   presentation/remote_player_rigs.cpp
   presentation/runtime_models.cpp
+  presentation/scripted_weapon_images.cpp
   presentation/view_model_transforms.cpp
   presentation/world_frame_rules.cpp)

@@ -9,3 +9,7 @@ quarrion_add_tests(quarrion_frontend_presentation_tests
     presentation/view_model_transforms_test.cpp
     presentation/world_frame_rules_test.cpp
   LIBRARIES quarrion_frontend quarrion_world)
+target_sources(quarrion_frontend_presentation_tests PRIVATE
+  presentation/scripted_weapon_images_test.cpp)
+target_compile_definitions(quarrion_frontend_presentation_tests PRIVATE
+  QUARRION_TEST_SHADER_ROOT="${PROJECT_SOURCE_DIR}/shaders")
