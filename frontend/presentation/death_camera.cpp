@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
+#include "network/protocol168/roster.h"
 #include "render/world/world_camera_basis.h"
 #include "world/gameplay/entity_catalog.h"
 #include "world/gameplay/local_entity.h"
@@ -418,6 +420,72 @@ std::optional<std::uint8_t> DeathCameraController::killer_player_id() const {
 std::optional<std::uint64_t> DeathCameraController::grave_entity_id() const {
     if (!grave_bound_) return std::nullopt;
     return grave_id_;
+}
+
+}  // namespace quarrion::frontend
+
+namespace quarrion::frontend {
+namespace {
+
+bool living_other(const network::RemotePlayerReplica& replica,
+                  std::optional<std::uint8_t> local_player) {
+    return !replica.dead && replica.health > 0 &&
+           !(local_player && *local_player == replica.player_id);
+}
+
+DeathCameraTarget target_of(const ChaseTargetSource& source,
+                            const network::RemotePlayerReplica& replica) {
+    if (source.pose) return source.pose(replica);
+    return {replica.player_id, replica.position, replica.orientation};
+}
+
+std::optional<std::uint8_t> local_team(const ChaseTargetSource& source) {
+    if (!source.local_player) return std::nullopt;
+    const network::RemotePlayerReplica* local = source.roster->player(*source.local_player);
+    if (!local) return std::nullopt;
+    return local->team;
+}
+
+}  // namespace
+
+std::optional<DeathCameraTarget> search_chase_target(const ChaseTargetSource& source) {
+    if (!source.roster) return std::nullopt;
+    const std::optional<std::uint8_t> team = local_team(source);
+    const bool team_pass = team && (*team == 2 || *team == 3);
+    for (int pass = team_pass ? 0 : 1; pass < 2; ++pass)
+        for (std::uint32_t id = 0; id < 128; ++id) {
+            const network::RemotePlayerReplica* replica =
+                source.roster->player(static_cast<std::uint8_t>(id));
+            if (!replica || !living_other(*replica, source.local_player)) continue;
+            if (pass == 0 && replica->team != *team) continue;
+            return target_of(source, *replica);
+        }
+    return std::nullopt;
+}
+
+std::optional<DeathCameraTarget> cycle_chase_target(const ChaseTargetSource& source,
+                                                    bool spectating,
+                                                    std::optional<std::uint8_t> current,
+                                                    int direction) {
+    if (!source.roster) return std::nullopt;
+    const std::optional<std::uint8_t> team = local_team(source);
+    if (!spectating && !team) return std::nullopt;
+    std::vector<const network::RemotePlayerReplica*> candidates;
+    for (std::uint32_t id = 0; id < 128; ++id) {
+        const network::RemotePlayerReplica* replica =
+            source.roster->player(static_cast<std::uint8_t>(id));
+        if (!replica || !living_other(*replica, source.local_player)) continue;
+        if (!spectating && replica->team != *team) continue;
+        candidates.push_back(replica);
+    }
+    if (candidates.empty()) return std::nullopt;
+    const auto n = static_cast<long>(candidates.size());
+    for (long j = 0; j < n; ++j)
+        if (current && candidates[j]->player_id == *current) {
+            const long next = ((j + direction) % n + n) % n;
+            return target_of(source, *candidates[next]);
+        }
+    return target_of(source, *candidates.front());
 }
 
 }  // namespace quarrion::frontend

@@ -6,6 +6,7 @@
 // and pitch as render::world_camera_basis. Main thread only.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "world/map/voxel_types.h"
@@ -128,5 +129,33 @@ private:
     std::array<bool, 6> fly_keys_{};
     const world::VxlMap* terrain_ = nullptr;
 };
+
+}  // namespace quarrion::frontend
+
+namespace quarrion::network {
+class Protocol168Roster;
+struct RemotePlayerReplica;
+}  // namespace quarrion::network
+
+namespace quarrion::frontend {
+
+struct ChaseTargetSource {
+    const network::Protocol168Roster* roster = nullptr;
+    std::optional<std::uint8_t> local_player;
+    // Where a followed player is shown (its rig's motion sample when it has
+    // one); empty: the roster's position and facing.
+    std::function<DeathCameraTarget(const network::RemotePlayerReplica&)> pose;
+};
+
+// The first living player other than the local one, first among the local
+// player's playing team (2 or 3), then among everyone.
+std::optional<DeathCameraTarget> search_chase_target(const ChaseTargetSource& source);
+// The next (direction +1) or previous (-1) candidate after the current
+// target, or the first candidate; candidates are living players other than
+// the local one, and on its team unless spectating.
+std::optional<DeathCameraTarget> cycle_chase_target(const ChaseTargetSource& source,
+                                                    bool spectating,
+                                                    std::optional<std::uint8_t> current,
+                                                    int direction);
 
 }  // namespace quarrion::frontend
