@@ -138,7 +138,8 @@ bool EntityMeshes::sync(std::span<const world::LocalEntity> entities, bool live_
                 mesh_key,
                 [&](std::string& reason) -> std::optional<world::ChunkMesh> {
                     const std::string file(part.file);
-                    std::optional<world::Kv6Model> model = services.runtime_model(file, &reason);
+                    std::optional<world::Kv6Model> model =
+                        services.runtime_model("kv6/" + file, &reason);
                     const bool tombstone = cosmetic && cosmetic->kind == tombstone_kind;
                     if (cosmetic) {
                         if (auto replacement = services.cosmetic_model(*cosmetic, file))

@@ -16,6 +16,7 @@
 
 #include "frontend/presentation/bounded_cache.h"
 #include "frontend/presentation/cosmetic_lookups.h"
+#include "frontend/presentation/mesh_services.h"
 #include "frontend/presentation/presentation_limits.h"
 #include "render/world/world_draw_requests.h"
 #include "world/map/voxel_types.h"
@@ -51,23 +52,16 @@ EntityPartColor entity_part_color(const world::LocalEntity& entity,
 std::uint64_t entity_mesh_key(std::uint8_t kind, std::size_t part, std::uint8_t ugc_variant,
                               const EntityPartColor& color);
 
-class EntityMeshServices {
+class EntityMeshServices : public PresentationMeshServices {
 public:
-    virtual ~EntityMeshServices() = default;
     virtual world::VxlColor team_color(std::uint8_t team) = 0;
     // The owner's build colour for snowballs, when known.
     virtual std::optional<world::VxlColor> owner_build_color(std::uint8_t owner) = 0;
     virtual std::optional<InventoryCosmetic> cosmetic(const world::LocalEntity& entity) = 0;
-    // A KV6 file by catalogue name in the asset root's "kv6" folder.
-    virtual std::optional<world::Kv6Model> runtime_model(const std::string& file,
-                                                         std::string* error) = 0;
     // The cosmetic's model for a part (its verified model for a tombstone,
     // else its character part of that file name), when it has one.
     virtual std::optional<world::Kv6Model> cosmetic_model(const InventoryCosmetic& cosmetic,
                                                           const std::string& part_file) = 0;
-    virtual bool upload(std::uint32_t slot, const world::ChunkMesh& mesh) = 0;
-    virtual std::string renderer_error() const = 0;
-    virtual void report(std::string text) = 0;
 };
 
 class EntityMeshes {

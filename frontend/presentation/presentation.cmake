@@ -5,6 +5,7 @@ target_sources(quarrion_frontend PRIVATE
   presentation/character_flashes.cpp
   presentation/cosmetic_lookups.cpp
   presentation/death_camera.cpp
+  presentation/effect_meshes.cpp
   presentation/entity_meshes.cpp
   presentation/hud_toolbar_window.cpp
   presentation/motion_interpolation.cpp

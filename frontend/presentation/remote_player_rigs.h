@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "frontend/presentation/bounded_cache.h"
+#include "frontend/presentation/mesh_services.h"
 #include "frontend/presentation/presentation_limits.h"
 #include "frontend/presentation/presentation_matrix.h"
 #include "network/protocol168/remote_motion_interpolator.h"
@@ -132,11 +133,10 @@ struct RemoteRigInputs {
     double movement_scale = 1.0;
 };
 
-// What the rigs need of the frontend: the model builders (with the asset
-// root, detail level and cosmetics it holds), the renderer and the status text.
-class RemotePlayerRigServices {
+// What the rigs need of the frontend beyond the mesh services: the model set
+// builders, with the asset root, detail level and cosmetics the frontend holds.
+class RemotePlayerRigServices : public PresentationMeshServices {
 public:
-    virtual ~RemotePlayerRigServices() = default;
     virtual world::ClassModelLoadResult class_models(const network::RemotePlayerReplica& replica,
                                                      world::VxlColor color,
                                                      const std::string& cosmetic_key) = 0;
@@ -144,13 +144,6 @@ public:
     virtual world::WeaponModelLoadResult weapon_models(const RemoteWeaponModelKey& key,
                                                        world::VxlColor weapon_color,
                                                        bool team_tint) = 0;
-    // A run-time model under the asset root by catalogue name ("kv6/...").
-    virtual std::optional<world::Kv6Model> runtime_model(const std::string& name,
-                                                         std::string* error) = 0;
-    virtual bool upload(std::uint32_t slot, const world::ChunkMesh& mesh) = 0;
-    virtual std::string renderer_error() const = 0;
-    // Replaces the frontend's status text.
-    virtual void report(std::string text) = 0;
 };
 
 class RemotePlayerRigs {

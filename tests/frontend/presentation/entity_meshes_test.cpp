@@ -30,7 +30,7 @@ public:
                                                  std::string* error) override {
         ++loads[file];
         if (missing_files.count(file)) {
-            *error = "unable to open KV6 file: kv6/" + file;
+            *error = "unable to open KV6 file: " + file;
             return std::nullopt;
         }
         return testing::cube_model(2);
@@ -69,7 +69,7 @@ TEST(EntityMeshes, UploadsThreePartsASyncAndNothingInARigTick) {
     ASSERT_TRUE(meshes.sync(crates, true, false, services));
     EXPECT_EQ(meshes.slots().size(), 5u);
     EXPECT_EQ(meshes.slots().at(entity_part_key(1, 0)), 1664u);
-    EXPECT_EQ(services.loads["ammo_crate.kv6"], 1);  // one mesh shared by every crate
+    EXPECT_EQ(services.loads["kv6/ammo_crate.kv6"], 1);  // one mesh shared by every crate
     const auto draws = meshes.draws(crates, true, [](const world::LocalEntity&) { return false; });
     ASSERT_EQ(draws.size(), 5u);
     EXPECT_EQ(draws[0].key, 0x03000001u);
@@ -79,13 +79,13 @@ TEST(EntityMeshes, AMissingModelIsReportedOnceAndOnlyThatPartGoesUndrawn) {
     const std::vector<world::LocalEntity> list{entity(1, 4), entity(2, 3)};
     EntityMeshes meshes;
     FakeEntityServices services;
-    services.missing_files = {"health_crate.kv6"};
+    services.missing_files = {"kv6/health_crate.kv6"};
     for (int tick = 0; tick < 3; ++tick)
         ASSERT_TRUE(meshes.sync(list, false, false, services));
     EXPECT_EQ(services.reports,
               (std::vector<std::string>{"entity model failed: unable to open KV6 file: "
                                         "kv6/health_crate.kv6"}));
-    EXPECT_EQ(services.loads["health_crate.kv6"], 1);
+    EXPECT_EQ(services.loads["kv6/health_crate.kv6"], 1);
     EXPECT_FALSE(meshes.slots().count(entity_part_key(1, 0)));
     EXPECT_TRUE(meshes.slots().count(entity_part_key(2, 0)));
 }
@@ -97,7 +97,7 @@ TEST(EntityMeshes, AVanishedEntityFreesItsSlotAndAFailedUploadFailsTheSync) {
     services.uploads.clear();
     ASSERT_TRUE(meshes.sync(std::vector{entity(2, 3)}, false, false, services));
     EXPECT_EQ(services.uploads, (std::vector<std::uint32_t>{1664, 1664}));  // cleared, reused
-    EXPECT_EQ(services.loads["ammo_crate.kv6"], 1);
+    EXPECT_EQ(services.loads["kv6/ammo_crate.kv6"], 1);
     services.refuse_uploads = true;
     EXPECT_FALSE(meshes.sync(std::vector{entity(2, 3), entity(3, 7)}, false, false, services));
     EXPECT_EQ(services.reports.back(), "entity model upload failed: device lost");

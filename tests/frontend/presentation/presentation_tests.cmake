@@ -1,6 +1,7 @@
 quarrion_add_tests(quarrion_frontend_presentation_tests
   SOURCES
     presentation/death_camera_test.cpp
+    presentation/effect_meshes_test.cpp
     presentation/entity_meshes_test.cpp
     presentation/motion_interpolation_test.cpp
     presentation/presentation_caches_test.cpp
