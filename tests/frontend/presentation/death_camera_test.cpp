@@ -6,8 +6,8 @@
 #include <string>
 #include <tuple>
 
-#include "network/protocol168/create_player.h"
 #include "network/protocol168/roster.h"
+#include "tests/frontend/presentation/model_fixture.h"
 #include "world/gameplay/local_entity.h"
 #include "world/map/vxl_map.h"
 
@@ -203,25 +203,9 @@ TEST(DeathCamera, GraveFocusIsTheTopOfTheModel) {
 namespace quarrion::frontend {
 namespace {
 
-network::Protocol168Roster roster_of(
-    std::initializer_list<std::tuple<std::uint8_t, std::uint8_t, bool>> players) {
-    network::Protocol168Roster roster;
-    for (const auto& [id, team, dead] : players) {
-        network::CreatePlayerPacket packet;
-        packet.player_id = id;
-        packet.team = team;
-        packet.dead = dead;
-        packet.position = {static_cast<float>(id), 0, 0};
-        packet.orientation = {1, 0, 0};
-        packet.name = "p" + std::to_string(id);
-        std::string error;
-        EXPECT_TRUE(roster.apply(packet, &error)) << error;
-    }
-    return roster;
-}
-
 TEST(ChaseTargets, SearchPrefersTheLocalTeamAndSkipsTheDead) {
-    const auto roster = roster_of({{1, 3, false}, {2, 2, true}, {3, 2, false}, {4, 2, false}});
+    const auto roster =
+        testing::roster_of({{1, 3, 0, false}, {2, 2, 0, true}, {3, 2, 0, false}, {4, 2, 0, false}});
     ChaseTargetSource source{&roster, 4, {}};
     EXPECT_EQ(search_chase_target(source)->player, 3);
     source.local_player = 1;  // team 3 has no other living player: anyone will do
@@ -231,12 +215,13 @@ TEST(ChaseTargets, SearchPrefersTheLocalTeamAndSkipsTheDead) {
     const auto found = search_chase_target(source);
     EXPECT_EQ(found->player, 3);
     EXPECT_EQ(found->position, (world::Vec3{1, 2, 3}));
-    const auto nobody = roster_of({{7, 2, false}});
+    const auto nobody = testing::roster_of({{7, 2, 0, false}});
     EXPECT_FALSE(search_chase_target({&nobody, 7, {}}));
 }
 
 TEST(ChaseTargets, CyclingWrapsAroundTheCandidates) {
-    const auto roster = roster_of({{0, 0, false}, {1, 2, false}, {5, 3, false}, {9, 2, false}});
+    const auto roster = testing::roster_of(
+        {{0, 0, 0, false}, {1, 2, 0, false}, {5, 3, 0, false}, {9, 2, 0, false}});
     const ChaseTargetSource source{&roster, 0, {}};
     EXPECT_EQ(cycle_chase_target(source, true, 9, 1)->player, 1);
     EXPECT_EQ(cycle_chase_target(source, true, 1, -1)->player, 9);

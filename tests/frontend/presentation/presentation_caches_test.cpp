@@ -118,16 +118,9 @@ TEST(EffectModelSlots, LoadsANameOnceAndRemembersFailures) {
     EXPECT_EQ(slots.next_free(), 1920u);
 }
 
-world::ChunkMesh one_triangle() {
-    world::ChunkMesh mesh;
-    mesh.vertices.resize(3);
-    mesh.indices = {0, 1, 2};
-    return mesh;
-}
-
 TEST(CharacterAccessoryPool, UploadsFourAPassAndKeepsRecentKeys) {
     CharacterAccessoryPool pool;
-    const world::ChunkMesh mesh = one_triangle();
+    const world::ChunkMesh mesh = testing::triangle_mesh();
     std::vector<std::uint32_t> uploaded;
     const auto source = [&] { return &mesh; };
     const auto upload = [&](std::uint32_t slot, const world::ChunkMesh&) {
@@ -156,7 +149,7 @@ TEST(CharacterAccessoryPool, UploadsFourAPassAndKeepsRecentKeys) {
 
 TEST(CharacterAccessoryPool, A257thKeyWaitsWhileEverySlotWasUsedRecently) {
     CharacterAccessoryPool pool;
-    const world::ChunkMesh mesh = one_triangle();
+    const world::ChunkMesh mesh = testing::triangle_mesh();
     const auto source = [&] { return &mesh; };
     const auto upload = [](std::uint32_t, const world::ChunkMesh&) { return true; };
     for (int key = 0; key < 256; ++key) {

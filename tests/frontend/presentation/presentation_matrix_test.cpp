@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "render/world/world_camera_basis.h"
+#include "tests/frontend/presentation/model_fixture.h"
 
 namespace quarrion::frontend {
 namespace {
 
-void expect_point(const std::array<float, 3>& got, const std::array<float, 3>& want) {
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(got[i], want[i], 1e-5f) << "component " << i;
-}
+using testing::expect_point_near;
 
 TEST(PresentationMatrix, RotationsTurnTheAxesAsTheRowsSay) {
     struct Case {
@@ -23,15 +21,15 @@ TEST(PresentationMatrix, RotationsTurnTheAxesAsTheRowsSay) {
         {mat_translate(1, 2, 3), {1, 1, 1}, {2, 3, 4}},
     };
     for (const Case& c : cases)
-        expect_point(mat_transform_point(c.m, c.in), c.out);
+        expect_point_near(mat_transform_point(c.m, c.in), c.out);
 }
 
 TEST(PresentationMatrix, TheLeftFactorAppliesFirst) {
     // Scale then translate: the translation is not scaled.
     const Mat4 m = mat_mul(mat_scale(2), mat_translate(10, 0, 0));
-    expect_point(mat_transform_point(m, {1, 0, 0}), {12, 0, 0});
+    expect_point_near(mat_transform_point(m, {1, 0, 0}), {12, 0, 0});
     const Mat4 n = mat_mul(mat_translate(10, 0, 0), mat_scale(2));
-    expect_point(mat_transform_point(n, {1, 0, 0}), {22, 0, 0});
+    expect_point_near(mat_transform_point(n, {1, 0, 0}), {22, 0, 0});
     EXPECT_EQ(mat_mul(mat_identity, m), m);
 }
 

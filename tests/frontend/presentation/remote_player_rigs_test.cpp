@@ -6,21 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "network/protocol168/create_player.h"
-#include "network/protocol168/roster.h"
 #include "tests/frontend/presentation/model_fixture.h"
 #include "world/map/vxl_map.h"
 #include "world/models/retail_presentation.h"
 
 namespace quarrion::frontend {
 namespace {
-
-world::ChunkMesh triangle() {
-    world::ChunkMesh mesh;
-    mesh.vertices.resize(3);
-    mesh.indices = {0, 1, 2};
-    return mesh;
-}
 
 // Model builders and a renderer that record what the rigs ask of them.
 class FakeServices : public RemotePlayerRigServices {
@@ -44,14 +35,14 @@ public:
         }
         world::ClassModelSet set;
         set.torso = set.torso_crouched = set.head = set.leg_left = set.leg_right =
-            set.leg_left_crouched = set.leg_right_crouched = triangle();
-        set.arms = {triangle(), triangle()};
+            set.leg_left_crouched = set.leg_right_crouched = testing::triangle_mesh();
+        set.arms = {testing::triangle_mesh(), testing::triangle_mesh()};
         result.success = true;
         result.set = std::move(set);
         return result;
     }
     world::DisguiseModelLoadResult disguise_models(world::VxlColor) override {
-        return {world::DisguiseModelSet{triangle(), triangle()}, {}};
+        return {world::DisguiseModelSet{testing::triangle_mesh(), testing::triangle_mesh()}, {}};
     }
     world::WeaponModelLoadResult weapon_models(const RemoteWeaponModelKey& key, world::VxlColor,
                                                bool) override {
@@ -62,7 +53,7 @@ public:
         result.set.third_person = true;
         result.set.parts.resize(weapon_parts);
         for (auto& part : result.set.parts)
-            part.mesh = triangle();
+            part.mesh = testing::triangle_mesh();
         return result;
     }
     std::optional<world::Kv6Model> runtime_model(const std::string& name,
@@ -89,25 +80,8 @@ RemoteRigInputs inputs_for(const network::RemotePlayerReplica& replica) {
     return in;
 }
 
-network::Protocol168Roster roster_with(
-    std::initializer_list<std::pair<std::uint8_t, std::uint8_t>> players_and_classes) {
-    network::Protocol168Roster roster;
-    for (const auto& [id, class_id] : players_and_classes) {
-        network::CreatePlayerPacket packet;
-        packet.player_id = id;
-        packet.class_id = class_id;
-        packet.team = 2;
-        packet.position = {100, 100, 100};
-        packet.orientation = {1, 0, 0};
-        packet.name = "player" + std::to_string(id);
-        std::string error;
-        EXPECT_TRUE(roster.apply(packet, &error)) << error;
-    }
-    return roster;
-}
-
 TEST(RemotePlayerRigs, BuildsOneRigPerLiveTick) {
-    const auto roster = roster_with({{1, 0}, {2, 0}});
+    const auto roster = testing::roster_of({{1, 2, 0}, {2, 2, 0}});
     RemotePlayerRigs rigs;
     FakeServices services;
     rigs.begin_tick();
@@ -125,7 +99,7 @@ TEST(RemotePlayerRigs, BuildsOneRigPerLiveTick) {
 
 TEST(RemotePlayerRigs, AMissingClassModelIsTriedOnceAndHoldsNobodyUp) {
     // Player 3's class has no model; player 4 comes after it in id order.
-    const auto roster = roster_with({{3, 5}, {4, 0}});
+    const auto roster = testing::roster_of({{3, 2, 5}, {4, 2, 0}});
     RemotePlayerRigs rigs;
     FakeServices services;
     services.missing_classes = {5};
@@ -146,7 +120,7 @@ TEST(RemotePlayerRigs, AMissingClassModelIsTriedOnceAndHoldsNobodyUp) {
 }
 
 TEST(RemotePlayerRigs, AToolChangeLandsOnTheSecondSyncAndKeepsTheBody) {
-    const auto roster = roster_with({{7, 0}});
+    const auto roster = testing::roster_of({{7, 2, 0}});
     network::RemotePlayerReplica replica = *roster.player(7);
     RemotePlayerRigs rigs;
     FakeServices services;
@@ -195,7 +169,7 @@ TEST(RemotePlayerRigs, The97thWeaponKeyEvictsTheOldest) {
 }
 
 TEST(RemotePlayerRigs, DisguisedPlayersChangeToolsQuietlyAndRebuildOnANewColour) {
-    const auto roster = roster_with({{9, 0}});
+    const auto roster = testing::roster_of({{9, 2, 0}});
     network::RemotePlayerReplica replica = *roster.player(9);
     RemoteRigInputs in = inputs_for(replica);
     in.disguised = true;
@@ -215,7 +189,7 @@ TEST(RemotePlayerRigs, DisguisedPlayersChangeToolsQuietlyAndRebuildOnANewColour)
 }
 
 TEST(RemotePlayerRigs, ADeadPlayerShowsItsJetpackAndMissingArtIsReported) {
-    const auto roster = roster_with({{5, 0}});
+    const auto roster = testing::roster_of({{5, 2, 0}});
     network::RemotePlayerReplica replica = *roster.player(5);
     RemoteRigInputs in = inputs_for(replica);
     in.jetpack = 66;
@@ -238,7 +212,7 @@ TEST(RemotePlayerRigs, ADeadPlayerShowsItsJetpackAndMissingArtIsReported) {
 }
 
 TEST(RemotePlayerRigs, TheLocalPlayerHasNoRigAndLeaversFreeTheirSlots) {
-    auto roster = roster_with({{1, 0}, {2, 0}});
+    auto roster = testing::roster_of({{1, 2, 0}, {2, 2, 0}});
     RemotePlayerRigs rigs;
     FakeServices services;
     ASSERT_TRUE(rigs.sync_roster(roster, inputs_for, false, std::nullopt, services));

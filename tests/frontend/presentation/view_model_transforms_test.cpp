@@ -6,14 +6,12 @@
 #include "frontend/presentation/character_flashes.h"
 #include "frontend/presentation/remote_player_rigs.h"
 #include "network/protocol168/roster.h"
+#include "tests/frontend/presentation/model_fixture.h"
 
 namespace quarrion::frontend {
 namespace {
 
-void expect_near(const std::array<float, 3>& got, const std::array<float, 3>& want) {
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(got[i], want[i], 1e-5f) << "component " << i;
-}
+using testing::expect_point_near;
 
 TEST(ViewModelTransforms, SightPinIsScaleThenTranslateThenTurn) {
     const world::RetailSightPose sight{0.05f, {0.3f, -0.2f, 1.1f}, 150.0f, true};
@@ -32,7 +30,7 @@ TEST(ViewModelTransforms, PartsSitAtTheHoldOffsetTurnedByTheModelYaw) {
     pose.motion_offset = {0.1, 0.0, 0.0};
     const Mat4 m = view_model_part_transform({}, pose);
     // The part's origin lands on hold + motion, turned 180 degrees about y.
-    expect_near(mat_transform_point(m, {0, 0, 0}), {0.3f, -0.55f, -0.9f});
+    expect_point_near(mat_transform_point(m, {0, 0, 0}), {0.3f, -0.55f, -0.9f});
     EXPECT_NEAR(m[0], -0.05f, 1e-6f);
 }
 
@@ -43,19 +41,20 @@ TEST(ViewModelTransforms, TheMuzzleAnchorIsTheTipFurthestAhead) {
     const auto chosen = choose_view_muzzle_anchor(anchors);
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->index, 1u);
-    expect_near(chosen->point, {0, 1, -3});
+    expect_point_near(chosen->point, {0, 1, -3});
     EXPECT_FALSE(choose_view_muzzle_anchor({}));
     // A tool without a first-person flash falls back to the view axis.
-    expect_near(zoomed_view_muzzle_anchor(2), {0.0f, -0.1f, -1.5f});
+    expect_point_near(zoomed_view_muzzle_anchor(2), {0.0f, -0.1f, -1.5f});
 }
 
 TEST(ViewModelTransforms, LocalMuzzlePointFollowsTheViewAxes) {
     const world::Vec3 eye{100, 200, 50};
-    expect_near(local_muzzle_point(eye, 0, 0, std::nullopt, {-1, 0, 0}), {99.28f, 200, 50});
+    expect_point_near(local_muzzle_point(eye, 0, 0, std::nullopt, {-1, 0, 0}), {99.28f, 200, 50});
     // View -z is ahead and view x is the camera's right: (0, -1, 0) at yaw 0.
-    expect_near(local_muzzle_point(eye, 0, 0, std::array<float, 3>{1, 0, -1.5f}, {}),
-                {98.5f, 199, 50});
-    expect_near(local_muzzle_point(eye, 90, 0, std::array<float, 3>{0, 0, -2}, {}), {100, 198, 50});
+    expect_point_near(local_muzzle_point(eye, 0, 0, std::array<float, 3>{1, 0, -1.5f}, {}),
+                      {98.5f, 199, 50});
+    expect_point_near(local_muzzle_point(eye, 90, 0, std::array<float, 3>{0, 0, -2}, {}),
+                      {100, 198, 50});
 }
 
 TEST(ViewModelTransforms, RemoteFlashIsFlatAndCentredOnTheMuzzle) {
@@ -63,9 +62,9 @@ TEST(ViewModelTransforms, RemoteFlashIsFlatAndCentredOnTheMuzzle) {
     const Mat4 held = mat_translate(50, 60, 70);
     const Mat4 flash = remote_muzzle_flash_transform(muzzle, held, 30.0f);
     const auto centre = remote_muzzle_point(muzzle, held);
-    expect_near(mat_transform_point(flash, {0, 0, 0}), centre);
-    expect_near(mat_transform_point(flash, {0, 0, 5}), centre);  // depth flattened
-    expect_near(centre, {50, 40, 70});                           // display vector (x, -z, y)
+    expect_point_near(mat_transform_point(flash, {0, 0, 0}), centre);
+    expect_point_near(mat_transform_point(flash, {0, 0, 5}), centre);  // depth flattened
+    expect_point_near(centre, {50, 40, 70});                           // display vector (x, -z, y)
 }
 
 TEST(ViewModelTransforms, SwayEasesTowardsTheMouseAndBobIsATriangle) {
@@ -79,13 +78,6 @@ TEST(ViewModelTransforms, SwayEasesTowardsTheMouseAndBobIsATriangle) {
     EXPECT_DOUBLE_EQ(view_model_bob(0, 0.0), 0.0);
 }
 
-world::ChunkMesh triangle() {
-    world::ChunkMesh mesh;
-    mesh.vertices.resize(3);
-    mesh.indices = {0, 1, 2};
-    return mesh;
-}
-
 class FlashServices : public RemotePlayerRigServices {
 public:
     int uploads = 0;
@@ -93,9 +85,9 @@ public:
                                              const std::string&) override {
         world::ClassModelSet set;
         set.torso = set.torso_crouched = set.head = set.leg_left = set.leg_right =
-            set.leg_left_crouched = set.leg_right_crouched = triangle();
-        set.extra = triangle();
-        set.arms = {triangle(), triangle()};
+            set.leg_left_crouched = set.leg_right_crouched = testing::triangle_mesh();
+        set.extra = testing::triangle_mesh();
+        set.arms = {testing::triangle_mesh(), testing::triangle_mesh()};
         return {true, std::move(set), {}, {}};
     }
     world::DisguiseModelLoadResult disguise_models(world::VxlColor) override { return {}; }
@@ -105,7 +97,7 @@ public:
         result.success = true;
         result.set.parts.resize(5);
         for (auto& part : result.set.parts)
-            part.mesh = triangle();
+            part.mesh = testing::triangle_mesh();
         return result;
     }
     std::optional<world::Kv6Model> runtime_model(const std::string&, std::string*) override {
