@@ -9,9 +9,11 @@ target_sources(quarrion_frontend PRIVATE
   presentation/entity_meshes.cpp
   presentation/hud_toolbar_window.cpp
   presentation/motion_interpolation.cpp
+  presentation/placement_queries.cpp
   presentation/presentation_matrix.cpp
   presentation/remote_player_rigs.cpp
   presentation/runtime_models.cpp
   presentation/scripted_weapon_images.cpp
+  presentation/scripted_weapon_input.cpp
   presentation/view_model_transforms.cpp
   presentation/world_frame_rules.cpp)
