@@ -2,10 +2,10 @@
 // and the terrain chunk pass with its culling and ordering.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "render/gpu/mtx.h"
 #include "render/world/uniform_writer.h"
+#include "render/world/world_camera_basis.h"
 #include "render/world/world_renderer_impl.h"
 #include "render/world/world_renderer_messages.h"
 
@@ -46,13 +46,10 @@ bool box_in_frustum(const std::array<Plane, 6>& planes, const ChunkSlot& slot) {
 
 FrameCamera WorldRenderer::Impl::frame_camera(const WorldCamera& camera, UiExtent extent) const {
     FrameCamera out;
-    const double to_radians = std::numbers::pi / 180.0;
-    const double y = camera.yaw_degrees * to_radians, p = camera.pitch_degrees * to_radians;
-    const std::array<double, 3> right{std::sin(y), -std::cos(y), 0.0};
-    const std::array<double, 3> up{-std::cos(y) * std::sin(p), -std::sin(y) * std::sin(p),
-                                   -std::cos(p)};
-    const std::array<double, 3> forward{-std::cos(y) * std::cos(p), -std::sin(y) * std::cos(p),
-                                        std::sin(p)};
+    const WorldCameraBasis basis = world_camera_basis(camera.yaw_degrees, camera.pitch_degrees);
+    const std::array<double, 3>& right = basis.right;
+    const std::array<double, 3>& up = basis.up;
+    const std::array<double, 3>& forward = basis.forward;
     const auto& q = camera.position;
     const auto dot = [&](const std::array<double, 3>& a) {
         return a[0] * q[0] + a[1] * q[1] + a[2] * q[2];
