@@ -2,6 +2,7 @@
 # death camera, slot rules and the mesh caches the frame and the tick use.
 target_sources(quarrion_frontend PRIVATE
   presentation/character_accessory_pool.cpp
+  presentation/character_part_transforms.cpp
   presentation/character_flashes.cpp
   presentation/cosmetic_lookups.cpp
   presentation/death_camera.cpp

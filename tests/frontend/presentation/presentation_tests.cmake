@@ -1,5 +1,6 @@
 quarrion_add_tests(quarrion_frontend_presentation_tests
   SOURCES
+    presentation/character_part_transforms_test.cpp
     presentation/death_camera_test.cpp
     presentation/effect_meshes_test.cpp
     presentation/entity_meshes_test.cpp
