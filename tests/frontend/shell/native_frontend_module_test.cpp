@@ -11,6 +11,7 @@
 #include "frontend/shell/finished_task.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "platform/window_port.h"
+#include "settings/settings_store.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend {
@@ -391,6 +392,39 @@ TEST(NativeFrontendModule, WindowStateComesFromItsEvents) {
     EXPECT_FALSE(impl.window_minimized);
     port.queued = {event_of(WindowEventType::key_down), event_of(WindowEventType::close_requested)};
     EXPECT_EQ(frontend.tick(presenting_tick(3)), 1);
+}
+
+TEST(NativeFrontendModule, AReloadedCatalogueKeepsThePlayersLanguage) {
+    const FixtureProgram& program = fixture_program();
+    testing::TempDir own;
+    NativeFrontendConfig config = program.config();
+    config.localization_dir = own / "localization.json";
+    config.settings_file = own / "settings.toml";
+    const auto catalogue = [](const char* quit) {
+        return std::string(R"({"schema_version": 1, "active_locale": "en", "locales": {)") +
+               R"("en": {"strings": {"QUIT": "Quit"}}, "de": {"strings": {"QUIT": ")" + quit +
+               R"("}}}})";
+    };
+    own.write("localization.json", catalogue("Beenden"));
+    settings::ClientSettings german = settings::retail_default_settings();
+    german.main.language = "de";
+    own.write("settings.toml", settings::serialize_settings(german));
+
+    ScriptedPort port;
+    NativeFrontendModule frontend(port, std::move(config));
+    ASSERT_TRUE(frontend.start()) << frontend.last_error();
+    NativeFrontendModule::Impl& impl = frontend.implementation();
+    ASSERT_EQ(impl.localization.active_locale(), "de");
+    const std::uint64_t generation = impl.localization.generation();
+
+    own.write("localization.json", catalogue("Verlassen"));
+    fs::last_write_time(own / "localization.json",
+                        fs::last_write_time(own / "localization.json") + std::chrono::seconds(5));
+    impl.next_catalogue_check = {};  // the once-a-second check is due
+    ASSERT_EQ(frontend.tick(presenting_tick(1)), 0) << frontend.last_error();
+    ASSERT_NE(impl.localization.generation(), generation) << "the file was read again";
+    EXPECT_EQ(impl.localization.active_locale(), "de");
+    EXPECT_EQ(impl.localized_text("QUIT"), "Verlassen");
 }
 
 TEST(FinishedTask, AnExceptionBecomesTheFailureTextNotAThrow) {
