@@ -4,6 +4,8 @@
 
 set(QUARRION_WEB_ORIGIN "https://quarrion.invalid" CACHE STRING
     "Origin of the project's web site, without a final slash; release manifests are served below /updates/")
+set(QUARRION_SCORE_SERVICE_ORIGIN "https://scores.quarrion.invalid" CACHE STRING
+    "Origin of the score and server-list service, without a final slash (identity API, server list, leaderboard, profile)")
 set(QUARRION_DEFAULT_REPOSITORY "quarrion-project/QuarrionClient" CACHE STRING
     "Owner/name of the project's default release repository")
 set(QUARRION_DOWNLOAD_PAGE_URL "https://quarrion.invalid/download" CACHE STRING

@@ -102,6 +102,11 @@ DeferredCleanupQueue::~DeferredCleanupQueue() {
     if (worker.joinable()) worker.join();
 }
 
+void DeferredCleanupQueue::wait_idle() {
+    std::unique_lock lock(state->mutex);
+    state->wake.wait(lock, [&] { return state->tasks.empty() && !state->running; });
+}
+
 DeferredCleanupQueue::Reservation DeferredCleanupQueue::try_reserve() {
     std::lock_guard lock(state->mutex);
     if (state->stopping || state->reserved >= slots) return {};

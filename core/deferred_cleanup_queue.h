@@ -46,6 +46,9 @@ public:
 
     Reservation try_reserve();
     std::uint64_t capacity() const { return slots; }
+    // Blocks until no task is queued or running. Reservations not yet used
+    // do not count.
+    void wait_idle();
 
 private:
     std::shared_ptr<State> state;

@@ -144,7 +144,7 @@ frontend::NativeFrontendConfig client_frontend_config(const core::LaunchOptions&
                                                       const fs::path& asset_root,
                                                       const fs::path& shader_root) {
     frontend::NativeFrontendConfig config;
-    config.executable_directory = program_folder;
+    config.executable_dir = program_folder;
     // Relative roots are taken against the program's folder, never the
     // working folder the client happened to be started in.
     const fs::path packaged_client = program_folder / "assets" / "client";
@@ -158,12 +158,12 @@ frontend::NativeFrontendConfig client_frontend_config(const core::LaunchOptions&
     config.audio_enabled = true;
     config.graphics_debug = false;
     config.settings_file = program_folder / "settings.toml";
-    config.localization_directory = program_folder / "localization";
+    config.localization_dir = program_folder / "localization";
     config.ui_layout_file = program_folder / "ui-layout.json";
     config.connect_address = options.connect_address;
-    config.server_password = options.server_password;
+    config.connect_password = options.server_password;
     config.steam_lobby_id = options.steam_lobby_id;
-    config.steam_only = options.steam_only;
+    config.steam_only_hosting = options.steam_only;
     return config;
 }
 

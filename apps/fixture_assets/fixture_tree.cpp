@@ -8,7 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/hud/game_hud_assets.h"
+#include "frontend/match/loading_presentation.h"
 #include "frontend/layout/screen_composition.h"
+#include "frontend/screens/main_menu_presentation.h"
 #include "frontend/ui_text/frontend_text.h"
 #include "render/gpu/image_decode.h"
 #include "updater/codecs/sha256.h"
@@ -32,6 +35,89 @@ constexpr std::uint32_t placeholder_side = 16;
 // The sprite cache's white pixel, read at every texture quality tier.
 constexpr std::array<std::string_view, 3> white_pixel_tiers = {
     "png/low/white.png", "png/med/white.png", "png/high/white.png"};
+
+// What the world renderer loads at start, per texture tier.
+constexpr std::array<std::string_view, 15> world_textures = {"Tumbling_cube_anim.png",
+                                                             "Tumbling_Glowcube_anim_8x8.png",
+                                                             "SmokeTrail_anim_8x8.png",
+                                                             "PickUp_Twinkle_anim_4x4.png",
+                                                             "SnowkeTrail_anim_8x8.png",
+                                                             "tumbling_cube_lut.png",
+                                                             "particle_lut.png",
+                                                             "laser_sight_beam_small.png",
+                                                             "laser_sight_beam_blue.png",
+                                                             "laser_sight_beam_green.png",
+                                                             "laser_spot.png",
+                                                             "laser_spot_blue.png",
+                                                             "laser_spot_green.png",
+                                                             "alpha_block.png",
+                                                             "alpha_block_solid.png"};
+constexpr std::array<std::string_view, 3> png_tiers = {"png/low/", "png/med/", "png/high/"};
+constexpr std::array<std::string_view, 3> ambient_occlusion = {
+    "tga/low/ao_cube512.tga", "tga/med/ao_cube512.tga", "tga/ao_cube512.tga"};
+constexpr std::string_view spot_shadow = "tga/spot_shadow.tga";
+constexpr std::string_view cursor = "png/ui/cursor.png";
+constexpr std::uint32_t cursor_side = 32;  // beyond the hotspot at (6, 4)
+
+// The default sky: one layer of one large triangle over the view.
+constexpr std::string_view skydome_stem = "User_Grassland";
+constexpr std::string_view skydome_layer = "User_Grassland_sky";
+constexpr std::string_view skydome_texture = "User_Grassland_sky.tga";
+
+void put_u32(std::string& out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+void put_text(std::string& out, std::string_view text) {
+    put_u32(out, static_cast<std::uint32_t>(text.size()));
+    out.append(text);
+}
+
+// A retail mesh container holding one textured triangle.
+std::string skydome_container() {
+    const std::array<std::array<float, 9>, 3> vertices = {{
+        {-500, -500, 100, 1, 1, 1, 1, 0, 0},
+        {500, -500, 100, 1, 1, 1, 1, 1, 0},
+        {0, 500, 100, 1, 1, 1, 1, 0.5F, 1},
+    }};
+    std::string out;
+    put_u32(out, 0);
+    put_u32(out, 1);
+    put_text(out, "sky");
+    put_u32(out, static_cast<std::uint32_t>(vertices.size()));
+    for (const auto& vertex : vertices)
+        out.append(reinterpret_cast<const char*>(vertex.data()), sizeof(vertex));
+    put_text(out, skydome_texture);
+    return out;
+}
+
+// An uncompressed 24-bit TGA of one colour.
+std::string solid_tga(std::uint32_t side, std::array<std::uint8_t, 3> rgb) {
+    std::string out(18, '\0');
+    out[2] = 2;
+    out[12] = static_cast<char>(side);
+    out[14] = static_cast<char>(side);
+    out[16] = 24;
+    for (std::uint32_t i = 0; i < side * side; ++i) {
+        out.push_back(static_cast<char>(rgb[2]));
+        out.push_back(static_cast<char>(rgb[1]));
+        out.push_back(static_cast<char>(rgb[0]));
+    }
+    return out;
+}
+
+// An image under png/<tier>/ is read at the tier the settings choose.
+void insert_with_tiers(std::set<std::string>& images, std::string_view path) {
+    for (const std::string_view tier : png_tiers) {
+        if (!path.starts_with(tier)) continue;
+        const std::string_view rest = path.substr(tier.size());
+        for (const std::string_view other : png_tiers)
+            images.insert(std::string(other) + std::string(rest));
+        return;
+    }
+    images.insert(std::string(path));
+}
 
 struct FontCopy {
     std::string_view asset;   // the name the client loads
@@ -195,19 +281,48 @@ FixtureTreeResult write_tree(const FixtureTreeOptions& options) {
         return result;
     };
 
-    std::set<std::string_view> images;
-    for (const world::WeaponDefinition& weapon : world::weapon_catalog()) {
-        if (!weapon.hud_icon.empty()) images.insert(weapon.hud_icon);
-        for (const std::string_view image : weapon.ui_images)
-            if (!image.empty()) images.insert(image);
-    }
-    for (const std::string_view white : white_pixel_tiers)
-        images.insert(white);
-    for (const std::string_view image : images)
-        if (!tree.add(image, placeholder_png(image, placeholder_side, placeholder_side)))
-            return finish(false);
     const std::string_view splash = frontend::shared_background_asset;
     if (!tree.add(splash, placeholder_png(splash, 800, 600))) return finish(false);
+    if (!tree.add(cursor, placeholder_png(cursor, cursor_side, cursor_side))) return finish(false);
+
+    std::set<std::string> images;
+    for (const world::WeaponDefinition& weapon : world::weapon_catalog()) {
+        if (!weapon.hud_icon.empty()) insert_with_tiers(images, weapon.hud_icon);
+        for (const std::string_view image : weapon.ui_images)
+            if (!image.empty()) insert_with_tiers(images, image);
+    }
+    for (const std::string_view white : white_pixel_tiers)
+        images.insert(std::string(white));
+    for (const frontend::MainMenuAsset& asset : frontend::main_menu_assets::required())
+        if (asset.kind == 0) insert_with_tiers(images, asset.path);
+    for (const std::string_view image : frontend::in_match_hud_textures)
+        insert_with_tiers(images, image);
+    for (const std::string_view image : frontend::objective_billboard_assets)
+        insert_with_tiers(images, image);
+    for (const std::string_view image : frontend::game_hud_assets::territory_letters)
+        insert_with_tiers(images, image);
+    for (const std::string_view image :
+         {frontend::loading_screen_assets::boot_title, frontend::loading_screen_assets::boot_bullet,
+          frontend::loading_screen_assets::boot_bullet_dark})
+        insert_with_tiers(images, image);
+    for (const std::string_view tier : png_tiers)
+        for (const std::string_view texture : world_textures)
+            images.insert(std::string(tier) + std::string(texture));
+    images.erase(std::string(splash));
+    images.erase(std::string(cursor));
+    for (const std::string& image : images)
+        if (!tree.add(image, placeholder_png(image, placeholder_side, placeholder_side)))
+            return finish(false);
+
+    for (const std::string_view occlusion : ambient_occlusion)
+        if (!tree.add(occlusion, solid_tga(4, {255, 255, 255}))) return finish(false);
+    if (!tree.add(spot_shadow, solid_tga(4, {0, 0, 0}))) return finish(false);
+    const std::string sky_folder = "mesh/" + std::string(skydome_stem) + "/";
+    if (!tree.add(sky_folder + std::string(skydome_stem) + ".txt",
+                  "{\"render_list\": [\"" + std::string(skydome_layer) + "\"]}\n") ||
+        !tree.add(sky_folder + std::string(skydome_layer) + ".zhq", skydome_container()) ||
+        !tree.add("tga/" + std::string(skydome_texture), solid_tga(4, {120, 170, 220})))
+        return finish(false);
 
     for (const FontCopy& font : font_copies) {
         const fs::path source = options.font_root / fs::path(font.source);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "settings/shader_quality.h"
@@ -14,7 +15,12 @@ namespace quarrion::frontend {
 // build setting (QUARRION_WEB_ORIGIN).
 std::string web_page_address(std::string_view path);
 
-struct TutorialSpawnPosition {
+// The address of a page of the score and server-list service; its origin is a
+// build setting (QUARRION_SCORE_SERVICE_ORIGIN).
+std::string score_service_address(std::string_view path);
+
+// A point in map coordinates.
+struct TutorialPoint {
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
@@ -23,7 +29,7 @@ struct TutorialSpawnPosition {
 // The frontend's start-up configuration, filled by the graphical start-up and
 // moved into the frontend module.
 struct NativeFrontendConfig {
-    std::filesystem::path executable_directory = ".";
+    std::filesystem::path executable_dir = ".";
     std::filesystem::path client_asset_root = "assets/client";
     std::filesystem::path retail_asset_root = "assets/original";
     std::filesystem::path shader_root = "assets/generated/shaders";
@@ -31,24 +37,44 @@ struct NativeFrontendConfig {
     bool audio_enabled = true;    // the audio module is created and started only when set
     bool graphics_debug = false;  // handed to the graphics device's debug switch
     std::filesystem::path settings_file = "settings.toml";
-    std::filesystem::path tutorial_map = "../Quarrion/maps/Training.vxl";
+    // A relative path is taken against executable_dir (resolved_training_map).
+    std::filesystem::path training_map = "../Quarrion/maps/Training.vxl";
     // When present the tutorial loads "maps/<name>.vxl" under retail_asset_root.
     std::optional<std::string> tutorial_map_name;
+    std::optional<std::string> tutorial_skydome;
     // When present it replaces the tutorial map's resolved spawn point.
-    std::optional<TutorialSpawnPosition> tutorial_spawn_position;
+    std::optional<TutorialPoint> tutorial_spawn_position;
+    // The map column (x, y) the spawn is resolved from, each rounded.
+    std::optional<std::pair<double, double>> tutorial_spawn_column;
+    std::optional<TutorialPoint> tutorial_look_at;
     std::optional<settings::ShaderQuality> shader_quality;
-    std::string server_list_page = web_page_address("/serverlist/");
-    std::string leaderboard_page = web_page_address("/leaderboard");
-    std::string profile_page = web_page_address("/profile");
+    std::string server_list_url = score_service_address("/serverlist/");
+    std::string leaderboard_url = score_service_address("/leaderboard");
+    std::string profile_url = score_service_address("/profile");
+    std::uint64_t player_id = 0;
+    // Where the dedicated-server program is looked for; empty: the default.
+    std::filesystem::path local_server_bundle;
     // The port of a match or map-editor session the client hosts itself.
-    std::uint16_t local_server_port = 27015;
+    std::uint16_t local_host_port = 27015;
     std::vector<std::uint16_t> lan_discovery_ports = {27015, 32887};
+    // HOST:PORT, steam:ID, with an optional "?password=" suffix.
     std::optional<std::string> connect_address;
-    std::optional<std::string> server_password;
+    std::optional<std::string> connect_password;  // never logged
     std::optional<std::uint64_t> steam_lobby_id;
-    bool steam_only = false;
-    std::filesystem::path localization_directory = "localization";
+    bool steam_only_hosting = false;
+    // Development overrides that no command-line option reaches.
+    std::optional<std::string> debug_vfx;
+    std::optional<double> debug_vfx_interval;  // seconds
+    std::optional<std::string> fixture_screen;
+    std::filesystem::path localization_dir = "localization";
     std::filesystem::path ui_layout_file = "ui-layout.json";
+    bool layout_editor_active = false;
+    // Records graphics calls instead of drawing (tests and benchmarks).
+    bool record_only_graphics = false;
 };
+
+// The training map as the tutorial opens it: a relative path is taken
+// against the program's folder, so the client may start from any folder.
+std::filesystem::path resolved_training_map(const NativeFrontendConfig& config);
 
 }  // namespace quarrion::frontend

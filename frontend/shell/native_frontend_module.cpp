@@ -1,56 +1,103 @@
 #include "frontend/shell/native_frontend_module.h"
 
-#include <string>
 #include <utility>
 
-#include "platform/window_port.h"
+#include "audio/openal_frontend_audio.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/emberline_identity_service.h"
+#include "network/emberline_social_client.h"
 
 namespace quarrion::frontend {
 
-struct NativeFrontendModule::Impl {
-    platform::WindowPort& window;
-    NativeFrontendConfig config;
-    std::string error;
+NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c)
+    : window(w),
+      config(std::move(c)),
+      localization(config.localization_dir),
+      layout_store(config.ui_layout_file),
+      text(FrontendTextInputs{{},
+                              &localization,
+                              &canvas,
+                              &ui_renderer,
+                              &sprites,
+                              &last_error,
+                              &frame_counter,
+                              &frame_extent}) {
+    create_identity_service();
+    steam_client = std::make_unique<platform::NativeSteamClient>(
+        platform::default_native_steam_config(config.executable_dir));
+    initialize_social_client();
+    player_id = config.player_id;
+}
 
-    Impl(platform::WindowPort& w, NativeFrontendConfig c) : window(w), config(std::move(c)) {}
-};
+// stop() ran in the module's destructor; what is left goes in reverse order.
+NativeFrontendModule::Impl::~Impl() = default;
+
+std::string NativeFrontendModule::Impl::localized_text(std::string_view key) const {
+    return text.localized(key);
+}
+
+void NativeFrontendModule::Impl::release_text_textures() {
+    text.release_text_textures();
+}
+
+render::TextureQualityTier NativeFrontendModule::Impl::texture_quality_tier() const {
+    switch (settings.committed().graphics.texture_quality) {
+        case settings::QualityLevel::low:
+            return render::TextureQualityTier::low;
+        case settings::QualityLevel::high:
+            return render::TextureQualityTier::high;
+        default:
+            return render::TextureQualityTier::medium;
+    }
+}
 
 NativeFrontendModule::NativeFrontendModule(platform::WindowPort& window,
                                            NativeFrontendConfig config)
     : impl(std::make_unique<Impl>(window, std::move(config))) {}
 
-NativeFrontendModule::~NativeFrontendModule() = default;
+NativeFrontendModule::~NativeFrontendModule() {
+    stop();
+}
 
 std::string_view NativeFrontendModule::name() const {
     return "native-frontend";
 }
 
 bool NativeFrontendModule::start() {
-    impl->error.clear();
-    return true;
+    return impl->start();
 }
 
-std::int32_t NativeFrontendModule::tick(const core::TickContext&) {
-    // The window ticked first in this tick, so these are this tick's events.
-    for (const platform::WindowEvent& event : impl->window.events())
-        if (event.type == platform::WindowEventType::close_requested) return 1;
-    return 0;
+std::int32_t NativeFrontendModule::tick(const core::TickContext& context) {
+    return impl->tick(context);
 }
 
-void NativeFrontendModule::stop() {}
+void NativeFrontendModule::stop() {
+    if (impl) impl->stop();
+}
 
 std::int64_t NativeFrontendModule::intermediate_frame_period() const {
-    return 0;
+    if (!impl || !impl->started) return 0;
+    return impl->intermediate_frame_period();
 }
 
-std::int32_t NativeFrontendModule::present_intermediate(double) {
-    return 0;
+std::int32_t NativeFrontendModule::present_intermediate(double factor) {
+    return impl ? impl->present_intermediate(factor) : 0;
 }
 
-void NativeFrontendModule::idle(std::chrono::steady_clock::time_point) {}
+void NativeFrontendModule::idle(std::chrono::steady_clock::time_point deadline) {
+    if (impl) impl->idle(deadline);
+}
+
+bool NativeFrontendModule::is_started() const {
+    return impl && impl->started;
+}
 
 std::string_view NativeFrontendModule::last_error() const {
-    return impl->error;
+    return impl->last_error;
+}
+
+std::optional<MainMenuAction> NativeFrontendModule::last_action() const {
+    return impl->last_action;
 }
 
 const NativeFrontendConfig& NativeFrontendModule::config() const {

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "core/runtime_module.h"
@@ -13,9 +14,12 @@ class WindowPort;
 
 namespace quarrion::frontend {
 
+enum class MainMenuAction : std::uint8_t;
+
 // The graphical frontend. Borrows the window for its whole life (the
 // application owns both, and stops the frontend first); every operation runs
-// on the thread of the application loop. Construction opens nothing.
+// on the thread of the application loop. Construction opens nothing and never
+// throws: a refused service setting is reported in the status line.
 class NativeFrontendModule final : public core::RuntimeModule {
 public:
     NativeFrontendModule(platform::WindowPort& window, NativeFrontendConfig config);
@@ -31,13 +35,18 @@ public:
     std::int32_t present_intermediate(double factor) override;
     void idle(std::chrono::steady_clock::time_point deadline) override;
 
+    bool is_started() const;
     // Empty when nothing failed; valid while the module lives.
     std::string_view last_error() const;
+    std::optional<MainMenuAction> last_action() const;
 
     const NativeFrontendConfig& config() const;
 
-private:
     struct Impl;
+    // For the shell's tests and tools; null never.
+    Impl& implementation() { return *impl; }
+
+private:
     std::unique_ptr<Impl> impl;
 };
 

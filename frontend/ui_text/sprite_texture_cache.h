@@ -45,6 +45,7 @@ public:
                                                        render::TextureFilter filter);
     // Run-time textures ("runtime/..."), registered by their owners.
     void insert(std::string key, render::UiTextureInfo texture);
+    bool contains(std::string_view key) const { return textures.contains(key); }
 
     // Loads the command's texture before a frame opens. A command without
     // area, or whose image is missing, needs nothing and succeeds.

@@ -33,6 +33,32 @@ std::string manifest_json() {
            R"(, "sha256": ")" + std::string(64, 'a') + R"("}]})";
 }
 
+// The fixture asset tree, written once per test program: the retail tree
+// stand-in that the frontend starts on.
+const fs::path& fixture_tree() {
+    static const TempDir folder;
+    static const fs::path root = [] {
+        const ProcessResult written =
+            run_process(testing::bin_dir() / "QuarrionFixtureAssets", {folder.path().string()});
+        EXPECT_EQ(written.exit_status, 0) << written.err;
+        return folder / "assets" / "original";
+    }();
+    return root;
+}
+
+// The client's own lines on standard error; the frontend's diagnostic lines
+// ("[nav] ...") are left out.
+std::string client_lines(const std::string& err) {
+    std::string lines;
+    std::size_t at = 0;
+    while (at < err.size()) {
+        const std::size_t end = std::min(err.find('\n', at), err.size());
+        if (err.compare(at, 15, "QuarrionClient:") == 0) lines += err.substr(at, end - at) + "\n";
+        at = end + 1;
+    }
+    return lines;
+}
+
 // A copy of the client in a folder whose path has a space, with everything a
 // graphical start needs beside it except the retail tree, plus private home
 // and data folders and an input script that closes the window.
@@ -43,7 +69,7 @@ public:
         home = temp.make_dir("home");
         data_home = temp.make_dir("data home");
         fs::copy_file(testing::bin_dir() / "QuarrionClient", client());
-        temp.make_dir("Quarrion client/shaders");
+        fs::copy(testing::bin_dir() / "shaders", program / "shaders", fs::copy_options::recursive);
         temp.make_dir("Quarrion client/assets/client");
         temp.write("Quarrion client/assets/client/ui.txt", "packaged client file");
         temp.write("Quarrion client/asset-manifest.json", manifest_json());
@@ -56,7 +82,12 @@ public:
     fs::path user_folder() const { return data_home / "Quarrion" / "assets"; }
     fs::path installer_log() const { return temp.path() / "installer-arguments.txt"; }
 
+    // The manifest's one file over the fixture tree, which verification
+    // ignores and the frontend starts on.
     void install_tree(const fs::path& root, std::string_view content = asset_content) const {
+        fs::create_directories(root);
+        fs::copy(fixture_tree(), root,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         write_file(root / asset_path, content);
     }
 
@@ -66,8 +97,9 @@ public:
         std::string body = "#!/bin/sh\nlog='" + installer_log().string() + "'\n";
         body += "echo \"argc=$#\" >> \"$log\"\nfor a in \"$@\"; do echo \"$a\" >> \"$log\"; done\n";
         if (behaviour == "install")
-            body += "mkdir -p \"$4/maps\" && printf '%s' '" + std::string(asset_content) +
-                    "' > \"$4/" + std::string(asset_path) + "\" && exit 0\nexit 9\n";
+            body += "mkdir -p \"$4/maps\" && cp -R '" + fixture_tree().string() +
+                    "/.' \"$4/\" && printf '%s' '" + std::string(asset_content) + "' > \"$4/" +
+                    std::string(asset_path) + "\" && exit 0\nexit 9\n";
         else
             body += "exit " + std::string(behaviour) + "\n";
         const fs::path installer = program / "QuarrionAssetInstaller";
@@ -83,7 +115,11 @@ public:
         options.working_dir = temp.path();  // not the program's folder
         options.set_env = {{"HOME", home.string()},
                            {"XDG_DATA_HOME", data_home.string()},
-                           {"QUARRION_INPUT_SCRIPT", script.string()}};
+                           {"QUARRION_INPUT_SCRIPT", script.string()},
+                           {"ALSOFT_DRIVERS", "null"},
+                           // The OpenGL driver keeps allocations made on its
+                           // own threads in a module it unloads at exit.
+                           {"ASAN_OPTIONS", "detect_leaks=0"}};
         for (auto& [name, value] : env)
             options.set_env[name] = value;
         options.timeout = testing::window_deadline;
@@ -115,7 +151,7 @@ TEST_F(GraphicalStartup, OpensTheWindowWhenAVerifiedTreeIsPackaged) {
     f.write_installer("1");
     const ProcessResult result = f.run();
     EXPECT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(client_lines(result.err), "");
     EXPECT_EQ(result.out, "");
     EXPECT_FALSE(fs::exists(f.installer_log()));  // never started
     EXPECT_FALSE(fs::exists(f.user_folder()));    // the user place is not looked at
@@ -142,11 +178,12 @@ TEST_F(GraphicalStartup, InstallerOutcomesDecideTheExit) {
         f.write_installer(c.behaviour);
         const ProcessResult result = f.run();
         EXPECT_EQ(result.exit_status, c.status) << result.err;
+        const std::string lines = client_lines(result.err);
         if (c.prefix) {
-            EXPECT_EQ(result.err.rfind(c.err, 0), 0U) << result.err;
-            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+            EXPECT_EQ(lines.rfind(c.err, 0), 0U) << result.err;
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << result.err;
         } else {
-            EXPECT_EQ(result.err, c.err);
+            EXPECT_EQ(lines, c.err) << result.err;
         }
         EXPECT_EQ(result.out, "");
         // Started once, with exactly the manifest and the destination.
@@ -190,7 +227,7 @@ TEST_F(GraphicalStartup, UsesAVerifiedUserTreeAndLinksTheClientFiles) {
     f.write_installer("1");
     const ProcessResult result = f.run();
     EXPECT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(client_lines(result.err), "");
     EXPECT_FALSE(fs::exists(f.installer_log()));
     EXPECT_EQ(read_file(f.user_folder() / "client" / "ui.txt"), "packaged client file");
 }
@@ -204,8 +241,9 @@ TEST_F(GraphicalStartup, AFailedClientLinkOnlyWarns) {
     const ProcessResult result = f.run();
     fs::permissions(f.user_folder(), fs::perms::owner_all);  // so the folder can be removed
     EXPECT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.err.rfind("QuarrionClient: cannot link ", 0), 0U) << result.err;
-    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    const std::string lines = client_lines(result.err);
+    EXPECT_EQ(lines.rfind("QuarrionClient: cannot link ", 0), 0U) << result.err;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << result.err;
     EXPECT_FALSE(fs::exists(f.installer_log()));
 }
 
@@ -238,16 +276,17 @@ TEST_F(GraphicalStartup, LaterStepsFailWithTheirOwnLines) {
     for (const Case& c : cases) {
         StartupFixture f;
         f.install_tree(f.packaged_root());
-        if (c.remove_shaders) fs::remove(f.program / "shaders");
+        if (c.remove_shaders) fs::remove_all(f.program / "shaders");
         const ProcessResult result = f.run(c.arguments, c.env);
         const int status = c.err.empty() ? 0 : 1;
         EXPECT_EQ(result.exit_status, status) << c.why << ": " << result.err;
+        const std::string lines = client_lines(result.err);
         if (c.exact) {
-            EXPECT_EQ(result.err, c.err) << c.why;
+            EXPECT_EQ(lines, c.err) << c.why << ": " << result.err;
         } else {
-            EXPECT_EQ(result.err.rfind(c.err, 0), 0U) << c.why << ": " << result.err;
-            EXPECT_GT(result.err.size(), c.err.size() + 1) << c.why;  // a reason follows
-            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+            EXPECT_EQ(lines.rfind(c.err, 0), 0U) << c.why << ": " << result.err;
+            EXPECT_GT(lines.size(), c.err.size() + 1) << c.why;  // a reason follows
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << result.err;
         }
     }
 }
@@ -257,7 +296,7 @@ TEST_F(GraphicalStartup, RunsWithoutAScriptUntilTheTickLimit) {
     f.install_tree(f.packaged_root());
     const ProcessResult result = f.run({"--ticks", "3"}, {{"QUARRION_INPUT_SCRIPT", ""}});
     EXPECT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(client_lines(result.err), "");
 }
 
 }  // namespace

@@ -105,5 +105,25 @@ TEST(DeferredCleanupQueue, ReservationOutlivingItsQueueIsSafe) {
     EXPECT_FALSE(kept);
 }
 
+TEST(DeferredCleanupQueue, WaitIdleReturnsOnceTheQueuedTasksHaveRun) {
+    DeferredCleanupQueue queue(2);
+    queue.wait_idle();  // nothing queued
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::atomic<int> ran{0};
+    for (int i = 0; i < 2; ++i) {
+        DeferredCleanupQueue::Reservation slot = queue.try_reserve();
+        ASSERT_TRUE(slot);
+        slot.defer(std::packaged_task<void()>([gate, &ran] {
+            gate.wait();
+            ++ran;
+        }));
+    }
+    std::thread opener([&release] { release.set_value(); });
+    queue.wait_idle();
+    EXPECT_EQ(ran.load(), 2);
+    opener.join();
+}
+
 }  // namespace
 }  // namespace quarrion::core

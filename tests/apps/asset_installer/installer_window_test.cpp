@@ -446,11 +446,19 @@ TEST(InstallerWindow, ABoxThatCannotBeShownEndsTheRunWithItsReason) {
 
 TEST(InstallerWindow, AClientWithoutAssetsGetsThemFromTheFoundCopy) {
     WindowCase c;
+    // The found copy holds the fixture tree as well, which the client's
+    // frontend starts on once the files are installed.
+    const fs::path fixture = c.folder / "fixture";
+    const auto tree = run_process(bin_dir() / "QuarrionFixtureAssets", {fixture.string()});
+    ASSERT_EQ(tree.exit_status, 0) << tree.err;
+    for (auto& file : read_tree(fixture / "assets" / "original"))
+        c.files.push_back(std::move(file));
     write_tree(c.steam_game, c.files);
     // A client installation as the release lays it out, without the retail
     // tree; its installer finds no download server on this machine.
     const fs::path program = c.folder / "Quarrion client";
-    fs::create_directories(program / "shaders");
+    fs::create_directories(program);
+    fs::copy(bin_dir() / "shaders", program / "shaders", fs::copy_options::recursive);
     write_file(program / "assets" / "client" / "ui.txt", "packaged client file");
     write_file(program / "asset-manifest.json", manifest_json(c.files));
     write_file(program / "updater.json",
@@ -461,6 +469,10 @@ TEST(InstallerWindow, AClientWithoutAssetsGetsThemFromTheFoundCopy) {
     write_file(script, "150 quit\n");
     std::map<std::string, std::string> environment = c.environment();
     environment["QUARRION_INPUT_SCRIPT"] = script.string();
+    environment["ALSOFT_DRIVERS"] = "null";
+    // The OpenGL driver keeps allocations made on its own threads in a module
+    // it unloads at exit.
+    environment["ASAN_OPTIONS"] = "detect_leaks=0";
 
     BackgroundProgram client(program / "QuarrionClient", c.folder.path(), {}, environment);
     press(c.x, wait_for_window(c.x, "Get the original game files"), "Return");

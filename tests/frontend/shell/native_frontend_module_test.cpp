@@ -2,28 +2,42 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <future>
+#include <stdexcept>
 #include <vector>
 
+#include "apps/fixture_assets/fixture_tree.h"
+#include "frontend/shell/finished_task.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "platform/window_port.h"
+#include "settings/settings_store.h"
+#include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend {
 namespace {
 
+namespace fs = std::filesystem;
 using platform::WindowEvent;
 using platform::WindowEventType;
 
-// A window whose events the test sets directly.
+// A window whose handle, size and events the test sets directly. The X11
+// handle is fake: the graphics device records instead of drawing.
 class ScriptedPort final : public platform::WindowPort {
 public:
     std::vector<WindowEvent> queued;
+    platform::NativeWindowHandle handle{platform::NativeWindowKind::x11, 1,
+                                        reinterpret_cast<void*>(0x1), nullptr};
+    platform::WindowExtent drawable{800, 600};
+    std::vector<fs::path> cursors;
 
     std::string_view name() const override { return "scripted"; }
     bool start() override { return true; }
     std::int32_t tick(const core::TickContext&) override { return 0; }
     void stop() override {}
-    platform::WindowExtent logical_extent() const override { return {800, 600}; }
-    platform::WindowExtent drawable_extent() const override { return {800, 600}; }
-    platform::NativeWindowHandle native_handle() const override { return {}; }
+    platform::WindowExtent logical_extent() const override { return drawable; }
+    platform::WindowExtent drawable_extent() const override { return drawable; }
+    platform::NativeWindowHandle native_handle() const override { return handle; }
     platform::MouseState mouse_state() const override { return {}; }
     std::span<const WindowEvent> events() const override { return queued; }
     std::span<const platform::DisplayMode> display_modes() const override { return {}; }
@@ -35,6 +49,10 @@ public:
     bool apply_display_mode(platform::WindowExtent, bool, platform::FullscreenKind) override {
         return false;
     }
+    bool set_image_cursor(const fs::path& image, std::uint32_t, std::uint32_t) override {
+        cursors.push_back(image);
+        return fs::is_regular_file(image);
+    }
     bool relative_mouse_mode() const override { return false; }
     std::string clipboard_text() override { return {}; }
 };
@@ -45,47 +63,67 @@ WindowEvent event_of(WindowEventType type) {
     return event;
 }
 
-TEST(NativeFrontendModule, EndsTheRunOnACloseRequest) {
-    struct Case {
-        std::vector<WindowEventType> events;
-        std::int32_t result;
-    };
-    const Case cases[] = {
-        {{}, 0},
-        {{WindowEventType::key_down, WindowEventType::mouse_motion}, 0},
-        {{WindowEventType::close_requested}, 1},
-        {{WindowEventType::key_down, WindowEventType::close_requested}, 1},
-    };
-    for (const Case& c : cases) {
-        ScriptedPort port;
-        NativeFrontendModule frontend(port, NativeFrontendConfig{});
-        ASSERT_TRUE(frontend.start());
-        for (WindowEventType type : c.events)
-            port.queued.push_back(event_of(type));
-        EXPECT_EQ(frontend.tick(core::TickContext{}), c.result) << c.events.size();
-        port.queued.clear();
-        EXPECT_EQ(frontend.tick(core::TickContext{}), 0);  // the next tick's events only
-        frontend.stop();
-        EXPECT_TRUE(frontend.last_error().empty());
+// A program folder holding the fixture tree, written once for the whole
+// suite, and a frontend configuration over it that records graphics and runs
+// without sound.
+class FixtureProgram {
+public:
+    FixtureProgram() {
+        fixture_assets::FixtureTreeOptions options;
+        options.program_folder = dir.path();
+        const fixture_assets::FixtureTreeResult written =
+            fixture_assets::write_fixture_tree(options);
+        EXPECT_TRUE(written.ok) << written.error;
     }
+
+    fs::path root() const { return dir / "assets" / "original"; }
+
+    NativeFrontendConfig config() const {
+        NativeFrontendConfig config;
+        config.executable_dir = dir.path();
+        config.retail_asset_root = root();
+        config.client_asset_root = dir / "assets" / "client";
+        config.shader_root = QUARRION_TEST_SHADER_ROOT;
+        config.settings_file = dir / "settings.toml";
+        config.localization_dir = dir / "localization";
+        config.ui_layout_file = dir / "ui-layout.json";
+        config.audio_enabled = false;
+        config.record_only_graphics = true;
+        return config;
+    }
+
+    testing::TempDir dir;
+};
+
+const FixtureProgram& fixture_program() {
+    static const FixtureProgram program;
+    return program;
 }
 
-TEST(NativeFrontendModule, KeepsItsConfigurationAndAsksForNoExtraFrames) {
-    ScriptedPort port;
-    NativeFrontendConfig config;
-    config.player_name = "Ada";
-    config.connect_address = "127.0.0.1:32887";
-    NativeFrontendModule frontend(port, std::move(config));
-    EXPECT_EQ(frontend.name(), "native-frontend");
-    EXPECT_EQ(frontend.config().player_name, "Ada");
-    EXPECT_EQ(frontend.config().connect_address, "127.0.0.1:32887");
-    EXPECT_EQ(frontend.intermediate_frame_period(), 0);
-    EXPECT_EQ(frontend.present_intermediate(0.5), 0);
+// Hides one file of the shared tree for the life of the object.
+class HiddenFile {
+public:
+    explicit HiddenFile(fs::path file) : file(std::move(file)) { fs::rename(this->file, hidden()); }
+    ~HiddenFile() { fs::rename(hidden(), file); }
+    HiddenFile(const HiddenFile&) = delete;
+    HiddenFile& operator=(const HiddenFile&) = delete;
+
+private:
+    fs::path hidden() const { return fs::path(file.string() + ".hidden"); }
+    fs::path file;
+};
+
+core::TickContext presenting_tick(std::uint64_t index) {
+    core::TickContext context;
+    context.tick_index = index;
+    context.period = 16'666'667;
+    context.present = true;
+    return context;
 }
 
 TEST(NativeFrontendConfig, DefaultsAreTheDocumentedOnes) {
     const NativeFrontendConfig config;
-    EXPECT_EQ(config.executable_directory, ".");
+    EXPECT_EQ(config.executable_dir, ".");
     EXPECT_EQ(config.client_asset_root, "assets/client");
     EXPECT_EQ(config.retail_asset_root, "assets/original");
     EXPECT_EQ(config.shader_root, "assets/generated/shaders");
@@ -93,28 +131,324 @@ TEST(NativeFrontendConfig, DefaultsAreTheDocumentedOnes) {
     EXPECT_TRUE(config.audio_enabled);
     EXPECT_FALSE(config.graphics_debug);
     EXPECT_EQ(config.settings_file, "settings.toml");
-    EXPECT_EQ(config.tutorial_map, "../Quarrion/maps/Training.vxl");
+    EXPECT_EQ(config.training_map, "../Quarrion/maps/Training.vxl");
     EXPECT_FALSE(config.tutorial_map_name);
     EXPECT_FALSE(config.tutorial_spawn_position);
     EXPECT_FALSE(config.shader_quality);
-    EXPECT_EQ(config.local_server_port, 27015);
+    EXPECT_EQ(config.player_id, 0U);
+    EXPECT_EQ(config.local_host_port, 27015);
     EXPECT_EQ(config.lan_discovery_ports, (std::vector<std::uint16_t>{27015, 32887}));
     EXPECT_FALSE(config.connect_address);
-    EXPECT_FALSE(config.steam_only);
-    EXPECT_EQ(config.localization_directory, "localization");
+    EXPECT_FALSE(config.connect_password);
+    EXPECT_FALSE(config.steam_only_hosting);
+    EXPECT_FALSE(config.fixture_screen);
+    EXPECT_EQ(config.localization_dir, "localization");
     EXPECT_EQ(config.ui_layout_file, "ui-layout.json");
+    EXPECT_FALSE(config.layout_editor_active);
+    EXPECT_FALSE(config.record_only_graphics);
     struct Page {
         const std::string& address;
         const char* path;
     };
-    const Page pages[] = {{config.server_list_page, "/serverlist/"},
-                          {config.leaderboard_page, "/leaderboard"},
-                          {config.profile_page, "/profile"}};
+    const Page pages[] = {{config.server_list_url, "/serverlist/"},
+                          {config.leaderboard_url, "/leaderboard"},
+                          {config.profile_url, "/profile"}};
     for (const Page& page : pages) {
         EXPECT_EQ(page.address.rfind("https://", 0), 0U) << page.address;
-        EXPECT_TRUE(page.address.ends_with(page.path)) << page.address;
-        EXPECT_EQ(page.address, web_page_address(page.path));
+        EXPECT_NE(page.address.find(".invalid/"), std::string::npos) << page.address;
+        EXPECT_EQ(page.address, score_service_address(page.path));
     }
+}
+
+TEST(NativeFrontendConfig, ARelativeTrainingMapIsTakenAgainstTheProgramFolder) {
+    NativeFrontendConfig config;
+    config.executable_dir = "/opt/quarrion/bin";
+    EXPECT_EQ(resolved_training_map(config), "/opt/quarrion/bin/../Quarrion/maps/Training.vxl");
+    config.training_map = "/srv/maps/Training.vxl";
+    EXPECT_EQ(resolved_training_map(config), "/srv/maps/Training.vxl");
+}
+
+TEST(NativeFrontendModule, ConstructionOpensNothingAndStopIsSafeUnstarted) {
+    ScriptedPort port;
+    NativeFrontendModule frontend(port, NativeFrontendConfig{});
+    EXPECT_EQ(frontend.name(), "native-frontend");
+    EXPECT_FALSE(frontend.is_started());
+    EXPECT_TRUE(frontend.last_error().empty());
+    EXPECT_FALSE(frontend.last_action());
+    EXPECT_FALSE(frontend.implementation().ui_renderer.is_initialized());
+    EXPECT_EQ(frontend.intermediate_frame_period(), 0);
+    EXPECT_EQ(frontend.present_intermediate(0.5), 0);
+    frontend.stop();
+    frontend.stop();
+    EXPECT_FALSE(frontend.is_started());
+    EXPECT_EQ(frontend.tick(presenting_tick(0)), 1);
+    EXPECT_EQ(frontend.last_error(), "native frontend ticked while stopped");
+}
+
+TEST(NativeFrontendModule, StartRefusesAWindowThatIsNotRendererReady) {
+    const FixtureProgram& program = fixture_program();
+    struct Case {
+        platform::NativeWindowHandle handle;
+        platform::WindowExtent drawable;
+    };
+    const Case cases[] = {
+        {{platform::NativeWindowKind::wayland, 5, nullptr, nullptr}, {800, 600}},  // no display
+        {{platform::NativeWindowKind::x11, 1, reinterpret_cast<void*>(0x1), nullptr}, {800, 0}},
+        {{platform::NativeWindowKind::none, 1, nullptr, nullptr}, {800, 600}},
+        {{platform::NativeWindowKind::x11, 0, reinterpret_cast<void*>(0x1), nullptr}, {800, 600}},
+    };
+    for (const Case& c : cases) {
+        ScriptedPort port;
+        port.handle = c.handle;
+        port.drawable = c.drawable;
+        NativeFrontendModule frontend(port, program.config());
+        EXPECT_FALSE(frontend.start());
+        EXPECT_EQ(frontend.last_error(), "SDL did not provide a renderer-ready native window");
+        EXPECT_FALSE(frontend.implementation().ui_renderer.is_initialized());
+        EXPECT_TRUE(port.cursors.empty()) << "nothing after the window check ran";
+    }
+}
+
+TEST(NativeFrontendModule, RequiredStartStepsNameTheirFailureAndEndStopped) {
+    struct Case {
+        const char* remove;           // below the retail root, or null
+        const char* connect_address;  // or null
+        std::string error_prefix;
+    };
+    const Case cases[] = {
+        {"fonts/Edo.ttf", nullptr, "font initialization failed: "},
+        {"mesh/User_Grassland/User_Grassland.txt", nullptr,
+         "default skydome initialization failed: "},
+        {nullptr, "game_box", "invalid --connect endpoint: Host contains an unsupported character"},
+        {nullptr, "game_box?password=secret", "invalid --connect endpoint: Host contains"},
+    };
+    for (const Case& c : cases) {
+        const FixtureProgram& program = fixture_program();
+        std::optional<HiddenFile> hidden;
+        if (c.remove != nullptr) hidden.emplace(program.root() / c.remove);
+        NativeFrontendConfig config = program.config();
+        if (c.connect_address != nullptr) config.connect_address = c.connect_address;
+        ScriptedPort port;
+        NativeFrontendModule frontend(port, std::move(config));
+        EXPECT_FALSE(frontend.start());
+        EXPECT_EQ(frontend.last_error().substr(0, c.error_prefix.size()), c.error_prefix);
+        EXPECT_EQ(frontend.last_error().find("secret"), std::string_view::npos);
+        EXPECT_FALSE(frontend.is_started());
+        EXPECT_FALSE(frontend.implementation().ui_renderer.is_initialized()) << "stopped";
+        EXPECT_EQ(frontend.tick(presenting_tick(0)), 1);
+    }
+}
+
+TEST(NativeFrontendModule, ConnectTargetsAreSplitAndStoredForTheTick) {
+    struct Case {
+        const char* address;
+        const char* password;  // --password, or null
+        std::string identifier;
+        std::string expected_password;
+    };
+    const Case cases[] = {
+        {"game.box", nullptr, "zhq://game.box:27015", ""},
+        {"10.0.0.5:7?password=a%20b", nullptr, "zhq://10.0.0.5:7", "a b"},
+        {"10.0.0.5:7?password=a%20b", "given", "zhq://10.0.0.5:7", "given"},
+        {"10.0.0.5:7?password=a%20b", "", "zhq://10.0.0.5:7", "a b"},  // empty: the suffix's
+    };
+    const FixtureProgram& program = fixture_program();
+    for (const Case& c : cases) {
+        NativeFrontendConfig config = program.config();
+        config.connect_address = c.address;
+        if (c.password != nullptr) config.connect_password = c.password;
+        ScriptedPort port;
+        NativeFrontendModule frontend(port, std::move(config));
+        ASSERT_TRUE(frontend.start()) << frontend.last_error();
+        const auto& request = frontend.implementation().pending_connect_request;
+        ASSERT_TRUE(request) << c.address;
+        EXPECT_EQ(request->identifier, c.identifier);
+        EXPECT_EQ(request->password, c.expected_password);
+    }
+}
+
+TEST(NativeFrontendModule, BootsBehindTheLoadingScreenThenShowsIdentityAndTheMainMenu) {
+    const FixtureProgram& program = fixture_program();
+    ScriptedPort port;
+    NativeFrontendModule frontend(port, program.config());
+    ASSERT_TRUE(frontend.start()) << frontend.last_error();
+    EXPECT_EQ(port.cursors, (std::vector<fs::path>{program.root() / "png/ui/cursor.png"}));
+    EXPECT_FALSE(frontend.start());
+    EXPECT_EQ(frontend.last_error(), "native frontend is already started");
+    EXPECT_TRUE(frontend.is_started()) << "the running frontend is untouched";
+
+    NativeFrontendModule::Impl& impl = frontend.implementation();
+    EXPECT_EQ(impl.screen_draw_lists.size(), 21U);
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::Identity);
+
+    // A frame with an empty drawable neither pumps nor counts.
+    port.drawable = {0, 0};
+    EXPECT_EQ(frontend.tick(presenting_tick(0)), 0);
+    EXPECT_EQ(impl.boot_preload_frames, 30U);
+    EXPECT_EQ(impl.preload_cursor, 0U);
+    port.drawable = {800, 600};
+
+    std::uint64_t frames = 0;
+    std::optional<std::uint64_t> warm_up_start;
+    std::uint64_t last_cursor = 0;
+    while (impl.boot_preload_active && frames < 2000) {
+        const assets::PreloadSnapshot before = impl.texture_preloader.snapshot();
+        ASSERT_EQ(frontend.tick(presenting_tick(++frames)), 0) << frontend.last_error();
+        const assets::PreloadSnapshot after = impl.texture_preloader.snapshot();
+        const bool finished = after.state == assets::PreloadBatchState::Complete;
+        if (finished && !warm_up_start) warm_up_start = frames;
+        if (impl.boot_preload_active) {
+            // One kept list a frame, from the frame of the last upload on.
+            if (warm_up_start)
+                EXPECT_EQ(impl.preload_cursor,
+                          std::min<std::uint64_t>(frames - *warm_up_start + 1,
+                                                  impl.screen_draw_lists.size()));
+            else
+                EXPECT_EQ(impl.preload_cursor, 0U);
+            EXPECT_GE(impl.preload_cursor, last_cursor);
+            last_cursor = impl.preload_cursor;
+        }
+        (void)before;
+    }
+    ASSERT_FALSE(impl.boot_preload_active) << "the boot ends";
+    ASSERT_TRUE(warm_up_start);
+    EXPECT_GE(frames, 31U) << "at least 30 drawn frames, then the active screen";
+    EXPECT_GE(frames, *warm_up_start + 21) << "every kept list prepared first";
+    EXPECT_TRUE(impl.screen_draw_lists.empty());
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
+    EXPECT_TRUE(impl.identity_ready);
+
+    port.queued = {event_of(WindowEventType::close_requested)};
+    EXPECT_EQ(frontend.tick(presenting_tick(++frames)), 1);
+    frontend.stop();
+    EXPECT_FALSE(frontend.is_started());
+    EXPECT_FALSE(impl.ui_renderer.is_initialized());
+}
+
+TEST(NativeFrontendModule, BootProgressWeighsTexturesThenKeptLists) {
+    const FixtureProgram& program = fixture_program();
+    ScriptedPort port;
+    NativeFrontendModule frontend(port, program.config());
+    ASSERT_TRUE(frontend.start()) << frontend.last_error();
+    NativeFrontendModule::Impl& impl = frontend.implementation();
+    std::uint64_t frames = 0;
+    while (impl.boot_preload_active && frames < 2000) {
+        ASSERT_EQ(frontend.tick(presenting_tick(++frames)), 0) << frontend.last_error();
+        if (!impl.boot_preload_active) break;
+        const assets::PreloadSnapshot raw = impl.texture_preloader.snapshot();
+        const assets::PreloadSnapshot shown = impl.boot_progress();
+        if (raw.state == assets::PreloadBatchState::Running) {
+            EXPECT_DOUBLE_EQ(shown.progress, 0.8 * raw.progress);
+        } else {
+            ASSERT_EQ(raw.state, assets::PreloadBatchState::Complete);
+            EXPECT_DOUBLE_EQ(shown.progress, 0.8 + 0.2 * static_cast<double>(impl.preload_cursor) /
+                                                       impl.screen_draw_lists.size());
+            EXPECT_EQ(shown.state, impl.preload_cursor < impl.screen_draw_lists.size()
+                                       ? assets::PreloadBatchState::Running
+                                       : assets::PreloadBatchState::Complete);
+        }
+    }
+    EXPECT_FALSE(impl.boot_preload_active);
+}
+
+TEST(NativeFrontendModule, AMissingHudTextureEndsTheRunNamingIt) {
+    const FixtureProgram& program = fixture_program();
+    const HiddenFile hidden(program.root() / "png/ui/ammo/ammo_frame.png");
+    ScriptedPort port;
+    NativeFrontendModule frontend(port, program.config());
+    ASSERT_TRUE(frontend.start()) << frontend.last_error();
+    std::int32_t result = 0;
+    for (std::uint64_t frame = 1; frame < 2000 && result == 0; ++frame)
+        result = frontend.tick(presenting_tick(frame));
+    EXPECT_EQ(result, 1);
+    const std::string expected =
+        "required frontend texture preload failed: "
+        "png/ui/ammo/ammo_frame.png: ";
+    EXPECT_EQ(frontend.last_error().substr(0, expected.size()), expected);
+}
+
+TEST(NativeFrontendModule, AMissingCursorKeepsTheSystemCursor) {
+    const FixtureProgram& program = fixture_program();
+    const HiddenFile hidden(program.root() / "png/ui/cursor.png");
+    ScriptedPort port;
+    NativeFrontendModule frontend(port, program.config());
+    EXPECT_TRUE(frontend.start()) << frontend.last_error();
+    EXPECT_EQ(port.cursors.size(), 1U);
+}
+
+TEST(NativeFrontendModule, WindowStateComesFromItsEvents) {
+    const FixtureProgram& program = fixture_program();
+    ScriptedPort port;
+    NativeFrontendModule frontend(port, program.config());
+    ASSERT_TRUE(frontend.start()) << frontend.last_error();
+    NativeFrontendModule::Impl& impl = frontend.implementation();
+    port.queued = {event_of(WindowEventType::minimized)};
+    const std::uint64_t frames_before = impl.boot_preload_frames;
+    EXPECT_EQ(frontend.tick(presenting_tick(1)), 0);
+    EXPECT_TRUE(impl.window_minimized);
+    EXPECT_EQ(impl.boot_preload_frames, frames_before) << "a minimised window draws nothing";
+    port.queued = {event_of(WindowEventType::restored)};
+    EXPECT_EQ(frontend.tick(presenting_tick(2)), 0);
+    EXPECT_FALSE(impl.window_minimized);
+    port.queued = {event_of(WindowEventType::key_down), event_of(WindowEventType::close_requested)};
+    EXPECT_EQ(frontend.tick(presenting_tick(3)), 1);
+}
+
+TEST(NativeFrontendModule, AReloadedCatalogueKeepsThePlayersLanguage) {
+    const FixtureProgram& program = fixture_program();
+    testing::TempDir own;
+    NativeFrontendConfig config = program.config();
+    config.localization_dir = own / "localization.json";
+    config.settings_file = own / "settings.toml";
+    const auto catalogue = [](const char* quit) {
+        return std::string(R"({"schema_version": 1, "active_locale": "en", "locales": {)") +
+               R"("en": {"strings": {"QUIT": "Quit"}}, "de": {"strings": {"QUIT": ")" + quit +
+               R"("}}}})";
+    };
+    own.write("localization.json", catalogue("Beenden"));
+    settings::ClientSettings german = settings::retail_default_settings();
+    german.main.language = "de";
+    own.write("settings.toml", settings::serialize_settings(german));
+
+    ScriptedPort port;
+    NativeFrontendModule frontend(port, std::move(config));
+    ASSERT_TRUE(frontend.start()) << frontend.last_error();
+    NativeFrontendModule::Impl& impl = frontend.implementation();
+    ASSERT_EQ(impl.localization.active_locale(), "de");
+    const std::uint64_t generation = impl.localization.generation();
+
+    own.write("localization.json", catalogue("Verlassen"));
+    fs::last_write_time(own / "localization.json",
+                        fs::last_write_time(own / "localization.json") + std::chrono::seconds(5));
+    impl.next_catalogue_check = {};  // the once-a-second check is due
+    ASSERT_EQ(frontend.tick(presenting_tick(1)), 0) << frontend.last_error();
+    ASSERT_NE(impl.localization.generation(), generation) << "the file was read again";
+    EXPECT_EQ(impl.localization.active_locale(), "de");
+    EXPECT_EQ(impl.localized_text("QUIT"), "Verlassen");
+}
+
+TEST(FinishedTask, AnExceptionBecomesTheFailureTextNotAThrow) {
+    std::string failure;
+    std::future<int> none;
+    EXPECT_FALSE(take_finished_task(none, failure));
+
+    std::promise<int> pending;
+    std::future<int> waiting = pending.get_future();
+    EXPECT_FALSE(take_finished_task(waiting, failure));
+    EXPECT_TRUE(waiting.valid()) << "an unfinished task stays";
+
+    std::promise<int> done;
+    std::future<int> value = done.get_future();
+    done.set_value(7);
+    EXPECT_EQ(take_finished_task(value, failure), 7);
+    EXPECT_FALSE(value.valid());
+
+    std::promise<int> thrown;
+    std::future<int> broken = thrown.get_future();
+    thrown.set_exception(std::make_exception_ptr(std::runtime_error("upload refused")));
+    EXPECT_FALSE(take_finished_task(broken, failure));
+    EXPECT_EQ(failure, "upload refused");
+    EXPECT_FALSE(broken.valid());
 }
 
 }  // namespace

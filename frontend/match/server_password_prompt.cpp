@@ -1,0 +1,59 @@
+#include "frontend/match/server_password_prompt.h"
+
+#include <optional>
+
+namespace quarrion::frontend {
+
+namespace {
+
+constexpr std::string_view marker = "?password=";
+constexpr std::size_t max_password_bytes = 64;
+
+std::optional<int> hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return std::nullopt;
+}
+
+bool is_control(unsigned char byte) {
+    return byte < 0x20 || byte == 0x7F;
+}
+
+std::optional<std::string> decoded(std::string_view value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        unsigned char byte = static_cast<unsigned char>(value[i]);
+        if (value[i] == '%') {
+            if (i + 2 >= value.size()) return std::nullopt;  // fewer than two digits
+            const auto high = hex_digit(value[i + 1]);
+            const auto low = hex_digit(value[i + 2]);
+            if (!high || !low) return std::nullopt;
+            byte = static_cast<unsigned char>(*high * 16 + *low);
+            i += 2;
+        }
+        if (is_control(byte)) return std::nullopt;
+        out.push_back(static_cast<char>(byte));
+    }
+    if (out.size() > max_password_bytes) return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
+EndpointPassword split_endpoint_password(std::string_view text) {
+    EndpointPassword whole{std::string(text), {}};
+    if (text.size() < marker.size()) return whole;
+    const std::size_t at = text.find(marker);
+    if (at == std::string_view::npos) return whole;
+    std::string_view value = text.substr(at + marker.size());
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r' ||
+                              value.back() == '\n'))
+        value.remove_suffix(1);
+    if (value.empty()) return whole;
+    std::optional<std::string> password = decoded(value);
+    if (!password) return whole;
+    return {std::string(text.substr(0, at)), std::move(*password)};
+}
+
+}  // namespace quarrion::frontend

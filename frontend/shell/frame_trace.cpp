@@ -1,0 +1,41 @@
+#include "frontend/shell/frame_trace.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace quarrion::frontend {
+
+bool frame_trace_enabled() {
+    static const bool enabled = [] {
+        const char* value = std::getenv("QUARRION_FRAME_TRACE");
+        return value != nullptr && value[0] != '\0';
+    }();
+    return enabled;
+}
+
+std::optional<std::string> frame_trace_line(std::string_view name, std::int64_t elapsed_us,
+                                            std::int64_t budget_us) {
+    if (elapsed_us < budget_us) return std::nullopt;
+    char buffer[256];
+    const int written = std::snprintf(buffer, sizeof buffer, "[frame-trace] %.*s %.3f ms\n",
+                                      static_cast<int>(name.size()), name.data(),
+                                      static_cast<double>(elapsed_us) / 1000.0);
+    if (written < 0) return std::nullopt;
+    return std::string(buffer,
+                       std::min<std::size_t>(static_cast<std::size_t>(written), sizeof buffer - 1));
+}
+
+PerformanceScope::PerformanceScope(std::string_view name, std::int64_t budget_us)
+    : name(name), budget_us(budget_us) {
+    if (frame_trace_enabled()) start = std::chrono::steady_clock::now();
+}
+
+PerformanceScope::~PerformanceScope() {
+    if (start == std::chrono::steady_clock::time_point{}) return;
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const std::int64_t us =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 1000;
+    if (const auto line = frame_trace_line(name, us, budget_us)) std::fputs(line->c_str(), stderr);
+}
+
+}  // namespace quarrion::frontend

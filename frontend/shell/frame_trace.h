@@ -1,0 +1,33 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarrion::frontend {
+
+// True when QUARRION_FRAME_TRACE is set and not empty; read once per process.
+bool frame_trace_enabled();
+
+// The trace line of a scope that lasted elapsed_us, or none below its budget.
+std::optional<std::string> frame_trace_line(std::string_view name, std::int64_t elapsed_us,
+                                            std::int64_t budget_us);
+
+// Times the enclosing step while frame tracing is on and prints
+// "[frame-trace] <name> <ms> ms" on standard error when it ran at least its
+// budget. With tracing off it reads no clock. The name must outlive it.
+class PerformanceScope {
+public:
+    PerformanceScope(std::string_view name, std::int64_t budget_us);
+    ~PerformanceScope();
+    PerformanceScope(const PerformanceScope&) = delete;
+    PerformanceScope& operator=(const PerformanceScope&) = delete;
+
+private:
+    std::string_view name;
+    std::int64_t budget_us;
+    std::chrono::steady_clock::time_point start{};
+};
+
+}  // namespace quarrion::frontend

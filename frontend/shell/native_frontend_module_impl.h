@@ -1,0 +1,235 @@
+#pragma once
+// The frontend's implementation object, declared once for every source of the
+// module. Its members are defined one file per concern:
+// native_frontend_module.cpp (construction and the module's forwarding),
+// _start, _stop, _tick, _frame (the frame and the screens' draw lists),
+// _screens (the draw list of each screen), _preload (texture manifest and
+// pump), _trace (navigation and status trace), and the area files of the
+// subsystems that hang on the shell (_identity, _settings, _match, _world,
+// _input), which grow with them.
+//
+// Declaration order is construction order, and its reverse the destruction
+// order: the text services and textures before the UI renderer that owns the
+// device, the world renderer after it (destroyed first), the clean-up queues
+// before the objects they retire.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/deferred_cleanup_queue.h"
+#include "frontend/layout/ui_layout_editor.h"
+#include "frontend/layout/ui_layout_store.h"
+#include "frontend/localization/localization_catalog.h"
+#include "frontend/match/server_connect_request.h"
+#include "frontend/screens/identity_presentation.h"
+#include "frontend/screens/main_menu_presentation.h"
+#include "frontend/shell/frontend_navigation_model.h"
+#include "frontend/shell/native_frontend_config.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_texture_preloader.h"
+#include "frontend/ui_text/frontend_text.h"
+#include "frontend/ui_text/sprite_texture_cache.h"
+#include "platform/native_steam_client.h"
+#include "platform/steam_networking_runtime.h"
+#include "platform/window_port.h"
+#include "render/ui_renderer.h"
+#include "render/world/world_renderer.h"
+#include "settings/client_settings.h"
+#include "settings/settings_session.h"
+#include "settings/settings_store.h"
+#include "text/text_rasterizer.h"
+#include "ui/design_canvas.h"
+#include "ui/draw_list.h"
+
+namespace quarrion::audio {
+class OpenAlFrontendAudio;
+}
+
+namespace quarrion::network {
+class EmberlineIdentityService;
+class EmberlineSocialClient;
+}  // namespace quarrion::network
+
+namespace quarrion::frontend {
+
+// The shell's limits and fixed values.
+namespace shell_limits {
+inline constexpr std::uint64_t navigation_depth = 16;
+inline constexpr std::uint64_t cleanup_queue_capacity = 2;
+inline constexpr std::uint64_t boot_preload_min_frames = 30;
+inline constexpr std::uint64_t preload_uploads_per_frame = 2;
+inline constexpr std::uint64_t preload_workers = 2;
+inline constexpr std::uint16_t default_server_port = 27015;
+inline constexpr std::chrono::seconds reload_interval{1};
+}  // namespace shell_limits
+
+// The copy of the tick context the frontend keeps between ticks.
+struct FrontendTickRecord {
+    std::uint64_t tick_index = 0;
+    bool paced = false;
+    std::chrono::steady_clock::time_point scheduled_start{};
+    std::int64_t period = 0;  // nanoseconds
+};
+
+struct NativeFrontendModule::Impl {
+    Impl(platform::WindowPort& window, NativeFrontendConfig config);
+    ~Impl();
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    // native_frontend_module_start.cpp / _stop.cpp
+    bool start();
+    bool start_steps();
+    bool start_launch_joins();
+    bool fail_start(std::string message, bool stop_first);
+    void stop();
+    void create_fonts();
+
+    // native_frontend_module_tick.cpp
+    std::int32_t tick(const core::TickContext& context);
+    void hot_reload();
+    void tick_audio(const core::TickContext& context);
+    void pump_identity_gate();
+    std::int64_t intermediate_frame_period() const;
+    std::int32_t present_intermediate(double alpha);
+    void idle(std::chrono::steady_clock::time_point deadline);
+
+    // native_frontend_module_frame.cpp
+    bool render_frame();
+    bool prepare_command(const ui::DrawCommand& command);
+    bool draw_command(const ui::DrawCommand& command);
+    ui::DrawList build_active_draw_list(ui::PixelExtent extent);
+    // The preload's snapshot as the boot screen shows it: the textures count
+    // for 80 %, the warm-up of the kept lists for the rest.
+    assets::PreloadSnapshot boot_progress() const;
+    double transition_design_width(ui::PixelExtent extent) const;
+
+    // native_frontend_module_screens.cpp
+    ui::DrawList build_screen_draw_list_base(FrontendScreen screen, ui::PixelExtent extent);
+    ui::DrawList build_screen_draw_list(FrontendScreen screen, ui::PixelExtent extent);
+    ui::DrawList main_menu_draw_list(ui::PixelExtent extent);
+    ui::DrawList identity_draw_list(ui::PixelExtent extent);
+
+    // native_frontend_module_preload.cpp
+    std::vector<TexturePreloadRequest> frontend_texture_manifest(platform::WindowExtent extent);
+    bool pump_frontend_preload();
+
+    // native_frontend_module_trace.cpp
+    void trace_frontend_state();
+
+    // native_frontend_module_identity.cpp
+    void initialize_social_client();
+    void create_identity_service();
+    void begin_identity_bootstrap();
+    void pump_identity_operation();
+    bool ensure_steam_runtime(std::chrono::duration<double> budget);
+    void queue_steam_join(std::uint64_t steam_id, bool lobby, std::string password,
+                          std::string_view source);
+
+    // native_frontend_module_settings.cpp
+    void load_settings();
+    void apply_player_language();
+
+    // native_frontend_module_world.cpp
+    bool load_grave_effect_model();
+    bool has_world_session() const;
+
+    // native_frontend_module_input.cpp
+    void route_window_event(const platform::WindowEvent& event);
+
+    std::string localized_text(std::string_view key) const;
+    void release_text_textures();
+    render::TextureQualityTier texture_quality_tier() const;
+
+    // 1-2: header.
+    platform::WindowPort& window;
+    NativeFrontendConfig config;
+
+    // 3-29: navigation and the screen models.
+    FrontendNavigationModel navigation{shell_limits::navigation_depth};
+    MainMenuModel main_menu;
+    IdentityMenuModel identity_menu;
+
+    // 30-43: localisation, settings, layout and the canvas.
+    NativeTexturePreloader texture_preloader;
+    LocalizationCatalog localization;
+    UiLayoutStore layout_store;
+    UiLayoutEditor layout_editor{layout_store};
+    std::uint64_t catalogue_generation_seen = 0;
+    std::chrono::steady_clock::time_point next_catalogue_check{};
+    settings::SettingsSession settings{settings::retail_default_settings()};
+    std::unique_ptr<settings::TomlSettingsStore> settings_store;
+    settings::ClientSettings committed_snapshot = settings::retail_default_settings();
+    settings::ClientSettings applied_settings = settings::retail_default_settings();
+    std::uint8_t model_reduction_factor = 1;
+    ui::DesignCanvas canvas{800, 600, 8};
+
+    // 44-51: rendering, text, audio and the frontend's caches.
+    render::UiRenderer ui_renderer;
+    std::array<std::unique_ptr<text::TextRasterizer>, font_slot_count> fonts;
+    std::unique_ptr<audio::OpenAlFrontendAudio> audio;
+    SpriteTextureCache sprites{ui_renderer, config.retail_asset_root};
+    std::string match_ui_skin = "default";
+    std::string ui_skin = "default";
+    std::uint64_t frame_counter = 0;
+    ui::PixelExtent frame_extent;  // the renderer's pixel size, read by the text services
+    FrontendText text;
+    std::vector<ui::DrawList> screen_draw_lists;
+    std::vector<std::string> preload_paths;  // the manifest's paths in request order
+    std::uint64_t preload_cursor = 0;
+    platform::WindowExtent window_extent;
+
+    // 52-56: results and messages.
+    std::optional<MainMenuAction> last_action;
+    std::string last_error;
+    std::string status_message;
+
+    // 57-76: online services, Steam and hosting.
+    std::uint64_t player_id = 0;
+    std::shared_ptr<network::EmberlineIdentityService> identity_service;
+    std::unique_ptr<platform::NativeSteamClient> steam_client;
+    std::unique_ptr<network::EmberlineSocialClient> social_client;
+    bool identity_ready = false;
+    bool identity_operation_in_flight = false;
+    bool return_to_main_menu_pending = false;
+    std::optional<ServerConnectRequest> pending_connect_request;
+    core::DeferredCleanupQueue local_host_cleanup{shell_limits::cleanup_queue_capacity};
+
+    // 77-84: the live match and the module's flags.
+    core::DeferredCleanupQueue connection_cleanup{shell_limits::cleanup_queue_capacity};
+    bool started = false;
+    bool audio_ready = false;
+    bool quit_requested = false;
+    bool window_minimized = false;
+    bool boot_preload_active = true;
+    std::uint64_t boot_preload_frames = shell_limits::boot_preload_min_frames;
+
+    // 85-107: the world.
+    render::WorldRenderer world_renderer;
+    core::DeferredCleanupQueue bootstrap_cleanup{shell_limits::cleanup_queue_capacity};
+
+    // 108-116: Steam runtime.
+    platform::SteamNetworkingRuntime steam;
+    bool steam_runtime_start_attempted = false;
+    struct PendingSteamJoin {
+        std::uint64_t steam_id = 0;
+        bool lobby = false;
+        std::string password;
+    };
+    std::optional<PendingSteamJoin> pending_steam_join;
+
+    // Smaller state described by role.
+    FrontendTickRecord tick_record;
+    bool window_focused = true;
+    bool settings_skip_next_close = false;
+    bool relative_mouse = false;
+    std::optional<FrontendScreen> traced_screen;
+    std::string traced_status;
+};
+
+}  // namespace quarrion::frontend

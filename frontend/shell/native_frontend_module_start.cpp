@@ -1,0 +1,295 @@
+// The frontend's start: everything it owns, brought up in one fixed order.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "audio/openal_frontend_audio.h"
+#include "core/diagnostic.h"
+#include "frontend/hud/game_hud_assets.h"
+#include "frontend/match/server_password_prompt.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/emberline_social_client.h"
+#include "network/server_endpoint.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view cursor_image = "png/ui/cursor.png";
+constexpr std::uint32_t cursor_hot_x = 6;
+constexpr std::uint32_t cursor_hot_y = 4;
+constexpr std::string_view default_skydome = "User_Grassland.txt";
+
+bool is_regular_file_quietly(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    return !ec && fs::is_regular_file(status);
+}
+
+// The first candidate present under the root, else the bold Latin font.
+std::string_view pick_font_asset(const fs::path& root,
+                                 std::initializer_list<std::string_view> list) {
+    for (const std::string_view candidate : list)
+        if (is_regular_file_quietly(root / fs::path(std::string(candidate)))) return candidate;
+    return font_assets::tuffy;
+}
+
+// The name of the graphics API as settings.toml writes it.
+std::string_view graphics_api_name(settings::GraphicsApi api) {
+    switch (api) {
+        case settings::GraphicsApi::direct3d11:
+            return "direct3d11";
+        case settings::GraphicsApi::direct3d12:
+            return "direct3d12";
+        case settings::GraphicsApi::vulkan:
+            return "vulkan";
+        case settings::GraphicsApi::opengl:
+            return "opengl";
+        case settings::GraphicsApi::metal:
+            return "metal";
+        default:
+            return "auto";
+    }
+}
+
+bool renderer_ready(const platform::NativeWindowHandle& handle, platform::WindowExtent extent) {
+    using platform::NativeWindowKind;
+    if (handle.window == 0) return false;
+    if (handle.kind == NativeWindowKind::none || static_cast<int>(handle.kind) > 4) return false;
+    if ((handle.kind == NativeWindowKind::x11 || handle.kind == NativeWindowKind::wayland) &&
+        handle.display == nullptr)
+        return false;
+    return extent.width != 0 && extent.height != 0;
+}
+
+}  // namespace
+
+bool NativeFrontendModule::Impl::fail_start(std::string message, bool stop_first) {
+    if (stop_first) stop();
+    last_error = std::move(message);
+    return false;
+}
+
+bool NativeFrontendModule::Impl::start() {
+    if (started) {
+        last_error = "native frontend is already started";
+        return false;
+    }
+    try {
+        return start_steps();
+    } catch (const std::exception& e) {
+        return fail_start(std::string("native frontend startup failed: ") + e.what(), true);
+    } catch (...) {
+        return fail_start("native frontend startup failed with an unknown exception", true);
+    }
+}
+
+void NativeFrontendModule::Impl::create_fonts() {
+    const fs::path& retail = config.retail_asset_root;
+    struct Slot {
+        fs::path root;
+        std::string_view font;
+        std::uint32_t pixel_height;
+    };
+    const std::string_view mplus =
+        pick_font_asset(retail, {font_assets::mplus, font_assets::mplus_compact});
+    const bool client_japanese = is_regular_file_quietly(
+        config.client_asset_root / fs::path(std::string(font_assets::noto_japanese)));
+    const Slot slots[font_slot_count] = {
+        {retail, font_assets::button, 36},
+        {retail, font_assets::welcome, 16},
+        {retail, font_assets::settings_edo, 18},
+        {retail, font_assets::settings_bold, 11},
+        {retail, font_assets::tuffy, 12},
+        {retail, mplus, 16},
+        client_japanese
+            ? Slot{config.client_asset_root, font_assets::noto_japanese, 16}
+            : Slot{retail,
+                   pick_font_asset(retail,
+                                   {font_assets::noto_japanese, font_assets::noto_japanese_compact,
+                                    font_assets::mplus, font_assets::mplus_compact}),
+                   16},
+    };
+    for (std::size_t i = 0; i < font_slot_count; ++i) {
+        text::TextRasterizerConfig font;
+        font.asset_root = slots[i].root;
+        font.font_asset = fs::path(std::string(slots[i].font));
+        font.default_pixel_height = slots[i].pixel_height;
+        fonts[i] = std::make_unique<text::TextRasterizer>(std::move(font));
+        text.set_font(i, fonts[i].get());
+    }
+}
+
+bool NativeFrontendModule::Impl::start_steps() {
+    if (steam_client && !steam_client->begin_start())
+        status_message = std::string(steam_client->last_error());
+    if (!social_client || social_client->shut_down()) initialize_social_client();
+
+    std::string localization_error;
+    if (!localization.load()) localization_error = std::string(localization.last_error());
+    load_settings();
+    if (!localization_error.empty()) {
+        if (!status_message.empty()) status_message += "; ";
+        status_message += localization_error;
+    }
+    catalogue_generation_seen = localization.generation();
+    if (!layout_store.load()) status_message = std::string(layout_store.last_error());
+    layout_editor.set_active(config.layout_editor_active);
+    next_catalogue_check = std::chrono::steady_clock::now() + shell_limits::reload_interval;
+
+    const settings::ClientSettings committed = settings.committed();
+    switch (committed.graphics.model_quality) {
+        case settings::QualityLevel::low:
+            model_reduction_factor = 3;
+            break;
+        case settings::QualityLevel::medium:
+            model_reduction_factor = 2;
+            break;
+        default:
+            model_reduction_factor = 1;
+    }
+    load_grave_effect_model();
+
+    const platform::NativeWindowHandle handle = window.native_handle();
+    const platform::WindowExtent extent = window.drawable_extent();
+    if (!renderer_ready(handle, extent))
+        return fail_start("SDL did not provide a renderer-ready native window", false);
+
+    if (!ensure_steam_runtime(std::chrono::seconds(0))) steam_runtime_start_attempted = false;
+
+    const fs::path cursor = config.retail_asset_root / fs::path(std::string(cursor_image));
+    // The system cursor stays when the image is missing or refused: it costs
+    // only the cursor's look.
+    if (!window.set_image_cursor(cursor, cursor_hot_x, cursor_hot_y))
+        core::diagnostic("ui", "retail cursor " + cursor.string() + " was not set (" +
+                                   (is_regular_file_quietly(cursor) ? "the window refused the image"
+                                                                    : "the file is missing") +
+                                   "); keeping the system cursor");
+
+    render::UiRendererConfig renderer;
+    renderer.native_display = handle.display;
+    renderer.native_window = reinterpret_cast<void*>(static_cast<std::uintptr_t>(handle.window));
+    renderer.platform_window = handle.platform_window;
+    renderer.window_handle_type = handle.kind == platform::NativeWindowKind::wayland ? 1 : 0;
+    renderer.drawable_extent = {extent.width, extent.height};
+    renderer.design_extent = {800, 600};
+    renderer.asset_root = config.retail_asset_root;
+    renderer.shader_root = config.shader_root;
+    const auto api = static_cast<std::uint8_t>(committed.graphics.graphics_api);
+    renderer.backend = api >= 1 && api <= 5 ? static_cast<render::GraphicsBackend>(api)
+                                            : render::GraphicsBackend::automatic;
+    renderer.clear_rgba = 0x000000FF;
+    renderer.vsync = committed.graphics.vsync;
+    renderer.multisample_samples = committed.graphics.antialiasing;
+    renderer.texture_quality = texture_quality_tier();
+    renderer.debug = config.graphics_debug;
+    renderer.record_only = config.record_only_graphics;
+    if (!ui_renderer.initialize(renderer))
+        return fail_start("graphics device initialization failed for " +
+                              std::string(graphics_api_name(committed.graphics.graphics_api)) +
+                              ": " + std::string(ui_renderer.last_error()) +
+                              "; set graphics.graphics_api = \"auto\" in settings.toml to recover",
+                          false);
+
+    if (!world_renderer.initialize(*ui_renderer.device(), config.shader_root,
+                                   config.retail_asset_root, texture_quality_tier()))
+        return fail_start(
+            "world renderer initialization failed: " + std::string(world_renderer.last_error()),
+            true);
+    if (!world_renderer.set_skydome(default_skydome))
+        return fail_start(
+            "default skydome initialization failed: " + std::string(world_renderer.last_error()),
+            true);
+
+    constexpr std::uint8_t white[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    const auto white_texture =
+        ui_renderer.create_texture_rgba8(white, {1, 1}, render::TextureFilter::nearest);
+    if (!white_texture) return fail_start("failed to create the runtime white HUD texture", true);
+    const std::string white_key =
+        texture_key(game_hud_assets::white_pixel, render::TextureFilter::nearest);
+    if (!sprites.contains(white_key))
+        sprites.insert(white_key, *white_texture);
+    else
+        ui_renderer.release_texture(white_texture->texture);
+
+    create_fonts();
+    for (const auto& font : fonts)
+        if (!font->ready())
+            return fail_start(
+                "font initialization failed: " + std::string(font->initialization_error()), true);
+
+    if (config.audio_enabled) {
+        audio::OpenAlFrontendAudioConfig sound;
+        sound.asset_root = config.retail_asset_root;
+        sound.one_shot_voice_count = 128;
+        sound.music_volume = static_cast<float>(committed.main.music_volume);
+        sound.menu_volume = 1.0F;
+        sound.preferred_device = committed.main.audio_device;
+        audio.reset();
+        audio = std::make_unique<audio::OpenAlFrontendAudio>(std::move(sound));
+        audio_ready = audio->start();
+        if (audio_ready) {
+            audio->set_master_volume(static_cast<float>(committed.main.master_volume));
+        } else {
+            status_message = std::string(audio->last_error());
+            std::fprintf(stderr, "[audio] %s\n", status_message.c_str());
+        }
+    }
+
+    window_extent = extent;
+    navigation = FrontendNavigationModel(shell_limits::navigation_depth);
+    if (!navigation.start(FrontendScreen::Identity))
+        return fail_start("failed to initialize native frontend navigation", true);
+    begin_identity_bootstrap();
+
+    boot_preload_active = true;
+    boot_preload_frames = shell_limits::boot_preload_min_frames;
+    screen_draw_lists.clear();
+    preload_cursor = 0;
+    if (!texture_preloader.start(config.retail_asset_root, frontend_texture_manifest(extent),
+                                 texture_quality_tier(), shell_limits::preload_workers))
+        return fail_start("failed to start bounded frontend texture preload", true);
+
+    started = true;
+    quit_requested = false;
+    window_minimized = false;
+    settings_skip_next_close = false;
+    last_error.clear();
+    return start_launch_joins();
+}
+
+bool NativeFrontendModule::Impl::start_launch_joins() {
+    if (config.steam_lobby_id)
+        queue_steam_join(*config.steam_lobby_id, true, {}, "the Steam launch command line");
+    if (!config.connect_address) {
+        if (!config.steam_lobby_id && steam.ready() && !steam.launch_command_line().empty())
+            queue_steam_join(platform::parse_steam_host_address(steam.launch_command_line()), false,
+                             {}, "the Steam launch parameters");
+        return true;
+    }
+    EndpointPassword split = split_endpoint_password(*config.connect_address);
+    if (config.connect_password && !config.connect_password->empty())
+        split.password = *config.connect_password;
+    if (const std::uint64_t steam_id = platform::parse_steam_host_address(split.endpoint)) {
+        queue_steam_join(steam_id, false, std::move(split.password), "the launch command line");
+        return true;
+    }
+    network::ServerEndpoint endpoint;
+    std::string error;
+    if (!network::parse_server_endpoint(split.endpoint, endpoint, error,
+                                        shell_limits::default_server_port))
+        return fail_start("invalid --connect endpoint: " + error, true);
+    ServerConnectRequest request;
+    request.identifier = endpoint.identifier();
+    request.host = endpoint.host;
+    request.port = endpoint.port;
+    request.password = std::move(split.password);
+    pending_connect_request = std::move(request);
+    return true;
+}
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,54 @@
+// The frontend's stop: sessions and workers first, then the renderers'
+// resources, the UI renderer (the device) last. Safe before any start and
+// when repeated.
+#include <chrono>
+
+#include "audio/openal_frontend_audio.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/emberline_social_client.h"
+
+namespace quarrion::frontend {
+
+void NativeFrontendModule::Impl::stop() {
+    if (social_client) social_client->shutdown(std::chrono::milliseconds(250));
+    if (steam_client) steam_client->stop();
+
+    local_host_cleanup.wait_idle();
+    connection_cleanup.wait_idle();
+    bootstrap_cleanup.wait_idle();
+
+    if (relative_mouse) {
+        window.set_relative_mouse_mode(false);
+        relative_mouse = false;
+    }
+    world_renderer.shutdown();
+    texture_preloader.stop();
+    if (audio) {
+        audio->stop();
+        audio.reset();
+    }
+    audio_ready = false;
+    // Textures go back while the device is up; the renderer refuses none of
+    // these outside a frame.
+    text.release_text_textures();
+    sprites.clear();
+    screen_draw_lists.clear();
+    screen_draw_lists.shrink_to_fit();
+    preload_cursor = 0;
+    for (std::size_t i = 0; i < font_slot_count; ++i) {
+        text.set_font(i, nullptr);
+        fonts[i].reset();
+    }
+    settings_store.reset();
+    ui_renderer.shutdown();
+
+    quit_requested = false;
+    window_minimized = false;
+    started = false;
+    settings_skip_next_close = false;
+    boot_preload_active = true;
+    boot_preload_frames = shell_limits::boot_preload_min_frames;
+    window_extent = {};
+}
+
+}  // namespace quarrion::frontend

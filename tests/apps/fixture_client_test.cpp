@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
+namespace quarrion {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProcessOptions;
+using testing::ProcessResult;
+using testing::run_process;
+using testing::TempDir;
+
+// The client as scripts/run.sh --fixture-assets lays it out: the programs
+// and shaders copied into a program folder that holds the fixture tree.
+class FixtureClient : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (Xvfb)";
+        program = temp.make_dir("fixture client");
+        fs::copy_file(testing::bin_dir() / "QuarrionClient", program / "QuarrionClient");
+        fs::copy(testing::bin_dir() / "shaders", program / "shaders", fs::copy_options::recursive);
+        const ProcessResult tree =
+            run_process(testing::bin_dir() / "QuarrionFixtureAssets", {program.string()});
+        ASSERT_EQ(tree.exit_status, 0) << tree.err;
+    }
+
+    ProcessResult run(std::string_view script,
+                      const std::vector<std::string>& arguments = {}) const {
+        ProcessOptions options;
+        options.working_dir = temp.path();  // not the program's folder
+        options.set_env = {{"HOME", temp.make_dir("home").string()},
+                           {"XDG_DATA_HOME", temp.make_dir("data").string()},
+                           {"ALSOFT_DRIVERS", "null"},
+                           // The OpenGL driver keeps allocations made on its
+                           // own threads in a module it unloads at exit.
+                           {"ASAN_OPTIONS", "detect_leaks=0"},
+                           {"QUARRION_INPUT_SCRIPT", temp.write("script.txt", script).string()}};
+        options.timeout = testing::window_deadline;
+        return run_process(program / "QuarrionClient", arguments, options);
+    }
+
+    TempDir temp;
+    fs::path program;
+};
+
+TEST_F(FixtureClient, BootsToTheMainMenuAndEndsOnTheScriptedClose) {
+    const ProcessResult result = run("2000 quit\n");
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    const std::size_t identity = result.err.find("[nav] identity\n");
+    const std::size_t main_menu = result.err.find("[nav] main_menu\n");
+    ASSERT_NE(identity, std::string::npos) << result.err;
+    ASSERT_NE(main_menu, std::string::npos) << result.err;
+    EXPECT_LT(identity, main_menu);
+    EXPECT_EQ(result.err.find("QuarrionClient:"), std::string::npos) << result.err;
+}
+
+TEST_F(FixtureClient, ABadConnectTargetEndsTheRunWithTheParsersMessage) {
+    const ProcessResult result = run("2000 quit\n", {"--connect", "game_box?password=hunter2"});
+    EXPECT_EQ(result.exit_status, 1) << result.err;
+    EXPECT_NE(result.err.find("QuarrionClient: graphical runtime failed with code "),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("invalid --connect endpoint: Host contains an unsupported character"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("hunter2"), std::string::npos) << "the password is never printed";
+}
+
+}  // namespace
+}  // namespace quarrion
