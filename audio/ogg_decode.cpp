@@ -1,6 +1,7 @@
 #include "audio/ogg_decode.h"
 
 #include <fstream>
+#include <span>
 #include <system_error>
 
 #pragma GCC diagnostic push
@@ -17,6 +18,8 @@
 #define STB_VORBIS_NO_PUSHDATA_API
 #include <stb_vorbis.h>
 #pragma GCC diagnostic pop
+
+#include "audio/ogg_header_check.h"
 
 namespace quarrion::audio {
 
@@ -119,6 +122,13 @@ bool decode_ogg_memory(const std::uint8_t* bytes, std::size_t size, const std::s
                        DecodedAudio& audio, std::string& error) {
     if (size == 0 || size > max_compressed_audio_bytes) {
         error = "audio asset has invalid compressed size: '" + p + "'";
+        return false;
+    }
+    // The decoder library believes the lengths its headers declare, so they
+    // are bounded here first.
+    std::string reason;
+    if (!check_ogg_vorbis_headers(std::span(bytes, size), reason)) {
+        error = "cannot decode '" + p + "': " + reason;
         return false;
     }
     int code = 0;

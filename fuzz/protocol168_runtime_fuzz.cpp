@@ -43,34 +43,22 @@ world::VxlMap small_world() {
 }
 
 // One working map for every run, so a run costs what its packets do rather
-// than a fresh 512 x 512 map. A run that may have changed it puts the base
-// back by assignment, which reuses the storage.
+// than a fresh 512 x 512 map: after each run the columns it edited are copied
+// back from the base.
 class WorkingMap {
 public:
-    WorkingMap() : base(small_world()), map(base) { remember_clean(); }
+    WorkingMap() : base(small_world()), map(base) { map.begin_edit_log(); }
     world::VxlMap& get() { return map; }
-    void restore_if(bool changed) {
-        if (!changed && map.revision() == clean_revision && map.memory_bytes() == clean_bytes)
-            return;
-        map = base;
-        remember_clean();
-    }
+    void restore() { map.revert_edits(base); }
 
 private:
-    void remember_clean() {
-        clean_revision = map.revision();
-        clean_bytes = map.memory_bytes();
-    }
     const world::VxlMap base;
     world::VxlMap map;
-    std::uint64_t clean_revision = 0;
-    std::size_t clean_bytes = 0;
 };
 
 void run_replica(std::span<const std::uint8_t> stream) {
     static WorkingMap working;
     world::VxlMap& map = working.get();
-    bool changed = false;
     network::Protocol168TerrainReplica replica(map, 1.0f, !stream.empty() && (stream[0] & 1),
                                                !stream.empty() && (stream[0] & 2));
     std::size_t at = stream.empty() ? 0 : 1;
@@ -81,7 +69,6 @@ void run_replica(std::span<const std::uint8_t> stream) {
         const auto packet = stream.subspan(at, take);
         at += take;
         const auto result = replica.apply(packet);
-        changed = changed || result.applied.changed;
         network::confirmed_owner_block_cost(packet, result, 3);
         if (!packet.empty() && packet[0] == 0) {
             const network::ColoredTerrainCell cell{
@@ -93,7 +80,7 @@ void run_replica(std::span<const std::uint8_t> stream) {
     replica.take_dirty_chunks();
     replica.take_falling_components();
     replica.take_impact_events();
-    working.restore_if(changed);
+    working.restore();
 }
 
 template <typename T>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "tests/audio/ogg_fixture.h"
@@ -11,6 +12,7 @@ namespace quarrion::audio {
 namespace {
 
 using testing::encode_tone;
+using testing::make_ogg_page;
 using testing::TempDir;
 using testing::ToneSpec;
 using testing::write_bytes;
@@ -75,6 +77,126 @@ TEST(OggDecode, DecodesMonoAndStereoWhole) {
     // A Vorbis stream decodes under any name.
     std::filesystem::copy_file(dir / "mono.ogg", dir / "mono.wav");
     EXPECT_TRUE(read_ogg(dir / "mono.wav", mono, error));
+}
+
+// Packet bits written least significant first, as Vorbis packs them.
+struct PacketBits {
+    std::vector<std::uint8_t> bytes;
+    unsigned used = 0;
+    PacketBits& put(std::uint32_t value, unsigned count) {
+        for (unsigned i = 0; i < count; ++i, ++used) {
+            if (used % 8 == 0) bytes.push_back(0);
+            bytes.back() |= static_cast<std::uint8_t>(((value >> i) & 1u) << (used % 8));
+        }
+        return *this;
+    }
+};
+
+std::vector<std::uint8_t> vorbis_packet(std::uint8_t type, const std::vector<std::uint8_t>& rest) {
+    std::vector<std::uint8_t> packet = {type, 'v', 'o', 'r', 'b', 'i', 's'};
+    packet.insert(packet.end(), rest.begin(), rest.end());
+    return packet;
+}
+
+void put_le32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// Mono at 22,050 Hz, blocks of 256 and 2,048 samples.
+std::vector<std::uint8_t> identification_header() {
+    std::vector<std::uint8_t> rest;
+    put_le32(rest, 0);
+    rest.push_back(1);
+    put_le32(rest, 22050);
+    for (int i = 0; i < 3; ++i)
+        put_le32(rest, 0);
+    rest.push_back(0xB8);
+    rest.push_back(1);
+    return vorbis_packet(1, rest);
+}
+
+// A vendor string "v" and no comments, with any of its lengths replaced.
+std::vector<std::uint8_t> comment_header(std::uint32_t vendor_length = 1, std::uint32_t count = 0) {
+    std::vector<std::uint8_t> rest;
+    put_le32(rest, vendor_length);
+    rest.push_back('v');
+    put_le32(rest, count);
+    rest.push_back(1);
+    return vorbis_packet(3, rest);
+}
+
+// The start of a codebook: sync pattern, dimensions, entries, unordered and
+// not sparse.
+PacketBits& codebook(PacketBits& bits, std::uint32_t dimensions, std::uint32_t entries) {
+    return bits.put(0x564342, 24).put(dimensions, 16).put(entries, 24).put(0, 1).put(0, 1);
+}
+
+std::vector<std::uint8_t> headers(const std::vector<std::uint8_t>& comment,
+                                  const std::vector<std::uint8_t>& setup_bits) {
+    std::vector<std::uint8_t> file = make_ogg_page(0, 2, {identification_header()});
+    const std::vector<std::uint8_t> rest =
+        make_ogg_page(1, 0, {comment, vorbis_packet(5, setup_bits)});
+    file.insert(file.end(), rest.begin(), rest.end());
+    return file;
+}
+
+TEST(OggDecode, HostileHeadersAreRefusedBeforeTheDecoderReadsThem) {
+    TempDir dir;
+    const std::vector<std::uint8_t> tone = encode_tone({});
+    std::size_t last_page = 0;
+    for (std::size_t at = 0; at + 4 <= tone.size(); ++at)
+        if (std::memcmp(&tone[at], "OggS", 4) == 0) last_page = at;
+    PacketBits one_book;
+    codebook(one_book.put(0, 8), 1, 2).put(0, 5).put(0, 5).put(0, 4);
+    PacketBits huge_book;
+    codebook(huge_book.put(0, 8), 65535, 0xFFFFFF);
+    PacketBits many_books;  // 256 declared, one present
+    codebook(many_books.put(255, 8), 1, 2).put(0, 5).put(0, 5).put(0, 4);
+    PacketBits too_many_codes;  // three codes of one bit
+    codebook(too_many_codes.put(0, 8), 1, 3).put(0, 5).put(0, 5).put(0, 5).put(0, 4);
+    struct Case {
+        const char* file;
+        std::vector<std::uint8_t> bytes;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"cut.ogg", std::vector<std::uint8_t>(tone.begin(), tone.end() - 5),
+         "truncated OGG page at byte offset " + std::to_string(last_page)},
+        {"junk.ogg",
+         [&] {
+             std::vector<std::uint8_t> file = headers(comment_header(), one_book.bytes);
+             file.insert(file.end(), {'j', 'u', 'n', 'k'});
+             return file;
+         }(),
+         "missing OGG capture pattern at byte offset "},
+        {"vendor.ogg", headers(comment_header(0xFFFFFFFF), one_book.bytes),
+         "the Vorbis comment header's vendor string is longer than its packet"},
+        {"comments.ogg", headers(comment_header(1, 0x7FFFFFFF), one_book.bytes),
+         "the Vorbis comment header declares more comments than its packet holds"},
+        {"huge_book.ogg", headers(comment_header(), huge_book.bytes),
+         "Vorbis codebook 0 needs more decoder memory than allowed"},
+        {"many_books.ogg", headers(comment_header(), many_books.bytes),
+         "Vorbis codebook 1 is cut short"},
+        {"codes.ogg", headers(comment_header(), too_many_codes.bytes),
+         "Vorbis codebook 0 has more codes than its lengths allow"},
+        {"setup.ogg",
+         [] {
+             std::vector<std::uint8_t> file = make_ogg_page(0, 2, {identification_header()});
+             const auto rest = make_ogg_page(1, 0, {comment_header()});
+             file.insert(file.end(), rest.begin(), rest.end());
+             return file;
+         }(),
+         "the OGG stream ends before its three Vorbis headers"},
+    };
+    for (const Case& c : cases) {
+        write_bytes(dir / c.file, c.bytes);
+        DecodedAudio audio;
+        std::string error;
+        EXPECT_FALSE(read_ogg(dir / c.file, audio, error)) << c.file;
+        const std::string expected = "cannot decode '" + path_utf8(dir / c.file) + "': " + c.reason;
+        EXPECT_EQ(error.substr(0, expected.size()), expected) << c.file;
+    }
 }
 
 TEST(OggDecode, PathTextAndErrorTexts) {

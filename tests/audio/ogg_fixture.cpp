@@ -129,6 +129,30 @@ std::vector<std::uint8_t> with_last_granule(std::vector<std::uint8_t> ogg, std::
     return ogg;
 }
 
+std::vector<std::uint8_t> make_ogg_page(std::uint32_t sequence, std::uint8_t flags,
+                                        const std::vector<std::vector<std::uint8_t>>& packets) {
+    std::vector<std::uint8_t> lacing;
+    std::vector<std::uint8_t> body;
+    for (const std::vector<std::uint8_t>& packet : packets) {
+        lacing.insert(lacing.end(), packet.size() / 255, 255);
+        lacing.push_back(static_cast<std::uint8_t>(packet.size() % 255));
+        body.insert(body.end(), packet.begin(), packet.end());
+    }
+    if (lacing.size() > 255) throw std::runtime_error("too many Ogg segments for one page");
+    std::vector<std::uint8_t> page = {'O', 'g', 'g', 'S', 0, flags};
+    page.resize(27, 0);
+    page[14] = 1;  // serial
+    for (int i = 0; i < 4; ++i)
+        page[18 + i] = static_cast<std::uint8_t>(sequence >> (8 * i));
+    page[26] = static_cast<std::uint8_t>(lacing.size());
+    page.insert(page.end(), lacing.begin(), lacing.end());
+    page.insert(page.end(), body.begin(), body.end());
+    const std::uint32_t crc = ogg_crc(page.data(), page.size());
+    for (int i = 0; i < 4; ++i)
+        page[22 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    return page;
+}
+
 void write_bytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -21,6 +21,11 @@ std::vector<std::uint8_t> encode_tone(const ToneSpec& spec);
 // page's checksum recomputed.
 std::vector<std::uint8_t> with_last_granule(std::vector<std::uint8_t> ogg, std::uint64_t granule);
 
+// One Ogg page of stream serial 1 holding whole `packets`, its checksum set;
+// `flags` 2 begins the stream, 4 ends it.
+std::vector<std::uint8_t> make_ogg_page(std::uint32_t sequence, std::uint8_t flags,
+                                        const std::vector<std::vector<std::uint8_t>>& packets);
+
 // Writes `bytes` to `file`, creating its folder.
 void write_bytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
 

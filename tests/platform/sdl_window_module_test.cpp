@@ -457,8 +457,9 @@ TEST_F(SdlWindowTest, ReplaysAScriptInOrderAndOnTime) {
     // The pointer reported after the click is the script's, for good.
     EXPECT_FLOAT_EQ(window.mouse_state().x, 10);
     EXPECT_FLOAT_EQ(window.mouse_state().y, 20);
-    // The close is about 200 ms after the wheel: it is not delivered at once.
-    EXPECT_GE(seen[10].ms - seen[5].ms, 150);
+    // The close waits its 200 ms after the wheel's due time, not after the
+    // wheel's delivery, which a loaded machine delays.
+    EXPECT_GE(seen[10].ms, expected[5].due_ms + 200);
     window.stop();
     ASSERT_TRUE(window.start());
     EXPECT_EQ(window.tick(context()), 0);

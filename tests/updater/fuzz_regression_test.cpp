@@ -24,14 +24,14 @@ std::vector<fs::path> regression_inputs(const char* fuzzer) {
     return inputs;
 }
 
-std::string bytes_of(const fs::path& file) {
+std::string file_bytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(UpdaterFuzzRegressions, Inflate) {
     for (const fs::path& input : regression_inputs("inflate_fuzz")) {
-        const std::string data = bytes_of(input);
+        const std::string data = file_bytes(input);
         if (data.size() < 4) continue;
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
         const std::uint64_t declared = (std::uint64_t{bytes[0]} | (std::uint64_t{bytes[1]} << 8) |
@@ -47,7 +47,7 @@ TEST(UpdaterFuzzRegressions, Inflate) {
 TEST(UpdaterFuzzRegressions, Zip) {
     for (const fs::path& input : regression_inputs("zip_fuzz")) {
         testing::TempDir dir;
-        const fs::path archive = dir.write("input.zip", bytes_of(input));
+        const fs::path archive = dir.write("input.zip", file_bytes(input));
         std::string error;
         if (!extract_zip_archive(archive, dir / "out", error)) {
             EXPECT_FALSE(error.empty()) << input;

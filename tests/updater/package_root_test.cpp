@@ -8,7 +8,7 @@ namespace quarrion::updater {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
+using quarrion::testing::TempDir;
 
 struct Case {
     const char* what;

@@ -10,13 +10,13 @@ namespace {
 
 namespace settings = update_engine_settings;
 
-struct Parsed {
+struct ParsedConfig {
     UpdaterConfig config;
     std::string error;
 };
 
-Parsed parse(const std::string& text) {
-    Parsed parsed;
+ParsedConfig parse_config_text(const std::string& text) {
+    ParsedConfig parsed;
     parsed.error = "untouched";
     parsed.config = parse_updater_config(text, parsed.error);
     return parsed;
@@ -43,13 +43,14 @@ TEST(UpdaterConfig, Defaults) {
     EXPECT_TRUE(valid_repository(d.repository));
     EXPECT_FALSE(d.include_prereleases);
 
-    const Parsed parsed = parse("{}");
+    const ParsedConfig parsed = parse_config_text("{}");
     EXPECT_TRUE(is_default(parsed.config));
     EXPECT_EQ(parsed.error, "untouched");
 }
 
 TEST(UpdaterConfig, ReadsEveryKey) {
-    const Parsed parsed = parse(R"({"enabled": false, "manifest_url": "https://m.example/u.json",
+    const ParsedConfig parsed =
+        parse_config_text(R"({"enabled": false, "manifest_url": "https://m.example/u.json",
         "channel": "beta_2", "check_timeout_ms": 2500, "large_update_bytes": 5,
         "max_deferrals": 7, "github_fallback": true, "repository": "someone/Some.Repo",
         "include_prereleases": true, "api_url": "http://localhost:8080/api", "other": [1]})");
@@ -104,7 +105,7 @@ TEST(UpdaterConfig, NumbersAreClampedOrRefused) {
          209715200, "untouched"},
     };
     for (const Case& c : cases) {
-        const Parsed parsed = parse(c.json);
+        const ParsedConfig parsed = parse_config_text(c.json);
         EXPECT_EQ(parsed.config.check_timeout_ms, c.timeout) << c.json;
         EXPECT_EQ(parsed.config.max_deferrals, c.deferrals) << c.json;
         EXPECT_EQ(parsed.config.large_update_bytes, c.large) << c.json;
@@ -141,11 +142,11 @@ TEST(UpdaterConfig, Warnings) {
         {R"({"repository": "x", "check_timeout_ms": -1})", "ignoring invalid repository 'x'"},
     };
     for (const Case& c : cases) {
-        const Parsed parsed = parse(c.json);
+        const ParsedConfig parsed = parse_config_text(c.json);
         EXPECT_EQ(parsed.error, c.error) << c.json;
     }
-    const Parsed refused =
-        parse(R"({"manifest_url": "http://example.com/u.json", "channel": "beta"})");
+    const ParsedConfig refused =
+        parse_config_text(R"({"manifest_url": "http://example.com/u.json", "channel": "beta"})");
     EXPECT_EQ(refused.config.manifest_url, "");
     EXPECT_EQ(manifest_endpoint(refused.config),
               std::string(settings::web_origin) + "/updates/beta.json");
@@ -171,7 +172,7 @@ TEST(UpdaterConfig, ErrorsGiveAllDefaults) {
         {R"({} {})", ""},
     };
     for (const Case& c : cases) {
-        const Parsed parsed = parse(c.json);
+        const ParsedConfig parsed = parse_config_text(c.json);
         EXPECT_TRUE(is_default(parsed.config)) << c.json;
         if (c.error.empty()) {
             EXPECT_TRUE(parsed.error.starts_with("updater.json: ")) << parsed.error;

@@ -7,8 +7,8 @@
 namespace quarrion::updater {
 namespace {
 
-using testing::read_file;
-using testing::TempDir;
+using quarrion::testing::read_file;
+using quarrion::testing::TempDir;
 
 struct StateCase {
     const char* what;

@@ -430,6 +430,10 @@ void VxlMap::grow_slot(std::size_t ci) {
         slot.offset = static_cast<std::uint32_t>(offset);
     }
     slot.capacity = static_cast<std::uint16_t>(grown);
+    compact_if_sparse();
+}
+
+void VxlMap::compact_if_sparse() {
     // Relocated columns leave holes; compact once they are half the pool.
     if (pool_unused_ > (std::size_t{1} << 16) && pool_unused_ * 2 > color_pool_.size())
         compact_pool();
@@ -542,6 +546,7 @@ bool VxlMap::set_voxel(std::uint32_t x, std::uint32_t y, std::uint32_t z, VxlCol
     if (entry.found && color_pool_[entry.index] == packed && !damage_.contains(key) &&
         !user_health_.contains(key))
         return false;
+    note_edit(x, y);
     write_cell(x, y, z, packed);
     drop_records(key);
     ++revision_;
@@ -551,6 +556,7 @@ bool VxlMap::set_voxel(std::uint32_t x, std::uint32_t y, std::uint32_t z, VxlCol
 bool VxlMap::clear_voxel(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
     if (x >= limits::width || y >= limits::length || z > limits::deepest_editable_z) return false;
     if (!solid(x, y, z)) return false;
+    note_edit(x, y);
     erase_cell(x, y, z);
     drop_records(cell_key(x, y, z));
     ++revision_;
@@ -560,6 +566,7 @@ bool VxlMap::clear_voxel(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
 std::uint8_t VxlMap::add_damage(std::uint32_t x, std::uint32_t y, std::uint32_t z, float damage) {
     if (x >= limits::width || y >= limits::length || z > limits::deepest_editable_z) return 0;
     if (!std::isfinite(damage) || !(damage > 0.0f) || !solid(x, y, z)) return 0;
+    note_edit(x, y);
     const std::uint32_t key = cell_key(x, y, z);
     auto it = damage_.find(key);
     if (it == damage_.end()) {
@@ -582,6 +589,7 @@ bool VxlMap::add_user_block(std::uint32_t x, std::uint32_t y, std::uint32_t z, V
     if (x >= limits::width || y >= limits::length || z > limits::deepest_editable_z) return false;
     if (!std::isfinite(health)) return false;
     if (!replace && solid(x, y, z)) return false;
+    note_edit(x, y);
     const std::uint32_t key = cell_key(x, y, z);
     write_cell(x, y, z, pack(color));
     damage_.erase(key);
@@ -597,6 +605,7 @@ bool VxlMap::add_user_block(std::uint32_t x, std::uint32_t y, std::uint32_t z, V
 
 bool VxlMap::recolor_voxel(std::uint32_t x, std::uint32_t y, std::uint32_t z, VxlColor color) {
     if (!solid(x, y, z)) return false;
+    note_edit(x, y);
     const std::uint32_t rgb = pack(color) & 0x00FFFFFFu;
     const std::uint32_t current = packed_color(x, y, z);
     store_color(x, y, z, (current & 0xFF000000u) | rgb);
@@ -610,6 +619,7 @@ bool VxlMap::recolor_voxel(std::uint32_t x, std::uint32_t y, std::uint32_t z, Vx
 bool VxlMap::set_damaged_block(std::uint32_t x, std::uint32_t y, std::uint32_t z, float health,
                                VxlColor color) {
     if (!solid(x, y, z) || !std::isfinite(health)) return false;
+    note_edit(x, y);
     const std::uint32_t key = cell_key(x, y, z);
     const float full = user_health_or_standard(key);
     const std::uint32_t original = pack(color);
@@ -623,6 +633,7 @@ bool VxlMap::set_user_block_health(std::uint32_t x, std::uint32_t y, std::uint32
                                    float health) {
     if (x >= limits::width || y >= limits::length || z >= limits::depth) return false;
     if (!std::isfinite(health)) return false;
+    note_edit(x, y);
     user_health_[cell_key(x, y, z)] = health;
     return true;
 }
@@ -668,6 +679,96 @@ void VxlMap::set_ground_colors(std::span<const std::array<std::uint8_t, 4>> entr
                            (std::uint32_t{e[1]} << 8) | std::uint32_t{e[2]};
     }
     has_ground_colors = true;
+}
+
+void VxlMap::note_edit(std::uint32_t x, std::uint32_t y) {
+    if (!edit_log_.active || edit_log_.whole) return;
+    const auto column = static_cast<std::uint32_t>(column_index(x, y));
+    if (!edit_log_.columns.empty() && edit_log_.columns.back() == column) return;
+    // Past a few thousand columns a whole copy is the cheaper way back.
+    if (edit_log_.columns.size() >= 16384) {
+        edit_log_.whole = true;
+        edit_log_.columns.clear();
+        return;
+    }
+    edit_log_.columns.push_back(column);
+}
+
+void VxlMap::begin_edit_log() {
+    edit_log_.columns.clear();
+    edit_log_.revision = revision_;
+    edit_log_.active = true;
+    edit_log_.whole = false;
+}
+
+void VxlMap::copy_column_from(const VxlMap& base, std::size_t ci) {
+    const auto x = static_cast<std::uint32_t>(ci % limits::width);
+    const auto y = static_cast<std::uint32_t>(ci / limits::width);
+    Column& column = columns_[ci];
+    const Column& from = base.columns_[ci];
+    for (std::uint32_t z = 0; z < limits::depth; z += limits::count_chunk_edge) {
+        const auto now = std::popcount((column.solid[z >> 6] >> (z & 63)) & 0xFFFFu);
+        const auto then = std::popcount((from.solid[z >> 6] >> (z & 63)) & 0xFFFFu);
+        if (now == then) continue;
+        std::uint16_t& n = chunk_solid_counts_[chunk_count_index(x, y, z)];
+        const bool was_occupied = n != 0;
+        n = static_cast<std::uint16_t>(n - now + then);
+        solid_voxels_ =
+            solid_voxels_ - static_cast<std::uint64_t>(now) + static_cast<std::uint64_t>(then);
+        if (was_occupied && n == 0) --occupied_chunks_;
+        if (!was_occupied && n != 0) ++occupied_chunks_;
+    }
+    column = from;
+
+    const ColorSlot& source = base.slots_[ci];
+    ColorSlot& slot = slots_[ci];
+    if (source.count > slot.capacity) {
+        const std::size_t offset = color_pool_.size();
+        color_pool_.resize(offset + source.count);
+        depth_pool_.resize(offset + source.count);
+        pool_unused_ += slot.capacity;
+        slot.offset = static_cast<std::uint32_t>(offset);
+        slot.capacity = source.count;
+    }
+    std::copy_n(base.color_pool_.begin() + source.offset, source.count,
+                color_pool_.begin() + slot.offset);
+    std::copy_n(base.depth_pool_.begin() + source.offset, source.count,
+                depth_pool_.begin() + slot.offset);
+    slot.count = source.count;
+    compact_if_sparse();
+
+    if (damage_.empty() && base.damage_.empty() && user_health_.empty() &&
+        base.user_health_.empty())
+        return;
+    for (std::uint32_t z = 0; z < limits::depth; ++z) {
+        const std::uint32_t key = cell_key(x, y, z);
+        drop_records(key);
+        if (const auto it = base.damage_.find(key); it != base.damage_.end())
+            damage_.emplace(key, it->second);
+        if (const auto it = base.user_health_.find(key); it != base.user_health_.end())
+            user_health_.emplace(key, it->second);
+    }
+}
+
+void VxlMap::revert_edits(const VxlMap& base) {
+    if (!edit_log_.active || edit_log_.whole || columns_.size() != base.columns_.size()) {
+        *this = base;
+        begin_edit_log();
+        return;
+    }
+    std::vector<std::uint32_t>& columns = edit_log_.columns;
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    for (const std::uint32_t column : columns)
+        copy_column_from(base, column);
+    ground_colors = base.ground_colors;
+    has_ground_colors = base.has_ground_colors;
+    uniform_user_block_health = base.uniform_user_block_health;
+    untracked_user_block_health = base.untracked_user_block_health;
+    health_multiplier_ = base.health_multiplier_;
+    // The same map with other contents again: a new revision, never an old one.
+    if (!columns.empty() || revision_ != edit_log_.revision) ++revision_;
+    begin_edit_log();
 }
 
 std::size_t VxlMap::memory_bytes() const {

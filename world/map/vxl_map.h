@@ -117,6 +117,16 @@ public:
     // Bytes held by the map's storage (capacity of its buffers and tables).
     std::size_t memory_bytes() const;
 
+    // Undo for a caller that edits one map many times and returns it to a
+    // saved state each time (a copy of a whole map costs ~10 MB). After
+    // begin_edit_log the map lists the columns its edits touch; revert_edits
+    // copies those columns, the ground table, the user-block rules and the
+    // health multiplier back from `base`, which must equal this map as it was
+    // when the log began, and begins a new log. A map assigned to while it
+    // logs is copied back whole. Copies and moves do not inherit the log.
+    void begin_edit_log();
+    void revert_edits(const VxlMap& base);
+
 private:
     struct Column {
         std::array<std::uint64_t, 4> solid{};
@@ -149,6 +159,7 @@ private:
     void erase_cell(std::uint32_t x, std::uint32_t y, std::uint32_t z);
     void store_color(std::uint32_t x, std::uint32_t y, std::uint32_t z, std::uint32_t packed);
     void grow_slot(std::size_t column);
+    void compact_if_sparse();
     void compact_pool();
     void count_solid_change(std::uint32_t x, std::uint32_t y, std::uint32_t z, bool added);
     std::uint32_t darkened(std::uint32_t original, float health, float full_health) const;
@@ -157,7 +168,32 @@ private:
     void recount();  // solid and occupied-chunk counts from the masks
     static std::size_t chunk_count_index(std::uint32_t x, std::uint32_t y, std::uint32_t z);
 
+    void note_edit(std::uint32_t x, std::uint32_t y);
+    void copy_column_from(const VxlMap& base, std::size_t column);
+
     friend struct VxlMapLoader;
+
+    // Columns edited since begin_edit_log; never carried to another map.
+    struct EditLog {
+        EditLog() = default;
+        EditLog(const EditLog&) {}
+        // A moved-from map has lost its contents, so a revert restores all.
+        EditLog(EditLog&& other) noexcept { other.whole = other.active; }
+        // The map's contents were replaced: all of them must go back.
+        EditLog& operator=(const EditLog&) {
+            whole = active;
+            return *this;
+        }
+        EditLog& operator=(EditLog&& other) noexcept {
+            whole = active;
+            other.whole = other.active;
+            return *this;
+        }
+        std::vector<std::uint32_t> columns;
+        std::uint64_t revision = 0;  // the map's revision when the log began
+        bool active = false;
+        bool whole = false;
+    };
 
     // Draws a fresh value on construction, copy and move; a moved-from map
     // draws one too, since its contents are gone.
@@ -191,6 +227,7 @@ private:
     std::uint64_t solid_voxels_ = 0;
     std::uint32_t occupied_chunks_ = 0;
     float health_multiplier_ = 1.0f;
+    EditLog edit_log_;
 };
 
 struct VxlLoadResult {

@@ -208,7 +208,7 @@ TEST(TextVdf, FindsByKeyPathIgnoringAsciiCase) {
         {{}, std::nullopt, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.path));
+        SCOPED_TRACE(::testing::PrintToString(c.path));
         EXPECT_EQ(document.get_string(c.path), c.value);
         EXPECT_EQ(document.find(c.path) != nullptr, c.found);
     }

@@ -546,5 +546,107 @@ TEST(VxlMap, ManyEditsInOneColumnKeepColoursInOrder) {
     EXPECT_EQ(map.surface_z(5, 3), 1);
 }
 
+// The cells the revert tests edit, and their neighbours in the same columns.
+struct Probe {
+    std::uint32_t x, y, z;
+};
+constexpr Probe probes[] = {{3, 4, 100}, {3, 4, 101}, {3, 4, 239},    {9, 9, 50},
+                            {9, 9, 100}, {0, 0, 0},   {511, 511, 120}};
+
+void expect_same_contents(const VxlMap& map, const VxlMap& base) {
+    EXPECT_EQ(map.solid_voxels(), base.solid_voxels());
+    EXPECT_EQ(map.occupied_chunks(), base.occupied_chunks());
+    EXPECT_EQ(map.health_multiplier(), base.health_multiplier());
+    EXPECT_EQ(map.has_ground_colors, base.has_ground_colors);
+    EXPECT_EQ(map.ground_colors, base.ground_colors);
+    EXPECT_EQ(map.uniform_user_block_health, base.uniform_user_block_health);
+    for (const Probe& p : probes) {
+        EXPECT_EQ(map.color(p.x, p.y, p.z), base.color(p.x, p.y, p.z)) << p.x << " " << p.z;
+        EXPECT_EQ(map.damaged_health(p.x, p.y, p.z), base.damaged_health(p.x, p.y, p.z));
+        EXPECT_EQ(map.user_block_health(p.x, p.y, p.z), base.user_block_health(p.x, p.y, p.z));
+    }
+    EXPECT_TRUE(map.save() == base.save());
+}
+
+TEST(VxlMap, RevertEditsPutsTheEditedColumnsBack) {
+    VxlMap base = load_ok(flat_map(100, grass));
+    base.set_voxel(3, 4, 101, red);
+    base.add_damage(3, 4, 100, 1.0f);
+    base.add_user_block(9, 9, 50, blue, 7.0f, false);
+    const std::pair<const char*, void (*)(VxlMap&)> edits[] = {
+        {"nothing", [](VxlMap&) {}},
+        {"set and clear",
+         [](VxlMap& m) {
+             m.set_voxel(3, 4, 10, blue);
+             m.clear_voxel(3, 4, 101);
+             m.set_voxel(511, 511, 3, red);
+         }},
+        {"damage and destroy",
+         [](VxlMap& m) {
+             m.add_damage(3, 4, 100, 100.0f);
+             m.add_damage(9, 9, 100, 1.0f);
+             m.set_damaged_block(9, 9, 50, 1.0f, red);
+         }},
+        {"user blocks and rules",
+         [](VxlMap& m) {
+             m.uniform_user_block_health = true;
+             m.set_health_multiplier(3.0f);
+             m.add_user_block(0, 0, 0, red, 2.0f, true);
+             m.set_user_block_health(3, 4, 239, 4.0f);
+             m.recolor_voxel(3, 4, 101, blue);
+         }},
+        {"ground table",
+         [](VxlMap& m) {
+             const std::array<std::uint8_t, 4> entry{1, 2, 3, 0};
+             m.set_ground_colors(std::span(&entry, 1));
+         }},
+        {"a column filled so its colours move",
+         [](VxlMap& m) {
+             for (std::uint32_t z = 0; z < 239; ++z)
+                 m.set_voxel(9, 9, z, VxlColor{static_cast<std::uint8_t>(z), 2, 3, 4});
+         }},
+        {"many columns",
+         [](VxlMap& m) {
+             for (std::uint32_t x = 0; x < 512; ++x)
+                 for (std::uint32_t y = 0; y < 40; ++y)
+                     m.clear_voxel(x, y, 100);
+         }},
+        {"a whole map assigned", [](VxlMap& m) { m = VxlMap{}; }},
+    };
+    VxlMap map = base;
+    map.begin_edit_log();
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [name, edit] : edits) {
+            SCOPED_TRACE(name);
+            const std::uint64_t before = map.revision();
+            edit(map);
+            const std::uint64_t identity = map.identity();
+            const std::uint64_t after = map.revision();
+            map.revert_edits(base);
+            expect_same_contents(map, base);
+            // A cache keyed by identity and revision sees a new key.
+            if (after != before) {
+                EXPECT_TRUE(map.identity() != identity || map.revision() > after);
+            }
+        }
+    }
+}
+
+TEST(VxlMap, ACopyDoesNotInheritTheEditLog) {
+    const VxlMap base = load_ok(flat_map(100, grass));
+    VxlMap map = base;
+    map.begin_edit_log();
+    map.set_voxel(1, 1, 1, red);
+    VxlMap copy = map;
+    copy.set_voxel(2, 2, 2, red);
+    // Without a log of its own, the copy goes back whole.
+    copy.revert_edits(base);
+    expect_same_contents(copy, base);
+    VxlMap moved = std::move(map);
+    map.revert_edits(base);
+    expect_same_contents(map, base);
+    EXPECT_TRUE(moved.solid(1, 1, 1));
+}
+
 }  // namespace
 }  // namespace quarrion::world

@@ -1,6 +1,7 @@
 // Feeds bytes to the whole-file Ogg Vorbis decoder as a sound file would be
-// read: a success yields one or two channels, a positive rate and no more
-// samples than the limits allow; a failure yields one message naming the file.
+// read, through the header check that stands before the decoder library: a
+// success yields one or two channels, a positive rate and no more samples than
+// the limits allow; a failure yields one message naming the file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
