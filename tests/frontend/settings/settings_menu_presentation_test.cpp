@@ -153,7 +153,7 @@ TEST(SettingsPresentationSnapshot, ResolutionWindowOfAnOpenDropdown) {
         rig.menu.mouse_wheel({400, 180}, -1);  // first 5 to 15
     auto p = rig.menu.presentation();
     EXPECT_EQ(p.rows[0].dropdown_first, 15u);
-    p.rows[0].dropdown_first = 12;  // the window of the Part's example
+    p.rows[0].dropdown_first = 12;  // a window scrolled down to row 12
     p.rows[0].dropdown_count = 10;
     const auto row = presentation_snapshot(p).rows[0];
     EXPECT_EQ(row.kind, SettingsPresentationRowKind::dropdown);
