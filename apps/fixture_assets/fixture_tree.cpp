@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "frontend/hud/game_hud_assets.h"
-#include "frontend/match/loading_presentation.h"
 #include "frontend/layout/screen_composition.h"
+#include "frontend/match/loading_presentation.h"
 #include "frontend/screens/main_menu_presentation.h"
 #include "frontend/ui_text/frontend_text.h"
 #include "render/gpu/image_decode.h"

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "world/effects/terrain_impact_event.h"
-#include "world/sound/footstep_audio.h"
 #include "world/gameplay/local_entity.h"
 #include "world/gameplay/machine_gun_deployment.h"
 #include "world/gameplay/player_inventory.h"
@@ -23,6 +22,7 @@
 #include "world/motion/player_movement.h"
 #include "world/session/tutorial_lessons.h"
 #include "world/session/world_session_events.h"
+#include "world/sound/footstep_audio.h"
 
 namespace quarrion::world {
 
