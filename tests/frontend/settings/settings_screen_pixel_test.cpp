@@ -13,55 +13,23 @@
 #include "frontend/settings/resolution_confirmation_model.h"
 #include "frontend/settings/settings_menu_model.h"
 #include "frontend/settings/settings_screen.h"
-#include "platform/sdl_window_module.h"
 #include "render/gpu/image_decode.h"
 #include "tests/frontend/settings/settings_menu_fixture.h"
-#include "tests/frontend/ui_text/ui_text_fixture.h"
-#include "tests/render/leak_check_pause.h"
+#include "tests/frontend/ui_text/window_text_fixture.h"
 
 namespace quarrion::frontend {
 namespace {
 
-class SettingsScreenPixels : public testing::UiTextFixture {
+class SettingsScreenPixels : public testing::WindowTextFixture {
 protected:
-    SettingsScreenPixels() : UiTextFixture({800, 600}) {}
+    SettingsScreenPixels() : WindowTextFixture(800, 600, "Quarrion settings screen pixel test") {}
 
     void SetUp() override {
-        render::testing::pause_leak_checks();
-        platform::SdlWindowConfig wc;
-        wc.title = "Quarrion settings screen pixel test";
-        wc.width = 800;
-        wc.height = 600;
-        wc.opengl = true;
-        wc.max_events_per_tick = 64;
-        wc.minimum_width = 1;
-        wc.minimum_height = 1;
-        window = std::make_unique<platform::SdlWindowModule>(wc);
-        ASSERT_TRUE(window->start()) << window->last_error();
         // The white pixel at each texture quality tier, as the fixture tree has it.
         for (const char* tier : {"low", "med", "high"})
             render::testing::write_png(dir.path(), std::string("png/") + tier + "/white.png", 4, 4,
                                        255, 255, 255);
-        UiTextFixture::SetUp();
-        const auto drawn = window->drawable_extent();
-        extent = {static_cast<std::int32_t>(drawn.width), static_cast<std::int32_t>(drawn.height)};
-    }
-    void TearDown() override {
-        text.release_text_textures();
-        sprites.clear();
-        renderer.shutdown();
-        if (window) window->stop();
-        render::testing::resume_leak_checks();
-    }
-    render::UiRendererConfig render_config() override {
-        render::UiRendererConfig config = render::testing::recording_config(dir.path());
-        config.record_only = false;
-        config.platform_window = window->native_handle().platform_window;
-        config.drawable_extent = {window->drawable_extent().width,
-                                  window->drawable_extent().height};
-        config.clear_rgba = 0x000000ff;
-        config.vsync = false;
-        return config;
+        WindowTextFixture::SetUp();
     }
 
     // Draws the list as the frontend does and writes the picture.
@@ -115,8 +83,6 @@ protected:
             {static_cast<std::uint32_t>(extent.width), static_cast<std::uint32_t>(extent.height)},
             1000};
     }
-
-    std::unique_ptr<platform::SdlWindowModule> window;
 };
 
 constexpr ui::ColorRgba8 cream{244, 236, 187, 255};
