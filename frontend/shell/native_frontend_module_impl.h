@@ -134,6 +134,14 @@ struct NativeFrontendModule::Impl {
     // native_frontend_module_settings.cpp
     void load_settings();
     void apply_player_language();
+    // Brings the window to the settings' display mode; false with the status
+    // message set when the window refuses.
+    bool apply_display(const settings::ClientSettings& values);
+    // Applies language, volumes, presentation options and (when asked) the
+    // display mode; only a complete success updates the applied settings.
+    bool apply_runtime_settings(const settings::ClientSettings& values, bool with_display);
+    // Saves through the store, first setting aside a file that failed to load.
+    settings::SettingsSaveResult save_settings(const settings::ClientSettings& values);
 
     // native_frontend_module_world.cpp
     bool load_grave_effect_model();
@@ -166,6 +174,7 @@ struct NativeFrontendModule::Impl {
     std::unique_ptr<settings::TomlSettingsStore> settings_store;
     settings::ClientSettings committed_snapshot = settings::retail_default_settings();
     settings::ClientSettings applied_settings = settings::retail_default_settings();
+    bool settings_file_set_aside_pending = false;  // a refused file waits to be kept
     std::uint8_t model_reduction_factor = 1;
     ui::DesignCanvas canvas{800, 600, 8};
 

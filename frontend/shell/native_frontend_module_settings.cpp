@@ -1,5 +1,8 @@
-// Settings as the shell loads them at start; the settings menu glue extends
-// this with the side stores and the menu.
+// Settings as the shell loads them at start and applies them to the running
+// client; the settings menu glue extends this with the side stores and the
+// menu.
+#include "audio/openal_frontend_audio.h"
+#include "frontend/settings/settings_apply.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 
 namespace quarrion::frontend {
@@ -8,18 +11,88 @@ void NativeFrontendModule::Impl::load_settings() {
     status_message.clear();
     settings_store = std::make_unique<settings::TomlSettingsStore>(config.settings_file);
     settings::SettingsLoadResult loaded = settings_store->load();
+    // A file that was found but refused is kept for the player: it is set
+    // aside before the first save replaces it.
+    settings_file_set_aside_pending = !loaded.loaded && loaded.file_existed;
     settings::ClientSettings values =
         loaded.loaded ? std::move(loaded.settings) : settings::retail_default_settings();
     if (!loaded.loaded) status_message = loaded.error;
     if (!localization.set_active_locale(values.main.language))
         values.main.language = std::string(localization.active_locale());
+    const bool saved_display = loaded.loaded && loaded.file_existed;
+    if (!saved_display) {
+        const platform::WindowExtent extent = window.logical_extent();
+        values.graphics.resolution = {extent.width, extent.height};
+        values.main.fullscreen = window.is_fullscreen();
+    }
     settings = settings::SettingsSession(values);
-    committed_snapshot = values;
-    applied_settings = values;
+    committed_snapshot = settings.committed();
+    applied_settings = committed_snapshot;
+    if (saved_display && !window.apply_display_mode(
+                             {values.graphics.resolution.width, values.graphics.resolution.height},
+                             values.main.fullscreen, fullscreen_kind_of(values))) {
+        status_message = "saved display mode could not be applied";
+        const platform::WindowExtent extent = window.logical_extent();
+        applied_settings.graphics.resolution = {extent.width, extent.height};
+        applied_settings.main.fullscreen = window.is_fullscreen();
+    }
 }
 
 void NativeFrontendModule::Impl::apply_player_language() {
     localization.set_active_locale(applied_settings.main.language);
+}
+
+settings::SettingsSaveResult NativeFrontendModule::Impl::save_settings(
+    const settings::ClientSettings& values) {
+    if (!settings_store) return {false, "settings store is unavailable"};
+    if (settings_file_set_aside_pending) {
+        settings::SettingsSaveResult kept = settings_store->set_aside();
+        if (!kept.ok) return kept;
+        settings_file_set_aside_pending = false;
+    }
+    return settings_store->save(values);
+}
+
+bool NativeFrontendModule::Impl::apply_display(const settings::ClientSettings& values) {
+    if (display_mode_current(values, window.is_fullscreen(), window.fullscreen_kind(),
+                             window.logical_extent()))
+        return true;
+    if (window.apply_display_mode(
+            {values.graphics.resolution.width, values.graphics.resolution.height},
+            values.main.fullscreen, fullscreen_kind_of(values)))
+        return true;
+    status_message = "display mode change was rejected by SDL";
+    return false;
+}
+
+bool NativeFrontendModule::Impl::apply_runtime_settings(const settings::ClientSettings& values,
+                                                        bool with_display) {
+    bool failed = false;
+    const std::string locale_before(localization.active_locale());
+    // The language already in use needs nothing of the catalogue, which may
+    // hold no languages at all.
+    if (values.main.language == locale_before ||
+        localization.set_active_locale(values.main.language)) {
+        if (localization.active_locale() != locale_before) {
+            catalogue_generation_seen = localization.generation();
+            release_text_textures();
+        }
+    } else {
+        status_message = "selected language pack is unavailable";
+        failed = true;
+    }
+    if (audio && audio_ready) {
+        if (!audio->set_master_volume(static_cast<float>(values.main.master_volume))) failed = true;
+        if (!audio->set_music_volume(static_cast<float>(values.main.music_volume))) failed = true;
+    }
+    if (ui_renderer.is_initialized() &&
+        !ui_renderer.set_presentation_options(values.graphics.vsync, values.graphics.antialiasing))
+        failed = true;
+    if (failed && !with_display) return false;
+    if (with_display && !apply_display(values)) return false;
+    if (failed) return false;
+    applied_settings = values;
+    return true;
 }
 
 }  // namespace quarrion::frontend

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -30,6 +32,8 @@ public:
                                         reinterpret_cast<void*>(0x1), nullptr};
     platform::WindowExtent drawable{800, 600};
     std::vector<fs::path> cursors;
+    bool accept_display_mode = false;  // an accepted mode resizes the window
+    std::vector<platform::WindowExtent> requested_modes;
 
     std::string_view name() const override { return "scripted"; }
     bool start() override { return true; }
@@ -46,8 +50,11 @@ public:
         return platform::FullscreenKind::exclusive;
     }
     std::uint32_t current_refresh_rate_millihertz() const override { return 0; }
-    bool apply_display_mode(platform::WindowExtent, bool, platform::FullscreenKind) override {
-        return false;
+    bool apply_display_mode(platform::WindowExtent extent, bool,
+                            platform::FullscreenKind) override {
+        requested_modes.push_back(extent);
+        if (accept_display_mode) drawable = extent;
+        return accept_display_mode;
     }
     bool set_image_cursor(const fs::path& image, std::uint32_t, std::uint32_t) override {
         cursors.push_back(image);
@@ -425,6 +432,126 @@ TEST(NativeFrontendModule, AReloadedCatalogueKeepsThePlayersLanguage) {
     ASSERT_NE(impl.localization.generation(), generation) << "the file was read again";
     EXPECT_EQ(impl.localization.active_locale(), "de");
     EXPECT_EQ(impl.localized_text("QUIT"), "Verlassen");
+}
+
+std::string file_text(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A started frontend over the shared fixture tree with its own settings file.
+struct SettingsRun {
+    explicit SettingsRun(const char* settings_text = nullptr) {
+        config = fixture_program().config();
+        config.settings_file = own / "settings.toml";
+        if (settings_text) own.write("settings.toml", settings_text);
+    }
+    NativeFrontendModule::Impl& start() {
+        frontend = std::make_unique<NativeFrontendModule>(port, config);
+        EXPECT_TRUE(frontend->start()) << frontend->last_error();
+        return frontend->implementation();
+    }
+
+    testing::TempDir own;
+    NativeFrontendConfig config;
+    ScriptedPort port;
+    std::unique_ptr<NativeFrontendModule> frontend;
+};
+
+settings::ClientSettings sized_settings(std::uint32_t width, std::uint32_t height) {
+    settings::ClientSettings values = settings::retail_default_settings();
+    values.graphics.resolution = {width, height};
+    values.main.fullscreen = false;
+    return values;
+}
+
+TEST(NativeFrontendSettings, AMissingFileRunsOnDefaultsSizedLikeTheWindow) {
+    SettingsRun run;
+    NativeFrontendModule::Impl& impl = run.start();
+    EXPECT_EQ(impl.status_message, "");
+    EXPECT_TRUE(run.port.requested_modes.empty()) << "no saved display mode to apply";
+    EXPECT_EQ(impl.applied_settings.graphics.resolution, (settings::Resolution{800, 600}));
+    EXPECT_FALSE(impl.applied_settings.main.fullscreen);
+    EXPECT_EQ(impl.applied_settings.graphics.shader_quality,
+              settings::ShaderQuality::compatibility);
+    EXPECT_EQ(impl.committed_snapshot, impl.applied_settings);
+    EXPECT_EQ(impl.settings.committed(), impl.applied_settings);
+    EXPECT_FALSE(fs::exists(run.own / "settings.toml")) << "loading writes nothing";
+}
+
+TEST(NativeFrontendSettings, ASavedDisplayModeIsAppliedAndARefusalKeepsTheWindowsMode) {
+    const std::string text = settings::serialize_settings(sized_settings(1024, 768));
+    for (const bool accepted : {true, false}) {
+        SCOPED_TRACE(accepted ? "accepted" : "refused");
+        SettingsRun run(text.c_str());
+        run.port.accept_display_mode = accepted;
+        NativeFrontendModule::Impl& impl = run.start();
+        ASSERT_EQ(run.port.requested_modes.size(), 1U);
+        EXPECT_EQ(run.port.requested_modes[0].width, 1024U);
+        EXPECT_EQ(impl.committed_snapshot.graphics.resolution, (settings::Resolution{1024, 768}));
+        EXPECT_EQ(impl.status_message, accepted ? "" : "saved display mode could not be applied");
+        EXPECT_EQ(impl.applied_settings.graphics.resolution,
+                  accepted ? (settings::Resolution{1024, 768}) : (settings::Resolution{800, 600}));
+    }
+}
+
+TEST(NativeFrontendSettings, ARefusedFileIsReportedAndSetAsideBeforeTheFirstSave) {
+    const char* const refused = "[]\nmaster_volume = 0.5\n";
+    SettingsRun run(refused);
+    NativeFrontendModule::Impl& impl = run.start();
+    EXPECT_EQ(impl.status_message,
+              settings::TomlSettingsStore(run.own / "settings.toml").load().error);
+    EXPECT_NE(impl.status_message, "");
+    EXPECT_EQ(impl.committed_snapshot.main.master_volume, 1.0) << "nothing of the file is used";
+    EXPECT_TRUE(run.port.requested_modes.empty());
+    EXPECT_EQ(file_text(run.own / "settings.toml"), refused) << "loading leaves the file alone";
+
+    settings::ClientSettings quieter = impl.committed_snapshot;
+    quieter.main.master_volume = 0.25;
+    ASSERT_TRUE(impl.save_settings(quieter).ok);
+    EXPECT_EQ(file_text(run.own / "settings.toml.bad"), refused);
+    const settings::SettingsLoadResult reread =
+        settings::TomlSettingsStore(run.own / "settings.toml").load();
+    ASSERT_TRUE(reread.loaded) << reread.error;
+    EXPECT_EQ(reread.settings.main.master_volume, 0.25);
+
+    run.own.write("settings.toml.bad", "kept");
+    ASSERT_TRUE(impl.save_settings(quieter).ok);
+    EXPECT_EQ(file_text(run.own / "settings.toml.bad"), "kept") << "only the first save sets aside";
+}
+
+TEST(NativeFrontendSettings, RuntimeSettingsAreRecordedOnlyWhenEveryPartTookEffect) {
+    SettingsRun run;
+    NativeFrontendModule::Impl& impl = run.start();
+    const settings::ClientSettings before = impl.applied_settings;
+
+    settings::ClientSettings bigger = sized_settings(1024, 768);
+    EXPECT_FALSE(impl.apply_runtime_settings(bigger, true));
+    EXPECT_EQ(impl.status_message, "display mode change was rejected by SDL");
+    EXPECT_EQ(impl.applied_settings, before);
+    run.port.requested_modes.clear();
+
+    settings::ClientSettings unknown_language = before;
+    unknown_language.main.language = "xx";
+    impl.status_message.clear();
+    EXPECT_FALSE(impl.apply_runtime_settings(unknown_language, false));
+    EXPECT_EQ(impl.status_message, "selected language pack is unavailable");
+    EXPECT_EQ(impl.applied_settings, before);
+
+    settings::ClientSettings same_size = before;
+    same_size.graphics.vsync = !before.graphics.vsync;
+    impl.status_message.clear();
+    EXPECT_TRUE(impl.apply_runtime_settings(same_size, true));
+    EXPECT_TRUE(run.port.requested_modes.empty()) << "the window already shows that mode";
+    EXPECT_EQ(impl.applied_settings, same_size);
+
+    run.port.accept_display_mode = true;
+    EXPECT_TRUE(impl.apply_runtime_settings(bigger, true));
+    EXPECT_EQ(run.port.requested_modes.size(), 1U);
+    EXPECT_EQ(impl.applied_settings, bigger);
+    EXPECT_EQ(impl.status_message, "");
 }
 
 TEST(FinishedTask, AnExceptionBecomesTheFailureTextNotAThrow) {
