@@ -28,6 +28,7 @@
 #include "frontend/match/server_connect_request.h"
 #include "frontend/screens/identity_presentation.h"
 #include "frontend/screens/main_menu_presentation.h"
+#include "frontend/settings/settings_menu_types.h"
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
@@ -140,6 +141,9 @@ struct NativeFrontendModule::Impl {
     // Applies language, volumes, presentation options and (when asked) the
     // display mode; only a complete success updates the applied settings.
     bool apply_runtime_settings(const settings::ClientSettings& values, bool with_display);
+    // Applies the one field a live-previewed settings row edits; the other
+    // rows wait for a commit.
+    void apply_live_preview(SettingsRowId row, const settings::ClientSettings& draft);
     // Saves through the store, first setting aside a file that failed to load.
     settings::SettingsSaveResult save_settings(const settings::ClientSettings& values);
 

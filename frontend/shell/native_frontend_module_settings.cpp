@@ -95,4 +95,68 @@ bool NativeFrontendModule::Impl::apply_runtime_settings(const settings::ClientSe
     return true;
 }
 
+void NativeFrontendModule::Impl::apply_live_preview(SettingsRowId row,
+                                                    const settings::ClientSettings& draft) {
+    settings::MainSettings& applied = applied_settings.main;
+    const auto preview_volume = [&](double wanted, double& applied_volume, bool music,
+                                    const char* refusal) {
+        if (audio && audio_ready &&
+            !(music ? audio->set_music_volume(static_cast<float>(wanted))
+                    : audio->set_master_volume(static_cast<float>(wanted)))) {
+            status_message = refusal;
+            return;
+        }
+        applied_volume = wanted;
+    };
+    switch (row) {
+        case SettingsRowId::language:
+            if (!localization.set_active_locale(draft.main.language)) {
+                status_message = "selected language pack is unavailable";
+                return;
+            }
+            catalogue_generation_seen = localization.generation();
+            release_text_textures();
+            applied.language = draft.main.language;
+            return;
+        case SettingsRowId::master_volume:
+            preview_volume(draft.main.master_volume, applied.master_volume, false,
+                           "master volume preview was rejected by OpenAL");
+            return;
+        case SettingsRowId::music_volume:
+            preview_volume(draft.main.music_volume, applied.music_volume, true,
+                           "music volume preview was rejected by OpenAL");
+            return;
+        case SettingsRowId::fullscreen:
+            if (apply_display(draft)) {
+                applied.fullscreen = draft.main.fullscreen;
+                applied_settings.graphics.resolution = draft.graphics.resolution;
+            } else {
+                settings::MainSettings shown = draft.main;
+                shown.fullscreen = applied.fullscreen;
+                settings.set_main(std::move(shown));
+            }
+            return;
+        case SettingsRowId::show_skins:
+        case SettingsRowId::show_other_skins:
+        case SettingsRowId::weapon_motion:
+        case SettingsRowId::ability_hints:
+            applied.show_skins = draft.main.show_skins;
+            applied.show_other_skins = draft.main.show_other_skins;
+            applied.weapon_motion = draft.main.weapon_motion;
+            applied.ability_hints = draft.main.ability_hints;
+            return;
+        case SettingsRowId::vsync:
+            if (ui_renderer.is_initialized() &&
+                !ui_renderer.set_presentation_options(draft.graphics.vsync,
+                                                      applied_settings.graphics.antialiasing)) {
+                status_message = "VSync preview was rejected by graphics device";
+                return;
+            }
+            applied_settings.graphics.vsync = draft.graphics.vsync;
+            return;
+        default:
+            return;  // the other rows take effect on commit
+    }
+}
+
 }  // namespace quarrion::frontend

@@ -554,6 +554,49 @@ TEST(NativeFrontendSettings, RuntimeSettingsAreRecordedOnlyWhenEveryPartTookEffe
     EXPECT_EQ(impl.status_message, "");
 }
 
+TEST(NativeFrontendSettings, LivePreviewsApplyTheirOwnFieldAndRefusalsKeepTheAppliedOne) {
+    SettingsRun run;
+    NativeFrontendModule::Impl& impl = run.start();
+    const settings::ClientSettings before = impl.applied_settings;
+    settings::ClientSettings draft = before;
+    draft.main.master_volume = 0.25;
+    draft.main.music_volume = 0.5;
+    draft.main.weapon_motion = !before.main.weapon_motion;
+    draft.graphics.vsync = !before.graphics.vsync;
+    draft.graphics.resolution = {1024, 768};
+    draft.graphics.antialiasing = 4;
+
+    impl.apply_live_preview(SettingsRowId::resolution, draft);
+    impl.apply_live_preview(SettingsRowId::antialiasing, draft);
+    EXPECT_EQ(impl.applied_settings, before) << "those rows wait for a commit";
+    EXPECT_TRUE(run.port.requested_modes.empty());
+
+    impl.apply_live_preview(SettingsRowId::master_volume, draft);
+    impl.apply_live_preview(SettingsRowId::music_volume, draft);
+    impl.apply_live_preview(SettingsRowId::show_skins, draft);
+    impl.apply_live_preview(SettingsRowId::vsync, draft);
+    settings::ClientSettings expected = before;
+    expected.main.master_volume = 0.25;
+    expected.main.music_volume = 0.5;
+    expected.main.weapon_motion = draft.main.weapon_motion;
+    expected.graphics.vsync = draft.graphics.vsync;
+    EXPECT_EQ(impl.applied_settings, expected);
+    EXPECT_EQ(impl.status_message, "");
+
+    draft.main.language = "xx";
+    impl.apply_live_preview(SettingsRowId::language, draft);
+    EXPECT_EQ(impl.status_message, "selected language pack is unavailable");
+    EXPECT_EQ(impl.applied_settings.main.language, before.main.language);
+
+    draft.main.fullscreen = true;
+    impl.settings.set_main(draft.main);
+    impl.apply_live_preview(SettingsRowId::fullscreen, draft);
+    EXPECT_EQ(impl.status_message, "display mode change was rejected by SDL");
+    EXPECT_FALSE(impl.applied_settings.main.fullscreen);
+    EXPECT_FALSE(impl.settings.draft().main.fullscreen) << "the toggle shows what is in effect";
+    EXPECT_EQ(impl.settings.draft().main.master_volume, 0.25) << "the rest of the draft stays";
+}
+
 TEST(FinishedTask, AnExceptionBecomesTheFailureTextNotAThrow) {
     std::string failure;
     std::future<int> none;
