@@ -28,6 +28,8 @@ void NativeFrontendModule::Impl::load_settings() {
     settings = settings::SettingsSession(values);
     committed_snapshot = settings.committed();
     applied_settings = committed_snapshot;
+    pending_revert_settings.reset();
+    restart_notice_pending = false;
     if (saved_display && !window.apply_display_mode(
                              {values.graphics.resolution.width, values.graphics.resolution.height},
                              values.main.fullscreen, fullscreen_kind_of(values))) {
@@ -157,6 +159,85 @@ void NativeFrontendModule::Impl::apply_live_preview(SettingsRowId row,
         default:
             return;  // the other rows take effect on commit
     }
+}
+
+void NativeFrontendModule::Impl::restore_settings() {
+    settings = settings::SettingsSession(committed_snapshot);
+    apply_runtime_settings(committed_snapshot, true);
+}
+
+void NativeFrontendModule::Impl::revert_commit(const settings::ClientSettings& previous) {
+    settings = settings::SettingsSession(previous);
+    apply_runtime_settings(previous, true);
+    return_to_settings();
+    settings_skip_next_close = true;
+}
+
+void NativeFrontendModule::Impl::commit_settings(const SettingsCommitCommand& command) {
+    if (!command.changed) {
+        close_settings(settings_from_pause);
+        return;
+    }
+    if (command.resolution_changed) {
+        pending_revert_settings = committed_snapshot;
+        if (apply_runtime_settings(command.settings, true)) {
+            restart_notice_pending =
+                restart_notice_needed(command.restart_required, *pending_revert_settings,
+                                      command.settings, ui_renderer.multisample_restart_pending());
+            resolution_confirmation.restart();
+            navigation.push(FrontendScreen::ResolutionConfirmation);
+            return;
+        }
+        const settings::ClientSettings previous = std::move(*pending_revert_settings);
+        pending_revert_settings.reset();
+        revert_commit(previous);
+        return;
+    }
+    const settings::ClientSettings previous = committed_snapshot;
+    if (!apply_runtime_settings(command.settings, true)) {
+        revert_commit(previous);
+        return;
+    }
+    const settings::SettingsSaveResult saved = save_settings(command.settings);
+    if (!saved.ok) {
+        status_message = saved.error;
+        revert_commit(previous);
+        return;
+    }
+    status_message.clear();
+    committed_snapshot = command.settings;
+    close_settings(settings_from_pause);
+    if (restart_notice_needed(command.restart_required, previous, command.settings,
+                              ui_renderer.multisample_restart_pending()))
+        show_restart_notice();
+}
+
+void NativeFrontendModule::Impl::show_restart_notice() {
+    status_message = localized_text("CHANGE_MSAA_SETTINGS");
+}
+
+void NativeFrontendModule::Impl::return_to_settings() {
+    const std::optional<FrontendScreen> active = navigation.active();
+    if (active == FrontendScreen::ResolutionConfirmation) {
+        navigation.pop();
+    } else if (active != FrontendScreen::Settings) {
+        navigation.replace(FrontendScreen::Settings, NavigationDirection::Back);
+    }
+}
+
+void NativeFrontendModule::Impl::close_settings(bool instant) {
+    const bool from_pause = settings_from_pause;
+    settings_from_pause = false;
+    if (navigation.active() != FrontendScreen::Settings || !from_pause) {
+        navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+        return;
+    }
+    if (!instant) {
+        navigation.pop();
+        return;
+    }
+    navigation.pop_instant();
+    if (navigation.active() == FrontendScreen::PauseMenu) navigation.pop_instant();
 }
 
 }  // namespace quarrion::frontend

@@ -597,6 +597,68 @@ TEST(NativeFrontendSettings, LivePreviewsApplyTheirOwnFieldAndRefusalsKeepTheApp
     EXPECT_EQ(impl.settings.draft().main.master_volume, 0.25) << "the rest of the draft stays";
 }
 
+TEST(NativeFrontendSettings, APlainCommitSavesAndClosesAndAFailedSaveGoesBack) {
+    for (const bool store_broken : {false, true}) {
+        SCOPED_TRACE(store_broken ? "settings path under a regular file" : "writable folder");
+        SettingsRun run;
+        if (store_broken) {
+            run.own.write("file", "x");
+            run.config.settings_file = run.own / "file" / "settings.toml";
+        }
+        NativeFrontendModule::Impl& impl = run.start();
+        const settings::ClientSettings before = impl.committed_snapshot;
+        ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::Settings));
+
+        SettingsCommitCommand command{before, true, false, false};
+        command.settings.main.master_volume = 0.25;
+        impl.commit_settings(command);
+        if (!store_broken) {
+            EXPECT_EQ(impl.status_message, "");
+            EXPECT_EQ(impl.committed_snapshot, command.settings);
+            EXPECT_EQ(impl.applied_settings, command.settings);
+            EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
+            const settings::SettingsLoadResult reread =
+                settings::TomlSettingsStore(run.config.settings_file).load();
+            ASSERT_TRUE(reread.loaded && reread.file_existed) << reread.error;
+            EXPECT_EQ(reread.settings, command.settings);
+        } else {
+            EXPECT_EQ(
+                impl.status_message,
+                settings::TomlSettingsStore(run.config.settings_file).save(command.settings).error);
+            EXPECT_NE(impl.status_message, "");
+            EXPECT_EQ(impl.committed_snapshot, before);
+            EXPECT_EQ(impl.applied_settings, before);
+            EXPECT_EQ(impl.settings.committed(), before);
+            EXPECT_TRUE(impl.settings_skip_next_close);
+            EXPECT_EQ(impl.navigation.active(), FrontendScreen::Settings);
+        }
+    }
+}
+
+TEST(NativeFrontendSettings, AResolutionCommitWaitsForTheConfirmationAndRestoreUndoesPreviews) {
+    SettingsRun run;
+    run.port.accept_display_mode = true;
+    NativeFrontendModule::Impl& impl = run.start();
+    const settings::ClientSettings before = impl.committed_snapshot;
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::Settings));
+
+    SettingsCommitCommand command{before, true, true, false};
+    command.settings.graphics.resolution = {1024, 768};
+    impl.commit_settings(command);
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::ResolutionConfirmation);
+    ASSERT_TRUE(impl.pending_revert_settings);
+    EXPECT_EQ(*impl.pending_revert_settings, before);
+    EXPECT_EQ(impl.applied_settings.graphics.resolution, (settings::Resolution{1024, 768}));
+    EXPECT_FALSE(fs::exists(run.config.settings_file)) << "saving waits for keep";
+
+    settings::ClientSettings previewed = before;
+    previewed.main.music_volume = 0.5;
+    impl.apply_live_preview(SettingsRowId::music_volume, previewed);
+    impl.restore_settings();
+    EXPECT_EQ(impl.applied_settings, before);
+    EXPECT_EQ(impl.settings.draft(), before);
+}
+
 TEST(FinishedTask, AnExceptionBecomesTheFailureTextNotAThrow) {
     std::string failure;
     std::future<int> none;
