@@ -153,6 +153,9 @@ struct NativeFrontendModule::Impl {
     void revert_commit(const settings::ClientSettings& previous);
     // Leaving the menu without committing undoes every live preview.
     void restore_settings();
+    // Keep saves the new display mode; revert, expiry or a failed save go
+    // back to the settings before it.
+    void handle_resolution_confirmation(ResolutionConfirmationAction action);
     void show_restart_notice();
     void return_to_settings();
     void close_settings(bool instant);

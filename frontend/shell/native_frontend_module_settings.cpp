@@ -240,4 +240,46 @@ void NativeFrontendModule::Impl::close_settings(bool instant) {
     if (navigation.active() == FrontendScreen::PauseMenu) navigation.pop_instant();
 }
 
+void NativeFrontendModule::Impl::handle_resolution_confirmation(
+    ResolutionConfirmationAction action) {
+    if (!pending_revert_settings) {
+        return_to_settings();
+        return;
+    }
+    const auto go_back = [&] {
+        const settings::ClientSettings previous = std::move(*pending_revert_settings);
+        pending_revert_settings.reset();
+        restart_notice_pending = false;
+        settings = settings::SettingsSession(previous);
+        committed_snapshot = previous;
+        apply_runtime_settings(previous, true);
+        return_to_settings();
+        if (audio && audio_ready) audio->play_menu_back();
+    };
+    if (action == ResolutionConfirmationAction::revert) {
+        go_back();
+        return;
+    }
+    const settings::ClientSettings kept = settings.committed();
+    const settings::SettingsSaveResult saved = save_settings(kept);
+    if (!saved.ok) {
+        status_message = saved.error;
+        go_back();
+        return;
+    }
+    status_message.clear();
+    committed_snapshot = kept;
+    pending_revert_settings.reset();
+    const bool notice = restart_notice_pending;
+    restart_notice_pending = false;
+    if (settings_from_pause) {
+        navigation.pop_instant();
+        close_settings(false);
+    } else {
+        navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+    }
+    if (notice) show_restart_notice();
+    if (audio && audio_ready) audio->play_menu_confirm();
+}
+
 }  // namespace quarrion::frontend

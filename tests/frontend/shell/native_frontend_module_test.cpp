@@ -659,6 +659,56 @@ TEST(NativeFrontendSettings, AResolutionCommitWaitsForTheConfirmationAndRestoreU
     EXPECT_EQ(impl.settings.draft(), before);
 }
 
+TEST(NativeFrontendSettings, TheResolutionConfirmationKeepsSavesOrGoesBackToTheOldMode) {
+    enum class Ending { keep, expiry, keep_with_broken_store };
+    for (const Ending ending : {Ending::keep, Ending::expiry, Ending::keep_with_broken_store}) {
+        SCOPED_TRACE(static_cast<int>(ending));
+        SettingsRun run;
+        run.port.accept_display_mode = true;
+        if (ending == Ending::keep_with_broken_store) {
+            run.own.write("file", "x");
+            run.config.settings_file = run.own / "file" / "settings.toml";
+        }
+        NativeFrontendModule::Impl& impl = run.start();
+        const settings::ClientSettings before = impl.committed_snapshot;
+        ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::Settings));
+        SettingsCommitCommand command{before, true, true, false};
+        command.settings.graphics.resolution = {1024, 768};
+        impl.settings = settings::SettingsSession(command.settings);
+        impl.commit_settings(command);
+        ASSERT_EQ(impl.navigation.active(), FrontendScreen::ResolutionConfirmation);
+        for (int tick = 0; tick < 600 && !impl.navigation.shell().accepts_input(); ++tick)
+            impl.navigation.tick();  // the slide in ends before the player can answer
+
+        std::optional<ResolutionConfirmationAction> action = ResolutionConfirmationAction::keep;
+        if (ending == Ending::expiry) {
+            action.reset();
+            for (int tick = 0; tick < 15 * 60 + 1 && !action; ++tick)
+                action = impl.resolution_confirmation.tick(std::chrono::nanoseconds(16'666'667));
+            ASSERT_EQ(action, ResolutionConfirmationAction::revert);
+        }
+        impl.handle_resolution_confirmation(*action);
+        EXPECT_FALSE(impl.pending_revert_settings);
+        if (ending == Ending::keep) {
+            EXPECT_EQ(impl.status_message, "");
+            EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
+            EXPECT_EQ(impl.committed_snapshot, command.settings);
+            const settings::SettingsLoadResult reread =
+                settings::TomlSettingsStore(run.config.settings_file).load();
+            EXPECT_EQ(reread.settings, command.settings) << reread.error;
+            continue;
+        }
+        EXPECT_EQ(impl.navigation.active(), FrontendScreen::Settings);
+        EXPECT_EQ(impl.applied_settings, before);
+        EXPECT_EQ(impl.settings.committed(), before);
+        EXPECT_EQ(run.port.drawable.width, 800U) << "the old mode is back";
+        EXPECT_FALSE(fs::exists(run.config.settings_file)) << "the file is untouched";
+        if (ending == Ending::keep_with_broken_store) {
+            EXPECT_NE(impl.status_message, "");
+        }
+    }
+}
+
 TEST(FinishedTask, AnExceptionBecomesTheFailureTextNotAThrow) {
     std::string failure;
     std::future<int> none;
