@@ -454,6 +454,18 @@ struct SettingsRun {
         return frontend->implementation();
     }
 
+    // The settings path lies under a regular file: every save fails.
+    void break_store() {
+        own.write("file", "x");
+        config.settings_file = own / "file" / "settings.toml";
+    }
+    // Started, with the settings screen open from the main menu.
+    NativeFrontendModule::Impl& start_on_settings() {
+        NativeFrontendModule::Impl& impl = start();
+        EXPECT_TRUE(impl.navigation.push_instant(FrontendScreen::Settings));
+        return impl;
+    }
+
     testing::TempDir own;
     NativeFrontendConfig config;
     ScriptedPort port;
@@ -601,13 +613,9 @@ TEST(NativeFrontendSettings, APlainCommitSavesAndClosesAndAFailedSaveGoesBack) {
     for (const bool store_broken : {false, true}) {
         SCOPED_TRACE(store_broken ? "settings path under a regular file" : "writable folder");
         SettingsRun run;
-        if (store_broken) {
-            run.own.write("file", "x");
-            run.config.settings_file = run.own / "file" / "settings.toml";
-        }
-        NativeFrontendModule::Impl& impl = run.start();
+        if (store_broken) run.break_store();
+        NativeFrontendModule::Impl& impl = run.start_on_settings();
         const settings::ClientSettings before = impl.committed_snapshot;
-        ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::Settings));
 
         SettingsCommitCommand command{before, true, false, false};
         command.settings.main.master_volume = 0.25;
@@ -638,9 +646,8 @@ TEST(NativeFrontendSettings, APlainCommitSavesAndClosesAndAFailedSaveGoesBack) {
 TEST(NativeFrontendSettings, AResolutionCommitWaitsForTheConfirmationAndRestoreUndoesPreviews) {
     SettingsRun run;
     run.port.accept_display_mode = true;
-    NativeFrontendModule::Impl& impl = run.start();
+    NativeFrontendModule::Impl& impl = run.start_on_settings();
     const settings::ClientSettings before = impl.committed_snapshot;
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::Settings));
 
     SettingsCommitCommand command{before, true, true, false};
     command.settings.graphics.resolution = {1024, 768};
@@ -665,13 +672,9 @@ TEST(NativeFrontendSettings, TheResolutionConfirmationKeepsSavesOrGoesBackToTheO
         SCOPED_TRACE(static_cast<int>(ending));
         SettingsRun run;
         run.port.accept_display_mode = true;
-        if (ending == Ending::keep_with_broken_store) {
-            run.own.write("file", "x");
-            run.config.settings_file = run.own / "file" / "settings.toml";
-        }
-        NativeFrontendModule::Impl& impl = run.start();
+        if (ending == Ending::keep_with_broken_store) run.break_store();
+        NativeFrontendModule::Impl& impl = run.start_on_settings();
         const settings::ClientSettings before = impl.committed_snapshot;
-        ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::Settings));
         SettingsCommitCommand command{before, true, true, false};
         command.settings.graphics.resolution = {1024, 768};
         impl.settings = settings::SettingsSession(command.settings);
