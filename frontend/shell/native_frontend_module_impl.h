@@ -28,6 +28,9 @@
 #include "frontend/match/server_connect_request.h"
 #include "frontend/screens/identity_presentation.h"
 #include "frontend/screens/main_menu_presentation.h"
+#include "frontend/settings/resolution_confirmation_model.h"
+#include "frontend/settings/settings_menu_model.h"
+#include "frontend/settings/settings_menu_types.h"
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
@@ -134,6 +137,30 @@ struct NativeFrontendModule::Impl {
     // native_frontend_module_settings.cpp
     void load_settings();
     void apply_player_language();
+    // Brings the window to the settings' display mode; false with the status
+    // message set when the window refuses.
+    bool apply_display(const settings::ClientSettings& values);
+    // Applies language, volumes, presentation options and (when asked) the
+    // display mode; only a complete success updates the applied settings.
+    bool apply_runtime_settings(const settings::ClientSettings& values, bool with_display);
+    // Applies the one field a live-previewed settings row edits; the other
+    // rows wait for a commit.
+    void apply_live_preview(SettingsRowId row, const settings::ClientSettings& draft);
+    // The menu's commit: applies and saves the settings, or waits for the
+    // player to keep a changed resolution; a failure goes back to the
+    // settings screen on the previous settings.
+    void commit_settings(const SettingsCommitCommand& command);
+    void revert_commit(const settings::ClientSettings& previous);
+    // Leaving the menu without committing undoes every live preview.
+    void restore_settings();
+    // Keep saves the new display mode; revert, expiry or a failed save go
+    // back to the settings before it.
+    void handle_resolution_confirmation(ResolutionConfirmationAction action);
+    void show_restart_notice();
+    void return_to_settings();
+    void close_settings(bool instant);
+    // Saves through the store, first setting aside a file that failed to load.
+    settings::SettingsSaveResult save_settings(const settings::ClientSettings& values);
 
     // native_frontend_module_world.cpp
     bool load_grave_effect_model();
@@ -166,6 +193,11 @@ struct NativeFrontendModule::Impl {
     std::unique_ptr<settings::TomlSettingsStore> settings_store;
     settings::ClientSettings committed_snapshot = settings::retail_default_settings();
     settings::ClientSettings applied_settings = settings::retail_default_settings();
+    bool settings_file_set_aside_pending = false;  // a refused file waits to be kept
+    ResolutionConfirmationModel resolution_confirmation;
+    std::optional<settings::ClientSettings> pending_revert_settings;
+    bool restart_notice_pending = false;
+    bool settings_from_pause = false;  // the settings screen was opened from the pause menu
     std::uint8_t model_reduction_factor = 1;
     ui::DesignCanvas canvas{800, 600, 8};
 

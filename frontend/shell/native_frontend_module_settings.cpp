@@ -1,5 +1,8 @@
-// Settings as the shell loads them at start; the settings menu glue extends
-// this with the side stores and the menu.
+// Settings as the shell loads them at start and applies them to the running
+// client; the settings menu glue extends this with the side stores and the
+// menu.
+#include "audio/openal_frontend_audio.h"
+#include "frontend/settings/settings_apply.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 
 namespace quarrion::frontend {
@@ -8,18 +11,275 @@ void NativeFrontendModule::Impl::load_settings() {
     status_message.clear();
     settings_store = std::make_unique<settings::TomlSettingsStore>(config.settings_file);
     settings::SettingsLoadResult loaded = settings_store->load();
+    // A file that was found but refused is kept for the player: it is set
+    // aside before the first save replaces it.
+    settings_file_set_aside_pending = !loaded.loaded && loaded.file_existed;
     settings::ClientSettings values =
         loaded.loaded ? std::move(loaded.settings) : settings::retail_default_settings();
     if (!loaded.loaded) status_message = loaded.error;
     if (!localization.set_active_locale(values.main.language))
         values.main.language = std::string(localization.active_locale());
+    const bool saved_display = loaded.loaded && loaded.file_existed;
+    if (!saved_display) {
+        const platform::WindowExtent extent = window.logical_extent();
+        values.graphics.resolution = {extent.width, extent.height};
+        values.main.fullscreen = window.is_fullscreen();
+    }
     settings = settings::SettingsSession(values);
-    committed_snapshot = values;
-    applied_settings = values;
+    committed_snapshot = settings.committed();
+    applied_settings = committed_snapshot;
+    pending_revert_settings.reset();
+    restart_notice_pending = false;
+    if (saved_display && !window.apply_display_mode(
+                             {values.graphics.resolution.width, values.graphics.resolution.height},
+                             values.main.fullscreen, fullscreen_kind_of(values))) {
+        status_message = "saved display mode could not be applied";
+        const platform::WindowExtent extent = window.logical_extent();
+        applied_settings.graphics.resolution = {extent.width, extent.height};
+        applied_settings.main.fullscreen = window.is_fullscreen();
+    }
 }
 
 void NativeFrontendModule::Impl::apply_player_language() {
     localization.set_active_locale(applied_settings.main.language);
+}
+
+settings::SettingsSaveResult NativeFrontendModule::Impl::save_settings(
+    const settings::ClientSettings& values) {
+    if (!settings_store) return {false, "settings store is unavailable"};
+    if (settings_file_set_aside_pending) {
+        settings::SettingsSaveResult kept = settings_store->set_aside();
+        if (!kept.ok) return kept;
+        settings_file_set_aside_pending = false;
+    }
+    return settings_store->save(values);
+}
+
+bool NativeFrontendModule::Impl::apply_display(const settings::ClientSettings& values) {
+    if (display_mode_current(values, window.is_fullscreen(), window.fullscreen_kind(),
+                             window.logical_extent()))
+        return true;
+    if (window.apply_display_mode(
+            {values.graphics.resolution.width, values.graphics.resolution.height},
+            values.main.fullscreen, fullscreen_kind_of(values)))
+        return true;
+    status_message = "display mode change was rejected by SDL";
+    return false;
+}
+
+bool NativeFrontendModule::Impl::apply_runtime_settings(const settings::ClientSettings& values,
+                                                        bool with_display) {
+    bool failed = false;
+    const std::string locale_before(localization.active_locale());
+    // The language already in use needs nothing of the catalogue, which may
+    // hold no languages at all.
+    if (values.main.language == locale_before ||
+        localization.set_active_locale(values.main.language)) {
+        if (localization.active_locale() != locale_before) {
+            catalogue_generation_seen = localization.generation();
+            release_text_textures();
+        }
+    } else {
+        status_message = "selected language pack is unavailable";
+        failed = true;
+    }
+    if (audio && audio_ready) {
+        if (!audio->set_master_volume(static_cast<float>(values.main.master_volume))) failed = true;
+        if (!audio->set_music_volume(static_cast<float>(values.main.music_volume))) failed = true;
+    }
+    if (ui_renderer.is_initialized() &&
+        !ui_renderer.set_presentation_options(values.graphics.vsync, values.graphics.antialiasing))
+        failed = true;
+    if (failed && !with_display) return false;
+    if (with_display && !apply_display(values)) return false;
+    if (failed) return false;
+    applied_settings = values;
+    return true;
+}
+
+void NativeFrontendModule::Impl::apply_live_preview(SettingsRowId row,
+                                                    const settings::ClientSettings& draft) {
+    settings::MainSettings& applied = applied_settings.main;
+    const auto preview_volume = [&](double wanted, double& applied_volume, bool music,
+                                    const char* refusal) {
+        if (audio && audio_ready &&
+            !(music ? audio->set_music_volume(static_cast<float>(wanted))
+                    : audio->set_master_volume(static_cast<float>(wanted)))) {
+            status_message = refusal;
+            return;
+        }
+        applied_volume = wanted;
+    };
+    switch (row) {
+        case SettingsRowId::language:
+            if (!localization.set_active_locale(draft.main.language)) {
+                status_message = "selected language pack is unavailable";
+                return;
+            }
+            catalogue_generation_seen = localization.generation();
+            release_text_textures();
+            applied.language = draft.main.language;
+            return;
+        case SettingsRowId::master_volume:
+            preview_volume(draft.main.master_volume, applied.master_volume, false,
+                           "master volume preview was rejected by OpenAL");
+            return;
+        case SettingsRowId::music_volume:
+            preview_volume(draft.main.music_volume, applied.music_volume, true,
+                           "music volume preview was rejected by OpenAL");
+            return;
+        case SettingsRowId::fullscreen:
+            if (apply_display(draft)) {
+                applied.fullscreen = draft.main.fullscreen;
+                applied_settings.graphics.resolution = draft.graphics.resolution;
+            } else {
+                settings::MainSettings shown = draft.main;
+                shown.fullscreen = applied.fullscreen;
+                settings.set_main(std::move(shown));
+            }
+            return;
+        case SettingsRowId::show_skins:
+        case SettingsRowId::show_other_skins:
+        case SettingsRowId::weapon_motion:
+        case SettingsRowId::ability_hints:
+            applied.show_skins = draft.main.show_skins;
+            applied.show_other_skins = draft.main.show_other_skins;
+            applied.weapon_motion = draft.main.weapon_motion;
+            applied.ability_hints = draft.main.ability_hints;
+            return;
+        case SettingsRowId::vsync:
+            if (ui_renderer.is_initialized() &&
+                !ui_renderer.set_presentation_options(draft.graphics.vsync,
+                                                      applied_settings.graphics.antialiasing)) {
+                status_message = "VSync preview was rejected by graphics device";
+                return;
+            }
+            applied_settings.graphics.vsync = draft.graphics.vsync;
+            return;
+        default:
+            return;  // the other rows take effect on commit
+    }
+}
+
+void NativeFrontendModule::Impl::restore_settings() {
+    settings = settings::SettingsSession(committed_snapshot);
+    apply_runtime_settings(committed_snapshot, true);
+}
+
+void NativeFrontendModule::Impl::revert_commit(const settings::ClientSettings& previous) {
+    settings = settings::SettingsSession(previous);
+    apply_runtime_settings(previous, true);
+    return_to_settings();
+    settings_skip_next_close = true;
+}
+
+void NativeFrontendModule::Impl::commit_settings(const SettingsCommitCommand& command) {
+    if (!command.changed) {
+        close_settings(settings_from_pause);
+        return;
+    }
+    if (command.resolution_changed) {
+        pending_revert_settings = committed_snapshot;
+        if (apply_runtime_settings(command.settings, true)) {
+            restart_notice_pending =
+                restart_notice_needed(command.restart_required, *pending_revert_settings,
+                                      command.settings, ui_renderer.multisample_restart_pending());
+            resolution_confirmation.restart();
+            navigation.push(FrontendScreen::ResolutionConfirmation);
+            return;
+        }
+        const settings::ClientSettings previous = std::move(*pending_revert_settings);
+        pending_revert_settings.reset();
+        revert_commit(previous);
+        return;
+    }
+    const settings::ClientSettings previous = committed_snapshot;
+    if (!apply_runtime_settings(command.settings, true)) {
+        revert_commit(previous);
+        return;
+    }
+    const settings::SettingsSaveResult saved = save_settings(command.settings);
+    if (!saved.ok) {
+        status_message = saved.error;
+        revert_commit(previous);
+        return;
+    }
+    status_message.clear();
+    committed_snapshot = command.settings;
+    close_settings(settings_from_pause);
+    if (restart_notice_needed(command.restart_required, previous, command.settings,
+                              ui_renderer.multisample_restart_pending()))
+        show_restart_notice();
+}
+
+void NativeFrontendModule::Impl::show_restart_notice() {
+    status_message = localized_text("CHANGE_MSAA_SETTINGS");
+}
+
+void NativeFrontendModule::Impl::return_to_settings() {
+    const std::optional<FrontendScreen> active = navigation.active();
+    if (active == FrontendScreen::ResolutionConfirmation) {
+        navigation.pop();
+    } else if (active != FrontendScreen::Settings) {
+        navigation.replace(FrontendScreen::Settings, NavigationDirection::Back);
+    }
+}
+
+void NativeFrontendModule::Impl::close_settings(bool instant) {
+    const bool from_pause = settings_from_pause;
+    settings_from_pause = false;
+    if (navigation.active() != FrontendScreen::Settings || !from_pause) {
+        navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+        return;
+    }
+    if (!instant) {
+        navigation.pop();
+        return;
+    }
+    navigation.pop_instant();
+    if (navigation.active() == FrontendScreen::PauseMenu) navigation.pop_instant();
+}
+
+void NativeFrontendModule::Impl::handle_resolution_confirmation(
+    ResolutionConfirmationAction action) {
+    if (!pending_revert_settings) {
+        return_to_settings();
+        return;
+    }
+    const auto go_back = [&] {
+        const settings::ClientSettings previous = std::move(*pending_revert_settings);
+        pending_revert_settings.reset();
+        restart_notice_pending = false;
+        settings = settings::SettingsSession(previous);
+        committed_snapshot = previous;
+        apply_runtime_settings(previous, true);
+        return_to_settings();
+        if (audio && audio_ready) audio->play_menu_back();
+    };
+    if (action == ResolutionConfirmationAction::revert) {
+        go_back();
+        return;
+    }
+    const settings::ClientSettings kept = settings.committed();
+    const settings::SettingsSaveResult saved = save_settings(kept);
+    if (!saved.ok) {
+        status_message = saved.error;
+        go_back();
+        return;
+    }
+    status_message.clear();
+    committed_snapshot = kept;
+    pending_revert_settings.reset();
+    const bool notice = restart_notice_pending;
+    restart_notice_pending = false;
+    if (settings_from_pause) {
+        navigation.pop_instant();
+        close_settings(false);
+    } else {
+        navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+    }
+    if (notice) show_restart_notice();
+    if (audio && audio_ready) audio->play_menu_confirm();
 }
 
 }  // namespace quarrion::frontend

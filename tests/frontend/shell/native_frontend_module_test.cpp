@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -30,6 +32,8 @@ public:
                                         reinterpret_cast<void*>(0x1), nullptr};
     platform::WindowExtent drawable{800, 600};
     std::vector<fs::path> cursors;
+    bool accept_display_mode = false;  // an accepted mode resizes the window
+    std::vector<platform::WindowExtent> requested_modes;
 
     std::string_view name() const override { return "scripted"; }
     bool start() override { return true; }
@@ -46,8 +50,11 @@ public:
         return platform::FullscreenKind::exclusive;
     }
     std::uint32_t current_refresh_rate_millihertz() const override { return 0; }
-    bool apply_display_mode(platform::WindowExtent, bool, platform::FullscreenKind) override {
-        return false;
+    bool apply_display_mode(platform::WindowExtent extent, bool,
+                            platform::FullscreenKind) override {
+        requested_modes.push_back(extent);
+        if (accept_display_mode) drawable = extent;
+        return accept_display_mode;
     }
     bool set_image_cursor(const fs::path& image, std::uint32_t, std::uint32_t) override {
         cursors.push_back(image);
@@ -425,6 +432,284 @@ TEST(NativeFrontendModule, AReloadedCatalogueKeepsThePlayersLanguage) {
     ASSERT_NE(impl.localization.generation(), generation) << "the file was read again";
     EXPECT_EQ(impl.localization.active_locale(), "de");
     EXPECT_EQ(impl.localized_text("QUIT"), "Verlassen");
+}
+
+std::string file_text(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A started frontend over the shared fixture tree with its own settings file.
+struct SettingsRun {
+    explicit SettingsRun(const char* settings_text = nullptr) {
+        config = fixture_program().config();
+        config.settings_file = own / "settings.toml";
+        if (settings_text) own.write("settings.toml", settings_text);
+    }
+    NativeFrontendModule::Impl& start() {
+        frontend = std::make_unique<NativeFrontendModule>(port, config);
+        EXPECT_TRUE(frontend->start()) << frontend->last_error();
+        return frontend->implementation();
+    }
+
+    // The settings path lies under a regular file: every save fails.
+    void break_store() {
+        own.write("file", "x");
+        config.settings_file = own / "file" / "settings.toml";
+    }
+    // Started, with the settings screen open from the main menu.
+    NativeFrontendModule::Impl& start_on_settings() {
+        NativeFrontendModule::Impl& impl = start();
+        EXPECT_TRUE(impl.navigation.push_instant(FrontendScreen::Settings));
+        return impl;
+    }
+
+    testing::TempDir own;
+    NativeFrontendConfig config;
+    ScriptedPort port;
+    std::unique_ptr<NativeFrontendModule> frontend;
+};
+
+settings::ClientSettings sized_settings(std::uint32_t width, std::uint32_t height) {
+    settings::ClientSettings values = settings::retail_default_settings();
+    values.graphics.resolution = {width, height};
+    values.main.fullscreen = false;
+    return values;
+}
+
+TEST(NativeFrontendSettings, AMissingFileRunsOnDefaultsSizedLikeTheWindow) {
+    SettingsRun run;
+    NativeFrontendModule::Impl& impl = run.start();
+    EXPECT_EQ(impl.status_message, "");
+    EXPECT_TRUE(run.port.requested_modes.empty()) << "no saved display mode to apply";
+    EXPECT_EQ(impl.applied_settings.graphics.resolution, (settings::Resolution{800, 600}));
+    EXPECT_FALSE(impl.applied_settings.main.fullscreen);
+    EXPECT_EQ(impl.applied_settings.graphics.shader_quality,
+              settings::ShaderQuality::compatibility);
+    EXPECT_EQ(impl.committed_snapshot, impl.applied_settings);
+    EXPECT_EQ(impl.settings.committed(), impl.applied_settings);
+    EXPECT_FALSE(fs::exists(run.own / "settings.toml")) << "loading writes nothing";
+}
+
+TEST(NativeFrontendSettings, ASavedDisplayModeIsAppliedAndARefusalKeepsTheWindowsMode) {
+    const std::string text = settings::serialize_settings(sized_settings(1024, 768));
+    for (const bool accepted : {true, false}) {
+        SCOPED_TRACE(accepted ? "accepted" : "refused");
+        SettingsRun run(text.c_str());
+        run.port.accept_display_mode = accepted;
+        NativeFrontendModule::Impl& impl = run.start();
+        ASSERT_EQ(run.port.requested_modes.size(), 1U);
+        EXPECT_EQ(run.port.requested_modes[0].width, 1024U);
+        EXPECT_EQ(impl.committed_snapshot.graphics.resolution, (settings::Resolution{1024, 768}));
+        EXPECT_EQ(impl.status_message, accepted ? "" : "saved display mode could not be applied");
+        EXPECT_EQ(impl.applied_settings.graphics.resolution,
+                  accepted ? (settings::Resolution{1024, 768}) : (settings::Resolution{800, 600}));
+    }
+}
+
+TEST(NativeFrontendSettings, ARefusedFileIsReportedAndSetAsideBeforeTheFirstSave) {
+    const char* const refused = "[]\nmaster_volume = 0.5\n";
+    SettingsRun run(refused);
+    NativeFrontendModule::Impl& impl = run.start();
+    EXPECT_EQ(impl.status_message,
+              settings::TomlSettingsStore(run.own / "settings.toml").load().error);
+    EXPECT_NE(impl.status_message, "");
+    EXPECT_EQ(impl.committed_snapshot.main.master_volume, 1.0) << "nothing of the file is used";
+    EXPECT_TRUE(run.port.requested_modes.empty());
+    EXPECT_EQ(file_text(run.own / "settings.toml"), refused) << "loading leaves the file alone";
+
+    settings::ClientSettings quieter = impl.committed_snapshot;
+    quieter.main.master_volume = 0.25;
+    ASSERT_TRUE(impl.save_settings(quieter).ok);
+    EXPECT_EQ(file_text(run.own / "settings.toml.bad"), refused);
+    const settings::SettingsLoadResult reread =
+        settings::TomlSettingsStore(run.own / "settings.toml").load();
+    ASSERT_TRUE(reread.loaded) << reread.error;
+    EXPECT_EQ(reread.settings.main.master_volume, 0.25);
+
+    run.own.write("settings.toml.bad", "kept");
+    ASSERT_TRUE(impl.save_settings(quieter).ok);
+    EXPECT_EQ(file_text(run.own / "settings.toml.bad"), "kept") << "only the first save sets aside";
+}
+
+TEST(NativeFrontendSettings, RuntimeSettingsAreRecordedOnlyWhenEveryPartTookEffect) {
+    SettingsRun run;
+    NativeFrontendModule::Impl& impl = run.start();
+    const settings::ClientSettings before = impl.applied_settings;
+
+    settings::ClientSettings bigger = sized_settings(1024, 768);
+    EXPECT_FALSE(impl.apply_runtime_settings(bigger, true));
+    EXPECT_EQ(impl.status_message, "display mode change was rejected by SDL");
+    EXPECT_EQ(impl.applied_settings, before);
+    run.port.requested_modes.clear();
+
+    settings::ClientSettings unknown_language = before;
+    unknown_language.main.language = "xx";
+    impl.status_message.clear();
+    EXPECT_FALSE(impl.apply_runtime_settings(unknown_language, false));
+    EXPECT_EQ(impl.status_message, "selected language pack is unavailable");
+    EXPECT_EQ(impl.applied_settings, before);
+
+    settings::ClientSettings same_size = before;
+    same_size.graphics.vsync = !before.graphics.vsync;
+    impl.status_message.clear();
+    EXPECT_TRUE(impl.apply_runtime_settings(same_size, true));
+    EXPECT_TRUE(run.port.requested_modes.empty()) << "the window already shows that mode";
+    EXPECT_EQ(impl.applied_settings, same_size);
+
+    run.port.accept_display_mode = true;
+    EXPECT_TRUE(impl.apply_runtime_settings(bigger, true));
+    EXPECT_EQ(run.port.requested_modes.size(), 1U);
+    EXPECT_EQ(impl.applied_settings, bigger);
+    EXPECT_EQ(impl.status_message, "");
+}
+
+TEST(NativeFrontendSettings, LivePreviewsApplyTheirOwnFieldAndRefusalsKeepTheAppliedOne) {
+    SettingsRun run;
+    NativeFrontendModule::Impl& impl = run.start();
+    const settings::ClientSettings before = impl.applied_settings;
+    settings::ClientSettings draft = before;
+    draft.main.master_volume = 0.25;
+    draft.main.music_volume = 0.5;
+    draft.main.weapon_motion = !before.main.weapon_motion;
+    draft.graphics.vsync = !before.graphics.vsync;
+    draft.graphics.resolution = {1024, 768};
+    draft.graphics.antialiasing = 4;
+
+    impl.apply_live_preview(SettingsRowId::resolution, draft);
+    impl.apply_live_preview(SettingsRowId::antialiasing, draft);
+    EXPECT_EQ(impl.applied_settings, before) << "those rows wait for a commit";
+    EXPECT_TRUE(run.port.requested_modes.empty());
+
+    impl.apply_live_preview(SettingsRowId::master_volume, draft);
+    impl.apply_live_preview(SettingsRowId::music_volume, draft);
+    impl.apply_live_preview(SettingsRowId::show_skins, draft);
+    impl.apply_live_preview(SettingsRowId::vsync, draft);
+    settings::ClientSettings expected = before;
+    expected.main.master_volume = 0.25;
+    expected.main.music_volume = 0.5;
+    expected.main.weapon_motion = draft.main.weapon_motion;
+    expected.graphics.vsync = draft.graphics.vsync;
+    EXPECT_EQ(impl.applied_settings, expected);
+    EXPECT_EQ(impl.status_message, "");
+
+    draft.main.language = "xx";
+    impl.apply_live_preview(SettingsRowId::language, draft);
+    EXPECT_EQ(impl.status_message, "selected language pack is unavailable");
+    EXPECT_EQ(impl.applied_settings.main.language, before.main.language);
+
+    draft.main.fullscreen = true;
+    impl.settings.set_main(draft.main);
+    impl.apply_live_preview(SettingsRowId::fullscreen, draft);
+    EXPECT_EQ(impl.status_message, "display mode change was rejected by SDL");
+    EXPECT_FALSE(impl.applied_settings.main.fullscreen);
+    EXPECT_FALSE(impl.settings.draft().main.fullscreen) << "the toggle shows what is in effect";
+    EXPECT_EQ(impl.settings.draft().main.master_volume, 0.25) << "the rest of the draft stays";
+}
+
+TEST(NativeFrontendSettings, APlainCommitSavesAndClosesAndAFailedSaveGoesBack) {
+    for (const bool store_broken : {false, true}) {
+        SCOPED_TRACE(store_broken ? "settings path under a regular file" : "writable folder");
+        SettingsRun run;
+        if (store_broken) run.break_store();
+        NativeFrontendModule::Impl& impl = run.start_on_settings();
+        const settings::ClientSettings before = impl.committed_snapshot;
+
+        SettingsCommitCommand command{before, true, false, false};
+        command.settings.main.master_volume = 0.25;
+        impl.commit_settings(command);
+        if (!store_broken) {
+            EXPECT_EQ(impl.status_message, "");
+            EXPECT_EQ(impl.committed_snapshot, command.settings);
+            EXPECT_EQ(impl.applied_settings, command.settings);
+            EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
+            const settings::SettingsLoadResult reread =
+                settings::TomlSettingsStore(run.config.settings_file).load();
+            ASSERT_TRUE(reread.loaded && reread.file_existed) << reread.error;
+            EXPECT_EQ(reread.settings, command.settings);
+        } else {
+            EXPECT_EQ(
+                impl.status_message,
+                settings::TomlSettingsStore(run.config.settings_file).save(command.settings).error);
+            EXPECT_NE(impl.status_message, "");
+            EXPECT_EQ(impl.committed_snapshot, before);
+            EXPECT_EQ(impl.applied_settings, before);
+            EXPECT_EQ(impl.settings.committed(), before);
+            EXPECT_TRUE(impl.settings_skip_next_close);
+            EXPECT_EQ(impl.navigation.active(), FrontendScreen::Settings);
+        }
+    }
+}
+
+TEST(NativeFrontendSettings, AResolutionCommitWaitsForTheConfirmationAndRestoreUndoesPreviews) {
+    SettingsRun run;
+    run.port.accept_display_mode = true;
+    NativeFrontendModule::Impl& impl = run.start_on_settings();
+    const settings::ClientSettings before = impl.committed_snapshot;
+
+    SettingsCommitCommand command{before, true, true, false};
+    command.settings.graphics.resolution = {1024, 768};
+    impl.commit_settings(command);
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::ResolutionConfirmation);
+    ASSERT_TRUE(impl.pending_revert_settings);
+    EXPECT_EQ(*impl.pending_revert_settings, before);
+    EXPECT_EQ(impl.applied_settings.graphics.resolution, (settings::Resolution{1024, 768}));
+    EXPECT_FALSE(fs::exists(run.config.settings_file)) << "saving waits for keep";
+
+    settings::ClientSettings previewed = before;
+    previewed.main.music_volume = 0.5;
+    impl.apply_live_preview(SettingsRowId::music_volume, previewed);
+    impl.restore_settings();
+    EXPECT_EQ(impl.applied_settings, before);
+    EXPECT_EQ(impl.settings.draft(), before);
+}
+
+TEST(NativeFrontendSettings, TheResolutionConfirmationKeepsSavesOrGoesBackToTheOldMode) {
+    enum class Ending { keep, expiry, keep_with_broken_store };
+    for (const Ending ending : {Ending::keep, Ending::expiry, Ending::keep_with_broken_store}) {
+        SCOPED_TRACE(static_cast<int>(ending));
+        SettingsRun run;
+        run.port.accept_display_mode = true;
+        if (ending == Ending::keep_with_broken_store) run.break_store();
+        NativeFrontendModule::Impl& impl = run.start_on_settings();
+        const settings::ClientSettings before = impl.committed_snapshot;
+        SettingsCommitCommand command{before, true, true, false};
+        command.settings.graphics.resolution = {1024, 768};
+        impl.settings = settings::SettingsSession(command.settings);
+        impl.commit_settings(command);
+        ASSERT_EQ(impl.navigation.active(), FrontendScreen::ResolutionConfirmation);
+        for (int tick = 0; tick < 600 && !impl.navigation.shell().accepts_input(); ++tick)
+            impl.navigation.tick();  // the slide in ends before the player can answer
+
+        std::optional<ResolutionConfirmationAction> action = ResolutionConfirmationAction::keep;
+        if (ending == Ending::expiry) {
+            action.reset();
+            for (int tick = 0; tick < 15 * 60 + 1 && !action; ++tick)
+                action = impl.resolution_confirmation.tick(std::chrono::nanoseconds(16'666'667));
+            ASSERT_EQ(action, ResolutionConfirmationAction::revert);
+        }
+        impl.handle_resolution_confirmation(*action);
+        EXPECT_FALSE(impl.pending_revert_settings);
+        if (ending == Ending::keep) {
+            EXPECT_EQ(impl.status_message, "");
+            EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
+            EXPECT_EQ(impl.committed_snapshot, command.settings);
+            const settings::SettingsLoadResult reread =
+                settings::TomlSettingsStore(run.config.settings_file).load();
+            EXPECT_EQ(reread.settings, command.settings) << reread.error;
+            continue;
+        }
+        EXPECT_EQ(impl.navigation.active(), FrontendScreen::Settings);
+        EXPECT_EQ(impl.applied_settings, before);
+        EXPECT_EQ(impl.settings.committed(), before);
+        EXPECT_EQ(run.port.drawable.width, 800U) << "the old mode is back";
+        EXPECT_FALSE(fs::exists(run.config.settings_file)) << "the file is untouched";
+        if (ending == Ending::keep_with_broken_store) {
+            EXPECT_NE(impl.status_message, "");
+        }
+    }
 }
 
 TEST(FinishedTask, AnExceptionBecomesTheFailureTextNotAThrow) {
