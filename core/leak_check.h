@@ -13,7 +13,11 @@
 #endif
 
 #if defined(QUARRION_LEAK_CHECKED)
+#include <dlfcn.h>
+#include <link.h>
 #include <sanitizer/lsan_interface.h>
+
+#include <cstring>
 
 // Defines the leak checker's default hooks; used once per program, in a
 // source file that program always links. SDL's video start-up opens a
@@ -53,5 +57,29 @@ public:
     LeakCheckPause(const LeakCheckPause&) = delete;
     LeakCheckPause& operator=(const LeakCheckPause&) = delete;
 };
+
+// Keeps the OpenGL drivers loaded now in the process until it exits. Mesa's
+// drivers keep records of each context in their own static data and unload
+// when the display closes; the leak checker would then find those records
+// unreferenced and report them from frames it can no longer name. Kept
+// loaded, their static data stays among the checker's roots, so nothing is
+// suppressed: an allocation of ours is only spared if a driver still points
+// at it. Call once a graphics device has drawn; other builds do nothing.
+inline void keep_graphics_drivers_loaded() {
+#if defined(QUARRION_LEAK_CHECKED)
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) -> int {
+            const char* path = info->dlpi_name;
+            if (path == nullptr || path[0] == '\0') return 0;
+            if (std::strstr(path, "_dri.so") == nullptr &&
+                std::strstr(path, "libgallium") == nullptr)
+                return 0;
+            // Already loaded: this only marks it never to be unloaded.
+            dlopen(path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+#endif
+}
 
 }  // namespace quarrion::core

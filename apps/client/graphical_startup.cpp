@@ -17,7 +17,9 @@
 #include "assets/installer_launch.h"
 #include "core/application.h"
 #include "core/command_line.h"
+#include "core/leak_check.h"
 #include "core/resource_paths.h"
+#include "core/runtime_module.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "platform/sdl_window_module.h"
@@ -167,6 +169,28 @@ frontend::NativeFrontendConfig client_frontend_config(const core::LaunchOptions&
     return config;
 }
 
+// Runs after the frontend: once its graphics device has started and drawn a
+// frame, the OpenGL driver it loaded is kept until the process exits, so the
+// leak checker still sees the driver's records as held (see
+// core/leak_check.h).
+class GraphicsDriverKeeper final : public core::RuntimeModule {
+public:
+    std::string_view name() const override { return "graphics driver keeper"; }
+    bool start() override {
+        core::keep_graphics_drivers_loaded();
+        return true;
+    }
+    std::int32_t tick(const core::TickContext&) override {
+        if (!ticked_) core::keep_graphics_drivers_loaded();
+        ticked_ = true;
+        return 0;
+    }
+    void stop() override {}
+
+private:
+    bool ticked_ = false;
+};
+
 }  // namespace
 
 int run_graphical(const core::LaunchOptions& options, core::Application& application) {
@@ -213,6 +237,9 @@ int run_graphical(const core::LaunchOptions& options, core::Application& applica
         registered = std::move(frontend_module);
         if (!application.add_module(std::move(registered)))
             return fail("failed to register native frontend runtime");
+        registered = std::make_unique<GraphicsDriverKeeper>();
+        if (!application.add_module(std::move(registered)))
+            return fail("failed to register graphics driver keeper");
         window = window_ptr;
         frontend = frontend_ptr;
     }

@@ -38,9 +38,6 @@ protected:
         options.set_env = {{"HOME", temp.make_dir("home").string()},
                            {"XDG_DATA_HOME", temp.make_dir("data").string()},
                            {"ALSOFT_DRIVERS", "null"},
-                           // The OpenGL driver keeps allocations made on its
-                           // own threads in a module it unloads at exit.
-                           {"ASAN_OPTIONS", "detect_leaks=0"},
                            {"QUARRION_INPUT_SCRIPT", temp.write("script.txt", script).string()}};
         options.timeout = testing::window_deadline;
         return run_process(program / "QuarrionClient", arguments, options);

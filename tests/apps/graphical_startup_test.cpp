@@ -116,10 +116,7 @@ public:
         options.set_env = {{"HOME", home.string()},
                            {"XDG_DATA_HOME", data_home.string()},
                            {"QUARRION_INPUT_SCRIPT", script.string()},
-                           {"ALSOFT_DRIVERS", "null"},
-                           // The OpenGL driver keeps allocations made on its
-                           // own threads in a module it unloads at exit.
-                           {"ASAN_OPTIONS", "detect_leaks=0"}};
+                           {"ALSOFT_DRIVERS", "null"}};
         for (auto& [name, value] : env)
             options.set_env[name] = value;
         options.timeout = testing::window_deadline;
