@@ -19,6 +19,7 @@
 #include "render/gpu/device.h"
 #include "render/gpu/image_decode.h"
 #include "render/world/world_renderer.h"
+#include "render/world/world_renderer_assets.h"
 #include "tests/support/generated_map.h"
 #include "tests/support/opengl_window.h"
 #include "world/map/chunk_mesher.h"
@@ -46,12 +47,7 @@ void write(const std::filesystem::path& path, const std::vector<std::uint8_t>& b
 void write_textures(const std::filesystem::path& root) {
     const std::vector<std::uint8_t> white(4 * 4 * 4, 255);
     const auto png = gpu::encode_png_rgba8(white, 4, 4);
-    for (const char* name :
-         {"Tumbling_cube_anim.png", "Tumbling_Glowcube_anim_8x8.png", "SmokeTrail_anim_8x8.png",
-          "PickUp_Twinkle_anim_4x4.png", "SnowkeTrail_anim_8x8.png", "tumbling_cube_lut.png",
-          "particle_lut.png", "laser_sight_beam_small.png", "laser_sight_beam_blue.png",
-          "laser_sight_beam_green.png", "laser_spot.png", "laser_spot_blue.png",
-          "laser_spot_green.png", "alpha_block.png", "alpha_block_solid.png"})
+    for (const std::string_view name : render::world_renderer_png_files)
         write(root / "png/med" / name, png);
     std::vector<std::uint8_t> tga(18, 0);
     tga[2] = 2;

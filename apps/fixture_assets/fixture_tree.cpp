@@ -14,6 +14,7 @@
 #include "frontend/screens/main_menu_presentation.h"
 #include "frontend/ui_text/frontend_text.h"
 #include "render/gpu/image_decode.h"
+#include "render/world/world_renderer_assets.h"
 #include "updater/codecs/sha256.h"
 #include "updater/file_util.h"
 #include "world/gameplay/weapon_catalog.h"
@@ -36,22 +37,6 @@ constexpr std::uint32_t placeholder_side = 16;
 constexpr std::array<std::string_view, 3> white_pixel_tiers = {
     "png/low/white.png", "png/med/white.png", "png/high/white.png"};
 
-// What the world renderer loads at start, per texture tier.
-constexpr std::array<std::string_view, 15> world_textures = {"Tumbling_cube_anim.png",
-                                                             "Tumbling_Glowcube_anim_8x8.png",
-                                                             "SmokeTrail_anim_8x8.png",
-                                                             "PickUp_Twinkle_anim_4x4.png",
-                                                             "SnowkeTrail_anim_8x8.png",
-                                                             "tumbling_cube_lut.png",
-                                                             "particle_lut.png",
-                                                             "laser_sight_beam_small.png",
-                                                             "laser_sight_beam_blue.png",
-                                                             "laser_sight_beam_green.png",
-                                                             "laser_spot.png",
-                                                             "laser_spot_blue.png",
-                                                             "laser_spot_green.png",
-                                                             "alpha_block.png",
-                                                             "alpha_block_solid.png"};
 constexpr std::array<std::string_view, 3> png_tiers = {"png/low/", "png/med/", "png/high/"};
 constexpr std::array<std::string_view, 3> ambient_occlusion = {
     "tga/low/ao_cube512.tga", "tga/med/ao_cube512.tga", "tga/ao_cube512.tga"};
@@ -306,7 +291,7 @@ FixtureTreeResult write_tree(const FixtureTreeOptions& options) {
           frontend::loading_screen_assets::boot_bullet_dark})
         insert_with_tiers(images, image);
     for (const std::string_view tier : png_tiers)
-        for (const std::string_view texture : world_textures)
+        for (const std::string_view texture : render::world_renderer_png_files)
             images.insert(std::string(tier) + std::string(texture));
     images.erase(std::string(splash));
     images.erase(std::string(cursor));

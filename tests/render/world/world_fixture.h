@@ -9,6 +9,7 @@
 
 #include "render/gpu/device.h"
 #include "render/world/world_renderer.h"
+#include "render/world/world_renderer_assets.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/skydome_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -19,22 +20,7 @@ namespace quarrion::render::testing {
 inline void write_world_textures(const quarrion::testing::TempDir& root,
                                  const char* png_folder = "png/med",
                                  const char* ao_folder = "tga/med") {
-    const char* pngs[] = {"Tumbling_cube_anim.png",
-                          "Tumbling_Glowcube_anim_8x8.png",
-                          "SmokeTrail_anim_8x8.png",
-                          "PickUp_Twinkle_anim_4x4.png",
-                          "SnowkeTrail_anim_8x8.png",
-                          "tumbling_cube_lut.png",
-                          "particle_lut.png",
-                          "laser_sight_beam_small.png",
-                          "laser_sight_beam_blue.png",
-                          "laser_sight_beam_green.png",
-                          "laser_spot.png",
-                          "laser_spot_blue.png",
-                          "laser_spot_green.png",
-                          "alpha_block.png",
-                          "alpha_block_solid.png"};
-    for (const char* png : pngs)
+    for (const std::string_view png : world_renderer_png_files)
         write_png(root.path(), std::filesystem::path(png_folder) / png, 4, 4, 255, 255, 255);
     root.write(std::filesystem::path(ao_folder) / "ao_cube512.tga",
                quarrion::testing::solid_tga(4, 4, {255, 255, 255}));
