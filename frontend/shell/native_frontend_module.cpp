@@ -6,6 +6,10 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/emberline_identity_service.h"
 #include "network/emberline_social_client.h"
+#include "network/protocol168/live_protocol168_connection.h"
+#include "world/map/vxl_map.h"
+#include "world/session/tutorial_world_bootstrap.h"
+#include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
 
@@ -27,6 +31,7 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         platform::default_native_steam_config(config.executable_dir));
     initialize_social_client();
     player_id = config.player_id;
+    terrain_effects.set_particle_sink(&particles);
 }
 
 // stop() ran in the module's destructor; what is left goes in reverse order.

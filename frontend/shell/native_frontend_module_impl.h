@@ -22,11 +22,19 @@
 #include <vector>
 
 #include "core/deferred_cleanup_queue.h"
+#include "frontend/hud/game_hud.h"
 #include "frontend/layout/ui_layout_editor.h"
 #include "frontend/layout/ui_layout_store.h"
 #include "frontend/localization/localization_catalog.h"
+#include "frontend/match/loading_screen.h"
+#include "frontend/match/match_overlays.h"
 #include "frontend/match/server_connect_request.h"
+#include "frontend/presentation/death_camera.h"
+#include "frontend/presentation/motion_interpolation.h"
+#include "frontend/screens/change_team_menu_model.h"
+#include "frontend/screens/class_selection_menu_model.h"
 #include "frontend/screens/identity_presentation.h"
+#include "frontend/screens/kick_vote_menu.h"
 #include "frontend/screens/main_menu_presentation.h"
 #include "frontend/settings/resolution_confirmation_model.h"
 #include "frontend/settings/settings_menu_model.h"
@@ -48,6 +56,10 @@
 #include "text/text_rasterizer.h"
 #include "ui/design_canvas.h"
 #include "ui/draw_list.h"
+#include "world/effects/particle_system.h"
+#include "world/effects/terrain_effects.h"
+#include "world/lighting/emissive_volume.h"
+#include "world/lighting/skylight_map.h"
 
 namespace quarrion::audio {
 class OpenAlFrontendAudio;
@@ -56,7 +68,14 @@ class OpenAlFrontendAudio;
 namespace quarrion::network {
 class EmberlineIdentityService;
 class EmberlineSocialClient;
+class LiveProtocol168Connection;
 }  // namespace quarrion::network
+
+namespace quarrion::world {
+class TutorialWorldBootstrap;
+class TutorialWorldSession;
+class VxlMap;
+}  // namespace quarrion::world
 
 namespace quarrion::frontend {
 
@@ -181,6 +200,7 @@ struct NativeFrontendModule::Impl {
     FrontendNavigationModel navigation{shell_limits::navigation_depth};
     MainMenuModel main_menu;
     IdentityMenuModel identity_menu;
+    MatchLoadingModel match_loading;
 
     // 30-43: localisation, settings, layout and the canvas.
     NativeTexturePreloader texture_preloader;
@@ -234,16 +254,36 @@ struct NativeFrontendModule::Impl {
 
     // 77-84: the live match and the module's flags.
     core::DeferredCleanupQueue connection_cleanup{shell_limits::cleanup_queue_capacity};
+    std::unique_ptr<network::LiveProtocol168Connection> connection;
+    core::DeferredCleanupQueue::Reservation connection_reservation;
     bool started = false;
     bool audio_ready = false;
     bool quit_requested = false;
     bool window_minimized = false;
     bool boot_preload_active = true;
     std::uint64_t boot_preload_frames = shell_limits::boot_preload_min_frames;
+    MotionInterpolation motion_interpolation;
 
-    // 85-107: the world.
+    // 85-107: the world, the HUD and the in-match menus.
     render::WorldRenderer world_renderer;
+    GameHudModel hud;
+    DeathCameraController death_camera;
+    GameChatModel chat;
+    GenericVotingModel votes;
+    MatchResultsModel match_results;
+    ChangeTeamMenuModel change_team_menu;
+    ClassSelectionMenuModel class_selection_menu;
     core::DeferredCleanupQueue bootstrap_cleanup{shell_limits::cleanup_queue_capacity};
+    std::unique_ptr<world::TutorialWorldBootstrap> world_bootstrap;
+    core::DeferredCleanupQueue::Reservation bootstrap_reservation;
+    std::shared_ptr<world::VxlMap> map;
+    std::unique_ptr<world::TutorialWorldSession> world;
+    world::TerrainEffectSimulation terrain_effects;
+    world::ParticleSystem particles;
+    world::SkylightMap skylight;
+    world::EmissiveVolume emissive;
+    std::string map_name = "Training";
+    KickVoteMenuModel kick_vote_menu;
 
     // 108-116: Steam runtime.
     platform::SteamNetworkingRuntime steam;

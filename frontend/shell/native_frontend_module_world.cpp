@@ -9,7 +9,7 @@ bool NativeFrontendModule::Impl::load_grave_effect_model() {
 }
 
 bool NativeFrontendModule::Impl::has_world_session() const {
-    return false;
+    return world != nullptr;
 }
 
 }  // namespace quarrion::frontend
