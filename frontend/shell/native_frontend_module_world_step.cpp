@@ -8,6 +8,7 @@
 
 #include "audio/retail_cue.h"
 #include "frontend/hud/retail_template.h"
+#include "frontend/match/world_step_rules.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/runtime.h"
 #include "world/effects/particle_effects.h"
@@ -22,8 +23,6 @@ namespace quarrion::frontend {
 
 namespace {
 
-constexpr double clock_sync_interval_s = 1.0;
-constexpr double silent_bounce_speed = 3.2;  // a bounce must be faster to be heard
 constexpr std::uint8_t tutorial_final_stage = 6;
 constexpr std::uint16_t tutorial_end_sound = 27;
 constexpr double tutorial_end_delay_s = 10.0;
@@ -100,16 +99,12 @@ WorldStepResult NativeFrontendModule::Impl::step_match_world(double period, bool
 
     send_live_client_data();
 
-    if (live) {
-        clock_sync_accumulator += step;
-        if (clock_sync_accumulator >= clock_sync_interval_s) {
-            clock_sync_accumulator = std::fmod(clock_sync_accumulator, clock_sync_interval_s);
-            const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now().time_since_epoch());
-            network::ClockSyncPacket packet;
-            packet.client_time = static_cast<std::int32_t>(now.count() % 10'000);
-            send_clock_sync(network::encode_packet(packet));
-        }
+    if (live && advance_clock_sync(clock_sync_accumulator, period)) {
+        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+        network::ClockSyncPacket packet;
+        packet.client_time = static_cast<std::int32_t>(now.count() % 10'000);
+        send_clock_sync(network::encode_packet(packet));
     }
 
     if (session.alive()) {
@@ -124,7 +119,7 @@ WorldStepResult NativeFrontendModule::Impl::step_match_world(double period, bool
     advance_world_audio(period);
 
     for (const world::ProjectileBounceEvent& bounce : session.take_projectile_bounces())
-        if (bounce.largest_velocity > silent_bounce_speed)
+        if (projectile_bounce_audible(bounce))
             play_retail_cue(audio::grenade_bounce_cue, bounce.position);
 
     for (world::FallingComponent& component : session.take_falling_components())
