@@ -250,6 +250,8 @@ struct NativeFrontendModule::Impl {
     void load_tool_meshes();
     bool load_tutorial_class_arms(std::uint8_t class_id);
     WorldStepResult step_match_world(double period_seconds, bool present);
+    // The HUD screen's 2D layer above the world view.
+    ui::DrawList tutorial_world_draw_list();
     void carry_server_entities();
 
     // native_frontend_module_world_standin.cpp: what the world glue calls of
@@ -285,6 +287,10 @@ struct NativeFrontendModule::Impl {
     void sync_ugc_preview_texture();
     bool sync_minimap_texture();
     void play_hud_sounds(const GameHudSounds& sounds);
+    // The objective indicators and the timed-explosive labels.
+    void append_world_labels_before_hud(ui::DrawList& list);
+    void append_player_name_labels(ui::DrawList& list);
+    void refresh_kick_vote_roster();
 
     std::string localized_text(std::string_view key) const;
     void release_text_textures();
@@ -443,6 +449,7 @@ struct NativeFrontendModule::Impl {
         world::EntityAttachment attachment;
     };
     std::map<std::uint64_t, ServerEntityAttachment> server_entity_attachments;
+    std::optional<std::chrono::steady_clock::time_point> kick_vote_drawn_at;
 
     // Stand-in state (native_frontend_module_world_standin.cpp): the live
     // flag and the packets that the world step sends while the match

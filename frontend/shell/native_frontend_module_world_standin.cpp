@@ -114,4 +114,10 @@ bool NativeFrontendModule::Impl::sync_minimap_texture() {
 
 void NativeFrontendModule::Impl::play_hud_sounds(const GameHudSounds&) {}
 
+void NativeFrontendModule::Impl::append_world_labels_before_hud(ui::DrawList&) {}
+
+void NativeFrontendModule::Impl::append_player_name_labels(ui::DrawList&) {}
+
+void NativeFrontendModule::Impl::refresh_kick_vote_roster() {}
+
 }  // namespace quarrion::frontend

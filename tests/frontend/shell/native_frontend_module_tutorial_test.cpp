@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <sstream>
 
+#include "frontend/hud/game_hud_presentation.h"
+#include "frontend/layout/screen_composition.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
@@ -438,6 +441,73 @@ TEST(NativeFrontendWorldStep, ABlastWithCountdownThreeIsShownInTheThirdStep) {
     EXPECT_EQ(impl.pending_entity_blasts[0].entity.id, 10U);
     EXPECT_EQ(impl.pending_entity_blasts[0].countdown, 2);
     EXPECT_TRUE(struck());
+}
+
+// Where each command of a list lands, for comparing lists.
+std::string placements(const ui::DrawList& list) {
+    std::ostringstream out;
+    for (const ui::DrawCommand& command : list.commands()) {
+        if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command))
+            out << "sprite " << sprite->asset << ' ' << sprite->rect.x << ',' << sprite->rect.y
+                << ' ' << sprite->rect.width << 'x' << sprite->rect.height << '\n';
+        else if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
+            out << "text " << text->text << ' ' << text->rect.x << ',' << text->rect.y << ' '
+                << text->size << '\n';
+        else
+            out << "plate\n";
+    }
+    return out.str();
+}
+
+TEST(NativeFrontendTutorial, TheHudVotesAndChatAreBuiltAtTheScaledWindowAndMappedBack) {
+    WorldStepRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    impl.window_extent = {1920, 1080};
+    impl.chat.add("the course is open", {255, 255, 255, 255});
+    struct Case {
+        double setting;
+        double scale;
+        ui::PixelExtent built;
+    };
+    const Case cases[] = {
+        {2.0, 2.0, {960, 540}},
+        {0.0, 1.0, {1920, 1080}},  // automatic: one step per 1080 rows
+        {0.5, 1.0, {1920, 1080}},
+        {std::numeric_limits<double>::quiet_NaN(), 1.0, {1920, 1080}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        impl.applied_settings.graphics.hud_scale = c.setting;
+        const ui::DrawList list = impl.tutorial_world_draw_list();
+
+        GameHudPresentationContext context;
+        context.extent = c.built;
+        const auto measure = [&](std::string_view font) {
+            return [&impl, font](std::string_view text, double size) {
+                return text.empty() ? 0.0 : impl.text.measure(text, size, font);
+            };
+        };
+        context.measure_hud_text = measure("fonts/Harrow.ttf");
+        context.measure_feed_text = measure("fonts/D750-Sans-Medium.ttf");
+        context.measure_message_text = measure("fonts/Edo.ttf");
+        context.localize = [&impl](std::string_view key) { return impl.localized_text(key); };
+        ui::DrawList expected;
+        append_scaled_window_commands(expected, GameHudPresentation().build(impl.hud, context),
+                                      c.scale);
+        const std::array<std::string, 3> keys = {"1", "2", "3"};
+        append_scaled_window_commands(
+            expected, GenericVotingPresentation().build(impl.votes, c.built, keys), c.scale);
+        append_scaled_window_commands(
+            expected,
+            GameChatPresentation().build(
+                impl.chat, c.built,
+                [&impl](std::string_view text, double size, std::string_view font) {
+                    return text.empty() ? 0.0 : impl.text.measure(text, size, font);
+                }),
+            c.scale);
+        EXPECT_GT(list.commands().size(), 1U);
+        EXPECT_EQ(placements(list), placements(expected));
+    }
 }
 
 }  // namespace
