@@ -22,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/deferred_cleanup_queue.h"
@@ -252,6 +253,13 @@ struct NativeFrontendModule::Impl {
     WorldStepResult step_match_world(double period_seconds, bool present);
     // The HUD screen's 2D layer above the world view.
     ui::DrawList tutorial_world_draw_list();
+    // The world-model slot holding a character accessory's mesh in the
+    // colour, uploading it within the pass's budget; none when it cannot be
+    // drawn this pass.
+    std::optional<std::uint32_t> ensure_accessory_slot(const std::string& key,
+                                                       std::string_view model_name,
+                                                       std::uint64_t attachment_code,
+                                                       world::VxlColor color);
     void carry_server_entities();
 
     // native_frontend_module_world_standin.cpp: what the world glue calls of
@@ -291,6 +299,11 @@ struct NativeFrontendModule::Impl {
     void append_world_labels_before_hud(ui::DrawList& list);
     void append_player_name_labels(ui::DrawList& list);
     void refresh_kick_vote_roster();
+    // The mesh of "kv6/" + model name + ".kv6" recoloured; null when it
+    // cannot be loaded.
+    const world::ChunkMesh* character_attachment_mesh(std::string_view model_name,
+                                                      std::uint64_t attachment_code,
+                                                      world::VxlColor color);
 
     std::string localized_text(std::string_view key) const;
     void release_text_textures();
@@ -457,6 +470,8 @@ struct NativeFrontendModule::Impl {
     bool standin_live_match = false;
     std::vector<std::vector<std::uint8_t>> standin_sent_packets;
     std::vector<std::string> standin_played_cues;
+    std::map<std::tuple<std::string, std::uint64_t, std::uint32_t>, std::optional<world::ChunkMesh>>
+        standin_attachment_meshes;
 };
 
 }  // namespace quarrion::frontend

@@ -19,6 +19,20 @@ bool NativeFrontendModule::Impl::has_world_session() const {
     return world != nullptr;
 }
 
+std::optional<std::uint32_t> NativeFrontendModule::Impl::ensure_accessory_slot(
+    const std::string& key, std::string_view model_name, std::uint64_t attachment_code,
+    world::VxlColor color) {
+    const CharacterAccessoryPool::Result result = accessory_pool.acquire(
+        key, [&] { return character_attachment_mesh(model_name, attachment_code, color); },
+        [&](std::uint32_t slot, const world::ChunkMesh& mesh) {
+            return world_renderer.set_world_model_mesh(slot, mesh);
+        });
+    if (result.outcome == CharacterAccessoryPool::Outcome::upload_failed)
+        status_message =
+            "character accessory upload failed: " + std::string(world_renderer.last_error());
+    return result.slot;
+}
+
 void NativeFrontendModule::Impl::retire_world_bootstrap() {
     if (!world_bootstrap) return;
     world_bootstrap->cancel();

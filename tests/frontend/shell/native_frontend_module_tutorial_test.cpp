@@ -510,5 +510,69 @@ TEST(NativeFrontendTutorial, TheHudVotesAndChatAreBuiltAtTheScaledWindowAndMappe
     }
 }
 
+TEST(NativeFrontendTutorial, AccessoriesShareSlotsByKeyAndUploadFourAPass) {
+    const fs::path kv6 = fixture_program().root() / "kv6";
+    for (const char* name : {"ClassicCorpse.kv6", "intel.kv6", "jetpack.kv6"})
+        write_file(kv6 / name, cube_model_bytes(2, 100));
+    WorldStepRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    const world::VxlColor blue{44, 117, 179, 255}, green{92, 174, 74, 255};
+    const auto intel = [&](world::VxlColor c) {
+        return impl.ensure_accessory_slot(
+            "intel:" + std::to_string((std::uint32_t{c.r} << 24) | (std::uint32_t{c.g} << 16) |
+                                      (std::uint32_t{c.b} << 8) | c.a),
+            "intel", 0x100, c);
+    };
+
+    impl.accessory_pool.begin_pass();
+    const std::optional<std::uint32_t> first = intel(blue);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, 1984U);
+    EXPECT_EQ(intel(blue), first);  // a second carrier of the same colour shares it
+    EXPECT_FALSE(impl.ensure_accessory_slot("corpse:missing", "NoSuchModel", 0x101, blue));
+    EXPECT_EQ(impl.accessory_pool.uploads_this_pass(), 1U);  // a missing model costs nothing
+
+    // Four uploads a pass: the fourth new accessory waits for the next pass.
+    EXPECT_TRUE(intel(green));
+    EXPECT_TRUE(impl.ensure_accessory_slot("corpse:1", "ClassicCorpse", 0x101, blue));
+    EXPECT_TRUE(impl.ensure_accessory_slot("jet:66:1", "jetpack", 66, blue));
+    EXPECT_FALSE(impl.ensure_accessory_slot("jet:66:2", "jetpack", 66, green));
+    impl.accessory_pool.begin_pass();
+    EXPECT_EQ(impl.ensure_accessory_slot("jet:66:2", "jetpack", 66, green), 1988U);
+
+    // The teardown forgets every slot, so the next world uploads again.
+    impl.teardown_world();
+    impl.accessory_pool.begin_pass();
+    EXPECT_EQ(intel(blue), 1984U);
+    EXPECT_EQ(impl.accessory_pool.uploads_this_pass(), 1U);
+}
+
+TEST(NativeFrontendTutorial, AStartWithBothClosingSlotsTakenOrAMissingRequestedMapSaysSo) {
+    WorldStepRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    {
+        // Two earlier maps still being destroyed hold both slots.
+        core::DeferredCleanupQueue::Reservation first = impl.bootstrap_cleanup.try_reserve();
+        core::DeferredCleanupQueue::Reservation second = impl.bootstrap_cleanup.try_reserve();
+        ASSERT_TRUE(first && second);
+        impl.begin_tutorial();
+        EXPECT_EQ(impl.status_message,
+                  "Previous maps are still closing. Go back and try again shortly.");
+        EXPECT_EQ(impl.match_loading.phase, MatchLoadingPhase::failed);
+        EXPECT_FALSE(impl.world_bootstrap);
+        EXPECT_FALSE(impl.world);  // the teardown ran first
+    }
+    impl.config.tutorial_map_name = "NoSuchCourse";
+    EXPECT_EQ(impl.tutorial_map_path(), impl.config.retail_asset_root / "maps" / "Training.vxl");
+    EXPECT_EQ(impl.status_message.rfind("requested tutorial map not found: ", 0), 0U)
+        << impl.status_message;
+    EXPECT_NE(impl.status_message.find("NoSuchCourse.vxl"), std::string::npos);
+    impl.begin_tutorial();
+    EXPECT_EQ(impl.map_name, "Training");  // the default course loads instead
+    EXPECT_TRUE(impl.world_bootstrap);
+    impl.teardown_tutorial(false, false);
+    EXPECT_FALSE(impl.world_bootstrap);
+}
+
 }  // namespace
 }  // namespace quarrion::frontend
