@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "frontend/layout/ui_layout_editor.h"
 #include "frontend/layout/ui_layout_store.h"
 #include "frontend/localization/localization_catalog.h"
+#include "frontend/match/live_match_state.h"
 #include "frontend/match/loading_screen.h"
 #include "frontend/match/match_overlays.h"
 #include "frontend/match/server_connect_request.h"
@@ -69,6 +71,8 @@ namespace quarrion::network {
 class EmberlineIdentityService;
 class EmberlineSocialClient;
 class LiveProtocol168Connection;
+struct LiveProtocol168Status;
+struct Protocol168WorldBootstrap;
 }  // namespace quarrion::network
 
 namespace quarrion::world {
@@ -188,6 +192,57 @@ struct NativeFrontendModule::Impl {
     // native_frontend_module_input.cpp
     void route_window_event(const platform::WindowEvent& event);
 
+    // native_frontend_module_match.cpp, _connection.cpp, _live_terrain.cpp,
+    // _live_packets.cpp, _client_packets.cpp: the live match.
+    void take_pending_connect_request();
+    void begin_match_loading(const ServerConnectRequest& request);
+    bool begin_match_identity(const ServerConnectRequest& request, std::uint32_t timeout_ms,
+                              bool map_transition);
+    void pump_match_identity();
+    bool start_match_transport(const ServerConnectRequest& request, std::uint32_t timeout_ms,
+                               std::string player_name);
+    void fail_match_loading(const std::string& text);
+    void handle_loading_click(ui::Point point);
+    bool press_live_start();
+    void pump_match_connection();
+    void take_match_live(network::Protocol168WorldBootstrap& bootstrap);
+    void present_handshake_progress(const network::LiveProtocol168Status& status);
+    void record_connection_failure(const network::LiveProtocol168Status& status);
+    void fail_match_connection(const network::LiveProtocol168Status& status);
+    void advance_connection_watchdog();
+    bool submit_server_password(std::string password);
+    void close_password_prompt();
+    void begin_map_transition_reconnect(std::string message);
+    void schedule_map_transition_retry(std::string message);
+    void fail_map_transition_reconnect(std::string message, std::string_view failure_key);
+    void retire_match_connection(bool keep_steam_tunnel);
+    bool start_world_bootstrap(std::shared_ptr<world::VxlMap> live_map,
+                               const std::string& live_map_name);
+    void retire_world_bootstrap();
+    bool effective_legacy_lighting() const;
+    void pump_live_world_loading();
+    void enter_live_world(const network::RemotePlayerReplica& local);
+    void queue_live_chunk_remeshes(std::span<const world::ChunkKey> keys);
+    void queue_all_live_chunks();
+    void pump_live_chunk_remeshes(std::uint64_t max_chunks,
+                                  std::optional<std::chrono::steady_clock::time_point> deadline);
+    void complete_live_map_loading();
+    void pump_live_terrain_catchup(std::uint64_t max_packets);
+    void pump_live_match_packets();
+    void handle_live_packet(std::span<const std::uint8_t> packet);
+    void apply_live_terrain_packet(std::span<const std::uint8_t> packet);
+    void apply_live_runtime_packet(std::span<const std::uint8_t> packet);
+    void apply_live_world_update(std::span<const std::uint8_t> packet);
+    void apply_live_create_player(std::span<const std::uint8_t> packet);
+    void apply_live_state_data(std::span<const std::uint8_t> packet);
+    void send_live_client_data();
+    bool send_initial_player(std::uint8_t team, std::uint8_t class_id);
+    void send_client_in_menu(bool in_menu);
+
+    // native_frontend_module_world_teardown_standin.cpp: the world's tear-down
+    // (the session, its bootstrap and map; the connection unless kept).
+    void teardown_world(bool keep_steam_tunnel, bool keep_connection);
+
     std::string localized_text(std::string_view key) const;
     void release_text_textures();
     render::TextureQualityTier texture_quality_tier() const;
@@ -256,6 +311,7 @@ struct NativeFrontendModule::Impl {
     core::DeferredCleanupQueue connection_cleanup{shell_limits::cleanup_queue_capacity};
     std::unique_ptr<network::LiveProtocol168Connection> connection;
     core::DeferredCleanupQueue::Reservation connection_reservation;
+    LiveMatchState live_match;
     bool started = false;
     bool audio_ready = false;
     bool quit_requested = false;

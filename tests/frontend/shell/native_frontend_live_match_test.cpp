@@ -1,0 +1,161 @@
+// The live match end to end in one process: the frontend over the scripted
+// window and the recording device joins the loopback test server through the
+// --connect path, loads its map, spawns, sends its state and leaves.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/terrain_replica.h"
+#include "tests/frontend/shell/frontend_fixture.h"
+#include "tests/network/protocol168/test_server.h"
+#include "tests/network/protocol168/wire_fixtures.h"
+#include "tests/support/temp_dir.h"
+#include "world/map/vxl_map.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+namespace wire = quarrion::testing::wire;
+using quarrion::testing::ClientPacket;
+using quarrion::testing::HandshakeScript;
+using quarrion::testing::Protocol168TestServer;
+using quarrion::testing::ServerStep;
+
+// The standard handshake, then the spawn the player's start asks for.
+std::vector<ServerStep> join_script(HandshakeScript script = {}) {
+    std::vector<ServerStep> steps = quarrion::testing::handshake_steps(script);
+    steps.push_back(ServerStep::await(15));
+    steps.push_back(ServerStep::send(wire::create_player(7, 2, 1, "Local", {11, 2})));
+    steps.push_back(ServerStep::await(4));
+    return steps;
+}
+
+std::uint32_t sequence_of(const Bytes& client_data) {
+    return static_cast<std::uint32_t>(client_data[1]) | (std::uint32_t{client_data[2]} << 8) |
+           (std::uint32_t{client_data[3]} << 16) | (std::uint32_t{client_data[4]} << 24);
+}
+
+// One frontend joining the server at `port` from the command line, in a
+// program folder of its own (its diagnostics log included).
+class LiveClient {
+public:
+    explicit LiveClient(std::uint16_t port, std::string suffix = {}) {
+        NativeFrontendConfig config = fixture_program().config();
+        config.executable_dir = folder.path();
+        config.connect_address = "127.0.0.1:" + std::to_string(port) + suffix;
+        frontend = std::make_unique<NativeFrontendModule>(window, std::move(config));
+        started = frontend->start();
+    }
+
+    NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
+    const LiveMatchState& live() { return impl().live_match; }
+
+    bool tick(bool present = true) {
+        core::TickContext context = presenting_tick(++ticks);
+        context.present = present;
+        return frontend->tick(context) == 0;
+    }
+
+    // Ticks until `done` holds; false when a tick ends the run or the wall
+    // clock limit passes first.
+    bool tick_until(const std::function<bool()>& done, bool present = true,
+                    std::chrono::seconds limit = 30s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (!tick(present) || std::chrono::steady_clock::now() > deadline) return false;
+        }
+        return true;
+    }
+
+    bool loaded() { return live().world_map_waiting && impl().match_loading.snapshot().ready; }
+
+    std::string diagnostics_log() const {
+        std::ifstream in(folder / "connection-diagnostics.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    quarrion::testing::TempDir folder;
+    ScriptedPort window;
+    std::unique_ptr<NativeFrontendModule> frontend;
+    bool started = false;
+    std::uint64_t ticks = 0;
+};
+
+std::vector<Bytes> client_data_after(const Protocol168TestServer& server, std::size_t skip) {
+    std::vector<Bytes> out;
+    std::size_t seen = 0;
+    for (const ClientPacket& packet : server.received())
+        if (!packet.packet.empty() && packet.packet[0] == 4 && seen++ >= skip)
+            out.push_back(packet.packet);
+    return out;
+}
+
+TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(join_script()));
+    LiveClient client(server.port());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+
+    ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
+    EXPECT_TRUE(client.live().live_match_active);
+    ASSERT_TRUE(impl.map);
+    const world::VxlLoadResult sent = world::VxlMap::load(wire::generated_vxl());
+    ASSERT_TRUE(sent.map) << sent.error;
+    EXPECT_EQ(impl.map->save(), sent.map->save()) << "the client holds the server's map";
+    const network::RemotePlayerReplica* other = client.live().roster.player(3);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->name, "Other");
+    EXPECT_EQ(other->team, 3);
+    EXPECT_EQ(impl.world, nullptr) << "no session before the server spawns the player";
+    const std::vector<Bytes> handshake = client_data_after(server, 0);
+    ASSERT_EQ(handshake.size(), 1U) << "the handshake's own state packet";
+
+    // START asks to spawn on the playing team; the answer builds the session.
+    impl.handle_loading_click({600, 480});
+    EXPECT_TRUE(client.live().awaiting_spawn);
+    const std::optional<ClientPacket> spawn = server.wait_for(15);
+    ASSERT_TRUE(spawn);  // the handshake's
+    const std::optional<ClientPacket> start = server.wait_for(15);
+    ASSERT_TRUE(start);
+    ASSERT_GE(start->packet.size(), 3U);
+    EXPECT_EQ(start->packet[1], 2) << "team";
+    EXPECT_EQ(start->packet[2], 1) << "class";
+    ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
+    EXPECT_TRUE(client.live().local_player_spawned);
+
+    ASSERT_TRUE(client.tick_until([&] { return client_data_after(server, 1).size() >= 10; }));
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
+    const std::vector<Bytes> sent_state = client_data_after(server, 1);
+    const std::uint32_t first = sequence_of(handshake.front()) + 1;
+    for (std::size_t i = 0; i < sent_state.size(); ++i) {
+        const Bytes& packet = sent_state[i];
+        ASSERT_GE(packet.size(), 16U);
+        const std::uint32_t s = sequence_of(packet);
+        EXPECT_EQ(s, first + i) << "one sequence a tick, on from the handshake's";
+        EXPECT_EQ(packet[5] & 0x7F, 7) << "the local player";
+        EXPECT_EQ(packet[6], impl.world->selected_tool_id().value_or(0)) << "the selected tool";
+        EXPECT_EQ(packet[13], (s + 7) % 16);
+        EXPECT_NE(packet[15] & 0x10, 0) << "the full form";
+    }
+
+    client.frontend->stop();
+    EXPECT_TRUE(server.wait_disconnected()) << "the server sees the client go";
+    EXPECT_EQ(impl.connection, nullptr);
+}
+
+}  // namespace
+}  // namespace quarrion::frontend
