@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -63,6 +64,7 @@ public:
     bool tick(bool present = true) {
         core::TickContext context = presenting_tick(++ticks);
         context.present = present;
+        context.period = period;
         return frontend->tick(context) == 0;
     }
 
@@ -91,6 +93,7 @@ public:
     std::unique_ptr<NativeFrontendModule> frontend;
     bool started = false;
     std::uint64_t ticks = 0;
+    std::int64_t period = 16'666'667;
 };
 
 std::vector<Bytes> client_data_after(const Protocol168TestServer& server, std::size_t skip) {
@@ -155,6 +158,97 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
     client.frontend->stop();
     EXPECT_TRUE(server.wait_disconnected()) << "the server sees the client go";
     EXPECT_EQ(impl.connection, nullptr);
+}
+
+// A WorldUpdate without players, entities or turrets.
+Bytes empty_world_update(std::uint32_t loop) {
+    Bytes out{2};
+    wire::u32(out, loop);
+    for (int i = 0; i < 3; ++i)
+        wire::u16(out, 0);
+    return out;
+}
+
+constexpr std::int64_t tick_600hz_ns = 1'666'667;
+
+TEST(LiveMatch, TheWatchdogWarnsOfASilentServerThenFailsTheMatch) {
+    // Silence counts 60 Hz ticks whatever the tick rate: 15.0 s remain of the
+    // 30 s limit after 900 silent ticks, the match fails at the 1,801st; a
+    // server that never sent a packet gets 20 s.
+    struct Case {
+        const char* name;
+        bool packet;  // the server sends one packet after the handshake
+        std::uint64_t fails_at;
+    };
+    const Case cases[] = {{"after a packet", true, 1801}, {"no packet ever", false, 1201}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ServerStep> steps = quarrion::testing::handshake_steps({});
+        if (c.packet) steps.push_back(ServerStep::send({64, 3}));  // PlayerLeft, the last word
+        Protocol168TestServer server;
+        ASSERT_TRUE(server.start(steps));
+        LiveClient client(server.port());
+        client.period = tick_600hz_ns;
+        ASSERT_TRUE(client.started) << client.frontend->last_error();
+        NativeFrontendModule::Impl& impl = client.impl();
+        const auto quiet = [&] {
+            return client.live().live_match_active &&
+                   (!c.packet || client.live().roster.player(3) == nullptr);
+        };
+        ASSERT_TRUE(client.tick_until(quiet)) << impl.status_message;
+        ASSERT_TRUE(impl.connection);
+        const std::uint64_t silent_from =
+            c.packet ? client.live().last_packet_tick : std::uint64_t{0};
+        EXPECT_EQ(client.live().last_packet_tick == 0, !c.packet);
+
+        // Ticks that do not present count alike (and draw nothing).
+        ASSERT_TRUE(client.tick_until(
+            [&] { return client.live().match_tick_count - silent_from >= 900; }, false));
+        EXPECT_EQ(impl.hud.big_message.rfind(impl.localized_text("CONNECTION_PROBLEMS"), 0), 0U)
+            << impl.hud.big_message;
+        if (c.packet) {
+            EXPECT_NE(impl.hud.big_message.find("15.0"), std::string::npos);
+        }
+        ASSERT_TRUE(client.tick_until([&] { return impl.connection == nullptr; }, false));
+        EXPECT_EQ(client.live().match_tick_count - silent_from, c.fails_at);
+        EXPECT_EQ(impl.status_message, "Connection to server lost");
+        EXPECT_EQ(impl.match_loading.snapshot().phase, MatchLoadingPhase::failed);
+        EXPECT_EQ(impl.match_loading.snapshot().status, "ERROR_TIMEOUT");
+        const std::string log = client.diagnostics_log();
+        EXPECT_NE(log.find(" endpoint=127.0.0.1:" + std::to_string(server.port())),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find(" error=Connection to server lost\n"), std::string::npos) << log;
+    }
+}
+
+TEST(LiveMatch, AServerAnsweringEveryStatePacketKeepsTheMatch) {
+    constexpr int ticks = 3600;
+    std::vector<ServerStep> steps = join_script();
+    for (int i = 0; i < ticks; ++i) {
+        steps.push_back(ServerStep::await(4));
+        steps.push_back(ServerStep::send(empty_world_update(static_cast<std::uint32_t>(i))));
+    }
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(steps));
+    LiveClient client(server.port());
+    client.period = tick_600hz_ns;
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
+    impl.handle_loading_click({600, 480});
+    ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
+
+    // Paced at 600 Hz, as the loop would run it.
+    auto next = std::chrono::steady_clock::now();
+    for (int i = 0; i < ticks; ++i) {
+        next += std::chrono::nanoseconds(tick_600hz_ns);
+        std::this_thread::sleep_until(next);
+        ASSERT_TRUE(client.tick(i % 10 == 0)) << impl.status_message;  // frames at 60 Hz
+        ASSERT_TRUE(impl.connection) << "tick " << i << ": " << impl.status_message;
+    }
+    EXPECT_TRUE(impl.hud.big_message.empty()) << impl.hud.big_message;
+    EXPECT_GT(client.live().latest_world_update_stamp, 0);
 }
 
 }  // namespace
