@@ -251,5 +251,48 @@ TEST(LiveMatch, AServerAnsweringEveryStatePacketKeepsTheMatch) {
     EXPECT_GT(client.live().latest_world_update_stamp, 0);
 }
 
+TEST(LiveMatch, AMapChangeReconnectsToTheSameServerWithTheRememberedPassword) {
+    HandshakeScript script;
+    script.password = "pw";
+    std::vector<ServerStep> first = quarrion::testing::handshake_steps(script);
+    first.push_back(ServerStep::disconnect(18));  // the map ends: come back for the next
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(first));
+    const std::uint16_t port = server.port();
+    LiveClient client(port);
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+
+    // The player types the password the server asks for.
+    ASSERT_TRUE(client.tick_until([&] { return client.live().password_prompt_open; }))
+        << impl.status_message;
+    EXPECT_TRUE(impl.submit_server_password("pw"));
+    ASSERT_TRUE(client.tick_until([&] { return client.live().map_transition_pending; }))
+        << impl.status_message;
+    const auto disconnected = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.live().remembered_password, "pw");
+    EXPECT_EQ(client.live().remembered_password_for, "zhq://127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(impl.connection, nullptr) << "the old connection went to the clean-up worker";
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
+
+    // The server comes back on the same port with the next map.
+    server.stop();
+    Protocol168TestServer next;
+    ASSERT_TRUE(next.start(quarrion::testing::handshake_steps(script), port));
+    std::optional<std::chrono::steady_clock::time_point> attempt;
+    bool prompted = false;
+    ASSERT_TRUE(client.tick_until([&] {
+        if (!attempt && impl.connection) attempt = std::chrono::steady_clock::now();
+        prompted = prompted || client.live().password_prompt_open;
+        return client.live().live_match_active && !client.live().map_transition_pending;
+    })) << impl.status_message;
+    ASSERT_TRUE(attempt);
+    EXPECT_GE(*attempt - disconnected, 250ms) << "the first attempt waits 250 ms";
+    EXPECT_EQ(client.live().map_transition_attempts, 0U) << "cleared once live";
+    EXPECT_FALSE(prompted) << "the remembered password is sent without a prompt";
+    EXPECT_TRUE(next.wait_for(113)) << "PasswordProvided";
+    EXPECT_TRUE(client.live().active_request);
+}
+
 }  // namespace
 }  // namespace quarrion::frontend
