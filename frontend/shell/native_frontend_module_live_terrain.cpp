@@ -43,7 +43,9 @@ void NativeFrontendModule::Impl::pump_live_world_loading() {
         retire_match_connection(false);
         return;
     }
-    for (const world::ChunkMesh& mesh : world_bootstrap->take_ready_meshes(meshes_per_tick))
+    const std::vector<world::ChunkMesh> meshes =
+        world_bootstrap->take_ready_meshes(meshes_per_tick);
+    for (const world::ChunkMesh& mesh : meshes)
         if (world_renderer.is_initialized() && !world_renderer.upload_chunk(mesh)) {
             status_message =
                 "terrain chunk synchronization failed: " + std::string(world_renderer.last_error());
@@ -53,10 +55,10 @@ void NativeFrontendModule::Impl::pump_live_world_loading() {
             return;
         }
     match_loading.world_build_progress(progress.fraction);
-    if (progress.phase != world::bootstrap_phase::ready) return;
+    // Ready, and every mesh taken: the derived world completes the map.
+    if (progress.phase != world::bootstrap_phase::ready || meshes.size() == meshes_per_tick) return;
     std::optional<world::BootstrapDerivedWorld> derived = world_bootstrap->take_derived_world();
-    if (!derived) return;  // the derived world follows the meshes
-    if (!world_bootstrap->take_ready_meshes(1).empty()) return;  // not all taken yet
+    if (!derived) return;
 
     map = world_bootstrap->map();
     skylight = std::move(derived->skylight);

@@ -70,10 +70,16 @@ public:
 
     // Ticks until `done` holds; false when a tick ends the run or the wall
     // clock limit passes first.
+    // With `paced` set the ticks keep to their period, as the loop would.
     bool tick_until(const std::function<bool()>& done, bool present = true,
                     std::chrono::seconds limit = 30s) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
+        auto next = std::chrono::steady_clock::now();
         while (!done()) {
+            if (paced) {
+                next += std::chrono::nanoseconds(period);
+                std::this_thread::sleep_until(next);
+            }
             if (!tick(present) || std::chrono::steady_clock::now() > deadline) return false;
         }
         return true;
@@ -94,6 +100,7 @@ public:
     bool started = false;
     std::uint64_t ticks = 0;
     std::int64_t period = 16'666'667;
+    bool paced = false;
 };
 
 std::vector<Bytes> client_data_after(const Protocol168TestServer& server, std::size_t skip) {
@@ -292,6 +299,84 @@ TEST(LiveMatch, AMapChangeReconnectsToTheSameServerWithTheRememberedPassword) {
     EXPECT_FALSE(prompted) << "the remembered password is sent without a prompt";
     EXPECT_TRUE(next.wait_for(113)) << "PasswordProvided";
     EXPECT_TRUE(client.live().active_request);
+}
+
+// Builds by the other player, one cell each, spread over the map's sky.
+std::vector<Bytes> sky_builds(std::size_t count) {
+    std::vector<Bytes> builds;
+    builds.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        builds.push_back(wire::block_build(static_cast<std::uint32_t>(i), 3,
+                                           static_cast<std::int16_t>(i % 512),
+                                           static_cast<std::int16_t>((i / 512) % 512),
+                                           static_cast<std::int16_t>(20 + i / (512 * 512)), 0));
+    return builds;
+}
+
+TEST(LiveMatch, TerrainPacketsOfTheLoadingAreReplayedIntoTheMapWithinTheirBound) {
+    // Ticks that do not present hold the world's loading, while the packet
+    // pump still takes 128 a tick into the catch-up queue.
+    // The builder's colour first, then the builds: 10,001 fit the queue of
+    // 16,384, the 16,385th does not.
+    struct Case {
+        std::size_t builds;
+        bool fits;
+    };
+    const Case cases[] = {{10'000, true}, {16'384, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.builds);
+        std::vector<Bytes> builds = sky_builds(c.builds);
+        builds.insert(builds.begin(), wire::set_color(3, 200, 40, 10));
+        std::vector<ServerStep> steps = quarrion::testing::handshake_steps({});
+        for (const Bytes& build : builds)
+            steps.push_back(ServerStep::send(build));
+        Protocol168TestServer server;
+        ASSERT_TRUE(server.start(steps));
+        LiveClient client(server.port());
+        ASSERT_TRUE(client.started) << client.frontend->last_error();
+        NativeFrontendModule::Impl& impl = client.impl();
+        ASSERT_TRUE(client.tick_until([&] { return client.live().live_match_active; }))
+            << impl.status_message;
+
+        std::size_t queued = 0;
+        bool within_tick_limit = true;
+        const auto deferred = [&] {
+            const std::size_t now = client.live().terrain_catchup_queue.size();
+            within_tick_limit = within_tick_limit && (now < queued || now - queued <= 128);
+            queued = now;
+            return now == builds.size() || impl.connection == nullptr;
+        };
+        client.paced = true;  // the server's stream is slower than unpaced ticks
+        ASSERT_TRUE(client.tick_until(deferred, false)) << impl.status_message;
+        client.paced = false;
+        EXPECT_TRUE(within_tick_limit);
+        EXPECT_FALSE(client.live().terrain_replica) << "the map is not ready yet";
+
+        if (!c.fits) {
+            EXPECT_EQ(impl.connection, nullptr) << "a world unlike the server's never goes live";
+            EXPECT_EQ(impl.status_message, "terrain catch-up exceeded its bounded queue");
+            EXPECT_EQ(impl.match_loading.snapshot().phase, MatchLoadingPhase::failed);
+            EXPECT_EQ(impl.match_loading.snapshot().status, "MAP_CATCHUP_FAILED");
+            EXPECT_FALSE(client.loaded());
+            continue;
+        }
+        ASSERT_TRUE(impl.connection) << impl.status_message;
+        ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
+        EXPECT_TRUE(client.live().terrain_catchup_queue.empty());
+        EXPECT_FALSE(client.live().terrain_catchup_active);
+
+        // The server's map: the sent map with the same builds applied.
+        world::VxlLoadResult expected = world::VxlMap::load(wire::generated_vxl());
+        ASSERT_TRUE(expected.map) << expected.error;
+        const std::vector<std::uint8_t> before = expected.map->save();
+        network::Protocol168TerrainReplica server_map(
+            *expected.map, client.live().live_initial_info.block_health_multiplier, false, false);
+        for (const Bytes& build : builds)
+            ASSERT_TRUE(server_map.apply(build).error.empty());
+        const std::vector<std::uint8_t> after = expected.map->save();
+        ASSERT_NE(after, before);
+        EXPECT_TRUE(impl.map->save() == after) << "the client's map equals the server's";
+    }
 }
 
 }  // namespace
