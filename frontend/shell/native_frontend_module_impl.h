@@ -30,6 +30,7 @@
 #include "frontend/layout/ui_layout_editor.h"
 #include "frontend/layout/ui_layout_store.h"
 #include "frontend/localization/localization_catalog.h"
+#include "frontend/match/live_match_state.h"
 #include "frontend/match/loading_screen.h"
 #include "frontend/match/match_overlays.h"
 #include "frontend/match/server_connect_request.h"
@@ -81,6 +82,8 @@ namespace quarrion::network {
 class EmberlineIdentityService;
 class EmberlineSocialClient;
 class LiveProtocol168Connection;
+struct LiveProtocol168Status;
+struct Protocol168WorldBootstrap;
 }  // namespace quarrion::network
 
 namespace quarrion::world {
@@ -265,22 +268,16 @@ struct NativeFrontendModule::Impl {
     // native_frontend_module_world_standin.cpp: what the world glue calls of
     // the areas that are not here yet, each doing nothing it could be relied
     // on for (the lead drops these as the areas land).
-    void retire_match_connection(bool keep_steam_tunnel);
-    bool live_match_running() const;
-    std::optional<std::uint8_t> local_player_id() const;
     // The roster position (interpolated when shown) and orientation of a
     // remote player; none when the roster does not hold it.
     std::optional<world::PlayerMovementState> remote_carrier_state(std::uint8_t player) const;
-    void send_clock_sync(std::vector<std::uint8_t> packet);
     void apply_live_collision_bodies();
     bool ugc_prefab_selected() const;
     void update_prefab_candidate();
     void send_ugc_prefab_erase();
     void move_block_palette_selection(int dx, int dy);
     void show_retail_help(std::span<const std::string_view> keys, double delay);
-    void send_live_client_data();
     void send_live_weapon_actions(const std::vector<world::WeaponAction>& actions);
-    void advance_connection_watchdog();
     void advance_world_audio(double period_seconds);
     void play_retail_cue(const audio::RetailCue& cue, world::Vec3 position);
     bool present_impact_sound(const world::TerrainImpactEvent& impact);
@@ -291,7 +288,6 @@ struct NativeFrontendModule::Impl {
     void stop_all_sounds();
     void advance_world_step_sounds(const world::TutorialAttackEvents& attacks,
                                    const std::vector<world::WeaponAction>& actions);
-    void queue_live_chunk_remeshes(const std::vector<world::ChunkKey>& chunks);
     void sync_ugc_preview_texture();
     bool sync_minimap_texture();
     void play_hud_sounds(const GameHudSounds& sounds);
@@ -304,6 +300,58 @@ struct NativeFrontendModule::Impl {
     const world::ChunkMesh* character_attachment_mesh(std::string_view model_name,
                                                       std::uint64_t attachment_code,
                                                       world::VxlColor color);
+
+    // native_frontend_module_match.cpp, _connection.cpp, _live_terrain.cpp,
+    // _live_packets.cpp, _client_packets.cpp: the live match.
+    void take_pending_connect_request();
+    void begin_match_loading(const ServerConnectRequest& request);
+    bool begin_match_identity(const ServerConnectRequest& request, std::uint32_t timeout_ms,
+                              bool map_transition);
+    void pump_match_identity();
+    bool start_match_transport(const ServerConnectRequest& request, std::uint32_t timeout_ms,
+                               std::string player_name);
+    void fail_match_loading(const std::string& text);
+    void handle_loading_click(ui::Point point);
+    bool press_live_start();
+    void pump_match_connection();
+    void take_match_live(network::Protocol168WorldBootstrap& bootstrap);
+    void present_handshake_progress(const network::LiveProtocol168Status& status);
+    void record_connection_failure(const network::LiveProtocol168Status& status);
+    void fail_match_connection(const network::LiveProtocol168Status& status);
+    void advance_connection_watchdog();
+    bool submit_server_password(std::string password);
+    void close_password_prompt();
+    void begin_map_transition_reconnect(std::string message);
+    void schedule_map_transition_retry(std::string message);
+    void fail_map_transition_reconnect(std::string message, std::string_view failure_key);
+    void retire_match_connection(bool keep_steam_tunnel);
+    bool start_world_bootstrap(std::shared_ptr<world::VxlMap> live_map,
+                               const std::string& live_map_name);
+    bool effective_legacy_lighting() const;
+    void pump_live_world_loading();
+    void enter_live_world(const network::RemotePlayerReplica& local);
+    void queue_live_chunk_remeshes(std::span<const world::ChunkKey> keys);
+    void queue_all_live_chunks();
+    void pump_live_chunk_remeshes(std::uint64_t max_chunks,
+                                  std::optional<std::chrono::steady_clock::time_point> deadline);
+    void complete_live_map_loading();
+    void pump_live_terrain_catchup(std::uint64_t max_packets);
+    void pump_live_match_packets();
+    void handle_live_packet(std::span<const std::uint8_t> packet);
+    void apply_live_terrain_packet(std::span<const std::uint8_t> packet);
+    void apply_live_runtime_packet(std::span<const std::uint8_t> packet);
+    void apply_live_world_update(std::span<const std::uint8_t> packet);
+    void apply_live_create_player(std::span<const std::uint8_t> packet);
+    void apply_live_state_data(std::span<const std::uint8_t> packet);
+    void send_live_client_data();
+    bool send_initial_player(std::uint8_t team, std::uint8_t class_id);
+    void send_client_in_menu(bool in_menu);
+    void send_clock_sync(std::vector<std::uint8_t> packet);
+    bool live_match_running() const;
+    std::optional<std::uint8_t> local_player_id() const;
+    // Ends the live match's records and, unless it is kept, its connection;
+    // the world itself goes with teardown_world.
+    void end_live_match(bool keep_steam_tunnel, bool keep_connection);
 
     std::string localized_text(std::string_view key) const;
     void release_text_textures();
@@ -373,6 +421,7 @@ struct NativeFrontendModule::Impl {
     core::DeferredCleanupQueue connection_cleanup{shell_limits::cleanup_queue_capacity};
     std::unique_ptr<network::LiveProtocol168Connection> connection;
     core::DeferredCleanupQueue::Reservation connection_reservation;
+    LiveMatchState live_match;
     bool started = false;
     bool audio_ready = false;
     bool quit_requested = false;
@@ -467,8 +516,6 @@ struct NativeFrontendModule::Impl {
     // Stand-in state (native_frontend_module_world_standin.cpp): the live
     // flag and the packets that the world step sends while the match
     // connection's own send is not here.
-    bool standin_live_match = false;
-    std::vector<std::vector<std::uint8_t>> standin_sent_packets;
     std::vector<std::string> standin_played_cues;
     std::map<std::tuple<std::string, std::uint64_t, std::uint32_t>, std::optional<world::ChunkMesh>>
         standin_attachment_meshes;

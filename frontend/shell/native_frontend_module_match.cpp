@@ -1,5 +1,209 @@
-// The live match: connection, packets and the pending connect request. The
-// match connection glue fills this in.
-#include "frontend/shell/native_frontend_module_impl.h"
+// The live match's entry: every way in ends in begin_match_loading, which
+// tears the running world down, shows the loading screen and starts the
+// protocol connection; the loading screen's clicks and the player's start.
+#include <chrono>
 
-namespace quarrion::frontend {}  // namespace quarrion::frontend
+#include "audio/openal_frontend_audio.h"
+#include "core/diagnostic.h"
+#include "frontend/match/live_match_rules.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/ui_text/sprite_texture_cache.h"
+#include "network/protocol168/live_protocol168_connection.h"
+#include "network/protocol168/session.h"
+#include "world/gameplay/class_catalog.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+
+namespace msg = live_match_messages;
+namespace lim = live_match_limits;
+
+bool NativeFrontendModule::Impl::live_match_running() const {
+    return live_match.live_match_active;
+}
+
+std::optional<std::uint8_t> NativeFrontendModule::Impl::local_player_id() const {
+    return live_match.local_player_id;
+}
+
+void NativeFrontendModule::Impl::end_live_match(bool keep_steam_tunnel, bool keep_connection) {
+    LiveMatchState& live = live_match;
+    live.terrain_replica.reset();
+    live.live_match_active = false;
+    live.world_map_waiting = false;
+    live.local_player_spawned = false;
+    live.awaiting_spawn = false;
+    live.remesh_queue.clear();
+    live.remesh_queued = {};
+    live.live_map_loading = false;
+    live.terrain_catchup_queue.clear();
+    live.terrain_catchup_active = false;
+    live.terrain_catchup_read_index = 0;
+    if (keep_connection) return;
+    retire_match_connection(keep_steam_tunnel);
+    live.active_request.reset();
+    live.match_player_name.clear();
+    live.map_generation = 0;
+    live.map_transition_pending = false;
+    live.map_transition_attempts = 0;
+}
+
+void NativeFrontendModule::Impl::take_pending_connect_request() {
+    // A launch join waits until the main menu takes input.
+    if (!pending_connect_request || !identity_ready) return;
+    if (navigation.active() != FrontendScreen::MainMenu || navigation.shell().transitioning())
+        return;
+    const ServerConnectRequest request = std::move(*pending_connect_request);
+    pending_connect_request.reset();
+    begin_match_loading(request);
+}
+
+void NativeFrontendModule::Impl::fail_match_loading(const std::string& text) {
+    match_loading.fail(text);
+}
+
+void NativeFrontendModule::Impl::begin_match_loading(const ServerConnectRequest& request) {
+    if (!valid_connect_request(request)) {
+        status_message = msg::invalid_endpoint;
+        return;
+    }
+    live_match.match_presence_label = presence_label(request.map, request.mode);
+    teardown_tutorial(false, false);
+    match_ui_skin = supported_ui_skin(request.ui_skin);
+    match_loading.begin(request.map, request.mode, request.classic, match_ui_skin);
+    if (navigation.active() != FrontendScreen::GameLoading)
+        navigation.push(FrontendScreen::GameLoading);
+    if (audio_ready && audio) audio->play_menu_confirm();
+    live_match.active_request = request;
+    if (!begin_match_identity(request, lim::identity_timeout_ms, false)) {
+        if (status_message.empty()) status_message = msg::start_failed;
+        fail_match_loading(status_message);
+    }
+}
+
+bool NativeFrontendModule::Impl::begin_match_identity(const ServerConnectRequest& request,
+                                                      std::uint32_t timeout_ms, bool) {
+    if (!request.identity_required)
+        return start_match_transport(request, timeout_ms, config.player_name);
+    // A join ticket needs an online identity, and this build signs in to no
+    // identity service, so no ticket is ever asked for (nor for an identity
+    // a peer names about itself).
+    status_message = msg::identity_unavailable;
+    return false;
+}
+
+void NativeFrontendModule::Impl::pump_match_identity() {
+    // No join ticket request can be running: see begin_match_identity.
+}
+
+bool NativeFrontendModule::Impl::start_match_transport(const ServerConnectRequest& request,
+                                                       std::uint32_t timeout_ms,
+                                                       std::string player_name) {
+    retire_match_connection(false);
+    core::DeferredCleanupQueue::Reservation reservation = connection_cleanup.try_reserve();
+    if (!reservation) {
+        status_message = msg::connections_closing;
+        return false;
+    }
+    connection_reservation = std::move(reservation);
+
+    live_match.match_player_name = std::move(player_name);
+    if (!live_match.match_player_name.empty() && live_match.match_player_name.front() == '~')
+        live_match.join_ticket_time = std::chrono::steady_clock::now();
+    else
+        live_match.join_ticket_time.reset();
+    live_match.last_failure_text.clear();
+
+    connection = std::make_unique<network::LiveProtocol168Connection>();
+    network::Protocol168SessionConfig session;
+    session.player_name = live_match.match_player_name;
+    session.team = lim::playing_team;
+    session.class_id = lim::default_class;
+    session.stock_maps_folder = config.retail_asset_root / "maps";
+    if (!request.password.empty())
+        session.password = request.password;
+    else if (live_match.remembered_password_for == request.identifier)
+        session.password = live_match.remembered_password;
+    live_match.password_in_use = session.password;
+
+    close_password_prompt();
+    live_match.last_loading_flags = {};
+    live_match.initial_info_shown = false;
+
+    // A Steam host is reached through the peer-to-peer tunnel, which this
+    // build does not have; a direct endpoint beside it is used instead.
+    if (request.host.empty() || request.port == 0) {
+        status_message = "Could not reach that friend's match through Steam.";
+        core::diagnostic("steam", "joining " + std::to_string(request.steam_host_id) +
+                                      " failed: the Steam peer-to-peer client is not available");
+        fail_match_loading(status_message);
+        return false;
+    }
+    network::EnetProtocol168Config endpoint;
+    endpoint.host = request.host;
+    endpoint.port = request.port;
+    endpoint.handshake_timeout_ms = timeout_ms;
+    endpoint.connect_timeout_ms = lim::connect_timeout_ms;
+    if (!connection->start(std::move(endpoint), std::move(session))) {
+        status_message = connection->status().error;
+        return false;
+    }
+    match_loading.set_status("CONNECTING_TO_SERVER");
+    return true;
+}
+
+void NativeFrontendModule::Impl::handle_loading_click(ui::Point point) {
+    if (point.x >= 54 && point.x <= 188 && point.y >= 541 && point.y <= 572) {
+        if (navigation.pop() && audio_ready && audio) audio->play_menu_back();
+        return;
+    }
+    const MatchLoadingSnapshot snapshot = match_loading.snapshot();
+    for (std::size_t i = 0; i < snapshot.tabs.size(); ++i) {
+        const double left = static_cast<double>(i) * 228.0 + 59.52;
+        if (point.x >= left && point.x < left + 224.0 && point.y >= 95 && point.y <= 140) {
+            match_loading.select_tab(i);
+            return;
+        }
+    }
+    if (match_loading.handle_score_click(point.x, point.y)) return;
+    // The start button also presses while the loaded map waits for it.
+    const bool world_there =
+        world_bootstrap != nullptr || world != nullptr || live_match.world_map_waiting;
+    if (world_there && snapshot.ready && point.x >= 492 && point.x <= 737 && point.y >= 449 &&
+        point.y <= 506)
+        press_live_start();
+}
+
+bool NativeFrontendModule::Impl::press_live_start() {
+    // The live match's start asks the server to spawn the player on the
+    // playing team with the selected class.
+    if (!live_match.live_match_active || !live_match.world_map_waiting) return false;
+    if (live_match.awaiting_spawn) return true;
+    return send_initial_player(lim::playing_team, lim::default_class);
+}
+
+void NativeFrontendModule::Impl::enter_live_world(const network::RemotePlayerReplica& local) {
+    // The server spawned the player: the predicted session starts on the
+    // loaded map at the server's transform, class and loadout.
+    LiveMatchState& live = live_match;
+    world::TutorialSessionConfig session;
+    session.network_authoritative = true;
+    session.spawn_position = local.position;
+    session.spawn_look_direction = local.orientation;
+    session.spawn_velocity = local.velocity;
+    session.class_id = local.class_id;
+    session.movement_speed_scale =
+        network::protocol168_movement_scale(live.live_initial_info, local.class_id);
+    session.tool_ids = local.loadout;
+    session.prefab_names = local.prefabs;
+    session.ugc_items = local.items;
+    if (const world::ClassDefinition* definition = world::find_class_definition(local.class_id))
+        session.initial_tool = world::preferred_spawn_tool(*definition, local.loadout);
+    world = std::make_unique<world::TutorialWorldSession>(map, std::move(session));
+    live.world_map_waiting = false;
+    live.pending_tool_change.reset();
+    live.last_sent_tool.reset();
+    navigation.replace(FrontendScreen::GameHud, NavigationDirection::Forward);
+}
+
+}  // namespace quarrion::frontend

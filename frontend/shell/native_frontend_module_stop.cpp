@@ -12,6 +12,7 @@ namespace quarrion::frontend {
 void NativeFrontendModule::Impl::stop() {
     if (social_client) social_client->shutdown(std::chrono::milliseconds(250));
     if (steam_client) steam_client->stop();
+    teardown_tutorial(false, false);
 
     local_host_cleanup.wait_idle();
     connection_cleanup.wait_idle();

@@ -68,11 +68,18 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     navigation.tick();
     pump_identity_operation();
     pump_identity_gate();
+    take_pending_connect_request();
+    pump_match_identity();
+    pump_match_connection();
+    pump_live_match_packets();
 
     for (const platform::WindowEvent& event : window.events())
         route_window_event(event);
 
     if (context.present) pump_tutorial_loading();
+    if (context.present) pump_live_world_loading();
+    pump_live_terrain_catchup(live_match_limits::catchup_packets_per_tick);
+    if (context.present) pump_live_chunk_remeshes(live_match_limits::remesh_chunks_per_tick, {});
     if (has_world_session() &&
         std::ranges::count(navigation.stack(),
                            static_cast<ui::ScreenId>(FrontendScreen::GameHud))) {
@@ -85,6 +92,10 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
             case WorldStepResult::mesh_sync_failed:
                 return 1;
         }
+    } else {
+        // The world step keeps the silent-server watchdog while a world is
+        // on screen; before that the match is watched here.
+        advance_connection_watchdog();
     }
 
     if (quit_requested) return 1;
@@ -108,6 +119,9 @@ std::int32_t NativeFrontendModule::Impl::present_intermediate(double) {
     return 0;
 }
 
-void NativeFrontendModule::Impl::idle(std::chrono::steady_clock::time_point) {}
+void NativeFrontendModule::Impl::idle(std::chrono::steady_clock::time_point deadline) {
+    if (started && !quit_requested && !live_match.live_map_loading)
+        pump_live_chunk_remeshes(live_match_limits::remesh_chunks_per_tick, deadline);
+}
 
 }  // namespace quarrion::frontend

@@ -359,7 +359,7 @@ void NativeFrontendModule::Impl::start_tutorial_pressed() {
 void NativeFrontendModule::Impl::teardown_tutorial(bool keep_steam_tunnel, bool keep_connection) {
     pending_enter = false;
     pending_connect_request.reset();
-    if (!keep_connection) retire_match_connection(keep_steam_tunnel);
+    end_live_match(keep_steam_tunnel, keep_connection);
     ui_skin = "default";
     skydome_name = "Classic_B.txt";
     pending_block_color.reset();

@@ -14,30 +14,9 @@
 
 namespace quarrion::frontend {
 
-void NativeFrontendModule::Impl::retire_match_connection(bool) {
-    if (!connection) return;
-    // Joining the network thread blocks, so the clean-up worker does it.
-    std::shared_ptr<network::LiveProtocol168Connection> retired(std::move(connection));
-    connection_reservation.defer(
-        std::packaged_task<void()>([retired]() mutable { retired.reset(); }));
-    connection_reservation = {};
-}
-
-bool NativeFrontendModule::Impl::live_match_running() const {
-    return standin_live_match;
-}
-
-std::optional<std::uint8_t> NativeFrontendModule::Impl::local_player_id() const {
-    return std::nullopt;
-}
-
 std::optional<world::PlayerMovementState> NativeFrontendModule::Impl::remote_carrier_state(
     std::uint8_t) const {
     return std::nullopt;
-}
-
-void NativeFrontendModule::Impl::send_clock_sync(std::vector<std::uint8_t> packet) {
-    standin_sent_packets.push_back(std::move(packet));
 }
 
 void NativeFrontendModule::Impl::apply_live_collision_bodies() {}
@@ -61,12 +40,8 @@ void NativeFrontendModule::Impl::show_retail_help(std::span<const std::string_vi
     hud.set_help_messages(std::move(lines), {}, delay);
 }
 
-void NativeFrontendModule::Impl::send_live_client_data() {}
-
 void NativeFrontendModule::Impl::send_live_weapon_actions(const std::vector<world::WeaponAction>&) {
 }
-
-void NativeFrontendModule::Impl::advance_connection_watchdog() {}
 
 void NativeFrontendModule::Impl::advance_world_audio(double) {}
 
@@ -97,15 +72,6 @@ void NativeFrontendModule::Impl::stop_all_sounds() {
 void NativeFrontendModule::Impl::advance_world_step_sounds(
     const world::TutorialAttackEvents&, const std::vector<world::WeaponAction>&) {
     terrain_effects.take_sound_events();
-}
-
-void NativeFrontendModule::Impl::queue_live_chunk_remeshes(
-    const std::vector<world::ChunkKey>& chunks) {
-    // Re-meshed at once: the budgeted queue comes with the live match.
-    if (!world || !world_renderer.is_initialized()) return;
-    const world::ChunkMesher mesher;
-    for (const world::ChunkKey& key : chunks)
-        world_renderer.upload_chunk(mesher.mesh(*world->map(), key));
 }
 
 void NativeFrontendModule::Impl::sync_ugc_preview_texture() {}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/network/protocol168/test_server.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -68,6 +69,18 @@ TEST_F(FixtureClient, ABadConnectTargetEndsTheRunWithTheParsersMessage) {
               std::string::npos)
         << result.err;
     EXPECT_EQ(result.err.find("hunter2"), std::string::npos) << "the password is never printed";
+}
+
+TEST_F(FixtureClient, JoinsTheServerItIsToldToConnectTo) {
+    // The server runs the handshake to the client's first state packet.
+    testing::Protocol168TestServer server;
+    ASSERT_TRUE(server.start(testing::handshake_steps({})));
+    const ProcessResult result =
+        run("8000 quit\n", {"--connect", "127.0.0.1:" + std::to_string(server.port())});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_NE(result.err.find("[nav] game_loading\n"), std::string::npos) << result.err;
+    EXPECT_TRUE(server.wait_for(4, std::chrono::seconds(0))) << "the server saw ClientData";
+    EXPECT_TRUE(server.wait_disconnected()) << "the client left on quit";
 }
 
 }  // namespace

@@ -386,36 +386,6 @@ struct WorldStepRun : CourseRun {
     WorldStepResult step(double period) { return world().step_match_world(period, false); }
 };
 
-TEST(NativeFrontendWorldStep, ALiveStepSendsOneClockSyncASecondAndNoneForAZeroPeriod) {
-    WorldStepRun run;
-    NativeFrontendModule::Impl& impl = run.world();
-    impl.standin_live_match = true;
-    struct Case {
-        double period;
-        int steps;
-        std::size_t packets;
-    };
-    const Case cases[] = {{1.0 / 60.0, 59, 0},
-                          {1.0 / 60.0, 60, 1},
-                          {1.0 / 60.0, 120, 2},
-                          {0.0, 600, 0},
-                          {-1.0, 10, 0}};
-    for (const Case& c : cases) {
-        impl.standin_sent_packets.clear();
-        impl.clock_sync_accumulator = 0.0;
-        for (int i = 0; i < c.steps; ++i)
-            ASSERT_EQ(run.step(c.period), WorldStepResult::proceed);
-        EXPECT_EQ(impl.standin_sent_packets.size(), c.packets) << c.period << " x " << c.steps;
-        for (const auto& packet : impl.standin_sent_packets)
-            ASSERT_FALSE(packet.empty());
-    }
-    impl.standin_live_match = false;
-    impl.standin_sent_packets.clear();
-    for (int i = 0; i < 120; ++i)
-        run.step(1.0 / 60.0);
-    EXPECT_TRUE(impl.standin_sent_packets.empty());  // the tutorial sends nothing
-}
-
 TEST(NativeFrontendWorldStep, ABlastWithCountdownThreeIsShownInTheThirdStep) {
     WorldStepRun run;
     NativeFrontendModule::Impl& impl = run.world();

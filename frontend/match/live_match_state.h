@@ -1,0 +1,156 @@
+#pragma once
+// What the frontend keeps of the match it joins or plays: the request and the
+// player name of the connection, the connection pump's loading and password
+// memory, the watchdog counters, the map-change reconnect, the packet pump's
+// server state and tables, live terrain's queues and the senders' counters.
+// One value, held by the frontend's implementation object; main thread only.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frontend/match/server_connect_request.h"
+#include "network/protocol168/initial_info.h"
+#include "network/protocol168/roster.h"
+#include "network/protocol168/session_progress.h"
+#include "network/protocol168/state_info.h"
+#include "network/protocol168/terrain_replica.h"
+#include "world/map/voxel_types.h"
+
+namespace quarrion::frontend {
+
+namespace live_match_limits {
+inline constexpr std::size_t terrain_catchup_capacity = 16'384;
+inline constexpr std::size_t packets_before_session = 128;
+inline constexpr std::size_t min_packets_per_tick = 16;
+inline constexpr std::uint64_t catchup_packets_per_tick = 128;
+inline constexpr std::uint64_t catchup_compact_index = 4'095;
+inline constexpr std::uint64_t remesh_chunks_per_tick = 24;
+inline constexpr std::uint32_t chunks_per_side = 32;
+inline constexpr std::uint32_t chunk_size = 16;
+inline constexpr std::int64_t remesh_budget_ns = 2'000'000;
+inline constexpr std::int64_t remesh_budget_intermediate_ns = 1'000'000;
+inline constexpr std::int64_t remesh_initial_estimate_ns = 1'500'000;
+inline constexpr std::uint32_t identity_timeout_ms = 30'000;
+inline constexpr std::uint32_t connect_timeout_ms = 5'000;
+inline constexpr std::uintmax_t diagnostics_log_max_bytes = 0x3FFFF;
+inline constexpr std::size_t diagnostics_error_max_bytes = 1'024;
+inline constexpr std::int32_t clock_sync_max_server_loop = 0x7FFFFDA7;
+inline constexpr std::int32_t clock_sync_tolerance_loops = 10;
+inline constexpr std::uint8_t max_team = 3;
+inline constexpr std::uint8_t max_class_id = 17;
+inline constexpr std::uint8_t playing_team = 2;
+inline constexpr std::uint8_t default_class = 1;
+}  // namespace live_match_limits
+
+// Texts the match says and tests compare.
+namespace live_match_messages {
+inline constexpr const char* catchup_overflow = "terrain catch-up exceeded its bounded queue";
+inline constexpr const char* catchup_failed_key = "MAP_CATCHUP_FAILED";
+inline constexpr const char* connection_failed_key = "SERVER_CONNECTION_FAILED";
+inline constexpr const char* connection_lost = "Connection to server lost";
+inline constexpr const char* identity_unavailable =
+    "This server requires an online Tindervale identity.";
+inline constexpr const char* connections_closing =
+    "Previous connections are still closing. Please try again shortly.";
+inline constexpr const char* maps_closing =
+    "Previous maps are still closing. Go back and try again shortly.";
+inline constexpr const char* map_changing = "Map changing - reconnecting to the official server";
+inline constexpr const char* next_map_unavailable = "The next map did not become available";
+inline constexpr const char* next_map_late =
+    "The official server did not publish its next map in time";
+inline constexpr const char* invalid_endpoint = "The server endpoint is invalid";
+inline constexpr const char* start_failed = "Could not start the server connection.";
+inline constexpr const char* packet_not_handled = "server packet is not handled yet: id ";
+}  // namespace live_match_messages
+
+// One authoritative position a player was last seen at.
+struct KnownPosition {
+    world::Vec3 position;
+    bool valid = false;
+};
+
+// The tool a player last fought with in one life.
+struct CombatTool {
+    std::uint32_t life_serial = 0;
+    std::uint8_t tool = 0;
+    bool valid = false;
+};
+
+struct PendingToolChange {
+    std::uint8_t tool = 0;
+    std::int32_t sequence = 0;
+};
+
+struct LiveMatchState {
+    // The request and the connection's name.
+    std::optional<ServerConnectRequest> active_request;
+    std::string match_player_name;
+    std::optional<std::chrono::steady_clock::time_point> join_ticket_time;
+    std::string match_presence_label;
+    bool live_match_active = false;
+
+    // The connection pump.
+    std::uint64_t map_generation = 0;
+    bool loading_screen_pending = false;
+    network::Protocol168LoadingProgress last_loading_flags{};
+    bool initial_info_shown = false;
+    bool password_prompt_open = false;
+    bool password_prompt_rejected = false;
+    bool password_prompt_typed = false;
+    std::string password_in_use;
+    std::string remembered_password;
+    std::string remembered_password_for;
+    std::string last_failure_text;
+    std::uint64_t match_tick_count = 0;
+    // The watchdog tick after the last packet taken (0: none yet).
+    std::uint64_t last_packet_tick = 0;
+    std::set<std::string> joined_server_identifiers;
+    bool map_ended = false;
+    std::uint8_t ugc_role = 0;
+    network::Protocol168InitialInfo live_initial_info;
+    std::string live_map_name;
+
+    // The map-change reconnect.
+    bool map_transition_pending = false;
+    std::uint64_t map_transition_attempts = 0;
+    std::chrono::steady_clock::time_point map_transition_next_attempt{};
+    std::chrono::steady_clock::time_point map_transition_deadline{};
+
+    // The packet pump.
+    std::optional<std::uint8_t> local_player_id;
+    bool awaiting_spawn = false;
+    bool local_player_spawned = false;
+    std::int32_t latest_world_update_stamp = 0;
+    std::int32_t server_loop_estimate = 0;
+    network::Protocol168Roster roster;
+    network::Protocol168StateInfo state_info;
+    std::array<KnownPosition, 128> last_known_positions{};
+    std::array<CombatTool, 128> combat_tools{};
+    std::unique_ptr<network::Protocol168TerrainReplica> terrain_replica;
+    std::vector<std::vector<std::uint8_t>> terrain_catchup_queue;
+    bool terrain_catchup_active = false;
+
+    // Live terrain.
+    std::deque<world::ChunkKey> remesh_queue;
+    std::array<bool, 32 * 32> remesh_queued{};
+    bool live_map_loading = false;
+    std::uint64_t live_map_remesh_total = 0;
+    std::int64_t remesh_cost_estimate = live_match_limits::remesh_initial_estimate_ns;
+    std::uint64_t terrain_catchup_read_index = 0;
+    std::optional<bool> live_mesh_legacy_lighting;
+    // The loaded map waits behind the loading screen for the player's start.
+    bool world_map_waiting = false;
+
+    // The senders.
+    std::int32_t client_data_sequence = 0;
+    std::optional<PendingToolChange> pending_tool_change;
+    std::optional<std::uint8_t> last_sent_tool;
+};
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,403 @@
+// The live match end to end in one process: the frontend over the scripted
+// window and the recording device joins the loopback test server through the
+// --connect path, loads its map, spawns, sends its state and leaves.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/terrain_replica.h"
+#include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/network/protocol168/test_server.h"
+#include "tests/network/protocol168/wire_fixtures.h"
+#include "tests/support/temp_dir.h"
+#include "world/map/vxl_map.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+namespace {
+
+using shell_fixture::fixture_program;
+using shell_fixture::FixtureProgram;
+using shell_fixture::presenting_tick;
+using shell_fixture::ScriptedPort;
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+namespace wire = quarrion::testing::wire;
+using quarrion::testing::ClientPacket;
+using quarrion::testing::HandshakeScript;
+using quarrion::testing::Protocol168TestServer;
+using quarrion::testing::ServerStep;
+
+// The standard handshake, then the spawn the player's start asks for.
+std::vector<ServerStep> join_script(HandshakeScript script = {}) {
+    std::vector<ServerStep> steps = quarrion::testing::handshake_steps(script);
+    steps.push_back(ServerStep::await(15));
+    steps.push_back(ServerStep::send(wire::create_player(7, 2, 1, "Local", {11, 2})));
+    steps.push_back(ServerStep::await(4));
+    return steps;
+}
+
+std::uint32_t sequence_of(const Bytes& client_data) {
+    return static_cast<std::uint32_t>(client_data[1]) | (std::uint32_t{client_data[2]} << 8) |
+           (std::uint32_t{client_data[3]} << 16) | (std::uint32_t{client_data[4]} << 24);
+}
+
+// One frontend joining the server at `port` from the command line, in a
+// program folder of its own (its diagnostics log included).
+class LiveClient {
+public:
+    explicit LiveClient(std::uint16_t port, std::string suffix = {}) {
+        NativeFrontendConfig config = fixture_program().config();
+        config.executable_dir = folder.path();
+        config.connect_address = "127.0.0.1:" + std::to_string(port) + suffix;
+        frontend = std::make_unique<NativeFrontendModule>(window, std::move(config));
+        started = frontend->start();
+    }
+
+    NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
+    const LiveMatchState& live() { return impl().live_match; }
+
+    bool tick(bool present = true) {
+        core::TickContext context = presenting_tick(++ticks);
+        context.present = present;
+        context.period = period;
+        return frontend->tick(context) == 0;
+    }
+
+    // Ticks until `done` holds; false when a tick ends the run or the wall
+    // clock limit passes first.
+    // With `paced` set the ticks keep to their period, as the loop would.
+    bool tick_until(const std::function<bool()>& done, bool present = true,
+                    std::chrono::seconds limit = 30s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        auto next = std::chrono::steady_clock::now();
+        while (!done()) {
+            if (paced) {
+                next += std::chrono::nanoseconds(period);
+                std::this_thread::sleep_until(next);
+            }
+            if (!tick(present) || std::chrono::steady_clock::now() > deadline) return false;
+        }
+        return true;
+    }
+
+    bool loaded() { return live().world_map_waiting && impl().match_loading.snapshot().ready; }
+
+    std::string diagnostics_log() const {
+        std::ifstream in(folder / "connection-diagnostics.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    quarrion::testing::TempDir folder;
+    ScriptedPort window;
+    std::unique_ptr<NativeFrontendModule> frontend;
+    bool started = false;
+    std::uint64_t ticks = 0;
+    std::int64_t period = 16'666'667;
+    bool paced = false;
+};
+
+std::vector<Bytes> client_data_after(const Protocol168TestServer& server, std::size_t skip) {
+    std::vector<Bytes> out;
+    std::size_t seen = 0;
+    for (const ClientPacket& packet : server.received())
+        if (!packet.packet.empty() && packet.packet[0] == 4 && seen++ >= skip)
+            out.push_back(packet.packet);
+    return out;
+}
+
+TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(join_script()));
+    LiveClient client(server.port());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+
+    ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
+    EXPECT_TRUE(client.live().live_match_active);
+    ASSERT_TRUE(impl.map);
+    const world::VxlLoadResult sent = world::VxlMap::load(wire::generated_vxl());
+    ASSERT_TRUE(sent.map) << sent.error;
+    EXPECT_EQ(impl.map->save(), sent.map->save()) << "the client holds the server's map";
+    const network::RemotePlayerReplica* other = client.live().roster.player(3);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->name, "Other");
+    EXPECT_EQ(other->team, 3);
+    EXPECT_EQ(impl.world, nullptr) << "no session before the server spawns the player";
+    const std::vector<Bytes> handshake = client_data_after(server, 0);
+    ASSERT_EQ(handshake.size(), 1U) << "the handshake's own state packet";
+
+    // START asks to spawn on the playing team; the answer builds the session.
+    impl.handle_loading_click({600, 480});
+    EXPECT_TRUE(client.live().awaiting_spawn);
+    const std::optional<ClientPacket> spawn = server.wait_for(15);
+    ASSERT_TRUE(spawn);  // the handshake's
+    const std::optional<ClientPacket> start = server.wait_for(15);
+    ASSERT_TRUE(start);
+    ASSERT_GE(start->packet.size(), 3U);
+    EXPECT_EQ(start->packet[1], 2) << "team";
+    EXPECT_EQ(start->packet[2], 1) << "class";
+    ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
+    EXPECT_TRUE(client.live().local_player_spawned);
+
+    ASSERT_TRUE(client.tick_until([&] { return client_data_after(server, 1).size() >= 10; }));
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
+    const std::vector<Bytes> sent_state = client_data_after(server, 1);
+    const std::uint32_t first = sequence_of(handshake.front()) + 1;
+    for (std::size_t i = 0; i < sent_state.size(); ++i) {
+        const Bytes& packet = sent_state[i];
+        ASSERT_GE(packet.size(), 16U);
+        const std::uint32_t s = sequence_of(packet);
+        EXPECT_EQ(s, first + i) << "one sequence a tick, on from the handshake's";
+        EXPECT_EQ(packet[5] & 0x7F, 7) << "the local player";
+        EXPECT_EQ(packet[6], impl.world->selected_tool_id().value_or(0)) << "the selected tool";
+        EXPECT_EQ(packet[13], (s + 7) % 16);
+        EXPECT_NE(packet[15] & 0x10, 0) << "the full form";
+    }
+
+    // The world step keeps the clock in step: one ClockSync a second at 60 Hz.
+    const auto clock_syncs = [&] {
+        std::size_t count = 0;
+        for (const ClientPacket& packet : server.received())
+            count += !packet.packet.empty() && packet.packet[0] == 0;
+        return count;
+    };
+    impl.clock_sync_accumulator = 0.0;
+    const std::size_t syncs_before = clock_syncs();
+    for (int i = 0; i < 120; ++i)
+        ASSERT_TRUE(client.tick());
+    for (std::size_t i = 0; i < syncs_before + 2; ++i)
+        ASSERT_TRUE(server.wait_for(0)) << "ClockSync " << i + 1;
+    EXPECT_FALSE(server.wait_for(0, 300ms)) << "no third ClockSync in 120 ticks";
+
+    client.frontend->stop();
+    EXPECT_TRUE(server.wait_disconnected()) << "the server sees the client go";
+    EXPECT_EQ(impl.connection, nullptr);
+}
+
+// A WorldUpdate without players, entities or turrets.
+Bytes empty_world_update(std::uint32_t loop) {
+    Bytes out{2};
+    wire::u32(out, loop);
+    for (int i = 0; i < 3; ++i)
+        wire::u16(out, 0);
+    return out;
+}
+
+constexpr std::int64_t tick_600hz_ns = 1'666'667;
+
+TEST(LiveMatch, TheWatchdogWarnsOfASilentServerThenFailsTheMatch) {
+    // Silence counts 60 Hz ticks whatever the tick rate: 15.0 s remain of the
+    // 30 s limit after 900 silent ticks, the match fails at the 1,801st; a
+    // server that never sent a packet gets 20 s.
+    struct Case {
+        const char* name;
+        bool packet;  // the server sends one packet after the handshake
+        std::uint64_t fails_at;
+    };
+    const Case cases[] = {{"after a packet", true, 1801}, {"no packet ever", false, 1201}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ServerStep> steps = quarrion::testing::handshake_steps({});
+        if (c.packet) steps.push_back(ServerStep::send({64, 3}));  // PlayerLeft, the last word
+        Protocol168TestServer server;
+        ASSERT_TRUE(server.start(steps));
+        LiveClient client(server.port());
+        client.period = tick_600hz_ns;
+        ASSERT_TRUE(client.started) << client.frontend->last_error();
+        NativeFrontendModule::Impl& impl = client.impl();
+        const auto quiet = [&] {
+            return client.live().live_match_active &&
+                   (!c.packet || client.live().roster.player(3) == nullptr);
+        };
+        ASSERT_TRUE(client.tick_until(quiet)) << impl.status_message;
+        ASSERT_TRUE(impl.connection);
+        const std::uint64_t silent_from =
+            c.packet ? client.live().last_packet_tick : std::uint64_t{0};
+        EXPECT_EQ(client.live().last_packet_tick == 0, !c.packet);
+
+        // Ticks that do not present count alike (and draw nothing).
+        ASSERT_TRUE(client.tick_until(
+            [&] { return client.live().match_tick_count - silent_from >= 900; }, false));
+        EXPECT_EQ(impl.hud.big_message.rfind(impl.localized_text("CONNECTION_PROBLEMS"), 0), 0U)
+            << impl.hud.big_message;
+        if (c.packet) {
+            EXPECT_NE(impl.hud.big_message.find("15.0"), std::string::npos);
+        }
+        ASSERT_TRUE(client.tick_until([&] { return impl.connection == nullptr; }, false));
+        EXPECT_EQ(client.live().match_tick_count - silent_from, c.fails_at);
+        EXPECT_EQ(impl.status_message, "Connection to server lost");
+        EXPECT_EQ(impl.match_loading.snapshot().phase, MatchLoadingPhase::failed);
+        EXPECT_EQ(impl.match_loading.snapshot().status, "ERROR_TIMEOUT");
+        const std::string log = client.diagnostics_log();
+        EXPECT_NE(log.find(" endpoint=127.0.0.1:" + std::to_string(server.port())),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find(" error=Connection to server lost\n"), std::string::npos) << log;
+    }
+}
+
+TEST(LiveMatch, AServerAnsweringEveryStatePacketKeepsTheMatch) {
+    constexpr int ticks = 3600;
+    std::vector<ServerStep> steps = join_script();
+    for (int i = 0; i < ticks; ++i) {
+        steps.push_back(ServerStep::await(4));
+        steps.push_back(ServerStep::send(empty_world_update(static_cast<std::uint32_t>(i))));
+    }
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(steps));
+    LiveClient client(server.port());
+    client.period = tick_600hz_ns;
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
+    impl.handle_loading_click({600, 480});
+    ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
+
+    // Paced at 600 Hz, as the loop would run it.
+    auto next = std::chrono::steady_clock::now();
+    for (int i = 0; i < ticks; ++i) {
+        next += std::chrono::nanoseconds(tick_600hz_ns);
+        std::this_thread::sleep_until(next);
+        ASSERT_TRUE(client.tick(i % 10 == 0)) << impl.status_message;  // frames at 60 Hz
+        ASSERT_TRUE(impl.connection) << "tick " << i << ": " << impl.status_message;
+    }
+    EXPECT_TRUE(impl.hud.big_message.empty()) << impl.hud.big_message;
+    EXPECT_GT(client.live().latest_world_update_stamp, 0);
+}
+
+TEST(LiveMatch, AMapChangeReconnectsToTheSameServerWithTheRememberedPassword) {
+    HandshakeScript script;
+    script.password = "pw";
+    std::vector<ServerStep> first = quarrion::testing::handshake_steps(script);
+    first.push_back(ServerStep::disconnect(18));  // the map ends: come back for the next
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(first));
+    const std::uint16_t port = server.port();
+    LiveClient client(port);
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+
+    // The player types the password the server asks for.
+    ASSERT_TRUE(client.tick_until([&] { return client.live().password_prompt_open; }))
+        << impl.status_message;
+    EXPECT_TRUE(impl.submit_server_password("pw"));
+    ASSERT_TRUE(client.tick_until([&] { return client.live().map_transition_pending; }))
+        << impl.status_message;
+    const auto disconnected = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.live().remembered_password, "pw");
+    EXPECT_EQ(client.live().remembered_password_for, "zhq://127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(impl.connection, nullptr) << "the old connection went to the clean-up worker";
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
+
+    // The server comes back on the same port with the next map.
+    server.stop();
+    Protocol168TestServer next;
+    ASSERT_TRUE(next.start(quarrion::testing::handshake_steps(script), port));
+    std::optional<std::chrono::steady_clock::time_point> attempt;
+    bool prompted = false;
+    ASSERT_TRUE(client.tick_until([&] {
+        if (!attempt && impl.connection) attempt = std::chrono::steady_clock::now();
+        prompted = prompted || client.live().password_prompt_open;
+        return client.live().live_match_active && !client.live().map_transition_pending;
+    })) << impl.status_message;
+    ASSERT_TRUE(attempt);
+    EXPECT_GE(*attempt - disconnected, 250ms) << "the first attempt waits 250 ms";
+    EXPECT_EQ(client.live().map_transition_attempts, 0U) << "cleared once live";
+    EXPECT_FALSE(prompted) << "the remembered password is sent without a prompt";
+    EXPECT_TRUE(next.wait_for(113)) << "PasswordProvided";
+    EXPECT_TRUE(client.live().active_request);
+}
+
+// Builds by the other player, one cell each, spread over the map's sky.
+std::vector<Bytes> sky_builds(std::size_t count) {
+    std::vector<Bytes> builds;
+    builds.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        builds.push_back(wire::block_build(static_cast<std::uint32_t>(i), 3,
+                                           static_cast<std::int16_t>(i % 512),
+                                           static_cast<std::int16_t>((i / 512) % 512),
+                                           static_cast<std::int16_t>(20 + i / (512 * 512)), 0));
+    return builds;
+}
+
+TEST(LiveMatch, TerrainPacketsOfTheLoadingAreReplayedIntoTheMapWithinTheirBound) {
+    // Ticks that do not present hold the world's loading, while the packet
+    // pump still takes 128 a tick into the catch-up queue.
+    // The builder's colour first, then the builds: 10,001 fit the queue of
+    // 16,384, the 16,385th does not.
+    struct Case {
+        std::size_t builds;
+        bool fits;
+    };
+    const Case cases[] = {{10'000, true}, {16'384, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.builds);
+        std::vector<Bytes> builds = sky_builds(c.builds);
+        builds.insert(builds.begin(), wire::set_color(3, 200, 40, 10));
+        std::vector<ServerStep> steps = quarrion::testing::handshake_steps({});
+        for (const Bytes& build : builds)
+            steps.push_back(ServerStep::send(build));
+        Protocol168TestServer server;
+        ASSERT_TRUE(server.start(steps));
+        LiveClient client(server.port());
+        ASSERT_TRUE(client.started) << client.frontend->last_error();
+        NativeFrontendModule::Impl& impl = client.impl();
+        ASSERT_TRUE(client.tick_until([&] { return client.live().live_match_active; }))
+            << impl.status_message;
+
+        std::size_t queued = 0;
+        bool within_tick_limit = true;
+        const auto deferred = [&] {
+            const std::size_t now = client.live().terrain_catchup_queue.size();
+            within_tick_limit = within_tick_limit && (now < queued || now - queued <= 128);
+            queued = now;
+            return now == builds.size() || impl.connection == nullptr;
+        };
+        client.paced = true;  // the server's stream is slower than unpaced ticks
+        ASSERT_TRUE(client.tick_until(deferred, false)) << impl.status_message;
+        client.paced = false;
+        EXPECT_TRUE(within_tick_limit);
+        EXPECT_FALSE(client.live().terrain_replica) << "the map is not ready yet";
+
+        if (!c.fits) {
+            EXPECT_EQ(impl.connection, nullptr) << "a world unlike the server's never goes live";
+            EXPECT_EQ(impl.status_message, "terrain catch-up exceeded its bounded queue");
+            EXPECT_EQ(impl.match_loading.snapshot().phase, MatchLoadingPhase::failed);
+            EXPECT_EQ(impl.match_loading.snapshot().status, "MAP_CATCHUP_FAILED");
+            EXPECT_FALSE(client.loaded());
+            continue;
+        }
+        ASSERT_TRUE(impl.connection) << impl.status_message;
+        ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
+        EXPECT_TRUE(client.live().terrain_catchup_queue.empty());
+        EXPECT_FALSE(client.live().terrain_catchup_active);
+
+        // The server's map: the sent map with the same builds applied.
+        world::VxlLoadResult expected = world::VxlMap::load(wire::generated_vxl());
+        ASSERT_TRUE(expected.map) << expected.error;
+        const std::vector<std::uint8_t> before = expected.map->save();
+        network::Protocol168TerrainReplica server_map(
+            *expected.map, client.live().live_initial_info.block_health_multiplier, false, false);
+        for (const Bytes& build : builds)
+            ASSERT_TRUE(server_map.apply(build).error.empty());
+        const std::vector<std::uint8_t> after = expected.map->save();
+        ASSERT_NE(after, before);
+        EXPECT_TRUE(impl.map->save() == after) << "the client's map equals the server's";
+    }
+}
+
+}  // namespace
+}  // namespace quarrion::frontend

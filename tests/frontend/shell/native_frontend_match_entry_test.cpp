@@ -1,0 +1,183 @@
+// The live match's pieces that need no server: refused entries, the
+// diagnostics log, the re-mesh queue and the terrain catch-up's progress.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/live_protocol168_status.h"
+#include "network/protocol168/terrain_replica.h"
+#include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/network/protocol168/wire_fixtures.h"
+#include "tests/support/temp_dir.h"
+#include "world/map/vxl_map.h"
+
+namespace quarrion::frontend {
+namespace {
+
+namespace fs = std::filesystem;
+using shell_fixture::fixture_program;
+using shell_fixture::FixtureProgram;
+using shell_fixture::presenting_tick;
+using shell_fixture::ScriptedPort;
+
+namespace wire = quarrion::testing::wire;
+
+std::string read_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(MatchEntry, ARequestIsValidWithAnEndpointOrASteamHost) {
+    struct Case {
+        std::string host;
+        std::uint16_t port;
+        std::uint64_t steam_host_id;
+        bool valid;
+    };
+    const Case cases[] = {{"10.0.0.5", 7, 0, true},
+                          {"", 0, 76561197960287930ULL, true},
+                          {"", 7, 0, false},
+                          {"10.0.0.5", 0, 0, false}};
+    for (const Case& c : cases) {
+        ServerConnectRequest request;
+        request.host = c.host;
+        request.port = c.port;
+        request.steam_host_id = c.steam_host_id;
+        EXPECT_EQ(valid_connect_request(request), c.valid) << c.host << ":" << c.port;
+    }
+}
+
+TEST(MatchEntry, RefusedEntriesSayWhyOnTheLoadingScreen) {
+    const FixtureProgram& program = fixture_program();
+    ScriptedPort port;
+    NativeFrontendModule frontend(port, program.config());
+    ASSERT_TRUE(frontend.start()) << frontend.last_error();
+    NativeFrontendModule::Impl& impl = frontend.implementation();
+    ServerConnectRequest request;
+    request.identifier = "zhq://127.0.0.1:9";
+    request.host = "127.0.0.1";
+    request.port = 9;
+
+    ServerConnectRequest invalid = request;
+    invalid.port = 0;
+    impl.begin_match_loading(invalid);
+    EXPECT_EQ(impl.status_message, "The server endpoint is invalid");
+    EXPECT_NE(impl.navigation.active(), FrontendScreen::GameLoading) << "no loading screen";
+
+    // A ticket server: no identity can be had in this build.
+    ServerConnectRequest ticketed = request;
+    ticketed.identity_required = true;
+    ticketed.server_id = "server-1";
+    impl.begin_match_loading(ticketed);
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
+    EXPECT_EQ(impl.match_loading.phase, MatchLoadingPhase::failed);
+    EXPECT_EQ(impl.match_loading.status, "This server requires an online Tindervale identity.");
+    EXPECT_EQ(impl.connection, nullptr);
+
+    // Two connections still closing hold both slots of the clean-up queue.
+    core::DeferredCleanupQueue::Reservation first = impl.connection_cleanup.try_reserve();
+    core::DeferredCleanupQueue::Reservation second = impl.connection_cleanup.try_reserve();
+    ASSERT_TRUE(first && second);
+    impl.begin_match_loading(request);
+    EXPECT_EQ(impl.match_loading.phase, MatchLoadingPhase::failed);
+    EXPECT_EQ(impl.match_loading.status,
+              "Previous connections are still closing. Please try again shortly.");
+    EXPECT_EQ(impl.connection, nullptr);
+    frontend.stop();
+}
+
+TEST(MatchEntry, TheDiagnosticsLogKeepsOneLinePerFailureAndStartsOverWhenLarge) {
+    quarrion::testing::TempDir folder;
+    NativeFrontendConfig config = fixture_program().config();
+    config.executable_dir = folder.path();
+    ScriptedPort port;
+    NativeFrontendModule frontend(port, std::move(config));
+    NativeFrontendModule::Impl& impl = frontend.implementation();
+    ServerConnectRequest request;
+    request.host = "10.0.0.5";
+    request.port = 7;
+    impl.live_match.active_request = request;
+    const fs::path log = folder / "connection-diagnostics.log";
+
+    network::LiveProtocol168Status status;
+    status.packets_received = 12;
+    status.packets_sent = 3;
+    status.inbound_queued = 1;
+    status.error = "handshake timed out";
+    impl.record_connection_failure(status);
+    impl.record_connection_failure(status);  // the same text: no second line
+    const std::string once = read_file(log);
+    EXPECT_NE(once.find(" endpoint=10.0.0.5:7 received=12 sent=3 queued=1 error=handshake timed "
+                        "out\n"),
+              std::string::npos)
+        << once;
+    EXPECT_EQ(once.find('\n'), once.size() - 1) << "one line";
+
+    std::ofstream(log, std::ios::binary) << std::string(262'144, 'x');
+    status.error = std::string(2'000, 'e');
+    impl.record_connection_failure(status);
+    const std::string fresh = read_file(log);
+    EXPECT_EQ(fresh.find('x'), std::string::npos) << "a large log starts over";
+    EXPECT_NE(fresh.find(" error=" + std::string(1'024, 'e') + "\n"), std::string::npos)
+        << "the error is cut to 1,024 bytes";
+}
+
+TEST(LiveTerrain, TheRemeshQueueKeepsOneEntryPerChunkOfTheMap) {
+    ScriptedPort port;
+    NativeFrontendModule frontend(port, NativeFrontendConfig{});
+    NativeFrontendModule::Impl& impl = frontend.implementation();
+    const world::ChunkKey keys[] = {{3, 4}, {32, 0}, {0, 32}, {3, 4}, {31, 31}};
+    impl.queue_live_chunk_remeshes(keys);
+    ASSERT_EQ(impl.live_match.remesh_queue.size(), 2U);
+    EXPECT_EQ(impl.live_match.remesh_queue[0], (world::ChunkKey{3, 4}));
+    EXPECT_EQ(impl.live_match.remesh_queue[1], (world::ChunkKey{31, 31}));
+
+    impl.live_match.remesh_queue.clear();
+    impl.live_match.remesh_queued = {};
+    impl.queue_all_live_chunks();
+    ASSERT_EQ(impl.live_match.remesh_queue.size(), 1024U);
+    EXPECT_EQ(impl.live_match.remesh_queue[1], (world::ChunkKey{1, 0})) << "rows outer";
+    EXPECT_EQ(impl.live_match.remesh_queue[32], (world::ChunkKey{0, 1}));
+}
+
+TEST(LiveTerrain, TheCatchUpReportsItsProgressAndCompactsItsQueue) {
+    ScriptedPort port;
+    NativeFrontendModule frontend(port, NativeFrontendConfig{});
+    NativeFrontendModule::Impl& impl = frontend.implementation();
+    LiveMatchState& live = impl.live_match;
+    world::VxlLoadResult loaded = world::VxlMap::load(wire::generated_vxl());
+    ASSERT_TRUE(loaded.map) << loaded.error;
+    impl.map = std::make_shared<world::VxlMap>(std::move(*loaded.map));
+    live.terrain_replica =
+        std::make_unique<network::Protocol168TerrainReplica>(*impl.map, 1.0f, false, false);
+    live.terrain_catchup_queue.push_back(wire::set_color(3, 1, 2, 3));
+    for (std::uint32_t i = 1; i < 10'000; ++i)
+        live.terrain_catchup_queue.push_back(wire::block_build(
+            i, 3, static_cast<std::int16_t>(i % 512), static_cast<std::int16_t>(i / 512), 20, 0));
+    live.terrain_catchup_active = true;
+
+    for (int tick = 0; tick < 40; ++tick)
+        impl.pump_live_terrain_catchup(128);
+    EXPECT_DOUBLE_EQ(impl.match_loading.preload.progress, 0.5 * 5'120 / 10'000);
+    EXPECT_EQ(live.terrain_catchup_queue.size(), 4'880U) << "compacted";
+    EXPECT_EQ(live.terrain_catchup_read_index, 0U);
+    impl.pump_live_terrain_catchup(128);
+    EXPECT_DOUBLE_EQ(impl.match_loading.preload.progress, 0.5 * 128 / 4'880);
+
+    while (live.terrain_catchup_active)
+        impl.pump_live_terrain_catchup(128);
+    EXPECT_TRUE(live.terrain_catchup_queue.empty());
+    EXPECT_TRUE(impl.map->solid(9'999 % 512, 9'999 / 512, 20));
+    EXPECT_FALSE(live.remesh_queue.empty()) << "the changed chunks go to the re-mesher";
+    EXPECT_TRUE(live.live_map_loading) << "which finishes the loading";
+    EXPECT_EQ(live.live_map_remesh_total, live.remesh_queue.size());
+}
+
+}  // namespace
+}  // namespace quarrion::frontend
