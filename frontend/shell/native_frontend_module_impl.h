@@ -43,6 +43,7 @@
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_texture_preloader.h"
+#include "frontend/sound/cue_direction.h"
 #include "frontend/ui_text/frontend_text.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
 #include "platform/native_steam_client.h"
@@ -66,6 +67,10 @@ class OpenAlFrontendAudio;
 }
 
 namespace quarrion::network {
+struct CreateAmbientSoundPacket;
+struct PlayAmbientSoundPacket;
+struct PlaySoundPacket;
+struct RemotePlayerReplica;
 class EmberlineIdentityService;
 class EmberlineSocialClient;
 class LiveProtocol168Connection;
@@ -188,6 +193,61 @@ struct NativeFrontendModule::Impl {
     // native_frontend_module_input.cpp
     void route_window_event(const platform::WindowEvent& event);
 
+    // native_frontend_module_sound.cpp (the module's sound port, listener,
+    // environment, characters, music cues and the teardown's loops),
+    // _sound_world.cpp (entities, projectiles, entity events, status effects,
+    // server sounds and tool loops), _sound_standin.cpp (the live match view).
+    SoundAccess sound_access();
+    void create_sound_port();
+    void report_audio_failure();
+    void update_listener_audio();
+    void update_environment_audio(audio::SoundPosition listener);
+    void play_class_voice(world::ClassVoice voice, audio::SoundPosition position);
+    void begin_local_spawn_audio(std::uint8_t class_id);
+    void play_movement_sound_for(std::uint8_t class_id, world::MovementSound sound,
+                                 audio::SoundPosition position, std::uint32_t& last_variant);
+    void advance_footsteps(double seconds, audio::SoundPosition position);
+    std::string_view local_weapon_sound_cosmetic(std::uint8_t tool) const;
+    LiveMatchView live_audio_view() const;
+    void begin_remote_character_audio(const network::RemotePlayerReplica& player);
+    void present_remote_character_audio(std::uint8_t player,
+                                        const world::CharacterAudioEvents& events,
+                                        audio::SoundPosition position);
+    void announce_remote_character_death(const network::RemotePlayerReplica& player);
+    void stop_remote_jetpack_flight(std::uint8_t player);
+    void stop_remote_fire_loop(std::uint8_t player);
+    void tick_remote_character_sounds(double period);
+    void advance_jetpack_flight(double seconds);
+    void advance_character_equipment_audio();
+    void consume_class_selection_audio();
+    void start_secondary_selection_music();
+    void play_match_result_audio_if_ready();
+    void stop_world_audio_loops();
+    void play_retail_cue(const audio::RetailCue& cue, audio::SoundPosition position, bool relative,
+                         std::uint32_t seed, float gain, bool priority);
+    void advance_drill_audio();
+    void advance_rocket_audio();
+    void advance_airstrike_audio();
+    void advance_turret_aim_audio(double period);
+    void advance_world_entity_audio(double period);
+    void advance_retail_status_effects(double period);
+    void advance_timed_explosive_audio();
+    void consume_entity_events(double period);
+    void note_entity_target(std::uint64_t entity, int player,
+                            std::optional<AttachmentAnchor> anchor);
+    void play_server_sound(const network::PlaySoundPacket& message);
+    void play_server_ambient(const network::PlayAmbientSoundPacket& message);
+    void refresh_server_ambient_positions(audio::SoundPosition listener);
+    void play_build_error();
+    void play_riot_shield_hit(const world::LocalEntity& shield, std::uint8_t kind);
+    void set_block_sucker_audio(BlockSuckerAudioState& state, std::uint8_t mode,
+                                audio::SoundPosition position, bool relative);
+    void set_block_cannon_audio(BlockCannonAudioState& state, std::optional<std::uint8_t> tool,
+                                audio::SoundPosition position, bool relative);
+    void advance_paint_spray_audio(PaintSprayAudioState& state, bool equipped, bool spraying,
+                                   audio::SoundPosition position, bool relative, double seconds);
+    void advance_paint_spray_audio(PaintSprayAudioState& state);
+
     std::string localized_text(std::string_view key) const;
     void release_text_textures();
     render::TextureQualityTier texture_quality_tier() const;
@@ -302,6 +362,12 @@ struct NativeFrontendModule::Impl {
     bool relative_mouse = false;
     std::optional<FrontendScreen> traced_screen;
     std::string traced_status;
+
+    // The cue direction (native_frontend_module_sound*.cpp): the port over the
+    // audio module, then the records. Declared after the module it refers to,
+    // so it goes first.
+    std::unique_ptr<SoundPort> sound_port;
+    CueDirectionRecords sound;
 };
 
 }  // namespace quarrion::frontend

@@ -1,6 +1,5 @@
 // One frontend tick, in its fixed order, and the calls the loop makes
 // between ticks.
-#include <cstdio>
 
 #include "audio/openal_frontend_audio.h"
 #include "frontend/shell/frame_trace.h"
@@ -32,8 +31,7 @@ void NativeFrontendModule::Impl::hot_reload() {
 void NativeFrontendModule::Impl::tick_audio(const core::TickContext& context) {
     if (!audio_ready || !audio) return;
     if (audio->tick(context) != 1) return;
-    status_message = std::string(audio->last_error());
-    std::fprintf(stderr, "[audio] %s\n", status_message.c_str());
+    report_audio_failure();
     audio_ready = false;
     audio->stop();
 }
@@ -67,6 +65,8 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     navigation.tick();
     pump_identity_operation();
     pump_identity_gate();
+    update_listener_audio();
+    tick_remote_character_sounds(static_cast<double>(context.period) / 1e9);
 
     for (const platform::WindowEvent& event : window.events())
         route_window_event(event);

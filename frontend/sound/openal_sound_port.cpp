@@ -71,6 +71,43 @@ void OpenAlSoundPort::stop_weapon_loop_with_tail(std::uint32_t handle, std::uint
     audio_.stop_weapon_loop(handle, weapon, tail_cue, position, gain, relative, profile);
 }
 
+bool OpenAlSoundPort::play_cosmetic_cue(std::string_view cosmetic_id, std::string_view cue_name,
+                                        std::uint8_t variant, audio::SoundPosition position,
+                                        float gain, bool relative) {
+    return audio_.play_cosmetic_cue(cosmetic_id, cue_name, variant, position, gain, relative);
+}
+
+bool OpenAlSoundPort::start_named_loop(std::uint8_t slot, std::string_view name, bool ambients,
+                                       audio::SoundPosition position, float gain, bool relative,
+                                       float rolloff, float start_offset) {
+    return audio_.start_named_loop(slot, name, ambients, position, gain, relative, rolloff,
+                                   start_offset);
+}
+
+void OpenAlSoundPort::update_named_loop(std::uint8_t slot, audio::SoundPosition position) {
+    audio_.update_named_loop(slot, position);
+}
+
+void OpenAlSoundPort::set_named_loop_mix(std::uint8_t slot, float gain, bool make_relative) {
+    audio_.set_named_loop_mix(slot, gain, make_relative);
+}
+
+void OpenAlSoundPort::stop_named_loops() {
+    audio_.stop_named_loops();
+}
+
+bool OpenAlSoundPort::play_named_ambient_one_shot(std::string_view name,
+                                                  audio::SoundPosition position, float gain,
+                                                  bool relative, float rolloff,
+                                                  float start_offset) {
+    return audio_.play_named_ambient_one_shot(name, position, gain, relative, rolloff,
+                                              start_offset);
+}
+
+void OpenAlSoundPort::stop_ambience() {
+    audio_.stop_ambience();
+}
+
 bool OpenAlSoundPort::play_secondary_menu_music() {
     return audio_.play_secondary_menu_music();
 }
@@ -94,6 +131,10 @@ void OpenAlSoundPort::set_listener_pose(audio::SoundPosition position,
 
 void OpenAlSoundPort::apply_environment_audio(const audio::EnvironmentAudioState& state) {
     audio_.apply_environment_audio(state);
+}
+
+audio::EnvironmentAudioState OpenAlSoundPort::environment_audio() const {
+    return audio_.environment_audio();
 }
 
 std::string_view OpenAlSoundPort::last_error() const {

@@ -38,6 +38,19 @@ public:
                                     audio::WeaponCue tail_cue, audio::SoundPosition position,
                                     float gain, bool relative,
                                     audio::SpatialSoundProfile profile) override;
+    bool play_cosmetic_cue(std::string_view cosmetic_id, std::string_view cue_name,
+                           std::uint8_t variant, audio::SoundPosition position, float gain,
+                           bool relative) override;
+    bool start_named_loop(std::uint8_t slot, std::string_view name, bool ambients,
+                          audio::SoundPosition position, float gain, bool relative, float rolloff,
+                          float start_offset) override;
+    void update_named_loop(std::uint8_t slot, audio::SoundPosition position) override;
+    void set_named_loop_mix(std::uint8_t slot, float gain, bool make_relative) override;
+    void stop_named_loops() override;
+    bool play_named_ambient_one_shot(std::string_view name, audio::SoundPosition position,
+                                     float gain, bool relative, float rolloff,
+                                     float start_offset) override;
+    void stop_ambience() override;
     bool play_secondary_menu_music() override;
     bool play_named_music(std::string_view name, float start_offset) override;
     void stop_menu_music() override;
@@ -45,6 +58,7 @@ public:
     void set_listener_pose(audio::SoundPosition position, const std::array<float, 3>& forward,
                            const std::array<float, 3>& up) override;
     void apply_environment_audio(const audio::EnvironmentAudioState& state) override;
+    audio::EnvironmentAudioState environment_audio() const override;
     std::string_view last_error() const override;
 
 private:

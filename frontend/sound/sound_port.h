@@ -47,6 +47,22 @@ public:
                                             audio::SoundPosition position, float gain,
                                             bool relative, audio::SpatialSoundProfile profile) = 0;
 
+    virtual bool play_cosmetic_cue(std::string_view cosmetic_id, std::string_view cue_name,
+                                   std::uint8_t variant, audio::SoundPosition position, float gain,
+                                   bool relative) = 0;
+
+    // Server loop slots and ambients.
+    virtual bool start_named_loop(std::uint8_t slot, std::string_view name, bool ambients,
+                                  audio::SoundPosition position, float gain, bool relative,
+                                  float rolloff, float start_offset) = 0;
+    virtual void update_named_loop(std::uint8_t slot, audio::SoundPosition position) = 0;
+    virtual void set_named_loop_mix(std::uint8_t slot, float gain, bool make_relative) = 0;
+    virtual void stop_named_loops() = 0;
+    virtual bool play_named_ambient_one_shot(std::string_view name, audio::SoundPosition position,
+                                             float gain, bool relative, float rolloff,
+                                             float start_offset) = 0;
+    virtual void stop_ambience() = 0;
+
     // Music.
     virtual bool play_secondary_menu_music() = 0;
     virtual bool play_named_music(std::string_view name, float start_offset) = 0;
@@ -58,6 +74,7 @@ public:
                                    const std::array<float, 3>& forward,
                                    const std::array<float, 3>& up) = 0;
     virtual void apply_environment_audio(const audio::EnvironmentAudioState& state) = 0;
+    virtual audio::EnvironmentAudioState environment_audio() const = 0;
 
     virtual std::string_view last_error() const = 0;
 };

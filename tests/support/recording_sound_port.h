@@ -33,6 +33,8 @@ public:
     bool refuse_named = false;  // named one-shots, voice lines and music answer false
     std::string error = "refused";
     float music = 0.8f;
+    bool cosmetic_cues = true;  // play_cosmetic_cue answers this
+    audio::EnvironmentAudioState environment;
 
     std::vector<SoundCall> of(std::string_view op) const {
         std::vector<SoundCall> found;
@@ -139,6 +141,50 @@ public:
         c.name = std::to_string(weapon);
         open_loops.erase(handle);
     }
+    bool play_cosmetic_cue(std::string_view cosmetic_id, std::string_view cue_name, std::uint8_t,
+                           audio::SoundPosition position, float gain, bool relative) override {
+        SoundCall& c = record("cosmetic_cue");
+        c.name = std::string(cosmetic_id) + "/" + std::string(cue_name);
+        c.position = position;
+        c.gain = gain;
+        c.relative = relative;
+        return cosmetic_cues;
+    }
+    bool start_named_loop(std::uint8_t slot, std::string_view name, bool ambients,
+                          audio::SoundPosition position, float gain, bool relative, float rolloff,
+                          float) override {
+        SoundCall& c = record(ambients ? "ambient_loop" : "server_loop");
+        c.name = std::string(name);
+        c.id = slot;
+        c.position = position;
+        c.gain = gain;
+        c.relative = relative;
+        c.rolloff = rolloff;
+        return !refuse_named;
+    }
+    void update_named_loop(std::uint8_t slot, audio::SoundPosition position) override {
+        SoundCall& c = record("move_server_loop");
+        c.id = slot;
+        c.position = position;
+    }
+    void set_named_loop_mix(std::uint8_t slot, float gain, bool make_relative) override {
+        SoundCall& c = record("mix_server_loop");
+        c.id = slot;
+        c.gain = gain;
+        c.relative = make_relative;
+    }
+    void stop_named_loops() override { record("stop_server_loops"); }
+    bool play_named_ambient_one_shot(std::string_view name, audio::SoundPosition position,
+                                     float gain, bool relative, float rolloff, float) override {
+        SoundCall& c = record("ambient");
+        c.name = std::string(name);
+        c.position = position;
+        c.gain = gain;
+        c.relative = relative;
+        c.rolloff = rolloff;
+        return !refuse_named;
+    }
+    void stop_ambience() override { record("stop_ambience"); }
     bool play_secondary_menu_music() override {
         record("secondary_music");
         return !refuse_named;
@@ -163,6 +209,7 @@ public:
         c.pitch = state.decay_seconds;
         c.rolloff = state.enclosure;
     }
+    audio::EnvironmentAudioState environment_audio() const override { return environment; }
     std::string_view last_error() const override { return error; }
 
 private:
