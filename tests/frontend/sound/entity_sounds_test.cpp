@@ -243,7 +243,7 @@ TEST_F(WorldFixture, ABombOfThreeSecondsTicksFasterAsItBurnsDown) {
     EXPECT_NEAR(gaps.front(), 30, 1);
     EXPECT_NEAR(gaps.back(), 18, 1);
     EXPECT_TRUE(std::is_sorted(gaps.rbegin(), gaps.rend()));
-    EXPECT_EQ(count("bomb_fuse_lp"), 1u);            // the fuse loop keeps playing at 0
+    EXPECT_EQ(count("bomb_fuse_lp"), 1u);  // the fuse loop keeps playing at 0
     entities.clear();
     advance_world_entity_audio(audio, {&port, true}, scene(), cues, 1.0 / 60.0);
     EXPECT_TRUE(audio.ground_bomb_fuses.empty());
