@@ -247,9 +247,8 @@ TEST(StatusEffects, TheDamageTintFadesWithItsTime) {
     advance_retail_status_effects(effects, {}, {}, 0.1);
     ASSERT_TRUE(effects.screen_status_tints.red.has_value());
     EXPECT_EQ((*effects.screen_status_tints.red)[3], 127);
-    for (int i = 0; i < 5; ++i)
-        advance_retail_status_effects(effects, {}, {}, 0.1);
-    advance_retail_status_effects(effects, {}, {}, 0.25);
+    for (int i = 0; i < 7; ++i)  // past 0.6 s: a 0.25 s period counts as 0.1 s
+        advance_retail_status_effects(effects, {}, {}, 0.25);
     EXPECT_FALSE(effects.screen_status_tints.red.has_value());
 }
 
