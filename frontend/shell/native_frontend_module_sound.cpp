@@ -10,16 +10,13 @@
 #include "frontend/sound/listener_audio.h"
 #include "frontend/sound/music_cues.h"
 #include "frontend/sound/openal_sound_port.h"
+#include "frontend/sound/sound_position.h"
 #include "network/protocol168/roster.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
 
 namespace {
-
-audio::SoundPosition sound_position(world::Vec3 v) {
-    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
 
 WearerScene wearer_scene(const world::TutorialWorldSession* world, const LiveMatchView& live,
                          world::ParticleSystem& particles) {

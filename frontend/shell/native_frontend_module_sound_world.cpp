@@ -4,6 +4,7 @@
 
 #include "frontend/presentation/cosmetic_lookups.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/sound/sound_position.h"
 #include "network/protocol168/roster.h"
 #include "network/protocol168/runtime.h"
 #include "world/session/tutorial_world_session.h"
@@ -11,10 +12,6 @@
 namespace quarrion::frontend {
 
 namespace {
-
-audio::SoundPosition sound_position(world::Vec3 v) {
-    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
 
 EntityScene entity_scene(const world::TutorialWorldSession* world) {
     if (world == nullptr) return {};

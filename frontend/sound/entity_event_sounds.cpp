@@ -5,6 +5,7 @@
 
 #include "audio/sound_group.h"
 #include "frontend/sound/sound_port.h"
+#include "frontend/sound/sound_position.h"
 #include "world/gameplay/entity_catalog.h"
 
 namespace quarrion::frontend {
@@ -91,10 +92,6 @@ float event_gain(std::uint8_t kind) {
     return kind == detonated ? 1.0f : 0.75f;
 }
 
-audio::SoundPosition at(world::Vec3 v) {
-    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
-
 bool finite(world::Vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -109,7 +106,7 @@ void maintain_fuse_loops(EntityEventSounds& sounds, SoundPort& port,
             break;
         }
         if (found != nullptr) {
-            port.update_weapon_loop(it->second, at(found->position), 1.0f, 1.0f);
+            port.update_weapon_loop(it->second, sound_position(found->position), 1.0f, 1.0f);
             ++it;
         } else {
             port.stop_weapon_loop(it->second);
@@ -141,7 +138,7 @@ std::optional<int> consume_entity_events(EntityEventSounds& sounds, SoundAccess 
         const world::EntityDefinition* definition =
             world::find_entity_definition(event.entity_kind);
         if (definition == nullptr || !finite(event.position)) continue;
-        const audio::SoundPosition p = at(event.position);
+        const audio::SoundPosition p = sound_position(event.position);
         const std::string_view fuse = fuse_loop_of(event.entity_kind);
         if (event.kind == created && !fuse.empty() &&
             !sounds.entity_event_loops.contains(event.entity_id)) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "frontend/sound/sound_port.h"
+#include "frontend/sound/sound_position.h"
 #include "network/protocol168/roster.h"
 #include "world/effects/particle_effects.h"
 #include "world/models/retail_presentation.h"
@@ -28,15 +29,6 @@ constexpr std::string_view parachute_close_sound =
 constexpr std::string_view parachute_loop_sound =
     "Zhq_soundfx_PLAYER_commando_item_PARACHUTE_loop_001";
 constexpr std::string_view bomb_fuse_sound = "bomb_fuse_lp";
-
-audio::SoundPosition narrowed(world::Vec3 v) {
-    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
-
-void stop_loop(SoundPort* port, std::uint32_t& handle) {
-    if (handle != 0 && port != nullptr) port->stop_weapon_loop(handle);
-    handle = 0;
-}
 
 // Keeps one of the two jetpack loops running (started or moved) and the
 // other stopped.
@@ -170,7 +162,7 @@ void advance_jetpack_flight(LocalJetpackAudio& local, LocalCharacterAudio& local
         .class_id = scene.local.class_id,
     };
     const world::JetpackAudioCues cues = world::step_jetpack_audio(local.jetpack, input, seconds);
-    const audio::SoundPosition p = narrowed(player.position);
+    const audio::SoundPosition p = sound_position(player.position);
     if (port != nullptr) {
         sound_jetpack(*port, cues, local.flight_loop, local.low_thrust_loop, p, true);
         if (cues.ignition)
@@ -209,7 +201,7 @@ void advance_jetpack_flight(LocalJetpackAudio& local, LocalCharacterAudio& local
         };
         const world::JetpackAudioCues remote_cues =
             world::step_jetpack_audio(slot.jetpack, remote_input, seconds);
-        const audio::SoundPosition rp = narrowed(replica->position);
+        const audio::SoundPosition rp = sound_position(replica->position);
         if (port != nullptr) {
             sound_jetpack(*port, remote_cues, slot.flight_loop, slot.low_thrust_loop, rp, false);
             if (remote_cues.ignition) {
@@ -270,8 +262,8 @@ void advance_character_equipment_audio(EquipmentAudio& equipment, SoundAccess so
             if (replica == nullptr || !counts_as_remote(scene, id)) continue;
             const bool alive = !replica->dead;
             sound_equipment(*port, equipment.slots[id], replica_parachute_open(*replica) && alive,
-                            alive && replica->tool_id == bomb_tool, narrowed(replica->position),
-                            false);
+                            alive && replica->tool_id == bomb_tool,
+                            sound_position(replica->position), false);
         }
     }
     for (EquipmentAudioSlot& slot : equipment.slots)

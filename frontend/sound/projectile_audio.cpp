@@ -2,6 +2,7 @@
 
 #include "frontend/sound/retail_cue_player.h"
 #include "frontend/sound/sound_port.h"
+#include "frontend/sound/sound_position.h"
 #include "network/protocol168/roster.h"
 #include "world/gameplay/entity_rules.h"
 
@@ -18,10 +19,6 @@ constexpr std::uint8_t rpg2 = 13;
 constexpr std::uint8_t ugc_rpg2 = 46;
 constexpr audio::RetailCue turret_rocket_shoot{"turr_rocketshoot", -0.8f, 0.8f};
 
-audio::SoundPosition at(world::Vec3 v) {
-    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
-
 std::string_view rocket_loop_name(std::uint8_t sound) {
     switch (sound) {
         case 1:
@@ -35,11 +32,6 @@ std::string_view rocket_loop_name(std::uint8_t sound) {
 
 std::uint32_t start_loop(SoundPort& port, std::string_view name, audio::SoundPosition p) {
     return port.start_named_voice_loop(name, p, 1.0f, false, audio::SpatialSoundProfile::local);
-}
-
-void stop_loop(SoundPort* port, std::uint32_t& loop) {
-    if (loop != 0 && port != nullptr) port->stop_weapon_loop(loop);
-    loop = 0;
 }
 
 void keep_loop(SoundPort& port, std::uint32_t& loop, std::string_view name,
@@ -72,7 +64,7 @@ void update_drill(ProjectileAudio& audio, SoundPort& port, ProjectileKey key, wo
         found = audio.drill_audio.emplace(key, DrillAudioState{}).first;
     }
     DrillAudioState& drill = found->second;
-    const audio::SoundPosition p = at(position);
+    const audio::SoundPosition p = sound_position(position);
     drill.seen = true;
     keep_loop(port, drill.flight_loop, "drill_projectile", p);
     if (drilling)
@@ -93,7 +85,7 @@ RocketAudioState* rocket_record(ProjectileAudio& audio, ProjectileKey key, std::
 }
 
 void update_rocket(SoundPort& port, RocketAudioState& rocket, world::Vec3 position) {
-    const audio::SoundPosition p = at(position);
+    const audio::SoundPosition p = sound_position(position);
     rocket.seen = true;
     if (rocket.started) {
         if (rocket.loop != 0) port.update_weapon_loop(rocket.loop, p, 1.0f, 1.0f);
@@ -167,7 +159,7 @@ void advance_rocket_audio(ProjectileAudio& audio, SoundAccess sound, const Proje
         RocketAudioState* rocket = rocket_record(audio, {true, entity.id}, rocket_sound, created);
         if (rocket == nullptr) continue;
         if (created && rocket_sound == 3)
-            cues.play(port, turret_rocket_shoot, at(entity.position), false,
+            cues.play(port, turret_rocket_shoot, sound_position(entity.position), false,
                       static_cast<std::uint32_t>(entity.id), 1.0f, false);
         update_rocket(*port, *rocket, entity.position);
     }
@@ -196,8 +188,8 @@ void advance_timed_explosive_audio(ProjectileAudio& audio, SoundAccess sound,
             last == audio.timed_explosive_seconds.end() || last->second != shown.seconds;
         presented[entity.id] = shown.seconds;
         if (due && sound.live() != nullptr)
-            sound.live()->play_named_one_shot(shown.sound, at(shown.position), 1.0f, false, 0.0f,
-                                              0.15f, false, 1.0f, true);
+            sound.live()->play_named_one_shot(shown.sound, sound_position(shown.position), 1.0f,
+                                              false, 0.0f, 0.15f, false, 1.0f, true);
     }
     audio.timed_explosive_seconds = std::move(presented);
 }

@@ -4,6 +4,7 @@
 
 #include "frontend/sound/local_character_audio.h"
 #include "frontend/sound/sound_port.h"
+#include "frontend/sound/sound_position.h"
 #include "network/protocol168/roster.h"
 
 namespace quarrion::frontend {
@@ -13,16 +14,6 @@ namespace {
 bool concerns_remote(RemotePlayersContext context, std::uint8_t player) {
     if (!context.live_match || player >= remote_player_slots) return false;
     return !(context.local_player && *context.local_player == player);
-}
-
-audio::SoundPosition replica_position(const network::RemotePlayerReplica& replica) {
-    return {static_cast<float>(replica.position.x), static_cast<float>(replica.position.y),
-            static_cast<float>(replica.position.z)};
-}
-
-void stop_loop(SoundPort* port, std::uint32_t& handle) {
-    if (handle != 0 && port != nullptr) port->stop_weapon_loop(handle);
-    handle = 0;
 }
 
 }  // namespace
@@ -99,7 +90,7 @@ void announce_remote_character_death(RemoteCharacterSounds& sounds, CharacterAud
     const world::CharacterAudioEvents events =
         world::observe_remote_character_audio(sounds.slots[replica.player_id].character, snapshot);
     present_remote_character_audio(sounds, rng, sound, replica.player_id, events,
-                                   replica_position(replica));
+                                   sound_position(replica.position));
 }
 
 void stop_remote_jetpack_flight(RemoteCharacterSounds& sounds, SoundAccess sound,

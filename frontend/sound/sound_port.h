@@ -79,6 +79,12 @@ public:
     virtual std::string_view last_error() const = 0;
 };
 
+// Stops a loop the caller holds, when there is a port to ask, and forgets it.
+inline void stop_loop(SoundPort* port, std::uint32_t& handle) {
+    if (handle != 0 && port != nullptr) port->stop_weapon_loop(handle);
+    handle = 0;
+}
+
 // The module as the cue members see it: `port` when the frontend holds one,
 // `running` while its start succeeded and its tick has not failed. Only a
 // running port is asked to sound; some records advance without one.

@@ -6,6 +6,7 @@
 
 #include "audio/sound_group.h"
 #include "frontend/sound/sound_port.h"
+#include "frontend/sound/sound_position.h"
 #include "network/protocol168/roster.h"
 #include "world/effects/particle_effects.h"
 
@@ -18,10 +19,6 @@ constexpr std::uint8_t bomb_pickup = 14;
 constexpr std::uint8_t molotov = 27;
 constexpr std::uint8_t block_fire = 28;
 constexpr std::uint8_t chemical_bomb = 32;
-
-audio::SoundPosition at(world::Vec3 v) {
-    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
 
 std::array<float, 3> point(world::Vec3 v) {
     return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
@@ -38,11 +35,6 @@ void one_shot(SoundPort& port, std::string_view name, audio::SoundPosition p, bo
 std::uint32_t loop_start(SoundPort& port, std::string_view name, audio::SoundPosition p,
                          bool relative) {
     return port.start_named_voice_loop(name, p, 0.8f, relative, audio::SpatialSoundProfile::local);
-}
-
-void stop_loop(SoundPort* port, std::uint32_t& loop) {
-    if (loop != 0 && port != nullptr) port->stop_weapon_loop(loop);
-    loop = 0;
 }
 
 // Takes `step` from the accumulator while it lasts, at most `most` times,
@@ -107,7 +99,8 @@ void advance_players(StatusEffects& effects, SoundPort* port, const StatusScene&
             const world::StatusEdges edges =
                 world::character_status_edges(record.burning, burning, record.chemical, chemical);
             if (port != nullptr)
-                sound_character(*port, record, id, edges, at(p), local, in_water, clock);
+                sound_character(*port, record, id, edges, sound_position(p), local, in_water,
+                                clock);
             record.burning = burning;
             record.chemical = chemical;
 

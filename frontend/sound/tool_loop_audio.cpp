@@ -17,11 +17,6 @@ constexpr double fade_in_seconds = 0.3;
 constexpr double fade_out_seconds = 0.5;
 constexpr auto profile = audio::SpatialSoundProfile::local;
 
-void stop_loop(SoundPort* port, std::uint32_t& loop) {
-    if (loop != 0 && port != nullptr) port->stop_weapon_loop(loop);
-    loop = 0;
-}
-
 }  // namespace
 
 void set_block_sucker_audio(BlockSuckerAudioState& state, SoundAccess sound, std::uint8_t mode,

@@ -4,6 +4,7 @@
 
 #include "frontend/sound/retail_cue_player.h"
 #include "frontend/sound/sound_port.h"
+#include "frontend/sound/sound_position.h"
 #include "world/map/vxl_map.h"
 
 namespace quarrion::frontend {
@@ -28,10 +29,6 @@ constexpr audio::RetailCue sticky_attach{
 constexpr audio::RetailCue sticky_attach_water{
     "Zhq_soundfx_PLAYER_specialist_wpn_sticky_grenade_attach_water_001-003", 0.0f, 0.0f};
 
-audio::SoundPosition at(world::Vec3 v) {
-    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
-
 std::uint32_t start_loop(SoundPort& port, std::string_view name, audio::SoundPosition p,
                          float gain) {
     return port.start_named_voice_loop(name, p, gain, false, audio::SpatialSoundProfile::local);
@@ -48,11 +45,6 @@ void keep_loop(SoundPort& port, std::uint32_t& loop, std::string_view name, audi
         port.update_weapon_loop(loop, p, 1.0f, gain);
     else
         loop = start_loop(port, name, p, gain);
-}
-
-void stop_loop(SoundPort* port, std::uint32_t& loop) {
-    if (loop != 0 && port != nullptr) port->stop_weapon_loop(loop);
-    loop = 0;
 }
 
 // Stops and erases the records not seen in this pass.
@@ -99,7 +91,7 @@ bool parachute_due(const world::VxlMap& map, world::Vec3 p) {
 
 void advance_turret(SoundPort& port, TurretAimAudioState& state, const world::LocalEntity& turret,
                     double period) {
-    const audio::SoundPosition p = at(turret.position);
+    const audio::SoundPosition p = sound_position(turret.position);
     const double pitch = turret.aim_pitch;
     const double yaw = turret.aim_yaw;
     if (period > 0.0 && std::isfinite(pitch) && std::isfinite(yaw)) {
@@ -137,7 +129,7 @@ void advance_turret(SoundPort& port, TurretAimAudioState& state, const world::Lo
 void advance_crate(SoundPort& port, EntityPresenceAudio& crate, const world::LocalEntity& entity,
                    const world::VxlMap* map) {
     if (crate.finished) return;
-    const audio::SoundPosition p = at(entity.position);
+    const audio::SoundPosition p = sound_position(entity.position);
     if (!entity.resting && entity.velocity.z > 0.1) {
         crate.fall_speed = entity.velocity.z;
         keep_loop(port, crate.loop, "cratedrop_freefall", p, 0.75f);
@@ -156,7 +148,7 @@ void advance_crate(SoundPort& port, EntityPresenceAudio& crate, const world::Loc
 void advance_bomb(SoundPort& port, GroundBombFuse& fuse, const world::LocalEntity& bomb,
                   double period) {
     if (!(fuse.fuse_seconds > 0.0f)) return;
-    const audio::SoundPosition p = at(bomb.position);
+    const audio::SoundPosition p = sound_position(bomb.position);
     fuse.fuse_seconds = std::fmax(fuse.fuse_seconds - static_cast<float>(period), 0.0f);
     keep_loop(port, fuse.loop, "bomb_fuse_lp", p, 1.0f);
     fuse.tick_countdown -= period;
@@ -169,7 +161,7 @@ void advance_bomb(SoundPort& port, GroundBombFuse& fuse, const world::LocalEntit
 
 void advance_sticky(SoundPort& port, WorldEntityAudio& audio, RetailCuePlayer& cues,
                     const world::LocalEntity& entity, double period) {
-    const audio::SoundPosition p = at(entity.position);
+    const audio::SoundPosition p = sound_position(entity.position);
     auto [it, created] = audio.entity_presence_audio.try_emplace(entity.id);
     EntityPresenceAudio& record = it->second;
     record.seen = true;
@@ -242,7 +234,7 @@ void advance_airstrike_audio(WorldEntityAudio& audio, SoundAccess sound, const E
         if (!entity.active || entity.kind != airstrike) continue;
         AirstrikeAudioState& state = audio.airstrike_audio[entity.id];
         state.seen = true;
-        state.position = at(entity.position);
+        state.position = sound_position(entity.position);
         if (state.loop != 0) {
             port->update_weapon_loop(state.loop, state.position, 1.0f, 1.0f);
         } else if (!state.started) {
@@ -287,7 +279,7 @@ void advance_world_entity_audio(WorldEntityAudio& audio, SoundAccess sound,
         if (entity.kind == radar_station) {
             EntityPresenceAudio& radar = audio.entity_presence_audio[entity.id];
             radar.seen = true;
-            keep_loop(*port, radar.loop, radar_ping, at(entity.position), 0.75f);
+            keep_loop(*port, radar.loop, radar_ping, sound_position(entity.position), 0.75f);
         } else if (entity.kind >= crate_first && entity.kind <= crate_last) {
             EntityPresenceAudio& crate = audio.entity_presence_audio[entity.id];
             crate.seen = true;
@@ -316,7 +308,8 @@ void advance_world_entity_audio(WorldEntityAudio& audio, SoundAccess sound,
         stuck.insert(projectile.id);
         if (!audio.cued_sticky_projectiles.insert(projectile.id).second) continue;
         cues.play(port, projectile.position.z >= water_depth ? sticky_attach_water : sticky_attach,
-                  at(projectile.position), false, low_bits(projectile.id), 0.75f, false);
+                  sound_position(projectile.position), false, low_bits(projectile.id), 0.75f,
+                  false);
     }
     std::erase_if(audio.cued_sticky_projectiles,
                   [&](std::uint64_t id) { return !stuck.contains(id); });
