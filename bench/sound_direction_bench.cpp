@@ -106,12 +106,16 @@ struct Scene {
             packet.class_id = static_cast<std::uint8_t>(id % 12);
             packet.team = 2;
             packet.position = {float(10 + id), 20.0f, 50.0f};
-            packet.name = "p" + std::to_string(id);
+            packet.orientation = {1.0f, 0.0f, 0.0f};
+            char name[8];
+            std::snprintf(name, sizeof name, "p%u", unsigned{id});
+            packet.name = name;
             std::string error;
-            roster.apply(packet, &error);
+            if (!roster.apply(packet, &error)) std::printf("roster: %s\n", error.c_str());
             network::WorldPlayerWeaponRow row;
             row.player_id = id;
             row.position = packet.position;
+            row.orientation = packet.orientation;
             row.velocity = {1.0f, 0.0f, 0.0f};
             row.health = 100;
             row.action_flags = id % 4 == 0 ? 0x24 : 0x00;  // some fly burning
@@ -153,6 +157,7 @@ struct Scene {
         frontend::refresh_server_ambient_positions(ambients, sound.live(), {20, 20, 50});
         for (std::uint8_t id = 1; id <= 32; ++id) {
             const network::RemotePlayerReplica* replica = roster.player(id);
+            if (replica == nullptr) continue;
             if (frontend::remote_character_needs_begin(r.remote_characters, *replica))
                 frontend::begin_remote_character_audio(r.remote_characters, r.character_audio_rng,
                                                        sound, players, *replica);
