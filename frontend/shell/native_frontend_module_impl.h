@@ -200,7 +200,9 @@ struct NativeFrontendModule::Impl {
     SoundAccess sound_access();
     void create_sound_port();
     void report_audio_failure();
-    void update_listener_audio();
+    // Sets the listener's pose and re-mixes the server ambients; the position
+    // when it did, for the environment estimate.
+    std::optional<audio::SoundPosition> update_listener_audio();
     void update_environment_audio(audio::SoundPosition listener);
     void play_class_voice(world::ClassVoice voice, audio::SoundPosition position);
     void begin_local_spawn_audio(std::uint8_t class_id);

@@ -49,15 +49,16 @@ void NativeFrontendModule::Impl::report_audio_failure() {
     core::diagnostic("audio", status_message);
 }
 
-void NativeFrontendModule::Impl::update_listener_audio() {
+std::optional<audio::SoundPosition> NativeFrontendModule::Impl::update_listener_audio() {
     SoundPort* port = sound_access().live();
-    if (port == nullptr || !world) return;
+    if (port == nullptr || !world) return std::nullopt;
     const ListenerPose pose =
         death_camera.active() ? listener_pose(death_camera.pose().eye, death_camera.pose().yaw,
                                               death_camera.pose().pitch)
                               : listener_pose(world->eye_position(), world->yaw(), world->pitch());
     set_listener_pose(port, pose);
     refresh_server_ambient_positions(pose.position);
+    return pose.position;
 }
 
 void NativeFrontendModule::Impl::update_environment_audio(audio::SoundPosition listener) {
