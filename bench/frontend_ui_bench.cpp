@@ -160,8 +160,10 @@ bool frame_of_commands(Scene& scene) {
 
 bool wrapped_paragraph(Scene& scene) {
     std::string words;
-    for (int i = 0; i < 120; ++i)
-        words += (i ? " " : "") + std::string(i % 3 ? "word" : "longer");
+    for (int i = 0; i < 120; ++i) {
+        if (i) words += ' ';
+        words += i % 3 ? "word" : "longer";
+    }
     ui::DrawList list;
     auto command = text_command(std::string("LITERAL|") + words, {100, 100, 600, 200}, 32);
     command.wrap = ui::TextWrap::Wrap;

@@ -68,7 +68,7 @@ frontend::GameHudModel full_model() {
     std::vector<frontend::GameHudInventorySlot> slots(6);
     for (auto& slot : slots) {
         slot.icon = "png/ui/weapons/rifle.png";
-        slot.key_label = "1";
+        slot.key_label.assign(1, '1');
         slot.icon_scale = 128.0;
     }
     hud.set_inventory_state(std::move(slots), 2, true);

@@ -674,7 +674,12 @@ std::string serialize_settings(const ClientSettings& settings) {
         out += b;
         out += '\n';
     };
-    const auto quoted = [](std::string_view text) { return "\"" + std::string(text) + "\""; };
+    const auto quoted = [](std::string_view text) {
+        std::string result;
+        result.reserve(text.size() + 2);
+        result.append(1, '"').append(text).append(1, '"');
+        return result;
+    };
     const auto quality = [&](QualityLevel level) {
         return quoted(word_for(quality_words, static_cast<int>(level)));
     };

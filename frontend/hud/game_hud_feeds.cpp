@@ -136,7 +136,7 @@ void GameHudModel::set_help_messages(std::vector<std::string> messages, std::str
             const std::size_t end = message.find('\n', start);
             std::string line = message.substr(start, end == std::string::npos ? end : end - start);
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line.empty()) line = " ";
+            if (line.empty()) line.assign(1, ' ');
             help_lines.push_back(std::move(line));
             if (end == std::string::npos) break;
             start = end + 1;

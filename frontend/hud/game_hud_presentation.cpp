@@ -238,8 +238,12 @@ void append_team_progress(Frame& frame) {
                                           : assets::progress_base,
                                       layout.icon, c));
         std::string value = hud_draw::whole_number_text(std::ceil(bar.current));
-        value += m.progress_percent ? "%"
-                                    : "/" + hud_draw::whole_number_text(std::trunc(m.progress_max));
+        if (m.progress_percent) {
+            value += '%';
+        } else {
+            value += '/';
+            value += hud_draw::whole_number_text(std::trunc(m.progress_max));
+        }
         const double x = layout.text_x - 80.0;
         const double y = frame.height - layout.text_y + 11.0;
         const std::pair<double, ui::ColorRgba8> passes[] = {
@@ -287,7 +291,7 @@ void append_territory_bases(Frame& frame) {
 
 std::string head_count_text(const GameHudTeamScore& score) {
     std::string value = std::to_string(score.score);
-    if (score.has_max) value += "/" + std::to_string(score.max_score);
+    if (score.has_max) value.append(1, '/').append(std::to_string(score.max_score));
     return value;
 }
 

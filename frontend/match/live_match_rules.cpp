@@ -34,7 +34,8 @@ std::string format_runtime_message(std::string_view text, std::span<const std::s
             localise_team_parameters && is_team_parameter(parameter) && resolver
                 ? resolver(parameter)
                 : parameter;
-        const std::string placeholder = "{" + std::to_string(i) + "}";
+        std::string placeholder(1, '{');
+        placeholder.append(std::to_string(i)).append(1, '}');
         std::size_t at = result.find(placeholder);
         while (at != std::string::npos) {
             // Each insertion is bounded, so hostile parameters that repeat the

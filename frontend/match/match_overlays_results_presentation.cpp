@@ -74,7 +74,7 @@ void append_column(ui::DrawList& list, const Column& column, std::int32_t score_
           .fit = squeeze});
     if (column.shows_score) {
         std::string score = std::to_string(column.score);
-        if (column.shows_limit) score += "/" + std::to_string(score_limit);
+        if (column.shows_limit) score.append(1, '/').append(std::to_string(score_limit));
         text(list, "LITERAL|" + score, {column.score_x, 455, 100, 30},
              {.size = 32.0,
               .color = column.color,

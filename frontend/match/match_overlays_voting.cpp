@@ -158,8 +158,10 @@ ui::DrawList GenericVotingPresentation::build(const GenericVotingModel& model,
         if (hint) vote_text(list, "[" + key_names[i] + "] ", {40, yi, 25, 30}, left, false);
         vote_text(list, model.options[i].label, {40.0 + (hint ? 50.0 : 0.0), yi, 150, 30}, left,
                   false);
-        vote_text(list, "[" + std::to_string(model.options[i].votes) + "]", {250, yi, 25, 30}, left,
-                  false, model.selected == i ? ui::ColorRgba8{0, 255, 0, 255} : cream);
+        std::string count(1, '[');
+        count.append(std::to_string(model.options[i].votes)).append(1, ']');
+        vote_text(list, count, {250, yi, 25, 30}, left, false,
+                  model.selected == i ? ui::ColorRgba8{0, 255, 0, 255} : cream);
     }
     return list;
 }

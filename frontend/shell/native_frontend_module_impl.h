@@ -15,10 +15,14 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/deferred_cleanup_queue.h"
@@ -29,6 +33,7 @@
 #include "frontend/match/loading_screen.h"
 #include "frontend/match/match_overlays.h"
 #include "frontend/match/server_connect_request.h"
+#include "frontend/presentation/character_accessory_pool.h"
 #include "frontend/presentation/death_camera.h"
 #include "frontend/presentation/motion_interpolation.h"
 #include "frontend/screens/change_team_menu_model.h"
@@ -59,12 +64,19 @@
 #include "ui/draw_list.h"
 #include "world/effects/particle_system.h"
 #include "world/effects/terrain_effects.h"
+#include "world/gameplay/class_selection.h"
+#include "world/gameplay/entity_rules.h"
+#include "world/gameplay/local_entity.h"
 #include "world/lighting/emissive_volume.h"
 #include "world/lighting/skylight_map.h"
+#include "world/models/weapon_model_set.h"
+#include "world/motion/player_movement.h"
+#include "world/motion/ugc_prefab_control.h"
 
 namespace quarrion::audio {
 class OpenAlFrontendAudio;
-}
+struct RetailCue;
+}  // namespace quarrion::audio
 
 namespace quarrion::network {
 struct CreateAmbientSoundPacket;
@@ -80,6 +92,10 @@ namespace quarrion::world {
 class TutorialWorldBootstrap;
 class TutorialWorldSession;
 class VxlMap;
+struct TerrainImpactEvent;
+struct TutorialAttackEvents;
+struct WeaponAction;
+enum class TutorialTool : std::uint8_t;
 }  // namespace quarrion::world
 
 namespace quarrion::frontend {
@@ -94,6 +110,35 @@ inline constexpr std::uint64_t preload_workers = 2;
 inline constexpr std::uint16_t default_server_port = 27015;
 inline constexpr std::chrono::seconds reload_interval{1};
 }  // namespace shell_limits
+
+// What the match world step asks of the rest of the tick.
+enum class WorldStepResult : std::uint8_t {
+    proceed,            // the tick goes on
+    tutorial_finished,  // the tick ends with 0: back in the main menu
+    mesh_sync_failed,   // the tick ends with 1, last_error says why
+};
+
+// Which class and colour the first-person arm meshes were built for.
+struct TutorialArmCache {
+    std::uint8_t class_id = 0;
+    bool loaded = false;
+    world::VxlColor color;
+    bool color_valid = false;
+    bool default_arms = false;  // real arms, not the empty set of a class without them
+};
+
+// The parachute meshes of world-model slots 16 (third person) and 17 (first
+// person): each is tried once per world and kept while uploaded.
+struct ParachuteMeshState {
+    std::array<bool, 2> tried{};
+    std::array<bool, 2> uploaded{};
+};
+
+// An entity explosion shown a few ticks after the server announced it.
+struct PendingEntityBlast {
+    world::LocalEntity entity;
+    std::int32_t countdown = 0;  // ticks
+};
 
 // The copy of the tick context the frontend keeps between ticks.
 struct FrontendTickRecord {
@@ -193,6 +238,73 @@ struct NativeFrontendModule::Impl {
     // native_frontend_module_input.cpp
     void route_window_event(const platform::WindowEvent& event);
 
+    // native_frontend_module_world.cpp, _tutorial.cpp, _tutorial_models.cpp,
+    // _world_step.cpp: one client world at a time, from its load to its
+    // teardown, and its step while it is on screen.
+    // Empties everything of the current world (session, bootstrap, map,
+    // effects, meshes and slots) but keeps the connection and match records.
+    void teardown_world();
+    // Cancels the running bootstrap and has the clean-up queue destroy it.
+    void retire_world_bootstrap();
+    std::filesystem::path tutorial_map_path();
+    void begin_tutorial();
+    void pump_tutorial_loading();
+    void start_tutorial_pressed();
+    void teardown_tutorial(bool keep_steam_tunnel, bool keep_connection);
+    void route_tutorial_key(std::uint32_t key, bool pressed);
+    void finish_tutorial_map_loading();
+    void load_tool_meshes();
+    bool load_tutorial_class_arms(std::uint8_t class_id);
+    WorldStepResult step_match_world(double period_seconds, bool present);
+    // The HUD screen's 2D layer above the world view.
+    ui::DrawList tutorial_world_draw_list();
+    // The world-model slot holding a character accessory's mesh in the
+    // colour, uploading it within the pass's budget; none when it cannot be
+    // drawn this pass.
+    std::optional<std::uint32_t> ensure_accessory_slot(const std::string& key,
+                                                       std::string_view model_name,
+                                                       std::uint64_t attachment_code,
+                                                       world::VxlColor color);
+    void carry_server_entities();
+
+    // native_frontend_module_world_standin.cpp: what the world glue calls of
+    // the areas that are not here yet, each doing nothing it could be relied
+    // on for (the lead drops these as the areas land).
+    void retire_match_connection(bool keep_steam_tunnel);
+    bool live_match_running() const;
+    std::optional<std::uint8_t> local_player_id() const;
+    // The roster position (interpolated when shown) and orientation of a
+    // remote player; none when the roster does not hold it.
+    std::optional<world::PlayerMovementState> remote_carrier_state(std::uint8_t player) const;
+    void send_clock_sync(std::vector<std::uint8_t> packet);
+    void apply_live_collision_bodies();
+    bool ugc_prefab_selected() const;
+    void update_prefab_candidate();
+    void send_ugc_prefab_erase();
+    void move_block_palette_selection(int dx, int dy);
+    void show_retail_help(std::span<const std::string_view> keys, double delay);
+    void send_live_client_data();
+    void send_live_weapon_actions(const std::vector<world::WeaponAction>& actions);
+    void advance_connection_watchdog();
+    bool present_impact_sound(const world::TerrainImpactEvent& impact);
+    void refresh_death_camera(double period_seconds);
+    bool sync_world_step_meshes();
+    void stop_all_sounds();
+    void advance_world_step_sounds(const world::TutorialAttackEvents& attacks,
+                                   const std::vector<world::WeaponAction>& actions);
+    void queue_live_chunk_remeshes(const std::vector<world::ChunkKey>& chunks);
+    void sync_ugc_preview_texture();
+    bool sync_minimap_texture();
+    void play_hud_sounds(const GameHudSounds& sounds);
+    // The objective indicators and the timed-explosive labels.
+    void append_world_labels_before_hud(ui::DrawList& list);
+    void append_player_name_labels(ui::DrawList& list);
+    void refresh_kick_vote_roster();
+    // The mesh of "kv6/" + model name + ".kv6" recoloured; null when it
+    // cannot be loaded.
+    const world::ChunkMesh* character_attachment_mesh(std::string_view model_name,
+                                                      std::uint64_t attachment_code,
+                                                      world::VxlColor color);
     // native_frontend_module_sound.cpp (the module's sound port, listener,
     // environment, characters, music cues and the teardown's loops),
     // _sound_world.cpp (entities, projectiles, entity events, status effects,
@@ -225,6 +337,12 @@ struct NativeFrontendModule::Impl {
     void start_secondary_selection_music();
     void play_match_result_audio_if_ready();
     void stop_world_audio_loops();
+    // The match world step's sound upkeep, in the step's order: drills,
+    // rockets, airstrikes and turrets; jetpacks and equipment; world entities
+    // and status effects; timed explosives; the listener and the
+    // environment; the tool loops and the footsteps of the local player.
+    void advance_world_audio(double period);
+    void play_server_sound_id(std::uint16_t sound);
     void play_retail_cue(const audio::RetailCue& cue, audio::SoundPosition position, bool relative,
                          std::uint32_t seed, float gain, bool priority);
     void advance_drill_audio();
@@ -365,6 +483,57 @@ struct NativeFrontendModule::Impl {
     std::optional<FrontendScreen> traced_screen;
     std::string traced_status;
 
+    // The client world: its loading, the tutorial's tool and arm meshes and
+    // the state of the world step.
+    std::string skydome_name = "Classic_B.txt";
+    std::uint64_t uploaded_chunk_count = 0;
+    std::uint64_t expected_chunk_count = 0;
+    bool legacy_lighting = false;  // compatibility shading, also for live re-meshes
+    bool pending_enter = false;
+    std::optional<std::array<std::uint8_t, 3>> pending_block_color;
+    std::optional<world::ClassSelection> pending_class_selection;
+    std::vector<std::uint8_t> minimap_rgba;  // the derived world's overview
+    std::uint64_t minimap_revision = ~std::uint64_t{0};
+    bool minimap_changed = false;
+    std::uint64_t minimap_generation = 0;
+    std::string minimap_image_name = "runtime/minimap";
+    std::map<world::TutorialTool, world::ChunkMesh> tutorial_tool_meshes;
+    std::array<float, 3> pistol_muzzle_tip{};
+    std::array<std::optional<world::WeaponModelPart>, 2> pistol_view_meshes;
+    std::array<world::ChunkMesh, 5> arm_meshes;
+    TutorialArmCache arm_cache;
+    world::UgcPrefabControl ugc_prefab_control;
+    CharacterAccessoryPool accessory_pool;
+    ParachuteMeshState parachute_meshes;
+    std::vector<PendingEntityBlast> pending_entity_blasts;
+    double clock_sync_accumulator = 0.0;  // seconds
+    bool tutorial_end_pending = false;
+    double tutorial_end_timer = 0.0;  // seconds
+    std::uint32_t destroyed_targets_shown = 0;
+    // The first-person muzzle flash of the last shot.
+    struct MuzzleFlash {
+        std::uint8_t tool = 0;
+        float roll_degrees = 0.0f;
+        double spread = 0.0;
+        bool present = false;
+    };
+    std::uint32_t muzzle_flash_counter = 0;
+    MuzzleFlash last_muzzle_flash;
+    // Entities a player carries, by entity id, filled by the packet pump.
+    struct ServerEntityAttachment {
+        std::uint8_t carrier = 0;
+        world::EntityAttachment attachment;
+    };
+    std::map<std::uint64_t, ServerEntityAttachment> server_entity_attachments;
+    std::optional<std::chrono::steady_clock::time_point> kick_vote_drawn_at;
+
+    // Stand-in state (native_frontend_module_world_standin.cpp): the live
+    // flag and the packets that the world step sends while the match
+    // connection's own send is not here.
+    bool standin_live_match = false;
+    std::vector<std::vector<std::uint8_t>> standin_sent_packets;
+    std::map<std::tuple<std::string, std::uint64_t, std::uint32_t>, std::optional<world::ChunkMesh>>
+        standin_attachment_meshes;
     // The cue direction (native_frontend_module_sound*.cpp): the port over the
     // audio module, then the records. Declared after the module it refers to,
     // so it goes first.

@@ -40,6 +40,40 @@ void NativeFrontendModule::Impl::play_retail_cue(const audio::RetailCue& cue,
     sound.retail_cues.play(sound_access().live(), cue, position, relative, seed, gain, priority);
 }
 
+void NativeFrontendModule::Impl::play_server_sound_id(std::uint16_t sound_id) {
+    if (sound_id > 255) return;
+    network::PlaySoundPacket message;
+    message.sound_id = static_cast<std::uint8_t>(sound_id);
+    message.value_a = 1.0f;
+    play_server_sound(message);
+}
+
+void NativeFrontendModule::Impl::advance_world_audio(double period) {
+    advance_drill_audio();
+    advance_rocket_audio();
+    advance_airstrike_audio();
+    advance_turret_aim_audio(period);
+    advance_jetpack_flight(period);
+    advance_character_equipment_audio();
+    advance_world_entity_audio(period);
+    advance_retail_status_effects(period);
+    advance_timed_explosive_audio();
+    const std::optional<audio::SoundPosition> listener = update_listener_audio();
+    if (!listener || !world) return;
+    update_environment_audio(*listener);
+    const bool alive = world->alive();
+    ToolLoopAudio& tools = sound.tool_loops;
+    const double sucker = alive ? world->weapon_block_sucker_state() : 0.0;
+    set_block_sucker_audio(tools.block_sucker_audio[0],
+                           sucker < 0.0   ? 0
+                           : sucker > 2.0 ? 2
+                                          : static_cast<std::uint8_t>(sucker),
+                           *listener, true);
+    set_block_cannon_audio(tools.block_cannon_audio[0],
+                           alive ? world->selected_tool_id() : std::nullopt, *listener, true);
+    if (alive) advance_footsteps(period, *listener);
+}
+
 void NativeFrontendModule::Impl::advance_drill_audio() {
     frontend::advance_drill_audio(sound.projectiles, sound_access(),
                                   projectile_scene(world.get(), nullptr));

@@ -1,5 +1,7 @@
 // One frontend tick, in its fixed order, and the calls the loop makes
 // between ticks.
+#include <algorithm>
+#include <cstdio>
 
 #include "audio/openal_frontend_audio.h"
 #include "frontend/shell/frame_trace.h"
@@ -70,6 +72,21 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
 
     for (const platform::WindowEvent& event : window.events())
         route_window_event(event);
+
+    if (context.present) pump_tutorial_loading();
+    if (has_world_session() &&
+        std::ranges::count(navigation.stack(),
+                           static_cast<ui::ScreenId>(FrontendScreen::GameHud))) {
+        const double seconds = static_cast<double>(context.period) * 1e-9;
+        switch (step_match_world(seconds, context.present)) {
+            case WorldStepResult::proceed:
+                break;
+            case WorldStepResult::tutorial_finished:
+                return 0;
+            case WorldStepResult::mesh_sync_failed:
+                return 1;
+        }
+    }
 
     if (quit_requested) return 1;
     if (!context.present || window_minimized) return 0;

@@ -138,7 +138,9 @@ TEST_F(NamedSounds, ParkedOneShotsAreBoundedAndDated) {
 }
 
 TEST_F(NamedSounds, VoiceLineCutsTheSpeakersPreviousLine) {
-    add("sounds/line.ogg", {1, 22050, 2.0, 330.0, 0.5});
+    // Long enough that no line ends by itself while a loaded machine runs
+    // the test.
+    add("sounds/line.ogg", {1, 22050, 20.0, 330.0, 0.5});
     OpenAlFrontendAudio audio(config);
     ASSERT_TRUE(audio.start());
     ASSERT_TRUE(audio.play_named_voice_line(7, "line", {}, 1.0f, true));

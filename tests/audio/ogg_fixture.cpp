@@ -139,8 +139,13 @@ std::vector<std::uint8_t> make_ogg_page(std::uint32_t sequence, std::uint8_t fla
         body.insert(body.end(), packet.begin(), packet.end());
     }
     if (lacing.size() > 255) throw std::runtime_error("too many Ogg segments for one page");
-    std::vector<std::uint8_t> page = {'O', 'g', 'g', 'S', 0, flags};
-    page.resize(27, 0);
+    std::vector<std::uint8_t> page(27, 0);
+    page.reserve(27 + lacing.size() + body.size());
+    page[0] = 'O';
+    page[1] = 'g';
+    page[2] = 'g';
+    page[3] = 'S';
+    page[5] = flags;
     page[14] = 1;  // serial
     for (int i = 0; i < 4; ++i)
         page[18 + i] = static_cast<std::uint8_t>(sequence >> (8 * i));

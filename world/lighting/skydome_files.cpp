@@ -138,7 +138,9 @@ std::optional<std::vector<std::uint8_t>> read_file(const std::filesystem::path& 
 }
 
 std::optional<std::size_t> find_key(std::string_view text, std::string_view key) {
-    const std::string quoted = "\"" + std::string(key) + "\"";
+    std::string quoted;
+    quoted.reserve(key.size() + 2);
+    quoted.append(1, '"').append(key).append(1, '"');
     const std::size_t at = text.find(quoted);
     if (at == std::string_view::npos) return std::nullopt;
     const std::size_t colon = text.find(':', at + quoted.size());

@@ -1,0 +1,427 @@
+// The client world's life in the frontend: the tutorial map's load behind the
+// loading screen, the enter step that builds the world session, the teardown
+// before any new world, and the keys that reach the world.
+#include <cmath>
+#include <exception>
+#include <system_error>
+
+#include "audio/openal_frontend_audio.h"
+#include "frontend/shell/frame_trace.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/ui_text/sprite_texture_cache.h"
+#include "render/world/world_renderer.h"
+#include "settings/retail_key_names.h"
+#include "world/gameplay/weapon_catalog.h"
+#include "world/lighting/emissive_set.h"
+#include "world/lighting/map_catalog.h"
+#include "world/lighting/map_spawn.h"
+#include "world/map/vxl_map.h"
+#include "world/session/tutorial_lessons.h"
+#include "world/session/tutorial_world_bootstrap.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view tutorial_map_title = "Training";
+constexpr std::string_view tutorial_mode_key = "TUTORIAL_MODE_TITLE";
+constexpr std::string_view tutorial_map_file = "maps/Training.vxl";
+constexpr std::string_view maps_closing_message =
+    "Previous maps are still closing. Go back and try again shortly.";
+constexpr std::string_view load_failed = "LOAD_FAILED";
+constexpr std::uint64_t chunk_uploads_per_tick = 24;
+constexpr std::array<std::uint8_t, 3> tutorial_fog{111, 215, 223};
+// The sea-floor blue that stands in for an empty ground colour table.
+constexpr world::VxlColor default_ground_color{18, 67, 94, 255};
+constexpr world::Vec3 tutorial_spawn{140.5, 76.5, 230.75};
+constexpr std::pair<double, double> default_spawn_column{237.0, 256.0};
+constexpr double tutorial_help_delay = 0.35;
+
+bool regular_file(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+render::RetailTerrainLighting tutorial_lighting() {
+    render::RetailTerrainLighting lighting;
+    lighting.light0_color = {1.0f, 1.0f, 1.0f};
+    lighting.light0_direction = {0.0f, 0.707f, -0.707f};
+    lighting.light1_color = {0.25f, 0.25f, 0.25f};
+    lighting.light1_direction = {0.0f, 0.707f, 0.707f};
+    lighting.ambient_color = {0.2f, 0.22f, 0.25f};
+    lighting.ambient_w = 0.203125f;
+    return lighting;
+}
+
+world::FlightProfile tutorial_flight_profile() {
+    world::FlightProfile profile;
+    profile.lead_value = 0.0;
+    profile.resource_rates_1 = {30.0, 9.0, 7.5};
+    profile.middle_value_1 = 0.0;
+    profile.middle_value_2 = 0.0;
+    profile.resource_rates_2 = {20.0, 20.0, 20.0};
+    profile.tail_value = 100.0;
+    profile.refill_bit_0 = true;
+    profile.refill_amount = 1.0;
+    profile.refill_bit_1 = true;
+    profile.mover_tuning = {0.25f, 0.15625f};
+    profile.refill_bit_2 = true;
+    return profile;
+}
+
+assets::PreloadSnapshot map_snapshot(assets::PreloadBatchState state, double progress) {
+    assets::PreloadSnapshot snapshot;
+    snapshot.state = state;
+    snapshot.progress = progress;
+    return snapshot;
+}
+
+struct KeyPair {
+    settings::ControlAction action;
+    std::uint8_t value;
+};
+
+using settings::ControlAction;
+
+constexpr KeyPair ugc_movement_bindings[] = {
+    {ControlAction::forward, 0},       {ControlAction::backward, 1},
+    {ControlAction::left, 2},          {ControlAction::right, 3},
+    {ControlAction::jump, 4},          {ControlAction::crouch, 5},
+    {ControlAction::sprint, 6},        {ControlAction::palette_left, 7},
+    {ControlAction::palette_right, 8}, {ControlAction::palette_up, 9},
+    {ControlAction::palette_down, 10},
+};
+
+constexpr KeyPair fly_bindings[] = {
+    {ControlAction::forward, 0}, {ControlAction::backward, 1}, {ControlAction::left, 2},
+    {ControlAction::right, 3},   {ControlAction::jump, 4},     {ControlAction::crouch, 5},
+};
+
+constexpr KeyPair movement_bindings[] = {
+    {ControlAction::forward, 0}, {ControlAction::backward, 1}, {ControlAction::left, 2},
+    {ControlAction::right, 3},   {ControlAction::jump, 4},     {ControlAction::crouch, 5},
+    {ControlAction::sneak, 6},   {ControlAction::sprint, 7},   {ControlAction::hover, 8},
+};
+
+struct PaletteStep {
+    ControlAction action;
+    int dx;
+    int dy;
+};
+
+constexpr PaletteStep palette_steps[] = {
+    {ControlAction::palette_left, -1, 0},
+    {ControlAction::palette_right, 1, 0},
+    {ControlAction::palette_up, 0, -1},
+    {ControlAction::palette_down, 0, 1},
+};
+
+}  // namespace
+
+fs::path NativeFrontendModule::Impl::tutorial_map_path() {
+    fs::path path = resolved_training_map(config);
+    if (!regular_file(path)) {
+        const fs::path candidates[] = {config.retail_asset_root / tutorial_map_file,
+                                       config.retail_asset_root.parent_path() / tutorial_map_file};
+        for (const fs::path& candidate : candidates) {
+            if (!regular_file(candidate)) continue;
+            path = candidate;
+            break;
+        }
+    }
+    if (config.tutorial_map_name) {
+        const fs::path requested =
+            config.retail_asset_root / "maps" / (*config.tutorial_map_name + ".vxl");
+        if (regular_file(requested))
+            path = requested;
+        else
+            status_message = "requested tutorial map not found: " + requested.string();
+    }
+    map_name = path.stem().string();
+    return path;
+}
+
+void NativeFrontendModule::Impl::begin_tutorial() {
+    // The teardown resets the status line; a missing requested map is
+    // reported after it.
+    teardown_tutorial(false, false);
+    const fs::path path = tutorial_map_path();
+
+    if (world_renderer.is_initialized()) {
+        if (config.tutorial_skydome) {
+            skydome_name = *config.tutorial_skydome;
+        } else {
+            world::SkydomeConfidence confidence{};
+            skydome_name =
+                world::resolve_map_skydome(config.retail_asset_root, map_name, confidence);
+        }
+        world_renderer.set_retail_lighting(tutorial_lighting());
+        world_renderer.set_fog_color(tutorial_fog);
+        if (world_renderer.set_skydome(skydome_name))
+            world_renderer.set_fog_color(world_renderer.atmosphere().fog_color);
+        else
+            status_message = "tutorial skydome failed: " + std::string(world_renderer.last_error());
+    }
+
+    ui_skin = supported_ui_skin("classic");
+    match_loading.begin(std::string(tutorial_map_title), std::string(tutorial_mode_key), false,
+                        ui_skin);
+    match_loading.initial_info(std::string(tutorial_map_title), std::string(tutorial_mode_key),
+                               false, ui_skin, false, false);
+    match_loading.receiving_map();
+    navigation.push(FrontendScreen::GameLoading);
+
+    retire_world_bootstrap();
+    core::DeferredCleanupQueue::Reservation reservation = bootstrap_cleanup.try_reserve();
+    if (!reservation) {
+        status_message = std::string(maps_closing_message);
+        match_loading.fail(status_message);
+        return;
+    }
+
+    try {
+        auto bootstrap = std::make_unique<world::TutorialWorldBootstrap>(path, 0);
+        bootstrap->base_color = default_ground_color;
+        const settings::ShaderQuality quality =
+            config.shader_quality.value_or(applied_settings.graphics.shader_quality);
+        legacy_lighting = quality == settings::ShaderQuality::compatibility;
+        bootstrap->legacy_lighting = legacy_lighting;
+        world_bootstrap = std::move(bootstrap);
+        bootstrap_reservation = std::move(reservation);
+        world_bootstrap->start();
+    } catch (const std::exception& error) {
+        retire_world_bootstrap();
+        status_message = std::string("Could not prepare the map: ") + error.what();
+        match_loading.fail(status_message);
+    }
+}
+
+void NativeFrontendModule::Impl::pump_tutorial_loading() {
+    if (!world_bootstrap) return;
+    const world::BootstrapProgress progress = world_bootstrap->progress();
+    if (progress.phase == world::bootstrap_phase::failed) {
+        match_loading.fail(std::string(load_failed));
+        status_message = progress.error;
+        retire_world_bootstrap();
+        return;
+    }
+
+    if (world_renderer.is_initialized()) {
+        for (const world::ChunkMesh& mesh :
+             world_bootstrap->take_ready_meshes(chunk_uploads_per_tick))
+            if (world_renderer.upload_chunk(mesh)) ++uploaded_chunk_count;
+    }
+    expected_chunk_count = progress.total_chunks;
+    double shown = progress.fraction;
+    if (expected_chunk_count != 0)
+        shown = std::min(shown, 0.25 + 0.75 * static_cast<double>(uploaded_chunk_count) /
+                                           static_cast<double>(expected_chunk_count));
+    const bool uploading = expected_chunk_count == 0 || uploaded_chunk_count < expected_chunk_count;
+    if (connection)
+        match_loading.world_build_progress(shown);
+    else
+        match_loading.map_progress(shown);
+
+    if (progress.phase != world::bootstrap_phase::ready || uploading) return;
+
+    std::shared_ptr<world::VxlMap> loaded = world_bootstrap->map();
+    std::optional<world::BootstrapDerivedWorld> derived = world_bootstrap->take_derived_world();
+    retire_world_bootstrap();
+    if (!loaded || !derived) {
+        match_loading.fail(std::string(load_failed));
+        return;
+    }
+
+    skylight = std::move(derived->skylight);
+    emissive = std::move(derived->emissive);
+    minimap_rgba = std::move(derived->minimap_rgba);
+    minimap_revision = derived->map_revision;
+    minimap_changed = true;
+
+    if (world_renderer.is_initialized()) {
+        world_renderer.set_emissive_cast_gain(world::emissive_palette_for(map_name).cast_gain);
+        world_renderer.set_emissive_volume(emissive.cells(), 128, 128, 60);
+        world_renderer.set_skylight_horizon(skylight.horizons(), 512);
+        world_renderer.set_retail_sea_color(
+            render::retail_sea_color_for(*loaded, default_ground_color));
+        skylight.mark_uploaded();
+    }
+    load_tool_meshes();
+    if (audio_ready && audio &&
+        !audio->preload_named_ambience(world::default_map_ambient(map_name, skydome_name)))
+        status_message = std::string(audio->last_error());
+    map = std::move(loaded);
+    finish_tutorial_map_loading();
+}
+
+void NativeFrontendModule::Impl::finish_tutorial_map_loading() {
+    // Nothing is re-meshed behind the tutorial's load, so the map is ready at
+    // once and the loading screen offers START.
+    match_loading.syncing_map();
+    match_loading.set_preload_snapshot(map_snapshot(assets::PreloadBatchState::Complete, 1.0));
+}
+
+void NativeFrontendModule::Impl::start_tutorial_pressed() {
+    const PerformanceScope scope("enter_world", 2000);
+    pending_enter = false;
+    if (!map) return;
+    {
+        const PerformanceScope confirm("enter_confirm", 1000);
+        if (audio_ready && audio) {
+            audio->stop_menu_music();
+            audio->play_menu_confirm();
+        }
+    }
+
+    world::TutorialSessionConfig session;
+    session.block_wallet_multiplier = 1.0;
+    session.look_sensitivity = applied_settings.controls.mouse_sensitivity;
+    session.invert_look = applied_settings.main.invert_mouse;
+    session.tick_step = 1.0 / 60.0;
+    session.movement_factor = 1.0;
+    session.network_authoritative = false;
+    session.spawn_position = tutorial_spawn;
+    session.spawn_look_direction = {-1.0, 0.0, 0.0};
+    session.spawn_velocity = {};
+    session.initial_crouched = 0;
+    session.initial_in_water = 0;
+    session.class_id = 1;
+    session.movement_speed_scale = 1.0;
+    session.movement_flag = true;
+    session.initial_tool.reset();
+    session.flight_profile = tutorial_flight_profile();
+
+    if (config.tutorial_map_name || config.tutorial_spawn_column) {
+        const auto column = config.tutorial_spawn_column.value_or(default_spawn_column);
+        const world::MapSpawn spawn =
+            world::resolve_map_spawn(*map, static_cast<std::uint32_t>(std::lround(column.first)),
+                                     static_cast<std::uint32_t>(std::lround(column.second)));
+        if (spawn.found)
+            session.spawn_position = spawn.position;
+        else
+            status_message = "no standable ground near the requested column";
+    }
+    if (const auto& fixed = config.tutorial_spawn_position)
+        session.spawn_position = {fixed->x, fixed->y, fixed->z};
+    if (const auto& target = config.tutorial_look_at) {
+        const world::Vec3 d{target->x - session.spawn_position.x,
+                            target->y - session.spawn_position.y,
+                            target->z - session.spawn_position.z};
+        const double distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        if (distance > 0.000001)
+            session.spawn_look_direction = {d.x / distance, d.y / distance, d.z / distance};
+    }
+
+    {
+        const PerformanceScope enter("enter_session", 1000);
+        world_renderer.set_model_light_sources(nullptr);
+        world.reset();
+        world = std::make_unique<world::TutorialWorldSession>(std::move(map), std::move(session));
+    }
+    map.reset();
+    if (pending_block_color) {
+        const auto& c = *pending_block_color;
+        world->set_block_color({c[2], c[1], c[0], 255});
+        pending_block_color.reset();
+    }
+    {
+        const PerformanceScope tools("enter_tools", 1000);
+        load_tool_meshes();
+    }
+    if (!load_tutorial_class_arms(world->debug_class_id()))
+        status_message = "tutorial arm model failed: " + status_message;
+    {
+        const PerformanceScope clear("enter_viewmodel_clear", 1000);
+        world_renderer.clear_view_model();
+    }
+    hud = GameHudModel();
+
+    const auto keys = world::TutorialLessons::message_keys(world::TutorialLessonStage{0});
+    show_retail_help(keys, tutorial_help_delay);
+    if (audio_ready && audio) {
+        if (!audio->play_tutorial_music() ||
+            !audio->play_named_ambience(world::default_map_ambient(map_name, skydome_name), 1.0f,
+                                        0.0f))
+            status_message = std::string(audio->last_error());
+    }
+    pending_class_selection.reset();
+
+    const PerformanceScope navigate("enter_navigation", 1000);
+    const std::optional<FrontendScreen> active = navigation.active();
+    if (active == FrontendScreen::GameLoading || active == FrontendScreen::ChangeTeam ||
+        active == FrontendScreen::ClassSelection)
+        navigation.replace(FrontendScreen::GameHud, NavigationDirection::Forward);
+}
+
+void NativeFrontendModule::Impl::teardown_tutorial(bool keep_steam_tunnel, bool keep_connection) {
+    pending_enter = false;
+    pending_connect_request.reset();
+    if (!keep_connection) retire_match_connection(keep_steam_tunnel);
+    ui_skin = "default";
+    skydome_name = "Classic_B.txt";
+    pending_block_color.reset();
+    pending_class_selection.reset();
+    teardown_world();
+}
+
+void NativeFrontendModule::Impl::route_tutorial_key(std::uint32_t key, bool pressed) {
+    if (!world) return;
+    const settings::ControlsSettings& controls = applied_settings.controls;
+    const auto matches = [&](ControlAction action) {
+        return settings::retail_key_matches(controls, action, key);
+    };
+
+    if (matches(ControlAction::show_map)) hud.set_full_map_visible(pressed);
+
+    const std::optional<std::uint8_t> tool = world->selected_tool_id();
+    const world::WeaponDefinition* definition =
+        tool ? world::find_weapon_definition(*tool) : nullptr;
+    if (definition && definition->category == world::weapon_category::ugc_prefab &&
+        world->selected_prefab() && matches(ControlAction::carve_prefab)) {
+        ugc_prefab_control.set_input(world::UgcPrefabControlInput::carve, pressed);
+        return;
+    }
+
+    if (ugc_prefab_control.active()) {
+        for (const KeyPair& pair : ugc_movement_bindings) {
+            if (!matches(pair.action)) continue;
+            ugc_prefab_control.set_input(static_cast<world::UgcPrefabControlInput>(pair.value),
+                                         pressed);
+            return;
+        }
+        if (matches(ControlAction::cancel_prefab_placement)) {
+            if (pressed) {
+                ugc_prefab_control.deactivate();
+                update_prefab_candidate();
+            }
+            return;
+        }
+    }
+
+    if (death_camera.active()) {
+        for (const KeyPair& pair : fly_bindings)
+            if (matches(pair.action))
+                death_camera.set_fly_key(static_cast<FlyCameraKey>(pair.value), pressed);
+        return;
+    }
+
+    // Movement compares the binding's exact key: right shift does not hold a
+    // sprint bound to left shift.
+    for (const KeyPair& pair : movement_bindings) {
+        const settings::InputBinding binding = controls.binding(pair.action);
+        if (binding.kind == settings::InputBindingKind::keyboard && binding.code == key)
+            world->set_action_held(static_cast<world::TutorialAction>(pair.value), pressed);
+    }
+
+    if (!pressed) return;
+    for (const PaletteStep& step : palette_steps) {
+        if (!matches(step.action)) continue;
+        move_block_palette_selection(step.dx, step.dy);
+        return;
+    }
+}
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,107 @@
+// The meshes of the client world's first-person view: the tutorial's block,
+// spade and pistol, the pistol's weapon model set, and the arms of the local
+// player's class. A model that does not load leaves its sentence in the
+// status line and the world runs on without it.
+#include "frontend/presentation/runtime_models.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "world/gameplay/class_catalog.h"
+#include "world/models/kv6_model.h"
+#include "world/models/retail_presentation.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+struct ToolModel {
+    world::TutorialTool tool;
+    std::string_view file;
+    std::array<float, 3> tint;
+};
+
+constexpr float block_shade = 110.0f / 255.0f;
+constexpr ToolModel tool_models[] = {
+    {world::TutorialTool::block, "block.kv6", {block_shade, block_shade, block_shade}},
+    {world::TutorialTool::spade, "spade.kv6", {1.0f, 1.0f, 1.0f}},
+    {world::TutorialTool::pistol, "pistol.kv6", {1.0f, 1.0f, 1.0f}},
+};
+constexpr std::uint8_t pistol_weapon = 17;
+// The local player's colour outside a live match: the first team's blue.
+constexpr world::VxlColor tutorial_arm_color{44, 117, 179, 255};
+
+}  // namespace
+
+void NativeFrontendModule::Impl::load_tool_meshes() {
+    if (!tutorial_tool_meshes.empty()) return;
+    const std::filesystem::path folder = config.retail_asset_root / "kv6";
+    for (const ToolModel& entry : tool_models) {
+        std::string error;
+        const std::optional<world::Kv6Model> model =
+            load_runtime_model(folder / entry.file, model_reduction_factor, &error);
+        if (!model) {
+            status_message = "tool model failed to load: " + error;
+            continue;
+        }
+        const auto [it, inserted] =
+            tutorial_tool_meshes.try_emplace(entry.tool, runtime_model_mesh(*model, entry.tint));
+        if (inserted && entry.tool == world::TutorialTool::pistol) {
+            pistol_muzzle_tip = world::view_model_muzzle_tip(it->second).point;
+        }
+    }
+    const world::WeaponModelLoadResult pistol =
+        world::load_weapon_models(config.retail_asset_root, pistol_weapon, {1.0f, 1.0f, 1.0f},
+                                  std::nullopt, model_reduction_factor, nullptr, false);
+    if (!pistol.success) return;
+    for (std::size_t i = 0; i < pistol_view_meshes.size() && i < pistol.set.parts.size(); ++i)
+        pistol_view_meshes[i] = pistol.set.parts[i];
+}
+
+bool NativeFrontendModule::Impl::load_tutorial_class_arms(std::uint8_t class_id) {
+    // A live match's own colour comes with the match connection's roster.
+    const world::VxlColor color = world::retail_character_color(tutorial_arm_color);
+    if (arm_cache.loaded && arm_cache.class_id == class_id && arm_cache.color_valid &&
+        arm_cache.color == color)
+        return true;
+
+    const world::ClassDefinition* definition = world::find_class_definition(class_id);
+    if (!definition) {
+        status_message = "debug class is outside the retail catalog";
+        return false;
+    }
+    const auto remember = [&](bool default_arms) {
+        arm_cache = {class_id, true, color, true, default_arms};
+    };
+    if (definition->arm_model_upper.empty() && definition->arm_model_lower.empty()) {
+        arm_meshes = {};
+        remember(false);
+        return true;
+    }
+    if (definition->arm_model_upper.empty() || definition->arm_model_lower.empty()) {
+        status_message = "debug class has an incomplete FPS arm pair";
+        return false;
+    }
+
+    std::string error;
+    std::optional<world::Kv6Model> upper = load_runtime_model(
+        config.retail_asset_root / definition->arm_model_upper, model_reduction_factor, &error);
+    if (!upper) {
+        status_message = "upper FPS arm failed to load: " + error;
+        return false;
+    }
+    std::optional<world::Kv6Model> lower = load_runtime_model(
+        config.retail_asset_root / definition->arm_model_lower, model_reduction_factor, &error);
+    if (!lower) {
+        status_message = "lower FPS arm failed to load: " + error;
+        return false;
+    }
+    upper->apply_default_color(color);
+    lower->apply_default_color(color);
+    arm_meshes = {runtime_model_mesh(*upper), runtime_model_mesh(*lower),
+                  runtime_model_mesh(*upper, {2.0f, 0.4f, 0.4f}),
+                  runtime_model_mesh(*lower, {0.4f, 2.0f, 0.4f}),
+                  runtime_model_mesh(*lower, {0.4f, 0.4f, 2.0f})};
+    remember(true);
+    return true;
+}
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,229 @@
+// The match world step: once a tick while a world is on screen, the session
+// is stepped and what it produced (server entity blasts, client packets,
+// bounces, falling terrain, impacts, trails, stage changes, weapon actions)
+// becomes effects, sounds, HUD messages and mesh uploads, in a fixed order.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "audio/retail_cue.h"
+#include "frontend/hud/retail_template.h"
+#include "frontend/match/world_step_rules.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/sound/sound_position.h"
+#include "network/protocol168/runtime.h"
+#include "world/effects/particle_effects.h"
+#include "world/effects/retail_effects.h"
+#include "world/map/vxl_map.h"
+#include "world/models/retail_presentation.h"
+#include "world/models/weapon_view_model.h"
+#include "world/session/tutorial_lessons.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+constexpr std::uint8_t tutorial_final_stage = 6;
+constexpr std::uint16_t tutorial_end_sound = 27;
+constexpr double tutorial_end_delay_s = 10.0;
+constexpr std::int32_t tutorial_target_count = 5;
+constexpr double target_message_seconds = 4.0;
+constexpr double machine_gun_message_seconds = 1.0 / 30.0;
+constexpr double help_delay_s = 0.35;
+
+std::array<float, 3> to_float(world::Vec3 v) {
+    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
+
+bool has_projectile_trail(std::uint8_t tool) {
+    return tool == 12 || tool == 13 || tool == 46;
+}
+
+}  // namespace
+
+void NativeFrontendModule::Impl::carry_server_entities() {
+    world::TutorialWorldSession& session = *world;
+    const std::span<const world::LocalEntity> entities = session.entities();
+    const std::optional<std::uint8_t> local = local_player_id();
+    for (auto it = server_entity_attachments.begin(); it != server_entity_attachments.end();) {
+        const std::uint64_t id = it->first;
+        const bool exists = std::any_of(entities.begin(), entities.end(),
+                                        [id](const world::LocalEntity& e) { return e.id == id; });
+        if (!exists) {
+            it = server_entity_attachments.erase(it);
+            continue;
+        }
+        std::optional<world::PlayerMovementState> carrier;
+        if (local && it->second.carrier == *local)
+            carrier = session.player();
+        else
+            carrier = remote_carrier_state(it->second.carrier);
+        // A carrier the roster does not hold keeps its entity where it is.
+        if (carrier) {
+            const double yaw = world::retail_yaw_degrees(carrier->orientation);
+            session.carry_server_entity(
+                id, world::attached_entity_position(it->second.attachment, carrier->position, yaw));
+        }
+        ++it;
+    }
+}
+
+WorldStepResult NativeFrontendModule::Impl::step_match_world(double period, bool present) {
+    world::TutorialWorldSession& session = *world;
+    const bool live = live_match_running();
+    const double step = std::max(period, 0.0);
+
+    apply_live_collision_bodies();
+    if (ugc_prefab_selected()) {
+        ugc_prefab_control.tick(period, session.player().position);
+        update_prefab_candidate();
+        if (ugc_prefab_control.take_carve_request()) send_ugc_prefab_erase();
+    } else if (ugc_prefab_control.primed() || ugc_prefab_control.active()) {
+        ugc_prefab_control.reset();
+    }
+
+    session.tick();
+
+    carry_server_entities();
+
+    // Countdowns run down in place; a blast is shown on the tick its count
+    // reaches zero, the others keep their order.
+    std::vector<world::LocalEntity> due;
+    std::erase_if(pending_entity_blasts, [&](PendingEntityBlast& blast) {
+        if (--blast.countdown > 0) return false;
+        due.push_back(blast.entity);
+        return true;
+    });
+    for (const world::LocalEntity& entity : due)
+        session.present_server_entity_blast(entity);
+
+    send_live_client_data();
+
+    if (live && advance_clock_sync(clock_sync_accumulator, period)) {
+        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+        network::ClockSyncPacket packet;
+        packet.client_time = static_cast<std::int32_t>(now.count() % 10'000);
+        send_clock_sync(network::encode_packet(packet));
+    }
+
+    if (session.alive()) {
+        if (session.machine_gun_deployment_progress())
+            hud.set_background_big_message(
+                localized_text(session.machine_gun_deployed() ? "WITHDRAWING_MACHINEGUN"
+                                                              : "DEPLOYING_MACHINEGUN"),
+                machine_gun_message_seconds);
+    }
+
+    advance_connection_watchdog();
+    advance_world_audio(period);
+
+    for (const world::ProjectileBounceEvent& bounce : session.take_projectile_bounces())
+        if (projectile_bounce_audible(bounce))
+            play_retail_cue(audio::grenade_bounce_cue, sound_position(bounce.position), false,
+                            static_cast<std::uint32_t>(bounce.projectile_id), 1.0f, false);
+
+    for (world::FallingComponent& component : session.take_falling_components())
+        terrain_effects.spawn_falling(std::move(component));
+
+    for (const world::TerrainImpactEvent& impact : session.take_terrain_impacts())
+        terrain_effects.spawn_impact(impact, present_impact_sound(impact)
+                                                 ? world::TerrainImpactSoundPolicy::none
+                                                 : world::TerrainImpactSoundPolicy::queue);
+
+    refresh_death_camera(period);
+    terrain_effects.tick(step, *session.map());
+
+    for (const world::TutorialProjectile& projectile : session.projectiles()) {
+        if (!has_projectile_trail(projectile.tool_id) || projectile.stuck) continue;
+        const auto seed = static_cast<std::uint32_t>(particles.live_count ^ projectile.id);
+        world::emit_projectile_trail(particles, to_float(projectile.position),
+                                     to_float(projectile.velocity), seed);
+    }
+    for (const world::LocalEntity& entity : session.entities()) {
+        const auto seed =
+            static_cast<std::uint32_t>(particles.live_count ^ entity.id ^ 0xA5A50000u);
+        if (entity.kind == 24)
+            world::emit_block_cannon_trail(particles, to_float(entity.position),
+                                           to_float(entity.velocity), seed);
+        else if (entity.kind == 21 || entity.kind == 22)
+            world::emit_projectile_trail(particles, to_float(entity.position),
+                                         to_float(entity.velocity), seed);
+    }
+
+    particles.tick(step, *session.map());
+
+    if (world_renderer.is_initialized() && !sync_world_step_meshes())
+        return WorldStepResult::mesh_sync_failed;
+
+    consume_entity_events(period);
+
+    if (const auto [stage, entered] = session.take_entered_stage(); entered) {
+        const auto lesson = static_cast<world::TutorialLessonStage>(stage);
+        show_retail_help(world::TutorialLessons::message_keys(lesson), help_delay_s);
+        if (!live && stage == tutorial_final_stage) {
+            play_server_sound_id(tutorial_end_sound);
+            tutorial_end_pending = true;
+            tutorial_end_timer = tutorial_end_delay_s;
+        }
+    }
+
+    if (!live) {
+        const std::uint32_t destroyed = session.targets_destroyed();
+        if (destroyed > destroyed_targets_shown) {
+            destroyed_targets_shown = destroyed;
+            const std::int32_t left =
+                std::max(tutorial_target_count - static_cast<std::int32_t>(destroyed), 0);
+            const std::string arguments[] = {std::to_string(left)};
+            hud.set_big_message(
+                format_retail_template(localized_text("TUTORIAL_DESTROY_TARGET"), arguments), true,
+                target_message_seconds);
+        }
+        if (tutorial_end_pending) {
+            tutorial_end_timer -= period;
+            if (tutorial_end_timer <= 0.0) {
+                tutorial_end_pending = false;
+                stop_all_sounds();
+                navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+                return WorldStepResult::tutorial_finished;
+            }
+        }
+    }
+
+    const world::TutorialAttackEvents attacks = session.take_attack_events();
+    std::vector<world::WeaponAction> actions = session.take_weapon_actions();
+    if (session.alive() && !death_camera.active()) {
+        send_live_weapon_actions(actions);
+        for (const world::WeaponAction& action : actions) {
+            if (action.kind != world::WeaponActionKind::shot) continue;
+            const std::optional<world::RetailViewMuzzleFlash> flash =
+                world::retail_view_muzzle_flash(action.tool);
+            if (!flash) continue;
+            ++muzzle_flash_counter;
+            last_muzzle_flash = {
+                action.tool,
+                world::muzzle_flash_roll_degrees(muzzle_flash_counter * 0x9E3779B1u ^ action.seed),
+                flash->spread, true};
+        }
+    }
+
+    if (audio_ready && audio)
+        advance_world_step_sounds(attacks, actions);
+    else
+        terrain_effects.take_sound_events();  // nothing may queue up while silent
+
+    queue_live_chunk_remeshes(session.take_dirty_chunks());
+    sync_ugc_preview_texture();
+    if (present) sync_minimap_texture();
+
+    hud.tick();
+    chat.tick(period);
+    votes.tick(period);
+    if (match_results.visible) match_results.tick(period);
+    const GameHudSounds sounds = hud.take_sounds();
+    if (audio_ready && audio) play_hud_sounds(sounds);
+    return WorldStepResult::proceed;
+}
+
+}  // namespace quarrion::frontend
