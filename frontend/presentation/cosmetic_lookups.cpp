@@ -57,4 +57,8 @@ std::string cosmetic_weapon_icon(std::uint8_t, std::string_view icon_asset, bool
     return std::string(icon_asset);
 }
 
+std::string_view local_weapon_sound_cosmetic(std::uint8_t) {
+    return {};
+}
+
 }  // namespace quarrion::frontend

@@ -53,6 +53,11 @@ std::optional<InventoryCosmetic> equipped_cosmetic(std::optional<std::uint8_t> l
                                                    const AnnouncedCosmetics& announced,
                                                    CosmeticSettings settings);
 
+// The cosmetic whose sounds replace the local weapon's own ("weapon:<id>:view"
+// with the tool among its weapons), or empty. Empty until the inventory is
+// loaded, and the stand-in never loads it.
+std::string_view local_weapon_sound_cosmetic(std::uint8_t tool);
+
 std::optional<world::WeaponCosmeticFinish> inventory_weapon_finish(
     const InventoryCosmetic* cosmetic, const std::filesystem::path& asset_root, std::uint8_t tool);
 std::map<std::string, world::Kv6Model> inventory_character_parts(

@@ -49,6 +49,7 @@
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_texture_preloader.h"
+#include "frontend/sound/cue_direction.h"
 #include "frontend/ui_text/frontend_text.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
 #include "platform/native_steam_client.h"
@@ -79,6 +80,10 @@ struct RetailCue;
 }  // namespace quarrion::audio
 
 namespace quarrion::network {
+struct CreateAmbientSoundPacket;
+struct PlayAmbientSoundPacket;
+struct PlaySoundPacket;
+struct RemotePlayerReplica;
 class EmberlineIdentityService;
 class EmberlineSocialClient;
 class LiveProtocol168Connection;
@@ -278,13 +283,9 @@ struct NativeFrontendModule::Impl {
     void move_block_palette_selection(int dx, int dy);
     void show_retail_help(std::span<const std::string_view> keys, double delay);
     void send_live_weapon_actions(const std::vector<world::WeaponAction>& actions);
-    void advance_world_audio(double period_seconds);
-    void play_retail_cue(const audio::RetailCue& cue, world::Vec3 position);
     bool present_impact_sound(const world::TerrainImpactEvent& impact);
     void refresh_death_camera(double period_seconds);
     bool sync_world_step_meshes();
-    void consume_entity_events(double period_seconds);
-    void play_server_sound_id(std::uint16_t sound);
     void stop_all_sounds();
     void advance_world_step_sounds(const world::TutorialAttackEvents& attacks,
                                    const std::vector<world::WeaponAction>& actions);
@@ -300,6 +301,68 @@ struct NativeFrontendModule::Impl {
     const world::ChunkMesh* character_attachment_mesh(std::string_view model_name,
                                                       std::uint64_t attachment_code,
                                                       world::VxlColor color);
+    // native_frontend_module_sound.cpp (the module's sound port, listener,
+    // environment, characters, music cues and the teardown's loops),
+    // _sound_world.cpp (entities, projectiles, entity events, status effects,
+    // server sounds and tool loops), _sound_standin.cpp (the live match view).
+    SoundAccess sound_access();
+    void create_sound_port();
+    void report_audio_failure();
+    // Sets the listener's pose and re-mixes the server ambients; the position
+    // when it did, for the environment estimate.
+    std::optional<audio::SoundPosition> update_listener_audio();
+    void update_environment_audio(audio::SoundPosition listener);
+    void play_class_voice(world::ClassVoice voice, audio::SoundPosition position);
+    void begin_local_spawn_audio(std::uint8_t class_id);
+    void play_movement_sound_for(std::uint8_t class_id, world::MovementSound sound,
+                                 audio::SoundPosition position, std::uint32_t& last_variant);
+    void advance_footsteps(double seconds, audio::SoundPosition position);
+    std::string_view local_weapon_sound_cosmetic(std::uint8_t tool) const;
+    LiveMatchView live_audio_view() const;
+    void begin_remote_character_audio(const network::RemotePlayerReplica& player);
+    void present_remote_character_audio(std::uint8_t player,
+                                        const world::CharacterAudioEvents& events,
+                                        audio::SoundPosition position);
+    void announce_remote_character_death(const network::RemotePlayerReplica& player);
+    void stop_remote_jetpack_flight(std::uint8_t player);
+    void stop_remote_fire_loop(std::uint8_t player);
+    void tick_remote_character_sounds(double period);
+    void advance_jetpack_flight(double seconds);
+    void advance_character_equipment_audio();
+    void consume_class_selection_audio();
+    void start_secondary_selection_music();
+    void play_match_result_audio_if_ready();
+    void stop_world_audio_loops();
+    // The match world step's sound upkeep, in the step's order: drills,
+    // rockets, airstrikes and turrets; jetpacks and equipment; world entities
+    // and status effects; timed explosives; the listener and the
+    // environment; the tool loops and the footsteps of the local player.
+    void advance_world_audio(double period);
+    void play_server_sound_id(std::uint16_t sound);
+    void play_retail_cue(const audio::RetailCue& cue, audio::SoundPosition position, bool relative,
+                         std::uint32_t seed, float gain, bool priority);
+    void advance_drill_audio();
+    void advance_rocket_audio();
+    void advance_airstrike_audio();
+    void advance_turret_aim_audio(double period);
+    void advance_world_entity_audio(double period);
+    void advance_retail_status_effects(double period);
+    void advance_timed_explosive_audio();
+    void consume_entity_events(double period);
+    void note_entity_target(std::uint64_t entity, int player,
+                            std::optional<AttachmentAnchor> anchor);
+    void play_server_sound(const network::PlaySoundPacket& message);
+    void play_server_ambient(const network::PlayAmbientSoundPacket& message);
+    void refresh_server_ambient_positions(audio::SoundPosition listener);
+    void play_build_error();
+    void play_riot_shield_hit(const world::LocalEntity& shield, std::uint8_t kind);
+    void set_block_sucker_audio(BlockSuckerAudioState& state, std::uint8_t mode,
+                                audio::SoundPosition position, bool relative);
+    void set_block_cannon_audio(BlockCannonAudioState& state, std::optional<std::uint8_t> tool,
+                                audio::SoundPosition position, bool relative);
+    void advance_paint_spray_audio(PaintSprayAudioState& state, bool equipped, bool spraying,
+                                   audio::SoundPosition position, bool relative, double seconds);
+    void advance_paint_spray_audio(PaintSprayAudioState& state);
 
     // native_frontend_module_match.cpp, _connection.cpp, _live_terrain.cpp,
     // _live_packets.cpp, _client_packets.cpp: the live match.
@@ -513,12 +576,15 @@ struct NativeFrontendModule::Impl {
     std::map<std::uint64_t, ServerEntityAttachment> server_entity_attachments;
     std::optional<std::chrono::steady_clock::time_point> kick_vote_drawn_at;
 
-    // Stand-in state (native_frontend_module_world_standin.cpp): the live
-    // flag and the packets that the world step sends while the match
-    // connection's own send is not here.
-    std::vector<std::string> standin_played_cues;
+    // Stand-in state (native_frontend_module_world_standin.cpp): the
+    // attachment meshes until the presentation's cache takes them.
     std::map<std::tuple<std::string, std::uint64_t, std::uint32_t>, std::optional<world::ChunkMesh>>
         standin_attachment_meshes;
+    // The cue direction (native_frontend_module_sound*.cpp): the port over the
+    // audio module, then the records. Declared after the module it refers to,
+    // so it goes first.
+    std::unique_ptr<SoundPort> sound_port;
+    CueDirectionRecords sound;
 };
 
 }  // namespace quarrion::frontend

@@ -1,5 +1,4 @@
 // The frontend's start: everything it owns, brought up in one fixed order.
-#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -228,16 +227,17 @@ bool NativeFrontendModule::Impl::start_steps() {
         sound.one_shot_voice_count = 128;
         sound.music_volume = static_cast<float>(committed.main.music_volume);
         sound.menu_volume = 1.0F;
+        sound.play_menu_music_at_start = false;
         sound.preferred_device = committed.main.audio_device;
+        sound_port.reset();
         audio.reset();
         audio = std::make_unique<audio::OpenAlFrontendAudio>(std::move(sound));
+        create_sound_port();
         audio_ready = audio->start();
-        if (audio_ready) {
+        if (audio_ready)
             audio->set_master_volume(static_cast<float>(committed.main.master_volume));
-        } else {
-            status_message = std::string(audio->last_error());
-            std::fprintf(stderr, "[audio] %s\n", status_message.c_str());
-        }
+        else
+            report_audio_failure();
     }
 
     window_extent = extent;

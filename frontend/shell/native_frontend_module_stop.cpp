@@ -24,6 +24,7 @@ void NativeFrontendModule::Impl::stop() {
     }
     world_renderer.shutdown();
     texture_preloader.stop();
+    sound_port.reset();
     if (audio) {
         audio->stop();
         audio.reset();

@@ -33,8 +33,7 @@ void NativeFrontendModule::Impl::hot_reload() {
 void NativeFrontendModule::Impl::tick_audio(const core::TickContext& context) {
     if (!audio_ready || !audio) return;
     if (audio->tick(context) != 1) return;
-    status_message = std::string(audio->last_error());
-    std::fprintf(stderr, "[audio] %s\n", status_message.c_str());
+    report_audio_failure();
     audio_ready = false;
     audio->stop();
 }
@@ -71,7 +70,9 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     take_pending_connect_request();
     pump_match_identity();
     pump_match_connection();
+    update_listener_audio();
     pump_live_match_packets();
+    tick_remote_character_sounds(static_cast<double>(context.period) / 1e9);
 
     for (const platform::WindowEvent& event : window.events())
         route_window_event(event);

@@ -46,6 +46,7 @@ void NativeFrontendModule::Impl::retire_world_bootstrap() {
 }
 
 void NativeFrontendModule::Impl::teardown_world() {
+    stop_world_audio_loops();
     retire_world_bootstrap();
     map.reset();
     world_renderer.set_model_light_sources(nullptr);

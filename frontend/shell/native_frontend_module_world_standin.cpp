@@ -43,12 +43,6 @@ void NativeFrontendModule::Impl::show_retail_help(std::span<const std::string_vi
 void NativeFrontendModule::Impl::send_live_weapon_actions(const std::vector<world::WeaponAction>&) {
 }
 
-void NativeFrontendModule::Impl::advance_world_audio(double) {}
-
-void NativeFrontendModule::Impl::play_retail_cue(const audio::RetailCue& cue, world::Vec3) {
-    standin_played_cues.emplace_back(cue.name);
-}
-
 bool NativeFrontendModule::Impl::present_impact_sound(const world::TerrainImpactEvent&) {
     return false;
 }
@@ -58,12 +52,6 @@ void NativeFrontendModule::Impl::refresh_death_camera(double) {}
 bool NativeFrontendModule::Impl::sync_world_step_meshes() {
     return true;
 }
-
-void NativeFrontendModule::Impl::consume_entity_events(double) {
-    if (world) world->take_entity_events();
-}
-
-void NativeFrontendModule::Impl::play_server_sound_id(std::uint16_t) {}
 
 void NativeFrontendModule::Impl::stop_all_sounds() {
     if (audio_ready && audio) audio->stop_all();

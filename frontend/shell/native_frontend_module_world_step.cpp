@@ -10,6 +10,7 @@
 #include "frontend/hud/retail_template.h"
 #include "frontend/match/world_step_rules.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/sound/sound_position.h"
 #include "network/protocol168/runtime.h"
 #include "world/effects/particle_effects.h"
 #include "world/effects/retail_effects.h"
@@ -120,7 +121,8 @@ WorldStepResult NativeFrontendModule::Impl::step_match_world(double period, bool
 
     for (const world::ProjectileBounceEvent& bounce : session.take_projectile_bounces())
         if (projectile_bounce_audible(bounce))
-            play_retail_cue(audio::grenade_bounce_cue, bounce.position);
+            play_retail_cue(audio::grenade_bounce_cue, sound_position(bounce.position), false,
+                            static_cast<std::uint32_t>(bounce.projectile_id), 1.0f, false);
 
     for (world::FallingComponent& component : session.take_falling_components())
         terrain_effects.spawn_falling(std::move(component));

@@ -15,6 +15,7 @@
 #include "platform/window_port.h"
 #include "settings/settings_store.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/support/recording_sound_port.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend {
@@ -612,6 +613,41 @@ TEST(NativeFrontendSettings, TheResolutionConfirmationKeepsSavesOrGoesBackToTheO
             EXPECT_NE(impl.status_message, "");
         }
     }
+}
+
+// The cue members reach the sound port only while audio is ready; without a
+// world session the local jetpack's loops stop and the event clock runs on.
+TEST(NativeFrontendSound, CueMembersSoundOnlyWhileAudioIsReady) {
+    ScriptedPort port;
+    const FixtureProgram& program = fixture_program();
+    NativeFrontendModule frontend(port, program.config());
+    ASSERT_TRUE(frontend.start()) << frontend.last_error();
+    NativeFrontendModule::Impl& impl = frontend.implementation();
+    EXPECT_EQ(impl.sound_access().live(), nullptr);  // started without audio
+
+    auto recorder = std::make_unique<test::RecordingSoundPort>();
+    test::RecordingSoundPort& fake = *recorder;
+    impl.sound_port = std::move(recorder);
+    impl.play_build_error();
+    EXPECT_TRUE(fake.calls.empty());
+
+    impl.audio_ready = true;
+    impl.play_build_error();
+    ASSERT_EQ(fake.of("named").size(), 1u);
+    EXPECT_EQ(fake.of("named")[0].name, "build_error");
+    EXPECT_TRUE(fake.of("named")[0].relative);
+
+    impl.sound.local_jetpack.flight_loop =
+        fake.start_named_voice_loop("JP_flight_lp", {}, 1, true, {});
+    impl.advance_jetpack_flight(1.0 / 60.0);
+    EXPECT_TRUE(fake.open_loops.empty());
+    impl.consume_entity_events(0.5);
+    EXPECT_DOUBLE_EQ(impl.sound.entity_events.entity_event_clock, 0.5);
+    EXPECT_EQ(frontend.tick(presenting_tick(0)), 0);
+
+    impl.audio_ready = false;
+    frontend.stop();
+    EXPECT_EQ(impl.sound_port, nullptr);
 }
 
 TEST(FinishedTask, AnExceptionBecomesTheFailureTextNotAThrow) {

@@ -1,0 +1,185 @@
+// The frontend's cue direction, part one: the sound port over the audio
+// module, the listener and the environment, the local and remote characters,
+// jetpacks and equipment, the music cues, and the world teardown's loops.
+// Every member forwards to its concern in frontend/sound/ with what it reads
+// of the frontend.
+#include "audio/openal_frontend_audio.h"
+#include "core/diagnostic.h"
+#include "frontend/presentation/cosmetic_lookups.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/sound/listener_audio.h"
+#include "frontend/sound/music_cues.h"
+#include "frontend/sound/openal_sound_port.h"
+#include "frontend/sound/sound_position.h"
+#include "network/protocol168/roster.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+WearerScene wearer_scene(const world::TutorialWorldSession* world, const LiveMatchView& live,
+                         world::ParticleSystem& particles) {
+    WearerScene scene;
+    scene.players = live.players;
+    scene.roster = live.roster;
+    scene.particles = &particles;
+    if (world != nullptr) {
+        scene.local.player = &world->player();
+        scene.local.alive = world->alive();
+        scene.local.class_id = world->debug_class_id();
+        scene.local.selected_tool = world->selected_tool_id();
+    }
+    return scene;
+}
+
+}  // namespace
+
+SoundAccess NativeFrontendModule::Impl::sound_access() {
+    return {sound_port.get(), audio_ready && sound_port != nullptr};
+}
+
+void NativeFrontendModule::Impl::create_sound_port() {
+    sound_port.reset();
+    if (audio) sound_port = std::make_unique<OpenAlSoundPort>(*audio);
+}
+
+void NativeFrontendModule::Impl::report_audio_failure() {
+    status_message = std::string(audio->last_error());
+    core::diagnostic("audio", status_message);
+}
+
+std::optional<audio::SoundPosition> NativeFrontendModule::Impl::update_listener_audio() {
+    SoundPort* port = sound_access().live();
+    if (port == nullptr || !world) return std::nullopt;
+    const ListenerPose pose =
+        death_camera.active() ? listener_pose(death_camera.pose().eye, death_camera.pose().yaw,
+                                              death_camera.pose().pitch)
+                              : listener_pose(world->eye_position(), world->yaw(), world->pitch());
+    set_listener_pose(port, pose);
+    refresh_server_ambient_positions(pose.position);
+    return pose.position;
+}
+
+void NativeFrontendModule::Impl::update_environment_audio(audio::SoundPosition listener) {
+    if (!world || !world->map()) return;
+    frontend::update_environment_audio(sound.environment, sound_access().live(), *world->map(),
+                                       listener);
+}
+
+void NativeFrontendModule::Impl::play_class_voice(world::ClassVoice voice,
+                                                  audio::SoundPosition position) {
+    if (!world) return;
+    frontend::play_class_voice(sound_access().live(), sound.character_audio_rng,
+                               sound.local_character, world->debug_class_id(), voice, position);
+}
+
+void NativeFrontendModule::Impl::begin_local_spawn_audio(std::uint8_t class_id) {
+    frontend::begin_local_spawn_audio(sound.character_audio_rng, sound.local_character, class_id);
+}
+
+void NativeFrontendModule::Impl::play_movement_sound_for(std::uint8_t class_id,
+                                                         world::MovementSound movement,
+                                                         audio::SoundPosition position,
+                                                         std::uint32_t& last_variant) {
+    if (SoundPort* port = sound_access().live())
+        frontend::play_movement_sound_for(*port, sound.character_audio_rng, class_id, movement,
+                                          position, last_variant);
+}
+
+void NativeFrontendModule::Impl::advance_footsteps(double seconds, audio::SoundPosition position) {
+    SoundPort* port = sound_access().live();
+    if (port == nullptr || !world) return;
+    const LocalCharacterStep step{
+        .class_id = world->debug_class_id(),
+        .footsteps = world->footstep_input(),
+        .movement = world->take_movement_events(),
+        .live_match = live_audio_view().players.live_match,
+    };
+    frontend::advance_footsteps(*port, sound.character_audio_rng, sound.local_character, step,
+                                seconds, position);
+}
+
+std::string_view NativeFrontendModule::Impl::local_weapon_sound_cosmetic(std::uint8_t tool) const {
+    return frontend::local_weapon_sound_cosmetic(tool);
+}
+
+void NativeFrontendModule::Impl::begin_remote_character_audio(
+    const network::RemotePlayerReplica& player) {
+    frontend::begin_remote_character_audio(sound.remote_characters, sound.character_audio_rng,
+                                           sound_access(), live_audio_view().players, player);
+}
+
+void NativeFrontendModule::Impl::present_remote_character_audio(
+    std::uint8_t player, const world::CharacterAudioEvents& events, audio::SoundPosition position) {
+    frontend::present_remote_character_audio(sound.remote_characters, sound.character_audio_rng,
+                                             sound_access(), player, events, position);
+}
+
+void NativeFrontendModule::Impl::announce_remote_character_death(
+    const network::RemotePlayerReplica& player) {
+    frontend::announce_remote_character_death(sound.remote_characters, sound.character_audio_rng,
+                                              sound_access(), live_audio_view().players, player);
+}
+
+void NativeFrontendModule::Impl::stop_remote_jetpack_flight(std::uint8_t player) {
+    frontend::stop_remote_jetpack_flight(sound.remote_characters, sound_access(), player);
+}
+
+void NativeFrontendModule::Impl::stop_remote_fire_loop(std::uint8_t player) {
+    frontend::stop_remote_fire_loop(sound.remote_characters, sound_access(), player);
+}
+
+void NativeFrontendModule::Impl::tick_remote_character_sounds(double period) {
+    const LiveMatchView live = live_audio_view();
+    if (!live.players.live_match || !world || live.roster == nullptr ||
+        sound_access().live() == nullptr)
+        return;
+    for (std::uint8_t id = 0; id < remote_player_slots; ++id) {
+        const network::RemotePlayerReplica* player = live.roster->player(id);
+        if (player == nullptr || (live.players.local_player && *live.players.local_player == id))
+            continue;
+        if (remote_character_needs_begin(sound.remote_characters, *player))
+            begin_remote_character_audio(*player);
+        const std::uint32_t roll = sound.character_audio_rng.draw();
+        const world::CharacterAudioEvents events = world::tick_remote_character_audio(
+            sound.remote_characters.slots[id].character, period, roll);
+        present_remote_character_audio(id, events, sound_position(player->position));
+    }
+}
+
+void NativeFrontendModule::Impl::advance_jetpack_flight(double seconds) {
+    const WearerScene scene = wearer_scene(world.get(), live_audio_view(), particles);
+    frontend::advance_jetpack_flight(sound.local_jetpack, sound.local_character,
+                                     sound.remote_characters, sound.character_audio_rng,
+                                     sound_access(), scene, seconds);
+}
+
+void NativeFrontendModule::Impl::advance_character_equipment_audio() {
+    const WearerScene scene = wearer_scene(world.get(), live_audio_view(), particles);
+    frontend::advance_character_equipment_audio(sound.equipment, sound_access(), scene);
+}
+
+void NativeFrontendModule::Impl::consume_class_selection_audio() {
+    play_class_selection_cue(sound_access().live(), class_selection_menu.take_audio_cue());
+}
+
+void NativeFrontendModule::Impl::start_secondary_selection_music() {
+    frontend::start_secondary_selection_music(sound_access().live(), status_message);
+}
+
+void NativeFrontendModule::Impl::play_match_result_audio_if_ready() {
+    const LiveMatchView live = live_audio_view();
+    frontend::play_match_result_audio_if_ready(sound.match_result_audio_played,
+                                               sound_access().live(),
+                                               {.local_player = live.players.local_player,
+                                                .roster = live.roster,
+                                                .results = &match_results},
+                                               status_message);
+}
+
+void NativeFrontendModule::Impl::stop_world_audio_loops() {
+    frontend::stop_world_audio_loops(sound, sound_access());
+}
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,222 @@
+// The frontend's cue direction, part two: world entities, projectiles, entity
+// events, status effects, server sounds and ambients, and the tool loops.
+#include <chrono>
+
+#include "frontend/presentation/cosmetic_lookups.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/sound/sound_position.h"
+#include "network/protocol168/roster.h"
+#include "network/protocol168/runtime.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+EntityScene entity_scene(const world::TutorialWorldSession* world) {
+    if (world == nullptr) return {};
+    return {.present = true,
+            .entities = world->entities(),
+            .projectiles = world->projectiles(),
+            .map = world->map().get()};
+}
+
+ProjectileScene projectile_scene(const world::TutorialWorldSession* world,
+                                 const network::Protocol168Roster* roster) {
+    ProjectileScene scene;
+    if (world == nullptr) return scene;
+    scene.present = true;
+    scene.entities = world->entities();
+    scene.projectiles = world->projectiles();
+    scene.roster = roster;
+    return scene;
+}
+
+}  // namespace
+
+void NativeFrontendModule::Impl::play_retail_cue(const audio::RetailCue& cue,
+                                                 audio::SoundPosition position, bool relative,
+                                                 std::uint32_t seed, float gain, bool priority) {
+    sound.retail_cues.play(sound_access().live(), cue, position, relative, seed, gain, priority);
+}
+
+void NativeFrontendModule::Impl::play_server_sound_id(std::uint16_t sound_id) {
+    if (sound_id > 255) return;
+    network::PlaySoundPacket message;
+    message.sound_id = static_cast<std::uint8_t>(sound_id);
+    message.value_a = 1.0f;
+    play_server_sound(message);
+}
+
+void NativeFrontendModule::Impl::advance_world_audio(double period) {
+    advance_drill_audio();
+    advance_rocket_audio();
+    advance_airstrike_audio();
+    advance_turret_aim_audio(period);
+    advance_jetpack_flight(period);
+    advance_character_equipment_audio();
+    advance_world_entity_audio(period);
+    advance_retail_status_effects(period);
+    advance_timed_explosive_audio();
+    const std::optional<audio::SoundPosition> listener = update_listener_audio();
+    if (!listener || !world) return;
+    update_environment_audio(*listener);
+    const bool alive = world->alive();
+    ToolLoopAudio& tools = sound.tool_loops;
+    const double sucker = alive ? world->weapon_block_sucker_state() : 0.0;
+    set_block_sucker_audio(tools.block_sucker_audio[0],
+                           sucker < 0.0   ? 0
+                           : sucker > 2.0 ? 2
+                                          : static_cast<std::uint8_t>(sucker),
+                           *listener, true);
+    set_block_cannon_audio(tools.block_cannon_audio[0],
+                           alive ? world->selected_tool_id() : std::nullopt, *listener, true);
+    if (alive) advance_footsteps(period, *listener);
+}
+
+void NativeFrontendModule::Impl::advance_drill_audio() {
+    frontend::advance_drill_audio(sound.projectiles, sound_access(),
+                                  projectile_scene(world.get(), nullptr));
+}
+
+void NativeFrontendModule::Impl::advance_rocket_audio() {
+    frontend::advance_rocket_audio(sound.projectiles, sound_access(),
+                                   projectile_scene(world.get(), live_audio_view().roster),
+                                   sound.retail_cues);
+}
+
+void NativeFrontendModule::Impl::advance_timed_explosive_audio() {
+    frontend::advance_timed_explosive_audio(sound.projectiles, sound_access(),
+                                            projectile_scene(world.get(), nullptr));
+}
+
+void NativeFrontendModule::Impl::advance_airstrike_audio() {
+    frontend::advance_airstrike_audio(sound.world_entities, sound_access(),
+                                      entity_scene(world.get()), sound.retail_cues);
+}
+
+void NativeFrontendModule::Impl::advance_turret_aim_audio(double period) {
+    frontend::advance_turret_aim_audio(sound.world_entities, sound_access(),
+                                       entity_scene(world.get()), period);
+}
+
+void NativeFrontendModule::Impl::advance_world_entity_audio(double period) {
+    frontend::advance_world_entity_audio(sound.world_entities, sound_access(),
+                                         entity_scene(world.get()), sound.retail_cues, period);
+}
+
+void NativeFrontendModule::Impl::note_entity_target(std::uint64_t entity, int player,
+                                                    std::optional<AttachmentAnchor> anchor) {
+    frontend::note_entity_target(sound.world_entities, entity_scene(world.get()), entity, player,
+                                 anchor);
+}
+
+void NativeFrontendModule::Impl::advance_retail_status_effects(double period) {
+    const LiveMatchView live = live_audio_view();
+    StatusScene scene;
+    scene.players = live.players;
+    scene.roster = live.roster;
+    scene.particles = &particles;
+    if (world) {
+        scene.present = true;
+        scene.local.position = world->player().position;
+        scene.local.forward = world->player().orientation;
+        scene.entities = world->entities();
+        scene.ground_bomb_fuses = &sound.world_entities.ground_bomb_fuses;
+    }
+    frontend::advance_retail_status_effects(sound.status_effects, sound_access(), scene, period);
+}
+
+void NativeFrontendModule::Impl::consume_entity_events(double period) {
+    if (!world) {
+        frontend::consume_entity_events(sound.entity_events, sound_access(), {}, {}, period);
+        return;
+    }
+    const std::vector<world::EntityEvent> events = world->take_entity_events();
+    const EntityEventScene scene{.present = true,
+                                 .entities = world->entities(),
+                                 .eye = world->eye_position(),
+                                 .world_update = sound.retail_cues.world_update};
+    if (const auto health = frontend::consume_entity_events(sound.entity_events, sound_access(),
+                                                            scene, events, period))
+        hud.set_health(*health);
+}
+
+void NativeFrontendModule::Impl::play_server_sound(const network::PlaySoundPacket& message) {
+    const EquippedCosmeticLookup equipped = [](std::uint8_t, std::string_view) {
+        return std::string{};  // the inventory is not loaded: nobody wears anything
+    };
+    const ServerSoundOutcome outcome =
+        frontend::play_server_sound(sound.server_sounds, sound_access().live(), message,
+                                    std::chrono::steady_clock::now(), equipped);
+    if (outcome.failed) status_message = std::string(sound_port->last_error());
+}
+
+void NativeFrontendModule::Impl::play_server_ambient(
+    const network::PlayAmbientSoundPacket& message) {
+    std::optional<audio::SoundPosition> eye;
+    if (world) eye = sound_position(world->eye_position());
+    const ServerSoundOutcome outcome =
+        frontend::play_server_ambient(sound.server_sounds, sound_access().live(), message, eye);
+    if (outcome.failed) status_message = std::string(sound_port->last_error());
+}
+
+void NativeFrontendModule::Impl::refresh_server_ambient_positions(audio::SoundPosition listener) {
+    frontend::refresh_server_ambient_positions(sound.server_sounds, sound_access().live(),
+                                               listener);
+}
+
+void NativeFrontendModule::Impl::play_build_error() {
+    play_retail_cue(audio::build_error_cue, {}, true, 0, 1.0f, false);
+}
+
+void NativeFrontendModule::Impl::play_riot_shield_hit(const world::LocalEntity& shield,
+                                                      std::uint8_t kind) {
+    world::Vec3 position = shield.position;
+    const auto carried = sound.world_entities.entity_attachments.find(shield.id);
+    if (carried != sound.world_entities.entity_attachments.end()) {
+        const LiveMatchView live = live_audio_view();
+        const std::uint8_t carrier = carried->second.player;
+        const bool local = live.players.local_player && *live.players.local_player == carrier;
+        if (local && world) {
+            position = world->player().position;
+        } else if (live.roster != nullptr) {
+            if (const network::RemotePlayerReplica* player = live.roster->player(carrier))
+                position = player->position;
+        }
+    }
+    const audio::RetailCue cue{kind == 2 ? "Zhq_soundfx_PLAYER_medic_wpn_SHIELD_melee_imp_001-005"
+                                         : "Zhq_soundfx_PLAYER_medic_wpn_SHIELD_bullet_imp_001-007",
+                               0.0f, 0.0f};
+    play_retail_cue(cue, sound_position(position), false,
+                    static_cast<std::uint32_t>(shield.id) ^ sound.retail_cues.world_update, 0.75f,
+                    false);
+}
+
+void NativeFrontendModule::Impl::set_block_sucker_audio(BlockSuckerAudioState& state,
+                                                        std::uint8_t mode,
+                                                        audio::SoundPosition position,
+                                                        bool relative) {
+    frontend::set_block_sucker_audio(state, sound_access(), mode, position, relative);
+}
+
+void NativeFrontendModule::Impl::set_block_cannon_audio(BlockCannonAudioState& state,
+                                                        std::optional<std::uint8_t> tool,
+                                                        audio::SoundPosition position,
+                                                        bool relative) {
+    frontend::set_block_cannon_audio(state, sound_access(), tool, position, relative);
+}
+
+void NativeFrontendModule::Impl::advance_paint_spray_audio(PaintSprayAudioState& state,
+                                                           bool equipped, bool spraying,
+                                                           audio::SoundPosition position,
+                                                           bool relative, double seconds) {
+    frontend::advance_paint_spray_audio(state, sound_access(), equipped, spraying, position,
+                                        relative, seconds);
+}
+
+void NativeFrontendModule::Impl::advance_paint_spray_audio(PaintSprayAudioState& state) {
+    stop_paint_spray_audio(state, sound_access());
+}
+
+}  // namespace quarrion::frontend

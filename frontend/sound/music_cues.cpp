@@ -1,0 +1,47 @@
+#include "frontend/sound/music_cues.h"
+
+#include "frontend/match/match_overlays.h"
+#include "frontend/screens/class_selection_menu_model.h"
+#include "frontend/sound/sound_port.h"
+#include "network/protocol168/roster.h"
+
+namespace quarrion::frontend {
+
+void play_class_selection_cue(SoundPort* port, std::optional<ClassSelectionAudioCue> cue) {
+    if (!cue || port == nullptr) return;
+    switch (*cue) {
+        case ClassSelectionAudioCue::Scroll:
+            port->play_menu_scroll();
+            break;
+        case ClassSelectionAudioCue::Confirm:
+            port->play_menu_confirm();
+            break;
+        case ClassSelectionAudioCue::Back:
+            port->play_menu_back();
+            break;
+    }
+}
+
+void start_secondary_selection_music(SoundPort* port, std::string& status) {
+    if (port == nullptr || port->play_secondary_menu_music()) return;
+    status = "secondary selection music could not start: " + std::string(port->last_error());
+}
+
+void play_match_result_audio_if_ready(bool& played, SoundPort* port,
+                                      const MatchResultAudioInput& input, std::string& status) {
+    if (played || port == nullptr || !input.local_player || input.roster == nullptr) return;
+    const network::RemotePlayerReplica* player = input.roster->player(*input.local_player);
+    if (player == nullptr || input.results == nullptr || !input.results->visible) return;
+    port->stop_menu_music();
+    if (!port->play_named_music("secondary_menu_bed_002", 2.0f))
+        status = "end-of-match stats music could not start: " + std::string(port->last_error());
+    if (const auto sting = match_result_audio_stem(input.results->winner, player->team)) {
+        if (!port->play_named_one_shot(*sting, {}, port->music_volume(), true, 0.0f, 0.15f, true,
+                                       1.0f, true))
+            status = "result sting " + std::string(*sting) +
+                     " could not play: " + std::string(port->last_error());
+    }
+    played = true;
+}
+
+}  // namespace quarrion::frontend

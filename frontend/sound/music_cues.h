@@ -1,0 +1,36 @@
+#pragma once
+// Menu and match states heard as music and interface sounds: the class
+// selection's cue, the secondary selection music, and once per match session
+// the end-of-match bed with the win or lose sting.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quarrion::network {
+class Protocol168Roster;
+}
+
+namespace quarrion::frontend {
+
+class MatchResultsModel;
+class SoundPort;
+enum class ClassSelectionAudioCue : std::uint8_t;
+
+// The taken cue of the class-selection menu, played when there is sound.
+void play_class_selection_cue(SoundPort* port, std::optional<ClassSelectionAudioCue> cue);
+
+// Sets `status` when the music does not start.
+void start_secondary_selection_music(SoundPort* port, std::string& status);
+
+struct MatchResultAudioInput {
+    std::optional<std::uint8_t> local_player;
+    const network::Protocol168Roster* roster = nullptr;
+    const MatchResultsModel* results = nullptr;
+};
+
+// Plays the end-of-match audio once `played` is clear and the results screen
+// shows the local player's match; sets `played` and, on failures, `status`.
+void play_match_result_audio_if_ready(bool& played, SoundPort* port,
+                                      const MatchResultAudioInput& input, std::string& status);
+
+}  // namespace quarrion::frontend

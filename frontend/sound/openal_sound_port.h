@@ -1,0 +1,68 @@
+#pragma once
+// The cue direction's sound port over the client's OpenAL audio module.
+#include "frontend/sound/sound_port.h"
+
+namespace quarrion::audio {
+class OpenAlFrontendAudio;
+}
+
+namespace quarrion::frontend {
+
+class OpenAlSoundPort final : public SoundPort {
+public:
+    explicit OpenAlSoundPort(audio::OpenAlFrontendAudio& audio) : audio_(audio) {}
+
+    void play_pitched_one_shot(std::uint32_t sound_id, audio::SoundPosition position, float gain,
+                               float pitch, bool relative) override;
+    bool play_named_one_shot(std::string_view name, audio::SoundPosition position, float gain,
+                             bool relative, float start_offset, float rolloff, bool priority,
+                             float pitch, bool reverb_send) override;
+    bool play_named_voice_line(std::uint16_t voice_key, std::string_view name,
+                               audio::SoundPosition position, float gain, bool relative) override;
+    void play_menu_confirm() override;
+    void play_menu_back() override;
+    void play_menu_scroll() override;
+    void play_weapon_cue(std::uint8_t weapon, audio::WeaponCue cue, std::uint8_t variant,
+                         audio::SoundPosition position, float gain, bool relative,
+                         audio::SpatialSoundProfile profile) override;
+    std::uint32_t start_weapon_loop(std::uint8_t weapon, audio::WeaponCue cue,
+                                    audio::SoundPosition position, float gain, bool relative,
+                                    audio::SpatialSoundProfile profile) override;
+    std::uint32_t start_named_voice_loop(std::string_view name, audio::SoundPosition position,
+                                         float gain, bool relative,
+                                         audio::SpatialSoundProfile profile) override;
+    void update_weapon_loop(std::uint32_t handle, audio::SoundPosition position, float pitch,
+                            float gain) override;
+    void stop_weapon_loop(std::uint32_t handle) override;
+    void stop_weapon_loop_with_tail(std::uint32_t handle, std::uint8_t weapon,
+                                    audio::WeaponCue tail_cue, audio::SoundPosition position,
+                                    float gain, bool relative,
+                                    audio::SpatialSoundProfile profile) override;
+    bool play_cosmetic_cue(std::string_view cosmetic_id, std::string_view cue_name,
+                           std::uint8_t variant, audio::SoundPosition position, float gain,
+                           bool relative) override;
+    bool start_named_loop(std::uint8_t slot, std::string_view name, bool ambients,
+                          audio::SoundPosition position, float gain, bool relative, float rolloff,
+                          float start_offset) override;
+    void update_named_loop(std::uint8_t slot, audio::SoundPosition position) override;
+    void set_named_loop_mix(std::uint8_t slot, float gain, bool make_relative) override;
+    void stop_named_loops() override;
+    bool play_named_ambient_one_shot(std::string_view name, audio::SoundPosition position,
+                                     float gain, bool relative, float rolloff,
+                                     float start_offset) override;
+    void stop_ambience() override;
+    bool play_secondary_menu_music() override;
+    bool play_named_music(std::string_view name, float start_offset) override;
+    void stop_menu_music() override;
+    float music_volume() const override;
+    void set_listener_pose(audio::SoundPosition position, const std::array<float, 3>& forward,
+                           const std::array<float, 3>& up) override;
+    void apply_environment_audio(const audio::EnvironmentAudioState& state) override;
+    audio::EnvironmentAudioState environment_audio() const override;
+    std::string_view last_error() const override;
+
+private:
+    audio::OpenAlFrontendAudio& audio_;
+};
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,12 @@
+#pragma once
+// World positions (doubles) as the audio module takes them (floats).
+#include "audio/sound_types.h"
+#include "world/map/voxel_types.h"
+
+namespace quarrion::frontend {
+
+inline audio::SoundPosition sound_position(world::Vec3 v) {
+    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
+
+}  // namespace quarrion::frontend
