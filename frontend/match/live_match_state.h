@@ -115,6 +115,7 @@ struct LiveMatchState {
     std::uint8_t ugc_role = 0;
     network::Protocol168InitialInfo live_initial_info;
     std::string live_map_name;
+    std::vector<std::array<std::uint8_t, 4>> ground_color_table;
 
     // The map-change reconnect.
     bool map_transition_pending = false;

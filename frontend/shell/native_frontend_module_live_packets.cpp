@@ -284,6 +284,8 @@ void NativeFrontendModule::Impl::apply_live_state_data(std::span<const std::uint
     }
     live.state_info = std::move(*state);
     if (!live.map_ended) live.map_ended = live.state_info.map_ended;
+    world_renderer.set_fog_color(live.state_info.fog_color);
+    apply_retail_state_lighting();
 }
 
 }  // namespace quarrion::frontend
