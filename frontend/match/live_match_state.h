@@ -127,6 +127,8 @@ struct LiveMatchState {
     std::optional<std::uint8_t> local_player_id;
     bool awaiting_spawn = false;
     bool local_player_spawned = false;
+    bool ugc_entities_requested = false;
+    std::uint8_t ugc_mode = 0;
     std::int32_t latest_world_update_stamp = 0;
     std::int32_t server_loop_estimate = 0;
     network::Protocol168Roster roster;

@@ -151,6 +151,8 @@ void NativeFrontendModule::Impl::take_match_live(network::Protocol168WorldBootst
     live.map_transition_pending = false;
     live.map_transition_attempts = 0;
     live.ugc_role = live.live_initial_info.ugc_role;
+    live.ugc_mode = live.live_initial_info.ugc_mode;
+    live.ugc_entities_requested = false;
     live.live_map_name = map_name;
     hud.reset_team_progress();
     hud.reset_territory_bases();

@@ -56,6 +56,12 @@ void NativeFrontendModule::Impl::pump_live_match_packets() {
     LiveMatchState& live = live_match;
     if (!live.live_match_active || !connection) return;
     const PerformanceScope scope("network_packets", 2000);
+    if (live.ugc_role != 0 && world && live.local_player_spawned && !live.ugc_entities_requested) {
+        // A failed send is tried again next tick.
+        const std::uint8_t request[] = {99, live.ugc_mode, 1};
+        const std::uint8_t message[] = {100, 4};
+        live.ugc_entities_requested = connection->send(request) && connection->send(message);
+    }
     const network::LiveProtocol168Status status = connection->status();
     const std::size_t count =
         world ? std::max<std::size_t>(lim::min_packets_per_tick, status.inbound_queued)
