@@ -115,6 +115,7 @@ struct LiveMatchState {
     std::uint8_t ugc_role = 0;
     network::Protocol168InitialInfo live_initial_info;
     std::string live_map_name;
+    std::vector<std::array<std::uint8_t, 4>> ground_color_table;
 
     // The map-change reconnect.
     bool map_transition_pending = false;
@@ -126,6 +127,8 @@ struct LiveMatchState {
     std::optional<std::uint8_t> local_player_id;
     bool awaiting_spawn = false;
     bool local_player_spawned = false;
+    bool ugc_entities_requested = false;
+    std::uint8_t ugc_mode = 0;
     std::int32_t latest_world_update_stamp = 0;
     std::int32_t server_loop_estimate = 0;
     network::Protocol168Roster roster;

@@ -151,6 +151,8 @@ void NativeFrontendModule::Impl::take_match_live(network::Protocol168WorldBootst
     live.map_transition_pending = false;
     live.map_transition_attempts = 0;
     live.ugc_role = live.live_initial_info.ugc_role;
+    live.ugc_mode = live.live_initial_info.ugc_mode;
+    live.ugc_entities_requested = false;
     live.live_map_name = map_name;
     hud.reset_team_progress();
     hud.reset_territory_bases();
@@ -177,6 +179,9 @@ void NativeFrontendModule::Impl::take_match_live(network::Protocol168WorldBootst
     live.live_map_loading = false;
     live.live_map_remesh_total = 0;
     live.world_map_waiting = false;
+    live.ground_color_table = live.live_initial_info.ground_color_rows;
+    if (!apply_live_map_environment(bootstrap.skybox))
+        status_message = "live map environment failed: " + std::string(world_renderer.last_error());
 
     if (start_world_bootstrap(bootstrap.map, live.live_map_name))
         live.joined_server_identifiers.insert(live.active_request->identifier);
@@ -411,7 +416,7 @@ bool NativeFrontendModule::Impl::start_world_bootstrap(std::shared_ptr<world::Vx
     try {
         auto bootstrap =
             std::make_unique<world::TutorialWorldBootstrap>(std::move(live_map), live_map_name, 0);
-        const auto& grounds = live_match.live_initial_info.ground_color_rows;
+        const auto& grounds = live_match.ground_color_table;
         world::VxlColor base{18, 67, 94, 255};
         if (!grounds.empty()) base = {grounds.back()[0], grounds.back()[1], grounds.back()[2], 255};
         bootstrap->base_color = base;

@@ -406,6 +406,9 @@ struct NativeFrontendModule::Impl {
     void apply_live_world_update(std::span<const std::uint8_t> packet);
     void apply_live_create_player(std::span<const std::uint8_t> packet);
     void apply_live_state_data(std::span<const std::uint8_t> packet);
+    void apply_retail_state_lighting();
+    bool apply_live_map_environment(const std::string& name);
+    void apply_ground_color_table();
     void send_live_client_data();
     bool send_initial_player(std::uint8_t team, std::uint8_t class_id);
     void send_client_in_menu(bool in_menu);

@@ -56,6 +56,12 @@ void NativeFrontendModule::Impl::pump_live_match_packets() {
     LiveMatchState& live = live_match;
     if (!live.live_match_active || !connection) return;
     const PerformanceScope scope("network_packets", 2000);
+    if (live.ugc_role != 0 && world && live.local_player_spawned && !live.ugc_entities_requested) {
+        // A failed send is tried again next tick.
+        const std::uint8_t request[] = {99, live.ugc_mode, 1};
+        const std::uint8_t message[] = {100, 4};
+        live.ugc_entities_requested = connection->send(request) && connection->send(message);
+    }
     const network::LiveProtocol168Status status = connection->status();
     const std::size_t count =
         world ? std::max<std::size_t>(lim::min_packets_per_tick, status.inbound_queued)
@@ -284,6 +290,8 @@ void NativeFrontendModule::Impl::apply_live_state_data(std::span<const std::uint
     }
     live.state_info = std::move(*state);
     if (!live.map_ended) live.map_ended = live.state_info.map_ended;
+    world_renderer.set_fog_color(live.state_info.fog_color);
+    apply_retail_state_lighting();
 }
 
 }  // namespace quarrion::frontend

@@ -65,6 +65,7 @@ void NativeFrontendModule::Impl::pump_live_world_loading() {
     emissive = std::move(derived->emissive);
     map_name = live.live_map_name;
     retire_world_bootstrap();
+    apply_ground_color_table();
     const network::Protocol168InitialInfo& info = live.live_initial_info;
     live.terrain_replica = std::make_unique<network::Protocol168TerrainReplica>(
         *map, info.block_health_multiplier, false, false);
@@ -145,7 +146,7 @@ void NativeFrontendModule::Impl::pump_live_chunk_remeshes(
 
     world::ChunkMesherConfig mesher_config;
     mesher_config.chunk_size = lim::chunk_size;
-    const auto& grounds = live.live_initial_info.ground_color_rows;
+    const auto& grounds = live.ground_color_table;
     if (!grounds.empty())
         mesher_config.base_color = {grounds.back()[0], grounds.back()[1], grounds.back()[2], 255};
     if (!legacy) mesher_config.emissive_palette = world::emissive_palette_for(live.live_map_name);

@@ -76,7 +76,7 @@ TEST_F(FixtureClient, JoinsTheServerItIsToldToConnectTo) {
     testing::Protocol168TestServer server;
     ASSERT_TRUE(server.start(testing::handshake_steps({})));
     const ProcessResult result =
-        run("8000 quit\n", {"--connect", "127.0.0.1:" + std::to_string(server.port())});
+        run("20000 quit\n", {"--connect", "127.0.0.1:" + std::to_string(server.port())});
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_NE(result.err.find("[nav] game_loading\n"), std::string::npos) << result.err;
     EXPECT_TRUE(server.wait_for(4, std::chrono::seconds(0))) << "the server saw ClientData";

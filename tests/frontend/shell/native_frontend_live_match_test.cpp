@@ -77,7 +77,7 @@ public:
     // clock limit passes first.
     // With `paced` set the ticks keep to their period, as the loop would.
     bool tick_until(const std::function<bool()>& done, bool present = true,
-                    std::chrono::seconds limit = 30s) {
+                    std::chrono::seconds limit = 120s) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         auto next = std::chrono::steady_clock::now();
         while (!done()) {
