@@ -145,10 +145,8 @@ fs::path NativeFrontendModule::Impl::tutorial_map_path() {
 }
 
 void NativeFrontendModule::Impl::begin_tutorial() {
-    // The teardown resets the status line; a missing requested map is
-    // reported after it.
-    teardown_tutorial(false, false);
     const fs::path path = tutorial_map_path();
+    teardown_tutorial(false, false);
 
     if (world_renderer.is_initialized()) {
         if (config.tutorial_skydome) {
