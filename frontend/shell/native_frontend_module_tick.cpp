@@ -25,6 +25,7 @@ void NativeFrontendModule::Impl::hot_reload() {
         // player's language comes back before any text is drawn again.
         apply_player_language();
         release_text_textures();
+        if (settings_menu) settings_menu->set_languages(settings_language_options());
     }
     if (!layout_store.reload_if_changed()) status_message = std::string(layout_store.last_error());
 }
@@ -70,6 +71,7 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
 
     for (const platform::WindowEvent& event : window.events())
         route_window_event(event);
+    tick_resolution_confirmation();
 
     if (quit_requested) return 1;
     if (!context.present || window_minimized) return 0;
