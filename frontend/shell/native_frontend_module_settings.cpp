@@ -142,7 +142,10 @@ void NativeFrontendModule::Impl::apply_live_preview(SettingsRowId row,
     };
     switch (row) {
         case SettingsRowId::language:
-            if (!localization.set_active_locale(draft.main.language)) {
+            // The language in use is kept even by a catalogue without
+            // languages, as when applying settings.
+            if (draft.main.language != localization.active_locale() &&
+                !localization.set_active_locale(draft.main.language)) {
                 status_message = "selected language pack is unavailable";
                 return;
             }
