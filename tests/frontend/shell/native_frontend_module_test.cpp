@@ -293,7 +293,11 @@ TEST(NativeFrontendModule, BootsBehindTheLoadingScreenThenShowsIdentityAndTheMai
     EXPECT_TRUE(frontend.is_started()) << "the running frontend is untouched";
 
     NativeFrontendModule::Impl& impl = frontend.implementation();
-    EXPECT_EQ(impl.screen_draw_lists.size(), 21U);
+    ASSERT_EQ(impl.screen_draw_lists.size(), 24U) << "the settings screen keeps its three tabs";
+    for (std::size_t tab = 20; tab < 23; ++tab)
+        EXPECT_FALSE(impl.screen_draw_lists[tab].commands().empty()) << tab;
+    EXPECT_EQ(impl.settings_menu->active_tab(), settings::SettingsTab::main);
+    EXPECT_TRUE(impl.settings_menu->take_effects().empty()) << "walked on a copy";
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::Identity);
 
     // A frame with an empty drawable neither pumps nor counts.
@@ -328,7 +332,7 @@ TEST(NativeFrontendModule, BootsBehindTheLoadingScreenThenShowsIdentityAndTheMai
     ASSERT_FALSE(impl.boot_preload_active) << "the boot ends";
     ASSERT_TRUE(warm_up_start);
     EXPECT_GE(frames, 31U) << "at least 30 drawn frames, then the active screen";
-    EXPECT_GE(frames, *warm_up_start + 21) << "every kept list prepared first";
+    EXPECT_GE(frames, *warm_up_start + 24) << "every kept list prepared first";
     EXPECT_TRUE(impl.screen_draw_lists.empty());
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
     EXPECT_TRUE(impl.identity_ready);
