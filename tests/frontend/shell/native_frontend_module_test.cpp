@@ -440,10 +440,14 @@ TEST(NativeFrontendModule, AReloadedCatalogueKeepsThePlayersLanguage) {
     fs::last_write_time(own / "localization.json",
                         fs::last_write_time(own / "localization.json") + std::chrono::seconds(5));
     impl.next_catalogue_check = {};  // the once-a-second check is due
+    impl.settings_menu->set_languages({});
     ASSERT_EQ(frontend.tick(presenting_tick(1)), 0) << frontend.last_error();
     ASSERT_NE(impl.localization.generation(), generation) << "the file was read again";
     EXPECT_EQ(impl.localization.active_locale(), "de");
     EXPECT_EQ(impl.localized_text("QUIT"), "Verlassen");
+    EXPECT_EQ(impl.settings_menu->environment().languages,
+              (std::vector<SettingsLanguageOption>{{"de", "de"}, {"en", "en"}}))
+        << "the open menu offers the reloaded languages";
 }
 
 std::string file_text(const fs::path& file) {
