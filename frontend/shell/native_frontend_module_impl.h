@@ -212,8 +212,8 @@ struct NativeFrontendModule::Impl {
     void set_settings_text_input(bool enabled);
     std::vector<SettingsLanguageOption> settings_language_options() const;
     void tick_resolution_confirmation();
-    ui::DrawList settings_draw_list(ui::PixelExtent extent);
-    ui::DrawList resolution_confirmation_draw_list(ui::PixelExtent extent);
+    ui::DrawList settings_draw_list(platform::WindowExtent extent);
+    ui::DrawList resolution_confirmation_draw_list(platform::WindowExtent extent);
     void apply_binding_conflict_text(SettingsPresentationSnapshot& snapshot) const;
     // A key's text in the active language, or nothing, so that callers fall
     // back to their own names.

@@ -34,9 +34,9 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
             case FrontendScreen::Identity:
                 return identity_draw_list(extent);
             case FrontendScreen::Settings:
-                return settings_draw_list(extent);
+                return settings_draw_list(window_extent_of(extent));
             case FrontendScreen::ResolutionConfirmation:
-                return resolution_confirmation_draw_list(extent);
+                return resolution_confirmation_draw_list(window_extent_of(extent));
             case FrontendScreen::FriendsLobby:
             case FrontendScreen::ParityDebug:
             case FrontendScreen::GameplayDebug:

@@ -11,15 +11,6 @@
 
 namespace quarrion::frontend {
 
-namespace {
-
-platform::WindowExtent window_extent_of(ui::PixelExtent extent) {
-    return {static_cast<std::uint32_t>(std::max(extent.width, 0)),
-            static_cast<std::uint32_t>(std::max(extent.height, 0))};
-}
-
-}  // namespace
-
 std::vector<SettingsLanguageOption> NativeFrontendModule::Impl::settings_language_options() const {
     std::vector<SettingsLanguageOption> options;
     for (const LanguageInfo& language : localization.languages())
@@ -145,7 +136,7 @@ void NativeFrontendModule::Impl::apply_binding_conflict_text(
         [this](std::string_view key) { return localized_text(key); }, retail_string_lookup());
 }
 
-ui::DrawList NativeFrontendModule::Impl::settings_draw_list(ui::PixelExtent extent) {
+ui::DrawList NativeFrontendModule::Impl::settings_draw_list(platform::WindowExtent extent) {
     if (!settings_menu) return {};
     SettingsPresentationSnapshot snapshot = presentation_snapshot(settings_menu->presentation());
     apply_binding_conflict_text(snapshot);
@@ -157,12 +148,12 @@ ui::DrawList NativeFrontendModule::Impl::settings_draw_list(ui::PixelExtent exte
         snapshot.message = std::string(audio->last_error());
         snapshot.message_is_error = true;
     }
-    return build_settings_screen(snapshot, {window_extent_of(extent), 1000});
+    return build_settings_screen(snapshot, {extent, 1000});
 }
 
-ui::DrawList NativeFrontendModule::Impl::resolution_confirmation_draw_list(ui::PixelExtent extent) {
-    return build_settings_screen(confirmation_snapshot(resolution_confirmation),
-                                 {window_extent_of(extent), 1000});
+ui::DrawList NativeFrontendModule::Impl::resolution_confirmation_draw_list(
+    platform::WindowExtent extent) {
+    return build_settings_screen(confirmation_snapshot(resolution_confirmation), {extent, 1000});
 }
 
 settings::KeyTextLookup NativeFrontendModule::Impl::retail_string_lookup() const {

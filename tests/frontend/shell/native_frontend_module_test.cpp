@@ -481,6 +481,17 @@ struct SettingsRun {
         EXPECT_TRUE(impl.navigation.push_instant(FrontendScreen::Settings));
         return impl;
     }
+    // The menu's commit of a 1024 x 768 resolution, which waits for the
+    // player's confirmation.
+    SettingsCommitCommand commit_new_resolution() {
+        NativeFrontendModule::Impl& impl = frontend->implementation();
+        SettingsCommitCommand command{impl.committed_snapshot, true, true, false};
+        command.settings.graphics.resolution = {1024, 768};
+        impl.settings = settings::SettingsSession(command.settings);
+        impl.commit_settings(command);
+        EXPECT_EQ(impl.navigation.active(), FrontendScreen::ResolutionConfirmation);
+        return command;
+    }
 
     testing::TempDir own;
     NativeFrontendConfig config;
@@ -697,10 +708,7 @@ TEST(NativeFrontendSettings, TheResolutionConfirmationKeepsSavesOrGoesBackToTheO
         if (ending == Ending::keep_with_broken_store) run.break_store();
         NativeFrontendModule::Impl& impl = run.start_on_settings();
         const settings::ClientSettings before = impl.committed_snapshot;
-        SettingsCommitCommand command{before, true, true, false};
-        command.settings.graphics.resolution = {1024, 768};
-        impl.settings = settings::SettingsSession(command.settings);
-        impl.commit_settings(command);
+        const SettingsCommitCommand command = run.commit_new_resolution();
         ASSERT_EQ(impl.navigation.active(), FrontendScreen::ResolutionConfirmation);
         for (int tick = 0; tick < 600 && !impl.navigation.shell().accepts_input(); ++tick)
             impl.navigation.tick();  // the slide in ends before the player can answer
@@ -930,10 +938,7 @@ TEST(NativeFrontendSettings, AnUnansweredConfirmationRevertsThroughTheTickOnTheG
     NativeFrontendModule::Impl& impl = run.start_on_settings();
     impl.prepare_settings_menu(SettingsMenuContext::main_menu);
     const settings::ClientSettings before = impl.committed_snapshot;
-    SettingsCommitCommand command{before, true, true, false};
-    command.settings.graphics.resolution = {1024, 768};
-    impl.settings = settings::SettingsSession(command.settings);
-    impl.commit_settings(command);
+    run.commit_new_resolution();
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ResolutionConfirmation);
     ASSERT_EQ(run.port.drawable.width, 1024U);
 
