@@ -658,6 +658,11 @@ SettingsSaveResult TomlSettingsStore::set_aside() const {
     return {true, {}};
 }
 
+std::string_view graphics_api_name(GraphicsApi api) {
+    const std::string_view word = word_for(api_words, static_cast<int>(api));
+    return word.empty() ? "auto" : word;
+}
+
 fs::path set_aside_path_for(const fs::path& path) {
     fs::path kept = path;
     kept += ".bad";

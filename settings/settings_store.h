@@ -65,4 +65,8 @@ SettingsLoadResult read_settings_text(std::string_view text);
 // "<path>.bad", where set_aside() keeps a file.
 std::filesystem::path set_aside_path_for(const std::filesystem::path& path);
 
+// The word the file writes for a graphics API ("direct3d12"); "auto" for a
+// value outside the list.
+std::string_view graphics_api_name(GraphicsApi api);
+
 }  // namespace quarrion::settings

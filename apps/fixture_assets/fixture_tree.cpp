@@ -12,6 +12,9 @@
 #include "frontend/layout/screen_composition.h"
 #include "frontend/match/loading_presentation.h"
 #include "frontend/screens/main_menu_presentation.h"
+#include "frontend/settings/settings_apply.h"
+#include "frontend/settings/settings_menu_model.h"
+#include "frontend/settings/settings_screen.h"
 #include "frontend/ui_text/frontend_text.h"
 #include "render/gpu/image_decode.h"
 #include "render/world/world_renderer_assets.h"
@@ -280,6 +283,13 @@ FixtureTreeResult write_tree(const FixtureTreeOptions& options) {
         images.insert(std::string(white));
     for (const frontend::MainMenuAsset& asset : frontend::main_menu_assets::required())
         if (asset.kind == 0) insert_with_tiers(images, asset.path);
+    {
+        settings::SettingsSession session(settings::retail_default_settings());
+        const frontend::SettingsMenuModel menu(session, frontend::settings_menu_environment({}));
+        for (const std::string& image :
+             frontend::settings_screen_textures(menu, {{800, 600}, 1000}))
+            insert_with_tiers(images, image);
+    }
     for (const std::string_view image : frontend::in_match_hud_textures)
         insert_with_tiers(images, image);
     for (const std::string_view image : frontend::objective_billboard_assets)

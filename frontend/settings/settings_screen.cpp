@@ -22,16 +22,24 @@ ui::DrawList build_settings_screen(const SettingsPresentationSnapshot& snapshot,
     }
 }
 
-std::vector<std::string> settings_screen_textures(const SettingsMenuModel& menu,
-                                                  const SettingsPresentationContext& context) {
+std::vector<ui::DrawList> settings_screen_tab_lists(const SettingsMenuModel& menu,
+                                                    const SettingsPresentationContext& context) {
     settings::SettingsSession scratch = menu.session();
     SettingsMenuModel walker = menu.rebound(scratch);
-    std::vector<std::string> textures;
+    std::vector<ui::DrawList> lists;
     for (auto tab : {settings::SettingsTab::main, settings::SettingsTab::graphics,
                      settings::SettingsTab::controls}) {
         walker.set_active_tab(tab);
-        const ui::DrawList list =
-            build_settings_screen(presentation_snapshot(walker.presentation()), context);
+        lists.push_back(
+            build_settings_screen(presentation_snapshot(walker.presentation()), context));
+    }
+    return lists;
+}
+
+std::vector<std::string> settings_screen_textures(const SettingsMenuModel& menu,
+                                                  const SettingsPresentationContext& context) {
+    std::vector<std::string> textures;
+    for (const ui::DrawList& list : settings_screen_tab_lists(menu, context)) {
         for (const ui::DrawCommand& command : list.commands()) {
             const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command);
             if (sprite &&

@@ -28,10 +28,13 @@ using SettingsTextLookup = std::function<std::string(std::string_view key)>;
 ui::DrawList build_settings_screen(const SettingsPresentationSnapshot& snapshot,
                                    const SettingsPresentationContext& context);
 
-// Every texture the settings screen draws on each of its three tabs, each
-// once, in first-use order. The tabs are walked on a copy of the menu over a
-// copy of its session, so the live menu keeps its focus, capture, typing and
-// queued effects.
+// The settings screen on each of its three tabs, for the start-up warm-up.
+// The tabs are walked on a copy of the menu over a copy of its session, so
+// the live menu keeps its focus, capture, typing and queued effects.
+std::vector<ui::DrawList> settings_screen_tab_lists(const SettingsMenuModel& menu,
+                                                    const SettingsPresentationContext& context);
+
+// Every texture of those three lists, each once, in first-use order.
 std::vector<std::string> settings_screen_textures(const SettingsMenuModel& menu,
                                                   const SettingsPresentationContext& context);
 

@@ -27,6 +27,7 @@
 
 #include "core/deferred_cleanup_queue.h"
 #include "frontend/hud/game_hud.h"
+#include "frontend/hud/retail_input_rules.h"
 #include "frontend/layout/ui_layout_editor.h"
 #include "frontend/layout/ui_layout_store.h"
 #include "frontend/localization/localization_catalog.h"
@@ -38,6 +39,7 @@
 #include "frontend/presentation/death_camera.h"
 #include "frontend/presentation/motion_interpolation.h"
 #include "frontend/screens/change_team_menu_model.h"
+#include "frontend/screens/class_loadout_store.h"
 #include "frontend/screens/class_selection_menu_model.h"
 #include "frontend/screens/identity_presentation.h"
 #include "frontend/screens/kick_vote_menu.h"
@@ -73,6 +75,7 @@
 #include "world/models/weapon_model_set.h"
 #include "world/motion/player_movement.h"
 #include "world/motion/ugc_prefab_control.h"
+#include "world/models/skin_variant.h"
 
 namespace quarrion::audio {
 class OpenAlFrontendAudio;
@@ -222,13 +225,15 @@ struct NativeFrontendModule::Impl {
     // player to keep a changed resolution; a failure goes back to the
     // settings screen on the previous settings.
     void commit_settings(const SettingsCommitCommand& command);
-    void revert_commit(const settings::ClientSettings& previous);
+    void revert_commit(const settings::ClientSettings& previous, bool show_graphics_tab);
     // Leaving the menu without committing undoes every live preview.
     void restore_settings();
     // Keep saves the new display mode; revert, expiry or a failed save go
     // back to the settings before it.
     void handle_resolution_confirmation(ResolutionConfirmationAction action);
+    // On the HUD the notice is its big message, elsewhere the status message.
     void show_restart_notice();
+    void show_settings_graphics_tab();
     void return_to_settings();
     void close_settings(bool instant);
     // Saves through the store, first setting aside a file that failed to load.
@@ -418,6 +423,44 @@ struct NativeFrontendModule::Impl {
     // Ends the live match's records and, unless it is kept, its connection;
     // the world itself goes with teardown_world.
     void end_live_match(bool keep_steam_tunnel, bool keep_connection);
+    // native_frontend_module_settings_menu.cpp: the settings menu, its
+    // effects and screens, and the key names of the bindings in force.
+    // What this client offers the settings menu.
+    SettingsMenuEnvironment make_settings_environment(SettingsMenuContext context,
+                                                      settings::Resolution resolution) const;
+    // A fresh menu over the session; the session itself is kept.
+    void rebuild_settings_menu(SettingsMenuContext context);
+    // What every opening of the settings screen does before the push: the
+    // session back on the committed settings, a fresh menu on its first tab
+    // with nothing captured, and no status message.
+    void prepare_settings_menu(SettingsMenuContext context);
+    // Carries out the menu's queued effects in order; then window text input
+    // goes off when the menu no longer types.
+    void consume_settings_effects();
+    void apply_settings_defaults(const SettingsDefaultsCommand& command);
+    // Records whether the settings menu has window text input on, and switches it.
+    void set_settings_text_input(bool enabled);
+    std::vector<SettingsLanguageOption> settings_language_options() const;
+    void tick_resolution_confirmation();
+    ui::DrawList settings_draw_list(platform::WindowExtent extent);
+    ui::DrawList resolution_confirmation_draw_list(platform::WindowExtent extent);
+    void apply_binding_conflict_text(SettingsPresentationSnapshot& snapshot) const;
+    // A key's text in the active language, or nothing, so that callers fall
+    // back to their own names.
+    settings::KeyTextLookup retail_string_lookup() const;
+    std::string retail_key_name_for(settings::ControlAction action) const;
+    ControlKeyNames control_key_names() const;
+
+    // native_frontend_module_favorites_standin.cpp: the current server as a
+    // favourite, over the live match state.
+    struct LiveFavourite {
+        std::string identifier;
+        std::string label;
+    };
+    std::optional<LiveFavourite> live_favourite() const;
+    bool is_favorite_server(std::string_view identifier) const;
+    std::string live_server_name() const;
+    void set_live_favourite(bool favorite);
 
     std::string localized_text(std::string_view key) const;
     void release_text_textures();
@@ -442,6 +485,7 @@ struct NativeFrontendModule::Impl {
     std::chrono::steady_clock::time_point next_catalogue_check{};
     settings::SettingsSession settings{settings::retail_default_settings()};
     std::unique_ptr<settings::TomlSettingsStore> settings_store;
+    std::unique_ptr<SettingsMenuModel> settings_menu;
     settings::ClientSettings committed_snapshot = settings::retail_default_settings();
     settings::ClientSettings applied_settings = settings::retail_default_settings();
     bool settings_file_set_aside_pending = false;  // a refused file waits to be kept
@@ -482,6 +526,7 @@ struct NativeFrontendModule::Impl {
     bool return_to_main_menu_pending = false;
     std::optional<ServerConnectRequest> pending_connect_request;
     core::DeferredCleanupQueue local_host_cleanup{shell_limits::cleanup_queue_capacity};
+    std::unique_ptr<ClassLoadoutStore> class_loadouts;
 
     // 77-84: the live match and the module's flags.
     core::DeferredCleanupQueue connection_cleanup{shell_limits::cleanup_queue_capacity};
@@ -526,6 +571,7 @@ struct NativeFrontendModule::Impl {
         std::string password;
     };
     std::optional<PendingSteamJoin> pending_steam_join;
+    std::unique_ptr<world::SkinVariantPreferences> skin_variant_preferences;
 
     // Smaller state described by role.
     FrontendTickRecord tick_record;
@@ -588,6 +634,14 @@ struct NativeFrontendModule::Impl {
     // so it goes first.
     std::unique_ptr<SoundPort> sound_port;
     CueDirectionRecords sound;
+    // Settings: the side files beside settings.toml and the menu's state.
+    std::uint64_t skin_variant_revision_seen = 0;
+    ClassLoadoutMap saved_class_loadouts;
+    std::optional<std::uint8_t> server_region;  // from server_region.txt, for the server browser
+    bool settings_text_input = false;           // the settings menu turned text input on
+    // A changed skin choice: the first-person models (view model, class arms,
+    // tools, scripted weapon) are built again and the flag cleared.
+    bool first_person_models_stale = false;
 };
 
 }  // namespace quarrion::frontend

@@ -9,6 +9,7 @@
 
 #include "frontend/hud/game_hud_assets.h"
 #include "frontend/match/loading_presentation.h"
+#include "frontend/settings/settings_screen.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "world/gameplay/weapon_catalog.h"
 
@@ -115,7 +116,10 @@ std::vector<TexturePreloadRequest> NativeFrontendModule::Impl::frontend_texture_
         keep_empty();  // create match: the current page, then pages 1 to 3
     keep_empty();      // leaderboard
     keep_empty();      // player profile
-    keep_empty();      // match loading sample
+    if (settings_menu)
+        for (ui::DrawList& list : settings_screen_tab_lists(*settings_menu, {extent, 1000}))
+            keep(std::move(list));
+    keep_empty();  // match loading sample
 
     for (const std::string_view path : in_match_hud_textures)
         manifest.add(path, render::TextureFilter::linear);

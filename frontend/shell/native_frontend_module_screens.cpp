@@ -33,13 +33,16 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
         switch (screen) {
             case FrontendScreen::Identity:
                 return identity_draw_list(extent);
+            case FrontendScreen::Settings:
+                return settings_draw_list(window_extent_of(extent));
+            case FrontendScreen::ResolutionConfirmation:
+                return resolution_confirmation_draw_list(window_extent_of(extent));
             case FrontendScreen::FriendsLobby:
             case FrontendScreen::ParityDebug:
             case FrontendScreen::GameplayDebug:
                 return {};
             default:
-                // The main menu stands in for every other screen until the
-                // settings menu exists.
+                // The main menu stands in for every screen still to come.
                 return main_menu_draw_list(extent);
         }
     } catch (const std::exception& e) {

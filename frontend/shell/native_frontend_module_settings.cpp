@@ -1,15 +1,30 @@
-// Settings as the shell loads them at start and applies them to the running
-// client; the settings menu glue extends this with the side stores and the
-// menu.
+// Settings as the frontend loads them at start, with the player's small files
+// beside settings.toml, and applies, commits and reverts them on the running
+// client.
 #include "audio/openal_frontend_audio.h"
+#include "frontend/settings/server_region_file.h"
 #include "frontend/settings/settings_apply.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
 
 void NativeFrontendModule::Impl::load_settings() {
     status_message.clear();
+    const std::filesystem::path folder = config.settings_file.parent_path();
+    skin_variant_preferences =
+        std::make_unique<world::SkinVariantPreferences>(folder / "skin-variants.json");
+    if (std::string error; !skin_variant_preferences->load(error))
+        status_message = "Skin choices: " + error;
+    skin_variant_revision_seen = skin_variant_preferences->revision();
     settings_store = std::make_unique<settings::TomlSettingsStore>(config.settings_file);
+    class_loadouts = std::make_unique<ClassLoadoutStore>(folder / "class_loadouts.json");
+    saved_class_loadouts = class_loadouts->load();
+    if (!config.settings_file.empty())
+        if (const std::optional<std::uint8_t> region =
+                read_server_region(folder / "server_region.txt"))
+            server_region = region;
+
     settings::SettingsLoadResult loaded = settings_store->load();
     // A file that was found but refused is kept for the player: it is set
     // aside before the first save replaces it.
@@ -25,6 +40,16 @@ void NativeFrontendModule::Impl::load_settings() {
         values.graphics.resolution = {extent.width, extent.height};
         values.main.fullscreen = window.is_fullscreen();
     }
+    const std::vector<render::GraphicsBackend> supported = render::supported_graphics_backends();
+    if (std::find(supported.begin(), supported.end(),
+                  static_cast<render::GraphicsBackend>(values.graphics.graphics_api)) ==
+        supported.end()) {
+        if (!status_message.empty()) status_message += "; ";
+        status_message += "graphics API '" +
+                          std::string(settings::graphics_api_name(values.graphics.graphics_api)) +
+                          "' is unavailable on this platform; using auto";
+        values.graphics.graphics_api = settings::GraphicsApi::automatic;
+    }
     settings = settings::SettingsSession(values);
     committed_snapshot = settings.committed();
     applied_settings = committed_snapshot;
@@ -38,6 +63,7 @@ void NativeFrontendModule::Impl::load_settings() {
         applied_settings.graphics.resolution = {extent.width, extent.height};
         applied_settings.main.fullscreen = window.is_fullscreen();
     }
+    rebuild_settings_menu(SettingsMenuContext::main_menu);
 }
 
 void NativeFrontendModule::Impl::apply_player_language() {
@@ -93,7 +119,11 @@ bool NativeFrontendModule::Impl::apply_runtime_settings(const settings::ClientSe
     if (failed && !with_display) return false;
     if (with_display && !apply_display(values)) return false;
     if (failed) return false;
+    if (values.main.show_skins != applied_settings.main.show_skins)
+        first_person_models_stale = true;
     applied_settings = values;
+    if (world)
+        world->set_look_preferences(values.controls.mouse_sensitivity, values.main.invert_mouse);
     return true;
 }
 
@@ -112,7 +142,10 @@ void NativeFrontendModule::Impl::apply_live_preview(SettingsRowId row,
     };
     switch (row) {
         case SettingsRowId::language:
-            if (!localization.set_active_locale(draft.main.language)) {
+            // The language in use is kept even by a catalogue without
+            // languages, as when applying settings.
+            if (draft.main.language != localization.active_locale() &&
+                !localization.set_active_locale(draft.main.language)) {
                 status_message = "selected language pack is unavailable";
                 return;
             }
@@ -142,6 +175,7 @@ void NativeFrontendModule::Impl::apply_live_preview(SettingsRowId row,
         case SettingsRowId::show_other_skins:
         case SettingsRowId::weapon_motion:
         case SettingsRowId::ability_hints:
+            if (draft.main.show_skins != applied.show_skins) first_person_models_stale = true;
             applied.show_skins = draft.main.show_skins;
             applied.show_other_skins = draft.main.show_other_skins;
             applied.weapon_motion = draft.main.weapon_motion;
@@ -166,9 +200,11 @@ void NativeFrontendModule::Impl::restore_settings() {
     apply_runtime_settings(committed_snapshot, true);
 }
 
-void NativeFrontendModule::Impl::revert_commit(const settings::ClientSettings& previous) {
+void NativeFrontendModule::Impl::revert_commit(const settings::ClientSettings& previous,
+                                               bool show_graphics_tab) {
     settings = settings::SettingsSession(previous);
     apply_runtime_settings(previous, true);
+    if (show_graphics_tab) show_settings_graphics_tab();
     return_to_settings();
     settings_skip_next_close = true;
 }
@@ -190,18 +226,18 @@ void NativeFrontendModule::Impl::commit_settings(const SettingsCommitCommand& co
         }
         const settings::ClientSettings previous = std::move(*pending_revert_settings);
         pending_revert_settings.reset();
-        revert_commit(previous);
+        revert_commit(previous, true);
         return;
     }
     const settings::ClientSettings previous = committed_snapshot;
     if (!apply_runtime_settings(command.settings, true)) {
-        revert_commit(previous);
+        revert_commit(previous, false);
         return;
     }
     const settings::SettingsSaveResult saved = save_settings(command.settings);
     if (!saved.ok) {
         status_message = saved.error;
-        revert_commit(previous);
+        revert_commit(previous, false);
         return;
     }
     status_message.clear();
@@ -213,7 +249,16 @@ void NativeFrontendModule::Impl::commit_settings(const SettingsCommitCommand& co
 }
 
 void NativeFrontendModule::Impl::show_restart_notice() {
-    status_message = localized_text("CHANGE_MSAA_SETTINGS");
+    constexpr double hud_notice_seconds = 5.0;
+    std::string notice = localized_text("CHANGE_MSAA_SETTINGS");
+    if (navigation.active() == FrontendScreen::GameHud)
+        hud.set_big_message(std::move(notice), true, hud_notice_seconds);
+    else
+        status_message = std::move(notice);
+}
+
+void NativeFrontendModule::Impl::show_settings_graphics_tab() {
+    if (settings_menu) settings_menu->set_active_tab(settings::SettingsTab::graphics);
 }
 
 void NativeFrontendModule::Impl::return_to_settings() {
@@ -253,6 +298,7 @@ void NativeFrontendModule::Impl::handle_resolution_confirmation(
         settings = settings::SettingsSession(previous);
         committed_snapshot = previous;
         apply_runtime_settings(previous, true);
+        show_settings_graphics_tab();
         return_to_settings();
         if (audio && audio_ready) audio->play_menu_back();
     };

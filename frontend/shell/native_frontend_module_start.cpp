@@ -8,6 +8,7 @@
 #include "core/diagnostic.h"
 #include "frontend/hud/game_hud_assets.h"
 #include "frontend/match/server_password_prompt.h"
+#include "frontend/settings/settings_apply.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/emberline_social_client.h"
 #include "network/server_endpoint.h"
@@ -35,24 +36,6 @@ std::string_view pick_font_asset(const fs::path& root,
     for (const std::string_view candidate : list)
         if (is_regular_file_quietly(root / fs::path(std::string(candidate)))) return candidate;
     return font_assets::tuffy;
-}
-
-// The name of the graphics API as settings.toml writes it.
-std::string_view graphics_api_name(settings::GraphicsApi api) {
-    switch (api) {
-        case settings::GraphicsApi::direct3d11:
-            return "direct3d11";
-        case settings::GraphicsApi::direct3d12:
-            return "direct3d12";
-        case settings::GraphicsApi::vulkan:
-            return "vulkan";
-        case settings::GraphicsApi::opengl:
-            return "opengl";
-        case settings::GraphicsApi::metal:
-            return "metal";
-        default:
-            return "auto";
-    }
 }
 
 bool renderer_ready(const platform::NativeWindowHandle& handle, platform::WindowExtent extent) {
@@ -178,9 +161,8 @@ bool NativeFrontendModule::Impl::start_steps() {
     renderer.design_extent = {800, 600};
     renderer.asset_root = config.retail_asset_root;
     renderer.shader_root = config.shader_root;
-    const auto api = static_cast<std::uint8_t>(committed.graphics.graphics_api);
-    renderer.backend = api >= 1 && api <= 5 ? static_cast<render::GraphicsBackend>(api)
-                                            : render::GraphicsBackend::automatic;
+    renderer.backend = startup_graphics_backend(committed.graphics.graphics_api,
+                                                render::supported_graphics_backends());
     renderer.clear_rgba = 0x000000FF;
     renderer.vsync = committed.graphics.vsync;
     renderer.multisample_samples = committed.graphics.antialiasing;
@@ -188,11 +170,12 @@ bool NativeFrontendModule::Impl::start_steps() {
     renderer.debug = config.graphics_debug;
     renderer.record_only = config.record_only_graphics;
     if (!ui_renderer.initialize(renderer))
-        return fail_start("graphics device initialization failed for " +
-                              std::string(graphics_api_name(committed.graphics.graphics_api)) +
-                              ": " + std::string(ui_renderer.last_error()) +
-                              "; set graphics.graphics_api = \"auto\" in settings.toml to recover",
-                          false);
+        return fail_start(
+            "graphics device initialization failed for " +
+                std::string(settings::graphics_api_name(committed.graphics.graphics_api)) + ": " +
+                std::string(ui_renderer.last_error()) +
+                "; set graphics.graphics_api = \"auto\" in settings.toml to recover",
+            false);
 
     if (!world_renderer.initialize(*ui_renderer.device(), config.shader_root,
                                    config.retail_asset_root, texture_quality_tier()))

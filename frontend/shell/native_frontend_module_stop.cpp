@@ -41,7 +41,10 @@ void NativeFrontendModule::Impl::stop() {
         text.set_font(i, nullptr);
         fonts[i].reset();
     }
+    settings_menu.reset();
     settings_store.reset();
+    class_loadouts.reset();
+    skin_variant_preferences.reset();
     ui_renderer.shutdown();
 
     quit_requested = false;

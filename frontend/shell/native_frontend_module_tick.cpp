@@ -26,6 +26,7 @@ void NativeFrontendModule::Impl::hot_reload() {
         // player's language comes back before any text is drawn again.
         apply_player_language();
         release_text_textures();
+        if (settings_menu) settings_menu->set_languages(settings_language_options());
     }
     if (!layout_store.reload_if_changed()) status_message = std::string(layout_store.last_error());
 }
@@ -76,6 +77,7 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
 
     for (const platform::WindowEvent& event : window.events())
         route_window_event(event);
+    tick_resolution_confirmation();
 
     if (context.present) pump_tutorial_loading();
     if (context.present) pump_live_world_loading();

@@ -33,6 +33,8 @@ public:
     std::vector<fs::path> cursors;
     bool accept_display_mode = false;  // an accepted mode resizes the window
     std::vector<platform::WindowExtent> requested_modes;
+    std::vector<platform::DisplayMode> modes;
+    std::vector<bool> text_input_switches;
 
     std::string_view name() const override { return "scripted"; }
     bool start() override { return true; }
@@ -43,7 +45,7 @@ public:
     platform::NativeWindowHandle native_handle() const override { return handle; }
     platform::MouseState mouse_state() const override { return {}; }
     std::span<const WindowEvent> events() const override { return queued; }
-    std::span<const platform::DisplayMode> display_modes() const override { return {}; }
+    std::span<const platform::DisplayMode> display_modes() const override { return modes; }
     bool is_fullscreen() const override { return false; }
     platform::FullscreenKind fullscreen_kind() const override {
         return platform::FullscreenKind::exclusive;
@@ -60,6 +62,10 @@ public:
         return fs::is_regular_file(image);
     }
     bool relative_mouse_mode() const override { return false; }
+    bool set_text_input_enabled(bool enabled) override {
+        text_input_switches.push_back(enabled);
+        return true;
+    }
     std::string clipboard_text() override { return {}; }
 };
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
 #include <stdexcept>
+#include <variant>
 #include <vector>
 
 #include "apps/fixture_assets/fixture_tree.h"
@@ -188,7 +190,11 @@ TEST(NativeFrontendModule, BootsBehindTheLoadingScreenThenShowsIdentityAndTheMai
     EXPECT_TRUE(frontend.is_started()) << "the running frontend is untouched";
 
     NativeFrontendModule::Impl& impl = frontend.implementation();
-    EXPECT_EQ(impl.screen_draw_lists.size(), 21U);
+    ASSERT_EQ(impl.screen_draw_lists.size(), 24U) << "the settings screen keeps its three tabs";
+    for (std::size_t tab = 20; tab < 23; ++tab)
+        EXPECT_FALSE(impl.screen_draw_lists[tab].commands().empty()) << tab;
+    EXPECT_EQ(impl.settings_menu->active_tab(), settings::SettingsTab::main);
+    EXPECT_TRUE(impl.settings_menu->take_effects().empty()) << "walked on a copy";
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::Identity);
 
     // A frame with an empty drawable neither pumps nor counts.
@@ -223,7 +229,7 @@ TEST(NativeFrontendModule, BootsBehindTheLoadingScreenThenShowsIdentityAndTheMai
     ASSERT_FALSE(impl.boot_preload_active) << "the boot ends";
     ASSERT_TRUE(warm_up_start);
     EXPECT_GE(frames, 31U) << "at least 30 drawn frames, then the active screen";
-    EXPECT_GE(frames, *warm_up_start + 21) << "every kept list prepared first";
+    EXPECT_GE(frames, *warm_up_start + 24) << "every kept list prepared first";
     EXPECT_TRUE(impl.screen_draw_lists.empty());
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
     EXPECT_TRUE(impl.identity_ready);
@@ -331,10 +337,14 @@ TEST(NativeFrontendModule, AReloadedCatalogueKeepsThePlayersLanguage) {
     fs::last_write_time(own / "localization.json",
                         fs::last_write_time(own / "localization.json") + std::chrono::seconds(5));
     impl.next_catalogue_check = {};  // the once-a-second check is due
+    impl.settings_menu->set_languages({});
     ASSERT_EQ(frontend.tick(presenting_tick(1)), 0) << frontend.last_error();
     ASSERT_NE(impl.localization.generation(), generation) << "the file was read again";
     EXPECT_EQ(impl.localization.active_locale(), "de");
     EXPECT_EQ(impl.localized_text("QUIT"), "Verlassen");
+    EXPECT_EQ(impl.settings_menu->environment().languages,
+              (std::vector<SettingsLanguageOption>{{"de", "de"}, {"en", "en"}}))
+        << "the open menu offers the reloaded languages";
 }
 
 std::string file_text(const fs::path& file) {
@@ -368,6 +378,17 @@ struct SettingsRun {
         EXPECT_TRUE(impl.navigation.push_instant(FrontendScreen::Settings));
         return impl;
     }
+    // The menu's commit of a 1024 x 768 resolution, which waits for the
+    // player's confirmation.
+    SettingsCommitCommand commit_new_resolution() {
+        NativeFrontendModule::Impl& impl = frontend->implementation();
+        SettingsCommitCommand command{impl.committed_snapshot, true, true, false};
+        command.settings.graphics.resolution = {1024, 768};
+        impl.settings = settings::SettingsSession(command.settings);
+        impl.commit_settings(command);
+        EXPECT_EQ(impl.navigation.active(), FrontendScreen::ResolutionConfirmation);
+        return command;
+    }
 
     testing::TempDir own;
     NativeFrontendConfig config;
@@ -393,7 +414,13 @@ TEST(NativeFrontendSettings, AMissingFileRunsOnDefaultsSizedLikeTheWindow) {
               settings::ShaderQuality::compatibility);
     EXPECT_EQ(impl.committed_snapshot, impl.applied_settings);
     EXPECT_EQ(impl.settings.committed(), impl.applied_settings);
-    EXPECT_FALSE(fs::exists(run.own / "settings.toml")) << "loading writes nothing";
+    ASSERT_TRUE(impl.settings_menu);
+    EXPECT_EQ(impl.settings_menu->environment().context, SettingsMenuContext::main_menu);
+    ASSERT_TRUE(impl.skin_variant_preferences && impl.class_loadouts);
+    EXPECT_EQ(impl.skin_variant_preferences->file(), run.own / "skin-variants.json");
+    EXPECT_EQ(impl.class_loadouts->path(), run.own / "class_loadouts.json");
+    EXPECT_FALSE(impl.server_region);
+    EXPECT_TRUE(fs::is_empty(run.own.path())) << "loading writes nothing";
 }
 
 TEST(NativeFrontendSettings, ASavedDisplayModeIsAppliedAndARefusalKeepsTheWindowsMode) {
@@ -578,10 +605,7 @@ TEST(NativeFrontendSettings, TheResolutionConfirmationKeepsSavesOrGoesBackToTheO
         if (ending == Ending::keep_with_broken_store) run.break_store();
         NativeFrontendModule::Impl& impl = run.start_on_settings();
         const settings::ClientSettings before = impl.committed_snapshot;
-        SettingsCommitCommand command{before, true, true, false};
-        command.settings.graphics.resolution = {1024, 768};
-        impl.settings = settings::SettingsSession(command.settings);
-        impl.commit_settings(command);
+        const SettingsCommitCommand command = run.commit_new_resolution();
         ASSERT_EQ(impl.navigation.active(), FrontendScreen::ResolutionConfirmation);
         for (int tick = 0; tick < 600 && !impl.navigation.shell().accepts_input(); ++tick)
             impl.navigation.tick();  // the slide in ends before the player can answer
@@ -613,6 +637,288 @@ TEST(NativeFrontendSettings, TheResolutionConfirmationKeepsSavesOrGoesBackToTheO
             EXPECT_NE(impl.status_message, "");
         }
     }
+}
+
+TEST(NativeFrontendSettings, AGraphicsApiThisBuildCannotRunBecomesAutoWithAStatusLine) {
+    struct Case {
+        settings::GraphicsApi stored;
+        bool broken_skin_file;
+        const char* status;  // after the skin loader's text when that file is broken
+        settings::GraphicsApi used;
+    };
+    const Case cases[] = {
+        {settings::GraphicsApi::direct3d12, false,
+         "graphics API 'direct3d12' is unavailable on this platform; using auto",
+         settings::GraphicsApi::automatic},
+        {settings::GraphicsApi::metal, false,
+         "graphics API 'metal' is unavailable on this platform; using auto",
+         settings::GraphicsApi::automatic},
+        {settings::GraphicsApi::direct3d12, true,
+         "; graphics API 'direct3d12' is unavailable on this platform; using auto",
+         settings::GraphicsApi::automatic},
+        {settings::GraphicsApi::opengl, false, "", settings::GraphicsApi::opengl},
+        {settings::GraphicsApi::automatic, false, "", settings::GraphicsApi::automatic},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.stored));
+        settings::ClientSettings stored = sized_settings(800, 600);
+        stored.graphics.graphics_api = c.stored;
+        const std::string text = settings::serialize_settings(stored);
+        SettingsRun run(text.c_str());
+        run.port.accept_display_mode = true;
+        std::string skin_error;
+        if (c.broken_skin_file) {
+            run.own.write("skin-variants.json", "{");
+            world::SkinVariantPreferences(run.own / "skin-variants.json").load(skin_error);
+            ASSERT_NE(skin_error, "");
+        }
+        NativeFrontendModule::Impl& impl = run.start();
+        EXPECT_EQ(impl.status_message,
+                  (c.broken_skin_file ? "Skin choices: " + skin_error : "") + c.status);
+        EXPECT_EQ(impl.committed_snapshot.graphics.graphics_api, c.used);
+        EXPECT_EQ(impl.applied_settings.graphics.graphics_api, c.used);
+        EXPECT_EQ(file_text(run.config.settings_file), text) << "the file is left as it is";
+    }
+}
+
+TEST(NativeFrontendSettings, TheSideFilesBesideTheSettingsFileAreRead) {
+    struct Case {
+        const char* region_text;
+        std::optional<std::uint8_t> region;
+    };
+    const Case cases[] = {{"europe\n", 2}, {"Europe", std::nullopt}, {"eu", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.region_text);
+        SettingsRun run;
+        run.own.write("server_region.txt", c.region_text);
+        ClassLoadoutMap loadouts;
+        loadouts[3] = world::SavedClassLoadout{{1, 2}, {"Bridge"}};
+        run.own.write("class_loadouts.json", ClassLoadoutStore::serialize(loadouts));
+        NativeFrontendModule::Impl& impl = run.start();
+        EXPECT_EQ(impl.server_region, c.region);
+        ASSERT_EQ(impl.saved_class_loadouts.size(), 1U);
+        EXPECT_EQ(impl.saved_class_loadouts.at(3).tools, (std::vector<std::uint8_t>{1, 2}));
+        EXPECT_EQ(impl.status_message, "");
+    }
+}
+
+TEST(NativeFrontendSettings, TheEnvironmentOffersTheWindowsSizesOnceAndTheBuildsApis) {
+    SettingsRun run;
+    NativeFrontendModule::Impl& impl = run.start();
+    const SettingsMenuEnvironment lone =
+        impl.make_settings_environment(SettingsMenuContext::pause_menu, {1024, 768});
+    EXPECT_EQ(lone.context, SettingsMenuContext::pause_menu);
+    EXPECT_EQ(lone.resolutions, (std::vector<settings::Resolution>{{1024, 768}}))
+        << "no display mode reported";
+    EXPECT_EQ(lone.languages, (std::vector<SettingsLanguageOption>{{"en", "English"}}));
+    EXPECT_EQ(lone.graphics_apis,
+              (std::vector<settings::GraphicsApi>{settings::GraphicsApi::automatic,
+                                                  settings::GraphicsApi::opengl}));
+    EXPECT_FALSE(lone.favorite_available);
+    EXPECT_EQ(lone.server_text, "");
+
+    run.port.modes = {{1280, 720, 60'000}, {1280, 720, 50'000}, {800, 600, 0}};
+    EXPECT_EQ(
+        impl.make_settings_environment(SettingsMenuContext::main_menu, {1024, 768}).resolutions,
+        (std::vector<settings::Resolution>{{1280, 720}, {800, 600}}));
+}
+
+TEST(NativeFrontendSettings, DefaultsPreviewTheResetTabsLiveRows) {
+    SettingsRun run;
+    NativeFrontendModule::Impl& impl = run.start_on_settings();
+    impl.prepare_settings_menu(SettingsMenuContext::main_menu);
+    impl.consume_settings_effects();
+    const settings::ClientSettings defaults = settings::retail_default_settings();
+    settings::ClientSettings draft = impl.settings.draft();
+    draft.main.master_volume = 0.25;
+    draft.main.music_volume = 0.5;
+    draft.graphics.vsync = !defaults.graphics.vsync;
+    impl.settings.set_main(draft.main);
+    impl.settings.set_graphics(draft.graphics);
+    for (const SettingsRowId row :
+         {SettingsRowId::master_volume, SettingsRowId::music_volume, SettingsRowId::vsync})
+        impl.apply_live_preview(row, impl.settings.draft());
+    ASSERT_EQ(impl.applied_settings.main.master_volume, 0.25);
+
+    impl.settings_menu->activate_defaults();
+    impl.consume_settings_effects();
+    EXPECT_EQ(impl.applied_settings.main.master_volume, defaults.main.master_volume);
+    EXPECT_EQ(impl.applied_settings.main.music_volume, defaults.main.music_volume);
+    EXPECT_EQ(impl.applied_settings.graphics.vsync, draft.graphics.vsync) << "another tab";
+    // The window refused the default fullscreen mode: the menu shows what is in effect.
+    ASSERT_TRUE(defaults.main.fullscreen);
+    EXPECT_EQ(impl.status_message, "display mode change was rejected by SDL");
+    EXPECT_FALSE(impl.settings.draft().main.fullscreen);
+    EXPECT_FALSE(impl.applied_settings.main.fullscreen);
+
+    impl.settings_menu->set_active_tab(settings::SettingsTab::graphics);
+    impl.settings_menu->activate_defaults();
+    impl.consume_settings_effects();
+    EXPECT_EQ(impl.applied_settings.graphics.vsync, defaults.graphics.vsync);
+    EXPECT_TRUE(run.port.requested_modes.size() == 1U) << "only the main tab's fullscreen row";
+}
+
+TEST(NativeFrontendSettings, AChangedSkinChoiceRebuildsTheFirstPersonModels) {
+    SettingsRun run;
+    NativeFrontendModule::Impl& impl = run.start_on_settings();
+    settings::ClientSettings draft = impl.applied_settings;
+    impl.apply_live_preview(SettingsRowId::show_skins, draft);
+    EXPECT_FALSE(impl.first_person_models_stale) << "the same choice";
+    draft.main.show_skins = !draft.main.show_skins;
+    impl.apply_live_preview(SettingsRowId::show_other_skins, draft);
+    EXPECT_TRUE(impl.first_person_models_stale);
+
+    // Cancelling brings the committed choice back, and the models with it.
+    impl.first_person_models_stale = false;
+    impl.settings_menu->activate_cancel();
+    impl.consume_settings_effects();
+    EXPECT_EQ(impl.applied_settings.main.show_skins, impl.committed_snapshot.main.show_skins);
+    EXPECT_TRUE(impl.first_person_models_stale);
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
+}
+
+TEST(NativeFrontendSettings, TheMenusEffectsCommitCloseAndReportRefusals) {
+    SettingsRun run;
+    NativeFrontendModule::Impl& impl = run.start_on_settings();
+    impl.prepare_settings_menu(SettingsMenuContext::main_menu);
+    impl.consume_settings_effects();
+
+    ASSERT_TRUE(impl.settings_menu->step_volume(SettingsRowId::master_volume, -1));
+    impl.consume_settings_effects();
+    const double previewed = impl.settings.draft().main.master_volume;
+    EXPECT_LT(previewed, 1.0);
+    EXPECT_EQ(impl.applied_settings.main.master_volume, previewed) << "previewed live";
+
+    impl.settings_menu->set_active_tab(settings::SettingsTab::controls);
+    impl.settings_menu->begin_binding_capture(SettingsRowId::forward);
+    const unsigned backward_key =
+        impl.settings.draft().controls.binding(settings::ControlAction::backward).code;
+    impl.settings_menu->capture_scancode(backward_key);
+    impl.consume_settings_effects();
+    EXPECT_EQ(impl.status_message, "key binding was rejected");
+    impl.settings_menu->cancel_binding_capture();
+
+    // A close after a rejected display change is ignored once.
+    impl.settings_skip_next_close = true;
+    impl.settings_menu->activate_cancel();
+    impl.consume_settings_effects();
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::Settings);
+    EXPECT_FALSE(impl.settings_skip_next_close);
+    EXPECT_EQ(impl.applied_settings.main.master_volume, 1.0) << "cancel undid the preview";
+
+    impl.settings_menu->set_active_tab(settings::SettingsTab::main);
+    ASSERT_TRUE(impl.settings_menu->step_volume(SettingsRowId::master_volume, -1));
+    impl.settings_menu->activate_done();
+    impl.consume_settings_effects();
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
+    EXPECT_EQ(impl.status_message, "");
+    const settings::SettingsLoadResult reread =
+        settings::TomlSettingsStore(run.config.settings_file).load();
+    ASSERT_TRUE(reread.file_existed) << reread.error;
+    EXPECT_EQ(reread.settings.main.master_volume, previewed);
+}
+
+TEST(NativeFrontendSettings, TextInputGoesOffWhenTheMenuNoLongerTypes) {
+    SettingsRun run;
+    NativeFrontendModule::Impl& impl = run.start_on_settings();
+    impl.set_settings_text_input(true);
+    impl.consume_settings_effects();
+    EXPECT_FALSE(impl.settings_text_input);
+    EXPECT_EQ(run.port.text_input_switches, (std::vector<bool>{true, false}));
+    impl.consume_settings_effects();
+    EXPECT_EQ(run.port.text_input_switches.size(), 2U) << "switched off once";
+}
+
+TEST(NativeFrontendSettings, AnUnansweredConfirmationRevertsThroughTheTickOnTheGraphicsTab) {
+    SettingsRun run;
+    run.port.accept_display_mode = true;
+    NativeFrontendModule::Impl& impl = run.start_on_settings();
+    impl.prepare_settings_menu(SettingsMenuContext::main_menu);
+    const settings::ClientSettings before = impl.committed_snapshot;
+    run.commit_new_resolution();
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::ResolutionConfirmation);
+    ASSERT_EQ(run.port.drawable.width, 1024U);
+
+    core::TickContext context = presenting_tick(0);
+    context.present = false;
+    std::uint64_t ticks = 0;
+    while (impl.navigation.active() == FrontendScreen::ResolutionConfirmation && ticks < 2000) {
+        context.tick_index = ++ticks;
+        ASSERT_EQ(run.frontend->tick(context), 0) << run.frontend->last_error();
+    }
+    EXPECT_GE(ticks, 15U * 60U) << "the countdown runs 15 s";
+    EXPECT_LT(ticks, 16U * 60U);
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::Settings);
+    EXPECT_EQ(run.port.drawable.width, 800U) << "the old mode is back";
+    EXPECT_EQ(impl.applied_settings, before);
+    EXPECT_EQ(impl.settings_menu->active_tab(), settings::SettingsTab::graphics);
+    EXPECT_FALSE(fs::exists(run.config.settings_file));
+}
+
+TEST(NativeFrontendSettings, TheRestartNoticeIsTheHudsBigMessageInAMatch) {
+    SettingsRun run;
+    NativeFrontendModule::Impl& impl = run.start();
+    const std::string notice = impl.localized_text("CHANGE_MSAA_SETTINGS");
+    ASSERT_NE(notice, "");
+    impl.show_restart_notice();
+    EXPECT_EQ(impl.status_message, notice);
+
+    impl.status_message.clear();
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud));
+    impl.show_restart_notice();
+    EXPECT_EQ(impl.status_message, "");
+    EXPECT_EQ(impl.hud.big_message, notice);
+    EXPECT_EQ(impl.hud.big_message_duration, 5.0);
+}
+
+TEST(NativeFrontendSettings, KeyNamesFollowTheBindingsInForce) {
+    SettingsRun run;
+    NativeFrontendModule::Impl& impl = run.start();
+    EXPECT_EQ(impl.retail_key_name_for(settings::ControlAction::jump), "SPACE");
+    EXPECT_EQ(impl.control_key_names().key_jump, "SPACE");
+    impl.applied_settings.controls.set_binding(settings::ControlAction::jump,
+                                               {settings::InputBindingKind::keyboard, 9});
+    EXPECT_EQ(impl.retail_key_name_for(settings::ControlAction::jump), "F");
+    EXPECT_EQ(impl.control_key_names().key_jump, "F");
+}
+
+TEST(NativeFrontendSettings, TheSettingsScreenShowsTheStatusMessage) {
+    SettingsRun run;
+    NativeFrontendModule::Impl& impl = run.start_on_settings();
+    impl.status_message = "saved display mode could not be applied";
+    const ui::DrawList list = impl.build_screen_draw_list(FrontendScreen::Settings, {800, 600});
+    const auto shows_status = [&](const ui::DrawCommand& command) {
+        const auto* text = std::get_if<ui::TextDrawCommand>(&command);
+        return text && text->text.find(impl.status_message) != std::string::npos;
+    };
+    EXPECT_TRUE(std::any_of(list.commands().begin(), list.commands().end(), shows_status));
+    EXPECT_FALSE(impl.build_screen_draw_list(FrontendScreen::ResolutionConfirmation, {800, 600})
+                     .commands()
+                     .empty());
+}
+
+TEST(FinishedTask, AnExceptionBecomesTheFailureTextNotAThrow) {
+    std::string failure;
+    std::future<int> none;
+    EXPECT_FALSE(take_finished_task(none, failure));
+
+    std::promise<int> pending;
+    std::future<int> waiting = pending.get_future();
+    EXPECT_FALSE(take_finished_task(waiting, failure));
+    EXPECT_TRUE(waiting.valid()) << "an unfinished task stays";
+
+    std::promise<int> done;
+    std::future<int> value = done.get_future();
+    done.set_value(7);
+    EXPECT_EQ(take_finished_task(value, failure), 7);
+    EXPECT_FALSE(value.valid());
+
+    std::promise<int> thrown;
+    std::future<int> broken = thrown.get_future();
+    thrown.set_exception(std::make_exception_ptr(std::runtime_error("upload refused")));
+    EXPECT_FALSE(take_finished_task(broken, failure));
+    EXPECT_EQ(failure, "upload refused");
+    EXPECT_FALSE(broken.valid());
 }
 
 // The cue members reach the sound port only while audio is ready; without a
@@ -648,30 +954,6 @@ TEST(NativeFrontendSound, CueMembersSoundOnlyWhileAudioIsReady) {
     impl.audio_ready = false;
     frontend.stop();
     EXPECT_EQ(impl.sound_port, nullptr);
-}
-
-TEST(FinishedTask, AnExceptionBecomesTheFailureTextNotAThrow) {
-    std::string failure;
-    std::future<int> none;
-    EXPECT_FALSE(take_finished_task(none, failure));
-
-    std::promise<int> pending;
-    std::future<int> waiting = pending.get_future();
-    EXPECT_FALSE(take_finished_task(waiting, failure));
-    EXPECT_TRUE(waiting.valid()) << "an unfinished task stays";
-
-    std::promise<int> done;
-    std::future<int> value = done.get_future();
-    done.set_value(7);
-    EXPECT_EQ(take_finished_task(value, failure), 7);
-    EXPECT_FALSE(value.valid());
-
-    std::promise<int> thrown;
-    std::future<int> broken = thrown.get_future();
-    thrown.set_exception(std::make_exception_ptr(std::runtime_error("upload refused")));
-    EXPECT_FALSE(take_finished_task(broken, failure));
-    EXPECT_EQ(failure, "upload refused");
-    EXPECT_FALSE(broken.valid());
 }
 
 }  // namespace
