@@ -35,6 +35,7 @@
 #include "frontend/presentation/motion_interpolation.h"
 #include "frontend/presentation/remote_player_rigs.h"
 #include "frontend/presentation/runtime_models.h"
+#include "frontend/presentation/session_model_light.h"
 #include "frontend/presentation/view_model_layout.h"
 #include "frontend/presentation/view_model_transforms.h"
 #include "frontend/presentation/world_frame_rules.h"
@@ -384,6 +385,7 @@ struct NativeFrontendModule::Impl {
     WorldAnchorTrack world_anchors;
     world::Vec3 frame_eye;
     WorldViewLists world_view;
+    SessionModelLight model_light;  // handed to the world renderer for its submissions
     DroppedDrawReport dropped_draws;
     bool world_pipeline_warmed = false;
     ProjectileMeshes projectile_meshes;

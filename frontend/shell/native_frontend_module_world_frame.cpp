@@ -11,7 +11,6 @@
 #include "render/world/world_camera_basis.h"
 #include "world/effects/projectile_presentation.h"
 #include "world/gameplay/weapon_catalog.h"
-#include "world/lighting/emissive_volume.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
@@ -22,25 +21,6 @@ constexpr double near_plane = 0.1;
 constexpr double default_draw_distance = 192.0;
 constexpr std::uint32_t skylight_row_width = 512;
 constexpr float preview_ghost_opacity = 80.0f / 255.0f;
-
-// The light the session's static lights and the emissive volume give a model.
-class SessionModelLight final : public render::ModelLightSampler {
-public:
-    const world::StaticLightField* lights = nullptr;
-    const world::EmissiveVolume* volume = nullptr;
-
-    std::array<float, 3> model_light(std::array<float, 3> position, float static_gain,
-                                     float emissive_gain) const override {
-        const world::ModelLightSample sample = world::sample_model_light(lights, volume, position);
-        const world::LightRgb rgb = world::model_light_rgb(sample, static_gain, emissive_gain);
-        return {rgb[0], rgb[1], rgb[2]};
-    }
-};
-
-SessionModelLight& session_model_light() {
-    static SessionModelLight light;
-    return light;
-}
 
 std::array<double, 3> array_of(world::Vec3 v) {
     return {v.x, v.y, v.z};
@@ -253,10 +233,9 @@ bool NativeFrontendModule::Impl::compose_world_view(double& factor) {
     const std::uint8_t horizon =
         skylight.horizon_at(skylight_column(shown_eye.x), skylight_column(shown_eye.y));
     world_renderer.set_viewmodel_skylight(view_model_skylight(shown_eye.z, horizon));
-    SessionModelLight& light = session_model_light();
-    light.lights = &world->static_lights();
-    light.volume = &emissive;
-    world_renderer.set_model_light_sources(&light);
+    model_light.lights = &world->static_lights();
+    model_light.volume = &emissive;
+    world_renderer.set_model_light_sources(&model_light);
     fill_particle_draws(shown_eye, camera.draw_distance, factor);
 
     view.lights.assign(terrain_effects.lights().begin(), terrain_effects.lights().end());
@@ -325,7 +304,7 @@ bool NativeFrontendModule::Impl::render_intermediate_frame(double fraction) {
         return false;
     }
     // The session may have gone since the frame: its lights go with it.
-    session_model_light().lights = world ? &world->static_lights() : nullptr;
+    model_light.lights = world ? &world->static_lights() : nullptr;
     render::WorldCamera camera = interpolation_scene.camera;
     const world::Vec3 eye = eye_interpolator.sample(fraction);
     camera.position = array_of(eye);

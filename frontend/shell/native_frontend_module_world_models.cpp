@@ -140,6 +140,7 @@ void NativeFrontendModule::Impl::clear_presentation() {
     class_arm_meshes.clear();
     local_view_flash = {};
     preview_cube_color.reset();
+    model_light.lights = nullptr;
 }
 
 }  // namespace quarrion::frontend
