@@ -1,20 +1,32 @@
 // The frontend shell on the fixture tree with the recording graphics device:
 // the main menu's frame against its 8 ms budget, the whole tick against
-// 16.667 ms, and the boot preload's frames and time against decoding the same
-// PNGs in a loop on one thread.
+// 16.667 ms, the boot preload's frames and time against decoding the same
+// PNGs in a loop on one thread, and the frame of a busy sandbox session on
+// the generated map (32 remote player rigs, 256 entity parts, 64 projectiles)
+// against the 8 ms budget.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "apps/fixture_assets/fixture_tree.h"
 #include "bench/best_of.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/create_player.h"
+#include "network/protocol168/roster.h"
 #include "platform/sdl_window_module.h"
 #include "platform/window_port.h"
 #include "render/decoded_ui_texture.h"
 #include "render/texture_quality.h"
+#include "tests/support/generated_map.h"
+#include "world/gameplay/class_catalog.h"
+#include "world/gameplay/entity_catalog.h"
+#include "world/gameplay/weapon_catalog.h"
+#include "world/map/vxl_map.h"
+#include "world/models/kv6_model.h"
+#include "world/session/tutorial_world_session.h"
 
 using namespace quarrion;
 
@@ -55,6 +67,113 @@ core::TickContext tick_context(std::uint64_t index) {
     context.tick_index = index;
     context.period = 16'666'667;
     return context;
+}
+
+std::string lower(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// A 4-cell cube under the asset root, unless the tree has the file.
+void write_cube(const fs::path& root, const std::string& relative) {
+    const fs::path file = root / relative;
+    if (fs::exists(file)) return;
+    fs::create_directories(file.parent_path());
+    world::Kv6Model model;
+    model.size_x = model.size_y = model.size_z = 4;
+    model.pivot = {2.0f, 2.0f, 2.0f};
+    for (std::uint16_t x = 0; x < 4; ++x)
+        for (std::uint16_t y = 0; y < 4; ++y)
+            for (std::uint16_t z = 0; z < 4; ++z)
+                model.voxels.push_back({x, y, z, 180, 90, 40, 255, 0x3F, 0});
+    const std::vector<std::uint8_t> bytes = model.save();
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+// The models of the busy session: the class of the remote players, their
+// held tool, the crates and the block tool's view model.
+void write_session_models(const fs::path& root) {
+    const world::ClassDefinition* soldier = world::find_class_definition(0);
+    const std::string folder = "kv6/characters/" + lower(soldier->name) + "/";
+    for (const char* part : {"head", "torso", "torso_crouched", "leg", "leg_crouched"})
+        write_cube(root, folder + part + ".kv6");
+    if (!soldier->arm_model_upper.empty()) write_cube(root, std::string(soldier->arm_model_upper));
+    if (!soldier->arm_model_lower.empty()) write_cube(root, std::string(soldier->arm_model_lower));
+    write_cube(root, "kv6/weapons/" + lower(world::find_weapon_definition(0)->name) + "/held1.kv6");
+    write_cube(root, "kv6/weapons/" + lower(world::find_weapon_definition(5)->name) + "/view1.kv6");
+    for (const world::EntityModelPart& part : world::find_entity_definition(3)->parts)
+        write_cube(root, "kv6/" + std::string(part.file));
+}
+
+// A sandbox session on the generated map with 32 remote player rigs, entities
+// up to 256 model parts and 64 projectiles; times its frames.
+bool measure_world_frame(const char* label, frontend::NativeFrontendModule::Impl& impl) {
+    const auto loaded = world::VxlMap::load(quarrion::testing::generated_map_vxl());
+    if (!loaded.map) return false;
+    impl.map = std::make_shared<world::VxlMap>(*loaded.map);
+    world::TutorialSessionConfig config;
+    config.spawn_position = {256.5, 256.5,
+                             quarrion::testing::generated_map_detail::terrain(256, 256) - 2.25};
+    config.initial_airborne = 0;
+    impl.world = std::make_unique<world::TutorialWorldSession>(impl.map, config);
+    world::TutorialWorldSession& session = *impl.world;
+    session.debug_grant_full_loadout();
+    for (int step = 0; step < 80 && session.selected_tool_id() != 5; ++step)
+        session.cycle_tool(1);
+    session.set_look_angles(0.0, 70.0);
+    session.tick();
+    if (!impl.navigation.push_instant(frontend::FrontendScreen::GameHud)) return false;
+
+    network::Protocol168Roster roster;
+    for (std::uint8_t id = 1; id <= 32; ++id) {
+        network::CreatePlayerPacket packet;
+        packet.player_id = id;
+        packet.team = id % 2 ? 2 : 3;
+        packet.position = {240.0f + id, 250.0f, 140.0f};
+        packet.orientation = {1, 0, 0};
+        packet.name = "player" + std::to_string(id);
+        if (!roster.apply(packet, nullptr)) return false;
+    }
+    for (int tick = 0; tick < 40; ++tick)
+        impl.sync_remote_player_rigs(roster);
+
+    const world::Vec3 eye = session.eye_position();
+    for (int i = 0; i < 400 && impl.entity_meshes.slots().size() < 256; ++i) {
+        session.spawn_entity(3, {eye.x - 20.0 + (i % 40), eye.y - 10.0 + i / 40, eye.z}, 2, 4);
+        for (int sync = 0; sync < 4; ++sync)
+            impl.sync_entity_meshes();
+    }
+    world::WeaponAction launch;
+    launch.kind = world::WeaponActionKind::launch;
+    launch.tool = 57;
+    launch.seed = 1;
+    for (int i = 0; i < 64; ++i) {
+        launch.value = 0.1 + 0.01 * i;
+        session.spawn_projectile(launch, *world::find_weapon_definition(57));
+    }
+    impl.sync_projectile_meshes();
+    impl.sync_view_model();
+
+    constexpr int frames = 200;
+    std::uint64_t tick = 1;
+    const double frame_seconds = bench::best_of(3, [&] {
+        for (int i = 0; i < frames; ++i) {
+            impl.tick_record = {tick++, false, {}, 16'666'667};
+            impl.render_frame();
+        }
+    });
+    std::printf(
+        "%s: sandbox render_frame %.3f ms per frame (budget 8 ms): %zu rigs, %zu entity "
+        "parts, %zu projectiles, %zu world-model draws, %zu view-model draws\n",
+        label, frame_seconds * 1000.0 / frames, impl.remote_rigs.rigs().size(),
+        impl.entity_meshes.slots().size(), session.projectiles().size(),
+        impl.world_view.world_models.size(), impl.world_view.view_models.size());
+    impl.world.reset();
+    return true;
 }
 
 // Boots the frontend over the window, then times the main menu's frames and
@@ -118,6 +237,7 @@ bool measure(const char* label, platform::WindowPort& port, const fs::path& fold
                 boot_seconds * 1000.0);
     std::printf("%s: decoding the same PNGs in a loop on one thread: %.1f ms\n", label,
                 decode_seconds * 1000.0);
+    if (record_only && !measure_world_frame(label, impl)) return false;
     frontend.stop();
     return true;
 }
@@ -134,6 +254,7 @@ int main() {
         std::fprintf(stderr, "frontend_shell_bench: %s\n", written.error.c_str());
         return 1;
     }
+    write_session_models(folder / "assets" / "original");
     FixedPort port;
     bool ok = measure("noop", port, folder, true);
     // The OpenGL device on a real window (Mesa under Xvfb) when there is a

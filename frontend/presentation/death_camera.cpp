@@ -70,7 +70,8 @@ world::Vec3 eased(world::Vec3 goal, world::Vec3 from, double a) {
 // The fraction of `offset` that keeps focus + offset inside [low, high].
 double keep_inside(double focus, double offset, double low, double high, double scale) {
     const double reached = focus + offset * scale;
-    if (reached >= low && reached <= high) return scale;
+    // An offset of 0 cannot leave the box; a focus outside it stays there.
+    if (offset == 0.0 || (reached >= low && reached <= high)) return scale;
     const double boundary = reached < low ? low : high;
     return std::max((boundary - focus) / offset, 0.0);
 }

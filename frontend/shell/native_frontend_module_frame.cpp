@@ -1,5 +1,6 @@
 // One presented frame: the boot preload's pump, the active draw list with its
 // slide layers, the prepare pass before the frame opens and the draw pass.
+#include <cstdio>
 #include <variant>
 
 #include "frontend/layout/screen_composition.h"
@@ -97,6 +98,7 @@ bool NativeFrontendModule::Impl::draw_command(const ui::DrawCommand& command) {
 
 bool NativeFrontendModule::Impl::render_frame() {
     const PerformanceScope scope("render_frame", frame_budget_us);
+    interpolation_scene.valid = false;
     const platform::WindowExtent drawable = window.drawable_extent();
     if (drawable.width == 0 || drawable.height == 0) return true;
     if (boot_preload_active) {
@@ -113,7 +115,8 @@ bool NativeFrontendModule::Impl::render_frame() {
     frame_extent = {static_cast<std::int32_t>(drawable.width),
                     static_cast<std::int32_t>(drawable.height)};
     ++frame_counter;
-    const ui::DrawList list = build_active_draw_list(frame_extent);
+    world_anchors.roll(tick_record.tick_index);
+    ui::DrawList list = build_active_draw_list(frame_extent);
     for (const ui::DrawCommand& command : list.commands())
         if (!prepare_command(command)) return false;
     text.trim_text_textures();
@@ -122,17 +125,25 @@ bool NativeFrontendModule::Impl::render_frame() {
         last_error = std::string(ui_renderer.last_error());
         return false;
     }
-    bool drawn = true;
-    for (const ui::DrawCommand& command : list.commands()) {
-        if (!draw_command(command)) {
-            drawn = false;
-            break;
-        }
+    double factor = 1.0;
+    if (world_pass_wanted() && !compose_world_view(factor)) {
+        ui_renderer.end_frame();
+        return false;
     }
+    bool drawn = draw_frame_commands(list, factor);
     if (!drawn && last_error.empty()) last_error = std::string(rejected_draw);
     const bool ended = ui_renderer.end_frame();
     if (!ended && drawn) last_error = std::string(ui_renderer.last_error());
-    return drawn && ended;
+    if (ended && dropped_draws.should_report(frame_counter, ui_renderer.last_frame_dropped_draws()))
+        std::fprintf(stderr,
+                     "[renderer] UI transient capacity exceeded; skipped %zu draws this frame\n",
+                     ui_renderer.last_frame_dropped_draws());
+    if (!drawn || !ended) {
+        interpolation_scene.valid = false;
+        return false;
+    }
+    if (interpolation_scene.valid) interpolation_scene.ui_list = std::move(list);
+    return true;
 }
 
 }  // namespace quarrion::frontend

@@ -37,7 +37,15 @@
 #include "frontend/match/server_connect_request.h"
 #include "frontend/presentation/character_accessory_pool.h"
 #include "frontend/presentation/death_camera.h"
+#include "frontend/presentation/effect_meshes.h"
+#include "frontend/presentation/entity_meshes.h"
 #include "frontend/presentation/motion_interpolation.h"
+#include "frontend/presentation/remote_player_rigs.h"
+#include "frontend/presentation/runtime_models.h"
+#include "frontend/presentation/session_model_light.h"
+#include "frontend/presentation/view_model_layout.h"
+#include "frontend/presentation/view_model_transforms.h"
+#include "frontend/presentation/world_frame_rules.h"
 #include "frontend/screens/change_team_menu_model.h"
 #include "frontend/screens/class_loadout_store.h"
 #include "frontend/screens/class_selection_menu_model.h"
@@ -92,6 +100,7 @@ class EmberlineSocialClient;
 class LiveProtocol168Connection;
 struct LiveProtocol168Status;
 struct Protocol168WorldBootstrap;
+class Protocol168Roster;
 }  // namespace quarrion::network
 
 namespace quarrion::world {
@@ -461,6 +470,67 @@ struct NativeFrontendModule::Impl {
     bool is_favorite_server(std::string_view identifier) const;
     std::string live_server_name() const;
     void set_live_favourite(bool favorite);
+    // native_frontend_module_world_frame.cpp, _world_models.cpp, _view_model.cpp,
+    // _hud_feed.cpp: the in-match presentation.
+    struct InterpolationScene {
+        bool valid = false;
+        render::WorldCamera camera;
+        std::vector<world::DynamicLight> dynamic_lights;
+        ui::DrawList ui_list;
+        bool scripted_images_drawn = false;
+    };
+    // The lists of the last world submission; their storage is reused.
+    struct WorldViewLists {
+        render::WorldCamera camera;
+        std::vector<render::ViewModelDraw> view_models;
+        std::vector<render::WorldModelDraw> world_models;
+        std::vector<render::ParticleInstanceDraw> particles;
+        std::vector<render::ParticleBatchDraw> particle_batches;
+        std::vector<world::DynamicLight> lights;
+        std::vector<render::LaserBeamDraw> lasers;
+        std::vector<render::SpotShadowDraw> spot_shadows;
+        std::vector<render::ZoneVolumeDraw> zones;
+    };
+    // The world pass of a frame with a session; false when the submission
+    // failed (the status text holds why). `factor` is the frame's
+    // interpolation factor.
+    bool compose_world_view(double& factor);
+    // A session is shown: the HUD is on the navigation stack and the world
+    // renderer is up.
+    bool world_pass_wanted() const;
+    bool render_intermediate_frame(double fraction);
+    // Draws a UI list, shifting world-anchored commands while the factor is
+    // below 1; false at the first command that fails.
+    bool draw_frame_commands(const ui::DrawList& list, double factor);
+    bool live_match_presented() const;
+    settings::ShaderQuality effective_shader_quality() const;
+    void apply_world_quality_profile();
+    void fill_particle_draws(world::Vec3 eye, double draw_distance, double factor);
+    std::vector<render::WorldModelDraw> terrain_effect_draws() const;
+    std::vector<render::WorldModelDraw> projectile_draws() const;
+    std::vector<render::WorldModelDraw> placement_preview_draws();
+    std::vector<render::WorldModelDraw> entity_draws() const;
+    std::vector<render::SpotShadowDraw> world_spot_shadow_draws() const;
+    std::optional<std::uint8_t> presented_local_player() const;
+    std::optional<world::Kv6Model> load_runtime_model(const std::string& name, std::string* error);
+    bool sync_terrain_effect_meshes();
+    bool sync_projectile_meshes();
+    bool sync_entity_meshes();
+    // The rigs of the roster's remote players: one build per live tick.
+    bool sync_remote_player_rigs(const network::Protocol168Roster& roster);
+    void sync_view_model();
+    bool sync_sandbox_view_model();
+    std::vector<render::ViewModelDraw> view_model_draws();
+    std::vector<render::ViewModelDraw> sandbox_view_model_draws();
+    bool append_local_view_muzzle_flash(std::vector<render::ViewModelDraw>& draws,
+                                        std::uint8_t tool, bool zoomed,
+                                        world::ViewModelVector offset,
+                                        std::optional<ViewMuzzleAnchor> anchor);
+    // Sway x, sway y and bob, advanced once per call.
+    std::array<double, 3> first_person_sway();
+    void feed_hud_inventory();
+    void feed_hud_state();
+    void clear_presentation();
 
     std::string localized_text(std::string_view key) const;
     void release_text_textures();
@@ -540,6 +610,7 @@ struct NativeFrontendModule::Impl {
     bool boot_preload_active = true;
     std::uint64_t boot_preload_frames = shell_limits::boot_preload_min_frames;
     MotionInterpolation motion_interpolation;
+    InterpolationScene interpolation_scene;
 
     // 85-107: the world, the HUD and the in-match menus.
     render::WorldRenderer world_renderer;
@@ -560,6 +631,9 @@ struct NativeFrontendModule::Impl {
     world::SkylightMap skylight;
     world::EmissiveVolume emissive;
     std::string map_name = "Training";
+    EntityMeshes entity_meshes;
+    RemotePlayerRigs remote_rigs;
+    EffectModelSlots effect_model_slots;
     KickVoteMenuModel kick_vote_menu;
 
     // 108-116: Steam runtime.
@@ -642,6 +716,42 @@ struct NativeFrontendModule::Impl {
     // A changed skin choice: the first-person models (view model, class arms,
     // tools, scripted weapon) are built again and the flag cleared.
     bool first_person_models_stale = false;
+    // The in-match presentation: the camera eye and world anchors between
+    // ticks, the eye fed this tick, the last world view, the mesh keepers of
+    // short-lived objects, the weapon view model and the local muzzle flash.
+    CameraEyeInterpolator eye_interpolator;
+    WorldAnchorTrack world_anchors;
+    world::Vec3 frame_eye;
+    WorldViewLists world_view;
+    SessionModelLight model_light;  // handed to the world renderer for its submissions
+    DroppedDrawReport dropped_draws;
+    bool world_pipeline_warmed = false;
+    ProjectileMeshes projectile_meshes;
+    TerrainEffectMeshes terrain_effect_meshes;
+    struct WeaponViewModelState {
+        std::optional<std::uint8_t> loaded_tool;
+        std::uint32_t next_free = 0;
+        std::optional<std::uint32_t> sight_slot;
+        std::optional<std::uint32_t> pin_slot;
+        std::optional<ViewModelSlotAllocator::ArmSlots> arm_slots;
+        std::vector<std::optional<std::array<float, 3>>> muzzle_tips;
+        std::string error;
+    };
+    WeaponViewModelState weapon_view_model;
+    std::vector<world::ChunkMesh> class_arm_meshes;  // upper, lower; empty without arms
+    struct LocalViewFlash {
+        std::uint8_t tool = 0;
+        float remaining = 0.0f;
+        float roll = 0.0f;
+        bool active = false;
+    };
+    LocalViewFlash local_view_flash;
+    std::optional<world::ChunkMesh> view_flash_mesh;
+    std::optional<std::uint32_t> preview_cube_color;  // the block ghost cubes' colour
+    bool view_flash_mesh_tried = false;
+    std::array<double, 2> mouse_motion{};  // since the last sway
+    FirstPersonSway sway;
+    double status_effect_clock = 0.0;
 };
 
 }  // namespace quarrion::frontend

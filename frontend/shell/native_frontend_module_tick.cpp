@@ -5,7 +5,6 @@
 
 #include "audio/openal_frontend_audio.h"
 #include "frontend/shell/frame_trace.h"
-#include "frontend/shell/intermediate_frames.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 
 namespace quarrion::frontend {
@@ -101,25 +100,12 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
         advance_connection_watchdog();
     }
 
+    sync_view_model();
+    if (death_camera.active()) hud.set_crosshair_visible(false);
+
     if (quit_requested) return 1;
     if (!context.present || window_minimized) return 0;
     return render_frame() ? 0 : 1;
-}
-
-std::int64_t NativeFrontendModule::Impl::intermediate_frame_period() const {
-    // Intermediate frames interpolate the world view; the menus draw once a
-    // tick.
-    if (window_minimized || !has_world_session() || !world_renderer.is_initialized()) return 0;
-    if (navigation.active() != FrontendScreen::GameHud) return 0;
-    return intermediate_frame_period_for(window.current_refresh_rate_millihertz(),
-                                         tick_record.period, applied_settings.graphics.vsync,
-                                         applied_settings.graphics.render_interpolation);
-}
-
-std::int32_t NativeFrontendModule::Impl::present_intermediate(double) {
-    // Draws the world view again from the last frame's camera; with no world
-    // view drawn there is nothing to draw.
-    return 0;
 }
 
 void NativeFrontendModule::Impl::idle(std::chrono::steady_clock::time_point deadline) {

@@ -37,7 +37,7 @@ void NativeFrontendModule::Impl::load_tool_meshes() {
     for (const ToolModel& entry : tool_models) {
         std::string error;
         const std::optional<world::Kv6Model> model =
-            load_runtime_model(folder / entry.file, model_reduction_factor, &error);
+            frontend::load_runtime_model(folder / entry.file, model_reduction_factor, &error);
         if (!model) {
             status_message = "tool model failed to load: " + error;
             continue;
@@ -82,13 +82,13 @@ bool NativeFrontendModule::Impl::load_tutorial_class_arms(std::uint8_t class_id)
     }
 
     std::string error;
-    std::optional<world::Kv6Model> upper = load_runtime_model(
+    std::optional<world::Kv6Model> upper = frontend::load_runtime_model(
         config.retail_asset_root / definition->arm_model_upper, model_reduction_factor, &error);
     if (!upper) {
         status_message = "upper FPS arm failed to load: " + error;
         return false;
     }
-    std::optional<world::Kv6Model> lower = load_runtime_model(
+    std::optional<world::Kv6Model> lower = frontend::load_runtime_model(
         config.retail_asset_root / definition->arm_model_lower, model_reduction_factor, &error);
     if (!lower) {
         status_message = "lower FPS arm failed to load: " + error;

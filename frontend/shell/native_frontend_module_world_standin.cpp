@@ -87,7 +87,7 @@ const world::ChunkMesh* NativeFrontendModule::Impl::character_attachment_mesh(
         const std::optional<std::filesystem::path> path =
             asset_model_path(config.retail_asset_root, "kv6/" + std::string(model_name) + ".kv6");
         std::optional<world::Kv6Model> model =
-            path ? load_runtime_model(*path, model_reduction_factor, nullptr) : std::nullopt;
+            path ? frontend::load_runtime_model(*path, model_reduction_factor, nullptr) : std::nullopt;
         if (model) {
             model->apply_default_color(color);
             mesh = runtime_model_mesh(*model);

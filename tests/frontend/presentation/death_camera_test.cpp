@@ -114,6 +114,15 @@ TEST(DeathCamera, ChaseEyeStaysInsideTheMapBox) {
     }
 }
 
+TEST(DeathCamera, ABodyOutsideTheMapBoxGivesAFiniteEye) {
+    // Looking along x, the eye's y and z offsets are 0 while the body lies
+    // past the map's sides and floor.
+    const world::Vec3 eye = chase_camera_eye(nullptr, {700.0, -40.0, 400.0}, 0, 0);
+    EXPECT_TRUE(std::isfinite(eye.x) && std::isfinite(eye.y) && std::isfinite(eye.z));
+    EXPECT_DOUBLE_EQ(eye.y, -40.0);
+    EXPECT_DOUBLE_EQ(eye.z, 400.0);
+}
+
 TEST(DeathCamera, SignedDragDoesNotLeaveTheDeathViewAndAPressDoesOnceAllowed) {
     DeathCameraController camera;
     camera.begin_death({100, 100, 100}, killer_at({120, 100, 100}, 3), true, false);

@@ -35,6 +35,7 @@ public:
     std::vector<platform::WindowExtent> requested_modes;
     std::vector<platform::DisplayMode> modes;
     std::vector<bool> text_input_switches;
+    std::uint32_t refresh_millihertz = 0;
 
     std::string_view name() const override { return "scripted"; }
     bool start() override { return true; }
@@ -50,7 +51,7 @@ public:
     platform::FullscreenKind fullscreen_kind() const override {
         return platform::FullscreenKind::exclusive;
     }
-    std::uint32_t current_refresh_rate_millihertz() const override { return 0; }
+    std::uint32_t current_refresh_rate_millihertz() const override { return refresh_millihertz; }
     bool apply_display_mode(platform::WindowExtent extent, bool,
                             platform::FullscreenKind) override {
         requested_modes.push_back(extent);

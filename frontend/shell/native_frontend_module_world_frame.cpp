@@ -1,0 +1,353 @@
+// The world view of a frame with a session: the camera, the lists handed to
+// the world renderer in their fixed order, the lighting inputs and the
+// interpolation scene that the intermediate frames replay.
+#include <chrono>
+#include <cmath>
+#include <variant>
+
+#include "frontend/presentation/placement_queries.h"
+#include "frontend/shell/intermediate_frames.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "render/world/world_camera_basis.h"
+#include "world/effects/projectile_presentation.h"
+#include "world/gameplay/weapon_catalog.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+constexpr double near_plane = 0.1;
+constexpr double default_draw_distance = 192.0;
+constexpr std::uint32_t skylight_row_width = 512;
+constexpr float preview_ghost_opacity = 80.0f / 255.0f;
+
+std::array<double, 3> array_of(world::Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+
+world::Vec3 vec_of(const std::array<double, 3>& a) {
+    return {a[0], a[1], a[2]};
+}
+
+bool game_hud_on_stack(const FrontendNavigationModel& navigation) {
+    for (const ui::ScreenId id : navigation.stack())
+        if (frontend_screen_of(id) == FrontendScreen::GameHud) return true;
+    return false;
+}
+
+template <class Command>
+Command shifted(const Command& command, const WorldAnchorTrack& anchors, double factor,
+                world::Vec3 eye_offset) {
+    Command copy = command;
+    const WorldAnchorTrack::Shift shift = anchors.shift(command.world_anchor, factor, eye_offset);
+    copy.rect.x += shift.dx;
+    copy.rect.y += shift.dy;
+    return copy;
+}
+
+}  // namespace
+
+bool NativeFrontendModule::Impl::live_match_presented() const {
+    // The live match state marks a live match; until then a session that the
+    // server is authoritative for is one.
+    return world && world->network_authoritative();
+}
+
+std::optional<std::uint8_t> NativeFrontendModule::Impl::presented_local_player() const {
+    return std::nullopt;
+}
+
+settings::ShaderQuality NativeFrontendModule::Impl::effective_shader_quality() const {
+    return config.shader_quality.value_or(applied_settings.graphics.shader_quality);
+}
+
+void NativeFrontendModule::Impl::apply_world_quality_profile() {
+    const render::QualityProfile profile =
+        render::profile_for(effective_shader_quality(), applied_settings.graphics.effect_quality);
+    world_renderer.set_quality_profile(profile);
+    particles.set_quality_scale(profile.effect_scale);
+}
+
+void NativeFrontendModule::Impl::fill_particle_draws(world::Vec3 eye, double draw_distance,
+                                                     double factor) {
+    particles.build_draw_list(
+        {static_cast<float>(eye.x), static_cast<float>(eye.y), static_cast<float>(eye.z)},
+        static_cast<float>(draw_distance), factor);
+    world_view.particles.clear();
+    for (const world::ParticleInstance& p : particles.instances())
+        world_view.particles.push_back({p.x, p.y, p.z, p.size, p.red, p.green, p.blue, p.alpha,
+                                        p.rotation, p.normalised_age, p.frame, p.columns});
+    world_view.particle_batches.clear();
+    for (const world::ParticleBatch& b : particles.batches())
+        world_view.particle_batches.push_back({b.atlas, b.blend, b.layer, b.first, b.count});
+}
+
+std::vector<render::WorldModelDraw> NativeFrontendModule::Impl::terrain_effect_draws() const {
+    std::vector<render::WorldModelDraw> draws;
+    for (const world::TerrainEffectInstance& instance : terrain_effects.instances()) {
+        const std::optional<std::uint32_t> slot = terrain_effect_meshes.slot_of(instance.id);
+        if (!slot) continue;
+        render::WorldModelDraw draw;
+        draw.slot = *slot;
+        draw.key = interpolation_key(interpolation_tag::terrain_effect, instance.id);
+        draw.transform = mat_mul(
+            mat_mul(mat_mul(mat_rotate_x(instance.rotation[0]), mat_rotate_y(instance.rotation[1])),
+                    mat_rotate_z(instance.rotation[2])),
+            mat_translate(instance.position[0], instance.position[1], instance.position[2]));
+        draws.push_back(draw);
+    }
+    return draws;
+}
+
+std::vector<render::WorldModelDraw> NativeFrontendModule::Impl::projectile_draws() const {
+    std::vector<render::WorldModelDraw> draws;
+    if (!world) return draws;
+    const bool live = live_match_presented();
+    const std::optional<std::uint8_t> local = presented_local_player();
+    for (const world::TutorialProjectile& projectile : world->projectiles()) {
+        const std::optional<std::uint32_t> slot = projectile_meshes.slot_of(projectile.id);
+        if (!slot) continue;
+        std::array<double, 3> position = array_of(projectile.position);
+        const bool own = !live || (local && projectile.owner_player == local);
+        if (!projectile.turret_fired && own)
+            position = world::local_rocket_presentation_anchor(
+                projectile.tool_id, array_of(projectile.launch_position), position,
+                array_of(projectile.velocity), projectile.age);
+        float scale = 0.02f;
+        if (projectile.tool_id == 14 || projectile.tool_id == 47) scale = 0.08f;
+        if (projectile.tool_id == 57) scale = 0.06f;
+        if (projectile.tool_id == 58) scale = 0.05f;
+        render::WorldModelDraw draw;
+        draw.slot = *slot;
+        draw.key = interpolation_key(interpolation_tag::local_projectile, projectile.id);
+        draw.transform = world::projectile_presentation_transform(
+            position, array_of(projectile.velocity), projectile.spin, scale);
+        draws.push_back(draw);
+    }
+    return draws;
+}
+
+std::vector<render::WorldModelDraw> NativeFrontendModule::Impl::placement_preview_draws() {
+    std::vector<render::WorldModelDraw> draws;
+    if (!world || !world->alive() || death_camera.active()) return draws;
+    const std::optional<std::uint8_t> tool = world->selected_tool_id();
+    if (!tool) return draws;
+    const world::WeaponDefinition* definition = world::find_weapon_definition(*tool);
+    if (!definition) return draws;
+    const bool flare = definition->category == world::weapon_category::flare_block;
+    if (definition->category != world::weapon_category::block && !flare) return draws;
+    if (!world->unlimited_blocks && world->blocks_remaining() == 0) return draws;
+
+    PlacementContext context;
+    context.map = map.get();
+    context.eye = world->eye_position();
+    context.direction = vec_of(render::world_camera_basis(world->yaw(), world->pitch()).forward);
+    context.live_match = live_match_presented();
+    context.blocks_remaining = world->blocks_remaining();
+    context.unlimited_blocks = world->unlimited_blocks;
+    context.occupied = occupied_by_players(world->player().position, {});
+    if (!context.map) return draws;
+    const world::BlockTarget target = current_block_target(context);
+    if (!target.has_cell) return draws;
+    const world::BlockLineGhost ghost =
+        flare ? current_flare_ghost(context, target) : current_block_ghost(context, target);
+    const bool placeable = ghost.placeable && ghost.affordable;
+    for (const world::VoxelCell& cell : ghost.cells) {
+        if (cell.x >= 512 || cell.y >= 512 || cell.z >= 240) continue;
+        render::WorldModelDraw draw;
+        draw.slot =
+            placeable ? world_model_slots::block_ghost : world_model_slots::refused_block_ghost;
+        draw.transform = mat_translate(static_cast<float>(cell.x), static_cast<float>(cell.y),
+                                       static_cast<float>(cell.z));
+        draw.opacity = preview_ghost_opacity;
+        draws.push_back(draw);
+    }
+    return draws;
+}
+
+std::vector<render::WorldModelDraw> NativeFrontendModule::Impl::entity_draws() const {
+    if (!world) return {};
+    return entity_meshes.draws(world->entities(), live_match_presented(),
+                               [](const world::LocalEntity&) { return false; });
+}
+
+std::vector<render::SpotShadowDraw> NativeFrontendModule::Impl::world_spot_shadow_draws() const {
+    if (!world || !map) return {};
+    return spot_shadow_draws({}, world->entities(), *map);
+}
+
+bool NativeFrontendModule::Impl::compose_world_view(double& factor) {
+    render::WorldCamera camera;
+    camera.fov_degrees = default_field_of_view;
+    camera.near_plane = near_plane;
+    camera.draw_distance = default_draw_distance;
+
+    const bool death_view = death_camera.active();
+    world::Vec3 eye = world->eye_position();
+    double yaw = world->yaw();
+    double pitch = world->pitch();
+    if (death_view) {
+        const DeathCameraPose pose = death_camera.pose();
+        eye = clamp_camera_eye(pose.eye);
+        yaw = pose.yaw;
+        pitch = pose.pitch;
+    }
+    const std::uint64_t tick = tick_record.tick_index;
+    eye_interpolator.update(tick, eye);
+    frame_eye = eye;
+
+    using std::chrono::nanoseconds;
+    const PresentTiming timing = present_timing(
+        nanoseconds(intermediate_frame_period()), tick_record.paced,
+        tick_record.scheduled_start.time_since_epoch(), nanoseconds(tick_record.period),
+        std::chrono::steady_clock::now().time_since_epoch());
+    factor = timing.factor;
+    const world::Vec3 shown_eye = timing.interpolates ? eye_interpolator.sample(factor) : eye;
+    camera.position = array_of(shown_eye);
+    camera.yaw_degrees = yaw;
+    camera.pitch_degrees = pitch;
+    camera.fov_degrees = world_field_of_view(false, death_view, world->zoom_level());
+    camera.draw_distance = applied_settings.graphics.draw_distance;
+
+    WorldViewLists& view = world_view;
+    view.view_models = view_model_draws();
+    view.world_models = terrain_effect_draws();
+    std::vector<render::WorldModelDraw> previews = placement_preview_draws();
+    for (render::WorldModelDraw& draw : previews)
+        draw.key = per_tick_interpolation_key(tick);
+    const std::vector<render::WorldModelDraw> projectiles = projectile_draws();
+    const std::vector<render::WorldModelDraw> entities = entity_draws();
+    view.world_models.insert(view.world_models.end(), projectiles.begin(), projectiles.end());
+    view.world_models.insert(view.world_models.end(), previews.begin(), previews.end());
+    view.world_models.insert(view.world_models.end(), entities.begin(), entities.end());
+    view.lasers.clear();
+    view.spot_shadows = world_spot_shadow_draws();
+    view.zones.clear();
+
+    apply_world_quality_profile();
+    if (skylight.dirty()) {
+        world_renderer.set_skylight_horizon(skylight.horizons(), skylight_row_width);
+        skylight.mark_uploaded();
+    }
+    const std::uint8_t horizon =
+        skylight.horizon_at(skylight_column(shown_eye.x), skylight_column(shown_eye.y));
+    world_renderer.set_viewmodel_skylight(view_model_skylight(shown_eye.z, horizon));
+    model_light.lights = &world->static_lights();
+    model_light.volume = &emissive;
+    world_renderer.set_model_light_sources(&model_light);
+    fill_particle_draws(shown_eye, camera.draw_distance, factor);
+
+    view.lights.assign(terrain_effects.lights().begin(), terrain_effects.lights().end());
+    append_entity_light_volumes(
+        world->entities(), map.get(),
+        effective_shader_quality() == settings::ShaderQuality::compatibility, status_effect_clock,
+        view.zones);
+    view.camera = camera;
+
+    bool submitted = false;
+    const render::UiExtent extent{static_cast<std::uint32_t>(frame_extent.width),
+                                  static_cast<std::uint32_t>(frame_extent.height)};
+    if (timing.interpolates) {
+        motion_interpolation.roll(tick, view.view_models, view.world_models, view.lasers,
+                                  view.spot_shadows, view.zones);
+        motion_interpolation.sample(factor);
+        submitted = world_renderer.submit(
+            camera, extent, motion_interpolation.view_models(), motion_interpolation.world_models(),
+            view.particles, view.particle_batches, view.lights, motion_interpolation.lasers(),
+            motion_interpolation.spot_shadows(), motion_interpolation.zones());
+    } else {
+        motion_interpolation.reset();
+        submitted = world_renderer.submit(camera, extent, view.view_models, view.world_models,
+                                          view.particles, view.particle_batches, view.lights,
+                                          view.lasers, view.spot_shadows, view.zones);
+    }
+    if (!submitted) {
+        last_error = "world pass submit failed: " + std::string(world_renderer.last_error());
+        return false;
+    }
+    if (timing.interpolates) {
+        interpolation_scene.camera = camera;
+        interpolation_scene.dynamic_lights = view.lights;
+        interpolation_scene.valid = true;
+    }
+    return true;
+}
+
+bool NativeFrontendModule::Impl::draw_frame_commands(const ui::DrawList& list, double factor) {
+    const world::Vec3 sampled = eye_interpolator.sample(factor);
+    const world::Vec3 eye_offset{sampled.x - frame_eye.x, sampled.y - frame_eye.y,
+                                 sampled.z - frame_eye.z};
+    for (const ui::DrawCommand& command : list.commands()) {
+        bool drawn = true;
+        const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command);
+        const auto* text_command = std::get_if<ui::TextDrawCommand>(&command);
+        if (factor < 1.0 && sprite && sprite->world_anchor != 0)
+            drawn = draw_command(shifted(*sprite, world_anchors, factor, eye_offset));
+        else if (factor < 1.0 && text_command && text_command->world_anchor != 0)
+            drawn = draw_command(shifted(*text_command, world_anchors, factor, eye_offset));
+        else
+            drawn = draw_command(command);
+        if (!drawn) return false;
+    }
+    return true;
+}
+
+bool NativeFrontendModule::Impl::render_intermediate_frame(double fraction) {
+    const platform::WindowExtent drawable = window.drawable_extent();
+    if (!interpolation_scene.valid || window_minimized || drawable.width == 0 ||
+        drawable.height == 0 || drawable != window_extent)
+        return true;
+    if (!world_renderer.is_initialized()) return true;
+    if (!ui_renderer.begin_frame()) {
+        last_error = "renderer begin-frame failed: " + std::string(ui_renderer.last_error());
+        return false;
+    }
+    // The session may have gone since the frame: its lights go with it.
+    model_light.lights = world ? &world->static_lights() : nullptr;
+    render::WorldCamera camera = interpolation_scene.camera;
+    const world::Vec3 eye = eye_interpolator.sample(fraction);
+    camera.position = array_of(eye);
+    motion_interpolation.sample(fraction);
+    fill_particle_draws(eye, camera.draw_distance, fraction);
+    const render::UiExtent extent{drawable.width, drawable.height};
+    if (!world_renderer.submit(camera, extent, motion_interpolation.view_models(),
+                               motion_interpolation.world_models(), world_view.particles,
+                               world_view.particle_batches, interpolation_scene.dynamic_lights,
+                               motion_interpolation.lasers(), motion_interpolation.spot_shadows(),
+                               motion_interpolation.zones())) {
+        last_error =
+            "interpolated world pass submit failed: " + std::string(world_renderer.last_error());
+        ui_renderer.end_frame();
+        return false;
+    }
+    // A command that fails stops the list; the frame itself still counts.
+    draw_frame_commands(interpolation_scene.ui_list, fraction);
+    if (!ui_renderer.end_frame()) {
+        last_error = "renderer end-frame failed: " + std::string(ui_renderer.last_error());
+        return false;
+    }
+    return true;
+}
+
+std::int64_t NativeFrontendModule::Impl::intermediate_frame_period() const {
+    // Intermediate frames interpolate the world view; the menus draw once a
+    // tick.
+    if (window_minimized || !has_world_session() || !world_renderer.is_initialized()) return 0;
+    if (navigation.active() != FrontendScreen::GameHud) return 0;
+    return intermediate_frame_period_for(window.current_refresh_rate_millihertz(),
+                                         tick_record.period, applied_settings.graphics.vsync,
+                                         applied_settings.graphics.render_interpolation);
+}
+
+std::int32_t NativeFrontendModule::Impl::present_intermediate(double alpha) {
+    if (!ui_renderer.is_initialized() || !world_renderer.is_initialized() || window_minimized)
+        return 0;
+    return render_intermediate_frame(alpha) ? 0 : 1;
+}
+
+bool NativeFrontendModule::Impl::world_pass_wanted() const {
+    return has_world_session() && world_renderer.is_initialized() && game_hud_on_stack(navigation);
+}
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,146 @@
+// The meshes of the world view's models: run-time KV6 models under the asset
+// root, the slots of falling chunks, projectiles and entity parts, and the
+// rigs of the remote players, all uploaded through the world renderer.
+#include <string>
+
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/roster.h"
+#include "world/models/class_model_set.h"
+#include "world/models/retail_presentation.h"
+#include "world/models/weapon_model_set.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+constexpr world::VxlColor first_team_color{44, 117, 179, 255};
+constexpr world::VxlColor second_team_color{92, 174, 74, 255};
+
+world::VxlColor team_color_of(std::uint8_t team) {
+    return team == 3 ? second_team_color : first_team_color;
+}
+
+// The frontend as the presentation's mesh keepers see it.
+class ImplMeshServices final : public RemotePlayerRigServices, public EntityMeshServices {
+public:
+    ImplMeshServices(NativeFrontendModule::Impl& impl, std::uint8_t detail)
+        : impl_(impl), detail_(detail) {}
+
+    std::optional<world::Kv6Model> runtime_model(const std::string& name,
+                                                 std::string* error) override {
+        return impl_.load_runtime_model(name, error);
+    }
+    bool upload(std::uint32_t slot, const world::ChunkMesh& mesh) override {
+        return impl_.world_renderer.set_world_model_mesh(slot, mesh);
+    }
+    std::string renderer_error() const override {
+        return std::string(impl_.world_renderer.last_error());
+    }
+    void report(std::string text) override { impl_.status_message = std::move(text); }
+
+    world::ClassModelLoadResult class_models(const network::RemotePlayerReplica& replica,
+                                             world::VxlColor color, const std::string&) override {
+        return world::load_class_models(impl_.config.retail_asset_root, replica.class_id, color,
+                                        detail_, std::nullopt, nullptr, nullptr);
+    }
+    world::DisguiseModelLoadResult disguise_models(world::VxlColor color) override {
+        return world::load_disguise_models(impl_.config.retail_asset_root, color, detail_);
+    }
+    world::WeaponModelLoadResult weapon_models(const RemoteWeaponModelKey& key,
+                                               world::VxlColor weapon_color,
+                                               bool team_tint) override {
+        return world::load_weapon_models(
+            impl_.config.retail_asset_root, key.tool, {1.0f, 1.0f, 1.0f},
+            team_tint ? std::optional<world::VxlColor>(weapon_color) : std::nullopt, detail_,
+            nullptr, true);
+    }
+
+    world::VxlColor team_color(std::uint8_t team) override { return team_color_of(team); }
+    std::optional<world::VxlColor> owner_build_color(std::uint8_t) override { return std::nullopt; }
+    std::optional<InventoryCosmetic> cosmetic(const world::LocalEntity&) override {
+        return std::nullopt;
+    }
+    std::optional<world::Kv6Model> cosmetic_model(const InventoryCosmetic&,
+                                                  const std::string&) override {
+        return std::nullopt;
+    }
+
+private:
+    NativeFrontendModule::Impl& impl_;
+    std::uint8_t detail_;
+};
+
+}  // namespace
+
+std::optional<world::Kv6Model> NativeFrontendModule::Impl::load_runtime_model(
+    const std::string& name, std::string* error) {
+    const std::optional<std::filesystem::path> path =
+        asset_model_path(config.retail_asset_root, name);
+    if (!path) {
+        if (error) *error = "model name leaves the asset folder: " + name;
+        return std::nullopt;
+    }
+    return frontend::load_runtime_model(
+        *path, model_detail_factor(applied_settings.graphics.model_quality), error);
+}
+
+bool NativeFrontendModule::Impl::sync_terrain_effect_meshes() {
+    ImplMeshServices services(*this, model_detail_factor(applied_settings.graphics.model_quality));
+    return terrain_effect_meshes.sync(terrain_effects.instances(),
+                                      static_cast<EntityMeshServices&>(services));
+}
+
+bool NativeFrontendModule::Impl::sync_projectile_meshes() {
+    ImplMeshServices services(*this, model_detail_factor(applied_settings.graphics.model_quality));
+    std::vector<PresentedProjectile> presented;
+    if (world) {
+        for (const world::TutorialProjectile& projectile : world->projectiles()) {
+            PresentedProjectile p{projectile.id, projectile.tool_id, std::nullopt};
+            // Snowballs take the thrower's colour: the local player's block colour.
+            if (projectile.tool_id == 29 || projectile.tool_id == 48)
+                p.color = world->block_color();
+            presented.push_back(p);
+        }
+    }
+    return projectile_meshes.sync(presented, static_cast<EntityMeshServices&>(services));
+}
+
+bool NativeFrontendModule::Impl::sync_entity_meshes() {
+    if (!world) return true;
+    ImplMeshServices services(*this, model_detail_factor(applied_settings.graphics.model_quality));
+    return entity_meshes.sync(world->entities(), live_match_presented(),
+                              remote_rigs.rig_built_this_tick(), services);
+}
+
+bool NativeFrontendModule::Impl::sync_remote_player_rigs(const network::Protocol168Roster& roster) {
+    ImplMeshServices services(*this, model_detail_factor(applied_settings.graphics.model_quality));
+    const bool live = live_match_presented();
+    remote_rigs.begin_tick();
+    const auto derive = [](const network::RemotePlayerReplica& replica) {
+        RemoteRigInputs inputs;
+        inputs.character_color = world::retail_character_color(team_color_of(replica.team));
+        return inputs;
+    };
+    const bool synced =
+        remote_rigs.sync_roster(roster, derive, live, presented_local_player(), services);
+    remote_rigs.release_one_slot(world_renderer.is_initialized(), services);
+    return synced;
+}
+
+void NativeFrontendModule::Impl::clear_presentation() {
+    remote_rigs.clear();
+    entity_meshes.clear();
+    projectile_meshes.clear();
+    terrain_effect_meshes.clear();
+    effect_model_slots.clear();
+    motion_interpolation.reset();
+    interpolation_scene = {};
+    weapon_view_model = {};
+    class_arm_meshes.clear();
+    local_view_flash = {};
+    preview_cube_color.reset();
+    model_light.lights = nullptr;
+}
+
+}  // namespace quarrion::frontend

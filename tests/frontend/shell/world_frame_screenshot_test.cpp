@@ -1,0 +1,137 @@
+// One frame of a sandbox session drawn by the whole frontend through the
+// OpenGL backend in a real window: the generated map, an entity, a projectile,
+// the block ghost and the view model, all from generated models. The frame is
+// written as a PNG, to QUARRION_SCREENSHOT_DIR when it is set, for a person to
+// look at.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "platform/sdl_window_module.h"
+#include "render/gpu/image_decode.h"
+#include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/generated_world.h"
+#include "tests/render/leak_check_pause.h"
+#include "tests/support/opengl_window.h"
+#include "world/map/chunk_mesher.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+namespace {
+
+using namespace shell_fixture;
+
+class LeakCheckPause {
+public:
+    LeakCheckPause() { render::testing::pause_leak_checks(); }
+    ~LeakCheckPause() { render::testing::resume_leak_checks(); }
+};
+
+TEST(WorldFrameScreenshot, ASandboxFrameShowsTheWorldItsObjectsAndTheViewModel) {
+    const LeakCheckPause pause;
+    platform::SdlWindowModule window(
+        quarrion::testing::opengl_window_config("Quarrion world frame", 800, 600));
+    ASSERT_TRUE(window.start()) << window.last_error();
+    GeneratedModels models(fixture_program().root());
+    models.add_entity(3);
+    models.add_weapon(5, "view");
+
+    NativeFrontendConfig config = fixture_program().config();
+    config.record_only_graphics = false;
+    NativeFrontendModule frontend(window, config);
+    ASSERT_TRUE(frontend.start()) << frontend.last_error();
+    NativeFrontendModule::Impl& impl = frontend.implementation();
+    for (std::uint64_t frame = 1; impl.boot_preload_active && frame < 2000; ++frame)
+        ASSERT_EQ(frontend.tick(presenting_tick(frame)), 0) << frontend.last_error();
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud));
+    // The HUD's own screen comes with the HUD; an empty screen above it lets
+    // the world show.
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameplayDebug));
+    for (int i = 0; i < 600 && impl.navigation.shell().transitioning(); ++i)
+        impl.navigation.tick();
+
+    world::TutorialSessionConfig session_config;
+    session_config.spawn_position = {256.5, 256.5,
+                                     testing::generated_map_detail::terrain(256, 256) - 2.25};
+    session_config.initial_airborne = 0;
+    impl.map = generated_map();
+    impl.world = std::make_unique<world::TutorialWorldSession>(impl.map, session_config);
+    world::TutorialWorldSession& session = *impl.world;
+    session.debug_grant_full_loadout();
+    for (int step = 0; step < 80 && session.selected_tool_id() != 5; ++step)
+        session.cycle_tool(1);
+    ASSERT_EQ(session.selected_tool_id(), std::optional<std::uint8_t>(5));
+    session.set_look_angles(0.0, 70.0);
+    for (int i = 0; i < 30; ++i)
+        session.tick();
+    impl.skylight.rebuild(*impl.map);
+
+    // The chunks within the draw distance of the eye.
+    const world::ChunkMesher mesher;
+    for (std::uint32_t cy = 4; cy < 28; ++cy)
+        for (std::uint32_t cx = 4; cx < 28; ++cx)
+            ASSERT_TRUE(impl.world_renderer.upload_chunk(mesher.mesh(*impl.map, {cx, cy})))
+                << impl.world_renderer.last_error();
+
+    const world::Vec3 eye = session.eye_position();
+    ASSERT_NE(session.spawn_entity(3, {eye.x - 6.0, eye.y + 1.5, eye.z + 1.0}, 2, 4), 0u);
+    world::WeaponAction launch;
+    launch.kind = world::WeaponActionKind::launch;
+    launch.tool = 57;
+    launch.seed = 1;
+    launch.value = 0.2;
+    session.spawn_projectile(launch, *world::find_weapon_definition(57));
+    impl.sync_view_model();
+    ASSERT_TRUE(impl.sync_projectile_meshes()) << impl.status_message;
+    ASSERT_TRUE(impl.sync_entity_meshes()) << impl.status_message;
+    ASSERT_EQ(impl.weapon_view_model.loaded_tool, std::optional<std::uint8_t>(5))
+        << impl.weapon_view_model.error;
+
+    // The capture is taken of a presented frame: request it between two.
+    impl.tick_record = {100, false, {}, 16'666'667};
+    ASSERT_TRUE(impl.render_frame()) << impl.last_error;
+    ASSERT_TRUE(impl.ui_renderer.request_backbuffer_capture()) << impl.ui_renderer.last_error();
+    impl.tick_record = {101, false, {}, 16'666'667};
+    ASSERT_TRUE(impl.render_frame()) << impl.last_error;
+    EXPECT_FALSE(impl.world_view.view_models.empty());
+    const auto has_slot_in = [&](world_model_slots::SlotRange range) {
+        for (const render::WorldModelDraw& draw : impl.world_view.world_models)
+            if (range.contains(draw.slot)) return true;
+        return false;
+    };
+    EXPECT_TRUE(has_slot_in(world_model_slots::local_projectiles));
+    EXPECT_TRUE(has_slot_in(world_model_slots::entity_parts));
+    EXPECT_TRUE(has_slot_in(world_model_slots::block_previews));
+    const std::optional<render::BackbufferCapture> taken =
+        impl.ui_renderer.take_backbuffer_capture();
+    ASSERT_TRUE(taken);
+    ASSERT_EQ(taken->rgba.size(), std::size_t{taken->width} * taken->height * 4);
+
+    std::set<std::uint32_t> colours;
+    for (std::size_t i = 0; i + 3 < taken->rgba.size(); i += 4 * 97)
+        colours.insert(std::uint32_t{taken->rgba[i]} << 16 |
+                       std::uint32_t{taken->rgba[i + 1]} << 8 | taken->rgba[i + 2]);
+    EXPECT_GT(colours.size(), 50u) << "a lit world, not a cleared screen";
+
+    testing::TempDir out_dir;
+    fs::path folder = out_dir.path();
+    if (const char* chosen = std::getenv("QUARRION_SCREENSHOT_DIR")) folder = chosen;
+    fs::create_directories(folder);
+    const fs::path png = folder / "world_frame.png";
+    const std::vector<std::uint8_t> bytes =
+        gpu::encode_png_rgba8(taken->rgba, taken->width, taken->height);
+    std::ofstream(png, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    std::printf("world frame written to %s\n", png.string().c_str());
+    frontend.stop();
+    window.stop();
+}
+
+}  // namespace
+}  // namespace quarrion::frontend
