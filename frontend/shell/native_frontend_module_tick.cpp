@@ -67,9 +67,11 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     navigation.tick();
     pump_identity_operation();
     pump_identity_gate();
+    enforce_developer_access();
 
     for (const platform::WindowEvent& event : window.events())
         route_window_event(event);
+    update_relative_mouse_mode();
 
     if (quit_requested) return 1;
     if (!context.present || window_minimized) return 0;
