@@ -70,10 +70,10 @@ public:
             impl.navigation.tick();
     }
 
-    std::int32_t send(std::vector<WindowEvent> events) {
+    std::int32_t send(std::vector<WindowEvent> events, bool present = false) {
         port.queued = std::move(events);
         core::TickContext context = presenting_tick(++ticks);
-        context.present = false;
+        context.present = present;
         const std::int32_t result = frontend.tick(context);
         port.queued.clear();
         return result;
@@ -392,12 +392,17 @@ TEST(NativeFrontendInput, TheScoreboardLetGoOnThePauseMenuIsNotLeftHeld) {
     }
 }
 
-TEST(NativeFrontendInput, ArrowsAndReturnOnTheMainMenuQuit) {
+TEST(NativeFrontendInput, DownAndReturnOnTheMainMenuQuitWithoutAnotherFrame) {
     InputRun run;
+    ASSERT_EQ(run.send({}, true), 0);
+    const std::uint64_t frames = run.impl.frame_counter;
+    ASSERT_GT(frames, 0U) << "a presenting tick draws";
     EXPECT_EQ(run.send({key(WindowEventType::key_down, down_key),
-                        key(WindowEventType::key_down, return_key)}),
+                        key(WindowEventType::key_down, return_key)},
+                       true),
               1);
     EXPECT_EQ(run.impl.last_action, MainMenuAction::quit);
+    EXPECT_EQ(run.impl.frame_counter, frames) << "the quitting tick draws nothing";
 }
 
 }  // namespace
