@@ -45,8 +45,9 @@ void NativeFrontendModule::Impl::activate(MainMenuAction action) {
             navigation.push(FrontendScreen::PlayerProfile);
             return;
         case MainMenuAction::create_match:
+            // The create-match screens open once their menu model exists;
+            // without it nothing would take their Back.
             status_message.clear();
-            navigation.push(FrontendScreen::CreateMatch);
             return;
         case MainMenuAction::join_match:
             navigation.push(FrontendScreen::JoinMatch);

@@ -167,6 +167,32 @@ TEST(NativeFrontendInput, CtrlVPastesOnlyIntoTheFocusedAddressFieldAndNeverWithA
     }
 }
 
+TEST(NativeFrontendInput, ClicksOpenTheJoinScreensAndTextGoesToTheAddressField) {
+    InputRun run;
+    run.click(400, 208);  // JOIN_MATCH
+    ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::JoinMatch);
+    run.settle();
+    run.click(400, 258);  // BUTTON_CONNECT_IP
+    ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::DirectConnect);
+    EXPECT_TRUE(run.port.text_input);
+    run.settle();
+    const auto text = [](const char* typed) {
+        WindowEvent event = event_of(WindowEventType::text_input);
+        event.text = typed;
+        return event;
+    };
+    run.send({text("game.box"), text(" :1"), text(":27015")});
+    EXPECT_EQ(run.impl.direct_connect_menu.endpoint(), "game.box:27015") << "a text is taken whole";
+    run.send({key(WindowEventType::key_down, 42), key(WindowEventType::key_down, 42, 0, true)});
+    EXPECT_EQ(run.impl.direct_connect_menu.endpoint(), "game.box:270");
+
+    run.send({key(WindowEventType::key_down, escape)});
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::JoinMatch);
+    run.settle();
+    run.send({text("ignored")});
+    EXPECT_EQ(run.impl.direct_connect_menu.endpoint(), "game.box:270") << "other screens drop text";
+}
+
 TEST(NativeFrontendInput, ReachingDirectConnectSwitchesTextInputOnInTheSameStep) {
     InputRun run;
     run.open(
