@@ -1,19 +1,9 @@
 #include "frontend/input/semantic_key.h"
 
+#include "frontend/input/scancodes.h"
+
 namespace quarrion::frontend {
 namespace {
-
-namespace scancode {
-constexpr std::uint32_t return_key = 40;
-constexpr std::uint32_t escape = 41;
-constexpr std::uint32_t tab = 43;
-constexpr std::uint32_t space = 44;
-constexpr std::uint32_t right = 79;
-constexpr std::uint32_t left = 80;
-constexpr std::uint32_t down = 81;
-constexpr std::uint32_t up = 82;
-constexpr std::uint32_t keypad_enter = 88;
-}  // namespace scancode
 
 constexpr std::uint16_t shift_modifiers = 0x0001 | 0x0002;
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace quarrion::frontend {
 
@@ -38,30 +39,23 @@ constexpr std::array<MainMenuAsset, 26> required_assets = {{
     {"sounds/menu_confirmA.ogg", 3, 0},
 }};
 
-struct Control {
-    const char* label;
-    ui::DrawRect rect;  // canvas units
-    const char* icon;
-};
+// The texture name part of a control's look: hovered and focused share the
+// hover picture.
+std::string_view look_suffix(WidgetVisualState state) {
+    switch (state) {
+        case WidgetVisualState::hovered:
+        case WidgetVisualState::focused:
+            return "hover";
+        case WidgetVisualState::pressed:
+            return "press";
+        default:
+            return "";
+    }
+}
 
-constexpr std::array<Control, 4> tiles = {{
-    {"TUTORIAL", {267, 445, 63.75, 63.75}, "png/ui/icons/icon_tutorial.png"},
-    {"FRIENDS", {334.75, 445, 63.75, 63.75}, "png/ui/icons/icon_friends.png"},
-    {"LEADERBOARD", {402.5, 445, 63.75, 63.75}, "png/ui/icons/icon_leaderboards.png"},
-    {"SETTINGS", {470.25, 445, 63.75, 63.75}, "png/ui/icons/icon_options.png"},
-}};
-
-constexpr std::array<Control, 4> wide_buttons = {{
-    {"UGC_MAIN_MENU_UGC_BUTTON", {269, 368, 262, 58}, nullptr},
-    {"PLAYER_PROFILE", {269, 305, 262, 58}, nullptr},
-    {"CREATE_MATCH", {269, 242, 262, 58}, nullptr},
-    {"JOIN_MATCH", {269, 179, 262, 58}, nullptr},
-}};
-
-constexpr std::array<Control, 2> nav_items = {{
-    {"QUIT", {363.5, 542, 73, 26}, "png/ui/common_elements/nav_bar/quit_icon.png"},
-    {"LOGOUT", {680, 542, 110, 26}, "png/ui/common_elements/nav_bar/back_icon.png"},
-}};
+ui::DrawRect canvas_rect(const ui::Rect& subpixels) {
+    return {subpixels.x / 8.0, subpixels.y / 8.0, subpixels.width / 8.0, subpixels.height / 8.0};
+}
 
 ui::SpriteDrawCommand sprite(std::string_view asset, ui::DrawRect rect, bool nearest) {
     ui::SpriteDrawCommand command;
@@ -107,7 +101,7 @@ ui::SpriteDrawCommand cover_background_sprite(std::string_view asset, platform::
     return background;
 }
 
-ui::DrawList MainMenuPresentation::build(const MainMenuModel&,
+ui::DrawList MainMenuPresentation::build(const MainMenuModel& model,
                                          const MainMenuPresentationContext& context) {
     if (context.extent.width < 1 || context.extent.height < 1)
         throw std::invalid_argument("main-menu presentation requires a valid window extent");
@@ -128,33 +122,44 @@ ui::DrawList MainMenuPresentation::build(const MainMenuModel&,
                     static_cast<std::int32_t>(context.extent.height)};
     list.push(plate);
 
-    for (const Control& tile : tiles) {
-        list.push(
-            sprite("png/ui/common_elements/buttons/mm_button_square_default.png", tile.rect, true));
-        list.push(sprite(tile.icon, tile.rect, true));
-    }
-    for (const Control& button : wide_buttons) {
-        const ui::DrawRect r = button.rect;
-        list.push(sprite("png/ui/common_elements/buttons/button_large_left.png",
-                         {r.x, r.y, 37, r.height}, true));
-        list.push(sprite("png/ui/common_elements/buttons/button_large_mid.png",
-                         {r.x + 36, r.y, r.width - 71, r.height}, true));
-        list.push(sprite("png/ui/common_elements/buttons/button_large_right.png",
-                         {r.x + r.width - 36, r.y, 37, r.height}, true));
-        ui::TextDrawCommand text =
-            label(button.label, {r.x + 14, r.y + 4, r.width - 28, r.height - 8}, 36,
-                  ui::HorizontalTextAlignment::Center, {20, 20, 20, 255}, 1000);
-        text.max_lines = 2;
-        list.push(text);
-    }
-    for (const Control& item : nav_items) {
-        const ui::DrawRect r = item.rect;
-        list.push(label(item.label, {r.x + 27.5, r.y, r.width, r.height}, 24,
-                        ui::HorizontalTextAlignment::Left, {232, 207, 78, 255}, 700));
-        ui::SpriteDrawCommand icon =
-            sprite(item.icon, {r.x - 12, r.y + std::floor((r.height - 25) / 2), 25, 25}, false);
-        icon.brightness_permille = 700;
-        list.push(icon);
+    const std::string buttons = "png/ui/common_elements/buttons/";
+    for (const MainMenuControl& control : model.controls()) {
+        const ui::DrawRect r = canvas_rect(control.bounds);
+        const WidgetVisualState state = model.visual_state(control.id);
+        const std::string_view suffix = look_suffix(state);
+        switch (control.style) {
+            case MainMenuControlStyle::tile:
+                list.push(sprite(buttons + "mm_button_square_" +
+                                     std::string(suffix.empty() ? "default" : suffix) + ".png",
+                                 r, true));
+                list.push(sprite(control.icon, r, true));
+                break;
+            case MainMenuControlStyle::wide: {
+                const std::string stem =
+                    buttons + "button_large_" + (suffix.empty() ? "" : std::string(suffix) + "_");
+                list.push(sprite(stem + "left.png", {r.x, r.y, 37, r.height}, true));
+                list.push(sprite(stem + "mid.png", {r.x + 36, r.y, r.width - 71, r.height}, true));
+                list.push(
+                    sprite(stem + "right.png", {r.x + r.width - 36, r.y, 37, r.height}, true));
+                ui::TextDrawCommand text =
+                    label(control.label, {r.x + 14, r.y + 4, r.width - 28, r.height - 8}, 36,
+                          ui::HorizontalTextAlignment::Center, {20, 20, 20, 255}, 1000);
+                text.max_lines = 2;
+                list.push(text);
+                break;
+            }
+            case MainMenuControlStyle::nav_bar: {
+                const std::uint16_t brightness = suffix.empty() ? 700 : 1000;
+                list.push(label(control.label, {r.x + 27.5, r.y, r.width, r.height}, 24,
+                                ui::HorizontalTextAlignment::Left, {232, 207, 78, 255},
+                                brightness));
+                ui::SpriteDrawCommand icon = sprite(
+                    control.icon, {r.x - 12, r.y + std::floor((r.height - 25) / 2), 25, 25}, false);
+                icon.brightness_permille = brightness;
+                list.push(icon);
+                break;
+            }
+        }
     }
     list.push(sprite("png/ui/splash.png", {265.75, -6.75, 293.25, 193.5}, false));
     return list;

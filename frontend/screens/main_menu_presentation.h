@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "frontend/screens/main_menu_model.h"
 #include "platform/window_port.h"
 #include "ui/draw_list.h"
 
@@ -25,23 +26,6 @@ inline constexpr std::string_view background = "png/ui/ugc_splash.png";
 std::span<const MainMenuAsset> required();
 }  // namespace main_menu_assets
 
-enum class MainMenuAction : std::uint8_t {
-    tutorial = 0,
-    friends = 1,
-    leaderboard = 2,
-    settings = 3,
-    ugc = 4,
-    player_profile = 5,
-    create_match = 6,
-    join_match = 7,
-    quit = 8,
-    logout = 9,
-};
-
-// The main menu's state. Input handling arrives with the menu routing; until
-// then every control shows its normal look.
-class MainMenuModel {};
-
 struct MainMenuPresentationContext {
     platform::WindowExtent extent;
     std::string player_name;
@@ -49,7 +33,8 @@ struct MainMenuPresentationContext {
 };
 
 // Stateless: background, frame, name plate, the four tiles, the four wide
-// buttons with their labels, the two navigation items and the logo.
+// buttons with their labels, the two navigation items and the logo; each
+// control in the look of its visual state.
 class MainMenuPresentation {
 public:
     // Throws std::invalid_argument for an empty extent or an opacity above

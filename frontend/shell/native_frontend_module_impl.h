@@ -49,9 +49,14 @@
 #include "frontend/screens/change_team_menu_model.h"
 #include "frontend/screens/class_loadout_store.h"
 #include "frontend/screens/class_selection_menu_model.h"
+#include "frontend/screens/direct_connect_menu_model.h"
+#include "frontend/screens/friends_lobby_menu_model.h"
 #include "frontend/screens/identity_presentation.h"
+#include "frontend/screens/join_match_menu_model.h"
 #include "frontend/screens/kick_vote_menu.h"
 #include "frontend/screens/main_menu_presentation.h"
+#include "frontend/screens/pause_menu_model.h"
+#include "frontend/screens/quick_play_menu_model.h"
 #include "frontend/settings/resolution_confirmation_model.h"
 #include "frontend/settings/settings_menu_model.h"
 #include "frontend/settings/settings_menu_types.h"
@@ -252,8 +257,68 @@ struct NativeFrontendModule::Impl {
     bool load_grave_effect_model();
     bool has_world_session() const;
 
-    // native_frontend_module_input.cpp
+    // native_frontend_module_keys.cpp, _pointer.cpp, _actions.cpp and
+    // _keys_standin.cpp: input routing and the menu and pause actions.
+    // One routing step per window event, in arrival order.
     void route_window_event(const platform::WindowEvent& event);
+    void route_window_state(const platform::WindowEvent& event);
+    void route_key_down(const platform::WindowEvent& event);
+    // The in-match keys of a first press on the HUD; true when the key went
+    // no further.
+    bool route_match_key(const platform::WindowEvent& event);
+    void route_key_up(const platform::WindowEvent& event);
+    void route_text(std::string_view text);
+    void handle_input(ui::InputEvent event);
+    void handle_back_press();
+    void enforce_developer_access();
+    void show_developer_tools_message();
+    // Developer tools are off while a live or hosted match is on.
+    bool developer_tools_blocked() const;
+    bool binding_matches(settings::ControlAction action, std::uint32_t scancode) const;
+    bool match_connected() const;
+    // Start-up preload, the navigation slide and so on: menus ignore input.
+    bool menu_input_blocked() const;
+    void set_text_input(bool enabled);
+    void play_menu_sound(std::uint8_t sound);  // 0 confirm, 1 back, 2 scroll
+
+    void route_pointer_event(const platform::WindowEvent& event);
+    // The canvas subpixel under a window position, on the logical extent.
+    std::optional<ui::Point> canvas_point(float x, float y) const;
+    void pointer_press(std::optional<ui::Point> point);
+    void pointer_move(std::optional<ui::Point> point);
+    void pointer_release(std::optional<ui::Point> point, std::uint8_t clicks);
+    void mouse_wheel(ui::Point pixels, std::int32_t steps);
+    void cancel_pointer_capture();
+    void press_aim();
+    void update_relative_mouse_mode();
+
+    void activate(MainMenuAction action);
+    void consume_pause_action(std::optional<PauseMenuAction> action);
+    void disconnect_from_pause_menu();
+    void open_selection_from_world(PauseMenuAction action);
+    void dispatch_quick_play_intent(std::optional<QuickPlayIntent> intent);
+    // A UGC save asked from the pause menu; a refusal shows the save error,
+    // whose RETRY asks for the same save again.
+    void request_pause_menu_save(std::uint8_t origin);
+
+    // Calls into the match, lobby, tutorial and map-editor glue.
+    void standin_refresh_pause_menu();
+    bool standin_request_ugc_save(std::uint8_t origin);
+    void standin_open_join_route(JoinMatchRoute route);
+    void standin_consume_direct_connect(std::optional<DirectConnectAction> action);
+    void standin_submit_social_intent(const FriendsLobbyIntent& intent);
+    void standin_begin_chat(ChatChannel channel);
+    void standin_close_chat(bool send);
+    void standin_cast_vote(std::size_t index);
+    void standin_consume_change_team_action(std::optional<ChangeTeamAction> action);
+    void standin_handle_class_selection_action(std::optional<ClassSelectionAction> action);
+    bool standin_in_game_selection_menu() const;
+    void standin_close_selection_menu_to_world();
+    void standin_open_kick_vote_select();
+    void standin_release_kick_vote(std::optional<ui::Point> pixels);
+    void standin_handle_server_browser_click(ui::Point pixels, std::uint8_t clicks);
+    void standin_begin_quick_play_refresh(const QuickPlaySearchIntent& intent);
+    void standin_consume_quick_play_intent(const QuickPlayDirectStartIntent& intent);
 
     // native_frontend_module_world.cpp, _tutorial.cpp, _tutorial_models.cpp,
     // _world_step.cpp: one client world at a time, from its load to its
@@ -544,6 +609,10 @@ struct NativeFrontendModule::Impl {
     FrontendNavigationModel navigation{shell_limits::navigation_depth};
     MainMenuModel main_menu;
     IdentityMenuModel identity_menu;
+    FriendsLobbyMenuModel friends_lobby_menu;
+    JoinMatchMenuModel join_match_menu;
+    DirectConnectMenuModel direct_connect_menu;
+    QuickPlayMenuModel quick_play_menu{quick_play_seed};
     MatchLoadingModel match_loading;
 
     // 30-43: localisation, settings, layout and the canvas.
@@ -619,6 +688,7 @@ struct NativeFrontendModule::Impl {
     GameChatModel chat;
     GenericVotingModel votes;
     MatchResultsModel match_results;
+    PauseMenuModel pause_menu{{true, true, true, true, false, false, false, false, false}};
     ChangeTeamMenuModel change_team_menu;
     ClassSelectionMenuModel class_selection_menu;
     core::DeferredCleanupQueue bootstrap_cleanup{shell_limits::cleanup_queue_capacity};
@@ -752,6 +822,21 @@ struct NativeFrontendModule::Impl {
     std::array<double, 2> mouse_motion{};  // since the last sway
     FirstPersonSway sway;
     double status_effect_clock = 0.0;
+    // Input routing (native_frontend_module_keys.cpp and its neighbours).
+    bool scoreboard_held = false;
+    double look_delta_x = 0.0;
+    double look_delta_y = 0.0;
+    std::optional<ui::Point> server_browser_pointer;  // canvas pixels
+    bool server_browser_pressed = false;
+    bool profile_pressed = false;
+    bool score_drag = false;
+    double score_drag_offset = 0.0;  // the press's y minus the thumb's top, pixels
+    // The class selection's entry flags.
+    bool class_selection_from_match = false;
+    bool class_selection_ugc_loadout = false;
+    std::array<bool, 3> class_selection_entry_flags{};
+    // The origin of the UGC save the shown save error retries.
+    std::optional<std::uint8_t> failed_ugc_save_origin;
 };
 
 }  // namespace quarrion::frontend

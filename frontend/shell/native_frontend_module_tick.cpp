@@ -70,6 +70,7 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     take_pending_connect_request();
     pump_match_identity();
     pump_match_connection();
+    enforce_developer_access();
     update_listener_audio();
     pump_live_match_packets();
     tick_remote_character_sounds(static_cast<double>(context.period) / 1e9);
@@ -102,6 +103,7 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
 
     sync_view_model();
     if (death_camera.active()) hud.set_crosshair_visible(false);
+    update_relative_mouse_mode();
 
     if (quit_requested) return 1;
     if (!context.present || window_minimized) return 0;

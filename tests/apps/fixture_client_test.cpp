@@ -59,6 +59,22 @@ TEST_F(FixtureClient, BootsToTheMainMenuAndEndsOnTheScriptedClose) {
     EXPECT_EQ(result.err.find("QuarrionClient:"), std::string::npos) << result.err;
 }
 
+TEST_F(FixtureClient, DownAndReturnOnTheMainMenuQuitTheRun) {
+    // Keys are ignored until the boot screen has gone, so the player's
+    // Down, Down, Return is repeated until the main menu takes it; the
+    // Return follows the last Down at once.
+    std::string script = "2000 tap 81\n";
+    for (int attempt = 0; attempt < 50; ++attempt)
+        script += "100 tap 81\n100 tap 81\n20 tap 40\n3000 tap 81\n";
+    const ProcessResult result = run(script);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    const std::size_t main_menu = result.err.find("[nav] main_menu\n");
+    ASSERT_NE(main_menu, std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("[nav] ", main_menu + 1), std::string::npos)
+        << "the main menu was the last screen: " << result.err;
+    EXPECT_EQ(result.err.find("QuarrionClient:"), std::string::npos) << result.err;
+}
+
 TEST_F(FixtureClient, ABadConnectTargetEndsTheRunWithTheParsersMessage) {
     const ProcessResult result = run("2000 quit\n", {"--connect", "game_box?password=hunter2"});
     EXPECT_EQ(result.exit_status, 1) << result.err;

@@ -36,6 +36,8 @@ public:
     std::vector<platform::DisplayMode> modes;
     std::vector<bool> text_input_switches;
     std::uint32_t refresh_millihertz = 0;
+    bool accept_relative_mouse = true;  // as a real window does
+    bool relative = false;
 
     std::string_view name() const override { return "scripted"; }
     bool start() override { return true; }
@@ -62,7 +64,11 @@ public:
         cursors.push_back(image);
         return fs::is_regular_file(image);
     }
-    bool relative_mouse_mode() const override { return false; }
+    bool set_relative_mouse_mode(bool enabled) override {
+        if (accept_relative_mouse) relative = enabled;
+        return accept_relative_mouse;
+    }
+    bool relative_mouse_mode() const override { return relative; }
     bool set_text_input_enabled(bool enabled) override {
         text_input_switches.push_back(enabled);
         return true;

@@ -11,10 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "apps/fixture_assets/fixture_tree.h"
 #include "frontend/shell/finished_task.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "platform/window_port.h"
 #include "settings/settings_store.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/support/recording_sound_port.h"

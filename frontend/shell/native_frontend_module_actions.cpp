@@ -1,0 +1,172 @@
+// What the main menu's and the pause menu's actions do, the in-match
+// shortcuts into the pause menu's screens and the quick-play intents.
+#include "audio/openal_frontend_audio.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+constexpr std::uint8_t confirm_sound = 0;
+constexpr std::uint8_t back_sound = 1;
+
+// Where a UGC save was asked from.
+constexpr std::uint8_t save_from_pause_menu = 1;
+constexpr std::uint8_t save_before_leaving = 2;
+
+}  // namespace
+
+void NativeFrontendModule::Impl::activate(MainMenuAction action) {
+    last_action = action;
+    play_menu_sound(confirm_sound);
+    switch (action) {
+        case MainMenuAction::tutorial:
+            begin_tutorial();
+            return;
+        case MainMenuAction::friends:
+            friends_lobby_menu.enter(std::chrono::steady_clock::now());
+            set_text_input(true);
+            if (!navigation.push(FrontendScreen::FriendsLobby)) {
+                friends_lobby_menu.leave();
+                set_text_input(false);
+            }
+            return;
+        case MainMenuAction::leaderboard:
+            navigation.push(FrontendScreen::Leaderboard);
+            return;
+        case MainMenuAction::settings:
+            // The settings screen opens once its menu model exists.
+            return;
+        case MainMenuAction::ugc:
+            navigation.push(FrontendScreen::UgcSelect);
+            return;
+        case MainMenuAction::player_profile:
+            navigation.push(FrontendScreen::PlayerProfile);
+            return;
+        case MainMenuAction::create_match:
+            // The create-match screens open once their menu model exists;
+            // without it nothing would take their Back.
+            status_message.clear();
+            return;
+        case MainMenuAction::join_match:
+            navigation.push(FrontendScreen::JoinMatch);
+            return;
+        case MainMenuAction::quit:
+            quit_requested = true;
+            return;
+        case MainMenuAction::logout:
+            if (audio_ready && audio) audio->stop_menu_music();
+            identity_ready = false;
+            return_to_main_menu_pending = false;
+            if (navigation.reset(FrontendScreen::Identity, NavigationDirection::Back))
+                set_text_input(true);
+            return;
+    }
+}
+
+void NativeFrontendModule::Impl::request_pause_menu_save(std::uint8_t origin) {
+    if (standin_request_ugc_save(origin)) {
+        failed_ugc_save_origin.reset();
+        return;
+    }
+    failed_ugc_save_origin = origin;
+    pause_menu.show_message(PauseMenuMessage::map_save_failed);
+}
+
+void NativeFrontendModule::Impl::consume_pause_action(std::optional<PauseMenuAction> action) {
+    if (!action) return;
+    const auto resume = [this] {
+        send_client_in_menu(false);
+        navigation.pop_instant();
+        play_menu_sound(confirm_sound);
+    };
+    switch (*action) {
+        case PauseMenuAction::resume:
+            resume();
+            return;
+        case PauseMenuAction::change_team:
+            standin_refresh_pause_menu();
+            navigation.push(FrontendScreen::ChangeTeam);
+            play_menu_sound(confirm_sound);
+            return;
+        case PauseMenuAction::disconnect:
+            disconnect_from_pause_menu();
+            return;
+        case PauseMenuAction::save:
+            request_pause_menu_save(save_from_pause_menu);
+            return;
+        case PauseMenuAction::quit:
+            pause_menu.show_message(PauseMenuMessage::quit_without_saving);
+            return;
+        case PauseMenuAction::message_first:
+        case PauseMenuAction::message_second: {
+            const std::optional<PauseMenuMessage> shown = pause_menu.message();
+            const bool first = *action == PauseMenuAction::message_first;
+            pause_menu.hide_message();
+            if (!shown) return;
+            switch (*shown) {
+                case PauseMenuMessage::map_saved:
+                    resume();
+                    return;
+                case PauseMenuMessage::map_saved_before_quit:
+                    disconnect_from_pause_menu();
+                    return;
+                case PauseMenuMessage::map_save_failed:
+                    // RETRY asks again for the save that failed; CANCEL
+                    // goes back to the match.
+                    if (first)
+                        request_pause_menu_save(
+                            failed_ugc_save_origin.value_or(save_from_pause_menu));
+                    else
+                        resume();
+                    return;
+                case PauseMenuMessage::quit_without_saving:
+                    if (first)
+                        request_pause_menu_save(save_before_leaving);
+                    else
+                        disconnect_from_pause_menu();
+                    return;
+            }
+            return;
+        }
+        default:
+            // Class, loadout and settings selections wait for the local
+            // player's roster record and the settings menu.
+            return;
+    }
+}
+
+void NativeFrontendModule::Impl::disconnect_from_pause_menu() {
+    pause_menu.hide_message();
+    if (audio_ready && audio) {
+        audio->stop_all();
+        audio->play_menu_back();
+    }
+    navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+}
+
+void NativeFrontendModule::Impl::open_selection_from_world(PauseMenuAction action) {
+    if (!match_connected() || navigation.active() != FrontendScreen::GameHud) return;
+    if (world) world->clear_input();
+    consume_pause_action(action);
+    if (navigation.active() != FrontendScreen::GameHud) send_client_in_menu(true);
+}
+
+void NativeFrontendModule::Impl::dispatch_quick_play_intent(std::optional<QuickPlayIntent> intent) {
+    if (!intent) return;
+    if (const auto* search = std::get_if<QuickPlaySearchIntent>(&*intent)) {
+        standin_begin_quick_play_refresh(*search);
+        play_menu_sound(confirm_sound);
+    } else if (const auto* start = std::get_if<QuickPlayDirectStartIntent>(&*intent)) {
+        standin_consume_quick_play_intent(*start);
+    } else if (std::holds_alternative<QuickPlayPlaylistStartIntent>(*intent)) {
+        if (const std::optional<QuickPlaySearchIntent> next = quick_play_menu.begin_search())
+            standin_begin_quick_play_refresh(*next);
+    } else {
+        quick_play_menu.set_network_available(false);
+        if (navigation.pop()) play_menu_sound(back_sound);
+    }
+}
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,362 @@
+// Pointer motion, buttons and the wheel: world controls while the mouse is
+// captured in a match, otherwise canvas points for the active screen's model;
+// the end of every pointer capture; the relative mouse mode.
+#include <limits>
+
+#include "audio/openal_frontend_audio.h"
+#include "frontend/hud/retail_input_rules.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+using platform::MouseButton;
+using platform::WindowEventType;
+
+// Canvas subpixels to whole canvas pixels, truncated toward zero.
+std::optional<ui::Point> to_pixels(std::optional<ui::Point> point) {
+    if (!point) return std::nullopt;
+    return ui::Point{point->x / 8, point->y / 8};
+}
+
+// The score list of the loading screen, in canvas pixels, both ends inclusive.
+bool in_score_list(ui::Point p) {
+    return p.x >= 83 && p.x <= 716 && p.y >= 157 && p.y <= 416;
+}
+
+constexpr double score_track_top = 179.0;
+constexpr double score_track_height = 216.0;
+
+}  // namespace
+
+std::optional<ui::Point> NativeFrontendModule::Impl::canvas_point(float x, float y) const {
+    const platform::WindowExtent extent = window.logical_extent();
+    constexpr auto limit = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+    if (extent.width > limit || extent.height > limit) return std::nullopt;
+    return canvas.to_canvas(
+        {static_cast<std::int32_t>(extent.width), static_cast<std::int32_t>(extent.height)}, x, y);
+}
+
+void NativeFrontendModule::Impl::route_pointer_event(const platform::WindowEvent& event) {
+    const std::optional<FrontendScreen> active = navigation.active();
+    const bool on_hud = active == FrontendScreen::GameHud;
+    const bool captured = relative_mouse && world && on_hud;
+    const bool left = event.button == MouseButton::left;
+    const auto aim_button = [&] {
+        return retail_aim_mouse_button(settings.committed().controls,
+                                       static_cast<std::uint32_t>(event.button));
+    };
+    if (event.type != WindowEventType::mouse_motion && active == FrontendScreen::GameplayDebug) {
+        show_developer_tools_message();
+        enforce_developer_access();
+        return;
+    }
+    switch (event.type) {
+        case WindowEventType::mouse_motion:
+            if (captured) {
+                if (death_camera.active()) {
+                    death_camera.on_mouse_move(event.delta_x, event.delta_y, 0.1);
+                } else {
+                    world->apply_look_delta(event.delta_x, event.delta_y);
+                    look_delta_x += event.delta_x;
+                    look_delta_y += event.delta_y;
+                }
+                return;
+            }
+            if (const std::optional<ui::Point> point = canvas_point(event.x, event.y))
+                pointer_move(point);
+            return;
+        case WindowEventType::mouse_button_down:
+            if (captured) {
+                if (death_camera.active()) {
+                    if (death_camera.mode() == 1) death_camera.on_mouse_press();
+                } else if (!kick_vote_menu.visible) {
+                    if (left)
+                        world->set_primary_held(true);
+                    else if (aim_button())
+                        press_aim();
+                }
+                return;
+            }
+            if (left) pointer_press(canvas_point(event.x, event.y));
+            return;
+        case WindowEventType::mouse_button_up:
+            if (on_hud && kick_vote_menu.visible && !relative_mouse) {
+                if (left) standin_release_kick_vote(to_pixels(canvas_point(event.x, event.y)));
+                return;
+            }
+            if (world) {
+                if (left) world->set_primary_held(false);
+                if (aim_button()) world->set_secondary_held(false);
+            }
+            if (left) pointer_release(canvas_point(event.x, event.y), event.clicks);
+            return;
+        case WindowEventType::mouse_wheel: {
+            const float amount = event.delta_y;
+            if (captured) {
+                // Wheel up is the previous tool.
+                if (amount != 0.0F && !death_camera.active())
+                    world->cycle_tool(amount > 0 ? -1 : 1);
+                return;
+            }
+            const std::int32_t steps = amount > 0 ? 1 : amount < 0 ? -1 : 0;
+            if (const std::optional<ui::Point> point = to_pixels(canvas_point(event.x, event.y)))
+                mouse_wheel(*point, steps);
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void NativeFrontendModule::Impl::pointer_press(std::optional<ui::Point> point) {
+    if (menu_input_blocked()) return;
+    const std::optional<ui::Point> pixels = to_pixels(point);
+    switch (navigation.active().value_or(FrontendScreen::MainMenu)) {
+        case FrontendScreen::MainMenu:
+            main_menu.pointer_press(point);
+            return;
+        case FrontendScreen::ResolutionConfirmation:
+            resolution_confirmation.pointer_press(point);
+            return;
+        case FrontendScreen::JoinMatch:
+            join_match_menu.pointer_press(point);
+            return;
+        case FrontendScreen::ServerBrowser:
+            server_browser_pointer = pixels;
+            server_browser_pressed = point.has_value();
+            return;
+        case FrontendScreen::DirectConnect:
+            direct_connect_menu.pointer_press(point);
+            return;
+        case FrontendScreen::PublicMatch:
+            quick_play_menu.pointer_press(point);
+            return;
+        case FrontendScreen::PlayerProfile:
+            profile_pressed = point.has_value();
+            return;
+        case FrontendScreen::GameLoading: {
+            score_drag = false;
+            if (!pixels) return;
+            const MatchLoadingSnapshot snapshot = match_loading.snapshot();
+            const ui::DrawRect thumb = loading_layout::score_thumb(snapshot);
+            const bool scores = snapshot.selected_tab < snapshot.tabs.size() &&
+                                snapshot.tabs[snapshot.selected_tab] == MatchLoadingTab::scores;
+            const double x = pixels->x, y = pixels->y;
+            if (scores && thumb.height < score_track_height && x >= thumb.x &&
+                x < thumb.x + thumb.width && y >= thumb.y && y < thumb.y + thumb.height) {
+                score_drag = true;
+                score_drag_offset = y - thumb.y;
+            }
+            return;
+        }
+        case FrontendScreen::ClassSelection:
+            if (class_selection_ugc_loadout) return;
+            class_selection_menu.pointer_move(pixels, std::chrono::steady_clock::now());
+            class_selection_menu.pointer_press(pixels);
+            return;
+        case FrontendScreen::GameHud:
+            if (kick_vote_menu.visible) kick_vote_menu.pointer_press(pixels);
+            return;
+        case FrontendScreen::PauseMenu:
+            pause_menu.pointer_press(pixels);
+            return;
+        case FrontendScreen::ChangeTeam:
+            change_team_menu.pointer_press(pixels);
+            return;
+        case FrontendScreen::FriendsLobby:
+            friends_lobby_menu.pointer_press(point, std::chrono::steady_clock::now());
+            return;
+        default:
+            return;
+    }
+}
+
+void NativeFrontendModule::Impl::pointer_move(std::optional<ui::Point> point) {
+    if (menu_input_blocked()) return;
+    const std::optional<ui::Point> pixels = to_pixels(point);
+    switch (navigation.active().value_or(FrontendScreen::MainMenu)) {
+        case FrontendScreen::MainMenu:
+            main_menu.pointer_move(point);
+            return;
+        case FrontendScreen::ResolutionConfirmation:
+            resolution_confirmation.pointer_move(point);
+            return;
+        case FrontendScreen::JoinMatch:
+            join_match_menu.pointer_move(point);
+            return;
+        case FrontendScreen::ServerBrowser:
+            server_browser_pointer = pixels;
+            return;
+        case FrontendScreen::DirectConnect:
+            direct_connect_menu.pointer_move(point);
+            return;
+        case FrontendScreen::PublicMatch:
+            quick_play_menu.pointer_move(point);
+            return;
+        case FrontendScreen::GameLoading: {
+            const double track =
+                score_track_height - loading_layout::score_thumb(match_loading.snapshot()).height;
+            if (score_drag && pixels && track > 0)
+                match_loading.set_score_scroll((pixels->y - score_drag_offset - score_track_top) /
+                                               track);
+            return;
+        }
+        case FrontendScreen::ClassSelection:
+            if (!class_selection_ugc_loadout)
+                class_selection_menu.pointer_move(pixels, std::chrono::steady_clock::now());
+            return;
+        case FrontendScreen::GameHud:
+            if (kick_vote_menu.visible) kick_vote_menu.pointer_move(pixels);
+            return;
+        case FrontendScreen::PauseMenu:
+            pause_menu.pointer_move(pixels);
+            return;
+        case FrontendScreen::ChangeTeam:
+            change_team_menu.pointer_move(pixels);
+            return;
+        case FrontendScreen::FriendsLobby:
+            friends_lobby_menu.pointer_move(point);
+            return;
+        default:
+            return;
+    }
+}
+
+void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> point,
+                                                 std::uint8_t clicks) {
+    if (menu_input_blocked()) return;
+    const std::optional<ui::Point> pixels = to_pixels(point);
+    switch (navigation.active().value_or(FrontendScreen::MainMenu)) {
+        case FrontendScreen::MainMenu:
+            if (const std::optional<MainMenuAction> action = main_menu.pointer_release(point))
+                activate(*action);
+            return;
+        case FrontendScreen::ResolutionConfirmation:
+            if (const auto action = resolution_confirmation.pointer_release(point))
+                handle_resolution_confirmation(*action);
+            return;
+        case FrontendScreen::JoinMatch:
+            if (const std::optional<JoinMatchRoute> route = join_match_menu.pointer_release(point))
+                standin_open_join_route(*route);
+            return;
+        case FrontendScreen::ServerBrowser:
+            if (pixels) standin_handle_server_browser_click(*pixels, clicks);
+            server_browser_pressed = false;
+            return;
+        case FrontendScreen::DirectConnect:
+            standin_consume_direct_connect(direct_connect_menu.pointer_release(point));
+            return;
+        case FrontendScreen::PublicMatch:
+            dispatch_quick_play_intent(quick_play_menu.pointer_release(point));
+            return;
+        case FrontendScreen::PlayerProfile:
+            profile_pressed = false;
+            return;
+        case FrontendScreen::GameLoading:
+            // The release that ends a thumb drag is not also a click.
+            if (score_drag) {
+                score_drag = false;
+                return;
+            }
+            if (pixels) handle_loading_click(*pixels);
+            return;
+        case FrontendScreen::ClassSelection: {
+            if (class_selection_ugc_loadout) return;
+            if (!pixels) {
+                class_selection_menu.pointer_release(std::nullopt);
+                return;
+            }
+            const std::optional<ClassSelectionAction> action =
+                class_selection_menu.pointer_release(pixels);
+            if (action)
+                class_selection_menu.take_audio_cue();
+            else
+                consume_class_selection_audio();
+            standin_handle_class_selection_action(action);
+            return;
+        }
+        case FrontendScreen::PauseMenu:
+            consume_pause_action(pause_menu.pointer_release(pixels));
+            return;
+        case FrontendScreen::ChangeTeam:
+            standin_consume_change_team_action(change_team_menu.pointer_release(pixels));
+            return;
+        case FrontendScreen::FriendsLobby:
+            if (const auto intent =
+                    friends_lobby_menu.pointer_release(point, std::chrono::steady_clock::now()))
+                standin_submit_social_intent(*intent);
+            return;
+        default:
+            return;
+    }
+}
+
+void NativeFrontendModule::Impl::mouse_wheel(ui::Point pixels, std::int32_t steps) {
+    if (menu_input_blocked() || steps == 0 || !navigation.active()) return;
+    switch (*navigation.active()) {
+        case FrontendScreen::GameLoading:
+            if (in_score_list(pixels) && match_loading.scroll_scores(-steps)) play_menu_sound(2);
+            return;
+        case FrontendScreen::ClassSelection:
+            if (class_selection_ugc_loadout) return;
+            class_selection_menu.scroll_classes(-steps);
+            consume_class_selection_audio();
+            return;
+        case FrontendScreen::FriendsLobby:
+            if (friends_lobby_menu.scroll_rows_at(-steps, ui::Point{pixels.x * 8, pixels.y * 8}))
+                play_menu_sound(2);
+            return;
+        default:
+            return;
+    }
+}
+
+void NativeFrontendModule::Impl::cancel_pointer_capture() {
+    const auto now = std::chrono::steady_clock::now();
+    main_menu.pointer_move(std::nullopt);
+    main_menu.pointer_press(std::nullopt);
+    main_menu.pointer_release(std::nullopt);
+    friends_lobby_menu.pointer_move(std::nullopt);
+    friends_lobby_menu.pointer_press(std::nullopt, now);
+    friends_lobby_menu.pointer_release(std::nullopt, now);
+    join_match_menu.pointer_move(std::nullopt);
+    join_match_menu.pointer_press(std::nullopt);
+    join_match_menu.pointer_release(std::nullopt);
+    direct_connect_menu.pointer_move(std::nullopt);
+    direct_connect_menu.pointer_press(std::nullopt);
+    direct_connect_menu.pointer_release(std::nullopt);
+    class_selection_menu.pointer_move(std::nullopt, now);
+    class_selection_menu.cancel_pointer();
+    change_team_menu.pointer_move(std::nullopt);
+    change_team_menu.pointer_press(std::nullopt);
+    change_team_menu.pointer_release(std::nullopt);
+    quick_play_menu.pointer_move(std::nullopt);
+    quick_play_menu.pointer_press(std::nullopt);
+    quick_play_menu.pointer_release(std::nullopt);
+    profile_pressed = false;
+    resolution_confirmation.cancel_pointer_capture();
+    resolution_confirmation.pointer_move(std::nullopt);
+}
+
+void NativeFrontendModule::Impl::press_aim() {
+    if (!world) return;
+    const bool was_zoomed = world->zoomed();
+    world->set_secondary_held(true);
+    if (world->zoomed() != was_zoomed && audio_ready && audio)
+        audio->play_zoom_toggle(world->zoomed());
+}
+
+void NativeFrontendModule::Impl::update_relative_mouse_mode() {
+    const bool wanted = world && navigation.active() == FrontendScreen::GameHud && window_focused &&
+                        !window_minimized && !chat.active && !match_results.visible &&
+                        !kick_vote_menu.visible;
+    if (wanted == relative_mouse) return;
+    // A refusal keeps the recorded state, so the next tick asks again.
+    if (window.set_relative_mouse_mode(wanted)) relative_mouse = wanted;
+    if (!relative_mouse && world) world->clear_input();
+}
+
+}  // namespace quarrion::frontend

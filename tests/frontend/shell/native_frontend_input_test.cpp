@@ -1,0 +1,435 @@
+// The routing of keys, text, pointer and wheel through a started frontend on
+// the scripted window, and the menu and pause actions they end in.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <memory>
+
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/live_protocol168_connection.h"
+#include "tests/frontend/shell/scripted_frontend.h"
+#include "world/map/vxl_map.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+namespace {
+
+constexpr std::uint32_t escape = 41;
+constexpr std::uint32_t tab = 43;
+constexpr std::uint32_t space = 44;
+constexpr std::uint32_t v_key = 25;
+constexpr std::uint32_t down_key = 81;
+constexpr std::uint32_t return_key = 40;
+
+WindowEvent key(WindowEventType type, std::uint32_t scancode, std::uint16_t modifiers = 0,
+                bool repeat = false) {
+    WindowEvent event = event_of(type);
+    event.scancode = scancode;
+    event.modifiers = modifiers;
+    event.repeat = repeat;
+    return event;
+}
+
+WindowEvent pointer(WindowEventType type, float x, float y, float wheel = 0.0F) {
+    WindowEvent event = event_of(type);
+    event.x = x;
+    event.y = y;
+    event.delta_y = wheel;
+    if (type == WindowEventType::mouse_button_down || type == WindowEventType::mouse_button_up) {
+        event.button = platform::MouseButton::left;
+        event.clicks = 1;
+    }
+    return event;
+}
+
+// A started frontend past its boot screen, driven one tick at a time through
+// the scripted window's events.
+class InputRun {
+public:
+    InputRun() : frontend(port, fixture_program().config()), impl(frontend.implementation()) {
+        EXPECT_TRUE(frontend.start()) << frontend.last_error();
+        impl.boot_preload_active = false;
+        EXPECT_TRUE(impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Forward));
+        settle();
+    }
+
+    // The screens on top of the main menu, without slides.
+    void open(std::initializer_list<FrontendScreen> screens) {
+        for (const FrontendScreen screen : screens)
+            EXPECT_TRUE(impl.navigation.push_instant(screen));
+    }
+
+    // Ends any slide so that the next navigation is accepted.
+    void settle() {
+        for (int i = 0; i < 600 && !impl.navigation.shell().accepts_input(); ++i)
+            impl.navigation.tick();
+        while (impl.navigation.shell().transitioning())
+            impl.navigation.tick();
+    }
+
+    std::int32_t send(std::vector<WindowEvent> events, bool present = false) {
+        port.queued = std::move(events);
+        core::TickContext context = presenting_tick(++ticks);
+        context.present = present;
+        const std::int32_t result = frontend.tick(context);
+        port.queued.clear();
+        return result;
+    }
+
+    // The window position of a canvas pixel's centre on an 800 x 600 window.
+    static std::pair<float, float> at(int x, int y) {
+        return {static_cast<float>(x) + 0.5F, static_cast<float>(y) + 0.5F};
+    }
+
+    void click(int x, int y) {
+        const auto [wx, wy] = at(x, y);
+        send({pointer(WindowEventType::mouse_motion, wx, wy),
+              pointer(WindowEventType::mouse_button_down, wx, wy),
+              pointer(WindowEventType::mouse_button_up, wx, wy)});
+    }
+
+    ScriptedPort port;
+    NativeFrontendModule frontend;
+    NativeFrontendModule::Impl& impl;
+    std::uint64_t ticks = 0;
+};
+
+TEST(NativeFrontendInput, EscapeHeldOnTheHudOpensThePauseMenuOnce) {
+    InputRun run;
+    run.open({FrontendScreen::GameHud});
+    ASSERT_TRUE(settings::retail_key_matches(run.impl.settings.committed().controls,
+                                             settings::ControlAction::menu, escape));
+    const std::uint64_t depth = run.impl.navigation.depth();
+    std::vector<WindowEvent> held{key(WindowEventType::key_down, escape)};
+    for (int i = 0; i < 5; ++i)
+        held.push_back(key(WindowEventType::key_down, escape, 0, true));
+    run.send(held);
+    run.send({key(WindowEventType::key_down, escape, 0, true)});
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::PauseMenu);
+    EXPECT_EQ(run.impl.navigation.depth(), depth + 1) << "pushed once, never popped by a repeat";
+
+    run.send({key(WindowEventType::key_up, escape), key(WindowEventType::key_down, escape)});
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::GameHud) << "a new press resumes";
+}
+
+TEST(NativeFrontendInput, TabCyclesTheFriendsLobbyTabsAndShiftTabCyclesBack) {
+    InputRun run;
+    run.impl.activate(MainMenuAction::friends);
+    run.settle();
+    ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::FriendsLobby);
+    EXPECT_TRUE(run.port.text_input);
+    struct Step {
+        std::uint32_t scancode;
+        std::uint16_t modifiers;
+        FriendsLobbyTab tab;
+    };
+    const Step steps[] = {
+        {tab, 0, FriendsLobbyTab::requests},         {tab, 0x0001, FriendsLobbyTab::friends},
+        {tab, 0x0002, FriendsLobbyTab::invitations}, {space, 0, FriendsLobbyTab::invitations},
+        {tab, 0, FriendsLobbyTab::friends},
+    };
+    for (const Step& step : steps) {
+        run.send({key(WindowEventType::key_down, step.scancode, step.modifiers)});
+        EXPECT_EQ(run.impl.friends_lobby_menu.tab(), step.tab)
+            << step.scancode << " with modifiers " << step.modifiers;
+    }
+}
+
+TEST(NativeFrontendInput, CtrlVPastesOnlyIntoTheFocusedAddressFieldAndNeverWithAlt) {
+    struct Case {
+        std::uint16_t modifiers;
+        bool repeat;
+        bool focused;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0x0040, false, true, "10.0.0.5:27015"},  // left Ctrl
+        {0x0080, false, true, "10.0.0.5:27015"},  // right Ctrl
+        {0x0040 | 0x0100, false, true, ""},       // Ctrl+Alt
+        {0x0040 | 0x0200, false, true, ""},
+        {0x0000, false, true, ""},
+        {0x0040, true, true, ""},   // an auto-repeat
+        {0x0040, false, false, ""}  // the field lost the focus
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.modifiers << (c.repeat ? " repeat" : "")
+                                          << (c.focused ? "" : " unfocused"));
+        InputRun run;
+        run.open({FrontendScreen::JoinMatch, FrontendScreen::DirectConnect});
+        run.port.clipboard = " 10.0.0.5:27015\n";
+        if (!c.focused) run.click(300, 320);  // the CONNECT button takes the focus away
+        ASSERT_EQ(run.impl.direct_connect_menu.input_focused(), c.focused);
+        run.send({key(WindowEventType::key_down, v_key, c.modifiers, c.repeat)});
+        EXPECT_EQ(run.impl.direct_connect_menu.endpoint(), c.expected);
+    }
+}
+
+TEST(NativeFrontendInput, ClicksOpenTheJoinScreensAndTextGoesToTheAddressField) {
+    InputRun run;
+    run.click(400, 208);  // JOIN_MATCH
+    ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::JoinMatch);
+    run.settle();
+    run.click(400, 258);  // BUTTON_CONNECT_IP
+    ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::DirectConnect);
+    EXPECT_TRUE(run.port.text_input);
+    run.settle();
+    const auto text = [](const char* typed) {
+        WindowEvent event = event_of(WindowEventType::text_input);
+        event.text = typed;
+        return event;
+    };
+    run.send({text("game.box"), text(" :1"), text(":27015")});
+    EXPECT_EQ(run.impl.direct_connect_menu.endpoint(), "game.box:27015") << "a text is taken whole";
+    run.send({key(WindowEventType::key_down, 42), key(WindowEventType::key_down, 42, 0, true)});
+    EXPECT_EQ(run.impl.direct_connect_menu.endpoint(), "game.box:270");
+
+    run.send({key(WindowEventType::key_down, escape)});
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::JoinMatch);
+    run.settle();
+    run.send({text("ignored")});
+    EXPECT_EQ(run.impl.direct_connect_menu.endpoint(), "game.box:270") << "other screens drop text";
+}
+
+TEST(NativeFrontendInput, ReachingDirectConnectSwitchesTextInputOnInTheSameStep) {
+    InputRun run;
+    run.open(
+        {FrontendScreen::JoinMatch, FrontendScreen::DirectConnect, FrontendScreen::Leaderboard});
+    run.impl.direct_connect_menu.pointer_press(ui::Point{0, 0});  // off the field
+    ASSERT_FALSE(run.impl.direct_connect_menu.input_focused());
+    run.port.text_input = false;
+
+    run.send({key(WindowEventType::key_down, escape)});  // pops the leaderboard
+    ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::DirectConnect);
+    EXPECT_TRUE(run.port.text_input);
+    EXPECT_TRUE(run.impl.direct_connect_menu.input_focused());
+
+    run.settle();
+    run.send({key(WindowEventType::key_down, escape)});
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::JoinMatch);
+    EXPECT_FALSE(run.port.text_input) << "leaving switches it off";
+}
+
+TEST(NativeFrontendInput, APointTheCanvasRefusesReachesTheModelsAsNone) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const std::pair<float, float> refused[] = {{50, 300}, {950, 300}, {nan, 300}, {500, infinity}};
+    for (const auto& [x, y] : refused) {
+        SCOPED_TRACE(::testing::Message() << x << ", " << y);
+        InputRun run;
+        run.port.logical = {1000, 600};  // 100-pixel bars left and right
+        run.open({FrontendScreen::GameHud, FrontendScreen::PauseMenu});
+        run.send({pointer(WindowEventType::mouse_motion, 500, 200),
+                  pointer(WindowEventType::mouse_button_down, 500, 200)});
+        ASSERT_EQ(run.impl.pause_menu.pressed(), PauseMenuAction::resume);
+        run.send({pointer(WindowEventType::mouse_button_up, x, y)});
+        EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::PauseMenu) << "nothing fired";
+        EXPECT_FALSE(run.impl.pause_menu.pressed());
+        EXPECT_FALSE(run.impl.pause_menu.hovered());
+    }
+    InputRun run;
+    run.port.logical = {1000, 600};
+    run.open({FrontendScreen::GameHud, FrontendScreen::PauseMenu});
+    run.send({pointer(WindowEventType::mouse_button_down, 500, 200),
+              pointer(WindowEventType::mouse_button_up, 500, 200)});
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::GameHud) << "inside, resume fires";
+}
+
+// The loading screen on its scores tab with a list long enough to scroll.
+void show_scores(InputRun& run) {
+    run.open({FrontendScreen::GameLoading});
+    MatchLoadingModel& loading = run.impl.match_loading;
+    loading.mode = "ctf";
+    loading.tabs = {MatchLoadingTab::map, MatchLoadingTab::mode, MatchLoadingTab::scores};
+    loading.selected_tab = 2;
+}
+
+TEST(NativeFrontendInput, ReleasingAScoreThumbDragDoesNotClick) {
+    InputRun run;
+    show_scores(run);
+    const ui::DrawRect thumb = loading_layout::score_thumb(run.impl.match_loading.snapshot());
+    ASSERT_LT(thumb.height, 216.0) << "the list scrolls";
+    const int x = static_cast<int>(thumb.x + thumb.width / 2);
+    const int y = static_cast<int>(thumb.y + 2);
+    const auto [wx, wy] = InputRun::at(x, y);
+    run.send({pointer(WindowEventType::mouse_motion, wx, wy),
+              pointer(WindowEventType::mouse_button_down, wx, wy),
+              pointer(WindowEventType::mouse_motion, wx, wy + 30)});
+    const std::uint64_t dragged = run.impl.match_loading.score_scroll;
+    EXPECT_GT(dragged, 0U);
+    // Released over the track below the thumb, where a click pages down.
+    const ui::DrawRect moved = loading_layout::score_thumb(run.impl.match_loading.snapshot());
+    const auto [rx, ry] = InputRun::at(x, static_cast<int>(moved.y + moved.height + 2));
+    ASSERT_LT(ry, 395.0F);
+    run.send({pointer(WindowEventType::mouse_button_up, rx, ry)});
+    EXPECT_EQ(run.impl.match_loading.score_scroll, dragged);
+    EXPECT_FALSE(run.impl.score_drag);
+
+    run.impl.match_loading.score_scroll = 0;
+    run.click(x, static_cast<int>(thumb.y + thumb.height + 2));
+    EXPECT_GT(run.impl.match_loading.score_scroll, 0U) << "a click there does page";
+}
+
+TEST(NativeFrontendInput, TheWheelScrollsTheScoreListOnlyInsideIt) {
+    struct Case {
+        int x;
+        int y;
+        bool scrolls;
+    };
+    const Case cases[] = {{82, 200, false},  {83, 200, true},  {716, 200, true}, {717, 200, false},
+                          {400, 156, false}, {400, 157, true}, {400, 416, true}, {400, 417, false}};
+    InputRun run;
+    show_scores(run);
+    for (const Case& c : cases) {
+        run.impl.match_loading.score_scroll = 2;
+        const auto [wx, wy] = InputRun::at(c.x, c.y);
+        run.send({pointer(WindowEventType::mouse_wheel, wx, wy, 1.0F)});
+        EXPECT_EQ(run.impl.match_loading.score_scroll, c.scrolls ? 1U : 2U) << c.x << ", " << c.y;
+    }
+}
+
+TEST(NativeFrontendInput, AWindowRefusingRelativeMouseIsAskedAgainEachTick) {
+    InputRun run;
+    run.impl.world = std::make_unique<world::TutorialWorldSession>(
+        std::make_shared<world::VxlMap>(), world::TutorialSessionConfig{});
+    run.open({FrontendScreen::GameHud});
+    run.port.accept_relative_mouse = false;
+    for (int i = 0; i < 3; ++i)
+        run.send({});
+    EXPECT_EQ(run.port.relative_requests, (std::vector<bool>{true, true, true}));
+    EXPECT_FALSE(run.impl.relative_mouse);
+
+    run.port.accept_relative_mouse = true;
+    run.send({});
+    run.send({});
+    EXPECT_EQ(run.port.relative_requests.size(), 4U) << "asked until it took";
+    EXPECT_TRUE(run.impl.relative_mouse);
+
+    run.send({key(WindowEventType::key_down, escape)});
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::PauseMenu);
+    EXPECT_FALSE(run.impl.relative_mouse) << "the pause menu releases the mouse in that tick";
+}
+
+// The pause menu of the player hosting a map-editor session: save and quit
+// in place of disconnect.
+InputRun& host_pause_menu(InputRun& run) {
+    run.open({FrontendScreen::GameHud, FrontendScreen::PauseMenu});
+    PauseMenuEnvironment host;
+    host.ugc_host = true;
+    run.impl.pause_menu = PauseMenuModel(host);
+    return run;
+}
+
+constexpr ui::Point retry_button{200, 350};
+constexpr ui::Point cancel_button{500, 350};
+
+TEST(NativeFrontendInput, RetryOnTheSaveErrorAsksForTheFailedSaveAgain) {
+    struct Case {
+        ui::Point opening;  // the row that asks for the save
+        bool through_question;
+        std::uint8_t origin;
+    };
+    const Case cases[] = {{{400, 440}, false, 1}, {{400, 500}, true, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.origin);
+        InputRun run;
+        host_pause_menu(run);
+        run.click(c.opening.x, c.opening.y);
+        if (c.through_question) {
+            ASSERT_EQ(run.impl.pause_menu.message(), PauseMenuMessage::quit_without_saving);
+            run.click(retry_button.x, retry_button.y);  // KICK_YES: save, then leave
+        }
+        // No map-editor server takes the request here, so each save fails.
+        ASSERT_EQ(run.impl.pause_menu.message(), PauseMenuMessage::map_save_failed);
+        EXPECT_EQ(run.impl.failed_ugc_save_origin, c.origin);
+        for (int retry = 0; retry < 2; ++retry) {
+            run.click(retry_button.x, retry_button.y);
+            EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::PauseMenu);
+            EXPECT_EQ(run.impl.pause_menu.message(), PauseMenuMessage::map_save_failed)
+                << "asked again and refused again";
+            EXPECT_EQ(run.impl.failed_ugc_save_origin, c.origin);
+        }
+        run.click(cancel_button.x, cancel_button.y);
+        EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::GameHud) << "CANCEL resumes";
+    }
+}
+
+TEST(NativeFrontendInput, LeavingWithoutSavingSavesFirstOnTheFirstButton) {
+    InputRun run;
+    host_pause_menu(run);
+    run.click(400, 500);
+    ASSERT_EQ(run.impl.pause_menu.message(), PauseMenuMessage::quit_without_saving);
+    run.click(retry_button.x, retry_button.y);
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::PauseMenu)
+        << "no leaving before the save";
+    EXPECT_EQ(run.impl.failed_ugc_save_origin, 2) << "the save before leaving was asked";
+
+    // The save's answer: saved, leaving on acknowledgement.
+    run.impl.pause_menu.show_message(PauseMenuMessage::map_saved_before_quit);
+    run.click(400, 356);
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu);
+
+    InputRun second;
+    host_pause_menu(second);
+    second.click(400, 500);
+    second.click(cancel_button.x, cancel_button.y);  // KICK_NO: leave at once
+    EXPECT_EQ(second.impl.navigation.active(), FrontendScreen::MainMenu);
+    EXPECT_FALSE(second.impl.failed_ugc_save_origin);
+}
+
+TEST(NativeFrontendInput, DeveloperToolsStayOpenOfflineAndCloseInALiveMatch) {
+    for (const bool live : {false, true}) {
+        SCOPED_TRACE(live ? "live match" : "offline");
+        InputRun run;
+        run.open({FrontendScreen::ParityDebug});
+        run.impl.layout_editor.set_active(true);
+        if (live) run.impl.connection = std::make_unique<network::LiveProtocol168Connection>();
+        run.send({});
+        run.send({});
+        EXPECT_EQ(run.impl.layout_editor.active(), !live);
+        EXPECT_EQ(run.impl.navigation.active(),
+                  live ? FrontendScreen::MainMenu : FrontendScreen::ParityDebug);
+        EXPECT_EQ(run.impl.status_message,
+                  live ? "Developer tools are disabled during online and hosted matches." : "");
+    }
+}
+
+TEST(NativeFrontendInput, TheScoreboardLetGoOnThePauseMenuIsNotLeftHeld) {
+    constexpr std::uint32_t tab_scores = 43;  // view_scores is Tab
+    ASSERT_TRUE(settings::retail_key_matches(settings::retail_default_settings().controls,
+                                             settings::ControlAction::view_scores, tab_scores));
+    struct Case {
+        std::vector<WindowEvent> letting_go;
+    };
+    const Case cases[] = {
+        {{key(WindowEventType::key_down, escape), key(WindowEventType::key_up, tab_scores)}},
+        {{event_of(WindowEventType::focus_lost)}},
+        {{event_of(WindowEventType::minimized)}},
+    };
+    for (const Case& c : cases) {
+        InputRun run;
+        run.open({FrontendScreen::GameHud});
+        run.send({key(WindowEventType::key_down, tab_scores)});
+        ASSERT_TRUE(run.impl.scoreboard_held);
+        run.send(c.letting_go);
+        EXPECT_FALSE(run.impl.scoreboard_held);
+    }
+}
+
+TEST(NativeFrontendInput, DownAndReturnOnTheMainMenuQuitWithoutAnotherFrame) {
+    InputRun run;
+    ASSERT_EQ(run.send({}, true), 0);
+    const std::uint64_t frames = run.impl.frame_counter;
+    ASSERT_GT(frames, 0U) << "a presenting tick draws";
+    EXPECT_EQ(run.send({key(WindowEventType::key_down, down_key),
+                        key(WindowEventType::key_down, return_key)},
+                       true),
+              1);
+    EXPECT_EQ(run.impl.last_action, MainMenuAction::quit);
+    EXPECT_EQ(run.impl.frame_counter, frames) << "the quitting tick draws nothing";
+}
+
+}  // namespace
+}  // namespace quarrion::frontend
