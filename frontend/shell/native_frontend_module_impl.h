@@ -15,27 +15,37 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/deferred_cleanup_queue.h"
 #include "frontend/hud/game_hud.h"
+#include "frontend/hud/minimap_hud_builder.h"
+#include "frontend/hud/retail_input_rules.h"
 #include "frontend/layout/ui_layout_editor.h"
 #include "frontend/layout/ui_layout_store.h"
 #include "frontend/localization/localization_catalog.h"
 #include "frontend/match/loading_screen.h"
 #include "frontend/match/match_overlays.h"
+#include "frontend/match/match_parity_fixtures.h"
 #include "frontend/match/server_connect_request.h"
+#include "frontend/match/team_roster_state.h"
 #include "frontend/presentation/death_camera.h"
 #include "frontend/presentation/motion_interpolation.h"
 #include "frontend/screens/change_team_menu_model.h"
+#include "frontend/screens/class_loadout_store.h"
 #include "frontend/screens/class_selection_menu_model.h"
+#include "frontend/screens/class_selection_setup.h"
 #include "frontend/screens/identity_presentation.h"
 #include "frontend/screens/kick_vote_menu.h"
 #include "frontend/screens/main_menu_presentation.h"
+#include "frontend/screens/prefab_block_counts.h"
 #include "frontend/settings/resolution_confirmation_model.h"
 #include "frontend/settings/settings_menu_model.h"
 #include "frontend/settings/settings_menu_types.h"
@@ -69,6 +79,9 @@ namespace quarrion::network {
 class EmberlineIdentityService;
 class EmberlineSocialClient;
 class LiveProtocol168Connection;
+class Protocol168Roster;
+struct KillActionPacket;
+struct RemotePlayerReplica;
 }  // namespace quarrion::network
 
 namespace quarrion::world {
@@ -192,6 +205,116 @@ struct NativeFrontendModule::Impl {
     void release_text_textures();
     render::TextureQualityTier texture_quality_tier() const;
 
+    // native_frontend_module_hud.cpp, _world_labels.cpp, _chat.cpp,
+    // _team_state.cpp, _parity_fixtures.cpp, _class_selection.cpp,
+    // _kick_vote.cpp: the HUD, the match overlays and the in-match menus.
+    // What they read of the live match comes in as arguments; a
+    // `live_player_id` is the local player's id while a live match runs and
+    // the id is known, and none otherwise.
+
+    // How the selection screens on top were reached.
+    struct SelectionFlowFlags {
+        bool opened_from_world = false;      // the pause menu's change class
+        bool return_to_change_team = false;  // opened from the change-team screen in play
+        bool team_change_pending = false;    // a team change waits for the class choice
+        bool ugc_loadout_shown = false;
+        bool joining = false;  // the first team and class choice after entering a match
+    };
+    // The match's side of class selection: the team class lists and the
+    // server's locks and rules.
+    struct ClassSelectionLiveInputs {
+        std::vector<std::uint8_t> first_team_classes;
+        std::vector<std::uint8_t> second_team_classes;
+        std::vector<std::uint8_t> disabled_classes;
+        ClassSelectionMatch match;
+        bool first_team_class_locked = false;
+        bool second_team_class_locked = false;
+        double block_factor = 1.0;
+    };
+    // A server zone as the indicators draw it.
+    struct ObjectiveIndicatorZone {
+        ObjectiveZoneVolume volume;
+        std::uint8_t icon_kind = 0;
+        double animation_scale = 0.0;
+    };
+
+    // native_frontend_module_hud.cpp
+    void tick_hud_overlays(double period_seconds, std::size_t results_camera_points);
+    void play_hud_sounds();
+    void sync_minimap_hud_state(MinimapHudInputs live);
+    void announce_kill_action(const network::KillActionPacket& packet,
+                              const network::RemotePlayerReplica& victim,
+                              const network::RemotePlayerReplica* killer,
+                              std::optional<std::uint8_t> live_player_id);
+    void show_retail_help(std::span<const std::string_view> keys, double delay_seconds);
+    void show_retail_help(const std::vector<std::string>& keys, double delay_seconds);
+    void toggle_tool_help(bool ugc_editing);
+    bool in_game_selection_menu(const SelectionFlowFlags& flow) const;
+    void show_death_class_change_hint(std::uint8_t respawn_seconds,
+                                      std::optional<std::uint8_t> live_player_id,
+                                      const network::Protocol168Roster& roster,
+                                      const ClassSelectionLiveInputs& classes);
+
+    // native_frontend_module_world_labels.cpp
+    // The in-world view of this frame: the death camera's while it runs,
+    // else the world session's eye; none without a world or a viewport.
+    std::optional<WorldAnchorTrack::View> in_world_view(ui::PixelExtent viewport) const;
+    void anchor_last_command(ui::DrawList& list, const world::Vec3& position,
+                             std::uint32_t anchor_id, const WorldAnchorTrack::View& view);
+    void append_objective_indicators(ui::DrawList& list, ui::PixelExtent viewport,
+                                     std::uint8_t local_team,
+                                     std::span<const ObjectiveIndicatorZone> zones,
+                                     std::span<const network::MinimapBillboardPacket> billboards);
+    // `local_team`: the team of the local roster entry in a live match (none
+    // without one), team 2 outside a live match.
+    void append_timed_explosive_labels(ui::DrawList& list, ui::PixelExtent viewport,
+                                       std::optional<std::uint8_t> local_team);
+    // `presented_position` gives a remote player's interpolated position when
+    // one is kept; its roster position is used otherwise.
+    void append_player_name_labels(
+        ui::DrawList& list, ui::PixelExtent viewport, const network::Protocol168Roster& roster,
+        std::optional<std::uint8_t> live_player_id,
+        const std::function<std::optional<world::Vec3>(std::uint8_t)>& presented_position);
+
+    // native_frontend_module_chat.cpp
+    void begin_chat(ChatChannel channel, std::optional<std::uint8_t> live_player_id);
+    void close_chat(bool send, std::optional<std::uint8_t> live_player_id);
+    void cast_vote(std::size_t choice, std::optional<std::uint8_t> live_player_id);
+    // The live connection's send queue; refuses everything without one.
+    PacketSink live_packet_sink();
+
+    // native_frontend_module_team_state.cpp
+    ChangeTeamServerState team_roster_state(LiveTeamRosterSources sources,
+                                            bool without_local_team) const;
+
+    // native_frontend_module_parity_fixtures.cpp
+    void load_parity_chat_fixture();
+    void load_parity_vote_fixture();
+    void load_parity_endgame_fixture(bool scoreboard, network::Protocol168Roster& roster);
+
+    // native_frontend_module_class_selection.cpp
+    std::vector<std::uint8_t> available_team_classes(std::uint8_t team,
+                                                     const ClassSelectionLiveInputs& live) const;
+    world::ClassSelectionRules class_selection_rules(const ClassSelectionLiveInputs& live) const;
+    bool class_selection_has_choices(std::uint8_t team, const ClassSelectionLiveInputs& live) const;
+    void close_selection_menu_to_world(SelectionFlowFlags& flow);
+    ClassSelectionAppearance class_selection_icons(const ClassSelectionLiveInputs& live);
+
+    // native_frontend_module_kick_vote.cpp
+    ChangeTeamServerState kick_vote_roster_state(LiveTeamRosterSources sources) const;
+    void open_kick_vote_select(LiveTeamRosterSources sources, std::uint8_t game_mode);
+    // Refreshes the open menu's rows and ticks it for one drawing of the game
+    // view; closes it outside the game HUD of a live match.
+    void step_kick_vote_menu(bool live_game_hud, LiveTeamRosterSources sources);
+    void send_kick_vote_request(const KickVoteRequest& request,
+                                std::optional<std::uint8_t> live_player_id);
+
+    // native_frontend_module_key_names_standin.cpp
+    settings::KeyTextLookup retail_string_lookup() const;
+    ControlKeyNames control_key_names() const;
+    // native_frontend_module_client_in_menu_standin.cpp
+    void send_client_in_menu(bool in_menu);
+
     // 1-2: header.
     platform::WindowPort& window;
     NativeFrontendConfig config;
@@ -226,6 +349,7 @@ struct NativeFrontendModule::Impl {
     std::array<std::unique_ptr<text::TextRasterizer>, font_slot_count> fonts;
     std::unique_ptr<audio::OpenAlFrontendAudio> audio;
     SpriteTextureCache sprites{ui_renderer, config.retail_asset_root};
+    std::string minimap_texture_key = "runtime/minimap/0";
     std::string match_ui_skin = "default";
     std::string ui_skin = "default";
     std::uint64_t frame_counter = 0;
@@ -251,6 +375,7 @@ struct NativeFrontendModule::Impl {
     bool return_to_main_menu_pending = false;
     std::optional<ServerConnectRequest> pending_connect_request;
     core::DeferredCleanupQueue local_host_cleanup{shell_limits::cleanup_queue_capacity};
+    std::unique_ptr<ClassLoadoutStore> class_loadouts;
 
     // 77-84: the live match and the module's flags.
     core::DeferredCleanupQueue connection_cleanup{shell_limits::cleanup_queue_capacity};
@@ -302,6 +427,32 @@ struct NativeFrontendModule::Impl {
     bool relative_mouse = false;
     std::optional<FrontendScreen> traced_screen;
     std::string traced_status;
+
+    // The HUD, the match overlays and the in-match menus: the chat's captions,
+    // the frozen end-of-game preview, the results camera, the map-editor help
+    // flags, the kept class loadouts and prefab block counts, and the kick
+    // vote's clock.
+    GameChatPresentation chat_presentation;
+    bool results_fixture = false;  // never cleared: the end-of-game preview stays frozen
+    std::optional<ParityEndgameFixture> parity_endgame;
+    bool parity_scoreboard = false;
+    std::size_t results_camera_index = 0;
+    double results_camera_timer = 0.0;  // seconds
+    bool ugc_help_dismissed = false;
+    bool ugc_hint_showing = false;
+    struct UgcHelpTool {
+        std::uint8_t tool = 0;
+        bool construct_step = false;
+        bool remembered = false;
+    };
+    UgcHelpTool ugc_help_tool;
+    std::map<std::uint8_t, world::SavedClassLoadout> saved_class_loadouts;
+    PrefabBlockCounts prefab_block_counts{[this](std::string_view name) {
+        return resolve_prefab_model(config.retail_asset_root, name);
+    }};
+    std::chrono::steady_clock::time_point kick_vote_clock{};
+    // The frame's world anchors; the in-match presentation's track.
+    WorldAnchorTrack world_anchors;
 };
 
 }  // namespace quarrion::frontend

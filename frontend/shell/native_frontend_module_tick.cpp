@@ -1,5 +1,6 @@
 // One frontend tick, in its fixed order, and the calls the loop makes
 // between ticks.
+#include <algorithm>
 #include <cstdio>
 
 #include "audio/openal_frontend_audio.h"
@@ -70,6 +71,14 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
 
     for (const platform::WindowEvent& event : window.events())
         route_window_event(event);
+
+    // The match world step's HUD and overlay steps.
+    if (has_world_session() &&
+        std::ranges::find(navigation.stack(), static_cast<ui::ScreenId>(FrontendScreen::GameHud)) !=
+            navigation.stack().end()) {
+        tick_hud_overlays(static_cast<double>(context.period) / 1'000'000'000.0, 0);
+        play_hud_sounds();
+    }
 
     if (quit_requested) return 1;
     if (!context.present || window_minimized) return 0;
