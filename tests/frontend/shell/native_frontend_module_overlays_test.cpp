@@ -289,6 +289,31 @@ TEST(NativeFrontendClassSelection, LeavingToTheWorldKeepsTheLoadoutsAndTellsTheS
     EXPECT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
 }
 
+TEST(NativeFrontendClassSelection, OnlyScreensOpenedDuringPlayCloseBackToTheWorld) {
+    Frontend f;
+    struct Case {
+        FrontendScreen screen;
+        Impl::SelectionFlowFlags flow;
+        bool in_game;
+    };
+    const Case cases[] = {
+        {FrontendScreen::ClassSelection, {.opened_from_world = true}, true},
+        {FrontendScreen::ClassSelection, {.return_to_change_team = true}, true},
+        {FrontendScreen::ClassSelection, {}, false},
+        {FrontendScreen::ClassSelection, {.opened_from_world = true, .joining = true}, false},
+        {FrontendScreen::ChangeTeam, {}, true},
+        {FrontendScreen::ChangeTeam, {.joining = true}, false},  // the first side choice
+        {FrontendScreen::GameHud, {.opened_from_world = true}, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(f.impl.navigation.reset(c.screen, NavigationDirection::Forward) ||
+                    f.impl.navigation.start(c.screen));
+        settle(f.impl.navigation);
+        EXPECT_EQ(f.impl.in_game_selection_menu(c.flow), c.in_game)
+            << static_cast<int>(c.screen) << ' ' << c.flow.joining;
+    }
+}
+
 TEST(NativeFrontendClassSelection, ChoicesFollowTheTeamListsAndLocks) {
     Frontend f;
     Impl::ClassSelectionLiveInputs match;
@@ -457,6 +482,58 @@ TEST(NativeFrontendWorldLabels, TheCrosshairNamesTheNearerPlayerUnlessTerrainHid
     ui::DrawList blocked;
     f.impl.append_player_name_labels(blocked, viewport, roster, local_id, {});
     EXPECT_EQ(blocked.size(), 0U) << "a solid cell before the nearer player hides both";
+}
+
+TEST(NativeFrontendWorldLabels, IndicatorsAndCountdownsAreAnchoredToTheirOwners) {
+    WorldFrontend f;
+    const ui::PixelExtent viewport{800, 600};
+    Impl::ObjectiveIndicatorZone hidden;
+    hidden.volume = {89, 99, 49, 91, 101, 51, 200, 0, 0, 3};
+    hidden.icon_kind = 1;
+    hidden.animation_scale = 1.0;
+    Impl::ObjectiveIndicatorZone shown = hidden;
+    shown.volume.team = 0;  // every team
+    const Impl::ObjectiveIndicatorZone zones[] = {hidden, shown};
+    network::MinimapBillboardPacket billboard;
+    billboard.billboard_id = 9;
+    billboard.color = {10, 20, 30};
+    billboard.position = {90.0f, 102.0f, 50.0f};
+    billboard.label = "flag";
+    network::MinimapBillboardPacket unusable = billboard;
+    unusable.label = "../flag";
+    const network::MinimapBillboardPacket billboards[] = {billboard, unusable};
+
+    ui::DrawList list;
+    f.impl.append_objective_indicators(list, viewport, 2, zones, billboards);
+    ASSERT_EQ(list.size(), 2U) << "the other team's zone and the unusable key draw nothing";
+    const auto& zone = std::get<ui::SpriteDrawCommand>(list.commands()[0]);
+    EXPECT_EQ(zone.asset, "png/ui/base_icon.png");
+    EXPECT_EQ(zone.color, (ui::ColorRgba8{200, 0, 0, 255}));
+    EXPECT_EQ(std::get<ui::SpriteDrawCommand>(list.commands()[1]).asset, "png/ui/flag.png");
+    const auto& anchors = f.impl.world_anchors.current();
+    ASSERT_EQ(anchors.size(), 2U);
+    EXPECT_EQ(anchors[0].key, 2U + (1U << 24)) << "the counter counts the hidden zone too";
+    EXPECT_EQ(anchors[1].key, 9U + (2U << 24));
+
+    world::LocalEntity dynamite;
+    dynamite.id = 77;
+    dynamite.kind = 10;
+    dynamite.position = {90.0, 100.0, 50.0};
+    dynamite.fuse = 2.3;
+    ASSERT_TRUE(f.impl.world->apply_server_entity(dynamite));
+    ui::DrawList labels;
+    f.impl.append_timed_explosive_labels(labels, viewport, 2);
+    ASSERT_EQ(labels.size(), 1U);
+    const auto& countdown = std::get<ui::TextDrawCommand>(labels.commands()[0]);
+    EXPECT_EQ(countdown.text, literal_text("3")) << "2.3 s left shows 3";
+    EXPECT_EQ(countdown.world_anchor, 3);
+    EXPECT_EQ(f.impl.world_anchors.current().back().key, 77U + (3U << 24));
+
+    f.impl.match_results.visible = true;
+    ui::DrawList during_results;
+    f.impl.append_objective_indicators(during_results, viewport, 2, zones, billboards);
+    f.impl.append_timed_explosive_labels(during_results, viewport, 2);
+    EXPECT_EQ(during_results.size(), 1U) << "only the countdown while the results show";
 }
 
 TEST(NativeFrontendWorldLabels, AnchorsGoToTheLastCommandUpToTheFrameLimit) {
