@@ -13,6 +13,26 @@ bool key_like(std::string_view name) {
     });
 }
 
+// The columns every listed player shares: name, score, ping, class, state,
+// id and name style.
+TeamRosterPlayer roster_row(const network::RemotePlayerReplica& player,
+                            const LiveTeamRosterSources& sources) {
+    const std::uint8_t id = player.player_id;
+    TeamRosterPlayer row;
+    row.name = player.name;
+    if (sources.player_scores && sources.player_score_known && id < 128 &&
+        (*sources.player_score_known)[id])
+        row.score = (*sources.player_scores)[id];
+    // The wire word is signed; a negative report reads as 0.
+    row.ping =
+        static_cast<std::uint16_t>(std::max<int>(0, static_cast<std::int16_t>(player.aux_word)));
+    row.class_id = player.class_id;
+    row.dead = player.dead;
+    row.player_id = id;
+    row.name_style = player.role_code;
+    return row;
+}
+
 }  // namespace
 
 std::string resolve_team_name(const std::string& name, bool first_team,
@@ -44,20 +64,9 @@ ChangeTeamServerState build_team_roster_state(const LiveTeamRosterSources& sourc
     for (std::uint8_t id = 0; id < 128; ++id) {
         const network::RemotePlayerReplica* player = roster.player(id);
         if (!player || (player->team != first_team_id && player->team != second_team_id)) continue;
-        TeamRosterPlayer row;
-        row.name = player->name;
-        if (sources.player_scores && sources.player_score_known &&
-            (*sources.player_score_known)[id])
-            row.score = (*sources.player_scores)[id];
-        // The wire word is signed; a negative report reads as 0.
-        row.ping = static_cast<std::uint16_t>(
-            std::max<int>(0, static_cast<std::int16_t>(player->aux_word)));
-        row.class_id = player->class_id;
-        row.dead = player->dead;
-        row.player_id = player->player_id;
+        TeamRosterPlayer row = roster_row(*player, sources);
         row.highlighted = player->create_flag;
         row.crowned = player->mode_visibility_first;
-        row.name_style = player->role_code;
         row.dominating = player->local_dominates;
         row.dominated = player->dominates_local;
         row.leader = sources.local_server_running && sources.local_player_id == id;
@@ -65,6 +74,17 @@ ChangeTeamServerState build_team_roster_state(const LiveTeamRosterSources& sourc
             .push_back(std::move(row));
     }
     return state;
+}
+
+std::vector<TeamRosterPlayer> roster_spectators(const LiveTeamRosterSources& sources) {
+    std::vector<TeamRosterPlayer> rows;
+    if (!sources.roster) return rows;
+    for (std::uint8_t id = 0; id < 128; ++id) {
+        const network::RemotePlayerReplica* player = sources.roster->player(id);
+        if (player && player->team != first_team_id && player->team != second_team_id)
+            rows.push_back(roster_row(*player, sources));
+    }
+    return rows;
 }
 
 }  // namespace quarrion::frontend

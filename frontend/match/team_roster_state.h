@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontend/screens/team_state.h"
 
@@ -37,5 +38,9 @@ std::string resolve_team_name(const std::string& name, bool first_team,
 
 ChangeTeamServerState build_team_roster_state(const LiveTeamRosterSources& sources,
                                               bool without_local_team);
+
+// The roster's players on neither playing team, in slot order, as the kick
+// vote lists them: no gold, crown, kill relationship or host mark.
+std::vector<TeamRosterPlayer> roster_spectators(const LiveTeamRosterSources& sources);
 
 }  // namespace quarrion::frontend

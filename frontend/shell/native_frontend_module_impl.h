@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@
 
 #include "core/deferred_cleanup_queue.h"
 #include "frontend/hud/game_hud.h"
+#include "frontend/hud/minimap_hud_builder.h"
 #include "frontend/hud/retail_input_rules.h"
 #include "frontend/layout/ui_layout_editor.h"
 #include "frontend/layout/ui_layout_store.h"
@@ -34,7 +36,9 @@
 #include "frontend/match/live_match_state.h"
 #include "frontend/match/loading_screen.h"
 #include "frontend/match/match_overlays.h"
+#include "frontend/match/match_parity_fixtures.h"
 #include "frontend/match/server_connect_request.h"
+#include "frontend/match/team_roster_state.h"
 #include "frontend/presentation/character_accessory_pool.h"
 #include "frontend/presentation/death_camera.h"
 #include "frontend/presentation/effect_meshes.h"
@@ -49,6 +53,7 @@
 #include "frontend/screens/change_team_menu_model.h"
 #include "frontend/screens/class_loadout_store.h"
 #include "frontend/screens/class_selection_menu_model.h"
+#include "frontend/screens/class_selection_setup.h"
 #include "frontend/screens/direct_connect_menu_model.h"
 #include "frontend/screens/friends_lobby_menu_model.h"
 #include "frontend/screens/identity_presentation.h"
@@ -56,6 +61,7 @@
 #include "frontend/screens/kick_vote_menu.h"
 #include "frontend/screens/main_menu_presentation.h"
 #include "frontend/screens/pause_menu_model.h"
+#include "frontend/screens/prefab_block_counts.h"
 #include "frontend/screens/quick_play_menu_model.h"
 #include "frontend/settings/resolution_confirmation_model.h"
 #include "frontend/settings/settings_menu_model.h"
@@ -85,10 +91,10 @@
 #include "world/gameplay/local_entity.h"
 #include "world/lighting/emissive_volume.h"
 #include "world/lighting/skylight_map.h"
+#include "world/models/skin_variant.h"
 #include "world/models/weapon_model_set.h"
 #include "world/motion/player_movement.h"
 #include "world/motion/ugc_prefab_control.h"
-#include "world/models/skin_variant.h"
 
 namespace quarrion::audio {
 class OpenAlFrontendAudio;
@@ -106,6 +112,9 @@ class LiveProtocol168Connection;
 struct LiveProtocol168Status;
 struct Protocol168WorldBootstrap;
 class Protocol168Roster;
+class Protocol168Roster;
+struct KillActionPacket;
+struct RemotePlayerReplica;
 }  // namespace quarrion::network
 
 namespace quarrion::world {
@@ -307,9 +316,6 @@ struct NativeFrontendModule::Impl {
     void standin_open_join_route(JoinMatchRoute route);
     void standin_consume_direct_connect(std::optional<DirectConnectAction> action);
     void standin_submit_social_intent(const FriendsLobbyIntent& intent);
-    void standin_begin_chat(ChatChannel channel);
-    void standin_close_chat(bool send);
-    void standin_cast_vote(std::size_t index);
     void standin_consume_change_team_action(std::optional<ChangeTeamAction> action);
     void standin_handle_class_selection_action(std::optional<ClassSelectionAction> action);
     bool standin_in_game_selection_menu() const;
@@ -360,7 +366,6 @@ struct NativeFrontendModule::Impl {
     void update_prefab_candidate();
     void send_ugc_prefab_erase();
     void move_block_palette_selection(int dx, int dy);
-    void show_retail_help(std::span<const std::string_view> keys, double delay);
     void send_live_weapon_actions(const std::vector<world::WeaponAction>& actions);
     bool present_impact_sound(const world::TerrainImpactEvent& impact);
     void refresh_death_camera(double period_seconds);
@@ -601,6 +606,110 @@ struct NativeFrontendModule::Impl {
     void release_text_textures();
     render::TextureQualityTier texture_quality_tier() const;
 
+    // native_frontend_module_hud.cpp, _world_labels.cpp, _chat.cpp,
+    // _team_state.cpp, _parity_fixtures.cpp, _class_selection.cpp,
+    // _kick_vote.cpp: the HUD, the match overlays and the in-match menus.
+    // What they read of the live match comes in as arguments; a
+    // `live_player_id` is the local player's id while a live match runs and
+    // the id is known, and none otherwise.
+
+    // How the selection screens on top were reached.
+    struct SelectionFlowFlags {
+        bool opened_from_world = false;      // the pause menu's change class
+        bool return_to_change_team = false;  // opened from the change-team screen in play
+        bool team_change_pending = false;    // a team change waits for the class choice
+        bool ugc_loadout_shown = false;
+        bool joining = false;  // the first team and class choice after entering a match
+    };
+    // The match's side of class selection: the team class lists and the
+    // server's locks and rules.
+    struct ClassSelectionLiveInputs {
+        std::vector<std::uint8_t> first_team_classes;
+        std::vector<std::uint8_t> second_team_classes;
+        std::vector<std::uint8_t> disabled_classes;
+        ClassSelectionMatch match;
+        bool first_team_class_locked = false;
+        bool second_team_class_locked = false;
+        double block_factor = 1.0;
+    };
+    // A server zone as the indicators draw it.
+    struct ObjectiveIndicatorZone {
+        ObjectiveZoneVolume volume;
+        std::uint8_t icon_kind = 0;
+        double animation_scale = 0.0;
+    };
+
+    // native_frontend_module_hud.cpp
+    void tick_hud_overlays(double period_seconds, std::size_t results_camera_points);
+    void play_hud_sounds();
+    void sync_minimap_hud_state(MinimapHudInputs live);
+    void announce_kill_action(const network::KillActionPacket& packet,
+                              const network::RemotePlayerReplica& victim,
+                              const network::RemotePlayerReplica* killer,
+                              std::optional<std::uint8_t> live_player_id);
+    void show_retail_help(std::span<const std::string_view> keys, double delay_seconds);
+    void show_retail_help(const std::vector<std::string>& keys, double delay_seconds);
+    void toggle_tool_help(bool ugc_editing);
+    bool in_game_selection_menu(const SelectionFlowFlags& flow) const;
+    void show_death_class_change_hint(std::uint8_t respawn_seconds,
+                                      std::optional<std::uint8_t> live_player_id,
+                                      const network::Protocol168Roster& roster,
+                                      const ClassSelectionLiveInputs& classes);
+
+    // native_frontend_module_world_labels.cpp
+    // The in-world view of this frame: the death camera's while it runs,
+    // else the world session's eye; none without a world or a viewport.
+    std::optional<WorldAnchorTrack::View> in_world_view(ui::PixelExtent viewport) const;
+    void anchor_last_command(ui::DrawList& list, const world::Vec3& position,
+                             std::uint32_t anchor_id, const WorldAnchorTrack::View& view);
+    void append_objective_indicators(ui::DrawList& list, ui::PixelExtent viewport,
+                                     std::uint8_t local_team,
+                                     std::span<const ObjectiveIndicatorZone> zones,
+                                     std::span<const network::MinimapBillboardPacket> billboards);
+    // `local_team`: the team of the local roster entry in a live match (none
+    // without one), team 2 outside a live match.
+    void append_timed_explosive_labels(ui::DrawList& list, ui::PixelExtent viewport,
+                                       std::optional<std::uint8_t> local_team);
+    // `presented_position` gives a remote player's interpolated position when
+    // one is kept; its roster position is used otherwise.
+    void append_player_name_labels(
+        ui::DrawList& list, ui::PixelExtent viewport, const network::Protocol168Roster& roster,
+        std::optional<std::uint8_t> live_player_id,
+        const std::function<std::optional<world::Vec3>(std::uint8_t)>& presented_position);
+
+    // native_frontend_module_chat.cpp
+    void begin_chat(ChatChannel channel, std::optional<std::uint8_t> live_player_id);
+    void close_chat(bool send, std::optional<std::uint8_t> live_player_id);
+    void cast_vote(std::size_t choice, std::optional<std::uint8_t> live_player_id);
+    // The live connection's send queue; refuses everything without one.
+    PacketSink live_packet_sink();
+
+    // native_frontend_module_team_state.cpp
+    ChangeTeamServerState team_roster_state(LiveTeamRosterSources sources,
+                                            bool without_local_team) const;
+
+    // native_frontend_module_parity_fixtures.cpp
+    void load_parity_chat_fixture();
+    void load_parity_vote_fixture();
+    void load_parity_endgame_fixture(bool scoreboard, network::Protocol168Roster& roster);
+
+    // native_frontend_module_class_selection.cpp
+    std::vector<std::uint8_t> available_team_classes(std::uint8_t team,
+                                                     const ClassSelectionLiveInputs& live) const;
+    world::ClassSelectionRules class_selection_rules(const ClassSelectionLiveInputs& live) const;
+    bool class_selection_has_choices(std::uint8_t team, const ClassSelectionLiveInputs& live) const;
+    void close_selection_menu_to_world(SelectionFlowFlags& flow);
+    ClassSelectionAppearance class_selection_icons(const ClassSelectionLiveInputs& live);
+
+    // native_frontend_module_kick_vote.cpp
+    ChangeTeamServerState kick_vote_roster_state(LiveTeamRosterSources sources) const;
+    void open_kick_vote_select(LiveTeamRosterSources sources, std::uint8_t game_mode);
+    // Refreshes the open menu's rows and ticks it for one drawing of the game
+    // view; closes it outside the game HUD of a live match.
+    void step_kick_vote_menu(bool live_game_hud, LiveTeamRosterSources sources);
+    void send_kick_vote_request(const KickVoteRequest& request,
+                                std::optional<std::uint8_t> live_player_id);
+
     // 1-2: header.
     platform::WindowPort& window;
     NativeFrontendConfig config;
@@ -640,6 +749,7 @@ struct NativeFrontendModule::Impl {
     std::array<std::unique_ptr<text::TextRasterizer>, font_slot_count> fonts;
     std::unique_ptr<audio::OpenAlFrontendAudio> audio;
     SpriteTextureCache sprites{ui_renderer, config.retail_asset_root};
+    std::string minimap_texture_key = "runtime/minimap/0";
     std::string match_ui_skin = "default";
     std::string ui_skin = "default";
     std::uint64_t frame_counter = 0;
@@ -837,6 +947,28 @@ struct NativeFrontendModule::Impl {
     std::array<bool, 3> class_selection_entry_flags{};
     // The origin of the UGC save the shown save error retries.
     std::optional<std::uint8_t> failed_ugc_save_origin;
+    // The HUD, the match overlays and the in-match menus: the chat's captions,
+    // the frozen end-of-game preview, the results camera, the map-editor help
+    // flags, the kept class loadouts and prefab block counts, and the kick
+    // vote's clock.
+    GameChatPresentation chat_presentation;
+    bool results_fixture = false;  // never cleared: the end-of-game preview stays frozen
+    std::optional<ParityEndgameFixture> parity_endgame;
+    bool parity_scoreboard = false;
+    std::size_t results_camera_index = 0;
+    double results_camera_timer = 0.0;  // seconds
+    bool ugc_help_dismissed = false;
+    bool ugc_hint_showing = false;
+    struct UgcHelpTool {
+        std::uint8_t tool = 0;
+        bool construct_step = false;
+        bool remembered = false;
+    };
+    UgcHelpTool ugc_help_tool;
+    PrefabBlockCounts prefab_block_counts{[this](std::string_view name) {
+        return resolve_prefab_model(config.retail_asset_root, name);
+    }};
+    std::chrono::steady_clock::time_point kick_vote_clock{};
 };
 
 }  // namespace quarrion::frontend

@@ -250,9 +250,9 @@ void NativeFrontendModule::Impl::route_key_down(const platform::WindowEvent& eve
     }
     if (active == FrontendScreen::GameHud && chat.active) {  // K6
         if (first && enter_key(code))
-            standin_close_chat(true);
+            close_chat(true, local_player_id());
         else if (code == scancode::escape)
-            standin_close_chat(false);
+            close_chat(false, local_player_id());
         else if (code == scancode::backspace || code == scancode::del)
             chat.erase_code_point();
         return;
@@ -326,18 +326,18 @@ void NativeFrontendModule::Impl::route_key_down(const platform::WindowEvent& eve
 bool NativeFrontendModule::Impl::route_match_key(const platform::WindowEvent& event) {
     const std::uint32_t code = event.scancode;
     if (binding_matches(ControlAction::global_chat, code)) {
-        standin_begin_chat(ChatChannel::global);
+        begin_chat(ChatChannel::global, local_player_id());
         return true;
     }
     if (binding_matches(ControlAction::team_chat, code)) {
-        standin_begin_chat(ChatChannel::team);
+        begin_chat(ChatChannel::team, local_player_id());
         return true;
     }
     static constexpr ControlAction map_votes[] = {
         ControlAction::map_vote_1, ControlAction::map_vote_2, ControlAction::map_vote_3};
     for (std::size_t i = 0; i < 3; ++i) {
         if (!binding_matches(map_votes[i], code)) continue;
-        standin_cast_vote(i);
+        cast_vote(i, local_player_id());
         if (votes.visible) return true;
         break;
     }

@@ -58,21 +58,6 @@ void NativeFrontendModule::Impl::standin_submit_social_intent(const FriendsLobby
     if (navigation.pop()) play_menu_sound(1);
 }
 
-void NativeFrontendModule::Impl::standin_begin_chat(ChatChannel channel) {
-    chat.begin(channel);
-}
-
-void NativeFrontendModule::Impl::standin_close_chat(bool send) {
-    if (send)
-        chat.submit();
-    else
-        chat.cancel();
-}
-
-void NativeFrontendModule::Impl::standin_cast_vote(std::size_t index) {
-    votes.cast(index);
-}
-
 void NativeFrontendModule::Impl::standin_consume_change_team_action(
     std::optional<ChangeTeamAction> action) {
     if (action == ChangeTeamAction::Back && navigation.pop()) play_menu_sound(1);

@@ -31,15 +31,6 @@ void NativeFrontendModule::Impl::send_ugc_prefab_erase() {}
 
 void NativeFrontendModule::Impl::move_block_palette_selection(int, int) {}
 
-void NativeFrontendModule::Impl::show_retail_help(std::span<const std::string_view> keys,
-                                                  double delay) {
-    std::vector<std::string> lines;
-    lines.reserve(keys.size());
-    for (std::string_view key : keys)
-        lines.push_back(localized_text(key));
-    hud.set_help_messages(std::move(lines), {}, delay);
-}
-
 void NativeFrontendModule::Impl::send_live_weapon_actions(const std::vector<world::WeaponAction>&) {
 }
 
@@ -87,7 +78,8 @@ const world::ChunkMesh* NativeFrontendModule::Impl::character_attachment_mesh(
         const std::optional<std::filesystem::path> path =
             asset_model_path(config.retail_asset_root, "kv6/" + std::string(model_name) + ".kv6");
         std::optional<world::Kv6Model> model =
-            path ? frontend::load_runtime_model(*path, model_reduction_factor, nullptr) : std::nullopt;
+            path ? frontend::load_runtime_model(*path, model_reduction_factor, nullptr)
+                 : std::nullopt;
         if (model) {
             model->apply_default_color(color);
             mesh = runtime_model_mesh(*model);

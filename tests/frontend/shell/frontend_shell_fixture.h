@@ -36,17 +36,25 @@ public:
     std::vector<platform::DisplayMode> modes;
     std::vector<bool> text_input_switches;
     std::uint32_t refresh_millihertz = 0;
+    platform::WindowExtent logical{};  // the drawable's size while zero
+    platform::MouseState mouse;
+    std::string clipboard;
     bool accept_relative_mouse = true;  // as a real window does
     bool relative = false;
+    std::vector<bool> relative_requests;  // in call order
+    bool accept_text_input = true;
+    bool text_input = false;
 
     std::string_view name() const override { return "scripted"; }
     bool start() override { return true; }
     std::int32_t tick(const core::TickContext&) override { return 0; }
     void stop() override {}
-    platform::WindowExtent logical_extent() const override { return drawable; }
+    platform::WindowExtent logical_extent() const override {
+        return logical.width != 0 ? logical : drawable;
+    }
     platform::WindowExtent drawable_extent() const override { return drawable; }
     platform::NativeWindowHandle native_handle() const override { return handle; }
-    platform::MouseState mouse_state() const override { return {}; }
+    platform::MouseState mouse_state() const override { return mouse; }
     std::span<const WindowEvent> events() const override { return queued; }
     std::span<const platform::DisplayMode> display_modes() const override { return modes; }
     bool is_fullscreen() const override { return false; }
@@ -65,15 +73,17 @@ public:
         return fs::is_regular_file(image);
     }
     bool set_relative_mouse_mode(bool enabled) override {
+        relative_requests.push_back(enabled);
         if (accept_relative_mouse) relative = enabled;
         return accept_relative_mouse;
     }
     bool relative_mouse_mode() const override { return relative; }
     bool set_text_input_enabled(bool enabled) override {
         text_input_switches.push_back(enabled);
-        return true;
+        if (accept_text_input) text_input = enabled;
+        return accept_text_input;
     }
-    std::string clipboard_text() override { return {}; }
+    std::string clipboard_text() override { return clipboard; }
 };
 
 inline WindowEvent event_of(WindowEventType type) {

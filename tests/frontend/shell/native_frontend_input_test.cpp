@@ -10,12 +10,14 @@
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/live_protocol168_connection.h"
-#include "tests/frontend/shell/scripted_frontend.h"
+#include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "world/map/vxl_map.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
 namespace {
+
+using namespace shell_fixture;
 
 constexpr std::uint32_t escape = 41;
 constexpr std::uint32_t tab = 43;

@@ -1,0 +1,578 @@
+// The HUD, the match overlays and the in-match menus on the frontend object,
+// driven through the scripted window on the recording graphics device. What
+// they send goes over real ENet to the loopback protocol test server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "frontend/localization/english_text.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/live_protocol168_connection.h"
+#include "network/protocol168/roster.h"
+#include "network/protocol168/runtime.h"
+#include "network/protocol168/session.h"
+#include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/network/protocol168/test_server.h"
+#include "world/map/vxl_map.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace shell_fixture;
+using Bytes = std::vector<std::uint8_t>;
+using Impl = NativeFrontendModule::Impl;
+
+constexpr std::uint8_t local_id = 5;
+
+// A frontend that is not started: the overlays need no device or window.
+struct Frontend {
+    ScriptedPort port;
+    NativeFrontendModule module{port, fixture_program().config()};
+    Impl& impl = module.implementation();
+};
+
+// The loopback server with the frontend's connection past its handshake, so
+// that sends are queued; the server names the local player `local_id`.
+class LiveServer {
+public:
+    explicit LiveServer(Impl& impl) {
+        testing::HandshakeScript script;
+        script.local_player_id = local_id;
+        EXPECT_TRUE(server.start(testing::handshake_steps(script)));
+        network::Protocol168SessionConfig session;
+        session.player_name = "OverlayClient";
+        session.team = 2;
+        session.class_id = 1;
+        session.session_ticket = {1, 2, 3, 4};
+        impl.connection = std::make_unique<network::LiveProtocol168Connection>();
+        EXPECT_TRUE(impl.connection->start({"127.0.0.1", server.port(), 10'000, 5'000}, session));
+        // The connection is polled by design.
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!bootstrap && std::chrono::steady_clock::now() < deadline) {
+            bootstrap = impl.connection->take_bootstrap();
+            if (!bootstrap) std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_NE(bootstrap, nullptr) << impl.connection->status().error;
+    }
+
+    Bytes received(std::uint8_t id) {
+        const auto packet = server.wait_for(id);
+        return packet ? packet->packet : Bytes{};
+    }
+
+    testing::Protocol168TestServer server;
+    std::unique_ptr<network::Protocol168WorldBootstrap> bootstrap;
+};
+
+network::CreatePlayerPacket player(std::uint8_t id, std::uint8_t team, std::string name) {
+    network::CreatePlayerPacket packet;
+    packet.player_id = id;
+    packet.team = team;
+    packet.class_id = 1;
+    packet.position = {100.0f, 100.0f, 50.0f};
+    packet.orientation = {1.0f, 0.0f, 0.0f};
+    packet.name = std::move(name);
+    packet.loadout = {17};
+    return packet;
+}
+
+network::Protocol168Roster roster_of(std::initializer_list<network::CreatePlayerPacket> players) {
+    network::Protocol168Roster roster;
+    for (const auto& packet : players) {
+        std::string error;
+        EXPECT_TRUE(roster.apply(packet, &error)) << error;
+    }
+    return roster;
+}
+
+network::GenericVoteMessagePacket vote_start(bool allow_change) {
+    network::GenericVoteMessagePacket packet;
+    packet.vote_kind = 0;
+    packet.candidates = {{"a", 0}, {"b", 0}};
+    packet.first_text = "Next map";
+    packet.flag_0 = allow_change;
+    packet.flag_1 = true;  // hide after casting
+    packet.flag_2 = true;  // voting allowed
+    return packet;
+}
+
+TEST(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServer) {
+    Frontend f;
+    f.impl.begin_chat(ChatChannel::team, std::nullopt);
+    EXPECT_FALSE(f.impl.chat.active) << "outside a live match the chat key does nothing";
+    EXPECT_TRUE(f.port.text_input_switches.empty());
+
+    LiveServer live(f.impl);
+    f.impl.relative_mouse = true;
+    f.impl.begin_chat(ChatChannel::team, local_id);
+    EXPECT_TRUE(f.impl.chat.active);
+    EXPECT_EQ(f.impl.chat.channel, ChatChannel::team);
+    EXPECT_EQ(f.port.text_input_switches, (std::vector<bool>{true}));
+    EXPECT_EQ(f.port.relative_requests, (std::vector<bool>{false}));
+    EXPECT_FALSE(f.impl.relative_mouse);
+    EXPECT_EQ(f.impl.chat_presentation.team_label, "Team Chat:");
+
+    ASSERT_TRUE(f.impl.chat.append_text("gg"));
+    f.impl.close_chat(true, local_id);
+    EXPECT_EQ(live.received(49), (Bytes{0x31, 0x05, 0x01, 0x67, 0x67, 0x00}));
+    EXPECT_FALSE(f.impl.chat.active);
+    EXPECT_EQ(f.port.text_input_switches, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(f.impl.last_error.empty()) << f.impl.last_error;
+
+    // Escape drops the line without sending.
+    f.impl.begin_chat(ChatChannel::global, local_id);
+    ASSERT_TRUE(f.impl.chat.append_text("never sent"));
+    f.impl.close_chat(false, local_id);
+    EXPECT_FALSE(f.impl.chat.active);
+    EXPECT_FALSE(live.server.wait_for(49, 200ms));
+}
+
+TEST(NativeFrontendChat, ARefusedLineIsOpenedAgainWithItsTextAndTextInput) {
+    Frontend f;
+    // A connection that never connected refuses every packet.
+    f.impl.connection = std::make_unique<network::LiveProtocol168Connection>();
+    f.impl.begin_chat(ChatChannel::team, local_id);
+    ASSERT_TRUE(f.impl.chat.append_text("hold the bridge"));
+    f.impl.close_chat(true, local_id);
+    EXPECT_EQ(f.impl.last_error, "failed to queue ChatMessage(49)");
+    EXPECT_TRUE(f.impl.chat.active);
+    EXPECT_EQ(f.impl.chat.channel, ChatChannel::team);
+    EXPECT_EQ(f.impl.chat.input, "hold the bridge");
+    EXPECT_EQ(f.port.text_input_switches, (std::vector<bool>{true, false, true}));
+
+    // A port without text input still opens the line.
+    f.impl.chat.cancel();
+    f.port.accept_text_input = false;
+    f.impl.begin_chat(ChatChannel::global, local_id);
+    EXPECT_TRUE(f.impl.chat.active);
+    EXPECT_EQ(f.impl.last_error, "platform text input could not be enabled");
+}
+
+TEST(NativeFrontendVotes, ACastReachesTheServerAndARefusedOneIsTakenBack) {
+    Frontend f;
+    LiveServer live(f.impl);
+    f.impl.votes.apply(vote_start(false));
+    ASSERT_TRUE(f.impl.votes.can_vote);
+    f.impl.cast_vote(0, local_id);
+    EXPECT_EQ(live.received(47),
+              (Bytes{0x2F, 0x05, 0x01, 0x01, 0x00, 0x61, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(f.impl.votes.selected, 0U);
+    EXPECT_FALSE(f.impl.votes.can_vote) << "the choice may not be changed";
+    EXPECT_TRUE(f.impl.last_error.empty()) << f.impl.last_error;
+
+    // Refused by the connection: the player can still vote.
+    f.impl.connection->stop();
+    f.impl.votes.apply(vote_start(false));
+    const VoteCastState before = f.impl.votes.cast_state();
+    f.impl.cast_vote(1, local_id);
+    EXPECT_EQ(f.impl.last_error, "failed to queue GenericVoteMessage(47) CAST");
+    EXPECT_EQ(f.impl.votes.selected, before.selected);
+    EXPECT_EQ(f.impl.votes.can_vote, before.can_vote);
+    EXPECT_EQ(f.impl.votes.close_timer, before.close_timer);
+
+    // Without a live match nothing is cast at all.
+    f.impl.last_error.clear();
+    f.impl.cast_vote(1, std::nullopt);
+    EXPECT_TRUE(f.impl.votes.can_vote);
+    EXPECT_TRUE(f.impl.last_error.empty());
+}
+
+TEST(NativeFrontendTeamState, TheRosterFillsBothTeamsWithResolvedNames) {
+    Frontend f;
+    const network::Protocol168Roster roster =
+        roster_of({player(1, 2, "Ann"), player(2, 3, "Bo"), player(3, 1, "Neutral"),
+                   player(local_id, 3, "Me"), player(9, 2, "Cy")});
+    std::array<std::int32_t, 128> scores{};
+    std::array<bool, 128> known{};
+    scores[9] = 12;
+    known[9] = true;
+    scores[1] = 99;  // never arrived: the flag is clear
+    LiveTeamRosterSources sources;
+    sources.teams.team1_name = "TEAM1_COLOR";
+    sources.teams.team2_name = "Green squad";
+    sources.teams.team1_score = 7;
+    sources.roster = &roster;
+    sources.player_scores = &scores;
+    sources.player_score_known = &known;
+    sources.local_player_id = local_id;
+
+    const ChangeTeamServerState state = f.impl.team_roster_state(sources, false);
+    EXPECT_EQ(state.team1_name, "Team1 Color") << "the readable form of a key without a text";
+    EXPECT_EQ(state.team2_name, "Green squad");
+    EXPECT_EQ(state.team1_score, 7);
+    EXPECT_EQ(state.local_team, 3);
+    ASSERT_EQ(state.team1_players.size(), 2U);
+    EXPECT_EQ(state.team1_players[0].name, "Ann");
+    EXPECT_EQ(state.team1_players[0].score, 0);
+    EXPECT_EQ(state.team1_players[1].name, "Cy");
+    EXPECT_EQ(state.team1_players[1].score, 12);
+    ASSERT_EQ(state.team2_players.size(), 2U);
+    EXPECT_EQ(state.team2_players[1].name, "Me");
+    EXPECT_TRUE(state.spectators.empty());
+
+    const ChangeTeamServerState joining = f.impl.team_roster_state(sources, true);
+    EXPECT_EQ(joining.local_team, no_team_id);
+    EXPECT_TRUE(joining.joining);
+}
+
+TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer) {
+    Frontend f;
+    LiveServer live(f.impl);
+    const network::Protocol168Roster roster =
+        roster_of({player(local_id, 2, "Me"), player(12, 3, "Target"), player(20, 0, "Watcher")});
+    LiveTeamRosterSources sources;
+    sources.roster = &roster;
+    sources.local_player_id = local_id;
+
+    f.impl.open_kick_vote_select(sources, 10);
+    EXPECT_FALSE(f.impl.kick_vote_menu.visible) << "never in the tutorial mode";
+    f.impl.open_kick_vote_select(sources, 2);
+    ASSERT_TRUE(f.impl.kick_vote_menu.visible);
+    ASSERT_EQ(f.impl.kick_vote_menu.state.spectators.size(), 1U);
+    EXPECT_EQ(f.impl.kick_vote_menu.state.spectators[0].name, "Watcher");
+    EXPECT_EQ(f.impl.kick_vote_menu.state.spectators[0].player_id, 20);
+
+    f.impl.send_kick_vote_request({12, KickVoteReason::Abuse}, local_id);
+    EXPECT_EQ(live.received(48), (Bytes{0x30, 0x05, 0x0C, 0x02}));
+    EXPECT_FALSE(f.impl.kick_vote_menu.visible);
+
+    f.impl.open_kick_vote_select(sources, 2);
+    f.impl.connection->stop();
+    f.impl.send_kick_vote_request({12, KickVoteReason::Griefing}, local_id);
+    EXPECT_EQ(f.impl.last_error, "failed to queue InitiateKickMessage(48)");
+    EXPECT_TRUE(f.impl.kick_vote_menu.visible);
+
+    f.impl.step_kick_vote_menu(false, sources);
+    EXPECT_FALSE(f.impl.kick_vote_menu.visible) << "closed outside the live game view";
+}
+
+void settle(FrontendNavigationModel& navigation) {
+    for (int i = 0; i < 600 && !navigation.shell().accepts_input(); ++i)
+        navigation.tick();
+}
+
+TEST(NativeFrontendClassSelection, LeavingToTheWorldKeepsTheLoadoutsAndTellsTheServer) {
+    Frontend f;
+    LiveServer live(f.impl);
+    ::quarrion::testing::TempDir dir;
+    f.impl.class_loadouts = std::make_unique<ClassLoadoutStore>(dir / "class_loadouts.json");
+    Impl::ClassSelectionLiveInputs match;
+    match.first_team_classes = {1, 2};
+    f.impl.class_selection_menu.configure(f.impl.available_team_classes(2, match), 2, 1,
+                                          f.impl.class_selection_rules(match), false, true);
+    f.impl.class_selection_menu.select_class(1);  // class 1 was looked at, 2 is on screen
+
+    ASSERT_TRUE(f.impl.navigation.start(FrontendScreen::GameHud));
+    settle(f.impl.navigation);
+    ASSERT_TRUE(f.impl.navigation.push_instant(FrontendScreen::ClassSelection));
+    settle(f.impl.navigation);
+    Impl::SelectionFlowFlags flow;
+    flow.opened_from_world = true;
+    EXPECT_TRUE(f.impl.in_game_selection_menu(flow));
+
+    f.impl.close_selection_menu_to_world(flow);
+    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
+    EXPECT_FALSE(flow.opened_from_world);
+    EXPECT_EQ(live.received(110), (Bytes{110, 0}));
+    const ClassLoadoutMap saved = f.impl.class_loadouts->load();
+    EXPECT_EQ(saved.count(1), 1U);
+    EXPECT_EQ(saved.count(2), 0U) << "the class on screen was only looked at";
+    EXPECT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
+}
+
+TEST(NativeFrontendClassSelection, OnlyScreensOpenedDuringPlayCloseBackToTheWorld) {
+    Frontend f;
+    struct Case {
+        FrontendScreen screen;
+        Impl::SelectionFlowFlags flow;
+        bool in_game;
+    };
+    const Case cases[] = {
+        {FrontendScreen::ClassSelection, {.opened_from_world = true}, true},
+        {FrontendScreen::ClassSelection, {.return_to_change_team = true}, true},
+        {FrontendScreen::ClassSelection, {}, false},
+        {FrontendScreen::ClassSelection, {.opened_from_world = true, .joining = true}, false},
+        {FrontendScreen::ChangeTeam, {}, true},
+        {FrontendScreen::ChangeTeam, {.joining = true}, false},  // the first side choice
+        {FrontendScreen::GameHud, {.opened_from_world = true}, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(f.impl.navigation.reset(c.screen, NavigationDirection::Forward) ||
+                    f.impl.navigation.start(c.screen));
+        settle(f.impl.navigation);
+        EXPECT_EQ(f.impl.in_game_selection_menu(c.flow), c.in_game)
+            << static_cast<int>(c.screen) << ' ' << c.flow.joining;
+    }
+}
+
+TEST(NativeFrontendClassSelection, ChoicesFollowTheTeamListsAndLocks) {
+    Frontend f;
+    Impl::ClassSelectionLiveInputs match;
+    match.first_team_classes = {1, 2, 3};
+    match.second_team_classes = {4, 5};
+    match.disabled_classes = {2, 4, 5};
+    EXPECT_EQ(f.impl.available_team_classes(0, match), (std::vector<std::uint8_t>{1, 3}));
+    EXPECT_EQ(f.impl.available_team_classes(3, match), (std::vector<std::uint8_t>{0}));
+    EXPECT_TRUE(f.impl.class_selection_has_choices(2, match));
+    match.first_team_class_locked = true;
+    EXPECT_FALSE(f.impl.class_selection_has_choices(2, match));
+    match.first_team_class_locked = false;
+    match.match.mode_key = "corvella";
+    EXPECT_FALSE(f.impl.class_selection_has_choices(2, match));
+}
+
+TEST(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
+    Frontend f;
+    Impl& impl = f.impl;
+    impl.hud.set_big_message("first", false, 4.0);
+    impl.chat.add("line", {255, 255, 255, 255});
+    int ticks = 0;
+    while (!impl.hud.big_message.empty() && ticks < 1000) {
+        impl.tick_hud_overlays(1.0 / 60.0, 0);
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 240) << "a 4 s message ends on tick 240";
+    EXPECT_NEAR(impl.chat.entries.front().remaining, 1.0, 1e-9) << "a chat line lives 5 s";
+
+    impl.match_results.show(2);
+    for (int i = 0; i < 301; ++i)
+        impl.tick_hud_overlays(1.0 / 60.0, 3);
+    EXPECT_EQ(impl.results_camera_index, 1U) << "the next point once 5 s have passed";
+
+    network::Protocol168Roster roster;
+    impl.load_parity_endgame_fixture(false, roster);
+    const double frozen = impl.match_results.rank_up_time;
+    for (int i = 0; i < 400; ++i)
+        impl.tick_hud_overlays(1.0 / 60.0, 4);
+    EXPECT_EQ(impl.match_results.rank_up_time, frozen) << "the preview stays frozen";
+    EXPECT_EQ(impl.results_camera_index, 0U);
+
+    impl.show_retail_help(std::vector<std::string>{"TOOL_HELP_PANEL_CLOSE"}, 0.0);
+    impl.tick_hud_overlays(1.0 / 60.0, 0);
+    impl.play_hud_sounds();
+    EXPECT_EQ(impl.hud.take_sounds(), GameHudSounds{}) << "the sounds were drained";
+}
+
+TEST(NativeFrontendHud, HelpAndTheDeathHintFillTheirKeysFromTheBindings) {
+    Frontend f;
+    Impl& impl = f.impl;
+    const std::array<std::string_view, 1> keys{"TOOL_HELP_PANEL_CLOSE"};
+    impl.show_retail_help(keys, 0.35);
+    EXPECT_EQ(impl.hud.help_lines, (std::vector<std::string>{"[H] Close"}));
+    EXPECT_EQ(impl.hud.help_close_hint, "[H] Close");
+
+    ASSERT_TRUE(impl.hud.help_open);
+    impl.toggle_tool_help(true);
+    EXPECT_FALSE(impl.hud.help_open);
+    EXPECT_TRUE(impl.ugc_help_dismissed) << "the editor keeps a dismissed panel closed";
+    impl.toggle_tool_help(true);
+    EXPECT_TRUE(impl.hud.help_open);
+    EXPECT_FALSE(impl.ugc_help_dismissed);
+    impl.toggle_tool_help(false);
+    EXPECT_FALSE(impl.hud.help_open);
+
+    const network::Protocol168Roster roster = roster_of({player(local_id, 2, "Me")});
+    Impl::ClassSelectionLiveInputs classes;
+    classes.first_team_classes = {1, 2};
+    struct Case {
+        std::uint8_t respawn;
+        std::optional<std::uint8_t> live;
+        bool locked;
+        bool shown;
+    };
+    const Case cases[] = {
+        {10, local_id, false, true},   {2, local_id, false, false},  // nothing left after 2 s
+        {255, local_id, false, false}, {10, std::nullopt, false, false},
+        {10, local_id, true, false},
+    };
+    for (const Case& c : cases) {
+        impl.hud = GameHudModel{};
+        classes.first_team_class_locked = c.locked;
+        impl.show_death_class_change_hint(c.respawn, c.live, roster, classes);
+        EXPECT_EQ(!impl.hud.big_message.empty(), c.shown) << int(c.respawn) << ' ' << c.locked;
+    }
+}
+
+TEST(NativeFrontendHud, KillActionsAnnounceRevengeDominationAndTheStreak) {
+    Frontend f;
+    const Bytes wire{46, 3, local_id, 0, 5, 9, 1, 1};
+    const network::RuntimeDecodeResult decoded = network::decode_runtime_packet(wire);
+    ASSERT_TRUE(decoded.packet) << decoded.error;
+    const auto& kill = std::get<network::KillActionPacket>(*decoded.packet);
+    const network::Protocol168Roster roster =
+        roster_of({player(3, 3, "Victim"), player(local_id, 2, "Me")});
+
+    f.impl.announce_kill_action(kill, *roster.player(3), nullptr, local_id);
+    EXPECT_TRUE(f.impl.hud.big_message.empty()) << "nothing without a killer";
+    f.impl.announce_kill_action(kill, *roster.player(3), roster.player(local_id), local_id);
+    // Handed over in order: the first shows, the others queue behind it.
+    std::vector<std::string> handed{f.impl.hud.big_message};
+    for (const GameHudQueuedMessage& queued : f.impl.hud.message_queue)
+        handed.push_back(queued.text);
+    EXPECT_EQ(handed,
+              (std::vector<std::string>{"You got revenge on Victim!", "You are dominating Victim!",
+                                        "9 kills in a row!"}));
+}
+
+// A frontend with a world session in an empty map, the local player at
+// (100, 100, 50) looking along -x.
+struct WorldFrontend : Frontend {
+    WorldFrontend() {
+        map = std::make_shared<world::VxlMap>();
+        world::TutorialSessionConfig config;
+        config.spawn_position = {100.0, 100.0, 50.0};
+        impl.world = std::make_unique<world::TutorialWorldSession>(map, config);
+    }
+    std::shared_ptr<world::VxlMap> map;
+};
+
+TEST(NativeFrontendHud, TheMinimapShowsTheLocalPlayerAndOnlyTheVisibleOthers) {
+    Frontend empty;
+    empty.impl.hud.minimap.visible = true;
+    empty.impl.sync_minimap_hud_state({});
+    EXPECT_FALSE(empty.impl.hud.minimap.visible) << "no world session";
+
+    WorldFrontend f;
+    const network::Protocol168Roster roster =
+        roster_of({player(local_id, 2, "Me"), player(6, 2, "Mate"), player(7, 3, "Enemy")});
+    MinimapHudInputs live;
+    live.overview_present = true;
+    live.live_match = true;
+    live.local_player_id = local_id;
+    live.roster = &roster;
+    f.impl.sync_minimap_hud_state(live);
+    const GameHudMinimapState& state = f.impl.hud.minimap;
+    EXPECT_TRUE(state.visible);
+    EXPECT_EQ(state.texture, "runtime/minimap/0");
+    EXPECT_DOUBLE_EQ(state.centre_x, 100.0);
+    ASSERT_EQ(state.markers.size(), 2U) << "the local player and the team mate";
+    EXPECT_EQ(state.markers[0].color, (ui::ColorRgba8{66, 175, 255, 255}));
+
+    live.all_players_shown = true;
+    f.impl.sync_minimap_hud_state(live);
+    EXPECT_EQ(f.impl.hud.minimap.markers.size(), 3U);
+}
+
+TEST(NativeFrontendWorldLabels, TheCrosshairNamesTheNearerPlayerUnlessTerrainHidesIt) {
+    WorldFrontend f;
+    network::CreatePlayerPacket near = player(6, 3, "Near");
+    near.position = {90.0f, 100.0f, 50.0f};
+    network::CreatePlayerPacket far = player(7, 3, "Far");
+    far.position = {80.0f, 100.0f, 50.0f};
+    const network::Protocol168Roster roster = roster_of({player(local_id, 2, "Me"), near, far});
+    const ui::PixelExtent viewport{800, 600};
+
+    ui::DrawList list;
+    f.impl.append_player_name_labels(list, viewport, roster, local_id, {});
+    ASSERT_EQ(list.size(), 1U);
+    const auto& label = std::get<ui::TextDrawCommand>(list.commands().front());
+    EXPECT_EQ(label.text, literal_text("Near"));
+    EXPECT_EQ(label.color, (ui::ColorRgba8{255, 64, 54, 255})) << "an enemy";
+
+    ASSERT_TRUE(f.map->set_voxel(95, 100, 50, {10, 10, 10, 255}));
+    ui::DrawList blocked;
+    f.impl.append_player_name_labels(blocked, viewport, roster, local_id, {});
+    EXPECT_EQ(blocked.size(), 0U) << "a solid cell before the nearer player hides both";
+}
+
+TEST(NativeFrontendWorldLabels, IndicatorsAndCountdownsAreAnchoredToTheirOwners) {
+    WorldFrontend f;
+    const ui::PixelExtent viewport{800, 600};
+    Impl::ObjectiveIndicatorZone hidden;
+    hidden.volume = {89, 99, 49, 91, 101, 51, 200, 0, 0, 3};
+    hidden.icon_kind = 1;
+    hidden.animation_scale = 1.0;
+    Impl::ObjectiveIndicatorZone shown = hidden;
+    shown.volume.team = 0;  // every team
+    const Impl::ObjectiveIndicatorZone zones[] = {hidden, shown};
+    network::MinimapBillboardPacket billboard;
+    billboard.billboard_id = 9;
+    billboard.color = {10, 20, 30};
+    billboard.position = {90.0f, 102.0f, 50.0f};
+    billboard.label = "flag";
+    network::MinimapBillboardPacket unusable = billboard;
+    unusable.label = "../flag";
+    const network::MinimapBillboardPacket billboards[] = {billboard, unusable};
+
+    ui::DrawList list;
+    f.impl.append_objective_indicators(list, viewport, 2, zones, billboards);
+    ASSERT_EQ(list.size(), 2U) << "the other team's zone and the unusable key draw nothing";
+    const auto& zone = std::get<ui::SpriteDrawCommand>(list.commands()[0]);
+    EXPECT_EQ(zone.asset, "png/ui/base_icon.png");
+    EXPECT_EQ(zone.color, (ui::ColorRgba8{200, 0, 0, 255}));
+    EXPECT_EQ(std::get<ui::SpriteDrawCommand>(list.commands()[1]).asset, "png/ui/flag.png");
+    const auto& anchors = f.impl.world_anchors.current();
+    ASSERT_EQ(anchors.size(), 2U);
+    EXPECT_EQ(anchors[0].key, 2U + (1U << 24)) << "the counter counts the hidden zone too";
+    EXPECT_EQ(anchors[1].key, 9U + (2U << 24));
+
+    world::LocalEntity dynamite;
+    dynamite.id = 77;
+    dynamite.kind = 10;
+    dynamite.position = {90.0, 100.0, 50.0};
+    dynamite.fuse = 2.3;
+    ASSERT_TRUE(f.impl.world->apply_server_entity(dynamite));
+    ui::DrawList labels;
+    f.impl.append_timed_explosive_labels(labels, viewport, 2);
+    ASSERT_EQ(labels.size(), 1U);
+    const auto& countdown = std::get<ui::TextDrawCommand>(labels.commands()[0]);
+    EXPECT_EQ(countdown.text, literal_text("3")) << "2.3 s left shows 3";
+    EXPECT_EQ(countdown.world_anchor, 3);
+    EXPECT_EQ(f.impl.world_anchors.current().back().key, 77U + (3U << 24));
+
+    f.impl.match_results.visible = true;
+    ui::DrawList during_results;
+    f.impl.append_objective_indicators(during_results, viewport, 2, zones, billboards);
+    f.impl.append_timed_explosive_labels(during_results, viewport, 2);
+    EXPECT_EQ(during_results.size(), 1U) << "only the countdown while the results show";
+}
+
+TEST(NativeFrontendWorldLabels, AnchorsGoToTheLastCommandUpToTheFrameLimit) {
+    WorldFrontend f;
+    const auto view = f.impl.in_world_view({800, 600});
+    ASSERT_TRUE(view);
+    EXPECT_DOUBLE_EQ(view->vertical_fov, 75.0);
+    ui::DrawList list;
+    f.impl.anchor_last_command(list, {1, 2, 3}, 7, *view);  // an empty list takes nothing
+    EXPECT_TRUE(f.impl.world_anchors.current().empty());
+    list.push(ui::SpriteDrawCommand{});
+    list.push(ui::TextDrawCommand{});
+    f.impl.anchor_last_command(list, {1, 2, 3}, 7, *view);
+    EXPECT_EQ(std::get<ui::TextDrawCommand>(list.commands()[1]).world_anchor, 1);
+    EXPECT_EQ(std::get<ui::SpriteDrawCommand>(list.commands()[0]).world_anchor, 0);
+    for (std::size_t i = 1; i < WorldAnchorTrack::max_anchors; ++i)
+        f.impl.anchor_last_command(list, {1, 2, 3}, 7, *view);
+    EXPECT_EQ(std::get<ui::TextDrawCommand>(list.commands()[1]).world_anchor, 1024);
+    f.impl.anchor_last_command(list, {1, 2, 3}, 7, *view);
+    EXPECT_EQ(std::get<ui::TextDrawCommand>(list.commands()[1]).world_anchor, 0)
+        << "past 1024 anchors the label is drawn unanchored";
+}
+
+TEST(NativeFrontendParityFixtures, TheChatVoteAndEndOfGamePreviewsFillTheOverlays) {
+    Frontend f;
+    f.impl.load_parity_chat_fixture();
+    EXPECT_EQ(f.impl.chat.entries.size(), 3U);
+    EXPECT_EQ(f.impl.chat.input, "Meet at the bridge");
+    f.impl.load_parity_vote_fixture();
+    ASSERT_EQ(f.impl.votes.options.size(), 3U);
+    EXPECT_TRUE(f.impl.votes.can_vote);
+    network::Protocol168Roster roster;
+    f.impl.load_parity_endgame_fixture(true, roster);
+    EXPECT_TRUE(f.impl.results_fixture);
+    EXPECT_TRUE(f.impl.parity_scoreboard);
+    EXPECT_EQ(f.impl.map_name, "City Of Chicago");
+    EXPECT_TRUE(f.impl.match_results.visible);
+    EXPECT_NE(roster.player(8), nullptr);
+}
+
+}  // namespace
+}  // namespace quarrion::frontend
