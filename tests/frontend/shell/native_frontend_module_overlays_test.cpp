@@ -62,6 +62,8 @@ public:
             if (!bootstrap) std::this_thread::sleep_for(1ms);
         }
         EXPECT_NE(bootstrap, nullptr) << impl.connection->status().error;
+        // The handshake is done and the map is in: the match is live.
+        impl.live_match.live_match_active = bootstrap != nullptr;
     }
 
     Bytes received(std::uint8_t id) {
