@@ -43,6 +43,11 @@ for _ in $(seq 1 100); do
 done
 export DISPLAY=":${display_number}"
 
+# One CTest test per GoogleTest suite: a few hundred sanitised processes start
+# instead of a few thousand, which on two cores is minutes. Set
+# QUARRION_CTEST_PER_SUITE=0 for one CTest test per test.
+export QUARRION_CTEST_PER_SUITE="${QUARRION_CTEST_PER_SUITE:-1}"
+
 # As many tests as cores: a few of them measure time on loopback servers and
 # windows, and their deadlines assume the machine is not oversubscribed.
 cd "$build"

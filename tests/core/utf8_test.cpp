@@ -41,8 +41,8 @@ TEST(Utf8Prefix, CutsAtCodePointsAndStopsAtMalformedBytes) {
         {emoji + "x", 1, emoji},
         {e_acute + euro + emoji, 2, e_acute + euro},
         {e_acute + euro + emoji, 3, e_acute + euro + emoji},
-        {"a" + euro.substr(0, 2), 5, "a"},  // last character cut short
-        {"ab" + emoji.substr(0, 3), 5, "ab"},
+        {std::string("a").append(euro, 0, 2), 5, "a"},  // last character cut short
+        {std::string("ab").append(emoji, 0, 3), 5, "ab"},
         {"a\xC0\x80"
          "b",
          5, "a"},                                       // overlong NUL

@@ -75,6 +75,7 @@ ProcessResult run_process(const std::filesystem::path& program,
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
+    if (options.started) options.started(pid);
 
     ProcessResult result;
     auto deadline = std::chrono::steady_clock::now() + options.timeout;
