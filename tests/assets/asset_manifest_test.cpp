@@ -128,11 +128,16 @@ TEST(AssetManifest, RefusalsCarryTheirMessages) {
          "asset manifest contains an unsafe path: maps/"},
         // The file system would see "maps/a.vxl" only.
         {"NUL byte", [](json& d) { d["files"][0]["path"] = std::string("maps/a.vxl\0.txt", 15); },
-         "asset manifest contains an unsafe path: " + std::string("maps/a.vxl\0.txt", 15)},
+         std::string("asset manifest contains an unsafe path: ").append("maps/a.vxl\0.txt", 15)},
         {"duplicate", [](json& d) { d["files"][1]["path"] = "MAPS/A.vxl"; },
          "asset manifest contains a case-insensitive duplicate: MAPS/A.vxl"},
         {"short digest", [](json& d) { d["files"][0]["sha256"] = std::string(63, 'a'); }, invalid},
-        {"letter after f", [](json& d) { d["files"][0]["sha256"] = std::string(63, 'a') + "g"; },
+        {"letter after f",
+         [](json& d) {
+             std::string digest(64, 'a');
+             digest.back() = 'g';
+             d["files"][0]["sha256"] = digest;
+         },
          invalid},
         {"sum overflows",
          [](json& d) {

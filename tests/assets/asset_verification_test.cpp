@@ -130,7 +130,10 @@ TEST(AssetVerification, ManyFilesReportTheFirstFailureInManifestOrder) {
         TempDir temp;
         quarrion::assets::testing::TreeFiles files;
         for (std::size_t i = 0; i < c.files; ++i)
-            files.emplace_back("d" + std::to_string(i % 10) + "/f" + std::to_string(i),
+            files.emplace_back(std::string("d")
+                                   .append(std::to_string(i % 10))
+                                   .append("/f")
+                                   .append(std::to_string(i)),
                                std::to_string(i));
         const AssetManifest manifest = write_tree(temp / "tree", files);
         const AssetVerificationResult intact = verify_asset_tree(temp / "tree", manifest, c.depth);
@@ -192,7 +195,7 @@ TEST(AssetPathHelpers, HashToHexAndQuietDirectoryTest) {
     std::array<std::uint8_t, 32> digest{};
     digest[0] = 0xAB;
     digest[31] = 0x0F;
-    EXPECT_EQ(detail::hash_to_hex(digest), "ab" + std::string(60, '0') + "0f");
+    EXPECT_EQ(detail::hash_to_hex(digest), std::string("ab").append(60, '0').append("0f"));
 
     TempDir temp;
     const fs::path file = temp.write("file", "x");

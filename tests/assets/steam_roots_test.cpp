@@ -152,7 +152,7 @@ TEST(SteamRoots, SymlinkedSteamFoldersStayTwoButCaseVariantsAreOne) {
 TEST(SteamRoots, BottlesFolderIsReadForAtMost64Entries) {
     TempDir temp;
     for (int i = 0; i < 70; ++i)
-        fs::create_directories(temp / "bottles" / ("b" + std::to_string(i)));
+        fs::create_directories(temp / "bottles" / std::string("b").append(std::to_string(i)));
     Paths list;
     detail::append_bottle_steam_roots(list, temp / "bottles");
     EXPECT_EQ(list.size(), 128u);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 
 #include "tests/audio/ogg_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -93,8 +95,12 @@ struct PacketBits {
 };
 
 std::vector<std::uint8_t> vorbis_packet(std::uint8_t type, const std::vector<std::uint8_t>& rest) {
-    std::vector<std::uint8_t> packet = {type, 'v', 'o', 'r', 'b', 'i', 's'};
-    packet.insert(packet.end(), rest.begin(), rest.end());
+    constexpr std::string_view magic = "vorbis";
+    std::vector<std::uint8_t> packet(1 + magic.size() + rest.size());
+    packet[0] = type;
+    std::copy(magic.begin(), magic.end(), packet.begin() + 1);
+    std::copy(rest.begin(), rest.end(),
+              packet.begin() + 1 + static_cast<std::ptrdiff_t>(magic.size()));
     return packet;
 }
 

@@ -118,7 +118,7 @@ TEST(SkydomeFileNames, OneRuleWithExactExtension) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(is_safe_skydome_file_name(c.name, c.extension, 127), c.safe) << c.name;
-    EXPECT_FALSE(is_safe_skydome_file_name(std::string(125, 'a') + ".tga", ".tga", 127));
+    EXPECT_FALSE(is_safe_skydome_file_name(std::string(125, 'a').append(".tga"), ".tga", 127));
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ using testing::make_box;
 struct Bytes {
     std::vector<std::uint8_t> data;
     Bytes& raw(std::string_view s) {
-        data.insert(data.end(), s.begin(), s.end());
+        for (const char c : s)
+            data.push_back(static_cast<std::uint8_t>(c));
         return *this;
     }
     Bytes& u8(std::uint8_t v) {
