@@ -135,6 +135,7 @@ void run_with_progress(SDL_Window* window, ProgressState& state,
         state.finished.store(true, std::memory_order_release);
     });
     std::string last_title;
+    bool drawn = false;
     while (!state.finished.load(std::memory_order_acquire)) {
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0) {
@@ -164,7 +165,11 @@ void run_with_progress(SDL_Window* window, ProgressState& state,
             SDL_SetWindowTitle(window, frame.window_title.c_str());
             last_title = frame.window_title;
         }
-        if (renderer != nullptr) draw_frame(renderer, frame);
+        if (renderer != nullptr) {
+            draw_frame(renderer, frame);
+            if (!drawn) core::keep_graphics_drivers_loaded();
+            drawn = true;
+        }
         SDL_Delay(installer_settings::frame_delay_ms);
     }
     worker.join();

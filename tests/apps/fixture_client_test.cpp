@@ -31,7 +31,8 @@ protected:
         fs::copy_file(testing::bin_dir() / "QuarrionClient", program / "QuarrionClient");
         fs::copy(testing::bin_dir() / "shaders", program / "shaders", fs::copy_options::recursive);
         const ProcessResult tree =
-            run_process(testing::bin_dir() / "QuarrionFixtureAssets", {program.string()});
+            run_process(testing::bin_dir() / "QuarrionFixtureAssets", {program.string()},
+                        testing::window_deadline_options());
         ASSERT_EQ(tree.exit_status, 0) << tree.err;
     }
 

@@ -39,7 +39,8 @@ const fs::path& fixture_tree() {
     static const TempDir folder;
     static const fs::path root = [] {
         const ProcessResult written =
-            run_process(testing::bin_dir() / "QuarrionFixtureAssets", {folder.path().string()});
+            run_process(testing::bin_dir() / "QuarrionFixtureAssets", {folder.path().string()},
+                        testing::window_deadline_options());
         EXPECT_EQ(written.exit_status, 0) << written.err;
         return folder / "assets" / "original";
     }();

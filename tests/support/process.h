@@ -38,6 +38,14 @@ ProcessResult run_process(const std::filesystem::path& program,
 // succeeds returns as soon as its event comes.
 inline constexpr std::chrono::seconds window_deadline{180};
 
+// Default options, except that the child is killed only after the window
+// deadline: for programs that write a large tree or start a window.
+inline ProcessOptions window_deadline_options() {
+    ProcessOptions options;
+    options.timeout = window_deadline;
+    return options;
+}
+
 // wait_for_exit's value while the process is still running.
 inline constexpr int still_running = -2;
 

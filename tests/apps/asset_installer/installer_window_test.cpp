@@ -449,7 +449,8 @@ TEST(InstallerWindow, AClientWithoutAssetsGetsThemFromTheFoundCopy) {
     // The found copy holds the fixture tree as well, which the client's
     // frontend starts on once the files are installed.
     const fs::path fixture = c.folder / "fixture";
-    const auto tree = run_process(bin_dir() / "QuarrionFixtureAssets", {fixture.string()});
+    const auto tree = run_process(bin_dir() / "QuarrionFixtureAssets", {fixture.string()},
+                                  quarrion::testing::window_deadline_options());
     ASSERT_EQ(tree.exit_status, 0) << tree.err;
     for (auto& file : read_tree(fixture / "assets" / "original"))
         c.files.push_back(std::move(file));
@@ -470,9 +471,9 @@ TEST(InstallerWindow, AClientWithoutAssetsGetsThemFromTheFoundCopy) {
     std::map<std::string, std::string> environment = c.environment();
     environment["QUARRION_INPUT_SCRIPT"] = script.string();
     environment["ALSOFT_DRIVERS"] = "null";
-    // The OpenGL driver keeps allocations made on its own threads in a module
-    // it unloads at exit.
-    environment["ASAN_OPTIONS"] = "detect_leaks=0";
+    // Leak-checked, as every other run of the client: the client and the
+    // installer it starts keep the OpenGL driver loaded to their exit.
+    environment["ASAN_OPTIONS"] = "detect_leaks=1";
 
     BackgroundProgram client(program / "QuarrionClient", c.folder.path(), {}, environment);
     press(c.x, wait_for_window(c.x, "Get the original game files"), "Return");
