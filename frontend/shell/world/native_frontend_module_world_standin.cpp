@@ -14,23 +14,6 @@
 
 namespace quarrion::frontend {
 
-std::optional<world::PlayerMovementState> NativeFrontendModule::Impl::remote_carrier_state(
-    std::uint8_t) const {
-    return std::nullopt;
-}
-
-void NativeFrontendModule::Impl::apply_live_collision_bodies() {}
-
-bool NativeFrontendModule::Impl::ugc_prefab_selected() const {
-    return false;
-}
-
-void NativeFrontendModule::Impl::update_prefab_candidate() {}
-
-void NativeFrontendModule::Impl::send_ugc_prefab_erase() {}
-
-void NativeFrontendModule::Impl::move_block_palette_selection(int, int) {}
-
 void NativeFrontendModule::Impl::send_live_weapon_actions(const std::vector<world::WeaponAction>&) {
 }
 
@@ -52,8 +35,6 @@ void NativeFrontendModule::Impl::advance_world_step_sounds(
     const world::TutorialAttackEvents&, const std::vector<world::WeaponAction>&) {
     terrain_effects.take_sound_events();
 }
-
-void NativeFrontendModule::Impl::sync_ugc_preview_texture() {}
 
 bool NativeFrontendModule::Impl::sync_minimap_texture() {
     return true;
