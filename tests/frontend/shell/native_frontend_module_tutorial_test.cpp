@@ -437,21 +437,25 @@ std::string placements(const ui::DrawList& list) {
 TEST(NativeFrontendTutorial, TheHudVotesAndChatAreBuiltAtTheScaledWindowAndMappedBack) {
     WorldStepRun run;
     NativeFrontendModule::Impl& impl = run.world();
-    impl.window_extent = {1920, 1080};
     impl.chat.add("the course is open", {255, 255, 255, 255});
     struct Case {
         double setting;
         double scale;
         ui::PixelExtent built;
+        platform::WindowExtent window{1920, 1080};
     };
     const Case cases[] = {
         {2.0, 2.0, {960, 540}},
         {0.0, 1.0, {1920, 1080}},  // automatic: one step per 1080 rows
+        {0.0, 2.0, {1920, 1080}, {3840, 2160}},
+        {0.0, 1.0, {1920, 1079}, {1920, 1079}},
         {0.5, 1.0, {1920, 1080}},
+        {6.0, 4.0, {480, 270}},
         {std::numeric_limits<double>::quiet_NaN(), 1.0, {1920, 1080}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.setting);
+        SCOPED_TRACE(::testing::Message() << c.setting << " at " << c.window.height);
+        impl.window_extent = c.window;
         impl.applied_settings.graphics.hud_scale = c.setting;
         const ui::DrawList list = impl.tutorial_world_draw_list();
 
@@ -840,6 +844,25 @@ TEST(NativeFrontendTutorial, ASelectedPrefabsPlacementFollowsTheAim) {
     HiddenFile hidden(fixture_program().root() / "kv6" / "prefab_tower.kv6");
     impl.update_prefab_candidate();
     EXPECT_FALSE(impl.prefab_candidate.valid);
+}
+
+TEST(NativeFrontendTutorial, TheArmsWearTheLocalPlayersTeamColourInALiveMatch) {
+    CourseRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    ASSERT_TRUE(impl.load_tutorial_class_arms(0)) << impl.status_message;
+    EXPECT_EQ(impl.arm_cache.color, world::retail_character_color({44, 117, 179, 255}));
+
+    impl.live_match.live_match_active = true;
+    impl.live_match.local_player_id = 7;
+    impl.live_match.roster = testing::roster_of({{7, 3, 0}});
+    impl.live_match.state_info.team_colors = {{{10, 20, 30}, {200, 100, 50}}};
+    const std::string status = impl.status_message;
+    ASSERT_TRUE(impl.load_tutorial_class_arms(0)) << impl.status_message;
+    EXPECT_EQ(impl.arm_cache.color, world::retail_character_color({200, 100, 50, 255}));
+    EXPECT_TRUE(impl.arm_cache.default_arms);
+    EXPECT_FALSE(impl.arm_meshes[0].vertices.empty());
+    EXPECT_EQ(impl.status_message, status);
+    impl.live_match.live_match_active = false;
 }
 
 }  // namespace
