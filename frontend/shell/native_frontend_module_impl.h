@@ -352,6 +352,10 @@ struct NativeFrontendModule::Impl {
     WorldStepResult step_match_world(double period_seconds, bool present);
     // The HUD screen's 2D layer above the world view.
     ui::DrawList tutorial_world_draw_list();
+    void append_vote_layer(ui::DrawList& list, ui::PixelExtent extent, double scale);
+    void append_chat_layer(ui::DrawList& list, ui::PixelExtent extent, double scale);
+    // The team view of the live match as the scoreboard and kick vote read it.
+    LiveTeamRosterSources live_team_roster_sources() const;
     // The world-model slot holding a character accessory's mesh in the
     // colour, uploading it within the pass's budget; none when it cannot be
     // drawn this pass.
@@ -406,6 +410,12 @@ struct NativeFrontendModule::Impl {
     const world::ChunkMesh* character_attachment_mesh(std::string_view model_name,
                                                       std::uint64_t attachment_code,
                                                       world::VxlColor color);
+    // native_frontend_module_ugc_standin.cpp: the map editor's layers of the
+    // HUD screen until the editor's screens are built; each draws nothing.
+    ui::DrawList ugc_screenshot_hud_draw_list();
+    ui::DrawList ugc_status_tab_draw_list(ui::PixelExtent window);
+    // The in-editor settings hint and layer.
+    ui::DrawList ugc_game_settings_layers(ui::PixelExtent window);
     // native_frontend_module_player_draws_standin.cpp: what the player draws
     // ask of the presentation until it has them.
     std::optional<CharacterFlashSlots> character_flash_slots(
@@ -1050,6 +1060,8 @@ struct NativeFrontendModule::Impl {
     std::uint32_t pending_ugc_preview_extent = 0;
     bool ugc_preview_texture_dirty = false;
     std::optional<render::UiTextureInfo> ugc_preview_texture;
+    bool ugc_screenshot_hud_open = false;
+    bool scoreboard_forced = false;  // the server's ForceShowScores, kept by the packet pump
 };
 
 }  // namespace quarrion::frontend

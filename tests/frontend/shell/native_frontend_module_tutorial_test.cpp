@@ -865,5 +865,19 @@ TEST(NativeFrontendTutorial, TheArmsWearTheLocalPlayersTeamColourInALiveMatch) {
     impl.live_match.live_match_active = false;
 }
 
+TEST(NativeFrontendTutorial, HoldingTheScoresInTheTutorialKeepsTheHudUnlessTheEndgamePreviewRuns) {
+    WorldStepRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    impl.window_extent = {1280, 720};
+    impl.chat.add("the course is open", {255, 255, 255, 255});
+    const std::string hud = placements(impl.tutorial_world_draw_list());
+    impl.scoreboard_held = true;
+    EXPECT_EQ(placements(impl.tutorial_world_draw_list()), hud);
+    impl.results_fixture = true;
+    const std::string scores = placements(impl.tutorial_world_draw_list());
+    EXPECT_NE(scores, hud);
+    EXPECT_NE(scores.find("the course is open"), std::string::npos) << "the chat stays";
+}
+
 }  // namespace
 }  // namespace quarrion::frontend
