@@ -460,6 +460,11 @@ struct NativeFrontendModule::Impl {
     void begin_live_sound_pump();
     void note_live_melee_hints(std::span<const world::TerrainImpactEvent> impacts);
     void apply_live_sound_packet(std::span<const std::uint8_t> packet);
+    // A player the server created (the local one spawns its voice line), a
+    // remote player's world update, and a player who left the match.
+    void present_live_player_created(const network::RemotePlayerReplica& player);
+    void present_live_player_update(const network::RemotePlayerReplica& player);
+    void present_live_player_left(std::uint8_t player);
 
     // native_frontend_module_match.cpp, _connection.cpp, _live_terrain.cpp,
     // _live_packets.cpp, _client_packets.cpp: the live match.

@@ -203,6 +203,7 @@ void NativeFrontendModule::Impl::apply_live_runtime_packet(std::span<const std::
     }
     if (const auto* left = std::get_if<network::PlayerLeftPacket>(&*decoded.packet)) {
         live.roster.remove(left->player_id);
+        present_live_player_left(left->player_id);
         if (left->player_id < live.last_known_positions.size()) {
             live.last_known_positions[left->player_id] = {};
             live.combat_tools[left->player_id] = {};
@@ -231,6 +232,7 @@ void NativeFrontendModule::Impl::apply_live_world_update(std::span<const std::ui
         if (row.player_id < live.last_known_positions.size())
             live.last_known_positions[row.player_id] = {vec3(row.position), true};
         const network::RemotePlayerReplica* replica = live.roster.player(row.player_id);
+        if (replica && !local) present_live_player_update(*replica);
         if (replica && row.health > 0 && row.player_id < live.combat_tools.size() &&
             world::find_weapon_definition(row.tool_id))
             live.combat_tools[row.player_id] = {replica->generation, row.tool_id, true};
@@ -264,6 +266,7 @@ void NativeFrontendModule::Impl::apply_live_create_player(std::span<const std::u
     const network::RemotePlayerReplica* replica = live.roster.player(id);
     if (id < live.combat_tools.size())
         live.combat_tools[id] = {replica ? replica->generation : 0U, 0, false};
+    if (replica) present_live_player_created(*replica);
     if (live.local_player_id != id || !replica) return;
     if (live.awaiting_spawn && !world) {
         live.awaiting_spawn = false;

@@ -485,6 +485,8 @@ TEST(LiveMatch, TheServersSoundsReachTheCueDirection) {
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
     impl.handle_loading_click({600, 480});
     ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
+    EXPECT_TRUE(impl.sound.remote_characters.slots[3].character.active)
+        << "the other player's creation begins its character audio";
     ASSERT_TRUE(impl.connection->send(std::vector<std::uint8_t>{sound_burst_trigger}));
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (impl.connection->status().inbound_queued < burst.size() &&
