@@ -393,12 +393,8 @@ struct NativeFrontendModule::Impl {
     // the areas that are not here yet, each doing nothing it could be relied
     // on for (the lead drops these as the areas land).
     void send_live_weapon_actions(const std::vector<world::WeaponAction>& actions);
-    bool present_impact_sound(const world::TerrainImpactEvent& impact);
     void refresh_death_camera(double period_seconds);
     bool sync_world_step_meshes();
-    void stop_all_sounds();
-    void advance_world_step_sounds(const world::TutorialAttackEvents& attacks,
-                                   const std::vector<world::WeaponAction>& actions);
     bool sync_minimap_texture();
     void play_hud_sounds(const GameHudSounds& sounds);
     // The objective indicators and the timed-explosive labels.
@@ -429,10 +425,12 @@ struct NativeFrontendModule::Impl {
     // The parachute mesh in its slot (17 first person, else 16); tried once per
     // world.
     bool ensure_parachute_mesh(bool first_person);
-    // native_frontend_module_sound.cpp (the module's sound port, listener,
-    // environment, characters, music cues and the teardown's loops),
-    // _sound_world.cpp (entities, projectiles, entity events, status effects,
-    // server sounds and tool loops), _sound_standin.cpp (the live match view).
+    // native_frontend_module_sound.cpp (the live match view, the module's
+    // sound port, listener, environment, characters, music cues and the
+    // teardown's loops), _sound_world.cpp (entities, projectiles, entity
+    // events, status effects, server sounds and tool loops), _sound_step.cpp
+    // (the world step's weapon, tool, footstep and terrain sounds),
+    // _sound_packets.cpp (the server's sound messages from the packet pump).
     SoundAccess sound_access();
     void create_sound_port();
     void report_audio_failure();
@@ -463,8 +461,7 @@ struct NativeFrontendModule::Impl {
     void stop_world_audio_loops();
     // The match world step's sound upkeep, in the step's order: drills,
     // rockets, airstrikes and turrets; jetpacks and equipment; world entities
-    // and status effects; timed explosives; the listener and the
-    // environment; the tool loops and the footsteps of the local player.
+    // and status effects; timed explosives.
     void advance_world_audio(double period);
     void play_server_sound_id(std::uint16_t sound);
     void play_retail_cue(const audio::RetailCue& cue, audio::SoundPosition position, bool relative,
@@ -491,6 +488,27 @@ struct NativeFrontendModule::Impl {
     void advance_paint_spray_audio(PaintSprayAudioState& state, bool equipped, bool spraying,
                                    audio::SoundPosition position, bool relative, double seconds);
     void advance_paint_spray_audio(PaintSprayAudioState& state);
+    // Every voice and loop silenced, as the tutorial's end wants.
+    void stop_all_sounds();
+    // A melee impact's cosmetic cue; true when it played, so that the impact
+    // queues no sound of its own.
+    bool present_impact_sound(const world::TerrainImpactEvent& impact);
+    // Run while audio is up: the listener and environment after the step,
+    // the local weapon's sounds, the tool loops, the footsteps and the
+    // terrain's sounds.
+    void advance_world_step_sounds(const world::TutorialAttackEvents& attacks,
+                                   const std::vector<world::WeaponAction>& actions);
+    // The packet pump: the melee hints of the last pump forgotten; the melee
+    // impacts of a terrain packet noted; CreateAmbientSound, PlaySound,
+    // PlayAmbientSound and StopSound carried out.
+    void begin_live_sound_pump();
+    void note_live_melee_hints(std::span<const world::TerrainImpactEvent> impacts);
+    void apply_live_sound_packet(std::span<const std::uint8_t> packet);
+    // A player the server created (the local one spawns its voice line), a
+    // remote player's world update, and a player who left the match.
+    void present_live_player_created(const network::RemotePlayerReplica& player);
+    void present_live_player_update(const network::RemotePlayerReplica& player);
+    void present_live_player_left(std::uint8_t player);
 
     // native_frontend_module_match.cpp, _connection.cpp, _live_terrain.cpp,
     // _live_packets.cpp, _client_packets.cpp: the live match.
@@ -932,6 +950,9 @@ struct NativeFrontendModule::Impl {
     // so it goes first.
     std::unique_ptr<SoundPort> sound_port;
     CueDirectionRecords sound;
+    // The clock of the server sounds' spacing rules; tests set their own.
+    std::function<std::chrono::steady_clock::time_point()> sound_clock{
+        &std::chrono::steady_clock::now};
     // Settings: the side files beside settings.toml and the menu's state.
     std::uint64_t skin_variant_revision_seen = 0;
     ClassLoadoutMap saved_class_loadouts;

@@ -1,9 +1,7 @@
 // Stand-ins for what the world glue calls of the match connection, the
-// presentation, the HUD and the sound areas. Each does the least that keeps
+// presentation and the HUD. Each does the least that keeps
 // the tutorial correct and claims nothing else: no live match runs, no
 // sound plays, nothing is uploaded that the world step relies on.
-#include "audio/openal_frontend_audio.h"
-#include "audio/retail_cue.h"
 #include "frontend/presentation/runtime_models.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/live_protocol168_connection.h"
@@ -17,24 +15,12 @@ namespace quarrion::frontend {
 void NativeFrontendModule::Impl::send_live_weapon_actions(const std::vector<world::WeaponAction>&) {
 }
 
-bool NativeFrontendModule::Impl::present_impact_sound(const world::TerrainImpactEvent&) {
-    return false;
-}
-
 void NativeFrontendModule::Impl::refresh_death_camera(double) {}
 
 bool NativeFrontendModule::Impl::sync_world_step_meshes() {
     return true;
 }
 
-void NativeFrontendModule::Impl::stop_all_sounds() {
-    if (audio_ready && audio) audio->stop_all();
-}
-
-void NativeFrontendModule::Impl::advance_world_step_sounds(
-    const world::TutorialAttackEvents&, const std::vector<world::WeaponAction>&) {
-    terrain_effects.take_sound_events();
-}
 
 bool NativeFrontendModule::Impl::sync_minimap_texture() {
     return true;
