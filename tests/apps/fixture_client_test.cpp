@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -36,8 +33,8 @@ protected:
         ASSERT_EQ(tree.exit_status, 0) << tree.err;
     }
 
-    ProcessResult run(std::string_view script, const std::vector<std::string>& arguments = {},
-                      std::function<void(pid_t)> started = {}) const {
+    ProcessResult run(std::string_view script,
+                      const std::vector<std::string>& arguments = {}) const {
         ProcessOptions options;
         options.working_dir = temp.path();  // not the program's folder
         options.set_env = {{"HOME", temp.make_dir("home").string()},
@@ -45,7 +42,6 @@ protected:
                            {"ALSOFT_DRIVERS", "null"},
                            {"QUARRION_INPUT_SCRIPT", temp.write("script.txt", script).string()}};
         options.timeout = testing::window_deadline;
-        options.started = std::move(started);
         return run_process(program / "QuarrionClient", arguments, options);
     }
 
@@ -93,24 +89,15 @@ TEST_F(FixtureClient, ABadConnectTargetEndsTheRunWithTheParsersMessage) {
 }
 
 TEST_F(FixtureClient, JoinsTheServerItIsToldToConnectTo) {
-    // The server runs the handshake to the client's first state packet. The
-    // client is closed once the server has its ClientData, however long a
-    // loaded machine takes to get there: SIGTERM reaches the window layer as
-    // the same close request the window's close button sends.
+    // The server runs the handshake to the client's first state packet.
     testing::Protocol168TestServer server;
     ASSERT_TRUE(server.start(testing::handshake_steps({})));
-    std::atomic<pid_t> client{0};
-    auto running = std::async(std::launch::async, [&] {
-        return run("", {"--connect", "127.0.0.1:" + std::to_string(server.port())},
-                   [&](pid_t pid) { client = pid; });
-    });
-    const bool joined = server.wait_for(4, testing::window_deadline).has_value();
-    if (joined && client.load() > 0) ::kill(client.load(), SIGTERM);
-    const ProcessResult result = running.get();
-    EXPECT_TRUE(joined) << "the server saw ClientData: " << result.err;
+    const ProcessResult result =
+        run("20000 quit\n", {"--connect", "127.0.0.1:" + std::to_string(server.port())});
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_NE(result.err.find("[nav] game_loading\n"), std::string::npos) << result.err;
-    EXPECT_TRUE(server.wait_disconnected()) << "the client left on close";
+    EXPECT_TRUE(server.wait_for(4, std::chrono::seconds(0))) << "the server saw ClientData";
+    EXPECT_TRUE(server.wait_disconnected()) << "the client left on quit";
 }
 
 }  // namespace

@@ -75,7 +75,6 @@ ProcessResult run_process(const std::filesystem::path& program,
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
-    if (options.started) options.started(pid);
 
     ProcessResult result;
     auto deadline = std::chrono::steady_clock::now() + options.timeout;

@@ -2,7 +2,6 @@
 #include <sys/types.h>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,9 +22,6 @@ struct ProcessOptions {
     std::map<std::string, std::string> set_env;  // added to or replacing the test's environment
     std::vector<std::string> unset_env;
     std::chrono::milliseconds timeout{60'000};  // the child is killed after this
-    // Called on the calling thread with the child's pid once it is started,
-    // so that another thread can signal it while run_process waits.
-    std::function<void(pid_t)> started;
 };
 
 // Runs a program with an argument vector (no shell), waits for it and

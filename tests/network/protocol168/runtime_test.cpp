@@ -493,7 +493,7 @@ TEST(RuntimeDecoding, MinimapTeamAndMessageRecords) {
     Bytes sixteen = with({50, 1, 1}, "key");
     sixteen.push_back(16);
     for (int i = 0; i < 16; ++i)
-        sixteen = with(sixteen, "p" + std::to_string(i));
+        sixteen = with(sixteen, std::string("p").append(std::to_string(i)));
     sixteen.push_back(1);
     const auto localised = decoded_as<LocalisedMessagePacket>(decode_runtime_packet(sixteen));
     EXPECT_EQ(localised.parameters.size(), 16u);
