@@ -50,6 +50,8 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
                 return ChangeTeamPresentation(
                            [this](std::string_view key) { return localized_text(key); })
                     .build(change_team_menu, extent);
+            case FrontendScreen::GameHud:
+                return tutorial_world_draw_list();
             case FrontendScreen::FriendsLobby:
             case FrontendScreen::ParityDebug:
             case FrontendScreen::GameplayDebug:

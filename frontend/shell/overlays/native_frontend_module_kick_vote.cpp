@@ -15,7 +15,7 @@ constexpr std::string_view kick_queue_failed = "failed to queue InitiateKickMess
 }  // namespace
 
 ChangeTeamServerState NativeFrontendModule::Impl::kick_vote_roster_state() const {
-    const LiveTeamRosterSources sources = live_team_sources();
+    const LiveTeamRosterSources sources = live_team_roster_sources();
     ChangeTeamServerState state = build_team_roster_state(sources, false);
     state.spectators = roster_spectators(sources);
     return state;
@@ -37,6 +37,19 @@ void NativeFrontendModule::Impl::open_kick_vote_select() {
 
 void NativeFrontendModule::Impl::refresh_kick_vote_roster() {
     kick_vote_menu.set_roster(kick_vote_roster_state());
+}
+
+void NativeFrontendModule::Impl::step_kick_vote_menu(bool live_game_hud) {
+    const auto now = std::chrono::steady_clock::now();
+    const std::optional<std::chrono::steady_clock::time_point> previous = kick_vote_drawn_at;
+    kick_vote_drawn_at = now;
+    if (!kick_vote_menu.visible) return;
+    if (!live_game_hud) {
+        kick_vote_menu.close();
+        return;
+    }
+    refresh_kick_vote_roster();
+    if (previous) kick_vote_menu.tick(std::chrono::duration<double>(now - *previous).count());
 }
 
 void NativeFrontendModule::Impl::release_kick_vote(std::optional<ui::Point> pixels) {

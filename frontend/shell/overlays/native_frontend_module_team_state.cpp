@@ -4,7 +4,7 @@
 
 namespace quarrion::frontend {
 
-LiveTeamRosterSources NativeFrontendModule::Impl::live_team_sources() const {
+LiveTeamRosterSources NativeFrontendModule::Impl::live_team_roster_sources() const {
     const LiveMatchState& live = live_match;
     LiveTeamRosterSources sources;
     ChangeTeamServerState& teams = sources.teams;
@@ -26,7 +26,7 @@ LiveTeamRosterSources NativeFrontendModule::Impl::live_team_sources() const {
 }
 
 ChangeTeamServerState NativeFrontendModule::Impl::team_roster_state(bool without_local_team) const {
-    return build_team_roster_state(live_team_sources(), without_local_team);
+    return build_team_roster_state(live_team_roster_sources(), without_local_team);
 }
 
 }  // namespace quarrion::frontend

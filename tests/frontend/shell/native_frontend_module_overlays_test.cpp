@@ -263,6 +263,9 @@ TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer
     f.impl.send_kick_vote_request({12, KickVoteReason::Griefing});
     EXPECT_EQ(f.impl.last_error, "failed to queue InitiateKickMessage(48)");
     EXPECT_TRUE(f.impl.kick_vote_menu.visible);
+
+    f.impl.step_kick_vote_menu(false);
+    EXPECT_FALSE(f.impl.kick_vote_menu.visible) << "closed outside the live game view";
 }
 
 void settle(FrontendNavigationModel& navigation) {
