@@ -194,6 +194,17 @@ void append_remote_players(GameHudMinimapState& state, const MinimapHudInputs& i
 
 }  // namespace
 
+MinimapZoneInput minimap_zone_input(const network::MinimapZonePacket& zone) {
+    MinimapZoneInput input;
+    input.volume = {double(zone.minimum[0]), double(zone.minimum[1]), double(zone.minimum[2]),
+                    double(zone.maximum[0]), double(zone.maximum[1]), double(zone.maximum[2]),
+                    zone.color[0],           zone.color[1],           zone.color[2],
+                    zone.zone_byte_a};
+    input.icon_kind = zone.zone_byte_b;
+    input.icon_scale = zone.value;
+    return input;
+}
+
 void apply_minimap_hud_state(GameHudModel& hud, const MinimapHudInputs& in) {
     GameHudMinimapState state;
     state.texture = std::string(in.texture);

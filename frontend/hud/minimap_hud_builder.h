@@ -13,6 +13,7 @@
 #include "world/map/voxel_types.h"
 
 namespace quarrion::network {
+struct MinimapZonePacket;
 class Protocol168Roster;
 struct InitialUgcItem;
 struct MinimapBillboardPacket;
@@ -32,6 +33,9 @@ struct MinimapZoneInput {
     std::uint8_t icon_kind = 0;
     double icon_scale = 0.0;
 };
+
+// A MinimapZone packet's box (its first byte the team), icon kind and scale.
+MinimapZoneInput minimap_zone_input(const network::MinimapZonePacket& zone);
 
 struct MinimapHudInputs {
     std::string_view texture = "runtime/minimap";

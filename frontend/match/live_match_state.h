@@ -8,15 +8,18 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "frontend/hud/objective_indicator.h"
 #include "frontend/match/server_connect_request.h"
 #include "network/protocol168/initial_info.h"
 #include "network/protocol168/roster.h"
+#include "network/protocol168/runtime.h"
 #include "network/protocol168/session_progress.h"
 #include "network/protocol168/state_info.h"
 #include "network/protocol168/terrain_replica.h"
@@ -87,6 +90,16 @@ struct PendingToolChange {
     std::int32_t sequence = 0;
 };
 
+// A server zone keyed by its corners: minimum x, y, z, then maximum x, y, z.
+using MinimapZoneKey = std::array<std::int16_t, 6>;
+
+// A server zone and the pop-in and pop-out of its indicator; the animation's
+// state is the zone's fade state (2 once cleared, removed at 3).
+struct LiveMinimapZone {
+    network::MinimapZonePacket zone;
+    ObjectiveZoneAnimation animation;
+};
+
 struct LiveMatchState {
     // The request and the connection's name.
     std::optional<ServerConnectRequest> active_request;
@@ -154,6 +167,26 @@ struct LiveMatchState {
     std::int32_t client_data_sequence = 0;
     std::optional<PendingToolChange> pending_tool_change;
     std::optional<std::uint8_t> last_sent_tool;
+
+    // What the HUD, the overlays and the in-match menus read of the server's
+    // packets: the minimap's billboards and zones, the scores, the team rule
+    // flags of teams 2 and 3 (first entry team 2) and the spectator lock.
+    std::map<std::uint16_t, network::MinimapBillboardPacket> minimap_billboards;
+    std::map<MinimapZoneKey, LiveMinimapZone> minimap_zones;
+    std::array<std::int32_t, 128> player_scores{};
+    std::array<bool, 128> player_score_known{};
+    std::array<std::int32_t, 2> team_scores{};
+    std::array<bool, 2> team_locked{};
+    std::array<bool, 2> team_class_locked{};
+    std::array<bool, 2> team_map_visible{};
+    bool spectators_locked = false;
+    // The server offers a spectator team: a spectator's team pick waits for
+    // the class and joins with it.
+    bool spectator_team_offered = false;
+    // The server's minimap options from its InitialInfo.
+    bool minimap_shown = true;
+    bool minimap_all_players = false;
+    bool minimap_height_indicators = false;
 };
 
 }  // namespace quarrion::frontend

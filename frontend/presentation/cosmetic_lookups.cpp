@@ -57,6 +57,10 @@ std::string cosmetic_weapon_icon(std::uint8_t, std::string_view icon_asset, bool
     return std::string(icon_asset);
 }
 
+std::string cosmetic_class_icon(std::uint8_t, bool, bool, std::string_view icon_asset) {
+    return std::string(icon_asset);
+}
+
 std::string_view local_weapon_sound_cosmetic(std::uint8_t) {
     return {};
 }

@@ -66,5 +66,8 @@ std::optional<world::Kv6Model> inventory_verified_model(const InventoryCosmetic&
                                                         const std::filesystem::path& asset_root);
 // The texture key of a tool's icon.
 std::string cosmetic_weapon_icon(std::uint8_t tool, std::string_view icon_asset, bool first_team);
+// The texture key of a class's card (or, `large`, its portrait) icon.
+std::string cosmetic_class_icon(std::uint8_t class_id, bool first_team, bool large,
+                                std::string_view icon_asset);
 
 }  // namespace quarrion::frontend

@@ -320,12 +320,6 @@ struct NativeFrontendModule::Impl {
     void standin_open_join_route(JoinMatchRoute route);
     void standin_consume_direct_connect(std::optional<DirectConnectAction> action);
     void standin_submit_social_intent(const FriendsLobbyIntent& intent);
-    void standin_consume_change_team_action(std::optional<ChangeTeamAction> action);
-    void standin_handle_class_selection_action(std::optional<ClassSelectionAction> action);
-    bool standin_in_game_selection_menu() const;
-    void standin_close_selection_menu_to_world();
-    void standin_open_kick_vote_select();
-    void standin_release_kick_vote(std::optional<ui::Point> pixels);
     void standin_handle_server_browser_click(ui::Point pixels, std::uint8_t clicks);
     void standin_begin_quick_play_refresh(const QuickPlaySearchIntent& intent);
     void standin_consume_quick_play_intent(const QuickPlayDirectStartIntent& intent);
@@ -354,7 +348,8 @@ struct NativeFrontendModule::Impl {
     ui::DrawList tutorial_world_draw_list();
     void append_vote_layer(ui::DrawList& list, ui::PixelExtent extent, double scale);
     void append_chat_layer(ui::DrawList& list, ui::PixelExtent extent, double scale);
-    // The team view of the live match as the scoreboard and kick vote read it.
+    // The team view of the live match as the scoreboard and kick vote read
+    // it: its team names, colours, scores, locks and roster (_team_state.cpp).
     LiveTeamRosterSources live_team_roster_sources() const;
     // The world-model slot holding a character accessory's mesh in the
     // colour, uploading it within the pass's budget; none when it cannot be
@@ -396,11 +391,6 @@ struct NativeFrontendModule::Impl {
     void refresh_death_camera(double period_seconds);
     bool sync_world_step_meshes();
     bool sync_minimap_texture();
-    void play_hud_sounds(const GameHudSounds& sounds);
-    // The objective indicators and the timed-explosive labels.
-    void append_world_labels_before_hud(ui::DrawList& list);
-    void append_player_name_labels(ui::DrawList& list);
-    void refresh_kick_vote_roster();
     // The mesh of "kv6/" + model name + ".kv6" recoloured; null when it
     // cannot be loaded.
     const world::ChunkMesh* character_attachment_mesh(std::string_view model_name,
@@ -670,29 +660,18 @@ struct NativeFrontendModule::Impl {
 
     // native_frontend_module_hud.cpp, _world_labels.cpp, _chat.cpp,
     // _team_state.cpp, _parity_fixtures.cpp, _class_selection.cpp,
-    // _kick_vote.cpp: the HUD, the match overlays and the in-match menus.
-    // What they read of the live match comes in as arguments; a
-    // `live_player_id` is the local player's id while a live match runs and
-    // the id is known, and none otherwise.
+    // _kick_vote.cpp, _team_selection.cpp: the HUD, the match overlays and the
+    // in-match menus. What they read of the match comes from `live_match`.
 
-    // How the selection screens on top were reached.
+    // How the selection screens on top were reached; the UGC loadout in place
+    // of the class cards is `class_selection_ugc_loadout`.
     struct SelectionFlowFlags {
         bool opened_from_world = false;      // the pause menu's change class
         bool return_to_change_team = false;  // opened from the change-team screen in play
-        bool team_change_pending = false;    // a team change waits for the class choice
-        bool ugc_loadout_shown = false;
+        std::uint8_t return_team = 0;
         bool joining = false;  // the first team and class choice after entering a match
-    };
-    // The match's side of class selection: the team class lists and the
-    // server's locks and rules.
-    struct ClassSelectionLiveInputs {
-        std::vector<std::uint8_t> first_team_classes;
-        std::vector<std::uint8_t> second_team_classes;
-        std::vector<std::uint8_t> disabled_classes;
-        ClassSelectionMatch match;
-        bool first_team_class_locked = false;
-        bool second_team_class_locked = false;
-        double block_factor = 1.0;
+        bool join_team_chosen = false;
+        std::uint8_t join_team = 0;
     };
     // A server zone as the indicators draw it.
     struct ObjectiveIndicatorZone {
@@ -702,21 +681,21 @@ struct NativeFrontendModule::Impl {
     };
 
     // native_frontend_module_hud.cpp
-    void tick_hud_overlays(double period_seconds, std::size_t results_camera_points);
+    // The HUD and overlay steps of the match world step: the models' timers,
+    // the zone animations and the results camera over the map's camera points.
+    void tick_hud_overlays(double period_seconds);
     void play_hud_sounds();
-    void sync_minimap_hud_state(MinimapHudInputs live);
+    void sync_minimap_hud_state();
     void announce_kill_action(const network::KillActionPacket& packet,
                               const network::RemotePlayerReplica& victim,
-                              const network::RemotePlayerReplica* killer,
-                              std::optional<std::uint8_t> live_player_id);
+                              const network::RemotePlayerReplica* killer);
     void show_retail_help(std::span<const std::string_view> keys, double delay_seconds);
     void show_retail_help(const std::vector<std::string>& keys, double delay_seconds);
     void toggle_tool_help(bool ugc_editing);
-    bool in_game_selection_menu(const SelectionFlowFlags& flow) const;
-    void show_death_class_change_hint(std::uint8_t respawn_seconds,
-                                      std::optional<std::uint8_t> live_player_id,
-                                      const network::Protocol168Roster& roster,
-                                      const ClassSelectionLiveInputs& classes);
+    bool in_game_selection_menu() const;
+    void show_death_class_change_hint(std::uint8_t respawn_seconds);
+    // The viewport the in-world labels are projected into.
+    ui::PixelExtent world_label_viewport() const;
 
     // native_frontend_module_world_labels.cpp
     // The in-world view of this frame: the death camera's while it runs,
@@ -724,6 +703,9 @@ struct NativeFrontendModule::Impl {
     std::optional<WorldAnchorTrack::View> in_world_view(ui::PixelExtent viewport) const;
     void anchor_last_command(ui::DrawList& list, const world::Vec3& position,
                              std::uint32_t anchor_id, const WorldAnchorTrack::View& view);
+    // The objective indicators and the timed-explosive labels of the live
+    // match, below the HUD.
+    void append_world_labels_before_hud(ui::DrawList& list);
     void append_objective_indicators(ui::DrawList& list, ui::PixelExtent viewport,
                                      std::uint8_t local_team,
                                      std::span<const ObjectiveIndicatorZone> zones,
@@ -732,45 +714,51 @@ struct NativeFrontendModule::Impl {
     // without one), team 2 outside a live match.
     void append_timed_explosive_labels(ui::DrawList& list, ui::PixelExtent viewport,
                                        std::optional<std::uint8_t> local_team);
-    // `presented_position` gives a remote player's interpolated position when
-    // one is kept; its roster position is used otherwise.
-    void append_player_name_labels(
-        ui::DrawList& list, ui::PixelExtent viewport, const network::Protocol168Roster& roster,
-        std::optional<std::uint8_t> live_player_id,
-        const std::function<std::optional<world::Vec3>(std::uint8_t)>& presented_position);
+    // The names over the live roster's players, at their interpolated
+    // positions when they are kept.
+    void append_player_name_labels(ui::DrawList& list);
 
     // native_frontend_module_chat.cpp
-    void begin_chat(ChatChannel channel, std::optional<std::uint8_t> live_player_id);
-    void close_chat(bool send, std::optional<std::uint8_t> live_player_id);
-    void cast_vote(std::size_t choice, std::optional<std::uint8_t> live_player_id);
+    void begin_chat(ChatChannel channel);
+    void close_chat(bool send);
+    void cast_vote(std::size_t choice);
     // The live connection's send queue; refuses everything without one.
     PacketSink live_packet_sink();
 
     // native_frontend_module_team_state.cpp
-    ChangeTeamServerState team_roster_state(LiveTeamRosterSources sources,
-                                            bool without_local_team) const;
+    ChangeTeamServerState team_roster_state(bool without_local_team) const;
 
     // native_frontend_module_parity_fixtures.cpp
     void load_parity_chat_fixture();
     void load_parity_vote_fixture();
-    void load_parity_endgame_fixture(bool scoreboard, network::Protocol168Roster& roster);
+    void load_parity_endgame_fixture(bool scoreboard);
 
     // native_frontend_module_class_selection.cpp
-    std::vector<std::uint8_t> available_team_classes(std::uint8_t team,
-                                                     const ClassSelectionLiveInputs& live) const;
-    world::ClassSelectionRules class_selection_rules(const ClassSelectionLiveInputs& live) const;
-    bool class_selection_has_choices(std::uint8_t team, const ClassSelectionLiveInputs& live) const;
-    void close_selection_menu_to_world(SelectionFlowFlags& flow);
-    ClassSelectionAppearance class_selection_icons(const ClassSelectionLiveInputs& live);
+    // The match's side of class selection: the team class lists and the
+    // server's locks and rules.
+    std::vector<std::uint8_t> available_team_classes(std::uint8_t team) const;
+    world::ClassSelectionRules class_selection_rules() const;
+    bool class_selection_has_choices(std::uint8_t team) const;
+    bool team_class_locked(std::uint8_t team) const;
+    void close_selection_menu_to_world();
+    ClassSelectionAppearance class_selection_icons();
+
+    // native_frontend_module_team_selection.cpp: the change-team and class
+    // choices turned into the server's packets.
+    void consume_change_team_action(std::optional<ChangeTeamAction> action);
+    void handle_class_selection_action(std::optional<ClassSelectionAction> action);
+    std::uint8_t automatic_team_class(std::uint8_t team) const;
+    void submit_loadout_selection(const world::ClassSelection& selection, std::uint8_t team);
 
     // native_frontend_module_kick_vote.cpp
-    ChangeTeamServerState kick_vote_roster_state(LiveTeamRosterSources sources) const;
-    void open_kick_vote_select(LiveTeamRosterSources sources, std::uint8_t game_mode);
+    ChangeTeamServerState kick_vote_roster_state() const;
+    void open_kick_vote_select();
+    void refresh_kick_vote_roster();
     // Refreshes the open menu's rows and ticks it for one drawing of the game
     // view; closes it outside the game HUD of a live match.
-    void step_kick_vote_menu(bool live_game_hud, LiveTeamRosterSources sources);
-    void send_kick_vote_request(const KickVoteRequest& request,
-                                std::optional<std::uint8_t> live_player_id);
+    void step_kick_vote_menu(bool live_game_hud);
+    void release_kick_vote(std::optional<ui::Point> pixels);
+    void send_kick_vote_request(const KickVoteRequest& request);
 
     // 1-2: header.
     platform::WindowPort& window;
@@ -1014,8 +1002,7 @@ struct NativeFrontendModule::Impl {
     std::optional<std::uint8_t> failed_ugc_save_origin;
     // The HUD, the match overlays and the in-match menus: the chat's captions,
     // the frozen end-of-game preview, the results camera, the map-editor help
-    // flags, the kept class loadouts and prefab block counts, and the kick
-    // vote's clock.
+    // flags and the kept prefab block counts.
     GameChatPresentation chat_presentation;
     bool results_fixture = false;  // never cleared: the end-of-game preview stays frozen
     std::optional<ParityEndgameFixture> parity_endgame;
@@ -1033,7 +1020,6 @@ struct NativeFrontendModule::Impl {
     PrefabBlockCounts prefab_block_counts{[this](std::string_view name) {
         return resolve_prefab_model(config.retail_asset_root, name);
     }};
-    std::chrono::steady_clock::time_point kick_vote_clock{};
     // The client world (native_frontend_module_player_draws.cpp and its
     // neighbours): each player's spawn blink, the wrecks of jetpack deaths and
     // the corpses the match exploded, both kept by the live packet pump, and
@@ -1083,6 +1069,13 @@ struct NativeFrontendModule::Impl {
     std::optional<render::UiTextureInfo> ugc_preview_texture;
     bool ugc_screenshot_hud_open = false;
     bool scoreboard_forced = false;  // the server's ForceShowScores, kept by the packet pump
+    // Overlays: how the selection screens were reached, a spectator's team
+    // pick waiting for its class, the spawn request of the join and the last
+    // selection sent.
+    SelectionFlowFlags selection_flow;
+    std::optional<std::uint8_t> pending_spectator_join;
+    bool initial_player_submitted = false;
+    std::optional<world::ClassSelection> submitted_selection;
 };
 
 }  // namespace quarrion::frontend

@@ -1,8 +1,11 @@
 // The draw list of each screen: which presentation runs, with what, and the
 // layout overrides and editor overlay on top.
+#include <chrono>
 #include <exception>
 
 #include "core/diagnostic.h"
+#include "frontend/screens/class_selection_presentation.h"
+#include "frontend/screens/team_presentations.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 
 namespace quarrion::frontend {
@@ -37,6 +40,16 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
                 return settings_draw_list(window_extent_of(extent));
             case FrontendScreen::ResolutionConfirmation:
                 return resolution_confirmation_draw_list(window_extent_of(extent));
+            case FrontendScreen::ClassSelection:
+                if (class_selection_ugc_loadout) return {};
+                return ClassSelectionPresentation().build(
+                    class_selection_menu, extent,
+                    selection_flow.opened_from_world || selection_flow.return_to_change_team,
+                    class_selection_icons(), std::chrono::steady_clock::now());
+            case FrontendScreen::ChangeTeam:
+                return ChangeTeamPresentation(
+                           [this](std::string_view key) { return localized_text(key); })
+                    .build(change_team_menu, extent);
             case FrontendScreen::GameHud:
                 return tutorial_world_draw_list();
             case FrontendScreen::FriendsLobby:

@@ -105,14 +105,6 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     if (death_camera.active()) hud.set_crosshair_visible(false);
     update_relative_mouse_mode();
 
-    // The match world step's HUD and overlay steps.
-    if (has_world_session() &&
-        std::ranges::find(navigation.stack(), static_cast<ui::ScreenId>(FrontendScreen::GameHud)) !=
-            navigation.stack().end()) {
-        tick_hud_overlays(static_cast<double>(context.period) / 1'000'000'000.0, 0);
-        play_hud_sounds();
-    }
-
     if (quit_requested) return 1;
     if (!context.present || window_minimized) return 0;
     return render_frame() ? 0 : 1;

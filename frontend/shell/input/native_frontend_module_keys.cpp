@@ -250,9 +250,9 @@ void NativeFrontendModule::Impl::route_key_down(const platform::WindowEvent& eve
     }
     if (active == FrontendScreen::GameHud && chat.active) {  // K6
         if (first && enter_key(code))
-            close_chat(true, local_player_id());
+            close_chat(true);
         else if (code == scancode::escape)
-            close_chat(false, local_player_id());
+            close_chat(false);
         else if (code == scancode::backspace || code == scancode::del)
             chat.erase_code_point();
         return;
@@ -263,16 +263,16 @@ void NativeFrontendModule::Impl::route_key_down(const platform::WindowEvent& eve
         const std::optional<std::size_t> digit = digit_index(code);
         if (digit && *digit < 3) {
             if (change_team_menu.enabled(digit_teams[*digit]))
-                standin_consume_change_team_action(digit_teams[*digit]);
+                consume_change_team_action(digit_teams[*digit]);
             return;
         }
     }
-    if (first && standin_in_game_selection_menu() && !class_selection_ugc_loadout) {  // K8
+    if (first && in_game_selection_menu() && !class_selection_ugc_loadout) {  // K8
         const ControlAction closing = active == FrontendScreen::ClassSelection
                                           ? ControlAction::change_class
                                           : ControlAction::change_team;
         if (binding_matches(closing, code)) {
-            standin_close_selection_menu_to_world();
+            close_selection_menu_to_world();
             return;
         }
     }
@@ -326,18 +326,18 @@ void NativeFrontendModule::Impl::route_key_down(const platform::WindowEvent& eve
 bool NativeFrontendModule::Impl::route_match_key(const platform::WindowEvent& event) {
     const std::uint32_t code = event.scancode;
     if (binding_matches(ControlAction::global_chat, code)) {
-        begin_chat(ChatChannel::global, local_player_id());
+        begin_chat(ChatChannel::global);
         return true;
     }
     if (binding_matches(ControlAction::team_chat, code)) {
-        begin_chat(ChatChannel::team, local_player_id());
+        begin_chat(ChatChannel::team);
         return true;
     }
     static constexpr ControlAction map_votes[] = {
         ControlAction::map_vote_1, ControlAction::map_vote_2, ControlAction::map_vote_3};
     for (std::size_t i = 0; i < 3; ++i) {
         if (!binding_matches(map_votes[i], code)) continue;
-        cast_vote(i, local_player_id());
+        cast_vote(i);
         if (votes.visible) return true;
         break;
     }
@@ -350,7 +350,7 @@ bool NativeFrontendModule::Impl::route_match_key(const platform::WindowEvent& ev
         return true;
     }
     if (binding_matches(ControlAction::kick_player, code)) {
-        standin_open_kick_vote_select();
+        open_kick_vote_select();
         return true;
     }
     if (binding_matches(ControlAction::view_scores, code)) {
@@ -479,7 +479,7 @@ void NativeFrontendModule::Impl::handle_input(ui::InputEvent event) {
         case FrontendScreen::ClassSelection:
             if (!release && event.kind == ui::InputEventKind::Activate &&
                 !class_selection_ugc_loadout && !class_selection_menu.locked())
-                standin_handle_class_selection_action(ClassSelectionAction::Select);
+                handle_class_selection_action(ClassSelectionAction::Select);
             return;
         case FrontendScreen::ParityDebug:
             show_developer_tools_message();
@@ -537,16 +537,16 @@ void NativeFrontendModule::Impl::handle_back_press() {
             play_menu_sound(0);
             return;
         case FrontendScreen::ChangeTeam:
-            if (standin_in_game_selection_menu())
-                standin_close_selection_menu_to_world();
+            if (in_game_selection_menu())
+                close_selection_menu_to_world();
             else
-                standin_consume_change_team_action(ChangeTeamAction::Back);
+                consume_change_team_action(ChangeTeamAction::Back);
             return;
         case FrontendScreen::ClassSelection:
-            if (standin_in_game_selection_menu())
-                standin_close_selection_menu_to_world();
+            if (in_game_selection_menu())
+                close_selection_menu_to_world();
             else
-                standin_handle_class_selection_action(ClassSelectionAction::Back);
+                handle_class_selection_action(ClassSelectionAction::Back);
             return;
         case FrontendScreen::FriendsLobby:
             standin_submit_social_intent({0, {}, {}});

@@ -58,33 +58,6 @@ void NativeFrontendModule::Impl::standin_submit_social_intent(const FriendsLobby
     if (navigation.pop()) play_menu_sound(1);
 }
 
-void NativeFrontendModule::Impl::standin_consume_change_team_action(
-    std::optional<ChangeTeamAction> action) {
-    if (action == ChangeTeamAction::Back && navigation.pop()) play_menu_sound(1);
-}
-
-void NativeFrontendModule::Impl::standin_handle_class_selection_action(
-    std::optional<ClassSelectionAction> action) {
-    if (action == ClassSelectionAction::Back && navigation.pop()) play_menu_sound(1);
-}
-
-bool NativeFrontendModule::Impl::standin_in_game_selection_menu() const {
-    return class_selection_from_match && navigation.active() == FrontendScreen::ClassSelection;
-}
-
-void NativeFrontendModule::Impl::standin_close_selection_menu_to_world() {
-    navigation.return_to(FrontendScreen::GameHud);
-}
-
-void NativeFrontendModule::Impl::standin_open_kick_vote_select() {
-    kick_vote_menu.open(change_team_menu.state);
-    cancel_pointer_capture();
-}
-
-void NativeFrontendModule::Impl::standin_release_kick_vote(std::optional<ui::Point> pixels) {
-    kick_vote_menu.pointer_release(pixels);
-}
-
 void NativeFrontendModule::Impl::standin_handle_server_browser_click(ui::Point, std::uint8_t) {}
 
 void NativeFrontendModule::Impl::standin_begin_quick_play_refresh(const QuickPlaySearchIntent&) {}

@@ -84,7 +84,7 @@ void NativeFrontendModule::Impl::route_pointer_event(const platform::WindowEvent
             return;
         case WindowEventType::mouse_button_up:
             if (on_hud && kick_vote_menu.visible && !relative_mouse) {
-                if (left) standin_release_kick_vote(to_pixels(canvas_point(event.x, event.y)));
+                if (left) release_kick_vote(to_pixels(canvas_point(event.x, event.y)));
                 return;
             }
             if (world) {
@@ -158,7 +158,10 @@ void NativeFrontendModule::Impl::pointer_press(std::optional<ui::Point> point) {
             class_selection_menu.pointer_press(pixels);
             return;
         case FrontendScreen::GameHud:
-            if (kick_vote_menu.visible) kick_vote_menu.pointer_press(pixels);
+            if (kick_vote_menu.visible) {
+                refresh_kick_vote_roster();
+                kick_vote_menu.pointer_press(pixels);
+            }
             return;
         case FrontendScreen::PauseMenu:
             pause_menu.pointer_press(pixels);
@@ -209,7 +212,10 @@ void NativeFrontendModule::Impl::pointer_move(std::optional<ui::Point> point) {
                 class_selection_menu.pointer_move(pixels, std::chrono::steady_clock::now());
             return;
         case FrontendScreen::GameHud:
-            if (kick_vote_menu.visible) kick_vote_menu.pointer_move(pixels);
+            if (kick_vote_menu.visible) {
+                refresh_kick_vote_roster();
+                kick_vote_menu.pointer_move(pixels);
+            }
             return;
         case FrontendScreen::PauseMenu:
             pause_menu.pointer_move(pixels);
@@ -275,14 +281,14 @@ void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> point,
                 class_selection_menu.take_audio_cue();
             else
                 consume_class_selection_audio();
-            standin_handle_class_selection_action(action);
+            handle_class_selection_action(action);
             return;
         }
         case FrontendScreen::PauseMenu:
             consume_pause_action(pause_menu.pointer_release(pixels));
             return;
         case FrontendScreen::ChangeTeam:
-            standin_consume_change_team_action(change_team_menu.pointer_release(pixels));
+            consume_change_team_action(change_team_menu.pointer_release(pixels));
             return;
         case FrontendScreen::FriendsLobby:
             if (const auto intent =

@@ -39,6 +39,11 @@ void NativeFrontendModule::Impl::end_live_match(bool keep_steam_tunnel, bool kee
     live.terrain_catchup_queue.clear();
     live.terrain_catchup_active = false;
     live.terrain_catchup_read_index = 0;
+    live.minimap_zones.clear();
+    live.minimap_billboards.clear();
+    selection_flow = {};
+    pending_spectator_join.reset();
+    initial_player_submitted = false;
     if (keep_connection) return;
     retire_match_connection(keep_steam_tunnel);
     live.active_request.reset();
@@ -186,6 +191,7 @@ void NativeFrontendModule::Impl::enter_live_world(const network::RemotePlayerRep
     // The server spawned the player: the predicted session starts on the
     // loaded map at the server's transform, class and loadout.
     LiveMatchState& live = live_match;
+    initial_player_submitted = false;  // the join's spawn request was answered
     world::TutorialSessionConfig session;
     session.network_authoritative = true;
     session.spawn_position = local.position;

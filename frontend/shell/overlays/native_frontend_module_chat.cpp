@@ -21,9 +21,8 @@ PacketSink NativeFrontendModule::Impl::live_packet_sink() {
     };
 }
 
-void NativeFrontendModule::Impl::begin_chat(ChatChannel channel,
-                                            std::optional<std::uint8_t> live_player_id) {
-    if (!live_player_id || !connection) return;
+void NativeFrontendModule::Impl::begin_chat(ChatChannel channel) {
+    if (!live_match.live_match_active || !local_player_id() || !connection) return;
     if (world) world->clear_input();
     if (relative_mouse) {
         window.set_relative_mouse_mode(false);
@@ -43,7 +42,8 @@ void NativeFrontendModule::Impl::begin_chat(ChatChannel channel,
     if (!window.set_text_input_enabled(true)) last_error = std::string(text_input_failed);
 }
 
-void NativeFrontendModule::Impl::close_chat(bool send, std::optional<std::uint8_t> live_player_id) {
+void NativeFrontendModule::Impl::close_chat(bool send) {
+    const std::optional<std::uint8_t> live_player_id = local_player_id();
     std::optional<ChatSubmission> submission;
     if (send)
         submission = chat.submit();
@@ -60,9 +60,9 @@ void NativeFrontendModule::Impl::close_chat(bool send, std::optional<std::uint8_
     window.set_text_input_enabled(true);
 }
 
-void NativeFrontendModule::Impl::cast_vote(std::size_t choice,
-                                           std::optional<std::uint8_t> live_player_id) {
-    if (!connection || !live_player_id) return;
+void NativeFrontendModule::Impl::cast_vote(std::size_t choice) {
+    const std::optional<std::uint8_t> live_player_id = local_player_id();
+    if (!live_match.live_match_active || !connection || !live_player_id) return;
     if (!queue_vote_cast(votes, *live_player_id, choice, live_packet_sink()))
         last_error = std::string(vote_queue_failed);
 }

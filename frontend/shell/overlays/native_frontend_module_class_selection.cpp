@@ -12,26 +12,37 @@ constexpr std::string_view loadout_save_failed = "Could not save class loadouts"
 }  // namespace
 
 std::vector<std::uint8_t> NativeFrontendModule::Impl::available_team_classes(
-    std::uint8_t team, const ClassSelectionLiveInputs& live) const {
-    return frontend::available_team_classes(team, live.first_team_classes, live.second_team_classes,
-                                            live.disabled_classes);
+    std::uint8_t team) const {
+    const LiveMatchState& live = live_match;
+    return frontend::available_team_classes(team, live.state_info.team_class_ids[0],
+                                            live.state_info.team_class_ids[1],
+                                            live.live_initial_info.excluded_class_ids);
 }
 
-world::ClassSelectionRules NativeFrontendModule::Impl::class_selection_rules(
-    const ClassSelectionLiveInputs& live) const {
-    return frontend::class_selection_rules(live.match, saved_class_loadouts);
+world::ClassSelectionRules NativeFrontendModule::Impl::class_selection_rules() const {
+    const LiveMatchState& live = live_match;
+    ClassSelectionMatch match;
+    match.disabled_tools = live.live_initial_info.class_rule_ids;
+    match.mode_key = live.live_initial_info.class_rules_name;
+    match.ugc_role = live.live_initial_info.ugc_role != 0;
+    match.game_mode = live.state_info.mode_fields[1];
+    match.map_prefab_names = live.state_info.prefab_names;
+    return frontend::class_selection_rules(match, saved_class_loadouts);
 }
 
-bool NativeFrontendModule::Impl::class_selection_has_choices(
-    std::uint8_t team, const ClassSelectionLiveInputs& live) const {
-    const bool locked = (team == first_team_id && live.first_team_class_locked) ||
-                        (team == second_team_id && live.second_team_class_locked);
-    return frontend::class_selection_has_choices(available_team_classes(team, live),
-                                                 class_selection_rules(live), locked);
+bool NativeFrontendModule::Impl::team_class_locked(std::uint8_t team) const {
+    if (team == first_team_id) return live_match.team_class_locked[0];
+    if (team == second_team_id) return live_match.team_class_locked[1];
+    return false;
 }
 
-void NativeFrontendModule::Impl::close_selection_menu_to_world(SelectionFlowFlags& flow) {
-    if (navigation.active() == FrontendScreen::ClassSelection && !flow.ugc_loadout_shown &&
+bool NativeFrontendModule::Impl::class_selection_has_choices(std::uint8_t team) const {
+    return frontend::class_selection_has_choices(available_team_classes(team),
+                                                 class_selection_rules(), team_class_locked(team));
+}
+
+void NativeFrontendModule::Impl::close_selection_menu_to_world() {
+    if (navigation.active() == FrontendScreen::ClassSelection && !class_selection_ugc_loadout &&
         class_loadouts) {
         // The class on screen was only looked at: its choices are not kept.
         if (ClassLoadoutStore::merge(saved_class_loadouts,
@@ -39,10 +50,10 @@ void NativeFrontendModule::Impl::close_selection_menu_to_world(SelectionFlowFlag
             !class_loadouts->save(saved_class_loadouts))
             status_message = std::string(loadout_save_failed);
     }
-    flow.opened_from_world = false;
-    flow.return_to_change_team = false;
-    flow.team_change_pending = false;
-    flow.ugc_loadout_shown = false;
+    selection_flow.opened_from_world = false;
+    selection_flow.return_to_change_team = false;
+    pending_spectator_join.reset();
+    class_selection_ugc_loadout = false;
     navigation.pop();
     if (navigation.active() == FrontendScreen::PauseMenu) navigation.pop_instant();
     const bool audible = audio_ready && audio;
@@ -53,14 +64,16 @@ void NativeFrontendModule::Impl::close_selection_menu_to_world(SelectionFlowFlag
     if (audible) audio->play_menu_back();
 }
 
-ClassSelectionAppearance NativeFrontendModule::Impl::class_selection_icons(
-    const ClassSelectionLiveInputs& live) {
+ClassSelectionAppearance NativeFrontendModule::Impl::class_selection_icons() {
     ClassSelectionIconSources sources;
+    sources.class_icon = [](std::uint8_t class_id, bool blue, bool large, std::string_view path) {
+        return cosmetic_class_icon(class_id, blue, large, path);
+    };
     sources.weapon_icon = [](std::uint16_t tool, std::string_view path, bool blue) {
         return cosmetic_weapon_icon(static_cast<std::uint8_t>(tool), path, blue);
     };
     sources.localize = [this](std::string_view key) { return localized_text(key); };
-    sources.block_factor = live.block_factor;
+    sources.block_factor = live_match.live_initial_info.rules_scale;
     sources.prefab_block_count = [this](std::string_view name) {
         return prefab_block_counts.count(name);
     };

@@ -2,6 +2,8 @@
 // models' timers, the results camera, the HUD's sounds, the minimap state,
 // kill announcements, help texts, the death hint and the selection screens
 // opened during play.
+#include <algorithm>
+
 #include "audio/openal_frontend_audio.h"
 #include "frontend/hud/retail_hud_rules.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -16,22 +18,47 @@ constexpr double results_camera_seconds = 5.0;
 constexpr double kill_message_seconds = 4.0;
 constexpr std::uint8_t no_respawn = 255;
 constexpr double death_hint_margin_seconds = 2.0;
-constexpr ui::ColorRgba8 default_team_color{44, 117, 179, 255};
+constexpr std::array<ui::ColorRgba8, 2> stock_team_colors{
+    {{44, 117, 179, 255}, {92, 174, 74, 255}}};
 constexpr ui::ColorRgba8 other_team_color{160, 160, 160, 255};
+
+ui::ColorRgba8 team_color(const LiveMatchState& live, std::uint8_t team) {
+    const std::size_t index = team == first_team_id ? 0 : 1;
+    if (team != first_team_id && team != second_team_id) return other_team_color;
+    if (!live.live_match_active) return stock_team_colors[index];
+    const auto& rgb = live.state_info.team_colors[index];
+    return {rgb[0], rgb[1], rgb[2], 255};
+}
+
 }  // namespace
 
-void NativeFrontendModule::Impl::tick_hud_overlays(double period_seconds,
-                                                   std::size_t results_camera_points) {
+ui::PixelExtent NativeFrontendModule::Impl::world_label_viewport() const {
+    return {static_cast<std::int32_t>(window_extent.width),
+            static_cast<std::int32_t>(window_extent.height)};
+}
+
+void NativeFrontendModule::Impl::tick_hud_overlays(double period_seconds) {
     hud.tick();
+    auto& zones = live_match.minimap_zones;
+    for (auto it = zones.begin(); it != zones.end();) {
+        it->second.animation.tick(period_seconds);
+        if (it->second.animation.state == ObjectiveZoneAnimation::gone)
+            it = zones.erase(it);
+        else
+            ++it;
+    }
     chat.tick(period_seconds);
     votes.tick(period_seconds);
     if (results_fixture) return;
     match_results.tick(period_seconds);
-    if (!match_results.visible || results_camera_points == 0) return;
+    const network::Protocol168StateInfo& state = live_match.state_info;
+    const std::size_t points =
+        std::min(state.screenshot_points.size(), state.screenshot_rotations.size());
+    if (!match_results.visible || points == 0) return;
     results_camera_timer += period_seconds;
     if (results_camera_timer > results_camera_seconds) {
         results_camera_timer = 0.0;
-        results_camera_index = (results_camera_index + 1) % results_camera_points;
+        results_camera_index = (results_camera_index + 1) % points;
     }
 }
 
@@ -44,39 +71,57 @@ void NativeFrontendModule::Impl::play_hud_sounds() {
     if (sounds.respawn_final_beep) audio->play_respawn_countdown_beep(true);
 }
 
-void NativeFrontendModule::Impl::sync_minimap_hud_state(MinimapHudInputs live) {
-    live.texture = minimap_texture_key;
-    live.world_present = world != nullptr;
+void NativeFrontendModule::Impl::sync_minimap_hud_state() {
+    const LiveMatchState& live = live_match;
+    MinimapHudInputs in;
+    in.texture = minimap_texture_key;
+    in.world_present = world != nullptr;
+    in.overview_present = !minimap_rgba.empty();
+    in.live_match = live.live_match_active;
     if (world) {
         const world::PlayerMovementState& player = world->player();
-        live.position = player.position;
-        live.facing_x = player.orientation.x;
-        live.facing_y = player.orientation.y;
-        live.crouched = player.crouched != 0;
-        live.session_alive = world->alive();
-        live.entities = world->entities();
+        in.position = player.position;
+        in.facing_x = player.orientation.x;
+        in.facing_y = player.orientation.y;
+        in.crouched = player.crouched != 0;
+        in.session_alive = world->alive();
+        in.entities = world->entities();
     }
-    live.local_team_color = default_team_color;
-    if (live.live_match && live.local_player_id && live.roster)
-        if (const auto* local = live.roster->player(*live.local_player_id)) {
-            if (local->team == first_team_id)
-                live.local_team_color = live.team_colors[0];
-            else if (local->team == second_team_id)
-                live.local_team_color = live.team_colors[1];
-            else
-                live.local_team_color = other_team_color;
-        }
-    apply_minimap_hud_state(hud, live);
+    in.server_minimap_shown = live.minimap_shown;
+    in.all_players_shown = live.minimap_all_players;
+    in.height_indicators = live.minimap_height_indicators;
+    in.local_player_id = live.local_player_id;
+    in.roster = &live.roster;
+    in.team_colors = {team_color(live, first_team_id), team_color(live, second_team_id)};
+    in.local_team_color = stock_team_colors[0];
+    if (in.live_match && live.local_player_id)
+        if (const auto* local = live.roster.player(*live.local_player_id))
+            in.local_team_color = team_color(live, local->team);
+    std::vector<MinimapZoneInput> zones;
+    zones.reserve(live.minimap_zones.size());
+    for (const auto& [key, entry] : live.minimap_zones)
+        zones.push_back(minimap_zone_input(entry.zone));
+    in.zones = zones;
+    std::vector<network::MinimapBillboardPacket> billboards;
+    billboards.reserve(live.minimap_billboards.size());
+    for (const auto& [id, billboard] : live.minimap_billboards)
+        billboards.push_back(billboard);
+    in.billboards = billboards;
+    in.ugc_mode = live.ugc_mode;
+    in.ugc_editor = live.ugc_role != 0;
+    in.team2_map_visible = live.team_map_visible[0];
+    in.team3_map_visible = live.team_map_visible[1];
+    apply_minimap_hud_state(hud, in);
 }
 
 void NativeFrontendModule::Impl::announce_kill_action(const network::KillActionPacket& packet,
                                                       const network::RemotePlayerReplica& victim,
-                                                      const network::RemotePlayerReplica* killer,
-                                                      std::optional<std::uint8_t> live_player_id) {
-    if (!live_player_id || !killer) return;
+                                                      const network::RemotePlayerReplica* killer) {
+    const std::optional<std::uint8_t> local = local_player_id();
+    if (!local || !killer) return;
     const auto localize = [this](std::string_view key) { return localized_text(key); };
     for (const KillAnnouncement& announcement :
-         kill_announcements(packet, live_player_id, victim.name, &killer->name)) {
+         kill_announcements(packet, local, victim.name, &killer->name)) {
         hud.set_big_message(kill_announcement_text(announcement, localize), false,
                             kill_message_seconds);
         if (!announcement.sound.empty() && audio_ready && audio)
@@ -121,7 +166,8 @@ void NativeFrontendModule::Impl::toggle_tool_help(bool ugc_editing) {
     }
 }
 
-bool NativeFrontendModule::Impl::in_game_selection_menu(const SelectionFlowFlags& flow) const {
+bool NativeFrontendModule::Impl::in_game_selection_menu() const {
+    const SelectionFlowFlags& flow = selection_flow;
     const std::optional<FrontendScreen> active = navigation.active();
     if (active == FrontendScreen::ClassSelection)
         return !flow.joining && (flow.opened_from_world || flow.return_to_change_team);
@@ -129,17 +175,15 @@ bool NativeFrontendModule::Impl::in_game_selection_menu(const SelectionFlowFlags
     return false;
 }
 
-void NativeFrontendModule::Impl::show_death_class_change_hint(
-    std::uint8_t respawn_seconds, std::optional<std::uint8_t> live_player_id,
-    const network::Protocol168Roster& roster, const ClassSelectionLiveInputs& classes) {
-    if (!live_player_id || respawn_seconds == no_respawn) return;
-    const network::RemotePlayerReplica* local = roster.player(*live_player_id);
+void NativeFrontendModule::Impl::show_death_class_change_hint(std::uint8_t respawn_seconds) {
+    const std::optional<std::uint8_t> id = local_player_id();
+    if (!id || respawn_seconds == no_respawn) return;
+    const network::RemotePlayerReplica* local = live_match.roster.player(*id);
     if (!local || (local->team != first_team_id && local->team != second_team_id)) return;
-    const bool second = local->team == second_team_id;
-    const bool locked = second ? classes.second_team_class_locked : classes.first_team_class_locked;
-    const auto& offered = second ? classes.second_team_classes : classes.first_team_classes;
+    const auto& offered =
+        live_match.state_info.team_class_ids[local->team == second_team_id ? 1 : 0];
     const double seconds = respawn_seconds - death_hint_margin_seconds;
-    if (locked || offered.size() < 2 || seconds <= 0.0) return;
+    if (team_class_locked(local->team) || offered.size() < 2 || seconds <= 0.0) return;
     hud.set_big_message(resolve_control_placeholders(localized_text("DEATH_CLASS_CHANGE_HINT"),
                                                      control_key_names()),
                         false, seconds);

@@ -1,6 +1,6 @@
 // The kick vote menu over the game view: its roster with the players on no
-// team, opening it, keeping it fresh while it is drawn, and sending its
-// request.
+// team, opening it, keeping it fresh while it is drawn, the pointer release
+// and sending its request.
 #include "audio/openal_frontend_audio.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/live_protocol168_connection.h"
@@ -14,42 +14,57 @@ constexpr std::uint8_t tutorial_game_mode = 10;
 constexpr std::string_view kick_queue_failed = "failed to queue InitiateKickMessage(48)";
 }  // namespace
 
-ChangeTeamServerState NativeFrontendModule::Impl::kick_vote_roster_state(
-    LiveTeamRosterSources sources) const {
-    ChangeTeamServerState state = team_roster_state(sources, false);
+ChangeTeamServerState NativeFrontendModule::Impl::kick_vote_roster_state() const {
+    const LiveTeamRosterSources sources = live_team_roster_sources();
+    ChangeTeamServerState state = build_team_roster_state(sources, false);
     state.spectators = roster_spectators(sources);
     return state;
 }
 
-void NativeFrontendModule::Impl::open_kick_vote_select(LiveTeamRosterSources sources,
-                                                       std::uint8_t game_mode) {
-    if (!connection || !sources.local_player_id || !sources.roster ||
-        !sources.roster->player(*sources.local_player_id) || game_mode == tutorial_game_mode)
+void NativeFrontendModule::Impl::open_kick_vote_select() {
+    const std::optional<std::uint8_t> local = local_player_id();
+    if (!live_match.live_match_active || !connection || !local ||
+        !live_match.roster.player(*local) ||
+        live_match.state_info.mode_fields[1] == tutorial_game_mode)
         return;
-    kick_vote_menu.open(kick_vote_roster_state(sources));
-    kick_vote_clock = std::chrono::steady_clock::now();
+    kick_vote_menu.open(kick_vote_roster_state());
+    // The menu's clock starts again with the opening.
+    kick_vote_drawn_at = std::chrono::steady_clock::now();
     if (world) world->clear_input();
+    cancel_pointer_capture();
     if (audio_ready && audio) audio->play_menu_confirm();
 }
 
-void NativeFrontendModule::Impl::step_kick_vote_menu(bool live_game_hud,
-                                                     LiveTeamRosterSources sources) {
+void NativeFrontendModule::Impl::refresh_kick_vote_roster() {
+    kick_vote_menu.set_roster(kick_vote_roster_state());
+}
+
+void NativeFrontendModule::Impl::step_kick_vote_menu(bool live_game_hud) {
+    const auto now = std::chrono::steady_clock::now();
+    const std::optional<std::chrono::steady_clock::time_point> previous = kick_vote_drawn_at;
+    kick_vote_drawn_at = now;
     if (!kick_vote_menu.visible) return;
     if (!live_game_hud) {
         kick_vote_menu.close();
         return;
     }
-    kick_vote_menu.set_roster(kick_vote_roster_state(sources));
-    const auto now = std::chrono::steady_clock::now();
-    const std::chrono::duration<double> elapsed = now - kick_vote_clock;
-    kick_vote_clock = now;
-    kick_vote_menu.tick(elapsed.count());
+    refresh_kick_vote_roster();
+    if (previous) kick_vote_menu.tick(std::chrono::duration<double>(now - *previous).count());
 }
 
-void NativeFrontendModule::Impl::send_kick_vote_request(
-    const KickVoteRequest& request, std::optional<std::uint8_t> live_player_id) {
-    if (!connection || !live_player_id) return;
-    const auto bytes = encode_initiate_kick(*live_player_id, request.player_id, request.reason);
+void NativeFrontendModule::Impl::release_kick_vote(std::optional<ui::Point> pixels) {
+    const KickVoteReason reason = kick_vote_menu.reason;
+    const bool list_open = kick_vote_menu.reason_list_open;
+    const std::optional<KickVoteRequest> request = kick_vote_menu.pointer_release(pixels);
+    if (request) send_kick_vote_request(*request);
+    if (kick_vote_menu.reason != reason || kick_vote_menu.reason_list_open != list_open)
+        play_menu_sound(2);
+}
+
+void NativeFrontendModule::Impl::send_kick_vote_request(const KickVoteRequest& request) {
+    const std::optional<std::uint8_t> local = local_player_id();
+    if (!connection || !local) return;
+    const auto bytes = encode_initiate_kick(*local, request.player_id, request.reason);
     if (!live_packet_sink()(bytes)) {
         last_error = std::string(kick_queue_failed);
         return;

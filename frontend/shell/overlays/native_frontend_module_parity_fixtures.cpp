@@ -14,13 +14,22 @@ void NativeFrontendModule::Impl::load_parity_vote_fixture() {
     fill_parity_vote_fixture(votes);
 }
 
-void NativeFrontendModule::Impl::load_parity_endgame_fixture(bool scoreboard,
-                                                             network::Protocol168Roster& roster) {
+void NativeFrontendModule::Impl::load_parity_endgame_fixture(bool scoreboard) {
     parity_scoreboard = scoreboard;
     // Set for the rest of the run: the tick leaves the results frozen.
     results_fixture = true;
-    ParityEndgameFixture fixture = fill_parity_endgame_fixture(match_results, roster);
+    ParityEndgameFixture fixture = fill_parity_endgame_fixture(match_results, live_match.roster);
     map_name = fixture.map_name;
+    // The live match's team view shows the fixture's teams and scores.
+    LiveMatchState& live = live_match;
+    live.state_info.team_names = fixture.team_names;
+    live.state_info.team_colors = fixture.team_colors;
+    live.state_info.mode_fields[1] = fixture.game_mode;
+    live.state_info.screenshot_points = fixture.camera_positions;
+    live.state_info.screenshot_rotations = fixture.camera_orientations;
+    live.team_scores = fixture.team_scores;
+    live.player_scores = fixture.player_scores;
+    live.player_score_known = fixture.player_score_known;
     parity_endgame = std::move(fixture);
     results_camera_index = 0;
     results_camera_timer = 0.0;

@@ -4,10 +4,29 @@
 
 namespace quarrion::frontend {
 
-ChangeTeamServerState NativeFrontendModule::Impl::team_roster_state(LiveTeamRosterSources sources,
-                                                                    bool without_local_team) const {
+LiveTeamRosterSources NativeFrontendModule::Impl::live_team_roster_sources() const {
+    const LiveMatchState& live = live_match;
+    LiveTeamRosterSources sources;
+    ChangeTeamServerState& teams = sources.teams;
+    teams.team1_name = live.state_info.team_names[0];
+    teams.team2_name = live.state_info.team_names[1];
+    teams.team1_color = live.state_info.team_colors[0];
+    teams.team2_color = live.state_info.team_colors[1];
+    teams.team1_score = live.team_scores[0];
+    teams.team2_score = live.team_scores[1];
+    teams.team1_locked = live.team_locked[0];
+    teams.team2_locked = live.team_locked[1];
+    teams.spectators_locked = live.spectators_locked;
+    sources.roster = &live.roster;
+    sources.player_scores = &live.player_scores;
+    sources.player_score_known = &live.player_score_known;
+    sources.local_player_id = live.local_player_id;
     sources.localized_text = [this](std::string_view key) { return localized_text(key); };
-    return build_team_roster_state(sources, without_local_team);
+    return sources;
+}
+
+ChangeTeamServerState NativeFrontendModule::Impl::team_roster_state(bool without_local_team) const {
+    return build_team_roster_state(live_team_roster_sources(), without_local_team);
 }
 
 }  // namespace quarrion::frontend

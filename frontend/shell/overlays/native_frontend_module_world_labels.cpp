@@ -180,18 +180,44 @@ void NativeFrontendModule::Impl::append_timed_explosive_labels(
     }
 }
 
-void NativeFrontendModule::Impl::append_player_name_labels(
-    ui::DrawList& list, ui::PixelExtent viewport, const network::Protocol168Roster& roster,
-    std::optional<std::uint8_t> live_player_id,
-    const std::function<std::optional<world::Vec3>(std::uint8_t)>& presented_position) {
+void NativeFrontendModule::Impl::append_world_labels_before_hud(ui::DrawList& list) {
+    const ui::PixelExtent viewport = world_label_viewport();
+    const LiveMatchState& live = live_match;
+    std::optional<std::uint8_t> local_team;
+    if (live.live_match_active) {
+        if (live.local_player_id)
+            if (const auto* local = live.roster.player(*live.local_player_id))
+                local_team = local->team;
+    } else {
+        local_team = first_team_id;
+    }
+    std::vector<ObjectiveIndicatorZone> zones;
+    zones.reserve(live.minimap_zones.size());
+    for (const auto& [key, entry] : live.minimap_zones) {
+        const MinimapZoneInput input = minimap_zone_input(entry.zone);
+        zones.push_back({input.volume, input.icon_kind, entry.animation.scale});
+    }
+    std::vector<network::MinimapBillboardPacket> billboards;
+    billboards.reserve(live.minimap_billboards.size());
+    for (const auto& [id, billboard] : live.minimap_billboards)
+        billboards.push_back(billboard);
+    append_objective_indicators(list, viewport, local_team.value_or(spectator_team_id), zones,
+                                billboards);
+    append_timed_explosive_labels(list, viewport, local_team);
+}
+
+void NativeFrontendModule::Impl::append_player_name_labels(ui::DrawList& list) {
     if (match_results.visible) return;
+    const ui::PixelExtent viewport = world_label_viewport();
+    const network::Protocol168Roster& roster = live_match.roster;
+    const std::optional<std::uint8_t> live_player_id = local_player_id();
     const std::optional<WorldAnchorTrack::View> view = in_world_view(viewport);
     if (!view) return;
     if (!world->map()) return;
     const world::VxlMap& map = *world->map();
     const auto position_of = [&](const network::RemotePlayerReplica& player) {
-        if (presented_position)
-            if (const auto presented = presented_position(player.player_id)) return *presented;
+        if (const auto presented = remote_carrier_state(player.player_id))
+            return presented->position;
         return player.position;
     };
     const auto candidate = [&](std::uint8_t id) -> const network::RemotePlayerReplica* {

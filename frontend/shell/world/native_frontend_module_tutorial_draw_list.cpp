@@ -26,13 +26,6 @@ constexpr std::string_view message_font = "fonts/Edo.ttf";
 
 }  // namespace
 
-LiveTeamRosterSources NativeFrontendModule::Impl::live_team_roster_sources() const {
-    LiveTeamRosterSources sources;
-    sources.roster = &live_match.roster;
-    sources.local_player_id = local_player_id();
-    return sources;
-}
-
 ui::DrawList NativeFrontendModule::Impl::tutorial_world_draw_list() {
     if (ugc_screenshot_hud_open) return ugc_screenshot_hud_draw_list();
 
@@ -86,9 +79,9 @@ ui::DrawList NativeFrontendModule::Impl::tutorial_world_draw_list() {
     if (scores_wanted && (live || results_fixture)) {
         const std::string title(retail_scoreboard_mode_title(live_match.state_info.mode_fields[1],
                                                              header.header_flag_1));
-        list = ScoreboardPresentation(lookup).build(
-            team_roster_state(live_team_roster_sources(), false), title, window,
-            match_results.text_message, match_results.winner);
+        list =
+            ScoreboardPresentation(lookup).build(team_roster_state(false), title, window,
+                                                 match_results.text_message, match_results.winner);
         append_vote_layer(list, window, 1.0);
         append_chat_layer(list, window, 1.0);
         return list;
@@ -106,9 +99,9 @@ ui::DrawList NativeFrontendModule::Impl::tutorial_world_draw_list() {
                                         live_match.state_info.screenshot_rotations,
                                         results_camera_index, 0.0) &&
             asset && std::filesystem::is_regular_file(config.retail_asset_root / *asset, error);
-        const ui::DrawList results = results_presentation.build(
-            match_results, team_roster_state(live_team_roster_sources(), false), "GameStats",
-            live_match.roster, window, preview);
+        const ui::DrawList results =
+            results_presentation.build(match_results, team_roster_state(false), "GameStats",
+                                       live_match.roster, window, preview);
         for (const ui::DrawCommand& command : results.commands())
             list.push(command);
     } else {
@@ -118,8 +111,7 @@ ui::DrawList NativeFrontendModule::Impl::tutorial_world_draw_list() {
     }
 
     append_vote_layer(list, scaled, scale);
-    step_kick_vote_menu(live && navigation.active() == FrontendScreen::GameHud,
-                        live_team_roster_sources());
+    step_kick_vote_menu(live && navigation.active() == FrontendScreen::GameHud);
     if (kick_vote_menu.visible)
         for (const ui::DrawCommand& command :
              KickVoteMenuPresentation().build(kick_vote_menu).commands())

@@ -198,6 +198,7 @@ std::vector<render::ViewModelDraw> NativeFrontendModule::Impl::view_model_draws(
 }
 
 void NativeFrontendModule::Impl::sync_view_model() {
+    if (world) sync_minimap_hud_state();
     if (world && world_renderer.is_initialized()) {
         // The block ghost's cubes follow the block colour.
         const world::VxlColor color = world->block_color();

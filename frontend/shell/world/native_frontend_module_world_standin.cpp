@@ -26,14 +26,6 @@ bool NativeFrontendModule::Impl::sync_minimap_texture() {
     return true;
 }
 
-void NativeFrontendModule::Impl::play_hud_sounds(const GameHudSounds&) {}
-
-void NativeFrontendModule::Impl::append_world_labels_before_hud(ui::DrawList&) {}
-
-void NativeFrontendModule::Impl::append_player_name_labels(ui::DrawList&) {}
-
-void NativeFrontendModule::Impl::refresh_kick_vote_roster() {}
-
 const world::ChunkMesh* NativeFrontendModule::Impl::character_attachment_mesh(
     std::string_view model_name, std::uint64_t attachment_code, world::VxlColor color) {
     const std::uint32_t packed = (std::uint32_t{color.r} << 24) | (std::uint32_t{color.g} << 16) |

@@ -241,12 +241,8 @@ WorldStepResult NativeFrontendModule::Impl::step_match_world(double period, bool
     sync_ugc_preview_texture();
     if (present) sync_minimap_texture();
 
-    hud.tick();
-    chat.tick(period);
-    votes.tick(period);
-    if (match_results.visible) match_results.tick(period);
-    const GameHudSounds sounds = hud.take_sounds();
-    if (audio_ready && audio) play_hud_sounds(sounds);
+    tick_hud_overlays(period);
+    play_hud_sounds();
     return WorldStepResult::proceed;
 }
 

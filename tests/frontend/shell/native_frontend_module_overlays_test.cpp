@@ -64,6 +64,7 @@ public:
         EXPECT_NE(bootstrap, nullptr) << impl.connection->status().error;
         // The handshake is done and the map is in: the match is live.
         impl.live_match.live_match_active = bootstrap != nullptr;
+        impl.live_match.local_player_id = local_id;
     }
 
     Bytes received(std::uint8_t id) {
@@ -96,6 +97,12 @@ network::Protocol168Roster roster_of(std::initializer_list<network::CreatePlayer
     return roster;
 }
 
+// The live match's roster and local player, without a connection.
+void seat(Impl& impl, std::initializer_list<network::CreatePlayerPacket> players) {
+    impl.live_match.roster = roster_of(players);
+    impl.live_match.local_player_id = local_id;
+}
+
 network::GenericVoteMessagePacket vote_start(bool allow_change) {
     network::GenericVoteMessagePacket packet;
     packet.vote_kind = 0;
@@ -109,13 +116,13 @@ network::GenericVoteMessagePacket vote_start(bool allow_change) {
 
 TEST(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServer) {
     Frontend f;
-    f.impl.begin_chat(ChatChannel::team, std::nullopt);
+    f.impl.begin_chat(ChatChannel::team);
     EXPECT_FALSE(f.impl.chat.active) << "outside a live match the chat key does nothing";
     EXPECT_TRUE(f.port.text_input_switches.empty());
 
     LiveServer live(f.impl);
     f.impl.relative_mouse = true;
-    f.impl.begin_chat(ChatChannel::team, local_id);
+    f.impl.begin_chat(ChatChannel::team);
     EXPECT_TRUE(f.impl.chat.active);
     EXPECT_EQ(f.impl.chat.channel, ChatChannel::team);
     EXPECT_EQ(f.port.text_input_switches, (std::vector<bool>{true}));
@@ -124,16 +131,16 @@ TEST(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServer)
     EXPECT_EQ(f.impl.chat_presentation.team_label, "Team Chat:");
 
     ASSERT_TRUE(f.impl.chat.append_text("gg"));
-    f.impl.close_chat(true, local_id);
+    f.impl.close_chat(true);
     EXPECT_EQ(live.received(49), (Bytes{0x31, 0x05, 0x01, 0x67, 0x67, 0x00}));
     EXPECT_FALSE(f.impl.chat.active);
     EXPECT_EQ(f.port.text_input_switches, (std::vector<bool>{true, false}));
     EXPECT_TRUE(f.impl.last_error.empty()) << f.impl.last_error;
 
     // Escape drops the line without sending.
-    f.impl.begin_chat(ChatChannel::global, local_id);
+    f.impl.begin_chat(ChatChannel::global);
     ASSERT_TRUE(f.impl.chat.append_text("never sent"));
-    f.impl.close_chat(false, local_id);
+    f.impl.close_chat(false);
     EXPECT_FALSE(f.impl.chat.active);
     EXPECT_FALSE(live.server.wait_for(49, 200ms));
 }
@@ -142,9 +149,11 @@ TEST(NativeFrontendChat, ARefusedLineIsOpenedAgainWithItsTextAndTextInput) {
     Frontend f;
     // A connection that never connected refuses every packet.
     f.impl.connection = std::make_unique<network::LiveProtocol168Connection>();
-    f.impl.begin_chat(ChatChannel::team, local_id);
+    f.impl.live_match.live_match_active = true;
+    f.impl.live_match.local_player_id = local_id;
+    f.impl.begin_chat(ChatChannel::team);
     ASSERT_TRUE(f.impl.chat.append_text("hold the bridge"));
-    f.impl.close_chat(true, local_id);
+    f.impl.close_chat(true);
     EXPECT_EQ(f.impl.last_error, "failed to queue ChatMessage(49)");
     EXPECT_TRUE(f.impl.chat.active);
     EXPECT_EQ(f.impl.chat.channel, ChatChannel::team);
@@ -154,7 +163,7 @@ TEST(NativeFrontendChat, ARefusedLineIsOpenedAgainWithItsTextAndTextInput) {
     // A port without text input still opens the line.
     f.impl.chat.cancel();
     f.port.accept_text_input = false;
-    f.impl.begin_chat(ChatChannel::global, local_id);
+    f.impl.begin_chat(ChatChannel::global);
     EXPECT_TRUE(f.impl.chat.active);
     EXPECT_EQ(f.impl.last_error, "platform text input could not be enabled");
 }
@@ -164,7 +173,7 @@ TEST(NativeFrontendVotes, ACastReachesTheServerAndARefusedOneIsTakenBack) {
     LiveServer live(f.impl);
     f.impl.votes.apply(vote_start(false));
     ASSERT_TRUE(f.impl.votes.can_vote);
-    f.impl.cast_vote(0, local_id);
+    f.impl.cast_vote(0);
     EXPECT_EQ(live.received(47),
               (Bytes{0x2F, 0x05, 0x01, 0x01, 0x00, 0x61, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(f.impl.votes.selected, 0U);
@@ -175,7 +184,7 @@ TEST(NativeFrontendVotes, ACastReachesTheServerAndARefusedOneIsTakenBack) {
     f.impl.connection->stop();
     f.impl.votes.apply(vote_start(false));
     const VoteCastState before = f.impl.votes.cast_state();
-    f.impl.cast_vote(1, local_id);
+    f.impl.cast_vote(1);
     EXPECT_EQ(f.impl.last_error, "failed to queue GenericVoteMessage(47) CAST");
     EXPECT_EQ(f.impl.votes.selected, before.selected);
     EXPECT_EQ(f.impl.votes.can_vote, before.can_vote);
@@ -183,34 +192,31 @@ TEST(NativeFrontendVotes, ACastReachesTheServerAndARefusedOneIsTakenBack) {
 
     // Without a live match nothing is cast at all.
     f.impl.last_error.clear();
-    f.impl.cast_vote(1, std::nullopt);
+    f.impl.live_match.local_player_id.reset();
+    f.impl.cast_vote(1);
     EXPECT_TRUE(f.impl.votes.can_vote);
     EXPECT_TRUE(f.impl.last_error.empty());
 }
 
 TEST(NativeFrontendTeamState, TheRosterFillsBothTeamsWithResolvedNames) {
     Frontend f;
-    const network::Protocol168Roster roster =
-        roster_of({player(1, 2, "Ann"), player(2, 3, "Bo"), player(3, 1, "Neutral"),
-                   player(local_id, 3, "Me"), player(9, 2, "Cy")});
-    std::array<std::int32_t, 128> scores{};
-    std::array<bool, 128> known{};
-    scores[9] = 12;
-    known[9] = true;
-    scores[1] = 99;  // never arrived: the flag is clear
-    LiveTeamRosterSources sources;
-    sources.teams.team1_name = "TEAM1_COLOR";
-    sources.teams.team2_name = "Green squad";
-    sources.teams.team1_score = 7;
-    sources.roster = &roster;
-    sources.player_scores = &scores;
-    sources.player_score_known = &known;
-    sources.local_player_id = local_id;
+    seat(f.impl, {player(1, 2, "Ann"), player(2, 3, "Bo"), player(3, 1, "Neutral"),
+                  player(local_id, 3, "Me"), player(9, 2, "Cy")});
+    LiveMatchState& live = f.impl.live_match;
+    live.player_scores[9] = 12;
+    live.player_score_known[9] = true;
+    live.player_scores[1] = 99;  // never arrived: the flag is clear
+    live.state_info.team_names = {"TEAM1_COLOR", "Green squad"};
+    live.state_info.team_colors[1] = {1, 2, 3};
+    live.team_scores = {7, 0};
+    live.team_locked = {false, true};
 
-    const ChangeTeamServerState state = f.impl.team_roster_state(sources, false);
+    const ChangeTeamServerState state = f.impl.team_roster_state(false);
     EXPECT_EQ(state.team1_name, "Team1 Color") << "the readable form of a key without a text";
     EXPECT_EQ(state.team2_name, "Green squad");
     EXPECT_EQ(state.team1_score, 7);
+    EXPECT_EQ(state.team2_color, (std::array<std::uint8_t, 3>{1, 2, 3}));
+    EXPECT_TRUE(state.team2_locked);
     EXPECT_EQ(state.local_team, 3);
     ASSERT_EQ(state.team1_players.size(), 2U);
     EXPECT_EQ(state.team1_players[0].name, "Ann");
@@ -221,39 +227,44 @@ TEST(NativeFrontendTeamState, TheRosterFillsBothTeamsWithResolvedNames) {
     EXPECT_EQ(state.team2_players[1].name, "Me");
     EXPECT_TRUE(state.spectators.empty());
 
-    const ChangeTeamServerState joining = f.impl.team_roster_state(sources, true);
+    const ChangeTeamServerState joining = f.impl.team_roster_state(true);
     EXPECT_EQ(joining.local_team, no_team_id);
     EXPECT_TRUE(joining.joining);
 }
 
 TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer) {
     Frontend f;
+    f.impl.open_kick_vote_select();
+    EXPECT_FALSE(f.impl.kick_vote_menu.visible) << "never outside a live match";
     LiveServer live(f.impl);
-    const network::Protocol168Roster roster =
-        roster_of({player(local_id, 2, "Me"), player(12, 3, "Target"), player(20, 0, "Watcher")});
-    LiveTeamRosterSources sources;
-    sources.roster = &roster;
-    sources.local_player_id = local_id;
-
-    f.impl.open_kick_vote_select(sources, 10);
+    seat(f.impl, {player(local_id, 2, "Me"), player(12, 3, "Target"), player(20, 0, "Watcher")});
+    f.impl.live_match.state_info.mode_fields[1] = 10;
+    f.impl.open_kick_vote_select();
     EXPECT_FALSE(f.impl.kick_vote_menu.visible) << "never in the tutorial mode";
-    f.impl.open_kick_vote_select(sources, 2);
+    f.impl.live_match.state_info.mode_fields[1] = 2;
+    f.impl.open_kick_vote_select();
     ASSERT_TRUE(f.impl.kick_vote_menu.visible);
     ASSERT_EQ(f.impl.kick_vote_menu.state.spectators.size(), 1U);
     EXPECT_EQ(f.impl.kick_vote_menu.state.spectators[0].name, "Watcher");
     EXPECT_EQ(f.impl.kick_vote_menu.state.spectators[0].player_id, 20);
 
-    f.impl.send_kick_vote_request({12, KickVoteReason::Abuse}, local_id);
+    std::string error;
+    network::CreatePlayerPacket late = player(21, 2, "Late");
+    ASSERT_TRUE(f.impl.live_match.roster.apply(late, &error)) << error;
+    f.impl.refresh_kick_vote_roster();
+    EXPECT_EQ(f.impl.kick_vote_menu.state.team1_players.size(), 2U) << "the rows follow the roster";
+
+    f.impl.send_kick_vote_request({12, KickVoteReason::Abuse});
     EXPECT_EQ(live.received(48), (Bytes{0x30, 0x05, 0x0C, 0x02}));
     EXPECT_FALSE(f.impl.kick_vote_menu.visible);
 
-    f.impl.open_kick_vote_select(sources, 2);
+    f.impl.open_kick_vote_select();
     f.impl.connection->stop();
-    f.impl.send_kick_vote_request({12, KickVoteReason::Griefing}, local_id);
+    f.impl.send_kick_vote_request({12, KickVoteReason::Griefing});
     EXPECT_EQ(f.impl.last_error, "failed to queue InitiateKickMessage(48)");
     EXPECT_TRUE(f.impl.kick_vote_menu.visible);
 
-    f.impl.step_kick_vote_menu(false, sources);
+    f.impl.step_kick_vote_menu(false);
     EXPECT_FALSE(f.impl.kick_vote_menu.visible) << "closed outside the live game view";
 }
 
@@ -262,28 +273,104 @@ void settle(FrontendNavigationModel& navigation) {
         navigation.tick();
 }
 
+// The game view with the change-team screen over it, as the pause menu opens
+// it during play.
+void open_change_team_in_play(Impl& impl) {
+    ASSERT_TRUE(impl.navigation.reset(FrontendScreen::GameHud, NavigationDirection::Forward) ||
+                impl.navigation.start(FrontendScreen::GameHud));
+    settle(impl.navigation);
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::ChangeTeam));
+    settle(impl.navigation);
+    impl.change_team_menu.configure(impl.team_roster_state(false));
+}
+
+TEST(NativeFrontendTeamSelection, ATeamChangeInPlayReachesTheServerAndTheClassConfirmFollows) {
+    Frontend f;
+    LiveServer live(f.impl);
+    seat(f.impl, {player(local_id, 2, "Me")});
+    f.impl.live_match.state_info.team_class_ids[1] = {1, 2};
+    open_change_team_in_play(f.impl);
+
+    f.impl.consume_change_team_action(ChangeTeamAction::Team2);
+    EXPECT_EQ(live.received(77), (Bytes{0x4D, 0x05, 0x03}));
+    EXPECT_TRUE(f.impl.last_error.empty()) << f.impl.last_error;
+    settle(f.impl.navigation);
+    ASSERT_EQ(f.impl.navigation.active(), FrontendScreen::ClassSelection);
+    EXPECT_TRUE(f.impl.selection_flow.return_to_change_team);
+    EXPECT_EQ(f.impl.class_selection_menu.team(), 3);
+    EXPECT_TRUE(f.impl.in_game_selection_menu());
+
+    // Back returns to the change-team screen; picking again and confirming
+    // sends the loadout, then the class change, and goes back to the world.
+    f.impl.handle_class_selection_action(ClassSelectionAction::Back);
+    settle(f.impl.navigation);
+    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::ChangeTeam);
+    f.impl.consume_change_team_action(ChangeTeamAction::Team2);
+    settle(f.impl.navigation);
+    const world::ClassSelection chosen = f.impl.class_selection_menu.selection();
+    ASSERT_FALSE(chosen.tools.empty());
+    f.impl.handle_class_selection_action(ClassSelectionAction::Select);
+    const Bytes loadout = live.received(13);
+    ASSERT_GE(loadout.size(), 4U);
+    EXPECT_EQ(loadout[1], local_id);
+    EXPECT_EQ(loadout[2], chosen.class_id);
+    EXPECT_EQ(loadout[3], 0) << "an in-game change waits for the next spawn";
+    EXPECT_EQ(live.received(78), (Bytes{78, local_id, chosen.class_id}));
+    settle(f.impl.navigation);
+    EXPECT_EQ(f.impl.navigation.stack().size(), 1U);
+    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
+    EXPECT_EQ(f.impl.live_match.roster.player(local_id)->class_id, chosen.class_id);
+    EXPECT_FALSE(f.impl.selection_flow.return_to_change_team);
+}
+
+TEST(NativeFrontendTeamSelection, ALockedTeamSkipsTheClassScreenAndARefusedChangeStays) {
+    Frontend f;
+    LiveServer live(f.impl);
+    seat(f.impl, {player(local_id, 2, "Me")});
+    f.impl.live_match.state_info.team_class_ids[1] = {1, 2};
+    f.impl.live_match.team_class_locked[1] = true;
+    open_change_team_in_play(f.impl);
+
+    f.impl.consume_change_team_action(ChangeTeamAction::Team2);
+    EXPECT_EQ(live.received(77), (Bytes{0x4D, 0x05, 0x03}));
+    const Bytes loadout = live.received(13);
+    ASSERT_GE(loadout.size(), 3U);
+    EXPECT_TRUE(loadout[2] == 1 || loadout[2] == 2) << int(loadout[2]);
+    EXPECT_EQ(live.received(78), (Bytes{78, local_id, loadout[2]}));
+    settle(f.impl.navigation);
+    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
+
+    // Refused by the connection: the error is kept and the screen stays.
+    open_change_team_in_play(f.impl);
+    f.impl.connection->stop();
+    f.impl.consume_change_team_action(ChangeTeamAction::Spectator);
+    EXPECT_EQ(f.impl.last_error, "failed to queue ChangeTeam(77)");
+    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::ChangeTeam);
+    f.impl.consume_change_team_action(ChangeTeamAction::Back);
+    settle(f.impl.navigation);
+    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
+}
+
 TEST(NativeFrontendClassSelection, LeavingToTheWorldKeepsTheLoadoutsAndTellsTheServer) {
     Frontend f;
     LiveServer live(f.impl);
     ::quarrion::testing::TempDir dir;
     f.impl.class_loadouts = std::make_unique<ClassLoadoutStore>(dir / "class_loadouts.json");
-    Impl::ClassSelectionLiveInputs match;
-    match.first_team_classes = {1, 2};
-    f.impl.class_selection_menu.configure(f.impl.available_team_classes(2, match), 2, 1,
-                                          f.impl.class_selection_rules(match), false, true);
+    f.impl.live_match.state_info.team_class_ids[0] = {1, 2};
+    f.impl.class_selection_menu.configure(f.impl.available_team_classes(2), 2, 1,
+                                          f.impl.class_selection_rules(), false, true);
     f.impl.class_selection_menu.select_class(1);  // class 1 was looked at, 2 is on screen
 
     ASSERT_TRUE(f.impl.navigation.start(FrontendScreen::GameHud));
     settle(f.impl.navigation);
     ASSERT_TRUE(f.impl.navigation.push_instant(FrontendScreen::ClassSelection));
     settle(f.impl.navigation);
-    Impl::SelectionFlowFlags flow;
-    flow.opened_from_world = true;
-    EXPECT_TRUE(f.impl.in_game_selection_menu(flow));
+    f.impl.selection_flow.opened_from_world = true;
+    EXPECT_TRUE(f.impl.in_game_selection_menu());
 
-    f.impl.close_selection_menu_to_world(flow);
+    f.impl.close_selection_menu_to_world();
     EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
-    EXPECT_FALSE(flow.opened_from_world);
+    EXPECT_FALSE(f.impl.selection_flow.opened_from_world);
     EXPECT_EQ(live.received(110), (Bytes{110, 0}));
     const ClassLoadoutMap saved = f.impl.class_loadouts->load();
     EXPECT_EQ(saved.count(1), 1U);
@@ -311,25 +398,26 @@ TEST(NativeFrontendClassSelection, OnlyScreensOpenedDuringPlayCloseBackToTheWorl
         ASSERT_TRUE(f.impl.navigation.reset(c.screen, NavigationDirection::Forward) ||
                     f.impl.navigation.start(c.screen));
         settle(f.impl.navigation);
-        EXPECT_EQ(f.impl.in_game_selection_menu(c.flow), c.in_game)
+        f.impl.selection_flow = c.flow;
+        EXPECT_EQ(f.impl.in_game_selection_menu(), c.in_game)
             << static_cast<int>(c.screen) << ' ' << c.flow.joining;
     }
 }
 
 TEST(NativeFrontendClassSelection, ChoicesFollowTheTeamListsAndLocks) {
     Frontend f;
-    Impl::ClassSelectionLiveInputs match;
-    match.first_team_classes = {1, 2, 3};
-    match.second_team_classes = {4, 5};
-    match.disabled_classes = {2, 4, 5};
-    EXPECT_EQ(f.impl.available_team_classes(0, match), (std::vector<std::uint8_t>{1, 3}));
-    EXPECT_EQ(f.impl.available_team_classes(3, match), (std::vector<std::uint8_t>{0}));
-    EXPECT_TRUE(f.impl.class_selection_has_choices(2, match));
-    match.first_team_class_locked = true;
-    EXPECT_FALSE(f.impl.class_selection_has_choices(2, match));
-    match.first_team_class_locked = false;
-    match.match.mode_key = "corvella";
-    EXPECT_FALSE(f.impl.class_selection_has_choices(2, match));
+    LiveMatchState& live = f.impl.live_match;
+    live.state_info.team_class_ids = {std::vector<std::uint8_t>{1, 2, 3}, {4, 5}};
+    live.live_initial_info.excluded_class_ids = {2, 4, 5};
+    EXPECT_EQ(f.impl.available_team_classes(0), (std::vector<std::uint8_t>{1, 3}));
+    EXPECT_EQ(f.impl.available_team_classes(3), (std::vector<std::uint8_t>{0}));
+    EXPECT_TRUE(f.impl.class_selection_has_choices(2));
+    live.team_class_locked[0] = true;
+    EXPECT_FALSE(f.impl.class_selection_has_choices(2));
+    EXPECT_TRUE(f.impl.class_selection_has_choices(0)) << "only teams 2 and 3 are locked";
+    live.team_class_locked[0] = false;
+    live.live_initial_info.class_rules_name = "corvella";
+    EXPECT_FALSE(f.impl.class_selection_has_choices(2));
 }
 
 TEST(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
@@ -339,7 +427,7 @@ TEST(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
     impl.chat.add("line", {255, 255, 255, 255});
     int ticks = 0;
     while (!impl.hud.big_message.empty() && ticks < 1000) {
-        impl.tick_hud_overlays(1.0 / 60.0, 0);
+        impl.tick_hud_overlays(1.0 / 60.0);
         ++ticks;
     }
     EXPECT_EQ(ticks, 240) << "a 4 s message ends on tick 240";
@@ -347,19 +435,23 @@ TEST(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
 
     impl.match_results.show(2);
     for (int i = 0; i < 301; ++i)
-        impl.tick_hud_overlays(1.0 / 60.0, 3);
+        impl.tick_hud_overlays(1.0 / 60.0);
+    EXPECT_EQ(impl.results_camera_index, 0U) << "the map has no camera points";
+    impl.live_match.state_info.screenshot_points.assign(3, {1.0, 2.0, 3.0});
+    impl.live_match.state_info.screenshot_rotations.assign(3, {0.0, 0.0, 0.0});
+    for (int i = 0; i < 301; ++i)
+        impl.tick_hud_overlays(1.0 / 60.0);
     EXPECT_EQ(impl.results_camera_index, 1U) << "the next point once 5 s have passed";
 
-    network::Protocol168Roster roster;
-    impl.load_parity_endgame_fixture(false, roster);
+    impl.load_parity_endgame_fixture(false);
     const double frozen = impl.match_results.rank_up_time;
     for (int i = 0; i < 400; ++i)
-        impl.tick_hud_overlays(1.0 / 60.0, 4);
+        impl.tick_hud_overlays(1.0 / 60.0);
     EXPECT_EQ(impl.match_results.rank_up_time, frozen) << "the preview stays frozen";
     EXPECT_EQ(impl.results_camera_index, 0U);
 
     impl.show_retail_help(std::vector<std::string>{"TOOL_HELP_PANEL_CLOSE"}, 0.0);
-    impl.tick_hud_overlays(1.0 / 60.0, 0);
+    impl.tick_hud_overlays(1.0 / 60.0);
     impl.play_hud_sounds();
     EXPECT_EQ(impl.hud.take_sounds(), GameHudSounds{}) << "the sounds were drained";
 }
@@ -382,9 +474,8 @@ TEST(NativeFrontendHud, HelpAndTheDeathHintFillTheirKeysFromTheBindings) {
     impl.toggle_tool_help(false);
     EXPECT_FALSE(impl.hud.help_open);
 
-    const network::Protocol168Roster roster = roster_of({player(local_id, 2, "Me")});
-    Impl::ClassSelectionLiveInputs classes;
-    classes.first_team_classes = {1, 2};
+    seat(impl, {player(local_id, 2, "Me")});
+    impl.live_match.state_info.team_class_ids[0] = {1, 2};
     struct Case {
         std::uint8_t respawn;
         std::optional<std::uint8_t> live;
@@ -398,8 +489,9 @@ TEST(NativeFrontendHud, HelpAndTheDeathHintFillTheirKeysFromTheBindings) {
     };
     for (const Case& c : cases) {
         impl.hud = GameHudModel{};
-        classes.first_team_class_locked = c.locked;
-        impl.show_death_class_change_hint(c.respawn, c.live, roster, classes);
+        impl.live_match.team_class_locked[0] = c.locked;
+        impl.live_match.local_player_id = c.live;
+        impl.show_death_class_change_hint(c.respawn);
         EXPECT_EQ(!impl.hud.big_message.empty(), c.shown) << int(c.respawn) << ' ' << c.locked;
     }
 }
@@ -413,9 +505,10 @@ TEST(NativeFrontendHud, KillActionsAnnounceRevengeDominationAndTheStreak) {
     const network::Protocol168Roster roster =
         roster_of({player(3, 3, "Victim"), player(local_id, 2, "Me")});
 
-    f.impl.announce_kill_action(kill, *roster.player(3), nullptr, local_id);
+    f.impl.live_match.local_player_id = local_id;
+    f.impl.announce_kill_action(kill, *roster.player(3), nullptr);
     EXPECT_TRUE(f.impl.hud.big_message.empty()) << "nothing without a killer";
-    f.impl.announce_kill_action(kill, *roster.player(3), roster.player(local_id), local_id);
+    f.impl.announce_kill_action(kill, *roster.player(3), roster.player(local_id));
     // Handed over in order: the first shows, the others queue behind it.
     std::vector<std::string> handed{f.impl.hud.big_message};
     for (const GameHudQueuedMessage& queued : f.impl.hud.message_queue)
@@ -433,6 +526,7 @@ struct WorldFrontend : Frontend {
         world::TutorialSessionConfig config;
         config.spawn_position = {100.0, 100.0, 50.0};
         impl.world = std::make_unique<world::TutorialWorldSession>(map, config);
+        impl.window_extent = {800, 600};  // the labels' viewport
     }
     std::shared_ptr<world::VxlMap> map;
 };
@@ -440,18 +534,15 @@ struct WorldFrontend : Frontend {
 TEST(NativeFrontendHud, TheMinimapShowsTheLocalPlayerAndOnlyTheVisibleOthers) {
     Frontend empty;
     empty.impl.hud.minimap.visible = true;
-    empty.impl.sync_minimap_hud_state({});
+    empty.impl.sync_minimap_hud_state();
     EXPECT_FALSE(empty.impl.hud.minimap.visible) << "no world session";
 
     WorldFrontend f;
-    const network::Protocol168Roster roster =
-        roster_of({player(local_id, 2, "Me"), player(6, 2, "Mate"), player(7, 3, "Enemy")});
-    MinimapHudInputs live;
-    live.overview_present = true;
-    live.live_match = true;
-    live.local_player_id = local_id;
-    live.roster = &roster;
-    f.impl.sync_minimap_hud_state(live);
+    seat(f.impl, {player(local_id, 2, "Me"), player(6, 2, "Mate"), player(7, 3, "Enemy")});
+    f.impl.live_match.live_match_active = true;
+    f.impl.live_match.state_info.team_colors[0] = {44, 117, 179};
+    f.impl.minimap_rgba.assign(512 * 512 * 4, 0);
+    f.impl.sync_minimap_hud_state();
     const GameHudMinimapState& state = f.impl.hud.minimap;
     EXPECT_TRUE(state.visible);
     EXPECT_EQ(state.texture, "runtime/minimap/0");
@@ -459,8 +550,8 @@ TEST(NativeFrontendHud, TheMinimapShowsTheLocalPlayerAndOnlyTheVisibleOthers) {
     ASSERT_EQ(state.markers.size(), 2U) << "the local player and the team mate";
     EXPECT_EQ(state.markers[0].color, (ui::ColorRgba8{66, 175, 255, 255}));
 
-    live.all_players_shown = true;
-    f.impl.sync_minimap_hud_state(live);
+    f.impl.live_match.minimap_all_players = true;
+    f.impl.sync_minimap_hud_state();
     EXPECT_EQ(f.impl.hud.minimap.markers.size(), 3U);
 }
 
@@ -470,11 +561,10 @@ TEST(NativeFrontendWorldLabels, TheCrosshairNamesTheNearerPlayerUnlessTerrainHid
     near.position = {90.0f, 100.0f, 50.0f};
     network::CreatePlayerPacket far = player(7, 3, "Far");
     far.position = {80.0f, 100.0f, 50.0f};
-    const network::Protocol168Roster roster = roster_of({player(local_id, 2, "Me"), near, far});
-    const ui::PixelExtent viewport{800, 600};
+    seat(f.impl, {player(local_id, 2, "Me"), near, far});
 
     ui::DrawList list;
-    f.impl.append_player_name_labels(list, viewport, roster, local_id, {});
+    f.impl.append_player_name_labels(list);
     ASSERT_EQ(list.size(), 1U);
     const auto& label = std::get<ui::TextDrawCommand>(list.commands().front());
     EXPECT_EQ(label.text, literal_text("Near"));
@@ -482,7 +572,7 @@ TEST(NativeFrontendWorldLabels, TheCrosshairNamesTheNearerPlayerUnlessTerrainHid
 
     ASSERT_TRUE(f.map->set_voxel(95, 100, 50, {10, 10, 10, 255}));
     ui::DrawList blocked;
-    f.impl.append_player_name_labels(blocked, viewport, roster, local_id, {});
+    f.impl.append_player_name_labels(blocked);
     EXPECT_EQ(blocked.size(), 0U) << "a solid cell before the nearer player hides both";
 }
 
@@ -559,6 +649,32 @@ TEST(NativeFrontendWorldLabels, AnchorsGoToTheLastCommandUpToTheFrameLimit) {
         << "past 1024 anchors the label is drawn unanchored";
 }
 
+TEST(NativeFrontendWorldLabels, TheLiveZonesAnimateInAndAreDroppedOnceCleared) {
+    WorldFrontend f;
+    LiveMatchState& live = f.impl.live_match;
+    live.live_match_active = true;
+    seat(f.impl, {player(local_id, 2, "Me")});
+    LiveMinimapZone zone;
+    zone.zone = {0, {200, 0, 0}, {89, 99, 49}, {91, 101, 51}, 1.0f, 1, false};
+    live.minimap_zones[{89, 99, 49, 91, 101, 51}] = zone;
+    LiveMinimapZone cleared = zone;
+    cleared.animation.state = ObjectiveZoneAnimation::disappearing;
+    live.minimap_zones[{0, 0, 0, 1, 1, 1}] = cleared;
+
+    for (int i = 0; i < 120; ++i)
+        f.impl.tick_hud_overlays(1.0 / 60.0);
+    ASSERT_EQ(live.minimap_zones.size(), 1U) << "the cleared zone has faded out";
+    const ObjectiveZoneAnimation& shown = live.minimap_zones.begin()->second.animation;
+    EXPECT_GT(shown.scale, 0.0) << "the new zone popped in";
+
+    ui::DrawList list;
+    f.impl.append_world_labels_before_hud(list);
+    ASSERT_EQ(list.size(), 1U);
+    const auto& indicator = std::get<ui::SpriteDrawCommand>(list.commands()[0]);
+    EXPECT_EQ(indicator.asset, "png/ui/base_icon.png");
+    EXPECT_EQ(indicator.color, (ui::ColorRgba8{200, 0, 0, 255}));
+}
+
 TEST(NativeFrontendParityFixtures, TheChatVoteAndEndOfGamePreviewsFillTheOverlays) {
     Frontend f;
     f.impl.load_parity_chat_fixture();
@@ -567,13 +683,16 @@ TEST(NativeFrontendParityFixtures, TheChatVoteAndEndOfGamePreviewsFillTheOverlay
     f.impl.load_parity_vote_fixture();
     ASSERT_EQ(f.impl.votes.options.size(), 3U);
     EXPECT_TRUE(f.impl.votes.can_vote);
-    network::Protocol168Roster roster;
-    f.impl.load_parity_endgame_fixture(true, roster);
+    f.impl.load_parity_endgame_fixture(true);
     EXPECT_TRUE(f.impl.results_fixture);
     EXPECT_TRUE(f.impl.parity_scoreboard);
     EXPECT_EQ(f.impl.map_name, "City Of Chicago");
     EXPECT_TRUE(f.impl.match_results.visible);
-    EXPECT_NE(roster.player(8), nullptr);
+    EXPECT_NE(f.impl.live_match.roster.player(8), nullptr);
+    const ChangeTeamServerState teams = f.impl.team_roster_state(false);
+    EXPECT_EQ(teams.team1_name, "Blue");
+    EXPECT_EQ(teams.team2_name, "Green");
+    EXPECT_FALSE(teams.team1_players.empty());
 }
 
 }  // namespace

@@ -1,0 +1,208 @@
+// The team and class choices of a match turned into the server's packets:
+// the change-team screen's actions, the class selection's back and confirm,
+// the class taken when the player is not asked, and the loadout sent. The
+// flow flags remember how the screens were reached, so that going back and
+// confirming return to the right place.
+#include <random>
+
+#include "audio/openal_frontend_audio.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/live_protocol168_connection.h"
+#include "network/protocol168/roster.h"
+#include "network/protocol168/weapons.h"
+
+namespace quarrion::frontend {
+
+namespace {
+constexpr std::uint8_t change_team_id = 77;
+constexpr std::uint8_t change_class_id = 78;
+constexpr std::string_view loadout_save_failed = "Could not save class loadouts";
+constexpr std::uint8_t confirm_sound = 0;
+constexpr std::uint8_t back_sound = 1;
+}  // namespace
+
+void NativeFrontendModule::Impl::consume_change_team_action(
+    std::optional<ChangeTeamAction> action) {
+    if (!action) return;
+    SelectionFlowFlags& flow = selection_flow;
+    const bool joining = change_team_menu.state.joining;
+    const bool audible = audio_ready && audio;
+    if (*action == ChangeTeamAction::Back) {
+        if (joining) {
+            flow.joining = false;
+            flow.join_team_chosen = false;
+            navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Back);
+        } else {
+            navigation.pop();
+            if (navigation.active() == FrontendScreen::GameHud) {
+                send_client_in_menu(false);
+                if (audible) audio->stop_menu_music();
+            }
+        }
+        play_menu_sound(back_sound);
+        return;
+    }
+    const std::optional<std::uint8_t> local = local_player_id();
+    if (!live_match.live_match_active || !connection || !local) return;
+    pending_spectator_join.reset();
+    const auto team = static_cast<std::uint8_t>(*action);
+    const network::RemotePlayerReplica* entry = live_match.roster.player(*local);
+    if (joining) {
+        flow.join_team_chosen = true;
+        flow.join_team = team;
+    } else if (team != spectator_team_id && entry && entry->team == spectator_team_id &&
+               live_match.spectator_team_offered) {
+        pending_spectator_join = team;
+    } else {
+        const std::uint8_t packet[] = {change_team_id, *local, team};
+        if (!connection->send(packet)) {
+            last_error = "failed to queue ChangeTeam(77)";
+            return;
+        }
+    }
+    play_menu_sound(confirm_sound);
+    if (team != first_team_id && team != second_team_id) {
+        flow.return_to_change_team = false;
+        flow.joining = false;
+        class_selection_ugc_loadout = false;
+        if (audible) audio->stop_menu_music();
+        if (!joining) {
+            send_client_in_menu(false);
+            navigation.reset(FrontendScreen::GameHud, NavigationDirection::Forward);
+        } else if (send_initial_player(spectator_team_id, 0)) {
+            initial_player_submitted = true;
+            send_client_in_menu(false);
+        }
+        return;
+    }
+    const std::vector<std::uint8_t> classes = available_team_classes(team);
+    if (team_class_locked(team) || !class_selection_has_choices(team)) {
+        class_selection_ugc_loadout = false;
+        flow.opened_from_world = false;
+        flow.joining = joining;
+        flow.return_to_change_team = !joining;
+        flow.return_team = team;
+        submit_loadout_selection(
+            world::automatic_class_selection(automatic_team_class(team), class_selection_rules()),
+            team);
+        return;
+    }
+    const std::uint8_t current = !joining && entry ? entry->class_id : classes.front();
+    class_selection_menu.configure(classes, team, current, class_selection_rules(),
+                                   team_class_locked(team), !joining);
+    if (entry)
+        class_selection_menu.restore_playing_loadout(entry->team, entry->class_id, entry->loadout,
+                                                     entry->prefabs);
+    class_selection_ugc_loadout = false;
+    flow.opened_from_world = false;
+    flow.joining = joining;
+    flow.return_to_change_team = !joining;
+    flow.return_team = joining ? 0 : team;
+    navigation.replace(FrontendScreen::ClassSelection, NavigationDirection::Forward);
+    start_secondary_selection_music();
+}
+
+void NativeFrontendModule::Impl::handle_class_selection_action(
+    std::optional<ClassSelectionAction> action) {
+    if (!action) return;
+    const bool confirm = *action != ClassSelectionAction::Back;
+    if (!class_selection_ugc_loadout && class_loadouts &&
+        ClassLoadoutStore::merge(saved_class_loadouts,
+                                 class_selection_menu.session_loadouts(confirm)) &&
+        !class_loadouts->save(saved_class_loadouts))
+        status_message = std::string(loadout_save_failed);
+    if (confirm) {
+        submit_loadout_selection(class_selection_menu.selection(), class_selection_menu.team());
+        return;
+    }
+    SelectionFlowFlags& flow = selection_flow;
+    if (flow.joining) {
+        flow.joining = false;
+        flow.join_team_chosen = false;
+        change_team_menu.configure(team_roster_state(false));
+        navigation.replace(FrontendScreen::ChangeTeam, NavigationDirection::Back);
+    } else if (flow.opened_from_world) {
+        flow.opened_from_world = false;
+        navigation.pop();
+        if (navigation.active() == FrontendScreen::GameHud) {
+            send_client_in_menu(false);
+            if (audio_ready && audio) audio->stop_menu_music();
+        }
+    } else if (flow.return_to_change_team) {
+        flow.return_to_change_team = false;
+        standin_refresh_pause_menu();
+        navigation.replace(FrontendScreen::ChangeTeam, NavigationDirection::Back);
+    } else {
+        navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Back);
+    }
+    play_menu_sound(back_sound);
+}
+
+std::uint8_t NativeFrontendModule::Impl::automatic_team_class(std::uint8_t team) const {
+    const std::vector<std::uint8_t> available = available_team_classes(team);
+    if (available.size() == 1 && live_match.live_initial_info.class_rules_name != "corvella")
+        return available.front();
+    const std::vector<std::uint8_t>& offered =
+        live_match.state_info.team_class_ids[team == second_team_id ? 1 : 0];
+    if (offered.empty()) return available.front();
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, offered.size() - 1);
+    return offered[pick(random)];
+}
+
+void NativeFrontendModule::Impl::submit_loadout_selection(const world::ClassSelection& selection,
+                                                          std::uint8_t team) {
+    const std::optional<std::uint8_t> local = local_player_id();
+    if (!connection || !local || initial_player_submitted) return;
+    SelectionFlowFlags& flow = selection_flow;
+    if (selection.tools.empty()) {
+        status_message = "selected class has no valid Protocol 168 loadout";
+        return;
+    }
+    const bool in_game = flow.opened_from_world || flow.return_to_change_team;
+    network::SetClassLoadoutPacket packet;
+    packet.player_id = *local;
+    packet.class_id = selection.class_id;
+    packet.loadout_flag = flow.joining || !in_game || pending_spectator_join.has_value();
+    packet.tools = selection.tools;
+    packet.prefabs = selection.prefabs;
+    packet.ugc_tools = selection.ugc_items;
+    if (!connection->send(network::encode_packet(packet))) {
+        status_message = "failed to queue SetClassLoadout(13)";
+        return;
+    }
+    live_match.roster.update_loadout(*local, selection.class_id, selection.tools, selection.prefabs,
+                                     selection.ugc_items);
+    submitted_selection = selection;
+    play_menu_sound(confirm_sound);
+    if (in_game) {
+        if (pending_spectator_join) {
+            if (!send_initial_player(*pending_spectator_join, selection.class_id))
+                status_message = "failed to queue NewPlayerConnection(15)";
+            pending_spectator_join.reset();
+        } else {
+            const std::uint8_t change[] = {change_class_id, *local, selection.class_id};
+            if (!connection->send(change)) status_message = "failed to queue ChangeClass(78)";
+        }
+        flow.opened_from_world = false;
+        flow.return_to_change_team = false;
+        flow.joining = false;
+        class_selection_ugc_loadout = false;
+        send_client_in_menu(false);
+        if (audio_ready && audio) audio->stop_menu_music();
+        navigation.reset(FrontendScreen::GameHud, NavigationDirection::Forward);
+        return;
+    }
+    const std::uint8_t join_team = flow.join_team_chosen ? flow.join_team : team;
+    if (!flow.joining) {
+        status_message = "initial class selection lost its team transaction";
+        return;
+    }
+    if (!send_initial_player(join_team, selection.class_id)) return;
+    send_client_in_menu(false);
+    flow.joining = false;
+    flow.join_team_chosen = false;
+    initial_player_submitted = true;
+}
+
+}  // namespace quarrion::frontend
