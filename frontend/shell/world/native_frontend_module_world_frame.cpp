@@ -248,6 +248,8 @@ bool NativeFrontendModule::Impl::compose_world_view(double& factor) {
     view.world_models.insert(view.world_models.end(), previews.begin(), previews.end());
     view.world_models.insert(view.world_models.end(), entities.begin(), entities.end());
     view.world_models.insert(view.world_models.end(), effects.begin(), effects.end());
+    const std::vector<render::WorldModelDraw> players = tutorial_player_draws();
+    view.world_models.insert(view.world_models.end(), players.begin(), players.end());
     view.lasers = sniper_laser_draws();
     view.spot_shadows = world_spot_shadow_draws();
     view.zones.clear();

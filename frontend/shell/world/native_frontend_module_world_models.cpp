@@ -3,6 +3,7 @@
 // rigs of the remote players, all uploaded through the world renderer.
 #include <string>
 
+#include "frontend/presentation/character_flashes.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/roster.h"
 #include "world/models/class_model_set.h"
@@ -118,6 +119,19 @@ world::VxlColor NativeFrontendModule::Impl::local_team_color() const {
         if (const network::RemotePlayerReplica* own = live_match.roster.player(*local))
             return team_color_of(own->team);
     return first_team_color;
+}
+
+std::optional<CharacterFlashSlots> NativeFrontendModule::Impl::character_flash_slots(
+    const network::RemotePlayerReplica& player, const RemotePlayerRenderRig& rig) {
+    ImplMeshServices services(*this, model_detail_factor(applied_settings.graphics.model_quality));
+    return frontend::character_flash_slots(accessory_pool, remote_rigs, player, rig, services);
+}
+
+std::optional<std::array<std::uint32_t, 3>> NativeFrontendModule::Impl::character_flash_tool_slots(
+    std::uint8_t tool, std::uint64_t count, world::VxlColor color) {
+    ImplMeshServices services(*this, model_detail_factor(applied_settings.graphics.model_quality));
+    return frontend::character_flash_tool_slots(accessory_pool, remote_rigs, tool, count, color,
+                                                services);
 }
 
 bool NativeFrontendModule::Impl::sync_world_step_meshes() {
