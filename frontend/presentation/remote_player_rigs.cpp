@@ -334,8 +334,9 @@ bool RemotePlayerRigs::build_held_slots(RemotePlayerRenderRig& working,
     RemotePlayerRenderRig& stored = rigs_[id] = std::move(working);
 
     if (inputs.jetpack) {
-        const std::uint64_t key =
-            std::uint64_t{*inputs.jetpack} << 32 | color_key(inputs.character_color);
+        const std::string name(world::retail_jetpack_model(*inputs.jetpack));
+        const AttachmentKey key{
+            name, std::uint64_t{*inputs.jetpack} << 32 | color_key(inputs.character_color)};
         const world::ChunkMesh* mesh = nullptr;
         if (const auto* entry = attachments_.find(key)) {
             if (!entry->value) {
@@ -345,9 +346,7 @@ bool RemotePlayerRigs::build_held_slots(RemotePlayerRenderRig& working,
             mesh = &*entry->value;
         } else {
             std::string error;
-            auto model = services.runtime_model(
-                "kv6/" + std::string(world::retail_jetpack_model(*inputs.jetpack)) + ".kv6",
-                &error);
+            auto model = services.runtime_model("kv6/" + name + ".kv6", &error);
             if (!model) {
                 services.report("remote jetpack art unavailable; body retained: " + error);
                 return true;
@@ -397,7 +396,7 @@ bool RemotePlayerRigs::build_held_slots(RemotePlayerRenderRig& working,
 const world::ChunkMesh* RemotePlayerRigs::attachment_mesh(const std::string& name, std::uint64_t id,
                                                           world::VxlColor color,
                                                           RemotePlayerRigServices& services) {
-    const std::uint64_t key = id << 32 | color_key(color);
+    const AttachmentKey key{name, id << 32 | color_key(color)};
     const world::ChunkMesh* mesh = attachments_.get_or_build(
         key,
         [&](std::string& reason) -> std::optional<world::ChunkMesh> {

@@ -224,7 +224,10 @@ private:
     std::map<std::uint8_t, RemotePlayerRenderRig> rigs_;
     BoundedCache<ClassModelKey, world::ClassModelSet> class_models_;
     BoundedCache<std::uint32_t, world::DisguiseModelSet> disguise_models_;
-    BoundedCache<std::uint64_t, world::ChunkMesh> attachments_;
+    // The model's name beside its attachment id and colour: two models that
+    // share an id never share a mesh.
+    using AttachmentKey = std::pair<std::string, std::uint64_t>;
+    BoundedCache<AttachmentKey, world::ChunkMesh> attachments_;
     BoundedCache<RemoteWeaponModelKey, world::WeaponModelSet> weapon_models_;
     std::set<std::uint32_t> released_;
     std::uint64_t build_budget_ = presentation_limits::rig_builds_per_tick;

@@ -130,6 +130,7 @@ bool NativeFrontendModule::Impl::render_frame() {
         ui_renderer.end_frame();
         return false;
     }
+    const bool scripted_images = !results_camera_pose() && draw_scripted_images();
     bool drawn = draw_frame_commands(list, factor);
     if (!drawn && last_error.empty()) last_error = std::string(rejected_draw);
     const bool ended = ui_renderer.end_frame();
@@ -142,7 +143,10 @@ bool NativeFrontendModule::Impl::render_frame() {
         interpolation_scene.valid = false;
         return false;
     }
-    if (interpolation_scene.valid) interpolation_scene.ui_list = std::move(list);
+    if (interpolation_scene.valid) {
+        interpolation_scene.ui_list = std::move(list);
+        interpolation_scene.scripted_images_drawn = scripted_images;
+    }
     return true;
 }
 

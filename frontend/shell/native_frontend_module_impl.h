@@ -15,6 +15,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -41,12 +42,15 @@
 #include "frontend/match/team_roster_state.h"
 #include "frontend/presentation/character_accessory_pool.h"
 #include "frontend/presentation/character_flashes.h"
+#include "frontend/presentation/cosmetic_lookups.h"
 #include "frontend/presentation/death_camera.h"
 #include "frontend/presentation/effect_meshes.h"
 #include "frontend/presentation/entity_meshes.h"
 #include "frontend/presentation/motion_interpolation.h"
 #include "frontend/presentation/remote_player_rigs.h"
 #include "frontend/presentation/runtime_models.h"
+#include "frontend/presentation/scripted_weapon_images.h"
+#include "frontend/presentation/scripted_weapon_input.h"
 #include "frontend/presentation/session_model_light.h"
 #include "frontend/presentation/view_model_layout.h"
 #include "frontend/presentation/view_model_transforms.h"
@@ -86,6 +90,7 @@
 #include "ui/design_canvas.h"
 #include "ui/draw_list.h"
 #include "world/effects/particle_system.h"
+#include "world/effects/retail_effects.h"
 #include "world/effects/terrain_effects.h"
 #include "world/gameplay/class_selection.h"
 #include "world/gameplay/entity_rules.h"
@@ -93,6 +98,7 @@
 #include "world/lighting/emissive_volume.h"
 #include "world/lighting/skylight_map.h"
 #include "world/models/retail_presentation.h"
+#include "world/models/scripted_weapon.h"
 #include "world/models/skin_variant.h"
 #include "world/models/weapon_model_set.h"
 #include "world/motion/player_movement.h"
@@ -388,14 +394,6 @@ struct NativeFrontendModule::Impl {
     // the areas that are not here yet, each doing nothing it could be relied
     // on for (the lead drops these as the areas land).
     void send_live_weapon_actions(const std::vector<world::WeaponAction>& actions);
-    void refresh_death_camera(double period_seconds);
-    bool sync_world_step_meshes();
-    bool sync_minimap_texture();
-    // The mesh of "kv6/" + model name + ".kv6" recoloured; null when it
-    // cannot be loaded.
-    const world::ChunkMesh* character_attachment_mesh(std::string_view model_name,
-                                                      std::uint64_t attachment_code,
-                                                      world::VxlColor color);
     // native_frontend_module_ugc_standin.cpp: the map editor's layers of the
     // HUD screen until the editor's screens are built; each draws nothing.
     ui::DrawList ugc_screenshot_hud_draw_list();
@@ -404,11 +402,6 @@ struct NativeFrontendModule::Impl {
     ui::DrawList ugc_game_settings_layers(ui::PixelExtent window);
     // native_frontend_module_player_draws_standin.cpp: what the player draws
     // ask of the presentation until it has them.
-    std::optional<CharacterFlashSlots> character_flash_slots(
-        const network::RemotePlayerReplica& player, const RemotePlayerRenderRig& rig);
-    std::optional<std::array<std::uint32_t, 3>> character_flash_tool_slots(std::uint8_t tool,
-                                                                           std::uint64_t count,
-                                                                           world::VxlColor color);
     // A team's colour, shade 255: the match's own in a live match, the fixed
     // team colours otherwise, grey for a team without one.
     world::VxlColor remote_team_color(std::uint8_t team) const;
@@ -625,6 +618,8 @@ struct NativeFrontendModule::Impl {
     // below 1; false at the first command that fails.
     bool draw_frame_commands(const ui::DrawList& list, double factor);
     bool live_match_presented() const;
+    // The match results camera's pose while it is on.
+    std::optional<MatchResultCamera> results_camera_pose() const;
     settings::ShaderQuality effective_shader_quality() const;
     void apply_world_quality_profile();
     void fill_particle_draws(world::Vec3 eye, double draw_distance, double factor);
@@ -638,10 +633,76 @@ struct NativeFrontendModule::Impl {
     bool sync_terrain_effect_meshes();
     bool sync_projectile_meshes();
     bool sync_entity_meshes();
+    // The three mesh synchronisations of the world step, in order; false with
+    // `last_error` naming the one that failed.
+    bool sync_world_step_meshes();
+    // The mesh of "kv6/" + model name + ".kv6" recoloured, cached under the
+    // attachment and the colour (a failed load too); null when it cannot be
+    // drawn.
+    const world::ChunkMesh* character_attachment_mesh(std::string_view model_name,
+                                                      std::uint64_t attachment_code,
+                                                      world::VxlColor color);
+    // Keeps the death camera fed (grave, killer, chase target) and advances it.
+    void refresh_death_camera(double period_seconds);
+    // The spawn-protection flash copies of a body and of a held tool, from the
+    // accessory pool; none until every part has a slot.
+    std::optional<CharacterFlashSlots> character_flash_slots(
+        const network::RemotePlayerReplica& player, const RemotePlayerRenderRig& rig);
+    std::optional<std::array<std::uint32_t, 3>> character_flash_tool_slots(std::uint8_t tool,
+                                                                           std::uint64_t count,
+                                                                           world::VxlColor color);
+    // Where a remote player is shown: its rig's motion sample, else the roster.
+    DeathCameraTarget presented_player_target(const network::RemotePlayerReplica& replica) const;
+    // Keeps the HUD's overview image resident; false when an upload failed.
+    bool sync_minimap_texture();
+    // The beams of zoomed enemy snipers, when the server shows them.
+    std::vector<render::LaserBeamDraw> sniper_laser_draws() const;
+    // The tracers in flight, on the effect models' slots.
+    std::vector<render::WorldModelDraw> retail_effect_model_draws();
+    // The effect model slot of a model under the asset root, loaded on first
+    // use; a failure is remembered.
+    std::optional<std::uint32_t> effect_model_slot(std::string_view name);
+    void advance_tracers(double seconds);
+    // A hitscan shot's terrain contacts and, with a muzzle, its tracers.
+    void present_hitscan_contacts(std::uint8_t shooter, std::uint8_t tool, std::uint8_t seed,
+                                  std::int32_t stamp, std::array<float, 3> origin,
+                                  std::array<float, 3> direction, bool zoomed,
+                                  std::optional<double> bloom,
+                                  std::optional<std::array<float, 3>> muzzle);
+    // The local player's hitscan shots of a tick in a live match.
+    void present_local_hitscan_shots(const std::vector<world::WeaponAction>& actions);
+    // The first-person muzzle in world cells.
+    std::array<float, 3> local_muzzle_point() const;
+    std::optional<ViewMuzzleAnchor> record_view_muzzle_anchor(
+        std::span<const ViewMuzzleAnchor> anchors);
+    void record_zoomed_view_muzzle(std::uint8_t tool);
     // The rigs of the roster's remote players: one build per live tick.
     bool sync_remote_player_rigs(const network::Protocol168Roster& roster);
     void sync_view_model();
     bool sync_sandbox_view_model();
+    // The tutorial's three tools: the one-time upload, the kind shown and the
+    // crosshair that goes with it.
+    void sync_tutorial_view_model();
+    std::vector<render::ViewModelDraw> tutorial_view_model_draws();
+    // The class whose arms the first person shows: the local roster entry's
+    // in a live match, else the session's.
+    std::uint8_t first_person_class() const;
+    // The local player's team colour: the roster team's in a live match, the
+    // first team's otherwise.
+    world::VxlColor local_team_color() const;
+    void feed_hud_crosshair();
+    // native_frontend_module_scripted_weapon.cpp: a weapon cosmetic's
+    // scripted skin in first person.
+    std::optional<InventoryCosmetic> local_cosmetic(const std::string& slot_key) const;
+    bool skin_failed(std::string_view identifier) const;
+    // True when the cosmetic's skin now stands in for the tool's view model.
+    bool load_scripted_weapon(const InventoryCosmetic* cosmetic, std::uint8_t tool);
+    void clear_scripted_weapon();
+    std::vector<render::ViewModelDraw> scripted_weapon_draws();
+    // The skin's screen images and aim overlays; false when none were due.
+    bool draw_scripted_images();
+    // The shots, melee swings and reloads of a tick, for the skin's next frame.
+    void note_scripted_weapon_actions(const std::vector<world::WeaponAction>& actions);
     std::vector<render::ViewModelDraw> view_model_draws();
     std::vector<render::ViewModelDraw> sandbox_view_model_draws();
     bool append_local_view_muzzle_flash(std::vector<render::ViewModelDraw>& draws,
@@ -929,10 +990,6 @@ struct NativeFrontendModule::Impl {
     std::map<std::uint64_t, ServerEntityAttachment> server_entity_attachments;
     std::optional<std::chrono::steady_clock::time_point> kick_vote_drawn_at;
 
-    // Stand-in state (native_frontend_module_world_standin.cpp): the
-    // attachment meshes until the presentation's cache takes them.
-    std::map<std::tuple<std::string, std::uint64_t, std::uint32_t>, std::optional<world::ChunkMesh>>
-        standin_attachment_meshes;
     // The cue direction (native_frontend_module_sound*.cpp): the port over the
     // audio module, then the records. Declared after the module it refers to,
     // so it goes first.
@@ -969,9 +1026,37 @@ struct NativeFrontendModule::Impl {
         std::optional<ViewModelSlotAllocator::ArmSlots> arm_slots;
         std::vector<std::optional<std::array<float, 3>>> muzzle_tips;
         std::string error;
+        bool ever_loaded = false;  // a later load is a switch
+        std::uint8_t arms_class = 0;
+        bool with_arms = false;
     };
     WeaponViewModelState weapon_view_model;
-    std::vector<world::ChunkMesh> class_arm_meshes;  // upper, lower; empty without arms
+    struct TutorialViewState {
+        bool uploaded = false;
+        bool visible = false;
+        std::uint8_t kind = 0;  // 0 block, 1 spade, 2 pistol
+        bool sight_loaded = false;
+        bool pin_loaded = false;
+        std::optional<std::array<float, 3>> pistol_tip;
+    };
+    TutorialViewState tutorial_view;
+    struct ScriptedSkinState {
+        std::unique_ptr<world::ScriptedWeapon> weapon;
+        std::string identifier;
+        std::vector<std::string> failed;  // never tried again this run
+        std::map<std::uint64_t, std::uint32_t> model_slots;
+        std::map<std::uint64_t, std::uint32_t> sound_handles;
+        ScriptedWeaponImages images;
+        std::chrono::steady_clock::time_point last_update{};
+        std::uint32_t pending_shots = 0;
+        bool reload_started = false;
+        bool reload_finished = false;
+        std::uint8_t melee_variant = 0;
+        ScriptedWeaponInputState input;
+        world::ScriptedWeaponMotion motion;
+    };
+    ScriptedSkinState scripted_skin;
+    std::uint8_t debug_view_mode = 0;  // 0..7; odd modes show the tinted arms
     struct LocalViewFlash {
         std::uint8_t tool = 0;
         float remaining = 0.0f;
@@ -985,6 +1070,24 @@ struct NativeFrontendModule::Impl {
     std::array<double, 2> mouse_motion{};  // since the last sway
     FirstPersonSway sway;
     double status_effect_clock = 0.0;
+    // Shots as presented here: the terrain contacts already shown (matched
+    // against the server's impacts), the tracers in flight and the muzzle
+    // point of the last first-person view, in the view's axes.
+    struct PresentedHitscanContact {
+        std::uint8_t shooter = 0;
+        std::uint32_t x = 0;
+        std::uint32_t y = 0;
+        std::uint32_t z = 0;
+        std::int32_t stamp = 0;
+    };
+    std::deque<PresentedHitscanContact> presented_hitscan_contacts;
+    struct PresentedTracer {
+        world::TracerState state;
+        std::uint32_t id = 0;
+    };
+    std::deque<PresentedTracer> tracers;
+    std::uint32_t tracer_counter = 0;
+    std::optional<std::array<float, 3>> view_muzzle_anchor;
     // Input routing (native_frontend_module_keys.cpp and its neighbours).
     bool scoreboard_held = false;
     double look_delta_x = 0.0;

@@ -46,6 +46,12 @@ public:
     // Run-time textures ("runtime/..."), registered by their owners.
     void insert(std::string key, render::UiTextureInfo texture);
     bool contains(std::string_view key) const { return textures.contains(key); }
+    // The texture cached under a key, without loading anything.
+    std::optional<render::UiTextureInfo> find(std::string_view key) const {
+        const auto it = textures.find(key);
+        if (it == textures.end()) return std::nullopt;
+        return it->second;
+    }
 
     // Loads the command's texture before a frame opens. A command without
     // area, or whose image is missing, needs nothing and succeeds.

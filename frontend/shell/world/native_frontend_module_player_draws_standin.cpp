@@ -1,6 +1,5 @@
 // Stand-ins for what the player draws ask of the in-match presentation: the
-// spawn-flash copies (none yet, so a flashing player is drawn in its own
-// colours), the team colours and the parachute mesh.
+// team colours and the parachute mesh.
 #include "frontend/presentation/runtime_models.h"
 #include "frontend/presentation/world_model_slots.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -15,16 +14,6 @@ constexpr world::VxlColor second_team{92, 174, 74, 255};
 constexpr world::VxlColor teamless{160, 160, 160, 255};
 
 }  // namespace
-
-std::optional<CharacterFlashSlots> NativeFrontendModule::Impl::character_flash_slots(
-    const network::RemotePlayerReplica&, const RemotePlayerRenderRig&) {
-    return std::nullopt;
-}
-
-std::optional<std::array<std::uint32_t, 3>> NativeFrontendModule::Impl::character_flash_tool_slots(
-    std::uint8_t, std::uint64_t, world::VxlColor) {
-    return std::nullopt;
-}
 
 world::VxlColor NativeFrontendModule::Impl::remote_team_color(std::uint8_t team) const {
     if (team != 2 && team != 3) return teamless;

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/openal_frontend_audio.h"
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/roster.h"
 #include "world/effects/cube_mesh.h"
 #include "world/models/retail_presentation.h"
 #include "world/models/weapon_model_set.h"
@@ -18,6 +20,10 @@ namespace {
 
 constexpr std::int64_t view_model_load_budget_us = 2'000;
 constexpr const char* view_flash_model = "kv6/muzzleflash_default.kv6";
+constexpr std::uint32_t switch_sound = 13;  // "switch.ogg"
+constexpr std::uint8_t pistol_kind = 2;
+constexpr std::array<std::uint8_t, 3> tutorial_tool_ids{5, 2, 17};  // by tutorial view kind
+constexpr double tutorial_crosshair_radius = 6.0;                   // pixels
 
 bool tinted_by_block_color(std::uint8_t tool) {
     return tool == 5 || tool == 22 || tool == 23 || tool == 27 || tool == 28;
@@ -77,24 +83,52 @@ bool NativeFrontendModule::Impl::append_local_view_muzzle_flash(
     return true;
 }
 
+std::uint8_t NativeFrontendModule::Impl::first_person_class() const {
+    if (const std::optional<std::uint8_t> local = presented_local_player())
+        if (const network::RemotePlayerReplica* own = live_match.roster.player(*local))
+            return own->class_id;
+    return world->debug_class_id();
+}
+
 bool NativeFrontendModule::Impl::sync_sandbox_view_model() {
     if (!world) return true;
+    WeaponViewModelState& state = weapon_view_model;
+    if (!load_tutorial_class_arms(first_person_class())) {
+        state.error = status_message;
+        return false;
+    }
+    // Other arms (a new class or colour) are a new model.
+    const bool arms = arm_cache.loaded && arm_cache.default_arms;
+    if (state.loaded_tool && (state.arms_class != arm_cache.class_id || state.with_arms != arms))
+        state.loaded_tool.reset();
     const std::optional<std::uint8_t> tool = world->selected_tool_id();
     if (!tool) return true;
-    WeaponViewModelState& state = weapon_view_model;
     if (state.loaded_tool == tool) return true;
     const PerformanceScope scope("local_viewmodel", view_model_load_budget_us);
+    const bool switched = state.ever_loaded;
 
     std::array<float, 3> tint{1.0f, 1.0f, 1.0f};
     if (tinted_by_block_color(*tool)) {
         const world::VxlColor c = world->block_color();
         tint = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f};
     }
+    const std::optional<InventoryCosmetic> cosmetic =
+        local_cosmetic("weapon:" + std::to_string(*tool) + ":view");
+    clear_scripted_weapon();
     state.muzzle_tips.clear();
+    view_muzzle_anchor.reset();
+    if (load_scripted_weapon(cosmetic ? &*cosmetic : nullptr, *tool)) {
+        state.ever_loaded = true;
+        state.arms_class = arm_cache.class_id;
+        state.with_arms = arms;
+        return true;  // the skin stands in for the whole model
+    }
+    const std::optional<world::WeaponCosmeticFinish> finish =
+        inventory_weapon_finish(cosmetic ? &*cosmetic : nullptr, config.retail_asset_root, *tool);
     const world::WeaponModelLoadResult loaded = world::load_weapon_models(
-        config.retail_asset_root, *tool, tint, world::retail_character_color({44, 117, 179, 255}),
+        config.retail_asset_root, *tool, tint, world::retail_character_color(local_team_color()),
         static_cast<std::uint8_t>(model_detail_factor(applied_settings.graphics.model_quality)),
-        nullptr, false);
+        finish ? &*finish : nullptr, false);
     if (!loaded.success) {
         state.error = "sandbox weapon model failed: " + loaded.error;
         return false;
@@ -127,26 +161,41 @@ bool NativeFrontendModule::Impl::sync_sandbox_view_model() {
     if (!place(loaded.set.sight, state.sight_slot, view_model_messages::sight_overflow) ||
         !place(loaded.set.sight_pin, state.pin_slot, view_model_messages::pin_overflow))
         return false;
-    if (class_arm_meshes.size() == 2) {
-        if (const auto arms = slots.take_arms()) {
-            if (!world_renderer.set_view_model_mesh(arms->upper, class_arm_meshes[0]) ||
-                !world_renderer.set_view_model_mesh(arms->lower, class_arm_meshes[1])) {
+    if (arms) {
+        if (const auto arm_slots = slots.take_arms()) {
+            if (!world_renderer.set_view_model_mesh(arm_slots->upper, arm_meshes[0]) ||
+                !world_renderer.set_view_model_mesh(arm_slots->lower, arm_meshes[1])) {
                 state.error = std::string(view_model_messages::arm_upload_failed);
                 return false;
             }
-            state.arm_slots = arms;
+            state.arm_slots = arm_slots;
         }
     }
+    if (switched && audio_ready && audio) audio->play_head_relative_one_shot(switch_sound, 1.0f);
     state.next_free = slots.next_free();
     state.loaded_tool = tool;
+    state.ever_loaded = true;
+    state.arms_class = arm_cache.class_id;
+    state.with_arms = arms;
+    tutorial_view = {};
     return true;
 }
 
 std::vector<render::ViewModelDraw> NativeFrontendModule::Impl::sandbox_view_model_draws() {
     std::vector<render::ViewModelDraw> draws;
     const WeaponViewModelState& state = weapon_view_model;
-    if (!world || !state.loaded_tool || !world->weapon_view_model_visible()) return draws;
+    if (!world || !state.loaded_tool) return draws;
     const std::uint8_t tool = *state.loaded_tool;
+    if (scripted_skin.weapon) {
+        draws = scripted_weapon_draws();
+        if (!draws.empty() && scripted_skin.weapon && !scripted_skin.images.has_flash_sprites()) {
+            const std::array<double, 3> s = first_person_sway();
+            append_local_view_muzzle_flash(draws, tool, world->zoomed(), {s[0], s[1], s[2]},
+                                           std::nullopt);
+        }
+        return draws;
+    }
+    if (!world->weapon_view_model_visible()) return draws;
     const std::array<double, 3> s = first_person_sway();
     const world::Vec3 shake = world->weapon_view_model_shake();
     const world::ViewModelVector offset{s[0] + shake.x, s[1] + shake.y, s[2] + shake.z};
@@ -161,6 +210,7 @@ std::vector<render::ViewModelDraw> NativeFrontendModule::Impl::sandbox_view_mode
         draws.push_back(view_draw(*state.sight_slot, sight_transform(sight)));
         if (sight.has_pin && state.pin_slot)
             draws.push_back(view_draw(*state.pin_slot, sight_pin_matrix(sight)));
+        record_zoomed_view_muzzle(tool);
         append_local_view_muzzle_flash(draws, tool, true, {}, std::nullopt);
         return draws;
     }
@@ -176,8 +226,7 @@ std::vector<render::ViewModelDraw> NativeFrontendModule::Impl::sandbox_view_mode
         if (i < state.muzzle_tips.size() && state.muzzle_tips[i])
             anchors.push_back({transform, *state.muzzle_tips[i]});
     }
-    std::optional<ViewMuzzleAnchor> anchor;
-    if (const auto chosen = choose_view_muzzle_anchor(anchors)) anchor = anchors[chosen->index];
+    const std::optional<ViewMuzzleAnchor> anchor = record_view_muzzle_anchor(anchors);
     if (pose.arms_visible && state.arm_slots) {
         draws.push_back(
             view_draw(state.arm_slots->lower, view_model_arm_transform(pose.arm_parts[1], pose)));
@@ -190,11 +239,104 @@ std::vector<render::ViewModelDraw> NativeFrontendModule::Impl::sandbox_view_mode
     return draws;
 }
 
+std::vector<render::ViewModelDraw> NativeFrontendModule::Impl::tutorial_view_model_draws() {
+    std::vector<render::ViewModelDraw> draws;
+    if (!world || !tutorial_view.visible || !world->weapon_view_model_visible()) return draws;
+    const std::uint8_t kind = tutorial_view.kind;
+    const std::uint8_t tool = tutorial_tool_ids[kind];
+    const double pull = world->pullout_remaining();
+    const double shift = pull > 0.0 ? -5.0 * pull : 0.0;
+    const std::array<double, 3> s = first_person_sway();
+    const world::WeaponViewModelPose pose = world::evaluate_retail_view_model(
+        {kind, world->seconds_since_primary(), s[0] + shift, s[1] + shift, s[2]});
+
+    if (kind == pistol_kind && world->zoomed() && tutorial_view.sight_loaded) {
+        const world::RetailSightPose sight = world::evaluate_weapon_sight(tool);
+        draws.push_back(view_draw(tutorial_view_model_slots::pistol_sight, sight_transform(sight)));
+        if (sight.has_pin && tutorial_view.pin_loaded)
+            draws.push_back(
+                view_draw(tutorial_view_model_slots::pistol_sight_pin, sight_pin_matrix(sight)));
+        record_zoomed_view_muzzle(tool);
+        append_local_view_muzzle_flash(draws, tool, true, {}, std::nullopt);
+        return draws;
+    }
+    const Mat4 transform = view_model_part_transform(pose.base_part, pose);
+    draws.push_back(view_draw(kind, transform));
+    std::optional<ViewMuzzleAnchor> anchor;
+    if (kind == pistol_kind && tutorial_view.pistol_tip) {
+        const ViewMuzzleAnchor candidate{transform, *tutorial_view.pistol_tip};
+        anchor = record_view_muzzle_anchor(std::span(&candidate, 1));
+    }
+    // The tutorial always shows its arms; odd debug views use the tinted copies.
+    const bool alternate = debug_view_mode % 2 == 1;
+    const std::uint32_t lower = alternate ? tutorial_view_model_slots::alternate_arms_first + 1
+                                          : tutorial_view_model_slots::lower_arm;
+    const std::uint32_t second_lower = alternate
+                                           ? tutorial_view_model_slots::alternate_arms_first + 2
+                                           : tutorial_view_model_slots::lower_arm;
+    const std::uint32_t upper = alternate ? tutorial_view_model_slots::alternate_arms_first
+                                          : tutorial_view_model_slots::upper_arm;
+    draws.push_back(view_draw(lower, view_model_arm_transform(pose.arm_parts[1], pose)));
+    draws.push_back(view_draw(second_lower, view_model_arm_transform(pose.arm_parts[2], pose)));
+    draws.push_back(view_draw(upper, view_model_arm_transform(pose.arm_parts[0], pose)));
+    if (kind == pistol_kind)
+        append_local_view_muzzle_flash(draws, tool, false, pose.motion_offset, anchor);
+    return draws;
+}
+
+void NativeFrontendModule::Impl::sync_tutorial_view_model() {
+    if (world && world_renderer.is_initialized() && !tutorial_view.uploaded) {
+        const std::pair<world::TutorialTool, std::uint32_t> tools[] = {
+            {world::TutorialTool::block, tutorial_view_model_slots::block},
+            {world::TutorialTool::spade, tutorial_view_model_slots::spade},
+            {world::TutorialTool::pistol, tutorial_view_model_slots::pistol}};
+        for (const auto& [tutorial_tool, slot] : tools) {
+            const auto it = tutorial_tool_meshes.find(tutorial_tool);
+            if (it != tutorial_tool_meshes.end() && !it->second.indices.empty())
+                world_renderer.set_view_model_mesh(slot, it->second);
+        }
+        for (std::uint32_t i = 0; i < arm_meshes.size(); ++i)
+            if (!arm_meshes[i].indices.empty())
+                world_renderer.set_view_model_mesh(tutorial_view_model_slots::upper_arm + i,
+                                                   arm_meshes[i]);
+        const auto upload = [&](const std::optional<world::WeaponModelPart>& part,
+                                std::uint32_t slot) {
+            return part && !part->mesh.indices.empty() &&
+                   world_renderer.set_view_model_mesh(slot, part->mesh);
+        };
+        tutorial_view.sight_loaded =
+            upload(pistol_view_meshes[0], tutorial_view_model_slots::pistol_sight);
+        tutorial_view.pin_loaded =
+            upload(pistol_view_meshes[1], tutorial_view_model_slots::pistol_sight_pin);
+        tutorial_view.pistol_tip.reset();
+        if (tutorial_tool_meshes.contains(world::TutorialTool::pistol))
+            tutorial_view.pistol_tip = pistol_muzzle_tip;
+        tutorial_view.uploaded = true;
+    }
+    std::optional<std::uint8_t> kind;
+    if (world)
+        if (const std::optional<world::TutorialTool> equipped = world->equipped_tool()) {
+            if (*equipped == world::TutorialTool::block) kind = 0;
+            if (*equipped == world::TutorialTool::spade) kind = 1;
+            if (*equipped == world::TutorialTool::pistol) kind = pistol_kind;
+        }
+    const bool visible = kind.has_value();
+    const bool changed_visibility = visible != tutorial_view.visible;
+    const bool changed_kind = !changed_visibility && visible && *kind != tutorial_view.kind;
+    if (changed_kind && audio_ready && audio)
+        audio->play_head_relative_one_shot(switch_sound, 1.0f);
+    if (changed_visibility || changed_kind) {
+        tutorial_view.visible = visible;
+        if (kind) tutorial_view.kind = *kind;
+        hud.set_crosshair_visible(visible);
+        hud.set_crosshair_geometry(tutorial_crosshair_radius, true);
+    }
+}
+
 std::vector<render::ViewModelDraw> NativeFrontendModule::Impl::view_model_draws() {
     if (death_camera.active() || !world) return {};
     if (world->weapon_sandbox_enabled()) return sandbox_view_model_draws();
-    // The tutorial's three tools are drawn by the tutorial's own view model.
-    return {};
+    return tutorial_view_model_draws();
 }
 
 void NativeFrontendModule::Impl::sync_view_model() {
@@ -218,9 +360,21 @@ void NativeFrontendModule::Impl::sync_view_model() {
             }
         }
     }
+    // A changed skin choice or model setting builds every first-person model
+    // again.
+    if (first_person_models_stale) {
+        weapon_view_model.loaded_tool.reset();
+        tutorial_view = {};
+        first_person_models_stale = false;
+    }
     feed_hud_inventory();
-    if (world && world->weapon_sandbox_enabled() && !sync_sandbox_view_model())
-        status_message = weapon_view_model.error;
+    if (!world || !world->weapon_sandbox_enabled()) {
+        feed_hud_state();
+        sync_tutorial_view_model();
+        return;
+    }
+    if (!sync_sandbox_view_model()) status_message = weapon_view_model.error;
+    feed_hud_crosshair();
     feed_hud_state();
 }
 

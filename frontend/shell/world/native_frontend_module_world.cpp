@@ -57,6 +57,7 @@ void NativeFrontendModule::Impl::teardown_world() {
     // is shown for it.
     ++minimap_generation;
     minimap_image_name = "runtime/minimap/" + std::to_string(minimap_generation);
+    minimap_texture_key = minimap_image_name;
     minimap_rgba.clear();
     minimap_revision = ~std::uint64_t{0};
     minimap_changed = true;

@@ -8,6 +8,7 @@
 #include "frontend/presentation/placement_queries.h"
 #include "frontend/shell/intermediate_frames.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/roster.h"
 #include "render/world/world_camera_basis.h"
 #include "world/effects/projectile_presentation.h"
 #include "world/gameplay/weapon_catalog.h"
@@ -49,13 +50,24 @@ Command shifted(const Command& command, const WorldAnchorTrack& anchors, double 
 }  // namespace
 
 bool NativeFrontendModule::Impl::live_match_presented() const {
-    // The live match state marks a live match; until then a session that the
-    // server is authoritative for is one.
-    return world && world->network_authoritative();
+    return live_match.live_match_active;
 }
 
 std::optional<std::uint8_t> NativeFrontendModule::Impl::presented_local_player() const {
-    return std::nullopt;
+    if (!live_match.live_match_active) return std::nullopt;
+    return live_match.local_player_id;
+}
+
+std::optional<MatchResultCamera> NativeFrontendModule::Impl::results_camera_pose() const {
+    if (!match_results.visible) return std::nullopt;
+    if (results_fixture && parity_endgame)
+        return resolve_match_result_camera(parity_endgame->camera_positions,
+                                           parity_endgame->camera_orientations,
+                                           results_camera_index, results_camera_timer);
+    if (!live_match_presented()) return std::nullopt;
+    return resolve_match_result_camera(live_match.state_info.screenshot_points,
+                                       live_match.state_info.screenshot_rotations,
+                                       results_camera_index, results_camera_timer);
 }
 
 settings::ShaderQuality NativeFrontendModule::Impl::effective_shader_quality() const {
@@ -130,7 +142,11 @@ std::vector<render::WorldModelDraw> NativeFrontendModule::Impl::projectile_draws
 
 std::vector<render::WorldModelDraw> NativeFrontendModule::Impl::placement_preview_draws() {
     std::vector<render::WorldModelDraw> draws;
-    if (!world || !world->alive() || death_camera.active()) return draws;
+    if (!world || !world->alive() || death_camera.active() || results_camera_pose()) return draws;
+    if (const std::optional<std::uint8_t> local = presented_local_player())
+        if (const network::RemotePlayerReplica* own = live_match.roster.player(*local);
+            own && own->team != 2 && own->team != 3)
+            return draws;  // a spectator places nothing
     const std::optional<std::uint8_t> tool = world->selected_tool_id();
     if (!tool) return draws;
     const world::WeaponDefinition* definition = world::find_weapon_definition(*tool);
@@ -183,11 +199,17 @@ bool NativeFrontendModule::Impl::compose_world_view(double& factor) {
     camera.near_plane = near_plane;
     camera.draw_distance = default_draw_distance;
 
-    const bool death_view = death_camera.active();
+    const std::optional<MatchResultCamera> results_pose = results_camera_pose();
+    const bool external_view = results_pose.has_value();
+    const bool death_view = !external_view && death_camera.active();
     world::Vec3 eye = world->eye_position();
     double yaw = world->yaw();
     double pitch = world->pitch();
-    if (death_view) {
+    if (results_pose) {
+        eye = clamp_camera_eye(results_pose->position);
+        yaw = results_pose->yaw;
+        pitch = results_pose->pitch;
+    } else if (death_view) {
         const DeathCameraPose pose = death_camera.pose();
         eye = clamp_camera_eye(pose.eye);
         yaw = pose.yaw;
@@ -207,23 +229,28 @@ bool NativeFrontendModule::Impl::compose_world_view(double& factor) {
     camera.position = array_of(shown_eye);
     camera.yaw_degrees = yaw;
     camera.pitch_degrees = pitch;
-    camera.fov_degrees = world_field_of_view(false, death_view, world->zoom_level());
+    camera.fov_degrees = world_field_of_view(external_view, death_view, world->zoom_level());
     camera.draw_distance = applied_settings.graphics.draw_distance;
 
     WorldViewLists& view = world_view;
-    view.view_models = view_model_draws();
+    if (external_view)
+        view.view_models.clear();
+    else
+        view.view_models = view_model_draws();
     view.world_models = terrain_effect_draws();
     std::vector<render::WorldModelDraw> previews = placement_preview_draws();
     for (render::WorldModelDraw& draw : previews)
         draw.key = per_tick_interpolation_key(tick);
     const std::vector<render::WorldModelDraw> projectiles = projectile_draws();
     const std::vector<render::WorldModelDraw> entities = entity_draws();
+    const std::vector<render::WorldModelDraw> effects = retail_effect_model_draws();
     view.world_models.insert(view.world_models.end(), projectiles.begin(), projectiles.end());
     view.world_models.insert(view.world_models.end(), previews.begin(), previews.end());
     view.world_models.insert(view.world_models.end(), entities.begin(), entities.end());
+    view.world_models.insert(view.world_models.end(), effects.begin(), effects.end());
     const std::vector<render::WorldModelDraw> players = tutorial_player_draws();
     view.world_models.insert(view.world_models.end(), players.begin(), players.end());
-    view.lasers.clear();
+    view.lasers = sniper_laser_draws();
     view.spot_shadows = world_spot_shadow_draws();
     view.zones.clear();
 
@@ -323,6 +350,7 @@ bool NativeFrontendModule::Impl::render_intermediate_frame(double fraction) {
         ui_renderer.end_frame();
         return false;
     }
+    if (interpolation_scene.scripted_images_drawn) draw_scripted_images();
     // A command that fails stops the list; the frame itself still counts.
     draw_frame_commands(interpolation_scene.ui_list, fraction);
     if (!ui_renderer.end_frame()) {

@@ -3,6 +3,7 @@
 // rigs of the remote players, all uploaded through the world renderer.
 #include <string>
 
+#include "frontend/presentation/character_flashes.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/roster.h"
 #include "world/models/class_model_set.h"
@@ -113,6 +114,49 @@ bool NativeFrontendModule::Impl::sync_entity_meshes() {
                               remote_rigs.rig_built_this_tick(), services);
 }
 
+world::VxlColor NativeFrontendModule::Impl::local_team_color() const {
+    if (const std::optional<std::uint8_t> local = presented_local_player())
+        if (const network::RemotePlayerReplica* own = live_match.roster.player(*local))
+            return team_color_of(own->team);
+    return first_team_color;
+}
+
+std::optional<CharacterFlashSlots> NativeFrontendModule::Impl::character_flash_slots(
+    const network::RemotePlayerReplica& player, const RemotePlayerRenderRig& rig) {
+    ImplMeshServices services(*this, model_detail_factor(applied_settings.graphics.model_quality));
+    return frontend::character_flash_slots(accessory_pool, remote_rigs, player, rig, services);
+}
+
+std::optional<std::array<std::uint32_t, 3>> NativeFrontendModule::Impl::character_flash_tool_slots(
+    std::uint8_t tool, std::uint64_t count, world::VxlColor color) {
+    ImplMeshServices services(*this, model_detail_factor(applied_settings.graphics.model_quality));
+    return frontend::character_flash_tool_slots(accessory_pool, remote_rigs, tool, count, color,
+                                                services);
+}
+
+bool NativeFrontendModule::Impl::sync_world_step_meshes() {
+    if (!sync_terrain_effect_meshes()) {
+        last_error = "terrain effect mesh synchronization failed: " +
+                     std::string(world_renderer.last_error());
+        return false;
+    }
+    if (!sync_projectile_meshes()) {
+        last_error = "projectile mesh synchronization failed: " + status_message;
+        return false;
+    }
+    if (!sync_entity_meshes()) {
+        last_error = "entity mesh synchronization failed: " + status_message;
+        return false;
+    }
+    return true;
+}
+
+const world::ChunkMesh* NativeFrontendModule::Impl::character_attachment_mesh(
+    std::string_view model_name, std::uint64_t attachment_code, world::VxlColor color) {
+    ImplMeshServices services(*this, model_detail_factor(applied_settings.graphics.model_quality));
+    return remote_rigs.attachment_mesh(std::string(model_name), attachment_code, color, services);
+}
+
 bool NativeFrontendModule::Impl::sync_remote_player_rigs(const network::Protocol168Roster& roster) {
     ImplMeshServices services(*this, model_detail_factor(applied_settings.graphics.model_quality));
     const bool live = live_match_presented();
@@ -136,8 +180,12 @@ void NativeFrontendModule::Impl::clear_presentation() {
     effect_model_slots.clear();
     motion_interpolation.reset();
     interpolation_scene = {};
+    clear_scripted_weapon();
     weapon_view_model = {};
-    class_arm_meshes.clear();
+    tutorial_view = {};
+    presented_hitscan_contacts.clear();
+    tracers.clear();
+    view_muzzle_anchor.reset();
     local_view_flash = {};
     preview_cube_color.reset();
     model_light.lights = nullptr;

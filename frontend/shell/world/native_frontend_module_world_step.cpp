@@ -157,6 +157,7 @@ WorldStepResult NativeFrontendModule::Impl::step_match_world(double period, bool
                                                  : world::TerrainImpactSoundPolicy::queue);
 
     refresh_death_camera(period);
+    advance_tracers(period);
     terrain_effects.tick(step, *session.map());
 
     for (const world::TutorialProjectile& projectile : session.projectiles()) {
@@ -219,6 +220,8 @@ WorldStepResult NativeFrontendModule::Impl::step_match_world(double period, bool
     std::vector<world::WeaponAction> actions = session.take_weapon_actions();
     if (session.alive() && !death_camera.active()) {
         send_live_weapon_actions(actions);
+        note_scripted_weapon_actions(actions);
+        present_local_hitscan_shots(actions);
         for (const world::WeaponAction& action : actions) {
             if (action.kind != world::WeaponActionKind::shot) continue;
             const std::optional<world::RetailViewMuzzleFlash> flash =
@@ -239,7 +242,10 @@ WorldStepResult NativeFrontendModule::Impl::step_match_world(double period, bool
 
     queue_live_chunk_remeshes(session.take_dirty_chunks());
     sync_ugc_preview_texture();
-    if (present) sync_minimap_texture();
+    if (present && !sync_minimap_texture()) {
+        minimap_rgba.clear();  // rebuilt whole and uploaded again next time
+        minimap_changed = true;
+    }
 
     tick_hud_overlays(period);
     play_hud_sounds();

@@ -14,6 +14,7 @@
 #include "frontend/presentation/hud_toolbar_window.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/world_update.h"
 #include "render/gpu/device.h"
 #include "tests/frontend/presentation/model_fixture.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
@@ -22,6 +23,7 @@
 #include "world/gameplay/class_catalog.h"
 #include "world/gameplay/entity_catalog.h"
 #include "world/gameplay/weapon_catalog.h"
+#include "world/lighting/minimap_overview.h"
 #include "world/map/vxl_map.h"
 #include "world/session/tutorial_world_session.h"
 
@@ -29,6 +31,7 @@ namespace quarrion::frontend {
 namespace {
 
 using namespace shell_fixture;
+namespace fs = std::filesystem;
 
 // A started frontend past its boot, on the HUD screen, with a sandbox session
 // on the generated map standing on the ground near the centre.
@@ -58,6 +61,7 @@ public:
         NativeFrontendModule::Impl& i = impl();
         i.map = generated_map();
         i.world = std::make_unique<world::TutorialWorldSession>(i.map, config);
+        i.live_match.live_match_active = live;
         if (sandbox && !live) i.world->debug_grant_full_loadout();
         i.world->tick();
         return *i.world;
@@ -220,14 +224,19 @@ TEST(WorldFrame, TheSandboxViewModelFillsSlotsFromZeroAndDrawsThem) {
     GeneratedModels models(fixture_program().root());
     models.add_weapon(17, "view");
     world::TutorialWorldSession& session = run.enter_world();
+    models.add_class(session.debug_class_id());
     NativeFrontendModule::Impl& impl = run.impl();
     run.select(17);
     impl.sync_view_model();
     ASSERT_EQ(impl.weapon_view_model.loaded_tool, std::optional<std::uint8_t>(17))
         << impl.weapon_view_model.error;
-    EXPECT_EQ(impl.weapon_view_model.next_free, 1u);
+    // The one part in slot 0, then the class's upper and lower arm.
+    EXPECT_EQ(impl.weapon_view_model.next_free, 3u);
+    ASSERT_TRUE(impl.weapon_view_model.arm_slots);
+    EXPECT_EQ(impl.weapon_view_model.arm_slots->upper, 1u);
+    EXPECT_EQ(impl.weapon_view_model.arm_slots->lower, 2u);
     ASSERT_TRUE(run.frame(1));
-    ASSERT_EQ(impl.world_view.view_models.size(), 1u);
+    ASSERT_FALSE(impl.world_view.view_models.empty());
     EXPECT_EQ(impl.world_view.view_models[0].slot, 0u);
 
     // A tool without model files leaves the loaded one and says why.
@@ -237,6 +246,284 @@ TEST(WorldFrame, TheSandboxViewModelFillsSlotsFromZeroAndDrawsThem) {
     EXPECT_EQ(impl.status_message.rfind("sandbox weapon model failed: ", 0), 0u)
         << impl.status_message;
     (void)session;
+}
+
+// A live roster row: where a player is, where it looks, what it holds.
+network::WorldPlayerWeaponRow row_of(std::uint8_t id, world::Vec3 position, world::Vec3 facing,
+                                     std::uint8_t tool, std::uint8_t action_flags) {
+    network::WorldPlayerWeaponRow row;
+    row.player_id = id;
+    row.position = {static_cast<float>(position.x), static_cast<float>(position.y),
+                    static_cast<float>(position.z)};
+    row.orientation = {static_cast<float>(facing.x), static_cast<float>(facing.y),
+                       static_cast<float>(facing.z)};
+    row.health = 100;
+    row.action_flags = action_flags;
+    row.tool_id = tool;
+    return row;
+}
+
+TEST(WorldOverlays, SnipersShowBeamsOnlyZoomedAndWhileTheServerAllowsThem) {
+    PresentationRun run;
+    world::TutorialWorldSession& session = run.enter_world(true, true);
+    NativeFrontendModule::Impl& impl = run.impl();
+    impl.live_match.local_player_id = 0;
+    const world::Vec3 own = session.player().position;
+    struct Case {
+        const char* what;
+        bool server_flag;
+        std::uint8_t tool;
+        std::uint8_t action_flags;
+        std::size_t beams;
+    };
+    const Case cases[] = {{"zoomed sniper", true, 18, 0x40, 1},
+                          {"server says no", false, 18, 0x40, 0},
+                          {"not zoomed", true, 18, 0x00, 0},
+                          {"not a sniper rifle", true, 6, 0x40, 0}};
+    for (const Case& c : cases) {
+        impl.live_match.roster = testing::roster_of({{0, 2, 0}, {1, 3, 0}});
+        // The sniper stands 6 cells away and aims past the local player.
+        ASSERT_TRUE(impl.live_match.roster.update_world_state(
+            row_of(1, {own.x - 6.0, own.y + 0.5, own.z}, {1.0, 0.0, 0.0}, c.tool, c.action_flags),
+            std::nullopt, false));
+        impl.live_match.live_initial_info.header_flag_8 = c.server_flag;
+        const std::vector<render::LaserBeamDraw> beams = impl.sniper_laser_draws();
+        ASSERT_EQ(beams.size(), c.beams) << c.what;
+        if (beams.empty()) continue;
+        EXPECT_EQ(beams[0].color_index, 2) << "team 3's colour";
+        EXPECT_GT(beams[0].intensity, 0.0f);
+    }
+}
+
+TEST(WorldShots, HitscanContactsAndTracersKeepTheirBounds) {
+    PresentationRun run;
+    world::TutorialWorldSession& session = run.enter_world(true, true);
+    NativeFrontendModule::Impl& impl = run.impl();
+    const world::Vec3 eye = session.eye_position();
+    const std::array<float, 3> origin{static_cast<float>(eye.x), static_cast<float>(eye.y),
+                                      static_cast<float>(eye.z)};
+    // Ahead and down: the shot meets the ground a few cells away.
+    const std::array<float, 3> down{0.8f, 0.0f, 0.6f};
+    const std::array<float, 3> muzzle{origin[0] + 0.3f, origin[1], origin[2] + 0.2f};
+    ASSERT_NE(world::find_weapon_definition(17)->tracer, 0);
+    // Compatibility shading starts tracers 16 cells out: a shot this short has none.
+    impl.config.shader_quality = settings::ShaderQuality::compatibility;
+    impl.present_hitscan_contacts(1, 17, 1, -1, origin, down, false, std::nullopt, muzzle);
+    EXPECT_TRUE(impl.tracers.empty());
+    impl.config.shader_quality = settings::ShaderQuality::medium;
+    for (std::int32_t shot = 0; shot < 140; ++shot)
+        impl.present_hitscan_contacts(1, 17, static_cast<std::uint8_t>(shot + 1), shot, origin,
+                                      down, false, std::nullopt, muzzle);
+    ASSERT_EQ(impl.presented_hitscan_contacts.size(), 128u);
+    EXPECT_EQ(impl.presented_hitscan_contacts.back().stamp, 139);
+    EXPECT_EQ(impl.presented_hitscan_contacts.front().stamp, 12) << "the oldest went first";
+    ASSERT_EQ(impl.tracers.size(), 96u);
+    EXPECT_EQ(impl.tracers.back().id, impl.tracer_counter);
+
+    // Without a muzzle a shot leaves contacts but no tracer.
+    impl.tracers.clear();
+    impl.present_hitscan_contacts(1, 17, 9, 200, origin, down, false, std::nullopt, std::nullopt);
+    EXPECT_TRUE(impl.tracers.empty());
+    EXPECT_EQ(impl.presented_hitscan_contacts.back().stamp, 200);
+
+    // Tracers fly and are gone once they reach their end.
+    impl.present_hitscan_contacts(1, 17, 9, 201, origin, down, false, std::nullopt, muzzle);
+    ASSERT_FALSE(impl.tracers.empty());
+    impl.advance_tracers(5.0);
+    EXPECT_TRUE(impl.tracers.empty());
+}
+
+TEST(WorldShots, TheLocalMuzzleFollowsTheRecordedViewAnchor) {
+    PresentationRun run;
+    world::TutorialWorldSession& session = run.enter_world();
+    NativeFrontendModule::Impl& impl = run.impl();
+    session.set_look_angles(0.0, 0.0);
+    const world::Vec3 eye = session.eye_position();
+    const world::Vec3 look = session.player().orientation;
+    testing::expect_point_near(
+        impl.local_muzzle_point(),
+        {static_cast<float>(eye.x + 0.72 * look.x), static_cast<float>(eye.y + 0.72 * look.y),
+         static_cast<float>(eye.z + 0.72 * look.z)},
+        1e-4f);
+    // Two anchors: the one whose tip lies furthest ahead is recorded.
+    const ViewMuzzleAnchor anchors[] = {{mat_identity, {0.0f, 0.0f, -1.0f}},
+                                        {mat_identity, {0.5f, 0.0f, -2.0f}}};
+    const std::optional<ViewMuzzleAnchor> chosen = impl.record_view_muzzle_anchor(anchors);
+    ASSERT_TRUE(chosen);
+    EXPECT_FLOAT_EQ(chosen->tip[2], -2.0f);
+    ASSERT_TRUE(impl.view_muzzle_anchor);
+    EXPECT_FLOAT_EQ((*impl.view_muzzle_anchor)[0], 0.5f);
+    EXPECT_FALSE(impl.record_view_muzzle_anchor({})) << "nothing to choose from";
+}
+
+TEST(Minimap, TheOverviewIsUploadedOnceAndFollowsTheMapWhenNoChunksWait) {
+    PresentationRun run;
+    run.enter_world();
+    NativeFrontendModule::Impl& impl = run.impl();
+    const std::string key = texture_key(impl.minimap_texture_key, render::TextureFilter::linear);
+    ASSERT_TRUE(impl.sync_minimap_texture()) << impl.status_message;
+    ASSERT_TRUE(impl.sprites.find(key));
+    EXPECT_EQ(impl.minimap_rgba.size(), world::minimap_bytes);
+    EXPECT_EQ(impl.minimap_revision, impl.map->revision());
+    EXPECT_FALSE(impl.minimap_changed);
+
+    // A map revision the image has not seen: nothing happens while chunks
+    // wait for the re-mesher, a whole rebuild once they are done.
+    impl.minimap_revision = impl.map->revision() + 1;
+    impl.minimap_rgba.assign(world::minimap_bytes, 0);
+    impl.live_match.remesh_queue.push_back({});
+    ASSERT_TRUE(impl.sync_minimap_texture());
+    EXPECT_EQ(impl.minimap_rgba[3], 0) << "left for the re-mesher";
+    impl.live_match.remesh_queue.clear();
+    ASSERT_TRUE(impl.sync_minimap_texture()) << impl.status_message;
+    EXPECT_EQ(impl.minimap_rgba[3], 255);
+    EXPECT_EQ(impl.minimap_revision, impl.map->revision());
+}
+
+TEST(WorldFrame, TheResultsCameraShowsTheMatchFromItsPointsWithoutAViewModel) {
+    PresentationRun run;
+    GeneratedModels models(fixture_program().root());
+    models.add_weapon(17, "view");
+    models.add_class(run.enter_world(true, true).debug_class_id());
+    NativeFrontendModule::Impl& impl = run.impl();
+    run.select(17);
+    impl.sync_view_model();
+    impl.live_match.state_info.screenshot_points = {{100.0, 120.0, 40.0}};
+    impl.live_match.state_info.screenshot_rotations = {{0.0, 0.0, 0.0}};
+    impl.match_results.visible = true;
+    ASSERT_TRUE(run.frame(1)) << impl.last_error;
+    EXPECT_TRUE(impl.world_view.view_models.empty());
+    EXPECT_DOUBLE_EQ(impl.world_view.camera.fov_degrees, 75.0);
+    EXPECT_NEAR(impl.world_view.camera.position[2], 40.0, 5.0);
+    impl.match_results.visible = false;
+    ASSERT_TRUE(run.frame(2)) << impl.last_error;
+    EXPECT_FALSE(impl.world_view.view_models.empty()) << "back in first person";
+}
+
+TEST(ViewModel, TheTutorialShowsItsToolWithArmsAndAStaleSkinReloadsTheWeapon) {
+    PresentationRun run;
+    world::TutorialWorldSession& session = run.enter_world(false);
+    NativeFrontendModule::Impl& impl = run.impl();
+    impl.tutorial_tool_meshes[world::TutorialTool::block] = testing::triangle_mesh();
+    impl.arm_meshes[0] = testing::triangle_mesh();
+    impl.arm_meshes[1] = testing::triangle_mesh();
+    // The first lesson holds no tool: the meshes go up, nothing is shown.
+    ASSERT_FALSE(session.equipped_tool());
+    impl.hud.set_crosshair_visible(true);
+    impl.tutorial_view.visible = true;
+    impl.sync_view_model();
+    ASSERT_TRUE(impl.tutorial_view.uploaded);
+    EXPECT_FALSE(impl.tutorial_view.visible);
+    EXPECT_FALSE(impl.hud.crosshair_visible) << "hidden with the view model";
+    ASSERT_TRUE(run.frame(1)) << impl.last_error;
+    EXPECT_TRUE(impl.world_view.view_models.empty());
+
+    // The block, as a later lesson hands it out.
+    impl.tutorial_view.visible = true;
+    impl.tutorial_view.kind = 0;
+    ASSERT_TRUE(run.frame(2)) << impl.last_error;
+    const auto& draws = impl.world_view.view_models;
+    ASSERT_EQ(draws.size(), 4u) << "the tool and three arm draws";
+    EXPECT_EQ(draws[0].slot, impl.tutorial_view.kind);
+    EXPECT_EQ(draws[1].slot, tutorial_view_model_slots::lower_arm);
+    EXPECT_EQ(draws[3].slot, tutorial_view_model_slots::upper_arm);
+
+    // A changed skin choice clears every first-person model once.
+    impl.first_person_models_stale = true;
+    impl.sync_view_model();
+    EXPECT_FALSE(impl.first_person_models_stale);
+    EXPECT_TRUE(impl.tutorial_view.uploaded) << "uploaded again in the same sync";
+}
+
+TEST(ViewModel, AStaleFlagMakesTheSandboxLoadItsWeaponAgain) {
+    PresentationRun run;
+    GeneratedModels models(fixture_program().root());
+    models.add_weapon(17, "view");
+    models.add_class(run.enter_world().debug_class_id());
+    NativeFrontendModule::Impl& impl = run.impl();
+    run.select(17);
+    impl.sync_view_model();
+    ASSERT_EQ(impl.weapon_view_model.loaded_tool, std::optional<std::uint8_t>(17));
+    impl.world_renderer.clear_view_model();
+    impl.first_person_models_stale = true;
+    impl.sync_view_model();
+    EXPECT_FALSE(impl.first_person_models_stale);
+    EXPECT_EQ(impl.weapon_view_model.loaded_tool, std::optional<std::uint8_t>(17));
+    EXPECT_TRUE(impl.world_renderer.view_model_mesh_resident(0)) << "uploaded again";
+}
+
+// A skin pack under the game folder: one model the script draws every frame,
+// and a script that stops once a shot reaches it.
+class SkinPack {
+public:
+    explicit SkinPack(const fs::path& asset_root)
+        : folder_(asset_root.parent_path() / "skins/test") {
+        fs::create_directories(folder_);
+        const std::vector<std::uint8_t> model = testing::cube_model(2).save();
+        std::ofstream(folder_ / "gun.kv6", std::ios::binary)
+            .write(reinterpret_cast<const char*>(model.data()),
+                   static_cast<std::streamsize>(model.size()));
+        std::ofstream(folder_ / "skin.as") << R"(
+void NativeTick(const SkinInput &in input) {
+    if (input.fired) { int spin = 0; while (true) { spin++; } }
+    DrawModel(uint(ResourceIndex("gun")), 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.5f);
+})";
+        std::ofstream(folder_ / "skin.json")
+            << R"({"script": "skin.as", "resources": [{"name": "gun", "path": "gun.kv6", "kind": "model"}]})";
+    }
+    ~SkinPack() { fs::remove_all(folder_); }
+
+    InventoryCosmetic cosmetic(std::uint8_t tool) const {
+        InventoryCosmetic c;
+        c.identifier = "skin-test";
+        c.tools = {tool};
+        c.skin_pack_path = "skins/test/skin.json";
+        return c;
+    }
+
+private:
+    fs::path folder_;
+};
+
+TEST(ScriptedSkin, StandsInForTheViewModelUntilItStopsAndIsNotTriedAgain) {
+    PresentationRun run;
+    GeneratedModels models(fixture_program().root());
+    const SkinPack pack(fixture_program().config().retail_asset_root);
+    world::TutorialWorldSession& session = run.enter_world();
+    models.add_class(session.debug_class_id());
+    NativeFrontendModule::Impl& impl = run.impl();
+    run.select(17);
+    InventoryCosmetic cosmetic = pack.cosmetic(17);
+
+    // A cosmetic for another tool, or without a pack, changes nothing.
+    EXPECT_FALSE(impl.load_scripted_weapon(&cosmetic, 18));
+    EXPECT_FALSE(impl.load_scripted_weapon(nullptr, 17));
+    EXPECT_FALSE(impl.scripted_skin.weapon);
+
+    ASSERT_TRUE(impl.load_scripted_weapon(&cosmetic, 17)) << impl.weapon_view_model.error;
+    EXPECT_EQ(impl.weapon_view_model.loaded_tool, std::optional<std::uint8_t>(17));
+    ASSERT_TRUE(run.frame(1)) << impl.last_error;
+    ASSERT_EQ(impl.world_view.view_models.size(), 1u) << "the skin's one model";
+    EXPECT_EQ(impl.world_view.view_models[0].slot, 0u);
+
+    // A shot makes the script overrun its budget: the skin is dropped for good.
+    world::WeaponAction shot;
+    shot.kind = world::WeaponActionKind::shot;
+    shot.tool = 17;
+    impl.note_scripted_weapon_actions({shot});
+    ASSERT_TRUE(run.frame(2)) << impl.last_error;
+    EXPECT_FALSE(impl.scripted_skin.weapon);
+    EXPECT_FALSE(impl.weapon_view_model.loaded_tool) << "the ordinary model loads next";
+    EXPECT_EQ(impl.weapon_view_model.error.rfind("Skin animation stopped: ", 0), 0u)
+        << impl.weapon_view_model.error;
+    EXPECT_FALSE(impl.load_scripted_weapon(&cosmetic, 17)) << "a stopped skin stays off";
+
+    // A pack that does not load is listed as failed with its reason.
+    cosmetic.identifier = "skin-missing";
+    cosmetic.skin_pack_path = "skins/test/none.json";
+    EXPECT_FALSE(impl.load_scripted_weapon(&cosmetic, 17));
+    EXPECT_EQ(impl.weapon_view_model.error.rfind("Skin animation failed: ", 0), 0u);
+    EXPECT_TRUE(impl.skin_failed("skin-missing"));
 }
 
 TEST(RemoteRigs, NewPlayersAreBuiltOnePerTickAndMissingArtHoldsNobodyUp) {

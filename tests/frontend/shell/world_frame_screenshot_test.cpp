@@ -63,6 +63,7 @@ TEST(WorldFrameScreenshot, ASandboxFrameShowsTheWorldItsObjectsAndTheViewModel) 
     impl.world = std::make_unique<world::TutorialWorldSession>(impl.map, session_config);
     world::TutorialWorldSession& session = *impl.world;
     session.debug_grant_full_loadout();
+    models.add_class(session.debug_class_id());  // the first person shows the class's arms
     for (int step = 0; step < 80 && session.selected_tool_id() != 5; ++step)
         session.cycle_tool(1);
     ASSERT_EQ(session.selected_tool_id(), std::optional<std::uint8_t>(5));

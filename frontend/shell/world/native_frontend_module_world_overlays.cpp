@@ -1,0 +1,160 @@
+// What the world view shows beside players and entities: the beams of zoomed
+// enemy snipers, the flying tracers of hitscan shots and the minimap's
+// overview texture that the HUD draws.
+#include <algorithm>
+#include <cmath>
+
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/ui_text/sprite_texture_cache.h"
+#include "world/effects/projectile_presentation.h"
+#include "world/gameplay/weapon_catalog.h"
+#include "world/lighting/minimap_overview.h"
+#include "world/map/vxl_map.h"
+#include "world/motion/sniper_laser.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+constexpr std::uint8_t crouched_flag = 1u << 5;  // of a replica's movement flags
+constexpr std::uint8_t zoomed_flag = 1u << 6;    // of a replica's action flags
+constexpr float tracer_speed = 200.0f;           // cells per second
+constexpr float tracer_scale = 0.065f;
+
+std::array<float, 3> floats_of(world::Vec3 v) {
+    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
+
+}  // namespace
+
+std::vector<render::LaserBeamDraw> NativeFrontendModule::Impl::sniper_laser_draws() const {
+    std::vector<render::LaserBeamDraw> draws;
+    const std::optional<std::uint8_t> local = presented_local_player();
+    if (!live_match_presented() || !world || !local || !world->map() ||
+        !live_match.live_initial_info.header_flag_8)
+        return draws;
+    const network::Protocol168Roster& roster = live_match.roster;
+    const world::Vec3 own = world->player().position;
+    const auto shown = [&](const network::RemotePlayerReplica& replica) {
+        if (const RemotePlayerRenderRig* rig = remote_rigs.rig(replica.player_id))
+            return std::pair{rig->motion.sample().position, rig->motion.sample().orientation};
+        return std::pair{replica.position, replica.orientation};
+    };
+    const std::vector<network::RemotePlayerReplica> players = roster.players();
+    std::vector<world::SniperLaserTarget> targets;
+    targets.reserve(players.size());
+    for (const network::RemotePlayerReplica& replica : players) {
+        world::SniperLaserTarget target;
+        target.player_id = replica.player_id;
+        target.position = floats_of(replica.player_id == *local ? own : shown(replica).first);
+        target.crouched = (replica.movement_flags & crouched_flag) != 0;
+        target.dead = replica.dead;
+        targets.push_back(target);
+    }
+    for (const network::RemotePlayerReplica& shooter : players) {
+        if (shooter.player_id == *local || shooter.dead || !(shooter.action_flags & zoomed_flag) ||
+            (shooter.tool_id != 18 && shooter.tool_id != 19))
+            continue;
+        const world::WeaponDefinition* definition = world::find_weapon_definition(shooter.tool_id);
+        if (!definition) continue;
+        const auto [position, facing] = shown(shooter);
+        world::SniperLaserInput input;
+        input.enabled = 1;
+        input.shooter_id = shooter.player_id;
+        input.tool_id = shooter.tool_id;
+        input.shooter_team = shooter.team;
+        input.laser_allowed = 1;
+        input.shooter_position = floats_of(position);
+        input.shooter_facing = floats_of(facing);
+        input.viewer_position = floats_of(own);
+        input.range = static_cast<float>(definition->range);
+        const world::SniperLaserEvaluation beam =
+            world::evaluate_sniper_laser(*world->map(), input, targets);
+        if (!beam.valid) continue;
+        render::LaserBeamDraw draw;
+        draw.visible = beam.valid;
+        draw.color_index = beam.team_code;
+        draw.origin = beam.start;
+        draw.direction = beam.direction;
+        draw.length = beam.length;
+        draw.intensity = beam.strength;
+        draw.show_spot = beam.hit;
+        draws.push_back(draw);
+    }
+    return draws;
+}
+
+std::vector<render::WorldModelDraw> NativeFrontendModule::Impl::retail_effect_model_draws() {
+    std::vector<render::WorldModelDraw> draws;
+    if (!world) return draws;
+    for (const PresentedTracer& tracer : tracers) {
+        const world::WeaponDefinition* definition =
+            world::find_weapon_definition(tracer.state.tool);
+        if (!definition || definition->tracer_model.empty()) continue;
+        const std::optional<std::uint32_t> slot = effect_model_slot(definition->tracer_model);
+        if (!slot) continue;
+        const world::TracerState& s = tracer.state;
+        render::WorldModelDraw draw;
+        draw.slot = *slot;
+        draw.key = interpolation_key(interpolation_tag::tracer, tracer.id);
+        draw.transform = world::projectile_presentation_transform(
+            {s.position[0] + 0.5, s.position[1] + 0.5, s.position[2] + 0.5},
+            {s.direction[0] * tracer_speed, s.direction[1] * tracer_speed,
+             s.direction[2] * tracer_speed},
+            0.0, tracer_scale);
+        draws.push_back(draw);
+    }
+    return draws;
+}
+
+std::optional<std::uint32_t> NativeFrontendModule::Impl::effect_model_slot(std::string_view name) {
+    return effect_model_slots.slot(
+        std::string(name), world_renderer.is_initialized(), [&](std::uint32_t slot) {
+            const std::optional<world::Kv6Model> model =
+                load_runtime_model(std::string(name), nullptr);
+            return model && world_renderer.set_world_model_mesh(slot, runtime_model_mesh(*model));
+        });
+}
+
+void NativeFrontendModule::Impl::advance_tracers(double seconds) {
+    const float dt = static_cast<float>(std::max(seconds, 0.0));
+    std::erase_if(tracers, [dt](PresentedTracer& tracer) {
+        return !world::advance_tracer(tracer.state, dt);
+    });
+}
+
+bool NativeFrontendModule::Impl::sync_minimap_texture() {
+    if (!world || !world->map() || !ui_renderer.is_initialized()) return true;
+    const std::uint64_t revision = world->map()->revision();
+    const std::string key = texture_key(minimap_texture_key, render::TextureFilter::linear);
+    const std::optional<render::UiTextureInfo> texture = sprites.find(key);
+    if (minimap_rgba.empty() || minimap_revision != revision) {
+        // The re-mesher repaints the image piece by piece while chunks wait.
+        if (!live_match.remesh_queue.empty()) return true;
+        minimap_rgba = world::build_minimap_overview_rgba(*world->map());
+        minimap_changed = true;
+    }
+    if (!texture) {
+        const std::optional<render::UiTextureInfo> created = ui_renderer.create_texture_rgba8(
+            minimap_rgba, {world::minimap_side, world::minimap_side},
+            render::TextureFilter::linear);
+        if (!created) {
+            status_message = "minimap upload failed: " + std::string(ui_renderer.last_error());
+            return false;
+        }
+        sprites.insert(key, *created);
+    } else if (minimap_changed) {
+        if (!ui_renderer.update_texture_rgba8(texture->texture, minimap_rgba)) {
+            status_message = "minimap refresh failed: " + std::string(ui_renderer.last_error());
+            return false;
+        }
+    } else {
+        return true;
+    }
+    minimap_revision = revision;
+    minimap_changed = false;
+    return true;
+}
+
+}  // namespace quarrion::frontend

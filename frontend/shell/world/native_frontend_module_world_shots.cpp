@@ -1,0 +1,109 @@
+// The hitscan shots as this client shows them: the terrain contacts (kept so
+// that the server's own impacts for them are not shown twice), the tracers
+// from the muzzle, and the first-person muzzle the local shots leave from.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "frontend/presentation/presentation_limits.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "render/world/world_camera_basis.h"
+#include "world/effects/replicated_shot.h"
+#include "world/effects/retail_effects.h"
+#include "world/gameplay/weapon_catalog.h"
+#include "world/gameplay/weapon_runtime.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+// How far a tracer flies: a little past the weapon's range.
+float tracer_reach(double range) {
+    if (range >= 100.0) return 116.0f;
+    if (range > 0.0) return static_cast<float>(range + 16.0);
+    return 16.0f;
+}
+
+}  // namespace
+
+void NativeFrontendModule::Impl::present_hitscan_contacts(
+    std::uint8_t shooter, std::uint8_t tool, std::uint8_t seed, std::int32_t stamp,
+    std::array<float, 3> origin, std::array<float, 3> direction, bool zoomed,
+    std::optional<double> bloom, std::optional<std::array<float, 3>> muzzle) {
+    if (!world || !world->map()) return;
+    const world::VxlMap& map = *world->map();
+    for (const world::TerrainImpactEvent& impact :
+         world::replicated_hitscan_impacts(map, origin, direction, tool, seed, zoomed, bloom)) {
+        terrain_effects.spawn_impact(impact, world::TerrainImpactSoundPolicy::queue);
+        if (presented_hitscan_contacts.size() >= presentation_limits::presented_hitscan_contacts)
+            presented_hitscan_contacts.pop_front();
+        presented_hitscan_contacts.push_back(
+            {shooter, impact.cell.x, impact.cell.y, impact.cell.z, stamp});
+    }
+    const world::WeaponDefinition* definition = world::find_weapon_definition(tool);
+    if (!muzzle || !definition) return;
+    const float reach = tracer_reach(definition->range);
+    const bool compatibility = effective_shader_quality() == settings::ShaderQuality::compatibility;
+    for (const world::ReplicatedPellet& pellet :
+         world::replicated_hitscan_pellets(map, origin, direction, tool, seed, zoomed, bloom)) {
+        float length = reach;
+        if (pellet.hit) {
+            const float dx = pellet.hit_point[0] - origin[0];
+            const float dy = pellet.hit_point[1] - origin[1];
+            const float dz = pellet.hit_point[2] - origin[2];
+            length = std::min(length, std::sqrt(dx * dx + dy * dy + dz * dz));
+        }
+        const std::array<float, 3> end{origin[0] + pellet.direction[0] * length,
+                                       origin[1] + pellet.direction[1] * length,
+                                       origin[2] + pellet.direction[2] * length};
+        const std::optional<world::TracerLaunch> launch =
+            world::plan_tracer_launch(compatibility, origin, pellet.direction, muzzle, end);
+        if (!launch || definition->tracer == 0) continue;
+        std::optional<world::TracerState> tracer =
+            world::make_tracer(launch->start, launch->end, tool);
+        if (!tracer) continue;
+        if (tracers.size() >= presentation_limits::tracers) tracers.pop_front();
+        tracers.push_back({*tracer, ++tracer_counter});
+    }
+}
+
+std::array<float, 3> NativeFrontendModule::Impl::local_muzzle_point() const {
+    if (!world) return {};
+    return frontend::local_muzzle_point(world->eye_position(), world->yaw(), world->pitch(),
+                                        view_muzzle_anchor, world->player().orientation);
+}
+
+std::optional<ViewMuzzleAnchor> NativeFrontendModule::Impl::record_view_muzzle_anchor(
+    std::span<const ViewMuzzleAnchor> anchors) {
+    const std::optional<ChosenViewMuzzle> chosen = choose_view_muzzle_anchor(anchors);
+    if (!chosen) return std::nullopt;
+    view_muzzle_anchor = chosen->point;
+    return anchors[chosen->index];
+}
+
+void NativeFrontendModule::Impl::record_zoomed_view_muzzle(std::uint8_t tool) {
+    view_muzzle_anchor = zoomed_view_muzzle_anchor(tool);
+}
+
+void NativeFrontendModule::Impl::present_local_hitscan_shots(
+    const std::vector<world::WeaponAction>& actions) {
+    const std::optional<std::uint8_t> local = presented_local_player();
+    if (!world || !live_match_presented() || !local) return;
+    const world::Vec3 eye = world->player().position;
+    const world::Vec3 look = world->player().orientation;
+    const std::array<float, 3> origin{static_cast<float>(eye.x), static_cast<float>(eye.y),
+                                      static_cast<float>(eye.z)};
+    const std::array<float, 3> direction{static_cast<float>(look.x), static_cast<float>(look.y),
+                                         static_cast<float>(look.z)};
+    for (const world::WeaponAction& action : actions) {
+        if (action.kind != world::WeaponActionKind::shot) continue;
+        const double spread = std::bit_cast<double>(action.spread);
+        present_hitscan_contacts(
+            *local, action.tool, action.seed, live_match.latest_world_update_stamp, origin,
+            direction, world->zoomed(),
+            std::isfinite(spread) ? std::optional(spread) : std::nullopt, local_muzzle_point());
+    }
+}
+
+}  // namespace quarrion::frontend
