@@ -15,8 +15,12 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +30,7 @@
 #include "frontend/layout/ui_layout_editor.h"
 #include "frontend/layout/ui_layout_store.h"
 #include "frontend/localization/localization_catalog.h"
+#include "frontend/match/create_match_menu_model.h"
 #include "frontend/match/loading_screen.h"
 #include "frontend/match/match_overlays.h"
 #include "frontend/match/server_connect_request.h"
@@ -33,9 +38,18 @@
 #include "frontend/presentation/motion_interpolation.h"
 #include "frontend/screens/change_team_menu_model.h"
 #include "frontend/screens/class_selection_menu_model.h"
+#include "frontend/screens/favorite_server_store.h"
+#include "frontend/screens/friends_lobby_menu_model.h"
 #include "frontend/screens/identity_presentation.h"
+#include "frontend/screens/inventory_menu_model.h"
+#include "frontend/screens/inventory_preview.h"
+#include "frontend/screens/inventory_session.h"
+#include "frontend/screens/join_match_route.h"
 #include "frontend/screens/kick_vote_menu.h"
 #include "frontend/screens/main_menu_presentation.h"
+#include "frontend/screens/player_profile_menu_model.h"
+#include "frontend/screens/prefab_block_counts.h"
+#include "frontend/screens/server_browser_model.h"
 #include "frontend/settings/resolution_confirmation_model.h"
 #include "frontend/settings/settings_menu_model.h"
 #include "frontend/settings/settings_menu_types.h"
@@ -45,6 +59,7 @@
 #include "frontend/shell/native_texture_preloader.h"
 #include "frontend/ui_text/frontend_text.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
+#include "network/server_endpoint.h"
 #include "platform/native_steam_client.h"
 #include "platform/steam_networking_runtime.h"
 #include "platform/window_port.h"
@@ -188,6 +203,76 @@ struct NativeFrontendModule::Impl {
     // native_frontend_module_input.cpp
     void route_window_event(const platform::WindowEvent& event);
 
+    // native_frontend_module_browser.cpp
+    // What a server-list refresh runs on: copies only, as it runs on its own
+    // thread.
+    struct BrowserRefreshJob {
+        ServerBrowserRefreshRequest request;
+        std::string server_list_url;
+        std::vector<std::uint16_t> lan_ports;
+        std::vector<std::string> friend_servers;  // identifiers, sorted, no repeats
+    };
+    struct BrowserRefreshOutcome {
+        ServerBrowserRefreshRequest request;
+        std::vector<network::DiscoveredServer> servers;
+        std::string error;  // empty on success
+    };
+    // Starts a refresh and gives its future; tests script the outcomes.
+    using BrowserRefreshStarter =
+        std::function<std::future<BrowserRefreshOutcome>(BrowserRefreshJob)>;
+    static std::future<BrowserRefreshOutcome> start_browser_refresh_thread(BrowserRefreshJob job);
+    static BrowserRefreshOutcome run_browser_refresh(const BrowserRefreshJob& job);
+    void begin_server_browser_refresh();
+    void launch_browser_refresh(ServerBrowserRefreshRequest request);
+    void pump_server_browser_refresh();
+    void accept_browser_outcome(const BrowserRefreshOutcome& outcome);
+    void open_join_route(JoinMatchRoute route);
+    // A release on the server browser screen, at a point in whole design
+    // units; clicks is 1 or 2.
+    void handle_server_browser_click(ui::Point point, std::uint32_t clicks);
+    void toggle_browser_favourite();
+    // The favourites store beside the settings, created and loaded on first
+    // use.
+    FavoriteServerStore& ensure_favorite_servers();
+    void save_server_region();
+
+    // native_frontend_module_create_match.cpp
+    // Cue 0 confirm, 1 back, 2 scroll; only while audio runs.
+    void play_menu_cue(std::uint8_t cue);
+    void consume_create_match_effects(std::optional<CreateMatchMenuPresentation> before);
+    void handle_create_match_route(const CreateMatchRouteEffect& route);
+    void invite_friends();
+    // native_frontend_module_social_standin.cpp: the social lobby glue.
+    void queue_social_settings(const CreateMatchConfiguration& configuration);
+    void submit_social_intent(FriendsLobbyIntent intent);
+    bool start_active_social_lobby(const CreateMatchConfiguration& configuration, bool quick);
+    bool leave_active_social_lobby();
+    bool send_active_lobby_chat(std::string_view text);
+    bool send_lobby_member_action(const CreateMatchMemberEffect& effect);
+    void begin_local_match(const CreateMatchConfiguration& configuration, bool quick);
+
+    // native_frontend_module_inventory.cpp
+    struct InventoryPreviewOutcome {
+        std::string key;
+        std::vector<std::uint8_t> pixels;  // RGBA8, 540 x 264; empty on failure
+        std::string error;
+    };
+    using InventoryPreviewBuilder = std::function<std::vector<std::uint8_t>(
+        const InventoryCosmetic&, const std::filesystem::path&, bool, double, double)>;
+    void pump_inventory();
+    void take_cosmetic_preload();
+    void start_cosmetic_preload();
+    // Applies a finished preview; false while one still renders.
+    bool take_inventory_preview(const std::string& key);
+    void start_inventory_preview(const InventoryCosmetic& item, const std::string& key);
+    void upload_inventory_preview(const std::vector<std::uint8_t>& pixels);
+    std::optional<std::uint64_t> prefab_block_count(std::string_view name);
+    // native_frontend_module_inventory_standin.cpp: the inventory service
+    // and the model caches of the in-match presentation.
+    void dispatch_inventory_action(InventoryAction action);
+    void consume_inventory_view();
+    void drop_cosmetic_models();
+
     std::string localized_text(std::string_view key) const;
     void release_text_textures();
     render::TextureQualityTier texture_quality_tier() const;
@@ -200,6 +285,15 @@ struct NativeFrontendModule::Impl {
     FrontendNavigationModel navigation{shell_limits::navigation_depth};
     MainMenuModel main_menu;
     IdentityMenuModel identity_menu;
+    FriendsLobbyMenuModel friends_lobby_menu;
+    ServerBrowserModel server_browser;
+    CreateMatchMenuModel create_match_menu;
+    FrontendShellModel create_match_pages;
+    std::optional<CreateMatchMenuPresentation> create_match_presentation;
+    PlayerProfileMenuModel profile_menu;
+    InventoryMenuModel inventory_menu;
+    std::unique_ptr<InventoryView> inventory_view;
+    std::unique_ptr<InventorySession> inventory_session;
     MatchLoadingModel match_loading;
 
     // 30-43: localisation, settings, layout and the canvas.
@@ -240,8 +334,10 @@ struct NativeFrontendModule::Impl {
     std::optional<MainMenuAction> last_action;
     std::string last_error;
     std::string status_message;
+    std::string browser_status;
 
     // 57-76: online services, Steam and hosting.
+    std::future<BrowserRefreshOutcome> browser_refresh;
     std::uint64_t player_id = 0;
     std::shared_ptr<network::EmberlineIdentityService> identity_service;
     std::unique_ptr<platform::NativeSteamClient> steam_client;
@@ -251,6 +347,8 @@ struct NativeFrontendModule::Impl {
     bool return_to_main_menu_pending = false;
     std::optional<ServerConnectRequest> pending_connect_request;
     core::DeferredCleanupQueue local_host_cleanup{shell_limits::cleanup_queue_capacity};
+    std::unique_ptr<FavoriteServerStore> favorite_servers;
+    FavoriteServerSet favorite_server_ids;
 
     // 77-84: the live match and the module's flags.
     core::DeferredCleanupQueue connection_cleanup{shell_limits::cleanup_queue_capacity};
@@ -302,6 +400,32 @@ struct NativeFrontendModule::Impl {
     bool relative_mouse = false;
     std::optional<FrontendScreen> traced_screen;
     std::string traced_status;
+
+    // The server browser, the create-match effects and the inventory pump.
+    BrowserRefreshStarter start_browser_refresh = start_browser_refresh_thread;
+    ServerBrowserRefreshRequest browser_refresh_request;                // the running refresh's
+    std::optional<ServerBrowserRefreshRequest> queued_browser_refresh;  // the newest asked for
+    std::set<std::string, std::less<>> joined_servers;                  // filled as matches start
+    // The social lobby's and local hosting's progress, until their glue holds it.
+    bool lobby_request_in_flight = false;
+    bool leave_after_lobby_request = false;
+    bool lobby_match_starting = false;
+    bool local_match_starting = false;
+    bool local_server_cleanup_pending = false;  // the previous server's clean-up holds its slot
+    bool local_server_launching = false;
+    bool inventory_load_pending = false;  // an identity was applied: load the inventory
+    bool inventory_fixture = false;       // the fixture screen filled the inventory
+    std::vector<InventoryCosmetic> cosmetic_preload;
+    std::future<void> cosmetic_preload_task;
+    std::future<InventoryPreviewOutcome> inventory_preview_task;
+    std::string inventory_preview_key;
+    InventoryPreviewBuilder inventory_preview_builder = build_inventory_preview;
+    // The equipped cosmetics' revision: every change drops the models built
+    // for the previous one.
+    std::uint64_t cosmetic_models_revision = 0;
+    PrefabBlockCounts prefab_block_counts{[this](std::string_view name) {
+        return resolve_prefab_model(config.retail_asset_root, name);
+    }};
 };
 
 }  // namespace quarrion::frontend

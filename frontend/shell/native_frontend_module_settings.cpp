@@ -26,6 +26,7 @@ void NativeFrontendModule::Impl::load_settings() {
         values.main.fullscreen = window.is_fullscreen();
     }
     settings = settings::SettingsSession(values);
+    ensure_favorite_servers();
     committed_snapshot = settings.committed();
     applied_settings = committed_snapshot;
     pending_revert_settings.reset();

@@ -66,6 +66,8 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     tick_audio(context);
     navigation.tick();
     pump_identity_operation();
+    pump_server_browser_refresh();
+    pump_inventory();
     pump_identity_gate();
 
     for (const platform::WindowEvent& event : window.events())

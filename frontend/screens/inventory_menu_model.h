@@ -1,0 +1,42 @@
+#pragma once
+// The inventory screen's state as the frontend's inventory pump reads and
+// changes it: the catalogue, what is equipped, the request in flight, the
+// preview controls and the status line. The screen's lists, filters and
+// drawing arrive with the inventory subsystem.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quarrion::frontend {
+
+struct InventoryCosmetic {
+    std::string id;
+    std::string kind;  // "weapon_model", "character_skin", "profile_badge", ...
+    bool owned = false;
+    bool listed = false;
+    friend bool operator==(const InventoryCosmetic&, const InventoryCosmetic&) = default;
+};
+
+// What the inventory screen asks the frontend to do; 1 loads the inventory.
+enum class InventoryAction : std::uint8_t { none = 0, load = 1 };
+
+struct InventoryMenuModel {
+    std::vector<InventoryCosmetic> catalogue;
+    std::vector<std::pair<std::string, std::string>> equipped;  // slot, cosmetic id
+    std::optional<std::size_t> selection;                       // into the catalogue
+    bool busy = false;                                          // an inventory request is in flight
+    std::uint8_t crate_preview_mode = 0;                        // 1: a crate is previewed
+    bool preview_toggle = false;
+    double preview_rotation = 0.0;
+    double preview_zoom = 1.0;
+    bool preview_ready = false;
+    std::string status_text;
+
+    const InventoryCosmetic* selected_item() const {
+        return selection && *selection < catalogue.size() ? &catalogue[*selection] : nullptr;
+    }
+};
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,148 @@
+#pragma once
+// The frontend driven by a test: a scripted window on the recording graphics
+// backend, the fixture tree written once per test program, and a started
+// frontend with a settings folder of its own.
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "apps/fixture_assets/fixture_tree.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "platform/window_port.h"
+#include "tests/support/temp_dir.h"
+
+namespace quarrion::frontend {
+
+namespace fs = std::filesystem;
+using platform::WindowEvent;
+using platform::WindowEventType;
+
+// A window whose handle, size and events the test sets directly. The X11
+// handle is fake: the graphics device records instead of drawing.
+class ScriptedPort final : public platform::WindowPort {
+public:
+    std::vector<WindowEvent> queued;
+    platform::NativeWindowHandle handle{platform::NativeWindowKind::x11, 1,
+                                        reinterpret_cast<void*>(0x1), nullptr};
+    platform::WindowExtent drawable{800, 600};
+    std::vector<fs::path> cursors;
+    bool accept_display_mode = false;  // an accepted mode resizes the window
+    std::vector<platform::WindowExtent> requested_modes;
+
+    std::string_view name() const override { return "scripted"; }
+    bool start() override { return true; }
+    std::int32_t tick(const core::TickContext&) override { return 0; }
+    void stop() override {}
+    platform::WindowExtent logical_extent() const override { return drawable; }
+    platform::WindowExtent drawable_extent() const override { return drawable; }
+    platform::NativeWindowHandle native_handle() const override { return handle; }
+    platform::MouseState mouse_state() const override { return {}; }
+    std::span<const WindowEvent> events() const override { return queued; }
+    std::span<const platform::DisplayMode> display_modes() const override { return {}; }
+    bool is_fullscreen() const override { return false; }
+    platform::FullscreenKind fullscreen_kind() const override {
+        return platform::FullscreenKind::exclusive;
+    }
+    std::uint32_t current_refresh_rate_millihertz() const override { return 0; }
+    bool apply_display_mode(platform::WindowExtent extent, bool,
+                            platform::FullscreenKind) override {
+        requested_modes.push_back(extent);
+        if (accept_display_mode) drawable = extent;
+        return accept_display_mode;
+    }
+    bool set_image_cursor(const fs::path& image, std::uint32_t, std::uint32_t) override {
+        cursors.push_back(image);
+        return fs::is_regular_file(image);
+    }
+    bool relative_mouse_mode() const override { return false; }
+    std::string clipboard_text() override { return {}; }
+};
+
+inline WindowEvent event_of(WindowEventType type) {
+    WindowEvent event;
+    event.type = type;
+    return event;
+}
+
+// A program folder holding the fixture tree, written once for the whole
+// suite, and a frontend configuration over it that records graphics and runs
+// without sound.
+class FixtureProgram {
+public:
+    FixtureProgram() {
+        fixture_assets::FixtureTreeOptions options;
+        options.program_folder = dir.path();
+        const fixture_assets::FixtureTreeResult written =
+            fixture_assets::write_fixture_tree(options);
+        EXPECT_TRUE(written.ok) << written.error;
+    }
+
+    fs::path root() const { return dir / "assets" / "original"; }
+
+    NativeFrontendConfig config() const {
+        NativeFrontendConfig config;
+        config.executable_dir = dir.path();
+        config.retail_asset_root = root();
+        config.client_asset_root = dir / "assets" / "client";
+        config.shader_root = QUARRION_TEST_SHADER_ROOT;
+        config.settings_file = dir / "settings.toml";
+        config.localization_dir = dir / "localization";
+        config.ui_layout_file = dir / "ui-layout.json";
+        config.audio_enabled = false;
+        config.record_only_graphics = true;
+        return config;
+    }
+
+    testing::TempDir dir;
+};
+
+inline const FixtureProgram& fixture_program() {
+    static const FixtureProgram program;
+    return program;
+}
+
+inline core::TickContext presenting_tick(std::uint64_t index) {
+    core::TickContext context;
+    context.tick_index = index;
+    context.period = 16'666'667;
+    context.present = true;
+    return context;
+}
+
+// A started frontend over the shared fixture tree with its own settings file.
+struct SettingsRun {
+    explicit SettingsRun(const char* settings_text = nullptr) {
+        config = fixture_program().config();
+        config.settings_file = own / "settings.toml";
+        if (settings_text) own.write("settings.toml", settings_text);
+    }
+    NativeFrontendModule::Impl& start() {
+        frontend = std::make_unique<NativeFrontendModule>(port, config);
+        EXPECT_TRUE(frontend->start()) << frontend->last_error();
+        return frontend->implementation();
+    }
+
+    // The settings path lies under a regular file: every save fails.
+    void break_store() {
+        own.write("file", "x");
+        config.settings_file = own / "file" / "settings.toml";
+    }
+    // Started, with the settings screen open from the main menu.
+    NativeFrontendModule::Impl& start_on_settings() {
+        NativeFrontendModule::Impl& impl = start();
+        EXPECT_TRUE(impl.navigation.push_instant(FrontendScreen::Settings));
+        return impl;
+    }
+
+    testing::TempDir own;
+    NativeFrontendConfig config;
+    ScriptedPort port;
+    std::unique_ptr<NativeFrontendModule> frontend;
+};
+
+}  // namespace quarrion::frontend
