@@ -3,6 +3,7 @@
 // changes it: the catalogue, what is equipped, the request in flight, the
 // preview controls and the status line. The screen's lists, filters and
 // drawing arrive with the inventory subsystem.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,5 +39,18 @@ struct InventoryMenuModel {
         return selection && *selection < catalogue.size() ? &catalogue[*selection] : nullptr;
     }
 };
+
+// The catalogue's owned, listed cosmetics that some slot equips, in
+// catalogue order: the ones whose models are worth preloading.
+inline std::vector<InventoryCosmetic> equipped_owned_cosmetics(const InventoryMenuModel& model) {
+    std::vector<InventoryCosmetic> equipped;
+    for (const InventoryCosmetic& cosmetic : model.catalogue) {
+        const bool in_a_slot =
+            std::any_of(model.equipped.begin(), model.equipped.end(),
+                        [&](const auto& slot) { return slot.second == cosmetic.id; });
+        if (cosmetic.owned && cosmetic.listed && in_a_slot) equipped.push_back(cosmetic);
+    }
+    return equipped;
+}
 
 }  // namespace quarrion::frontend

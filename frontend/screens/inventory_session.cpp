@@ -12,6 +12,10 @@ bool InventorySession::begin_load(InventoryMenuModel& model) {
 }
 
 void InventorySession::pump(InventoryMenuModel& model) {
+    if (confirmed_equipment) {
+        model.equipped = std::move(*confirmed_equipment);
+        confirmed_equipment.reset();
+    }
     if (!loading) return;
     loading = false;
     model.busy = false;

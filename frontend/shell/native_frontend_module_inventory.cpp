@@ -3,7 +3,6 @@
 // cosmetics change, their background preload, and the background preview of
 // the selected cosmetic uploaded as a UI texture. Also the prefab block
 // counts of the class selection.
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <exception>
@@ -31,11 +30,6 @@ std::string preview_key(const InventoryCosmetic* item, const InventoryMenuModel&
            fixed_text(model.preview_zoom) + ":" + (model.preview_toggle ? "1" : "0");
 }
 
-bool is_equipped(const InventoryCosmetic& cosmetic, const InventoryMenuModel& model) {
-    return std::any_of(model.equipped.begin(), model.equipped.end(),
-                       [&](const auto& slot) { return slot.second == cosmetic.id; });
-}
-
 }  // namespace
 
 void NativeFrontendModule::Impl::pump_inventory() {
@@ -49,11 +43,7 @@ void NativeFrontendModule::Impl::pump_inventory() {
     if (inventory_menu.equipped != before) {
         ++cosmetic_models_revision;
         drop_cosmetic_models();
-        cosmetic_preload.clear();
-        for (const InventoryCosmetic& cosmetic : inventory_menu.catalogue) {
-            if (cosmetic.owned && cosmetic.listed && is_equipped(cosmetic, inventory_menu))
-                cosmetic_preload.push_back(cosmetic);
-        }
+        cosmetic_preload = equipped_owned_cosmetics(inventory_menu);
     }
     take_cosmetic_preload();
     start_cosmetic_preload();
