@@ -46,6 +46,10 @@ public:
     // Run-time textures ("runtime/..."), registered by their owners.
     void insert(std::string key, render::UiTextureInfo texture);
     bool contains(std::string_view key) const { return textures.contains(key); }
+    std::optional<render::UiTextureInfo> find(std::string_view key) const {
+        const auto it = textures.find(key);
+        return it == textures.end() ? std::nullopt : std::optional(it->second);
+    }
 
     // Loads the command's texture before a frame opens. A command without
     // area, or whose image is missing, needs nothing and succeeds.
