@@ -180,14 +180,8 @@ bool measure_world_frame(const char* label, frontend::NativeFrontendModule::Impl
 // ticks; false when the frontend could not run.
 bool measure(const char* label, platform::WindowPort& port, const fs::path& folder,
              bool record_only) {
-    frontend::NativeFrontendConfig config;
-    config.executable_dir = folder;
-    config.retail_asset_root = folder / "assets" / "original";
-    config.client_asset_root = folder / "assets" / "client";
-    config.shader_root = QUARRION_BENCH_SHADER_ROOT;
-    config.settings_file = folder / "settings.toml";
-    config.localization_dir = folder / "localization";
-    config.ui_layout_file = folder / "ui-layout.json";
+    frontend::NativeFrontendConfig config =
+        frontend::program_folder_config(folder, QUARRION_BENCH_SHADER_ROOT);
     config.audio_enabled = false;
     config.record_only_graphics = record_only;
 

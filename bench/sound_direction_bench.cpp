@@ -37,11 +37,33 @@ public:
                                bool) override {
         return ++requests != 0;
     }
+    void play_one_shot(std::uint32_t, audio::SoundPosition, float) override { ++requests; }
+    void play_head_relative_one_shot(std::uint32_t, float) override { ++requests; }
+    void play_bullet_impact(std::uint8_t, audio::SoundPosition, float) override { ++requests; }
+    void play_zoom_toggle(bool) override { ++requests; }
     void play_menu_confirm() override { ++requests; }
     void play_menu_back() override { ++requests; }
     void play_menu_scroll() override { ++requests; }
     void play_weapon_cue(std::uint8_t, audio::WeaponCue, std::uint8_t, audio::SoundPosition, float,
                          bool, audio::SpatialSoundProfile) override {
+        ++requests;
+    }
+    bool has_weapon_cue(std::uint8_t, audio::WeaponCue) const override { return true; }
+    bool has_cosmetic_fire(std::string_view) const override { return false; }
+    void play_weapon_shoot(std::uint8_t, std::uint8_t, audio::SoundPosition, float, bool,
+                           audio::SpatialSoundProfile, std::string_view) override {
+        ++requests;
+    }
+    void play_weapon_reload(std::uint8_t, std::uint8_t, audio::SoundPosition, float,
+                            bool) override {
+        ++requests;
+    }
+    void play_weapon_reload_done(std::uint8_t, std::uint8_t, audio::SoundPosition, float,
+                                 bool) override {
+        ++requests;
+    }
+    void play_double_shotgun_barrel(bool, audio::SoundPosition, float, bool,
+                                    audio::SpatialSoundProfile) override {
         ++requests;
     }
     std::uint32_t start_weapon_loop(std::uint8_t, audio::WeaponCue, audio::SoundPosition, float,
@@ -71,7 +93,9 @@ public:
     }
     void update_named_loop(std::uint8_t, audio::SoundPosition) override { ++requests; }
     void set_named_loop_mix(std::uint8_t, float, bool) override { ++requests; }
+    void stop_named_loop(std::uint8_t) override { ++requests; }
     void stop_named_loops() override { ++requests; }
+    bool preload_named_ambience_async(std::string_view) override { return true; }
     bool play_named_ambient_one_shot(std::string_view, audio::SoundPosition, float, bool, float,
                                      float) override {
         return ++requests != 0;
@@ -87,6 +111,7 @@ public:
     }
     void apply_environment_audio(const audio::EnvironmentAudioState&) override {}
     audio::EnvironmentAudioState environment_audio() const override { return {}; }
+    void stop_all() override { ++requests; }
     std::string_view last_error() const override { return {}; }
 };
 

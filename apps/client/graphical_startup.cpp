@@ -145,8 +145,8 @@ frontend::NativeFrontendConfig client_frontend_config(const core::LaunchOptions&
                                                       const fs::path& program_folder,
                                                       const fs::path& asset_root,
                                                       const fs::path& shader_root) {
-    frontend::NativeFrontendConfig config;
-    config.executable_dir = program_folder;
+    frontend::NativeFrontendConfig config =
+        frontend::program_folder_config(program_folder, shader_root);
     // Relative roots are taken against the program's folder, never the
     // working folder the client happened to be started in.
     const fs::path packaged_client = program_folder / "assets" / "client";
@@ -155,13 +155,9 @@ frontend::NativeFrontendConfig client_frontend_config(const core::LaunchOptions&
     std::error_code ec;
     fs::path canonical = fs::weakly_canonical(asset_root, ec);
     config.retail_asset_root = ec ? asset_root : std::move(canonical);
-    config.shader_root = shader_root;
     config.player_name = "Player";
     config.audio_enabled = true;
     config.graphics_debug = false;
-    config.settings_file = program_folder / "settings.toml";
-    config.localization_dir = program_folder / "localization";
-    config.ui_layout_file = program_folder / "ui-layout.json";
     config.connect_address = options.connect_address;
     config.connect_password = options.server_password;
     config.steam_lobby_id = options.steam_lobby_id;

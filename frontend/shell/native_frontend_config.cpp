@@ -26,4 +26,17 @@ std::filesystem::path resolved_training_map(const NativeFrontendConfig& config) 
     return config.executable_dir / config.training_map;
 }
 
+NativeFrontendConfig program_folder_config(const std::filesystem::path& folder,
+                                           const std::filesystem::path& shader_root) {
+    NativeFrontendConfig config;
+    config.executable_dir = folder;
+    config.retail_asset_root = folder / "assets" / "original";
+    config.client_asset_root = folder / "assets" / "client";
+    config.shader_root = shader_root;
+    config.settings_file = folder / "settings.toml";
+    config.localization_dir = folder / "localization";
+    config.ui_layout_file = folder / "ui-layout.json";
+    return config;
+}
+
 }  // namespace quarrion::frontend

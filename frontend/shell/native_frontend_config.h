@@ -77,4 +77,11 @@ struct NativeFrontendConfig {
 // against the program's folder, so the client may start from any folder.
 std::filesystem::path resolved_training_map(const NativeFrontendConfig& config);
 
+// A configuration over a program folder laid out as the packaged client is:
+// "assets/original" and "assets/client", with "settings.toml",
+// "localization" and "ui-layout.json" beside the program. The client itself,
+// the fixture program and the development tools start from it.
+NativeFrontendConfig program_folder_config(const std::filesystem::path& folder,
+                                           const std::filesystem::path& shader_root);
+
 }  // namespace quarrion::frontend

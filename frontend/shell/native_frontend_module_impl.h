@@ -43,6 +43,7 @@
 #include "frontend/match/server_connect_request.h"
 #include "frontend/match/team_roster_state.h"
 #include "frontend/presentation/character_accessory_pool.h"
+#include "frontend/presentation/character_flashes.h"
 #include "frontend/presentation/death_camera.h"
 #include "frontend/presentation/effect_meshes.h"
 #include "frontend/presentation/entity_meshes.h"
@@ -102,9 +103,11 @@
 #include "world/gameplay/local_entity.h"
 #include "world/lighting/emissive_volume.h"
 #include "world/lighting/skylight_map.h"
+#include "world/models/retail_presentation.h"
 #include "world/models/skin_variant.h"
 #include "world/models/weapon_model_set.h"
 #include "world/motion/player_movement.h"
+#include "world/motion/prefab_placement.h"
 #include "world/motion/ugc_prefab_control.h"
 
 namespace quarrion::audio {
@@ -134,6 +137,7 @@ class TutorialWorldSession;
 class VxlMap;
 struct TerrainImpactEvent;
 struct TutorialAttackEvents;
+struct WeaponDefinition;
 struct WeaponAction;
 enum class TutorialTool : std::uint8_t;
 }  // namespace quarrion::world
@@ -356,9 +360,15 @@ struct NativeFrontendModule::Impl {
     void finish_tutorial_map_loading();
     void load_tool_meshes();
     bool load_tutorial_class_arms(std::uint8_t class_id);
+    // The local player's character colour: its team's in a live match.
+    world::VxlColor local_arm_color() const;
     WorldStepResult step_match_world(double period_seconds, bool present);
     // The HUD screen's 2D layer above the world view.
     ui::DrawList tutorial_world_draw_list();
+    void append_vote_layer(ui::DrawList& list, ui::PixelExtent extent, double scale);
+    void append_chat_layer(ui::DrawList& list, ui::PixelExtent extent, double scale);
+    // The team view of the live match as the scoreboard and kick vote read it.
+    LiveTeamRosterSources live_team_roster_sources() const;
     // The world-model slot holding a character accessory's mesh in the
     // colour, uploading it within the pass's budget; none when it cannot be
     // drawn this pass.
@@ -367,26 +377,37 @@ struct NativeFrontendModule::Impl {
                                                        std::uint64_t attachment_code,
                                                        world::VxlColor color);
     void carry_server_entities();
+    // The roster position (interpolated when shown) and orientation of a
+    // remote player; none when the roster does not hold it.
+    std::optional<world::PlayerMovementState> remote_carrier_state(std::uint8_t player) const;
+    // The other players' bodies for the session's movement, in a live match.
+    void apply_live_collision_bodies();
+    // native_frontend_module_world_prefabs.cpp: the map editor's prefab and
+    // palette tools and the map preview's texture.
+    const world::WeaponDefinition* selected_tool_definition() const;
+    bool ugc_prefab_selected() const;
+    // Loads the selected prefab's model when it changed; false without one.
+    bool ensure_prefab_model();
+    void evaluate_prefab_candidate();
+    void update_prefab_candidate();
+    void send_ugc_prefab_erase();
+    void move_block_palette_selection(int dx, int dy);
+    void sync_ugc_preview_texture();
+    // native_frontend_module_player_draws.cpp: every roster player in third
+    // person, once a frame.
+    std::vector<render::WorldModelDraw> tutorial_player_draws();
+    void append_player_draws(const network::RemotePlayerReplica& player,
+                             const network::Protocol168InitialInfo& header,
+                             std::vector<render::WorldModelDraw>& draws);
+    // Advances the player's spawn-protection blink; whether it shows this frame.
+    bool spawn_flash_on(const network::RemotePlayerReplica& player);
 
     // native_frontend_module_world_standin.cpp: what the world glue calls of
     // the areas that are not here yet, each doing nothing it could be relied
     // on for (the lead drops these as the areas land).
-    // The roster position (interpolated when shown) and orientation of a
-    // remote player; none when the roster does not hold it.
-    std::optional<world::PlayerMovementState> remote_carrier_state(std::uint8_t player) const;
-    void apply_live_collision_bodies();
-    bool ugc_prefab_selected() const;
-    void update_prefab_candidate();
-    void send_ugc_prefab_erase();
-    void move_block_palette_selection(int dx, int dy);
     void send_live_weapon_actions(const std::vector<world::WeaponAction>& actions);
-    bool present_impact_sound(const world::TerrainImpactEvent& impact);
     void refresh_death_camera(double period_seconds);
     bool sync_world_step_meshes();
-    void stop_all_sounds();
-    void advance_world_step_sounds(const world::TutorialAttackEvents& attacks,
-                                   const std::vector<world::WeaponAction>& actions);
-    void sync_ugc_preview_texture();
     bool sync_minimap_texture();
     void play_hud_sounds(const GameHudSounds& sounds);
     // The objective indicators and the timed-explosive labels.
@@ -398,10 +419,31 @@ struct NativeFrontendModule::Impl {
     const world::ChunkMesh* character_attachment_mesh(std::string_view model_name,
                                                       std::uint64_t attachment_code,
                                                       world::VxlColor color);
-    // native_frontend_module_sound.cpp (the module's sound port, listener,
-    // environment, characters, music cues and the teardown's loops),
-    // _sound_world.cpp (entities, projectiles, entity events, status effects,
-    // server sounds and tool loops), _sound_standin.cpp (the live match view).
+    // native_frontend_module_ugc_standin.cpp: the map editor's layers of the
+    // HUD screen until the editor's screens are built; each draws nothing.
+    ui::DrawList ugc_screenshot_hud_draw_list();
+    ui::DrawList ugc_status_tab_draw_list(ui::PixelExtent window);
+    // The in-editor settings hint and layer.
+    ui::DrawList ugc_game_settings_layers(ui::PixelExtent window);
+    // native_frontend_module_player_draws_standin.cpp: what the player draws
+    // ask of the presentation until it has them.
+    std::optional<CharacterFlashSlots> character_flash_slots(
+        const network::RemotePlayerReplica& player, const RemotePlayerRenderRig& rig);
+    std::optional<std::array<std::uint32_t, 3>> character_flash_tool_slots(std::uint8_t tool,
+                                                                           std::uint64_t count,
+                                                                           world::VxlColor color);
+    // A team's colour, shade 255: the match's own in a live match, the fixed
+    // team colours otherwise, grey for a team without one.
+    world::VxlColor remote_team_color(std::uint8_t team) const;
+    // The parachute mesh in its slot (17 first person, else 16); tried once per
+    // world.
+    bool ensure_parachute_mesh(bool first_person);
+    // native_frontend_module_sound.cpp (the live match view, the module's
+    // sound port, listener, environment, characters, music cues and the
+    // teardown's loops), _sound_world.cpp (entities, projectiles, entity
+    // events, status effects, server sounds and tool loops), _sound_step.cpp
+    // (the world step's weapon, tool, footstep and terrain sounds),
+    // _sound_packets.cpp (the server's sound messages from the packet pump).
     SoundAccess sound_access();
     void create_sound_port();
     void report_audio_failure();
@@ -432,8 +474,7 @@ struct NativeFrontendModule::Impl {
     void stop_world_audio_loops();
     // The match world step's sound upkeep, in the step's order: drills,
     // rockets, airstrikes and turrets; jetpacks and equipment; world entities
-    // and status effects; timed explosives; the listener and the
-    // environment; the tool loops and the footsteps of the local player.
+    // and status effects; timed explosives.
     void advance_world_audio(double period);
     void play_server_sound_id(std::uint16_t sound);
     void play_retail_cue(const audio::RetailCue& cue, audio::SoundPosition position, bool relative,
@@ -460,6 +501,27 @@ struct NativeFrontendModule::Impl {
     void advance_paint_spray_audio(PaintSprayAudioState& state, bool equipped, bool spraying,
                                    audio::SoundPosition position, bool relative, double seconds);
     void advance_paint_spray_audio(PaintSprayAudioState& state);
+    // Every voice and loop silenced, as the tutorial's end wants.
+    void stop_all_sounds();
+    // A melee impact's cosmetic cue; true when it played, so that the impact
+    // queues no sound of its own.
+    bool present_impact_sound(const world::TerrainImpactEvent& impact);
+    // Run while audio is up: the listener and environment after the step,
+    // the local weapon's sounds, the tool loops, the footsteps and the
+    // terrain's sounds.
+    void advance_world_step_sounds(const world::TutorialAttackEvents& attacks,
+                                   const std::vector<world::WeaponAction>& actions);
+    // The packet pump: the melee hints of the last pump forgotten; the melee
+    // impacts of a terrain packet noted; CreateAmbientSound, PlaySound,
+    // PlayAmbientSound and StopSound carried out.
+    void begin_live_sound_pump();
+    void note_live_melee_hints(std::span<const world::TerrainImpactEvent> impacts);
+    void apply_live_sound_packet(std::span<const std::uint8_t> packet);
+    // A player the server created (the local one spawns its voice line), a
+    // remote player's world update, and a player who left the match.
+    void present_live_player_created(const network::RemotePlayerReplica& player);
+    void present_live_player_update(const network::RemotePlayerReplica& player);
+    void present_live_player_left(std::uint8_t player);
 
     // native_frontend_module_match.cpp, _connection.cpp, _live_terrain.cpp,
     // _live_packets.cpp, _client_packets.cpp: the live match.
@@ -989,6 +1051,9 @@ struct NativeFrontendModule::Impl {
     // so it goes first.
     std::unique_ptr<SoundPort> sound_port;
     CueDirectionRecords sound;
+    // The clock of the server sounds' spacing rules; tests set their own.
+    std::function<std::chrono::steady_clock::time_point()> sound_clock{
+        &std::chrono::steady_clock::now};
     // Settings: the side files beside settings.toml and the menu's state.
     std::uint64_t skin_variant_revision_seen = 0;
     ClassLoadoutMap saved_class_loadouts;
@@ -1070,6 +1135,55 @@ struct NativeFrontendModule::Impl {
         return resolve_prefab_model(config.retail_asset_root, name);
     }};
     std::chrono::steady_clock::time_point kick_vote_clock{};
+    // The client world (native_frontend_module_player_draws.cpp and its
+    // neighbours): each player's spawn blink, the wrecks of jetpack deaths and
+    // the corpses the match exploded, both kept by the live packet pump, and
+    // the clock of the walk cycle.
+    struct SpawnBlinkState {
+        std::uint32_t generation = 0;
+        float aux = 0.0f;    // the last aux_value_1 seen
+        double clock = 0.0;  // the status-effect clock at the last update
+        world::RetailSpawnBlink blink{1.0};
+    };
+    std::map<std::uint8_t, SpawnBlinkState> spawn_blinks;
+    world::JetpackDeathPresentation jetpack_deaths;
+    struct CorpseRemoval {
+        std::uint32_t generation = 0;
+        bool removed = false;
+    };
+    std::array<CorpseRemoval, 128> exploded_corpses{};
+    double animation_clock_ms = 0.0;
+    // The map editor's tools: where the selected prefab would go, its model,
+    // the block palette's selection and the map preview waiting for its texture.
+    struct PrefabCandidate {
+        bool valid = false;
+        bool placeable = false;
+        std::uint32_t block_cost = 0;
+        world::Vec3 position;               // the ghost's centre cell
+        world::PrefabPlacementCell anchor;  // each coordinate cut to 16 bits
+        std::uint8_t yaw = 0;
+        std::uint8_t pitch = 0;
+        std::uint8_t roll = 0;
+    };
+    PrefabCandidate prefab_candidate;
+    std::uint8_t prefab_yaw_offset = 0;
+    struct LoadedPrefabModel {
+        std::string name;
+        world::PrefabPlacementCell size;
+    };
+    std::optional<LoadedPrefabModel> prefab_model;
+    world::PrefabPlacementPreview prefab_preview;
+    std::uint8_t palette_index = 0;
+    bool palette_selected = false;
+    bool palette_touched = false;
+    std::uint32_t block_color_value = 0;  // 0xRRGGBB, as SetColor sends it
+    bool custom_block_color = false;
+    std::vector<std::uint8_t> pending_ugc_preview_rgba;
+    std::uint32_t pending_ugc_preview_extent = 0;
+    bool ugc_preview_texture_dirty = false;
+    std::optional<render::UiTextureInfo> ugc_preview_texture;
+    bool ugc_screenshot_hud_open = false;
+    bool scoreboard_forced = false;  // the server's ForceShowScores, kept by the packet pump
     // The server browser, the create-match effects and the inventory pump.
     BrowserRefreshStarter start_browser_refresh = start_browser_refresh_thread;
     ServerBrowserRefreshRequest browser_refresh_request;                // the running refresh's

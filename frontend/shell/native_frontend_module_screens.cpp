@@ -37,6 +37,8 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
                 return settings_draw_list(window_extent_of(extent));
             case FrontendScreen::ResolutionConfirmation:
                 return resolution_confirmation_draw_list(window_extent_of(extent));
+            case FrontendScreen::GameHud:
+                return tutorial_world_draw_list();
             case FrontendScreen::FriendsLobby:
             case FrontendScreen::ParityDebug:
             case FrontendScreen::GameplayDebug:

@@ -14,6 +14,7 @@ void stop_world_audio_loops(CueDirectionRecords& records, SoundAccess sound) {
         stop_remote_jetpack_flight(records.remote_characters, sound, id);
     }
     stop_tool_loops(records.tool_loops, sound);
+    stop_local_weapon_audio(records.local_weapon, sound.live());
     stop_local_jetpack_loops(records.local_jetpack, sound);
     stop_equipment_loops(records.equipment, sound);
     stop_status_effects(records.status_effects, sound);

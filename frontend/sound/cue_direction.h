@@ -16,6 +16,7 @@
 #include "frontend/sound/status_effects.h"
 #include "frontend/sound/tool_loop_audio.h"
 #include "frontend/sound/world_entity_audio.h"
+#include "frontend/sound/world_step_sounds.h"
 
 namespace quarrion::frontend {
 
@@ -31,6 +32,7 @@ struct CueDirectionRecords {
     RetailCuePlayer retail_cues;
     ServerSounds server_sounds;
     ToolLoopAudio tool_loops;
+    LocalWeaponAudio local_weapon;
     StatusEffects status_effects;
     bool match_result_audio_played = false;
     audio::EnvironmentAudioState environment;  // smoothed reverb, {1, 0, 0} in the open
@@ -42,12 +44,13 @@ struct CueDirectionRecords {
 struct LiveMatchView {
     RemotePlayersContext players;
     const network::Protocol168Roster* roster = nullptr;
+    std::uint32_t world_update = 0;
 };
 
 // The world teardown: the local character's timers and voice memory, the
 // server's sounds and ambients, the environment, and every loop of the
-// records (remote fire, tool, jetpack, equipment, status, entity, projectile
-// and fuse loops) stopped and forgotten. The random state, the movement
+// records (remote fire, local fire and spin, tool, jetpack, equipment,
+// status, entity, projectile and fuse loops) stopped and forgotten. The random state, the movement
 // variant, the cue serial, the jetpack rule states, the entity attachments
 // and the event rate limits stay.
 void stop_world_audio_loops(CueDirectionRecords& records, SoundAccess sound);

@@ -23,6 +23,21 @@ bool OpenAlSoundPort::play_named_voice_line(std::uint16_t voice_key, std::string
     return audio_.play_named_voice_line(voice_key, name, position, gain, relative);
 }
 
+void OpenAlSoundPort::play_one_shot(std::uint32_t sound_id, audio::SoundPosition position,
+                                    float gain) {
+    audio_.play_one_shot(sound_id, position, gain);
+}
+void OpenAlSoundPort::play_head_relative_one_shot(std::uint32_t sound_id, float gain) {
+    audio_.play_head_relative_one_shot(sound_id, gain);
+}
+void OpenAlSoundPort::play_bullet_impact(std::uint8_t selector, audio::SoundPosition position,
+                                         float gain) {
+    audio_.play_bullet_impact(selector, position, gain);
+}
+void OpenAlSoundPort::play_zoom_toggle(bool zoom_in) {
+    audio_.play_zoom_toggle(zoom_in);
+}
+
 void OpenAlSoundPort::play_menu_confirm() {
     audio_.play_menu_confirm();
 }
@@ -31,6 +46,33 @@ void OpenAlSoundPort::play_menu_back() {
 }
 void OpenAlSoundPort::play_menu_scroll() {
     audio_.play_menu_scroll();
+}
+
+bool OpenAlSoundPort::has_weapon_cue(std::uint8_t weapon, audio::WeaponCue cue) const {
+    return audio_.has_weapon_cue(weapon, cue);
+}
+bool OpenAlSoundPort::has_cosmetic_fire(std::string_view cosmetic_id) const {
+    return audio_.has_cosmetic_fire(cosmetic_id);
+}
+void OpenAlSoundPort::play_weapon_shoot(std::uint8_t weapon, std::uint8_t variant,
+                                        audio::SoundPosition position, float gain, bool relative,
+                                        audio::SpatialSoundProfile profile,
+                                        std::string_view cosmetic_id) {
+    audio_.play_weapon_shoot(weapon, variant, position, gain, relative, profile, cosmetic_id);
+}
+void OpenAlSoundPort::play_weapon_reload(std::uint8_t weapon, std::uint8_t variant,
+                                         audio::SoundPosition position, float gain, bool relative) {
+    audio_.play_weapon_reload(weapon, variant, position, gain, relative);
+}
+void OpenAlSoundPort::play_weapon_reload_done(std::uint8_t weapon, std::uint8_t variant,
+                                              audio::SoundPosition position, float gain,
+                                              bool relative) {
+    audio_.play_weapon_reload_done(weapon, variant, position, gain, relative);
+}
+void OpenAlSoundPort::play_double_shotgun_barrel(bool second_barrel, audio::SoundPosition position,
+                                                 float gain, bool relative,
+                                                 audio::SpatialSoundProfile profile) {
+    audio_.play_double_shotgun_barrel(second_barrel, position, gain, relative, profile);
 }
 
 void OpenAlSoundPort::play_weapon_cue(std::uint8_t weapon, audio::WeaponCue cue,
@@ -92,6 +134,14 @@ void OpenAlSoundPort::set_named_loop_mix(std::uint8_t slot, float gain, bool mak
     audio_.set_named_loop_mix(slot, gain, make_relative);
 }
 
+void OpenAlSoundPort::stop_named_loop(std::uint8_t slot) {
+    audio_.stop_named_loop(slot);
+}
+
+bool OpenAlSoundPort::preload_named_ambience_async(std::string_view name) {
+    return audio_.preload_named_ambience_async(name);
+}
+
 void OpenAlSoundPort::stop_named_loops() {
     audio_.stop_named_loops();
 }
@@ -135,6 +185,10 @@ void OpenAlSoundPort::apply_environment_audio(const audio::EnvironmentAudioState
 
 audio::EnvironmentAudioState OpenAlSoundPort::environment_audio() const {
     return audio_.environment_audio();
+}
+
+void OpenAlSoundPort::stop_all() {
+    audio_.stop_all();
 }
 
 std::string_view OpenAlSoundPort::last_error() const {

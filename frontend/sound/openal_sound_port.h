@@ -19,12 +19,28 @@ public:
                              float pitch, bool reverb_send) override;
     bool play_named_voice_line(std::uint16_t voice_key, std::string_view name,
                                audio::SoundPosition position, float gain, bool relative) override;
+    void play_one_shot(std::uint32_t sound_id, audio::SoundPosition position, float gain) override;
+    void play_head_relative_one_shot(std::uint32_t sound_id, float gain) override;
+    void play_bullet_impact(std::uint8_t selector, audio::SoundPosition position,
+                            float gain) override;
+    void play_zoom_toggle(bool zoom_in) override;
     void play_menu_confirm() override;
     void play_menu_back() override;
     void play_menu_scroll() override;
     void play_weapon_cue(std::uint8_t weapon, audio::WeaponCue cue, std::uint8_t variant,
                          audio::SoundPosition position, float gain, bool relative,
                          audio::SpatialSoundProfile profile) override;
+    bool has_weapon_cue(std::uint8_t weapon, audio::WeaponCue cue) const override;
+    bool has_cosmetic_fire(std::string_view cosmetic_id) const override;
+    void play_weapon_shoot(std::uint8_t weapon, std::uint8_t variant, audio::SoundPosition position,
+                           float gain, bool relative, audio::SpatialSoundProfile profile,
+                           std::string_view cosmetic_id) override;
+    void play_weapon_reload(std::uint8_t weapon, std::uint8_t variant,
+                            audio::SoundPosition position, float gain, bool relative) override;
+    void play_weapon_reload_done(std::uint8_t weapon, std::uint8_t variant,
+                                 audio::SoundPosition position, float gain, bool relative) override;
+    void play_double_shotgun_barrel(bool second_barrel, audio::SoundPosition position, float gain,
+                                    bool relative, audio::SpatialSoundProfile profile) override;
     std::uint32_t start_weapon_loop(std::uint8_t weapon, audio::WeaponCue cue,
                                     audio::SoundPosition position, float gain, bool relative,
                                     audio::SpatialSoundProfile profile) override;
@@ -46,7 +62,9 @@ public:
                           float start_offset) override;
     void update_named_loop(std::uint8_t slot, audio::SoundPosition position) override;
     void set_named_loop_mix(std::uint8_t slot, float gain, bool make_relative) override;
+    void stop_named_loop(std::uint8_t slot) override;
     void stop_named_loops() override;
+    bool preload_named_ambience_async(std::string_view name) override;
     bool play_named_ambient_one_shot(std::string_view name, audio::SoundPosition position,
                                      float gain, bool relative, float rolloff,
                                      float start_offset) override;
@@ -59,6 +77,7 @@ public:
                            const std::array<float, 3>& up) override;
     void apply_environment_audio(const audio::EnvironmentAudioState& state) override;
     audio::EnvironmentAudioState environment_audio() const override;
+    void stop_all() override;
     std::string_view last_error() const override;
 
 private:

@@ -24,9 +24,32 @@ public:
     virtual bool play_named_voice_line(std::uint16_t voice_key, std::string_view name,
                                        audio::SoundPosition position, float gain,
                                        bool relative) = 0;
+    virtual void play_one_shot(std::uint32_t sound_id, audio::SoundPosition position,
+                               float gain) = 0;
+    virtual void play_head_relative_one_shot(std::uint32_t sound_id, float gain) = 0;
+    virtual void play_bullet_impact(std::uint8_t selector, audio::SoundPosition position,
+                                    float gain) = 0;
+    virtual void play_zoom_toggle(bool zoom_in) = 0;
     virtual void play_menu_confirm() = 0;
     virtual void play_menu_back() = 0;
     virtual void play_menu_scroll() = 0;
+
+    // Weapon sounds; `variant` picks one sound of a list, a non-empty
+    // cosmetic id plays the cosmetic's own fire sound.
+    virtual bool has_weapon_cue(std::uint8_t weapon, audio::WeaponCue cue) const = 0;
+    virtual bool has_cosmetic_fire(std::string_view cosmetic_id) const = 0;
+    virtual void play_weapon_shoot(std::uint8_t weapon, std::uint8_t variant,
+                                   audio::SoundPosition position, float gain, bool relative,
+                                   audio::SpatialSoundProfile profile,
+                                   std::string_view cosmetic_id) = 0;
+    virtual void play_weapon_reload(std::uint8_t weapon, std::uint8_t variant,
+                                    audio::SoundPosition position, float gain, bool relative) = 0;
+    virtual void play_weapon_reload_done(std::uint8_t weapon, std::uint8_t variant,
+                                         audio::SoundPosition position, float gain,
+                                         bool relative) = 0;
+    virtual void play_double_shotgun_barrel(bool second_barrel, audio::SoundPosition position,
+                                            float gain, bool relative,
+                                            audio::SpatialSoundProfile profile) = 0;
 
     // Weapon and voice loops; handles are never 0, 0 is a refused start.
     virtual void play_weapon_cue(std::uint8_t weapon, audio::WeaponCue cue, std::uint8_t variant,
@@ -57,7 +80,11 @@ public:
                                   float rolloff, float start_offset) = 0;
     virtual void update_named_loop(std::uint8_t slot, audio::SoundPosition position) = 0;
     virtual void set_named_loop_mix(std::uint8_t slot, float gain, bool make_relative) = 0;
+    virtual void stop_named_loop(std::uint8_t slot) = 0;
     virtual void stop_named_loops() = 0;
+    // Starts decoding an ambient on a worker; false with the reason in
+    // last_error() when it cannot.
+    virtual bool preload_named_ambience_async(std::string_view name) = 0;
     virtual bool play_named_ambient_one_shot(std::string_view name, audio::SoundPosition position,
                                              float gain, bool relative, float rolloff,
                                              float start_offset) = 0;
@@ -75,6 +102,9 @@ public:
                                    const std::array<float, 3>& up) = 0;
     virtual void apply_environment_audio(const audio::EnvironmentAudioState& state) = 0;
     virtual audio::EnvironmentAudioState environment_audio() const = 0;
+
+    // Every voice and loop silenced; every loop handle becomes invalid.
+    virtual void stop_all() = 0;
 
     virtual std::string_view last_error() const = 0;
 };

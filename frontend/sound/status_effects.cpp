@@ -215,6 +215,18 @@ world::Vec3 bomb_fuse_point(world::Vec3 position, world::Vec3 forward, bool loca
             position.z + 0.82 * f.z + 0.37 * side.z + 0.45 * up.z + 0.45};
 }
 
+void age_shot_effects(const ShotEffects& shots, float seconds) {
+    if (shots.tracers != nullptr)
+        std::erase_if(*shots.tracers, [seconds](world::TracerState& tracer) {
+            return !world::advance_tracer(tracer, seconds);
+        });
+    if (shots.local_flash_remaining != nullptr && shots.local_flash_active != nullptr &&
+        *shots.local_flash_active) {
+        *shots.local_flash_remaining -= seconds;
+        if (!(*shots.local_flash_remaining > 0.0f)) *shots.local_flash_active = false;
+    }
+}
+
 void advance_retail_status_effects(StatusEffects& effects, SoundAccess sound,
                                    const StatusScene& scene, double period) {
     const double d = std::isfinite(period) ? std::clamp(period, 0.0, 0.1) : 0.0;
@@ -223,6 +235,7 @@ void advance_retail_status_effects(StatusEffects& effects, SoundAccess sound,
     effects.heal_flash_seconds = std::max(0.0, effects.heal_flash_seconds - d);
     effects.screen_status_tints = world::status_tints(
         effects.damage_flash_seconds, effects.heal_flash_seconds, scene.team_colour);
+    age_shot_effects(scene.shots, static_cast<float>(d));
     if (!scene.present) return;
     advance_players(effects, sound.live(), scene, d);
     advance_entities(effects, scene, d);

@@ -2,13 +2,15 @@
 // States shown by sound, smoke and tint together: players on fire or in
 // chemical fire, a lit bomb in hand trailing fuse smoke, molotovs and
 // chemical bombs smoking in flight, block fires and lit ground bombs
-// smoking, and the local player's damage and heal tints. A dropped crate's
+// smoking, the local player's damage and heal tints, and the ageing of
+// bullet tracers and muzzle flashes. A dropped crate's
 // sounds belong to the world entity audio, which follows its whole fall.
 #include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "frontend/sound/remote_character_sounds.h"
 #include "frontend/sound/world_entity_audio.h"
@@ -49,8 +51,27 @@ struct StatusLocalPlayer {
     world::Vec3 forward;
 };
 
+// The short-lived effects of shots that the pass ages, made and drawn by the
+// presentation; what is not given is skipped.
+struct ShotEffects {
+    std::vector<world::TracerState>* tracers = nullptr;
+    float* local_flash_remaining = nullptr;  // the first-person muzzle flash
+    bool* local_flash_active = nullptr;
+};
+
+// Remote muzzle flashes, any record with a `remaining` time in seconds: each
+// loses `seconds`, those at 0 or below go, the others keep their order.
+template <class Flash>
+void age_remote_muzzle_flashes(std::vector<Flash>& flashes, float seconds) {
+    std::erase_if(flashes, [seconds](Flash& flash) {
+        flash.remaining -= seconds;
+        return !(flash.remaining > 0.0f);
+    });
+}
+
 struct StatusScene {
     bool present = false;  // a world session exists
+    ShotEffects shots;
     StatusLocalPlayer local;
     RemotePlayersContext players;
     const network::Protocol168Roster* roster = nullptr;
@@ -62,6 +83,8 @@ struct StatusScene {
 
 // Where a character's bomb fuse smokes, from its position and view direction.
 world::Vec3 bomb_fuse_point(world::Vec3 position, world::Vec3 forward, bool local);
+
+void age_shot_effects(const ShotEffects& shots, float seconds);
 
 void advance_retail_status_effects(StatusEffects& effects, SoundAccess sound,
                                    const StatusScene& scene, double period);

@@ -147,7 +147,7 @@ void advance_crate(SoundPort& port, EntityPresenceAudio& crate, const world::Loc
 
 void advance_bomb(SoundPort& port, GroundBombFuse& fuse, const world::LocalEntity& bomb,
                   double period) {
-    if (!(fuse.fuse_seconds > 0.0f)) return;
+    if (!fuse.lit) return;
     const audio::SoundPosition p = sound_position(bomb.position);
     fuse.fuse_seconds = std::fmax(fuse.fuse_seconds - static_cast<float>(period), 0.0f);
     keep_loop(port, fuse.loop, "bomb_fuse_lp", p, 1.0f);
@@ -318,6 +318,7 @@ void advance_world_entity_audio(WorldEntityAudio& audio, SoundAccess sound,
 void announce_ground_bomb_fuse(WorldEntityAudio& audio, std::uint64_t entity, float fuse_seconds) {
     GroundBombFuse& fuse = audio.ground_bomb_fuses[entity];
     fuse.fuse_seconds = fuse_seconds > 0.0f ? fuse_seconds : 0.0f;
+    fuse.lit = fuse.fuse_seconds > 0.0f;
 }
 
 void note_entity_target(WorldEntityAudio& audio, const EntityScene& scene, std::uint64_t entity,

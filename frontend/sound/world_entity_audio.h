@@ -55,6 +55,9 @@ struct GroundBombFuse {
     float fuse_seconds = 0.0f;
     double tick_countdown = 0.0;
     std::uint32_t loop = 0;
+    // The server announced a burning fuse; one burnt down to 0 ticks on
+    // every 0.2 s until the bomb goes, an unlit bomb stays silent.
+    bool lit = false;
 };
 
 struct WorldEntityAudio {

@@ -55,14 +55,8 @@ int main(int argc, char** argv) {
     platform::SdlWindowModule window(wc);
     if (!window.start()) return fail("window", window.last_error());
 
-    frontend::NativeFrontendConfig config;
-    config.executable_dir = program.path();
-    config.retail_asset_root = program / "assets" / "original";
-    config.client_asset_root = program / "assets" / "client";
-    config.shader_root = QUARRION_TEST_SHADER_ROOT;
-    config.settings_file = program / "settings.toml";
-    config.localization_dir = program / "localization";
-    config.ui_layout_file = program / "ui-layout.json";
+    frontend::NativeFrontendConfig config =
+        frontend::program_folder_config(program.path(), QUARRION_TEST_SHADER_ROOT);
     config.audio_enabled = false;
     config.player_name = "Fixture Player";
     frontend::NativeFrontendModule frontend(window, std::move(config));

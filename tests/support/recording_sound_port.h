@@ -33,7 +33,10 @@ public:
     bool refuse_named = false;  // named one-shots, voice lines and music answer false
     std::string error = "refused";
     float music = 0.8f;
-    bool cosmetic_cues = true;  // play_cosmetic_cue answers this
+    bool cosmetic_cues = true;   // play_cosmetic_cue answers this
+    bool cosmetic_fire = false;  // has_cosmetic_fire answers this
+    // has_weapon_cue answers true for these (weapon * 16 + cue).
+    std::set<std::uint32_t> weapon_cues;
     audio::EnvironmentAudioState environment;
 
     std::vector<SoundCall> of(std::string_view op) const {
@@ -81,6 +84,26 @@ public:
         c.relative = relative;
         return !refuse_named;
     }
+    void play_one_shot(std::uint32_t sound_id, audio::SoundPosition position, float gain) override {
+        SoundCall& c = record("one_shot");
+        c.id = sound_id;
+        c.position = position;
+        c.gain = gain;
+    }
+    void play_head_relative_one_shot(std::uint32_t sound_id, float gain) override {
+        SoundCall& c = record("head_relative");
+        c.id = sound_id;
+        c.gain = gain;
+        c.relative = true;
+    }
+    void play_bullet_impact(std::uint8_t selector, audio::SoundPosition position,
+                            float gain) override {
+        SoundCall& c = record("bullet_impact");
+        c.id = selector;
+        c.position = position;
+        c.gain = gain;
+    }
+    void play_zoom_toggle(bool zoom_in) override { record("zoom").id = zoom_in ? 1 : 0; }
     void play_menu_confirm() override { record("menu_confirm"); }
     void play_menu_back() override { record("menu_back"); }
     void play_menu_scroll() override { record("menu_scroll"); }
@@ -90,6 +113,44 @@ public:
         SoundCall& c = record("weapon_cue");
         c.id = weapon;
         c.cue = static_cast<std::uint8_t>(cue);
+        c.position = position;
+        c.gain = gain;
+        c.relative = relative;
+    }
+    bool has_weapon_cue(std::uint8_t weapon, audio::WeaponCue cue) const override {
+        return weapon_cues.contains(weapon * 16u + static_cast<std::uint32_t>(cue));
+    }
+    bool has_cosmetic_fire(std::string_view) const override { return cosmetic_fire; }
+    void play_weapon_shoot(std::uint8_t weapon, std::uint8_t, audio::SoundPosition position,
+                           float gain, bool relative, audio::SpatialSoundProfile,
+                           std::string_view cosmetic_id) override {
+        SoundCall& c = record("shoot");
+        c.id = weapon;
+        c.name = std::string(cosmetic_id);
+        c.position = position;
+        c.gain = gain;
+        c.relative = relative;
+    }
+    void play_weapon_reload(std::uint8_t weapon, std::uint8_t, audio::SoundPosition position,
+                            float gain, bool relative) override {
+        SoundCall& c = record("reload");
+        c.id = weapon;
+        c.position = position;
+        c.gain = gain;
+        c.relative = relative;
+    }
+    void play_weapon_reload_done(std::uint8_t weapon, std::uint8_t, audio::SoundPosition position,
+                                 float gain, bool relative) override {
+        SoundCall& c = record("reload_done");
+        c.id = weapon;
+        c.position = position;
+        c.gain = gain;
+        c.relative = relative;
+    }
+    void play_double_shotgun_barrel(bool second_barrel, audio::SoundPosition position, float gain,
+                                    bool relative, audio::SpatialSoundProfile) override {
+        SoundCall& c = record("shotgun_barrel");
+        c.id = second_barrel ? 2 : 1;
         c.position = position;
         c.gain = gain;
         c.relative = relative;
@@ -173,7 +234,12 @@ public:
         c.gain = gain;
         c.relative = make_relative;
     }
+    void stop_named_loop(std::uint8_t slot) override { record("stop_server_loop").id = slot; }
     void stop_named_loops() override { record("stop_server_loops"); }
+    bool preload_named_ambience_async(std::string_view name) override {
+        record("preload_ambient").name = std::string(name);
+        return !refuse_named;
+    }
     bool play_named_ambient_one_shot(std::string_view name, audio::SoundPosition position,
                                      float gain, bool relative, float rolloff, float) override {
         SoundCall& c = record("ambient");
@@ -210,6 +276,10 @@ public:
         c.rolloff = state.enclosure;
     }
     audio::EnvironmentAudioState environment_audio() const override { return environment; }
+    void stop_all() override {
+        record("stop_all");
+        open_loops.clear();
+    }
     std::string_view last_error() const override { return error; }
 
 private:

@@ -56,6 +56,7 @@ void NativeFrontendModule::Impl::pump_live_match_packets() {
     LiveMatchState& live = live_match;
     if (!live.live_match_active || !connection) return;
     const PerformanceScope scope("network_packets", 2000);
+    begin_live_sound_pump();
     if (live.ugc_role != 0 && world && live.local_player_spawned && !live.ugc_entities_requested) {
         // A failed send is tried again next tick.
         const std::uint8_t request[] = {99, live.ugc_mode, 1};
@@ -110,6 +111,12 @@ void NativeFrontendModule::Impl::handle_live_packet(std::span<const std::uint8_t
         case 28:
             apply_live_create_player(packet);
             return;
+        case 22:
+        case 23:
+        case 24:
+        case 25:
+            apply_live_sound_packet(packet);
+            return;
         case 45:
             apply_live_state_data(packet);
             return;
@@ -160,6 +167,7 @@ void NativeFrontendModule::Impl::apply_live_terrain_packet(std::span<const std::
     }
     const std::vector<world::ChunkKey> dirty = live.terrain_replica->take_dirty_chunks();
     queue_live_chunk_remeshes(dirty);
+    note_live_melee_hints(live.terrain_replica->take_impact_events());
 }
 
 void NativeFrontendModule::Impl::apply_live_runtime_packet(std::span<const std::uint8_t> packet) {
@@ -195,6 +203,7 @@ void NativeFrontendModule::Impl::apply_live_runtime_packet(std::span<const std::
     }
     if (const auto* left = std::get_if<network::PlayerLeftPacket>(&*decoded.packet)) {
         live.roster.remove(left->player_id);
+        present_live_player_left(left->player_id);
         if (left->player_id < live.last_known_positions.size()) {
             live.last_known_positions[left->player_id] = {};
             live.combat_tools[left->player_id] = {};
@@ -223,6 +232,7 @@ void NativeFrontendModule::Impl::apply_live_world_update(std::span<const std::ui
         if (row.player_id < live.last_known_positions.size())
             live.last_known_positions[row.player_id] = {vec3(row.position), true};
         const network::RemotePlayerReplica* replica = live.roster.player(row.player_id);
+        if (replica && !local) present_live_player_update(*replica);
         if (replica && row.health > 0 && row.player_id < live.combat_tools.size() &&
             world::find_weapon_definition(row.tool_id))
             live.combat_tools[row.player_id] = {replica->generation, row.tool_id, true};
@@ -256,6 +266,7 @@ void NativeFrontendModule::Impl::apply_live_create_player(std::span<const std::u
     const network::RemotePlayerReplica* replica = live.roster.player(id);
     if (id < live.combat_tools.size())
         live.combat_tools[id] = {replica ? replica->generation : 0U, 0, false};
+    if (replica) present_live_player_created(*replica);
     if (live.local_player_id != id || !replica) return;
     if (live.awaiting_spawn && !world) {
         live.awaiting_spawn = false;

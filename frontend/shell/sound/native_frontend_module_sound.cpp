@@ -35,6 +35,16 @@ WearerScene wearer_scene(const world::TutorialWorldSession* world, const LiveMat
 
 }  // namespace
 
+LiveMatchView NativeFrontendModule::Impl::live_audio_view() const {
+    LiveMatchView view;
+    if (!live_match.live_match_active) return view;
+    view.players.live_match = true;
+    view.players.local_player = live_match.local_player_id;
+    view.roster = &live_match.roster;
+    view.world_update = static_cast<std::uint32_t>(live_match.latest_world_update_stamp);
+    return view;
+}
+
 SoundAccess NativeFrontendModule::Impl::sound_access() {
     return {sound_port.get(), audio_ready && sound_port != nullptr};
 }

@@ -37,6 +37,7 @@ ProjectileScene projectile_scene(const world::TutorialWorldSession* world,
 void NativeFrontendModule::Impl::play_retail_cue(const audio::RetailCue& cue,
                                                  audio::SoundPosition position, bool relative,
                                                  std::uint32_t seed, float gain, bool priority) {
+    sound.retail_cues.world_update = live_audio_view().world_update;
     sound.retail_cues.play(sound_access().live(), cue, position, relative, seed, gain, priority);
 }
 
@@ -49,6 +50,7 @@ void NativeFrontendModule::Impl::play_server_sound_id(std::uint16_t sound_id) {
 }
 
 void NativeFrontendModule::Impl::advance_world_audio(double period) {
+    sound.retail_cues.world_update = live_audio_view().world_update;
     advance_drill_audio();
     advance_rocket_audio();
     advance_airstrike_audio();
@@ -58,20 +60,6 @@ void NativeFrontendModule::Impl::advance_world_audio(double period) {
     advance_world_entity_audio(period);
     advance_retail_status_effects(period);
     advance_timed_explosive_audio();
-    const std::optional<audio::SoundPosition> listener = update_listener_audio();
-    if (!listener || !world) return;
-    update_environment_audio(*listener);
-    const bool alive = world->alive();
-    ToolLoopAudio& tools = sound.tool_loops;
-    const double sucker = alive ? world->weapon_block_sucker_state() : 0.0;
-    set_block_sucker_audio(tools.block_sucker_audio[0],
-                           sucker < 0.0   ? 0
-                           : sucker > 2.0 ? 2
-                                          : static_cast<std::uint8_t>(sucker),
-                           *listener, true);
-    set_block_cannon_audio(tools.block_cannon_audio[0],
-                           alive ? world->selected_tool_id() : std::nullopt, *listener, true);
-    if (alive) advance_footsteps(period, *listener);
 }
 
 void NativeFrontendModule::Impl::advance_drill_audio() {
@@ -117,6 +105,8 @@ void NativeFrontendModule::Impl::advance_retail_status_effects(double period) {
     scene.players = live.players;
     scene.roster = live.roster;
     scene.particles = &particles;
+    scene.shots.local_flash_remaining = &local_view_flash.remaining;
+    scene.shots.local_flash_active = &local_view_flash.active;
     if (world) {
         scene.present = true;
         scene.local.position = world->player().position;
@@ -136,7 +126,7 @@ void NativeFrontendModule::Impl::consume_entity_events(double period) {
     const EntityEventScene scene{.present = true,
                                  .entities = world->entities(),
                                  .eye = world->eye_position(),
-                                 .world_update = sound.retail_cues.world_update};
+                                 .world_update = live_audio_view().world_update};
     if (const auto health = frontend::consume_entity_events(sound.entity_events, sound_access(),
                                                             scene, events, period))
         hud.set_health(*health);
@@ -146,9 +136,8 @@ void NativeFrontendModule::Impl::play_server_sound(const network::PlaySoundPacke
     const EquippedCosmeticLookup equipped = [](std::uint8_t, std::string_view) {
         return std::string{};  // the inventory is not loaded: nobody wears anything
     };
-    const ServerSoundOutcome outcome =
-        frontend::play_server_sound(sound.server_sounds, sound_access().live(), message,
-                                    std::chrono::steady_clock::now(), equipped);
+    const ServerSoundOutcome outcome = frontend::play_server_sound(
+        sound.server_sounds, sound_access().live(), message, sound_clock(), equipped);
     if (outcome.failed) status_message = std::string(sound_port->last_error());
 }
 

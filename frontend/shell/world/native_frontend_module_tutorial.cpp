@@ -11,7 +11,6 @@
 #include "frontend/ui_text/sprite_texture_cache.h"
 #include "render/world/world_renderer.h"
 #include "settings/retail_key_names.h"
-#include "world/gameplay/weapon_catalog.h"
 #include "world/lighting/emissive_set.h"
 #include "world/lighting/map_catalog.h"
 #include "world/lighting/map_spawn.h"
@@ -358,10 +357,17 @@ void NativeFrontendModule::Impl::teardown_tutorial(bool keep_steam_tunnel, bool 
     pending_enter = false;
     pending_connect_request.reset();
     end_live_match(keep_steam_tunnel, keep_connection);
+    // The match's records go with its world, even when the connection stays
+    // for the next map.
+    live_match.local_player_id.reset();
+    live_match.live_initial_info = {};
+    live_match.state_info = {};
+    live_match.roster.clear();
     ui_skin = "default";
     skydome_name = "Classic_B.txt";
     pending_block_color.reset();
     pending_class_selection.reset();
+    custom_block_color = false;
     teardown_world();
 }
 
@@ -374,11 +380,7 @@ void NativeFrontendModule::Impl::route_tutorial_key(std::uint32_t key, bool pres
 
     if (matches(ControlAction::show_map)) hud.set_full_map_visible(pressed);
 
-    const std::optional<std::uint8_t> tool = world->selected_tool_id();
-    const world::WeaponDefinition* definition =
-        tool ? world::find_weapon_definition(*tool) : nullptr;
-    if (definition && definition->category == world::weapon_category::ugc_prefab &&
-        world->selected_prefab() && matches(ControlAction::carve_prefab)) {
+    if (ugc_prefab_selected() && matches(ControlAction::carve_prefab)) {
         ugc_prefab_control.set_input(world::UgcPrefabControlInput::carve, pressed);
         return;
     }

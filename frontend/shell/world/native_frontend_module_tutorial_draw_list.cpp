@@ -1,12 +1,19 @@
-// The 2D layer of the in-match HUD screen, above the world view: the HUD,
-// the votes and the chat scaled by the HUD scale, the labels and the
-// kick-vote menu in window pixels.
-#include <chrono>
+// The 2D layer of the in-match HUD screen, above the world view: the
+// overlay that owns the screen (the map editor's screenshot view, the
+// scoreboard or its status tab, the match results or the HUD), the HUD, the
+// votes and the chat scaled by the HUD scale, the labels and the kick-vote
+// menu in window pixels.
+#include <filesystem>
+#include <system_error>
 
 #include "frontend/hud/game_hud_presentation.h"
+#include "frontend/hud/retail_input_rules.h"
 #include "frontend/layout/screen_composition.h"
+#include "frontend/match/match_overlays.h"
 #include "frontend/screens/kick_vote_presentation.h"
+#include "frontend/screens/team_presentations.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/roster.h"
 #include "settings/retail_key_names.h"
 
 namespace quarrion::frontend {
@@ -19,7 +26,16 @@ constexpr std::string_view message_font = "fonts/Edo.ttf";
 
 }  // namespace
 
+LiveTeamRosterSources NativeFrontendModule::Impl::live_team_roster_sources() const {
+    LiveTeamRosterSources sources;
+    sources.roster = &live_match.roster;
+    sources.local_player_id = local_player_id();
+    return sources;
+}
+
 ui::DrawList NativeFrontendModule::Impl::tutorial_world_draw_list() {
+    if (ugc_screenshot_hud_open) return ugc_screenshot_hud_draw_list();
+
     const ui::PixelExtent window{static_cast<std::int32_t>(window_extent.width),
                                  static_cast<std::int32_t>(window_extent.height)};
     const double scale = retail_hud_scale(applied_settings.graphics.hud_scale, window.height);
@@ -31,6 +47,10 @@ ui::DrawList NativeFrontendModule::Impl::tutorial_world_draw_list() {
         };
     };
     const bool live = live_match_running();
+    const std::optional<std::uint8_t> local = local_player_id();
+    const network::RemotePlayerReplica* entry =
+        live && local ? live_match.roster.player(*local) : nullptr;
+    const network::Protocol168InitialInfo& header = live_match.live_initial_info;
 
     GameHudPresentationContext context;
     context.extent = scaled;
@@ -38,15 +58,81 @@ ui::DrawList NativeFrontendModule::Impl::tutorial_world_draw_list() {
     context.measure_hud_text = measure_in(hud_font);
     context.measure_feed_text = measure_in(feed_font);
     context.measure_message_text = measure_in(message_font);
-    context.local_player_participates = true;
-    context.local_player_alive = !death_camera.active();
+    if (entry) {
+        context.local_player_participates = !(entry->team == 0 && header.header_flag_9);
+        context.local_player_alive = !entry->dead;
+    }
+    // A local death in jetpack flight shows the wreck, not the living HUD.
+    const world::JetpackDeathState* wreck = local ? jetpack_deaths.state(*local) : nullptr;
+    if (death_camera.active() ||
+        (entry && entry->dead && wreck && wreck->generation == entry->generation))
+        context.local_player_alive = false;
     context.localize = localize;
 
-    ui::DrawList list;
-    append_world_labels_before_hud(list);
-    append_scaled_window_commands(list, GameHudPresentation().build(hud, context), scale);
-    append_player_name_labels(list);
+    const TextLookup lookup = localize;
+    MatchResultsPresentation results_presentation;
+    results_presentation.localize = localize;
+    results_presentation.scores_hint =
+        resolve_control_placeholders(localized_text("SHOW_SCORES"), control_key_names());
 
+    const bool scores_wanted = scoreboard_held || scoreboard_forced;
+    const bool results_shown = match_results.visible && (live || results_fixture);
+    ui::DrawList list;
+    if (scores_wanted && live && live_match.ugc_role != 0 && !results_shown) {
+        list = ugc_status_tab_draw_list(window);
+        append_chat_layer(list, window, 1.0);
+        return list;
+    }
+    if (scores_wanted && (live || results_fixture)) {
+        const std::string title(retail_scoreboard_mode_title(live_match.state_info.mode_fields[1],
+                                                             header.header_flag_1));
+        list = ScoreboardPresentation(lookup).build(
+            team_roster_state(live_team_roster_sources(), false), title, window,
+            match_results.text_message, match_results.winner);
+        append_vote_layer(list, window, 1.0);
+        append_chat_layer(list, window, 1.0);
+        return list;
+    }
+
+    if (results_shown) {
+        MatchScreenshotPreview preview;
+        preview.map_name = header.map_name;
+        preview.camera_index = results_camera_index;
+        const std::optional<std::string> asset =
+            retail_level_screenshot_asset(header.map_name, results_camera_index);
+        std::error_code error;
+        preview.available =
+            resolve_match_result_camera(live_match.state_info.screenshot_points,
+                                        live_match.state_info.screenshot_rotations,
+                                        results_camera_index, 0.0) &&
+            asset && std::filesystem::is_regular_file(config.retail_asset_root / *asset, error);
+        const ui::DrawList results = results_presentation.build(
+            match_results, team_roster_state(live_team_roster_sources(), false), "GameStats",
+            live_match.roster, window, preview);
+        for (const ui::DrawCommand& command : results.commands())
+            list.push(command);
+    } else {
+        append_world_labels_before_hud(list);
+        append_scaled_window_commands(list, GameHudPresentation().build(hud, context), scale);
+        append_player_name_labels(list);
+    }
+
+    append_vote_layer(list, scaled, scale);
+    step_kick_vote_menu(live && navigation.active() == FrontendScreen::GameHud,
+                        live_team_roster_sources());
+    if (kick_vote_menu.visible)
+        for (const ui::DrawCommand& command :
+             KickVoteMenuPresentation().build(kick_vote_menu).commands())
+            list.push(command);
+    append_chat_layer(list, scaled, scale);
+    if (!results_shown)
+        for (const ui::DrawCommand& command : ugc_game_settings_layers(window).commands())
+            list.push(command);
+    return list;
+}
+
+void NativeFrontendModule::Impl::append_vote_layer(ui::DrawList& list, ui::PixelExtent extent,
+                                                   double scale) {
     const settings::KeyTextLookup key_text =
         [this](std::string_view key) -> std::optional<std::string> { return localized_text(key); };
     const settings::ControlsSettings& controls = applied_settings.controls;
@@ -57,35 +143,18 @@ ui::DrawList NativeFrontendModule::Impl::tutorial_world_draw_list() {
                                       key_text),
         settings::retail_binding_name(controls.binding(settings::ControlAction::map_vote_3),
                                       key_text)};
-    append_scaled_window_commands(list, GenericVotingPresentation().build(votes, scaled, vote_keys),
+    append_scaled_window_commands(list, GenericVotingPresentation().build(votes, extent, vote_keys),
                                   scale);
+}
 
-    // The kick-vote menu lives only on the HUD of a live match; anywhere
-    // else it closes on the next frame.
-    const auto now = std::chrono::steady_clock::now();
-    const std::optional<std::chrono::steady_clock::time_point> previous = kick_vote_drawn_at;
-    kick_vote_drawn_at = now;
-    if (kick_vote_menu.visible) {
-        if (live && navigation.active() == FrontendScreen::GameHud) {
-            refresh_kick_vote_roster();
-            if (previous)
-                kick_vote_menu.tick(std::chrono::duration<double>(now - *previous).count());
-        } else {
-            kick_vote_menu.close();
-        }
-    }
-    if (kick_vote_menu.visible)
-        for (const ui::DrawCommand& command :
-             KickVoteMenuPresentation().build(kick_vote_menu).commands())
-            list.push(command);
-
+void NativeFrontendModule::Impl::append_chat_layer(ui::DrawList& list, ui::PixelExtent extent,
+                                                   double scale) {
     const ChatMeasure chat_measure = [this](std::string_view text, double size,
                                             std::string_view font) {
         return text.empty() ? 0.0 : this->text.measure(text, size, font);
     };
-    append_scaled_window_commands(list, GameChatPresentation().build(chat, scaled, chat_measure),
+    append_scaled_window_commands(list, GameChatPresentation().build(chat, extent, chat_measure),
                                   scale);
-    return list;
 }
 
 }  // namespace quarrion::frontend

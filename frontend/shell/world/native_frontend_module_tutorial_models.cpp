@@ -2,9 +2,12 @@
 // spade and pistol, the pistol's weapon model set, and the arms of the local
 // player's class. A model that does not load leaves its sentence in the
 // status line and the world runs on without it.
+#include "frontend/presentation/cosmetic_lookups.h"
 #include "frontend/presentation/runtime_models.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/roster.h"
 #include "world/gameplay/class_catalog.h"
+#include "world/models/class_model_set.h"
 #include "world/models/kv6_model.h"
 #include "world/models/retail_presentation.h"
 #include "world/session/tutorial_world_session.h"
@@ -56,9 +59,17 @@ void NativeFrontendModule::Impl::load_tool_meshes() {
         pistol_view_meshes[i] = pistol.set.parts[i];
 }
 
+world::VxlColor NativeFrontendModule::Impl::local_arm_color() const {
+    // In a live match the arms wear the local player's team colour.
+    const std::optional<std::uint8_t> local = local_player_id();
+    const network::RemotePlayerReplica* entry =
+        live_match_running() && local ? live_match.roster.player(*local) : nullptr;
+    return world::retail_character_color(entry ? remote_team_color(entry->team)
+                                               : tutorial_arm_color);
+}
+
 bool NativeFrontendModule::Impl::load_tutorial_class_arms(std::uint8_t class_id) {
-    // A live match's own colour comes with the match connection's roster.
-    const world::VxlColor color = world::retail_character_color(tutorial_arm_color);
+    const world::VxlColor color = local_arm_color();
     if (arm_cache.loaded && arm_cache.class_id == class_id && arm_cache.color_valid &&
         arm_cache.color == color)
         return true;
@@ -94,9 +105,38 @@ bool NativeFrontendModule::Impl::load_tutorial_class_arms(std::uint8_t class_id)
         status_message = "lower FPS arm failed to load: " + error;
         return false;
     }
+    // The body cosmetic the player wears for the class tints the arms and may
+    // bring arms of its own.
+    std::optional<InventoryCosmetic> body;
+    if (applied_settings.main.show_skins) {
+        const std::optional<std::uint8_t> local = local_player_id();
+        body = equipped_cosmetic(local, local.value_or(0), cosmetic_slot_key(0, class_id),
+                                 AnnouncedCosmetics(), {true, true});
+    }
+    if (body) {
+        upper->apply_cosmetic_palette(body->palette);
+        lower->apply_cosmetic_palette(body->palette);
+    }
     upper->apply_default_color(color);
     lower->apply_default_color(color);
-    arm_meshes = {runtime_model_mesh(*upper), runtime_model_mesh(*lower),
+    world::ChunkMesh upper_mesh = runtime_model_mesh(*upper);
+    world::ChunkMesh lower_mesh = runtime_model_mesh(*lower);
+    if (body) {
+        world::ClassModelOverrides overrides;
+        overrides.parts = inventory_character_parts(&*body, config.retail_asset_root);
+        if (overrides.parts.contains("arm_upper") && overrides.parts.contains("arm_lower")) {
+            world::ClassModelLoadResult equipped =
+                world::load_class_models(config.retail_asset_root, class_id, color,
+                                         model_reduction_factor, std::nullopt, nullptr, &overrides);
+            if (!equipped.success || equipped.meshes.size() != 2) {
+                status_message = "equipped character arms failed: " + equipped.error;
+                return false;
+            }
+            upper_mesh = std::move(equipped.meshes[0]);
+            lower_mesh = std::move(equipped.meshes[1]);
+        }
+    }
+    arm_meshes = {std::move(upper_mesh), std::move(lower_mesh),
                   runtime_model_mesh(*upper, {2.0f, 0.4f, 0.4f}),
                   runtime_model_mesh(*lower, {0.4f, 2.0f, 0.4f}),
                   runtime_model_mesh(*lower, {0.4f, 0.4f, 2.0f})};

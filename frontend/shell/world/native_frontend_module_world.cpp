@@ -74,12 +74,16 @@ void NativeFrontendModule::Impl::teardown_world() {
     tutorial_end_pending = false;
     tutorial_end_timer = 0.0;
     destroyed_targets_shown = 0;
+    spawn_blinks.clear();
+    exploded_corpses = {};
+    jetpack_deaths.clear();
 
     // The slots below are emptied next; the pool and the parachute loader
     // must not keep believing their meshes are resident there, or the next
     // world would draw empty slots.
     accessory_pool.clear();
     parachute_meshes = {};
+    clear_presentation();
 
     if (!world_renderer.is_initialized()) return;
     world_renderer.clear_chunks();

@@ -221,6 +221,8 @@ bool NativeFrontendModule::Impl::compose_world_view(double& factor) {
     view.world_models.insert(view.world_models.end(), projectiles.begin(), projectiles.end());
     view.world_models.insert(view.world_models.end(), previews.begin(), previews.end());
     view.world_models.insert(view.world_models.end(), entities.begin(), entities.end());
+    const std::vector<render::WorldModelDraw> players = tutorial_player_draws();
+    view.world_models.insert(view.world_models.end(), players.begin(), players.end());
     view.lasers.clear();
     view.spot_shadows = world_spot_shadow_draws();
     view.zones.clear();

@@ -11,6 +11,7 @@
 #include "frontend/match/world_step_rules.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/sound/sound_position.h"
+#include "network/protocol168/roster.h"
 #include "network/protocol168/runtime.h"
 #include "world/effects/particle_effects.h"
 #include "world/effects/retail_effects.h"
@@ -41,6 +42,28 @@ bool has_projectile_trail(std::uint8_t tool) {
 }
 
 }  // namespace
+
+std::optional<world::PlayerMovementState> NativeFrontendModule::Impl::remote_carrier_state(
+    std::uint8_t player) const {
+    const network::RemotePlayerReplica* replica = live_match.roster.player(player);
+    if (!replica) return std::nullopt;
+    world::PlayerMovementState state;
+    const RemotePlayerRenderRig* rig = remote_rigs.rig(player);
+    state.position = rig ? rig->motion.sample().position : replica->position;
+    state.orientation = replica->orientation;
+    return state;
+}
+
+void NativeFrontendModule::Impl::apply_live_collision_bodies() {
+    const std::optional<std::uint8_t> local = local_player_id();
+    if (!live_match_running() || !local) return;
+    std::vector<world::PlayerCollisionBody> bodies = network::protocol168_collision_bodies(
+        live_match.roster, *local, live_match.live_initial_info.header_flag_3);
+    for (world::PlayerCollisionBody& body : bodies)
+        if (const RemotePlayerRenderRig* rig = remote_rigs.rig(body.player_id))
+            body.position = rig->motion.sample().position;
+    world->set_player_collision_bodies(bodies);
+}
 
 void NativeFrontendModule::Impl::carry_server_entities() {
     world::TutorialWorldSession& session = *world;
@@ -76,7 +99,7 @@ WorldStepResult NativeFrontendModule::Impl::step_match_world(double period, bool
 
     apply_live_collision_bodies();
     if (ugc_prefab_selected()) {
-        ugc_prefab_control.tick(period, session.player().position);
+        ugc_prefab_control.tick(period, session.player().orientation);
         update_prefab_candidate();
         if (ugc_prefab_control.take_carve_request()) send_ugc_prefab_erase();
     } else if (ugc_prefab_control.primed() || ugc_prefab_control.active()) {
@@ -84,6 +107,7 @@ WorldStepResult NativeFrontendModule::Impl::step_match_world(double period, bool
     }
 
     session.tick();
+    animation_clock_ms += step * 1000.0;
 
     carry_server_entities();
 

@@ -112,14 +112,7 @@ public:
     fs::path root() const { return dir / "assets" / "original"; }
 
     NativeFrontendConfig config() const {
-        NativeFrontendConfig config;
-        config.executable_dir = dir.path();
-        config.retail_asset_root = root();
-        config.client_asset_root = dir / "assets" / "client";
-        config.shader_root = QUARRION_TEST_SHADER_ROOT;
-        config.settings_file = dir / "settings.toml";
-        config.localization_dir = dir / "localization";
-        config.ui_layout_file = dir / "ui-layout.json";
+        NativeFrontendConfig config = program_folder_config(dir.path(), QUARRION_TEST_SHADER_ROOT);
         config.audio_enabled = false;
         config.record_only_graphics = true;
         return config;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -13,10 +14,12 @@
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/live_protocol168_connection.h"
 #include "network/protocol168/terrain_replica.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
+#include "tests/support/recording_sound_port.h"
 #include "tests/support/temp_dir.h"
 #include "world/map/vxl_map.h"
 #include "world/session/tutorial_world_session.h"
@@ -397,6 +400,123 @@ TEST(LiveMatch, TerrainPacketsOfTheLoadingAreReplayedIntoTheMapWithinTheirBound)
         ASSERT_NE(after, before);
         EXPECT_TRUE(impl.map->save() == after) << "the client's map equals the server's";
     }
+}
+
+// The sound messages' fixed values: sign and magnitude in 64ths.
+void sound_fixed(Bytes& out, float value) {
+    const auto magnitude = static_cast<std::uint16_t>(std::lround(std::fabs(value) * 64.0f));
+    wire::u16(out, static_cast<std::uint16_t>(magnitude | (value < 0.0f ? 0x8000 : 0)));
+}
+
+// PlaySound(23), at gain 1 and from the start; positional with rolloff 1.
+Bytes server_sound(std::uint8_t id, std::optional<std::array<float, 3>> position = {}) {
+    Bytes out{23, id, static_cast<std::uint8_t>(position ? 2 : 0)};
+    sound_fixed(out, 1.0f);
+    sound_fixed(out, 0.0f);
+    if (position) {
+        for (float v : *position)
+            sound_fixed(out, v);
+        sound_fixed(out, 1.0f);
+    }
+    return out;
+}
+
+constexpr std::uint8_t sound_burst_trigger = 201;
+
+TEST(LiveMatch, TheServersSoundsReachTheCueDirection) {
+    // The generated map's ground at column (100, 100).
+    const world::VxlLoadResult sent = world::VxlMap::load(wire::generated_vxl());
+    ASSERT_TRUE(sent.map) << sent.error;
+    std::uint32_t ground = 0;
+    while (ground < 239 && !sent.map->solid(100, 100, ground))
+        ++ground;
+    ASSERT_LT(ground, 238U);
+    const float top = static_cast<float>(ground);
+
+    // One burst the client takes in one pump: a crowbar strikes the ground,
+    // two impact sounds there, zombie cries under the spacing rule, a sound
+    // id past the table, and an ambient path with its loop.
+    std::vector<Bytes> burst = {wire::damage(3, 26, 255, 0, false, 1, {100.0f, 100.0f, top}),
+                                server_sound(36, std::array<float, 3>{100.5f, 100.5f, top}),
+                                server_sound(36, std::array<float, 3>{100.5f, 100.5f, top}),
+                                server_sound(28),
+                                server_sound(28),
+                                server_sound(28),
+                                server_sound(28),
+                                server_sound(61)};
+    Bytes path{22};
+    wire::text(path, "wind_gusts");
+    path.insert(path.end(), {7, 3});
+    for (const std::array<std::int16_t, 3> point :
+         {std::array<std::int16_t, 3>{0, 0, 0}, {10, 0, 0}, {10, 10, 0}})
+        for (std::int16_t v : point)
+            wire::u16(path, static_cast<std::uint16_t>(v));
+    burst.push_back(path);
+    Bytes loop{24};
+    wire::text(loop, "wind_gusts");
+    loop.push_back(3);  // looping and positional
+    sound_fixed(loop, 1.0f);
+    sound_fixed(loop, 0.0f);
+    loop.push_back(7);
+    for (float v : {0.0f, 0.0f, 0.0f, 1.0f})  // the position, then rolloff 1
+        sound_fixed(loop, v);
+    burst.push_back(loop);
+
+    std::vector<ServerStep> steps = join_script();
+    steps.push_back(ServerStep::await(sound_burst_trigger));
+    for (const Bytes& packet : burst)
+        steps.push_back(ServerStep::send(packet));
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(steps));
+    LiveClient client(server.port());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    auto recording = std::make_unique<test::RecordingSoundPort>();
+    test::RecordingSoundPort& port = *recording;
+    impl.sound_port = std::move(recording);
+    impl.audio_ready = true;
+    // The cries are 300 ms apart, then 301 ms.
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::vector<std::chrono::milliseconds> clock = {0ms,      0ms,      0ms,     300ms,
+                                                          10'000ms, 10'301ms, 20'000ms};
+    std::size_t reads = 0;
+    impl.sound_clock = [&] { return t0 + clock[std::min(reads++, clock.size() - 1)]; };
+
+    ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
+    impl.handle_loading_click({600, 480});
+    ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
+    EXPECT_TRUE(impl.sound.remote_characters.slots[3].character.active)
+        << "the other player's creation begins its character audio";
+    ASSERT_TRUE(impl.connection->send(std::vector<std::uint8_t>{sound_burst_trigger}));
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (impl.connection->status().inbound_queued < burst.size() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_GE(impl.connection->status().inbound_queued, burst.size());
+    port.calls.clear();
+    ASSERT_TRUE(client.tick());
+
+    std::vector<std::string> heard;
+    for (const test::SoundCall& call : port.calls)
+        if (call.op == "named") heard.push_back(call.name);
+    EXPECT_EQ(heard, (std::vector<std::string>{"hitground_crowbar_damage", "hitground_pickaxe",
+                                               "zombie_become", "zombie_become", "zombie_become"}))
+        << "the hint names the first impact sound's tool and is spent; one cry of a pair 300 ms "
+           "apart, both 301 ms apart; id 61 has no entry";
+    EXPECT_EQ(reads, 7U);
+    ASSERT_EQ(port.of("ambient_loop").size(), 1U);
+    EXPECT_EQ(port.of("ambient_loop").front().id, 7U);
+    EXPECT_EQ(port.of("preload_ambient").size(), 1U);
+
+    // The path's loop follows a listener at (5, 3, 0): nearest point (5, 0, 0).
+    port.calls.clear();
+    impl.refresh_server_ambient_positions({5.0f, 3.0f, 0.0f});
+    const std::vector<test::SoundCall> mixes = port.of("mix_server_loop");
+    ASSERT_EQ(mixes.size(), 1U);
+    EXPECT_EQ(mixes.front().id, 7U);
+    EXPECT_FLOAT_EQ(mixes.front().gain, 1.0f / 3.0f);
+    EXPECT_TRUE(mixes.front().relative);
+    client.frontend->stop();
 }
 
 }  // namespace

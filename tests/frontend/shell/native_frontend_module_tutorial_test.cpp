@@ -11,9 +11,14 @@
 
 #include "frontend/hud/game_hud_presentation.h"
 #include "frontend/layout/screen_composition.h"
+#include "frontend/presentation/character_part_transforms.h"
+#include "frontend/presentation/world_model_slots.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/generated_world.h"
+#include "tests/frontend/shell/tutorial_course.h"
+#include "world/map/voxel_ray.h"
 #include "world/map/vxl_map.h"
 #include "world/models/kv6_model.h"
 #include "world/session/tutorial_world_bootstrap.h"
@@ -26,9 +31,11 @@ namespace fs = std::filesystem;
 using settings::ControlAction;
 using shell_fixture::fixture_program;
 using shell_fixture::FixtureProgram;
+using shell_fixture::GeneratedModels;
 using shell_fixture::HiddenFile;
 using shell_fixture::presenting_tick;
 using shell_fixture::ScriptedPort;
+using namespace shell_fixture::course;
 
 constexpr std::uint32_t key_w = 26;
 constexpr std::uint32_t key_a = 4;
@@ -37,78 +44,6 @@ constexpr std::uint32_t key_c = 6;
 constexpr std::uint32_t key_m = 16;
 constexpr std::uint32_t key_left_shift = 225;
 constexpr std::uint32_t key_right_shift = 229;
-
-constexpr std::uint32_t course_ground = 233;  // standing height 230.75
-
-void write_file(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-// A floor at the spawn's standing height, the five target boxes in red and
-// white, and the tower the last lesson is climbed on.
-std::vector<std::uint8_t> course_map_bytes() {
-    world::VxlMap map;
-    for (std::uint32_t y = 0; y < 512; ++y)
-        for (std::uint32_t x = 0; x < 512; ++x)
-            for (std::uint32_t z = course_ground; z < 239; ++z)
-                map.set_voxel(x, y, z, world::VxlColor{70, 130, 60, 255});
-    const std::int32_t targets[5][3] = {
-        {39, 62, 221}, {39, 91, 221}, {43, 60, 229}, {43, 93, 229}, {53, 78, 229}};
-    for (const auto& t : targets)
-        for (std::int32_t x = t[0] - 5; x <= t[0] + 5; ++x)
-            for (std::int32_t y = t[1] - 5; y <= t[1] + 5; ++y)
-                for (std::int32_t z = t[2] - 5; z < std::min(t[2] + 6, 233); ++z)
-                    map.set_voxel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
-                                  static_cast<std::uint32_t>(z),
-                                  (x + y + z) % 2 ? world::VxlColor{228, 51, 52, 255}
-                                                  : world::VxlColor{232, 233, 233, 255});
-    for (std::uint32_t x = 112; x <= 125; ++x)
-        for (std::uint32_t y = 45; y <= 58; ++y)
-            for (std::uint32_t z = 196; z < course_ground; ++z)
-                map.set_voxel(x, y, z, world::VxlColor{150, 150, 160, 255});
-    return map.save();
-}
-
-// A hollow cube of side n in one colour.
-std::vector<std::uint8_t> cube_model_bytes(std::uint16_t n, std::uint8_t shade) {
-    world::Kv6Model model;
-    model.size_x = model.size_y = model.size_z = n;
-    model.pivot = {n / 2.0f, n / 2.0f, n / 2.0f};
-    for (std::uint16_t x = 0; x < n; ++x)
-        for (std::uint16_t y = 0; y < n; ++y)
-            for (std::uint16_t z = 0; z < n; ++z) {
-                const std::array<bool, 6> open = {x == 0,     x == n - 1, y == 0,
-                                                  y == n - 1, z == 0,     z == n - 1};
-                world::Kv6Voxel v;
-                v.x = x;
-                v.y = y;
-                v.z = z;
-                v.r = v.g = v.b = shade;
-                v.a = 128;
-                for (int face = 0; face < 6; ++face)
-                    if (open[face]) v.visibility |= static_cast<std::uint8_t>(1u << face);
-                if (v.visibility) model.voxels.push_back(v);
-            }
-    return model.save();
-}
-
-// The shell's fixture tree with the course in place of its training map and
-// the tutorial's tool and arm models; written once per test process.
-const FixtureProgram& course_program() {
-    static const FixtureProgram& program = []() -> const FixtureProgram& {
-        const FixtureProgram& shared = fixture_program();
-        write_file(shared.root() / "maps" / "Training.vxl", course_map_bytes());
-        for (const char* name : {"block.kv6", "spade.kv6", "pistol.kv6"})
-            write_file(shared.root() / "kv6" / name, cube_model_bytes(3, 120));
-        for (const char* name : {"arms/soldier_upper.kv6", "arms/soldier_lower.kv6"})
-            write_file(shared.root() / "kv6" / name, cube_model_bytes(2, 90));
-        return shared;
-    }();
-    return program;
-}
 
 // A started frontend on the course tree whose ticks the test drives.
 struct CourseRun {
@@ -178,9 +113,57 @@ struct CourseRun {
         }
         return world().world->lessons().stage() == stage;
     }
+
+    // A red cell of a standing target that the aim from where the player
+    // stands reaches first, as a point to aim at.
+    std::optional<world::Vec3> visible_red_cell() {
+        const world::TutorialWorldSession& session = *world().world;
+        const world::VxlMap& map = *session.map();
+        const world::Vec3 from = session.player().position;
+        for (const auto& t : course_targets)
+            for (std::int32_t x = t[0] + 5; x >= t[0] - 5; --x)
+                for (std::int32_t y = t[1] - 5; y <= t[1] + 5; ++y)
+                    for (std::int32_t z = t[2] - 5; z <= t[2] + 5; ++z) {
+                        const auto cell = std::array<std::uint32_t, 3>{
+                            static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                            static_cast<std::uint32_t>(z)};
+                        const std::optional<world::VxlColor> c =
+                            map.color(cell[0], cell[1], cell[2]);
+                        if (!c || c->r != 228 || c->g != 51) continue;
+                        const world::Vec3 to{x + 0.5, y + 0.5, z + 0.5};
+                        const world::Vec3 d{to.x - from.x, to.y - from.y, to.z - from.z};
+                        const std::optional<world::VoxelRayHit> hit =
+                            world::raycast_voxels(map, from, d, 200.0);
+                        if (hit && hit->cell == cell) return to;
+                    }
+        return std::nullopt;
+    }
+
+    // Aims the pistol at each standing target in turn and holds the trigger
+    // until it falls.
+    bool shoot_targets() {
+        world::TutorialWorldSession& session = *world().world;
+        for (int round = 0; round < 20 && session.targets_destroyed() < 5; ++round) {
+            const std::optional<world::Vec3> aim = visible_red_cell();
+            if (!aim) return false;
+            const world::Vec3 from = session.player().position;
+            const world::Vec3 d{aim->x - from.x, aim->y - from.y, aim->z - from.z};
+            const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            constexpr double degrees = 180.0 / 3.14159265358979323846;
+            session.set_look_angles(std::atan2(-d.y, -d.x) * degrees,
+                                    std::asin(d.z / length) * degrees);
+            const std::uint32_t before = session.targets_destroyed();
+            session.set_primary_held(true);
+            for (int i = 0; i < 300 && session.targets_destroyed() == before; ++i)
+                if (tick(false) != 0) return false;
+            session.set_primary_held(false);
+            if (tick(false) != 0) return false;
+        }
+        return session.targets_destroyed() == 5;
+    }
 };
 
-TEST(NativeFrontendTutorial, TheCourseLoadsEntersAtItsSpawnPlaysItsFirstStagesAndRunsTwice) {
+TEST(NativeFrontendTutorial, TheCourseLoadsEntersAtItsSpawnPlaysEveryStageAndRunsTwice) {
     CourseRun run;
     NativeFrontendModule::Impl& impl = run.world();
     for (int round = 0; round < 2; ++round) {
@@ -220,6 +203,28 @@ TEST(NativeFrontendTutorial, TheCourseLoadsEntersAtItsSpawnPlaysItsFirstStagesAn
         ASSERT_TRUE(run.step_until(world::TutorialLessonStage::shooting));
         EXPECT_EQ(impl.hud.help_lines.size(), 3U);
         impl.route_tutorial_key(key_w, false);
+
+        // Every target shot down opens the climb, with the spade and blocks.
+        ASSERT_TRUE(run.shoot_targets()) << impl.world->targets_destroyed();
+        ASSERT_TRUE(run.step_until(world::TutorialLessonStage::climb));
+        EXPECT_EQ(impl.hud.help_lines.size(), 3U);
+        EXPECT_EQ(impl.world->selected_tool_id(), std::optional<std::uint8_t>(2));
+        EXPECT_EQ(impl.world->blocks_remaining(), 50U);
+        EXPECT_EQ(impl.destroyed_targets_shown, 5U);
+
+        // On the tower's top the course is complete; ten seconds later the
+        // frontend is back in the main menu, in a tick that draws nothing.
+        impl.world->apply_authoritative_transform({118.5, 51.5, tower_top - 2.25}, {-1, 0, 0}, {});
+        ASSERT_TRUE(run.step_until(world::TutorialLessonStage::complete));
+        EXPECT_EQ(impl.hud.help_lines.size(), 3U);
+        EXPECT_TRUE(impl.tutorial_end_pending);
+        int ticks = 0;
+        while (impl.navigation.active() != FrontendScreen::MainMenu && ticks < 700) {
+            ASSERT_EQ(run.tick(false), 0);
+            ++ticks;
+        }
+        EXPECT_NEAR(ticks, 600, 2);
+        EXPECT_FALSE(impl.tutorial_end_pending);
 
         impl.teardown_tutorial(false, false);
         EXPECT_FALSE(impl.world);
@@ -432,21 +437,25 @@ std::string placements(const ui::DrawList& list) {
 TEST(NativeFrontendTutorial, TheHudVotesAndChatAreBuiltAtTheScaledWindowAndMappedBack) {
     WorldStepRun run;
     NativeFrontendModule::Impl& impl = run.world();
-    impl.window_extent = {1920, 1080};
     impl.chat.add("the course is open", {255, 255, 255, 255});
     struct Case {
         double setting;
         double scale;
         ui::PixelExtent built;
+        platform::WindowExtent window{1920, 1080};
     };
     const Case cases[] = {
         {2.0, 2.0, {960, 540}},
         {0.0, 1.0, {1920, 1080}},  // automatic: one step per 1080 rows
+        {0.0, 2.0, {1920, 1080}, {3840, 2160}},
+        {0.0, 1.0, {1920, 1079}, {1920, 1079}},
         {0.5, 1.0, {1920, 1080}},
+        {6.0, 4.0, {480, 270}},
         {std::numeric_limits<double>::quiet_NaN(), 1.0, {1920, 1080}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.setting);
+        SCOPED_TRACE(::testing::Message() << c.setting << " at " << c.window.height);
+        impl.window_extent = c.window;
         impl.applied_settings.graphics.hud_scale = c.setting;
         const ui::DrawList list = impl.tutorial_world_draw_list();
 
@@ -542,6 +551,332 @@ TEST(NativeFrontendTutorial, AStartWithBothClosingSlotsTakenOrAMissingRequestedM
     EXPECT_TRUE(impl.world_bootstrap);
     impl.teardown_tutorial(false, false);
     EXPECT_FALSE(impl.world_bootstrap);
+}
+
+// Players of a roster over the world step's session, their rigs built from
+// generated class, tool and accessory models.
+struct PlayerDrawRun : WorldStepRun {
+    GeneratedModels models{fixture_program().root()};
+
+    PlayerDrawRun() {
+        models.add_class(0);
+        for (const char* name : {"ClassicCorpse", "intel", "jetpack", "parachute"})
+            models.add(std::string("kv6/") + name + ".kv6", 2);
+        header().header_flag_1 = true;
+        header().combat_flag_1 = true;
+    }
+
+    network::Protocol168InitialInfo& header() { return world().live_match.live_initial_info; }
+    network::Protocol168Roster& roster() { return world().live_match.roster; }
+
+    // Puts the players into the roster and builds their rigs.
+    void enter(std::initializer_list<testing::RosterPlayer> players) {
+        roster() = testing::roster_of(players);
+        for (const testing::RosterPlayer& p : players)
+            models.add_weapon(roster().player(p.id)->tool_id, "held");
+        ASSERT_TRUE(world().sync_remote_player_rigs(roster())) << world().status_message;
+    }
+
+    void give_loadout(std::uint8_t id, const std::vector<std::uint8_t>& loadout) {
+        ASSERT_TRUE(roster().update_loadout(id, 0, loadout, {}, {}));
+    }
+
+    // The server's word on a living player's state, pickup and loadout.
+    void live_state(std::uint8_t id, std::uint8_t state_flags, std::uint8_t pickup,
+                    std::vector<std::uint8_t> loadout) {
+        const network::RemotePlayerReplica& player = *roster().player(id);
+        network::WorldPlayerWeaponRow row;
+        row.player_id = id;
+        row.position = {static_cast<float>(player.position.x),
+                        static_cast<float>(player.position.y),
+                        static_cast<float>(player.position.z)};
+        row.orientation = {1, 0, 0};
+        row.health = 100;
+        row.state_flags = state_flags;
+        row.pickup = pickup;
+        row.tool_id = player.tool_id;
+        ASSERT_TRUE(roster().update_world_state(row, std::nullopt, false));
+        give_loadout(id, loadout);
+    }
+
+    std::vector<render::WorldModelDraw> draws_of(std::uint8_t id) {
+        std::vector<render::WorldModelDraw> mine;
+        for (const render::WorldModelDraw& draw : world().tutorial_player_draws()) {
+            EXPECT_EQ(draw.key >> 24, 0x01U);
+            if ((draw.key & 0xFFFFFF) == id) mine.push_back(draw);
+        }
+        return mine;
+    }
+};
+
+void expect_matrix_near(const Mat4& got, const Mat4& want) {
+    for (std::size_t i = 0; i < 16; ++i)
+        EXPECT_NEAR(got[i], want[i], 1e-4) << "element " << i;
+}
+
+bool in_accessory_slots(const render::WorldModelDraw& draw) {
+    return world_model_slots::character_accessories.contains(draw.slot);
+}
+
+TEST(PlayerDraws, CorpsesLieOnlyWhereTheMatchLeavesThem) {
+    struct Case {
+        const char* name;
+        bool jetpack = false;   // a jetpack in the loadout
+        bool classic = true;    // header_flag_1
+        bool exploded = false;  // the match blew the corpse up
+        std::size_t draws = 1;
+    };
+    const Case cases[] = {
+        {"a classic corpse"},
+        {"a jetpack leaves none", true, true, false, 0},
+        {"no classic corpses", false, false, false, 0},
+        {"an exploded corpse", false, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerDrawRun run;
+        NativeFrontendModule::Impl& impl = run.world();
+        run.enter({{6, 2, 0, true}});
+        const network::RemotePlayerReplica& dead = *run.roster().player(6);
+        if (c.jetpack) run.give_loadout(6, {2, 66});
+        run.header().header_flag_1 = c.classic;
+        if (c.exploded) impl.exploded_corpses[6] = {dead.generation, true};
+        const std::vector<render::WorldModelDraw> draws = run.draws_of(6);
+        ASSERT_EQ(draws.size(), c.draws);
+        if (c.draws == 0) continue;
+        EXPECT_TRUE(in_accessory_slots(draws[0]));
+        const network::RemoteMotionSample& sample = impl.remote_rigs.rig(6)->motion.sample();
+        expect_matrix_near(
+            draws[0].transform,
+            attachment_transform(
+                corpse_attachment,
+                character_base_frame(world::retail_character_root_yaw_degrees(sample.orientation),
+                                     sample.position)));
+    }
+}
+
+TEST(PlayerDraws, ADisguiseIsOneBlockAndAJetpackDeathTumblesWithLevelHeadAndRestingLegs) {
+    PlayerDrawRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    run.enter({{3, 2, 0}, {4, 3, 0, true}, {5, 2, 0}});
+    RemotePlayerRenderRig& disguised = *impl.remote_rigs.rig(3);
+    disguised.disguised = 1;
+    const std::vector<render::WorldModelDraw> block = run.draws_of(3);
+    ASSERT_EQ(block.size(), 1U);
+    EXPECT_EQ(block[0].slot, disguised.slots[rig_part::torso]);
+    expect_matrix_near(block[0].transform,
+                       disguise_block_transform(disguised.motion.sample().position, false));
+
+    // A death in jetpack flight: body, level head and resting legs in the
+    // tumbling frame, then the jetpack the rig holds; no tool, arms or intel.
+    const network::RemotePlayerReplica& falling = *run.roster().player(4);
+    run.give_loadout(4, {2, 66});
+    ASSERT_TRUE(impl.jetpack_deaths.begin(4, falling.generation, 66, falling.position));
+    RemotePlayerRenderRig& wreck = *impl.remote_rigs.rig(4);
+    wreck.jetpack_shown = 1;
+    wreck.jetpack_id = 66;
+    const world::JetpackDeathState& death = *impl.jetpack_deaths.state(4);
+    const network::RemoteMotionSample& sample = wreck.motion.sample();
+    const Mat4 base = jetpack_death_base_frame(
+        world::retail_character_root_yaw_degrees(sample.orientation), sample.position, death);
+    const std::vector<render::WorldModelDraw> tumbling = run.draws_of(4);
+    ASSERT_EQ(tumbling.size(), 5U);
+    const std::uint32_t parts[] = {rig_part::torso, rig_part::head, rig_part::leg_left,
+                                   rig_part::leg_right, rig_part::held_first};
+    for (std::size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tumbling[i].slot, wreck.slots[parts[i]]);
+        expect_matrix_near(tumbling[i].transform,
+                           i < 4 ? base : attachment_transform(jetpack_attachment, base));
+    }
+    // The jetpack the rig holds must be the one the death presents.
+    wreck.jetpack_id = 67;
+    EXPECT_EQ(run.draws_of(4).size(), 4U);
+
+    // A living player: body, head and legs at least, none from the others' slots.
+    const std::vector<render::WorldModelDraw> living = run.draws_of(5);
+    ASSERT_GE(living.size(), 4U);
+    const RemotePlayerRenderRig& own = *impl.remote_rigs.rig(5);
+    for (const render::WorldModelDraw& draw : living)
+        EXPECT_TRUE(std::find(own.slots.begin(), own.slots.end(), draw.slot) != own.slots.end() ||
+                    in_accessory_slots(draw))
+            << draw.slot;
+}
+
+TEST(PlayerDraws, TheIntelCarriersJetpackTakesTheOtherTeamsColour) {
+    PlayerDrawRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    run.enter({{8, 2, 0}});
+    run.live_state(8, 0, 16, {2, 66});
+    const std::vector<render::WorldModelDraw> draws = run.draws_of(8);
+    const world::VxlColor other = world::retail_character_color({92, 174, 74, 255});
+    const std::string colour = std::to_string(color_key(other));
+    EXPECT_TRUE(impl.accessory_pool.holds("intel:" + colour));
+    EXPECT_TRUE(impl.accessory_pool.holds("jet:66:" + colour));
+    EXPECT_EQ(std::count_if(draws.begin(), draws.end(), in_accessory_slots), 2);
+}
+
+TEST(NativeFrontendTutorial, TheNextWorldUploadsCorpseIntelAndParachuteAgain) {
+    PlayerDrawRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    for (int world_run = 0; world_run < 2; ++world_run) {
+        SCOPED_TRACE(world_run);
+        run.header().header_flag_1 = true;
+        run.header().combat_flag_1 = true;
+        run.enter({{1, 2, 0, true}, {2, 2, 0}, {3, 3, 0}});
+        run.live_state(2, 0, 16, {2});
+        run.live_state(3, 1, 0, {2, 72});  // the parachute open
+        const std::vector<render::WorldModelDraw> draws = impl.tutorial_player_draws();
+        EXPECT_EQ(impl.accessory_pool.uploads_this_pass(), 2U) << "the corpse and the intel";
+        EXPECT_EQ(std::count_if(draws.begin(), draws.end(), in_accessory_slots), 2);
+        EXPECT_EQ(std::count_if(draws.begin(), draws.end(),
+                                [](const render::WorldModelDraw& d) {
+                                    return d.slot == world_model_slots::third_person_parachute;
+                                }),
+                  1);
+        EXPECT_TRUE(impl.parachute_meshes.uploaded[0]);
+        impl.teardown_tutorial(false, false);
+        EXPECT_FALSE(impl.parachute_meshes.tried[0]);
+        EXPECT_FALSE(impl.remote_rigs.rig(2)) << "the rigs' slots were emptied with the world";
+        EXPECT_FALSE(impl.live_match.roster.player(2));
+    }
+}
+
+TEST(NativeFrontendWorldStep, ACarriedEntityFollowsItsRosterCarrierAndStaysWhenTheCarrierLeaves) {
+    WorldStepRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    world::LocalEntity intel;
+    intel.id = 40;
+    intel.kind = 1;
+    intel.position = {130.5, 70.5, 230.5};
+    ASSERT_TRUE(impl.world->apply_server_entity(intel));
+    impl.live_match.roster = testing::roster_of({{4, 2, 0}});  // at (4, 100, 100) facing +x
+    world::EntityAttachment attachment;
+    attachment.player = 4;
+    attachment.distance = 0.5;
+    attachment.height = -1.0;
+    impl.server_entity_attachments[40] = {4, attachment};
+    const auto position = [&] {
+        for (const world::LocalEntity& e : impl.world->entities())
+            if (e.id == 40) return e.position;
+        return world::Vec3{};
+    };
+    run.step(1.0 / 60.0);
+    const world::Vec3 carried = world::attached_entity_position(
+        attachment, {4, 100, 100}, world::retail_yaw_degrees({1, 0, 0}));
+    EXPECT_EQ(position(), carried);
+
+    impl.live_match.roster.remove(4);
+    run.step(1.0 / 60.0);
+    EXPECT_EQ(position(), carried);
+    EXPECT_EQ(impl.server_entity_attachments.count(40), 1U);
+}
+
+TEST(NativeFrontendTutorial, ThePaletteKeysMoveTheBuildColourOnlyWithAPaletteTool) {
+    CourseRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    constexpr std::uint32_t key_left = 80, key_up = 82;
+    impl.applied_settings.controls.set_binding(ControlAction::palette_left,
+                                               {settings::InputBindingKind::keyboard, key_left});
+    impl.applied_settings.controls.set_binding(ControlAction::palette_up,
+                                               {settings::InputBindingKind::keyboard, key_up});
+    // A server's loadout: the pistol (no palette) selected, and a block.
+    world::TutorialSessionConfig config;
+    config.spawn_position = {140.5, 76.5, 230.75};
+    config.network_authoritative = true;
+    config.tool_ids = {17, 5};
+    config.initial_tool = 17;
+    impl.world =
+        std::make_unique<world::TutorialWorldSession>(std::make_shared<world::VxlMap>(), config);
+    const world::VxlColor before = impl.world->block_color();
+    impl.route_tutorial_key(key_left, true);
+    EXPECT_FALSE(impl.palette_touched);
+    EXPECT_EQ(impl.world->block_color(), before);
+
+    for (int i = 0; i < 4 && impl.world->selected_tool_id() != 5; ++i)
+        impl.world->cycle_tool(1);
+    ASSERT_EQ(impl.world->selected_tool_id(), std::optional<std::uint8_t>(5));
+    const std::span<const ui::ColorRgba8> palette = retail_block_palette();
+    struct Step {
+        std::uint32_t key;
+        std::uint8_t index;  // row 2, column 0 first: one left wraps to column 7
+    };
+    for (const Step step : {Step{key_left, 2 * 8 + 7}, Step{key_up, 1 * 8 + 7}}) {
+        impl.route_tutorial_key(step.key, true);
+        impl.route_tutorial_key(step.key, false);  // a release moves nothing
+        EXPECT_EQ(impl.palette_index, step.index);
+        const ui::ColorRgba8 c = palette[step.index];
+        EXPECT_EQ(impl.world->block_color(), (world::VxlColor{c.r, c.g, c.b, 255}));
+        EXPECT_EQ(impl.block_color_value, std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b);
+    }
+    EXPECT_TRUE(impl.custom_block_color);
+    impl.teardown_tutorial(false, false);
+    EXPECT_FALSE(impl.custom_block_color);
+}
+
+TEST(NativeFrontendTutorial, ASelectedPrefabsPlacementFollowsTheAim) {
+    WorldStepRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    GeneratedModels models(fixture_program().root());
+    models.add("kv6/prefab_tower.kv6", 3);
+    world::TutorialSessionConfig config;
+    config.spawn_position = {140.5, 76.5, 230.75};
+    config.spawn_look_direction = {-0.7, 0.0, 0.7};  // at the ground ahead
+    config.network_authoritative = true;
+    config.tool_ids = {5};
+    config.prefab_names = {"tower"};
+    impl.world = std::make_unique<world::TutorialWorldSession>(impl.world->map(), config);
+    for (int i = 0; i < 4 && !impl.world->selected_prefab(); ++i)
+        impl.world->cycle_tool(1);
+    ASSERT_TRUE(impl.world->selected_prefab());
+
+    impl.update_prefab_candidate();
+    EXPECT_TRUE(impl.prefab_candidate.valid) << impl.status_message;
+    EXPECT_EQ(impl.prefab_candidate.block_cost, 27U);
+    EXPECT_TRUE(impl.prefab_candidate.placeable);
+    EXPECT_LT(impl.prefab_candidate.position.x, 140.5) << "ahead of the player";
+    // Only the map editor's prefab tool steers its placement with the keys.
+    EXPECT_FALSE(impl.ugc_prefab_selected());
+    EXPECT_FALSE(impl.ugc_prefab_control.primed());
+
+    // Without a model there is no candidate.
+    impl.prefab_model.reset();
+    HiddenFile hidden(fixture_program().root() / "kv6" / "prefab_tower.kv6");
+    impl.update_prefab_candidate();
+    EXPECT_FALSE(impl.prefab_candidate.valid);
+}
+
+TEST(NativeFrontendTutorial, TheArmsWearTheLocalPlayersTeamColourInALiveMatch) {
+    CourseRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    ASSERT_TRUE(impl.load_tutorial_class_arms(0)) << impl.status_message;
+    EXPECT_EQ(impl.arm_cache.color, world::retail_character_color({44, 117, 179, 255}));
+
+    impl.live_match.live_match_active = true;
+    impl.live_match.local_player_id = 7;
+    impl.live_match.roster = testing::roster_of({{7, 3, 0}});
+    impl.live_match.state_info.team_colors = {{{10, 20, 30}, {200, 100, 50}}};
+    const std::string status = impl.status_message;
+    ASSERT_TRUE(impl.load_tutorial_class_arms(0)) << impl.status_message;
+    EXPECT_EQ(impl.arm_cache.color, world::retail_character_color({200, 100, 50, 255}));
+    EXPECT_TRUE(impl.arm_cache.default_arms);
+    EXPECT_FALSE(impl.arm_meshes[0].vertices.empty());
+    EXPECT_EQ(impl.status_message, status);
+    impl.live_match.live_match_active = false;
+}
+
+TEST(NativeFrontendTutorial, HoldingTheScoresInTheTutorialKeepsTheHudUnlessTheEndgamePreviewRuns) {
+    WorldStepRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    impl.window_extent = {1280, 720};
+    impl.chat.add("the course is open", {255, 255, 255, 255});
+    const std::string hud = placements(impl.tutorial_world_draw_list());
+    impl.scoreboard_held = true;
+    EXPECT_EQ(placements(impl.tutorial_world_draw_list()), hud);
+    impl.results_fixture = true;
+    const std::string scores = placements(impl.tutorial_world_draw_list());
+    EXPECT_NE(scores, hud);
+    EXPECT_NE(scores.find("the course is open"), std::string::npos) << "the chat stays";
 }
 
 }  // namespace

@@ -18,14 +18,6 @@
 namespace quarrion::frontend {
 namespace {
 
-world::LocalEntity entity_of(std::uint64_t id, std::uint8_t kind, world::Vec3 position) {
-    world::LocalEntity entity;
-    entity.id = id;
-    entity.kind = kind;
-    entity.position = position;
-    return entity;
-}
-
 TEST(EngineSound, TeardownStopsEveryLoopOfAWorld) {
     quarrion::testing::TempDir dir;
     const std::filesystem::path assets = dir / "assets";
@@ -54,9 +46,9 @@ TEST(EngineSound, TeardownStopsEveryLoopOfAWorld) {
     player.jetpack_kind = 1;
     player.airborne = 1;
 
-    std::vector<world::LocalEntity> entities = {entity_of(1, 4, {14, 10, 40}),
-                                                entity_of(2, 14, {10, 12, 50}),
-                                                entity_of(3, 36, {10, 8, 50})};
+    std::vector<world::LocalEntity> entities = {test::entity_of(1, 4, {14, 10, 40}),
+                                                test::entity_of(2, 14, {10, 12, 50}),
+                                                test::entity_of(3, 36, {10, 8, 50})};
     entities[0].velocity.z = 5.0;  // a crate in free fall
     announce_ground_bomb_fuse(records.world_entities, 2, 5.0f);
 

@@ -16,14 +16,6 @@
 namespace quarrion::frontend {
 namespace {
 
-world::LocalEntity entity_of(std::uint64_t id, std::uint8_t kind, world::Vec3 position) {
-    world::LocalEntity entity;
-    entity.id = id;
-    entity.kind = kind;
-    entity.position = position;
-    return entity;
-}
-
 world::EntityEvent event_of(std::uint8_t kind, std::uint64_t id, std::uint8_t entity_kind,
                             world::Vec3 position, double value = 0.0) {
     world::EntityEvent event;
@@ -85,7 +77,7 @@ TEST_F(EventFixture, PlaceSoundsRateLimitAndDistance) {
 }
 
 TEST_F(EventFixture, FuseLoopsFollowTheirEntityAndStopWithIt) {
-    entities.push_back(entity_of(4, 27, {5, 5, 5}));
+    entities.push_back(test::entity_of(4, 27, {5, 5, 5}));
     consume({event_of(0, 4, 27, {5, 5, 5})});
     consume({event_of(0, 4, 27, {5, 5, 5})});  // a second creation starts nothing
     EXPECT_EQ(port.of("start_loop").size(), 1u);
@@ -171,7 +163,7 @@ struct WorldFixture : ::testing::Test {
 };
 
 TEST_F(WorldFixture, ACrateFallsOpensItsChuteAndLandsEachSoundOnce) {
-    world::LocalEntity crate = entity_of(1, 4, {100, 100, 150});
+    world::LocalEntity crate = test::entity_of(1, 4, {100, 100, 150});
     crate.velocity.z = 5.0;
     entities.push_back(crate);
     for (int i = 0; i < 60; ++i) {
@@ -192,7 +184,7 @@ TEST_F(WorldFixture, AirstrikeExplodesWhereItVanishesWetFrom239) {
     for (const float z : {239.0f, 238.9f}) {
         SCOPED_TRACE(z);
         port.calls.clear();
-        entities = {entity_of(7, 17, {10, 10, z})};
+        entities = {test::entity_of(7, 17, {10, 10, z})};
         tick();
         entities.clear();
         tick();
@@ -208,7 +200,7 @@ TEST_F(WorldFixture, TurretStartsAndStopsAimingAtOneDegreePerSecond) {
         SCOPED_TRACE(speed);
         WorldEntityAudio fresh;
         test::RecordingSoundPort recorder;
-        entities = {entity_of(3, 8, {5, 5, 5})};
+        entities = {test::entity_of(3, 8, {5, 5, 5})};
         for (int i = 0; i < 30; ++i) {
             entities[0].aim_yaw += speed / 60.0;
             advance_turret_aim_audio(fresh, {&recorder, true}, scene(), 1.0 / 60.0);
@@ -225,25 +217,39 @@ TEST_F(WorldFixture, TurretStartsAndStopsAimingAtOneDegreePerSecond) {
 }
 
 TEST_F(WorldFixture, ABombOfThreeSecondsTicksFasterAsItBurnsDown) {
-    entities = {entity_of(9, 14, {5, 5, 5})};
+    entities = {test::entity_of(9, 14, {5, 5, 5}), test::entity_of(10, 14, {6, 6, 6})};
     announce_ground_bomb_fuse(audio, 9, 3.0f);
+    announce_ground_bomb_fuse(audio, 10, -1.0f);  // unlit
     std::vector<int> tick_frames;
+    int burnt_down_at = -1;
     for (int frame = 0; frame < 240; ++frame) {
         const std::size_t before = count("bomb_tick");
         advance_world_entity_audio(audio, {&port, true}, scene(), cues, 1.0 / 60.0);
         if (count("bomb_tick") > before) tick_frames.push_back(frame);
+        if (burnt_down_at < 0 && audio.ground_bomb_fuses[9].fuse_seconds <= 0.0f)
+            burnt_down_at = frame;
     }
     // 0.5 s apart above 2 s left, then 0.4 and in the last second 0.3 s (a
-    // frame more where the sixtieths add up to just under the interval); a
-    // spent fuse ticks no more.
-    ASSERT_GE(tick_frames.size(), 8u);
+    // frame more where the sixtieths add up to just under the interval);
+    // burnt down, it ticks every 0.2 s until the server's blast takes it.
+    // The unlit bomb beside it stays silent.
+    ASSERT_GT(burnt_down_at, 170);
     std::vector<int> gaps;
     for (std::size_t i = 1; i < tick_frames.size(); ++i)
         gaps.push_back(tick_frames[i] - tick_frames[i - 1]);
+    ASSERT_GE(gaps.size(), 10u);
     EXPECT_NEAR(gaps.front(), 30, 1);
-    EXPECT_NEAR(gaps.back(), 18, 1);
     EXPECT_TRUE(std::is_sorted(gaps.rbegin(), gaps.rend()));
-    EXPECT_EQ(count("bomb_fuse_lp"), 1u);  // the fuse loop keeps playing at 0
+    std::vector<int> late_gaps;
+    for (std::size_t i = 1; i < tick_frames.size(); ++i)
+        if (tick_frames[i - 1] > burnt_down_at) late_gaps.push_back(gaps[i - 1]);
+    EXPECT_GE(late_gaps.size(), 3u);
+    for (int gap : late_gaps)
+        EXPECT_NEAR(gap, 12, 1);
+    EXPECT_EQ(count("bomb_fuse_lp"), 1u);  // one fuse loop, none for the unlit bomb
+    EXPECT_EQ(std::count_if(port.calls.begin(), port.calls.end(),
+                            [](const test::SoundCall& c) { return c.position.x == 6.0f; }),
+              0);
     entities.clear();
     advance_world_entity_audio(audio, {&port, true}, scene(), cues, 1.0 / 60.0);
     EXPECT_TRUE(audio.ground_bomb_fuses.empty());
@@ -251,8 +257,8 @@ TEST_F(WorldFixture, ABombOfThreeSecondsTicksFasterAsItBurnsDown) {
 }
 
 TEST_F(WorldFixture, TeardownStopsPresenceAndFuseLoops) {
-    entities = {entity_of(1, 36, {5, 5, 5}), entity_of(2, 14, {6, 6, 6}),
-                entity_of(3, 35, {7, 7, 7})};
+    entities = {test::entity_of(1, 36, {5, 5, 5}), test::entity_of(2, 14, {6, 6, 6}),
+                test::entity_of(3, 35, {7, 7, 7})};
     announce_ground_bomb_fuse(audio, 2, 5.0f);
     tick();
     EXPECT_EQ(port.open_loops.size(), 3u);  // radar ping, bomb fuse, sticky countdown
@@ -262,7 +268,7 @@ TEST_F(WorldFixture, TeardownStopsPresenceAndFuseLoops) {
 }
 
 TEST_F(WorldFixture, AttachmentsOfStickyGrenadesAndShields) {
-    entities = {entity_of(1, 35, {5, 5, 5}), entity_of(2, 39, {5, 5, 5})};
+    entities = {test::entity_of(1, 35, {5, 5, 5}), test::entity_of(2, 39, {5, 5, 5})};
     note_entity_target(audio, scene(), 1, 5, std::nullopt);
     note_entity_target(audio, scene(), 2, 5, std::nullopt);
     EXPECT_DOUBLE_EQ(audio.entity_attachments.at(1).height, 0.5);
@@ -308,9 +314,9 @@ TEST_F(ProjectileFixture, TheSixtyFifthRocketWaitsForRoom) {
 TEST_F(ProjectileFixture, RocketEntitiesOfTurretsCueTheShot) {
     test::add_roster_player(roster, 4, 0, {0, 0, 0});
     test::update_roster_player(roster, 4, {0, 0, 0}, 100, 0, 0, 12);
-    world::LocalEntity held = entity_of(1, 21, {0, 0, 0});
+    world::LocalEntity held = test::entity_of(1, 21, {0, 0, 0});
     held.owner = 4;
-    world::LocalEntity turret = entity_of(2, 21, {0, 0, 0});
+    world::LocalEntity turret = test::entity_of(2, 21, {0, 0, 0});
     turret.owner = 9;  // not in the roster
     entities = {held, turret};
     advance_rocket_audio(audio, {&port, true}, scene(), cues);
@@ -323,7 +329,7 @@ TEST_F(ProjectileFixture, DrillsLoopWhileTheyBoreAndEntitiesKeepTheirOwnRecords)
     drill.id = 5;
     drill.motion_kind = 4;
     projectiles = {drill};
-    world::LocalEntity entity = entity_of(5, 23, {0, 0, 0});
+    world::LocalEntity entity = test::entity_of(5, 23, {0, 0, 0});
     entity.drill_contact = 0.5;
     entities = {entity};
     advance_drill_audio(audio, {&port, true}, scene());
@@ -337,7 +343,7 @@ TEST_F(ProjectileFixture, DrillsLoopWhileTheyBoreAndEntitiesKeepTheirOwnRecords)
 }
 
 TEST_F(ProjectileFixture, ADynamiteSeenAtThreePointTwoTicksFourTimes) {
-    world::LocalEntity dynamite = entity_of(8, 10, {0, 0, 0});
+    world::LocalEntity dynamite = test::entity_of(8, 10, {0, 0, 0});
     dynamite.fuse = 3.2;
     entities = {dynamite};
     std::vector<std::uint8_t> shown;

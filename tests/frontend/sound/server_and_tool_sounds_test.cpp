@@ -252,6 +252,32 @@ TEST(StatusEffects, TheDamageTintFadesWithItsTime) {
     EXPECT_FALSE(effects.screen_status_tints.red.has_value());
 }
 
+TEST(StatusEffects, TracersAndTheViewFlashAgeWithoutAWorld) {
+    StatusEffects effects;
+    std::vector<world::TracerState> tracers = {
+        *world::make_tracer({0, 0, 0}, {30, 0, 0}, 6),   // 0.15 s of flight
+        *world::make_tracer({0, 0, 0}, {10, 0, 0}, 6)};  // 0.05 s
+    float flash_remaining = 0.15f;
+    bool flash_active = true;
+    StatusScene scene;
+    scene.shots = {&tracers, &flash_remaining, &flash_active};
+    advance_retail_status_effects(effects, {}, scene, 0.25);  // counts as 0.1 s
+    ASSERT_EQ(tracers.size(), 1u);
+    EXPECT_FLOAT_EQ(tracers[0].position[0], 20.0f);
+    EXPECT_TRUE(flash_active);
+    advance_retail_status_effects(effects, {}, scene, 0.1);
+    EXPECT_TRUE(tracers.empty());
+    EXPECT_FALSE(flash_active);
+
+    struct Flash {
+        float remaining;
+    };
+    std::vector<Flash> flashes = {{0.05f}, {0.2f}, {0.1f}};
+    age_remote_muzzle_flashes(flashes, 0.1f);
+    ASSERT_EQ(flashes.size(), 1u);
+    EXPECT_FLOAT_EQ(flashes[0].remaining, 0.1f);
+}
+
 TEST(MusicCues, ClassSelectionCuesAndTheResultBedOnce) {
     test::RecordingSoundPort port;
     play_class_selection_cue(&port, ClassSelectionAudioCue::Scroll);

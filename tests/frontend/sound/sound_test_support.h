@@ -1,11 +1,12 @@
 #pragma once
-// Rosters made in code for the cue direction's tests.
+// Rosters and entities made in code for the cue direction's tests.
 #include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "network/protocol168/roster.h"
+#include "world/gameplay/local_entity.h"
 
 namespace quarrion::test {
 
@@ -36,6 +37,14 @@ inline void update_roster_player(network::Protocol168Roster& roster, std::uint8_
     row.state_flags = state_flags;
     row.tool_id = tool;
     ASSERT_TRUE(roster.update_world_state(row, std::nullopt, false));
+}
+
+inline world::LocalEntity entity_of(std::uint64_t id, std::uint8_t kind, world::Vec3 position) {
+    world::LocalEntity entity;
+    entity.id = id;
+    entity.kind = kind;
+    entity.position = position;
+    return entity;
 }
 
 }  // namespace quarrion::test

@@ -1,0 +1,247 @@
+// The map editor's tools in the client world: where the selected prefab would
+// be placed (following the aim, or the keys that steer it), the erase request
+// of a carved prefab, the block palette and the map preview's texture.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "frontend/hud/game_hud.h"
+#include "frontend/screens/prefab_block_counts.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/live_protocol168_connection.h"
+#include "network/protocol168/terrain.h"
+#include "network/protocol168/tool_actions.h"
+#include "world/gameplay/weapon_catalog.h"
+#include "world/map/vxl_map.h"
+#include "world/models/kv6_model.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+constexpr std::string_view ugc_preview_key = "runtime/ugc_map_preview";
+constexpr std::uint32_t palette_columns = 8;
+constexpr std::uint32_t palette_start_row = 2;
+constexpr std::uint8_t snowblower_tool = 29;
+constexpr std::uint8_t ugc_snowblower_tool = 48;
+constexpr double two_over_pi = 0.6366197723675814;
+
+bool palette_tool(const world::WeaponDefinition& definition) {
+    switch (definition.category) {
+        case world::weapon_category::block:
+        case world::weapon_category::flare_block:
+        case world::weapon_category::paintbrush:
+        case world::weapon_category::disguise:
+            return true;
+        default:
+            return definition.id == snowblower_tool || definition.id == ugc_snowblower_tool;
+    }
+}
+
+std::uint32_t capped_count(std::uint64_t count) {
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(count, std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+const world::WeaponDefinition* NativeFrontendModule::Impl::selected_tool_definition() const {
+    if (!world) return nullptr;
+    const std::optional<std::uint8_t> tool = world->selected_tool_id();
+    return tool ? world::find_weapon_definition(*tool) : nullptr;
+}
+
+bool NativeFrontendModule::Impl::ugc_prefab_selected() const {
+    const world::WeaponDefinition* definition = selected_tool_definition();
+    return definition && definition->category == world::weapon_category::ugc_prefab &&
+           world->selected_prefab() != nullptr;
+}
+
+bool NativeFrontendModule::Impl::ensure_prefab_model() {
+    const std::string* name = world ? world->selected_prefab() : nullptr;
+    if (!name) {
+        prefab_model.reset();
+        return false;
+    }
+    if (prefab_model && prefab_model->name == *name) return true;
+    prefab_model.reset();
+    const std::optional<std::filesystem::path> path =
+        resolve_prefab_model(config.retail_asset_root, *name);
+    if (!path) return false;
+    std::string error;
+    std::optional<world::Kv6Model> model =
+        frontend::load_runtime_model(*path, model_reduction_factor, &error);
+    if (!model) {
+        status_message = "prefab model failed to load: " + error;
+        return false;
+    }
+    std::vector<world::PrefabPlacementCell> cells;
+    cells.reserve(model->voxels.size());
+    for (const world::Kv6Voxel& v : model->voxels)
+        cells.push_back({v.x, v.y, v.z});
+    prefab_preview.reset(std::move(cells));
+    prefab_model = LoadedPrefabModel{
+        *name,
+        {static_cast<std::int32_t>(model->size_x), static_cast<std::int32_t>(model->size_y),
+         static_cast<std::int32_t>(model->size_z)}};
+    return true;
+}
+
+void NativeFrontendModule::Impl::evaluate_prefab_candidate() {
+    const world::PrefabPlacementEvaluation& evaluation =
+        prefab_preview.evaluate(*world->map(), prefab_candidate.anchor, prefab_candidate.yaw,
+                                prefab_candidate.pitch, prefab_candidate.roll);
+    prefab_candidate.block_cost = capped_count(evaluation.cell_count);
+    prefab_candidate.placeable =
+        evaluation.inside_map && evaluation.touches_terrain && evaluation.free_cells > 0 &&
+        (world->unlimited_blocks || world->blocks_remaining() >= prefab_candidate.block_cost);
+}
+
+void NativeFrontendModule::Impl::update_prefab_candidate() {
+    PrefabCandidate& candidate = prefab_candidate;
+    candidate.valid = false;
+    candidate.placeable = false;
+    candidate.block_cost = 0;
+    if (!world || !world->map() || !ensure_prefab_model()) return;
+    const bool has_voxels = !prefab_preview.cells().empty();
+    const auto cut = [](world::PrefabPlacementCell c) {
+        return world::PrefabPlacementCell{static_cast<std::int16_t>(c.x),
+                                          static_cast<std::int16_t>(c.y),
+                                          static_cast<std::int16_t>(c.z)};
+    };
+
+    if (ugc_prefab_control.active()) {
+        const world::UgcPrefabPlacement& placement = ugc_prefab_control.placement();
+        candidate.valid = true;
+        candidate.position = placement.position;
+        candidate.anchor = cut(placement.anchor);
+        candidate.yaw = placement.yaw;
+        candidate.pitch = placement.pitch;
+        candidate.roll = placement.roll;
+        if (has_voxels) evaluate_prefab_candidate();
+        return;
+    }
+
+    const world::PlayerMovementState& player = world->player();
+    candidate.pitch = 0;
+    candidate.roll = 0;
+    const auto quarter = static_cast<std::int32_t>(
+        std::trunc(1.5 - std::atan2(player.orientation.y, player.orientation.x) * two_over_pi));
+    candidate.yaw = static_cast<std::uint8_t>((quarter + prefab_yaw_offset) & 3);
+    const bool prefab_tool = ugc_prefab_selected();
+    candidate.position = {};
+    const world::PrefabPlacementCell size = prefab_model->size;
+    if (has_voxels) {
+        world::PrefabGhostRequest request;
+        request.position = player.position;
+        request.view_direction = player.orientation;
+        request.crouched = player.crouched;
+        request.size = size;
+        request.yaw = candidate.yaw;
+        request.pitch = candidate.pitch;
+        request.roll = candidate.roll;
+        request.camera_quarter = static_cast<std::uint8_t>(quarter & 3);
+        request.align_to_camera = !prefab_tool;
+        request.lift_out_of_terrain = !prefab_tool;
+        const world::PrefabGhostPosition ghost =
+            world::prefab_ghost_position(*world->map(), prefab_preview.cells(), request);
+        if (prefab_tool) {
+            const world::PrefabPlacementCell turned =
+                world::rotate_prefab_cell(size, candidate.yaw, candidate.pitch, candidate.roll);
+            world::PrefabPlacementCell anchor{ghost.centre.x - turned.x / 2,
+                                              ghost.centre.y - turned.y / 2,
+                                              ghost.centre.z - turned.z / 2};
+            if (size.x % 2 == 0 && (candidate.yaw == 1 || candidate.yaw == 2)) --anchor.y;
+            if (size.y % 2 == 0 && (candidate.yaw == 0 || candidate.yaw == 1)) ++anchor.x;
+            candidate.anchor = cut(anchor);
+        } else {
+            candidate.anchor = cut(ghost.corner);
+        }
+        candidate.position = {static_cast<double>(ghost.centre.x),
+                              static_cast<double>(ghost.centre.y),
+                              static_cast<double>(ghost.centre.z)};
+        evaluate_prefab_candidate();
+        candidate.valid = true;
+    }
+    if (candidate.valid && prefab_tool)
+        ugc_prefab_control.prime({candidate.anchor, candidate.position, size, candidate.yaw,
+                                  candidate.pitch, candidate.roll});
+    else if (!prefab_tool)
+        ugc_prefab_control.reset();
+}
+
+void NativeFrontendModule::Impl::send_ugc_prefab_erase() {
+    const std::optional<std::uint8_t> local = local_player_id();
+    if (!live_match_running() || !connection || !local || !live_match.roster.player(*local) ||
+        !ugc_prefab_selected() || !ensure_prefab_model())
+        return;
+    update_prefab_candidate();
+    if (!prefab_candidate.valid) return;
+    network::ErasePrefabActionPacket packet;
+    packet.sequence = static_cast<std::uint32_t>(std::max(live_match.client_data_sequence - 1, 0));
+    packet.prefab = prefab_model->name;
+    packet.player_id = *local;
+    packet.yaw_turns = prefab_candidate.yaw;
+    packet.pitch_turns = prefab_candidate.pitch;
+    packet.roll_turns = prefab_candidate.roll;
+    packet.cell_count = capped_count(prefab_preview.cells().size());
+    packet.position = {static_cast<float>(prefab_candidate.anchor.x),
+                       static_cast<float>(prefab_candidate.anchor.y),
+                       static_cast<float>(prefab_candidate.anchor.z)};
+    if (!connection->send(network::encode_packet(packet)))
+        status_message = "failed to queue ErasePrefabAction(31)";
+}
+
+void NativeFrontendModule::Impl::move_block_palette_selection(int dx, int dy) {
+    const world::WeaponDefinition* definition = selected_tool_definition();
+    if (!definition || !palette_tool(*definition)) return;
+    const std::span<const ui::ColorRgba8> palette = retail_block_palette();
+    const auto rows = static_cast<int>(palette.size() / palette_columns);
+    if (rows == 0) return;
+    int row = palette_start_row;
+    int column = 0;
+    if (palette_selected) {
+        row = palette_index / palette_columns;
+        column = palette_index % palette_columns;
+    }
+    row = ((row + dy) % rows + rows) % rows;
+    column = ((column + dx) % 8 + 8) % 8;
+    palette_index = static_cast<std::uint8_t>(row * palette_columns + column);
+    palette_selected = true;
+    palette_touched = true;
+
+    const ui::ColorRgba8 c = palette[palette_index];
+    block_color_value = std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+    custom_block_color = true;
+    world->set_block_color({c.r, c.g, c.b, 255});
+    first_person_models_stale = true;
+    if (!live_match_running()) return;
+
+    const std::optional<std::uint8_t> local = local_player_id();
+    if (connection && local && live_match.roster.player(*local)) {
+        if (!connection->send(
+                network::encode_packet(network::SetColorPacket{*local, block_color_value})))
+            status_message = "failed to queue SetColor(11)";
+    }
+}
+
+void NativeFrontendModule::Impl::sync_ugc_preview_texture() {
+    if (!ugc_preview_texture_dirty || pending_ugc_preview_rgba.empty()) return;
+    ugc_preview_texture_dirty = false;
+    if (!ui_renderer.is_initialized()) return;
+    // The new texture is made before the old one goes, so the sprite cache
+    // never holds a released texture.
+    const std::optional<render::UiTextureInfo> texture = ui_renderer.create_texture_rgba8(
+        pending_ugc_preview_rgba, {pending_ugc_preview_extent, pending_ugc_preview_extent},
+        render::TextureFilter::linear);
+    if (!texture) {
+        status_message = "UGC preview upload failed: " + std::string(ui_renderer.last_error());
+        return;
+    }
+    if (ugc_preview_texture) ui_renderer.release_texture(ugc_preview_texture->texture);
+    ugc_preview_texture = texture;
+    sprites.insert(texture_key(ugc_preview_key, render::TextureFilter::linear), *texture);
+}
+
+}  // namespace quarrion::frontend

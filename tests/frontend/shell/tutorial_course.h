@@ -1,0 +1,93 @@
+#pragma once
+// The tutorial's course for the frontend tests: a floor at the spawn's
+// standing height, the five target boxes and the tower, written over the
+// shell's fixture tree as its training map, with the tutorial's tool and arm
+// models as small generated cubes.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "world/map/vxl_map.h"
+#include "world/models/kv6_model.h"
+
+namespace quarrion::frontend::shell_fixture::course {
+
+inline constexpr std::uint32_t course_ground = 233;  // standing height 230.75
+// The five target boxes (centre, half size 5) and the tower's top.
+inline constexpr std::int32_t course_targets[5][3] = {
+    {39, 62, 221}, {39, 91, 221}, {43, 60, 229}, {43, 93, 229}, {53, 78, 229}};
+inline constexpr std::uint32_t tower_top = 196;
+
+inline void write_file(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+// A floor at the spawn's standing height, the five target boxes in red and
+// white, and the tower the last lesson is climbed on.
+inline std::vector<std::uint8_t> course_map_bytes() {
+    world::VxlMap map;
+    for (std::uint32_t y = 0; y < 512; ++y)
+        for (std::uint32_t x = 0; x < 512; ++x)
+            for (std::uint32_t z = course_ground; z < 239; ++z)
+                map.set_voxel(x, y, z, world::VxlColor{70, 130, 60, 255});
+    for (const auto& t : course_targets)
+        for (std::int32_t x = t[0] - 5; x <= t[0] + 5; ++x)
+            for (std::int32_t y = t[1] - 5; y <= t[1] + 5; ++y)
+                for (std::int32_t z = t[2] - 5; z < std::min(t[2] + 6, 233); ++z)
+                    map.set_voxel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                                  static_cast<std::uint32_t>(z),
+                                  (x + y + z) % 2 ? world::VxlColor{228, 51, 52, 255}
+                                                  : world::VxlColor{232, 233, 233, 255});
+    for (std::uint32_t x = 112; x <= 125; ++x)
+        for (std::uint32_t y = 45; y <= 58; ++y)
+            for (std::uint32_t z = tower_top; z < course_ground; ++z)
+                map.set_voxel(x, y, z, world::VxlColor{150, 150, 160, 255});
+    return map.save();
+}
+
+// A hollow cube of side n in one colour.
+inline std::vector<std::uint8_t> cube_model_bytes(std::uint16_t n, std::uint8_t shade) {
+    world::Kv6Model model;
+    model.size_x = model.size_y = model.size_z = n;
+    model.pivot = {n / 2.0f, n / 2.0f, n / 2.0f};
+    for (std::uint16_t x = 0; x < n; ++x)
+        for (std::uint16_t y = 0; y < n; ++y)
+            for (std::uint16_t z = 0; z < n; ++z) {
+                const std::array<bool, 6> open = {x == 0,     x == n - 1, y == 0,
+                                                  y == n - 1, z == 0,     z == n - 1};
+                world::Kv6Voxel v;
+                v.x = x;
+                v.y = y;
+                v.z = z;
+                v.r = v.g = v.b = shade;
+                v.a = 128;
+                for (int face = 0; face < 6; ++face)
+                    if (open[face]) v.visibility |= static_cast<std::uint8_t>(1u << face);
+                if (v.visibility) model.voxels.push_back(v);
+            }
+    return model.save();
+}
+
+// The shell's fixture tree with the course in place of its training map and
+// the tutorial's tool and arm models; written once per test process.
+inline const FixtureProgram& course_program() {
+    static const FixtureProgram& program = []() -> const FixtureProgram& {
+        const FixtureProgram& shared = fixture_program();
+        write_file(shared.root() / "maps" / "Training.vxl", course_map_bytes());
+        for (const char* name : {"block.kv6", "spade.kv6", "pistol.kv6"})
+            write_file(shared.root() / "kv6" / name, cube_model_bytes(3, 120));
+        for (const char* name : {"arms/soldier_upper.kv6", "arms/soldier_lower.kv6"})
+            write_file(shared.root() / "kv6" / name, cube_model_bytes(2, 90));
+        return shared;
+    }();
+    return program;
+}
+
+}  // namespace quarrion::frontend::shell_fixture::course

@@ -1,0 +1,177 @@
+// Two frames of the client world drawn by the whole frontend through the
+// OpenGL backend in a real window, each written as a PNG (to
+// QUARRION_SCREENSHOT_DIR when it is set) for a person to look at: the
+// tutorial's course as the main menu's tutorial loads it, and a live match
+// against the loopback server with the server's other player in view.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "frontend/presentation/world_model_slots.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/roster.h"
+#include "platform/sdl_window_module.h"
+#include "render/gpu/image_decode.h"
+#include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/generated_world.h"
+#include "tests/frontend/shell/tutorial_course.h"
+#include "tests/network/protocol168/test_server.h"
+#include "tests/network/protocol168/wire_fixtures.h"
+#include "tests/render/leak_check_pause.h"
+#include "tests/support/opengl_window.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+namespace {
+
+using namespace shell_fixture;
+namespace wire = quarrion::testing::wire;
+
+class LeakCheckPause {
+public:
+    LeakCheckPause() { render::testing::pause_leak_checks(); }
+    ~LeakCheckPause() { render::testing::resume_leak_checks(); }
+};
+
+// A frontend in a real OpenGL window over a program folder, past its boot.
+class WindowRun {
+public:
+    explicit WindowRun(NativeFrontendConfig config)
+        : window(quarrion::testing::opengl_window_config("Quarrion world glue", 800, 600)) {
+        started = window.start();
+        EXPECT_TRUE(started) << window.last_error();
+        if (!started) return;
+        config.record_only_graphics = false;
+        frontend = std::make_unique<NativeFrontendModule>(window, std::move(config));
+        started = frontend->start();
+        EXPECT_TRUE(started) << frontend->last_error();
+        while (started && impl().boot_preload_active && ticks < 2000)
+            started = tick();
+    }
+    ~WindowRun() {
+        if (frontend) frontend->stop();
+        window.stop();
+    }
+
+    NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
+    bool tick() { return frontend->tick(presenting_tick(++ticks)) == 0; }
+    bool tick_until(const std::function<bool()>& done, std::uint64_t limit = 20'000) {
+        for (std::uint64_t i = 0; i < limit && !done(); ++i)
+            if (!tick()) return false;
+        return done();
+    }
+
+    // Draws two frames and keeps the second one as a PNG; false when the
+    // frame is a cleared screen.
+    void capture(const std::string& file) {
+        NativeFrontendModule::Impl& i = impl();
+        i.tick_record = {ticks + 1, false, {}, 16'666'667};
+        ASSERT_TRUE(i.render_frame()) << i.last_error;
+        ASSERT_TRUE(i.ui_renderer.request_backbuffer_capture()) << i.ui_renderer.last_error();
+        i.tick_record = {ticks + 2, false, {}, 16'666'667};
+        ASSERT_TRUE(i.render_frame()) << i.last_error;
+        const std::optional<render::BackbufferCapture> taken =
+            i.ui_renderer.take_backbuffer_capture();
+        ASSERT_TRUE(taken);
+        std::set<std::uint32_t> colours;
+        for (std::size_t p = 0; p + 3 < taken->rgba.size(); p += 4 * 97)
+            colours.insert(std::uint32_t{taken->rgba[p]} << 16 |
+                           std::uint32_t{taken->rgba[p + 1]} << 8 | taken->rgba[p + 2]);
+        EXPECT_GT(colours.size(), 20U) << "a lit world, not a cleared screen";
+
+        fs::path folder = out_dir.path();
+        if (const char* chosen = std::getenv("QUARRION_SCREENSHOT_DIR")) folder = chosen;
+        fs::create_directories(folder);
+        const fs::path png = folder / file;
+        const std::vector<std::uint8_t> bytes =
+            gpu::encode_png_rgba8(taken->rgba, taken->width, taken->height);
+        std::ofstream(png, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        std::printf("frame written to %s\n", png.string().c_str());
+    }
+
+    testing::TempDir out_dir;
+    platform::SdlWindowModule window;
+    std::unique_ptr<NativeFrontendModule> frontend;
+    bool started = false;
+    std::uint64_t ticks = 0;
+};
+
+// The yaw and pitch that look from `from` at `to`, in the session's terms.
+std::pair<double, double> look_at(world::Vec3 from, world::Vec3 to) {
+    const world::Vec3 d{to.x - from.x, to.y - from.y, to.z - from.z};
+    const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    constexpr double degrees = 180.0 / 3.14159265358979323846;
+    return {std::atan2(-d.y, -d.x) * degrees, std::asin(d.z / length) * degrees};
+}
+
+TEST(WorldGlueScreenshot, TheTutorialCourseFromTheMainMenu) {
+    const LeakCheckPause pause;
+    WindowRun run(course::course_program().config());
+    ASSERT_TRUE(run.started);
+    NativeFrontendModule::Impl& impl = run.impl();
+    impl.activate(MainMenuAction::tutorial);
+    ASSERT_TRUE(run.tick_until([&] { return impl.map && !impl.world_bootstrap; }))
+        << impl.status_message;
+    EXPECT_EQ(impl.uploaded_chunk_count, impl.expected_chunk_count);
+    impl.start_tutorial_pressed();
+    ASSERT_TRUE(impl.world);
+    ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }));
+    // Towards the targets, with the tower at the right.
+    const auto [yaw, pitch] = look_at(impl.world->eye_position(), {60.0, 70.0, 226.0});
+    impl.world->set_look_angles(yaw, pitch);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(run.tick());
+    run.capture("tutorial_course.png");
+}
+
+TEST(WorldGlueScreenshot, ALiveMatchShowsTheServersOtherPlayer) {
+    const LeakCheckPause pause;
+    std::vector<quarrion::testing::ServerStep> steps = quarrion::testing::handshake_steps({});
+    steps.push_back(quarrion::testing::ServerStep::await(15));
+    steps.push_back(
+        quarrion::testing::ServerStep::send(wire::create_player(7, 2, 1, "Local", {11, 2})));
+    quarrion::testing::Protocol168TestServer server;
+    ASSERT_TRUE(server.start(steps));
+    GeneratedModels models(fixture_program().root());
+    models.add_class(2);
+    models.add_weapon(9, "held");
+    models.add_weapon(2, "held");
+    NativeFrontendConfig config = fixture_program().config();
+    config.connect_address = "127.0.0.1:" + std::to_string(server.port());
+    WindowRun run(config);
+    ASSERT_TRUE(run.started);
+    NativeFrontendModule::Impl& impl = run.impl();
+    ASSERT_TRUE(run.tick_until([&] {
+        return impl.live_match.world_map_waiting && impl.match_loading.snapshot().ready;
+    })) << impl.status_message;
+    impl.handle_loading_click({600, 480});
+    ASSERT_TRUE(run.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
+    ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }));
+
+    // The other player stands ahead of the local one, facing it.
+    const world::Vec3 eye = impl.world->eye_position();
+    const world::Vec3 other{eye.x + 14.0, eye.y, eye.z};
+    ASSERT_TRUE(impl.live_match.roster.update_transform(3, other, {-1, 0, 0}));
+    const auto [yaw, pitch] = look_at(eye, {other.x, other.y, other.z + 0.5});
+    impl.world->set_look_angles(yaw, pitch);
+    for (int i = 0; i < 3 && !impl.remote_rigs.rig(3); ++i)
+        ASSERT_TRUE(impl.sync_remote_player_rigs(impl.live_match.roster)) << impl.status_message;
+    ASSERT_TRUE(impl.remote_rigs.rig(3));
+    ASSERT_TRUE(run.tick());
+    run.capture("live_match_player.png");
+    std::size_t drawn = 0;
+    for (const render::WorldModelDraw& draw : impl.world_view.world_models)
+        drawn += draw.key == (0x01000000u | 3u);
+    EXPECT_GE(drawn, 4U) << "the other player's body, head and legs";
+}
+
+}  // namespace
+}  // namespace quarrion::frontend
