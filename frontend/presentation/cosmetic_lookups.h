@@ -14,18 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/presentation/inventory_cosmetic.h"
 #include "world/models/kv6_model.h"
 #include "world/models/weapon_model_set.h"
 
 namespace quarrion::frontend {
-
-struct InventoryCosmetic {
-    std::string identifier;
-    std::string kind;  // such as "tombstone"
-    std::vector<std::uint8_t> tools;
-    std::string skin_pack_path;
-    std::array<std::uint8_t, 3> palette{128, 128, 128};
-};
 
 // "class:<id>:body", "class:<id>:hat" and "weapon:<id>:world" for kinds 0, 1, 2.
 std::string cosmetic_slot_key(std::uint8_t kind, std::uint32_t id);

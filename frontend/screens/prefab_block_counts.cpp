@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "world/models/kv6_model.h"
+#include "world/motion/prefab_assets.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -54,6 +55,7 @@ std::optional<std::size_t> kv6_block_count(const std::filesystem::path& path) {
 }
 
 std::optional<std::size_t> PrefabBlockCounts::count(std::string_view name) {
+    if (!world::valid_prefab_name(name)) return std::nullopt;
     if (const auto it = counts.find(name); it != counts.end()) return it->second;
     std::optional<std::size_t> result;
     if (resolver) {

@@ -29,12 +29,14 @@ public:
 
     // Names come from servers and maps, so at most this many answers are kept;
     // later names are counted afresh on every call.
-    static constexpr std::size_t max_entries = 512;
+    static constexpr std::size_t max_entries = 1024;
 
     explicit PrefabBlockCounts(Resolver resolver) : resolver(std::move(resolver)) {}
 
     // The count of a name, from the kept answers or resolved and loaded now;
-    // names that do not resolve or load are kept as unknown too.
+    // names that do not resolve or load are kept as unknown too. A name that
+    // is not a prefab name (world::valid_prefab_name) is neither resolved nor
+    // kept.
     std::optional<std::size_t> count(std::string_view name);
     std::size_t size() const { return counts.size(); }
 

@@ -26,4 +26,19 @@ std::optional<T> take_finished_task(std::future<T>& task, std::string& failure) 
     return std::nullopt;
 }
 
+// The same for a task without a result: true once it has finished and been
+// taken, whether or not it failed.
+inline bool take_finished_task(std::future<void>& task, std::string& failure) {
+    if (!task.valid() || task.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    try {
+        task.get();
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "a background task failed with an unknown exception";
+    }
+    return true;
+}
+
 }  // namespace quarrion::frontend

@@ -18,9 +18,11 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,6 +36,7 @@
 #include "frontend/layout/ui_layout_editor.h"
 #include "frontend/layout/ui_layout_store.h"
 #include "frontend/localization/localization_catalog.h"
+#include "frontend/match/create_match_menu_model.h"
 #include "frontend/match/live_match_state.h"
 #include "frontend/match/loading_screen.h"
 #include "frontend/match/match_overlays.h"
@@ -60,14 +63,20 @@
 #include "frontend/screens/class_selection_menu_model.h"
 #include "frontend/screens/class_selection_setup.h"
 #include "frontend/screens/direct_connect_menu_model.h"
+#include "frontend/screens/favorite_server_store.h"
 #include "frontend/screens/friends_lobby_menu_model.h"
 #include "frontend/screens/identity_presentation.h"
+#include "frontend/screens/inventory_menu_model.h"
+#include "frontend/screens/inventory_preview.h"
+#include "frontend/screens/inventory_session.h"
 #include "frontend/screens/join_match_menu_model.h"
 #include "frontend/screens/kick_vote_menu.h"
 #include "frontend/screens/main_menu_presentation.h"
 #include "frontend/screens/pause_menu_model.h"
+#include "frontend/screens/player_profile_menu_model.h"
 #include "frontend/screens/prefab_block_counts.h"
 #include "frontend/screens/quick_play_menu_model.h"
+#include "frontend/screens/server_browser_model.h"
 #include "frontend/settings/resolution_confirmation_model.h"
 #include "frontend/settings/settings_menu_model.h"
 #include "frontend/settings/settings_menu_types.h"
@@ -78,8 +87,10 @@
 #include "frontend/sound/cue_direction.h"
 #include "frontend/ui_text/frontend_text.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
+#include "network/server_endpoint.h"
 #include "platform/native_steam_client.h"
 #include "platform/steam_networking_runtime.h"
+#include "platform/steam_overlay_input_gate.h"
 #include "platform/window_port.h"
 #include "render/ui_renderer.h"
 #include "render/world/world_renderer.h"
@@ -319,16 +330,18 @@ struct NativeFrontendModule::Impl {
     // A UGC save asked from the pause menu; a refusal shows the save error,
     // whose RETRY asks for the same save again.
     void request_pause_menu_save(std::uint8_t origin);
+    // The pause and change-team menus' rows for the match as it is now.
+    void refresh_pause_menu();
+    // Whether the settings screen takes pointer drags and captures now.
+    bool settings_accepting_pointer() const;
 
     // Calls into the match, lobby, tutorial and map-editor glue.
-    void standin_refresh_pause_menu();
     bool standin_request_ugc_save(std::uint8_t origin);
-    void standin_open_join_route(JoinMatchRoute route);
-    void standin_consume_direct_connect(std::optional<DirectConnectAction> action);
-    void standin_submit_social_intent(const FriendsLobbyIntent& intent);
-    void standin_handle_server_browser_click(ui::Point pixels, std::uint8_t clicks);
-    void standin_begin_quick_play_refresh(const QuickPlaySearchIntent& intent);
-    void standin_consume_quick_play_intent(const QuickPlayDirectStartIntent& intent);
+    // native_frontend_module_password_standin.cpp: the password prompt's
+    // field until its model arrives.
+    void standin_password_prompt_append(std::string_view text);
+    void standin_password_prompt_erase();
+    std::string standin_password_prompt_take();
 
     // native_frontend_module_world.cpp, _tutorial.cpp, _tutorial_models.cpp,
     // _world_step.cpp: one client world at a time, from its load to its
@@ -575,7 +588,7 @@ struct NativeFrontendModule::Impl {
     std::string retail_key_name_for(settings::ControlAction action) const;
     ControlKeyNames control_key_names() const;
 
-    // native_frontend_module_favorites_standin.cpp: the current server as a
+    // native_frontend_module_favorites.cpp: the current server as a
     // favourite, over the live match state.
     struct LiveFavourite {
         std::string identifier;
@@ -715,6 +728,82 @@ struct NativeFrontendModule::Impl {
     void feed_hud_state();
     void clear_presentation();
 
+    // native_frontend_module_browser.cpp
+    // What a server-list refresh runs on: copies only, as it runs on its own
+    // thread.
+    struct BrowserRefreshJob {
+        ServerBrowserRefreshRequest request;
+        std::string server_list_url;
+        std::vector<std::uint16_t> lan_ports;
+        std::vector<std::string> friend_servers;  // identifiers, sorted, no repeats
+    };
+    struct BrowserRefreshOutcome {
+        ServerBrowserRefreshRequest request;
+        std::vector<network::DiscoveredServer> servers;
+        std::string error;  // empty on success
+    };
+    // Starts a refresh and gives its future; tests script the outcomes.
+    using BrowserRefreshStarter =
+        std::function<std::future<BrowserRefreshOutcome>(BrowserRefreshJob)>;
+    static std::future<BrowserRefreshOutcome> start_browser_refresh_thread(BrowserRefreshJob job);
+    static BrowserRefreshOutcome run_browser_refresh(const BrowserRefreshJob& job);
+    void begin_server_browser_refresh();
+    void launch_browser_refresh(ServerBrowserRefreshRequest request);
+    void pump_server_browser_refresh();
+    void accept_browser_outcome(const BrowserRefreshOutcome& outcome);
+    void open_join_route(JoinMatchRoute route);
+    // The connect-by-address screen's answer: a join, a favourite or back.
+    void consume_direct_connect(std::optional<DirectConnectAction> action);
+    // A release on the server browser screen, at a point in whole design
+    // units; clicks is 1 or 2.
+    void handle_server_browser_click(ui::Point point, std::uint32_t clicks);
+    void toggle_browser_favourite();
+    // The favourites store beside the settings, created and loaded on first
+    // use.
+    FavoriteServerStore& ensure_favorite_servers();
+    void save_server_region();
+
+    // native_frontend_module_quick_play.cpp
+    void begin_quick_play_refresh(const QuickPlaySearchIntent& intent);
+    void launch_quick_play_refresh();
+    void pump_quick_play_refresh();
+    void consume_quick_play_intent(const QuickPlayDirectStartIntent& intent);
+
+    // native_frontend_module_create_match.cpp
+    void consume_create_match_effects(std::optional<CreateMatchMenuPresentation> before);
+    void handle_create_match_route(const CreateMatchRouteEffect& route);
+    void invite_friends();
+    // native_frontend_module_social_standin.cpp: the social lobby glue.
+    void queue_social_settings(const CreateMatchConfiguration& configuration);
+    void submit_social_intent(FriendsLobbyIntent intent);
+    bool start_active_social_lobby(const CreateMatchConfiguration& configuration, bool quick);
+    bool leave_active_social_lobby();
+    bool send_active_lobby_chat(std::string_view text);
+    bool send_lobby_member_action(const CreateMatchMemberEffect& effect);
+    void begin_local_match(const CreateMatchConfiguration& configuration, bool quick);
+
+    // native_frontend_module_inventory.cpp
+    struct InventoryPreviewOutcome {
+        std::string key;
+        std::vector<std::uint8_t> pixels;  // RGBA8, 540 x 264; empty on failure
+        std::string error;
+    };
+    using InventoryPreviewBuilder = std::function<std::vector<std::uint8_t>(
+        const InventoryCosmetic&, const std::filesystem::path&, bool, double, double)>;
+    void pump_inventory();
+    void take_cosmetic_preload();
+    void start_cosmetic_preload();
+    // Applies a finished preview; false while one still renders.
+    bool take_inventory_preview(const std::string& key);
+    void start_inventory_preview(const InventoryCosmetic& item, const std::string& key);
+    void upload_inventory_preview(const std::vector<std::uint8_t>& pixels);
+    std::optional<std::uint64_t> prefab_block_count(std::string_view name);
+    // native_frontend_module_inventory_standin.cpp: the inventory service
+    // and the model caches of the in-match presentation.
+    void dispatch_inventory_action(InventoryAction action);
+    void consume_inventory_view();
+    void drop_cosmetic_models();
+
     std::string localized_text(std::string_view key) const;
     void release_text_textures();
     render::TextureQualityTier texture_quality_tier() const;
@@ -833,6 +922,14 @@ struct NativeFrontendModule::Impl {
     JoinMatchMenuModel join_match_menu;
     DirectConnectMenuModel direct_connect_menu;
     QuickPlayMenuModel quick_play_menu{quick_play_seed};
+    ServerBrowserModel server_browser;
+    CreateMatchMenuModel create_match_menu;
+    FrontendShellModel create_match_pages;
+    std::optional<CreateMatchMenuPresentation> create_match_presentation;
+    PlayerProfileMenuModel profile_menu;
+    InventoryMenuModel inventory_menu;
+    std::unique_ptr<InventoryView> inventory_view;
+    std::unique_ptr<InventorySession> inventory_session;
     MatchLoadingModel match_loading;
 
     // 30-43: localisation, settings, layout and the canvas.
@@ -875,8 +972,10 @@ struct NativeFrontendModule::Impl {
     std::optional<MainMenuAction> last_action;
     std::string last_error;
     std::string status_message;
+    std::string browser_status;
 
     // 57-76: online services, Steam and hosting.
+    std::future<BrowserRefreshOutcome> browser_refresh;
     std::uint64_t player_id = 0;
     std::shared_ptr<network::EmberlineIdentityService> identity_service;
     std::unique_ptr<platform::NativeSteamClient> steam_client;
@@ -887,6 +986,8 @@ struct NativeFrontendModule::Impl {
     std::optional<ServerConnectRequest> pending_connect_request;
     core::DeferredCleanupQueue local_host_cleanup{shell_limits::cleanup_queue_capacity};
     std::unique_ptr<ClassLoadoutStore> class_loadouts;
+    std::unique_ptr<FavoriteServerStore> favorite_servers;
+    FavoriteServerSet favorite_server_ids;
 
     // 77-84: the live match and the module's flags.
     core::DeferredCleanupQueue connection_cleanup{shell_limits::cleanup_queue_capacity};
@@ -1179,6 +1280,36 @@ struct NativeFrontendModule::Impl {
     std::optional<std::uint8_t> pending_spectator_join;
     bool initial_player_submitted = false;
     std::optional<world::ClassSelection> submitted_selection;
+    // The server browser, the create-match effects and the inventory pump.
+    BrowserRefreshStarter start_browser_refresh = start_browser_refresh_thread;
+    ServerBrowserRefreshRequest browser_refresh_request;                // the running refresh's
+    std::optional<ServerBrowserRefreshRequest> queued_browser_refresh;  // the newest asked for
+    std::set<std::string, std::less<>> joined_servers;                  // filled as matches start
+    // The social lobby's and local hosting's progress, until their glue holds it.
+    bool lobby_request_in_flight = false;
+    bool leave_after_lobby_request = false;
+    bool lobby_match_starting = false;
+    bool local_match_starting = false;
+    bool local_server_cleanup_pending = false;  // the previous server's clean-up holds its slot
+    bool local_server_launching = false;
+    bool inventory_load_pending = false;  // an identity was applied: load the inventory
+    bool inventory_fixture = false;       // the fixture screen filled the inventory
+    std::vector<InventoryCosmetic> cosmetic_preload;
+    std::future<void> cosmetic_preload_task;
+    std::future<InventoryPreviewOutcome> inventory_preview_task;
+    std::string inventory_preview_key;
+    InventoryPreviewBuilder inventory_preview_builder = build_inventory_preview;
+    // The equipped cosmetics' revision: every change drops the models built
+    // for the previous one.
+    std::uint64_t cosmetic_models_revision = 0;
+    // The menus (native_frontend_module_quick_play.cpp and the input
+    // routing): the quick-play search asked for and the one running, the
+    // Steam overlay's hold on input, and the password prompt's stand-in text.
+    std::optional<QuickPlaySearchIntent> quick_play_search;
+    QuickPlaySearchIntent quick_play_refresh_for;
+    std::future<BrowserRefreshOutcome> quick_play_refresh;
+    platform::SteamOverlayInputGate steam_overlay_gate;
+    std::string standin_password_text;
 };
 
 }  // namespace quarrion::frontend

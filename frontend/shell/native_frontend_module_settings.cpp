@@ -22,8 +22,13 @@ void NativeFrontendModule::Impl::load_settings() {
     saved_class_loadouts = class_loadouts->load();
     if (!config.settings_file.empty())
         if (const std::optional<std::uint8_t> region =
-                read_server_region(folder / "server_region.txt"))
+                read_server_region(folder / "server_region.txt")) {
             server_region = region;
+            server_browser.set_region(static_cast<ServerBrowserRegion>(*region));
+        }
+    // Mode titles in the active language, or the built-in English text.
+    server_browser.set_mode_title_lookup(
+        [this](std::string_view key) { return localized_text(key); });
 
     settings::SettingsLoadResult loaded = settings_store->load();
     // A file that was found but refused is kept for the player: it is set
@@ -51,6 +56,7 @@ void NativeFrontendModule::Impl::load_settings() {
         values.graphics.graphics_api = settings::GraphicsApi::automatic;
     }
     settings = settings::SettingsSession(values);
+    ensure_favorite_servers();
     committed_snapshot = settings.committed();
     applied_settings = committed_snapshot;
     pending_revert_settings.reset();

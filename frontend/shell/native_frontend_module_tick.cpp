@@ -66,6 +66,9 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     tick_audio(context);
     navigation.tick();
     pump_identity_operation();
+    pump_server_browser_refresh();
+    pump_quick_play_refresh();
+    pump_inventory();
     pump_identity_gate();
     take_pending_connect_request();
     pump_match_identity();

@@ -7,7 +7,9 @@ namespace {
 
 constexpr std::size_t max_prefab_name = 64;
 
-bool safe_name(std::string_view name) {
+}  // namespace
+
+bool valid_prefab_name(std::string_view name) {
     if (name.empty() || name.size() > max_prefab_name) return false;
     for (const char c : name) {
         const bool ok =
@@ -17,11 +19,9 @@ bool safe_name(std::string_view name) {
     return true;
 }
 
-}  // namespace
-
 std::filesystem::path prefab_preview_asset(const std::filesystem::path& asset_root,
                                            std::string_view name) {
-    if (!safe_name(name)) return {};
+    if (!valid_prefab_name(name)) return {};
     std::string lower(name);
     for (char& c : lower)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -2,6 +2,7 @@
 // shortcuts into the pause menu's screens and the quick-play intents.
 #include "audio/openal_frontend_audio.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/roster.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
@@ -36,7 +37,9 @@ void NativeFrontendModule::Impl::activate(MainMenuAction action) {
             navigation.push(FrontendScreen::Leaderboard);
             return;
         case MainMenuAction::settings:
-            // The settings screen opens once its menu model exists.
+            if (!settings_menu) return;
+            prepare_settings_menu(SettingsMenuContext::main_menu);
+            navigation.push(FrontendScreen::Settings);
             return;
         case MainMenuAction::ugc:
             navigation.push(FrontendScreen::UgcSelect);
@@ -56,6 +59,11 @@ void NativeFrontendModule::Impl::activate(MainMenuAction action) {
             quit_requested = true;
             return;
         case MainMenuAction::logout:
+            // The next player starts on an inventory of their own.
+            if (inventory_session) inventory_session->cancel();
+            inventory_session.reset();
+            inventory_menu = InventoryMenuModel{};
+            inventory_load_pending = false;
             if (audio_ready && audio) audio->stop_menu_music();
             identity_ready = false;
             return_to_main_menu_pending = false;
@@ -86,9 +94,15 @@ void NativeFrontendModule::Impl::consume_pause_action(std::optional<PauseMenuAct
             resume();
             return;
         case PauseMenuAction::change_team:
-            standin_refresh_pause_menu();
+            refresh_pause_menu();
             navigation.push(FrontendScreen::ChangeTeam);
             play_menu_sound(confirm_sound);
+            return;
+        case PauseMenuAction::settings:
+            if (!settings_menu) return;
+            prepare_settings_menu(SettingsMenuContext::pause_menu);
+            settings_from_pause = navigation.push(FrontendScreen::Settings);
+            if (settings_from_pause) play_menu_sound(confirm_sound);
             return;
         case PauseMenuAction::disconnect:
             disconnect_from_pause_menu();
@@ -131,10 +145,30 @@ void NativeFrontendModule::Impl::consume_pause_action(std::optional<PauseMenuAct
             return;
         }
         default:
-            // Class, loadout and settings selections wait for the local
-            // player's roster record and the settings menu.
+            // Class and loadout selections wait for the local player's
+            // roster record.
             return;
     }
+}
+
+void NativeFrontendModule::Impl::refresh_pause_menu() {
+    // The rows follow the local player's team and class in a live match; the
+    // menu opens without a message either way.
+    PauseMenuServerState state;
+    const std::optional<std::uint8_t> local = local_player_id();
+    const network::RemotePlayerReplica* player = local ? live_match.roster.player(*local) : nullptr;
+    if (!match_connected() || !player) {
+        pause_menu = PauseMenuModel{{true, true, true, true, false, false, false, false, false}};
+        return;
+    }
+    state.team = player->team;
+    state.class_id = player->class_id;
+    // The match's own class lists and locks reach the class selection's
+    // inputs with the live session; until then every class of the team counts.
+    state.available_class_count = available_team_classes(player->team, {}).size();
+    state.team_choice_open = true;
+    state.match_ended = match_results.visible;
+    pause_menu = PauseMenuModel{pause_menu_environment_for(state)};
 }
 
 void NativeFrontendModule::Impl::disconnect_from_pause_menu() {
@@ -156,14 +190,16 @@ void NativeFrontendModule::Impl::open_selection_from_world(PauseMenuAction actio
 void NativeFrontendModule::Impl::dispatch_quick_play_intent(std::optional<QuickPlayIntent> intent) {
     if (!intent) return;
     if (const auto* search = std::get_if<QuickPlaySearchIntent>(&*intent)) {
-        standin_begin_quick_play_refresh(*search);
+        begin_quick_play_refresh(*search);
         play_menu_sound(confirm_sound);
     } else if (const auto* start = std::get_if<QuickPlayDirectStartIntent>(&*intent)) {
-        standin_consume_quick_play_intent(*start);
+        consume_quick_play_intent(*start);
     } else if (std::holds_alternative<QuickPlayPlaylistStartIntent>(*intent)) {
         if (const std::optional<QuickPlaySearchIntent> next = quick_play_menu.begin_search())
-            standin_begin_quick_play_refresh(*next);
+            begin_quick_play_refresh(*next);
     } else {
+        // A search still running is left to finish; its answer is dropped.
+        quick_play_search.reset();
         quick_play_menu.set_network_available(false);
         if (navigation.pop()) play_menu_sound(back_sound);
     }

@@ -94,6 +94,11 @@ void NativeFrontendModule::Impl::enforce_developer_access() {
 }
 
 void NativeFrontendModule::Impl::route_window_event(const platform::WindowEvent& event) {
+    // While the Steam overlay is shown, it has the keys, the text and the
+    // pointer; window events still reach the frontend.
+    if (steam_overlay_gate.open() && event.type >= WindowEventType::key_down &&
+        event.type <= WindowEventType::mouse_wheel)
+        return;
     const FrontendScreen before = navigation.active().value_or(FrontendScreen::MainMenu);
 
     if (event.type == WindowEventType::key_down && event.scancode == scancode::f11 &&
@@ -311,14 +316,38 @@ void NativeFrontendModule::Impl::route_key_down(const platform::WindowEvent& eve
         if (code == scancode::backspace) {
             direct_connect_menu.erase_character();
         } else if (first && enter_key(code)) {
-            standin_consume_direct_connect(direct_connect_menu.submit());
+            consume_direct_connect(direct_connect_menu.submit());
         } else if (first && code == scancode::v && held(event, ctrl_bits) &&
                    !held(event, alt_bits) && direct_connect_menu.input_focused()) {
             direct_connect_menu.paste_text(window.clipboard_text());
         }
         return;
     }
+    if (active == FrontendScreen::GameLoading && live_match.password_prompt_open &&
+        code != scancode::escape) {  // K16
+        live_match.password_prompt_typed = true;
+        if (first && code == scancode::v && held(event, ctrl_bits) && !held(event, alt_bits)) {
+            standin_password_prompt_append(window.clipboard_text());
+        } else if (first && enter_key(code)) {
+            submit_server_password(standin_password_prompt_take());
+        } else if (code == scancode::backspace) {
+            standin_password_prompt_erase();
+        }
+        return;
+    }
     if (active == FrontendScreen::ResolutionConfirmation) return;  // K17
+    if (active == FrontendScreen::Settings && settings_menu && navigation.shell().accepts_input()) {
+        if (first && settings_menu->presentation().capture) {
+            settings_menu->capture_scancode(code);
+            consume_settings_effects();
+            return;
+        }
+        if (settings_menu->text_editing() &&
+            (code == scancode::backspace || code == scancode::del)) {
+            settings_menu->text_erase(code == scancode::del);
+            return;
+        }
+    }
     if (const std::optional<ui::InputEventKind> kind = semantic_key(code, event.modifiers))
         handle_input({*kind, event.repeat ? ui::InputPhase::Repeat : ui::InputPhase::Press});
 }
@@ -429,12 +458,19 @@ void NativeFrontendModule::Impl::route_key_up(const platform::WindowEvent& event
 
 void NativeFrontendModule::Impl::route_text(std::string_view text) {
     const std::optional<FrontendScreen> active = navigation.active();
-    if (active == FrontendScreen::DirectConnect)
+    if (active == FrontendScreen::DirectConnect) {
         direct_connect_menu.append_text(text);
-    else if (active == FrontendScreen::FriendsLobby)
+    } else if (active == FrontendScreen::GameLoading && live_match.password_prompt_open) {
+        live_match.password_prompt_typed = true;
+        standin_password_prompt_append(text);
+    } else if (active == FrontendScreen::FriendsLobby) {
         friends_lobby_menu.append_search_text(text);
-    else if (active == FrontendScreen::GameHud && chat.active)
+    } else if (active == FrontendScreen::GameHud && chat.active) {
         chat.append_text(text);
+    } else if (active == FrontendScreen::Settings && settings_menu &&
+               settings_menu->text_editing()) {
+        settings_menu->text_input(text);
+    }
 }
 
 void NativeFrontendModule::Impl::handle_input(ui::InputEvent event) {
@@ -454,6 +490,10 @@ void NativeFrontendModule::Impl::handle_input(ui::InputEvent event) {
             case FrontendScreen::CreateMatchMaps:
             case FrontendScreen::CreateMatchLobby:
                 break;  // the screen's model takes its Back below
+            case FrontendScreen::Settings:
+                if (settings_menu) break;
+                handle_back_press();
+                return;
             default:
                 handle_back_press();
                 return;
@@ -465,13 +505,18 @@ void NativeFrontendModule::Impl::handle_input(ui::InputEvent event) {
             if (const std::optional<MainMenuAction> action = main_menu.handle(event))
                 activate(*action);
             return;
+        case FrontendScreen::Settings:
+            if (!settings_menu) return;
+            settings_menu->handle(event);
+            consume_settings_effects();
+            return;
         case FrontendScreen::JoinMatch:
             if (const std::optional<JoinMatchRoute> route = join_match_menu.handle(event))
-                standin_open_join_route(*route);
+                open_join_route(*route);
             return;
         case FrontendScreen::DirectConnect:
             if (!release && event.kind == ui::InputEventKind::Activate)
-                standin_consume_direct_connect(direct_connect_menu.submit());
+                consume_direct_connect(direct_connect_menu.submit());
             return;
         case FrontendScreen::PublicMatch:
             dispatch_quick_play_intent(quick_play_menu.handle(event));
@@ -504,10 +549,10 @@ void NativeFrontendModule::Impl::handle_input(ui::InputEvent event) {
                 case ui::InputEventKind::Activate:
                     if (friends_lobby_menu.search_focused() &&
                         !friends_lobby_menu.search_text().empty())
-                        standin_submit_social_intent(
+                        submit_social_intent(
                             {1, std::string(friends_lobby_menu.search_text()), {}});
                     else if (const auto intent = friends_lobby_menu.primary_button())
-                        standin_submit_social_intent(*intent);
+                        submit_social_intent(*intent);
                     return;
                 default:
                     return;
@@ -524,7 +569,7 @@ void NativeFrontendModule::Impl::handle_back_press() {
     switch (navigation.active().value_or(FrontendScreen::MainMenu)) {
         case FrontendScreen::GameHud:
             if (world) world->clear_input();
-            standin_refresh_pause_menu();
+            refresh_pause_menu();
             if (navigation.push_instant(FrontendScreen::PauseMenu)) {
                 send_client_in_menu(true);
                 play_menu_sound(1);
@@ -549,7 +594,7 @@ void NativeFrontendModule::Impl::handle_back_press() {
                 handle_class_selection_action(ClassSelectionAction::Back);
             return;
         case FrontendScreen::FriendsLobby:
-            standin_submit_social_intent({0, {}, {}});
+            submit_social_intent({0, {}, {}});
             return;
         default:
             if (navigation.pop()) play_menu_sound(1);

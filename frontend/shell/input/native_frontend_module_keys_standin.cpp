@@ -7,62 +7,9 @@
 
 namespace quarrion::frontend {
 
-void NativeFrontendModule::Impl::standin_refresh_pause_menu() {
-    if (!match_connected()) pause_menu = PauseMenuModel{};
-}
-
 bool NativeFrontendModule::Impl::standin_request_ugc_save(std::uint8_t) {
     return false;
 }
 
-void NativeFrontendModule::Impl::standin_open_join_route(JoinMatchRoute route) {
-    switch (route) {
-        case JoinMatchRoute::server_browser:
-            navigation.push(FrontendScreen::ServerBrowser);
-            break;
-        case JoinMatchRoute::direct_connect:
-            direct_connect_menu.focus_input();
-            set_text_input(true);
-            navigation.push(FrontendScreen::DirectConnect);
-            break;
-        case JoinMatchRoute::friends_lobby:
-            friends_lobby_menu.enter(std::chrono::steady_clock::now());
-            set_text_input(true);
-            navigation.push(FrontendScreen::FriendsLobby);
-            break;
-        case JoinMatchRoute::public_match:
-            quick_play_menu.set_network_available(false);
-            quick_play_menu.set_network_available(true);
-            navigation.push(FrontendScreen::PublicMatch);
-            if (const auto search = quick_play_menu.begin_search())
-                standin_begin_quick_play_refresh(*search);
-            break;
-        case JoinMatchRoute::back:
-            navigation.pop();
-            play_menu_sound(1);
-            return;
-    }
-    play_menu_sound(0);
-}
-
-void NativeFrontendModule::Impl::standin_consume_direct_connect(
-    std::optional<DirectConnectAction> action) {
-    if (action && action->kind == DirectConnectActionKind::back && navigation.pop())
-        play_menu_sound(1);
-}
-
-void NativeFrontendModule::Impl::standin_submit_social_intent(const FriendsLobbyIntent& intent) {
-    if (intent.kind != 0) return;
-    friends_lobby_menu.leave();
-    set_text_input(false);
-    if (navigation.pop()) play_menu_sound(1);
-}
-
-void NativeFrontendModule::Impl::standin_handle_server_browser_click(ui::Point, std::uint8_t) {}
-
-void NativeFrontendModule::Impl::standin_begin_quick_play_refresh(const QuickPlaySearchIntent&) {}
-
-void NativeFrontendModule::Impl::standin_consume_quick_play_intent(
-    const QuickPlayDirectStartIntent&) {}
 
 }  // namespace quarrion::frontend

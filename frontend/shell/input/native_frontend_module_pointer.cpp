@@ -5,6 +5,7 @@
 
 #include "audio/openal_frontend_audio.h"
 #include "frontend/hud/retail_input_rules.h"
+#include "frontend/settings/settings_screen.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "world/session/tutorial_world_session.h"
 
@@ -65,10 +66,23 @@ void NativeFrontendModule::Impl::route_pointer_event(const platform::WindowEvent
                 }
                 return;
             }
-            if (const std::optional<ui::Point> point = canvas_point(event.x, event.y))
+            if (const std::optional<ui::Point> point = canvas_point(event.x, event.y)) {
                 pointer_move(point);
+                if (settings_accepting_pointer()) {
+                    settings_menu->pointer_drag(*to_pixels(point));
+                    consume_settings_effects();
+                }
+            }
             return;
         case WindowEventType::mouse_button_down:
+            if (settings_accepting_pointer() && settings_menu->presentation().capture) {
+                // A key-binding capture takes the button itself.
+                if (const std::optional<unsigned> binding = binding_mouse_button(event.button)) {
+                    settings_menu->capture_mouse_button(*binding);
+                    consume_settings_effects();
+                }
+                return;
+            }
             if (captured) {
                 if (death_camera.active()) {
                     if (death_camera.mode() == 1) death_camera.on_mouse_press();
@@ -111,10 +125,26 @@ void NativeFrontendModule::Impl::route_pointer_event(const platform::WindowEvent
     }
 }
 
+bool NativeFrontendModule::Impl::settings_accepting_pointer() const {
+    return settings_menu && navigation.active() == FrontendScreen::Settings &&
+           navigation.shell().accepts_input();
+}
+
 void NativeFrontendModule::Impl::pointer_press(std::optional<ui::Point> point) {
     if (menu_input_blocked()) return;
     const std::optional<ui::Point> pixels = to_pixels(point);
     switch (navigation.active().value_or(FrontendScreen::MainMenu)) {
+        case FrontendScreen::Settings:
+            if (!settings_menu) return;
+            if (pixels) {
+                const bool typing = settings_menu->text_editing();
+                settings_menu->pointer_press(*pixels);
+                if (settings_menu->text_editing() != typing)
+                    set_settings_text_input(settings_menu->text_editing());
+            } else {
+                settings_menu->cancel_pointer_capture();
+            }
+            return;
         case FrontendScreen::MainMenu:
             main_menu.pointer_press(point);
             return;
@@ -184,6 +214,9 @@ void NativeFrontendModule::Impl::pointer_move(std::optional<ui::Point> point) {
         case FrontendScreen::MainMenu:
             main_menu.pointer_move(point);
             return;
+        case FrontendScreen::Settings:
+            if (settings_menu) settings_menu->pointer_move(pixels);
+            return;
         case FrontendScreen::ResolutionConfirmation:
             resolution_confirmation.pointer_move(point);
             return;
@@ -240,20 +273,28 @@ void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> point,
             if (const std::optional<MainMenuAction> action = main_menu.pointer_release(point))
                 activate(*action);
             return;
+        case FrontendScreen::Settings:
+            if (!settings_menu) return;
+            if (pixels)
+                settings_menu->pointer_release(*pixels);
+            else
+                settings_menu->cancel_pointer_capture();
+            consume_settings_effects();
+            return;
         case FrontendScreen::ResolutionConfirmation:
             if (const auto action = resolution_confirmation.pointer_release(point))
                 handle_resolution_confirmation(*action);
             return;
         case FrontendScreen::JoinMatch:
             if (const std::optional<JoinMatchRoute> route = join_match_menu.pointer_release(point))
-                standin_open_join_route(*route);
+                open_join_route(*route);
             return;
         case FrontendScreen::ServerBrowser:
-            if (pixels) standin_handle_server_browser_click(*pixels, clicks);
+            if (pixels) handle_server_browser_click(*pixels, clicks);
             server_browser_pressed = false;
             return;
         case FrontendScreen::DirectConnect:
-            standin_consume_direct_connect(direct_connect_menu.pointer_release(point));
+            consume_direct_connect(direct_connect_menu.pointer_release(point));
             return;
         case FrontendScreen::PublicMatch:
             dispatch_quick_play_intent(quick_play_menu.pointer_release(point));
@@ -293,7 +334,7 @@ void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> point,
         case FrontendScreen::FriendsLobby:
             if (const auto intent =
                     friends_lobby_menu.pointer_release(point, std::chrono::steady_clock::now()))
-                standin_submit_social_intent(*intent);
+                submit_social_intent(*intent);
             return;
         default:
             return;
@@ -303,6 +344,11 @@ void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> point,
 void NativeFrontendModule::Impl::mouse_wheel(ui::Point pixels, std::int32_t steps) {
     if (menu_input_blocked() || steps == 0 || !navigation.active()) return;
     switch (*navigation.active()) {
+        case FrontendScreen::Settings:
+            if (!settings_menu) return;
+            settings_menu->mouse_wheel(pixels, steps);
+            consume_settings_effects();
+            return;
         case FrontendScreen::GameLoading:
             if (in_score_list(pixels) && match_loading.scroll_scores(-steps)) play_menu_sound(2);
             return;
@@ -343,6 +389,10 @@ void NativeFrontendModule::Impl::cancel_pointer_capture() {
     quick_play_menu.pointer_press(std::nullopt);
     quick_play_menu.pointer_release(std::nullopt);
     profile_pressed = false;
+    if (settings_menu) {
+        settings_menu->cancel_pointer_capture();
+        settings_menu->pointer_move(std::nullopt);
+    }
     resolution_confirmation.cancel_pointer_capture();
     resolution_confirmation.pointer_move(std::nullopt);
 }

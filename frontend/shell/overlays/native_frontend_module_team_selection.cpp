@@ -130,7 +130,7 @@ void NativeFrontendModule::Impl::handle_class_selection_action(
         }
     } else if (flow.return_to_change_team) {
         flow.return_to_change_team = false;
-        standin_refresh_pause_menu();
+        refresh_pause_menu();
         navigation.replace(FrontendScreen::ChangeTeam, NavigationDirection::Back);
     } else {
         navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Back);

@@ -82,5 +82,42 @@ TEST(PrefabBlockCounts, CountsVoxelsOnceAndKeepsUnknownNames) {
     EXPECT_EQ(PrefabBlockCounts({}).count("wall"), std::nullopt);
 }
 
+TEST(PrefabBlockCounts, OnlyPrefabNamesAreResolvedOrKept) {
+    const testing::TempDir root;
+    root.write("kv6/prefab_gate_2.kv6", prefab_bytes(4));
+    std::vector<std::string> resolved;
+    PrefabBlockCounts counts([&](std::string_view name) {
+        resolved.emplace_back(name);
+        return resolve_prefab_model(root.path(), name);
+    });
+    const std::string longest(64, 'a');
+    struct Case {
+        std::string name;
+        bool resolves;
+    };
+    const Case cases[] = {
+        {"gate_2", true},
+        {longest, true},
+        {longest + "a", false},  // 65 bytes
+        {"", false},
+        {"gate.kv6", false},
+        {"../gate_2", false},
+        {"gate 2", false},
+        {"gate-2", false},
+        {"g\xc3\xa4te", false},  // a letter outside ASCII
+        {std::string("gate\0_2", 6), false},
+    };
+    for (const Case& c : cases) {
+        resolved.clear();
+        const std::optional<std::size_t> count = counts.count(c.name);
+        EXPECT_EQ(resolved.size(), c.resolves ? 1U : 0U) << c.name;
+        if (!c.resolves) {
+            EXPECT_EQ(count, std::nullopt) << c.name;
+        }
+    }
+    EXPECT_EQ(counts.count("gate_2"), 4U);
+    EXPECT_EQ(counts.size(), 2U) << "refused names are not kept";
+}
+
 }  // namespace
 }  // namespace quarrion::frontend

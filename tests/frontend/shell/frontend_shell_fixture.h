@@ -1,7 +1,9 @@
 #pragma once
-// The shell's test fixtures: a scripted window on the Noop graphics backend
-// and a program folder holding the fixture asset tree.
+// The shell's test fixtures: a scripted window on the Noop graphics backend,
+// a program folder holding the fixture asset tree, and a frontend started on
+// them with a settings folder of its own.
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +15,8 @@
 #include "apps/fixture_assets/fixture_tree.h"
 #include "core/runtime_module.h"
 #include "frontend/shell/native_frontend_config.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "platform/window_port.h"
 #include "tests/support/temp_dir.h"
 
@@ -142,5 +146,47 @@ inline core::TickContext presenting_tick(std::uint64_t index) {
     context.present = true;
     return context;
 }
+
+// A started frontend over the shared fixture tree with its own settings file.
+struct SettingsRun {
+    explicit SettingsRun(const char* settings_text = nullptr) {
+        config = fixture_program().config();
+        config.settings_file = own / "settings.toml";
+        if (settings_text) own.write("settings.toml", settings_text);
+    }
+    NativeFrontendModule::Impl& start() {
+        frontend = std::make_unique<NativeFrontendModule>(port, config);
+        EXPECT_TRUE(frontend->start()) << frontend->last_error();
+        return frontend->implementation();
+    }
+
+    // The settings path lies under a regular file: every save fails.
+    void break_store() {
+        own.write("file", "x");
+        config.settings_file = own / "file" / "settings.toml";
+    }
+    // Started, with the settings screen open from the main menu.
+    NativeFrontendModule::Impl& start_on_settings() {
+        NativeFrontendModule::Impl& impl = start();
+        EXPECT_TRUE(impl.navigation.push_instant(FrontendScreen::Settings));
+        return impl;
+    }
+    // The menu's commit of a 1024 x 768 resolution, which waits for the
+    // player's confirmation.
+    SettingsCommitCommand commit_new_resolution() {
+        NativeFrontendModule::Impl& impl = frontend->implementation();
+        SettingsCommitCommand command{impl.committed_snapshot, true, true, false};
+        command.settings.graphics.resolution = {1024, 768};
+        impl.settings = settings::SettingsSession(command.settings);
+        impl.commit_settings(command);
+        EXPECT_EQ(impl.navigation.active(), FrontendScreen::ResolutionConfirmation);
+        return command;
+    }
+
+    testing::TempDir own;
+    NativeFrontendConfig config;
+    ScriptedPort port;
+    std::unique_ptr<NativeFrontendModule> frontend;
+};
 
 }  // namespace quarrion::frontend::shell_fixture

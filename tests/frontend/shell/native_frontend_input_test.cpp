@@ -435,3 +435,125 @@ TEST(NativeFrontendInput, DownAndReturnOnTheMainMenuQuitWithoutAnotherFrame) {
 
 }  // namespace
 }  // namespace quarrion::frontend
+
+namespace quarrion::frontend {
+namespace {
+
+using namespace shell_fixture;
+
+TEST(NativeFrontendInput, TheSteamOverlayKeepsKeysTextAndPointerButNotWindowEvents) {
+    InputRun run;
+    run.impl.steam_overlay_gate.set_overlay_shown(true);
+    run.send({key(WindowEventType::key_down, down_key), key(WindowEventType::key_down, return_key),
+              event_of(WindowEventType::focus_lost)});
+    EXPECT_FALSE(run.impl.last_action) << "no key reached the main menu";
+    EXPECT_FALSE(run.impl.window_focused) << "the window event still did";
+    run.click(400, 208);
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu);
+
+    run.impl.steam_overlay_gate.set_overlay_shown(false);
+    run.click(400, 208);  // JOIN_MATCH
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::JoinMatch);
+}
+
+TEST(NativeFrontendInput, TheSettingsScreenTakesKeysCapturesAndItsOwnBack) {
+    InputRun run;
+    run.impl.activate(MainMenuAction::settings);
+    ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::Settings);
+    run.settle();
+    SettingsMenuModel& menu = *run.impl.settings_menu;
+    const std::optional<SettingsRowId> jump =
+        settings_row_for_action(settings::ControlAction::jump);
+    ASSERT_TRUE(jump);
+    const auto binding = [&] {
+        return run.impl.settings.draft()
+            .controls.bindings[static_cast<std::size_t>(settings::ControlAction::jump)];
+    };
+
+    menu.set_active_tab(settings::SettingsTab::controls);
+    menu.begin_binding_capture(*jump);
+    constexpr std::uint32_t f_key = 9;
+    run.send({key(WindowEventType::key_down, f_key)});
+    EXPECT_EQ(binding(), (settings::InputBinding{settings::InputBindingKind::keyboard, f_key}));
+    EXPECT_FALSE(run.impl.settings_menu->presentation().capture) << "the key ended the capture";
+
+    run.impl.settings_menu->begin_binding_capture(*jump);
+    const auto [x, y] = InputRun::at(10, 10);
+    WindowEvent middle = pointer(WindowEventType::mouse_button_down, x, y);
+    middle.button = platform::MouseButton::middle;
+    run.send({middle});
+    EXPECT_EQ(binding(), (settings::InputBinding{settings::InputBindingKind::mouse, 2}));
+
+    run.send({key(WindowEventType::key_down, escape)});
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu)
+        << "the settings model closes its own screen";
+    EXPECT_EQ(run.impl.settings.committed(), run.impl.committed_snapshot) << "nothing committed";
+}
+
+TEST(NativeFrontendInput, TheAddressScreenConnectsRefusesAndKeepsFavourites) {
+    struct Case {
+        const char* typed;
+        bool favourite;
+        const char* message;
+        const char* joined;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:27999", false, "", "zhq://127.0.0.1:27999"},
+        {"127.0.0.1", false, "", "zhq://127.0.0.1:27015"},
+        {"127.0.0.1:99999", false, "Port must be between 1 and 65535", ""},
+        {"127.0.0.1:27999", true, "Added to your favourites.", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SettingsRun own;
+        NativeFrontendModule::Impl& impl = own.start();
+        impl.boot_preload_active = false;
+        impl.consume_direct_connect(DirectConnectAction{
+            c.favourite ? DirectConnectActionKind::favourite : DirectConnectActionKind::connect,
+            c.typed});
+        EXPECT_EQ(impl.direct_connect_menu.error(), c.message);
+        EXPECT_EQ(impl.live_match.active_request ? impl.live_match.active_request->identifier : "",
+                  c.joined);
+        if (c.favourite) {
+            EXPECT_EQ(FavoriteServerStore(own.own / "server_favorites.txt").load(),
+                      (FavoriteServerSet{"zhq://127.0.0.1:27999"}));
+        }
+    }
+}
+
+TEST(NativeFrontendInput, ThePasswordPromptTakesTextPasteAndErasureAndHandsItOver) {
+    InputRun run;
+    run.open({FrontendScreen::GameLoading});
+    run.impl.live_match.password_prompt_open = true;
+    WindowEvent typed = event_of(WindowEventType::text_input);
+    typed.text = "s\xC3\xA9";
+    run.port.clipboard = "cret";
+    run.send({typed, key(WindowEventType::key_down, v_key, 0x0040),
+              key(WindowEventType::key_down, v_key, 0x0040 | 0x0100),
+              key(WindowEventType::key_down, 42)});
+    EXPECT_TRUE(run.impl.live_match.password_prompt_typed);
+    EXPECT_EQ(run.impl.standin_password_text,
+              "s\xC3\xA9"
+              "cre");
+    run.send({key(WindowEventType::key_down, 42), key(WindowEventType::key_down, 42),
+              key(WindowEventType::key_down, 42), key(WindowEventType::key_down, 42)});
+    EXPECT_EQ(run.impl.standin_password_text, "s") << "a code point goes whole";
+    run.send({key(WindowEventType::key_down, return_key)});
+    EXPECT_EQ(run.impl.standin_password_text, "") << "handed to the connection";
+}
+
+TEST(NativeFrontendInput, SigningOutLeavesNoInventoryForTheNextPlayer) {
+    InputRun run;
+    run.impl.inventory_session = std::make_unique<InventorySession>();
+    run.impl.inventory_menu.status_text = "loaded";
+    run.impl.inventory_load_pending = true;
+    run.impl.activate(MainMenuAction::logout);
+    EXPECT_FALSE(run.impl.inventory_session);
+    EXPECT_EQ(run.impl.inventory_menu.status_text, "");
+    EXPECT_FALSE(run.impl.inventory_load_pending);
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::Identity);
+    EXPECT_TRUE(run.port.text_input);
+}
+
+}  // namespace
+}  // namespace quarrion::frontend

@@ -30,6 +30,7 @@ using shell_fixture::FixtureProgram;
 using shell_fixture::HiddenFile;
 using shell_fixture::presenting_tick;
 using shell_fixture::ScriptedPort;
+using shell_fixture::SettingsRun;
 
 TEST(NativeFrontendConfig, DefaultsAreTheDocumentedOnes) {
     const NativeFrontendConfig config;
@@ -351,48 +352,6 @@ std::string file_text(const fs::path& file) {
     text << in.rdbuf();
     return text.str();
 }
-
-// A started frontend over the shared fixture tree with its own settings file.
-struct SettingsRun {
-    explicit SettingsRun(const char* settings_text = nullptr) {
-        config = fixture_program().config();
-        config.settings_file = own / "settings.toml";
-        if (settings_text) own.write("settings.toml", settings_text);
-    }
-    NativeFrontendModule::Impl& start() {
-        frontend = std::make_unique<NativeFrontendModule>(port, config);
-        EXPECT_TRUE(frontend->start()) << frontend->last_error();
-        return frontend->implementation();
-    }
-
-    // The settings path lies under a regular file: every save fails.
-    void break_store() {
-        own.write("file", "x");
-        config.settings_file = own / "file" / "settings.toml";
-    }
-    // Started, with the settings screen open from the main menu.
-    NativeFrontendModule::Impl& start_on_settings() {
-        NativeFrontendModule::Impl& impl = start();
-        EXPECT_TRUE(impl.navigation.push_instant(FrontendScreen::Settings));
-        return impl;
-    }
-    // The menu's commit of a 1024 x 768 resolution, which waits for the
-    // player's confirmation.
-    SettingsCommitCommand commit_new_resolution() {
-        NativeFrontendModule::Impl& impl = frontend->implementation();
-        SettingsCommitCommand command{impl.committed_snapshot, true, true, false};
-        command.settings.graphics.resolution = {1024, 768};
-        impl.settings = settings::SettingsSession(command.settings);
-        impl.commit_settings(command);
-        EXPECT_EQ(impl.navigation.active(), FrontendScreen::ResolutionConfirmation);
-        return command;
-    }
-
-    testing::TempDir own;
-    NativeFrontendConfig config;
-    ScriptedPort port;
-    std::unique_ptr<NativeFrontendModule> frontend;
-};
 
 settings::ClientSettings sized_settings(std::uint32_t width, std::uint32_t height) {
     settings::ClientSettings values = settings::retail_default_settings();

@@ -1,0 +1,355 @@
+// The server browser on the running client: refreshes as background tasks
+// whose outcomes the tick takes by generation, the join menu's routes, and
+// the browser screen's clicks.
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "frontend/hud/retail_template.h"
+#include "frontend/match/loading_screen.h"
+#include "frontend/match/server_password_prompt.h"
+#include "frontend/shell/finished_task.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/emberline_social_client.h"
+#include "network/server_discovery.h"
+#include "updater/file_util.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+enum class Cue : std::uint8_t { confirm = 0, back = 1, scroll = 2 };
+
+constexpr std::string_view favourites_file = "server_favorites.txt";
+constexpr std::string_view region_file = "server_region.txt";
+
+// The browser screen's hit areas in design units; ranges are inclusive.
+constexpr ui::Rect back_button{45, 532, 135, 45};
+constexpr ui::Rect previous_source{140, 88, 28, 36};
+constexpr ui::Rect next_source{273, 88, 28, 36};
+constexpr ui::Rect empty_filter{530, 88, 38, 34};
+constexpr ui::Rect full_filter{706, 88, 38, 34};
+constexpr ui::Rect scroll_up{512, 163, 20, 20};
+constexpr ui::Rect scroll_down{512, 445, 20, 20};
+constexpr ui::Rect refresh_button{288, 470, 120, 30};
+constexpr ui::Rect favourite_button{417, 470, 113, 30};
+constexpr ui::Rect connect_button{543, 447, 190, 54};
+constexpr std::int32_t header_top = 164;
+constexpr std::int32_t header_bottom = 190;
+constexpr std::int32_t rows_left = 69;
+constexpr std::int32_t rows_right = 516;
+constexpr std::int32_t rows_top = 191;
+constexpr std::int32_t rows_bottom = 460;
+constexpr std::int32_t row_height = 18;
+
+struct Span {
+    std::int32_t first;
+    std::int32_t last;
+    bool holds(std::int32_t value) const { return value >= first && value <= last; }
+};
+constexpr Span region_tabs_band{125, 149};
+constexpr Span region_tabs[] = {{61, 170}, {181, 290}, {301, 410}, {421, 530}};
+constexpr Span sort_columns[] = {{69, 171}, {172, 239}, {240, 339}, {340, 471}, {472, 516}};
+
+// The identifiers of the friends now playing on a server.
+std::vector<std::string> friend_servers(const network::EmberlineSocialClient* social) {
+    std::vector<std::string> servers;
+    if (!social) return servers;
+    for (const network::EmberlineSocialFriend& person : social->snapshot().friends) {
+        if (person.relationship == "accepted" && !person.current_server.empty())
+            servers.push_back(person.current_server);
+    }
+    std::sort(servers.begin(), servers.end());
+    servers.erase(std::unique(servers.begin(), servers.end()), servers.end());
+    return servers;
+}
+
+}  // namespace
+
+std::future<NativeFrontendModule::Impl::BrowserRefreshOutcome>
+NativeFrontendModule::Impl::start_browser_refresh_thread(BrowserRefreshJob job) {
+    return std::async(std::launch::async,
+                      [job = std::move(job)] { return run_browser_refresh(job); });
+}
+
+NativeFrontendModule::Impl::BrowserRefreshOutcome NativeFrontendModule::Impl::run_browser_refresh(
+    const BrowserRefreshJob& job) {
+    network::DiscoveryResult found;
+    if (job.request.source == ServerBrowserSource::local_network) {
+        network::LanDiscoveryConfig lan;
+        lan.ports = job.lan_ports;
+        found = network::discover_lan_servers(lan);
+    } else {
+        network::PublicDiscoveryConfig list;
+        list.address = job.server_list_url;
+        found = network::discover_public_servers(list, {});
+        if (job.request.source == ServerBrowserSource::friends)
+            found = network::select_discovered_servers(std::move(found), job.friend_servers);
+    }
+    return {job.request, std::move(found.servers), std::move(found.error)};
+}
+
+void NativeFrontendModule::Impl::begin_server_browser_refresh() {
+    const ServerBrowserRefreshRequest request = server_browser.begin_refresh();
+    browser_status = request.source == ServerBrowserSource::local_network ? "QUERYING_LOCAL_SERVERS"
+                                                                          : "GETTING_SERVER_LIST";
+    if (!browser_refresh.valid()) {
+        launch_browser_refresh(request);
+    } else {
+        queued_browser_refresh = request;
+    }
+}
+
+void NativeFrontendModule::Impl::launch_browser_refresh(ServerBrowserRefreshRequest request) {
+    queued_browser_refresh.reset();
+    BrowserRefreshJob job{request, config.server_list_url, config.lan_discovery_ports, {}};
+    // The Steam friends' own matches join the list once the Steam runtime
+    // reports them; without it a friends refresh has the social friends only.
+    if (request.source == ServerBrowserSource::friends)
+        job.friend_servers = friend_servers(social_client.get());
+    browser_refresh_request = request;
+    browser_refresh = start_browser_refresh(std::move(job));
+}
+
+void NativeFrontendModule::Impl::pump_server_browser_refresh() {
+    if (!browser_refresh.valid() ||
+        browser_refresh.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    std::string failure;
+    std::optional<BrowserRefreshOutcome> outcome = take_finished_task(browser_refresh, failure);
+    if (!outcome) {
+        // A refresh that threw found nothing; its reason is shown like any
+        // other failure of the search.
+        if (failure.empty()) failure = "the server list refresh failed without a reason";
+        outcome = BrowserRefreshOutcome{browser_refresh_request, {}, std::move(failure)};
+    }
+    if (outcome->request.generation == server_browser.refresh_generation() &&
+        server_browser.refreshing()) {
+        accept_browser_outcome(*outcome);
+    }
+    if (queued_browser_refresh) launch_browser_refresh(*queued_browser_refresh);
+}
+
+void NativeFrontendModule::Impl::accept_browser_outcome(const BrowserRefreshOutcome& outcome) {
+    const std::uint64_t generation = outcome.request.generation;
+    const bool from_friends = outcome.request.source == ServerBrowserSource::friends;
+    for (const network::DiscoveredServer& server : outcome.servers) {
+        ServerBrowserEntry entry;
+        entry.name = server.name;
+        entry.address = server.endpoint.host;
+        entry.port = server.endpoint.port;
+        entry.query_port = server.query_port != 0 ? server.query_port : server.endpoint.port;
+        entry.map = server.map;
+        const ServerModePresentation mode = resolve_server_mode(server.mode, server.classic);
+        entry.mode_key = mode.mode;
+        entry.mode_title_key = mode.title_key;
+        entry.region = server.region;
+        entry.skin = server.texture_skin;
+        entry.players = server.players;
+        entry.max_players = server.max_players;
+        entry.ping_ms = server.ping_ms;
+        entry.steam_host_id = server.steam_host_id;
+        entry.official = server.official;
+        entry.password = server.password_required;
+        entry.identity_ticket = server.identity_ticket;
+        const std::string identifier = entry.identifier();
+        entry.favorite = favorite_server_ids.contains(identifier);
+        entry.joined = joined_servers.contains(identifier);
+        entry.friend_server = from_friends;
+        server_browser.accept_response(generation, std::move(entry));
+    }
+    server_browser.finish_refresh(generation);
+    if (!outcome.error.empty() && outcome.servers.empty()) {
+        // The text comes from outside: an argument, never the format.
+        std::fprintf(stderr, "[browser] server list error: %s\n", outcome.error.c_str());
+        browser_status = "SERVER_SEARCH_FAILED";
+        return;
+    }
+    const std::string count = std::to_string(server_browser.servers().size());
+    browser_status = format_retail_template(localized_text("RECEIVED_N_SERVERS"), {&count, 1});
+}
+
+void NativeFrontendModule::Impl::open_join_route(JoinMatchRoute route) {
+    switch (route) {
+        case JoinMatchRoute::server_browser:
+            server_browser.set_source(ServerBrowserSource::internet);
+            begin_server_browser_refresh();
+            navigation.push(FrontendScreen::ServerBrowser);
+            break;
+        case JoinMatchRoute::direct_connect:
+            direct_connect_menu.focus_input();
+            set_text_input(true);
+            navigation.push(FrontendScreen::DirectConnect);
+            break;
+        case JoinMatchRoute::friends_lobby:
+            friends_lobby_menu.enter(std::chrono::steady_clock::now());
+            set_text_input(true);
+            navigation.push(FrontendScreen::FriendsLobby);
+            break;
+        case JoinMatchRoute::public_match:
+            quick_play_menu.set_network_available(false);
+            quick_play_menu.set_network_available(true);
+            navigation.push(FrontendScreen::PublicMatch);
+            if (const std::optional<QuickPlaySearchIntent> search = quick_play_menu.begin_search())
+                begin_quick_play_refresh(*search);
+            break;
+        case JoinMatchRoute::back:
+            navigation.pop();
+            play_menu_sound(static_cast<std::uint8_t>(Cue::back));
+            return;
+        default:
+            return;
+    }
+    play_menu_sound(static_cast<std::uint8_t>(Cue::confirm));
+}
+
+void NativeFrontendModule::Impl::consume_direct_connect(std::optional<DirectConnectAction> action) {
+    if (!action) return;
+    if (action->kind == DirectConnectActionKind::back) {
+        if (navigation.pop()) play_menu_sound(static_cast<std::uint8_t>(Cue::back));
+        return;
+    }
+    const EndpointPassword typed = split_endpoint_password(action->endpoint);
+    network::ServerEndpoint endpoint;
+    std::string error;
+    if (!network::parse_server_endpoint(typed.endpoint, endpoint, error,
+                                        shell_limits::default_server_port)) {
+        direct_connect_menu.set_error(std::move(error));
+        return;
+    }
+    if (action->kind == DirectConnectActionKind::favourite) {
+        const std::string identifier = endpoint.identifier();
+        if (!FavoriteServerStore::valid_identifier(identifier)) {
+            direct_connect_menu.set_error("This address cannot be kept as a favourite.");
+            return;
+        }
+        if (!favorite_server_ids.insert(identifier).second) {
+            direct_connect_menu.set_notice("Already in your favourites.");
+            return;
+        }
+        if (!ensure_favorite_servers().save(favorite_server_ids)) {
+            status_message = "could not persist server_favorites.txt";
+            direct_connect_menu.set_error(status_message);
+            return;
+        }
+        direct_connect_menu.set_notice("Added to your favourites.");
+        play_menu_sound(static_cast<std::uint8_t>(Cue::confirm));
+        return;
+    }
+    ServerConnectRequest request;
+    request.identifier = endpoint.identifier();
+    request.host = endpoint.host;
+    request.port = endpoint.port;
+    request.password = typed.password;
+    begin_match_loading(request);
+}
+
+void NativeFrontendModule::Impl::handle_server_browser_click(ui::Point point,
+                                                             std::uint32_t clicks) {
+    const auto cue = [this](Cue sound) { play_menu_sound(static_cast<std::uint8_t>(sound)); };
+    if (back_button.contains(point)) {
+        navigation.pop();
+        cue(Cue::back);
+        return;
+    }
+    if (previous_source.contains(point) || next_source.contains(point)) {
+        server_browser.cycle_source(previous_source.contains(point) ? -1 : +1);
+        begin_server_browser_refresh();
+        cue(Cue::scroll);
+        return;
+    }
+    if (server_browser.region_tabs_visible() && region_tabs_band.holds(point.y)) {
+        for (std::size_t i = 0; i < std::size(region_tabs); ++i) {
+            if (!region_tabs[i].holds(point.x)) continue;
+            server_browser.set_region(static_cast<ServerBrowserRegion>(i));
+            save_server_region();
+            begin_server_browser_refresh();
+            cue(Cue::scroll);
+            return;
+        }
+    }
+    if (empty_filter.contains(point)) {
+        server_browser.set_show_empty_servers(!server_browser.show_empty_servers());
+        cue(Cue::scroll);
+        return;
+    }
+    if (full_filter.contains(point)) {
+        server_browser.set_show_full_servers(!server_browser.show_full_servers());
+        cue(Cue::scroll);
+        return;
+    }
+    const bool in_header = point.y >= header_top && point.y <= header_bottom;
+    if (in_header) {
+        for (std::size_t i = 0; i < std::size(sort_columns); ++i) {
+            if (!sort_columns[i].holds(point.x)) continue;
+            server_browser.select_sort_column(static_cast<ServerSortColumn>(i));
+            cue(Cue::scroll);
+            return;
+        }
+    }
+    if (!in_header && point.x >= rows_left && point.x <= rows_right && point.y >= rows_top &&
+        point.y <= rows_bottom) {
+        const std::optional<std::uint64_t> before = server_browser.selected_visible_row();
+        const std::uint64_t row = server_browser.first_visible_row() +
+                                  static_cast<std::uint64_t>((point.y - rows_top) / row_height);
+        if (const std::optional<ServerConnectRequest> request =
+                server_browser.activate_visible_row(row, clicks)) {
+            begin_match_loading(*request);
+        } else if (server_browser.selected_visible_row() != before) {
+            cue(Cue::scroll);
+        }
+        return;
+    }
+    if (scroll_up.contains(point) || scroll_down.contains(point)) {
+        server_browser.scroll_rows(scroll_up.contains(point) ? -1 : +1);
+        cue(Cue::scroll);
+        return;
+    }
+    if (refresh_button.contains(point)) {
+        begin_server_browser_refresh();
+        cue(Cue::confirm);
+        return;
+    }
+    if (favourite_button.contains(point)) {
+        toggle_browser_favourite();
+        return;
+    }
+    if (connect_button.contains(point)) {
+        if (const std::optional<ServerConnectRequest> request = server_browser.connect_request())
+            begin_match_loading(*request);
+    }
+}
+
+void NativeFrontendModule::Impl::toggle_browser_favourite() {
+    const ServerBrowserEntry* before = server_browser.selected();
+    const std::string identifier = before ? before->identifier() : std::string();
+    if (!server_browser.toggle_selected_favourite()) return;
+    FavoriteServerStore& store = ensure_favorite_servers();
+    const ServerBrowserEntry* after = server_browser.selected();
+    if (after && after->favorite) {
+        favorite_server_ids.insert(identifier);
+    } else {
+        favorite_server_ids.erase(identifier);
+    }
+    if (!store.save(favorite_server_ids)) status_message = "could not persist server_favorites.txt";
+    play_menu_sound(static_cast<std::uint8_t>(Cue::confirm));
+}
+
+FavoriteServerStore& NativeFrontendModule::Impl::ensure_favorite_servers() {
+    if (!favorite_servers) {
+        favorite_servers = std::make_unique<FavoriteServerStore>(
+            config.settings_file.parent_path() / favourites_file);
+        favorite_server_ids = favorite_servers->load();
+    }
+    return *favorite_servers;
+}
+
+void NativeFrontendModule::Impl::save_server_region() {
+    const std::filesystem::path file = config.settings_file.parent_path() / region_file;
+    std::string error;
+    if (!updater::write_file_atomic(
+            file, std::string(server_region_name(server_browser.region())) + "\n", error))
+        status_message = "could not persist server_region.txt";
+}
+
+}  // namespace quarrion::frontend

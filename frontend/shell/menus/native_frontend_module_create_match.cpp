@@ -1,0 +1,127 @@
+// The create-match menu's effects carried out on the running client: cues,
+// the page shell, the lobby and local-match routes, the invite action and the
+// lobby's chat and member actions.
+#include <chrono>
+
+#include "audio/openal_frontend_audio.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/emberline_social_client.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+constexpr ui::ScreenId create_match_page_base = 1000;
+
+template <typename... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+template <typename... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
+}  // namespace
+
+void NativeFrontendModule::Impl::consume_create_match_effects(
+    std::optional<CreateMatchMenuPresentation> before) {
+    for (const CreateMatchEffect& effect : create_match_menu.take_effects()) {
+        std::visit(
+            Overloaded{
+                [&](const CreateMatchSoundEffect& sound) { play_menu_sound(sound.cue); },
+                [&](const CreateMatchPageChangedEffect& page) {
+                    // A new page shows at once and takes input at once: the
+                    // shell starts afresh, so it never slides.
+                    create_match_presentation.reset();
+                    before.reset();
+                    create_match_pages = FrontendShellModel{};
+                    create_match_pages.start(create_match_page_base +
+                                             static_cast<ui::ScreenId>(page.opened));
+                },
+                [&](const CreateMatchConfigurationChangedEffect& changed) {
+                    queue_social_settings(changed.configuration);
+                },
+                [&](const CreateMatchRouteEffect& route) { handle_create_match_route(route); },
+                [&](const CreateMatchPlatformActionEffect& action) {
+                    if (action.action == 0) invite_friends();
+                },
+                [&](const CreateMatchChatEffect& chat) {
+                    if (!send_active_lobby_chat(chat.text))
+                        status_message = "Could not send lobby chat. Please retry.";
+                },
+                [&](const CreateMatchMemberEffect& member) {
+                    if (!send_lobby_member_action(member))
+                        status_message =
+                            "The member action could not be queued. Refresh the lobby and retry.";
+                },
+            },
+            effect);
+    }
+}
+
+void NativeFrontendModule::Impl::handle_create_match_route(const CreateMatchRouteEffect& route) {
+    const std::optional<network::EmberlineSocialSnapshot> snapshot =
+        social_client ? std::optional(social_client->snapshot()) : std::nullopt;
+    const bool active_lobby = snapshot && snapshot->active_lobby;
+    switch (route.route) {
+        case 3:
+            if (active_lobby && !snapshot->lobby_server_id.empty() &&
+                (snapshot->lobby_status == "ready" || snapshot->lobby_status == "in_game")) {
+                submit_social_intent({14, snapshot->lobby_server_id, {}});
+                return;
+            }
+            create_match_menu.set_match_join_available(false, false);
+            status_message =
+                "The hosted match is no longer available. Waiting for the lobby to update.";
+            return;
+        case 2:
+            if (local_server_cleanup_pending) {
+                status_message =
+                    local_server_launching
+                        ? "A match is already starting. Use Back to cancel it first."
+                        : "Finishing the previous server cleanup. Try Local Match again in a "
+                          "moment.";
+            } else if (lobby_match_starting || local_match_starting) {
+                status_message = "A match is already starting. Use Back to cancel it first.";
+            } else {
+                begin_local_match(route.configuration, false);
+            }
+            return;
+        case 1:
+            if (!social_client) {
+                status_message =
+                    "Online lobbies are unavailable. Use Local Match to play on this computer.";
+            } else if (active_lobby) {
+                if (!start_active_social_lobby(route.configuration, false))
+                    status_message = "Could not start the lobby. Please retry.";
+            } else {
+                submit_social_intent({6, {}, {}});
+            }
+            return;
+        case 0:
+            if (lobby_request_in_flight && social_client && !active_lobby) {
+                leave_after_lobby_request = true;
+                status_message = "Finishing the lobby request, then leaving...";
+            } else if (!social_client || !active_lobby) {
+                navigation.pop();
+            } else if (!leave_active_social_lobby()) {
+                status_message = "Could not queue Leave Lobby. Please retry.";
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+void NativeFrontendModule::Impl::invite_friends() {
+    // The Steam overlay's invite dialog would serve a player whose social
+    // client is offline; this build's Steam runtime has none, so every
+    // invitation goes through the friends-and-lobby screen.
+    friends_lobby_menu.enter(std::chrono::steady_clock::now());
+    window.set_text_input_enabled(true);
+    if (!navigation.push(FrontendScreen::FriendsLobby)) {
+        friends_lobby_menu.leave();
+        window.set_text_input_enabled(false);
+    }
+}
+
+}  // namespace quarrion::frontend

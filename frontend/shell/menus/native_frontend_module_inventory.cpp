@@ -1,0 +1,148 @@
+// The inventory pump of every tick: the inventory session, the automatic
+// load once an identity is known, the models dropped when the equipped
+// cosmetics change, their background preload, and the background preview of
+// the selected cosmetic uploaded as a UI texture. Also the prefab block
+// counts of the class selection.
+#include <array>
+#include <cstdio>
+#include <exception>
+
+#include "core/diagnostic.h"
+#include "frontend/presentation/cosmetic_lookups.h"
+#include "frontend/shell/finished_task.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+constexpr std::string_view crate_preview_id = "supply-crate-preview";
+
+std::string fixed_text(double value) {
+    std::array<char, 512> buffer{};  // "%f" of the largest double is 316 bytes
+    const int written = std::snprintf(buffer.data(), buffer.size(), "%f", value);
+    return written > 0 ? std::string(buffer.data()) : std::string();
+}
+
+// The text a preview is made for: empty when there is nothing to preview.
+std::string preview_key(const InventoryCosmetic* item, const InventoryMenuModel& model) {
+    if (!item || item->kind == "profile_badge") return {};
+    return item->identifier + ":" + fixed_text(model.preview_rotation) + ":" +
+           fixed_text(model.preview_zoom) + ":" + (model.preview_toggle ? "1" : "0");
+}
+
+}  // namespace
+
+void NativeFrontendModule::Impl::pump_inventory() {
+    const std::vector<std::pair<std::string, std::string>> before = inventory_menu.equipped;
+    if (inventory_session) inventory_session->pump(inventory_menu);
+    if (inventory_load_pending && !inventory_fixture && !inventory_menu.busy) {
+        dispatch_inventory_action(InventoryAction::load);
+        // While the load does not start, it is tried again next tick.
+        if (inventory_menu.busy) inventory_load_pending = false;
+    }
+    if (inventory_menu.equipped != before) {
+        ++cosmetic_models_revision;
+        drop_cosmetic_models();
+        cosmetic_preload = equipped_owned_cosmetics(inventory_menu);
+    }
+    take_cosmetic_preload();
+    start_cosmetic_preload();
+
+    if (inventory_view) {
+        consume_inventory_view();
+        return;
+    }
+    InventoryCosmetic crate;
+    crate.identifier = crate_preview_id;
+    const InventoryCosmetic* item =
+        inventory_menu.crate_preview_mode == 1 ? &crate : inventory_menu.selected_item();
+    const std::string key = preview_key(item, inventory_menu);
+    if (key != inventory_preview_key) inventory_menu.preview_ready = false;
+    if (!take_inventory_preview(key)) return;
+    if (profile_menu.selected_tab() != PlayerProfileMenuModel::inventory_tab) return;
+    if (key.empty()) {
+        inventory_preview_key.clear();
+        return;
+    }
+    if (key == inventory_preview_key) return;
+    start_inventory_preview(*item, key);
+}
+
+void NativeFrontendModule::Impl::take_cosmetic_preload() {
+    std::string failure;
+    if (take_finished_task(cosmetic_preload_task, failure) && !failure.empty())
+        core::diagnostic("ui", "cosmetic preload failed: " + failure);
+}
+
+void NativeFrontendModule::Impl::start_cosmetic_preload() {
+    if (cosmetic_preload_task.valid() || cosmetic_preload.empty()) return;
+    cosmetic_preload_task = std::async(
+        std::launch::async,
+        [cosmetics = std::exchange(cosmetic_preload, {}), root = config.retail_asset_root] {
+            // Reading the models fills the verified-asset cache, so the match
+            // later finds the files already verified; a cosmetic that fails is
+            // left for the match to report.
+            for (const InventoryCosmetic& cosmetic : cosmetics) {
+                try {
+                    inventory_verified_model(cosmetic, root);
+                    inventory_character_parts(&cosmetic, root);
+                } catch (const std::exception&) {
+                }
+            }
+        });
+}
+
+bool NativeFrontendModule::Impl::take_inventory_preview(const std::string& key) {
+    if (!inventory_preview_task.valid()) return true;
+    if (inventory_preview_task.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    std::string failure;
+    std::optional<InventoryPreviewOutcome> outcome =
+        take_finished_task(inventory_preview_task, failure);
+    if (!outcome) {
+        if (failure.empty()) failure = "the inventory preview failed without a reason";
+        outcome = InventoryPreviewOutcome{inventory_preview_key, {}, std::move(failure)};
+    }
+    if (outcome->key != key) return true;  // made for a selection no longer shown
+    if (!outcome->error.empty()) inventory_menu.status_text = outcome->error;
+    if (!outcome->pixels.empty()) upload_inventory_preview(outcome->pixels);
+    return true;
+}
+
+void NativeFrontendModule::Impl::start_inventory_preview(const InventoryCosmetic& item,
+                                                         const std::string& key) {
+    inventory_preview_key = key;
+    inventory_menu.preview_ready = false;
+    inventory_preview_task = std::async(
+        std::launch::async,
+        [builder = inventory_preview_builder, item, root = config.retail_asset_root, key,
+         toggle = inventory_menu.preview_toggle, rotation = inventory_menu.preview_rotation,
+         zoom = inventory_menu.preview_zoom]() -> InventoryPreviewOutcome {
+            try {
+                return {key, builder(item, root, toggle, rotation, zoom), {}};
+            } catch (const std::exception& e) {
+                return {key, {}, e.what()};
+            }
+        });
+}
+
+void NativeFrontendModule::Impl::upload_inventory_preview(const std::vector<std::uint8_t>& pixels) {
+    const std::string key = texture_key(inventory_preview_asset, render::TextureFilter::linear);
+    if (const std::optional<render::UiTextureInfo> texture = sprites.find(key)) {
+        inventory_menu.preview_ready = ui_renderer.update_texture_rgba8(texture->texture, pixels);
+        return;
+    }
+    const std::optional<render::UiTextureInfo> created = ui_renderer.create_texture_rgba8(
+        pixels, {inventory_preview_width, inventory_preview_height}, render::TextureFilter::linear);
+    if (created) sprites.insert(key, *created);
+    inventory_menu.preview_ready = created.has_value();
+}
+
+std::optional<std::uint64_t> NativeFrontendModule::Impl::prefab_block_count(std::string_view name) {
+    const std::optional<std::size_t> count = prefab_block_counts.count(name);
+    if (!count) return std::nullopt;
+    return static_cast<std::uint64_t>(*count);
+}
+
+}  // namespace quarrion::frontend

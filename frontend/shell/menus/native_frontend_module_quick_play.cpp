@@ -1,0 +1,73 @@
+// Quick play on the running client: its server searches as background tasks
+// over the public list, taken by the tick, and the direct start of a server
+// the quick-play screen chose.
+#include "frontend/shell/finished_task.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/server_endpoint.h"
+#include "platform/steam_networking_runtime.h"
+
+namespace quarrion::frontend {
+
+void NativeFrontendModule::Impl::begin_quick_play_refresh(const QuickPlaySearchIntent& intent) {
+    // A newer search outdates a running one: its answer is dropped.
+    quick_play_search = intent;
+    if (quick_play_refresh.valid()) return;  // started once the running one is taken
+    launch_quick_play_refresh();
+}
+
+void NativeFrontendModule::Impl::launch_quick_play_refresh() {
+    if (!quick_play_search) return;
+    ServerBrowserRefreshRequest request;
+    request.generation = quick_play_search->generation;
+    request.source = ServerBrowserSource::internet;
+    quick_play_refresh_for = *quick_play_search;
+    quick_play_refresh =
+        start_browser_refresh({request, config.server_list_url, config.lan_discovery_ports, {}});
+}
+
+void NativeFrontendModule::Impl::pump_quick_play_refresh() {
+    if (!quick_play_refresh.valid() ||
+        quick_play_refresh.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    std::string failure;
+    std::optional<BrowserRefreshOutcome> outcome = take_finished_task(quick_play_refresh, failure);
+    const QuickPlaySearchIntent ran = quick_play_refresh_for;
+    if (quick_play_search && *quick_play_search == ran) {
+        quick_play_search.reset();
+        if (!outcome || (!outcome->error.empty() && outcome->servers.empty()))
+            quick_play_menu.fail_search(ran);
+        else
+            quick_play_menu.finish_search(ran);
+    }
+    // A search asked for while this one ran starts now.
+    if (quick_play_search) launch_quick_play_refresh();
+}
+
+void NativeFrontendModule::Impl::consume_quick_play_intent(
+    const QuickPlayDirectStartIntent& intent) {
+    ServerConnectRequest request;
+    request.identifier = intent.identifier;
+    if (const std::uint64_t steam_host = platform::parse_steam_host_address(intent.identifier)) {
+        request.steam_host_id = steam_host;
+    } else {
+        network::ServerEndpoint endpoint;
+        std::string error;
+        if (!network::parse_server_endpoint(intent.identifier, endpoint, error,
+                                            shell_limits::default_server_port)) {
+            status_message = "Quick play could not join " + intent.identifier + ": " + error;
+            return;
+        }
+        request.identifier = endpoint.identifier();
+        request.host = endpoint.host;
+        request.port = endpoint.port;
+    }
+    request.map = intent.map;
+    request.mode = intent.mode;
+    request.ui_skin = intent.texture_skin;
+    request.classic = intent.classic;
+    request.server_id = intent.server_id;
+    request.identity_required = intent.identity_required;
+    begin_match_loading(request);
+}
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,334 @@
+// The server browser on a started frontend: refreshes scripted through the
+// refresh starter, taken by the tick, and the browser screen's clicks.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "tests/frontend/shell/frontend_shell_fixture.h"
+
+namespace quarrion::frontend {
+namespace {
+
+using namespace shell_fixture;
+
+using Impl = NativeFrontendModule::Impl;
+
+// Every refresh the frontend starts, finished when the test says so.
+struct ScriptedRefreshes {
+    std::vector<Impl::BrowserRefreshJob> jobs;
+    std::vector<std::promise<Impl::BrowserRefreshOutcome>> outcomes;
+
+    Impl::BrowserRefreshStarter starter() {
+        return [this](Impl::BrowserRefreshJob job) {
+            jobs.push_back(std::move(job));
+            outcomes.emplace_back();
+            return outcomes.back().get_future();
+        };
+    }
+    void finish(std::size_t index, std::vector<network::DiscoveredServer> servers,
+                std::string error = {}) {
+        outcomes.at(index).set_value(
+            {jobs.at(index).request, std::move(servers), std::move(error)});
+    }
+};
+
+network::DiscoveredServer server(std::string host, std::string name, std::uint16_t players = 4) {
+    network::DiscoveredServer found;
+    found.endpoint = {std::move(host), 32887};
+    found.name = std::move(name);
+    found.map = "Harbor";
+    found.mode = "ctf";
+    found.players = players;
+    found.max_players = 16;
+    return found;
+}
+
+// A started frontend whose refreshes the test finishes, with a catalogue
+// whose server count template shows its argument.
+struct BrowserRun {
+    BrowserRun() {
+        run.config.localization_dir = run.own.write(
+            "localization.json", R"({"schema_version": 1, "locales": {"en": {"strings": {)"
+                                 R"("RECEIVED_N_SERVERS": "Received {0} servers"}}}})");
+    }
+    Impl& start() {
+        Impl& impl = run.start();
+        impl.start_browser_refresh = refreshes.starter();
+        return impl;
+    }
+    void tick() { ASSERT_EQ(run.frontend->tick(presenting_tick(++ticks)), 0); }
+
+    SettingsRun run;
+    ScriptedRefreshes refreshes;
+    std::uint64_t ticks = 0;
+};
+
+TEST(NativeFrontendBrowser, RefreshesWhileOneRunsCollapseIntoOneAndOldOutcomesAreDropped) {
+    BrowserRun browser;
+    Impl& impl = browser.start();
+    impl.open_join_route(JoinMatchRoute::server_browser);
+    ASSERT_EQ(browser.refreshes.jobs.size(), 1U);
+    EXPECT_EQ(browser.refreshes.jobs[0].request.generation, 1U);
+    EXPECT_EQ(browser.refreshes.jobs[0].server_list_url, impl.config.server_list_url);
+    EXPECT_EQ(impl.browser_status, "GETTING_SERVER_LIST");
+
+    for (int press = 0; press < 3; ++press)
+        impl.handle_server_browser_click({300, 480}, 1);  // the refresh button
+    browser.tick();
+    EXPECT_EQ(browser.refreshes.jobs.size(), 1U) << "the first refresh still runs";
+
+    browser.refreshes.finish(0, {server("old.example", "Old")});
+    browser.tick();
+    ASSERT_EQ(browser.refreshes.jobs.size(), 2U) << "exactly one more refresh";
+    EXPECT_EQ(browser.refreshes.jobs[1].request.generation, 4U) << "for the newest request";
+    EXPECT_TRUE(impl.server_browser.servers().empty()) << "the older generation is dropped";
+    EXPECT_TRUE(impl.server_browser.refreshing());
+    EXPECT_EQ(impl.browser_status, "GETTING_SERVER_LIST");
+
+    browser.refreshes.finish(1, {server("a.example", "Alpha"), server("b.example", "Beta")});
+    browser.tick();
+    browser.tick();
+    EXPECT_EQ(browser.refreshes.jobs.size(), 2U);
+    EXPECT_FALSE(impl.server_browser.refreshing());
+    ASSERT_EQ(impl.server_browser.servers().size(), 2U);
+    EXPECT_EQ(impl.browser_status, "Received 2 servers");
+
+    // A refresh of another source started while one runs outdates it too.
+    impl.begin_server_browser_refresh();
+    impl.server_browser.set_source(ServerBrowserSource::local_network);
+    impl.begin_server_browser_refresh();
+    EXPECT_EQ(impl.browser_status, "QUERYING_LOCAL_SERVERS");
+    browser.refreshes.finish(2, {server("c.example", "Gamma")});
+    browser.tick();
+    ASSERT_EQ(browser.refreshes.jobs.size(), 4U);
+    EXPECT_EQ(browser.refreshes.jobs[3].request.source, ServerBrowserSource::local_network);
+    EXPECT_EQ(browser.refreshes.jobs[3].lan_ports, (std::vector<std::uint16_t>{27015, 32887}));
+    EXPECT_TRUE(impl.server_browser.servers().empty());
+}
+
+TEST(NativeFrontendBrowser, ServersBecomeEntriesMarkedFromTheFavouritesFile) {
+    BrowserRun browser;
+    browser.run.own.write("server_favorites.txt",
+                          "# mine\nzhq://b.example:32887\nnot an identifier\n");
+    Impl& impl = browser.start();
+    impl.joined_servers.insert("zhq://a.example:32887");
+    impl.begin_server_browser_refresh();
+    network::DiscoveredServer plain = server("a.example", "LITERAL|QUIT");
+    plain.query_port = 0;
+    network::DiscoveredServer hosted = server("b.example", "QUIT");
+    hosted.query_port = 27016;
+    hosted.mode = "Capture The Flag";  // unknown spellings are team deathmatch
+    network::DiscoveredServer steam = server("c.example", "Steam");
+    steam.steam_host_id = 76561198000000001ULL;
+    browser.refreshes.finish(0, {plain, hosted, steam});
+    browser.tick();
+
+    const auto entries = impl.server_browser.servers();
+    ASSERT_EQ(entries.size(), 3U);
+    EXPECT_EQ(entries[0].query_port, 32887) << "a query port of 0 takes the game port";
+    EXPECT_EQ(entries[1].query_port, 27016);
+    EXPECT_TRUE(entries[0].joined);
+    EXPECT_FALSE(entries[0].favorite);
+    EXPECT_TRUE(entries[1].favorite);
+    EXPECT_EQ(entries[0].mode_key, "ctf");
+    EXPECT_EQ(entries[0].mode_title_key, "CTF_TITLE");
+    EXPECT_EQ(entries[1].mode_key, "tdm");
+    EXPECT_EQ(entries[2].identifier(), "steam:76561198000000001");
+    // Names are shown as the server sent them, never looked up as keys.
+    EXPECT_EQ(impl.localized_text(server_browser_row_name(entries[0])), "LITERAL|QUIT");
+    EXPECT_EQ(impl.localized_text(server_browser_row_name(entries[1])), "QUIT");
+}
+
+TEST(NativeFrontendBrowser, FailedAndThrowingRefreshesReportTheirTextAsAnArgument) {
+    BrowserRun browser;
+    Impl& impl = browser.start();
+    struct Case {
+        const char* name;
+        bool throws;
+        std::string error;
+        std::size_t servers;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"failed", false, "list refused %s%n", 0, "SERVER_SEARCH_FAILED"},
+        {"threw", true, "socket closed", 0, "SERVER_SEARCH_FAILED"},
+        {"partial", false, "list truncated", 1, "Received 1 servers"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        impl.begin_server_browser_refresh();
+        if (c.throws) {
+            browser.refreshes.outcomes.at(i).set_exception(
+                std::make_exception_ptr(std::runtime_error(c.error)));
+        } else {
+            std::vector<network::DiscoveredServer> found;
+            if (c.servers) found.push_back(server("a.example", "Alpha"));
+            browser.refreshes.finish(i, found, c.error);
+        }
+        ::testing::internal::CaptureStderr();
+        browser.tick();
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(impl.browser_status, c.status) << c.name;
+        EXPECT_FALSE(impl.server_browser.refreshing()) << c.name;
+        EXPECT_EQ(impl.server_browser.servers().size(), c.servers) << c.name;
+        const std::string line = "[browser] server list error: " + c.error + "\n";
+        EXPECT_EQ(printed.find(line) != std::string::npos, c.servers == 0) << c.name << printed;
+    }
+}
+
+TEST(NativeFrontendBrowser, ClicksSelectConnectSortAndFilter) {
+    BrowserRun browser;
+    Impl& impl = browser.start();
+    impl.begin_server_browser_refresh();
+    browser.refreshes.finish(0, {server("127.0.0.2", "Beta", 0), server("127.0.0.1", "Alpha")});
+    browser.tick();
+    ASSERT_EQ(impl.server_browser.row_count(), 2U);
+
+    // No column at x 600 and the rows start at y 191: nothing changes.
+    impl.handle_server_browser_click({600, 170}, 2);
+    EXPECT_FALSE(impl.server_browser.selected());
+    EXPECT_FALSE(impl.live_match.active_request);
+    EXPECT_EQ(browser.refreshes.jobs.size(), 1U);
+    EXPECT_EQ(impl.server_browser.row(0)->name, "Beta");
+
+    impl.handle_server_browser_click({100, 170}, 1);  // the name column
+    EXPECT_EQ(impl.server_browser.row(0)->name, "Alpha");
+    impl.handle_server_browser_click({100, 191 + 18}, 1);
+    ASSERT_TRUE(impl.server_browser.selected());
+    EXPECT_EQ(impl.server_browser.selected()->name, "Beta");
+    EXPECT_FALSE(impl.live_match.active_request) << "a single click only selects";
+    impl.handle_server_browser_click({100, 191 + 17}, 2);
+    ASSERT_TRUE(impl.live_match.active_request) << "a double click connects";
+    EXPECT_EQ(impl.live_match.active_request->identifier, "zhq://127.0.0.1:32887");
+    EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.1");
+    EXPECT_EQ(impl.live_match.active_request->map, "Harbor");
+    impl.live_match.active_request.reset();
+    impl.handle_server_browser_click({100, 191 + 2 * 18}, 2);  // below the last row
+    EXPECT_FALSE(impl.live_match.active_request);
+    impl.handle_server_browser_click({600, 470}, 1);  // the connect button
+    ASSERT_TRUE(impl.live_match.active_request);
+    EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.1");
+
+    impl.handle_server_browser_click({540, 100}, 1);  // hide empty servers
+    EXPECT_FALSE(impl.server_browser.show_empty_servers());
+    EXPECT_EQ(impl.server_browser.row_count(), 1U);
+    impl.handle_server_browser_click({720, 100}, 1);  // hide full servers
+    EXPECT_FALSE(impl.server_browser.show_full_servers());
+}
+
+TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettings) {
+    BrowserRun browser;
+    Impl& impl = browser.start();
+    impl.handle_server_browser_click({100, 130}, 1);  // no region tabs on the internet source
+    EXPECT_TRUE(browser.refreshes.jobs.empty());
+    EXPECT_FALSE(fs::exists(browser.run.own / "server_region.txt"));
+
+    impl.handle_server_browser_click({280, 100}, 1);  // next source: official
+    ASSERT_EQ(browser.refreshes.jobs.size(), 1U);
+    EXPECT_EQ(browser.refreshes.jobs[0].request.source, ServerBrowserSource::official);
+    impl.handle_server_browser_click({175, 130}, 1);  // the gap between two tabs
+    EXPECT_EQ(browser.refreshes.jobs.size(), 1U);
+    impl.handle_server_browser_click({310, 130}, 1);  // the third tab
+    EXPECT_EQ(impl.server_browser.region(), ServerBrowserRegion::europe);
+    EXPECT_EQ(testing::read_file(browser.run.own / "server_region.txt"), "europe\n");
+    ASSERT_EQ(browser.refreshes.jobs.size(), 1U) << "queued behind the running refresh";
+    network::DiscoveredServer official = server("o.example", "Official");
+    official.official = true;
+    browser.refreshes.finish(0, {});
+    browser.tick();
+    ASSERT_EQ(browser.refreshes.jobs.size(), 2U);
+    EXPECT_EQ(browser.refreshes.jobs[1].request.region, ServerBrowserRegion::europe);
+    browser.refreshes.finish(1, {official});
+    browser.tick();
+
+    impl.handle_server_browser_click({100, 195}, 1);
+    impl.handle_server_browser_click({420, 480}, 1);  // favourite
+    EXPECT_TRUE(impl.server_browser.selected()->favorite);
+    EXPECT_TRUE(impl.favorite_server_ids.contains("zhq://o.example:32887"));
+    EXPECT_EQ(FavoriteServerStore(browser.run.own / "server_favorites.txt").load(),
+              impl.favorite_server_ids);
+
+    // A store that cannot write keeps the change and says so.
+    fs::remove_all(browser.run.own / "server_favorites.txt");
+    fs::create_directory(browser.run.own / "server_favorites.txt");
+    impl.handle_server_browser_click({420, 480}, 1);
+    EXPECT_FALSE(impl.favorite_server_ids.contains("zhq://o.example:32887"));
+    EXPECT_EQ(impl.status_message, "could not persist server_favorites.txt");
+
+    impl.handle_server_browser_click({140, 100}, 1);  // previous source: internet
+    EXPECT_EQ(impl.server_browser.source(), ServerBrowserSource::internet);
+}
+
+TEST(NativeFrontendBrowser, QuickPlaySearchesRunOneAtATimeAndOnlyTheCurrentOneLands) {
+    BrowserRun browser;
+    Impl& impl = browser.start();
+    impl.open_join_route(JoinMatchRoute::public_match);
+    ASSERT_EQ(browser.refreshes.jobs.size(), 1U) << "opening quick play searches";
+    EXPECT_EQ(impl.quick_play_menu.search_state(), QuickPlaySearchState::searching);
+
+    // The screen's search fails when it finds nothing.
+    browser.refreshes.finish(0, {}, "unreachable");
+    browser.tick();
+    EXPECT_EQ(impl.quick_play_menu.search_state(), QuickPlaySearchState::failed);
+
+    // A newer search asked for while one runs waits for it; the running
+    // one's answer is then dropped.
+    const std::optional<QuickPlaySearchIntent> again = impl.quick_play_menu.begin_search();
+    ASSERT_TRUE(again);
+    impl.begin_quick_play_refresh(*again);
+    ASSERT_EQ(browser.refreshes.jobs.size(), 2U);
+    const QuickPlaySearchIntent newer{99, 0};
+    impl.begin_quick_play_refresh(newer);
+    EXPECT_EQ(browser.refreshes.jobs.size(), 2U);
+    browser.refreshes.finish(1, {}, "unreachable");
+    browser.tick();
+    ASSERT_EQ(browser.refreshes.jobs.size(), 3U);
+    EXPECT_EQ(browser.refreshes.jobs[2].request.generation, 99U);
+    EXPECT_EQ(impl.quick_play_menu.search_state(), QuickPlaySearchState::searching);
+
+    // A chosen server starts its match.
+    QuickPlayDirectStartIntent start;
+    start.identifier = "zhq://127.0.0.1:32887";
+    start.map = "Harbor";
+    impl.dispatch_quick_play_intent(QuickPlayIntent{start});
+    ASSERT_TRUE(impl.live_match.active_request);
+    EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.1");
+    EXPECT_EQ(impl.live_match.active_request->port, 32887);
+    EXPECT_EQ(impl.live_match.active_request->map, "Harbor");
+}
+
+TEST(NativeFrontendBrowser, TheSettingsFolderGivesTheRegionTheFavouritesAndTheModeTitles) {
+    struct Case {
+        const char* region_text;
+        ServerBrowserRegion region;
+    };
+    const Case cases[] = {{"europe\n", ServerBrowserRegion::europe},
+                          {"Europe", ServerBrowserRegion::us_west},
+                          {"australia extra", ServerBrowserRegion::australia}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.region_text);
+        BrowserRun browser;
+        browser.run.own.write("server_region.txt", c.region_text);
+        browser.run.own.write("server_favorites.txt", "zhq://b.example:32887\n");
+        Impl& impl = browser.start();
+        EXPECT_EQ(impl.server_browser.region(), c.region);
+        EXPECT_TRUE(impl.is_favorite_server("zhq://b.example:32887"));
+        EXPECT_FALSE(impl.is_favorite_server("zhq://a.example:32887"));
+        EXPECT_EQ(impl.server_browser.mode_title("RECEIVED_N_SERVERS"), "Received {0} servers")
+            << "titles come from the active language";
+
+        // Outside a live match no server is the current one.
+        EXPECT_FALSE(impl.live_favourite());
+        EXPECT_EQ(impl.live_server_name(), "");
+        impl.set_live_favourite(false);
+        EXPECT_TRUE(impl.is_favorite_server("zhq://b.example:32887"));
+    }
+}
+
+}  // namespace
+}  // namespace quarrion::frontend
