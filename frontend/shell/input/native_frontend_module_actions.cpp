@@ -163,9 +163,7 @@ void NativeFrontendModule::Impl::refresh_pause_menu() {
     }
     state.team = player->team;
     state.class_id = player->class_id;
-    // The match's own class lists and locks reach the class selection's
-    // inputs with the live session; until then every class of the team counts.
-    state.available_class_count = available_team_classes(player->team, {}).size();
+    state.available_class_count = available_team_classes(player->team).size();
     state.team_choice_open = true;
     state.match_ended = match_results.visible;
     pause_menu = PauseMenuModel{pause_menu_environment_for(state)};
