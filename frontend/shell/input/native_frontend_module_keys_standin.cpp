@@ -11,5 +11,4 @@ bool NativeFrontendModule::Impl::standin_request_ugc_save(std::uint8_t) {
     return false;
 }
 
-
 }  // namespace quarrion::frontend

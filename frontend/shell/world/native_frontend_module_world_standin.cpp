@@ -12,5 +12,4 @@ namespace quarrion::frontend {
 void NativeFrontendModule::Impl::send_live_weapon_actions(const std::vector<world::WeaponAction>&) {
 }
 
-
 }  // namespace quarrion::frontend
