@@ -76,12 +76,9 @@ public:
     }
     bool play_named_voice_line(std::uint16_t voice_key, std::string_view name,
                                audio::SoundPosition position, float gain, bool relative) override {
-        SoundCall& c = record("voice");
+        SoundCall& c = record("voice", position, gain, relative);
         c.name = std::string(name);
         c.id = voice_key;
-        c.position = position;
-        c.gain = gain;
-        c.relative = relative;
         return !refuse_named;
     }
     void play_one_shot(std::uint32_t sound_id, audio::SoundPosition position, float gain) override {
@@ -110,12 +107,9 @@ public:
     void play_weapon_cue(std::uint8_t weapon, audio::WeaponCue cue, std::uint8_t,
                          audio::SoundPosition position, float gain, bool relative,
                          audio::SpatialSoundProfile) override {
-        SoundCall& c = record("weapon_cue");
+        SoundCall& c = record("weapon_cue", position, gain, relative);
         c.id = weapon;
         c.cue = static_cast<std::uint8_t>(cue);
-        c.position = position;
-        c.gain = gain;
-        c.relative = relative;
     }
     bool has_weapon_cue(std::uint8_t weapon, audio::WeaponCue cue) const override {
         return weapon_cues.contains(weapon * 16u + static_cast<std::uint32_t>(cue));
@@ -124,56 +118,38 @@ public:
     void play_weapon_shoot(std::uint8_t weapon, std::uint8_t, audio::SoundPosition position,
                            float gain, bool relative, audio::SpatialSoundProfile,
                            std::string_view cosmetic_id) override {
-        SoundCall& c = record("shoot");
+        SoundCall& c = record("shoot", position, gain, relative);
         c.id = weapon;
         c.name = std::string(cosmetic_id);
-        c.position = position;
-        c.gain = gain;
-        c.relative = relative;
     }
     void play_weapon_reload(std::uint8_t weapon, std::uint8_t, audio::SoundPosition position,
                             float gain, bool relative) override {
-        SoundCall& c = record("reload");
+        SoundCall& c = record("reload", position, gain, relative);
         c.id = weapon;
-        c.position = position;
-        c.gain = gain;
-        c.relative = relative;
     }
     void play_weapon_reload_done(std::uint8_t weapon, std::uint8_t, audio::SoundPosition position,
                                  float gain, bool relative) override {
-        SoundCall& c = record("reload_done");
+        SoundCall& c = record("reload_done", position, gain, relative);
         c.id = weapon;
-        c.position = position;
-        c.gain = gain;
-        c.relative = relative;
     }
     void play_double_shotgun_barrel(bool second_barrel, audio::SoundPosition position, float gain,
                                     bool relative, audio::SpatialSoundProfile) override {
-        SoundCall& c = record("shotgun_barrel");
+        SoundCall& c = record("shotgun_barrel", position, gain, relative);
         c.id = second_barrel ? 2 : 1;
-        c.position = position;
-        c.gain = gain;
-        c.relative = relative;
     }
     std::uint32_t start_weapon_loop(std::uint8_t weapon, audio::WeaponCue cue,
                                     audio::SoundPosition position, float gain, bool relative,
                                     audio::SpatialSoundProfile) override {
-        SoundCall& c = record("start_weapon_loop");
+        SoundCall& c = record("start_weapon_loop", position, gain, relative);
         c.id = weapon;
         c.cue = static_cast<std::uint8_t>(cue);
-        c.position = position;
-        c.gain = gain;
-        c.relative = relative;
         return open_loop();
     }
     std::uint32_t start_named_voice_loop(std::string_view name, audio::SoundPosition position,
                                          float gain, bool relative,
                                          audio::SpatialSoundProfile) override {
-        SoundCall& c = record("start_loop");
+        SoundCall& c = record("start_loop", position, gain, relative);
         c.name = std::string(name);
-        c.position = position;
-        c.gain = gain;
-        c.relative = relative;
         return open_loop();
     }
     void update_weapon_loop(std::uint32_t handle, audio::SoundPosition position, float pitch,
@@ -193,22 +169,16 @@ public:
                                     audio::WeaponCue tail_cue, audio::SoundPosition position,
                                     float gain, bool relative,
                                     audio::SpatialSoundProfile) override {
-        SoundCall& c = record("stop_loop_tail");
+        SoundCall& c = record("stop_loop_tail", position, gain, relative);
         c.id = handle;
         c.cue = static_cast<std::uint8_t>(tail_cue);
-        c.position = position;
-        c.gain = gain;
-        c.relative = relative;
         c.name = std::to_string(weapon);
         open_loops.erase(handle);
     }
     bool play_cosmetic_cue(std::string_view cosmetic_id, std::string_view cue_name, std::uint8_t,
                            audio::SoundPosition position, float gain, bool relative) override {
-        SoundCall& c = record("cosmetic_cue");
+        SoundCall& c = record("cosmetic_cue", position, gain, relative);
         c.name = std::string(cosmetic_id) + "/" + std::string(cue_name);
-        c.position = position;
-        c.gain = gain;
-        c.relative = relative;
         return cosmetic_cues;
     }
     bool start_named_loop(std::uint8_t slot, std::string_view name, bool ambients,
@@ -242,11 +212,8 @@ public:
     }
     bool play_named_ambient_one_shot(std::string_view name, audio::SoundPosition position,
                                      float gain, bool relative, float rolloff, float) override {
-        SoundCall& c = record("ambient");
+        SoundCall& c = record("ambient", position, gain, relative);
         c.name = std::string(name);
-        c.position = position;
-        c.gain = gain;
-        c.relative = relative;
         c.rolloff = rolloff;
         return !refuse_named;
     }
@@ -287,6 +254,13 @@ private:
         calls.emplace_back();
         calls.back().op = op;
         return calls.back();
+    }
+    SoundCall& record(const char* op, audio::SoundPosition position, float gain, bool relative) {
+        SoundCall& c = record(op);
+        c.position = position;
+        c.gain = gain;
+        c.relative = relative;
+        return c;
     }
     std::uint32_t open_loop() {
         if (refuse_loops) return 0;
