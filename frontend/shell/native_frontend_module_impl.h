@@ -17,10 +17,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -38,6 +40,7 @@
 #include "frontend/match/match_overlays.h"
 #include "frontend/match/match_parity_fixtures.h"
 #include "frontend/match/server_connect_request.h"
+#include "frontend/match/server_password_prompt.h"
 #include "frontend/match/team_roster_state.h"
 #include "frontend/presentation/character_accessory_pool.h"
 #include "frontend/presentation/death_camera.h"
@@ -73,6 +76,7 @@
 #include "frontend/sound/cue_direction.h"
 #include "frontend/ui_text/frontend_text.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
+#include "network/server_endpoint.h"
 #include "platform/native_steam_client.h"
 #include "platform/steam_networking_runtime.h"
 #include "platform/window_port.h"
@@ -115,6 +119,14 @@ class Protocol168Roster;
 class Protocol168Roster;
 struct KillActionPacket;
 struct RemotePlayerReplica;
+struct ShootResponsePacket;
+struct PlaceUgcPacket;
+struct SetColorPacket;
+struct DamagePacket;
+struct TerrainReplicaResult;
+struct WorldPlayerWeaponRow;
+struct WeaponActionWireContext;
+struct ColoredTerrainCell;
 }  // namespace quarrion::network
 
 namespace quarrion::world {
@@ -128,6 +140,8 @@ enum class TutorialTool : std::uint8_t;
 }  // namespace quarrion::world
 
 namespace quarrion::frontend {
+
+struct PlacementContext;
 
 // The shell's limits and fixed values.
 namespace shell_limits {
@@ -314,17 +328,12 @@ struct NativeFrontendModule::Impl {
     void standin_refresh_pause_menu();
     bool standin_request_ugc_save(std::uint8_t origin);
     void standin_open_join_route(JoinMatchRoute route);
-    void standin_consume_direct_connect(std::optional<DirectConnectAction> action);
     void standin_submit_social_intent(const FriendsLobbyIntent& intent);
-    void standin_consume_change_team_action(std::optional<ChangeTeamAction> action);
-    void standin_handle_class_selection_action(std::optional<ClassSelectionAction> action);
     bool standin_in_game_selection_menu() const;
     void standin_close_selection_menu_to_world();
     void standin_open_kick_vote_select();
     void standin_release_kick_vote(std::optional<ui::Point> pixels);
     void standin_handle_server_browser_click(ui::Point pixels, std::uint8_t clicks);
-    void standin_begin_quick_play_refresh(const QuickPlaySearchIntent& intent);
-    void standin_consume_quick_play_intent(const QuickPlayDirectStartIntent& intent);
 
     // native_frontend_module_world.cpp, _tutorial.cpp, _tutorial_models.cpp,
     // _world_step.cpp: one client world at a time, from its load to its
@@ -366,7 +375,6 @@ struct NativeFrontendModule::Impl {
     void update_prefab_candidate();
     void send_ugc_prefab_erase();
     void move_block_palette_selection(int dx, int dy);
-    void send_live_weapon_actions(const std::vector<world::WeaponAction>& actions);
     bool present_impact_sound(const world::TerrainImpactEvent& impact);
     void refresh_death_camera(double period_seconds);
     bool sync_world_step_meshes();
@@ -458,6 +466,9 @@ struct NativeFrontendModule::Impl {
     bool start_match_transport(const ServerConnectRequest& request, std::uint32_t timeout_ms,
                                std::string player_name);
     void fail_match_loading(const std::string& text);
+    // The loading screen gave up waiting: back to where the player came from
+    // with "ERROR_TIMEOUT".
+    void leave_timed_out_loading();
     void handle_loading_click(ui::Point point);
     bool press_live_start();
     void pump_match_connection();
@@ -467,6 +478,8 @@ struct NativeFrontendModule::Impl {
     void fail_match_connection(const network::LiveProtocol168Status& status);
     void advance_connection_watchdog();
     bool submit_server_password(std::string password);
+    // Enter on the prompt: what the player typed goes to the server.
+    bool submit_server_password();
     void close_password_prompt();
     void begin_map_transition_reconnect(std::string message);
     void schedule_map_transition_retry(std::string message);
@@ -490,10 +503,54 @@ struct NativeFrontendModule::Impl {
     void apply_live_world_update(std::span<const std::uint8_t> packet);
     void apply_live_create_player(std::span<const std::uint8_t> packet);
     void apply_live_state_data(std::span<const std::uint8_t> packet);
+    void apply_live_class_loadout(std::span<const std::uint8_t> packet);
+    void apply_live_force_team_join(std::span<const std::uint8_t> packet);
+    void follow_remote_row(const network::RemotePlayerReplica& replica,
+                           const network::WorldPlayerWeaponRow& row, std::int32_t stamp);
+    // _live_combat.cpp: shots, thrown items, restocks, pickups, the block
+    // sucker, UGC items, corpse explosions, prefab completion and terrain.
+    void remember_combat_tool(const network::RemotePlayerReplica& replica, std::uint8_t tool);
+    void apply_live_weapon_packet(std::span<const std::uint8_t> packet);
+    void apply_live_shoot_response(const network::ShootResponsePacket& response);
+    void apply_live_tool_action(std::span<const std::uint8_t> packet);
+    void apply_live_ugc_placement(const network::PlaceUgcPacket& place);
+    void apply_live_ugc_batch(const network::InitialUgcBatchPacket& batch);
+    void apply_live_pick_pickup(const network::PickPickupPacket& pickup);
+    void apply_live_explode_corpse(const network::ExplodeCorpsePacket& corpse);
+    void complete_live_prefab_packet();
+    void apply_live_set_color(const network::SetColorPacket& set);
+    void present_live_terrain_impact(const world::TerrainImpactEvent& impact,
+                                     const std::optional<network::DamagePacket>& damage);
+    // _live_terrain.cpp: a server prefab build or erasure; `present` shows
+    // its smoke and sound (not for replayed packets).
+    network::TerrainReplicaResult apply_live_prefab_mutation(std::span<const std::uint8_t> packet,
+                                                             bool present);
+    // _live_events.cpp: the runtime packets, one visitor over their records.
+    struct LiveRuntimeHandler;
+    void apply_live_skybox(std::span<const std::uint8_t> packet);
+    ui::ColorRgba8 kill_feed_color(std::uint8_t player) const;
+    ui::ColorRgba8 live_team_color(std::uint8_t team) const;
+    // A named one-shot when audio is on; listener-relative ones play at the origin.
+    bool play_live_one_shot(std::string_view name, world::Vec3 position, bool relative);
+    LiveTeamRosterSources live_team_roster_sources() const;
+    // The end of a map: the overlays' boundary, the result audio, the
+    // screenshot view from its start and text input off.
+    void end_map_overlays();
     void apply_retail_state_lighting();
     bool apply_live_map_environment(const std::string& name);
     void apply_ground_color_table();
     void send_live_client_data();
+    // The tick's drained weapon actions, in order, while the player is alive.
+    void send_live_weapon_actions(const std::vector<world::WeaponAction>& actions);
+    // One weapon action on the wire; false when a refused send drops the
+    // rest of the tick's actions.
+    bool send_live_weapon_action(const world::WeaponAction& action);
+    void pick_live_block_color();
+    // The prefab build's fields and the colours its cells are expected in;
+    // false without a placeable prefab.
+    bool fill_live_prefab_context(network::WeaponActionWireContext& context,
+                                  std::vector<network::ColoredTerrainCell>& expected);
+    PlacementContext live_placement_context() const;
     bool send_initial_player(std::uint8_t team, std::uint8_t class_id);
     void send_client_in_menu(bool in_menu);
     void send_clock_sync(std::vector<std::uint8_t> packet);
@@ -709,6 +766,35 @@ struct NativeFrontendModule::Impl {
     void step_kick_vote_menu(bool live_game_hud, LiveTeamRosterSources sources);
     void send_kick_vote_request(const KickVoteRequest& request,
                                 std::optional<std::uint8_t> live_player_id);
+
+    // native_frontend_module_ways_in.cpp: the quick play search, its direct
+    // start and the direct connect screen.
+    struct QuickPlayRefreshOutcome {
+        QuickPlaySearchIntent intent;
+        std::vector<network::DiscoveredServer> servers;
+        std::string error;
+    };
+    struct QuickPlaySearch {
+        std::future<QuickPlayRefreshOutcome> task;
+        std::stop_source stop;
+        std::optional<QuickPlaySearchIntent> queued;
+    };
+    void begin_quick_play_refresh(const QuickPlaySearchIntent& intent);
+    void pump_quick_play_refresh();
+    // Leaving the quick play screen: the running search stops, a queued one is dropped.
+    void stop_quick_play_refresh();
+    void consume_quick_play_intent(const QuickPlayDirectStartIntent& intent);
+    void consume_direct_connect(std::optional<DirectConnectAction> action);
+
+    // native_frontend_module_live_selection.cpp: team, class and loadout
+    // choices in a match.
+    ClassSelectionLiveInputs live_class_inputs() const;
+    std::uint8_t automatic_team_class(std::uint8_t team) const;
+    void consume_change_team_action(std::optional<ChangeTeamAction> action);
+    void handle_class_selection_action(std::optional<ClassSelectionAction> action);
+    void submit_loadout_selection(const world::ClassSelection& selection, std::uint8_t team);
+    void play_selection_cue(bool back);
+    void return_to_world_from_selection();
 
     // 1-2: header.
     platform::WindowPort& window;
@@ -969,6 +1055,12 @@ struct NativeFrontendModule::Impl {
         return resolve_prefab_model(config.retail_asset_root, name);
     }};
     std::chrono::steady_clock::time_point kick_vote_clock{};
+    // The match connection (frontend/shell/live/): the server password prompt
+    // of the loading screen; the menus route its keys and text.
+    ServerPasswordPromptModel password_prompt;
+    // How the selection screens on top were reached (_live_selection.cpp).
+    SelectionFlowFlags selection_flow;
+    QuickPlaySearch quick_play_search;  // _ways_in.cpp
 };
 
 }  // namespace quarrion::frontend

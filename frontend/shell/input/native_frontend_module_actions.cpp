@@ -156,13 +156,13 @@ void NativeFrontendModule::Impl::open_selection_from_world(PauseMenuAction actio
 void NativeFrontendModule::Impl::dispatch_quick_play_intent(std::optional<QuickPlayIntent> intent) {
     if (!intent) return;
     if (const auto* search = std::get_if<QuickPlaySearchIntent>(&*intent)) {
-        standin_begin_quick_play_refresh(*search);
+        begin_quick_play_refresh(*search);
         play_menu_sound(confirm_sound);
     } else if (const auto* start = std::get_if<QuickPlayDirectStartIntent>(&*intent)) {
-        standin_consume_quick_play_intent(*start);
+        consume_quick_play_intent(*start);
     } else if (std::holds_alternative<QuickPlayPlaylistStartIntent>(*intent)) {
         if (const std::optional<QuickPlaySearchIntent> next = quick_play_menu.begin_search())
-            standin_begin_quick_play_refresh(*next);
+            begin_quick_play_refresh(*next);
     } else {
         quick_play_menu.set_network_available(false);
         if (navigation.pop()) play_menu_sound(back_sound);

@@ -263,7 +263,7 @@ void NativeFrontendModule::Impl::route_key_down(const platform::WindowEvent& eve
         const std::optional<std::size_t> digit = digit_index(code);
         if (digit && *digit < 3) {
             if (change_team_menu.enabled(digit_teams[*digit]))
-                standin_consume_change_team_action(digit_teams[*digit]);
+                consume_change_team_action(digit_teams[*digit]);
             return;
         }
     }
@@ -311,7 +311,7 @@ void NativeFrontendModule::Impl::route_key_down(const platform::WindowEvent& eve
         if (code == scancode::backspace) {
             direct_connect_menu.erase_character();
         } else if (first && enter_key(code)) {
-            standin_consume_direct_connect(direct_connect_menu.submit());
+            consume_direct_connect(direct_connect_menu.submit());
         } else if (first && code == scancode::v && held(event, ctrl_bits) &&
                    !held(event, alt_bits) && direct_connect_menu.input_focused()) {
             direct_connect_menu.paste_text(window.clipboard_text());
@@ -471,7 +471,7 @@ void NativeFrontendModule::Impl::handle_input(ui::InputEvent event) {
             return;
         case FrontendScreen::DirectConnect:
             if (!release && event.kind == ui::InputEventKind::Activate)
-                standin_consume_direct_connect(direct_connect_menu.submit());
+                consume_direct_connect(direct_connect_menu.submit());
             return;
         case FrontendScreen::PublicMatch:
             dispatch_quick_play_intent(quick_play_menu.handle(event));
@@ -479,7 +479,7 @@ void NativeFrontendModule::Impl::handle_input(ui::InputEvent event) {
         case FrontendScreen::ClassSelection:
             if (!release && event.kind == ui::InputEventKind::Activate &&
                 !class_selection_ugc_loadout && !class_selection_menu.locked())
-                standin_handle_class_selection_action(ClassSelectionAction::Select);
+                handle_class_selection_action(ClassSelectionAction::Select);
             return;
         case FrontendScreen::ParityDebug:
             show_developer_tools_message();
@@ -540,13 +540,13 @@ void NativeFrontendModule::Impl::handle_back_press() {
             if (standin_in_game_selection_menu())
                 standin_close_selection_menu_to_world();
             else
-                standin_consume_change_team_action(ChangeTeamAction::Back);
+                consume_change_team_action(ChangeTeamAction::Back);
             return;
         case FrontendScreen::ClassSelection:
             if (standin_in_game_selection_menu())
                 standin_close_selection_menu_to_world();
             else
-                standin_handle_class_selection_action(ClassSelectionAction::Back);
+                handle_class_selection_action(ClassSelectionAction::Back);
             return;
         case FrontendScreen::FriendsLobby:
             standin_submit_social_intent({0, {}, {}});

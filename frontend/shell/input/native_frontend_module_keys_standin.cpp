@@ -35,7 +35,7 @@ void NativeFrontendModule::Impl::standin_open_join_route(JoinMatchRoute route) {
             quick_play_menu.set_network_available(true);
             navigation.push(FrontendScreen::PublicMatch);
             if (const auto search = quick_play_menu.begin_search())
-                standin_begin_quick_play_refresh(*search);
+                begin_quick_play_refresh(*search);
             break;
         case JoinMatchRoute::back:
             navigation.pop();
@@ -45,27 +45,11 @@ void NativeFrontendModule::Impl::standin_open_join_route(JoinMatchRoute route) {
     play_menu_sound(0);
 }
 
-void NativeFrontendModule::Impl::standin_consume_direct_connect(
-    std::optional<DirectConnectAction> action) {
-    if (action && action->kind == DirectConnectActionKind::back && navigation.pop())
-        play_menu_sound(1);
-}
-
 void NativeFrontendModule::Impl::standin_submit_social_intent(const FriendsLobbyIntent& intent) {
     if (intent.kind != 0) return;
     friends_lobby_menu.leave();
     set_text_input(false);
     if (navigation.pop()) play_menu_sound(1);
-}
-
-void NativeFrontendModule::Impl::standin_consume_change_team_action(
-    std::optional<ChangeTeamAction> action) {
-    if (action == ChangeTeamAction::Back && navigation.pop()) play_menu_sound(1);
-}
-
-void NativeFrontendModule::Impl::standin_handle_class_selection_action(
-    std::optional<ClassSelectionAction> action) {
-    if (action == ClassSelectionAction::Back && navigation.pop()) play_menu_sound(1);
 }
 
 bool NativeFrontendModule::Impl::standin_in_game_selection_menu() const {
@@ -86,10 +70,5 @@ void NativeFrontendModule::Impl::standin_release_kick_vote(std::optional<ui::Poi
 }
 
 void NativeFrontendModule::Impl::standin_handle_server_browser_click(ui::Point, std::uint8_t) {}
-
-void NativeFrontendModule::Impl::standin_begin_quick_play_refresh(const QuickPlaySearchIntent&) {}
-
-void NativeFrontendModule::Impl::standin_consume_quick_play_intent(
-    const QuickPlayDirectStartIntent&) {}
 
 }  // namespace quarrion::frontend

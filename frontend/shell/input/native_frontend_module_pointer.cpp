@@ -247,7 +247,7 @@ void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> point,
             server_browser_pressed = false;
             return;
         case FrontendScreen::DirectConnect:
-            standin_consume_direct_connect(direct_connect_menu.pointer_release(point));
+            consume_direct_connect(direct_connect_menu.pointer_release(point));
             return;
         case FrontendScreen::PublicMatch:
             dispatch_quick_play_intent(quick_play_menu.pointer_release(point));
@@ -275,14 +275,14 @@ void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> point,
                 class_selection_menu.take_audio_cue();
             else
                 consume_class_selection_audio();
-            standin_handle_class_selection_action(action);
+            handle_class_selection_action(action);
             return;
         }
         case FrontendScreen::PauseMenu:
             consume_pause_action(pause_menu.pointer_release(pixels));
             return;
         case FrontendScreen::ChangeTeam:
-            standin_consume_change_team_action(change_team_menu.pointer_release(pixels));
+            consume_change_team_action(change_team_menu.pointer_release(pixels));
             return;
         case FrontendScreen::FriendsLobby:
             if (const auto intent =

@@ -62,6 +62,20 @@ void NativeFrontendModule::Impl::fail_match_loading(const std::string& text) {
     match_loading.fail(text);
 }
 
+void NativeFrontendModule::Impl::leave_timed_out_loading() {
+    if (navigation.active() != FrontendScreen::GameLoading ||
+        match_loading.snapshot().phase != MatchLoadingPhase::timed_out)
+        return;
+    if (navigation.pop()) {
+        const std::string text = localized_text("ERROR_TIMEOUT");
+        if (navigation.active() == FrontendScreen::DirectConnect)
+            direct_connect_menu.set_error(text);
+        else
+            status_message = text;
+    }
+    if (audio_ready && audio) audio->play_menu_back();
+}
+
 void NativeFrontendModule::Impl::begin_match_loading(const ServerConnectRequest& request) {
     if (!valid_connect_request(request)) {
         status_message = msg::invalid_endpoint;

@@ -31,9 +31,6 @@ void NativeFrontendModule::Impl::send_ugc_prefab_erase() {}
 
 void NativeFrontendModule::Impl::move_block_palette_selection(int, int) {}
 
-void NativeFrontendModule::Impl::send_live_weapon_actions(const std::vector<world::WeaponAction>&) {
-}
-
 bool NativeFrontendModule::Impl::present_impact_sound(const world::TerrainImpactEvent&) {
     return false;
 }
