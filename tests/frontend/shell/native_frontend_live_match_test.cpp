@@ -261,6 +261,40 @@ TEST(LiveMatch, HeldForwardMovesThePlayerAndATypedLineArrivesAsItsChatPacket) {
     EXPECT_TRUE(line->reliable);
 }
 
+TEST(LiveMatch, TheJoiningClassChoiceSendsItsLoadoutThenTheSpawnRequestOnce) {
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
+    LiveClient client(server.port());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
+
+    impl.selection_flow.joining = true;
+    impl.submit_loadout_selection({1, {}, {}, {}}, 2);
+    EXPECT_EQ(impl.status_message, "selected class has no valid Protocol 168 loadout");
+    EXPECT_FALSE(server.wait_for(13, std::chrono::milliseconds(200)));
+
+    impl.submit_loadout_selection({1, {2, 6}, {}, {}}, 2);
+    const std::optional<ClientPacket> loadout = server.wait_for(13);
+    ASSERT_TRUE(loadout);
+    // Player, class, immediate, then the tools.
+    EXPECT_EQ(Bytes(loadout->packet.begin(), loadout->packet.begin() + 4), (Bytes{13, 7, 1, 1}));
+    ASSERT_TRUE(server.wait_for(15));  // the handshake's own
+    const std::optional<ClientPacket> spawn = server.wait_for(15);
+    ASSERT_TRUE(spawn);
+    ASSERT_GE(spawn->packet.size(), 3U);
+    EXPECT_EQ(spawn->packet[1], 2) << "team";
+    EXPECT_EQ(spawn->packet[2], 1) << "class";
+    EXPECT_TRUE(client.live().initial_player_submitted);
+    EXPECT_TRUE(client.live().awaiting_spawn);
+    EXPECT_FALSE(impl.selection_flow.joining);
+
+    // Until the server spawns the player, a second choice goes nowhere.
+    impl.selection_flow.joining = true;
+    impl.submit_loadout_selection({3, {2}, {}, {}}, 3);
+    EXPECT_FALSE(server.wait_for(13, std::chrono::milliseconds(300)));
+}
+
 // A WorldUpdate without players, entities or turrets.
 Bytes empty_world_update(std::uint32_t loop) {
     Bytes out{2};
