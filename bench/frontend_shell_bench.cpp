@@ -12,6 +12,7 @@
 
 #include "apps/fixture_assets/fixture_tree.h"
 #include "bench/best_of.h"
+#include "bench/frontend_bench_window.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/create_player.h"
@@ -33,34 +34,6 @@ using namespace quarrion;
 namespace {
 
 namespace fs = std::filesystem;
-
-// A window of fixed size with no events; the device only records.
-class FixedPort final : public platform::WindowPort {
-public:
-    std::string_view name() const override { return "bench"; }
-    bool start() override { return true; }
-    std::int32_t tick(const core::TickContext&) override { return 0; }
-    void stop() override {}
-    platform::WindowExtent logical_extent() const override { return {1280, 720}; }
-    platform::WindowExtent drawable_extent() const override { return {1280, 720}; }
-    platform::NativeWindowHandle native_handle() const override {
-        return {platform::NativeWindowKind::x11, 1, reinterpret_cast<void*>(0x1), nullptr};
-    }
-    platform::MouseState mouse_state() const override { return {}; }
-    std::span<const platform::WindowEvent> events() const override { return {}; }
-    std::span<const platform::DisplayMode> display_modes() const override { return {}; }
-    bool is_fullscreen() const override { return false; }
-    platform::FullscreenKind fullscreen_kind() const override {
-        return platform::FullscreenKind::exclusive;
-    }
-    std::uint32_t current_refresh_rate_millihertz() const override { return 60'000; }
-    bool apply_display_mode(platform::WindowExtent, bool, platform::FullscreenKind) override {
-        return false;
-    }
-    bool set_image_cursor(const fs::path&, std::uint32_t, std::uint32_t) override { return true; }
-    bool relative_mouse_mode() const override { return false; }
-    std::string clipboard_text() override { return {}; }
-};
 
 core::TickContext tick_context(std::uint64_t index) {
     core::TickContext context;
@@ -180,12 +153,8 @@ bool measure_world_frame(const char* label, frontend::NativeFrontendModule::Impl
 // ticks; false when the frontend could not run.
 bool measure(const char* label, platform::WindowPort& port, const fs::path& folder,
              bool record_only) {
-    frontend::NativeFrontendConfig config =
-        frontend::program_folder_config(folder, QUARRION_BENCH_SHADER_ROOT);
-    config.audio_enabled = false;
-    config.record_only_graphics = record_only;
-
-    frontend::NativeFrontendModule frontend(port, std::move(config));
+    frontend::NativeFrontendModule frontend(port,
+                                            bench::fixture_frontend_config(folder, record_only));
     const auto boot_start = bench::Clock::now();
     if (!frontend.start()) {
         std::fprintf(stderr, "frontend_shell_bench: %.*s\n",
@@ -249,7 +218,7 @@ int main() {
         return 1;
     }
     write_session_models(folder / "assets" / "original");
-    FixedPort port;
+    bench::FixedPort port;
     bool ok = measure("noop", port, folder, true);
     // The OpenGL device on a real window (Mesa under Xvfb) when there is a
     // display.

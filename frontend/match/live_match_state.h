@@ -17,13 +17,22 @@
 
 #include "frontend/hud/objective_indicator.h"
 #include "frontend/match/server_connect_request.h"
+#include "network/cosmetic_appearances.h"
 #include "network/protocol168/initial_info.h"
 #include "network/protocol168/roster.h"
 #include "network/protocol168/runtime.h"
 #include "network/protocol168/session_progress.h"
 #include "network/protocol168/state_info.h"
 #include "network/protocol168/terrain_replica.h"
+#include "world/gameplay/class_selection.h"
+#include "world/gameplay/local_entity.h"
 #include "world/map/voxel_types.h"
+#include "world/models/retail_presentation.h"
+#include "world/motion/prefab_placement.h"
+
+namespace quarrion::world {
+class Kv6Model;
+}
 
 namespace quarrion::frontend {
 
@@ -49,7 +58,24 @@ inline constexpr std::uint8_t max_team = 3;
 inline constexpr std::uint8_t max_class_id = 17;
 inline constexpr std::uint8_t playing_team = 2;
 inline constexpr std::uint8_t default_class = 1;
+inline constexpr std::size_t ignored_entities_capacity = 65'536;
+inline constexpr std::size_t minimap_billboards_capacity = 128;
+inline constexpr std::size_t minimap_zones_capacity = 64;
+inline constexpr std::size_t hitscan_contacts_capacity = 128;
+inline constexpr std::size_t ugc_items_capacity = 65'536;
+inline constexpr std::size_t recent_flares_capacity = 16;
+inline constexpr std::uint32_t default_block_color = 0x6E6E6E;
 }  // namespace live_match_limits
+
+// The team rule flag pairs of the state's team_flags: pair k holds bit k of
+// teams 2 and 3.
+namespace team_rule_flag {
+inline constexpr std::size_t team_lock = 0;
+inline constexpr std::size_t score_lock = 1;
+inline constexpr std::size_t infinite_blocks = 2;
+inline constexpr std::size_t map_visibility = 3;
+inline constexpr std::size_t class_lock = 5;
+}  // namespace team_rule_flag
 
 // Texts the match says and tests compare.
 namespace live_match_messages {
@@ -83,6 +109,26 @@ struct CombatTool {
     std::uint32_t life_serial = 0;
     std::uint8_t tool = 0;
     bool valid = false;
+};
+
+// A cell of the map in the wire's 16-bit coordinates.
+using WireCell = std::array<std::int16_t, 3>;
+
+// A UGC item the match keeps, as the map editor placed it.
+struct LiveUgcItem {
+    std::uint8_t kind = 0;
+    WireCell cell{};
+    std::uint8_t mode = 0;
+};
+
+struct ExplodedCorpse {
+    std::uint32_t life_serial = 0;
+    bool set = false;
+};
+
+struct RecentFlarePlacement {
+    WireCell cell{};
+    std::chrono::steady_clock::time_point time{};
 };
 
 struct PendingToolChange {
@@ -160,6 +206,11 @@ struct LiveMatchState {
     std::int64_t remesh_cost_estimate = live_match_limits::remesh_initial_estimate_ns;
     std::uint64_t terrain_catchup_read_index = 0;
     std::optional<bool> live_mesh_legacy_lighting;
+    // The server's prefab builds: the model last used and the staged build
+    // that PrefabComplete commits.
+    std::shared_ptr<const world::Kv6Model> live_prefab_model;
+    std::string live_prefab_name;
+    world::PrefabPlacementTransaction live_prefab_transaction;
     // The loaded map waits behind the loading screen for the player's start.
     bool world_map_waiting = false;
 
@@ -169,24 +220,49 @@ struct LiveMatchState {
     std::optional<std::uint8_t> last_sent_tool;
 
     // What the HUD, the overlays and the in-match menus read of the server's
-    // packets: the minimap's billboards and zones, the scores, the team rule
-    // flags of teams 2 and 3 (first entry team 2) and the spectator lock.
+    // packets: the minimap's billboards and zones, the scores (first entry
+    // team 2) and the spectator lock. The team rule flags stay in the state's
+    // team_flags, which the lock packets update.
     std::map<std::uint16_t, network::MinimapBillboardPacket> minimap_billboards;
     std::map<MinimapZoneKey, LiveMinimapZone> minimap_zones;
     std::array<std::int32_t, 128> player_scores{};
     std::array<bool, 128> player_score_known{};
     std::array<std::int32_t, 2> team_scores{};
-    std::array<bool, 2> team_locked{};
-    std::array<bool, 2> team_class_locked{};
-    std::array<bool, 2> team_map_visible{};
     bool spectators_locked = false;
-    // The server offers a spectator team: a spectator's team pick waits for
-    // the class and joins with it.
-    bool spectator_team_offered = false;
     // The server's minimap options from its InitialInfo.
     bool minimap_shown = true;
     bool minimap_all_players = false;
     bool minimap_height_indicators = false;
+
+    // The packet pump's combat, tool, world-event and HUD handlers.
+    network::CosmeticAppearances cosmetic_appearances;
+    std::array<KnownPosition, 128> jetpack_corpse_positions{};
+    std::array<std::int16_t, 128> kill_streaks{};
+    std::array<ExplodedCorpse, 128> exploded_corpses{};
+    std::vector<LiveUgcItem> ugc_items;
+    std::set<std::uint64_t> ignored_entities;
+    std::vector<world::LocalEntity> pending_sticky_blasts;
+    std::optional<network::UgcObjectivesPacket> ugc_objectives;
+    std::vector<std::uint8_t> ugc_map_info;  // a PNG image, unchecked bytes
+    std::string environment_name;
+    std::uint64_t screenshot_view_index = 0;
+    double screenshot_view_time = 0.0;
+    bool poi_focus_active = false;
+    world::Vec3 poi_focus_point;
+    bool forced_scoreboard = false;
+    std::optional<std::uint8_t> forced_team;
+    bool hit_confirmed = false;
+    bool server_music_seen = false;
+    std::array<double, 2> status_effect_timers{};  // seconds, from SetHP's feedback
+    world::JetpackDeathPresentation jetpack_deaths;
+    world::LauncherMuzzleTracker launcher_muzzles;
+
+    // The weapon actions' own state: the line start, the prefab turn, the
+    // picked colour and the flares awaiting their echo.
+    std::optional<WireCell> block_line_start;
+    std::uint8_t prefab_quarter_turns = 0;
+    std::optional<std::uint32_t> picked_block_color;  // 0xRRGGBB
+    std::vector<RecentFlarePlacement> recent_flare_placements;
 };
 
 }  // namespace quarrion::frontend

@@ -18,7 +18,6 @@ constexpr ui::ColorRgba8 gold{232, 207, 78, 255};
 constexpr ui::ColorRgba8 white{255, 255, 255, 255};
 constexpr ui::ColorRgba8 black{0, 0, 0, 255};
 constexpr ui::ColorRgba8 failure_red{220, 112, 81, 255};
-constexpr std::string_view harrow = "fonts/Harrow.ttf";
 constexpr std::string_view edo = "fonts/Edo.ttf";
 constexpr std::string_view sans = "fonts/D750-Sans-Medium.ttf";
 constexpr std::string_view white_texture = "png/high/white.png";

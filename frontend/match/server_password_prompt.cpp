@@ -1,5 +1,6 @@
 #include "frontend/match/server_password_prompt.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace quarrion::frontend {
@@ -54,6 +55,69 @@ EndpointPassword split_endpoint_password(std::string_view text) {
     std::optional<std::string> password = decoded(value);
     if (!password) return whole;
     return {std::string(text.substr(0, at)), std::move(*password)};
+}
+
+void ServerPasswordPromptModel::wipe() {
+    std::fill(entered_text_.begin(), entered_text_.end(), '\0');
+    entered_text_.clear();
+}
+
+void ServerPasswordPromptModel::open(bool wrong_password) {
+    wipe();
+    entered_text_.reserve(max_bytes);
+    open_ = true;
+    wrong_password_ = wrong_password;
+}
+
+void ServerPasswordPromptModel::close() {
+    wipe();
+    open_ = false;
+    wrong_password_ = false;
+}
+
+std::string ServerPasswordPromptModel::masked() const {
+    const auto count = std::count_if(entered_text_.begin(), entered_text_.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    });
+    return std::string(static_cast<std::size_t>(count), '*');
+}
+
+bool ServerPasswordPromptModel::append_text(std::string_view text) {
+    if (!open_ || text.empty() || entered_text_.size() + text.size() > max_bytes) return false;
+    if (std::any_of(text.begin(), text.end(),
+                    [](char c) { return is_control(static_cast<unsigned char>(c)); }))
+        return false;
+    if (entered_text_.capacity() < max_bytes) {
+        // Keep every byte in one buffer: move what is there, zeroing the old one.
+        std::string grown;
+        grown.reserve(max_bytes);
+        grown.assign(entered_text_);
+        wipe();
+        entered_text_.swap(grown);
+    }
+    entered_text_.append(text);
+    return true;
+}
+
+bool ServerPasswordPromptModel::erase_character() {
+    if (!open_ || entered_text_.empty()) return false;
+    while (!entered_text_.empty() &&
+           (static_cast<unsigned char>(entered_text_.back()) & 0xC0) == 0x80) {
+        entered_text_.back() = '\0';
+        entered_text_.pop_back();
+    }
+    if (entered_text_.empty()) return true;
+    entered_text_.back() = '\0';
+    entered_text_.pop_back();
+    return true;
+}
+
+std::optional<std::string> ServerPasswordPromptModel::submit() {
+    if (!open_ || entered_text_.empty()) return std::nullopt;
+    std::string password(entered_text_);
+    wipe();
+    open_ = false;
+    return password;
 }
 
 }  // namespace quarrion::frontend

@@ -19,12 +19,12 @@
 #include "frontend/presentation/mesh_services.h"
 #include "frontend/presentation/presentation_limits.h"
 #include "render/world/world_draw_requests.h"
+#include "world/gameplay/local_entity.h"
 #include "world/map/voxel_types.h"
 
 namespace quarrion::world {
 class VxlMap;
 struct EntityDefinition;
-struct LocalEntity;
 }  // namespace quarrion::world
 
 namespace quarrion::frontend {

@@ -24,6 +24,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -42,6 +43,7 @@
 #include "frontend/match/match_overlays.h"
 #include "frontend/match/match_parity_fixtures.h"
 #include "frontend/match/server_connect_request.h"
+#include "frontend/match/server_password_prompt.h"
 #include "frontend/match/team_roster_state.h"
 #include "frontend/presentation/character_accessory_pool.h"
 #include "frontend/presentation/character_flashes.h"
@@ -135,6 +137,14 @@ class Protocol168Roster;
 class Protocol168Roster;
 struct KillActionPacket;
 struct RemotePlayerReplica;
+struct ShootResponsePacket;
+struct PlaceUgcPacket;
+struct SetColorPacket;
+struct DamagePacket;
+struct TerrainReplicaResult;
+struct WorldPlayerWeaponRow;
+struct WeaponActionWireContext;
+struct ColoredTerrainCell;
 }  // namespace quarrion::network
 
 namespace quarrion::world {
@@ -149,6 +159,8 @@ enum class TutorialTool : std::uint8_t;
 }  // namespace quarrion::world
 
 namespace quarrion::frontend {
+
+struct PlacementContext;
 
 // The shell's limits and fixed values.
 namespace shell_limits {
@@ -337,11 +349,6 @@ struct NativeFrontendModule::Impl {
 
     // Calls into the match, lobby, tutorial and map-editor glue.
     bool standin_request_ugc_save(std::uint8_t origin);
-    // native_frontend_module_password_standin.cpp: the password prompt's
-    // field until its model arrives.
-    void standin_password_prompt_append(std::string_view text);
-    void standin_password_prompt_erase();
-    std::string standin_password_prompt_take();
 
     // native_frontend_module_world.cpp, _tutorial.cpp, _tutorial_models.cpp,
     // _world_step.cpp: one client world at a time, from its load to its
@@ -406,7 +413,6 @@ struct NativeFrontendModule::Impl {
     // native_frontend_module_world_standin.cpp: what the world glue calls of
     // the areas that are not here yet, each doing nothing it could be relied
     // on for (the lead drops these as the areas land).
-    void send_live_weapon_actions(const std::vector<world::WeaponAction>& actions);
     // native_frontend_module_ugc_standin.cpp: the map editor's layers of the
     // HUD screen until the editor's screens are built; each draws nothing.
     ui::DrawList ugc_screenshot_hud_draw_list();
@@ -494,11 +500,10 @@ struct NativeFrontendModule::Impl {
     // terrain's sounds.
     void advance_world_step_sounds(const world::TutorialAttackEvents& attacks,
                                    const std::vector<world::WeaponAction>& actions);
-    // The packet pump: the melee hints of the last pump forgotten; the melee
-    // impacts of a terrain packet noted; CreateAmbientSound, PlaySound,
+    // The packet pump: the melee hints of the last pump forgotten;
+    // CreateAmbientSound, PlaySound,
     // PlayAmbientSound and StopSound carried out.
     void begin_live_sound_pump();
-    void note_live_melee_hints(std::span<const world::TerrainImpactEvent> impacts);
     void apply_live_sound_packet(std::span<const std::uint8_t> packet);
     // A player the server created (the local one spawns its voice line), a
     // remote player's world update, and a player who left the match.
@@ -516,6 +521,9 @@ struct NativeFrontendModule::Impl {
     bool start_match_transport(const ServerConnectRequest& request, std::uint32_t timeout_ms,
                                std::string player_name);
     void fail_match_loading(const std::string& text);
+    // The loading screen gave up waiting: back to where the player came from
+    // with "ERROR_TIMEOUT".
+    void leave_timed_out_loading();
     void handle_loading_click(ui::Point point);
     bool press_live_start();
     void pump_match_connection();
@@ -525,6 +533,8 @@ struct NativeFrontendModule::Impl {
     void fail_match_connection(const network::LiveProtocol168Status& status);
     void advance_connection_watchdog();
     bool submit_server_password(std::string password);
+    // Enter on the prompt: what the player typed goes to the server.
+    bool submit_server_password();
     void close_password_prompt();
     void begin_map_transition_reconnect(std::string message);
     void schedule_map_transition_retry(std::string message);
@@ -548,10 +558,53 @@ struct NativeFrontendModule::Impl {
     void apply_live_world_update(std::span<const std::uint8_t> packet);
     void apply_live_create_player(std::span<const std::uint8_t> packet);
     void apply_live_state_data(std::span<const std::uint8_t> packet);
+    void apply_live_class_loadout(std::span<const std::uint8_t> packet);
+    void apply_live_force_team_join(std::span<const std::uint8_t> packet);
+    void follow_remote_row(const network::RemotePlayerReplica& replica,
+                           const network::WorldPlayerWeaponRow& row, std::int32_t stamp);
+    // _live_combat.cpp: shots, thrown items, restocks, pickups, the block
+    // sucker, UGC items, corpse explosions, prefab completion and terrain.
+    void remember_combat_tool(const network::RemotePlayerReplica& replica, std::uint8_t tool);
+    void apply_live_weapon_packet(std::span<const std::uint8_t> packet);
+    void apply_live_shoot_response(const network::ShootResponsePacket& response);
+    void apply_live_tool_action(std::span<const std::uint8_t> packet);
+    void apply_live_ugc_placement(const network::PlaceUgcPacket& place);
+    void apply_live_ugc_batch(const network::InitialUgcBatchPacket& batch);
+    void apply_live_pick_pickup(const network::PickPickupPacket& pickup);
+    void apply_live_explode_corpse(const network::ExplodeCorpsePacket& corpse);
+    void complete_live_prefab_packet();
+    void apply_live_set_color(const network::SetColorPacket& set);
+    void present_live_terrain_impact(const world::TerrainImpactEvent& impact,
+                                     const std::optional<network::DamagePacket>& damage);
+    // _live_terrain.cpp: a server prefab build or erasure; `present` shows
+    // its smoke and sound (not for replayed packets).
+    network::TerrainReplicaResult apply_live_prefab_mutation(std::span<const std::uint8_t> packet,
+                                                             bool present);
+    // _live_events.cpp: the runtime packets, one visitor over their records.
+    struct LiveRuntimeHandler;
+    void apply_live_skybox(std::span<const std::uint8_t> packet);
+    ui::ColorRgba8 kill_feed_color(std::uint8_t player) const;
+    ui::ColorRgba8 live_team_color(std::uint8_t team) const;
+    // A named one-shot when audio is on; listener-relative ones play at the origin.
+    bool play_live_one_shot(std::string_view name, world::Vec3 position, bool relative);
+    // The end of a map: the overlays' boundary, the result audio, the
+    // screenshot view from its start and text input off.
+    void end_map_overlays();
     void apply_retail_state_lighting();
     bool apply_live_map_environment(const std::string& name);
     void apply_ground_color_table();
     void send_live_client_data();
+    // The tick's drained weapon actions, in order, while the player is alive.
+    void send_live_weapon_actions(const std::vector<world::WeaponAction>& actions);
+    // One weapon action on the wire; false when a refused send drops the
+    // rest of the tick's actions.
+    bool send_live_weapon_action(const world::WeaponAction& action);
+    void pick_live_block_color();
+    // The prefab build's fields and the colours its cells are expected in;
+    // false without a placeable prefab.
+    bool fill_live_prefab_context(network::WeaponActionWireContext& context,
+                                  std::vector<network::ColoredTerrainCell>& expected);
+    PlacementContext live_placement_context() const;
     bool send_initial_player(std::uint8_t team, std::uint8_t class_id);
     void send_client_in_menu(bool in_menu);
     void send_clock_sync(std::vector<std::uint8_t> packet);
@@ -1225,9 +1278,7 @@ struct NativeFrontendModule::Impl {
         return resolve_prefab_model(config.retail_asset_root, name);
     }};
     // The client world (native_frontend_module_player_draws.cpp and its
-    // neighbours): each player's spawn blink, the wrecks of jetpack deaths and
-    // the corpses the match exploded, both kept by the live packet pump, and
-    // the clock of the walk cycle.
+    // neighbours): each player's spawn blink and the clock of the walk cycle.
     struct SpawnBlinkState {
         std::uint32_t generation = 0;
         float aux = 0.0f;    // the last aux_value_1 seen
@@ -1235,12 +1286,6 @@ struct NativeFrontendModule::Impl {
         world::RetailSpawnBlink blink{1.0};
     };
     std::map<std::uint8_t, SpawnBlinkState> spawn_blinks;
-    world::JetpackDeathPresentation jetpack_deaths;
-    struct CorpseRemoval {
-        std::uint32_t generation = 0;
-        bool removed = false;
-    };
-    std::array<CorpseRemoval, 128> exploded_corpses{};
     double animation_clock_ms = 0.0;
     // The map editor's tools: where the selected prefab would go, its model,
     // the block palette's selection and the map preview waiting for its texture.
@@ -1272,7 +1317,6 @@ struct NativeFrontendModule::Impl {
     bool ugc_preview_texture_dirty = false;
     std::optional<render::UiTextureInfo> ugc_preview_texture;
     bool ugc_screenshot_hud_open = false;
-    bool scoreboard_forced = false;  // the server's ForceShowScores, kept by the packet pump
     // Overlays: how the selection screens were reached, a spectator's team
     // pick waiting for its class, the spawn request of the join and the last
     // selection sent.
@@ -1304,12 +1348,13 @@ struct NativeFrontendModule::Impl {
     std::uint64_t cosmetic_models_revision = 0;
     // The menus (native_frontend_module_quick_play.cpp and the input
     // routing): the quick-play search asked for and the one running, the
-    // Steam overlay's hold on input, and the password prompt's stand-in text.
+    // Steam overlay's hold on input, and the server password prompt of the
+    // loading screen.
     std::optional<QuickPlaySearchIntent> quick_play_search;
     QuickPlaySearchIntent quick_play_refresh_for;
     std::future<BrowserRefreshOutcome> quick_play_refresh;
     platform::SteamOverlayInputGate steam_overlay_gate;
-    std::string standin_password_text;
+    ServerPasswordPromptModel password_prompt;
 };
 
 }  // namespace quarrion::frontend

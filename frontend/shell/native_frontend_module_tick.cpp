@@ -71,6 +71,7 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     pump_inventory();
     pump_identity_gate();
     take_pending_connect_request();
+    pump_quick_play_refresh();
     pump_match_identity();
     pump_match_connection();
     enforce_developer_access();
@@ -102,6 +103,12 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
         // The world step keeps the silent-server watchdog while a world is
         // on screen; before that the match is watched here.
         advance_connection_watchdog();
+    }
+
+    if (navigation.active() == FrontendScreen::GameLoading &&
+        !(config.fixture_screen && config.fixture_screen->starts_with("loading/"))) {
+        match_loading.tick(static_cast<double>(context.period) * 1e-9);
+        leave_timed_out_loading();
     }
 
     sync_view_model();

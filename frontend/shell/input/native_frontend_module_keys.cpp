@@ -327,11 +327,11 @@ void NativeFrontendModule::Impl::route_key_down(const platform::WindowEvent& eve
         code != scancode::escape) {  // K16
         live_match.password_prompt_typed = true;
         if (first && code == scancode::v && held(event, ctrl_bits) && !held(event, alt_bits)) {
-            standin_password_prompt_append(window.clipboard_text());
+            password_prompt.append_text(window.clipboard_text());
         } else if (first && enter_key(code)) {
-            submit_server_password(standin_password_prompt_take());
+            submit_server_password();
         } else if (code == scancode::backspace) {
-            standin_password_prompt_erase();
+            password_prompt.erase_character();
         }
         return;
     }
@@ -462,7 +462,7 @@ void NativeFrontendModule::Impl::route_text(std::string_view text) {
         direct_connect_menu.append_text(text);
     } else if (active == FrontendScreen::GameLoading && live_match.password_prompt_open) {
         live_match.password_prompt_typed = true;
-        standin_password_prompt_append(text);
+        password_prompt.append_text(text);
     } else if (active == FrontendScreen::FriendsLobby) {
         friends_lobby_menu.append_search_text(text);
     } else if (active == FrontendScreen::GameHud && chat.active) {

@@ -1,11 +1,23 @@
 // The client's packets of a live match: the state packet every tick with its
-// input sequence and prediction sample, the spawn request and the in-menu
-// flag.
+// input sequence and prediction sample, the weapon actions with the
+// frontend's own placement checks, the spawn request and the in-menu flag.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "frontend/presentation/placement_queries.h"
+#include "frontend/screens/prefab_block_counts.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/live_protocol168_connection.h"
 #include "network/protocol168/session.h"
+#include "network/protocol168/terrain.h"
+#include "network/protocol168/terrain_replica.h"
+#include "network/protocol168/weapon_action_adapter.h"
 #include "network/protocol168/weapons.h"
 #include "world/gameplay/weapon_catalog.h"
+#include "world/map/vxl_map.h"
+#include "world/models/kv6_model.h"
+#include "world/motion/prefab_placement.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
@@ -21,8 +33,9 @@ void NativeFrontendModule::Impl::send_live_client_data() {
     LiveMatchState& live = live_match;
     if (!live.live_match_active || !connection || !world || !live.local_player_id) return;
     const network::RemotePlayerReplica* entry = live.roster.player(*live.local_player_id);
-    const bool spectator = entry != nullptr && entry->team == 0;
-    const bool reduced = spectator || !world->alive();
+    const bool spectator =
+        entry != nullptr && entry->team == 0 && live.live_initial_info.header_flag_9;
+    const bool reduced = spectator || !world->alive() || death_camera.active();
 
     network::ClientDataPacket packet;
     const std::int32_t sequence = live.client_data_sequence++;
@@ -72,6 +85,307 @@ void NativeFrontendModule::Impl::send_client_in_menu(bool in_menu) {
     if (!live_match.live_match_active || !connection) return;
     const std::uint8_t packet[] = {110, static_cast<std::uint8_t>(in_menu ? 1 : 0)};
     if (!connection->send(packet)) status_message = "failed to queue ClientInMenu(110)";
+}
+
+namespace {
+
+world::Vec3 rounded_cell(world::Vec3 position) {
+    return {std::round(position.x), std::round(position.y), std::round(position.z)};
+}
+
+std::array<float, 3> floats(world::Vec3 v) {
+    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
+
+// The tool value and shot mode the server expects of a tool's action.
+void fill_definition_fields(network::WeaponActionWireContext& context, std::uint8_t tool,
+                            world::WeaponActionKind kind) {
+    const world::WeaponDefinition* definition = world::find_weapon_definition(tool);
+    if (!definition) {
+        context.definition_value = 0;
+        context.shot_mode = 0;
+        return;
+    }
+    const double value = definition->block_damage_override.value_or(definition->block_damage);
+    context.definition_value = static_cast<std::int16_t>(
+        std::clamp(std::isfinite(value) ? std::trunc(value) : 0.0, 0.0, 32'767.0));
+    context.shot_mode = kind == world::WeaponActionKind::melee ? 0 : 2;
+}
+
+}  // namespace
+
+PlacementContext NativeFrontendModule::Impl::live_placement_context() const {
+    PlacementContext context;
+    context.map = map.get();
+    if (!world) return context;
+    context.eye = world->eye_position();
+    context.direction = world->player().orientation;
+    context.live_match = live_match.live_match_active;
+    context.blocks_remaining = world->blocks_remaining();
+    context.unlimited_blocks = world->unlimited_blocks;
+    context.occupied = occupied_by_players(world->player().position, {});
+    context.drag_start = live_match.block_line_start;
+    return context;
+}
+
+void NativeFrontendModule::Impl::send_live_weapon_actions(
+    const std::vector<world::WeaponAction>& actions) {
+    LiveMatchState& live = live_match;
+    using Kind = world::WeaponActionKind;
+    for (const world::WeaponAction& action : actions) {
+        if (action.kind == Kind::shot || action.kind == Kind::melee) live.hit_confirmed = false;
+        if (action.kind == Kind::single_block) {
+            // The press of a block line: where it starts.
+            const world::BlockTarget target = world && map
+                                                  ? current_block_target(live_placement_context())
+                                                  : world::BlockTarget{};
+            if (target.has_cell)
+                live.block_line_start = WireCell{target.x, target.y, target.z};
+            else
+                live.block_line_start.reset();
+            continue;
+        }
+        if (action.kind == Kind::block_line_start) {
+            live.block_line_start.reset();
+            continue;
+        }
+        if (action.kind == Kind::prefab_rotate) {
+            live.prefab_quarter_turns =
+                static_cast<std::uint8_t>((live.prefab_quarter_turns + 1) % 4);
+            continue;
+        }
+        if (action.kind == Kind::pick_color) {
+            pick_live_block_color();
+            continue;
+        }
+        if (!live.live_match_active || !connection || !live.local_player_id || !world ||
+            action.kind == Kind::placement_rejected)
+            continue;
+        if (!send_live_weapon_action(action)) return;
+    }
+}
+
+void NativeFrontendModule::Impl::pick_live_block_color() {
+    LiveMatchState& live = live_match;
+    if (!live.live_match_active || !world) return;
+    const std::optional<world::VxlColor> color = world->looked_at_block_color(10.0);
+    if (!color) return;
+    const std::uint32_t packed =
+        (std::uint32_t{color->r} << 16) | (std::uint32_t{color->g} << 8) | color->b;
+    live.picked_block_color = packed;
+    world->set_block_color({color->r, color->g, color->b, 255});
+    weapon_view_model.loaded_tool.reset();
+    if (!connection || !live.local_player_id) return;
+    if (!connection->send(
+            network::encode_packet(network::SetColorPacket{*live.local_player_id, packed})))
+        status_message = "failed to queue SetColor(11)";
+}
+
+bool NativeFrontendModule::Impl::send_live_weapon_action(const world::WeaponAction& action) {
+    LiveMatchState& live = live_match;
+    using Kind = world::WeaponActionKind;
+    const std::uint8_t player = *live.local_player_id;
+    network::WeaponActionWireContext context;
+    context.sequence = static_cast<std::uint32_t>(std::max(0, live.client_data_sequence - 1));
+    context.server_loop = static_cast<std::uint32_t>(live.latest_world_update_stamp);
+    context.player_id = player;
+    world::Vec3 position = world->player().position;
+    const bool placed = action.kind == Kind::flare_block || action.kind == Kind::prefab_build ||
+                        action.kind == Kind::ugc_place || action.kind == Kind::paint_block ||
+                        action.kind == Kind::paint_blocks || action.kind == Kind::block_line;
+    if (placed) position = world->placement_position(10.0);
+    context.orientation = floats(world->player().orientation);
+    context.velocity = floats(world->action_velocity(action));
+    fill_definition_fields(context, action.tool, action.kind);
+    context.yaw = static_cast<float>(world->yaw());
+    context.color = live.picked_block_color.value_or(lim::default_block_color);
+    std::vector<network::ColoredTerrainCell> expected_colors;
+
+    const PlacementContext placement = live_placement_context();
+    switch (action.kind) {
+        case Kind::deploy: {
+            const std::optional<world::TutorialWorldSession::DeployableTarget> target =
+                world->deployable_target(action.tool);
+            if (!target) {
+                status_message = "deployable placement is not valid here";
+                play_build_error();
+                return true;
+            }
+            position = {static_cast<double>(target->x), static_cast<double>(target->y),
+                        static_cast<double>(target->z)};
+            context.face = target->face;
+            break;
+        }
+        case Kind::flare_block: {
+            const world::BlockTarget target =
+                map ? current_block_target(placement) : world::BlockTarget{};
+            const world::BlockLineGhost ghost =
+                target.has_cell ? current_flare_ghost(placement, target) : world::BlockLineGhost{};
+            if (!target.has_cell || ghost.cells.empty() ||
+                (!world->unlimited_blocks && world->blocks_remaining() < flare_block_cost)) {
+                play_build_error();
+                return true;
+            }
+            position = {static_cast<double>(target.x), static_cast<double>(target.y),
+                        static_cast<double>(target.z)};
+            const auto now = std::chrono::steady_clock::now();
+            auto& flares = live.recent_flare_placements;
+            std::erase_if(flares, [&](const RecentFlarePlacement& flare) {
+                return now - flare.time > std::chrono::seconds(5);
+            });
+            if (flares.size() < lim::recent_flares_capacity)
+                flares.push_back({WireCell{target.x, target.y, target.z}, now});
+            break;
+        }
+        case Kind::block_line: {
+            if (!live.block_line_start) {
+                play_build_error();
+                return true;
+            }
+            const world::BlockTarget target =
+                map ? current_block_target(placement) : world::BlockTarget{};
+            const world::BlockLineGhost ghost =
+                target.has_cell ? current_block_ghost(placement, target) : world::BlockLineGhost{};
+            const bool affordable =
+                world->unlimited_blocks || ghost.cells.size() <= world->blocks_remaining();
+            if (!target.has_cell || !ghost.placeable || ghost.cells.empty() ||
+                world->blocks_remaining() == 0 || !affordable) {
+                live.block_line_start.reset();
+                play_build_error();
+                return true;
+            }
+            context.line_start = *live.block_line_start;
+            context.line_end = {target.x, target.y, target.z};
+            context.cells = {context.line_end};
+            live.block_line_start.reset();
+            break;
+        }
+        case Kind::prefab_build:
+            if (!fill_live_prefab_context(context, expected_colors)) {
+                status_message = "prefab placement is not valid here";
+                play_build_error();
+                return true;
+            }
+            break;
+        case Kind::ugc_place: {
+            const std::optional<std::uint8_t> item = world->selected_ugc_item();
+            const std::optional<world::VoxelCell> cell = world->placement_cell(10.0);
+            if (!item || !cell) {
+                status_message = "UGC Game Data placement is not valid here";
+                play_build_error();
+                return true;
+            }
+            const auto near = [&](const LiveUgcItem& kept) {
+                const double dx = kept.cell[0] - static_cast<double>(cell->x);
+                const double dy = kept.cell[1] - static_cast<double>(cell->y);
+                const double dz = kept.cell[2] - static_cast<double>(cell->z);
+                return (kept.kind == live.ugc_mode || kept.kind == 0) &&
+                       dx * dx + dy * dy + dz * dz <= 1.0;
+            };
+            const auto found = std::find_if(live.ugc_items.begin(), live.ugc_items.end(), near);
+            if (found != live.ugc_items.end()) {
+                context.ugc_item = found->mode;
+                context.ugc_add = false;
+                position = {static_cast<double>(found->cell[0]),
+                            static_cast<double>(found->cell[1]),
+                            static_cast<double>(found->cell[2])};
+            } else {
+                if (!world->ugc_marker_cell(10.0)) {
+                    play_build_error();
+                    return true;
+                }
+                context.ugc_item = *item;
+                context.ugc_add = true;
+                position = {static_cast<double>(cell->x), static_cast<double>(cell->y),
+                            static_cast<double>(cell->z)};
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    const world::Vec3 cell = rounded_cell(position);
+    context.position = floats(position);
+    if (action.kind != Kind::block_line) {
+        const network::Cell16 at = network::weapon_action_cell(floats(cell));
+        context.line_start = at;
+        context.line_end = at;
+        context.cells = {at};
+    }
+    const network::EncodedWeaponAction encoded = network::encode_weapon_action(action, context);
+    if (!encoded.error.empty()) {
+        status_message = encoded.error;
+        return true;
+    }
+    for (const std::vector<std::uint8_t>& packet : encoded.packets) {
+        if (!connection->send(packet)) {
+            status_message = "failed to queue a weapon action packet";
+            return false;
+        }
+    }
+    if (encoded.packets.empty()) return true;
+    if (action.kind == Kind::launch)
+        live.launcher_muzzles.remember(
+            action.tool, world->player().position, world->action_velocity(action),
+            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+    if (!expected_colors.empty() && live.terrain_replica)
+        live.terrain_replica->expect_owner_build_colors(context.sequence, player, expected_colors);
+    return true;
+}
+
+bool NativeFrontendModule::Impl::fill_live_prefab_context(
+    network::WeaponActionWireContext& context, std::vector<network::ColoredTerrainCell>& expected) {
+    LiveMatchState& live = live_match;
+    const std::string* name = world->selected_prefab();
+    if (!name || !map) return false;
+    const std::optional<std::filesystem::path> path =
+        resolve_prefab_model(config.retail_asset_root, *name);
+    if (!path) return false;
+    std::optional<world::Kv6Model> model = world::Kv6Model::load_file(*path);
+    if (!model || model->voxels.empty()) return false;
+    std::vector<world::PrefabPlacementCell> cells;
+    cells.reserve(model->voxels.size());
+    for (const world::Kv6Voxel& voxel : model->voxels)
+        cells.push_back({voxel.x, voxel.y, voxel.z});
+    world::PrefabGhostRequest request;
+    request.position = world->eye_position();
+    request.view_direction = world->player().orientation;
+    request.crouched = world->player().crouched;
+    request.size = {static_cast<std::int32_t>(model->size_x),
+                    static_cast<std::int32_t>(model->size_y),
+                    static_cast<std::int32_t>(model->size_z)};
+    request.yaw = live.prefab_quarter_turns;
+    const world::PrefabGhostPosition ghost = world::prefab_ghost_position(*map, cells, request);
+    context.prefab = *name;
+    context.yaw_turns = live.prefab_quarter_turns;
+    context.prefab_cell_count =
+        static_cast<std::uint32_t>(std::min<std::size_t>(cells.size(), 2'147'483'647));
+    context.consumes_blocks = true;
+    context.position = {static_cast<float>(ghost.corner.x), static_cast<float>(ghost.corner.y),
+                        static_cast<float>(ghost.corner.z)};
+    const std::uint32_t color = context.color;
+    for (const world::Kv6Voxel& voxel : model->voxels) {
+        const world::PrefabPlacementCell turned =
+            world::rotate_prefab_cell({voxel.x, voxel.y, voxel.z}, context.yaw_turns, 0, 0);
+        const std::int32_t x = turned.x + ghost.corner.x;
+        const std::int32_t y = turned.y + ghost.corner.y;
+        const std::int32_t z = turned.z + ghost.corner.z;
+        if (x < 0 || x > 511 || y < 0 || y > 511 || z < 0 || z > 238) continue;
+        const auto ux = static_cast<std::uint32_t>(x);
+        const auto uy = static_cast<std::uint32_t>(y);
+        const auto uz = static_cast<std::uint32_t>(z);
+        if (map->solid(ux, uy, uz)) continue;
+        const auto mean = [](std::uint8_t a, std::uint32_t b) {
+            return static_cast<std::uint8_t>((a + (b & 0xFF)) / 2);
+        };
+        expected.push_back(
+            {ux,
+             uy,
+             uz,
+             {mean(voxel.r, color >> 16), mean(voxel.g, color >> 8), mean(voxel.b, color), 255}});
+    }
+    return true;
 }
 
 }  // namespace quarrion::frontend

@@ -104,6 +104,7 @@ void NativeFrontendModule::Impl::pump_match_connection() {
                 live.password_prompt_open = true;
                 live.password_prompt_rejected = status.password_prompt.retry;
                 live.password_prompt_typed = false;
+                password_prompt.open(status.password_prompt.retry);
                 match_loading.set_waiting_for_player(true);
                 match_loading.set_status({});
                 window.set_text_input_enabled(true);
@@ -322,6 +323,7 @@ bool NativeFrontendModule::Impl::submit_server_password(std::string password) {
     live.password_in_use = password;
     live.password_prompt_open = false;
     live.password_prompt_typed = false;
+    password_prompt.close();
     window.set_text_input_enabled(false);
     if (!connection->provide_password(std::move(password))) {
         live.password_in_use.clear();
@@ -332,8 +334,15 @@ bool NativeFrontendModule::Impl::submit_server_password(std::string password) {
     return true;
 }
 
+bool NativeFrontendModule::Impl::submit_server_password() {
+    std::optional<std::string> typed = password_prompt.submit();
+    if (!typed) return false;
+    return submit_server_password(std::move(*typed));
+}
+
 void NativeFrontendModule::Impl::close_password_prompt() {
     LiveMatchState& live = live_match;
+    password_prompt.close();
     if (live.password_prompt_open) window.set_text_input_enabled(false);
     live.password_prompt_open = false;
     live.password_prompt_rejected = false;

@@ -1,19 +1,22 @@
 // The live packet pump: each tick takes what the connection's network thread
-// queued and applies it in arrival order to the roster, the world session,
-// the terrain replica (deferred while the replica is not ready) and the HUD.
-// The packets of the combat, world-event, sound, HUD and cosmetic handlers
-// that have not arrived yet are dropped one by one, nothing else with them.
+// queued and routes it in arrival order by its id: cosmetic frames, terrain
+// packets (deferred while the replica is not ready), the player and session
+// packets here, the combat and world-event handlers in their own files.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <variant>
 
 #include "core/diagnostic.h"
+#include "frontend/match/live_entities.h"
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/create_player.h"
 #include "network/protocol168/live_protocol168_connection.h"
+#include "network/protocol168/remote_motion_interpolator.h"
 #include "network/protocol168/runtime.h"
 #include "network/protocol168/state_info.h"
+#include "network/protocol168/terrain.h"
 #include "network/protocol168/terrain_replica.h"
 #include "network/protocol168/weapons.h"
 #include "network/protocol168/world_update.h"
@@ -50,6 +53,81 @@ world::Vec3 vec3(const std::array<float, 3>& v) {
     return {v[0], v[1], v[2]};
 }
 
+enum class PacketRoute : std::uint8_t {
+    ignored,
+    runtime,
+    world_update,
+    create_player,
+    state_data,
+    skybox,
+    weapon,
+    tool_action,
+    class_loadout,
+    force_team_join,
+    sound,
+};
+
+// Routing by the raw id, before any decoding; terrain packets and cosmetic
+// frames are told apart first.
+PacketRoute route_of(std::uint8_t id) {
+    switch (id) {
+        case 2:
+            return PacketRoute::world_update;
+        case 28:
+            return PacketRoute::create_player;
+        case 45:
+            return PacketRoute::state_data;
+        case 51:
+            return PacketRoute::skybox;
+        case 8:
+        case 9:
+        case 10:
+        case 69:
+        case 76:
+            return PacketRoute::weapon;
+        case 13:
+            return PacketRoute::class_loadout;
+        case 71:
+        case 94:
+        case 97:
+            return PacketRoute::tool_action;
+        case 115:
+            return PacketRoute::force_team_join;
+        case 22:
+        case 23:
+        case 24:
+        case 25:
+            return PacketRoute::sound;
+        case 0:
+        case 5:
+        case 36:
+        case 46:
+        case 47:
+        case 49:
+        case 50:
+        case 52:
+        case 53:
+        case 64:
+        case 70:
+        case 98:
+        case 100:
+        case 101:
+        case 102:
+        case 106:
+        case 108:
+        case 109:
+        case 117:
+        case 118:
+            return PacketRoute::runtime;
+        default:
+            break;
+    }
+    const bool runtime_range = (id >= 16 && id <= 27) || (id >= 41 && id <= 44) ||
+                               (id >= 66 && id <= 68) || (id >= 72 && id <= 74) ||
+                               (id >= 79 && id <= 85);
+    return runtime_range ? PacketRoute::runtime : PacketRoute::ignored;
+}
+
 }  // namespace
 
 void NativeFrontendModule::Impl::pump_live_match_packets() {
@@ -81,6 +159,17 @@ void NativeFrontendModule::Impl::pump_live_match_packets() {
 void NativeFrontendModule::Impl::handle_live_packet(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = live_match;
     const std::uint8_t id = packet[0];
+    if (id == network::CosmeticAppearances::frame_id) {
+        live.cosmetic_appearances.ingest(packet);
+        return;
+    }
+    if (id == 11) {
+        // The local player's colour takes effect before any deferral.
+        const network::TerrainDecodeResult decoded = network::decode_terrain_packet(packet);
+        if (decoded.packet)
+            if (const auto* set = std::get_if<network::SetColorPacket>(&*decoded.packet))
+                apply_live_set_color(*set);
+    }
     if (is_terrain_packet(id)) {
         if (live.terrain_replica && !live.terrain_catchup_active) {
             apply_live_terrain_packet(packet);
@@ -99,115 +188,80 @@ void NativeFrontendModule::Impl::handle_live_packet(std::span<const std::uint8_t
         live.terrain_catchup_queue.emplace_back(packet.begin(), packet.end());
         return;
     }
-    switch (id) {
-        case 0:
-        case 5:
-        case 64:
+    switch (route_of(id)) {
+        case PacketRoute::runtime:
             apply_live_runtime_packet(packet);
             return;
-        case 2:
+        case PacketRoute::world_update:
             apply_live_world_update(packet);
             return;
-        case 28:
+        case PacketRoute::create_player:
             apply_live_create_player(packet);
             return;
-        case 22:
-        case 23:
-        case 24:
-        case 25:
-            apply_live_sound_packet(packet);
-            return;
-        case 45:
+        case PacketRoute::state_data:
             apply_live_state_data(packet);
             return;
-        case 13: {
-            const network::WeaponDecodeResult decoded = network::decode_weapon_packet(packet);
-            if (!decoded.packet) {
-                status_message = decoded.error;
-                return;
-            }
-            const auto* loadout = std::get_if<network::SetClassLoadoutPacket>(&*decoded.packet);
-            if (loadout == nullptr ||
-                !live.roster.update_loadout(loadout->player_id, loadout->class_id, loadout->tools,
-                                            loadout->prefabs, loadout->ugc_tools)) {
-                status_message = "SetClassLoadout referenced an unknown player";
-                return;
-            }
-            if (world && live.local_player_id == loadout->player_id) {
-                const world::ClassDefinition* definition =
-                    world::find_class_definition(loadout->class_id);
-                const std::optional<std::uint8_t> preferred =
-                    definition ? world::preferred_spawn_tool(*definition, loadout->tools)
-                               : std::nullopt;
-                if (!world->apply_server_selection(loadout->class_id, loadout->tools,
-                                                   loadout->prefabs, loadout->ugc_tools, preferred))
-                    status_message = "server loadout could not replace local inventory";
-            }
+        case PacketRoute::skybox:
+            apply_live_skybox(packet);
             return;
-        }
-        case 115:
-            if (packet.size() < 3) return;
-            core::diagnostic("join", "ForceTeamJoin team=" + std::to_string(packet[1]));
+        case PacketRoute::weapon:
+            apply_live_weapon_packet(packet);
             return;
-        default:
-            // Not handled yet: the combat, tool, world-event, sound, HUD and
-            // cosmetic packets. Only this packet is dropped.
+        case PacketRoute::tool_action:
+            apply_live_tool_action(packet);
+            return;
+        case PacketRoute::class_loadout:
+            apply_live_class_loadout(packet);
+            return;
+        case PacketRoute::sound:
+            apply_live_sound_packet(packet);
+            return;
+        case PacketRoute::force_team_join:
+            apply_live_force_team_join(packet);
+            return;
+        case PacketRoute::ignored:
             return;
     }
 }
 
-void NativeFrontendModule::Impl::apply_live_terrain_packet(std::span<const std::uint8_t> packet) {
+void NativeFrontendModule::Impl::apply_live_class_loadout(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = live_match;
-    // PrefabComplete and the prefab actions wait for the prefab glue.
-    if (packet[0] == 29 || packet[0] == 30 || packet[0] == 31) return;
-    const network::TerrainReplicaResult result = live.terrain_replica->apply(packet);
-    if (!result.decoded || !result.error.empty()) {
-        status_message = result.error;
-        return;
-    }
-    const std::vector<world::ChunkKey> dirty = live.terrain_replica->take_dirty_chunks();
-    queue_live_chunk_remeshes(dirty);
-    note_live_melee_hints(live.terrain_replica->take_impact_events());
-}
-
-void NativeFrontendModule::Impl::apply_live_runtime_packet(std::span<const std::uint8_t> packet) {
-    LiveMatchState& live = live_match;
-    const network::RuntimeDecodeResult decoded = network::decode_runtime_packet(packet);
+    const network::WeaponDecodeResult decoded = network::decode_weapon_packet(packet);
     if (!decoded.packet) {
         status_message = decoded.error;
         return;
     }
-    if (const auto* clock = std::get_if<network::ClockSyncPacket>(&*decoded.packet)) {
-        if (clock->server_loop > lim::clock_sync_max_server_loop) {
-            status_message = "ClockSync returned an invalid server loop";
-            return;
-        }
-        const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now().time_since_epoch())
-                                .count() %
-                            10'000;
-        std::int64_t round_trip = now_ms - clock->client_time;
-        if (round_trip < 0) round_trip += 10'000;
-        const auto estimate = static_cast<std::int32_t>(
-            clock->server_loop + static_cast<double>(round_trip) * 0.001 * 0.5 * 60.0);
-        if (estimate - live.server_loop_estimate > lim::clock_sync_tolerance_loops ||
-            live.server_loop_estimate - estimate > lim::clock_sync_tolerance_loops)
-            live.server_loop_estimate = std::max(live.server_loop_estimate, estimate);
+    const auto* loadout = std::get_if<network::SetClassLoadoutPacket>(&*decoded.packet);
+    if (loadout == nullptr ||
+        !live.roster.update_loadout(loadout->player_id, loadout->class_id, loadout->tools,
+                                    loadout->prefabs, loadout->ugc_tools)) {
+        status_message = "SetClassLoadout referenced an unknown player";
         return;
     }
-    if (const auto* hp = std::get_if<network::SetHpPacket>(&*decoded.packet)) {
-        if (live.local_player_id) live.roster.update_health(*live.local_player_id, hp->health);
-        if (world && live.local_player_spawned) world->set_server_health(hp->health);
-        hud.set_health(hp->health);
-        return;
+    if (!world) return;
+    if (live.local_player_id == loadout->player_id) {
+        const world::ClassDefinition* definition = world::find_class_definition(loadout->class_id);
+        const std::optional<std::uint8_t> preferred =
+            definition ? world::preferred_spawn_tool(*definition, loadout->tools) : std::nullopt;
+        if (!world->apply_server_selection(loadout->class_id, loadout->tools, loadout->prefabs,
+                                           loadout->ugc_tools, preferred))
+            status_message = "server loadout could not replace local inventory";
     }
-    if (const auto* left = std::get_if<network::PlayerLeftPacket>(&*decoded.packet)) {
-        live.roster.remove(left->player_id);
-        present_live_player_left(left->player_id);
-        if (left->player_id < live.last_known_positions.size()) {
-            live.last_known_positions[left->player_id] = {};
-            live.combat_tools[left->player_id] = {};
-        }
+}
+
+void NativeFrontendModule::Impl::apply_live_force_team_join(std::span<const std::uint8_t> packet) {
+    LiveMatchState& live = live_match;
+    if (packet.size() < 3) return;
+    live.forced_team = packet[1];
+    core::diagnostic(
+        "join", "ForceTeamJoin team=" + std::to_string(packet[1]) +
+                    " team1_classes=" + std::to_string(live.state_info.team_class_ids[0].size()) +
+                    " team2_classes=" + std::to_string(live.state_info.team_class_ids[1].size()));
+    refresh_pause_menu();
+    if (world && navigation.active() == FrontendScreen::GameHud) {
+        send_client_in_menu(true);
+        change_team_menu.configure(team_roster_state(false));
+        navigation.push(FrontendScreen::ChangeTeam);
     }
 }
 
@@ -228,14 +282,29 @@ void NativeFrontendModule::Impl::apply_live_world_update(std::span<const std::ui
     live.latest_world_update_stamp = std::max(live.latest_world_update_stamp, stamp);
     for (const network::WorldPlayerWeaponRow& row : rows.rows) {
         const bool local = live.local_player_id == row.player_id;
+        const network::RemotePlayerReplica* before = live.roster.player(row.player_id);
+        const bool was_disguised = before && (before->state_flags & 2) != 0;
         if (!live.roster.update_world_state(row, stamp, local)) continue;
-        if (row.player_id < live.last_known_positions.size())
-            live.last_known_positions[row.player_id] = {vec3(row.position), true};
         const network::RemotePlayerReplica* replica = live.roster.player(row.player_id);
-        if (replica && !local) present_live_player_update(*replica);
-        if (replica && row.health > 0 && row.player_id < live.combat_tools.size() &&
-            world::find_weapon_definition(row.tool_id))
-            live.combat_tools[row.player_id] = {replica->generation, row.tool_id, true};
+        if (row.player_id < 128) {
+            live.last_known_positions[row.player_id] = {vec3(row.position), true};
+            if (replica && row.health <= 0 &&
+                live.jetpack_deaths.active(row.player_id, replica->generation)) {
+                live.jetpack_deaths.update_authority(row.player_id, replica->generation,
+                                                     vec3(row.position));
+                live.jetpack_corpse_positions[row.player_id] = {vec3(row.position), true};
+            }
+        }
+        if (replica && row.health > 0) remember_combat_tool(*replica, row.tool_id);
+        const bool disguised = (row.state_flags & 2) != 0;
+        if (before && disguised != was_disguised)
+            play_live_one_shot(disguised ? "Zhq_soundfx_PLAYER_engineer_item_DISGUISE_on_001"
+                                         : "Zhq_soundfx_PLAYER_engineer_item_DISGUISE_off_001",
+                               local ? world::Vec3{} : vec3(row.position), local);
+        if (!local && replica) {
+            follow_remote_row(*replica, row, stamp);
+            present_live_player_update(*replica);
+        }
         if (!local || !world) continue;
         const std::int32_t sequence = row.applied_loop_count;
         world->note_authoritative_snapshot(sequence, vec3(row.position));
@@ -247,6 +316,44 @@ void NativeFrontendModule::Impl::apply_live_world_update(std::span<const std::ui
         if (row.tool_id != 255 && !world->apply_server_tool(row.tool_id))
             status_message = "owner WorldUpdate selected a tool outside the active loadout";
         live.pending_tool_change.reset();
+    }
+    if (!world) return;
+    for (const network::WorldEntityRow& row : tail.entities)
+        world->apply_server_entity_snapshot(live_server_entity(row), stamp);
+    for (const network::WorldTurretRow& row : tail.turrets)
+        world->apply_server_turret_aim(row.entity_id, row.yaw, row.pitch, stamp);
+}
+
+void NativeFrontendModule::Impl::follow_remote_row(const network::RemotePlayerReplica& replica,
+                                                   const network::WorldPlayerWeaponRow& row,
+                                                   std::int32_t stamp) {
+    RemotePlayerRenderRig* rig = remote_rigs.rig(row.player_id);
+    if (!rig) return;
+    // A new rig's first sample spans a 30 Hz update; later ones the stamps
+    // between, within 1/120 s and 0.1 s.
+    double interval = 1.0 / 30.0;
+    if (rig->last_sample_stamp >= 0) {
+        const std::int64_t loops =
+            std::max<std::int64_t>(1, std::int64_t{stamp} - rig->last_sample_stamp);
+        interval = std::clamp(static_cast<double>(loops) / 60.0, 1.0 / 120.0, 0.1);
+    }
+    rig->motion.push(
+        network::remote_motion_sample(replica, network::protocol168_movement_scale(
+                                                   live_match.live_initial_info, replica.class_id)),
+        interval);
+    rig->last_sample_stamp = stamp;
+    const double vertical = std::abs(row.velocity[2]);
+    const double moving_above = (row.state_flags & 0x10) != 0 ? 0.02 : 0.07;
+    if (vertical > moving_above) {
+        rig->moving = 1;
+        rig->still_samples = 0;
+    } else if (vertical < 0.02) {
+        if (rig->still_samples == 0) {
+            rig->still_samples = 1;
+        } else {
+            rig->still_samples = 2;
+            rig->moving = 0;
+        }
     }
 }
 
@@ -266,12 +373,17 @@ void NativeFrontendModule::Impl::apply_live_create_player(std::span<const std::u
     const network::RemotePlayerReplica* replica = live.roster.player(id);
     if (id < live.combat_tools.size())
         live.combat_tools[id] = {replica ? replica->generation : 0U, 0, false};
-    if (replica) present_live_player_created(*replica);
-    if (live.local_player_id != id || !replica) return;
+    if (live.local_player_id != id) {
+        if (replica) present_live_player_created(*replica);
+        return;
+    }
+    live.poi_focus_active = false;
+    if (!replica) return;
     if (live.awaiting_spawn && !world) {
         live.awaiting_spawn = false;
         live.local_player_spawned = true;
         enter_live_world(*replica);
+        if (!replica->dead) begin_local_spawn_audio(replica->class_id);
         return;
     }
     if (!world) return;
@@ -280,8 +392,10 @@ void NativeFrontendModule::Impl::apply_live_create_player(std::span<const std::u
                                                      live.live_initial_info, replica->class_id));
     world->apply_authoritative_transform(replica->position, replica->orientation,
                                          replica->velocity);
+    if (!replica->dead) begin_local_spawn_audio(replica->class_id);
     live.pending_tool_change.reset();
     live.last_sent_tool.reset();
+    death_camera.end_life();
     const world::ClassDefinition* definition = world::find_class_definition(replica->class_id);
     const std::optional<std::uint8_t> preferred =
         definition ? world::preferred_spawn_tool(*definition, replica->loadout) : std::nullopt;
@@ -300,9 +414,19 @@ void NativeFrontendModule::Impl::apply_live_state_data(std::span<const std::uint
         return;
     }
     live.state_info = std::move(*state);
+    const std::size_t views = std::min(live.state_info.screenshot_points.size(),
+                                       live.state_info.screenshot_rotations.size());
+    if (views == 0) {
+        live.screenshot_view_index = 0;
+        live.screenshot_view_time = 0.0;
+    } else {
+        live.screenshot_view_index %= views;
+    }
     if (!live.map_ended) live.map_ended = live.state_info.map_ended;
-    world_renderer.set_fog_color(live.state_info.fog_color);
+    if (live.state_info.map_ended) end_map_overlays();
+    if (live.environment_name.empty()) world_renderer.set_fog_color(live.state_info.fog_color);
     apply_retail_state_lighting();
+    refresh_pause_menu();
 }
 
 }  // namespace quarrion::frontend

@@ -1,15 +1,22 @@
 // Live terrain: the live world's loading behind the loading screen, the
 // replay of terrain packets that came before the replica, and the chunk
-// re-meshing that follows every terrain change within its time budget.
+// re-meshing that follows every terrain change within its time budget, and
+// the server's prefab builds and erasures expanded against the prefab model.
 #include <chrono>
+#include <cmath>
+#include <variant>
 
+#include "frontend/screens/prefab_block_counts.h"
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/terrain_replica.h"
+#include "network/protocol168/tool_actions.h"
 #include "world/lighting/emissive_set.h"
 #include "world/lighting/static_light_field.h"
 #include "world/map/chunk_mesher.h"
 #include "world/map/vxl_map.h"
+#include "world/models/kv6_model.h"
+#include "world/motion/block_placement.h"
 #include "world/session/tutorial_world_bootstrap.h"
 #include "world/session/tutorial_world_session.h"
 
@@ -205,9 +212,13 @@ void NativeFrontendModule::Impl::pump_live_terrain_catchup(std::uint64_t max_pac
          ++n) {
         const std::vector<std::uint8_t>& packet = queue[live.terrain_catchup_read_index++];
         if (packet.empty()) continue;
-        // Prefab packets wait for the prefab glue; the replica takes the rest.
-        if (packet[0] == 29 || packet[0] == 30 || packet[0] == 31) continue;
-        const network::TerrainReplicaResult result = live.terrain_replica->apply(packet);
+        if (packet[0] == 29) {
+            complete_live_prefab_packet();
+            continue;
+        }
+        const network::TerrainReplicaResult result = packet[0] == 30 || packet[0] == 31
+                                                         ? apply_live_prefab_mutation(packet, false)
+                                                         : live.terrain_replica->apply(packet);
         if (!result.decoded || !result.error.empty()) {
             live.terrain_catchup_active = false;
             fail_match_loading(msg::catchup_failed_key);
@@ -243,6 +254,128 @@ void NativeFrontendModule::Impl::pump_live_terrain_catchup(std::uint64_t max_pac
         live.live_map_remesh_total = live.remesh_queue.size();
         match_loading.syncing_map();
     }
+}
+
+network::TerrainReplicaResult NativeFrontendModule::Impl::apply_live_prefab_mutation(
+    std::span<const std::uint8_t> packet, bool present) {
+    LiveMatchState& live = live_match;
+    network::TerrainReplicaResult result;
+    result.decoded = true;
+    if (!live.terrain_replica) {
+        result.error = "prefab mutation arrived before terrain replica";
+        return result;
+    }
+    const network::ToolActionDecodeResult decoded = network::decode_tool_action_packet(packet);
+    if (!decoded.packet) {
+        result.decoded = false;
+        result.error = decoded.error;
+        return result;
+    }
+    // What both kinds say: the prefab, its turn, the voxel range and the origin.
+    std::string name;
+    std::array<std::uint8_t, 3> turns{};
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    world::PrefabPlacementCell origin;
+    std::optional<std::uint32_t> color;
+    std::uint8_t player = 0;
+    bool build = false;
+    if (const auto* add = std::get_if<network::BuildPrefabActionPacket>(&*decoded.packet)) {
+        name = add->prefab;
+        turns = {add->yaw_turns, add->pitch_turns, add->roll_turns};
+        start = static_cast<std::int32_t>(add->reserved);
+        end = static_cast<std::int32_t>(add->cell_count);
+        origin = {add->cell[0], add->cell[1], add->cell[2]};
+        if (add->consumes_blocks) color = add->color;
+        player = add->player_id;
+        build = true;
+    } else if (const auto* erase =
+                   std::get_if<network::ErasePrefabActionPacket>(&*decoded.packet)) {
+        name = erase->prefab;
+        turns = {erase->yaw_turns, erase->pitch_turns, erase->roll_turns};
+        start = static_cast<std::int32_t>(erase->reserved);
+        end = static_cast<std::int32_t>(erase->cell_count);
+        origin = {static_cast<std::int32_t>(std::lround(erase->position[0])),
+                  static_cast<std::int32_t>(std::lround(erase->position[1])),
+                  static_cast<std::int32_t>(std::lround(erase->position[2]))};
+    } else {
+        result.decoded = false;
+        result.error = "packet is not a prefab terrain mutation";
+        return result;
+    }
+
+    if (!live.live_prefab_model || live.live_prefab_name != name) {
+        const std::optional<std::filesystem::path> path =
+            resolve_prefab_model(config.retail_asset_root, name);
+        if (!path) {
+            result.error = "server prefab asset is unavailable: " + name;
+            return result;
+        }
+        std::string error;
+        std::optional<world::Kv6Model> model = world::Kv6Model::load_file(*path, &error);
+        if (!model) {
+            live.live_prefab_model.reset();
+            live.live_prefab_name.clear();
+            result.error =
+                "server prefab asset failed to load: " + (error.empty() ? path->string() : error);
+            return result;
+        }
+        live.live_prefab_model = std::make_shared<world::Kv6Model>(std::move(*model));
+        live.live_prefab_name = name;
+    }
+    const world::Kv6Model& model = *live.live_prefab_model;
+    const auto placed = [&](const world::Kv6Voxel& voxel) {
+        const world::PrefabPlacementCell turned =
+            world::rotate_prefab_cell({voxel.x, voxel.y, voxel.z}, turns[0], turns[1], turns[2]);
+        return world::PrefabPlacementCell{turned.x + origin.x, turned.y + origin.y,
+                                          turned.z + origin.z};
+    };
+    if (build && color) {
+        const world::VxlColor tint{static_cast<std::uint8_t>(*color >> 16),
+                                   static_cast<std::uint8_t>(*color >> 8),
+                                   static_cast<std::uint8_t>(*color), 255};
+        std::vector<network::ColoredTerrainCell> cells;
+        cells.reserve(model.voxels.size());
+        for (const world::Kv6Voxel& voxel : model.voxels) {
+            const world::PrefabPlacementCell cell = placed(voxel);
+            if (cell.x < 0 || cell.y < 0 || cell.z < 0) continue;
+            cells.push_back(
+                {static_cast<std::uint32_t>(cell.x), static_cast<std::uint32_t>(cell.y),
+                 static_cast<std::uint32_t>(cell.z),
+                 world::retail_prefab_blend(tint, {voxel.r, voxel.g, voxel.b, voxel.a})});
+        }
+        result = live.terrain_replica->apply_prefab_user_blocks(cells);
+        if (present && result.applied.changed && live.local_player_id == player)
+            play_live_one_shot(world::placement_sound_stem(world::PlacementFeedbackKind::prefab),
+                               {origin.x + 0.5, origin.y + 0.5, origin.z + 0.5}, false);
+        return result;
+    }
+    if (start < 0 || start >= end || end > static_cast<std::int64_t>(model.voxels.size())) {
+        result.error = "server prefab packet contains an invalid voxel range";
+        return result;
+    }
+    std::vector<world::VoxelCell> removed;
+    std::vector<world::PrefabPlacementVoxel> staged;
+    for (std::int64_t i = start; i < end; ++i) {
+        const world::Kv6Voxel& voxel = model.voxels[static_cast<std::size_t>(i)];
+        const world::PrefabPlacementCell cell = placed(voxel);
+        if (cell.x < 0 || cell.x > 511 || cell.y < 0 || cell.y > 511 || cell.z < 0 || cell.z > 238)
+            continue;
+        if (build)
+            staged.push_back({cell.x, cell.y, cell.z, {voxel.r, voxel.g, voxel.b, 255}});
+        else
+            removed.push_back({static_cast<std::uint32_t>(cell.x),
+                               static_cast<std::uint32_t>(cell.y),
+                               static_cast<std::uint32_t>(cell.z)});
+    }
+    if (!build) return live.terrain_replica->apply_removed_cells(removed);
+    if (!live.live_prefab_transaction.stage(staged)) {
+        live.live_prefab_transaction.clear();
+        result.error = "server prefab transaction exceeded its bounded voxel budget";
+        return result;
+    }
+    result.applied.changed = true;
+    return result;
 }
 
 }  // namespace quarrion::frontend

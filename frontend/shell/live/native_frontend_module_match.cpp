@@ -39,11 +39,33 @@ void NativeFrontendModule::Impl::end_live_match(bool keep_steam_tunnel, bool kee
     live.terrain_catchup_queue.clear();
     live.terrain_catchup_active = false;
     live.terrain_catchup_read_index = 0;
-    live.minimap_zones.clear();
+    // The packet pump's tables and the selection's memory go with the match.
+    live.cosmetic_appearances.clear();
+    live.ignored_entities.clear();
+    live.pending_sticky_blasts.clear();
     live.minimap_billboards.clear();
+    live.minimap_zones.clear();
+    live.ugc_items.clear();
+    live.recent_flare_placements.clear();
+    live.live_prefab_transaction.clear();
+    live.live_prefab_model.reset();
+    live.live_prefab_name.clear();
+    live.jetpack_deaths.clear();
+    live.launcher_muzzles.clear();
+    live.kill_streaks = {};
+    live.player_scores = {};
+    live.player_score_known = {};
+    live.team_scores = {};
+    live.exploded_corpses = {};
+    live.jetpack_corpse_positions = {};
+    live.poi_focus_active = false;
+    live.forced_scoreboard = false;
+    live.forced_team.reset();
+    live.hit_confirmed = false;
     selection_flow = {};
     pending_spectator_join.reset();
     initial_player_submitted = false;
+    submitted_selection.reset();
     if (keep_connection) return;
     retire_match_connection(keep_steam_tunnel);
     live.active_request.reset();
@@ -65,6 +87,20 @@ void NativeFrontendModule::Impl::take_pending_connect_request() {
 
 void NativeFrontendModule::Impl::fail_match_loading(const std::string& text) {
     match_loading.fail(text);
+}
+
+void NativeFrontendModule::Impl::leave_timed_out_loading() {
+    if (navigation.active() != FrontendScreen::GameLoading ||
+        match_loading.snapshot().phase != MatchLoadingPhase::timed_out)
+        return;
+    if (navigation.pop()) {
+        const std::string text = localized_text("ERROR_TIMEOUT");
+        if (navigation.active() == FrontendScreen::DirectConnect)
+            direct_connect_menu.set_error(text);
+        else
+            status_message = text;
+    }
+    if (audio_ready && audio) audio->play_menu_back();
 }
 
 void NativeFrontendModule::Impl::begin_match_loading(const ServerConnectRequest& request) {

@@ -31,8 +31,9 @@ world::ClassSelectionRules NativeFrontendModule::Impl::class_selection_rules() c
 }
 
 bool NativeFrontendModule::Impl::team_class_locked(std::uint8_t team) const {
-    if (team == first_team_id) return live_match.team_class_locked[0];
-    if (team == second_team_id) return live_match.team_class_locked[1];
+    const auto& locks = live_match.state_info.team_flags[team_rule_flag::class_lock];
+    if (team == first_team_id) return locks[0];
+    if (team == second_team_id) return locks[1];
     return false;
 }
 

@@ -109,8 +109,8 @@ void NativeFrontendModule::Impl::sync_minimap_hud_state() {
     in.billboards = billboards;
     in.ugc_mode = live.ugc_mode;
     in.ugc_editor = live.ugc_role != 0;
-    in.team2_map_visible = live.team_map_visible[0];
-    in.team3_map_visible = live.team_map_visible[1];
+    in.team2_map_visible = live.state_info.team_flags[team_rule_flag::map_visibility][0];
+    in.team3_map_visible = live.state_info.team_flags[team_rule_flag::map_visibility][1];
     apply_minimap_hud_state(hud, in);
 }
 

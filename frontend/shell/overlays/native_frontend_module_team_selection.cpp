@@ -51,7 +51,7 @@ void NativeFrontendModule::Impl::consume_change_team_action(
         flow.join_team_chosen = true;
         flow.join_team = team;
     } else if (team != spectator_team_id && entry && entry->team == spectator_team_id &&
-               live_match.spectator_team_offered) {
+               live_match.live_initial_info.header_flag_9) {
         pending_spectator_join = team;
     } else {
         const std::uint8_t packet[] = {change_team_id, *local, team};

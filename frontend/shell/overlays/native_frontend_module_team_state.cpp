@@ -14,9 +14,10 @@ LiveTeamRosterSources NativeFrontendModule::Impl::live_team_roster_sources() con
     teams.team2_color = live.state_info.team_colors[1];
     teams.team1_score = live.team_scores[0];
     teams.team2_score = live.team_scores[1];
-    teams.team1_locked = live.team_locked[0];
-    teams.team2_locked = live.team_locked[1];
+    teams.team1_locked = live.state_info.team_flags[team_rule_flag::team_lock][0];
+    teams.team2_locked = live.state_info.team_flags[team_rule_flag::team_lock][1];
     teams.spectators_locked = live.spectators_locked;
+    teams.forced_team = live.forced_team;
     sources.roster = &live.roster;
     sources.player_scores = &live.player_scores;
     sources.player_score_known = &live.player_score_known;

@@ -1,7 +1,7 @@
 // The frontend's cue direction, part four: the server's sound messages as the
 // live packet pump hands them over (ambient paths, sounds, ambients and loop
-// stops), the melee hits of a pump that name a server impact sound's tool,
-// and the players' spawns, world updates and departures.
+// stops), the start of a pump that forgets the last one's melee hits, and
+// the players' spawns, world updates and departures.
 #include <variant>
 
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -14,18 +14,6 @@ namespace quarrion::frontend {
 
 void NativeFrontendModule::Impl::begin_live_sound_pump() {
     sound.server_sounds.pending_melee_hints.clear();
-}
-
-void NativeFrontendModule::Impl::note_live_melee_hints(
-    std::span<const world::TerrainImpactEvent> impacts) {
-    for (const world::TerrainImpactEvent& impact : impacts) {
-        if (impact.kind != world::terrain_impact_kind::melee) continue;
-        note_melee_hint(sound.server_sounds,
-                        {.tool = impact.tool,
-                         .position = {static_cast<float>(impact.cell.x) + 0.5f,
-                                      static_cast<float>(impact.cell.y) + 0.5f,
-                                      static_cast<float>(impact.cell.z) + 0.5f}});
-    }
 }
 
 void NativeFrontendModule::Impl::apply_live_sound_packet(std::span<const std::uint8_t> packet) {

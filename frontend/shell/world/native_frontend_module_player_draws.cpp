@@ -83,7 +83,7 @@ void NativeFrontendModule::Impl::append_player_draws(const network::RemotePlayer
                                                      std::vector<render::WorldModelDraw>& draws) {
     const std::uint8_t id = player.player_id;
     RemotePlayerRenderRig* rig = remote_rigs.rig(id);
-    const world::JetpackDeathState* death = jetpack_deaths.state(id);
+    const world::JetpackDeathState* death = live_match.jetpack_deaths.state(id);
     const std::optional<std::uint8_t> jet = world::retail_jetpack_id(player.loadout, player.items);
     const bool tumbling = death && player.dead && death->generation == player.generation;
     const auto draw = [&](std::uint32_t slot, const Mat4& transform) {
@@ -94,9 +94,9 @@ void NativeFrontendModule::Impl::append_player_draws(const network::RemotePlayer
     };
 
     if (player.dead && !tumbling) {
-        const CorpseRemoval& removed = exploded_corpses[id & 0x7F];
+        const ExplodedCorpse& removed = live_match.exploded_corpses[id & 0x7F];
         if (jet || !header.header_flag_1 ||
-            (removed.removed && removed.generation == player.generation) || !rig || rig->disguised)
+            (removed.set && removed.life_serial == player.generation) || !rig || rig->disguised)
             return;
         const network::RemoteMotionSample& sample = rig->motion.sample();
         const double yaw = world::retail_character_root_yaw_degrees(sample.orientation);

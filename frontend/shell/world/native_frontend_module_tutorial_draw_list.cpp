@@ -56,7 +56,8 @@ ui::DrawList NativeFrontendModule::Impl::tutorial_world_draw_list() {
         context.local_player_alive = !entry->dead;
     }
     // A local death in jetpack flight shows the wreck, not the living HUD.
-    const world::JetpackDeathState* wreck = local ? jetpack_deaths.state(*local) : nullptr;
+    const world::JetpackDeathState* wreck =
+        local ? live_match.jetpack_deaths.state(*local) : nullptr;
     if (death_camera.active() ||
         (entry && entry->dead && wreck && wreck->generation == entry->generation))
         context.local_player_alive = false;
@@ -68,7 +69,7 @@ ui::DrawList NativeFrontendModule::Impl::tutorial_world_draw_list() {
     results_presentation.scores_hint =
         resolve_control_placeholders(localized_text("SHOW_SCORES"), control_key_names());
 
-    const bool scores_wanted = scoreboard_held || scoreboard_forced;
+    const bool scores_wanted = scoreboard_held || live_match.forced_scoreboard;
     const bool results_shown = match_results.visible && (live || results_fixture);
     ui::DrawList list;
     if (scores_wanted && live && live_match.ugc_role != 0 && !results_shown) {

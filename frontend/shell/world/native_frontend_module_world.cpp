@@ -76,8 +76,6 @@ void NativeFrontendModule::Impl::teardown_world() {
     tutorial_end_timer = 0.0;
     destroyed_targets_shown = 0;
     spawn_blinks.clear();
-    exploded_corpses = {};
-    jetpack_deaths.clear();
 
     // The slots below are emptied next; the pool and the parachute loader
     // must not keep believing their meshes are resident there, or the next

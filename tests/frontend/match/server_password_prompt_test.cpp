@@ -41,3 +41,62 @@ TEST(SplitEndpointPassword, TakesTheDecodedPasswordOrLeavesTheWholeText) {
 
 }  // namespace
 }  // namespace quarrion::frontend
+
+namespace quarrion::frontend {
+namespace {
+
+TEST(ServerPasswordPrompt, TakesTypedTextWholeWithinItsBoundAndHandsItOutOnce) {
+    ServerPasswordPromptModel prompt;
+    EXPECT_FALSE(prompt.append_text("a")) << "closed";
+    prompt.open(true);
+    EXPECT_TRUE(prompt.wrong_password());
+    struct Case {
+        const char* name;
+        std::string text;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"empty", "", false},
+        {"tab", "a\tb", false},
+        {"delete", "a\x7f", false},
+        {"utf-8", "p\xc3\xa9", true},
+        {"to 64 bytes", std::string(61, 'x'), true},
+        {"past 64 bytes", "y", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(prompt.append_text(c.text), c.taken);
+    }
+    EXPECT_EQ(prompt.masked(), std::string(63, '*')) << "one star per code point";
+    EXPECT_TRUE(prompt.erase_character());
+    EXPECT_EQ(prompt.masked().size(), 62U);
+    const std::optional<std::string> password = prompt.submit();
+    ASSERT_TRUE(password);
+    EXPECT_EQ(*password, "p\xc3\xa9" + std::string(60, 'x'));
+    EXPECT_FALSE(prompt.is_open());
+    EXPECT_TRUE(prompt.wrong_password()) << "kept until the next open or close";
+    EXPECT_FALSE(prompt.submit());
+}
+
+TEST(ServerPasswordPrompt, ErasingRemovesAWholeCodePointAndAnEmptySubmitKeepsItOpen) {
+    ServerPasswordPromptModel prompt;
+    prompt.open(false);
+    EXPECT_FALSE(prompt.submit()) << "nothing typed";
+    EXPECT_TRUE(prompt.is_open());
+    ASSERT_TRUE(prompt.append_text("a\xe2\x82\xac"));
+    EXPECT_EQ(prompt.masked(), "**");
+    EXPECT_TRUE(prompt.erase_character());
+    EXPECT_EQ(prompt.masked(), "*");
+    EXPECT_TRUE(prompt.erase_character());
+    EXPECT_FALSE(prompt.erase_character());
+    ASSERT_TRUE(prompt.append_text("\x82\xac")) << "stray continuation bytes pass";
+    EXPECT_EQ(prompt.masked(), "");
+    EXPECT_TRUE(prompt.erase_character());
+    EXPECT_TRUE(prompt.empty());
+    prompt.close();
+    EXPECT_FALSE(prompt.is_open());
+    EXPECT_FALSE(prompt.wrong_password());
+}
+
+}  // namespace
+}  // namespace quarrion::frontend

@@ -525,6 +525,7 @@ TEST(NativeFrontendInput, ThePasswordPromptTakesTextPasteAndErasureAndHandsItOve
     InputRun run;
     run.open({FrontendScreen::GameLoading});
     run.impl.live_match.password_prompt_open = true;
+    run.impl.password_prompt.open(false);
     WindowEvent typed = event_of(WindowEventType::text_input);
     typed.text = "s\xC3\xA9";
     run.port.clipboard = "cret";
@@ -532,14 +533,13 @@ TEST(NativeFrontendInput, ThePasswordPromptTakesTextPasteAndErasureAndHandsItOve
               key(WindowEventType::key_down, v_key, 0x0040 | 0x0100),
               key(WindowEventType::key_down, 42)});
     EXPECT_TRUE(run.impl.live_match.password_prompt_typed);
-    EXPECT_EQ(run.impl.standin_password_text,
-              "s\xC3\xA9"
-              "cre");
+    EXPECT_EQ(run.impl.password_prompt.masked(), "*****") << "s, e-acute, then cret less one";
     run.send({key(WindowEventType::key_down, 42), key(WindowEventType::key_down, 42),
               key(WindowEventType::key_down, 42), key(WindowEventType::key_down, 42)});
-    EXPECT_EQ(run.impl.standin_password_text, "s") << "a code point goes whole";
+    EXPECT_EQ(run.impl.password_prompt.masked(), "*") << "a code point goes whole";
     run.send({key(WindowEventType::key_down, return_key)});
-    EXPECT_EQ(run.impl.standin_password_text, "") << "handed to the connection";
+    EXPECT_FALSE(run.impl.password_prompt.is_open()) << "handed over";
+    EXPECT_TRUE(run.impl.password_prompt.empty()) << "and not kept";
 }
 
 TEST(NativeFrontendInput, SigningOutLeavesNoInventoryForTheNextPlayer) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "frontend/input/scancodes.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/live_protocol168_connection.h"
@@ -94,6 +95,32 @@ public:
     }
 
     bool loaded() { return live().world_map_waiting && impl().match_loading.snapshot().ready; }
+
+    // One tick with these window events.
+    bool tick_with(std::vector<platform::WindowEvent> events) {
+        window.queued = std::move(events);
+        const bool ok = tick();
+        window.queued.clear();
+        return ok;
+    }
+    // The key a control is bound to in the settings in force.
+    std::uint32_t key_of(settings::ControlAction action) {
+        for (std::uint32_t code = 1; code < 512; ++code)
+            if (impl().binding_matches(action, code)) return code;
+        ADD_FAILURE() << "no key for the control";
+        return 0;
+    }
+    static platform::WindowEvent key(platform::WindowEventType type, std::uint32_t code) {
+        platform::WindowEvent event = shell_fixture::event_of(type);
+        event.scancode = code;
+        return event;
+    }
+    // Joined, loaded and spawned through START with the script's CreatePlayer.
+    bool spawn() {
+        if (!tick_until([&] { return loaded(); })) return false;
+        impl().handle_loading_click({600, 480});
+        return tick_until([&] { return impl().world != nullptr; });
+    }
 
     std::string diagnostics_log() const {
         std::ifstream in(folder / "connection-diagnostics.log");
@@ -188,6 +215,87 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
     client.frontend->stop();
     EXPECT_TRUE(server.wait_disconnected()) << "the server sees the client go";
     EXPECT_EQ(impl.connection, nullptr);
+}
+
+TEST(LiveMatch, HeldForwardMovesThePlayerAndATypedLineArrivesAsItsChatPacket) {
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(join_script()));
+    LiveClient client(server.port());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.spawn()) << impl.status_message;
+    ASSERT_TRUE(
+        client.tick_until([&] { return impl.navigation.active() == FrontendScreen::GameHud; }));
+
+    // Forward held for 30 ticks: every state packet of those ticks says so,
+    // one sequence a tick, the counter (s + 7) mod 16 with it.
+    using platform::WindowEventType;
+    const std::uint32_t forward = client.key_of(settings::ControlAction::forward);
+    const std::size_t before = client_data_after(server, 0).size();
+    ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_down, forward)}));
+    for (int i = 1; i < 30; ++i)
+        ASSERT_TRUE(client.tick());
+    ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, forward)}));
+    ASSERT_TRUE(
+        client.tick_until([&] { return client_data_after(server, 0).size() >= before + 31; }));
+    const std::vector<Bytes> held = client_data_after(server, before);
+    std::uint32_t previous = sequence_of(client_data_after(server, 0)[before - 1]);
+    for (std::size_t i = 0; i < 30; ++i) {
+        const std::uint32_t s = sequence_of(held[i]);
+        EXPECT_EQ(s, previous + 1);
+        previous = s;
+        EXPECT_EQ(held[i][13], (s + 7) % 16);
+        EXPECT_EQ(held[i][14] & 1, 1) << "movement bit 0 while forward is held, packet " << i;
+    }
+    EXPECT_EQ(held[30][14] & 1, 0) << "released";
+
+    // The chat key opens the line, typed text fills it, Enter sends it.
+    const std::uint32_t chat_key = client.key_of(settings::ControlAction::global_chat);
+    ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_down, chat_key)}));
+    ASSERT_TRUE(impl.chat.active);
+    platform::WindowEvent typed = shell_fixture::event_of(WindowEventType::text_input);
+    typed.text = "hold the bridge";
+    ASSERT_TRUE(client.tick_with({typed}));
+    ASSERT_TRUE(
+        client.tick_with({LiveClient::key(WindowEventType::key_down, scancode::return_key)}));
+    const std::optional<ClientPacket> line = server.wait_for(49);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->packet, wire::chat_message(7, 0, "hold the bridge"));
+    EXPECT_TRUE(line->reliable);
+}
+
+TEST(LiveMatch, TheJoiningClassChoiceSendsItsLoadoutThenTheSpawnRequestOnce) {
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
+    LiveClient client(server.port());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
+
+    impl.selection_flow.joining = true;
+    impl.submit_loadout_selection({1, {}, {}, {}}, 2);
+    EXPECT_EQ(impl.status_message, "selected class has no valid Protocol 168 loadout");
+    EXPECT_FALSE(server.wait_for(13, std::chrono::milliseconds(200)));
+
+    impl.submit_loadout_selection({1, {2, 6}, {}, {}}, 2);
+    const std::optional<ClientPacket> loadout = server.wait_for(13);
+    ASSERT_TRUE(loadout);
+    // Player, class, immediate, then the tools.
+    EXPECT_EQ(Bytes(loadout->packet.begin(), loadout->packet.begin() + 4), (Bytes{13, 7, 1, 1}));
+    ASSERT_TRUE(server.wait_for(15));  // the handshake's own
+    const std::optional<ClientPacket> spawn = server.wait_for(15);
+    ASSERT_TRUE(spawn);
+    ASSERT_GE(spawn->packet.size(), 3U);
+    EXPECT_EQ(spawn->packet[1], 2) << "team";
+    EXPECT_EQ(spawn->packet[2], 1) << "class";
+    EXPECT_TRUE(impl.initial_player_submitted);
+    EXPECT_TRUE(client.live().awaiting_spawn);
+    EXPECT_FALSE(impl.selection_flow.joining);
+
+    // Until the server spawns the player, a second choice goes nowhere.
+    impl.selection_flow.joining = true;
+    impl.submit_loadout_selection({3, {2}, {}, {}}, 3);
+    EXPECT_FALSE(server.wait_for(13, std::chrono::milliseconds(300)));
 }
 
 // A WorldUpdate without players, entities or turrets.

@@ -209,7 +209,7 @@ TEST(NativeFrontendTeamState, TheRosterFillsBothTeamsWithResolvedNames) {
     live.state_info.team_names = {"TEAM1_COLOR", "Green squad"};
     live.state_info.team_colors[1] = {1, 2, 3};
     live.team_scores = {7, 0};
-    live.team_locked = {false, true};
+    live.state_info.team_flags[team_rule_flag::team_lock] = {false, true};
 
     const ChangeTeamServerState state = f.impl.team_roster_state(false);
     EXPECT_EQ(state.team1_name, "Team1 Color") << "the readable form of a key without a text";
@@ -328,7 +328,7 @@ TEST(NativeFrontendTeamSelection, ALockedTeamSkipsTheClassScreenAndARefusedChang
     LiveServer live(f.impl);
     seat(f.impl, {player(local_id, 2, "Me")});
     f.impl.live_match.state_info.team_class_ids[1] = {1, 2};
-    f.impl.live_match.team_class_locked[1] = true;
+    f.impl.live_match.state_info.team_flags[team_rule_flag::class_lock][1] = true;
     open_change_team_in_play(f.impl);
 
     f.impl.consume_change_team_action(ChangeTeamAction::Team2);
@@ -412,10 +412,10 @@ TEST(NativeFrontendClassSelection, ChoicesFollowTheTeamListsAndLocks) {
     EXPECT_EQ(f.impl.available_team_classes(0), (std::vector<std::uint8_t>{1, 3}));
     EXPECT_EQ(f.impl.available_team_classes(3), (std::vector<std::uint8_t>{0}));
     EXPECT_TRUE(f.impl.class_selection_has_choices(2));
-    live.team_class_locked[0] = true;
+    live.state_info.team_flags[team_rule_flag::class_lock][0] = true;
     EXPECT_FALSE(f.impl.class_selection_has_choices(2));
     EXPECT_TRUE(f.impl.class_selection_has_choices(0)) << "only teams 2 and 3 are locked";
-    live.team_class_locked[0] = false;
+    live.state_info.team_flags[team_rule_flag::class_lock][0] = false;
     live.live_initial_info.class_rules_name = "corvella";
     EXPECT_FALSE(f.impl.class_selection_has_choices(2));
 }
@@ -489,7 +489,7 @@ TEST(NativeFrontendHud, HelpAndTheDeathHintFillTheirKeysFromTheBindings) {
     };
     for (const Case& c : cases) {
         impl.hud = GameHudModel{};
-        impl.live_match.team_class_locked[0] = c.locked;
+        impl.live_match.state_info.team_flags[team_rule_flag::class_lock][0] = c.locked;
         impl.live_match.local_player_id = c.live;
         impl.show_death_class_change_hint(c.respawn);
         EXPECT_EQ(!impl.hud.big_message.empty(), c.shown) << int(c.respawn) << ' ' << c.locked;

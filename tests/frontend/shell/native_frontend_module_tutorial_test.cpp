@@ -640,7 +640,7 @@ TEST(PlayerDraws, CorpsesLieOnlyWhereTheMatchLeavesThem) {
         const network::RemotePlayerReplica& dead = *run.roster().player(6);
         if (c.jetpack) run.give_loadout(6, {2, 66});
         run.header().header_flag_1 = c.classic;
-        if (c.exploded) impl.exploded_corpses[6] = {dead.generation, true};
+        if (c.exploded) impl.live_match.exploded_corpses[6] = {dead.generation, true};
         const std::vector<render::WorldModelDraw> draws = run.draws_of(6);
         ASSERT_EQ(draws.size(), c.draws);
         if (c.draws == 0) continue;
@@ -671,11 +671,11 @@ TEST(PlayerDraws, ADisguiseIsOneBlockAndAJetpackDeathTumblesWithLevelHeadAndRest
     // tumbling frame, then the jetpack the rig holds; no tool, arms or intel.
     const network::RemotePlayerReplica& falling = *run.roster().player(4);
     run.give_loadout(4, {2, 66});
-    ASSERT_TRUE(impl.jetpack_deaths.begin(4, falling.generation, 66, falling.position));
+    ASSERT_TRUE(impl.live_match.jetpack_deaths.begin(4, falling.generation, 66, falling.position));
     RemotePlayerRenderRig& wreck = *impl.remote_rigs.rig(4);
     wreck.jetpack_shown = 1;
     wreck.jetpack_id = 66;
-    const world::JetpackDeathState& death = *impl.jetpack_deaths.state(4);
+    const world::JetpackDeathState& death = *impl.live_match.jetpack_deaths.state(4);
     const network::RemoteMotionSample& sample = wreck.motion.sample();
     const Mat4 base = jetpack_death_base_frame(
         world::retail_character_root_yaw_degrees(sample.orientation), sample.position, death);

@@ -1,0 +1,243 @@
+// The live match driver's hot paths on the generated map, with the recording
+// graphics device: one live tick of 32 players (a 32-row WorldUpdate, 60
+// runtime packets, the session's tick and the state packet) against the
+// 16.667 ms tick; terrain packets per second through the packet pump beside
+// the terrain replica alone; 24 chunk re-meshes against their 2 ms budget.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "apps/fixture_assets/fixture_tree.h"
+#include "bench/best_of.h"
+#include "bench/frontend_bench_window.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/create_player.h"
+#include "network/protocol168/terrain_replica.h"
+#include "network/protocol168/weapons.h"
+#include "tests/support/generated_map.h"
+#include "world/map/vxl_map.h"
+#include "world/session/tutorial_world_session.h"
+
+using namespace quarrion;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// The server's packets, written from their wire layouts.
+namespace wire {
+void u16(Bytes& out, std::uint16_t value) {
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+void u32(Bytes& out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+Bytes chat_message(std::uint8_t player, std::uint8_t type, const std::string& text) {
+    Bytes out{49, player, type};
+    out.insert(out.end(), text.begin(), text.end());
+    out.push_back(0);
+    return out;
+}
+// A one-shot at the listener: no loop, no position, two zero values.
+Bytes play_sound(std::uint8_t sound) {
+    return {23, sound, 0, 0, 0, 0, 0};
+}
+Bytes block_build(std::uint32_t sequence, std::uint8_t player, std::int16_t x, std::int16_t y,
+                  std::int16_t z) {
+    Bytes out{32};
+    u32(out, sequence);
+    out.push_back(player);
+    for (const std::int16_t value : {x, y, z})
+        u16(out, static_cast<std::uint16_t>(value));
+    out.push_back(0);
+    return out;
+}
+}  // namespace wire
+
+void put_f32(Bytes& out, float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    wire::u32(out, bits);
+}
+
+// A WorldUpdate with one 56-byte row per player walking along x, and no
+// entities or turrets.
+Bytes world_update(std::uint32_t loop, std::uint8_t players, const std::vector<float>& z) {
+    Bytes out{2};
+    wire::u32(out, loop);
+    wire::u16(out, players);
+    for (std::uint8_t id = 0; id < players; ++id) {
+        out.push_back(id);
+        const float x =
+            200.0f + static_cast<float>(id) * 3.0f + static_cast<float>(loop % 60) * 0.1f;
+        for (const float value : {x, 256.0f, z[id], 1.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.0f})
+            put_f32(out, value);
+        wire::u16(out, 0);
+        wire::u32(out, loop);
+        wire::u16(out, 100);
+        for (const std::uint8_t value : {1, 0, 0, 6, 0})
+            out.push_back(value);
+        for (int i = 0; i < 3; ++i)
+            wire::u16(out, 0);
+    }
+    wire::u16(out, 0);
+    wire::u16(out, 0);
+    return out;
+}
+
+}  // namespace
+
+int main() {
+    const fs::path folder = fs::temp_directory_path() / "quarrion_live_match_bench";
+    fs::remove_all(folder);
+    fixture_assets::FixtureTreeOptions tree;
+    tree.program_folder = folder;
+    if (const fixture_assets::FixtureTreeResult written = fixture_assets::write_fixture_tree(tree);
+        !written.ok) {
+        std::fprintf(stderr, "live_match_bench: %s\n", written.error.c_str());
+        return 1;
+    }
+    bench::FixedPort port;
+    frontend::NativeFrontendModule frontend(port, bench::fixture_frontend_config(folder, true));
+    if (!frontend.start()) {
+        std::fprintf(stderr, "live_match_bench: %.*s\n",
+                     static_cast<int>(frontend.last_error().size()), frontend.last_error().data());
+        return 1;
+    }
+    frontend::NativeFrontendModule::Impl& impl = frontend.implementation();
+    const auto loaded = world::VxlMap::load(quarrion::testing::generated_map_vxl());
+    if (!loaded.map) return 1;
+    impl.map = std::make_shared<world::VxlMap>(*loaded.map);
+
+    frontend::LiveMatchState& live = impl.live_match;
+    live.live_match_active = true;
+    live.local_player_id = 0;
+    live.local_player_spawned = true;
+    constexpr std::uint8_t players = 32;
+    std::vector<float> ground(players);
+    for (std::uint8_t id = 0; id < players; ++id) {
+        ground[id] = static_cast<float>(
+            quarrion::testing::generated_map_detail::terrain(200 + id * 3, 256) - 2.25);
+        network::CreatePlayerPacket packet;
+        packet.player_id = id;
+        packet.team = id % 2 ? 2 : 3;
+        packet.class_id = 1;
+        packet.position = {200.0f + id * 3.0f, 256.0f, ground[id]};
+        packet.orientation = {1, 0, 0};
+        packet.name = "player" + std::to_string(id);
+        packet.loadout = {2, 6, 5, 11};
+        if (!live.roster.apply(packet, nullptr)) return 1;
+    }
+    world::TutorialSessionConfig session;
+    session.network_authoritative = true;
+    session.spawn_position = {200.5, 256.5, ground[0]};
+    session.tool_ids = {2, 6, 5, 11};
+    impl.world = std::make_unique<world::TutorialWorldSession>(impl.map, session);
+
+    // One live tick: the server's update and 60 runtime packets through the
+    // pump's routing, the session's tick, the state packet with its sample.
+    std::vector<Bytes> runtime;
+    for (int i = 0; i < 30; ++i) {
+        runtime.push_back(wire::chat_message(static_cast<std::uint8_t>(1 + i % 31), 2, "go go go"));
+        runtime.push_back(wire::play_sound(static_cast<std::uint8_t>(i % 8)));
+    }
+    constexpr int ticks = 600;
+    std::uint32_t loop = 1;
+    std::int32_t sequence = 0;
+    const double tick_seconds = bench::best_of(3, [&] {
+        for (int i = 0; i < ticks; ++i) {
+            impl.handle_live_packet(world_update(loop++, players, ground));
+            for (const Bytes& packet : runtime)
+                impl.handle_live_packet(packet);
+            impl.world->tick();
+            impl.world->record_network_prediction(sequence);
+            network::ClientDataPacket state;
+            state.loop_count = static_cast<std::uint32_t>(sequence++);
+            state.movement_flags = impl.world->movement_flags();
+            (void)network::encode_packet(state);
+        }
+    });
+    if (!impl.status_message.empty())
+        std::fprintf(stderr, "live_match_bench: live tick: %s\n", impl.status_message.c_str());
+    const network::RemotePlayerReplica* moved = live.roster.player(players - 1);
+    if (!moved || moved->applied_loop_count <= 0) {
+        std::fprintf(stderr, "live_match_bench: the world updates did not reach the roster\n");
+        return 1;
+    }
+    impl.status_message.clear();
+    std::printf(
+        "live tick of %u players (32-row WorldUpdate, 60 runtime packets, session tick, "
+        "ClientData): %.3f ms per tick (budget 16.667 ms)\n",
+        players, tick_seconds * 1000.0 / ticks);
+
+    // Terrain: builds in the sky, one cell each, through the pump and alone.
+    constexpr std::size_t builds = 20'000;
+    std::vector<Bytes> packets;
+    packets.reserve(builds + 1);
+    packets.push_back({11, 3, 10, 40, 200});  // the builder's colour first
+    for (std::size_t i = 0; i < builds; ++i)
+        packets.push_back(wire::block_build(static_cast<std::uint32_t>(i), 3,
+                                            static_cast<std::int16_t>(i % 512),
+                                            static_cast<std::int16_t>((i / 512) % 512), 10));
+    const auto fresh_map = [&] { return std::make_shared<world::VxlMap>(*loaded.map); };
+    double pump_seconds = 1e30;
+    double replica_seconds = 1e30;
+    for (int run = 0; run < 3; ++run) {
+        impl.map = fresh_map();
+        impl.world.reset();
+        live.terrain_replica =
+            std::make_unique<network::Protocol168TerrainReplica>(*impl.map, 1.0f, false, false);
+        pump_seconds = std::min(pump_seconds, bench::best_of(1, [&] {
+                                    for (const Bytes& packet : packets)
+                                        impl.handle_live_packet(packet);
+                                }));
+        const std::shared_ptr<world::VxlMap> alone = fresh_map();
+        network::Protocol168TerrainReplica replica(*alone, 1.0f, false, false);
+        replica_seconds = std::min(replica_seconds, bench::best_of(1, [&] {
+                                       for (const Bytes& packet : packets) {
+                                           (void)replica.apply(packet);
+                                           (void)replica.take_dirty_chunks();
+                                       }
+                                   }));
+    }
+    if (!impl.status_message.empty())
+        std::fprintf(stderr, "live_match_bench: terrain: %s\n", impl.status_message.c_str());
+    if (impl.map->solid(0, 0, 10) == loaded.map->solid(0, 0, 10)) {
+        std::fprintf(stderr, "live_match_bench: the builds did not reach the map\n");
+        return 1;
+    }
+    std::printf(
+        "terrain packets: %.0f per second through the packet pump, %.0f per second "
+        "through Protocol168TerrainReplica::apply alone\n",
+        builds / pump_seconds, builds / replica_seconds);
+
+    // Re-meshing: every chunk of the map queued, 24 at a time without a deadline.
+    live.remesh_queue.clear();
+    live.remesh_queued.fill(false);
+    impl.queue_all_live_chunks();
+    double worst_call = 0.0;
+    double total = 0.0;
+    std::size_t calls = 0;
+    std::size_t meshed = 0;
+    while (!live.remesh_queue.empty() && calls < 200) {
+        const std::size_t before = live.remesh_queue.size();
+        const double seconds = bench::best_of(1, [&] { impl.pump_live_chunk_remeshes(24, {}); });
+        meshed += before - live.remesh_queue.size();
+        worst_call = std::max(worst_call, seconds);
+        total += seconds;
+        ++calls;
+    }
+    std::printf(
+        "chunk re-meshing: %zu chunks in %zu calls of at most 24, %.3f ms per call on "
+        "average, %.3f ms at worst (budget 2 ms), %.3f ms per chunk\n",
+        meshed, calls, total * 1000.0 / static_cast<double>(calls), worst_call * 1000.0,
+        meshed ? total * 1000.0 / static_cast<double>(meshed) : 0.0);
+    frontend.stop();
+    fs::remove_all(folder);
+    return 0;
+}

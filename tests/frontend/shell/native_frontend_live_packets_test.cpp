@@ -1,0 +1,236 @@
+// The packet pump's handlers on the frontend object, one server packet at a
+// time as the routing hands them over: what each keeps, refuses and drops.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/create_player.h"
+#include "network/protocol168/terrain_replica.h"
+#include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/generated_world.h"
+#include "tests/network/protocol168/wire_fixtures.h"
+#include "world/map/vxl_map.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+namespace {
+
+using namespace shell_fixture;
+using Bytes = std::vector<std::uint8_t>;
+namespace wire = quarrion::testing::wire;
+
+constexpr std::uint8_t local_id = 7;
+
+// A frontend that is not started, in a live match with a roster of the local
+// player (team 2, x 120), a teammate (id 3, team 2, x 103) and an opponent
+// (id 4, team 3, x 140), all at y 100, z 50.
+struct LiveFrontend {
+    LiveFrontend() {
+        LiveMatchState& live = impl.live_match;
+        live.live_match_active = true;
+        live.local_player_id = local_id;
+        struct Player {
+            std::uint8_t id;
+            std::uint8_t team;
+            float x;
+        };
+        const Player players[] = {{local_id, 2, 120.0f}, {3, 2, 103.0f}, {4, 3, 140.0f}};
+        for (const Player& p : players) {
+            network::CreatePlayerPacket packet;
+            packet.player_id = p.id;
+            packet.team = p.team;
+            packet.class_id = 1;
+            packet.position = {p.x, 100.0f, 50.0f};
+            packet.orientation = {1, 0, 0};
+            packet.name = "p" + std::to_string(p.id);
+            EXPECT_TRUE(live.roster.apply(packet, nullptr));
+        }
+    }
+    void with_session() {
+        world::TutorialSessionConfig config;
+        config.network_authoritative = true;
+        config.spawn_position = {256.5, 256.5, 20.0};
+        impl.map = std::make_shared<world::VxlMap>(*generated_map());
+        impl.world = std::make_unique<world::TutorialWorldSession>(impl.map, config);
+    }
+    void feed(const Bytes& packet) { impl.handle_live_packet(packet); }
+
+    ScriptedPort port;
+    NativeFrontendModule module{port, fixture_program().config()};
+    NativeFrontendModule::Impl& impl = module.implementation();
+};
+
+Bytes frame(const std::string& json) {
+    Bytes out{240, 'Q', 'V', 'C', '1'};
+    out.insert(out.end(), json.begin(), json.end());
+    return out;
+}
+
+TEST(LivePackets, RefusalsNameThePacketAndDropOnlyIt) {
+    struct Case {
+        const char* name;
+        Bytes packet;
+        bool with_session;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"ChangePlayer of a player never seen",
+         {17, 90, 0, 8, 1},
+         false,
+         "ChangePlayer referenced a player absent from the roster"},
+        {"KillAction of a player never seen", wire::kill_action(90, 4, 0), false,
+         "KillAction referenced a player absent from the roster"},
+        {"ExplodeCorpse past the roster",
+         {36, 200, 1},
+         false,
+         "ExplodeCorpse player id exceeds the retail roster"},
+        {"ClockSync past the last loop",
+         [] {
+             Bytes out{0};
+             wire::u32(out, 1234);
+             wire::u32(out, 2'147'483'048U);
+             return out;
+         }(),
+         false, "ClockSync returned an invalid server loop"},
+        {"HitEntity of no entity",
+         [] {
+             Bytes out{20};
+             wire::u16(out, 77);
+             for (int i = 0; i < 3; ++i)
+                 wire::u16(out, 0);
+             out.push_back(0);
+             return out;
+         }(),
+         true, "HitEntity referenced an unknown entity"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveFrontend f;
+        if (c.with_session) f.with_session();
+        f.feed(c.packet);
+        EXPECT_EQ(f.impl.status_message, c.status);
+        // The next packet is taken as usual.
+        f.impl.status_message.clear();
+        f.feed(wire::chat_message(3, 2, "still here"));
+        EXPECT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
+    }
+}
+
+TEST(LivePackets, CosmeticFramesNeverReachADecoderAndLeaveWithThePlayer) {
+    LiveFrontend f;
+    f.feed(frame(R"({"player_id":4,"items":{"weapon:6:world":"desert-rifle"}})"));
+    EXPECT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
+    EXPECT_EQ(f.impl.live_match.cosmetic_appearances.item(4, "weapon:6:world"), "desert-rifle");
+    f.feed({240, 1});  // too short to be a frame: dropped silently
+    EXPECT_TRUE(f.impl.status_message.empty());
+    f.feed({64, 4});  // PlayerLeft
+    EXPECT_EQ(f.impl.live_match.cosmetic_appearances.item(4, "weapon:6:world"), std::nullopt);
+    EXPECT_EQ(f.impl.live_match.roster.player(4), nullptr);
+}
+
+TEST(LivePackets, TerrainPacketsWaitForTheReplicaAndTheLocalColourTakesEffectAtOnce) {
+    LiveFrontend f;
+    f.feed(wire::set_color(local_id, 200, 40, 10));
+    f.feed(wire::block_build(1, 3, 10, 10, 10, 0));
+    EXPECT_EQ(f.impl.live_match.terrain_catchup_queue.size(), 2U);
+    EXPECT_EQ(f.impl.live_match.picked_block_color, 0xC8280AU);
+}
+
+TEST(LivePackets, TheMinimapKeepsItsBoundedBillboardsAndFadesKnownZones) {
+    LiveFrontend f;
+    const auto billboard = [](std::uint16_t id) {
+        Bytes out{41};
+        wire::u16(out, id);
+        out.push_back(1);
+        for (int i = 0; i < 3; ++i)
+            out.push_back(9);
+        for (int i = 0; i < 3; ++i)
+            wire::u16(out, 0);
+        out.push_back('a');
+        out.push_back(0);
+        out.push_back(0);
+        return out;
+    };
+    for (std::uint16_t id = 0; id < 129; ++id)
+        f.feed(billboard(id));
+    ASSERT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
+    EXPECT_EQ(f.impl.live_match.minimap_billboards.size(), 128U);
+    EXPECT_FALSE(f.impl.live_match.minimap_billboards.contains(128));
+    f.feed(billboard(5));
+    EXPECT_EQ(f.impl.live_match.minimap_billboards.size(), 128U) << "replacing always works";
+    f.feed({42, 5, 0});
+    EXPECT_FALSE(f.impl.live_match.minimap_billboards.contains(5));
+}
+
+TEST(LivePackets, ScoresOfALockedTeamAndUnknownProgressBarsChangeNothing) {
+    LiveFrontend f;
+    LiveMatchState& live = f.impl.live_match;
+    live.state_info.team_flags[1][0] = true;  // team 2's score is locked
+    f.feed({85, 0, 0, 2, 50, 0, 0, 0});
+    f.feed({85, 0, 0, 3, 9, 0, 0, 0});
+    EXPECT_EQ(live.team_scores, (std::array<std::int32_t, 2>{0, 9}));
+    f.feed({85, 1, 4, local_id, 10, 0, 0, 0});
+    f.feed({85, 1, 4, local_id, 25, 0, 0, 0});
+    EXPECT_EQ(live.player_scores[local_id], 25);
+    EXPECT_TRUE(live.player_score_known[local_id]);
+    EXPECT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
+}
+
+TEST(LivePackets, ServerEntitiesOfTheIgnoredKindAreNeverCreated) {
+    LiveFrontend f;
+    f.with_session();
+    const auto create = [](std::uint16_t id, std::uint8_t kind) {
+        Bytes out{21};
+        wire::u16(out, id);
+        out.push_back(kind);
+        out.push_back(2);
+        out.push_back(3);
+        for (int i = 0; i < 3; ++i)
+            wire::u16(out, static_cast<std::uint16_t>(256 * 64));  // position 256
+        for (int i = 0; i < 3 + 1 + 3 + 1; ++i)
+            wire::u16(out, 0);
+        out.push_back(4);
+        wire::u16(out, 0);
+        out.push_back(0);
+        out.push_back(0);
+        out.push_back(0);
+        return out;
+    };
+    const std::size_t before = f.impl.world->entities().size();
+    f.feed(create(40, 29));
+    EXPECT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
+    EXPECT_EQ(f.impl.world->entities().size(), before);
+    EXPECT_TRUE(f.impl.live_match.ignored_entities.contains(40));
+    f.feed({19, 40, 0});  // DestroyEntity of the same id
+    EXPECT_FALSE(f.impl.live_match.ignored_entities.contains(40));
+    EXPECT_EQ(f.impl.world->entities().size(), before);
+}
+
+TEST(LivePackets, AConfirmedHitOnATeammateShowsNoMarkerButCountsAsConfirmed) {
+    struct Case {
+        const char* name;
+        float x;  // of the hit; the teammate stands at 103, 100, 50
+        bool marker;
+    };
+    const Case cases[] = {{"teammate within 2 units", 103.5f, false},
+                          {"teammate 2.5 units away", 105.5f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveFrontend f;
+        Bytes response{9, local_id, 1, 0};
+        for (const float v : {c.x, 100.0f, 50.0f})
+            wire::u16(response, static_cast<std::uint16_t>(v * 64.0f));
+        f.impl.hud.hit_confirm_seconds = 0.0;
+        f.feed(response);
+        ASSERT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
+        EXPECT_TRUE(f.impl.live_match.hit_confirmed);
+        EXPECT_EQ(f.impl.hud.hit_confirm_seconds > 0.0, c.marker);
+    }
+}
+
+}  // namespace
+}  // namespace quarrion::frontend
