@@ -62,6 +62,19 @@ void NativeFrontendModule::Impl::end_live_match(bool keep_steam_tunnel, bool kee
     live.forced_scoreboard = false;
     live.forced_team.reset();
     live.hit_confirmed = false;
+    live.ugc_objectives.reset();
+    live.ugc_map_info.clear();
+    live.environment_name.clear();
+    live.screenshot_view_index = 0;
+    live.screenshot_view_time = 0.0;
+    live.server_music_seen = false;
+    live.status_effect_timers = {};
+    live.spectators_locked = false;
+    live.combat_tools = {};
+    live.last_known_positions = {};
+    // Entity ids belong to one map: a carried entity of the last map must
+    // not ride on an entity of the next that happens to share its id.
+    server_entity_attachments.clear();
     selection_flow = {};
     pending_spectator_join.reset();
     initial_player_submitted = false;

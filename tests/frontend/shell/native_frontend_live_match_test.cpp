@@ -432,6 +432,59 @@ TEST(LiveMatch, AMapChangeReconnectsToTheSameServerWithTheRememberedPassword) {
     EXPECT_TRUE(client.live().active_request);
 }
 
+TEST(LiveMatch, AMapChangeInsideTheConnectionStartsTheNextMapWithEmptyTables) {
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(join_script()));
+    LiveClient client(server.port());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.spawn()) << impl.status_message;
+
+    // The first map fills the tables, partly from the wire.
+    const std::string json = R"({"player_id":3,"items":{"tombstone":"stone-cross"}})";
+    Bytes appearance_frame{240, 'Q', 'V', 'C', '1'};
+    appearance_frame.insert(appearance_frame.end(), json.begin(), json.end());
+    server.push({ServerStep::send(wire::minimap_billboard(5)),
+                 ServerStep::send(wire::create_entity(40, 29)),
+                 ServerStep::send(appearance_frame)});
+    ASSERT_TRUE(client.tick_until([&] {
+        const LiveMatchState& live = client.live();
+        return live.minimap_billboards.contains(5) && live.ignored_entities.contains(40) &&
+               live.cosmetic_appearances.player_count() == 1;
+    })) << impl.status_message;
+    LiveMatchState& live = impl.live_match;
+    live.ugc_items.push_back({1, {10, 10, 10}, 0});
+    live.pending_sticky_blasts.emplace_back();
+    live.ugc_objectives = network::UgcObjectivesPacket{};
+    live.ugc_map_info = {0x89, 'P', 'N', 'G'};
+    live.minimap_zones[MinimapZoneKey{0, 0, 0, 4, 4, 4}] = {};
+    impl.server_entity_attachments[40] = {};
+    const network::LiveProtocol168Connection* connection = impl.connection.get();
+    const std::uint64_t first_generation = live.map_generation;
+
+    // The server moves to its next map on the same connection.
+    std::vector<ServerStep> next = quarrion::testing::handshake_steps({});
+    next.erase(next.begin());  // no second hello
+    server.push(std::move(next));
+    ASSERT_TRUE(client.tick_until([&] { return live.map_generation != first_generation; }))
+        << impl.status_message;
+    EXPECT_FALSE(live.live_match_active) << "the old world is gone while the next map loads";
+    EXPECT_EQ(impl.world, nullptr);
+    ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
+    EXPECT_EQ(impl.connection.get(), connection) << "the connection stays";
+    EXPECT_TRUE(live.minimap_billboards.empty());
+    EXPECT_TRUE(live.minimap_zones.empty());
+    EXPECT_TRUE(live.ignored_entities.empty());
+    EXPECT_EQ(live.cosmetic_appearances.player_count(), 0U);
+    EXPECT_TRUE(live.ugc_items.empty());
+    EXPECT_TRUE(live.pending_sticky_blasts.empty());
+    EXPECT_FALSE(live.ugc_objectives);
+    EXPECT_TRUE(live.ugc_map_info.empty());
+    EXPECT_TRUE(impl.server_entity_attachments.empty());
+    EXPECT_EQ(impl.world, nullptr) << "the next map waits for the player's start";
+}
+
 // Builds by the other player, one cell each, spread over the map's sky.
 std::vector<Bytes> sky_builds(std::size_t count) {
     std::vector<Bytes> builds;
