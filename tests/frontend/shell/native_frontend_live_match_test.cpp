@@ -41,11 +41,13 @@ using quarrion::testing::HandshakeScript;
 using quarrion::testing::Protocol168TestServer;
 using quarrion::testing::ServerStep;
 
-// The standard handshake, then the spawn the player's start asks for.
+// The standard handshake, then the spawn the player's start asks for: on
+// the generated map's ground, whose top at column (128, 129) is z 208.
 std::vector<ServerStep> join_script(HandshakeScript script = {}) {
     std::vector<ServerStep> steps = quarrion::testing::handshake_steps(script);
     steps.push_back(ServerStep::await(15));
-    steps.push_back(ServerStep::send(wire::create_player(7, 2, 1, "Local", {11, 2})));
+    steps.push_back(
+        ServerStep::send(wire::create_player(7, 2, 1, "Local", {11, 2}, {128.0f, 129.0f, 205.0f})));
     steps.push_back(ServerStep::await(4));
     return steps;
 }
@@ -232,9 +234,14 @@ TEST(LiveMatch, HeldForwardMovesThePlayerAndATypedLineArrivesAsItsChatPacket) {
     using platform::WindowEventType;
     const std::uint32_t forward = client.key_of(settings::ControlAction::forward);
     const std::size_t before = client_data_after(server, 0).size();
+    const world::Vec3 start = impl.world->player().position;
     ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_down, forward)}));
     for (int i = 1; i < 30; ++i)
         ASSERT_TRUE(client.tick());
+    // Half a second of walking from a standing start covers a few cells.
+    const world::Vec3 moved = impl.world->player().position;
+    EXPECT_GT(moved.x - start.x, 2.0) << "forward along the spawn's facing, +x";
+    EXPECT_DOUBLE_EQ(moved.y, start.y);
     ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, forward)}));
     ASSERT_TRUE(
         client.tick_until([&] { return client_data_after(server, 0).size() >= before + 31; }));
