@@ -13,6 +13,7 @@
 // device, the world renderer after it (destroyed first), the clean-up queues
 // before the objects they retire.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -90,6 +91,7 @@
 #include "frontend/ui_text/frontend_text.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
 #include "network/server_endpoint.h"
+#include "platform/local_server.h"
 #include "platform/native_steam_client.h"
 #include "platform/steam_networking_runtime.h"
 #include "platform/steam_overlay_input_gate.h"
@@ -613,6 +615,38 @@ struct NativeFrontendModule::Impl {
     // Ends the live match's records and, unless it is kept, its connection;
     // the world itself goes with teardown_world.
     void end_live_match(bool keep_steam_tunnel, bool keep_connection);
+
+    // native_frontend_module_local_host.cpp: matches hosted on this computer
+    // (begin_local_match is declared with the social glue above).
+    // What the start worker hands back.
+    struct LocalHostOutcome {
+        std::uint64_t generation = 0;
+        std::unique_ptr<platform::LocalServerProcess> server;  // may be empty
+        ServerConnectRequest request;                          // joins the ready server
+        std::string error;                                     // empty on success
+        core::DeferredCleanupQueue::Reservation reservation;
+    };
+    std::optional<std::filesystem::path> resolve_local_server_bundle() const;
+    void begin_owned_local_server(platform::LocalServerLaunchConfig launch,
+                                  const std::string& title, bool classic, const std::string& skin);
+    // The start worker: starts the server and waits for it to be ready.
+    static LocalHostOutcome run_local_host_start(
+        std::uint64_t generation, platform::LocalServerLaunchConfig launch, std::string title,
+        bool classic, std::string skin, std::shared_ptr<std::atomic<bool>> cancel,
+        core::DeferredCleanupQueue::Reservation reservation);
+    void pump_local_match_start();
+    void show_host_start_failure(const std::string& message);
+    void retire_local_host(LocalHostOutcome outcome);
+    void retire_local_server(std::unique_ptr<platform::LocalServerProcess> server,
+                             core::DeferredCleanupQueue::Reservation reservation);
+    void release_owned_local_match_host();
+    // local_match_starting, local_server_launching and
+    // local_server_cleanup_pending from the hosting state.
+    void pump_local_host_flags();
+
+    // native_frontend_module_ways_in.cpp: the Steam way in, each tick.
+    void pump_steam_integration();
+    void consume_pending_steam_join();
     // native_frontend_module_settings_menu.cpp: the settings menu, its
     // effects and screens, and the key names of the bindings in force.
     // What this client offers the settings menu.
@@ -1355,6 +1389,30 @@ struct NativeFrontendModule::Impl {
     std::future<BrowserRefreshOutcome> quick_play_refresh;
     platform::SteamOverlayInputGate steam_overlay_gate;
     ServerPasswordPromptModel password_prompt;
+    // connect3, local hosting (native_frontend_module_local_host.cpp): the
+    // start worker and its generations, the hosted server with its clean-up
+    // slot, the room secrets and the count of retired servers still closing.
+    struct LocalHostState {
+        std::future<LocalHostOutcome> start;
+        std::uint64_t next_generation = 1;
+        std::uint64_t generation = 0;  // the current start's; 0 when none
+        std::shared_ptr<std::atomic<bool>> cancel;
+        bool loading_shown = false;
+        std::unique_ptr<platform::LocalServerProcess> server;
+        core::DeferredCleanupQueue::Reservation reservation;
+        std::string admin_password;  // never logged
+        std::string creator_token;   // never logged
+        bool host_claimed = false;
+        std::shared_ptr<std::atomic<int>> closing = std::make_shared<std::atomic<int>>(0);
+    };
+    LocalHostState local_host;
+    // connect3, the Steam way in (native_frontend_module_ways_in.cpp): when
+    // the runtime is tried again, and whether the last try failed.
+    struct SteamWaysIn {
+        std::chrono::steady_clock::time_point next_runtime_retry{};
+        bool unavailable = false;
+    };
+    SteamWaysIn steam_ways_in;
 };
 
 }  // namespace quarrion::frontend

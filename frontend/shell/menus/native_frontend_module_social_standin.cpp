@@ -1,6 +1,5 @@
-// The social lobby glue and local hosting as the create-match effects call
-// them, until the online lobby and the local server arrive: no lobby is ever
-// active, and a local match cannot be started.
+// The social lobby glue as the create-match effects call it, until the
+// online lobby arrives: no lobby is ever active.
 #include "frontend/shell/native_frontend_module_impl.h"
 
 namespace quarrion::frontend {
@@ -30,10 +29,6 @@ bool NativeFrontendModule::Impl::send_active_lobby_chat(std::string_view) {
 
 bool NativeFrontendModule::Impl::send_lobby_member_action(const CreateMatchMemberEffect&) {
     return false;
-}
-
-void NativeFrontendModule::Impl::begin_local_match(const CreateMatchConfiguration&, bool) {
-    status_message = "Local matches are not available in this build.";
 }
 
 }  // namespace quarrion::frontend
