@@ -830,14 +830,23 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
     Bytes zone = zone_corners(43);
     zone.insert(zone.begin() + 1, {1, 30, 20, 200});  // icon kind, blue, green, red
     zone.insert(zone.end(), {64, 0, 1, 0});           // value 1.0, second byte, flag
-    Bytes vote{47, 1, 0, 2, 0};
-    for (const char* option : {"a", "b"}) {
-        wire::text(vote, option);
-        wire::u32(vote, 0);
-    }
-    wire::text(vote, "Next map?");
-    wire::text(vote, "");
-    vote.push_back(7);
+    // GenericVoteMessage: kind 0 starts a vote, 2 updates its counts, 3 ends it.
+    const auto vote = [](std::uint8_t kind, std::uint32_t a_votes, const char* title) {
+        Bytes out{47, 1, kind, 2, 0};
+        for (const char* option : {"a", "b"}) {
+            wire::text(out, option);
+            wire::u32(out, option[0] == 'a' ? a_votes : 0);
+        }
+        wire::text(out, title);
+        wire::text(out, "");
+        out.push_back(7);  // change allowed, hidden after the cast, voting open
+        return out;
+    };
+    Bytes rank_ups{66};
+    wire::u32(rank_ups, 1);
+    wire::u32(rank_ups, 3);
+    wire::text(rank_ups, "100");
+    wire::text(rank_ups, "250");
     const auto set_score = [](std::uint8_t scope, std::uint8_t target, std::uint32_t score) {
         Bytes out{85, scope, 0, target};
         wire::u32(out, score);
@@ -894,8 +903,24 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
          {wire::chat_message(3, 0, "hold the bridge")},
          [&] { return hud_texts().find("hold the bridge") != std::string::npos; }},
         {"a vote shows its title",
-         {vote},
+         {vote(0, 0, "Next map?")},
          [&] { return impl.votes.visible && hud_texts().find("Next map?") != std::string::npos; }},
+        {"a cast reaches the server",
+         {},
+         [&] {
+             if (!impl.votes.selected) impl.cast_vote(0);
+             const auto cast = live.server.wait_for(47, 0ms);
+             return cast && cast->packet ==
+                                Bytes{0x2F, 0x05, 0x01, 0x01, 0x00, 0x61, 0, 0, 0, 0, 0, 0, 0, 0};
+         }},
+        {"an update counts the votes",
+         {vote(2, 3, "")},
+         [&] { return impl.votes.options.size() == 2 && impl.votes.options[0].votes == 3; }},
+        {"the result replaces the vote",
+         {vote(3, 0, "Next map won")},
+         [&] {
+             return !impl.votes.running && hud_texts().find("Next map won") != std::string::npos;
+         }},
         {"the results replace the HUD",
          {{72, 0},
           [] {
@@ -906,6 +931,15 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
           }(),
           {53}},
          [&] { return impl.match_results.visible && !impl.live_match.forced_scoreboard; }},
+        {"rank ups and the result text join the results",
+         {rank_ups, {73, 1, 0, 0}},
+         [&] {
+             return impl.match_results.rank_ups_received &&
+                    impl.match_results.text_message == std::optional<std::uint8_t>{1};
+         }},
+        {"the end of the map keeps the results",
+         {{52}},
+         [&] { return impl.live_match.map_ended && impl.match_results.visible; }},
     };
     // The change-team screen is open in play when the lock arrives.
     impl.change_team_menu.configure(impl.team_roster_state(false));
