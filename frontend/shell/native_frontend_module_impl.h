@@ -986,6 +986,21 @@ struct NativeFrontendModule::Impl {
     void handle_class_selection_action(std::optional<ClassSelectionAction> action);
     std::uint8_t automatic_team_class(std::uint8_t team) const;
     void submit_loadout_selection(const world::ClassSelection& selection, std::uint8_t team);
+    // The answer to a join ticket refresh: a fresh ticket, or why there is none.
+    struct JoinTicketRefresh {
+        std::optional<std::string> ticket;
+        std::string error;
+    };
+    // A fresh join ticket for the active request's server. This build signs
+    // in to no online service, so the answer is a refusal naming the server.
+    JoinTicketRefresh refresh_join_ticket() const;
+    // The change-team screen's teams as the match has them now, in the look
+    // it has (the first team choice or a change in play).
+    void refresh_change_team_menu();
+    // native_frontend_module_ugc_loadout_standin.cpp: shows a map editing
+    // match's UGC loadout for the team in place of the class cards; false
+    // when it cannot, so that the class cards are shown.
+    bool configure_ugc_loadout(std::uint8_t team, bool as_host);
 
     // native_frontend_module_kick_vote.cpp
     ChangeTeamServerState kick_vote_roster_state() const;

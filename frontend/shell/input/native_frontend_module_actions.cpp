@@ -154,6 +154,7 @@ void NativeFrontendModule::Impl::consume_pause_action(std::optional<PauseMenuAct
 void NativeFrontendModule::Impl::refresh_pause_menu() {
     // The rows follow the local player's team and class in a live match; the
     // menu opens without a message either way.
+    refresh_change_team_menu();
     PauseMenuServerState state;
     const std::optional<std::uint8_t> local = local_player_id();
     const network::RemotePlayerReplica* player = local ? live_match.roster.player(*local) : nullptr;
