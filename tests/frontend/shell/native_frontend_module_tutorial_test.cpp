@@ -583,7 +583,7 @@ struct PlayerDrawRun : WorldStepRun {
 
     // The server's word on a living player's state, pickup and loadout.
     void live_state(std::uint8_t id, std::uint8_t state_flags, std::uint8_t pickup,
-                    std::vector<std::uint8_t> loadout) {
+                    std::vector<std::uint8_t> loadout, float protection = 0.0f) {
         const network::RemotePlayerReplica& player = *roster().player(id);
         network::WorldPlayerWeaponRow row;
         row.player_id = id;
@@ -595,6 +595,7 @@ struct PlayerDrawRun : WorldStepRun {
         row.state_flags = state_flags;
         row.pickup = pickup;
         row.tool_id = player.tool_id;
+        row.aux_value_1 = protection;
         ASSERT_TRUE(roster().update_world_state(row, std::nullopt, false));
         give_loadout(id, loadout);
     }
@@ -714,6 +715,34 @@ TEST(PlayerDraws, TheIntelCarriersJetpackTakesTheOtherTeamsColour) {
     EXPECT_TRUE(impl.accessory_pool.holds("intel:" + colour));
     EXPECT_TRUE(impl.accessory_pool.holds("jet:66:" + colour));
     EXPECT_EQ(std::count_if(draws.begin(), draws.end(), in_accessory_slots), 2);
+}
+
+TEST(PlayerDraws, ASpawnBlinkRunsDownWithTheWorldStepsAndEndsWithTheProtection) {
+    PlayerDrawRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    run.enter({{5, 2, 0}});
+    run.live_state(5, 0, 0, {2}, 0.9f);
+    const network::RemotePlayerReplica& spawned = *run.roster().player(5);
+    EXPECT_TRUE(impl.spawn_flash_on(spawned));
+    // The first second blinks on; the steps' clock runs it down, after which
+    // the blink restarts from the protection left.
+    for (int i = 0; i < 59; ++i)
+        ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
+    EXPECT_TRUE(impl.spawn_flash_on(spawned));
+    ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
+    ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
+    EXPECT_NEAR(impl.status_effect_clock, 61.0 / 60.0, 1e-9);
+    EXPECT_FALSE(impl.spawn_flash_on(spawned));
+    EXPECT_TRUE(impl.spawn_flash_on(spawned)) << "0.3 s more of the 0.9 s left";
+    // Protection over: no more blinking, however long the world runs.
+    run.live_state(5, 0, 0, {2}, 0.0f);
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
+    EXPECT_FALSE(impl.spawn_flash_on(spawned));
+    // A period longer than the status clock's step counts as its 0.1 s.
+    const double before = impl.status_effect_clock;
+    ASSERT_EQ(run.step(0.25), WorldStepResult::proceed);
+    EXPECT_NEAR(impl.status_effect_clock - before, 0.1, 1e-12);
 }
 
 TEST(NativeFrontendTutorial, TheNextWorldUploadsCorpseIntelAndParachuteAgain) {
