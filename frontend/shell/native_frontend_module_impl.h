@@ -88,6 +88,7 @@
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_texture_preloader.h"
 #include "frontend/sound/cue_direction.h"
+#include "frontend/ugc/ugc_objectives.h"
 #include "frontend/ui_text/frontend_text.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
 #include "network/server_endpoint.h"
@@ -180,6 +181,13 @@ enum class WorldStepResult : std::uint8_t {
     proceed,            // the tick goes on
     tutorial_finished,  // the tick ends with 0: back in the main menu
     mesh_sync_failed,   // the tick ends with 1, last_error says why
+};
+
+// Where a map-editor save was asked for; its answer goes back there.
+enum class UgcSaveOrigin : std::uint8_t {
+    hotkey = 0,           // the quick-save key
+    pause_menu = 1,       // the pause menu's save
+    pause_menu_exit = 2,  // the pause menu's save before leaving
 };
 
 // Which class and colour the first-person arm meshes were built for.
@@ -349,9 +357,6 @@ struct NativeFrontendModule::Impl {
     // Whether the settings screen takes pointer drags and captures now.
     bool settings_accepting_pointer() const;
 
-    // Calls into the match, lobby, tutorial and map-editor glue.
-    bool standin_request_ugc_save(std::uint8_t origin);
-
     // native_frontend_module_world.cpp, _tutorial.cpp, _tutorial_models.cpp,
     // _world_step.cpp: one client world at a time, from its load to its
     // teardown, and its step while it is on screen.
@@ -364,6 +369,9 @@ struct NativeFrontendModule::Impl {
     void begin_tutorial();
     void pump_tutorial_loading();
     void start_tutorial_pressed();
+    // The live match's team and class choice before its world is entered;
+    // true when it took the enter step over.
+    bool choose_live_team_and_class();
     void teardown_tutorial(bool keep_steam_tunnel, bool keep_connection);
     void route_tutorial_key(std::uint32_t key, bool pressed);
     void finish_tutorial_map_loading();
@@ -412,15 +420,28 @@ struct NativeFrontendModule::Impl {
     // Advances the player's spawn-protection blink; whether it shows this frame.
     bool spawn_flash_on(const network::RemotePlayerReplica& player);
 
-    // native_frontend_module_world_standin.cpp: what the world glue calls of
-    // the areas that are not here yet, each doing nothing it could be relied
-    // on for (the lead drops these as the areas land).
-    // native_frontend_module_ugc_standin.cpp: the map editor's layers of the
-    // HUD screen until the editor's screens are built; each draws nothing.
+    // native_frontend_module_ugc_layers.cpp: the map editor's layers of the
+    // HUD screen and what they show of the edited map.
     ui::DrawList ugc_screenshot_hud_draw_list();
+    void close_ugc_screenshot_hud();
     ui::DrawList ugc_status_tab_draw_list(ui::PixelExtent window);
     // The in-editor settings hint and layer.
     ui::DrawList ugc_game_settings_layers(ui::PixelExtent window);
+    void append_ugc_game_settings_hint(ui::DrawList& list);
+    // The current mode's objectives as the editor server counts them.
+    std::vector<UgcLoadoutObjective> ugc_loadout_objectives() const;
+    // Whether this client may save the edited map and change its settings.
+    bool is_ugc_host() const;
+    // native_frontend_module_ugc_save.cpp: the map editor's save.
+    // True when a save is (now) pending on the editor server.
+    bool request_ugc_save(UgcSaveOrigin origin);
+    bool upload_ugc_preview(std::span<const std::uint8_t> png);
+    void finish_ugc_save(bool saved);
+    // The server's answer to a pending save; true when it was the menu's and
+    // goes no further.
+    bool take_ugc_save_answer(std::string_view key);
+    // A pending save gives up after its deadline or with its match.
+    void pump_ugc_save_deadline();
     // native_frontend_module_player_draws_standin.cpp: what the player draws
     // ask of the presentation until it has them.
     // A team's colour, shade 255: the match's own in a live match, the fixed
@@ -527,7 +548,6 @@ struct NativeFrontendModule::Impl {
     // with "ERROR_TIMEOUT".
     void leave_timed_out_loading();
     void handle_loading_click(ui::Point point);
-    bool press_live_start();
     void pump_match_connection();
     void take_match_live(network::Protocol168WorldBootstrap& bootstrap);
     void present_handshake_progress(const network::LiveProtocol168Status& status);
@@ -546,7 +566,6 @@ struct NativeFrontendModule::Impl {
                                const std::string& live_map_name);
     bool effective_legacy_lighting() const;
     void pump_live_world_loading();
-    void enter_live_world(const network::RemotePlayerReplica& local);
     void queue_live_chunk_remeshes(std::span<const world::ChunkKey> keys);
     void queue_all_live_chunks();
     void pump_live_chunk_remeshes(std::uint64_t max_chunks,
@@ -1428,6 +1447,15 @@ struct NativeFrontendModule::Impl {
         bool unavailable = false;
     };
     SteamWaysIn steam_ways_in;
+    // The map editor (native_frontend_module_ugc_layers.cpp, _ugc_save.cpp):
+    // the screenshot view's capture step (0 idle, 1 armed, 2 requested), the
+    // save waiting for the editor server and the edited map's preview as
+    // last sent or received.
+    std::uint8_t ugc_preview_capture_state = 0;
+    bool ugc_save_pending = false;
+    std::chrono::steady_clock::time_point ugc_save_deadline{};
+    UgcSaveOrigin ugc_save_origin = UgcSaveOrigin::hotkey;
+    std::vector<std::uint8_t> ugc_map_preview_png;
 };
 
 }  // namespace quarrion::frontend

@@ -66,6 +66,7 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     tick_audio(context);
     navigation.tick();
     pump_identity_operation();
+    pump_ugc_save_deadline();
     pump_server_browser_refresh();
     pump_quick_play_refresh();
     pump_inventory();

@@ -74,7 +74,7 @@ void NativeFrontendModule::Impl::activate(MainMenuAction action) {
 }
 
 void NativeFrontendModule::Impl::request_pause_menu_save(std::uint8_t origin) {
-    if (standin_request_ugc_save(origin)) {
+    if (request_ugc_save(static_cast<UgcSaveOrigin>(origin))) {
         failed_ugc_save_origin.reset();
         return;
     }

@@ -244,6 +244,11 @@ void NativeFrontendModule::Impl::route_key_down(const platform::WindowEvent& eve
     const std::uint32_t code = event.scancode;
     const bool first = !event.repeat;
 
+    if (active == FrontendScreen::GameHud && ugc_screenshot_hud_open &&
+        (code == scancode::escape || binding_matches(ControlAction::menu, code))) {  // K1
+        if (first) close_ugc_screenshot_hud();
+        return;
+    }
     if (active == FrontendScreen::FriendsLobby) {  // K5
         if (code == scancode::backspace && friends_lobby_menu.search_focused()) {
             friends_lobby_menu.erase_search_code_point();
@@ -354,6 +359,11 @@ void NativeFrontendModule::Impl::route_key_down(const platform::WindowEvent& eve
 
 bool NativeFrontendModule::Impl::route_match_key(const platform::WindowEvent& event) {
     const std::uint32_t code = event.scancode;
+    if (binding_matches(ControlAction::quick_save, code) && is_ugc_host()) {
+        if (!request_ugc_save(UgcSaveOrigin::hotkey))
+            hud.set_big_message(localized_text("UGC_MAP_SAVE_ERROR"), false, 4.0);
+        return true;
+    }
     if (binding_matches(ControlAction::global_chat, code)) {
         begin_chat(ChatChannel::global);
         return true;
