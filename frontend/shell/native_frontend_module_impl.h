@@ -264,6 +264,36 @@ struct NativeFrontendModule::Impl {
     bool ensure_steam_runtime(std::chrono::duration<double> budget);
     void queue_steam_join(std::uint64_t steam_id, bool lobby, std::string password,
                           std::string_view source);
+    // The sign-in screen's operations: one task at a time, its answer taken
+    // by pump_identity_operation.
+    enum class IdentityOperation : std::uint8_t {
+        none = 0,
+        refresh = 1,
+        login = 2,
+        register_account = 3,
+        guest = 4,
+        logout = 5,
+    };
+    struct IdentityAccount {
+        std::string public_id;
+        std::string legacy_id;  // the decimal account id
+        std::string nickname;
+        bool offline = false;  // exists only on this machine
+    };
+    struct IdentityOutcome {
+        std::optional<IdentityAccount> account;
+        std::string recovery_code;  // set by a registration
+        std::string message;        // empty on success
+    };
+    // Runs one operation on a task's thread with copies of the form's fields;
+    // tests script the answers.
+    using IdentityRunner = std::function<IdentityOutcome(IdentityOperation, std::string username,
+                                                         std::string password)>;
+    static IdentityOutcome run_identity_operation(IdentityOperation operation, std::string username,
+                                                  std::string password);
+    void launch_identity_operation(IdentityOperation operation);
+    void submit_identity(IdentityAction action = IdentityAction::continue_to_menu);
+    void apply_identity(const IdentityAccount& account);
 
     // native_frontend_module_settings.cpp
     void load_settings();
@@ -1355,6 +1385,10 @@ struct NativeFrontendModule::Impl {
     std::future<BrowserRefreshOutcome> quick_play_refresh;
     platform::SteamOverlayInputGate steam_overlay_gate;
     ServerPasswordPromptModel password_prompt;
+    // The sign-in screen's running operation (native_frontend_module_identity.cpp).
+    IdentityRunner identity_runner = run_identity_operation;
+    IdentityOperation identity_operation = IdentityOperation::none;
+    std::future<IdentityOutcome> identity_task;
 };
 
 }  // namespace quarrion::frontend

@@ -67,8 +67,11 @@ void NativeFrontendModule::Impl::activate(MainMenuAction action) {
             if (audio_ready && audio) audio->stop_menu_music();
             identity_ready = false;
             return_to_main_menu_pending = false;
-            if (navigation.reset(FrontendScreen::Identity, NavigationDirection::Back))
+            identity_menu.reset_form();
+            if (navigation.reset(FrontendScreen::Identity, NavigationDirection::Back)) {
                 set_text_input(true);
+                launch_identity_operation(IdentityOperation::logout);
+            }
             return;
     }
 }

@@ -244,6 +244,19 @@ void NativeFrontendModule::Impl::route_key_down(const platform::WindowEvent& eve
     const std::uint32_t code = event.scancode;
     const bool first = !event.repeat;
 
+    if (active == FrontendScreen::Identity && first) {  // K3
+        if (enter_key(code)) {
+            if (identity_menu.phase() == IdentityPhase::form)
+                launch_identity_operation(IdentityOperation::login);
+            else if (identity_menu.phase() == IdentityPhase::recovery_code)
+                submit_identity();
+        } else if (code == scancode::backspace) {
+            identity_menu.erase_code_point();
+        } else if (code == scancode::tab) {
+            identity_menu.focus_next();
+        }
+        return;
+    }
     if (active == FrontendScreen::FriendsLobby) {  // K5
         if (code == scancode::backspace && friends_lobby_menu.search_focused()) {
             friends_lobby_menu.erase_search_code_point();
@@ -463,6 +476,8 @@ void NativeFrontendModule::Impl::route_text(std::string_view text) {
     } else if (active == FrontendScreen::GameLoading && live_match.password_prompt_open) {
         live_match.password_prompt_typed = true;
         password_prompt.append_text(text);
+    } else if (active == FrontendScreen::Identity) {
+        identity_menu.append_text(text);
     } else if (active == FrontendScreen::FriendsLobby) {
         friends_lobby_menu.append_search_text(text);
     } else if (active == FrontendScreen::GameHud && chat.active) {
@@ -528,6 +543,13 @@ void NativeFrontendModule::Impl::handle_input(ui::InputEvent event) {
             return;
         case FrontendScreen::ParityDebug:
             show_developer_tools_message();
+            return;
+        case FrontendScreen::Identity:
+            if (event.phase != ui::InputPhase::Press) return;
+            if (event.kind == ui::InputEventKind::Next)
+                identity_menu.focus_next();
+            else if (event.kind == ui::InputEventKind::Activate)
+                launch_identity_operation(IdentityOperation::login);
             return;
         case FrontendScreen::FriendsLobby: {
             if (release) return;

@@ -202,6 +202,9 @@ void NativeFrontendModule::Impl::pointer_press(std::optional<ui::Point> point) {
         case FrontendScreen::FriendsLobby:
             friends_lobby_menu.pointer_press(point, std::chrono::steady_clock::now());
             return;
+        case FrontendScreen::Identity:
+            identity_menu.pointer_press(point);
+            return;
         default:
             return;
     }
@@ -258,6 +261,9 @@ void NativeFrontendModule::Impl::pointer_move(std::optional<ui::Point> point) {
             return;
         case FrontendScreen::FriendsLobby:
             friends_lobby_menu.pointer_move(point);
+            return;
+        case FrontendScreen::Identity:
+            identity_menu.pointer_move(point);
             return;
         default:
             return;
@@ -336,6 +342,10 @@ void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> point,
                     friends_lobby_menu.pointer_release(point, std::chrono::steady_clock::now()))
                 submit_social_intent(*intent);
             return;
+        case FrontendScreen::Identity:
+            if (const std::optional<IdentityAction> action = identity_menu.pointer_release(point))
+                submit_identity(*action);
+            return;
         default:
             return;
     }
@@ -371,6 +381,9 @@ void NativeFrontendModule::Impl::cancel_pointer_capture() {
     main_menu.pointer_move(std::nullopt);
     main_menu.pointer_press(std::nullopt);
     main_menu.pointer_release(std::nullopt);
+    identity_menu.pointer_move(std::nullopt);
+    identity_menu.pointer_press(std::nullopt);
+    identity_menu.pointer_release(std::nullopt);
     friends_lobby_menu.pointer_move(std::nullopt);
     friends_lobby_menu.pointer_press(std::nullopt, now);
     friends_lobby_menu.pointer_release(std::nullopt, now);
