@@ -130,6 +130,7 @@ struct PlaySoundPacket;
 struct RemotePlayerReplica;
 class EmberlineIdentityService;
 class EmberlineSocialClient;
+struct EmberlineSocialSnapshot;
 class LiveProtocol168Connection;
 struct LiveProtocol168Status;
 struct Protocol168WorldBootstrap;
@@ -365,6 +366,8 @@ struct NativeFrontendModule::Impl {
     void update_relative_mouse_mode();
 
     void activate(MainMenuAction action);
+    // Main-menu action 6: the create-match screens for a match this player hosts.
+    void open_create_match();
     void consume_pause_action(std::optional<PauseMenuAction> action);
     void disconnect_from_pause_menu();
     void open_selection_from_world(PauseMenuAction action);
@@ -856,6 +859,10 @@ struct NativeFrontendModule::Impl {
     void consume_create_match_effects(std::optional<CreateMatchMenuPresentation> before);
     void handle_create_match_route(const CreateMatchRouteEffect& route);
     void invite_friends();
+    // The page shell's screen for a create-match page: 1000 plus the page.
+    static ui::ScreenId create_match_page_screen(CreateMatchPage page);
+    // The saved and subscribed custom maps offered for hosting.
+    std::vector<std::string> scan_create_match_custom_maps();
     // native_frontend_module_social_standin.cpp: the social lobby glue.
     void queue_social_settings(const CreateMatchConfiguration& configuration);
     void submit_social_intent(FriendsLobbyIntent intent);
@@ -864,6 +871,8 @@ struct NativeFrontendModule::Impl {
     bool send_active_lobby_chat(std::string_view text);
     bool send_lobby_member_action(const CreateMatchMemberEffect& effect);
     void begin_local_match(const CreateMatchConfiguration& configuration, bool quick);
+    // Shows the player's social lobby on the create-match screens.
+    void open_social_match_lobby(const network::EmberlineSocialSnapshot& snapshot);
 
     // native_frontend_module_inventory.cpp
     struct InventoryPreviewOutcome {

@@ -32,6 +32,8 @@ bool NativeFrontendModule::Impl::send_lobby_member_action(const CreateMatchMembe
     return false;
 }
 
+void NativeFrontendModule::Impl::open_social_match_lobby(const network::EmberlineSocialSnapshot&) {}
+
 void NativeFrontendModule::Impl::begin_local_match(const CreateMatchConfiguration&, bool) {
     status_message = "Local matches are not available in this build.";
 }

@@ -664,5 +664,68 @@ TEST(NativeFrontendInput, SigningOutRunsTheSignOutAndForgetsTheAccount) {
     EXPECT_FALSE(run.impl.identity_ready);
 }
 
+TEST(NativeFrontendInput, CreateMatchOpensOnItsFirstPageWithThePlayerAsHost) {
+    InputRun run;
+    run.impl.config.player_name = "Ann";
+    run.impl.status_message = "old";
+    run.impl.activate(MainMenuAction::create_match);
+    run.settle();
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::CreateMatch);
+    EXPECT_EQ(run.impl.create_match_pages.active(), ui::ScreenId{1000});
+    EXPECT_TRUE(run.impl.create_match_pages.accepts_input());
+    EXPECT_EQ(run.impl.create_match_menu.lobby_name(), "Ann's Lobby");
+    ASSERT_EQ(run.impl.create_match_menu.players().size(), 1U);
+    EXPECT_TRUE(run.impl.create_match_menu.players()[0].owner);
+    EXPECT_EQ(run.impl.status_message, "");
+
+    // Down to the game rules link and into its page: the page shell follows
+    // at once, and Escape comes back.
+    std::vector<WindowEvent> downs(5, key(WindowEventType::key_down, down_key));
+    downs.push_back(key(WindowEventType::key_down, return_key));
+    run.send(downs);
+    EXPECT_EQ(run.impl.create_match_menu.page(), CreateMatchPage::rules);
+    EXPECT_EQ(run.impl.create_match_pages.active(), ui::ScreenId{1003});
+    run.send({key(WindowEventType::key_down, escape)});
+    EXPECT_EQ(run.impl.create_match_menu.page(), CreateMatchPage::settings);
+    run.send({key(WindowEventType::key_down, escape)});
+    run.settle();
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu) << "no lobby: Back leaves";
+}
+
+TEST(NativeFrontendInput, TheLobbyChatTakesTextKeysAndItsOwnEscape) {
+    InputRun run;
+    run.impl.activate(MainMenuAction::create_match);
+    run.settle();
+    run.click(100, 488);  // the chat's input line
+    ASSERT_TRUE(run.impl.create_match_menu.chat_focused());
+    EXPECT_TRUE(run.port.text_input);
+    run.send({typed("hi there"), key(WindowEventType::key_down, backspace),
+              key(WindowEventType::key_down, backspace, 0, true),
+              key(WindowEventType::key_down, tab)});
+    EXPECT_EQ(run.impl.create_match_menu.chat_input(), "hi the") << "Tab goes nowhere";
+    run.send({key(WindowEventType::key_down, return_key, 0, true)});
+    EXPECT_EQ(run.impl.create_match_menu.chat_input(), "hi the") << "a repeat sends nothing";
+    run.send({key(WindowEventType::key_down, return_key)});
+    EXPECT_EQ(run.impl.create_match_menu.chat_input(), "");
+    EXPECT_EQ(run.impl.status_message, "Could not send lobby chat. Please retry.")
+        << "drained at once; no lobby takes it";
+    run.send({typed("x"), key(WindowEventType::key_down, escape)});
+    EXPECT_FALSE(run.impl.create_match_menu.chat_focused());
+    EXPECT_EQ(run.impl.create_match_menu.chat_input(), "");
+    EXPECT_FALSE(run.port.text_input);
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::CreateMatch) << "the page stays";
+}
+
+TEST(NativeFrontendInput, TheCreateMatchWheelScrollsEvenWithoutAPoint) {
+    InputRun run;
+    run.impl.activate(MainMenuAction::create_match);
+    run.settle();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    run.send({pointer(WindowEventType::mouse_wheel, nan, nan, -1.0F)});
+    EXPECT_EQ(run.impl.create_match_menu.row_scroll(), 1U);
+    run.send({pointer(WindowEventType::mouse_wheel, 600.5F, 300.5F, 1.0F)});
+    EXPECT_EQ(run.impl.create_match_menu.row_scroll(), 0U);
+}
+
 }  // namespace
 }  // namespace quarrion::frontend
