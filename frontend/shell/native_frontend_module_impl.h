@@ -133,6 +133,7 @@ struct PlaySoundPacket;
 struct RemotePlayerReplica;
 class EmberlineIdentityService;
 class EmberlineSocialClient;
+struct EmberlineSocialSnapshot;
 class LiveProtocol168Connection;
 struct LiveProtocol168Status;
 struct Protocol168WorldBootstrap;
@@ -274,6 +275,36 @@ struct NativeFrontendModule::Impl {
     bool ensure_steam_runtime(std::chrono::duration<double> budget);
     void queue_steam_join(std::uint64_t steam_id, bool lobby, std::string password,
                           std::string_view source);
+    // The sign-in screen's operations: one task at a time, its answer taken
+    // by pump_identity_operation.
+    enum class IdentityOperation : std::uint8_t {
+        none = 0,
+        refresh = 1,
+        login = 2,
+        register_account = 3,
+        guest = 4,
+        logout = 5,
+    };
+    struct IdentityAccount {
+        std::string public_id;
+        std::string legacy_id;  // the decimal account id
+        std::string nickname;
+        bool offline = false;  // exists only on this machine
+    };
+    struct IdentityOutcome {
+        std::optional<IdentityAccount> account;
+        std::string recovery_code;  // set by a registration
+        std::string message;        // empty on success
+    };
+    // Runs one operation on a task's thread with copies of the form's fields;
+    // tests script the answers.
+    using IdentityRunner = std::function<IdentityOutcome(IdentityOperation, std::string username,
+                                                         std::string password)>;
+    static IdentityOutcome run_identity_operation(IdentityOperation operation, std::string username,
+                                                  std::string password);
+    void launch_identity_operation(IdentityOperation operation);
+    void submit_identity(IdentityAction action = IdentityAction::continue_to_menu);
+    void apply_identity(const IdentityAccount& account);
 
     // native_frontend_module_settings.cpp
     void load_settings();
@@ -345,6 +376,8 @@ struct NativeFrontendModule::Impl {
     void update_relative_mouse_mode();
 
     void activate(MainMenuAction action);
+    // Main-menu action 6: the create-match screens for a match this player hosts.
+    void open_create_match();
     void consume_pause_action(std::optional<PauseMenuAction> action);
     void disconnect_from_pause_menu();
     void open_selection_from_world(PauseMenuAction action);
@@ -879,6 +912,10 @@ struct NativeFrontendModule::Impl {
     void consume_create_match_effects(std::optional<CreateMatchMenuPresentation> before);
     void handle_create_match_route(const CreateMatchRouteEffect& route);
     void invite_friends();
+    // The page shell's screen for a create-match page: 1000 plus the page.
+    static ui::ScreenId create_match_page_screen(CreateMatchPage page);
+    // The saved and subscribed custom maps offered for hosting.
+    std::vector<std::string> scan_create_match_custom_maps();
     // native_frontend_module_social_standin.cpp: the social lobby glue.
     void queue_social_settings(const CreateMatchConfiguration& configuration);
     void submit_social_intent(FriendsLobbyIntent intent);
@@ -887,6 +924,8 @@ struct NativeFrontendModule::Impl {
     bool send_active_lobby_chat(std::string_view text);
     bool send_lobby_member_action(const CreateMatchMemberEffect& effect);
     void begin_local_match(const CreateMatchConfiguration& configuration, bool quick);
+    // Shows the player's social lobby on the create-match screens.
+    void open_social_match_lobby(const network::EmberlineSocialSnapshot& snapshot);
 
     // native_frontend_module_inventory.cpp
     struct InventoryPreviewOutcome {
@@ -1456,6 +1495,10 @@ struct NativeFrontendModule::Impl {
     std::chrono::steady_clock::time_point ugc_save_deadline{};
     UgcSaveOrigin ugc_save_origin = UgcSaveOrigin::hotkey;
     std::vector<std::uint8_t> ugc_map_preview_png;
+    // The sign-in screen's running operation (native_frontend_module_identity.cpp).
+    IdentityRunner identity_runner = run_identity_operation;
+    IdentityOperation identity_operation = IdentityOperation::none;
+    std::future<IdentityOutcome> identity_task;
 };
 
 }  // namespace quarrion::frontend

@@ -31,4 +31,6 @@ bool NativeFrontendModule::Impl::send_lobby_member_action(const CreateMatchMembe
     return false;
 }
 
+void NativeFrontendModule::Impl::open_social_match_lobby(const network::EmberlineSocialSnapshot&) {}
+
 }  // namespace quarrion::frontend
