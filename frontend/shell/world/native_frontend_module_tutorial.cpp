@@ -486,6 +486,11 @@ void NativeFrontendModule::Impl::teardown_tutorial(bool keep_steam_tunnel, bool 
     pending_block_color.reset();
     pending_class_selection.reset();
     custom_block_color = false;
+    // The edited map's preview and a save waiting for its answer belong to
+    // the world that goes.
+    ugc_map_preview_png.clear();
+    ugc_save_pending = false;
+    ugc_preview_capture_state = 0;
     teardown_world();
 }
 

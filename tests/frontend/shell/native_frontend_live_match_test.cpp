@@ -453,6 +453,12 @@ TEST(LiveMatch, TheEditorsQuickSaveSendsThePreviewThenOneSaveAndTheAnswerGoesWhe
     EXPECT_NE(impl.hud.big_message.find(impl.localized_text("UGC_MAP_SAVE_ERROR")),
               std::string::npos)
         << impl.hud.big_message;
+
+    // The next world starts without this map's preview.
+    ASSERT_TRUE(impl.request_ugc_save(UgcSaveOrigin::hotkey));
+    impl.teardown_tutorial(false, false);
+    EXPECT_TRUE(impl.ugc_map_preview_png.empty());
+    EXPECT_FALSE(impl.ugc_save_pending);
 }
 
 TEST(LiveMatch, AnOrdinaryMatchRefusesTheSaveAndThePauseMenuOffersItsRetry) {
