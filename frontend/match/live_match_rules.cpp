@@ -51,6 +51,10 @@ std::string format_runtime_message(std::string_view text, std::span<const std::s
     return result;
 }
 
+bool match_screen_id(std::uint32_t screen) {
+    return screen == 18 || screen == 19 || (screen >= 22 && screen <= 26);
+}
+
 std::string presence_label(std::string_view map, std::string_view title) {
     if (map.empty()) return {};
     const std::size_t cut = title.rfind("_TITLE");

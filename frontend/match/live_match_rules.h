@@ -22,6 +22,11 @@ std::string format_runtime_message(std::string_view text, std::span<const std::s
                                    bool localise_team_parameters,
                                    const std::function<std::string(std::string_view)>& resolver);
 
+// Whether a screen id is one of a match's screens: its loading, the class
+// and team choices, the HUD, the pause menu and the debug screens over it
+// (18, 19 and 22 to 26).
+bool match_screen_id(std::uint32_t screen);
+
 // "AncientEgypt, TDM" for the map AncientEgypt and the title TDM_TITLE; empty
 // without a map.
 std::string presence_label(std::string_view map, std::string_view title);

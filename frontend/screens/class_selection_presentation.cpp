@@ -339,11 +339,12 @@ ui::DrawList ClassSelectionPresentation::build(const ClassSelectionMenuModel& mo
     } else {
         list.push(sprite("png/ui/common_elements/frames/ui_frame_large.png", {25, 5, 750, 589}));
     }
-    list.push(label("CHOOSE_CLASS", harrow, 46, {182, in_game_look ? 37.0 : 16.0, 440, 59}));
     if (in_game_look) list.push(sprite("png/ui/ugc_tools/ugc_select_bg.png", {70, 513, 660, 59}));
     list.push(sprite(art_path(model.classes_per_page() == 5 ? "class_background_frame_5.png"
                                                             : "class_background_frame.png"),
                      {31, 5, 739, 589}));
+    // The card background spans the whole window: the title goes over it.
+    list.push(label("CHOOSE_CLASS", harrow, 46, {182, in_game_look ? 37.0 : 16.0, 440, 59}));
 
     if (const world::ClassDefinition* selected =
             world::find_class_definition(model.selected_class());

@@ -1,14 +1,11 @@
 #pragma once
 #include <cstdint>
 
+#include "frontend/screens/identity_menu_model.h"
 #include "platform/window_port.h"
 #include "ui/draw_list.h"
 
 namespace quarrion::frontend {
-
-// The sign-in screen's state. The sign-in form arrives with the identity
-// screens; until then the screen shows its two choices.
-class IdentityMenuModel {};
 
 struct IdentityPresentationContext {
     platform::WindowExtent extent;

@@ -211,6 +211,10 @@ void append_choice_button(ui::DrawList& list, const ChangeTeamMenuModel& model,
     text.wrap = ui::TextWrap::Wrap;
     text.line_spacing = 2;
     text.max_lines = 0;
+    // Wrapped lines are centred as a block only in the middle alignment;
+    // on the line centre the first baseline would sit on the label's top edge,
+    // above the button.
+    text.vertical = ui::VerticalTextAlignment::Middle;
     text.brightness_permille = brightness;
     list.push(std::move(text));
 }

@@ -13,6 +13,7 @@
 // device, the world renderer after it (destroyed first), the clean-up queues
 // before the objects they retire.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -87,9 +88,11 @@
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_texture_preloader.h"
 #include "frontend/sound/cue_direction.h"
+#include "frontend/ugc/ugc_objectives.h"
 #include "frontend/ui_text/frontend_text.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
 #include "network/server_endpoint.h"
+#include "platform/local_server.h"
 #include "platform/native_steam_client.h"
 #include "platform/steam_networking_runtime.h"
 #include "platform/steam_overlay_input_gate.h"
@@ -130,6 +133,7 @@ struct PlaySoundPacket;
 struct RemotePlayerReplica;
 class EmberlineIdentityService;
 class EmberlineSocialClient;
+struct EmberlineSocialSnapshot;
 class LiveProtocol168Connection;
 struct LiveProtocol168Status;
 struct Protocol168WorldBootstrap;
@@ -178,6 +182,13 @@ enum class WorldStepResult : std::uint8_t {
     proceed,            // the tick goes on
     tutorial_finished,  // the tick ends with 0: back in the main menu
     mesh_sync_failed,   // the tick ends with 1, last_error says why
+};
+
+// Where a map-editor save was asked for; its answer goes back there.
+enum class UgcSaveOrigin : std::uint8_t {
+    hotkey = 0,           // the quick-save key
+    pause_menu = 1,       // the pause menu's save
+    pause_menu_exit = 2,  // the pause menu's save before leaving
 };
 
 // Which class and colour the first-person arm meshes were built for.
@@ -264,6 +275,36 @@ struct NativeFrontendModule::Impl {
     bool ensure_steam_runtime(std::chrono::duration<double> budget);
     void queue_steam_join(std::uint64_t steam_id, bool lobby, std::string password,
                           std::string_view source);
+    // The sign-in screen's operations: one task at a time, its answer taken
+    // by pump_identity_operation.
+    enum class IdentityOperation : std::uint8_t {
+        none = 0,
+        refresh = 1,
+        login = 2,
+        register_account = 3,
+        guest = 4,
+        logout = 5,
+    };
+    struct IdentityAccount {
+        std::string public_id;
+        std::string legacy_id;  // the decimal account id
+        std::string nickname;
+        bool offline = false;  // exists only on this machine
+    };
+    struct IdentityOutcome {
+        std::optional<IdentityAccount> account;
+        std::string recovery_code;  // set by a registration
+        std::string message;        // empty on success
+    };
+    // Runs one operation on a task's thread with copies of the form's fields;
+    // tests script the answers.
+    using IdentityRunner = std::function<IdentityOutcome(IdentityOperation, std::string username,
+                                                         std::string password)>;
+    static IdentityOutcome run_identity_operation(IdentityOperation operation, std::string username,
+                                                  std::string password);
+    void launch_identity_operation(IdentityOperation operation);
+    void submit_identity(IdentityAction action = IdentityAction::continue_to_menu);
+    void apply_identity(const IdentityAccount& account);
 
     // native_frontend_module_settings.cpp
     void load_settings();
@@ -335,6 +376,8 @@ struct NativeFrontendModule::Impl {
     void update_relative_mouse_mode();
 
     void activate(MainMenuAction action);
+    // Main-menu action 6: the create-match screens for a match this player hosts.
+    void open_create_match();
     void consume_pause_action(std::optional<PauseMenuAction> action);
     void disconnect_from_pause_menu();
     void open_selection_from_world(PauseMenuAction action);
@@ -346,9 +389,6 @@ struct NativeFrontendModule::Impl {
     void refresh_pause_menu();
     // Whether the settings screen takes pointer drags and captures now.
     bool settings_accepting_pointer() const;
-
-    // Calls into the match, lobby, tutorial and map-editor glue.
-    bool standin_request_ugc_save(std::uint8_t origin);
 
     // native_frontend_module_world.cpp, _tutorial.cpp, _tutorial_models.cpp,
     // _world_step.cpp: one client world at a time, from its load to its
@@ -362,6 +402,9 @@ struct NativeFrontendModule::Impl {
     void begin_tutorial();
     void pump_tutorial_loading();
     void start_tutorial_pressed();
+    // The live match's team and class choice before its world is entered;
+    // true when it took the enter step over.
+    bool choose_live_team_and_class();
     void teardown_tutorial(bool keep_steam_tunnel, bool keep_connection);
     void route_tutorial_key(std::uint32_t key, bool pressed);
     void finish_tutorial_map_loading();
@@ -410,15 +453,28 @@ struct NativeFrontendModule::Impl {
     // Advances the player's spawn-protection blink; whether it shows this frame.
     bool spawn_flash_on(const network::RemotePlayerReplica& player);
 
-    // native_frontend_module_world_standin.cpp: what the world glue calls of
-    // the areas that are not here yet, each doing nothing it could be relied
-    // on for (the lead drops these as the areas land).
-    // native_frontend_module_ugc_standin.cpp: the map editor's layers of the
-    // HUD screen until the editor's screens are built; each draws nothing.
+    // native_frontend_module_ugc_layers.cpp: the map editor's layers of the
+    // HUD screen and what they show of the edited map.
     ui::DrawList ugc_screenshot_hud_draw_list();
+    void close_ugc_screenshot_hud();
     ui::DrawList ugc_status_tab_draw_list(ui::PixelExtent window);
     // The in-editor settings hint and layer.
     ui::DrawList ugc_game_settings_layers(ui::PixelExtent window);
+    void append_ugc_game_settings_hint(ui::DrawList& list);
+    // The current mode's objectives as the editor server counts them.
+    std::vector<UgcLoadoutObjective> ugc_loadout_objectives() const;
+    // Whether this client may save the edited map and change its settings.
+    bool is_ugc_host() const;
+    // native_frontend_module_ugc_save.cpp: the map editor's save.
+    // True when a save is (now) pending on the editor server.
+    bool request_ugc_save(UgcSaveOrigin origin);
+    bool upload_ugc_preview(std::span<const std::uint8_t> png);
+    void finish_ugc_save(bool saved);
+    // The server's answer to a pending save; true when it was the menu's and
+    // goes no further.
+    bool take_ugc_save_answer(std::string_view key);
+    // A pending save gives up after its deadline or with its match.
+    void pump_ugc_save_deadline();
     // native_frontend_module_player_draws_standin.cpp: what the player draws
     // ask of the presentation until it has them.
     // A team's colour, shade 255: the match's own in a live match, the fixed
@@ -542,7 +598,6 @@ struct NativeFrontendModule::Impl {
     // with "ERROR_TIMEOUT".
     void leave_timed_out_loading();
     void handle_loading_click(ui::Point point);
-    bool press_live_start();
     void pump_match_connection();
     void take_match_live(network::Protocol168WorldBootstrap& bootstrap);
     void present_handshake_progress(const network::LiveProtocol168Status& status);
@@ -561,7 +616,6 @@ struct NativeFrontendModule::Impl {
                                const std::string& live_map_name);
     bool effective_legacy_lighting() const;
     void pump_live_world_loading();
-    void enter_live_world(const network::RemotePlayerReplica& local);
     void queue_live_chunk_remeshes(std::span<const world::ChunkKey> keys);
     void queue_all_live_chunks();
     void pump_live_chunk_remeshes(std::uint64_t max_chunks,
@@ -630,6 +684,38 @@ struct NativeFrontendModule::Impl {
     // Ends the live match's records and, unless it is kept, its connection;
     // the world itself goes with teardown_world.
     void end_live_match(bool keep_steam_tunnel, bool keep_connection);
+
+    // native_frontend_module_local_host.cpp: matches hosted on this computer
+    // (begin_local_match is declared with the social glue above).
+    // What the start worker hands back.
+    struct LocalHostOutcome {
+        std::uint64_t generation = 0;
+        std::unique_ptr<platform::LocalServerProcess> server;  // may be empty
+        ServerConnectRequest request;                          // joins the ready server
+        std::string error;                                     // empty on success
+        core::DeferredCleanupQueue::Reservation reservation;
+    };
+    std::optional<std::filesystem::path> resolve_local_server_bundle() const;
+    void begin_owned_local_server(platform::LocalServerLaunchConfig launch,
+                                  const std::string& title, bool classic, const std::string& skin);
+    // The start worker: starts the server and waits for it to be ready.
+    static LocalHostOutcome run_local_host_start(
+        std::uint64_t generation, platform::LocalServerLaunchConfig launch, std::string title,
+        bool classic, std::string skin, std::shared_ptr<std::atomic<bool>> cancel,
+        core::DeferredCleanupQueue::Reservation reservation);
+    void pump_local_match_start();
+    void show_host_start_failure(const std::string& message);
+    void retire_local_host(LocalHostOutcome outcome);
+    void retire_local_server(std::unique_ptr<platform::LocalServerProcess> server,
+                             core::DeferredCleanupQueue::Reservation reservation);
+    void release_owned_local_match_host();
+    // local_match_starting, local_server_launching and
+    // local_server_cleanup_pending from the hosting state.
+    void pump_local_host_flags();
+
+    // native_frontend_module_ways_in.cpp: the Steam way in, each tick.
+    void pump_steam_integration();
+    void consume_pending_steam_join();
     // native_frontend_module_settings_menu.cpp: the settings menu, its
     // effects and screens, and the key names of the bindings in force.
     // What this client offers the settings menu.
@@ -843,6 +929,10 @@ struct NativeFrontendModule::Impl {
     void consume_create_match_effects(std::optional<CreateMatchMenuPresentation> before);
     void handle_create_match_route(const CreateMatchRouteEffect& route);
     void invite_friends();
+    // The page shell's screen for a create-match page: 1000 plus the page.
+    static ui::ScreenId create_match_page_screen(CreateMatchPage page);
+    // The saved and subscribed custom maps offered for hosting.
+    std::vector<std::string> scan_create_match_custom_maps();
     // native_frontend_module_social_standin.cpp: the social lobby glue.
     void queue_social_settings(const CreateMatchConfiguration& configuration);
     void submit_social_intent(FriendsLobbyIntent intent);
@@ -851,6 +941,8 @@ struct NativeFrontendModule::Impl {
     bool send_active_lobby_chat(std::string_view text);
     bool send_lobby_member_action(const CreateMatchMemberEffect& effect);
     void begin_local_match(const CreateMatchConfiguration& configuration, bool quick);
+    // Shows the player's social lobby on the create-match screens.
+    void open_social_match_lobby(const network::EmberlineSocialSnapshot& snapshot);
 
     // native_frontend_module_inventory.cpp
     struct InventoryPreviewOutcome {
@@ -969,6 +1061,21 @@ struct NativeFrontendModule::Impl {
     void handle_class_selection_action(std::optional<ClassSelectionAction> action);
     std::uint8_t automatic_team_class(std::uint8_t team) const;
     void submit_loadout_selection(const world::ClassSelection& selection, std::uint8_t team);
+    // The answer to a join ticket refresh: a fresh ticket, or why there is none.
+    struct JoinTicketRefresh {
+        std::optional<std::string> ticket;
+        std::string error;
+    };
+    // A fresh join ticket for the active request's server. This build signs
+    // in to no online service, so the answer is a refusal naming the server.
+    JoinTicketRefresh refresh_join_ticket() const;
+    // The change-team screen's teams as the match has them now, in the look
+    // it has (the first team choice or a change in play).
+    void refresh_change_team_menu();
+    // native_frontend_module_ugc_loadout_standin.cpp: shows a map editing
+    // match's UGC loadout for the team in place of the class cards; false
+    // when it cannot, so that the class cards are shown.
+    bool configure_ugc_loadout(std::uint8_t team, bool as_host);
 
     // native_frontend_module_kick_vote.cpp
     ChangeTeamServerState kick_vote_roster_state() const;
@@ -1372,6 +1479,43 @@ struct NativeFrontendModule::Impl {
     std::future<BrowserRefreshOutcome> quick_play_refresh;
     platform::SteamOverlayInputGate steam_overlay_gate;
     ServerPasswordPromptModel password_prompt;
+    // connect3, local hosting (native_frontend_module_local_host.cpp): the
+    // start worker and its generations, the hosted server with its clean-up
+    // slot, the room secrets and the count of retired servers still closing.
+    struct LocalHostState {
+        std::future<LocalHostOutcome> start;
+        std::uint64_t next_generation = 1;
+        std::uint64_t generation = 0;  // the current start's; 0 when none
+        std::shared_ptr<std::atomic<bool>> cancel;
+        bool loading_shown = false;
+        std::unique_ptr<platform::LocalServerProcess> server;
+        core::DeferredCleanupQueue::Reservation reservation;
+        std::string admin_password;  // never logged
+        std::string creator_token;   // never logged
+        bool host_claimed = false;
+        std::shared_ptr<std::atomic<int>> closing = std::make_shared<std::atomic<int>>(0);
+    };
+    LocalHostState local_host;
+    // connect3, the Steam way in (native_frontend_module_ways_in.cpp): when
+    // the runtime is tried again, and whether the last try failed.
+    struct SteamWaysIn {
+        std::chrono::steady_clock::time_point next_runtime_retry{};
+        bool unavailable = false;
+    };
+    SteamWaysIn steam_ways_in;
+    // The map editor (native_frontend_module_ugc_layers.cpp, _ugc_save.cpp):
+    // the screenshot view's capture step (0 idle, 1 armed, 2 requested), the
+    // save waiting for the editor server and the edited map's preview as
+    // last sent or received.
+    std::uint8_t ugc_preview_capture_state = 0;
+    bool ugc_save_pending = false;
+    std::chrono::steady_clock::time_point ugc_save_deadline{};
+    UgcSaveOrigin ugc_save_origin = UgcSaveOrigin::hotkey;
+    std::vector<std::uint8_t> ugc_map_preview_png;
+    // The sign-in screen's running operation (native_frontend_module_identity.cpp).
+    IdentityRunner identity_runner = run_identity_operation;
+    IdentityOperation identity_operation = IdentityOperation::none;
+    std::future<IdentityOutcome> identity_task;
 };
 
 }  // namespace quarrion::frontend

@@ -13,6 +13,7 @@ void NativeFrontendModule::Impl::stop() {
     if (social_client) social_client->shutdown(std::chrono::milliseconds(250));
     if (steam_client) steam_client->stop();
     teardown_tutorial(false, false);
+    release_owned_local_match_host();
 
     local_host_cleanup.wait_idle();
     connection_cleanup.wait_idle();

@@ -66,9 +66,12 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     tick_audio(context);
     navigation.tick();
     pump_identity_operation();
+    pump_ugc_save_deadline();
     pump_server_browser_refresh();
     pump_quick_play_refresh();
     pump_inventory();
+    pump_local_match_start();
+    pump_steam_integration();
     pump_identity_gate();
     take_pending_connect_request();
     pump_quick_play_refresh();

@@ -140,12 +140,16 @@ bool PlayerInventory::spawn_with_selection(std::uint8_t class_id,
     std::vector<std::uint8_t> loadout;
     for (std::uint8_t tool : tools)
         push_unique(loadout, tool);
+    // The map editor's construct tool carries the prefabs itself; any other
+    // loadout gets the prefab tool for them.
+    const bool construct_tool =
+        std::find(loadout.begin(), loadout.end(), tool_id::ugc_prefab) != loadout.end();
     std::vector<std::string> names;
     for (const std::string& name : prefabs) {
         if (name == flare_block_construct) {
             push_unique(loadout, tool_id::flare_block);
         } else if (!name.empty()) {
-            push_unique(loadout, tool_id::prefab);
+            if (!construct_tool) push_unique(loadout, tool_id::prefab);
             push_unique(names, name);
         }
     }
@@ -191,8 +195,10 @@ void PlayerInventory::rebuild_slots(std::optional<std::uint8_t> keep_tool) {
     for (std::uint8_t tool : tools_) {
         const WeaponDefinition* weapon = find_weapon_definition(tool);
         if (weapon == nullptr) continue;  // jetpacks and other loadout items
-        if (weapon->category == weapon_category::prefab && tool == tool_id::prefab &&
-            !prefabs_.empty()) {
+        const bool prefab_tool =
+            (weapon->category == weapon_category::prefab && tool == tool_id::prefab) ||
+            weapon->category == weapon_category::ugc_prefab;
+        if (prefab_tool && !prefabs_.empty()) {
             for (std::size_t i = 0; i < prefabs_.size() && i < 256; ++i)
                 add(tool, inventory_slot_kind::prefab, static_cast<std::uint8_t>(i));
         } else if (weapon->category == weapon_category::ugc_tool && !ugc_items_.empty()) {

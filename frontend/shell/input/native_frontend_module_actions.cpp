@@ -2,6 +2,7 @@
 // shortcuts into the pause menu's screens and the quick-play intents.
 #include "audio/openal_frontend_audio.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "network/emberline_social_client.h"
 #include "network/protocol168/roster.h"
 #include "world/session/tutorial_world_session.h"
 
@@ -48,9 +49,7 @@ void NativeFrontendModule::Impl::activate(MainMenuAction action) {
             navigation.push(FrontendScreen::PlayerProfile);
             return;
         case MainMenuAction::create_match:
-            // The create-match screens open once their menu model exists;
-            // without it nothing would take their Back.
-            status_message.clear();
+            open_create_match();
             return;
         case MainMenuAction::join_match:
             navigation.push(FrontendScreen::JoinMatch);
@@ -67,14 +66,40 @@ void NativeFrontendModule::Impl::activate(MainMenuAction action) {
             if (audio_ready && audio) audio->stop_menu_music();
             identity_ready = false;
             return_to_main_menu_pending = false;
-            if (navigation.reset(FrontendScreen::Identity, NavigationDirection::Back))
+            identity_menu.reset_form();
+            if (navigation.reset(FrontendScreen::Identity, NavigationDirection::Back)) {
                 set_text_input(true);
+                launch_identity_operation(IdentityOperation::logout);
+            }
             return;
     }
 }
 
+void NativeFrontendModule::Impl::open_create_match() {
+    status_message.clear();
+    leave_after_lobby_request = false;
+    create_match_menu.set_host_authority(true);
+    create_match_menu.set_match_join_available(false, false);
+    create_match_menu.set_custom_maps(scan_create_match_custom_maps());
+    create_match_menu.set_players(
+        {CreateMatchPlayer{0, config.player_name, "TEAM_NEUTRAL", true, true, false}});
+    // The pages show at once: the shell starts on the open page, never sliding.
+    create_match_pages = FrontendShellModel{};
+    create_match_pages.start(create_match_page_screen(create_match_menu.page()));
+    create_match_presentation.reset();
+    navigation.push(FrontendScreen::CreateMatch);
+    if (!social_client) return;
+    const network::EmberlineSocialSnapshot snapshot = social_client->snapshot();
+    if (snapshot.active_lobby) {
+        open_social_match_lobby(snapshot);
+    } else {
+        friends_lobby_menu.enter(std::chrono::steady_clock::now());
+        submit_social_intent({6, {}, {}});
+    }
+}
+
 void NativeFrontendModule::Impl::request_pause_menu_save(std::uint8_t origin) {
-    if (standin_request_ugc_save(origin)) {
+    if (request_ugc_save(static_cast<UgcSaveOrigin>(origin))) {
         failed_ugc_save_origin.reset();
         return;
     }
@@ -154,6 +179,7 @@ void NativeFrontendModule::Impl::consume_pause_action(std::optional<PauseMenuAct
 void NativeFrontendModule::Impl::refresh_pause_menu() {
     // The rows follow the local player's team and class in a live match; the
     // menu opens without a message either way.
+    refresh_change_team_menu();
     PauseMenuServerState state;
     const std::optional<std::uint8_t> local = local_player_id();
     const network::RemotePlayerReplica* player = local ? live_match.roster.player(*local) : nullptr;

@@ -37,6 +37,10 @@ std::optional<std::size_t> digit_index(std::uint32_t code) {
     return code - scancode::digit_1;
 }
 
+bool create_match_screen(std::optional<FrontendScreen> screen) {
+    return screen >= FrontendScreen::CreateMatch && screen <= FrontendScreen::CreateMatchLobby;
+}
+
 bool developer_screen(std::optional<FrontendScreen> screen) {
     return screen == FrontendScreen::GameplayDebug || screen == FrontendScreen::ParityDebug;
 }
@@ -57,7 +61,8 @@ bool NativeFrontendModule::Impl::binding_matches(ControlAction action, std::uint
 }
 
 bool NativeFrontendModule::Impl::menu_input_blocked() const {
-    return boot_preload_active || !navigation.shell().accepts_input();
+    return boot_preload_active || !navigation.shell().accepts_input() ||
+           (create_match_screen(navigation.active()) && !create_match_pages.accepts_input());
 }
 
 void NativeFrontendModule::Impl::set_text_input(bool enabled) {
@@ -100,6 +105,7 @@ void NativeFrontendModule::Impl::route_window_event(const platform::WindowEvent&
         event.type <= WindowEventType::mouse_wheel)
         return;
     const FrontendScreen before = navigation.active().value_or(FrontendScreen::MainMenu);
+    const std::optional<ui::ScreenId> page_before = create_match_pages.active();
 
     if (event.type == WindowEventType::key_down && event.scancode == scancode::f11 &&
         !event.repeat && !boot_preload_active) {
@@ -198,7 +204,7 @@ void NativeFrontendModule::Impl::route_window_event(const platform::WindowEvent&
     }
 
     const FrontendScreen after = navigation.active().value_or(FrontendScreen::MainMenu);
-    if (after == before) return;
+    if (after == before && create_match_pages.active() == page_before) return;
     if (after == FrontendScreen::DirectConnect) {
         direct_connect_menu.focus_input();
         set_text_input(true);
@@ -244,6 +250,36 @@ void NativeFrontendModule::Impl::route_key_down(const platform::WindowEvent& eve
     const std::uint32_t code = event.scancode;
     const bool first = !event.repeat;
 
+    if (active == FrontendScreen::GameHud && ugc_screenshot_hud_open &&
+        (code == scancode::escape || binding_matches(ControlAction::menu, code))) {  // K1
+        if (first) close_ugc_screenshot_hud();
+        return;
+    }
+    if (active == FrontendScreen::Identity && first) {  // K3
+        if (enter_key(code)) {
+            if (identity_menu.phase() == IdentityPhase::form)
+                launch_identity_operation(IdentityOperation::login);
+            else if (identity_menu.phase() == IdentityPhase::recovery_code)
+                submit_identity();
+        } else if (code == scancode::backspace) {
+            identity_menu.erase_code_point();
+        } else if (code == scancode::tab) {
+            identity_menu.focus_next();
+        }
+        return;
+    }
+    if (create_match_screen(active) && create_match_menu.chat_focused()) {  // K4
+        if (first && enter_key(code)) {
+            create_match_menu.submit_chat();
+            consume_create_match_effects(std::nullopt);
+        } else if (first && code == scancode::escape) {
+            create_match_menu.cancel_chat();
+            set_text_input(false);
+        } else if (code == scancode::backspace) {
+            create_match_menu.erase_chat_code_point();
+        }
+        return;
+    }
     if (active == FrontendScreen::FriendsLobby) {  // K5
         if (code == scancode::backspace && friends_lobby_menu.search_focused()) {
             friends_lobby_menu.erase_search_code_point();
@@ -354,6 +390,11 @@ void NativeFrontendModule::Impl::route_key_down(const platform::WindowEvent& eve
 
 bool NativeFrontendModule::Impl::route_match_key(const platform::WindowEvent& event) {
     const std::uint32_t code = event.scancode;
+    if (binding_matches(ControlAction::quick_save, code) && is_ugc_host()) {
+        if (!request_ugc_save(UgcSaveOrigin::hotkey))
+            hud.set_big_message(localized_text("UGC_MAP_SAVE_ERROR"), false, 4.0);
+        return true;
+    }
     if (binding_matches(ControlAction::global_chat, code)) {
         begin_chat(ChatChannel::global);
         return true;
@@ -463,8 +504,12 @@ void NativeFrontendModule::Impl::route_text(std::string_view text) {
     } else if (active == FrontendScreen::GameLoading && live_match.password_prompt_open) {
         live_match.password_prompt_typed = true;
         password_prompt.append_text(text);
+    } else if (active == FrontendScreen::Identity) {
+        identity_menu.append_text(text);
     } else if (active == FrontendScreen::FriendsLobby) {
         friends_lobby_menu.append_search_text(text);
+    } else if (create_match_screen(active) && create_match_menu.chat_focused()) {
+        create_match_menu.append_chat_text(text);
     } else if (active == FrontendScreen::GameHud && chat.active) {
         chat.append_text(text);
     } else if (active == FrontendScreen::Settings && settings_menu &&
@@ -528,6 +573,22 @@ void NativeFrontendModule::Impl::handle_input(ui::InputEvent event) {
             return;
         case FrontendScreen::ParityDebug:
             show_developer_tools_message();
+            return;
+        case FrontendScreen::CreateMatch:
+        case FrontendScreen::CreateMatchRules:
+        case FrontendScreen::CreateMatchMaps:
+        case FrontendScreen::CreateMatchLobby: {
+            CreateMatchMenuPresentation before = create_match_menu.presentation();
+            create_match_menu.handle(event);
+            consume_create_match_effects(std::move(before));
+            return;
+        }
+        case FrontendScreen::Identity:
+            if (event.phase != ui::InputPhase::Press) return;
+            if (event.kind == ui::InputEventKind::Next)
+                identity_menu.focus_next();
+            else if (event.kind == ui::InputEventKind::Activate)
+                launch_identity_operation(IdentityOperation::login);
             return;
         case FrontendScreen::FriendsLobby: {
             if (release) return;

@@ -118,6 +118,10 @@ void NativeFrontendModule::Impl::route_pointer_event(const platform::WindowEvent
             const std::int32_t steps = amount > 0 ? 1 : amount < 0 ? -1 : 0;
             if (const std::optional<ui::Point> point = to_pixels(canvas_point(event.x, event.y)))
                 mouse_wheel(*point, steps);
+            else if (const std::optional<FrontendScreen> active = navigation.active();
+                     active >= FrontendScreen::CreateMatch &&
+                     active <= FrontendScreen::CreateMatchLobby)
+                mouse_wheel(ui::Point{0, 0}, steps);  // the page scrolls wherever the pointer is
             return;
         }
         default:
@@ -202,6 +206,15 @@ void NativeFrontendModule::Impl::pointer_press(std::optional<ui::Point> point) {
         case FrontendScreen::FriendsLobby:
             friends_lobby_menu.pointer_press(point, std::chrono::steady_clock::now());
             return;
+        case FrontendScreen::Identity:
+            identity_menu.pointer_press(point);
+            return;
+        case FrontendScreen::CreateMatch:
+        case FrontendScreen::CreateMatchRules:
+        case FrontendScreen::CreateMatchMaps:
+        case FrontendScreen::CreateMatchLobby:
+            create_match_menu.pointer_press(pixels);
+            return;
         default:
             return;
     }
@@ -258,6 +271,15 @@ void NativeFrontendModule::Impl::pointer_move(std::optional<ui::Point> point) {
             return;
         case FrontendScreen::FriendsLobby:
             friends_lobby_menu.pointer_move(point);
+            return;
+        case FrontendScreen::Identity:
+            identity_menu.pointer_move(point);
+            return;
+        case FrontendScreen::CreateMatch:
+        case FrontendScreen::CreateMatchRules:
+        case FrontendScreen::CreateMatchMaps:
+        case FrontendScreen::CreateMatchLobby:
+            create_match_menu.pointer_move(pixels);
             return;
         default:
             return;
@@ -336,6 +358,24 @@ void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> point,
                     friends_lobby_menu.pointer_release(point, std::chrono::steady_clock::now()))
                 submit_social_intent(*intent);
             return;
+        case FrontendScreen::Identity:
+            if (const std::optional<IdentityAction> action = identity_menu.pointer_release(point))
+                submit_identity(*action);
+            return;
+        case FrontendScreen::CreateMatch:
+        case FrontendScreen::CreateMatchRules:
+        case FrontendScreen::CreateMatchMaps:
+        case FrontendScreen::CreateMatchLobby: {
+            if (!pixels) {
+                create_match_menu.pointer_press(std::nullopt);
+                return;
+            }
+            CreateMatchMenuPresentation before = create_match_menu.presentation();
+            create_match_menu.pointer_release(*pixels);
+            set_text_input(create_match_menu.chat_focused());
+            consume_create_match_effects(std::move(before));
+            return;
+        }
         default:
             return;
     }
@@ -361,6 +401,15 @@ void NativeFrontendModule::Impl::mouse_wheel(ui::Point pixels, std::int32_t step
             if (friends_lobby_menu.scroll_rows_at(-steps, ui::Point{pixels.x * 8, pixels.y * 8}))
                 play_menu_sound(2);
             return;
+        case FrontendScreen::CreateMatch:
+        case FrontendScreen::CreateMatchRules:
+        case FrontendScreen::CreateMatchMaps:
+        case FrontendScreen::CreateMatchLobby: {
+            CreateMatchMenuPresentation before = create_match_menu.presentation();
+            create_match_menu.mouse_wheel(steps);
+            consume_create_match_effects(std::move(before));
+            return;
+        }
         default:
             return;
     }
@@ -371,6 +420,9 @@ void NativeFrontendModule::Impl::cancel_pointer_capture() {
     main_menu.pointer_move(std::nullopt);
     main_menu.pointer_press(std::nullopt);
     main_menu.pointer_release(std::nullopt);
+    identity_menu.pointer_move(std::nullopt);
+    identity_menu.pointer_press(std::nullopt);
+    identity_menu.pointer_release(std::nullopt);
     friends_lobby_menu.pointer_move(std::nullopt);
     friends_lobby_menu.pointer_press(std::nullopt, now);
     friends_lobby_menu.pointer_release(std::nullopt, now);
@@ -395,6 +447,8 @@ void NativeFrontendModule::Impl::cancel_pointer_capture() {
     }
     resolution_confirmation.cancel_pointer_capture();
     resolution_confirmation.pointer_move(std::nullopt);
+    create_match_menu.pointer_move(std::nullopt);
+    create_match_menu.pointer_press(std::nullopt);
 }
 
 void NativeFrontendModule::Impl::press_aim() {

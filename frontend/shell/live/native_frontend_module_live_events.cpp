@@ -464,6 +464,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
         }
     }
     void operator()(const network::LocalisedMessagePacket& message) {
+        if (impl.take_ugc_save_answer(message.key)) return;
         impl.kick_vote_menu.notify_localised_message(message.key);
         const std::string text = format_runtime_message(
             impl.localized_text(message.key), message.parameters, message.first_flag,

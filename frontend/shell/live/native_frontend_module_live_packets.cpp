@@ -382,7 +382,7 @@ void NativeFrontendModule::Impl::apply_live_create_player(std::span<const std::u
     if (live.awaiting_spawn && !world) {
         live.awaiting_spawn = false;
         live.local_player_spawned = true;
-        enter_live_world(*replica);
+        start_tutorial_pressed();
         if (!replica->dead) begin_local_spawn_audio(replica->class_id);
         return;
     }

@@ -62,6 +62,19 @@ void NativeFrontendModule::Impl::end_live_match(bool keep_steam_tunnel, bool kee
     live.forced_scoreboard = false;
     live.forced_team.reset();
     live.hit_confirmed = false;
+    live.ugc_objectives.reset();
+    live.ugc_map_info.clear();
+    live.environment_name.clear();
+    live.screenshot_view_index = 0;
+    live.screenshot_view_time = 0.0;
+    live.server_music_seen = false;
+    live.status_effect_timers = {};
+    live.spectators_locked = false;
+    live.combat_tools = {};
+    live.last_known_positions = {};
+    // Entity ids belong to one map: a carried entity of the last map must
+    // not ride on an entity of the next that happens to share its id.
+    server_entity_attachments.clear();
     selection_flow = {};
     pending_spectator_join.reset();
     initial_player_submitted = false;
@@ -208,44 +221,11 @@ void NativeFrontendModule::Impl::handle_loading_click(ui::Point point) {
     }
     if (match_loading.handle_score_click(point.x, point.y)) return;
     // The start button also presses while the loaded map waits for it.
-    const bool world_there =
-        world_bootstrap != nullptr || world != nullptr || live_match.world_map_waiting;
+    const bool world_there = world_bootstrap != nullptr || world != nullptr || map != nullptr ||
+                             live_match.world_map_waiting;
     if (world_there && snapshot.ready && point.x >= 492 && point.x <= 737 && point.y >= 449 &&
         point.y <= 506)
-        press_live_start();
-}
-
-bool NativeFrontendModule::Impl::press_live_start() {
-    // The live match's start asks the server to spawn the player on the
-    // playing team with the selected class.
-    if (!live_match.live_match_active || !live_match.world_map_waiting) return false;
-    if (live_match.awaiting_spawn) return true;
-    return send_initial_player(lim::playing_team, lim::default_class);
-}
-
-void NativeFrontendModule::Impl::enter_live_world(const network::RemotePlayerReplica& local) {
-    // The server spawned the player: the predicted session starts on the
-    // loaded map at the server's transform, class and loadout.
-    LiveMatchState& live = live_match;
-    initial_player_submitted = false;  // the join's spawn request was answered
-    world::TutorialSessionConfig session;
-    session.network_authoritative = true;
-    session.spawn_position = local.position;
-    session.spawn_look_direction = local.orientation;
-    session.spawn_velocity = local.velocity;
-    session.class_id = local.class_id;
-    session.movement_speed_scale =
-        network::protocol168_movement_scale(live.live_initial_info, local.class_id);
-    session.tool_ids = local.loadout;
-    session.prefab_names = local.prefabs;
-    session.ugc_items = local.items;
-    if (const world::ClassDefinition* definition = world::find_class_definition(local.class_id))
-        session.initial_tool = world::preferred_spawn_tool(*definition, local.loadout);
-    world = std::make_unique<world::TutorialWorldSession>(map, std::move(session));
-    live.world_map_waiting = false;
-    live.pending_tool_change.reset();
-    live.last_sent_tool.reset();
-    navigation.replace(FrontendScreen::GameHud, NavigationDirection::Forward);
+        start_tutorial_pressed();
 }
 
 }  // namespace quarrion::frontend

@@ -11,8 +11,6 @@ namespace quarrion::frontend {
 
 namespace {
 
-constexpr ui::ScreenId create_match_page_base = 1000;
-
 template <typename... Handlers>
 struct Overloaded : Handlers... {
     using Handlers::operator()...;
@@ -34,8 +32,7 @@ void NativeFrontendModule::Impl::consume_create_match_effects(
                     create_match_presentation.reset();
                     before.reset();
                     create_match_pages = FrontendShellModel{};
-                    create_match_pages.start(create_match_page_base +
-                                             static_cast<ui::ScreenId>(page.opened));
+                    create_match_pages.start(create_match_page_screen(page.opened));
                 },
                 [&](const CreateMatchConfigurationChangedEffect& changed) {
                     queue_social_settings(changed.configuration);
@@ -56,6 +53,16 @@ void NativeFrontendModule::Impl::consume_create_match_effects(
             },
             effect);
     }
+}
+
+ui::ScreenId NativeFrontendModule::Impl::create_match_page_screen(CreateMatchPage page) {
+    return 1000 + static_cast<ui::ScreenId>(page);
+}
+
+std::vector<std::string> NativeFrontendModule::Impl::scan_create_match_custom_maps() {
+    // The saved-projects and subscribed-maps folders arrive with the map
+    // editor's project store; until then no custom map is offered.
+    return {};
 }
 
 void NativeFrontendModule::Impl::handle_create_match_route(const CreateMatchRouteEffect& route) {

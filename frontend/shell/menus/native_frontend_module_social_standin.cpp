@@ -1,6 +1,5 @@
-// The social lobby glue and local hosting as the create-match effects call
-// them, until the online lobby and the local server arrive: no lobby is ever
-// active, and a local match cannot be started.
+// The social lobby glue as the create-match effects call it, until the
+// online lobby arrives: no lobby is ever active.
 #include "frontend/shell/native_frontend_module_impl.h"
 
 namespace quarrion::frontend {
@@ -32,8 +31,6 @@ bool NativeFrontendModule::Impl::send_lobby_member_action(const CreateMatchMembe
     return false;
 }
 
-void NativeFrontendModule::Impl::begin_local_match(const CreateMatchConfiguration&, bool) {
-    status_message = "Local matches are not available in this build.";
-}
+void NativeFrontendModule::Impl::open_social_match_lobby(const network::EmberlineSocialSnapshot&) {}
 
 }  // namespace quarrion::frontend

@@ -3,9 +3,11 @@
 // the class taken when the player is not asked, and the loadout sent. The
 // flow flags remember how the screens were reached, so that going back and
 // confirming return to the right place.
+#include <chrono>
 #include <random>
 
 #include "audio/openal_frontend_audio.h"
+#include "core/diagnostic.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/live_protocol168_connection.h"
 #include "network/protocol168/roster.h"
@@ -19,6 +21,8 @@ constexpr std::uint8_t change_class_id = 78;
 constexpr std::string_view loadout_save_failed = "Could not save class loadouts";
 constexpr std::uint8_t confirm_sound = 0;
 constexpr std::uint8_t back_sound = 1;
+// A join ticket older than this is renewed before the first spawn request.
+constexpr std::chrono::seconds join_ticket_lifetime{30};
 }  // namespace
 
 void NativeFrontendModule::Impl::consume_change_team_action(
@@ -75,25 +79,30 @@ void NativeFrontendModule::Impl::consume_change_team_action(
         }
         return;
     }
-    const std::vector<std::uint8_t> classes = available_team_classes(team);
-    if (team_class_locked(team) || !class_selection_has_choices(team)) {
-        class_selection_ugc_loadout = false;
-        flow.opened_from_world = false;
-        flow.joining = joining;
-        flow.return_to_change_team = !joining;
-        flow.return_team = team;
-        submit_loadout_selection(
-            world::automatic_class_selection(automatic_team_class(team), class_selection_rules()),
-            team);
-        return;
+    // A map editing match offers its UGC loadout in place of the class cards
+    // when that screen can be shown.
+    const bool ugc_loadout = live_match.ugc_role != 0 && configure_ugc_loadout(team, !joining);
+    if (!ugc_loadout) {
+        const std::vector<std::uint8_t> classes = available_team_classes(team);
+        if (team_class_locked(team) || !class_selection_has_choices(team)) {
+            class_selection_ugc_loadout = false;
+            flow.opened_from_world = false;
+            flow.joining = joining;
+            flow.return_to_change_team = !joining;
+            flow.return_team = team;
+            submit_loadout_selection(world::automatic_class_selection(automatic_team_class(team),
+                                                                      class_selection_rules()),
+                                     team);
+            return;
+        }
+        const std::uint8_t current = !joining && entry ? entry->class_id : classes.front();
+        class_selection_menu.configure(classes, team, current, class_selection_rules(),
+                                       team_class_locked(team), !joining);
+        if (entry)
+            class_selection_menu.restore_playing_loadout(entry->team, entry->class_id,
+                                                         entry->loadout, entry->prefabs);
     }
-    const std::uint8_t current = !joining && entry ? entry->class_id : classes.front();
-    class_selection_menu.configure(classes, team, current, class_selection_rules(),
-                                   team_class_locked(team), !joining);
-    if (entry)
-        class_selection_menu.restore_playing_loadout(entry->team, entry->class_id, entry->loadout,
-                                                     entry->prefabs);
-    class_selection_ugc_loadout = false;
+    class_selection_ugc_loadout = ugc_loadout;
     flow.opened_from_world = false;
     flow.joining = joining;
     flow.return_to_change_team = !joining;
@@ -119,7 +128,8 @@ void NativeFrontendModule::Impl::handle_class_selection_action(
     if (flow.joining) {
         flow.joining = false;
         flow.join_team_chosen = false;
-        change_team_menu.configure(team_roster_state(false));
+        // Back to the first team choice, which lists every team as open.
+        change_team_menu.configure(team_roster_state(true));
         navigation.replace(FrontendScreen::ChangeTeam, NavigationDirection::Back);
     } else if (flow.opened_from_world) {
         flow.opened_from_world = false;
@@ -155,6 +165,20 @@ void NativeFrontendModule::Impl::submit_loadout_selection(const world::ClassSele
     const std::optional<std::uint8_t> local = local_player_id();
     if (!connection || !local || initial_player_submitted) return;
     SelectionFlowFlags& flow = selection_flow;
+    LiveMatchState& live = live_match;
+    if (flow.joining && live.join_ticket_time &&
+        std::chrono::steady_clock::now() - *live.join_ticket_time > join_ticket_lifetime) {
+        // A refused refresh still joins, with the ticket in use; its age is
+        // forgotten so that the next choice goes straight through.
+        const JoinTicketRefresh refreshed = refresh_join_ticket();
+        if (refreshed.ticket) {
+            live.match_player_name = *refreshed.ticket;
+            live.join_ticket_time = std::chrono::steady_clock::now();
+        } else {
+            core::diagnostic("identity", "join code refresh failed: " + refreshed.error);
+            live.join_ticket_time.reset();
+        }
+    }
     if (selection.tools.empty()) {
         status_message = "selected class has no valid Protocol 168 loadout";
         return;
@@ -171,8 +195,8 @@ void NativeFrontendModule::Impl::submit_loadout_selection(const world::ClassSele
         status_message = "failed to queue SetClassLoadout(13)";
         return;
     }
-    live_match.roster.update_loadout(*local, selection.class_id, selection.tools, selection.prefabs,
-                                     selection.ugc_items);
+    live.roster.update_loadout(*local, selection.class_id, selection.tools, selection.prefabs,
+                               selection.ugc_items);
     submitted_selection = selection;
     play_menu_sound(confirm_sound);
     if (in_game) {
@@ -203,6 +227,18 @@ void NativeFrontendModule::Impl::submit_loadout_selection(const world::ClassSele
     flow.joining = false;
     flow.join_team_chosen = false;
     initial_player_submitted = true;
+}
+
+void NativeFrontendModule::Impl::refresh_change_team_menu() {
+    change_team_menu.configure(team_roster_state(change_team_menu.state.joining));
+}
+
+NativeFrontendModule::Impl::JoinTicketRefresh NativeFrontendModule::Impl::refresh_join_ticket()
+    const {
+    const std::optional<ServerConnectRequest>& request = live_match.active_request;
+    const std::string server =
+        request && !request->server_id.empty() ? request->server_id : std::string("this server");
+    return {std::nullopt, "no online session to issue a fresh join ticket for " + server};
 }
 
 }  // namespace quarrion::frontend

@@ -14,8 +14,14 @@ LiveTeamRosterSources NativeFrontendModule::Impl::live_team_roster_sources() con
     teams.team2_color = live.state_info.team_colors[1];
     teams.team1_score = live.team_scores[0];
     teams.team2_score = live.team_scores[1];
+    // The server names no score limit in what this client decodes, so none
+    // is shown beside the scores; "7/0" would claim a limit of nothing.
+    teams.score_limit = 0;
+    teams.team1_shows_limit = false;
+    teams.team2_shows_limit = false;
     teams.team1_locked = live.state_info.team_flags[team_rule_flag::team_lock][0];
     teams.team2_locked = live.state_info.team_flags[team_rule_flag::team_lock][1];
+    teams.spectators_allowed = live.live_initial_info.header_flag_9;
     teams.spectators_locked = live.spectators_locked;
     teams.forced_team = live.forced_team;
     sources.roster = &live.roster;

@@ -9,8 +9,10 @@
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
+#include "network/protocol168/roster.h"
 #include "render/world/world_renderer.h"
 #include "settings/retail_key_names.h"
+#include "world/gameplay/class_catalog.h"
 #include "world/lighting/emissive_set.h"
 #include "world/lighting/map_catalog.h"
 #include "world/lighting/map_spawn.h"
@@ -31,6 +33,9 @@ constexpr std::string_view tutorial_map_file = "maps/Training.vxl";
 constexpr std::string_view maps_closing_message =
     "Previous maps are still closing. Go back and try again shortly.";
 constexpr std::string_view load_failed = "LOAD_FAILED";
+constexpr std::string_view player_state_missing = "PLAYER_STATE_MISSING";
+constexpr std::string_view local_create_player_missing =
+    "server map completed without the local CreatePlayer";
 constexpr std::uint64_t chunk_uploads_per_tick = 24;
 constexpr std::array<std::uint8_t, 3> tutorial_fog{111, 215, 223};
 // The sea-floor blue that stands in for an empty ground colour table.
@@ -261,6 +266,41 @@ void NativeFrontendModule::Impl::finish_tutorial_map_loading() {
     match_loading.set_preload_snapshot(map_snapshot(assets::PreloadBatchState::Complete, 1.0));
 }
 
+bool NativeFrontendModule::Impl::choose_live_team_and_class() {
+    const std::optional<std::uint8_t> local = local_player_id();
+    if (!live_match_running() || !local || initial_player_submitted ||
+        navigation.active() != FrontendScreen::GameLoading)
+        return false;
+    send_client_in_menu(true);
+    SelectionFlowFlags& flow = selection_flow;
+    const std::optional<std::uint8_t> team =
+        flow.join_team_chosen ? std::optional<std::uint8_t>(flow.join_team) : std::nullopt;
+    const bool playing_team = team == first_team_id || team == second_team_id;
+    if (!live_match.live_initial_info.header_flag_1 || playing_team)
+        start_secondary_selection_music();
+    class_selection_entry_flags = {};
+    if (!playing_team) {
+        change_team_menu.configure(team_roster_state(true));
+        navigation.replace(FrontendScreen::ChangeTeam, NavigationDirection::Forward);
+        return true;
+    }
+    flow.joining = true;
+    flow.opened_from_world = false;
+    flow.return_to_change_team = false;
+    class_selection_ugc_loadout = false;
+    const std::vector<std::uint8_t> classes = available_team_classes(*team);
+    if (!team_class_locked(*team) && class_selection_has_choices(*team) && !classes.empty()) {
+        class_selection_menu.configure(classes, *team, classes.front(), class_selection_rules(),
+                                       false, false);
+        navigation.replace(FrontendScreen::ClassSelection, NavigationDirection::Forward);
+        return true;
+    }
+    submit_loadout_selection(
+        world::automatic_class_selection(automatic_team_class(*team), class_selection_rules()),
+        *team);
+    return true;
+}
+
 void NativeFrontendModule::Impl::start_tutorial_pressed() {
     const PerformanceScope scope("enter_world", 2000);
     pending_enter = false;
@@ -272,13 +312,19 @@ void NativeFrontendModule::Impl::start_tutorial_pressed() {
             audio->play_menu_confirm();
         }
     }
+    // A live match asks for the team and class first; the world is entered
+    // when the server's CreatePlayer for the local player answers.
+    if (live_match_running() && live_match.awaiting_spawn) return;
+    if (choose_live_team_and_class()) return;
 
+    const bool live = live_match_running();
+    LiveMatchState& match = live_match;
     world::TutorialSessionConfig session;
     session.block_wallet_multiplier = 1.0;
     session.look_sensitivity = applied_settings.controls.mouse_sensitivity;
     session.invert_look = applied_settings.main.invert_mouse;
     session.tick_step = 1.0 / 60.0;
-    session.movement_factor = 1.0;
+    session.movement_factor = live ? match.state_info.gravity : 1.0;
     session.network_authoritative = false;
     session.spawn_position = tutorial_spawn;
     session.spawn_look_direction = {-1.0, 0.0, 0.0};
@@ -287,11 +333,11 @@ void NativeFrontendModule::Impl::start_tutorial_pressed() {
     session.initial_in_water = 0;
     session.class_id = 1;
     session.movement_speed_scale = 1.0;
-    session.movement_flag = true;
+    session.movement_flag = live ? match.live_initial_info.rules_flag_3 : true;
     session.initial_tool.reset();
-    session.flight_profile = tutorial_flight_profile();
+    session.flight_profile = live ? match.live_initial_info.flight : tutorial_flight_profile();
 
-    if (config.tutorial_map_name || config.tutorial_spawn_column) {
+    if (!live && (config.tutorial_map_name || config.tutorial_spawn_column)) {
         const auto column = config.tutorial_spawn_column.value_or(default_spawn_column);
         const world::MapSpawn spawn =
             world::resolve_map_spawn(*map, static_cast<std::uint32_t>(std::lround(column.first)),
@@ -312,23 +358,74 @@ void NativeFrontendModule::Impl::start_tutorial_pressed() {
             session.spawn_look_direction = {d.x / distance, d.y / distance, d.z / distance};
     }
 
+    // The live column: the local player's roster entry, which the packet pump
+    // has checked, decides where and as what the player enters.
+    const std::optional<std::uint8_t> local = live ? local_player_id() : std::nullopt;
+    const network::RemotePlayerReplica* entry = nullptr;
+    if (local) {
+        entry = match.roster.player(*local);
+        if (!entry) {
+            match_loading.fail(std::string(player_state_missing));
+            status_message = std::string(local_create_player_missing);
+            return;
+        }
+        session.block_wallet_multiplier = match.live_initial_info.rules_scale;
+        session.network_authoritative = true;
+        session.spawn_position = entry->position;
+        session.spawn_look_direction = entry->orientation;
+        session.spawn_velocity = entry->velocity;
+        session.initial_crouched = (entry->movement_flags & 0x20) != 0 ? 1 : 0;
+        session.initial_in_water = entry->position.z > 237.0 ? 1 : 0;
+        session.class_id = entry->class_id;
+        session.tool_ids = entry->loadout;
+        session.prefab_names = entry->prefabs;
+        session.ugc_items = entry->items;
+        if (entry->loadout.empty() && pending_class_selection) {
+            session.class_id = pending_class_selection->class_id;
+            session.tool_ids = pending_class_selection->tools;
+            session.prefab_names = pending_class_selection->prefabs;
+            session.ugc_items = pending_class_selection->ugc_items;
+        }
+        session.movement_speed_scale =
+            network::protocol168_movement_scale(match.live_initial_info, session.class_id);
+        if (const world::ClassDefinition* definition =
+                world::find_class_definition(session.class_id))
+            session.initial_tool = world::preferred_spawn_tool(*definition, session.tool_ids);
+    }
+
     {
         const PerformanceScope enter("enter_session", 1000);
         world_renderer.set_model_light_sources(nullptr);
         world.reset();
-        world = std::make_unique<world::TutorialWorldSession>(std::move(map), std::move(session));
+        // The live match's readers keep the map handle; the tutorial's world
+        // owns its map alone.
+        world = std::make_unique<world::TutorialWorldSession>(live ? map : std::move(map),
+                                                              std::move(session));
     }
-    map.reset();
+    if (entry && entry->applied_loop_count >= 0) {
+        world->apply_server_jetpack_fuel(entry->jetpack_fuel, entry->applied_loop_count);
+        world->apply_server_movement_state(entry->action_flags, entry->state_flags, entry->pickup,
+                                           entry->applied_loop_count);
+    }
+    if (!live) map.reset();
     if (pending_block_color) {
         const auto& c = *pending_block_color;
         world->set_block_color({c[2], c[1], c[0], 255});
         pending_block_color.reset();
     }
     {
+        const PerformanceScope minimap("enter_minimap", 1000);
+        if (!sync_minimap_texture()) {
+            minimap_rgba.clear();
+            minimap_changed = true;
+        }
+    }
+    refresh_pause_menu();
+    {
         const PerformanceScope tools("enter_tools", 1000);
         load_tool_meshes();
     }
-    if (!load_tutorial_class_arms(world->debug_class_id()))
+    if (!live && !load_tutorial_class_arms(world->debug_class_id()))
         status_message = "tutorial arm model failed: " + status_message;
     {
         const PerformanceScope clear("enter_viewmodel_clear", 1000);
@@ -336,13 +433,34 @@ void NativeFrontendModule::Impl::start_tutorial_pressed() {
     }
     hud = GameHudModel();
 
-    const auto keys = world::TutorialLessons::message_keys(world::TutorialLessonStage{0});
-    show_retail_help(keys, tutorial_help_delay);
-    if (audio_ready && audio) {
-        if (!audio->play_tutorial_music() ||
-            !audio->play_named_ambience(world::default_map_ambient(map_name, skydome_name), 1.0f,
-                                        0.0f))
-            status_message = std::string(audio->last_error());
+    if (entry) {
+        // The live driver's side of the spawn: the join's request is answered
+        // and the client's tool memory starts afresh.
+        initial_player_submitted = false;
+        match.world_map_waiting = false;
+        match.pending_tool_change.reset();
+        match.last_sent_tool.reset();
+        if (!entry->dead) death_camera.end_life();
+        {
+            const PerformanceScope arms("enter_arms", 1000);
+            load_tutorial_class_arms(entry->class_id);
+        }
+        if (audio_ready && audio) {
+            const PerformanceScope sounds("enter_audio", 1000);
+            audio->stop_menu_music();
+            if (!audio->play_named_ambience(world::default_map_ambient(map_name, skydome_name),
+                                            1.0f, 0.0f))
+                status_message = std::string(audio->last_error());
+        }
+    } else if (!live) {
+        const auto keys = world::TutorialLessons::message_keys(world::TutorialLessonStage{0});
+        show_retail_help(keys, tutorial_help_delay);
+        if (audio_ready && audio) {
+            if (!audio->play_tutorial_music() ||
+                !audio->play_named_ambience(world::default_map_ambient(map_name, skydome_name),
+                                            1.0f, 0.0f))
+                status_message = std::string(audio->last_error());
+        }
     }
     pending_class_selection.reset();
 

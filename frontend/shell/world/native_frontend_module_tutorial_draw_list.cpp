@@ -118,9 +118,11 @@ ui::DrawList NativeFrontendModule::Impl::tutorial_world_draw_list() {
              KickVoteMenuPresentation().build(kick_vote_menu).commands())
             list.push(command);
     append_chat_layer(list, scaled, scale);
-    if (!results_shown)
-        for (const ui::DrawCommand& command : ugc_game_settings_layers(window).commands())
+    if (!results_shown) {
+        const ui::DrawList editor = ugc_game_settings_layers(window);
+        for (const ui::DrawCommand& command : editor.commands())
             list.push(command);
+    }
     return list;
 }
 

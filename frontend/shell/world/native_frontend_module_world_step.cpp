@@ -142,6 +142,9 @@ WorldStepResult NativeFrontendModule::Impl::step_match_world(double period, bool
 
     advance_connection_watchdog();
     advance_world_audio(period);
+    // The spawn blinks and the block-fire flicker run on the clock the status
+    // effects just advanced.
+    status_effect_clock = sound.status_effects.status_clock;
 
     for (const world::ProjectileBounceEvent& bounce : session.take_projectile_bounces())
         if (projectile_bounce_audible(bounce))

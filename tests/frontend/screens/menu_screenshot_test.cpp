@@ -88,6 +88,9 @@ TEST_F(MenuScreens, ClassSelectionInBothLooksWithTheItemPopup) {
         const ui::ColorRgba8 frame =
             placeholder_color("png/ui/in_game_menus/select_class/item_info_frame.png");
         EXPECT_GT(count(c, 0, 300, 800, 600, frame, 6), 500) << in_game;
+        // The title is lettered over the window-wide card background.
+        const int top = in_game ? 37 : 16;
+        EXPECT_GT(count(c, 182, top, 622, top + 59, {244, 236, 187, 255}, 40), 300) << in_game;
     }
 }
 
@@ -103,6 +106,13 @@ TEST_F(MenuScreens, ChangeTeamInBothLooks) {
         // Both team columns list their names.
         EXPECT_GT(lettered(c, 130, 185, 260, 290), 50) << joining;
         EXPECT_GT(lettered(c, 465, 185, 600, 290), 50) << joining;
+        // Each join label is lettered inside its button, none above it.
+        for (const ChangeTeamAction team : {ChangeTeamAction::Team1, ChangeTeamAction::Team2}) {
+            const ui::Rect b = ChangeTeamMenuModel::bounds(team, joining);
+            const ui::ColorRgba8 ink{20, 20, 20, 255};
+            EXPECT_GT(count(c, b.x, b.y, b.x + b.width, b.y + b.height, ink, 12), 100) << joining;
+            EXPECT_EQ(count(c, b.x, b.y - 8, b.x + b.width, b.y, ink, 12), 0) << joining;
+        }
     }
 }
 

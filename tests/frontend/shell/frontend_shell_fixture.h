@@ -147,6 +147,33 @@ inline core::TickContext presenting_tick(std::uint64_t index) {
     return context;
 }
 
+// The team choice of a live match's START: the second team of the loopback
+// server's script (its first is locked) and, when the class screen shows,
+// its confirm, each after the screens stopped sliding as a player would
+// wait. True when the join was sent.
+inline bool join_live_team(NativeFrontendModule::Impl& impl,
+                           ChangeTeamAction team = ChangeTeamAction::Team2) {
+    const auto settle = [&] {
+        for (int i = 0; i < 600 && impl.navigation.shell().transitioning(); ++i)
+            impl.navigation.tick();
+    };
+    settle();
+    if (impl.navigation.active() != FrontendScreen::ChangeTeam) return false;
+    impl.consume_change_team_action(team);
+    settle();
+    if (impl.navigation.active() == FrontendScreen::ClassSelection)
+        impl.handle_class_selection_action(ClassSelectionAction::Select);
+    settle();
+    return impl.initial_player_submitted;
+}
+
+// The live match's START on a loaded map, then the team choice it opens.
+inline bool start_live_and_join(NativeFrontendModule::Impl& impl,
+                                ChangeTeamAction team = ChangeTeamAction::Team2) {
+    impl.handle_loading_click({600, 480});
+    return join_live_team(impl, team);
+}
+
 // A started frontend over the shared fixture tree with its own settings file.
 struct SettingsRun {
     explicit SettingsRun(const char* settings_text = nullptr) {

@@ -25,6 +25,7 @@ constexpr std::uint32_t space = 44;
 constexpr std::uint32_t v_key = 25;
 constexpr std::uint32_t down_key = 81;
 constexpr std::uint32_t return_key = 40;
+constexpr std::uint32_t backspace = 42;
 
 WindowEvent key(WindowEventType type, std::uint32_t scancode, std::uint16_t modifiers = 0,
                 bool repeat = false) {
@@ -553,6 +554,177 @@ TEST(NativeFrontendInput, SigningOutLeavesNoInventoryForTheNextPlayer) {
     EXPECT_FALSE(run.impl.inventory_load_pending);
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::Identity);
     EXPECT_TRUE(run.port.text_input);
+}
+
+WindowEvent typed(std::string text) {
+    WindowEvent event = event_of(WindowEventType::text_input);
+    event.text = std::move(text);
+    return event;
+}
+
+// The sign-in form shown, with no earlier sign-in waiting to leave it.
+void open_sign_in(InputRun& run) {
+    run.impl.return_to_main_menu_pending = false;
+    ASSERT_TRUE(run.impl.navigation.reset(FrontendScreen::Identity, NavigationDirection::Forward));
+    run.settle();
+}
+
+// Ticks until the sign-in task's answer has been taken.
+void finish_identity_task(InputRun& run) {
+    ASSERT_TRUE(run.impl.identity_task.valid());
+    run.impl.identity_task.wait();
+    run.send({});
+    EXPECT_EQ(run.impl.identity_operation, NativeFrontendModule::Impl::IdentityOperation::none);
+}
+
+TEST(NativeFrontendInput, TheSignInFormTakesTextTabBackspaceAndAFirstEnter) {
+    InputRun run;
+    using Impl = NativeFrontendModule::Impl;
+    std::vector<std::pair<std::string, std::string>> asked;
+    run.impl.identity_runner = [&asked](Impl::IdentityOperation, std::string user,
+                                        std::string password) {
+        asked.emplace_back(std::move(user), std::move(password));
+        return Impl::IdentityOutcome{Impl::IdentityAccount{"p", "4021", "Alice", false}, "", ""};
+    };
+    open_sign_in(run);
+    run.send({typed("ali-ce"), typed("alice"), key(WindowEventType::key_down, tab), typed("pw!x"),
+              key(WindowEventType::key_down, backspace),
+              key(WindowEventType::key_down, return_key, 0, true)});
+    EXPECT_EQ(run.impl.identity_menu.username(), "alice") << "a hyphen is refused whole";
+    EXPECT_EQ(run.impl.identity_menu.password(), "pw!");
+    EXPECT_FALSE(run.impl.identity_task.valid()) << "an auto-repeated Enter signs nobody in";
+
+    run.send({key(WindowEventType::key_down, return_key)});
+    EXPECT_TRUE(run.impl.identity_menu.busy());
+    EXPECT_EQ(run.impl.identity_menu.status(), "Signing in...");
+    EXPECT_EQ(run.impl.identity_menu.password(), "") << "the task holds the one copy";
+    run.send({key(WindowEventType::key_down, return_key)});
+    finish_identity_task(run);
+    ASSERT_EQ(asked.size(), 1U) << "a second Enter while busy starts nothing";
+    EXPECT_EQ(asked[0], std::make_pair(std::string("alice"), std::string("pw!")));
+    EXPECT_EQ(run.impl.config.player_name, "Alice");
+    EXPECT_EQ(run.impl.player_id, 4021U);
+    EXPECT_FALSE(run.port.text_input);
+    run.settle();
+    run.send({});
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu);
+}
+
+TEST(NativeFrontendInput, ARegistrationShowsItsCodeUntilEnterContinues) {
+    InputRun run;
+    using Impl = NativeFrontendModule::Impl;
+    const std::vector<std::pair<Impl::IdentityOutcome, std::string>> answers{
+        {{std::nullopt, "", "Name taken."}, "Name taken."},
+        {{std::nullopt, "", ""}, "Authentication failed."},
+        {{Impl::IdentityAccount{"p", "12a", "Bob", false}, "", "Refused."}, "Refused."},
+    };
+    open_sign_in(run);
+    for (const auto& [answer, shown] : answers) {
+        run.impl.identity_runner = [answer](Impl::IdentityOperation, std::string, std::string) {
+            return answer;
+        };
+        run.impl.submit_identity(IdentityAction::register_account);
+        finish_identity_task(run);
+        EXPECT_EQ(run.impl.identity_menu.error(), shown);
+        EXPECT_EQ(run.impl.config.player_name, "Player") << shown << ": nothing applied";
+        EXPECT_TRUE(run.port.text_input);
+    }
+    run.impl.identity_runner = [](Impl::IdentityOperation, std::string, std::string) {
+        return Impl::IdentityOutcome{Impl::IdentityAccount{"p", "12a", "Bob", false}, "CODE-1", ""};
+    };
+    run.impl.submit_identity(IdentityAction::register_account);
+    finish_identity_task(run);
+    EXPECT_EQ(run.impl.identity_menu.phase(), IdentityPhase::recovery_code);
+    EXPECT_EQ(run.impl.player_id, 0U) << "\"12a\" is not an account number";
+    run.settle();
+    run.send({});
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::Identity) << "the code stays up";
+    run.send({key(WindowEventType::key_down, return_key)});
+    EXPECT_EQ(run.impl.identity_menu.phase(), IdentityPhase::form);
+    run.send({});
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu);
+}
+
+TEST(NativeFrontendInput, SigningOutRunsTheSignOutAndForgetsTheAccount) {
+    InputRun run;
+    using Impl = NativeFrontendModule::Impl;
+    run.impl.config.player_name = "Alice";
+    run.impl.player_id = 4021;
+    run.impl.identity_runner = [](Impl::IdentityOperation operation, std::string, std::string) {
+        Impl::IdentityOutcome outcome;
+        if (operation == Impl::IdentityOperation::logout) outcome.message = "Could not save.";
+        return outcome;
+    };
+    run.impl.activate(MainMenuAction::logout);
+    EXPECT_EQ(run.impl.identity_menu.status(), "Signing out...");
+    finish_identity_task(run);
+    EXPECT_EQ(run.impl.config.player_name, "Player") << "even when the sign-out reports a failure";
+    EXPECT_EQ(run.impl.player_id, 0U);
+    EXPECT_EQ(run.impl.identity_menu.error(), "Could not save.");
+    EXPECT_FALSE(run.impl.identity_ready);
+}
+
+TEST(NativeFrontendInput, CreateMatchOpensOnItsFirstPageWithThePlayerAsHost) {
+    InputRun run;
+    run.impl.config.player_name = "Ann";
+    run.impl.status_message = "old";
+    run.impl.activate(MainMenuAction::create_match);
+    run.settle();
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::CreateMatch);
+    EXPECT_EQ(run.impl.create_match_pages.active(), ui::ScreenId{1000});
+    EXPECT_TRUE(run.impl.create_match_pages.accepts_input());
+    EXPECT_EQ(run.impl.create_match_menu.lobby_name(), "Ann's Lobby");
+    ASSERT_EQ(run.impl.create_match_menu.players().size(), 1U);
+    EXPECT_TRUE(run.impl.create_match_menu.players()[0].owner);
+    EXPECT_EQ(run.impl.status_message, "");
+
+    // Down to the game rules link and into its page: the page shell follows
+    // at once, and Escape comes back.
+    std::vector<WindowEvent> downs(5, key(WindowEventType::key_down, down_key));
+    downs.push_back(key(WindowEventType::key_down, return_key));
+    run.send(downs);
+    EXPECT_EQ(run.impl.create_match_menu.page(), CreateMatchPage::rules);
+    EXPECT_EQ(run.impl.create_match_pages.active(), ui::ScreenId{1003});
+    run.send({key(WindowEventType::key_down, escape)});
+    EXPECT_EQ(run.impl.create_match_menu.page(), CreateMatchPage::settings);
+    run.send({key(WindowEventType::key_down, escape)});
+    run.settle();
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu) << "no lobby: Back leaves";
+}
+
+TEST(NativeFrontendInput, TheLobbyChatTakesTextKeysAndItsOwnEscape) {
+    InputRun run;
+    run.impl.activate(MainMenuAction::create_match);
+    run.settle();
+    run.click(100, 488);  // the chat's input line
+    ASSERT_TRUE(run.impl.create_match_menu.chat_focused());
+    EXPECT_TRUE(run.port.text_input);
+    run.send({typed("hi there"), key(WindowEventType::key_down, backspace),
+              key(WindowEventType::key_down, backspace, 0, true),
+              key(WindowEventType::key_down, tab)});
+    EXPECT_EQ(run.impl.create_match_menu.chat_input(), "hi the") << "Tab goes nowhere";
+    run.send({key(WindowEventType::key_down, return_key, 0, true)});
+    EXPECT_EQ(run.impl.create_match_menu.chat_input(), "hi the") << "a repeat sends nothing";
+    run.send({key(WindowEventType::key_down, return_key)});
+    EXPECT_EQ(run.impl.create_match_menu.chat_input(), "");
+    EXPECT_EQ(run.impl.status_message, "Could not send lobby chat. Please retry.")
+        << "drained at once; no lobby takes it";
+    run.send({typed("x"), key(WindowEventType::key_down, escape)});
+    EXPECT_FALSE(run.impl.create_match_menu.chat_focused());
+    EXPECT_EQ(run.impl.create_match_menu.chat_input(), "");
+    EXPECT_FALSE(run.port.text_input);
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::CreateMatch) << "the page stays";
+}
+
+TEST(NativeFrontendInput, TheCreateMatchWheelScrollsEvenWithoutAPoint) {
+    InputRun run;
+    run.impl.activate(MainMenuAction::create_match);
+    run.settle();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    run.send({pointer(WindowEventType::mouse_wheel, nan, nan, -1.0F)});
+    EXPECT_EQ(run.impl.create_match_menu.row_scroll(), 1U);
+    run.send({pointer(WindowEventType::mouse_wheel, 600.5F, 300.5F, 1.0F)});
+    EXPECT_EQ(run.impl.create_match_menu.row_scroll(), 0U);
 }
 
 }  // namespace

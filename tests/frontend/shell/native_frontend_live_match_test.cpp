@@ -3,6 +3,7 @@
 // --connect path, loads its map, spawns, sends its state and leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -41,11 +42,13 @@ using quarrion::testing::HandshakeScript;
 using quarrion::testing::Protocol168TestServer;
 using quarrion::testing::ServerStep;
 
-// The standard handshake, then the spawn the player's start asks for.
+// The standard handshake, then the spawn the player's start asks for: on
+// the generated map's ground, whose top at column (128, 129) is z 208.
 std::vector<ServerStep> join_script(HandshakeScript script = {}) {
     std::vector<ServerStep> steps = quarrion::testing::handshake_steps(script);
     steps.push_back(ServerStep::await(15));
-    steps.push_back(ServerStep::send(wire::create_player(7, 2, 1, "Local", {11, 2})));
+    steps.push_back(
+        ServerStep::send(wire::create_player(7, 2, 1, "Local", {11, 2}, {128.0f, 129.0f, 205.0f})));
     steps.push_back(ServerStep::await(4));
     return steps;
 }
@@ -115,10 +118,11 @@ public:
         event.scancode = code;
         return event;
     }
-    // Joined, loaded and spawned through START with the script's CreatePlayer.
+    // Joined, loaded and spawned through START and the team choice, with the
+    // script's CreatePlayer.
     bool spawn() {
         if (!tick_until([&] { return loaded(); })) return false;
-        impl().handle_loading_click({600, 480});
+        if (!shell_fixture::start_live_and_join(impl())) return false;
         return tick_until([&] { return impl().world != nullptr; });
     }
 
@@ -169,18 +173,39 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
     const std::vector<Bytes> handshake = client_data_after(server, 0);
     ASSERT_EQ(handshake.size(), 1U) << "the handshake's own state packet";
 
-    // START asks to spawn on the playing team; the answer builds the session.
+    // START opens the team choice and builds no session; the chosen team and
+    // class go out as the loadout and the spawn request, and the server's
+    // answer builds the session.
     impl.handle_loading_click({600, 480});
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::ChangeTeam);
+    EXPECT_TRUE(impl.change_team_menu.state.joining);
+    EXPECT_EQ(impl.world, nullptr);
+    EXPECT_FALSE(client.live().awaiting_spawn);
+    const std::optional<ClientPacket> in_menu = server.wait_for(110);
+    ASSERT_TRUE(in_menu);
+    EXPECT_EQ(in_menu->packet, (Bytes{110, 1}));
+    ASSERT_TRUE(shell_fixture::join_live_team(impl)) << impl.status_message;
     EXPECT_TRUE(client.live().awaiting_spawn);
+    ASSERT_TRUE(impl.submitted_selection);
+    const std::optional<ClientPacket> loadout = server.wait_for(13);
+    ASSERT_TRUE(loadout);
+    EXPECT_EQ(loadout->packet[2], impl.submitted_selection->class_id);
     const std::optional<ClientPacket> spawn = server.wait_for(15);
     ASSERT_TRUE(spawn);  // the handshake's
     const std::optional<ClientPacket> start = server.wait_for(15);
     ASSERT_TRUE(start);
     ASSERT_GE(start->packet.size(), 3U);
-    EXPECT_EQ(start->packet[1], 2) << "team";
-    EXPECT_EQ(start->packet[2], 1) << "class";
+    EXPECT_EQ(start->packet[1], 3) << "team";
+    EXPECT_EQ(start->packet[2], impl.submitted_selection->class_id) << "class";
     ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
     EXPECT_TRUE(client.live().local_player_spawned);
+    // The session stands where the server's CreatePlayer put the player, as
+    // the class it gave, predicted by the server.
+    const network::RemotePlayerReplica& local = *client.live().roster.player(7);
+    EXPECT_EQ(impl.world->player().position, local.position);
+    EXPECT_EQ(impl.world->debug_class_id(), local.class_id);
+    EXPECT_FALSE(client.live().world_map_waiting);
+    EXPECT_FALSE(impl.initial_player_submitted);
 
     ASSERT_TRUE(client.tick_until([&] { return client_data_after(server, 1).size() >= 10; }));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
@@ -232,9 +257,14 @@ TEST(LiveMatch, HeldForwardMovesThePlayerAndATypedLineArrivesAsItsChatPacket) {
     using platform::WindowEventType;
     const std::uint32_t forward = client.key_of(settings::ControlAction::forward);
     const std::size_t before = client_data_after(server, 0).size();
+    const world::Vec3 start = impl.world->player().position;
     ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_down, forward)}));
     for (int i = 1; i < 30; ++i)
         ASSERT_TRUE(client.tick());
+    // Half a second of walking from a standing start covers a few cells.
+    const world::Vec3 moved = impl.world->player().position;
+    EXPECT_GT(moved.x - start.x, 2.0) << "forward along the spawn's facing, +x";
+    EXPECT_DOUBLE_EQ(moved.y, start.y);
     ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, forward)}));
     ASSERT_TRUE(
         client.tick_until([&] { return client_data_after(server, 0).size() >= before + 31; }));
@@ -296,6 +326,148 @@ TEST(LiveMatch, TheJoiningClassChoiceSendsItsLoadoutThenTheSpawnRequestOnce) {
     impl.selection_flow.joining = true;
     impl.submit_loadout_selection({3, {2}, {}, {}}, 3);
     EXPECT_FALSE(server.wait_for(13, std::chrono::milliseconds(300)));
+}
+
+TEST(LiveMatch, TheWorldIsEnteredOnlyFromTheLocalRosterEntry) {
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
+    LiveClient client(server.port());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
+
+    // The join was answered, but the server's map came without the local
+    // player's CreatePlayer: nothing is built on a guess.
+    impl.initial_player_submitted = true;
+    impl.live_match.roster.remove(7);
+    impl.start_tutorial_pressed();
+    EXPECT_EQ(impl.world, nullptr);
+    EXPECT_EQ(impl.match_loading.snapshot().phase, MatchLoadingPhase::failed);
+    EXPECT_EQ(impl.match_loading.snapshot().status, "PLAYER_STATE_MISSING");
+    EXPECT_EQ(impl.status_message, "server map completed without the local CreatePlayer");
+}
+
+TEST(LiveMatch, AChosenTeamGoesToItsClassChoiceOrItsAutomaticClass) {
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
+    LiveClient client(server.port());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
+
+    // Team 2 offers two classes: START with it chosen shows the class cards.
+    // With the team's automatic-class flag set the class is sent unasked.
+    impl.selection_flow.join_team_chosen = true;
+    impl.selection_flow.join_team = 2;
+    impl.start_tutorial_pressed();
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
+    EXPECT_TRUE(impl.selection_flow.joining);
+    EXPECT_FALSE(impl.initial_player_submitted);
+
+    const auto settle = [&] {
+        while (impl.navigation.shell().transitioning())
+            impl.navigation.tick();
+    };
+    settle();
+    ASSERT_TRUE(impl.navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Back));
+    settle();
+    impl.live_match.state_info.team_flags[team_rule_flag::class_lock][0] = true;
+    impl.start_tutorial_pressed();
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
+    EXPECT_TRUE(impl.initial_player_submitted);
+    ASSERT_TRUE(server.wait_for(13));
+    ASSERT_TRUE(server.wait_for(15));  // the handshake's
+    const std::optional<ClientPacket> spawn = server.wait_for(15);
+    ASSERT_TRUE(spawn);
+    EXPECT_EQ(spawn->packet[1], 2) << "team";
+    EXPECT_EQ(impl.world, nullptr) << "entered when the server spawns the player";
+}
+
+TEST(LiveMatch, TheEditorsQuickSaveSendsThePreviewThenOneSaveAndTheAnswerGoesWhereItWasAsked) {
+    HandshakeScript script;
+    script.initial_info.ugc_role = 1;  // an editor session any client may save
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(join_script(script)));
+    LiveClient client(server.port());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.spawn()) << impl.status_message;
+    ASSERT_TRUE(impl.is_ugc_host());
+
+    // The save command among the editor's other messages (the entity request
+    // of the join is one).
+    const auto next_save = [&](std::chrono::milliseconds limit) -> std::optional<ClientPacket> {
+        while (std::optional<ClientPacket> message = server.wait_for(100, limit))
+            if (message->packet == Bytes{100, 0}) return message;
+        return std::nullopt;
+    };
+
+    // The map has no preview yet: its overhead picture goes first, then the
+    // save; a second press while the first waits sends nothing.
+    using platform::WindowEventType;
+    const std::uint32_t save_key = client.key_of(settings::ControlAction::quick_save);
+    ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_down, save_key)}));
+    const std::optional<ClientPacket> preview = server.wait_for(102);
+    ASSERT_TRUE(preview);
+    ASSERT_GE(preview->packet.size(), 9U);
+    EXPECT_EQ(Bytes(preview->packet.begin() + 5, preview->packet.begin() + 9),
+              (Bytes{0x89, 'P', 'N', 'G'}))
+        << "after the id and the length";
+    const std::optional<ClientPacket> save = next_save(std::chrono::seconds(10));
+    ASSERT_TRUE(save);
+    {
+        const std::vector<ClientPacket> all = server.received();
+        const auto at = [&](auto match) {
+            return std::find_if(all.begin(), all.end(), match) - all.begin();
+        };
+        EXPECT_LT(at([](const ClientPacket& p) { return !p.packet.empty() && p.packet[0] == 102; }),
+                  at([](const ClientPacket& p) {
+                      return p.packet == Bytes{100, 0};
+                  }))
+            << "the picture before the save, on the same ordered channel";
+    }
+    EXPECT_TRUE(impl.ugc_save_pending);
+    ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, save_key)}));
+    ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_down, save_key)}));
+    EXPECT_FALSE(next_save(std::chrono::milliseconds(300)));
+
+    // The pause menu's save takes the pending one over: the answer shows there.
+    ASSERT_TRUE(impl.request_ugc_save(UgcSaveOrigin::pause_menu));
+    EXPECT_EQ(impl.ugc_save_origin, UgcSaveOrigin::pause_menu);
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PauseMenu));
+    EXPECT_FALSE(impl.take_ugc_save_answer("SOME_OTHER_MESSAGE"));
+    EXPECT_TRUE(impl.take_ugc_save_answer("UGC_MAP_SAVE_SUCCESSFULLY"));
+    EXPECT_FALSE(impl.ugc_save_pending);
+    EXPECT_EQ(impl.pause_menu.message(), PauseMenuMessage::map_saved);
+    impl.pause_menu.hide_message();
+    ASSERT_TRUE(impl.navigation.pop_instant());
+
+    // With a preview on the server the next save is the save alone; when no
+    // answer comes in time the HUD says so.
+    ASSERT_TRUE(impl.request_ugc_save(UgcSaveOrigin::hotkey));
+    ASSERT_TRUE(next_save(std::chrono::seconds(10)));
+    EXPECT_FALSE(server.wait_for(102, std::chrono::milliseconds(300)));
+    impl.ugc_save_deadline = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    ASSERT_TRUE(client.tick());
+    EXPECT_FALSE(impl.ugc_save_pending);
+    EXPECT_NE(impl.hud.big_message.find(impl.localized_text("UGC_MAP_SAVE_ERROR")),
+              std::string::npos)
+        << impl.hud.big_message;
+}
+
+TEST(LiveMatch, AnOrdinaryMatchRefusesTheSaveAndThePauseMenuOffersItsRetry) {
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(join_script()));
+    LiveClient client(server.port());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.spawn()) << impl.status_message;
+    EXPECT_FALSE(impl.is_ugc_host());
+    EXPECT_FALSE(impl.request_ugc_save(UgcSaveOrigin::hotkey));
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PauseMenu));
+    impl.consume_pause_action(PauseMenuAction::save);
+    EXPECT_EQ(impl.pause_menu.message(), PauseMenuMessage::map_save_failed);
+    EXPECT_FALSE(server.wait_for(100, std::chrono::milliseconds(300)));
 }
 
 // A WorldUpdate without players, entities or turrets.
@@ -374,7 +546,7 @@ TEST(LiveMatch, AServerAnsweringEveryStatePacketKeepsTheMatch) {
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
-    impl.handle_loading_click({600, 480});
+    ASSERT_TRUE(shell_fixture::start_live_and_join(impl));
     ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
 
     // Paced at 600 Hz, as the loop would run it.
@@ -430,6 +602,59 @@ TEST(LiveMatch, AMapChangeReconnectsToTheSameServerWithTheRememberedPassword) {
     EXPECT_FALSE(prompted) << "the remembered password is sent without a prompt";
     EXPECT_TRUE(next.wait_for(113)) << "PasswordProvided";
     EXPECT_TRUE(client.live().active_request);
+}
+
+TEST(LiveMatch, AMapChangeInsideTheConnectionStartsTheNextMapWithEmptyTables) {
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(join_script()));
+    LiveClient client(server.port());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.spawn()) << impl.status_message;
+
+    // The first map fills the tables, partly from the wire.
+    const std::string json = R"({"player_id":3,"items":{"tombstone":"stone-cross"}})";
+    Bytes appearance_frame{240, 'Q', 'V', 'C', '1'};
+    appearance_frame.insert(appearance_frame.end(), json.begin(), json.end());
+    server.push({ServerStep::send(wire::minimap_billboard(5)),
+                 ServerStep::send(wire::create_entity(40, 29)),
+                 ServerStep::send(appearance_frame)});
+    ASSERT_TRUE(client.tick_until([&] {
+        const LiveMatchState& live = client.live();
+        return live.minimap_billboards.contains(5) && live.ignored_entities.contains(40) &&
+               live.cosmetic_appearances.player_count() == 1;
+    })) << impl.status_message;
+    LiveMatchState& live = impl.live_match;
+    live.ugc_items.push_back({1, {10, 10, 10}, 0});
+    live.pending_sticky_blasts.emplace_back();
+    live.ugc_objectives = network::UgcObjectivesPacket{};
+    live.ugc_map_info = {0x89, 'P', 'N', 'G'};
+    live.minimap_zones[MinimapZoneKey{0, 0, 0, 4, 4, 4}] = {};
+    impl.server_entity_attachments[40] = {};
+    const network::LiveProtocol168Connection* connection = impl.connection.get();
+    const std::uint64_t first_generation = live.map_generation;
+
+    // The server moves to its next map on the same connection.
+    std::vector<ServerStep> next = quarrion::testing::handshake_steps({});
+    next.erase(next.begin());  // no second hello
+    server.push(std::move(next));
+    ASSERT_TRUE(client.tick_until([&] { return live.map_generation != first_generation; }))
+        << impl.status_message;
+    EXPECT_FALSE(live.live_match_active) << "the old world is gone while the next map loads";
+    EXPECT_EQ(impl.world, nullptr);
+    ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
+    EXPECT_EQ(impl.connection.get(), connection) << "the connection stays";
+    EXPECT_TRUE(live.minimap_billboards.empty());
+    EXPECT_TRUE(live.minimap_zones.empty());
+    EXPECT_TRUE(live.ignored_entities.empty());
+    EXPECT_EQ(live.cosmetic_appearances.player_count(), 0U);
+    EXPECT_TRUE(live.ugc_items.empty());
+    EXPECT_TRUE(live.pending_sticky_blasts.empty());
+    EXPECT_FALSE(live.ugc_objectives);
+    EXPECT_TRUE(live.ugc_map_info.empty());
+    EXPECT_TRUE(impl.server_entity_attachments.empty());
+    EXPECT_EQ(impl.world, nullptr) << "the next map waits for the player's start";
 }
 
 // Builds by the other player, one cell each, spread over the map's sky.
@@ -591,7 +816,7 @@ TEST(LiveMatch, TheServersSoundsReachTheCueDirection) {
     impl.sound_clock = [&] { return t0 + clock[std::min(reads++, clock.size() - 1)]; };
 
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
-    impl.handle_loading_click({600, 480});
+    ASSERT_TRUE(shell_fixture::start_live_and_join(impl));
     ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
     EXPECT_TRUE(impl.sound.remote_characters.slots[3].character.active)
         << "the other player's creation begins its character audio";

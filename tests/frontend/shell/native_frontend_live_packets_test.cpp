@@ -142,25 +142,12 @@ TEST(LivePackets, TerrainPacketsWaitForTheReplicaAndTheLocalColourTakesEffectAtO
 
 TEST(LivePackets, TheMinimapKeepsItsBoundedBillboardsAndFadesKnownZones) {
     LiveFrontend f;
-    const auto billboard = [](std::uint16_t id) {
-        Bytes out{41};
-        wire::u16(out, id);
-        out.push_back(1);
-        for (int i = 0; i < 3; ++i)
-            out.push_back(9);
-        for (int i = 0; i < 3; ++i)
-            wire::u16(out, 0);
-        out.push_back('a');
-        out.push_back(0);
-        out.push_back(0);
-        return out;
-    };
     for (std::uint16_t id = 0; id < 129; ++id)
-        f.feed(billboard(id));
+        f.feed(wire::minimap_billboard(id));
     ASSERT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
     EXPECT_EQ(f.impl.live_match.minimap_billboards.size(), 128U);
     EXPECT_FALSE(f.impl.live_match.minimap_billboards.contains(128));
-    f.feed(billboard(5));
+    f.feed(wire::minimap_billboard(5));
     EXPECT_EQ(f.impl.live_match.minimap_billboards.size(), 128U) << "replacing always works";
     f.feed({42, 5, 0});
     EXPECT_FALSE(f.impl.live_match.minimap_billboards.contains(5));
@@ -183,25 +170,8 @@ TEST(LivePackets, ScoresOfALockedTeamAndUnknownProgressBarsChangeNothing) {
 TEST(LivePackets, ServerEntitiesOfTheIgnoredKindAreNeverCreated) {
     LiveFrontend f;
     f.with_session();
-    const auto create = [](std::uint16_t id, std::uint8_t kind) {
-        Bytes out{21};
-        wire::u16(out, id);
-        out.push_back(kind);
-        out.push_back(2);
-        out.push_back(3);
-        for (int i = 0; i < 3; ++i)
-            wire::u16(out, static_cast<std::uint16_t>(256 * 64));  // position 256
-        for (int i = 0; i < 3 + 1 + 3 + 1; ++i)
-            wire::u16(out, 0);
-        out.push_back(4);
-        wire::u16(out, 0);
-        out.push_back(0);
-        out.push_back(0);
-        out.push_back(0);
-        return out;
-    };
     const std::size_t before = f.impl.world->entities().size();
-    f.feed(create(40, 29));
+    f.feed(wire::create_entity(40, 29));
     EXPECT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
     EXPECT_EQ(f.impl.world->entities().size(), before);
     EXPECT_TRUE(f.impl.live_match.ignored_entities.contains(40));

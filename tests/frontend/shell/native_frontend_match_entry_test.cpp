@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -89,6 +90,36 @@ TEST(MatchEntry, RefusedEntriesSayWhyOnTheLoadingScreen) {
     EXPECT_EQ(impl.match_loading.status,
               "Previous connections are still closing. Please try again shortly.");
     EXPECT_EQ(impl.connection, nullptr);
+    frontend.stop();
+}
+
+TEST(MatchEntry, ASteamJoinLeavesTheMatchForTheMainMenuThenSaysSteamCannotReachIt) {
+    ScriptedPort port;
+    NativeFrontendModule frontend(port, fixture_program().config());
+    ASSERT_TRUE(frontend.start()) << frontend.last_error();
+    NativeFrontendModule::Impl& impl = frontend.implementation();
+    std::uint64_t ticks = 0;
+    const auto tick_until = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 2'000 && !done(); ++i)
+            if (frontend.tick(presenting_tick(++ticks)) != 0) return false;
+        return done();
+    };
+    ASSERT_TRUE(tick_until([&] {
+        return impl.navigation.active() == FrontendScreen::MainMenu && !impl.menu_input_blocked();
+    }));
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameLoading));
+
+    impl.queue_steam_join(76561197960287930ULL, false, "", "Steam Join Game");
+    ASSERT_TRUE(tick_until([&] { return !impl.pending_steam_join; }));
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu) << "the match was left first";
+    EXPECT_EQ(impl.status_message, "Could not reach that friend's match through Steam.");
+    EXPECT_EQ(impl.connection, nullptr);
+
+    // A lobby join waits for a runtime that can look its lobby up.
+    impl.queue_steam_join(109775240917700000ULL, true, "", "a Steam lobby invite");
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(frontend.tick(presenting_tick(++ticks)), 0);
+    EXPECT_TRUE(impl.pending_steam_join);
     frontend.stop();
 }
 

@@ -50,7 +50,9 @@ TEST(NativeFrontendCreateMatch, RoutesAndLobbyActionsReportTheirRefusals) {
          "A match is already starting. Use Back to cancel it first."},
         {"local, starting", route(2), false, false, true,
          "A match is already starting. Use Back to cancel it first."},
-        {"local", route(2), false, false, false, "Local matches are not available in this build."},
+        {"local without a server bundle", route(2), false, false, false,
+         "The complete Quarrion server bundle is missing. Put it in server/ beside "
+         "QuarrionClient.exe."},
         {"join without a lobby", route(3), false, false, false,
          "The hosted match is no longer available. Waiting for the lobby to update."},
         {"chat", CreateMatchChatEffect{"hello"}, false, false, false,

@@ -3,15 +3,19 @@
 // they send goes over real ENet to the loopback protocol test server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <variant>
 #include <vector>
 
 #include "frontend/localization/english_text.h"
+#include "frontend/screens/team_presentations.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/live_protocol168_connection.h"
@@ -20,6 +24,7 @@
 #include "network/protocol168/session.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/protocol168/test_server.h"
+#include "tests/network/protocol168/wire_fixtures.h"
 #include "world/map/vxl_map.h"
 #include "world/session/tutorial_world_session.h"
 
@@ -101,6 +106,15 @@ network::Protocol168Roster roster_of(std::initializer_list<network::CreatePlayer
 void seat(Impl& impl, std::initializer_list<network::CreatePlayerPacket> players) {
     impl.live_match.roster = roster_of(players);
     impl.live_match.local_player_id = local_id;
+}
+
+// Every text the list draws, one a line.
+std::string drawn_texts(const ui::DrawList& list) {
+    std::string out;
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
+            out.append(text->text).push_back('\n');
+    return out;
 }
 
 network::GenericVoteMessagePacket vote_start(bool allow_change) {
@@ -349,6 +363,94 @@ TEST(NativeFrontendTeamSelection, ALockedTeamSkipsTheClassScreenAndARefusedChang
     f.impl.consume_change_team_action(ChangeTeamAction::Back);
     settle(f.impl.navigation);
     EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
+}
+
+TEST(NativeFrontendTeamSelection, AStaleJoinTicketCannotBeRenewedAndTheChoiceJoinsWithItsOwn) {
+    Frontend f;
+    LiveServer live(f.impl);
+    seat(f.impl, {player(local_id, 2, "Me")});
+    LiveMatchState& match = f.impl.live_match;
+    match.match_player_name = "~ABCDEFGHIJKLMN";
+    match.join_ticket_time = std::chrono::steady_clock::now() - 31s;
+    ServerConnectRequest request;
+    request.server_id = "eu-7";
+    match.active_request = request;
+    f.impl.selection_flow.joining = true;
+
+    ::testing::internal::CaptureStderr();
+    f.impl.submit_loadout_selection({1, {2, 6}, {}, {}}, 2);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[identity] join code refresh failed: no online session to issue a fresh "
+                       "join ticket for eu-7"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(match.join_ticket_time) << "the next choice goes straight through";
+    EXPECT_EQ(live.received(13).at(1), local_id);
+    live.received(15);  // the handshake's own
+    const Bytes spawn = live.received(15);
+    const std::string name = "~ABCDEFGHIJKLMN";
+    EXPECT_NE(std::search(spawn.begin(), spawn.end(), name.begin(), name.end()), spawn.end())
+        << "the ticket in use stays the player's name";
+    EXPECT_TRUE(f.impl.initial_player_submitted);
+}
+
+TEST(NativeFrontendTeamSelection, BackFromTheFirstClassChoiceOffersEveryTeamAgain) {
+    Frontend f;
+    LiveServer live(f.impl);
+    seat(f.impl, {player(local_id, 0, "Me"), player(3, 3, "Other")});
+    LiveMatchState& match = f.impl.live_match;
+    match.state_info.team_class_ids = {std::vector<std::uint8_t>{1, 2}, {1, 2}};
+    match.live_initial_info.header_flag_9 = true;  // the server offers the spectator team
+    match.team_scores = {7, 5};
+    ASSERT_TRUE(f.impl.navigation.start(FrontendScreen::ClassSelection));
+    settle(f.impl.navigation);
+    f.impl.selection_flow.joining = true;
+
+    f.impl.handle_class_selection_action(ClassSelectionAction::Back);
+    settle(f.impl.navigation);
+    ASSERT_EQ(f.impl.navigation.active(), FrontendScreen::ChangeTeam);
+    const ChangeTeamMenuModel& teams = f.impl.change_team_menu;
+    EXPECT_TRUE(teams.state.joining);
+    EXPECT_TRUE(teams.enabled(ChangeTeamAction::Team1));
+    EXPECT_TRUE(teams.enabled(ChangeTeamAction::Spectator));
+    EXPECT_FALSE(teams.state.team1_shows_limit) << "the server sends no score limit";
+    const std::string texts = drawn_texts(ChangeTeamPresentation().build(teams, {800, 600}));
+    EXPECT_NE(texts.find("\n7\n"), std::string::npos) << texts;
+    EXPECT_EQ(texts.find("7/0"), std::string::npos) << texts;
+
+    // The pick is kept for the spawn request, not sent as a team change, and
+    // the class choice that follows is still part of joining.
+    f.impl.consume_change_team_action(ChangeTeamAction::Team2);
+    settle(f.impl.navigation);
+    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::ClassSelection);
+    EXPECT_TRUE(f.impl.selection_flow.joining);
+    EXPECT_EQ(f.impl.selection_flow.join_team, 3);
+    f.impl.handle_class_selection_action(ClassSelectionAction::Select);
+    live.received(15);  // the handshake's own
+    const Bytes spawn = live.received(15);
+    ASSERT_GE(spawn.size(), 3U);
+    EXPECT_EQ(spawn[1], 3) << "team";
+    const std::vector<::quarrion::testing::ClientPacket> sent = live.server.received();
+    EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const auto& packet) {
+        return !packet.packet.empty() && packet.packet[0] == 77;
+    }));
+}
+
+TEST(NativeFrontendTeamSelection, AMapEditingMatchShowsTheClassCardsWhileItsLoadoutCannotBeShown) {
+    Frontend f;
+    LiveServer live(f.impl);
+    seat(f.impl, {player(local_id, 2, "Me")});
+    f.impl.live_match.ugc_role = 1;
+    f.impl.live_match.state_info.team_class_ids[1] = {1, 2};
+    open_change_team_in_play(f.impl);
+    ::testing::internal::CaptureStderr();
+    f.impl.consume_change_team_action(ChangeTeamAction::Team2);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("the UGC loadout of team 3 cannot be shown"), std::string::npos) << log;
+    settle(f.impl.navigation);
+    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::ClassSelection);
+    EXPECT_FALSE(f.impl.class_selection_ugc_loadout);
+    EXPECT_EQ(f.impl.class_selection_menu.team(), 3);
 }
 
 TEST(NativeFrontendClassSelection, LeavingToTheWorldKeepsTheLoadoutsAndTellsTheServer) {
@@ -693,6 +795,164 @@ TEST(NativeFrontendParityFixtures, TheChatVoteAndEndOfGamePreviewsFillTheOverlay
     EXPECT_EQ(teams.team1_name, "Blue");
     EXPECT_EQ(teams.team2_name, "Green");
     EXPECT_FALSE(teams.team1_players.empty());
+}
+
+Bytes zone_corners(std::uint8_t id) {
+    Bytes out{id};
+    for (const std::int16_t v : {89, 99, 49, 91, 101, 51})
+        testing::wire::u16(out, static_cast<std::uint16_t>(v));
+    return out;
+}
+
+TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbackServer) {
+    namespace wire = testing::wire;
+    WorldFrontend f;
+    Impl& impl = f.impl;
+    LiveServer live(impl);
+    ASSERT_NE(live.bootstrap, nullptr);
+    impl.live_match.map_generation = live.bootstrap->map_generation;
+    impl.window_extent = {1280, 720};
+    impl.minimap_rgba.assign(512 * 512 * 4, 0);
+    const auto pump_until = [&](const std::function<bool()>& shown) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            impl.pump_live_match_packets();
+            if (shown()) return true;
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    };
+    // The handshake's roster: the local player on team 2, "Other" (id 3) on team 3.
+    impl.live_match.roster = live.bootstrap->roster;
+    ASSERT_NE(impl.live_match.roster.player(3), nullptr);
+    ASSERT_NE(impl.live_match.roster.player(local_id), nullptr);
+
+    Bytes zone = zone_corners(43);
+    zone.insert(zone.begin() + 1, {1, 30, 20, 200});  // icon kind, blue, green, red
+    zone.insert(zone.end(), {64, 0, 1, 0});           // value 1.0, second byte, flag
+    // GenericVoteMessage: kind 0 starts a vote, 2 updates its counts, 3 ends it.
+    const auto vote = [](std::uint8_t kind, std::uint32_t a_votes, const char* title) {
+        Bytes out{47, 1, kind, 2, 0};
+        for (const char* option : {"a", "b"}) {
+            wire::text(out, option);
+            wire::u32(out, option[0] == 'a' ? a_votes : 0);
+        }
+        wire::text(out, title);
+        wire::text(out, "");
+        out.push_back(7);  // change allowed, hidden after the cast, voting open
+        return out;
+    };
+    Bytes rank_ups{66};
+    wire::u32(rank_ups, 1);
+    wire::u32(rank_ups, 3);
+    wire::text(rank_ups, "100");
+    wire::text(rank_ups, "250");
+    const auto set_score = [](std::uint8_t scope, std::uint8_t target, std::uint32_t score) {
+        Bytes out{85, scope, 0, target};
+        wire::u32(out, score);
+        return out;
+    };
+    const auto hud_texts = [&] { return drawn_texts(impl.tutorial_world_draw_list()); };
+    const TextLookup lookup = [&](std::string_view key) { return impl.localized_text(key); };
+    // Whether the change-team screen draws the second team's join button.
+    const auto second_team_button = [&] {
+        const ui::DrawList list =
+            ChangeTeamPresentation(lookup).build(impl.change_team_menu, {1280, 720});
+        const double x = ChangeTeamMenuModel::bounds(ChangeTeamAction::Team2, false).x;
+        return std::any_of(list.commands().begin(), list.commands().end(), [&](const auto& c) {
+            const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&c);
+            return sprite && sprite->asset.ends_with("button_large_left.png") &&
+                   sprite->rect.x == x;
+        });
+    };
+    struct Case {
+        const char* name;
+        std::vector<Bytes> packets;
+        std::function<bool()> shown;
+    };
+    const Case cases[] = {
+        {"a zone appears on the minimap",
+         {zone},
+         [&] {
+             impl.sync_minimap_hud_state();
+             const auto& zones = impl.hud.minimap.zones;
+             return zones.size() == 1 && zones[0].color == ui::ColorRgba8{200, 20, 30, 255};
+         }},
+        {"a cleared zone fades from the minimap",
+         {zone_corners(44)},
+         [&] {
+             impl.tick_hud_overlays(1.0 / 60.0);
+             impl.sync_minimap_hud_state();
+             return impl.hud.minimap.zones.empty() && impl.live_match.minimap_zones.empty();
+         }},
+        {"scores show on the scoreboard the server holds open",
+         {set_score(0, 2, 4321), set_score(1, 3, 987), {72, 1}},
+         [&] {
+             const std::string texts = hud_texts();
+             return texts.find("4321") != std::string::npos &&
+                    texts.find("987") != std::string::npos;
+         }},
+        {"a locked team has no join button",
+         {{79, 3, 1}},
+         [&] {
+             return !impl.change_team_menu.visible(ChangeTeamAction::Team2) &&
+                    !impl.change_team_menu.enabled(ChangeTeamAction::Team2) &&
+                    !second_team_button();
+         }},
+        {"a chat line shows in the chat layer",
+         {wire::chat_message(3, 0, "hold the bridge")},
+         [&] { return hud_texts().find("hold the bridge") != std::string::npos; }},
+        {"a vote shows its title",
+         {vote(0, 0, "Next map?")},
+         [&] { return impl.votes.visible && hud_texts().find("Next map?") != std::string::npos; }},
+        {"a cast reaches the server",
+         {},
+         [&] {
+             if (!impl.votes.selected) impl.cast_vote(0);
+             const auto cast = live.server.wait_for(47, 0ms);
+             return cast && cast->packet ==
+                                Bytes{0x2F, 0x05, 0x01, 0x01, 0x00, 0x61, 0, 0, 0, 0, 0, 0, 0, 0};
+         }},
+        {"an update counts the votes",
+         {vote(2, 3, "")},
+         [&] { return impl.votes.options.size() == 2 && impl.votes.options[0].votes == 3; }},
+        {"the result replaces the vote",
+         {vote(3, 0, "Next map won")},
+         [&] {
+             return !impl.votes.running && hud_texts().find("Next map won") != std::string::npos;
+         }},
+        {"the results replace the HUD",
+         {{72, 0},
+          [] {
+              Bytes stats{67};
+              wire::u32(stats, 0);
+              wire::u32(stats, 2);
+              return stats;
+          }(),
+          {53}},
+         [&] { return impl.match_results.visible && !impl.live_match.forced_scoreboard; }},
+        {"rank ups and the result text join the results",
+         {rank_ups, {73, 1, 0, 0}},
+         [&] {
+             return impl.match_results.rank_ups_received &&
+                    impl.match_results.text_message == std::optional<std::uint8_t>{1};
+         }},
+        {"the end of the map keeps the results",
+         {{52}},
+         [&] { return impl.live_match.map_ended && impl.match_results.visible; }},
+    };
+    // The change-team screen is open in play when the lock arrives.
+    impl.change_team_menu.configure(impl.team_roster_state(false));
+    ASSERT_TRUE(second_team_button());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<testing::ServerStep> steps;
+        for (const Bytes& packet : c.packets)
+            steps.push_back(testing::ServerStep::send(packet));
+        live.server.push(std::move(steps));
+        EXPECT_TRUE(pump_until(c.shown)) << impl.status_message;
+        EXPECT_TRUE(impl.status_message.empty()) << impl.status_message;
+    }
 }
 
 }  // namespace

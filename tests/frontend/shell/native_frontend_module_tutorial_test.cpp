@@ -8,6 +8,8 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <string_view>
+#include <variant>
 
 #include "frontend/hud/game_hud_presentation.h"
 #include "frontend/layout/screen_composition.h"
@@ -418,6 +420,136 @@ TEST(NativeFrontendWorldStep, ABlastWithCountdownThreeIsShownInTheThirdStep) {
     EXPECT_TRUE(struck());
 }
 
+TEST(NativeFrontendWorldStep, TheConstructToolsPrefabEngagesTheEditorsPrefabControl) {
+    GeneratedModels models{fixture_program().root()};
+    models.add("kv6/prefab_step_tower.kv6", 3);
+    WorldStepRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    // The map editor's builder, predicted by the server, holding the
+    // construct tool with one prefab.
+    world::TutorialSessionConfig config;
+    config.network_authoritative = true;
+    config.spawn_position = {140.5, 76.5, course_ground - 2.25};
+    config.class_id = 13;
+    config.tool_ids = {41, 42, 43};
+    config.prefab_names = {"step_tower"};
+    config.initial_tool = 42;
+    impl.world = std::make_unique<world::TutorialWorldSession>(impl.world->map(), config);
+    ASSERT_NE(impl.world->selected_prefab(), nullptr);
+    EXPECT_TRUE(impl.ugc_prefab_selected());
+
+    ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
+    EXPECT_TRUE(impl.prefab_candidate.valid) << impl.status_message;
+    EXPECT_TRUE(impl.ugc_prefab_control.primed());
+    ASSERT_TRUE(impl.ugc_prefab_control.activate());
+    ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
+    EXPECT_TRUE(impl.ugc_prefab_control.active()) << "the steered placement holds";
+
+    // Another tool lets go of it.
+    ASSERT_TRUE(impl.world->equip_inventory_slot(0));
+    ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
+    EXPECT_FALSE(impl.ugc_prefab_control.active());
+    EXPECT_FALSE(impl.ugc_prefab_control.primed());
+}
+
+// The texts of a list, in order.
+std::vector<std::string> texts_of(const ui::DrawList& list) {
+    std::vector<std::string> out;
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
+            out.push_back(text->text);
+    return out;
+}
+
+bool holds(const std::vector<std::string>& texts, std::string_view wanted) {
+    return std::find(texts.begin(), texts.end(), wanted) != texts.end();
+}
+
+TEST(NativeFrontendUgcLayers, TheEditorsStatusTabAndHintShowTheMapsObjectives) {
+    WorldStepRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    LiveMatchState& live = impl.live_match;
+    live.live_match_active = true;
+    live.live_map_name = "Harbour";
+    live.roster = testing::roster_of({{3, 2, 0}, {9, 3, 0}});
+    network::UgcObjectivesPacket objectives;
+    objectives.objectives = {{"UGC_OBJECTIVE_TEAM1_ZONE", 1},
+                             {"UGC_OBJECTIVE_BOMB_SPAWNS", 0},
+                             {"NOT_AN_OBJECTIVE", 4}};
+    live.ugc_objectives = objectives;
+    ASSERT_EQ(impl.ugc_loadout_objectives().size(), 2U) << "unknown keys are dropped";
+
+    struct Case {
+        std::uint8_t role;
+        bool hint;     // the host's settings hint
+        bool overlay;  // the objectives not met
+    };
+    for (const Case c : {Case{0, false, false}, Case{1, true, true}, Case{2, false, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.role));
+        live.ugc_role = c.role;
+        const std::vector<std::string> layer =
+            texts_of(impl.ugc_game_settings_layers({1280, 800}));
+        EXPECT_EQ(holds(layer, "UGC_INCOMPLETE_OBJECTIVES_TITLE"), c.overlay);
+        EXPECT_EQ(holds(layer, "UGC_OBJECTIVE_ROW|UGC_OBJECTIVE_BOMB_SPAWNS|5"), c.overlay);
+        EXPECT_FALSE(holds(layer, "UGC_OBJECTIVE_ROW|UGC_OBJECTIVE_TEAM1_ZONE|1")) << "met";
+        EXPECT_EQ(layer.size(), (c.overlay ? 3U : 0U) + (c.hint ? 1U : 0U));
+        EXPECT_EQ(impl.is_ugc_host(), c.hint);
+    }
+
+    // Scores held in the editor show the status tab in place of the scoreboard.
+    live.ugc_role = 1;
+    impl.scoreboard_held = true;
+    const std::vector<std::string> tab = texts_of(impl.tutorial_world_draw_list());
+    EXPECT_TRUE(holds(tab, "UGC_TAB_TITLE"));
+    EXPECT_TRUE(holds(tab, "LITERAL|player3"));
+    EXPECT_TRUE(holds(tab, "LITERAL|player9"));
+    EXPECT_TRUE(holds(tab, "LITERAL|Harbour"));
+    EXPECT_TRUE(holds(tab, "UGC_OBJECTIVE_VALUE|1|1"));
+    EXPECT_TRUE(holds(tab, "UGC_OBJECTIVE_VALUE|0|1"));
+}
+
+TEST(NativeFrontendUgcLayers, TheScreenshotViewFramesThePreviewAndEscapeClosesIt) {
+    WorldStepRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud));
+    impl.window_extent = {1000, 500};
+    impl.ugc_screenshot_hud_open = true;
+    impl.world->view_model_hidden = true;
+    const auto sprites = [&] {
+        std::vector<ui::SpriteDrawCommand> out;
+        const ui::DrawList list = impl.tutorial_world_draw_list();
+        for (const ui::DrawCommand& command : list.commands())
+            if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command))
+                out.push_back(*sprite);
+        return out;
+    };
+    std::vector<ui::SpriteDrawCommand> shown = sprites();
+    ASSERT_EQ(shown.size(), 1U) << "the help panel alone, without a preview";
+    EXPECT_EQ(shown[0].rect, (ui::DrawRect{10, 10, 800, 150}));
+    EXPECT_EQ(shown[0].space, ui::CoordinateSpace::Window);
+    EXPECT_EQ(shown[0].opacity_permille, 588);
+
+    impl.pending_ugc_preview_rgba.assign(64 * 64 * 4, 200);
+    shown = sprites();
+    ASSERT_EQ(shown.size(), 3U);
+    EXPECT_EQ(shown[1].rect, (ui::DrawRect{840, 340, 150, 150}));
+    EXPECT_EQ(shown[1].opacity_permille, 392);
+    EXPECT_EQ(shown[2].asset, "runtime/ugc_map_preview");
+    EXPECT_EQ(shown[2].rect, (ui::DrawRect{845, 345, 140, 140}));
+
+    // A held Escape closes the view once, and the weapon shows again.
+    platform::WindowEvent escape = shell_fixture::event_of(platform::WindowEventType::key_down);
+    escape.scancode = 41;
+    escape.repeat = true;
+    impl.route_window_event(escape);
+    EXPECT_TRUE(impl.ugc_screenshot_hud_open) << "an auto-repeat does nothing";
+    escape.repeat = false;
+    impl.route_window_event(escape);
+    EXPECT_FALSE(impl.ugc_screenshot_hud_open);
+    EXPECT_FALSE(impl.world->view_model_hidden);
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud) << "no pause menu";
+}
+
 // Where each command of a list lands, for comparing lists.
 std::string placements(const ui::DrawList& list) {
     std::ostringstream out;
@@ -583,7 +715,7 @@ struct PlayerDrawRun : WorldStepRun {
 
     // The server's word on a living player's state, pickup and loadout.
     void live_state(std::uint8_t id, std::uint8_t state_flags, std::uint8_t pickup,
-                    std::vector<std::uint8_t> loadout) {
+                    std::vector<std::uint8_t> loadout, float protection = 0.0f) {
         const network::RemotePlayerReplica& player = *roster().player(id);
         network::WorldPlayerWeaponRow row;
         row.player_id = id;
@@ -595,6 +727,7 @@ struct PlayerDrawRun : WorldStepRun {
         row.state_flags = state_flags;
         row.pickup = pickup;
         row.tool_id = player.tool_id;
+        row.aux_value_1 = protection;
         ASSERT_TRUE(roster().update_world_state(row, std::nullopt, false));
         give_loadout(id, loadout);
     }
@@ -714,6 +847,34 @@ TEST(PlayerDraws, TheIntelCarriersJetpackTakesTheOtherTeamsColour) {
     EXPECT_TRUE(impl.accessory_pool.holds("intel:" + colour));
     EXPECT_TRUE(impl.accessory_pool.holds("jet:66:" + colour));
     EXPECT_EQ(std::count_if(draws.begin(), draws.end(), in_accessory_slots), 2);
+}
+
+TEST(PlayerDraws, ASpawnBlinkRunsDownWithTheWorldStepsAndEndsWithTheProtection) {
+    PlayerDrawRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    run.enter({{5, 2, 0}});
+    run.live_state(5, 0, 0, {2}, 0.9f);
+    const network::RemotePlayerReplica& spawned = *run.roster().player(5);
+    EXPECT_TRUE(impl.spawn_flash_on(spawned));
+    // The first second blinks on; the steps' clock runs it down, after which
+    // the blink restarts from the protection left.
+    for (int i = 0; i < 59; ++i)
+        ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
+    EXPECT_TRUE(impl.spawn_flash_on(spawned));
+    ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
+    ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
+    EXPECT_NEAR(impl.status_effect_clock, 61.0 / 60.0, 1e-9);
+    EXPECT_FALSE(impl.spawn_flash_on(spawned));
+    EXPECT_TRUE(impl.spawn_flash_on(spawned)) << "0.3 s more of the 0.9 s left";
+    // Protection over: no more blinking, however long the world runs.
+    run.live_state(5, 0, 0, {2}, 0.0f);
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
+    EXPECT_FALSE(impl.spawn_flash_on(spawned));
+    // A period longer than the status clock's step counts as its 0.1 s.
+    const double before = impl.status_effect_clock;
+    ASSERT_EQ(run.step(0.25), WorldStepResult::proceed);
+    EXPECT_NEAR(impl.status_effect_clock - before, 0.1, 1e-12);
 }
 
 TEST(NativeFrontendTutorial, TheNextWorldUploadsCorpseIntelAndParachuteAgain) {

@@ -152,7 +152,7 @@ TEST(WorldGlueScreenshot, ALiveMatchShowsTheServersOtherPlayer) {
     ASSERT_TRUE(run.tick_until([&] {
         return impl.live_match.world_map_waiting && impl.match_loading.snapshot().ready;
     })) << impl.status_message;
-    impl.handle_loading_click({600, 480});
+    ASSERT_TRUE(shell_fixture::start_live_and_join(impl));
     ASSERT_TRUE(run.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
     ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }));
 

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -169,10 +170,10 @@ Bytes skybox_data(const std::string& name) {
 }
 
 Bytes create_player(std::uint8_t player_id, std::uint8_t team, std::uint8_t class_id,
-                    const std::string& name, const Bytes& loadout) {
+                    const std::string& name, const Bytes& loadout, std::array<float, 3> position) {
     Bytes out{28, player_id, 0, class_id, team, 0, 0};
-    for (const std::uint16_t w : {0x2000, 0x2040, 0x3980})
-        u16(out, w);  // 128, 129, 230
+    for (const float v : position)
+        u16(out, static_cast<std::uint16_t>(std::lround(v * 64.0f)));
     for (const std::uint16_t w : {0x0040, 0x0000, 0x0000})
         u16(out, w);  // facing +x
     text(out, name);
@@ -248,6 +249,38 @@ Bytes kill_action(std::uint8_t victim, std::uint8_t killer, std::uint8_t kind) {
 Bytes chat_message(std::uint8_t player_id, std::uint8_t type, const std::string& message) {
     Bytes out{49, player_id, type};
     text(out, message);
+    return out;
+}
+
+Bytes minimap_billboard(std::uint16_t id) {
+    Bytes out{41};
+    u16(out, id);
+    out.push_back(1);
+    for (int i = 0; i < 3; ++i)
+        out.push_back(9);
+    for (int i = 0; i < 3; ++i)
+        u16(out, 0);
+    out.push_back('a');
+    out.push_back(0);
+    out.push_back(0);
+    return out;
+}
+
+Bytes create_entity(std::uint16_t id, std::uint8_t kind) {
+    Bytes out{21};
+    u16(out, id);
+    out.push_back(kind);
+    out.push_back(2);
+    out.push_back(3);
+    for (int i = 0; i < 3; ++i)
+        u16(out, static_cast<std::uint16_t>(256 * 64));
+    for (int i = 0; i < 3 + 1 + 3 + 1; ++i)
+        u16(out, 0);
+    out.push_back(4);
+    u16(out, 0);
+    out.push_back(0);
+    out.push_back(0);
+    out.push_back(0);
     return out;
 }
 

@@ -54,8 +54,10 @@ Bytes initial_info(const InitialInfoFixture& fixture);
 // StateData with a fixed environment and two teams.
 Bytes state_data(std::uint8_t player_id);
 Bytes skybox_data(const std::string& name);
+// CreatePlayer(28) facing +x, at (128, 129, 230) unless a position is given.
 Bytes create_player(std::uint8_t player_id, std::uint8_t team, std::uint8_t class_id,
-                    const std::string& name, const Bytes& loadout);
+                    const std::string& name, const Bytes& loadout,
+                    std::array<float, 3> position = {128.0f, 129.0f, 230.0f});
 Bytes map_data_validation(std::uint32_t crc);
 Bytes play_sound(std::uint8_t sound);
 
@@ -72,6 +74,10 @@ Bytes damage(std::uint8_t player_id, std::uint8_t kind, std::uint8_t quarters, s
              bool collapse, std::uint8_t seed, std::array<float, 3> position);
 Bytes kill_action(std::uint8_t victim, std::uint8_t killer, std::uint8_t kind);
 Bytes chat_message(std::uint8_t player_id, std::uint8_t type, const std::string& message);
+// MinimapBillboard(41) with the label "a"; CreateEntity(21) of a kind, team
+// 2, owner 3, at cell 256 on every axis and standing still.
+Bytes minimap_billboard(std::uint16_t id);
+Bytes create_entity(std::uint16_t id, std::uint8_t kind);
 Bytes chunk(std::uint8_t id, std::uint8_t percent, const Bytes& payload);
 
 // A 512 x 512 VXL: one coloured top span per column at a height that varies

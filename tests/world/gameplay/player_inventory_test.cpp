@@ -102,6 +102,30 @@ TEST(PlayerInventory, LoadoutScopes) {
     EXPECT_EQ(inventory.tools().size(), soldier.test_tools.size());
 }
 
+TEST(PlayerInventory, TheConstructToolCarriesThePrefabsOfItsLoadout) {
+    PlayerInventory inventory(1);
+    const std::vector<std::uint8_t> tools = {41, 42, 43};
+    const std::vector<std::string> prefabs = {"tower", "wall"};
+    ASSERT_TRUE(inventory.spawn_with_selection(13, tools, prefabs, {}));
+    EXPECT_EQ(std::vector<std::uint8_t>(inventory.tools().begin(), inventory.tools().end()), tools)
+        << "no second prefab tool beside the construct tool";
+    const auto slots = inventory.toolbar().slots();
+    ASSERT_EQ(slots.size(), 4u);
+    const std::uint8_t toolbar = slots[1].toolbar;
+    EXPECT_EQ(slots[1], (InventorySlot{42, 1, 0, 1, 1, toolbar}));
+    EXPECT_EQ(slots[2], (InventorySlot{42, 1, 1, 1, 1, toolbar}));
+    ASSERT_TRUE(inventory.select_tool(42, InventorySelectionOrigin::game));
+    ASSERT_NE(inventory.selected_prefab(), nullptr);
+    EXPECT_EQ(*inventory.selected_prefab(), "tower");
+    ASSERT_TRUE(inventory.select_slot(2, InventorySelectionOrigin::player));
+    EXPECT_EQ(*inventory.selected_prefab(), "wall");
+
+    // Without prefabs the construct tool is one plain slot.
+    ASSERT_TRUE(inventory.spawn_with_selection(13, tools, {}, {}));
+    ASSERT_EQ(inventory.toolbar().slots().size(), 3u);
+    EXPECT_EQ(inventory.toolbar().slots()[1], (InventorySlot{42, 0, 0, 1, 1, toolbar}));
+}
+
 TEST(PlayerInventory, SelectionWithPrefabsAndItems) {
     PlayerInventory inventory(1);
     const std::vector<std::uint8_t> tools = {41, 43, 5};

@@ -1,0 +1,301 @@
+// Matches hosted on this computer: the create-match screen's local match
+// starts the dedicated-server program from its bundle on a worker, the tick
+// polls the start and joins the server once it is ready, and a hosted
+// server that stops, is left or is replaced goes to the local-host clean-up
+// queue, whose worker stops it off the main thread.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "frontend/match/live_match_rules.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/live_protocol168_connection.h"
+#include "platform/local_server.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto ready_limit = std::chrono::seconds(20);
+constexpr auto ready_poll = std::chrono::milliseconds(25);
+constexpr std::size_t log_tail_bytes = 4'096;
+constexpr std::size_t status_line_max = 300;
+
+void log_hosting(const std::string& message) {
+    std::fprintf(stderr, "[hosting] %s\n", message.c_str());
+}
+
+// The end of the server's log, control characters other than tab and line
+// ends made blanks.
+std::string log_tail(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    const std::streamoff size = in.tellg();
+    const std::streamoff start =
+        size > static_cast<std::streamoff>(log_tail_bytes) ? size - log_tail_bytes : 0;
+    in.seekg(start);
+    std::string text(static_cast<std::size_t>(size - start), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F) c = ' ';
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> NativeFrontendModule::Impl::resolve_local_server_bundle()
+    const {
+    std::vector<std::filesystem::path> candidates;
+    if (!config.local_server_bundle.empty()) candidates.push_back(config.local_server_bundle);
+    if (const char* folder = std::getenv("ZHQ_QUARRION_SERVER"); folder && *folder)
+        candidates.emplace_back(folder);
+    candidates.push_back(config.executable_dir / "server");
+    for (const std::filesystem::path& candidate : candidates)
+        if (std::optional<std::filesystem::path> bundle =
+                platform::find_local_server_bundle(candidate))
+            return bundle;
+    return std::nullopt;
+}
+
+void NativeFrontendModule::Impl::begin_local_match(const CreateMatchConfiguration& configuration,
+                                                   bool) {
+    pump_local_host_flags();
+    if (local_host.start.valid() || (local_host.server && local_host.server->running())) {
+        status_message = "A client-owned local match is already active";
+        return;
+    }
+    const std::optional<std::filesystem::path> bundle = resolve_local_server_bundle();
+    const platform::HostingGateResult gate =
+        platform::check_hosting_gate(config.executable_dir, bundle.has_value());
+    if (!gate.allowed) {
+        status_message = gate.message;
+        return;
+    }
+    // The create-match mode table is not in this build: every local match
+    // is the team deathmatch row.
+    const std::string title = "TDM_TITLE";
+    const std::string ruleset = "classic";
+
+    platform::LocalServerLaunchConfig launch;
+    launch.bundle_directory = *bundle;
+    launch.session_root = config.executable_dir / "local-server-sessions";
+    launch.mode = "tdm";
+    launch.map = configuration.map;
+    launch.rules = configuration.rule_overrides;
+    launch.port =
+        configuration.server_port != 0 ? configuration.server_port : config.local_host_port;
+    launch.max_players = configuration.players;
+    launch.match_length = configuration.match_minutes;
+    launch.bot_count = configuration.bots;
+    launch.bot_difficulty = configuration.bot_difficulty;
+    begin_owned_local_server(std::move(launch), title, false, ruleset);
+}
+
+void NativeFrontendModule::Impl::begin_owned_local_server(platform::LocalServerLaunchConfig launch,
+                                                          const std::string& title, bool classic,
+                                                          const std::string& skin) {
+    live_match.match_presence_label = presence_label(launch.map, title);
+    if (local_host.server && !local_host.server->running()) release_owned_local_match_host();
+    core::DeferredCleanupQueue::Reservation reservation = local_host_cleanup.try_reserve();
+    if (!reservation) {
+        status_message =
+            "The previous hosted sessions are still closing. Please try again shortly.";
+        return;
+    }
+    local_host.admin_password = platform::generate_local_room_admin_password();
+    local_host.creator_token = platform::generate_local_room_creator_token();
+    launch.admin_password = local_host.admin_password;
+    launch.creator_token = local_host.creator_token;
+    local_host.host_claimed = false;
+
+    match_ui_skin = supported_ui_skin(skin);
+    match_loading.begin(launch.map, title, classic, match_ui_skin);
+    if (navigation.active() != FrontendScreen::GameLoading)
+        navigation.push(FrontendScreen::GameLoading);
+    local_host.loading_shown = navigation.active() == FrontendScreen::GameLoading;
+    status_message = "Starting a private local Quarrion server";
+    match_loading.set_status(status_message);
+    log_hosting("bundle=" + launch.bundle_directory.string() + " mode=" + launch.mode +
+                " map=" + launch.map);
+
+    local_host.generation = local_host.next_generation++;
+    local_host.cancel = std::make_shared<std::atomic<bool>>(false);
+    local_host.start = std::async(std::launch::async, run_local_host_start, local_host.generation,
+                                  std::move(launch), title, classic, skin, local_host.cancel,
+                                  std::move(reservation));
+    pump_local_host_flags();
+}
+
+NativeFrontendModule::Impl::LocalHostOutcome NativeFrontendModule::Impl::run_local_host_start(
+    std::uint64_t generation, platform::LocalServerLaunchConfig launch, std::string title,
+    bool classic, std::string skin, std::shared_ptr<std::atomic<bool>> cancel,
+    core::DeferredCleanupQueue::Reservation reservation) {
+    LocalHostOutcome outcome;
+    outcome.generation = generation;
+    outcome.reservation = std::move(reservation);
+    try {
+        if (cancel->load()) {
+            outcome.error = "Local server startup was cancelled";
+            return outcome;
+        }
+        outcome.server = std::make_unique<platform::LocalServerProcess>();
+        if (!outcome.server->start(launch, outcome.error)) return outcome;
+        const std::uint16_t port = outcome.server->port();
+        log_hosting("process started on UDP " + std::to_string(port));
+
+        const auto deadline = Clock::now() + ready_limit;
+        bool ready = false;
+        while (!ready && outcome.error.empty()) {
+            if (cancel->load()) {
+                outcome.error = "Local server startup was cancelled";
+            } else if (!outcome.server->running()) {
+                outcome.error = "The local Quarrion server exited during startup";
+            } else {
+                switch (outcome.server->status()) {
+                    case platform::LocalServerStatus::ready:
+                        ready = true;
+                        break;
+                    case platform::LocalServerStatus::stopping:
+                    case platform::LocalServerStatus::stopped:
+                    case platform::LocalServerStatus::failed:
+                        outcome.error =
+                            "The local server could not finish starting. Check its startup log.";
+                        break;
+                    case platform::LocalServerStatus::unknown:
+                    case platform::LocalServerStatus::starting:
+                        if (Clock::now() >= deadline)
+                            outcome.error =
+                                "The local Quarrion server did not become ready in 20 seconds";
+                        else
+                            std::this_thread::sleep_for(ready_poll);
+                        break;
+                }
+            }
+        }
+        if (!outcome.error.empty()) {
+            const std::string tail = log_tail(outcome.server->log_path());
+            if (!tail.empty()) outcome.error += "\n" + tail;
+            outcome.server->stop();
+            return outcome;
+        }
+        log_hosting("local server ready via native bridge");
+        ServerConnectRequest& request = outcome.request;
+        request.host = "127.0.0.1";
+        request.port = port;
+        request.identifier = network::ServerEndpoint{request.host, port}.identifier();
+        request.map = launch.map;
+        request.mode = std::move(title);
+        request.ui_skin = std::move(skin);
+        request.classic = classic;
+    } catch (const std::exception& error) {
+        outcome.error = std::string("Local server startup failed: ") + error.what();
+    } catch (...) {
+        outcome.error = "Local server startup failed unexpectedly.";
+    }
+    return outcome;
+}
+
+void NativeFrontendModule::Impl::pump_local_match_start() {
+    if (local_host.server && !local_host.server->running()) {
+        const std::string message = "The hosted server stopped unexpectedly.";
+        log_hosting(message);
+        teardown_tutorial(false, false);
+        navigation.leave_match_instant();
+        release_owned_local_match_host();
+        status_message = message;
+    } else if (local_host.server && !connection && !live_match.map_transition_pending &&
+               std::ranges::none_of(navigation.stack(),
+                                    [](ui::ScreenId id) { return match_screen_id(id); })) {
+        // The player left the hosted match.
+        release_owned_local_match_host();
+    }
+
+    // Leaving the loading screen while the server starts cancels the start.
+    if (local_host.generation != 0 && local_host.loading_shown &&
+        std::ranges::none_of(navigation.stack(), [](ui::ScreenId id) {
+            return static_cast<FrontendScreen>(id) == FrontendScreen::GameLoading;
+        })) {
+        log_hosting("the host canceled the match startup");
+        release_owned_local_match_host();
+    }
+
+    if (local_host.start.valid() &&
+        local_host.start.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        LocalHostOutcome outcome = local_host.start.get();
+        log_hosting("startup worker completed");
+        if (outcome.generation != local_host.generation) {
+            retire_local_host(std::move(outcome));
+        } else {
+            local_host.generation = 0;
+            local_host.cancel.reset();
+            if (outcome.error.empty() && outcome.server && outcome.server->running()) {
+                const std::uint16_t port = outcome.server->port();
+                local_host.server = std::move(outcome.server);
+                local_host.reservation = std::move(outcome.reservation);
+                status_message = "Local server ready on UDP " + std::to_string(port);
+                begin_match_loading(outcome.request);
+            } else {
+                show_host_start_failure(outcome.error.empty()
+                                            ? std::string("The client-owned local server stopped")
+                                            : outcome.error);
+                retire_local_host(std::move(outcome));
+            }
+        }
+    }
+    pump_local_host_flags();
+}
+
+void NativeFrontendModule::Impl::show_host_start_failure(const std::string& message) {
+    fail_match_loading(live_match_messages::connection_failed_key);
+    log_hosting(message);
+    const std::size_t end = message.find_first_of("\r\n");
+    status_message = message.substr(0, std::min(end, status_line_max));
+    navigation.leave_match_instant();
+}
+
+void NativeFrontendModule::Impl::retire_local_host(LocalHostOutcome outcome) {
+    if (!outcome.server) return;
+    retire_local_server(std::move(outcome.server), std::move(outcome.reservation));
+}
+
+void NativeFrontendModule::Impl::retire_local_server(
+    std::unique_ptr<platform::LocalServerProcess> server,
+    core::DeferredCleanupQueue::Reservation reservation) {
+    local_host.closing->fetch_add(1);
+    std::packaged_task<void()> task(
+        [retired = std::move(server), closing = local_host.closing]() mutable {
+            retired.reset();  // stops the server and deletes its session folder
+            closing->fetch_sub(1);
+        });
+    reservation.defer(std::move(task));
+}
+
+void NativeFrontendModule::Impl::release_owned_local_match_host() {
+    if (local_host.cancel) local_host.cancel->store(true);
+    local_host.cancel.reset();
+    local_host.generation = 0;
+    local_host.loading_shown = false;
+    local_host.admin_password.clear();
+    local_host.creator_token.clear();
+    local_host.host_claimed = false;
+    if (local_host.server)
+        retire_local_server(std::move(local_host.server), std::move(local_host.reservation));
+    local_host.reservation = {};
+    pump_local_host_flags();
+}
+
+void NativeFrontendModule::Impl::pump_local_host_flags() {
+    local_match_starting = local_host.generation != 0;
+    local_server_launching = local_host.start.valid();
+    local_server_cleanup_pending = local_host.closing->load() > 0;
+}
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,145 @@
+// The map editor's layers of the HUD screen: the screenshot view that takes
+// the map's preview picture, the status tab that shows the scores' place
+// while a map is edited, and the editor's hint of the objectives not yet met.
+#include <algorithm>
+
+#include "audio/openal_frontend_audio.h"
+#include "frontend/hud/retail_input_rules.h"
+#include "frontend/match/match_overlays.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/ugc/ugc_status_tab.h"
+#include "network/protocol168/roster.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+constexpr ui::ColorRgba8 text_color{244, 236, 187, 255};
+constexpr std::uint8_t capture_idle = 0;
+constexpr std::uint8_t capture_armed = 1;
+constexpr std::uint8_t capture_requested = 2;
+
+ui::SpriteDrawCommand window_sprite(std::string asset, ui::DrawRect rect, ui::ColorRgba8 color,
+                                    std::uint16_t opacity) {
+    ui::SpriteDrawCommand sprite;
+    sprite.asset = std::move(asset);
+    sprite.rect = rect;
+    sprite.space = ui::CoordinateSpace::Window;
+    sprite.color = color;
+    sprite.opacity_permille = opacity;
+    return sprite;
+}
+
+}  // namespace
+
+std::vector<UgcLoadoutObjective> NativeFrontendModule::Impl::ugc_loadout_objectives() const {
+    std::vector<UgcLoadoutObjective> rows;
+    if (!live_match.ugc_objectives) return rows;
+    for (const network::UgcObjective& objective : live_match.ugc_objectives->objectives)
+        if (std::optional<UgcLoadoutObjective> row =
+                ugc_loadout_objective(objective.text, objective.value))
+            rows.push_back(std::move(*row));
+    return rows;
+}
+
+bool NativeFrontendModule::Impl::is_ugc_host() const {
+    // Any client of an open editor session may save; in the other kinds only
+    // the client whose own editor server runs, which this client never hosts.
+    return live_match_running() && live_match.ugc_role == 1;
+}
+
+ui::DrawList NativeFrontendModule::Impl::ugc_screenshot_hud_draw_list() {
+    ui::DrawList list;
+    if (ugc_preview_capture_state == capture_armed) {
+        // The captured frame shows the world without the HUD.
+        if (ui_renderer.request_backbuffer_capture()) {
+            ugc_preview_capture_state = capture_requested;
+        } else {
+            ugc_preview_capture_state = capture_idle;
+            status_message = "UGC preview capture failed: " + std::string(ui_renderer.last_error());
+        }
+        return list;
+    }
+    if (ugc_preview_capture_state == capture_requested) return list;
+
+    const auto w = static_cast<double>(window_extent.width);
+    const auto h = static_cast<double>(window_extent.height);
+    const double panel_width = std::max(0.8 * w, 200.0);
+    ui::SpriteDrawCommand panel =
+        window_sprite("png/high/white.png", {10, 10, panel_width, 150}, {0, 0, 0, 255}, 588);
+    list.push(panel);
+    ui::TextDrawCommand help;
+    help.text =
+        resolve_control_placeholders(localized_text("SCREENSHOT_HUD_TEXT"), control_key_names());
+    help.font = "fonts/Harrow.ttf";
+    help.rect = {20, 40, panel_width - 20, 130};
+    help.space = ui::CoordinateSpace::Window;
+    help.size = 20;
+    help.horizontal = ui::HorizontalTextAlignment::Left;
+    help.vertical = ui::VerticalTextAlignment::Top;
+    help.fit = ui::TextFit::None;
+    help.wrap = ui::TextWrap::Wrap;
+    help.line_spacing = 2;
+    help.color = text_color;
+    list.push(help);
+    if (!pending_ugc_preview_rgba.empty() || !ugc_map_preview_png.empty()) {
+        const double s = 0.3 * std::min(w, h);
+        list.push(window_sprite("png/high/white.png", {w - s - 10, h - s - 10, s, s},
+                                {0, 0, 0, 255}, 392));
+        if (!pending_ugc_preview_rgba.empty())
+            list.push(window_sprite("runtime/ugc_map_preview",
+                                    {w - s - 5, h - s - 5, s - 10, s - 10}, {255, 255, 255, 255},
+                                    1000));
+    }
+    append_chat_layer(list,
+                      {static_cast<std::int32_t>(window_extent.width),
+                       static_cast<std::int32_t>(window_extent.height)},
+                      1.0);
+    return list;
+}
+
+void NativeFrontendModule::Impl::close_ugc_screenshot_hud() {
+    if (!ugc_screenshot_hud_open) return;
+    ugc_screenshot_hud_open = false;
+    ugc_preview_capture_state = capture_idle;
+    if (world) world->view_model_hidden = false;
+    cancel_pointer_capture();
+    play_menu_sound(1);
+}
+
+ui::DrawList NativeFrontendModule::Impl::ugc_status_tab_draw_list(ui::PixelExtent) {
+    UgcStatusTabState state;
+    for (const network::RemotePlayerReplica& player : live_match.roster.players())
+        state.players.push_back(player.name);
+    state.mode = localized_text(retail_scoreboard_mode_title(live_match.ugc_mode, false));
+    state.map_name = live_match.live_map_name;
+    state.objectives = ugc_loadout_objectives();
+    return build_ugc_status_tab(state);
+}
+
+void NativeFrontendModule::Impl::append_ugc_game_settings_hint(ui::DrawList& list) {
+    if (!live_match_running() || live_match.ugc_role == 0) return;
+    const std::vector<UgcLoadoutObjective> objectives = ugc_loadout_objectives();
+    const double below = append_ugc_incomplete_objectives(list, objectives);
+    if (!is_ugc_host()) return;
+    ui::TextDrawCommand hint;
+    hint.text =
+        resolve_control_placeholders(localized_text("UGC_GAME_SETTINGS_HINT"), control_key_names());
+    hint.font = "fonts/D750-Sans-Medium.ttf";
+    hint.rect = {10, below + 15, 300, 20};
+    hint.space = ui::CoordinateSpace::Window;
+    hint.size = 16;
+    hint.horizontal = ui::HorizontalTextAlignment::Left;
+    hint.vertical = ui::VerticalTextAlignment::Middle;
+    hint.color = text_color;
+    list.push(hint);
+}
+
+ui::DrawList NativeFrontendModule::Impl::ugc_game_settings_layers(ui::PixelExtent) {
+    ui::DrawList list;
+    append_ugc_game_settings_hint(list);
+    return list;
+}
+
+}  // namespace quarrion::frontend

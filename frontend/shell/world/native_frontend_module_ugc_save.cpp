@@ -1,0 +1,101 @@
+// The map editor's save: the request to the editor server (with the map's
+// overhead picture first when the map has no preview yet), the server's
+// answer and the deadline that gives up waiting for it.
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/live_protocol168_connection.h"
+#include "network/protocol168/runtime.h"
+#include "network/protocol168/ugc.h"
+#include "render/gpu/image_decode.h"
+#include "world/lighting/minimap_overview.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+constexpr std::chrono::seconds save_answer_limit{20};
+constexpr std::uint8_t save_map_command = 0;
+constexpr std::string_view saved_key = "UGC_MAP_SAVE_SUCCESSFULLY";
+constexpr std::string_view save_error_key = "UGC_MAP_SAVE_ERROR";
+constexpr double save_error_seconds = 4.0;
+
+}  // namespace
+
+bool NativeFrontendModule::Impl::upload_ugc_preview(std::span<const std::uint8_t> png) {
+    if (!connection) return false;
+    const std::vector<std::uint8_t> packet =
+        network::encode_packet(network::UgcMapInfoPacket{{png.begin(), png.end()}});
+    return !packet.empty() && connection->send(packet);
+}
+
+bool NativeFrontendModule::Impl::request_ugc_save(UgcSaveOrigin origin) {
+    if (!is_ugc_host() || !world || !connection) return false;
+    if (ugc_save_pending) {
+        // The answer goes where the latest menu asked; a quick save while
+        // the menu's save runs leaves it there.
+        if (origin != UgcSaveOrigin::hotkey) ugc_save_origin = origin;
+        return true;
+    }
+    if (ugc_map_preview_png.empty()) {
+        if (minimap_rgba.size() != world::minimap_bytes) {
+            minimap_rgba = world::build_minimap_overview_rgba(*world->map());
+            minimap_changed = true;
+        }
+        std::vector<std::uint8_t> png =
+            gpu::encode_png_rgba8(minimap_rgba, world::minimap_side, world::minimap_side);
+        if (png.empty())
+            status_message = "UGC overhead preview failed: the overview image could not be encoded";
+        else if (upload_ugc_preview(png))
+            ugc_map_preview_png = std::move(png);
+    }
+    // Sent after the picture on the same ordered channel, so the server
+    // stores the map with its preview.
+    const std::vector<std::uint8_t> save =
+        network::encode_packet(network::UgcMessagePacket{save_map_command});
+    if (save.empty() || !connection->send(save)) return false;
+    ugc_save_pending = true;
+    ugc_save_deadline = std::chrono::steady_clock::now() + save_answer_limit;
+    ugc_save_origin = origin;
+    return true;
+}
+
+void NativeFrontendModule::Impl::finish_ugc_save(bool saved) {
+    ugc_save_pending = false;
+    if (ugc_save_origin == UgcSaveOrigin::hotkey ||
+        navigation.active() != FrontendScreen::PauseMenu)
+        return;
+    if (!saved) {
+        failed_ugc_save_origin = static_cast<std::uint8_t>(ugc_save_origin);
+        pause_menu.show_message(PauseMenuMessage::map_save_failed);
+    } else {
+        pause_menu.show_message(ugc_save_origin == UgcSaveOrigin::pause_menu_exit
+                                    ? PauseMenuMessage::map_saved_before_quit
+                                    : PauseMenuMessage::map_saved);
+    }
+}
+
+bool NativeFrontendModule::Impl::take_ugc_save_answer(std::string_view key) {
+    if (!ugc_save_pending || (key != saved_key && key != save_error_key)) return false;
+    const UgcSaveOrigin origin = ugc_save_origin;
+    finish_ugc_save(key == saved_key);
+    // A quick save's answer is shown like any other server message.
+    return origin != UgcSaveOrigin::hotkey;
+}
+
+void NativeFrontendModule::Impl::pump_ugc_save_deadline() {
+    if (!ugc_save_pending) return;
+    if (!connection || !live_match_running()) {
+        ugc_save_pending = false;
+        return;
+    }
+    if (std::chrono::steady_clock::now() < ugc_save_deadline) return;
+    ugc_save_pending = false;
+    if (ugc_save_origin == UgcSaveOrigin::hotkey) {
+        hud.set_big_message(localized_text(save_error_key), false, save_error_seconds);
+    } else if (navigation.active() == FrontendScreen::PauseMenu) {
+        failed_ugc_save_origin = static_cast<std::uint8_t>(ugc_save_origin);
+        pause_menu.show_message(PauseMenuMessage::map_save_failed);
+    }
+}
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,138 @@
+// Local hosting through the frontend: the create-match screen's local match
+// starts a fake dedicated-server program from a bundle the test writes, the
+// frontend joins the server it reports ready, and leaving stops it; a server
+// that dies while starting fails the start with its log's last words.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "platform/local_server.h"
+#include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/network/protocol168/test_server.h"
+#include "tests/support/fake_local_server.h"
+#include "tests/support/temp_dir.h"
+
+namespace quarrion::frontend {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using quarrion::testing::Protocol168TestServer;
+using shell_fixture::fixture_program;
+using shell_fixture::presenting_tick;
+using shell_fixture::ScriptedPort;
+
+// A frontend in a program folder of its own whose server bundle holds a
+// fake server program with `body`.
+class HostingClient {
+public:
+    explicit HostingClient(std::string_view body) {
+        quarrion::testing::write_fake_local_server(folder / "bundle", body);
+        NativeFrontendConfig config = fixture_program().config();
+        config.executable_dir = folder.path();
+        config.local_server_bundle = folder / "bundle";
+        frontend = std::make_unique<NativeFrontendModule>(window, std::move(config));
+        started = frontend->start();
+    }
+    NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
+    bool tick_until(const std::function<bool()>& done, std::chrono::seconds limit = 120s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (frontend->tick(presenting_tick(++ticks)) != 0 ||
+                std::chrono::steady_clock::now() > deadline)
+                return false;
+        }
+        return true;
+    }
+
+    quarrion::testing::TempDir folder;
+    ScriptedPort window;
+    std::unique_ptr<NativeFrontendModule> frontend;
+    bool started = false;
+    std::uint64_t ticks = 0;
+};
+
+TEST(LocalHost, ALocalMatchStartsTheBundlesServerJoinsItAndStopsItOnLeaving) {
+    // The fake program only reports ready; the match itself is the loopback
+    // server's, on the port the match is configured with.
+    Protocol168TestServer game;
+    ASSERT_TRUE(game.start(quarrion::testing::handshake_steps({})));
+    HostingClient client(quarrion::testing::ready_fake_server_body());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+
+    CreateMatchConfiguration configuration;
+    configuration.server_port = game.port();
+    impl.begin_local_match(configuration, false);
+    EXPECT_EQ(impl.status_message, "Starting a private local Quarrion server");
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
+    EXPECT_TRUE(impl.local_match_starting);
+    impl.begin_local_match(configuration, false);
+    EXPECT_EQ(impl.status_message, "A client-owned local match is already active");
+
+    ASSERT_TRUE(client.tick_until([&] { return impl.local_host.server != nullptr; }))
+        << impl.status_message;
+    EXPECT_FALSE(impl.local_match_starting);
+    const fs::path session = impl.local_host.server->session_directory();
+    EXPECT_EQ(session.parent_path(), fs::absolute(client.folder / "local-server-sessions"));
+    ASSERT_TRUE(client.tick_until([&] { return impl.live_match.live_match_active; }))
+        << impl.status_message;
+    ASSERT_TRUE(impl.live_match.active_request);
+    EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.1");
+    EXPECT_EQ(impl.live_match.active_request->port, game.port());
+    EXPECT_TRUE(game.wait_connected());
+
+    // Leaving the match hands the server to the clean-up worker, which asks
+    // it to shut down and removes its session.
+    impl.teardown_tutorial(false, false);
+    ASSERT_TRUE(impl.navigation.leave_match_instant());
+    ASSERT_TRUE(client.tick_until([&] { return impl.local_host.server == nullptr; }));
+    impl.local_host_cleanup.wait_idle();
+    EXPECT_EQ(quarrion::testing::read_file(client.folder / "bundle" / "control-line"),
+              "shutdown\n");
+    EXPECT_FALSE(fs::exists(session));
+    EXPECT_TRUE(client.tick_until([&] { return !impl.local_server_cleanup_pending; }));
+}
+
+TEST(LocalHost, AServerThatDiesWhileStartingFailsTheStartWithItsLogsLastWords) {
+    HostingClient client("echo 'no maps folder'\nexit 3\n");
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    impl.begin_local_match(CreateMatchConfiguration{}, false);
+    ::testing::internal::CaptureStderr();
+    const bool finished = client.tick_until([&] { return !impl.local_server_launching; });
+    const std::string hosting_log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(impl.status_message, "The local Quarrion server exited during startup")
+        << "the status shows the first line";
+    EXPECT_NE(hosting_log.find("[hosting] The local Quarrion server exited during startup\n"
+                               "no maps folder\n"),
+              std::string::npos)
+        << hosting_log;
+    EXPECT_EQ(impl.match_loading.snapshot().phase, MatchLoadingPhase::failed);
+    EXPECT_EQ(impl.match_loading.snapshot().status, "SERVER_CONNECTION_FAILED");
+    EXPECT_EQ(impl.local_host.server, nullptr);
+    EXPECT_EQ(impl.connection, nullptr);
+    impl.local_host_cleanup.wait_idle();
+    EXPECT_TRUE(fs::is_empty(client.folder / "local-server-sessions")) << "no session is left";
+}
+
+TEST(LocalHost, WithoutABundleTheGateExplains) {
+    HostingClient client("exit 0\n");
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    fs::remove(client.folder / "bundle" / "Quarrion");
+    impl.begin_local_match(CreateMatchConfiguration{}, false);
+    EXPECT_EQ(impl.status_message,
+              "The complete Quarrion server bundle is missing. Put it in server/ beside "
+              "QuarrionClient.exe.");
+    EXPECT_FALSE(impl.local_match_starting);
+}
+
+}  // namespace
+}  // namespace quarrion::frontend

@@ -1,0 +1,209 @@
+// The dedicated-server process as the client starts it: a fake server
+// program in a bundle written by the test, its session folder, status file
+// and control channel; the configuration text, the status file's checks and
+// the hosting gate.
+#include "platform/local_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/support/fake_local_server.h"
+#include "tests/support/temp_dir.h"
+
+namespace quarrion::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using quarrion::testing::read_file;
+using quarrion::testing::TempDir;
+
+LocalServerLaunchConfig launch_in(const TempDir& dir) {
+    LocalServerLaunchConfig config;
+    config.bundle_directory = dir / "server";
+    config.session_root = dir / "sessions";
+    config.port = 27990;
+    config.admin_password = "abcdefghijkmnop2";
+    return config;
+}
+
+bool eventually(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+TEST(LocalServerProcess, StartsTheBundlesProgramInAPrivateSessionAndStopsItThroughItsInput) {
+    TempDir dir;
+    quarrion::testing::write_fake_local_server(dir / "server",
+                                               quarrion::testing::ready_fake_server_body());
+    LocalServerProcess server;
+    std::string error;
+    ASSERT_TRUE(server.start(launch_in(dir), error)) << error;
+    EXPECT_TRUE(error.empty());
+    EXPECT_EQ(server.port(), 27990);
+    const fs::path session = server.session_directory();
+    EXPECT_EQ(session.parent_path(), fs::absolute(dir / "sessions"));
+    EXPECT_TRUE(session.filename().string().starts_with("session-"));
+    EXPECT_EQ(fs::status(session).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(session / "config.toml.tmp"));
+    const std::string toml = read_file(session / "config.toml");
+    EXPECT_NE(toml.find("port = 27990\n"), std::string::npos) << toml;
+    EXPECT_NE(toml.find("[admin]\npassword = \"abcdefghijkmnop2\"\n"), std::string::npos);
+
+    ASSERT_TRUE(eventually([&] { return server.status() == LocalServerStatus::ready; }))
+        << read_file(server.log_path());
+    EXPECT_TRUE(server.running());
+    EXPECT_NE(read_file(server.log_path()).find("fake server on UDP 27990"), std::string::npos)
+        << "the server's output goes to its log";
+    std::string again;
+    EXPECT_FALSE(server.start(launch_in(dir), again));
+    EXPECT_EQ(again, "a local server process is already running");
+
+    const auto before = std::chrono::steady_clock::now();
+    server.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(4))
+        << "a server that obeys the shutdown line is not waited out";
+    EXPECT_EQ(read_file(dir / "server" / "control-line"), "shutdown\n");
+    EXPECT_FALSE(fs::exists(session));
+    EXPECT_FALSE(server.running());
+    EXPECT_EQ(server.port(), 0);
+    EXPECT_TRUE(server.session_directory().empty());
+    server.stop();  // a second stop does nothing
+}
+
+TEST(LocalServerProcess, RefusesIncompleteBundlesAndInvalidConfigurationsBeforeMakingAFolder) {
+    struct Case {
+        const char* name;
+        bool program;
+        bool internal;
+        std::uint16_t players;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no program", false, true, 12, "Quarrion is missing from the local server bundle"},
+        {"no _internal", true, false, 12, "the local server bundle is incomplete"},
+        {"one player", true, true, 1,
+         "Create Match produced an invalid local-server configuration"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        if (c.program) quarrion::testing::write_fake_local_server(dir / "server", "exit 0\n");
+        if (!c.program) fs::create_directories(dir / "server" / "_internal");
+        if (!c.internal) fs::remove_all(dir / "server" / "_internal");
+        LocalServerLaunchConfig config = launch_in(dir);
+        config.max_players = c.players;
+        LocalServerProcess server;
+        std::string error;
+        EXPECT_FALSE(server.start(config, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_FALSE(fs::exists(dir / "sessions"));
+    }
+}
+
+TEST(LocalServerProcess, AProgramThatCannotRunStartsAndThenIsNotRunning) {
+    TempDir dir;
+    quarrion::testing::write_fake_local_server(dir / "server", "");
+    quarrion::testing::write_file(dir / "server" / "Quarrion", "not a program");
+    LocalServerProcess server;
+    std::string error;
+    ASSERT_TRUE(server.start(launch_in(dir), error)) << error;
+    EXPECT_TRUE(eventually([&] { return !server.running(); }));
+    EXPECT_EQ(server.status(), LocalServerStatus::unknown);
+}
+
+TEST(LocalServerStatus, CountsOnlyTheFileOfThisSessionPortAndMode) {
+    TempDir dir;
+    const fs::path session = dir.make_dir("session-1-0");
+    const auto status = [&](const std::string& json) {
+        quarrion::testing::write_file(session / "host-status.json", json);
+        return read_local_server_status(session, 27015, "tdm");
+    };
+    const std::string head = R"({"schema_version":1,"session":"session-1-0","port":27015,)";
+    EXPECT_EQ(read_local_server_status(session, 27015, "tdm"), LocalServerStatus::unknown);
+    EXPECT_EQ(status(head + R"("mode":"tdm","state":"ready","note":"x"})"),
+              LocalServerStatus::ready);
+    EXPECT_EQ(status(head + R"("mode":"tdm","state":"failed"})"), LocalServerStatus::failed);
+    EXPECT_EQ(status(head + R"("mode":"tdm","state":"READY"})"), LocalServerStatus::unknown);
+    EXPECT_EQ(status(head + R"("mode":"ctf","state":"ready"})"), LocalServerStatus::unknown);
+    EXPECT_EQ(status(R"({"schema_version":1.0,"session":"session-1-0","port":"27015",)"
+                     R"("mode":"tdm","state":"ready"})"),
+              LocalServerStatus::unknown);
+    EXPECT_EQ(status(R"({"schema_version":1.0,"session":"session-2-0","port":27015,)"
+                     R"("mode":"tdm","state":"ready"})"),
+              LocalServerStatus::unknown);
+    EXPECT_EQ(status(head + R"("mode":"tdm","state":"ready"} // done)"),
+              LocalServerStatus::unknown);
+    EXPECT_EQ(status(head + R"("mode":"tdm","state":"ready",)" + "\"pad\":\"" +
+                     std::string(4'096, 'x') + "\"}"),
+              LocalServerStatus::unknown);
+}
+
+TEST(LocalServerConfiguration, QuotesTextsAndSendsTheRoomClaimFirst) {
+    EXPECT_EQ(toml_quote(std::string("a\"b\\c\x01\x7F\xC3\xA9")),
+              "\"a\\\"b\\\\c\\u0001\\u007F\xC3\xA9\"");
+    LocalServerLaunchConfig config;
+    config.bot_count = 3;
+    const std::string text = build_local_server_toml(config, 27015);
+    EXPECT_TRUE(
+        text.starts_with("# Disposable client-owned local match. Safe to delete.\n\n"
+                         "[server]\nname = \"Local Quarrion Match\"\n"));
+    EXPECT_NE(text.find("[bots]\nenabled = true\npopulation_mode = \"fixed\"\nfill_target = 3\n"),
+              std::string::npos);
+    EXPECT_EQ(text.find("[admin]"), std::string::npos);
+    EXPECT_TRUE(build_local_server_toml(config, 0).empty());
+    config.environment["ZHQ_MASTER_URL"] = "x";
+    EXPECT_TRUE(build_local_server_toml(config, 27015).empty()) << "one of six listing variables";
+
+    const std::string password = generate_local_room_admin_password();
+    const std::string token = generate_local_room_creator_token();
+    EXPECT_EQ(password.size(), 16U);
+    EXPECT_EQ(password.find_first_of("lIO01"), std::string::npos);
+    EXPECT_TRUE(valid_local_room_creator_token(token));
+    EXPECT_EQ(local_room_admin_command(token, password, false), "/claimhost " + token);
+    EXPECT_EQ(local_room_admin_command(token, password, true), "/admin " + password);
+    EXPECT_EQ(local_room_admin_command("short", "short", false), "");
+}
+
+TEST(HostingGate, AFoundBundleHostsUnlessAnUpdateIsRequired) {
+    struct Case {
+        const char* name;
+        bool bundle;
+        const char* hosting_json;  // null: no file
+        bool launcher;
+        const char* message;  // empty: allowed
+    };
+    const Case cases[] = {
+        {"bundle, no file", true, nullptr, false, ""},
+        {"bundle, broken file", true, "[]", false, ""},
+        {"bundle, wrong type discards the file", true, R"({"state":"update_required","reason":3})",
+         false, ""},
+        {"no bundle, no launcher", false, nullptr, false,
+         "The complete Quarrion server bundle is missing. Put it in server/ beside "
+         "QuarrionClient.exe."},
+        {"no bundle, launcher", false, nullptr, true,
+         "Hosting needs the Quarrion server. Start QuarrionLauncher.exe to download it."},
+        {"update required", true,
+         R"({"state":"update_required","reason":"protocol 169","update_available":false})", true,
+         "Server update required to host (protocol 169). No compatible server is available for "
+         "download yet."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        if (c.hosting_json)
+            quarrion::testing::write_file(dir / "update" / "hosting.json", c.hosting_json);
+        if (c.launcher) quarrion::testing::write_file(dir / "QuarrionLauncher.exe", "");
+        const HostingGateResult gate = check_hosting_gate(dir.path(), c.bundle);
+        EXPECT_EQ(gate.allowed, std::string(c.message).empty());
+        EXPECT_EQ(gate.message, c.message);
+    }
+}
+
+}  // namespace
+}  // namespace quarrion::platform
