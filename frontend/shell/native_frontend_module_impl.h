@@ -566,6 +566,23 @@ struct NativeFrontendModule::Impl {
     void present_live_player_created(const network::RemotePlayerReplica& player);
     void present_live_player_update(const network::RemotePlayerReplica& player);
     void present_live_player_left(std::uint8_t player);
+    // The packet pump's other sound calls: a remote player's tool loops
+    // switched off (a kill), the local player's health feedback flashes and
+    // heals, a ground bomb's announced fuse, the weapon of a server rocket's
+    // explosion, a remote block sucker's stage, and another player's shot.
+    void stop_remote_tool_loops(std::uint8_t player, world::Vec3 position);
+    void present_local_health_feedback(std::uint8_t feedback);
+    void note_local_healing();
+    void note_ground_bomb_fuse(std::uint64_t entity, float fuse_seconds);
+    std::optional<std::uint8_t> rocket_explosion_weapon(std::uint64_t entity) const;
+    void set_remote_block_sucker_audio(const network::RemotePlayerReplica& player,
+                                       std::uint8_t stage);
+    void play_remote_shot_sound(const network::RemotePlayerReplica& shooter, std::uint8_t tool,
+                                std::uint8_t sequence);
+    // The medic pack's healing sound, once per world step.
+    void advance_healing_audio(double period);
+    // A new match connection forgets the last server's sounds.
+    void reset_match_connection_audio();
 
     // native_frontend_module_match.cpp, _connection.cpp, _live_terrain.cpp,
     // _live_packets.cpp, _client_packets.cpp: the live match.

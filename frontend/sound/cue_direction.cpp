@@ -23,4 +23,19 @@ void stop_world_audio_loops(CueDirectionRecords& records, SoundAccess sound) {
     stop_entity_event_loops(records.entity_events, sound);
 }
 
+void reset_match_connection_audio(CueDirectionRecords& records, SoundAccess sound) {
+    ServerSounds& server = records.server_sounds;
+    server.server_ambients.clear();
+    server.server_ambience_active = false;
+    server.server_sound_variant = 0;
+    server.pending_melee_hints.clear();
+    records.environment.enclosure = 0.0f;
+    stop_entity_event_loops(records.entity_events, sound);
+    if (SoundPort* port = sound.live()) {
+        port->stop_named_loops();
+        port->stop_ambience();
+    }
+    records.projectiles.timed_explosive_seconds.clear();
+}
+
 }  // namespace quarrion::frontend

@@ -55,4 +55,9 @@ struct LiveMatchView {
 // and the event rate limits stay.
 void stop_world_audio_loops(CueDirectionRecords& records, SoundAccess sound);
 
+// A new match connection: the last server's ambients, sound variant and
+// melee hints, the environment's enclosure, the entity event loops, every
+// server loop slot, the ambience bed and the dynamite seconds are forgotten.
+void reset_match_connection_audio(CueDirectionRecords& records, SoundAccess sound);
+
 }  // namespace quarrion::frontend

@@ -29,6 +29,8 @@ constexpr std::string_view parachute_close_sound =
 constexpr std::string_view parachute_loop_sound =
     "Zhq_soundfx_PLAYER_commando_item_PARACHUTE_loop_001";
 constexpr std::string_view bomb_fuse_sound = "bomb_fuse_lp";
+constexpr std::string_view healing_loop_name =
+    "Zhq_soundfx_PLAYER_medic_item_medi_pack_healing_001";
 
 // Keeps one of the two jetpack loops running (started or moved) and the
 // other stopped.
@@ -228,6 +230,21 @@ void advance_jetpack_flight(LocalJetpackAudio& local, LocalCharacterAudio& local
                      replica->position, replica->velocity,
                      (static_cast<std::uint32_t>(id) << 24) ^ replica->generation);
     }
+}
+
+void note_local_healing(EquipmentAudio& equipment) {
+    equipment.healing_timer = 1.0;
+}
+
+void advance_healing_audio(EquipmentAudio& equipment, SoundAccess sound, double period) {
+    SoundPort* port = sound.live();
+    if (equipment.healing_timer > 0.0) {
+        equipment.healing_timer -= period;
+        if (equipment.healing_loop == 0 && port != nullptr)
+            equipment.healing_loop = port->start_named_voice_loop(
+                healing_loop_name, {}, 1.0f, true, audio::SpatialSoundProfile::local);
+    }
+    if (equipment.healing_timer <= 0.0) stop_loop(port, equipment.healing_loop);
 }
 
 void stop_equipment_loops(EquipmentAudio& equipment, SoundAccess sound) {

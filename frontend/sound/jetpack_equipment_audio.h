@@ -79,6 +79,14 @@ void stop_local_jetpack_loops(LocalJetpackAudio& local, SoundAccess sound);
 void advance_character_equipment_audio(EquipmentAudio& equipment, SoundAccess sound,
                                        const WearerScene& scene);
 
+// A heal of the local player keeps the medic pack's healing sound going for
+// another second.
+void note_local_healing(EquipmentAudio& equipment);
+
+// The healing sound's upkeep once per world step: the loop runs while the
+// timer lasts and stops when it runs out.
+void advance_healing_audio(EquipmentAudio& equipment, SoundAccess sound, double period);
+
 // Stops every equipment loop (parachutes, fuses, healing) and clears the records.
 void stop_equipment_loops(EquipmentAudio& equipment, SoundAccess sound);
 

@@ -194,6 +194,23 @@ void advance_timed_explosive_audio(ProjectileAudio& audio, SoundAccess sound,
     audio.timed_explosive_seconds = std::move(presented);
 }
 
+std::optional<std::uint8_t> rocket_explosion_weapon(const ProjectileAudio& audio,
+                                                    std::uint64_t entity) {
+    constexpr std::uint8_t turret_rocket_weapon = 20;
+    const auto it = audio.rocket_audio.find({true, entity});
+    if (it == audio.rocket_audio.end()) return std::nullopt;
+    switch (it->second.sound) {
+        case 1:
+            return rpg;
+        case 2:
+            return rpg2;
+        case 3:
+            return turret_rocket_weapon;
+        default:
+            return std::nullopt;
+    }
+}
+
 void stop_projectile_audio(ProjectileAudio& audio, SoundAccess sound) {
     stop_drills(audio, sound.live());
     stop_rockets(audio, sound.live());

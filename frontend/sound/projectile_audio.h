@@ -6,6 +6,7 @@
 // record frees up.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -57,6 +58,11 @@ void advance_rocket_audio(ProjectileAudio& audio, SoundAccess sound, const Proje
                           RetailCuePlayer& cues);
 void advance_timed_explosive_audio(ProjectileAudio& audio, SoundAccess sound,
                                    const ProjectileScene& scene);
+
+// The weapon whose explosion a server rocket entity makes, as its flight
+// sound chose it (12 "RPG", 13 "RPG2", 20 a turret's); none without a record.
+std::optional<std::uint8_t> rocket_explosion_weapon(const ProjectileAudio& audio,
+                                                    std::uint64_t entity);
 
 // The world teardown: loops stopped (only forgotten without a port), tables emptied.
 void stop_projectile_audio(ProjectileAudio& audio, SoundAccess sound);

@@ -11,6 +11,9 @@ namespace quarrion::frontend {
 
 namespace {
 
+constexpr float remote_shot_gain = 0.5f;
+constexpr auto remote_profile = audio::SpatialSoundProfile::remote;
+
 bool concerns_remote(RemotePlayersContext context, std::uint8_t player) {
     if (!context.live_match || player >= remote_player_slots) return false;
     return !(context.local_player && *context.local_player == player);
@@ -107,6 +110,63 @@ void stop_remote_fire_loop(RemoteCharacterSounds& sounds, SoundAccess sound, std
     if (player >= remote_player_slots) return;
     RemoteFireLoop& fire = sounds.fire_loops[player];
     stop_loop(sound.live(), fire.loop);
+    fire = RemoteFireLoop{};
+}
+
+world::FireSoundInput remote_fire_sound_input(const network::RemotePlayerReplica& replica,
+                                              bool loop_cue) {
+    constexpr std::uint8_t trigger_bit = 0x01;
+    constexpr std::uint8_t deployed_bit = 0x40;
+    return {.tool_id = replica.tool_id,
+            .loop_cue = loop_cue,
+            .deployed = (replica.action_flags & deployed_bit) != 0,
+            .trigger_live = (replica.action_flags & trigger_bit) != 0};
+}
+
+void play_remote_shot(RemoteCharacterSounds& sounds, SoundAccess sound,
+                      const network::RemotePlayerReplica& shooter, std::uint8_t tool,
+                      std::uint8_t sequence, std::string_view skin, std::int32_t world_update) {
+    SoundPort* port = sound.live();
+    const std::uint8_t id = shooter.player_id;
+    if (port == nullptr || id >= remote_player_slots) return;
+    const audio::SoundPosition at = sound_position(shooter.position);
+    if (!skin.empty() && port->has_cosmetic_fire(skin)) {
+        stop_remote_fire_loop(sounds, sound, id);
+        port->play_weapon_shoot(tool, sequence, at, remote_shot_gain, false, remote_profile, skin);
+        return;
+    }
+    if (!port->has_weapon_cue(tool, audio::WeaponCue::fire_loop)) {
+        port->play_weapon_shoot(tool, sequence, at, remote_shot_gain, false, remote_profile, {});
+        return;
+    }
+    RemoteFireLoop& fire = sounds.fire_loops[id];
+    if (fire.loop != 0 && fire.tool != tool) stop_remote_fire_loop(sounds, sound, id);
+    if (fire.loop == 0) {
+        fire.loop = port->start_weapon_loop(tool, audio::WeaponCue::fire_loop, at, remote_shot_gain,
+                                            false, remote_profile);
+        fire.tool = tool;
+    }
+    fire.last_shot_update = world_update;
+    if (fire.loop != 0) port->update_weapon_loop(fire.loop, at, 1.0f, remote_shot_gain);
+}
+
+void follow_remote_fire_loop(RemoteCharacterSounds& sounds, SoundAccess sound,
+                             const network::RemotePlayerReplica& replica,
+                             std::int32_t world_update) {
+    SoundPort* port = sound.live();
+    const std::uint8_t id = replica.player_id;
+    if (port == nullptr || id >= remote_player_slots) return;
+    RemoteFireLoop& fire = sounds.fire_loops[id];
+    if (fire.loop == 0) return;
+    const audio::SoundPosition at = sound_position(replica.position);
+    const world::FireSoundInput input = remote_fire_sound_input(replica, true);
+    const bool let_go = !world::fire_loop_held(input) && world_update > fire.last_shot_update;
+    if (!replica.dead && input.tool_id == fire.tool && !let_go) {
+        port->update_weapon_loop(fire.loop, at, 1.0f, remote_shot_gain);
+        return;
+    }
+    port->stop_weapon_loop_with_tail(fire.loop, fire.tool, audio::WeaponCue::fire_tail, at,
+                                     remote_shot_gain, false, remote_profile);
     fire = RemoteFireLoop{};
 }
 

@@ -7,11 +7,13 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "audio/sound_types.h"
 #include "frontend/sound/character_audio_rng.h"
 #include "world/sound/jetpack_audio.h"
 #include "world/sound/remote_character_audio.h"
+#include "world/sound/weapon_fire_sound.h"
 
 namespace quarrion::network {
 struct RemotePlayerReplica;
@@ -75,5 +77,27 @@ void announce_remote_character_death(RemoteCharacterSounds& sounds, CharacterAud
 void stop_remote_jetpack_flight(RemoteCharacterSounds& sounds, SoundAccess sound,
                                 std::uint8_t player);
 void stop_remote_fire_loop(RemoteCharacterSounds& sounds, SoundAccess sound, std::uint8_t player);
+
+// The fire sound inputs of a remote player's last world update: its held tool,
+// the machine gun deployed (bit 6) and the trigger held (bit 0) of its action
+// flags. Remote shots carry no sustain byte.
+world::FireSoundInput remote_fire_sound_input(const network::RemotePlayerReplica& replica,
+                                              bool loop_cue);
+
+// Another player's shot as it sounds at the player's position: a skin with its
+// own fire sound plays that (any fire loop of the player stopped first); a
+// tool with a fire loop keeps one loop running, marked with the world update
+// of the shot; any other tool plays its shot. `skin` is the equipped weapon
+// skin's id, empty for none.
+void play_remote_shot(RemoteCharacterSounds& sounds, SoundAccess sound,
+                      const network::RemotePlayerReplica& shooter, std::uint8_t tool,
+                      std::uint8_t sequence, std::string_view skin, std::int32_t world_update);
+
+// A remote player's fire loop after one of its world updates: moved with the
+// player, and ended with its tail when the player died, holds another tool,
+// or let go of the trigger in an update past the loop's last shot.
+void follow_remote_fire_loop(RemoteCharacterSounds& sounds, SoundAccess sound,
+                             const network::RemotePlayerReplica& replica,
+                             std::int32_t world_update);
 
 }  // namespace quarrion::frontend

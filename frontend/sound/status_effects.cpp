@@ -227,6 +227,14 @@ void age_shot_effects(const ShotEffects& shots, float seconds) {
     }
 }
 
+void note_health_feedback(StatusEffects& effects, std::uint8_t feedback) {
+    constexpr std::uint8_t damage_feedback = 3;
+    constexpr std::uint8_t heal_feedback = 4;
+    constexpr double flash_seconds = 1.2;
+    if (feedback == damage_feedback) effects.damage_flash_seconds = flash_seconds;
+    if (feedback == heal_feedback) effects.heal_flash_seconds = flash_seconds;
+}
+
 void advance_retail_status_effects(StatusEffects& effects, SoundAccess sound,
                                    const StatusScene& scene, double period) {
     const double d = std::isfinite(period) ? std::clamp(period, 0.0, 0.1) : 0.0;

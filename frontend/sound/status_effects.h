@@ -86,6 +86,10 @@ world::Vec3 bomb_fuse_point(world::Vec3 position, world::Vec3 forward, bool loca
 
 void age_shot_effects(const ShotEffects& shots, float seconds);
 
+// The local player's health feedback from the server: kind 3 flashes the
+// screen red, kind 4 in the team colour, each for 1.2 s; other kinds nothing.
+void note_health_feedback(StatusEffects& effects, std::uint8_t feedback);
+
 void advance_retail_status_effects(StatusEffects& effects, SoundAccess sound,
                                    const StatusScene& scene, double period);
 

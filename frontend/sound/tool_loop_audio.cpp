@@ -140,6 +140,25 @@ void advance_paint_spray_audio(PaintSprayAudioState& state, SoundAccess sound, b
     stop_paint_spray_audio(state, sound);
 }
 
+BlockSuckerAudioState* remote_block_sucker(ToolLoopAudio& loops, std::uint8_t player) {
+    return std::size_t{player} + 1 < tool_loop_slots ? &loops.block_sucker_audio[player + 1]
+                                                     : nullptr;
+}
+
+BlockCannonAudioState* remote_block_cannon(ToolLoopAudio& loops, std::uint8_t player) {
+    return std::size_t{player} + 1 < tool_loop_slots ? &loops.block_cannon_audio[player + 1]
+                                                     : nullptr;
+}
+
+void stop_remote_tool_loops(ToolLoopAudio& loops, SoundAccess sound, std::uint8_t player,
+                            audio::SoundPosition position) {
+    BlockSuckerAudioState* sucker = remote_block_sucker(loops, player);
+    BlockCannonAudioState* cannon = remote_block_cannon(loops, player);
+    if (sucker == nullptr || cannon == nullptr) return;
+    set_block_sucker_audio(*sucker, sound, 0, position, false);
+    set_block_cannon_audio(*cannon, sound, std::nullopt, position, false);
+}
+
 void stop_tool_loops(ToolLoopAudio& loops, SoundAccess sound) {
     for (BlockSuckerAudioState& sucker : loops.block_sucker_audio) {
         stop_loop(sound.live(), sucker.loop);

@@ -51,6 +51,16 @@ void advance_paint_spray_audio(PaintSprayAudioState& state, SoundAccess sound, b
 // The stop form: the loop stopped without a tail and the state cleared.
 void stop_paint_spray_audio(PaintSprayAudioState& state, SoundAccess sound);
 
+// The tool loop states of a remote player (entry 1 + id), none for ids of
+// 128 and above.
+BlockSuckerAudioState* remote_block_sucker(ToolLoopAudio& loops, std::uint8_t player);
+BlockCannonAudioState* remote_block_cannon(ToolLoopAudio& loops, std::uint8_t player);
+
+// A remote player's block sucker and block cannon switched off at `position`
+// (the sucker at full power plays its end); ids of 128 and above are ignored.
+void stop_remote_tool_loops(ToolLoopAudio& loops, SoundAccess sound, std::uint8_t player,
+                            audio::SoundPosition position);
+
 // The world teardown: every tool loop stopped (only forgotten without a port).
 void stop_tool_loops(ToolLoopAudio& loops, SoundAccess sound);
 

@@ -315,8 +315,11 @@ void advance_world_entity_audio(WorldEntityAudio& audio, SoundAccess sound,
                   [&](std::uint64_t id) { return !stuck.contains(id); });
 }
 
-void announce_ground_bomb_fuse(WorldEntityAudio& audio, std::uint64_t entity, float fuse_seconds) {
+void announce_ground_bomb_fuse(WorldEntityAudio& audio, SoundAccess sound, std::uint64_t entity,
+                               float fuse_seconds) {
     GroundBombFuse& fuse = audio.ground_bomb_fuses[entity];
+    stop_loop(sound.live(), fuse.loop);
+    fuse = GroundBombFuse{};
     fuse.fuse_seconds = fuse_seconds > 0.0f ? fuse_seconds : 0.0f;
     fuse.lit = fuse.fuse_seconds > 0.0f;
 }

@@ -90,8 +90,11 @@ void advance_airstrike_audio(WorldEntityAudio& audio, SoundAccess sound, const E
 void advance_world_entity_audio(WorldEntityAudio& audio, SoundAccess sound,
                                 const EntityScene& scene, RetailCuePlayer& cues, double period);
 
-// The server announced a bomb's fuse (negative fuses count as 0).
-void announce_ground_bomb_fuse(WorldEntityAudio& audio, std::uint64_t entity, float fuse_seconds);
+// The server announced a bomb's fuse (negative fuses count as 0): its record
+// starts over, and the fuse loop of an earlier record is stopped so that it
+// does not sound on without one.
+void announce_ground_bomb_fuse(WorldEntityAudio& audio, SoundAccess sound, std::uint64_t entity,
+                               float fuse_seconds);
 
 // The server changed the player an entity aims at or rides on.
 void note_entity_target(WorldEntityAudio& audio, const EntityScene& scene, std::uint64_t entity,

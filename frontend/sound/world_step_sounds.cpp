@@ -49,18 +49,28 @@ bool play_cosmetic(SoundPort& port, const LocalWeaponScene& scene, std::string_v
            port.play_cosmetic_cue(scene.cosmetic, cue, variant, scene.position, 1.0f, false);
 }
 
+// A shot's fire sound inputs as the world step knows them.
+world::FireSoundInput fire_sound_input(const LocalWeaponScene& scene, std::uint8_t tool,
+                                       bool loop_cue, std::uint8_t sustain) {
+    return {.tool_id = tool,
+            .loop_cue = loop_cue,
+            .deployed = scene.machine_gun_deployed,
+            .spin = scene.spin,
+            .trigger_live = scene.trigger_live,
+            .sustain = sustain};
+}
+
 void play_shot(SoundPort& port, LocalWeaponAudio& weapon, const LocalWeaponScene& scene,
-               std::uint8_t tool, std::uint8_t variant) {
+               const world::WeaponAction& action) {
+    const std::uint8_t tool = action.tool;
+    const std::uint8_t variant = action.seed;
     const audio::SoundPosition p = scene.position;
     if (!scene.cosmetic.empty() && port.has_cosmetic_fire(scene.cosmetic)) {
         port.play_weapon_shoot(tool, variant, p, 1.0f, false, profile, scene.cosmetic);
         return;
     }
-    const world::FireSoundShape shape =
-        world::fire_sound_shape({.tool_id = tool,
-                                 .loop_cue = port.has_weapon_cue(tool, WeaponCue::fire_loop),
-                                 .deployed = scene.machine_gun_deployed,
-                                 .spin = scene.spin});
+    const world::FireSoundShape shape = world::fire_sound_shape(fire_sound_input(
+        scene, tool, port.has_weapon_cue(tool, WeaponCue::fire_loop), action.argument));
     if (shape == world::FireSoundShape::Single) {
         if (tool == double_shotgun_tool)
             port.play_double_shotgun_barrel(scene.second_barrel, p, 1.0f, false, profile);
@@ -133,7 +143,7 @@ WeaponActionSound play_weapon_action_sound(SoundPort& port, LocalWeaponAudio& we
             port.play_weapon_cue(tool, WeaponCue::dry_fire, variant, p, 1.0f, false, profile);
             break;
         case Kind::shot:
-            if (!scene.scripted_skin) play_shot(port, weapon, scene, tool, variant);
+            if (!scene.scripted_skin) play_shot(port, weapon, scene, action);
             break;
         case Kind::melee:
             if (!play_cosmetic(port, scene, "melee-miss", variant))
@@ -143,7 +153,7 @@ WeaponActionSound play_weapon_action_sound(SoundPort& port, LocalWeaponAudio& we
             if (port.has_weapon_cue(tool, WeaponCue::throwing))
                 port.play_weapon_cue(tool, WeaponCue::throwing, variant, p, 1.0f, false, profile);
             else
-                play_shot(port, weapon, scene, tool, variant);
+                play_shot(port, weapon, scene, action);
             break;
         case Kind::block_sucker_charge:
             return WeaponActionSound::block_sucker;
@@ -171,7 +181,9 @@ void advance_local_weapon_loops(SoundPort& port, LocalWeaponAudio& weapon,
                                 const LocalWeaponScene& scene, bool alive, double period) {
     const audio::SoundPosition p = scene.position;
     if (weapon.fire_loop != 0) {
-        if (weapon.fire_cadence.advance(period, scene.trigger_live)) {
+        const world::FireSoundInput held =
+            fire_sound_input(scene, weapon.fire_loop_tool, true, scene.sustain);
+        if (weapon.fire_cadence.advance(period, world::fire_loop_held(held))) {
             port.stop_weapon_loop_with_tail(weapon.fire_loop, weapon.fire_loop_tool,
                                             WeaponCue::fire_tail, p, 1.0f, false, profile);
             weapon.fire_loop = 0;

@@ -43,6 +43,7 @@ struct LocalWeaponScene {
     bool live = false;
     std::optional<std::uint8_t> selected_tool;
     bool trigger_live = false;
+    std::uint8_t sustain = 0;  // the sustain byte of the step's last shot
     bool machine_gun_deployed = false;
     double spin = 0.0;
     bool second_barrel = false;  // the double shotgun's next shot is its second barrel

@@ -33,6 +33,10 @@ FireSoundShape fire_sound_shape(const FireSoundInput& input) {
     return FireSoundShape::Loop;
 }
 
+bool fire_loop_held(const FireSoundInput& input) {
+    return input.trigger_live || input.sustain != 0;
+}
+
 double fire_loop_quantum(std::uint8_t tool_id, bool deployed) {
     const WeaponDefinition* definition = find_weapon_definition(tool_id);
     if (!definition) return 0.0;

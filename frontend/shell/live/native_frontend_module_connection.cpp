@@ -163,6 +163,7 @@ void NativeFrontendModule::Impl::take_match_live(network::Protocol168WorldBootst
     live.client_data_sequence = static_cast<std::int32_t>(bootstrap.next_client_loop_count);
 
     live.latest_world_update_stamp = 0;
+    reset_match_connection_audio();
     live.server_loop_estimate = 0;
     live.match_tick_count = 0;
     live.last_packet_tick = 0;

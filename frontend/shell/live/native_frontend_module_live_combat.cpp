@@ -220,13 +220,8 @@ void NativeFrontendModule::Impl::apply_live_tool_action(std::span<const std::uin
             rig->sucker_value = sucker->sequence;
             if (sucker->release) ++rig->action_count;
         }
-        const network::RemotePlayerReplica* replica = live.roster.player(sucker->player_id);
-        if (replica && sucker->player_id < 128)
-            set_block_sucker_audio(
-                sound.tool_loops.block_sucker_audio[sucker->player_id], sucker->stage,
-                {static_cast<float>(replica->position.x), static_cast<float>(replica->position.y),
-                 static_cast<float>(replica->position.z)},
-                false);
+        if (const network::RemotePlayerReplica* replica = live.roster.player(sucker->player_id))
+            set_remote_block_sucker_audio(*replica, sucker->stage);
         return;
     }
     if (const auto* place = std::get_if<network::PlaceUgcPacket>(&*decoded.packet))

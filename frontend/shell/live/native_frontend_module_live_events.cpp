@@ -134,14 +134,13 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
                 impl.play_live_one_shot("hitplayer", {}, true);
         }
         if (hp.damage_kind == 2 && old_health > 0) {
-            impl.sound.status_effects.heal_flash_seconds = 1.0;
+            impl.note_local_healing();
             if (old_health != 100 && hp.health >= 100)
                 impl.play_live_one_shot("Zhq_soundfx_PLAYER_medic_item_medi_pack_healing_end_001",
                                         {}, true);
         }
         const std::uint8_t feedback = world::set_hp_feedback(hp.damage_kind, old_health, hp.health);
-        if (feedback == 3) live.status_effect_timers[0] = 1.2;
-        if (feedback == 4) live.status_effect_timers[1] = 1.2;
+        impl.present_local_health_feedback(feedback);
         if (live.local_player_id) live.roster.update_health(*live.local_player_id, hp.health);
         if (impl.world && live.local_player_spawned) impl.world->set_server_health(hp.health);
         impl.hud.set_health(hp.health);
@@ -249,9 +248,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
         world::LocalEntity entity = live_server_entity(create);
         if (live.local_player_id == create.owner_id)
             live.launcher_muzzles.consume(entity, steady_seconds());
-        if (create.kind == 14)
-            impl.sound.world_entities.ground_bomb_fuses[create.entity_id] = {
-                std::max(0.0f, create.timer), 0.0, 0};
+        if (create.kind == 14) impl.note_ground_bomb_fuse(create.entity_id, create.timer);
         if (!impl.world->apply_server_entity(entity)) {
             impl.status_message = "CreateEntity rejected invalid type, face, or entity budget";
             return;
@@ -299,6 +296,9 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             const network::RemotePlayerReplica* owner = live.roster.player(entity.owner);
             tool = owner && owner->tool_id == 12 ? std::uint8_t{12} : std::uint8_t{20};
         }
+        if (entity.kind == 21 || entity.kind == 22)
+            if (const std::optional<std::uint8_t> flown = impl.rocket_explosion_weapon(id))
+                tool = flown;
         if (entity.kind == 34) {
             if (std::optional<world::LocalEntity> taken = impl.world->take_server_entity(id))
                 live.pending_sticky_blasts.push_back(std::move(*taken));
@@ -405,6 +405,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
         if (!victim) return;
         impl.announce_remote_character_death(*victim);
         impl.stop_remote_fire_loop(kill.victim_id);
+        impl.stop_remote_tool_loops(kill.victim_id, victim->position);
         live.roster.update_health(kill.victim_id, 0);
 
         const network::RemotePlayerReplica* killer = live.roster.player(kill.killer_id);

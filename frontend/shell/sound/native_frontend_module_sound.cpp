@@ -192,4 +192,8 @@ void NativeFrontendModule::Impl::stop_world_audio_loops() {
     frontend::stop_world_audio_loops(sound, sound_access());
 }
 
+void NativeFrontendModule::Impl::reset_match_connection_audio() {
+    frontend::reset_match_connection_audio(sound, sound_access());
+}
+
 }  // namespace quarrion::frontend

@@ -2,6 +2,7 @@
 // live packet pump hands them over (ambient paths, sounds, ambients and loop
 // stops), the start of a pump that forgets the last one's melee hits, and
 // the players' spawns, world updates and departures.
+#include <string>
 #include <variant>
 
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -40,10 +41,14 @@ void NativeFrontendModule::Impl::apply_live_sound_packet(std::span<const std::ui
 void NativeFrontendModule::Impl::present_live_player_created(
     const network::RemotePlayerReplica& player) {
     const LiveMatchView live = live_audio_view();
-    if (live.players.local_player && *live.players.local_player == player.player_id)
+    if (live.players.local_player && *live.players.local_player == player.player_id) {
         begin_local_spawn_audio(player.class_id);
-    else
-        begin_remote_character_audio(player);
+        return;
+    }
+    // A new life holds no tool of the last one.
+    stop_remote_fire_loop(player.player_id);
+    stop_remote_tool_loops(player.player_id, player.position);
+    begin_remote_character_audio(player);
 }
 
 void NativeFrontendModule::Impl::present_live_player_update(
@@ -72,17 +77,60 @@ void NativeFrontendModule::Impl::present_live_player_update(
     set_block_cannon_audio(tools.block_cannon_audio[slot],
                            alive && snowblower ? std::optional(player.tool_id) : std::nullopt,
                            position, false);
+    // The block sucker's loop follows a living player who holds it, and goes
+    // off otherwise; its stage comes from the server's block sucker packets.
+    constexpr std::uint8_t block_sucker = 63;
+    BlockSuckerAudioState& sucker = tools.block_sucker_audio[slot];
+    set_block_sucker_audio(sucker, alive && player.tool_id == block_sucker ? sucker.phase : 0,
+                           position, false);
+    follow_remote_fire_loop(sound.remote_characters, sound_access(), player,
+                            static_cast<std::int32_t>(live.world_update));
 }
 
 void NativeFrontendModule::Impl::present_live_player_left(std::uint8_t player) {
     if (player >= remote_player_slots) return;
     stop_remote_fire_loop(player);
-    const std::size_t slot = std::size_t{player} + 1;
-    ToolLoopAudio& tools = sound.tool_loops;
-    set_block_sucker_audio(tools.block_sucker_audio[slot], 0, {}, false);
-    set_block_cannon_audio(tools.block_cannon_audio[slot], std::nullopt, {}, false);
+    const network::RemotePlayerReplica* replica = live_match.roster.player(player);
+    stop_remote_tool_loops(player, replica != nullptr ? replica->position : world::Vec3{});
     stop_remote_jetpack_flight(player);
     sound.remote_characters.slots[player] = {};
+}
+
+void NativeFrontendModule::Impl::stop_remote_tool_loops(std::uint8_t player, world::Vec3 position) {
+    frontend::stop_remote_tool_loops(sound.tool_loops, sound_access(), player,
+                                     sound_position(position));
+}
+
+void NativeFrontendModule::Impl::present_local_health_feedback(std::uint8_t feedback) {
+    note_health_feedback(sound.status_effects, feedback);
+}
+
+void NativeFrontendModule::Impl::note_local_healing() {
+    frontend::note_local_healing(sound.equipment);
+}
+
+void NativeFrontendModule::Impl::note_ground_bomb_fuse(std::uint64_t entity, float fuse_seconds) {
+    announce_ground_bomb_fuse(sound.world_entities, sound_access(), entity, fuse_seconds);
+}
+
+std::optional<std::uint8_t> NativeFrontendModule::Impl::rocket_explosion_weapon(
+    std::uint64_t entity) const {
+    return frontend::rocket_explosion_weapon(sound.projectiles, entity);
+}
+
+void NativeFrontendModule::Impl::set_remote_block_sucker_audio(
+    const network::RemotePlayerReplica& player, std::uint8_t stage) {
+    if (BlockSuckerAudioState* state = remote_block_sucker(sound.tool_loops, player.player_id))
+        set_block_sucker_audio(*state, stage, sound_position(player.position), false);
+}
+
+void NativeFrontendModule::Impl::play_remote_shot_sound(const network::RemotePlayerReplica& shooter,
+                                                        std::uint8_t tool, std::uint8_t sequence) {
+    const std::string slot = "weapon:" + std::to_string(tool) + ":world";
+    const std::string_view skin =
+        live_match.cosmetic_appearances.item(shooter.player_id, slot).value_or(std::string_view{});
+    frontend::play_remote_shot(sound.remote_characters, sound_access(), shooter, tool, sequence,
+                               skin, static_cast<std::int32_t>(live_audio_view().world_update));
 }
 
 }  // namespace quarrion::frontend

@@ -68,6 +68,7 @@ void NativeFrontendModule::Impl::advance_world_step_sounds(
     if (alive && !death_camera.active()) {
         play_attack_event_sounds(*port, attacks, actions, scene.live);
         for (const world::WeaponAction& action : actions) {
+            if (action.kind == world::WeaponActionKind::shot) scene.sustain = action.argument;
             scene.cosmetic = local_weapon_sound_cosmetic(action.tool);
             switch (play_weapon_action_sound(*port, sound.local_weapon, scene, action)) {
                 case WeaponActionSound::block_sucker:

@@ -57,9 +57,14 @@ void NativeFrontendModule::Impl::advance_world_audio(double period) {
     advance_turret_aim_audio(period);
     advance_jetpack_flight(period);
     advance_character_equipment_audio();
+    advance_healing_audio(period);
     advance_world_entity_audio(period);
     advance_retail_status_effects(period);
     advance_timed_explosive_audio();
+}
+
+void NativeFrontendModule::Impl::advance_healing_audio(double period) {
+    frontend::advance_healing_audio(sound.equipment, sound_access(), period);
 }
 
 void NativeFrontendModule::Impl::advance_drill_audio() {

@@ -242,5 +242,82 @@ TEST_F(RemoteFixture, ANewLifeStopsTheJetpackLoopsAndStopsLeaveRecordsClean) {
     stop_remote_fire_loop(sounds, {&port, true}, 200);  // out of range: ignored
 }
 
+TEST_F(RemoteFixture, ARemoteShotSoundsOnceAsItsToolAndSkinSay) {
+    constexpr std::uint8_t looped = 6;
+    constexpr std::uint8_t single = 17;
+    port.weapon_cues.insert(looped * 16u);  // a fire loop
+    const network::RemotePlayerReplica& shooter = *roster.player(7);
+
+    play_remote_shot(sounds, {&port, true}, shooter, single, 3, {}, 10);
+    ASSERT_EQ(port.of("shoot").size(), 1u);
+    EXPECT_EQ(port.of("shoot")[0].id, single);
+    EXPECT_FLOAT_EQ(port.of("shoot")[0].gain, 0.5f);
+    EXPECT_FLOAT_EQ(port.of("shoot")[0].position.y, 4.0f);
+
+    port.calls.clear();
+    play_remote_shot(sounds, {&port, true}, shooter, looped, 3, {}, 10);
+    play_remote_shot(sounds, {&port, true}, shooter, looped, 4, {}, 12);
+    ASSERT_EQ(port.of("start_weapon_loop").size(), 1u) << "one loop for a held burst";
+    EXPECT_EQ(port.of("update_loop").size(), 2u);
+    EXPECT_TRUE(port.of("shoot").empty());
+    EXPECT_EQ(sounds.fire_loops[7].tool, looped);
+    EXPECT_EQ(sounds.fire_loops[7].last_shot_update, 12);
+
+    // A skin with its own fire sound ends the loop and plays instead.
+    port.calls.clear();
+    port.cosmetic_fire = true;
+    play_remote_shot(sounds, {&port, true}, shooter, looped, 5, "desert-rifle", 13);
+    EXPECT_EQ(port.of("stop_loop").size(), 1u);
+    ASSERT_EQ(port.of("shoot").size(), 1u);
+    EXPECT_EQ(port.of("shoot")[0].name, "desert-rifle");
+    EXPECT_EQ(sounds.fire_loops[7].loop, 0u);
+
+    port.calls.clear();
+    play_remote_shot(sounds, {&port, false}, shooter, looped, 5, {}, 13);
+    EXPECT_TRUE(port.calls.empty()) << "nothing without audio";
+}
+
+TEST_F(RemoteFixture, ARemoteFireLoopEndsWhenItsTriggerLetsGoPastItsLastShot) {
+    constexpr std::uint8_t looped = 6;
+    port.weapon_cues.insert(looped * 16u);
+    struct Case {
+        const char* name;
+        std::uint8_t action_flags;  // bit 0 the trigger
+        std::int16_t health;
+        std::uint8_t tool;
+        std::int32_t update;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"trigger held", 0x01, 100, looped, 20, false},
+        {"let go in the shot's own update", 0x00, 100, looped, 12, false},
+        {"let go after the shot", 0x00, 100, looped, 13, true},
+        {"another tool in hand", 0x01, 100, 17, 12, true},
+        {"dead", 0x01, 0, looped, 12, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoteCharacterSounds fresh;
+        test::update_roster_player(roster, 7, {3, 4, 5}, 100, 0x01, 0, looped);
+        play_remote_shot(fresh, {&port, true}, *roster.player(7), looped, 1, {}, 12);
+        ASSERT_NE(fresh.fire_loops[7].loop, 0u);
+        port.calls.clear();
+        test::update_roster_player(roster, 7, {6, 4, 5}, c.health, c.action_flags, 0, c.tool);
+        follow_remote_fire_loop(fresh, {&port, true}, *roster.player(7), c.update);
+        const auto tails = port.of("stop_loop_tail");
+        if (!c.ends) {
+            EXPECT_TRUE(tails.empty());
+            ASSERT_EQ(port.of("update_loop").size(), 1u);
+            EXPECT_FLOAT_EQ(port.of("update_loop")[0].position.x, 6.0f) << "it moves along";
+            continue;
+        }
+        ASSERT_EQ(tails.size(), 1u);
+        EXPECT_EQ(tails[0].cue, static_cast<std::uint8_t>(audio::WeaponCue::fire_tail));
+        EXPECT_EQ(tails[0].name, std::to_string(looped));
+        EXPECT_EQ(fresh.fire_loops[7].loop, 0u);
+        EXPECT_EQ(fresh.fire_loops[7].last_shot_update, -1);
+    }
+}
+
 }  // namespace
 }  // namespace quarrion::frontend

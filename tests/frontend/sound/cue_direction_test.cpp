@@ -65,5 +65,33 @@ TEST(CueDirectionTeardown, WithoutRunningAudioHandlesAreOnlyForgotten) {
     EXPECT_TRUE(records.world_entities.entity_presence_audio.empty());
 }
 
+TEST(CueDirectionConnection, ANewServerForgetsTheLastOnesSoundsOnly) {
+    test::RecordingSoundPort port;
+    CueDirectionRecords records;
+    records.server_sounds.server_ambients[7] = {};
+    records.server_sounds.server_ambience_active = true;
+    records.server_sounds.server_sound_variant = 9;
+    records.server_sounds.pending_melee_hints.push_back({});
+    records.environment = {2.0f, 0.5f, 0.5f};
+    records.entity_events.entity_event_loops[3] =
+        port.start_named_voice_loop("fuse", {}, 1, false, {});
+    records.projectiles.timed_explosive_seconds[4] = 3;
+    records.tool_loops.block_sucker_audio[0].loop = 11;  // the world's, not the server's
+
+    reset_match_connection_audio(records, {&port, true});
+    EXPECT_TRUE(port.open_loops.empty());
+    EXPECT_EQ(port.of("stop_server_loops").size(), 1u);
+    EXPECT_EQ(port.of("stop_ambience").size(), 1u);
+    EXPECT_TRUE(records.server_sounds.server_ambients.empty());
+    EXPECT_FALSE(records.server_sounds.server_ambience_active);
+    EXPECT_EQ(records.server_sounds.server_sound_variant, 0u);
+    EXPECT_TRUE(records.server_sounds.pending_melee_hints.empty());
+    EXPECT_EQ(records.environment.enclosure, 0.0f);
+    EXPECT_FLOAT_EQ(records.environment.decay_seconds, 2.0f) << "only the enclosure goes";
+    EXPECT_TRUE(records.entity_events.entity_event_loops.empty());
+    EXPECT_TRUE(records.projectiles.timed_explosive_seconds.empty());
+    EXPECT_EQ(records.tool_loops.block_sucker_audio[0].loop, 11u);
+}
+
 }  // namespace
 }  // namespace quarrion::frontend

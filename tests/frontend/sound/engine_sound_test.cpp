@@ -50,7 +50,7 @@ TEST(EngineSound, TeardownStopsEveryLoopOfAWorld) {
                                                 test::entity_of(2, 14, {10, 12, 50}),
                                                 test::entity_of(3, 36, {10, 8, 50})};
     entities[0].velocity.z = 5.0;  // a crate in free fall
-    announce_ground_bomb_fuse(records.world_entities, 2, 5.0f);
+    announce_ground_bomb_fuse(records.world_entities, {}, 2, 5.0f);
 
     WearerScene wearers;
     wearers.local = {&player, true, 0, std::nullopt};

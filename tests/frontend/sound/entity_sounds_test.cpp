@@ -218,8 +218,8 @@ TEST_F(WorldFixture, TurretStartsAndStopsAimingAtOneDegreePerSecond) {
 
 TEST_F(WorldFixture, ABombOfThreeSecondsTicksFasterAsItBurnsDown) {
     entities = {test::entity_of(9, 14, {5, 5, 5}), test::entity_of(10, 14, {6, 6, 6})};
-    announce_ground_bomb_fuse(audio, 9, 3.0f);
-    announce_ground_bomb_fuse(audio, 10, -1.0f);  // unlit
+    announce_ground_bomb_fuse(audio, {&port, true}, 9, 3.0f);
+    announce_ground_bomb_fuse(audio, {&port, true}, 10, -1.0f);  // unlit
     std::vector<int> tick_frames;
     int burnt_down_at = -1;
     for (int frame = 0; frame < 240; ++frame) {
@@ -259,7 +259,7 @@ TEST_F(WorldFixture, ABombOfThreeSecondsTicksFasterAsItBurnsDown) {
 TEST_F(WorldFixture, TeardownStopsPresenceAndFuseLoops) {
     entities = {test::entity_of(1, 36, {5, 5, 5}), test::entity_of(2, 14, {6, 6, 6}),
                 test::entity_of(3, 35, {7, 7, 7})};
-    announce_ground_bomb_fuse(audio, 2, 5.0f);
+    announce_ground_bomb_fuse(audio, {&port, true}, 2, 5.0f);
     tick();
     EXPECT_EQ(port.open_loops.size(), 3u);  // radar ping, bomb fuse, sticky countdown
     stop_world_entity_audio(audio, {&port, true});

@@ -25,6 +25,22 @@ TEST(FireSoundShape, Table) {
         EXPECT_EQ(fire_sound_shape(c.input), c.shape) << int(c.input.tool_id);
 }
 
+TEST(FireLoopHeld, ByALiveTriggerOrASustainedShot) {
+    struct Case {
+        bool trigger_live;
+        std::uint8_t sustain;
+        bool held;
+    };
+    const Case cases[] = {{false, 0, false}, {true, 0, true}, {false, 1, true}, {true, 2, true}};
+    for (const Case& c : cases) {
+        FireSoundInput input{7, true, false, false, 0.0};
+        input.trigger_live = c.trigger_live;
+        input.sustain = c.sustain;
+        EXPECT_EQ(fire_loop_held(input), c.held) << c.trigger_live << " " << int(c.sustain);
+        EXPECT_EQ(fire_sound_shape(input), FireSoundShape::Loop) << "the shape reads neither";
+    }
+}
+
 TEST(FireLoopQuantum, FromTheCatalogue) {
     EXPECT_EQ(fire_loop_quantum(99, false), 0.0);
     EXPECT_DOUBLE_EQ(fire_loop_quantum(8, false), 0.1);
