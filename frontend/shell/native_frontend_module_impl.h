@@ -710,6 +710,24 @@ struct NativeFrontendModule::Impl {
                                                       world::VxlColor color);
     // Keeps the death camera fed (grave, killer, chase target) and advances it.
     void refresh_death_camera(double period_seconds);
+    // The local player's death: the death cry, the jetpack wreck's fall when
+    // it died in flight, then the death camera; a second report of the same
+    // death only adds the killer and the never-respawn flag.
+    void begin_local_death(std::optional<std::uint8_t> killer,
+                           std::optional<std::uint8_t> kill_type, bool never_respawn);
+    // The local wreck's fall is over: the death camera starts where it ended.
+    void finish_local_jetpack_death(const std::optional<world::JetpackDeathState>& snapshot);
+    // The server (re)created the local player: alive ends the death camera,
+    // dead begins the death again, the spectator team starts spectating.
+    void end_local_death(std::uint8_t team, bool dead);
+    void cycle_death_camera_target(int direction);
+    // The local wreck's fall while it is the pending death's.
+    std::optional<world::JetpackDeathState> local_jetpack_death_state() const;
+    std::optional<DeathKillerInfo> death_killer_info(std::optional<std::uint8_t> killer,
+                                                     std::optional<std::uint8_t> kill_type) const;
+    // Whether the death view opens: the server decides in a live match.
+    bool death_view_allowed() const;
+    ChaseTargetSource chase_target_source() const;
     // The spawn-protection flash copies of a body and of a held tool, from the
     // accessory pool; none until every part has a slot.
     std::optional<CharacterFlashSlots> character_flash_slots(
@@ -1355,6 +1373,17 @@ struct NativeFrontendModule::Impl {
     std::future<BrowserRefreshOutcome> quick_play_refresh;
     platform::SteamOverlayInputGate steam_overlay_gate;
     ServerPasswordPromptModel password_prompt;
+    // The in-match presentation's death flow (native_frontend_module_world_camera.cpp):
+    // a local death waiting for its jetpack wreck to land, and whether this
+    // life's death cry was heard.
+    struct PendingLocalDeath {
+        std::uint32_t sequence = 0;  // the life the wreck belongs to
+        std::optional<std::uint8_t> killer;
+        std::optional<std::uint8_t> kill_type;
+        bool never_respawn = false;
+    };
+    std::optional<PendingLocalDeath> pending_local_death;
+    bool death_cry_played = false;
 };
 
 }  // namespace quarrion::frontend

@@ -334,6 +334,7 @@ void NativeFrontendModule::Impl::apply_live_explode_corpse(
             }
         }
     }
+    finish_local_jetpack_death(jetpack);
     live.jetpack_corpse_positions[id].valid = false;
 }
 

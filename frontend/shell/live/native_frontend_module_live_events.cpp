@@ -143,7 +143,12 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
         if (feedback == 3) live.status_effect_timers[0] = 1.2;
         if (feedback == 4) live.status_effect_timers[1] = 1.2;
         if (live.local_player_id) live.roster.update_health(*live.local_player_id, hp.health);
-        if (impl.world && live.local_player_spawned) impl.world->set_server_health(hp.health);
+        if (impl.world && live.local_player_spawned) {
+            const bool was_alive = impl.world->alive();
+            impl.world->set_server_health(hp.health);
+            if (hp.health == 0 && was_alive)
+                impl.begin_local_death(std::nullopt, std::nullopt, false);
+        }
         impl.hud.set_health(hp.health);
     }
 
@@ -425,10 +430,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
                           impl.kill_feed_color(kill.victim_id));
         impl.announce_kill_action(kill, *victim, killer);
         if (live.local_player_id == kill.victim_id && live.local_player_spawned) {
-            std::optional<DeathKillerInfo> info;
-            if (killer && kill.killer_id != kill.victim_id)
-                info = DeathKillerInfo{kill.killer_id, killer->position, kill.kill_kind, 0};
-            impl.death_camera.begin_death(*position, info, true, kill.respawn_time == 255);
+            impl.begin_local_death(kill.killer_id, kill.kill_kind, kill.respawn_time == 255);
             impl.hud.set_respawn_time(kill.respawn_time);
         }
     }

@@ -334,7 +334,7 @@ void NativeFrontendModule::Impl::sync_tutorial_view_model() {
 }
 
 std::vector<render::ViewModelDraw> NativeFrontendModule::Impl::view_model_draws() {
-    if (death_camera.active() || !world) return {};
+    if (death_camera.active() || !world || local_jetpack_death_state()) return {};
     if (world->weapon_sandbox_enabled()) return sandbox_view_model_draws();
     return tutorial_view_model_draws();
 }

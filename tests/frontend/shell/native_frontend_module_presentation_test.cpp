@@ -20,6 +20,7 @@
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
 #include "tests/support/generated_map.h"
+#include "tests/support/recording_sound_port.h"
 #include "world/gameplay/class_catalog.h"
 #include "world/gameplay/entity_catalog.h"
 #include "world/gameplay/weapon_catalog.h"
@@ -587,6 +588,175 @@ TEST(HudFeed, TheTutorialLabelsEverySlotAndNoSessionHidesTheToolbar) {
     impl.feed_hud_inventory();
     EXPECT_TRUE(impl.hud.inventory_slots.empty());
     EXPECT_FALSE(impl.hud.toolbar_visible);
+}
+
+// A live match seen by player 0 of team 2: the others are roster players
+// (player id, 100, 100) looking along +x.
+void enter_live_roster(PresentationRun& run, std::initializer_list<testing::RosterPlayer> players) {
+    run.enter_world(true, true);
+    NativeFrontendModule::Impl& impl = run.impl();
+    impl.live_match.roster = testing::roster_of(players);
+    impl.live_match.local_player_id = 0;
+    impl.live_match.local_player_spawned = true;
+}
+
+std::size_t death_cries(const test::RecordingSoundPort& port) {
+    std::size_t cries = 0;
+    for (const test::SoundCall& call : port.of("voice"))
+        if (call.name.find("_death_") != std::string::npos) ++cries;
+    return cries;
+}
+
+TEST(LocalDeath, TheDeathViewOpensOnlyWhenTheServerAllowsItAndASecondReportOnlyAddsToIt) {
+    struct Case {
+        bool server_flag;
+        std::uint8_t mode;
+    };
+    for (const Case c : {Case{true, DeathCameraController::death_view},
+                         Case{false, DeathCameraController::chase_body}}) {
+        PresentationRun run;
+        enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}});
+        NativeFrontendModule::Impl& impl = run.impl();
+        auto recording = std::make_unique<test::RecordingSoundPort>();
+        test::RecordingSoundPort& port = *recording;
+        impl.sound_port = std::move(recording);
+        impl.audio_ready = true;
+        impl.live_match.live_initial_info.header_flag_7 = c.server_flag;
+        impl.live_match.kill_streaks[1] = 3;
+        impl.hud.set_crosshair_visible(true);
+
+        impl.begin_local_death(1, 2, false);
+        ASSERT_TRUE(impl.death_camera.active());
+        EXPECT_EQ(impl.death_camera.mode(), c.mode);
+        EXPECT_EQ(impl.death_camera.killer_player_id(), std::optional<std::uint8_t>(1));
+        EXPECT_FALSE(impl.world->alive());
+        EXPECT_FALSE(impl.hud.crosshair_visible);
+        EXPECT_TRUE(impl.death_cry_played);
+        EXPECT_EQ(death_cries(port), 1u);
+        const std::size_t cries = death_cries(port);
+        EXPECT_FALSE(impl.death_camera.can_cycle_targets()) << "the player respawns";
+
+        // The same death reported again: the killer stays, the cry is not
+        // heard twice, and a never-respawn unlocks the chase targets.
+        impl.begin_local_death(std::nullopt, std::nullopt, true);
+        EXPECT_EQ(impl.death_camera.killer_player_id(), std::optional<std::uint8_t>(1));
+        EXPECT_EQ(death_cries(port), cries);
+        EXPECT_EQ(impl.death_camera.can_cycle_targets(),
+                  c.mode == DeathCameraController::chase_body)
+            << "unlocked, though never in the death view";
+    }
+}
+
+TEST(LocalDeath, AWreckFallsFirstAndTheDeathCameraStartsWhereItLands) {
+    PresentationRun run;
+    enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}});
+    NativeFrontendModule::Impl& impl = run.impl();
+    const std::uint8_t jetpack[] = {66};
+    ASSERT_TRUE(impl.live_match.roster.update_loadout(0, 0, jetpack, {}, {}));
+    const std::uint32_t life = impl.live_match.roster.player(0)->generation;
+
+    impl.begin_local_death(1, 2, false);
+    EXPECT_FALSE(impl.death_camera.active()) << "the wreck is shown first";
+    ASSERT_TRUE(impl.pending_local_death);
+    EXPECT_EQ(impl.pending_local_death->sequence, life);
+    ASSERT_TRUE(impl.local_jetpack_death_state());
+    // A second report of the same life merges into the pending death.
+    impl.begin_local_death(std::nullopt, std::nullopt, true);
+    EXPECT_TRUE(impl.pending_local_death->never_respawn);
+    EXPECT_EQ(impl.pending_local_death->killer, std::optional<std::uint8_t>(1));
+
+    // The camera rides the wreck: its place, its turn, the wide view, no arms.
+    const world::Vec3 fall{300.0, 200.0, 60.0};
+    ASSERT_TRUE(impl.live_match.jetpack_deaths.update_authority(0, life, fall));
+    impl.live_match.jetpack_deaths.tick(0.5);
+    const world::JetpackDeathState wreck = *impl.local_jetpack_death_state();
+    ASSERT_TRUE(run.frame(1)) << impl.last_error;
+    const render::WorldCamera& camera = impl.world_view.camera;
+    EXPECT_DOUBLE_EQ(camera.position[0], fall.x);
+    EXPECT_DOUBLE_EQ(camera.position[2], fall.z);
+    EXPECT_DOUBLE_EQ(camera.yaw_degrees, impl.world->yaw() + wreck.yaw_offset);
+    EXPECT_DOUBLE_EQ(camera.pitch_degrees,
+                     std::clamp(impl.world->pitch() + wreck.tumble_x, -89.0, 89.0));
+    EXPECT_DOUBLE_EQ(camera.fov_degrees, 75.0);
+    EXPECT_TRUE(impl.world_view.view_models.empty());
+
+    // Another player's wreck or another life changes nothing.
+    world::JetpackDeathState other = wreck;
+    other.generation = life + 1;
+    impl.finish_local_jetpack_death(other);
+    EXPECT_TRUE(impl.pending_local_death);
+    impl.finish_local_jetpack_death(impl.live_match.jetpack_deaths.finish(0));
+    EXPECT_FALSE(impl.pending_local_death);
+    ASSERT_TRUE(impl.death_camera.active());
+    EXPECT_TRUE(impl.death_camera.can_cycle_targets()) << "never respawn came with it";
+    EXPECT_FALSE(impl.local_jetpack_death_state());
+}
+
+TEST(LocalDeath, ARespawnEndsTheDeathADeadOneBeginsItAndTheSpectatorTeamSpectates) {
+    PresentationRun run;
+    enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}, {2, 3, 0}, {3, 3, 0, true}});
+    NativeFrontendModule::Impl& impl = run.impl();
+    impl.live_match.live_initial_info.header_flag_9 = true;
+    impl.begin_local_death(std::nullopt, std::nullopt, false);
+    ASSERT_TRUE(impl.death_camera.active());
+
+    impl.end_local_death(2, false);
+    EXPECT_FALSE(impl.death_camera.active());
+    EXPECT_TRUE(impl.world->alive());
+    EXPECT_FALSE(impl.death_cry_played);
+
+    impl.end_local_death(2, true);
+    EXPECT_TRUE(impl.death_camera.active()) << "created dead: the death begins again";
+    EXPECT_FALSE(impl.world->alive());
+
+    impl.end_local_death(0, false);
+    ASSERT_TRUE(impl.death_camera.spectating());
+    EXPECT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(1));
+    // Cycling runs over the living others only, both ways round.
+    const std::optional<std::uint8_t> expected[] = {2, 1, 2};
+    const int directions[] = {1, 1, -1};
+    for (int i = 0; i < 3; ++i) {
+        impl.cycle_death_camera_target(directions[i]);
+        EXPECT_EQ(impl.death_camera.chase_player_id(), expected[i]) << i;
+    }
+
+    // Without the server's spectator team, team 0 simply respawns.
+    impl.live_match.live_initial_info.header_flag_9 = false;
+    impl.end_local_death(0, false);
+    EXPECT_FALSE(impl.death_camera.active());
+}
+
+TEST(LocalDeath, AFollowedPlayerIsFollowedDownToItsWreckThenTheNextOneIsChosen) {
+    PresentationRun run;
+    enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}, {2, 3, 0}});
+    NativeFrontendModule::Impl& impl = run.impl();
+    impl.live_match.live_initial_info.header_flag_9 = true;
+    impl.end_local_death(0, false);
+    ASSERT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(1));
+
+    // Player 1 dies in flight: the camera follows the wreck.
+    network::Protocol168Roster& roster = impl.live_match.roster;
+    ASSERT_TRUE(roster.update_health(1, 0));
+    network::CreatePlayerPacket dead;
+    dead.player_id = 1;
+    dead.team = 3;
+    dead.dead = true;
+    dead.position = {1, 100, 100};
+    dead.orientation = {1, 0, 0};
+    dead.name = "player1";
+    std::string error;
+    ASSERT_TRUE(roster.apply(dead, &error)) << error;
+    const std::uint32_t life = roster.player(1)->generation;
+    ASSERT_TRUE(impl.live_match.jetpack_deaths.begin(1, life, 66, {40.0, 50.0, 60.0}));
+    impl.refresh_death_camera(1.0 / 60.0);
+    ASSERT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(1));
+    EXPECT_DOUBLE_EQ(impl.death_camera.followed_target()->position.x, 40.0);
+
+    // Its wreck burst: the next living player is followed.
+    impl.live_match.jetpack_deaths.finish(1);
+    impl.live_match.exploded_corpses[1] = {life, true};
+    impl.refresh_death_camera(1.0 / 60.0);
+    EXPECT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(2));
 }
 
 }  // namespace
