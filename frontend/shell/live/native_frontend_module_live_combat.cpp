@@ -73,6 +73,8 @@ void NativeFrontendModule::Impl::apply_live_weapon_packet(std::span<const std::u
             ++rig->action_count;
             rig->last_shot_stamp = live.latest_world_update_stamp;
         }
+        if (const network::RemotePlayerReplica* replica = live.roster.player(shot->player_id))
+            present_remote_shot(*shot, *replica);
         return;
     }
     if (id == 9) {

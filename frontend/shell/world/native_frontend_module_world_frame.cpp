@@ -247,6 +247,11 @@ bool NativeFrontendModule::Impl::compose_world_view(double& factor) {
     else
         view.view_models = view_model_draws();
     view.world_models = terrain_effect_draws();
+    if (!death_view)
+        if (std::optional<render::WorldModelDraw> chute = local_parachute_draw()) {
+            chute->key = interpolation_key(interpolation_tag::local_parachute, 0);
+            view.world_models.push_back(*chute);
+        }
     std::vector<render::WorldModelDraw> previews = placement_preview_draws();
     for (render::WorldModelDraw& draw : previews)
         draw.key = per_tick_interpolation_key(tick);
@@ -261,7 +266,7 @@ bool NativeFrontendModule::Impl::compose_world_view(double& factor) {
     view.world_models.insert(view.world_models.end(), players.begin(), players.end());
     view.lasers = sniper_laser_draws();
     view.spot_shadows = world_spot_shadow_draws();
-    view.zones.clear();
+    view.zones = objective_zone_draws();
 
     apply_world_quality_profile();
     if (skylight.dirty()) {
