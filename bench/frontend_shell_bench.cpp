@@ -2,8 +2,10 @@
 // the main menu's frame against its 8 ms budget, the whole tick against
 // 16.667 ms, the boot preload's frames and time against decoding the same
 // PNGs in a loop on one thread, and the frame of a busy sandbox session on
-// the generated map (32 remote player rigs, 256 entity parts, 64 projectiles)
-// against the 8 ms budget.
+// the generated map (32 remote player rigs, 256 entity parts, 64 projectiles,
+// 96 tracers, 8 objective zones) against the 8 ms budget.
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +82,7 @@ void write_session_models(const fs::path& root) {
     write_cube(root, "kv6/weapons/" + lower(world::find_weapon_definition(5)->name) + "/view1.kv6");
     for (const world::EntityModelPart& part : world::find_entity_definition(3)->parts)
         write_cube(root, "kv6/" + std::string(part.file));
+    write_cube(root, std::string(world::find_weapon_definition(17)->tracer_model));
 }
 
 // A sandbox session on the generated map with 32 remote player rigs, entities
@@ -129,6 +132,27 @@ bool measure_world_frame(const char* label, frontend::NativeFrontendModule::Impl
         session.spawn_projectile(launch, *world::find_weapon_definition(57));
     }
     impl.sync_projectile_meshes();
+    // 96 pistol tracers in flight, level with the eye, and eight objective
+    // zones in view.
+    const std::array<float, 3> origin{static_cast<float>(eye.x), static_cast<float>(eye.y),
+                                      static_cast<float>(eye.z) - 6.0f};
+    for (int i = 0; i < 96; ++i) {
+        const float turn = 0.03f * static_cast<float>(i);
+        const std::array<float, 3> direction{std::cos(turn), std::sin(turn), 0.0f};
+        const std::array<float, 3> muzzle{origin[0] + direction[0], origin[1] + direction[1],
+                                          origin[2]};
+        impl.present_hitscan_contacts(1, 17, static_cast<std::uint8_t>(i), i, origin, direction,
+                                      false, std::nullopt, muzzle);
+    }
+    for (std::int16_t z = 0; z < 8; ++z) {
+        network::MinimapZonePacket zone;
+        zone.color = {200, 80, 40};
+        zone.minimum = {static_cast<std::int16_t>(230 + 5 * z), 240, 130};
+        zone.maximum = {static_cast<std::int16_t>(234 + 5 * z), 250, 140};
+        impl.live_match.minimap_zones[{zone.minimum[0], zone.minimum[1], zone.minimum[2],
+                                       zone.maximum[0], zone.maximum[1], zone.maximum[2]}] = {zone,
+                                                                                              {}};
+    }
     impl.sync_view_model();
 
     constexpr int frames = 200;
@@ -141,10 +165,12 @@ bool measure_world_frame(const char* label, frontend::NativeFrontendModule::Impl
     });
     std::printf(
         "%s: sandbox render_frame %.3f ms per frame (budget 8 ms): %zu rigs, %zu entity "
-        "parts, %zu projectiles, %zu world-model draws, %zu view-model draws\n",
+        "parts, %zu projectiles, %zu tracers, %zu zones, %zu world-model draws, %zu "
+        "view-model draws\n",
         label, frame_seconds * 1000.0 / frames, impl.remote_rigs.rigs().size(),
-        impl.entity_meshes.slots().size(), session.projectiles().size(),
-        impl.world_view.world_models.size(), impl.world_view.view_models.size());
+        impl.entity_meshes.slots().size(), session.projectiles().size(), impl.tracers.size(),
+        impl.world_view.zones.size(), impl.world_view.world_models.size(),
+        impl.world_view.view_models.size());
     impl.world.reset();
     return true;
 }

@@ -106,6 +106,7 @@
 #include "ui/design_canvas.h"
 #include "ui/draw_list.h"
 #include "world/effects/particle_system.h"
+#include "world/effects/replicated_shot.h"
 #include "world/effects/retail_effects.h"
 #include "world/effects/terrain_effects.h"
 #include "world/gameplay/class_selection.h"
@@ -141,6 +142,7 @@ class Protocol168Roster;
 class Protocol168Roster;
 struct KillActionPacket;
 struct RemotePlayerReplica;
+struct ShootFeedbackPacket;
 struct ShootResponsePacket;
 struct PlaceUgcPacket;
 struct SetColorPacket;
@@ -475,14 +477,6 @@ struct NativeFrontendModule::Impl {
     bool take_ugc_save_answer(std::string_view key);
     // A pending save gives up after its deadline or with its match.
     void pump_ugc_save_deadline();
-    // native_frontend_module_player_draws_standin.cpp: what the player draws
-    // ask of the presentation until it has them.
-    // A team's colour, shade 255: the match's own in a live match, the fixed
-    // team colours otherwise, grey for a team without one.
-    world::VxlColor remote_team_color(std::uint8_t team) const;
-    // The parachute mesh in its slot (17 first person, else 16); tried once per
-    // world.
-    bool ensure_parachute_mesh(bool first_person);
     // native_frontend_module_sound.cpp (the live match view, the module's
     // sound port, listener, environment, characters, music cues and the
     // teardown's loops), _sound_world.cpp (entities, projectiles, entity
@@ -813,6 +807,24 @@ struct NativeFrontendModule::Impl {
                                                       world::VxlColor color);
     // Keeps the death camera fed (grave, killer, chase target) and advances it.
     void refresh_death_camera(double period_seconds);
+    // The local player's death: the death cry, the jetpack wreck's fall when
+    // it died in flight, then the death camera; a second report of the same
+    // death only adds the killer and the never-respawn flag.
+    void begin_local_death(std::optional<std::uint8_t> killer,
+                           std::optional<std::uint8_t> kill_type, bool never_respawn);
+    // The local wreck's fall is over: the death camera starts where it ended.
+    void finish_local_jetpack_death(const std::optional<world::JetpackDeathState>& snapshot);
+    // The server (re)created the local player: alive ends the death camera,
+    // dead begins the death again, the spectator team starts spectating.
+    void end_local_death(std::uint8_t team, bool dead);
+    void cycle_death_camera_target(int direction);
+    // The local wreck's fall while it is the pending death's.
+    std::optional<world::JetpackDeathState> local_jetpack_death_state() const;
+    std::optional<DeathKillerInfo> death_killer_info(std::optional<std::uint8_t> killer,
+                                                     std::optional<std::uint8_t> kill_type) const;
+    // Whether the death view opens: the server decides in a live match.
+    bool death_view_allowed() const;
+    ChaseTargetSource chase_target_source() const;
     // The spawn-protection flash copies of a body and of a held tool, from the
     // accessory pool; none until every part has a slot.
     std::optional<CharacterFlashSlots> character_flash_slots(
@@ -824,8 +836,12 @@ struct NativeFrontendModule::Impl {
     DeathCameraTarget presented_player_target(const network::RemotePlayerReplica& replica) const;
     // Keeps the HUD's overview image resident; false when an upload failed.
     bool sync_minimap_texture();
+    // The world's teardown: the overview of the map that goes is released.
+    void release_minimap_texture();
     // The beams of zoomed enemy snipers, when the server shows them.
     std::vector<render::LaserBeamDraw> sniper_laser_draws() const;
+    // The server's objective zones the local player's team may see.
+    std::vector<render::ZoneVolumeDraw> objective_zone_draws() const;
     // The tracers in flight, on the effect models' slots.
     std::vector<render::WorldModelDraw> retail_effect_model_draws();
     // The effect model slot of a model under the asset root, loaded on first
@@ -838,6 +854,12 @@ struct NativeFrontendModule::Impl {
                                   std::array<float, 3> direction, bool zoomed,
                                   std::optional<double> bloom,
                                   std::optional<std::array<float, 3>> muzzle);
+    // A remote player's shot (ShootFeedback): its muzzle flash, particles and
+    // light, its hitscan contacts and tracers, and its sounds.
+    void present_remote_shot(const network::ShootFeedbackPacket& packet,
+                             const network::RemotePlayerReplica& shooter);
+    void spawn_remote_muzzle_flash(const network::RemotePlayerReplica& shooter, std::uint8_t tool,
+                                   std::uint32_t seed);
     // The local player's hitscan shots of a tick in a live match.
     void present_local_hitscan_shots(const std::vector<world::WeaponAction>& actions);
     // The first-person muzzle in world cells.
@@ -845,6 +867,14 @@ struct NativeFrontendModule::Impl {
     std::optional<ViewMuzzleAnchor> record_view_muzzle_anchor(
         std::span<const ViewMuzzleAnchor> anchors);
     void record_zoomed_view_muzzle(std::uint8_t tool);
+    // A team's colour, shade 255: the match's own in a live match, the fixed
+    // team colours otherwise, grey for a team without one.
+    world::VxlColor remote_team_color(std::uint8_t team) const;
+    // The parachute mesh in its slot (17 first person, else 16); tried once per
+    // world.
+    bool ensure_parachute_mesh(bool first_person);
+    // The local player's open parachute above the eye.
+    std::optional<render::WorldModelDraw> local_parachute_draw();
     // The rigs of the roster's remote players: one build per live tick.
     bool sync_remote_player_rigs(const network::Protocol168Roster& roster);
     void sync_view_model();
@@ -1516,6 +1546,28 @@ struct NativeFrontendModule::Impl {
     IdentityRunner identity_runner = run_identity_operation;
     IdentityOperation identity_operation = IdentityOperation::none;
     std::future<IdentityOutcome> identity_task;
+    // The in-match presentation's death flow (native_frontend_module_world_camera.cpp):
+    // a local death waiting for its jetpack wreck to land, and whether this
+    // life's death cry was heard.
+    struct PendingLocalDeath {
+        std::uint32_t sequence = 0;  // the life the wreck belongs to
+        std::optional<std::uint8_t> killer;
+        std::optional<std::uint8_t> kill_type;
+        bool never_respawn = false;
+    };
+    std::optional<PendingLocalDeath> pending_local_death;
+    bool death_cry_played = false;
+    // Remote shots (native_frontend_module_world_shots.cpp): the third-person
+    // muzzle flashes still lit, oldest first, and each player's shot bloom as
+    // seen from here.
+    struct RemoteMuzzleFlash {
+        Mat4 transform = mat_identity;
+        float remaining = 0.0f;  // seconds
+    };
+    std::vector<RemoteMuzzleFlash> remote_muzzle_flashes;
+    std::array<world::ObservedShotBloom, 128> observed_shot_blooms{};
+    // The class the debug view mode was chosen for (native_frontend_module_view_model.cpp).
+    std::optional<std::uint8_t> debug_view_class;
 };
 
 }  // namespace quarrion::frontend

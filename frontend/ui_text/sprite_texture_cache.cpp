@@ -137,6 +137,14 @@ bool SpriteTextureCache::draw_sprite(const ui::SpriteDrawCommand& command) {
     return true;
 }
 
+bool SpriteTextureCache::release(std::string_view key) {
+    const auto it = textures.find(key);
+    if (it == textures.end()) return false;
+    renderer.release_texture(it->second.texture);
+    textures.erase(it);
+    return true;
+}
+
 void SpriteTextureCache::clear() {
     for (const auto& [key, info] : textures)
         renderer.release_texture(info.texture);

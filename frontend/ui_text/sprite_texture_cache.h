@@ -61,6 +61,9 @@ public:
     // per path: both count as drawn. False when the renderer refuses.
     bool draw_sprite(const ui::SpriteDrawCommand& command);
 
+    // Releases one run-time texture through the renderer; false when none
+    // is held under the key.
+    bool release(std::string_view key);
     // Releases every texture through the renderer.
     void clear();
     std::size_t size() const { return textures.size(); }

@@ -62,6 +62,10 @@ std::array<float, 16> entity_presentation_transform(const LocalEntity& entity,
                                                     const EntityModelPart& part, double adjustment);
 void advance_entity_presentation(LocalEntity& entity, double dt);
 
+// The canopy a dropping supply crate hangs from while it brakes: drawn with
+// the crate's own transform, as a part at the crate's pivot.
+inline constexpr EntityModelPart crate_parachute_part{"kv6/Crate_Parachute.kv6", "parachute"};
+
 // The vertical offset that puts a floor-placed entity (face 4) on the ground:
 // `floors` holds each part's lowest mesh point (largest z, model units); NaN
 // floors are ignored; 0 when no part contributes or the entity is not on a floor.

@@ -73,6 +73,8 @@ void NativeFrontendModule::Impl::apply_live_weapon_packet(std::span<const std::u
             ++rig->action_count;
             rig->last_shot_stamp = live.latest_world_update_stamp;
         }
+        if (const network::RemotePlayerReplica* replica = live.roster.player(shot->player_id))
+            present_remote_shot(*shot, *replica);
         return;
     }
     if (id == 9) {
@@ -329,6 +331,7 @@ void NativeFrontendModule::Impl::apply_live_explode_corpse(
             }
         }
     }
+    finish_local_jetpack_death(jetpack);
     live.jetpack_corpse_positions[id].valid = false;
 }
 

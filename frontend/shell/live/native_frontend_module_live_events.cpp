@@ -142,7 +142,12 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
         const std::uint8_t feedback = world::set_hp_feedback(hp.damage_kind, old_health, hp.health);
         impl.present_local_health_feedback(feedback);
         if (live.local_player_id) live.roster.update_health(*live.local_player_id, hp.health);
-        if (impl.world && live.local_player_spawned) impl.world->set_server_health(hp.health);
+        if (impl.world && live.local_player_spawned) {
+            const bool was_alive = impl.world->alive();
+            impl.world->set_server_health(hp.health);
+            if (hp.health == 0 && was_alive)
+                impl.begin_local_death(std::nullopt, std::nullopt, false);
+        }
         impl.hud.set_health(hp.health);
     }
 
@@ -426,10 +431,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
                           impl.kill_feed_color(kill.victim_id));
         impl.announce_kill_action(kill, *victim, killer);
         if (live.local_player_id == kill.victim_id && live.local_player_spawned) {
-            std::optional<DeathKillerInfo> info;
-            if (killer && kill.killer_id != kill.victim_id)
-                info = DeathKillerInfo{kill.killer_id, killer->position, kill.kill_kind, 0};
-            impl.death_camera.begin_death(*position, info, true, kill.respawn_time == 255);
+            impl.begin_local_death(kill.killer_id, kill.kill_kind, kill.respawn_time == 255);
             impl.hud.set_respawn_time(kill.respawn_time);
         }
     }

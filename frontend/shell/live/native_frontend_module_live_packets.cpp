@@ -395,7 +395,7 @@ void NativeFrontendModule::Impl::apply_live_create_player(std::span<const std::u
     if (!replica->dead) begin_local_spawn_audio(replica->class_id);
     live.pending_tool_change.reset();
     live.last_sent_tool.reset();
-    death_camera.end_life();
+    end_local_death(replica->team, replica->dead);
     const world::ClassDefinition* definition = world::find_class_definition(replica->class_id);
     const std::optional<std::uint8_t> preferred =
         definition ? world::preferred_spawn_tool(*definition, replica->loadout) : std::nullopt;

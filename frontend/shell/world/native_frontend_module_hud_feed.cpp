@@ -173,10 +173,14 @@ void NativeFrontendModule::Impl::feed_hud_state() {
     }
 
     world->suppress_intel_selection = live && flags.intel_rule;
-    if (own)
+    if (own) {
         hud.set_intel_carrier(own->team, live && flags.intel_rule && own->pickup == intel_pickup);
-    else
+        // The server's unlimited blocks are per team; spectators have none.
+        const auto& unlimited = live_match.state_info.team_flags[team_rule_flag::infinite_blocks];
+        world->unlimited_blocks = (own->team == 2 || own->team == 3) && unlimited[own->team - 2];
+    } else {
         hud.set_intel_carrier(0, false);
+    }
 
     const world::PlayerMovementState& player = world->player();
     bool jetpack = player.jetpack_kind != 0;

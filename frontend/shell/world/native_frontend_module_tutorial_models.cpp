@@ -55,8 +55,8 @@ void NativeFrontendModule::Impl::load_tool_meshes() {
         world::load_weapon_models(config.retail_asset_root, pistol_weapon, {1.0f, 1.0f, 1.0f},
                                   std::nullopt, model_reduction_factor, nullptr, false);
     if (!pistol.success) return;
-    for (std::size_t i = 0; i < pistol_view_meshes.size() && i < pistol.set.parts.size(); ++i)
-        pistol_view_meshes[i] = pistol.set.parts[i];
+    // The zoomed pistol shows its sight and the sight's pin, not its parts.
+    pistol_view_meshes = {pistol.set.sight, pistol.set.sight_pin};
 }
 
 world::VxlColor NativeFrontendModule::Impl::local_arm_color() const {

@@ -334,13 +334,17 @@ void NativeFrontendModule::Impl::sync_tutorial_view_model() {
 }
 
 std::vector<render::ViewModelDraw> NativeFrontendModule::Impl::view_model_draws() {
-    if (death_camera.active() || !world) return {};
+    if (death_camera.active() || !world || local_jetpack_death_state()) return {};
     if (world->weapon_sandbox_enabled()) return sandbox_view_model_draws();
     return tutorial_view_model_draws();
 }
 
 void NativeFrontendModule::Impl::sync_view_model() {
     if (world) sync_minimap_hud_state();
+    if (world && debug_view_class != world->debug_class_id()) {
+        debug_view_class = world->debug_class_id();
+        debug_view_mode = 0;  // the alternate arms belong to the class they were chosen for
+    }
     if (world && world_renderer.is_initialized()) {
         // The block ghost's cubes follow the block colour.
         const world::VxlColor color = world->block_color();

@@ -55,6 +55,7 @@ void NativeFrontendModule::Impl::teardown_world() {
 
     // The next overview gets a name of its own, so no texture of the old map
     // is shown for it.
+    release_minimap_texture();
     ++minimap_generation;
     minimap_image_name = "runtime/minimap/" + std::to_string(minimap_generation);
     minimap_texture_key = minimap_image_name;

@@ -1,6 +1,7 @@
 // The world view of a frame with a session: the camera, the lists handed to
 // the world renderer in their fixed order, the lighting inputs and the
 // interpolation scene that the intermediate frames replay.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <variant>
@@ -202,6 +203,8 @@ bool NativeFrontendModule::Impl::compose_world_view(double& factor) {
     const std::optional<MatchResultCamera> results_pose = results_camera_pose();
     const bool external_view = results_pose.has_value();
     const bool death_view = !external_view && death_camera.active();
+    const std::optional<world::JetpackDeathState> wreck =
+        external_view || death_view ? std::nullopt : local_jetpack_death_state();
     world::Vec3 eye = world->eye_position();
     double yaw = world->yaw();
     double pitch = world->pitch();
@@ -214,6 +217,11 @@ bool NativeFrontendModule::Impl::compose_world_view(double& factor) {
         eye = clamp_camera_eye(pose.eye);
         yaw = pose.yaw;
         pitch = pose.pitch;
+    } else if (wreck) {
+        // The camera rides the falling wreck, turning with it.
+        eye = wreck->position;
+        yaw += wreck->yaw_offset;
+        pitch = std::clamp(pitch + wreck->tumble_x, -89.0, 89.0);
     }
     const std::uint64_t tick = tick_record.tick_index;
     eye_interpolator.update(tick, eye);
@@ -229,7 +237,8 @@ bool NativeFrontendModule::Impl::compose_world_view(double& factor) {
     camera.position = array_of(shown_eye);
     camera.yaw_degrees = yaw;
     camera.pitch_degrees = pitch;
-    camera.fov_degrees = world_field_of_view(external_view, death_view, world->zoom_level());
+    camera.fov_degrees =
+        world_field_of_view(external_view, death_view || wreck, world->zoom_level());
     camera.draw_distance = applied_settings.graphics.draw_distance;
 
     WorldViewLists& view = world_view;
@@ -238,6 +247,11 @@ bool NativeFrontendModule::Impl::compose_world_view(double& factor) {
     else
         view.view_models = view_model_draws();
     view.world_models = terrain_effect_draws();
+    if (!death_view)
+        if (std::optional<render::WorldModelDraw> chute = local_parachute_draw()) {
+            chute->key = interpolation_key(interpolation_tag::local_parachute, 0);
+            view.world_models.push_back(*chute);
+        }
     std::vector<render::WorldModelDraw> previews = placement_preview_draws();
     for (render::WorldModelDraw& draw : previews)
         draw.key = per_tick_interpolation_key(tick);
@@ -252,7 +266,7 @@ bool NativeFrontendModule::Impl::compose_world_view(double& factor) {
     view.world_models.insert(view.world_models.end(), players.begin(), players.end());
     view.lasers = sniper_laser_draws();
     view.spot_shadows = world_spot_shadow_draws();
-    view.zones.clear();
+    view.zones = objective_zone_draws();
 
     apply_world_quality_profile();
     if (skylight.dirty()) {

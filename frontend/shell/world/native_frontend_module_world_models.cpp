@@ -1,12 +1,18 @@
 // The meshes of the world view's models: run-time KV6 models under the asset
-// root, the slots of falling chunks, projectiles and entity parts, and the
-// rigs of the remote players, all uploaded through the world renderer.
+// root, the slots of falling chunks, projectiles and entity parts, the rigs
+// of the remote players with their team colours, and the parachutes, all
+// uploaded through the world renderer.
+#include <cmath>
+#include <numbers>
 #include <string>
 
 #include "frontend/presentation/character_flashes.h"
+#include "frontend/presentation/runtime_models.h"
+#include "frontend/presentation/world_model_slots.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/roster.h"
 #include "world/models/class_model_set.h"
+#include "world/models/kv6_model.h"
 #include "world/models/retail_presentation.h"
 #include "world/models/weapon_model_set.h"
 #include "world/session/tutorial_world_session.h"
@@ -17,6 +23,10 @@ namespace {
 
 constexpr world::VxlColor first_team_color{44, 117, 179, 255};
 constexpr world::VxlColor second_team_color{92, 174, 74, 255};
+
+constexpr world::VxlColor teamless_color{160, 160, 160, 255};
+constexpr float parachute_scale = 0.12f;
+constexpr double parachute_above_eye = 1.5;
 
 world::VxlColor team_color_of(std::uint8_t team) {
     return team == 3 ? second_team_color : first_team_color;
@@ -172,6 +182,68 @@ bool NativeFrontendModule::Impl::sync_remote_player_rigs(const network::Protocol
     return synced;
 }
 
+world::VxlColor NativeFrontendModule::Impl::remote_team_color(std::uint8_t team) const {
+    if (team != 2 && team != 3) return teamless_color;
+    if (live_match_running()) {
+        const auto& c = live_match.state_info.team_colors[team - 2];
+        return {c[0], c[1], c[2], 255};
+    }
+    return team_color_of(team);
+}
+
+bool NativeFrontendModule::Impl::ensure_parachute_mesh(bool first_person) {
+    const std::size_t kind = first_person ? 1 : 0;
+    if (parachute_meshes.tried[kind]) return parachute_meshes.uploaded[kind];
+    parachute_meshes.tried[kind] = true;
+    std::string error;
+    const std::optional<world::Kv6Model> model = load_runtime_model(
+        first_person ? "kv6/parachute_firstperson.kv6" : "kv6/parachute.kv6", &error);
+    if (!model) {
+        weapon_view_model.error = "parachute art unavailable; character retained: " + error;
+        return false;
+    }
+    const std::uint32_t slot = first_person ? world_model_slots::first_person_parachute
+                                            : world_model_slots::third_person_parachute;
+    parachute_meshes.uploaded[kind] =
+        world_renderer.set_world_model_mesh(slot, runtime_model_mesh(*model));
+    if (!parachute_meshes.uploaded[kind])
+        weapon_view_model.error =
+            "parachute upload failed: " + std::string(world_renderer.last_error());
+    return parachute_meshes.uploaded[kind];
+}
+
+std::optional<render::WorldModelDraw> NativeFrontendModule::Impl::local_parachute_draw() {
+    if (!world || !world->alive()) return std::nullopt;
+    const world::PlayerMovementState& player = world->player();
+    if (!player.parachute_equipped || !player.parachute_open || !ensure_parachute_mesh(true))
+        return std::nullopt;
+    const double yaw =
+        world::retail_character_root_yaw_degrees(player.orientation) * std::numbers::pi / 180.0;
+    const float c = static_cast<float>(std::cos(yaw)), s = static_cast<float>(std::sin(yaw));
+    const world::Vec3 eye = world->eye_position();
+    const float k = parachute_scale;
+    render::WorldModelDraw draw;
+    draw.slot = world_model_slots::first_person_parachute;
+    // Scaled down, the model's y pointing up, hung above the eye.
+    draw.transform = {k * c,
+                      k * s,
+                      0.0f,
+                      0.0f,
+                      0.0f,
+                      0.0f,
+                      -k,
+                      0.0f,
+                      -k * s,
+                      k * c,
+                      0.0f,
+                      0.0f,
+                      static_cast<float>(eye.x),
+                      static_cast<float>(eye.y),
+                      static_cast<float>(eye.z - parachute_above_eye),
+                      1.0f};
+    return draw;
+}
+
 void NativeFrontendModule::Impl::clear_presentation() {
     remote_rigs.clear();
     entity_meshes.clear();
@@ -185,6 +257,8 @@ void NativeFrontendModule::Impl::clear_presentation() {
     tutorial_view = {};
     presented_hitscan_contacts.clear();
     tracers.clear();
+    remote_muzzle_flashes.clear();
+    observed_shot_blooms = {};
     view_muzzle_anchor.reset();
     local_view_flash = {};
     preview_cube_color.reset();

@@ -1,12 +1,17 @@
 // What the world view shows beside players and entities: the beams of zoomed
-// enemy snipers, the flying tracers of hitscan shots and the minimap's
-// overview texture that the HUD draws.
+// enemy snipers, the flying tracers of hitscan shots, other players' muzzle
+// flashes, the canopies of dropping crates, the objective zones' volumes and
+// the minimap's overview texture that the HUD draws.
 #include <algorithm>
 #include <cmath>
 
+#include "frontend/hud/objective_indicator.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/sound/status_effects.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
 #include "world/effects/projectile_presentation.h"
+#include "world/gameplay/entity_catalog.h"
+#include "world/gameplay/entity_rules.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/lighting/minimap_overview.h"
 #include "world/map/vxl_map.h"
@@ -21,6 +26,14 @@ constexpr std::uint8_t crouched_flag = 1u << 5;  // of a replica's movement flag
 constexpr std::uint8_t zoomed_flag = 1u << 6;    // of a replica's action flags
 constexpr float tracer_speed = 200.0f;           // cells per second
 constexpr float tracer_scale = 0.065f;
+constexpr std::string_view muzzle_flash_model = "kv6/muzzleflash_default.kv6";
+constexpr float muzzle_flash_glow = 1.6f;  // the flash's second material value
+
+// A dropping crate's canopy is open from 10 cells above the ground down to 2.
+bool crate_parachute_open(const world::LocalEntity& entity) {
+    const world::CrateDropState& drop = entity.crate_drop;
+    return drop.falling && drop.braking && !drop.final_approach;
+}
 
 std::array<float, 3> floats_of(world::Vec3 v) {
     return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
@@ -105,6 +118,33 @@ std::vector<render::WorldModelDraw> NativeFrontendModule::Impl::retail_effect_mo
             0.0, tracer_scale);
         draws.push_back(draw);
     }
+    const std::optional<std::uint32_t> flash_slot =
+        remote_muzzle_flashes.empty() ? std::nullopt : effect_model_slot(muzzle_flash_model);
+    for (const RemoteMuzzleFlash& flash : remote_muzzle_flashes) {
+        if (!flash_slot) break;
+        render::WorldModelDraw draw;
+        draw.slot = *flash_slot;
+        draw.transform = flash.transform;
+        draw.brightness = muzzle_flash_glow;
+        draw.key = per_tick_interpolation_key(tick_record.tick_index);
+        draws.push_back(draw);
+    }
+    for (const world::LocalEntity& entity : world->entities()) {
+        if (entity.kind < world::entity_kind::ammo_crate ||
+            entity.kind > world::entity_kind::jetpack_crate || !crate_parachute_open(entity))
+            continue;
+        const world::EntityDefinition* definition = world::find_entity_definition(entity.kind);
+        if (!definition) continue;
+        const std::optional<std::uint32_t> slot =
+            effect_model_slot(world::crate_parachute_part.file);
+        if (!slot) break;
+        render::WorldModelDraw draw;
+        draw.slot = *slot;
+        draw.transform = world::entity_presentation_transform(entity, *definition,
+                                                              world::crate_parachute_part, 0.0);
+        draw.key = interpolation_key(interpolation_tag::crate_parachute, entity.id);
+        draws.push_back(draw);
+    }
     return draws;
 }
 
@@ -122,6 +162,37 @@ void NativeFrontendModule::Impl::advance_tracers(double seconds) {
     std::erase_if(tracers, [dt](PresentedTracer& tracer) {
         return !world::advance_tracer(tracer.state, dt);
     });
+    age_remote_muzzle_flashes(remote_muzzle_flashes, dt);
+}
+
+std::vector<render::ZoneVolumeDraw> NativeFrontendModule::Impl::objective_zone_draws() const {
+    std::vector<render::ZoneVolumeDraw> draws;
+    draws.reserve(live_match.minimap_zones.size());
+    std::uint8_t viewer_team = 0;
+    if (const std::optional<std::uint8_t> local = presented_local_player())
+        if (const network::RemotePlayerReplica* own = live_match.roster.player(*local))
+            viewer_team = own->team;
+    // The zones breathe with the HUD's pulse, between 0.1 and 0.5.
+    const float intensity =
+        static_cast<float>((std::sin(hud.minimap.zone_pulse_phase) * 0.4 + 0.6) * 0.5);
+    for (const auto& [key, entry] : live_match.minimap_zones) {
+        const network::MinimapZonePacket& zone = entry.zone;
+        if (!objective_visible_to_team(zone.zone_byte_a, viewer_team)) continue;
+        render::ZoneVolumeDraw draw;
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            draw.corner_a[axis] = static_cast<float>(zone.minimum[axis]);
+            draw.corner_b[axis] = static_cast<float>(zone.maximum[axis]);
+            draw.color[axis] = static_cast<float>(zone.color[axis]) / 255.0f;
+        }
+        draw.alpha = intensity;
+        draw.solid = zone.flag ? 1 : 0;
+        draws.push_back(draw);
+    }
+    return draws;
+}
+
+void NativeFrontendModule::Impl::release_minimap_texture() {
+    sprites.release(texture_key(minimap_texture_key, render::TextureFilter::linear));
 }
 
 bool NativeFrontendModule::Impl::sync_minimap_texture() {

@@ -1,17 +1,23 @@
 // The hitscan shots as this client shows them: the terrain contacts (kept so
 // that the server's own impacts for them are not shown twice), the tracers
-// from the muzzle, and the first-person muzzle the local shots leave from.
+// from the muzzle, the first-person muzzle the local shots leave from, and
+// other players' shots with their flashes and sounds.
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 
 #include "frontend/presentation/presentation_limits.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/roster.h"
+#include "network/protocol168/weapons.h"
 #include "render/world/world_camera_basis.h"
+#include "world/effects/particle_effects.h"
 #include "world/effects/replicated_shot.h"
 #include "world/effects/retail_effects.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/gameplay/weapon_runtime.h"
+#include "world/models/weapon_view_model.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
@@ -23,6 +29,19 @@ float tracer_reach(double range) {
     if (range >= 100.0) return 116.0f;
     if (range > 0.0) return static_cast<float>(range + 16.0);
     return 16.0f;
+}
+
+constexpr std::uint8_t zoomed_flag = 1u << 6;  // of a replica's action flags
+constexpr float remote_shot_gain = 0.5f;
+constexpr float remote_loop_pitch = 1.0f;
+
+std::array<float, 3> floats_of(world::Vec3 v) {
+    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
+
+double steady_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace
@@ -66,6 +85,77 @@ void NativeFrontendModule::Impl::present_hitscan_contacts(
         if (tracers.size() >= presentation_limits::tracers) tracers.pop_front();
         tracers.push_back({*tracer, ++tracer_counter});
     }
+}
+
+void NativeFrontendModule::Impl::spawn_remote_muzzle_flash(
+    const network::RemotePlayerReplica& shooter, std::uint8_t tool, std::uint32_t seed) {
+    const std::optional<world::RetailThirdPersonMuzzleAttachment> attachment =
+        world::retail_third_person_muzzle_attachment(tool);
+    if (!attachment) return;
+    const std::optional<Mat4> held = remote_rigs.held_weapon_matrix(
+        shooter.player_id, tool, live_match.latest_world_update_stamp);
+    if (!held) return;
+    if (remote_muzzle_flashes.size() >= presentation_limits::remote_muzzle_flashes)
+        remote_muzzle_flashes.erase(remote_muzzle_flashes.begin());
+    remote_muzzle_flashes.push_back(
+        {remote_muzzle_flash_transform(*attachment, *held, world::muzzle_flash_roll_degrees(seed)),
+         world::muzzle_flash_duration_for(tool)});
+}
+
+void NativeFrontendModule::Impl::present_remote_shot(const network::ShootFeedbackPacket& packet,
+                                                     const network::RemotePlayerReplica& shooter) {
+    const std::uint8_t id = packet.player_id;
+    const std::uint8_t tool = packet.tool;
+    const auto stamp = static_cast<std::int32_t>(packet.shot_tag);
+    const std::array<float, 3> position = floats_of(shooter.position);
+    std::array<float, 3> muzzle = position;
+    if (const auto attachment = world::retail_third_person_muzzle_attachment(tool))
+        if (const std::optional<Mat4> held =
+                remote_rigs.held_weapon_matrix(id, tool, live_match.latest_world_update_stamp))
+            muzzle = remote_muzzle_point(*attachment, *held);
+    const std::uint32_t seed = packet.seed ^
+                               static_cast<std::uint32_t>(live_match.latest_world_update_stamp) ^
+                               (static_cast<std::uint32_t>(id) << 16);
+    const std::array<float, 3> facing = floats_of(shooter.orientation);
+    spawn_remote_muzzle_flash(shooter, tool, seed);
+    if (effective_shader_quality() != settings::ShaderQuality::compatibility) {
+        world::emit_weapon_muzzle(particles, muzzle, facing, seed);
+        terrain_effects.spawn_weapon_flash(muzzle, tool);
+    }
+    std::optional<double> bloom;
+    if (id < observed_shot_blooms.size())
+        bloom = world::observe_hitscan_bloom(observed_shot_blooms[id], tool, steady_seconds());
+    present_hitscan_contacts(id, tool, packet.seed, stamp, position, facing,
+                             (shooter.action_flags & zoomed_flag) != 0, bloom, muzzle);
+
+    SoundPort* port = sound_access().live();
+    if (!port || id >= sound.remote_characters.fire_loops.size()) return;
+    const audio::SoundPosition at{position[0], position[1], position[2]};
+    const auto remote = audio::SpatialSoundProfile::remote;
+    const CosmeticSettings skins{applied_settings.main.show_skins, true};
+    const std::optional<InventoryCosmetic> skin =
+        equipped_cosmetic(presented_local_player(), id, "weapon:" + std::to_string(tool) + ":world",
+                          AnnouncedCosmetics{}, skins);
+    if (skin && port->has_cosmetic_fire(skin->identifier)) {
+        stop_remote_fire_loop(id);
+        port->play_weapon_shoot(tool, packet.seed, at, remote_shot_gain, false, remote,
+                                skin->identifier);
+        return;
+    }
+    if (!port->has_weapon_cue(tool, audio::WeaponCue::fire_loop)) {
+        port->play_weapon_shoot(tool, packet.seed, at, remote_shot_gain, false, remote, {});
+        return;
+    }
+    RemoteFireLoop& loop = sound.remote_characters.fire_loops[id];
+    if (loop.loop != 0 && loop.tool != tool) stop_remote_fire_loop(id);
+    if (loop.loop == 0) {
+        loop.loop = port->start_weapon_loop(tool, audio::WeaponCue::fire_loop, at, remote_shot_gain,
+                                            false, remote);
+        loop.tool = tool;
+    }
+    loop.last_shot_update = live_match.latest_world_update_stamp;
+    if (loop.loop != 0)
+        port->update_weapon_loop(loop.loop, at, remote_loop_pitch, remote_shot_gain);
 }
 
 std::array<float, 3> NativeFrontendModule::Impl::local_muzzle_point() const {

@@ -14,14 +14,17 @@
 #include "frontend/presentation/hud_toolbar_window.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/weapons.h"
 #include "network/protocol168/world_update.h"
 #include "render/gpu/device.h"
 #include "tests/frontend/presentation/model_fixture.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
 #include "tests/support/generated_map.h"
+#include "tests/support/recording_sound_port.h"
 #include "world/gameplay/class_catalog.h"
 #include "world/gameplay/entity_catalog.h"
+#include "world/gameplay/entity_rules.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/lighting/minimap_overview.h"
 #include "world/map/vxl_map.h"
@@ -587,6 +590,414 @@ TEST(HudFeed, TheTutorialLabelsEverySlotAndNoSessionHidesTheToolbar) {
     impl.feed_hud_inventory();
     EXPECT_TRUE(impl.hud.inventory_slots.empty());
     EXPECT_FALSE(impl.hud.toolbar_visible);
+}
+
+// A live match seen by player 0 of team 2: the others are roster players
+// (player id, 100, 100) looking along +x.
+void enter_live_roster(PresentationRun& run, std::initializer_list<testing::RosterPlayer> players) {
+    run.enter_world(true, true);
+    NativeFrontendModule::Impl& impl = run.impl();
+    impl.live_match.roster = testing::roster_of(players);
+    impl.live_match.local_player_id = 0;
+    impl.live_match.local_player_spawned = true;
+}
+
+std::size_t death_cries(const test::RecordingSoundPort& port) {
+    std::size_t cries = 0;
+    for (const test::SoundCall& call : port.of("voice"))
+        if (call.name.find("_death_") != std::string::npos) ++cries;
+    return cries;
+}
+
+TEST(LocalDeath, TheDeathViewOpensOnlyWhenTheServerAllowsItAndASecondReportOnlyAddsToIt) {
+    struct Case {
+        bool server_flag;
+        std::uint8_t mode;
+    };
+    for (const Case c : {Case{true, DeathCameraController::death_view},
+                         Case{false, DeathCameraController::chase_body}}) {
+        PresentationRun run;
+        enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}});
+        NativeFrontendModule::Impl& impl = run.impl();
+        auto recording = std::make_unique<test::RecordingSoundPort>();
+        test::RecordingSoundPort& port = *recording;
+        impl.sound_port = std::move(recording);
+        impl.audio_ready = true;
+        impl.live_match.live_initial_info.header_flag_7 = c.server_flag;
+        impl.live_match.kill_streaks[1] = 3;
+        impl.hud.set_crosshair_visible(true);
+
+        impl.begin_local_death(1, 2, false);
+        ASSERT_TRUE(impl.death_camera.active());
+        EXPECT_EQ(impl.death_camera.mode(), c.mode);
+        EXPECT_EQ(impl.death_camera.killer_player_id(), std::optional<std::uint8_t>(1));
+        EXPECT_FALSE(impl.world->alive());
+        EXPECT_FALSE(impl.hud.crosshair_visible);
+        EXPECT_TRUE(impl.death_cry_played);
+        EXPECT_EQ(death_cries(port), 1u);
+        const std::size_t cries = death_cries(port);
+        EXPECT_FALSE(impl.death_camera.can_cycle_targets()) << "the player respawns";
+
+        // The same death reported again: the killer stays, the cry is not
+        // heard twice, and a never-respawn unlocks the chase targets.
+        impl.begin_local_death(std::nullopt, std::nullopt, true);
+        EXPECT_EQ(impl.death_camera.killer_player_id(), std::optional<std::uint8_t>(1));
+        EXPECT_EQ(death_cries(port), cries);
+        EXPECT_EQ(impl.death_camera.can_cycle_targets(),
+                  c.mode == DeathCameraController::chase_body)
+            << "unlocked, though never in the death view";
+    }
+}
+
+TEST(LocalDeath, AWreckFallsFirstAndTheDeathCameraStartsWhereItLands) {
+    PresentationRun run;
+    enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}});
+    NativeFrontendModule::Impl& impl = run.impl();
+    const std::uint8_t jetpack[] = {66};
+    ASSERT_TRUE(impl.live_match.roster.update_loadout(0, 0, jetpack, {}, {}));
+    const std::uint32_t life = impl.live_match.roster.player(0)->generation;
+
+    impl.begin_local_death(1, 2, false);
+    EXPECT_FALSE(impl.death_camera.active()) << "the wreck is shown first";
+    ASSERT_TRUE(impl.pending_local_death);
+    EXPECT_EQ(impl.pending_local_death->sequence, life);
+    ASSERT_TRUE(impl.local_jetpack_death_state());
+    // A second report of the same life merges into the pending death.
+    impl.begin_local_death(std::nullopt, std::nullopt, true);
+    EXPECT_TRUE(impl.pending_local_death->never_respawn);
+    EXPECT_EQ(impl.pending_local_death->killer, std::optional<std::uint8_t>(1));
+
+    // The camera rides the wreck: its place, its turn, the wide view, no arms.
+    const world::Vec3 fall{300.0, 200.0, 60.0};
+    ASSERT_TRUE(impl.live_match.jetpack_deaths.update_authority(0, life, fall));
+    impl.live_match.jetpack_deaths.tick(0.5);
+    const world::JetpackDeathState wreck = *impl.local_jetpack_death_state();
+    ASSERT_TRUE(run.frame(1)) << impl.last_error;
+    const render::WorldCamera& camera = impl.world_view.camera;
+    EXPECT_DOUBLE_EQ(camera.position[0], fall.x);
+    EXPECT_DOUBLE_EQ(camera.position[2], fall.z);
+    EXPECT_DOUBLE_EQ(camera.yaw_degrees, impl.world->yaw() + wreck.yaw_offset);
+    EXPECT_DOUBLE_EQ(camera.pitch_degrees,
+                     std::clamp(impl.world->pitch() + wreck.tumble_x, -89.0, 89.0));
+    EXPECT_DOUBLE_EQ(camera.fov_degrees, 75.0);
+    EXPECT_TRUE(impl.world_view.view_models.empty());
+
+    // Another player's wreck or another life changes nothing.
+    world::JetpackDeathState other = wreck;
+    other.generation = life + 1;
+    impl.finish_local_jetpack_death(other);
+    EXPECT_TRUE(impl.pending_local_death);
+    impl.finish_local_jetpack_death(impl.live_match.jetpack_deaths.finish(0));
+    EXPECT_FALSE(impl.pending_local_death);
+    ASSERT_TRUE(impl.death_camera.active());
+    EXPECT_TRUE(impl.death_camera.can_cycle_targets()) << "never respawn came with it";
+    EXPECT_FALSE(impl.local_jetpack_death_state());
+}
+
+TEST(LocalDeath, ARespawnEndsTheDeathADeadOneBeginsItAndTheSpectatorTeamSpectates) {
+    PresentationRun run;
+    enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}, {2, 3, 0}, {3, 3, 0, true}});
+    NativeFrontendModule::Impl& impl = run.impl();
+    impl.live_match.live_initial_info.header_flag_9 = true;
+    impl.begin_local_death(std::nullopt, std::nullopt, false);
+    ASSERT_TRUE(impl.death_camera.active());
+
+    impl.end_local_death(2, false);
+    EXPECT_FALSE(impl.death_camera.active());
+    EXPECT_TRUE(impl.world->alive());
+    EXPECT_FALSE(impl.death_cry_played);
+
+    impl.end_local_death(2, true);
+    EXPECT_TRUE(impl.death_camera.active()) << "created dead: the death begins again";
+    EXPECT_FALSE(impl.world->alive());
+
+    impl.end_local_death(0, false);
+    ASSERT_TRUE(impl.death_camera.spectating());
+    EXPECT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(1));
+    // Cycling runs over the living others only, both ways round.
+    const std::optional<std::uint8_t> expected[] = {2, 1, 2};
+    const int directions[] = {1, 1, -1};
+    for (int i = 0; i < 3; ++i) {
+        impl.cycle_death_camera_target(directions[i]);
+        EXPECT_EQ(impl.death_camera.chase_player_id(), expected[i]) << i;
+    }
+
+    // Without the server's spectator team, team 0 simply respawns.
+    impl.live_match.live_initial_info.header_flag_9 = false;
+    impl.end_local_death(0, false);
+    EXPECT_FALSE(impl.death_camera.active());
+}
+
+TEST(LocalDeath, AFollowedPlayerIsFollowedDownToItsWreckThenTheNextOneIsChosen) {
+    PresentationRun run;
+    enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}, {2, 3, 0}});
+    NativeFrontendModule::Impl& impl = run.impl();
+    impl.live_match.live_initial_info.header_flag_9 = true;
+    impl.end_local_death(0, false);
+    ASSERT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(1));
+
+    // Player 1 dies in flight: the camera follows the wreck.
+    network::Protocol168Roster& roster = impl.live_match.roster;
+    ASSERT_TRUE(roster.update_health(1, 0));
+    network::CreatePlayerPacket dead;
+    dead.player_id = 1;
+    dead.team = 3;
+    dead.dead = true;
+    dead.position = {1, 100, 100};
+    dead.orientation = {1, 0, 0};
+    dead.name = "player1";
+    std::string error;
+    ASSERT_TRUE(roster.apply(dead, &error)) << error;
+    const std::uint32_t life = roster.player(1)->generation;
+    ASSERT_TRUE(impl.live_match.jetpack_deaths.begin(1, life, 66, {40.0, 50.0, 60.0}));
+    impl.refresh_death_camera(1.0 / 60.0);
+    ASSERT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(1));
+    EXPECT_DOUBLE_EQ(impl.death_camera.followed_target()->position.x, 40.0);
+
+    // Its wreck burst: the next living player is followed.
+    impl.live_match.jetpack_deaths.finish(1);
+    impl.live_match.exploded_corpses[1] = {life, true};
+    impl.refresh_death_camera(1.0 / 60.0);
+    EXPECT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(2));
+}
+
+network::ShootFeedbackPacket shot_of(std::uint8_t player, std::uint8_t tool, std::uint8_t seed) {
+    network::ShootFeedbackPacket packet;
+    packet.player_id = player;
+    packet.tool = tool;
+    packet.shot_tag = 77;
+    packet.seed = seed;
+    return packet;
+}
+
+TEST(RemoteShots, AShotLeavesContactsTracersAndItsWeaponsSound) {
+    PresentationRun run;
+    enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}});
+    NativeFrontendModule::Impl& impl = run.impl();
+    auto recording = std::make_unique<test::RecordingSoundPort>();
+    test::RecordingSoundPort& port = *recording;
+    impl.sound_port = std::move(recording);
+    impl.audio_ready = true;
+    port.weapon_cues = {7 * 16 + 0, 8 * 16 + 0};                   // the SMG and the minigun loop
+    impl.config.shader_quality = settings::ShaderQuality::medium;  // tracers from the muzzle
+    // Player 1 stands above the ground and shoots down at it.
+    const world::Vec3 eye = impl.world->eye_position();
+    ASSERT_TRUE(impl.live_match.roster.update_world_state(
+        row_of(1, {eye.x + 2.0, eye.y, eye.z}, {0.6, 0.0, 0.8}, 17, 0), std::nullopt, false));
+    const network::RemotePlayerReplica shooter = *impl.live_match.roster.player(1);
+
+    impl.present_remote_shot(shot_of(1, 17, 3), shooter);
+    ASSERT_FALSE(impl.presented_hitscan_contacts.empty());
+    EXPECT_EQ(impl.presented_hitscan_contacts.back().shooter, 1);
+    EXPECT_EQ(impl.presented_hitscan_contacts.back().stamp, 77);
+    EXPECT_FALSE(impl.tracers.empty());
+    EXPECT_TRUE(impl.remote_muzzle_flashes.empty()) << "no rig: no held weapon to flash at";
+    ASSERT_EQ(port.of("shoot").size(), 1u) << "a pistol has no fire loop";
+    EXPECT_FLOAT_EQ(port.of("shoot")[0].position.x, static_cast<float>(eye.x + 2.0));
+
+    // A looped weapon starts its loop once and feeds it; another looped
+    // weapon stops the first loop before starting its own.
+    impl.present_remote_shot(shot_of(1, 7, 4), shooter);
+    impl.present_remote_shot(shot_of(1, 7, 5), shooter);
+    EXPECT_EQ(port.of("start_weapon_loop").size(), 1u);
+    EXPECT_EQ(port.of("update_loop").size(), 2u);
+    EXPECT_TRUE(port.of("stop_loop").empty());
+    impl.present_remote_shot(shot_of(1, 8, 6), shooter);
+    EXPECT_EQ(port.of("stop_loop").size(), 1u);
+    EXPECT_EQ(port.of("start_weapon_loop").size(), 2u);
+    EXPECT_EQ(impl.sound.remote_characters.fire_loops[1].tool, 8);
+    EXPECT_EQ(port.open_loops.size(), 1u);
+}
+
+TEST(RemoteShots, MuzzleFlashesStayBoundedAreDrawnAndGoOut) {
+    PresentationRun run;
+    GeneratedModels models(fixture_program().root());
+    const network::Protocol168Roster roster = testing::roster_of({{0, 2, 0}, {1, 3, 0}});
+    const std::uint8_t tool = 6;  // the rifle has a third-person muzzle
+    models.add_class(0);
+    models.add_weapon(tool, "held");
+    models.add("kv6/muzzleflash_default.kv6");
+    enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}});
+    NativeFrontendModule::Impl& impl = run.impl();
+    network::WorldPlayerWeaponRow row = row_of(1, {100.0, 100.0, 100.0}, {1.0, 0.0, 0.0}, tool, 0);
+    ASSERT_TRUE(impl.live_match.roster.update_world_state(row, std::nullopt, false));
+    for (int tick = 0; tick < 4 && !impl.remote_rigs.rig(1); ++tick)
+        impl.sync_remote_player_rigs(impl.live_match.roster);
+    ASSERT_TRUE(impl.remote_rigs.rig(1)) << impl.status_message;
+    const network::RemotePlayerReplica shooter = *impl.live_match.roster.player(1);
+
+    for (std::uint8_t shot = 0; shot < 40; ++shot)
+        impl.present_remote_shot(shot_of(1, tool, shot), shooter);
+    ASSERT_EQ(impl.remote_muzzle_flashes.size(), 32u);
+    impl.tick_record.tick_index = 0x1234567;
+    std::size_t flashes = 0;
+    for (const render::WorldModelDraw& draw : impl.retail_effect_model_draws()) {
+        if (tag_of(draw) != interpolation_tag::per_tick) continue;
+        ++flashes;
+        EXPECT_EQ(draw.key, 0x08234567u);
+        EXPECT_FLOAT_EQ(draw.brightness, 1.6f);
+    }
+    EXPECT_EQ(flashes, 32u);
+    impl.advance_tracers(0.04);
+    EXPECT_EQ(impl.remote_muzzle_flashes.size(), 32u) << "a rifle's flash lasts 0.05 s";
+    impl.advance_tracers(0.02);
+    EXPECT_TRUE(impl.remote_muzzle_flashes.empty());
+}
+
+TEST(CrateParachutes, ACanopyShowsOnlyWhileADroppingCrateBrakes) {
+    PresentationRun run;
+    GeneratedModels models(fixture_program().root());
+    models.add(std::string(world::crate_parachute_part.file));
+    world::TutorialWorldSession& session = run.enter_world(true, true);
+    NativeFrontendModule::Impl& impl = run.impl();
+    const world::Vec3 eye = session.eye_position();
+    struct Case {
+        world::CrateDropState drop;
+        std::size_t canopies;
+    };
+    const Case cases[] = {{{false, false, true}, 0},   // free fall, high up
+                          {{true, false, true}, 1},    // braking
+                          {{true, true, true}, 0},     // the last two cells
+                          {{true, false, false}, 0}};  // landed
+    constexpr std::uint64_t crate = 900;
+    for (const Case& c : cases) {
+        world::LocalEntity entity;
+        entity.id = crate;
+        entity.kind = 4;  // a health crate
+        entity.position = {eye.x + 3.0, eye.y, eye.z - 20.0};
+        entity.face = 4;
+        entity.active = true;
+        entity.crate_drop = c.drop;
+        session.take_server_entity(crate);
+        ASSERT_TRUE(session.apply_server_entity(entity));
+        std::size_t canopies = 0;
+        for (const render::WorldModelDraw& draw : impl.retail_effect_model_draws()) {
+            if (draw.key != interpolation_key(interpolation_tag::crate_parachute, crate)) continue;
+            ++canopies;
+            EXPECT_FLOAT_EQ(draw.transform[12], static_cast<float>(entity.position.x));
+        }
+        EXPECT_EQ(canopies, c.canopies);
+    }
+}
+
+TEST(HudFeed, UnlimitedBlocksFollowTheLocalPlayersTeam) {
+    struct Case {
+        std::uint8_t team;
+        std::array<bool, 2> flags;  // teams 2 and 3
+        bool unlimited;
+    };
+    const Case cases[] = {{2, {true, false}, true},
+                          {3, {true, false}, false},
+                          {3, {false, true}, true},
+                          {0, {true, true}, false}};
+    for (const Case& c : cases) {
+        PresentationRun run;
+        enter_live_roster(run, {{0, c.team, 0}});
+        NativeFrontendModule::Impl& impl = run.impl();
+        impl.live_match.state_info.team_flags[team_rule_flag::infinite_blocks] = c.flags;
+        impl.world->unlimited_blocks = !c.unlimited;
+        impl.feed_hud_state();
+        EXPECT_EQ(impl.world->unlimited_blocks, c.unlimited) << int(c.team);
+    }
+}
+
+TEST(Minimap, TheTeardownReleasesTheOverviewOfTheMapThatWent) {
+    PresentationRun run;
+    run.enter_world();
+    NativeFrontendModule::Impl& impl = run.impl();
+    ASSERT_TRUE(impl.sync_minimap_texture()) << impl.status_message;
+    const std::string old_key =
+        texture_key(impl.minimap_texture_key, render::TextureFilter::linear);
+    ASSERT_TRUE(impl.sprites.contains(old_key));
+    impl.teardown_world();
+    EXPECT_FALSE(impl.sprites.contains(old_key));
+    EXPECT_NE(texture_key(impl.minimap_texture_key, render::TextureFilter::linear), old_key);
+}
+
+TEST(ViewModel, TheTutorialPistolSightsThroughItsSightAndPinAndADebugViewFollowsItsClass) {
+    PresentationRun run;
+    GeneratedModels models(fixture_program().root());
+    models.add_weapon(17, "view");
+    models.add_weapon(17, "held");
+    models.add("kv6/weapons/pistol/sight.kv6", 2);
+    models.add("kv6/weapons/pistol/sight_pin.kv6", 1);
+    NativeFrontendModule::Impl& impl = run.impl();
+    impl.load_tool_meshes();
+    ASSERT_TRUE(impl.pistol_view_meshes[0] && impl.pistol_view_meshes[1]);
+    const world::ChunkMesh sight = runtime_model_mesh(testing::cube_model(2));
+    const world::ChunkMesh pin = runtime_model_mesh(testing::cube_model(1));
+    EXPECT_EQ(impl.pistol_view_meshes[0]->mesh.vertices.size(), sight.vertices.size());
+    EXPECT_EQ(impl.pistol_view_meshes[1]->mesh.vertices.size(), pin.vertices.size());
+
+    world::TutorialWorldSession& session = run.enter_world(false);
+    impl.debug_view_mode = 3;
+    impl.sync_view_model();
+    EXPECT_EQ(impl.debug_view_mode, 0) << "a new class starts with its own arms";
+    impl.debug_view_mode = 3;
+    impl.sync_view_model();
+    EXPECT_EQ(impl.debug_view_mode, 3) << "the same class keeps the chosen view";
+    (void)session;
+}
+
+TEST(WorldOverlays, ObjectiveZonesShowToTheirTeamAndBreatheWithTheHud) {
+    PresentationRun run;
+    enter_live_roster(run, {{0, 2, 0}});
+    NativeFrontendModule::Impl& impl = run.impl();
+    const auto add_zone = [&](std::uint8_t team, std::int16_t x) {
+        network::MinimapZonePacket zone;
+        zone.zone_byte_a = team;
+        zone.color = {255, 51, 0};
+        zone.minimum = {x, 10, 20};
+        zone.maximum = {static_cast<std::int16_t>(x + 4), 14, 30};
+        zone.flag = true;
+        impl.live_match.minimap_zones[{zone.minimum[0], zone.minimum[1], zone.minimum[2],
+                                       zone.maximum[0], zone.maximum[1], zone.maximum[2]}] = {zone,
+                                                                                              {}};
+    };
+    add_zone(0, 100);  // every team
+    add_zone(2, 200);  // ours
+    add_zone(3, 300);  // theirs
+    for (const double phase : {0.0, 1.5707963, 4.712389}) {
+        impl.hud.minimap.zone_pulse_phase = phase;
+        const std::vector<render::ZoneVolumeDraw> zones = impl.objective_zone_draws();
+        ASSERT_EQ(zones.size(), 2u);
+        EXPECT_FLOAT_EQ(zones[0].corner_a[0], 100.0f);
+        EXPECT_FLOAT_EQ(zones[1].corner_b[0], 204.0f);
+        EXPECT_FLOAT_EQ(zones[1].color[1], 0.2f);
+        EXPECT_EQ(zones[1].solid, 1);
+        EXPECT_GE(zones[0].alpha, 0.1f - 1e-6f);
+        EXPECT_LE(zones[0].alpha, 0.5f + 1e-6f);
+    }
+    impl.live_match.local_player_id.reset();  // a viewer without a team sees them all
+    EXPECT_EQ(impl.objective_zone_draws().size(), 3u);
+    ASSERT_TRUE(run.frame(1)) << impl.last_error;
+    EXPECT_EQ(impl.world_view.zones.size(), 3u);
+}
+
+TEST(WorldFrame, AnOpenParachuteHangsAboveTheEyeUnlessTheDeathCameraRuns) {
+    PresentationRun run;
+    GeneratedModels models(fixture_program().root());
+    models.add("kv6/parachute_firstperson.kv6");
+    world::TutorialWorldSession& session = run.enter_world(true, true);
+    NativeFrontendModule::Impl& impl = run.impl();
+    EXPECT_FALSE(impl.local_parachute_draw()) << "no parachute";
+    const std::uint8_t parachute[] = {72};
+    session.sync_movement_equipment(parachute);
+    session.apply_server_movement_state(0, 1, 255, std::nullopt);  // opened
+    ASSERT_TRUE(session.player().parachute_open);
+    const std::optional<render::WorldModelDraw> chute = impl.local_parachute_draw();
+    ASSERT_TRUE(chute) << impl.weapon_view_model.error;
+    EXPECT_EQ(chute->slot, world_model_slots::first_person_parachute);
+    EXPECT_FLOAT_EQ(chute->transform[14], static_cast<float>(session.eye_position().z - 1.5));
+    ASSERT_TRUE(run.frame(1));
+    const auto has_chute = [&] {
+        return std::any_of(impl.world_view.world_models.begin(), impl.world_view.world_models.end(),
+                           [](const render::WorldModelDraw& d) { return d.key == 0x06000000u; });
+    };
+    EXPECT_TRUE(has_chute());
+    impl.death_camera.begin_death(session.player().position, std::nullopt, false, false);
+    ASSERT_TRUE(run.frame(2));
+    EXPECT_FALSE(has_chute());
 }
 
 }  // namespace
