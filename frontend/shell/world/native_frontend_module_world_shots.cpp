@@ -32,8 +32,6 @@ float tracer_reach(double range) {
 }
 
 constexpr std::uint8_t zoomed_flag = 1u << 6;  // of a replica's action flags
-constexpr float remote_shot_gain = 0.5f;
-constexpr float remote_loop_pitch = 1.0f;
 
 std::array<float, 3> floats_of(world::Vec3 v) {
     return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
@@ -128,34 +126,7 @@ void NativeFrontendModule::Impl::present_remote_shot(const network::ShootFeedbac
     present_hitscan_contacts(id, tool, packet.seed, stamp, position, facing,
                              (shooter.action_flags & zoomed_flag) != 0, bloom, muzzle);
 
-    SoundPort* port = sound_access().live();
-    if (!port || id >= sound.remote_characters.fire_loops.size()) return;
-    const audio::SoundPosition at{position[0], position[1], position[2]};
-    const auto remote = audio::SpatialSoundProfile::remote;
-    const CosmeticSettings skins{applied_settings.main.show_skins, true};
-    const std::optional<InventoryCosmetic> skin =
-        equipped_cosmetic(presented_local_player(), id, "weapon:" + std::to_string(tool) + ":world",
-                          AnnouncedCosmetics{}, skins);
-    if (skin && port->has_cosmetic_fire(skin->identifier)) {
-        stop_remote_fire_loop(id);
-        port->play_weapon_shoot(tool, packet.seed, at, remote_shot_gain, false, remote,
-                                skin->identifier);
-        return;
-    }
-    if (!port->has_weapon_cue(tool, audio::WeaponCue::fire_loop)) {
-        port->play_weapon_shoot(tool, packet.seed, at, remote_shot_gain, false, remote, {});
-        return;
-    }
-    RemoteFireLoop& loop = sound.remote_characters.fire_loops[id];
-    if (loop.loop != 0 && loop.tool != tool) stop_remote_fire_loop(id);
-    if (loop.loop == 0) {
-        loop.loop = port->start_weapon_loop(tool, audio::WeaponCue::fire_loop, at, remote_shot_gain,
-                                            false, remote);
-        loop.tool = tool;
-    }
-    loop.last_shot_update = live_match.latest_world_update_stamp;
-    if (loop.loop != 0)
-        port->update_weapon_loop(loop.loop, at, remote_loop_pitch, remote_shot_gain);
+    play_remote_shot_sound(shooter, tool, packet.seed);
 }
 
 std::array<float, 3> NativeFrontendModule::Impl::local_muzzle_point() const {

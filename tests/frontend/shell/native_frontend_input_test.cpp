@@ -444,13 +444,22 @@ using namespace shell_fixture;
 
 TEST(NativeFrontendInput, TheSteamOverlayKeepsKeysTextAndPointerButNotWindowEvents) {
     InputRun run;
+    // The overlay only shows over a ready Steam runtime, which this build
+    // lacks: a tick would close the gate first, so the events go straight to
+    // the routing here.
     run.impl.steam_overlay_gate.set_overlay_shown(true);
-    run.send({key(WindowEventType::key_down, down_key), key(WindowEventType::key_down, return_key),
-              event_of(WindowEventType::focus_lost)});
+    const auto [wx, wy] = InputRun::at(400, 208);
+    for (const WindowEvent& event :
+         {key(WindowEventType::key_down, down_key), key(WindowEventType::key_down, return_key),
+          event_of(WindowEventType::focus_lost), pointer(WindowEventType::mouse_motion, wx, wy),
+          pointer(WindowEventType::mouse_button_down, wx, wy),
+          pointer(WindowEventType::mouse_button_up, wx, wy)})
+        run.impl.route_window_event(event);
     EXPECT_FALSE(run.impl.last_action) << "no key reached the main menu";
     EXPECT_FALSE(run.impl.window_focused) << "the window event still did";
-    run.click(400, 208);
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu);
+    run.send({});
+    EXPECT_FALSE(run.impl.steam_overlay_gate.open()) << "no runtime, no overlay";
 
     run.impl.steam_overlay_gate.set_overlay_shown(false);
     run.click(400, 208);  // JOIN_MATCH

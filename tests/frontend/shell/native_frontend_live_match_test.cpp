@@ -199,10 +199,13 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
     EXPECT_EQ(start->packet[2], impl.submitted_selection->class_id) << "class";
     ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
     EXPECT_TRUE(client.live().local_player_spawned);
-    // The session stands where the server's CreatePlayer put the player, as
-    // the class it gave, predicted by the server.
+    // The session stands where the server's CreatePlayer put the player (the
+    // first world step may settle it on the ground by a fraction of a cell),
+    // as the class it gave, predicted by the server.
     const network::RemotePlayerReplica& local = *client.live().roster.player(7);
-    EXPECT_EQ(impl.world->player().position, local.position);
+    EXPECT_EQ(impl.world->player().position.x, local.position.x);
+    EXPECT_EQ(impl.world->player().position.y, local.position.y);
+    EXPECT_NEAR(impl.world->player().position.z, local.position.z, 0.5);
     EXPECT_EQ(impl.world->debug_class_id(), local.class_id);
     EXPECT_FALSE(client.live().world_map_waiting);
     EXPECT_FALSE(impl.initial_player_submitted);

@@ -473,9 +473,8 @@ TEST(NativeFrontendUgcLayers, TheEditorsStatusTabAndHintShowTheMapsObjectives) {
     live.live_map_name = "Harbour";
     live.roster = testing::roster_of({{3, 2, 0}, {9, 3, 0}});
     network::UgcObjectivesPacket objectives;
-    objectives.objectives = {{"UGC_OBJECTIVE_TEAM1_ZONE", 1},
-                             {"UGC_OBJECTIVE_BOMB_SPAWNS", 0},
-                             {"NOT_AN_OBJECTIVE", 4}};
+    objectives.objectives = {
+        {"UGC_OBJECTIVE_TEAM1_ZONE", 1}, {"UGC_OBJECTIVE_BOMB_SPAWNS", 0}, {"NOT_AN_OBJECTIVE", 4}};
     live.ugc_objectives = objectives;
     ASSERT_EQ(impl.ugc_loadout_objectives().size(), 2U) << "unknown keys are dropped";
 
@@ -487,8 +486,7 @@ TEST(NativeFrontendUgcLayers, TheEditorsStatusTabAndHintShowTheMapsObjectives) {
     for (const Case c : {Case{0, false, false}, Case{1, true, true}, Case{2, false, true}}) {
         SCOPED_TRACE(static_cast<int>(c.role));
         live.ugc_role = c.role;
-        const std::vector<std::string> layer =
-            texts_of(impl.ugc_game_settings_layers({1280, 800}));
+        const std::vector<std::string> layer = texts_of(impl.ugc_game_settings_layers({1280, 800}));
         EXPECT_EQ(holds(layer, "UGC_INCOMPLETE_OBJECTIVES_TITLE"), c.overlay);
         EXPECT_EQ(holds(layer, "UGC_OBJECTIVE_ROW|UGC_OBJECTIVE_BOMB_SPAWNS|5"), c.overlay);
         EXPECT_FALSE(holds(layer, "UGC_OBJECTIVE_ROW|UGC_OBJECTIVE_TEAM1_ZONE|1")) << "met";
