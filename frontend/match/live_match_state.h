@@ -253,7 +253,6 @@ struct LiveMatchState {
     std::optional<std::uint8_t> forced_team;
     bool hit_confirmed = false;
     bool server_music_seen = false;
-    std::array<double, 2> status_effect_timers{};  // seconds, from SetHP's feedback
     world::JetpackDeathPresentation jetpack_deaths;
     world::LauncherMuzzleTracker launcher_muzzles;
 

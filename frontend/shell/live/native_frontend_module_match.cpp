@@ -68,7 +68,6 @@ void NativeFrontendModule::Impl::end_live_match(bool keep_steam_tunnel, bool kee
     live.screenshot_view_index = 0;
     live.screenshot_view_time = 0.0;
     live.server_music_seen = false;
-    live.status_effect_timers = {};
     live.spectators_locked = false;
     live.combat_tools = {};
     live.last_known_positions = {};
