@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "bench/best_of.h"
-#include "frontend/screens/class_selection_menu_model.h"
-#include "frontend/screens/class_selection_presentation.h"
-#include "frontend/screens/kick_vote_menu.h"
-#include "frontend/screens/kick_vote_presentation.h"
-#include "frontend/screens/prefab_block_counts.h"
-#include "frontend/screens/team_presentations.h"
-#include "frontend/screens/team_state.h"
+#include "frontend/screens/match_menus/class_selection_menu_model.h"
+#include "frontend/screens/match_menus/class_selection_presentation.h"
+#include "frontend/screens/match_menus/kick_vote_menu.h"
+#include "frontend/screens/match_menus/kick_vote_presentation.h"
+#include "frontend/screens/match_menus/prefab_block_counts.h"
+#include "frontend/screens/match_menus/team_presentations.h"
+#include "frontend/screens/match_menus/team_state.h"
 #include "world/gameplay/class_catalog.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bench/best_of.h"
-#include "frontend/presentation/motion_interpolation.h"
-#include "frontend/presentation/presentation_matrix.h"
+#include "frontend/presentation/camera/motion_interpolation.h"
+#include "frontend/presentation/camera/presentation_matrix.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "frontend/hud/game_hud_assets.h"
 #include "frontend/layout/screen_composition.h"
 #include "frontend/match/loading_presentation.h"
-#include "frontend/screens/main_menu_presentation.h"
+#include "frontend/screens/menus/main_menu_presentation.h"
 #include "frontend/settings/settings_apply.h"
 #include "frontend/settings/settings_menu_model.h"
 #include "frontend/settings/settings_screen.h"

@@ -7,7 +7,7 @@
 
 #include "frontend/match/match_overlays.h"
 #include "frontend/match/retail_progression.h"
-#include "frontend/screens/team_state.h"
+#include "frontend/screens/match_menus/team_state.h"
 #include "network/protocol168/roster.h"
 
 namespace quarrion::frontend {

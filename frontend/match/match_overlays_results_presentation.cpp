@@ -7,8 +7,8 @@
 #include "frontend/match/match_overlays.h"
 #include "frontend/match/overlay_draw.h"
 #include "frontend/match/retail_progression.h"
-#include "frontend/screens/match_result_message.h"
-#include "frontend/screens/team_state.h"
+#include "frontend/screens/match_menus/match_result_message.h"
+#include "frontend/screens/match_menus/team_state.h"
 #include "network/protocol168/roster.h"
 #include "world/lighting/map_catalog.h"
 

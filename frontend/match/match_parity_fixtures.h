@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "frontend/match/match_overlays.h"
-#include "frontend/screens/team_state.h"
+#include "frontend/screens/match_menus/team_state.h"
 
 namespace quarrion::network {
 class Protocol168Roster;

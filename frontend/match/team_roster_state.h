@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/screens/team_state.h"
+#include "frontend/screens/match_menus/team_state.h"
 
 namespace quarrion::network {
 class Protocol168Roster;

@@ -4,8 +4,8 @@
 #include <exception>
 
 #include "core/diagnostic.h"
-#include "frontend/screens/class_selection_presentation.h"
-#include "frontend/screens/team_presentations.h"
+#include "frontend/screens/match_menus/class_selection_presentation.h"
+#include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 
 namespace quarrion::frontend {

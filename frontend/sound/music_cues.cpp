@@ -1,7 +1,7 @@
 #include "frontend/sound/music_cues.h"
 
 #include "frontend/match/match_overlays.h"
-#include "frontend/screens/class_selection_menu_model.h"
+#include "frontend/screens/match_menus/class_selection_menu_model.h"
 #include "frontend/sound/sound_port.h"
 #include "network/protocol168/roster.h"
 

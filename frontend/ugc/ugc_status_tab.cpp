@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "frontend/screens/menu_draw.h"
+#include "frontend/screens/menus/menu_draw.h"
 
 namespace quarrion::frontend {
 

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "frontend/presentation/placement_queries.h"
-#include "frontend/screens/prefab_block_counts.h"
+#include "frontend/presentation/view_model/placement_queries.h"
+#include "frontend/screens/match_menus/prefab_block_counts.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/live_protocol168_connection.h"
 #include "network/protocol168/session.h"

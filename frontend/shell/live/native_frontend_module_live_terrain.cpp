@@ -6,7 +6,7 @@
 #include <cmath>
 #include <variant>
 
-#include "frontend/screens/prefab_block_counts.h"
+#include "frontend/screens/match_menus/prefab_block_counts.h"
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/terrain_replica.h"

@@ -8,7 +8,7 @@
 #include <exception>
 
 #include "core/diagnostic.h"
-#include "frontend/presentation/cosmetic_lookups.h"
+#include "frontend/presentation/characters/cosmetic_lookups.h"
 #include "frontend/shell/finished_task.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 

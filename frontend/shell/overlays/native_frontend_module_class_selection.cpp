@@ -2,7 +2,7 @@
 // rules from the match and the kept loadouts, whether a team has anything to
 // pick, leaving the screen back to the game view, and the screen's icon set.
 #include "audio/openal_frontend_audio.h"
-#include "frontend/presentation/cosmetic_lookups.h"
+#include "frontend/presentation/characters/cosmetic_lookups.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 
 namespace quarrion::frontend {

@@ -5,7 +5,7 @@
 // of the frontend.
 #include "audio/openal_frontend_audio.h"
 #include "core/diagnostic.h"
-#include "frontend/presentation/cosmetic_lookups.h"
+#include "frontend/presentation/characters/cosmetic_lookups.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/sound/listener_audio.h"
 #include "frontend/sound/music_cues.h"

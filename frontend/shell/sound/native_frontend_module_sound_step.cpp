@@ -4,7 +4,7 @@
 // the terrain's sounds, and the melee cosmetic's own impact sound.
 #include <algorithm>
 
-#include "frontend/presentation/cosmetic_lookups.h"
+#include "frontend/presentation/characters/cosmetic_lookups.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/sound/sound_position.h"
 #include "world/effects/terrain_effects.h"

@@ -2,7 +2,7 @@
 // events, status effects, server sounds and ambients, and the tool loops.
 #include <chrono>
 
-#include "frontend/presentation/cosmetic_lookups.h"
+#include "frontend/presentation/characters/cosmetic_lookups.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/sound/sound_position.h"
 #include "network/protocol168/roster.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "frontend/presentation/character_part_transforms.h"
-#include "frontend/presentation/world_model_slots.h"
+#include "frontend/presentation/characters/character_part_transforms.h"
+#include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/roster.h"
 #include "world/models/retail_character_pose.h"

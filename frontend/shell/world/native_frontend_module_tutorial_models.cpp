@@ -2,8 +2,8 @@
 // spade and pistol, the pistol's weapon model set, and the arms of the local
 // player's class. A model that does not load leaves its sentence in the
 // status line and the world runs on without it.
-#include "frontend/presentation/cosmetic_lookups.h"
-#include "frontend/presentation/runtime_models.h"
+#include "frontend/presentation/characters/cosmetic_lookups.h"
+#include "frontend/presentation/models/runtime_models.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/roster.h"
 #include "world/gameplay/class_catalog.h"

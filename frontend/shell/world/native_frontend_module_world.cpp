@@ -3,7 +3,7 @@
 #include <future>
 #include <utility>
 
-#include "frontend/presentation/world_model_slots.h"
+#include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "world/map/vxl_map.h"
 #include "world/session/tutorial_world_bootstrap.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <variant>
 
-#include "frontend/presentation/placement_queries.h"
+#include "frontend/presentation/view_model/placement_queries.h"
 #include "frontend/shell/intermediate_frames.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/roster.h"

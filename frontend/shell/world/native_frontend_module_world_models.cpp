@@ -6,9 +6,9 @@
 #include <numbers>
 #include <string>
 
-#include "frontend/presentation/character_flashes.h"
-#include "frontend/presentation/runtime_models.h"
-#include "frontend/presentation/world_model_slots.h"
+#include "frontend/presentation/characters/character_flashes.h"
+#include "frontend/presentation/models/runtime_models.h"
+#include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/roster.h"
 #include "world/models/class_model_set.h"

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "frontend/hud/game_hud.h"
-#include "frontend/screens/prefab_block_counts.h"
+#include "frontend/screens/match_menus/prefab_block_counts.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/live_protocol168_connection.h"
 #include "network/protocol168/terrain.h"

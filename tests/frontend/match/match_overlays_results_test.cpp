@@ -5,7 +5,7 @@
 
 #include "frontend/match/match_overlays.h"
 #include "frontend/match/match_parity_fixtures.h"
-#include "frontend/screens/team_state.h"
+#include "frontend/screens/match_menus/team_state.h"
 #include "network/protocol168/create_player.h"
 #include "network/protocol168/roster.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/screens/team_state.h"
+#include "frontend/screens/match_menus/team_state.h"
 
 namespace quarrion::frontend::test {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "frontend/screens/main_menu_model.h"
+#include "frontend/screens/menus/main_menu_model.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "frontend/localization/english_text.h"
-#include "frontend/screens/team_presentations.h"
+#include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/live_protocol168_connection.h"

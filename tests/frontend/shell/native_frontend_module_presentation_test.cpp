@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/presentation/hud_toolbar_window.h"
+#include "frontend/presentation/view_model/hud_toolbar_window.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/weapons.h"

@@ -13,8 +13,8 @@
 
 #include "frontend/hud/game_hud_presentation.h"
 #include "frontend/layout/screen_composition.h"
-#include "frontend/presentation/character_part_transforms.h"
-#include "frontend/presentation/world_model_slots.h"
+#include "frontend/presentation/characters/character_part_transforms.h"
+#include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"

@@ -12,7 +12,7 @@
 #include <functional>
 #include <set>
 
-#include "frontend/presentation/world_model_slots.h"
+#include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/roster.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/match/match_overlays.h"
-#include "frontend/screens/class_selection_menu_model.h"
+#include "frontend/screens/match_menus/class_selection_menu_model.h"
 #include "frontend/sound/music_cues.h"
 #include "frontend/sound/server_sounds.h"
 #include "frontend/sound/status_effects.h"

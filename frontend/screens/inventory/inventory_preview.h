@@ -1,0 +1,24 @@
+#pragma once
+// The cosmetics' 3D previews. Until the inventory's model verification is
+// built in, no cosmetic has a verified model and every preview fails with
+// the reason.
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "frontend/screens/inventory/inventory_menu_model.h"
+
+namespace quarrion::frontend {
+
+inline constexpr std::uint32_t inventory_preview_width = 540;
+inline constexpr std::uint32_t inventory_preview_height = 264;
+inline constexpr std::string_view inventory_preview_asset = "runtime/inventory-preview";
+
+// The RGBA8 pixels of the 540 x 264 preview; throws a standard exception
+// whose message tells the player why there is none.
+std::vector<std::uint8_t> build_inventory_preview(const InventoryCosmetic& cosmetic,
+                                                  const std::filesystem::path& asset_root,
+                                                  bool toggle, double rotation, double zoom);
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,102 @@
+#include "frontend/screens/menus/favorite_server_store.h"
+
+#include <system_error>
+
+#include "updater/file_util.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+constexpr std::size_t min_identifier_bytes = 7;
+constexpr std::size_t max_identifier_bytes = 320;
+constexpr std::string_view scheme = "zhq://";
+
+std::string_view trimmed(std::string_view text) {
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!text.empty() && space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && space(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool has_scheme(std::string_view text) {
+    if (text.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != scheme[i]) return false;
+    }
+    return true;
+}
+
+bool valid_port(std::string_view text) {
+    if (text.empty() || text.size() > 5) return false;
+    unsigned value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return value >= 1 && value <= 65535;
+}
+
+}  // namespace
+
+bool FavoriteServerStore::valid_identifier(std::string_view text) {
+    if (text.size() < min_identifier_bytes || text.size() > max_identifier_bytes) return false;
+    if (!has_scheme(text)) return false;
+    const std::string_view rest = text.substr(scheme.size());
+    const std::size_t colon = rest.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    for (const char c : rest.substr(0, colon)) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '.';
+        if (!ok) return false;
+    }
+    return valid_port(rest.substr(colon + 1));
+}
+
+FavoriteServerSet FavoriteServerStore::load() {
+    error.clear();
+    FavoriteServerSet favorites;
+    std::error_code status;
+    if (!std::filesystem::exists(file, status)) return favorites;
+    const auto size = std::filesystem::file_size(file, status);
+    if (status || size > max_file_bytes) {
+        error = "cannot load favourite servers: " + updater::path_to_utf8(file) +
+                " is not a readable file of at most 256 KiB";
+        return favorites;
+    }
+    const std::optional<std::string> text = updater::read_text_file(file, error);
+    if (!text) {
+        error = "cannot load favourite servers: " + error;
+        return favorites;
+    }
+    std::string_view rest = *text;
+    while (!rest.empty() && favorites.size() < max_entries) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = trimmed(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+        if (line.empty() || line.front() == '#' || !valid_identifier(line)) continue;
+        favorites.emplace(line);
+    }
+    return favorites;
+}
+
+bool FavoriteServerStore::save(const FavoriteServerSet& favorites) {
+    error.clear();
+    std::string text = "# Favourite servers, one a line.\n";
+    for (const std::string& identifier : favorites) {
+        // A line break inside an identifier would add a line of its own.
+        if (identifier.find_first_of("\r\n") != std::string::npos) continue;
+        text += identifier;
+        text += '\n';
+    }
+    std::string write_error;
+    if (updater::write_file_atomic(file, text, write_error)) return true;
+    error = "cannot save favourite servers: " + write_error;
+    return false;
+}
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,168 @@
+#include "frontend/screens/menus/main_menu_presentation.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace quarrion::frontend {
+
+namespace {
+
+constexpr std::array<MainMenuAsset, 26> required_assets = {{
+    {"png/ui/ugc_splash.png", 0, 1},
+    {"png/ui/splash.png", 0, 1},
+    {"png/ui/main_menu/frame_main_menu.png", 0, 1},
+    {"png/ui/main_menu/frame_player_name.png", 0, 1},
+    {"png/ui/common_elements/buttons/button_large_left.png", 0, 2},
+    {"png/ui/common_elements/buttons/button_large_mid.png", 0, 2},
+    {"png/ui/common_elements/buttons/button_large_right.png", 0, 2},
+    {"png/ui/common_elements/buttons/button_large_hover_left.png", 0, 2},
+    {"png/ui/common_elements/buttons/button_large_hover_mid.png", 0, 2},
+    {"png/ui/common_elements/buttons/button_large_hover_right.png", 0, 2},
+    {"png/ui/common_elements/buttons/button_large_press_left.png", 0, 2},
+    {"png/ui/common_elements/buttons/button_large_press_mid.png", 0, 2},
+    {"png/ui/common_elements/buttons/button_large_press_right.png", 0, 2},
+    {"png/ui/common_elements/buttons/mm_button_square_default.png", 0, 2},
+    {"png/ui/common_elements/buttons/mm_button_square_hover.png", 0, 2},
+    {"png/ui/common_elements/buttons/mm_button_square_press.png", 0, 2},
+    {"png/ui/icons/icon_tutorial.png", 0, 2},
+    {"png/ui/icons/icon_friends.png", 0, 2},
+    {"png/ui/icons/icon_leaderboards.png", 0, 2},
+    {"png/ui/icons/icon_options.png", 0, 2},
+    {"png/ui/common_elements/nav_bar/quit_icon.png", 0, 1},
+    {"png/ui/common_elements/nav_bar/back_icon.png", 0, 1},
+    {"fonts/D750-Sans-Medium.ttf", 1, 0},
+    {"fonts/Harrow.ttf", 1, 0},
+    {"music/mainmenu.ogg", 2, 0},
+    {"sounds/menu_confirmA.ogg", 3, 0},
+}};
+
+// The texture name part of a control's look: hovered and focused share the
+// hover picture.
+std::string_view look_suffix(WidgetVisualState state) {
+    switch (state) {
+        case WidgetVisualState::hovered:
+        case WidgetVisualState::focused:
+            return "hover";
+        case WidgetVisualState::pressed:
+            return "press";
+        default:
+            return "";
+    }
+}
+
+ui::DrawRect canvas_rect(const ui::Rect& subpixels) {
+    return {subpixels.x / 8.0, subpixels.y / 8.0, subpixels.width / 8.0, subpixels.height / 8.0};
+}
+
+ui::SpriteDrawCommand sprite(std::string_view asset, ui::DrawRect rect, bool nearest) {
+    ui::SpriteDrawCommand command;
+    command.asset = std::string(asset);
+    command.rect = rect;
+    command.space = ui::CoordinateSpace::Canvas;
+    command.nearest_filter = nearest ? 1 : 0;
+    return command;
+}
+
+ui::TextDrawCommand label(std::string_view key, ui::DrawRect rect, double size,
+                          ui::HorizontalTextAlignment horizontal, ui::ColorRgba8 color,
+                          std::uint16_t brightness) {
+    ui::TextDrawCommand text;
+    text.text = std::string(key);
+    text.font = std::string(main_menu_assets::button_font);
+    text.rect = rect;
+    text.space = ui::CoordinateSpace::Canvas;
+    text.size = size;
+    text.horizontal = horizontal;
+    text.vertical = ui::VerticalTextAlignment::Middle;
+    text.transform = ui::TextTransform::Uppercase;
+    text.fit = ui::TextFit::Shrink;
+    text.color = color;
+    text.brightness_permille = brightness;
+    return text;
+}
+
+}  // namespace
+
+std::span<const MainMenuAsset> main_menu_assets::required() {
+    return required_assets;
+}
+
+ui::SpriteDrawCommand cover_background_sprite(std::string_view asset, platform::WindowExtent extent,
+                                              std::uint16_t opacity_permille) {
+    const double w = extent.width, h = extent.height;
+    const double s = std::max(w / 768.0, h / 576.0);
+    ui::SpriteDrawCommand background =
+        sprite(asset, {(w - 768 * s) / 2, (h - 576 * s) / 2, 768 * s, 576 * s}, false);
+    background.space = ui::CoordinateSpace::Window;
+    background.opacity_permille = opacity_permille;
+    return background;
+}
+
+ui::DrawList MainMenuPresentation::build(const MainMenuModel& model,
+                                         const MainMenuPresentationContext& context) {
+    if (context.extent.width < 1 || context.extent.height < 1)
+        throw std::invalid_argument("main-menu presentation requires a valid window extent");
+    if (context.background_opacity > 1000)
+        throw std::invalid_argument("main-menu background opacity exceeds one");
+    ui::DrawList list;
+    list.reserve(32);
+    list.push(cover_background_sprite(main_menu_assets::background, context.extent,
+                                      context.background_opacity));
+    list.push(sprite("png/ui/main_menu/frame_main_menu.png", {230, 138, 340, 451}, false));
+
+    ui::PlayerNamePlateDrawRequest plate;
+    plate.background = "png/ui/main_menu/frame_player_name.png";
+    plate.label_key = "WELCOME";
+    plate.player_name = context.player_name;
+    plate.font = std::string(main_menu_assets::welcome_font);
+    plate.window = {static_cast<std::int32_t>(context.extent.width),
+                    static_cast<std::int32_t>(context.extent.height)};
+    list.push(plate);
+
+    const std::string buttons = "png/ui/common_elements/buttons/";
+    for (const MainMenuControl& control : model.controls()) {
+        const ui::DrawRect r = canvas_rect(control.bounds);
+        const WidgetVisualState state = model.visual_state(control.id);
+        const std::string_view suffix = look_suffix(state);
+        switch (control.style) {
+            case MainMenuControlStyle::tile:
+                list.push(sprite(buttons + "mm_button_square_" +
+                                     std::string(suffix.empty() ? "default" : suffix) + ".png",
+                                 r, true));
+                list.push(sprite(control.icon, r, true));
+                break;
+            case MainMenuControlStyle::wide: {
+                const std::string stem =
+                    buttons + "button_large_" + (suffix.empty() ? "" : std::string(suffix) + "_");
+                list.push(sprite(stem + "left.png", {r.x, r.y, 37, r.height}, true));
+                list.push(sprite(stem + "mid.png", {r.x + 36, r.y, r.width - 71, r.height}, true));
+                list.push(
+                    sprite(stem + "right.png", {r.x + r.width - 36, r.y, 37, r.height}, true));
+                ui::TextDrawCommand text =
+                    label(control.label, {r.x + 14, r.y + 4, r.width - 28, r.height - 8}, 36,
+                          ui::HorizontalTextAlignment::Center, {20, 20, 20, 255}, 1000);
+                text.max_lines = 2;
+                list.push(text);
+                break;
+            }
+            case MainMenuControlStyle::nav_bar: {
+                const std::uint16_t brightness = suffix.empty() ? 700 : 1000;
+                list.push(label(control.label, {r.x + 27.5, r.y, r.width, r.height}, 24,
+                                ui::HorizontalTextAlignment::Left, {232, 207, 78, 255},
+                                brightness));
+                ui::SpriteDrawCommand icon = sprite(
+                    control.icon, {r.x - 12, r.y + std::floor((r.height - 25) / 2), 25, 25}, false);
+                icon.brightness_permille = brightness;
+                list.push(icon);
+                break;
+            }
+        }
+    }
+    list.push(sprite("png/ui/splash.png", {265.75, -6.75, 293.25, 193.5}, false));
+    return list;
+}
+
+}  // namespace quarrion::frontend

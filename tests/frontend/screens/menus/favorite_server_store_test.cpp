@@ -1,0 +1,75 @@
+#include "frontend/screens/menus/favorite_server_store.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+namespace quarrion::frontend {
+namespace {
+
+TEST(FavoriteServerStore, ValidIdentifiers) {
+    const std::string long_host(320 - 11, 'a');  // "zhq://" + host + ":1234" is 320 bytes
+    struct Case {
+        std::string text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"zhq://a.example:27015", true},
+        {"ZHQ://10.0.0.1:1", true},
+        {"zhq://a:1", true},
+        {"zhq://" + long_host + ":1234", true},
+        {"zhq://" + long_host + "a:1234", false},  // 321 bytes
+        {"zhq://a.example", false},
+        {"zhq://a.example:0", false},
+        {"zhq://a.example:65536", false},
+        {"zhq://:27015", false},
+        {"zhq://a_b:27015", false},
+        {"zhq://a b:27015", false},
+        {"zhq://a/b:27015", false},
+        {"http://a.example:80", false},
+        {"a.example:27015", false},
+        {"steam:76561198000000001", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FavoriteServerStore::valid_identifier(c.text), c.valid) << c.text;
+}
+
+TEST(FavoriteServerStore, LoadsValidLinesAndSavesAtomically) {
+    const testing::TempDir dir;
+    FavoriteServerStore store(dir / "server_favorites.txt");
+    EXPECT_TRUE(store.load().empty()) << "no file yet";
+    EXPECT_TRUE(store.last_error().empty());
+
+    dir.write("server_favorites.txt",
+              "# favourites\r\n  zhq://b.example:2  \n\nzhq://a.example:1\r\nnot one\n"
+              "zhq://a.example:1\nzhq://c.example:3");
+    EXPECT_EQ(store.load(),
+              (FavoriteServerSet{"zhq://a.example:1", "zhq://b.example:2", "zhq://c.example:3"}));
+
+    const FavoriteServerSet saved = {"zhq://d.example:4", "zhq://e.example:5"};
+    ASSERT_TRUE(store.save(saved)) << store.last_error();
+    EXPECT_EQ(store.load(), saved);
+    EXPECT_FALSE(std::filesystem::exists(dir / "server_favorites.txt.quarrion-tmp"));
+
+    dir.write("file", "x");
+    FavoriteServerStore blocked(dir / "file" / "server_favorites.txt");
+    EXPECT_FALSE(blocked.save(saved));
+    EXPECT_NE(blocked.last_error(), "");
+}
+
+TEST(FavoriteServerStore, AnOversizedFileIsNotRead) {
+    const testing::TempDir dir;
+    std::string text;
+    while (text.size() <= FavoriteServerStore::max_file_bytes)
+        text += "zhq://a.example:1\n";
+    dir.write("server_favorites.txt", text);
+    FavoriteServerStore store(dir / "server_favorites.txt");
+    EXPECT_TRUE(store.load().empty());
+    EXPECT_NE(store.last_error(), "");
+}
+
+}  // namespace
+}  // namespace quarrion::frontend
