@@ -382,7 +382,12 @@ void NativeFrontendModule::Impl::apply_live_create_player(std::span<const std::u
     if (live.awaiting_spawn && !world) {
         live.awaiting_spawn = false;
         live.local_player_spawned = true;
-        start_tutorial_pressed();
+        // A spawn that comes while the map still loads waits for it: the
+        // loading's completion enters the world.
+        if (map)
+            start_tutorial_pressed();
+        else
+            pending_enter = true;
         if (!replica->dead) begin_local_spawn_audio(replica->class_id);
         return;
     }

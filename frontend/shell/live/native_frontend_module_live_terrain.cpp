@@ -120,6 +120,8 @@ void NativeFrontendModule::Impl::complete_live_map_loading() {
     match_loading.set_preload_snapshot(preload_snapshot(assets::PreloadBatchState::Complete, 1.0));
     live.live_map_loading = false;
     live.live_map_remesh_total = 0;
+    // The server spawned the player before the map was there.
+    if (pending_enter && !world) start_tutorial_pressed();
 }
 
 void NativeFrontendModule::Impl::pump_live_chunk_remeshes(

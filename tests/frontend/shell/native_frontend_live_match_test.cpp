@@ -331,6 +331,41 @@ TEST(LiveMatch, TheJoiningClassChoiceSendsItsLoadoutThenTheSpawnRequestOnce) {
     EXPECT_FALSE(server.wait_for(13, std::chrono::milliseconds(300)));
 }
 
+TEST(LiveMatch, ASpawnThatComesWhileTheMapLoadsEntersTheWorldOnceItHasLoaded) {
+    std::vector<ServerStep> steps = quarrion::testing::handshake_steps({});
+    steps.push_back(ServerStep::await(15));
+    steps.push_back(
+        ServerStep::send(wire::create_player(7, 2, 1, "Local", {11, 2}, {128.0f, 129.0f, 205.0f})));
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(steps));
+    LiveClient client(server.port());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+
+    // Live, on the loading screen; ticks that do not present then leave the
+    // map loading unfinished while the packets still come in: the server
+    // answers the join before the map is there.
+    ASSERT_TRUE(client.tick_until([&] {
+        return client.live().live_match_active && !impl.boot_preload_active &&
+               impl.navigation.active() == FrontendScreen::GameLoading;
+    }));
+    ASSERT_EQ(impl.map, nullptr);
+    impl.selection_flow.joining = true;
+    impl.submit_loadout_selection({1, {2, 6}, {}, {}}, 2);
+    ASSERT_TRUE(impl.initial_player_submitted) << impl.status_message;
+    ASSERT_TRUE(client.tick_until([&] { return client.live().local_player_spawned; }, false, 30s));
+    EXPECT_EQ(impl.map, nullptr);
+    EXPECT_EQ(impl.world, nullptr);
+
+    ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; }, true, 60s))
+        << impl.status_message;
+    EXPECT_EQ(impl.world->player().position.x, 128.0);
+    EXPECT_EQ(impl.world->player().position.y, 129.0);
+    EXPECT_FALSE(impl.initial_player_submitted);
+    EXPECT_FALSE(impl.pending_enter);
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
+}
+
 TEST(LiveMatch, TheWorldIsEnteredOnlyFromTheLocalRosterEntry) {
     Protocol168TestServer server;
     ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
