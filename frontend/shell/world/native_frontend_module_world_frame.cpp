@@ -157,7 +157,7 @@ std::vector<render::WorldModelDraw> NativeFrontendModule::Impl::placement_previe
     if (!world->unlimited_blocks && world->blocks_remaining() == 0) return draws;
 
     PlacementContext context;
-    context.map = map.get();
+    context.map = world->map().get();
     context.eye = world->eye_position();
     context.direction = vec_of(render::world_camera_basis(world->yaw(), world->pitch()).forward);
     context.live_match = live_match_presented();
@@ -190,8 +190,8 @@ std::vector<render::WorldModelDraw> NativeFrontendModule::Impl::entity_draws() c
 }
 
 std::vector<render::SpotShadowDraw> NativeFrontendModule::Impl::world_spot_shadow_draws() const {
-    if (!world || !map) return {};
-    return spot_shadow_draws({}, world->entities(), *map);
+    if (!world || !world->map()) return {};
+    return spot_shadow_draws({}, world->entities(), *world->map());
 }
 
 bool NativeFrontendModule::Impl::compose_world_view(double& factor) {
@@ -283,7 +283,7 @@ bool NativeFrontendModule::Impl::compose_world_view(double& factor) {
 
     view.lights.assign(terrain_effects.lights().begin(), terrain_effects.lights().end());
     append_entity_light_volumes(
-        world->entities(), map.get(),
+        world->entities(), world->map().get(),
         effective_shader_quality() == settings::ShaderQuality::compatibility, status_effect_clock,
         view.zones);
     view.camera = camera;

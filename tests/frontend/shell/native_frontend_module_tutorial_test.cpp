@@ -20,6 +20,7 @@
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
 #include "tests/frontend/shell/tutorial_course.h"
+#include "world/gameplay/entity_catalog.h"
 #include "world/map/voxel_ray.h"
 #include "world/map/vxl_map.h"
 #include "world/models/kv6_model.h"
@@ -325,6 +326,26 @@ TEST(NativeFrontendTutorial, KeysReachTheMovementThePrefabControlAndTheMapAsBoun
     impl.ugc_prefab_control.deactivate();
     impl.route_tutorial_key(key_w, true);
     EXPECT_TRUE(session.action_held(world::TutorialAction::forward));
+}
+
+TEST(NativeFrontendTutorial, ACrateInTheEnteredCourseCastsItsSpotShadowOnTheFloor) {
+    CourseRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    impl.begin_tutorial();
+    ASSERT_TRUE(run.load()) << impl.status_message;
+    impl.start_tutorial_pressed();
+    ASSERT_TRUE(impl.world);
+    ASSERT_FALSE(impl.map) << "the world holds the map it was entered with";
+    world::TutorialWorldSession& session = *impl.world;
+
+    // A health crate above the floor casts its spot on it.
+    ASSERT_NE(session.spawn_entity(world::entity_kind::health_crate,
+                                   {135.5, 76.5, course_ground - 6.0}, 0, 0),
+              0U);
+    const std::vector<render::SpotShadowDraw> spots = impl.world_spot_shadow_draws();
+    ASSERT_EQ(spots.size(), 1U);
+    EXPECT_EQ(spots[0].x, 135.5F);
+    EXPECT_EQ(spots[0].y, 76.5F);
 }
 
 TEST(NativeFrontendTutorial, AMissingOrBrokenMapEndsTheLoadingWithLoadFailed) {
