@@ -959,6 +959,8 @@ struct NativeFrontendModule::Impl {
     void consume_create_match_effects(std::optional<CreateMatchMenuPresentation> before);
     void handle_create_match_route(const CreateMatchRouteEffect& route);
     void invite_friends();
+    // The lobby chat's typing ends: its focus and text go, text input off.
+    void end_create_match_chat();
     // The page shell's screen for a create-match page: 1000 plus the page.
     static ui::ScreenId create_match_page_screen(CreateMatchPage page);
     // The saved and subscribed custom maps offered for hosting.

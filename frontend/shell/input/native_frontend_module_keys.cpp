@@ -203,6 +203,12 @@ void NativeFrontendModule::Impl::route_window_event(const platform::WindowEvent&
             break;
     }
 
+    // The lobby chat is typed into only while a create-match screen shows:
+    // a screen left by this event, or by anything since the last one, ends
+    // the typing before another key can reach the hidden field.
+    if (create_match_menu.chat_focused() && !create_match_screen(navigation.active()))
+        end_create_match_chat();
+
     const FrontendScreen after = navigation.active().value_or(FrontendScreen::MainMenu);
     if (after == before && create_match_pages.active() == page_before) return;
     if (after == FrontendScreen::DirectConnect) {

@@ -119,6 +119,12 @@ void NativeFrontendModule::Impl::handle_create_match_route(const CreateMatchRout
     }
 }
 
+void NativeFrontendModule::Impl::end_create_match_chat() {
+    if (!create_match_menu.chat_focused()) return;
+    create_match_menu.cancel_chat();
+    set_text_input(false);
+}
+
 void NativeFrontendModule::Impl::invite_friends() {
     // The Steam overlay's invite dialog would serve a player whose social
     // client is offline; this build's Steam runtime has none, so every

@@ -725,6 +725,33 @@ TEST(NativeFrontendInput, TheLobbyChatTakesTextKeysAndItsOwnEscape) {
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::CreateMatch) << "the page stays";
 }
 
+TEST(NativeFrontendInput, LeavingTheCreateMatchScreenWhileTypingEndsTheLobbyChat) {
+    InputRun run;
+    run.impl.activate(MainMenuAction::create_match);
+    run.settle();
+    run.click(100, 488);  // the chat's input line
+    run.send({typed("half a line")});
+    ASSERT_TRUE(run.impl.create_match_menu.chat_focused());
+    ASSERT_TRUE(run.port.text_input);
+
+    // A match that starts from the lobby leaves the screen outside the
+    // routing; the next event finds the chat hidden, ends it and switches
+    // text input off before any text reaches it.
+    ASSERT_TRUE(run.impl.navigation.push_instant(FrontendScreen::GameLoading));
+    run.send({typed("more")});
+    EXPECT_FALSE(run.impl.create_match_menu.chat_focused());
+    EXPECT_EQ(run.impl.create_match_menu.chat_input(), "");
+    EXPECT_FALSE(run.port.text_input);
+    ASSERT_FALSE(run.port.text_input_switches.empty());
+    EXPECT_FALSE(run.port.text_input_switches.back());
+
+    // Back on the screen the chat waits for a click again.
+    ASSERT_TRUE(run.impl.navigation.pop_instant());
+    run.send({typed("x")});
+    EXPECT_EQ(run.impl.create_match_menu.chat_input(), "");
+    EXPECT_FALSE(run.impl.create_match_menu.chat_focused());
+}
+
 TEST(NativeFrontendInput, TheCreateMatchWheelScrollsEvenWithoutAPoint) {
     InputRun run;
     run.impl.activate(MainMenuAction::create_match);
