@@ -357,6 +357,9 @@ struct NativeFrontendModule::Impl {
     void handle_back_press();
     void enforce_developer_access();
     void show_developer_tools_message();
+    // The view model's debug mode, one step on (0..7): a developer tool,
+    // refused with the developer-tools message in a live or hosted match.
+    void cycle_debug_view_mode();
     // Developer tools are off while a live or hosted match is on.
     bool developer_tools_blocked() const;
     bool binding_matches(settings::ControlAction action, std::uint32_t scancode) const;

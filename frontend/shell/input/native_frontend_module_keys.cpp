@@ -83,6 +83,14 @@ void NativeFrontendModule::Impl::show_developer_tools_message() {
     status_message = std::string(developer_tools_message);
 }
 
+void NativeFrontendModule::Impl::cycle_debug_view_mode() {
+    if (developer_tools_blocked()) {
+        show_developer_tools_message();
+        return;
+    }
+    debug_view_mode = static_cast<std::uint8_t>((debug_view_mode + 1) % 8);
+}
+
 void NativeFrontendModule::Impl::enforce_developer_access() {
     // In the menus and the tutorial the tools stay open; only a live or
     // hosted match switches them off.
@@ -448,7 +456,8 @@ bool NativeFrontendModule::Impl::route_match_key(const platform::WindowEvent& ev
     }
     if (code == scancode::escape) return true;
     if (code == scancode::f3) {
-        if (held(event, shift_bits) && held(event, ctrl_bits)) show_developer_tools_message();
+        // Ctrl+Shift+F3 steps the view model's debug mode.
+        if (held(event, shift_bits) && held(event, ctrl_bits)) cycle_debug_view_mode();
         return true;
     }
     if (code >= scancode::f4 && code <= scancode::f9) {

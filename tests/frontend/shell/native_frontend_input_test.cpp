@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "frontend/input/scancodes.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/live_protocol168_connection.h"
@@ -396,6 +397,28 @@ TEST(NativeFrontendInput, DeveloperToolsStayOpenOfflineAndCloseInALiveMatch) {
                   live ? FrontendScreen::MainMenu : FrontendScreen::ParityDebug);
         EXPECT_EQ(run.impl.status_message,
                   live ? "Developer tools are disabled during online and hosted matches." : "");
+    }
+}
+
+TEST(NativeFrontendInput, TheDebugViewKeyCyclesOfflineAndIsRefusedInALiveMatch) {
+    const WindowEvent debug_view = key(WindowEventType::key_down, scancode::f3, 0x0001 | 0x0040);
+    for (const bool live : {false, true}) {
+        SCOPED_TRACE(live ? "live match" : "offline");
+        InputRun run;
+        run.impl.world = std::make_unique<world::TutorialWorldSession>(
+            std::make_shared<world::VxlMap>(), world::TutorialSessionConfig{});
+        run.open({FrontendScreen::GameHud});
+        if (live) run.impl.connection = std::make_unique<network::LiveProtocol168Connection>();
+        run.send({});
+        run.send({debug_view, debug_view, debug_view});
+        EXPECT_EQ(run.impl.debug_view_mode, live ? 0 : 3);
+        EXPECT_EQ(run.impl.status_message,
+                  live ? "Developer tools are disabled during online and hosted matches." : "");
+        if (live) continue;
+        run.send({key(WindowEventType::key_down, scancode::f3)});
+        EXPECT_EQ(run.impl.debug_view_mode, 3) << "F3 alone is no developer key";
+        run.send(std::vector<WindowEvent>(5, debug_view));
+        EXPECT_EQ(run.impl.debug_view_mode, 0) << "eight modes, then the first again";
     }
 }
 
