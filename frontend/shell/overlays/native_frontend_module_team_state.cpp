@@ -14,11 +14,10 @@ LiveTeamRosterSources NativeFrontendModule::Impl::live_team_roster_sources() con
     teams.team2_color = live.state_info.team_colors[1];
     teams.team1_score = live.team_scores[0];
     teams.team2_score = live.team_scores[1];
-    // The server names no score limit in what this client decodes, so none
-    // is shown beside the scores; "7/0" would claim a limit of nothing.
-    teams.score_limit = 0;
-    teams.team1_shows_limit = false;
-    teams.team2_shows_limit = false;
+    // The server sends no score limit that this client decodes, so only the
+    // end-of-game preview shows one; "7/0" would claim a limit of nothing.
+    teams.score_limit = parity_endgame ? parity_endgame->score_limit : 0;
+    teams.team1_shows_limit = teams.team2_shows_limit = teams.score_limit > 0;
     teams.team1_locked = live.state_info.team_flags[team_rule_flag::team_lock][0];
     teams.team2_locked = live.state_info.team_flags[team_rule_flag::team_lock][1];
     teams.spectators_allowed = live.live_initial_info.header_flag_9;

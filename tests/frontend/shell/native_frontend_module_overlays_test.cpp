@@ -795,6 +795,8 @@ TEST(NativeFrontendParityFixtures, TheChatVoteAndEndOfGamePreviewsFillTheOverlay
     EXPECT_EQ(teams.team1_name, "Blue");
     EXPECT_EQ(teams.team2_name, "Green");
     EXPECT_FALSE(teams.team1_players.empty());
+    EXPECT_EQ(teams.score_limit, 200);
+    EXPECT_TRUE(teams.team1_shows_limit && teams.team2_shows_limit);
 }
 
 Bytes zone_corners(std::uint8_t id) {
