@@ -170,6 +170,35 @@ TEST(LocalServerConfiguration, QuotesTextsAndSendsTheRoomClaimFirst) {
     EXPECT_EQ(local_room_admin_command("short", "short", false), "");
 }
 
+TEST(LocalServerConfiguration, TheRoomClaimFallsBackToTheAdminPassword) {
+    const std::string token24(24, 'T');
+    const std::string token128(128, 'T');
+    const std::string password = "abcdefghijkmnop2";
+    struct Case {
+        const char* name;
+        std::string token;
+        std::string password;
+        bool claimed;
+        std::string command;
+    };
+    const Case cases[] = {
+        {"a 24-character token", token24, password, false, "/claimhost " + token24},
+        {"a 128-character token", token128, password, false, "/claimhost " + token128},
+        {"already claimed", token24, password, true, "/admin " + password},
+        {"a 20-character token", std::string(20, 'T'), password, false, "/admin " + password},
+        {"a 129-character token", token128 + "T", password, false, "/admin " + password},
+        {"a token with a hyphen", token24 + "-", password, false, "/admin " + password},
+        {"a 12-character password", "", "abcdefghijk2", false, "/admin abcdefghijk2"},
+        {"an 11-character password", "", "abcdefghij2", false, ""},
+        {"a 65-character password", "", std::string(65, 'p'), false, ""},
+        {"a password with a space", "", "abcdefgh ijk2", false, ""},
+        {"a non-ASCII password", "", "abcdefghijk\xC3\xA9", false, ""},
+        {"claimed without a password", token24, "", true, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(local_room_admin_command(c.token, c.password, c.claimed), c.command) << c.name;
+}
+
 TEST(HostingGate, AFoundBundleHostsUnlessAnUpdateIsRequired) {
     struct Case {
         const char* name;

@@ -2,12 +2,15 @@
 // starts the dedicated-server program from its bundle on a worker, the tick
 // polls the start and joins the server once it is ready, and a hosted
 // server that stops, is left or is replaced goes to the local-host clean-up
-// queue, whose worker stops it off the main thread.
+// queue, whose worker stops it off the main thread. A match that goes live
+// on the own server arms the hosting player's room admin claim.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 #include "frontend/match/live_match_rules.h"
@@ -25,6 +28,8 @@ constexpr auto ready_limit = std::chrono::seconds(20);
 constexpr auto ready_poll = std::chrono::milliseconds(25);
 constexpr std::size_t log_tail_bytes = 4'096;
 constexpr std::size_t status_line_max = 300;
+// How many state packets after going live the room admin claim goes out.
+constexpr std::int32_t room_admin_claim_delay = 120;
 
 void log_hosting(const std::string& message) {
     std::fprintf(stderr, "[hosting] %s\n", message.c_str());
@@ -115,6 +120,7 @@ void NativeFrontendModule::Impl::begin_owned_local_server(platform::LocalServerL
     launch.admin_password = local_host.admin_password;
     launch.creator_token = local_host.creator_token;
     local_host.host_claimed = false;
+    room_admin_claim = {};
 
     match_ui_skin = supported_ui_skin(skin);
     match_loading.begin(launch.map, title, classic, match_ui_skin);
@@ -286,10 +292,25 @@ void NativeFrontendModule::Impl::release_owned_local_match_host() {
     local_host.admin_password.clear();
     local_host.creator_token.clear();
     local_host.host_claimed = false;
+    room_admin_claim = {};
     if (local_host.server)
         retire_local_server(std::move(local_host.server), std::move(local_host.reservation));
     local_host.reservation = {};
     pump_local_host_flags();
+}
+
+void NativeFrontendModule::Impl::arm_room_admin_claim() {
+    const LiveMatchState& live = live_match;
+    room_admin_claim = {};
+    if (!local_host.server || !live.active_request || live.active_request->host != "127.0.0.1" ||
+        live.active_request->port != local_host.server->port())
+        return;
+    // The already-claimed mark stays: after a map change the claim is the
+    // admin password's.
+    const std::int64_t due = std::int64_t{live.client_data_sequence} + room_admin_claim_delay;
+    room_admin_claim.armed = true;
+    room_admin_claim.due_sequence = static_cast<std::int32_t>(
+        std::min<std::int64_t>(due, std::numeric_limits<std::int32_t>::max()));
 }
 
 void NativeFrontendModule::Impl::pump_local_host_flags() {

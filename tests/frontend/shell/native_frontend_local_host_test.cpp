@@ -1,7 +1,8 @@
 // Local hosting through the frontend: the create-match screen's local match
 // starts a fake dedicated-server program from a bundle the test writes, the
 // frontend joins the server it reports ready, and leaving stops it; a server
-// that dies while starting fails the start with its log's last words.
+// that dies while starting fails the start with its log's last words; the
+// hosting player claims its room once.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include "platform/local_server.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/protocol168/test_server.h"
+#include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/support/fake_local_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,7 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using quarrion::testing::ClientPacket;
 using quarrion::testing::Protocol168TestServer;
+using quarrion::testing::ServerStep;
+namespace wire = quarrion::testing::wire;
 using shell_fixture::fixture_program;
 using shell_fixture::presenting_tick;
 using shell_fixture::ScriptedPort;
@@ -97,6 +102,61 @@ TEST(LocalHost, ALocalMatchStartsTheBundlesServerJoinsItAndStopsItOnLeaving) {
               "shutdown\n");
     EXPECT_FALSE(fs::exists(session));
     EXPECT_TRUE(client.tick_until([&] { return !impl.local_server_cleanup_pending; }));
+}
+
+std::size_t chat_lines(const Protocol168TestServer& game) {
+    std::size_t count = 0;
+    for (const ClientPacket& packet : game.received())
+        count += !packet.packet.empty() && packet.packet[0] == 49;
+    return count;
+}
+
+TEST(LocalHost, TheHostingPlayerClaimsItsRoomOnceWithTheCreatorToken) {
+    std::vector<ServerStep> steps = quarrion::testing::handshake_steps({});
+    steps.push_back(ServerStep::await(15));
+    steps.push_back(
+        ServerStep::send(wire::create_player(7, 2, 1, "Local", {11, 2}, {128.0f, 129.0f, 205.0f})));
+    steps.push_back(ServerStep::await(4));
+    Protocol168TestServer game;
+    ASSERT_TRUE(game.start(std::move(steps)));
+    HostingClient client(quarrion::testing::ready_fake_server_body());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+
+    ::testing::internal::CaptureStderr();
+    CreateMatchConfiguration configuration;
+    configuration.server_port = game.port();
+    impl.begin_local_match(configuration, false);
+    const bool live = client.tick_until([&] { return impl.live_match.live_match_active; });
+    const std::int32_t due = impl.live_match.client_data_sequence + 120;
+    EXPECT_TRUE(impl.room_admin_claim.armed);
+    EXPECT_EQ(impl.room_admin_claim.due_sequence, due);
+    const bool spawned = live && client.tick_until([&] {
+        return impl.live_match.world_map_waiting && impl.match_loading.snapshot().ready;
+    }) && shell_fixture::start_live_and_join(impl) &&
+                         client.tick_until([&] { return impl.world != nullptr; });
+    const std::string token = impl.local_host.creator_token;
+    const std::string password = impl.local_host.admin_password;
+    // 120 state packets after the claim, still one line.
+    const bool waited = spawned && client.tick_until([&] {
+        return chat_lines(game) >= 1;
+    }) && client.tick_until([&] { return impl.live_match.client_data_sequence >= due + 120; });
+    const std::string hosting_log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(waited) << impl.status_message;
+    ASSERT_TRUE(game.wait_for(49));
+    std::optional<ClientPacket> claim;
+    for (const ClientPacket& packet : game.received())
+        if (!packet.packet.empty() && packet.packet[0] == 49) claim = packet;
+    ASSERT_TRUE(claim);
+    EXPECT_EQ(claim->packet, wire::chat_message(7, 0, "/claimhost " + token));
+    EXPECT_TRUE(claim->reliable);
+    EXPECT_EQ(chat_lines(game), 1U) << "the claim goes out once";
+    EXPECT_FALSE(impl.room_admin_claim.armed);
+    EXPECT_TRUE(impl.local_host.host_claimed);
+    EXPECT_EQ(token.size(), 32U);
+    EXPECT_EQ(hosting_log.find(token), std::string::npos) << "the token is never logged";
+    EXPECT_EQ(hosting_log.find(password), std::string::npos) << "the password is never logged";
+    EXPECT_EQ(impl.status_message.find(token), std::string::npos);
 }
 
 TEST(LocalHost, AServerThatDiesWhileStartingFailsTheStartWithItsLogsLastWords) {
