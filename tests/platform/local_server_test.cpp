@@ -117,6 +117,55 @@ TEST(LocalServerProcess, AProgramThatCannotRunStartsAndThenIsNotRunning) {
     EXPECT_EQ(server.status(), LocalServerStatus::unknown);
 }
 
+TEST(LocalServerPort, AllocationSkipsAPortThatIsTaken) {
+    const quarrion::testing::HeldUdpPort held;
+    ASSERT_NE(held.port(), 0);
+    std::string error = "stale";
+    const std::uint16_t port = allocate_local_server_port(held.port(), error);
+    EXPECT_TRUE(error.empty()) << error;
+    EXPECT_NE(port, 0);
+    EXPECT_NE(port, held.port());
+    const quarrion::testing::HeldUdpPort allocated(port);
+    EXPECT_EQ(allocated.port(), port) << "the port allocated is free";
+
+    // Only the loopback address is tried: a port held there is taken too.
+    set_local_server_port_probe(LocalServerPortProbe::loopback);
+    EXPECT_NE(allocate_local_server_port(held.port(), error), held.port());
+    set_local_server_port_probe(LocalServerPortProbe::any_interface);
+
+    EXPECT_EQ(allocate_local_server_port(0, error), 0);
+    EXPECT_EQ(error, "preferred local-server port must be between 1 and 65535");
+}
+
+TEST(LocalServerProcess, TheServerGetsTheAllocatedPortInItsConfiguration) {
+    TempDir dir;
+    quarrion::testing::write_fake_local_server(dir / "server",
+                                               quarrion::testing::ready_fake_server_body());
+    const quarrion::testing::HeldUdpPort held;
+    ASSERT_NE(held.port(), 0);
+    LocalServerLaunchConfig config = launch_in(dir);
+    config.port = held.port();
+    LocalServerProcess server;
+    std::string error;
+    ASSERT_TRUE(server.start(config, error)) << error;
+    EXPECT_NE(server.port(), held.port());
+    EXPECT_NE(server.port(), 0);
+    const std::string toml = read_file(server.session_directory() / "config.toml");
+    EXPECT_NE(toml.find("[server]\nname = \"Local Quarrion Match\"\nport = " +
+                        std::to_string(server.port()) + "\n"),
+              std::string::npos)
+        << toml;
+    ASSERT_TRUE(eventually([&] { return server.status() == LocalServerStatus::ready; }))
+        << "the server reports the allocated port: " << read_file(server.log_path());
+    server.stop();
+
+    config.port = 0;
+    config.session_root = dir / "later-sessions";
+    EXPECT_FALSE(server.start(config, error));
+    EXPECT_EQ(error, "preferred local-server port must be between 1 and 65535");
+    EXPECT_FALSE(fs::exists(config.session_root)) << "the port comes before any folder";
+}
+
 TEST(LocalServerStatus, CountsOnlyTheFileOfThisSessionPortAndMode) {
     TempDir dir;
     const fs::path session = dir.make_dir("session-1-0");

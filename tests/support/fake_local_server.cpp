@@ -1,5 +1,10 @@
 #include "tests/support/fake_local_server.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::testing {
@@ -25,6 +30,39 @@ mv "$ZHQ_NATIVE_HOST_STATUS.tmp" "$ZHQ_NATIVE_HOST_STATUS"
 read line
 printf '%s\n' "$line" > control-line
 )sh";
+}
+
+std::string gated_ready_fake_server_body() {
+    return R"sh(port=$(sed -n 's/^port = //p' "$2")
+printf '%s' "$port" > port.tmp && mv port.tmp port
+waited=0
+while [ ! -e go ] && [ "$waited" -lt 1200 ]; do sleep 0.05; waited=$((waited + 1)); done
+)sh" + ready_fake_server_body();
+}
+
+HeldUdpPort::HeldUdpPort(std::uint16_t port) {
+    socket_descriptor = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (socket_descriptor < 0) return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(port);
+    socklen_t size = sizeof address;
+    if (::bind(socket_descriptor, reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
+        ::getsockname(socket_descriptor, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        release();
+        return;
+    }
+    bound_port = ntohs(address.sin_port);
+}
+
+HeldUdpPort::~HeldUdpPort() {
+    release();
+}
+
+void HeldUdpPort::release() {
+    if (socket_descriptor >= 0) ::close(socket_descriptor);
+    socket_descriptor = -1;
 }
 
 }  // namespace quarrion::testing

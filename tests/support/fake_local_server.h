@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -14,5 +15,28 @@ void write_fake_local_server(const std::filesystem::path& folder, std::string_vi
 // its config.toml, then waits for one line on its standard input, writes it
 // to "control-line" in the bundle and exits.
 std::string ready_fake_server_body();
+
+// A body that writes the port of its config.toml to "port" in the bundle,
+// waits (at most 60 s) until the test creates "go" there, then goes on as
+// ready_fake_server_body: so that the test can put its game server on the
+// port the client allocated before the server reports ready.
+std::string gated_ready_fake_server_body();
+
+// A UDP port held by the test: bound on every interface, at `port` or, with
+// 0, at one the system picks. Released on destruction.
+class HeldUdpPort {
+public:
+    explicit HeldUdpPort(std::uint16_t port = 0);
+    ~HeldUdpPort();
+    HeldUdpPort(const HeldUdpPort&) = delete;
+    HeldUdpPort& operator=(const HeldUdpPort&) = delete;
+    std::uint16_t port() const { return bound_port; }  // 0 when the bind failed
+    // Frees the port; port() still names it.
+    void release();
+
+private:
+    int socket_descriptor = -1;
+    std::uint16_t bound_port = 0;
+};
 
 }  // namespace quarrion::testing

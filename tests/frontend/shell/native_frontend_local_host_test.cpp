@@ -62,17 +62,38 @@ public:
     std::uint64_t ticks = 0;
 };
 
+// A match configured for a port that is free now and held by nobody, so
+// that parallel tests do not meet on the same one.
+CreateMatchConfiguration match_on_a_free_port() {
+    quarrion::testing::HeldUdpPort free_port;
+    CreateMatchConfiguration configuration;
+    configuration.server_port = free_port.port();
+    return configuration;
+}
+
+// The fake program only reports ready; the match itself is the loopback
+// server's, started on the port the client allocated once the gated fake
+// server names it.
+bool serve_the_hosted_port(HostingClient& client, Protocol168TestServer& game,
+                           std::vector<ServerStep> steps) {
+    const fs::path bundle = client.folder / "bundle";
+    if (!client.tick_until([&] { return fs::exists(bundle / "port"); })) return false;
+    const int port = std::stoi(quarrion::testing::read_file(bundle / "port"));
+    if (!game.start(std::move(steps), static_cast<std::uint16_t>(port))) return false;
+    quarrion::testing::write_file(bundle / "go", "");
+    return true;
+}
+
 TEST(LocalHost, ALocalMatchStartsTheBundlesServerJoinsItAndStopsItOnLeaving) {
-    // The fake program only reports ready; the match itself is the loopback
-    // server's, on the port the match is configured with.
-    Protocol168TestServer game;
-    ASSERT_TRUE(game.start(quarrion::testing::handshake_steps({})));
-    HostingClient client(quarrion::testing::ready_fake_server_body());
+    HostingClient client(quarrion::testing::gated_ready_fake_server_body());
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
 
+    // The port the match asks for is taken: the server gets the next free one.
+    const quarrion::testing::HeldUdpPort taken;
+    ASSERT_NE(taken.port(), 0);
     CreateMatchConfiguration configuration;
-    configuration.server_port = game.port();
+    configuration.server_port = taken.port();
     impl.begin_local_match(configuration, false);
     EXPECT_EQ(impl.status_message, "Starting a private local Quarrion server");
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
@@ -80,8 +101,12 @@ TEST(LocalHost, ALocalMatchStartsTheBundlesServerJoinsItAndStopsItOnLeaving) {
     impl.begin_local_match(configuration, false);
     EXPECT_EQ(impl.status_message, "A client-owned local match is already active");
 
+    Protocol168TestServer game;
+    ASSERT_TRUE(serve_the_hosted_port(client, game, quarrion::testing::handshake_steps({})));
+    EXPECT_NE(game.port(), taken.port());
     ASSERT_TRUE(client.tick_until([&] { return impl.local_host.server != nullptr; }))
         << impl.status_message;
+    EXPECT_EQ(impl.local_host.server->port(), game.port());
     EXPECT_FALSE(impl.local_match_starting);
     const fs::path session = impl.local_host.server->session_directory();
     EXPECT_EQ(session.parent_path(), fs::absolute(client.folder / "local-server-sessions"));
@@ -117,17 +142,15 @@ TEST(LocalHost, TheHostingPlayerClaimsItsRoomOnceWithTheCreatorToken) {
     steps.push_back(
         ServerStep::send(wire::create_player(7, 2, 1, "Local", {11, 2}, {128.0f, 129.0f, 205.0f})));
     steps.push_back(ServerStep::await(4));
-    Protocol168TestServer game;
-    ASSERT_TRUE(game.start(std::move(steps)));
-    HostingClient client(quarrion::testing::ready_fake_server_body());
+    HostingClient client(quarrion::testing::gated_ready_fake_server_body());
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
 
     ::testing::internal::CaptureStderr();
-    CreateMatchConfiguration configuration;
-    configuration.server_port = game.port();
-    impl.begin_local_match(configuration, false);
-    const bool live = client.tick_until([&] { return impl.live_match.live_match_active; });
+    impl.begin_local_match(match_on_a_free_port(), false);
+    Protocol168TestServer game;
+    const bool live = serve_the_hosted_port(client, game, std::move(steps)) &&
+                      client.tick_until([&] { return impl.live_match.live_match_active; });
     const std::int32_t due = impl.live_match.client_data_sequence + 120;
     EXPECT_TRUE(impl.room_admin_claim.armed);
     EXPECT_EQ(impl.room_admin_claim.due_sequence, due);
