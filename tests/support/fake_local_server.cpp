@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -63,6 +64,49 @@ HeldUdpPort::~HeldUdpPort() {
 void HeldUdpPort::release() {
     if (socket_descriptor >= 0) ::close(socket_descriptor);
     socket_descriptor = -1;
+}
+
+FakeLanResponder::FakeLanResponder(std::vector<std::string> answers_in, std::uint16_t port,
+                                   const std::string& host)
+    : answers(std::move(answers_in)) {
+    socket_descriptor = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (socket_descriptor < 0) return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    socklen_t size = sizeof address;
+    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1 ||
+        ::bind(socket_descriptor, reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
+        ::getsockname(socket_descriptor, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        ::close(socket_descriptor);
+        socket_descriptor = -1;
+        return;
+    }
+    bound_port = ntohs(address.sin_port);
+    thread = std::thread([this] { serve(); });
+}
+
+FakeLanResponder::~FakeLanResponder() {
+    stopping.store(true);
+    if (thread.joinable()) thread.join();
+    if (socket_descriptor >= 0) ::close(socket_descriptor);
+}
+
+void FakeLanResponder::serve() {
+    char buffer[512];
+    while (!stopping.load()) {
+        pollfd watched{socket_descriptor, POLLIN, 0};
+        if (::poll(&watched, 1, 20) <= 0) continue;
+        sockaddr_in from{};
+        socklen_t from_size = sizeof from;
+        const ssize_t received = ::recvfrom(socket_descriptor, buffer, sizeof buffer, 0,
+                                            reinterpret_cast<sockaddr*>(&from), &from_size);
+        if (received != 8 || std::string_view(buffer, 8) != "HELLOLAN") continue;
+        query_count.fetch_add(1);
+        for (const std::string& answer : answers)
+            (void)::sendto(socket_descriptor, answer.data(), answer.size(), 0,
+                           reinterpret_cast<const sockaddr*>(&from), from_size);
+    }
 }
 
 }  // namespace quarrion::testing

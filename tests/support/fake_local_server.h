@@ -1,8 +1,11 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace quarrion::testing {
 
@@ -37,6 +40,31 @@ public:
 private:
     int socket_descriptor = -1;
     std::uint16_t bound_port = 0;
+};
+
+// What a server answers on its game port to the local network query: bound
+// on `host` at `port` (0: one the system picks), a thread of its own answers
+// each "HELLOLAN" datagram with the datagrams of `answers` in order; with
+// none it stays silent.
+class FakeLanResponder {
+public:
+    explicit FakeLanResponder(std::vector<std::string> answers, std::uint16_t port = 0,
+                              const std::string& host = "127.0.0.1");
+    ~FakeLanResponder();
+    FakeLanResponder(const FakeLanResponder&) = delete;
+    FakeLanResponder& operator=(const FakeLanResponder&) = delete;
+    std::uint16_t port() const { return bound_port; }  // 0 when the bind failed
+    std::size_t queries() const { return query_count.load(); }
+
+private:
+    void serve();
+
+    std::vector<std::string> answers;
+    int socket_descriptor = -1;
+    std::uint16_t bound_port = 0;
+    std::atomic<bool> stopping{false};
+    std::atomic<std::size_t> query_count{0};
+    std::thread thread;
 };
 
 }  // namespace quarrion::testing
