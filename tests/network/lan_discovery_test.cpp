@@ -140,14 +140,19 @@ TEST(LanDiscovery, TheQueryListsTheServersThatAnswerWellOnce) {
     const auto took = Clock::now() - before;
     ASSERT_TRUE(result.error.empty()) << result.error;
     ASSERT_EQ(result.servers.size(), 2U);
-    EXPECT_EQ(result.servers[0].name, "Fort");
-    EXPECT_EQ(result.servers[0].map, "Canal");
-    EXPECT_EQ(result.servers[0].endpoint, (ServerEndpoint{"127.0.0.1", fort.port()}));
-    EXPECT_EQ(result.servers[0].query_port, fort.port());
-    EXPECT_LE(result.servers[0].ping_ms, 400);
-    EXPECT_EQ(result.servers[1].name, "Canal");
-    EXPECT_EQ(result.servers[1].mode, "ctf");
-    EXPECT_EQ(result.servers[1].players, 2);
+    // Listed in the order the answers came.
+    const bool fort_first = result.servers[0].name == "Fort";
+    const DiscoveredServer& first = result.servers[fort_first ? 0 : 1];
+    const DiscoveredServer& second = result.servers[fort_first ? 1 : 0];
+    EXPECT_EQ(first.name, "Fort");
+    EXPECT_EQ(first.map, "Canal");
+    EXPECT_EQ(first.endpoint, (ServerEndpoint{"127.0.0.1", fort.port()}));
+    EXPECT_EQ(first.query_port, fort.port());
+    EXPECT_LE(first.ping_ms, 400);
+    EXPECT_EQ(second.name, "Canal");
+    EXPECT_EQ(second.mode, "ctf");
+    EXPECT_EQ(second.players, 2);
+    EXPECT_EQ(second.endpoint, (ServerEndpoint{"127.0.0.1", canal.port()}));
     EXPECT_GE(took, 400ms) << "answers are collected until the time-out";
     EXPECT_LT(took, 5s);
     EXPECT_EQ(silent.queries(), 1U);
