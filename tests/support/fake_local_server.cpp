@@ -33,12 +33,25 @@ printf '%s\n' "$line" > control-line
 )sh";
 }
 
-std::string gated_ready_fake_server_body() {
-    return R"sh(port=$(sed -n 's/^port = //p' "$2")
+namespace {
+
+// Names the port of config.toml ($2) in "port" in the bundle, whole.
+constexpr const char* name_the_port = R"sh(port=$(sed -n 's/^port = //p' "$2")
 printf '%s' "$port" > port.tmp && mv port.tmp port
-waited=0
+)sh";
+
+}  // namespace
+
+std::string gated_ready_fake_server_body() {
+    return std::string(name_the_port) + R"sh(waited=0
 while [ ! -e go ] && [ "$waited" -lt 1200 ]; do sleep 0.05; waited=$((waited + 1)); done
 )sh" + ready_fake_server_body();
+}
+
+std::string unready_fake_server_body() {
+    return std::string(name_the_port) + R"sh(read line
+printf '%s\n' "$line" > control-line
+)sh";
 }
 
 HeldUdpPort::HeldUdpPort(std::uint16_t port) {
@@ -67,8 +80,8 @@ void HeldUdpPort::release() {
 }
 
 FakeLanResponder::FakeLanResponder(std::vector<std::string> answers_in, std::uint16_t port,
-                                   const std::string& host)
-    : answers(std::move(answers_in)) {
+                                   const std::string& host, std::size_t unanswered_queries)
+    : answers(std::move(answers_in)), unanswered(unanswered_queries) {
     socket_descriptor = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socket_descriptor < 0) return;
     sockaddr_in address{};
@@ -102,7 +115,7 @@ void FakeLanResponder::serve() {
         const ssize_t received = ::recvfrom(socket_descriptor, buffer, sizeof buffer, 0,
                                             reinterpret_cast<sockaddr*>(&from), &from_size);
         if (received != 8 || std::string_view(buffer, 8) != "HELLOLAN") continue;
-        query_count.fetch_add(1);
+        if (query_count.fetch_add(1) < unanswered) continue;
         for (const std::string& answer : answers)
             (void)::sendto(socket_descriptor, answer.data(), answer.size(), 0,
                            reinterpret_cast<const sockaddr*>(&from), from_size);

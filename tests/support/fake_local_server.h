@@ -25,6 +25,13 @@ std::string ready_fake_server_body();
 // port the client allocated before the server reports ready.
 std::string gated_ready_fake_server_body();
 
+// A body that writes the port of its config.toml to "port" in the bundle and
+// never writes a status file: only an answer to the local network query on
+// that port (a FakeLanResponder the test binds there) can show it ready. It
+// waits for one line on its standard input, writes it to "control-line" in
+// the bundle and exits.
+std::string unready_fake_server_body();
+
 // A UDP port held by the test: bound on every interface, at `port` or, with
 // 0, at one the system picks. Released on destruction.
 class HeldUdpPort {
@@ -45,11 +52,11 @@ private:
 // What a server answers on its game port to the local network query: bound
 // on `host` at `port` (0: one the system picks), a thread of its own answers
 // each "HELLOLAN" datagram with the datagrams of `answers` in order; with
-// none it stays silent.
+// none it stays silent. The first `unanswered` queries get no answer.
 class FakeLanResponder {
 public:
     explicit FakeLanResponder(std::vector<std::string> answers, std::uint16_t port = 0,
-                              const std::string& host = "127.0.0.1");
+                              const std::string& host = "127.0.0.1", std::size_t unanswered = 0);
     ~FakeLanResponder();
     FakeLanResponder(const FakeLanResponder&) = delete;
     FakeLanResponder& operator=(const FakeLanResponder&) = delete;
@@ -60,6 +67,7 @@ private:
     void serve();
 
     std::vector<std::string> answers;
+    std::size_t unanswered = 0;
     int socket_descriptor = -1;
     std::uint16_t bound_port = 0;
     std::atomic<bool> stopping{false};

@@ -2,7 +2,8 @@
 // starts a fake dedicated-server program from a bundle the test writes, the
 // frontend joins the server it reports ready, and leaving stops it; a server
 // that dies while starting fails the start with its log's last words; the
-// hosting player claims its room once.
+// hosting player claims its room once; a server that writes no status is
+// ready when it answers the local network query with the launch mode.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -203,6 +204,51 @@ TEST(LocalHost, AServerThatDiesWhileStartingFailsTheStartWithItsLogsLastWords) {
     EXPECT_EQ(impl.connection, nullptr);
     impl.local_host_cleanup.wait_idle();
     EXPECT_TRUE(fs::is_empty(client.folder / "local-server-sessions")) << "no session is left";
+}
+
+TEST(LocalHost, AServerWithoutAStatusIsReadyWhenItAnswersTheProbeWithItsMode) {
+    struct Case {
+        const char* name;
+        const char* answer;
+        bool ready;
+    };
+    const Case cases[] = {
+        {"the launch mode", R"({"name":"Local Quarrion Match","game_mode":"TDM"})", true},
+        {"another mode", R"({"name":"Local Quarrion Match","game_mode":"ctf"})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostingClient client(quarrion::testing::unready_fake_server_body());
+        ASSERT_TRUE(client.started) << client.frontend->last_error();
+        NativeFrontendModule::Impl& impl = client.impl();
+        ::testing::internal::CaptureStderr();
+        impl.begin_local_match(match_on_a_free_port(), false);
+        const fs::path bundle = client.folder / "bundle";
+        const bool named = client.tick_until([&] { return fs::exists(bundle / "port"); });
+        const auto port = named ? std::stoi(quarrion::testing::read_file(bundle / "port")) : 0;
+        // The first probe goes unanswered: the start asks again.
+        const quarrion::testing::FakeLanResponder server(
+            {c.answer}, static_cast<std::uint16_t>(port), "127.0.0.1", 1);
+        const bool finished =
+            server.port() != 0 && client.tick_until([&] { return !impl.local_server_launching; });
+        const std::string hosting_log = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(named && finished) << impl.status_message;
+        EXPECT_GE(server.queries(), 2U);
+        if (c.ready) {
+            EXPECT_NE(hosting_log.find("[hosting] local server ready via LAN probe\n"),
+                      std::string::npos)
+                << hosting_log;
+            ASSERT_NE(impl.local_host.server, nullptr) << impl.status_message;
+            EXPECT_EQ(impl.local_host.server->port(), port);
+            EXPECT_TRUE(impl.connection) << "the client joins the server";
+        } else {
+            EXPECT_EQ(impl.status_message, "The local server started with the wrong game mode.");
+            EXPECT_EQ(impl.local_host.server, nullptr);
+            EXPECT_EQ(quarrion::testing::read_file(bundle / "control-line"), "shutdown\n")
+                << "the server is stopped";
+            EXPECT_EQ(impl.match_loading.snapshot().phase, MatchLoadingPhase::failed);
+        }
+    }
 }
 
 TEST(LocalHost, WithoutABundleTheGateExplains) {
