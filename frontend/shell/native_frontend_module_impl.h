@@ -882,6 +882,9 @@ struct NativeFrontendModule::Impl {
     std::optional<render::WorldModelDraw> local_parachute_draw();
     // The rigs of the roster's remote players: one build per live tick.
     bool sync_remote_player_rigs(const network::Protocol168Roster& roster);
+    // Between server updates: every rig's remote motion and every jetpack
+    // wreck move on by the tick.
+    void advance_remote_motion(double seconds);
     void sync_view_model();
     bool sync_sandbox_view_model();
     // The tutorial's three tools: the one-time upload, the kind shown and the

@@ -74,13 +74,14 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     pump_steam_integration();
     pump_identity_gate();
     take_pending_connect_request();
-    pump_quick_play_refresh();
     pump_match_identity();
     pump_match_connection();
     enforce_developer_access();
     update_listener_audio();
     pump_live_match_packets();
-    tick_remote_character_sounds(static_cast<double>(context.period) / 1e9);
+    const double period_seconds = static_cast<double>(context.period) * 1e-9;
+    advance_remote_motion(period_seconds);
+    tick_remote_character_sounds(period_seconds);
 
     for (const platform::WindowEvent& event : window.events())
         route_window_event(event);
@@ -93,8 +94,7 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     if (has_world_session() &&
         std::ranges::count(navigation.stack(),
                            static_cast<ui::ScreenId>(FrontendScreen::GameHud))) {
-        const double seconds = static_cast<double>(context.period) * 1e-9;
-        switch (step_match_world(seconds, context.present)) {
+        switch (step_match_world(period_seconds, context.present)) {
             case WorldStepResult::proceed:
                 break;
             case WorldStepResult::tutorial_finished:
@@ -110,7 +110,7 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
 
     if (navigation.active() == FrontendScreen::GameLoading &&
         !(config.fixture_screen && config.fixture_screen->starts_with("loading/"))) {
-        match_loading.tick(static_cast<double>(context.period) * 1e-9);
+        match_loading.tick(period_seconds);
         leave_timed_out_loading();
     }
 

@@ -115,6 +115,11 @@ bool RemotePlayerRigs::sync_roster(
     return true;
 }
 
+void RemotePlayerRigs::tick_motion(double seconds, const world::VxlMap* map) {
+    for (auto& [id, rig] : rigs_)
+        rig.motion.tick(seconds, map, 1.0);
+}
+
 void RemotePlayerRigs::release_one_slot(bool renderer_ready, RemotePlayerRigServices& services) {
     if (rig_built_ || released_.empty() || !renderer_ready) return;
     const std::uint32_t slot = *released_.begin();

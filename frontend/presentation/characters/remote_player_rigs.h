@@ -164,6 +164,8 @@ public:
     bool sync(const network::RemotePlayerReplica& replica, const RemoteRigInputs& inputs,
               bool live_match, std::optional<std::uint8_t> local_player,
               RemotePlayerRigServices& services);
+    // Moves every rig's remote motion on by the tick, in ascending player id.
+    void tick_motion(double seconds, const world::VxlMap* map);
     // Clears the smallest released slot (once per tick, when no rig was built).
     void release_one_slot(bool renderer_ready, RemotePlayerRigServices& services);
 

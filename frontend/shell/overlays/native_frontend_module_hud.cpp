@@ -117,6 +117,10 @@ void NativeFrontendModule::Impl::sync_minimap_hud_state() {
 void NativeFrontendModule::Impl::announce_kill_action(const network::KillActionPacket& packet,
                                                       const network::RemotePlayerReplica& victim,
                                                       const network::RemotePlayerReplica* killer) {
+    // The server counts the killer's kills since its last death; the death
+    // camera reads the count back when this kill was the local player's.
+    if (packet.killer_id < live_match.kill_streaks.size())
+        live_match.kill_streaks[packet.killer_id] = packet.fifth_value;
     const std::optional<std::uint8_t> local = local_player_id();
     if (!local || !killer) return;
     const auto localize = [this](std::string_view key) { return localized_text(key); };

@@ -175,8 +175,10 @@ void NativeFrontendModule::Impl::play_riot_shield_hit(const world::LocalEntity& 
         if (local && world) {
             position = world->player().position;
         } else if (live.roster != nullptr) {
-            if (const network::RemotePlayerReplica* player = live.roster->player(carrier))
-                position = player->position;
+            if (const network::RemotePlayerReplica* player = live.roster->player(carrier)) {
+                const RemotePlayerRenderRig* rig = remote_rigs.rig(carrier);
+                position = rig ? rig->motion.sample().position : player->position;
+            }
         }
     }
     const audio::RetailCue cue{kind == 2 ? "Zhq_soundfx_PLAYER_medic_wpn_SHIELD_melee_imp_001-005"

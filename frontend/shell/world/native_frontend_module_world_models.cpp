@@ -167,6 +167,11 @@ const world::ChunkMesh* NativeFrontendModule::Impl::character_attachment_mesh(
     return remote_rigs.attachment_mesh(std::string(model_name), attachment_code, color, services);
 }
 
+void NativeFrontendModule::Impl::advance_remote_motion(double seconds) {
+    live_match.jetpack_deaths.tick(seconds);
+    remote_rigs.tick_motion(seconds, world ? world->map().get() : nullptr);
+}
+
 bool NativeFrontendModule::Impl::sync_remote_player_rigs(const network::Protocol168Roster& roster) {
     ImplMeshServices services(*this, model_detail_factor(applied_settings.graphics.model_quality));
     const bool live = live_match_presented();

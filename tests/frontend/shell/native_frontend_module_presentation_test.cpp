@@ -649,6 +649,30 @@ TEST(LocalDeath, TheDeathViewOpensOnlyWhenTheServerAllowsItAndASecondReportOnlyA
     }
 }
 
+TEST(LocalDeath, TheKillersStreakComesFromTheKillReport) {
+    struct Case {
+        std::uint8_t streak;
+        std::uint8_t mode;
+    };
+    for (const Case c :
+         {Case{3, DeathCameraController::death_view}, Case{1, DeathCameraController::chase_body}}) {
+        PresentationRun run;
+        enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}});
+        NativeFrontendModule::Impl& impl = run.impl();
+        impl.live_match.live_initial_info.header_flag_7 = true;
+        network::KillActionPacket kill;
+        kill.victim_id = 0;
+        kill.killer_id = 1;
+        kill.kill_kind = 2;
+        kill.fifth_value = c.streak;
+        impl.announce_kill_action(kill, *impl.live_match.roster.player(0),
+                                  impl.live_match.roster.player(1));
+        EXPECT_EQ(impl.live_match.kill_streaks[1], c.streak);
+        impl.begin_local_death(1, 2, false);
+        EXPECT_EQ(impl.death_camera.mode(), c.mode) << "streak " << int{c.streak};
+    }
+}
+
 TEST(LocalDeath, AWreckFallsFirstAndTheDeathCameraStartsWhereItLands) {
     PresentationRun run;
     enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}});
@@ -842,6 +866,66 @@ TEST(RemoteShots, MuzzleFlashesStayBoundedAreDrawnAndGoOut) {
     EXPECT_EQ(impl.remote_muzzle_flashes.size(), 32u) << "a rifle's flash lasts 0.05 s";
     impl.advance_tracers(0.02);
     EXPECT_TRUE(impl.remote_muzzle_flashes.empty());
+}
+
+TEST(RemoteMotion, TheTickCarriesRemotePlayersAndWrecksOnBetweenServerUpdates) {
+    PresentationRun run;
+    GeneratedModels models(fixture_program().root());
+    models.add_class(0);
+    enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}, {2, 3, 0}});
+    NativeFrontendModule::Impl& impl = run.impl();
+    // Player 1 stands ten cells up in the air: between updates it falls.
+    const world::Vec3 start{100.5, 100.5, testing::generated_map_detail::terrain(100, 100) - 10.0};
+    ASSERT_TRUE(impl.live_match.roster.update_world_state(row_of(1, start, {1.0, 0.0, 0.0}, 6, 0),
+                                                          std::nullopt, false));
+    for (int tick = 0; tick < 4 && !impl.remote_rigs.rig(1); ++tick)
+        impl.sync_remote_player_rigs(impl.live_match.roster);
+    ASSERT_TRUE(impl.remote_rigs.rig(1)) << impl.status_message;
+    ASSERT_DOUBLE_EQ(impl.remote_rigs.rig(1)->motion.sample().position.z, start.z);
+    // Player 2's jetpack gave out: its wreck tumbles on.
+    const std::uint32_t life = impl.live_match.roster.player(2)->generation;
+    ASSERT_TRUE(impl.live_match.jetpack_deaths.begin(2, life, 66, {120.0, 120.0, 40.0}));
+    const world::JetpackDeathState wreck = *impl.live_match.jetpack_deaths.state(2);
+
+    for (std::uint64_t tick = 1; tick <= 10; ++tick)
+        ASSERT_EQ(run.frontend->tick(presenting_tick(5000 + tick)), 0) << impl.last_error;
+
+    EXPECT_GT(impl.remote_rigs.rig(1)->motion.sample().position.z, start.z) << "it fell";
+    const world::JetpackDeathState* later = impl.live_match.jetpack_deaths.state(2);
+    ASSERT_TRUE(later);
+    EXPECT_GT(later->elapsed, wreck.elapsed);
+}
+
+TEST(RemoteMotion, ACarriedShieldIsHeardWhereItsCarrierIsShown) {
+    PresentationRun run;
+    GeneratedModels models(fixture_program().root());
+    models.add_class(0);
+    enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}});
+    NativeFrontendModule::Impl& impl = run.impl();
+    auto recording = std::make_unique<test::RecordingSoundPort>();
+    test::RecordingSoundPort& port = *recording;
+    impl.sound_port = std::move(recording);
+    impl.audio_ready = true;
+    const world::Vec3 shown{100.5, 100.5, 30.0};
+    ASSERT_TRUE(impl.live_match.roster.update_world_state(row_of(1, shown, {1.0, 0.0, 0.0}, 52, 0),
+                                                          std::nullopt, false));
+    for (int tick = 0; tick < 4 && !impl.remote_rigs.rig(1); ++tick)
+        impl.sync_remote_player_rigs(impl.live_match.roster);
+    ASSERT_TRUE(impl.remote_rigs.rig(1)) << impl.status_message;
+    // The roster has moved on; the rig still shows the player where it was.
+    ASSERT_TRUE(impl.live_match.roster.update_world_state(
+        row_of(1, {140.5, 140.5, 30.0}, {1.0, 0.0, 0.0}, 52, 0), std::nullopt, false));
+    world::LocalEntity shield;
+    shield.id = 77;
+    shield.kind = 39;
+    shield.position = {10.0, 10.0, 10.0};
+    impl.sound.world_entities.entity_attachments[shield.id] =
+        world::EntityAttachment{1, 0.0, 0.0, 0.0};
+
+    impl.play_riot_shield_hit(shield, 1);
+    ASSERT_EQ(port.calls.size(), 1u);
+    EXPECT_FLOAT_EQ(port.calls.front().position.x, static_cast<float>(shown.x));
+    EXPECT_FLOAT_EQ(port.calls.front().position.y, static_cast<float>(shown.y));
 }
 
 TEST(CrateParachutes, ACanopyShowsOnlyWhileADroppingCrateBrakes) {
