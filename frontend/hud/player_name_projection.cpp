@@ -29,12 +29,25 @@ double length_of(world::Vec3 v) {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
 
-// Whether a solid sample lies on the ray from start before `end`.
+// Whether a solid sample lies on the ray from start before `end`. Samples
+// eight to a cell mostly fall in the cell before them, whose answer stands.
 bool blocked(const world::VxlMap& map, world::Vec3 eye, world::Vec3 unit, double end) {
+    double cell[3] = {std::nan(""), 0.0, 0.0};
+    bool cell_solid = false;
     for (int i = 0;; ++i) {
         const double t = sample_start + sample_step * i;
         if (!(t < end)) return false;
-        if (solid(map, {eye.x + t * unit.x, eye.y + t * unit.y, eye.z + t * unit.z})) return true;
+        const world::Vec3 point{eye.x + t * unit.x, eye.y + t * unit.y, eye.z + t * unit.z};
+        const double x = std::floor(point.x);
+        const double y = std::floor(point.y);
+        const double z = std::floor(point.z);
+        if (!(x == cell[0] && y == cell[1] && z == cell[2])) {
+            cell_solid = solid(map, point);
+            cell[0] = x;
+            cell[1] = y;
+            cell[2] = z;
+        }
+        if (cell_solid) return true;
     }
 }
 

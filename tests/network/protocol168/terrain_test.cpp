@@ -26,11 +26,6 @@ Bytes le_u32(std::uint32_t value) {
     return out;
 }
 
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 // A Damage packet as the server writes it.
 Bytes damage_bytes(std::uint8_t kind, std::uint8_t quarters, std::uint8_t collapse,
                    std::uint8_t seed, float x, float y, float z, std::uint8_t face = 0) {

@@ -13,11 +13,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 namespace wire = testing::wire;
 
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 const Bytes seq{0x78, 0x56, 0x34, 0x12};  // sequence 0x12345678
 
 Bytes prefab_head(std::uint8_t id, const std::string& name) {

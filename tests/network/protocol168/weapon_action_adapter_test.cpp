@@ -14,11 +14,6 @@ using Packets = std::vector<Bytes>;
 using Kind = world::WeaponActionKind;
 namespace wire = testing::wire;
 
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 Bytes f32s(std::initializer_list<float> values) {
     Bytes out;
     for (float v : values)

@@ -96,3 +96,14 @@ std::uint32_t crc32_of(const Bytes& bytes);
 std::vector<Bytes> map_sync_packets(const Bytes& compressed);
 
 }  // namespace quarrion::testing::wire
+
+namespace quarrion::network {
+
+// Byte strings joined, for the packet tests that build packets piecewise.
+inline std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a,
+                                           const std::vector<std::uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace quarrion::network

@@ -26,7 +26,7 @@ Bytes player_row(std::uint8_t id, float velocity_z = 0.5f) {
     return row;
 }
 
-Bytes header(std::uint32_t loop, std::uint16_t count) {
+Bytes update_header(std::uint32_t loop, std::uint16_t count) {
     Bytes out{2};
     wire::u32(out, loop);
     wire::u16(out, count);
@@ -54,7 +54,7 @@ Bytes entity_row(std::uint8_t ints, std::uint8_t floats) {
 }
 
 TEST(Protocol168WorldUpdate, DecodesPlayerRows) {
-    const Bytes bytes = wire::cat({header(77, 2), player_row(4), player_row(9)});
+    const Bytes bytes = wire::cat({update_header(77, 2), player_row(4), player_row(9)});
     const auto result = decode_world_update_weapon_rows(bytes);
     ASSERT_TRUE(result.error.empty()) << result.error;
     EXPECT_EQ(result.server_loop, 77u);
@@ -78,7 +78,7 @@ TEST(Protocol168WorldUpdate, DecodesPlayerRows) {
 }
 
 TEST(Protocol168WorldUpdate, PlayerRowRefusals) {
-    Bytes cut = wire::cat({header(1, 1), player_row(4)});
+    Bytes cut = wire::cat({update_header(1, 1), player_row(4)});
     cut.pop_back();
     struct Case {
         Bytes bytes;
@@ -89,12 +89,12 @@ TEST(Protocol168WorldUpdate, PlayerRowRefusals) {
         {{3, 0, 0, 0, 0, 0, 0}, "malformed WorldUpdate(2) player header"},
         {{2, 0, 0, 0, 0}, "malformed WorldUpdate(2) player header"},
         {{2, 0, 0, 0, 0, 0}, "malformed WorldUpdate(2) player header"},
-        {header(1, 0x8000), "malformed WorldUpdate(2) player header"},
-        {header(1, 0x7FFF), "truncated WorldUpdate(2) player row"},
+        {update_header(1, 0x8000), "malformed WorldUpdate(2) player header"},
+        {update_header(1, 0x7FFF), "truncated WorldUpdate(2) player row"},
         {cut, "truncated WorldUpdate(2) player row"},
-        {wire::cat({header(1, 2), player_row(4), player_row(5, std::nanf(""))}),
+        {wire::cat({update_header(1, 2), player_row(4), player_row(5, std::nanf(""))}),
          "truncated WorldUpdate(2) player row"},
-        {wire::cat({header(1, 1), player_row(5, std::numeric_limits<float>::infinity())}),
+        {wire::cat({update_header(1, 1), player_row(5, std::numeric_limits<float>::infinity())}),
          "truncated WorldUpdate(2) player row"},
     };
     for (const Case& c : cases) {
@@ -113,7 +113,7 @@ TEST(Protocol168WorldUpdate, DecodesTheTail) {
     wire::u16(tail, 77);
     wire::u16(tail, 0x8B40);
     wire::u16(tail, 0x0280);  // 10 degrees
-    const Bytes bytes = wire::cat({header(5, 0), tail});
+    const Bytes bytes = wire::cat({update_header(5, 0), tail});
     const auto rows = decode_world_update_weapon_rows(bytes);
     ASSERT_EQ(rows.tail_offset, 7u);
     const auto result = decode_world_update_tail(bytes, rows.tail_offset);
@@ -138,7 +138,7 @@ TEST(Protocol168WorldUpdate, DecodesTheTail) {
 
 TEST(Protocol168WorldUpdate, TailLimitsAndRefusals) {
     const auto counts = [](std::uint16_t entities, std::uint16_t turrets) {
-        Bytes out = header(1, 0);
+        Bytes out = update_header(1, 0);
         wire::u16(out, entities);
         for (std::uint16_t i = 0; i < entities; ++i) {
             const Bytes row = entity_row(0, 0);
@@ -148,12 +148,12 @@ TEST(Protocol168WorldUpdate, TailLimitsAndRefusals) {
         out.insert(out.end(), std::size_t{6} * turrets, 0);
         return out;
     };
-    Bytes max_props = header(1, 0);
+    Bytes max_props = update_header(1, 0);
     wire::u16(max_props, 1);
     const Bytes big = entity_row(64, 64);
     max_props.insert(max_props.end(), big.begin(), big.end());
     wire::u16(max_props, 0);
-    Bytes too_many_props = header(1, 0);
+    Bytes too_many_props = update_header(1, 0);
     wire::u16(too_many_props, 1);
     const Bytes bigger = entity_row(65, 0);
     too_many_props.insert(too_many_props.end(), bigger.begin(), bigger.end());
@@ -177,11 +177,11 @@ TEST(Protocol168WorldUpdate, TailLimitsAndRefusals) {
         {too_many_props, 7, "truncated or malformed WorldUpdate entity row"},
         {trailing, 7, "WorldUpdate has trailing bytes after turret rows"},
         {cut_turret, 7, "truncated WorldUpdate turret row"},
-        {header(1, 0), 8, "WorldUpdate entity suffix offset exceeds packet size"},
-        {header(1, 0), 7, "malformed WorldUpdate entity count"},
-        {wire::cat({header(1, 0), {1, 0, 1, 2}}), 7,
+        {update_header(1, 0), 8, "WorldUpdate entity suffix offset exceeds packet size"},
+        {update_header(1, 0), 7, "malformed WorldUpdate entity count"},
+        {wire::cat({update_header(1, 0), {1, 0, 1, 2}}), 7,
          "truncated or malformed WorldUpdate entity row"},
-        {wire::cat({header(1, 0), {0, 0}}), 7, "malformed WorldUpdate turret count"},
+        {wire::cat({update_header(1, 0), {0, 0}}), 7, "malformed WorldUpdate turret count"},
     };
     for (const Case& c : cases) {
         const auto result = decode_world_update_tail(c.bytes, c.offset);

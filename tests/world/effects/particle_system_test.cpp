@@ -24,7 +24,7 @@ ParticleSpawn still(std::array<float, 3> position, float lifetime = 10.0f) {
     return s;
 }
 
-std::vector<const Particle*> alive(const ParticleSystem& system) {
+std::vector<const Particle*> living_particles(const ParticleSystem& system) {
     std::vector<const Particle*> out;
     for (const Particle& p : system.particles())
         if (p.alive) out.push_back(&p);
@@ -56,7 +56,7 @@ TEST(ParticleSystem, QualityScaleChoosesTheSlotsInUse) {
     EXPECT_EQ(system->live_count, 3000u);
     system->set_quality_scale(0.5f);
     EXPECT_EQ(system->live_count, 2048u);
-    EXPECT_EQ(alive(*system).size(), 2048u);
+    EXPECT_EQ(living_particles(*system).size(), 2048u);
 
     // With scale 0 every emission lands in slot 0.
     system->clear();
@@ -66,8 +66,8 @@ TEST(ParticleSystem, QualityScaleChoosesTheSlotsInUse) {
         system->emit(s);
     }
     EXPECT_EQ(system->live_count, 1u);
-    ASSERT_EQ(alive(*system).size(), 1u);
-    EXPECT_EQ(alive(*system)[0], &system->particles()[0]);
+    ASSERT_EQ(living_particles(*system).size(), 1u);
+    EXPECT_EQ(living_particles(*system)[0], &system->particles()[0]);
     EXPECT_EQ(system->particles()[0].position[0], 4.0f);
 }
 
@@ -104,7 +104,7 @@ TEST(ParticleSystem, NonFiniteSpawnsAndParticlesLeaveNoTrace) {
     system->tick(0.05, map);
     system->tick(0.05, map);
     ASSERT_EQ(system->live_count, 1u);
-    EXPECT_EQ(alive(*system)[0]->position[0], 1e30f);
+    EXPECT_EQ(living_particles(*system)[0]->position[0], 1e30f);
 }
 
 TEST(ParticleSystem, TickClampsItsStep) {
