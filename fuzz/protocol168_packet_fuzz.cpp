@@ -2,7 +2,7 @@
 // the target (modulo 3). 0: every packet decoder on the rest; 1: the rest as a
 // series of datagrams (a 2-byte length before each) for a handshake session
 // that has sent its hello; 2: the rest as MapSync records over a flat stock
-// map and as a full snapshot (slow: the base map is split every run).
+// map and as a full snapshot.
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "network/lan_discovery.h"
 #include "network/server_endpoint.h"
 
 namespace quarrion::network {
@@ -16,19 +17,12 @@ struct PublicDiscoveryConfig {
     std::uint64_t server_limit = 512;
 };
 
-struct LanDiscoveryConfig {
-    std::vector<std::uint16_t> ports;  // at most 64
-    std::int64_t answer_window_ms = 750;
-    std::uint64_t answer_limit = 256;
-    bool broadcast = true;
-};
-
 inline constexpr std::string_view discovery_unavailable =
     "server discovery is not available in this build";
 
-// Both block until their answer; they run on a task's own thread. A failure
-// is the result's error, never a throw.
+// Blocks until its answer; it runs on a task's own thread. A failure is the
+// result's error, never a throw. The local network's discovery is
+// lan_discovery.h's.
 DiscoveryResult discover_public_servers(const PublicDiscoveryConfig& config, std::stop_token stop);
-DiscoveryResult discover_lan_servers(const LanDiscoveryConfig& config);
 
 }  // namespace quarrion::network

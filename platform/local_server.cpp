@@ -1,6 +1,8 @@
 #include "platform/local_server.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -52,6 +54,7 @@ constexpr std::string_view extra_variables[] = {"ZHQ_RELAY_LOBBY_ID", "ZHQ_MATCH
 constexpr std::string_view difficulties[] = {"casual", "normal", "hard", "mixed"};
 
 std::atomic<std::uint64_t> session_counter{0};
+std::atomic<LocalServerPortProbe> port_probe{LocalServerPortProbe::any_interface};
 
 template <typename Range>
 bool one_of(const Range& range, std::string_view value) {
@@ -348,6 +351,36 @@ LocalServerStatus read_local_server_status(const fs::path& session_directory, st
     }
 }
 
+void set_local_server_port_probe(LocalServerPortProbe probe) {
+    port_probe.store(probe);
+}
+
+std::uint16_t allocate_local_server_port(std::uint16_t preferred, std::string& error) {
+    error.clear();
+    if (preferred == 0) {
+        error = "preferred local-server port must be between 1 and 65535";
+        return 0;
+    }
+    const in_addr_t address = port_probe.load() == LocalServerPortProbe::loopback
+                                  ? htonl(INADDR_LOOPBACK)
+                                  : htonl(INADDR_ANY);
+    for (std::uint32_t k = 0; k < 65'535; ++k) {
+        const auto candidate = static_cast<std::uint16_t>((preferred - 1U + k) % 65'535U + 1U);
+        const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (probe < 0) continue;
+        sockaddr_in bound{};
+        bound.sin_family = AF_INET;
+        bound.sin_addr.s_addr = address;
+        bound.sin_port = htons(candidate);
+        const bool taken =
+            ::bind(probe, reinterpret_cast<const sockaddr*>(&bound), sizeof bound) != 0;
+        ::close(probe);
+        if (!taken) return candidate;
+    }
+    error = "no local UDP port is available";
+    return 0;
+}
+
 std::optional<fs::path> find_local_server_bundle(const fs::path& folder) {
     if (folder.empty()) return std::nullopt;
     std::error_code error;
@@ -449,7 +482,8 @@ bool LocalServerProcess::start(const LocalServerLaunchConfig& config, std::strin
         error = "the local server bundle is incomplete";
         return false;
     }
-    const std::uint16_t port = config.port;
+    const std::uint16_t port = allocate_local_server_port(config.port, error);
+    if (port == 0) return false;
     std::string text = build_local_server_toml(config, port);
     if (text.empty()) {
         error = "Create Match produced an invalid local-server configuration";

@@ -3,7 +3,8 @@
 // it is started with, the private session folder with its configuration and
 // log, the control channel on the server's standard input and the status
 // file the server writes. Also the checks before a start: where the server
-// bundle is, and whether this installation may host at all.
+// bundle is, which UDP port the server gets, and whether this installation
+// may host at all.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -23,7 +24,7 @@ struct LocalServerLaunchConfig {
     std::string mode = "tdm";
     std::string map = "AncientEgypt";
     std::map<std::string, std::string> rules;
-    std::uint16_t port = 27015;
+    std::uint16_t port = 27015;  // the first port tried; the server gets the one allocated
     std::uint16_t max_players = 12;
     std::uint16_t match_length = 15;  // minutes
     std::uint16_t bot_count = 0;
@@ -63,6 +64,21 @@ bool valid_local_room_creator_token(std::string_view text);
 std::string local_room_admin_command(std::string_view creator_token,
                                      std::string_view admin_password, bool host_claimed);
 
+// The address on which allocate_local_server_port test-binds: every
+// interface (the client's setting) or only the loopback address (for an
+// embedding program). Process-wide; set it before any allocation.
+enum class LocalServerPortProbe : std::uint8_t {
+    any_interface = 0,
+    loopback = 1,
+};
+void set_local_server_port_probe(LocalServerPortProbe probe);
+
+// A UDP port the server can listen on: the first of `preferred`,
+// preferred + 1, ... 65535, 1, ... preferred - 1 that a test bind accepts.
+// 0 with one sentence in `error` (cleared first) when none does. The port is
+// tested, not held: another program may take it before the server binds.
+std::uint16_t allocate_local_server_port(std::uint16_t preferred, std::string& error);
+
 // The bundle folder when `folder` holds the server program "Quarrion" and
 // its "_internal" folder; none otherwise.
 std::optional<std::filesystem::path> find_local_server_bundle(const std::filesystem::path& folder);
@@ -90,7 +106,8 @@ public:
     LocalServerProcess& operator=(const LocalServerProcess&) = delete;
 
     // True when the child was created (not that the server runs); false with
-    // one sentence in `error`.
+    // one sentence in `error`. The server listens on the port allocated from
+    // the configuration's, which port() reports.
     bool start(const LocalServerLaunchConfig& config, std::string& error);
     // Asks the server to shut down, waits up to 5 s, then ends its process
     // group; deletes the session folder. Never fails.

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <span>
 #include <utility>
 
 #include "core/utf8.h"
@@ -46,16 +47,16 @@ bool contains(ui::Rect rect, ui::Point point) {
 }
 
 // One step through a list; a value missing from it counts as its first entry.
-template <typename T, std::size_t N>
-std::optional<T> step(const std::array<T, N>& list, std::size_t count, const T& value, int delta) {
+template <typename T>
+std::optional<T> step(std::span<const T> list, const T& value, int delta) {
     std::size_t index = 0;
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < list.size(); ++i)
         if (list[i] == value) index = i;
     if (delta < 0) {
         if (index == 0) return std::nullopt;
         return list[index - 1];
     }
-    if (index + 1 >= count) return std::nullopt;
+    if (index + 1 >= list.size()) return std::nullopt;
     return list[index + 1];
 }
 
@@ -351,32 +352,33 @@ bool CreateMatchMenuModel::adjust_row(std::string_view key, int delta) {
     if (key == "PRIVACY") {
         constexpr std::array<CreateMatchPrivacy, 3> values{
             CreateMatchPrivacy::invite, CreateMatchPrivacy::friends, CreateMatchPrivacy::open};
-        const auto value = step(values, values.size(), current.privacy, delta);
+        const auto value = step<CreateMatchPrivacy>(values, current.privacy, delta);
         if (!value) return false;
         next.privacy = *value;
     } else if (key == "MAX_PLAYERS") {
-        const auto value = step(player_counts, player_counts.size(), current.players, delta);
+        const auto value = step<std::uint16_t>(player_counts, current.players, delta);
         if (!value) return false;
         next.players = *value;
         if (next.players <= next.bots) next.bots = static_cast<std::uint16_t>(next.players - 2);
     } else if (key == "MATCH_LENGTH") {
-        const auto value = step(match_lengths, match_lengths.size(), current.match_minutes, delta);
+        const auto value = step<std::uint16_t>(match_lengths, current.match_minutes, delta);
         if (!value) return false;
         next.match_minutes = *value;
     } else if (key == "BOTS") {
         const auto below = static_cast<std::size_t>(std::ranges::count_if(
             bot_counts, [&](std::uint16_t c) { return c < current.players; }));
         if (below == 0) return false;
-        const auto value = step(bot_counts, below, current.bots, delta);
+        const auto value =
+            step<std::uint16_t>(std::span(bot_counts).first(below), current.bots, delta);
         if (!value) return false;
         next.bots = *value;
     } else if (key == "BOT_DIFFICULTY") {
-        const auto value = step(bot_difficulties, bot_difficulties.size(),
-                                std::string_view(current.bot_difficulty), delta);
+        const auto value = step<std::string_view>(bot_difficulties,
+                                                  std::string_view(current.bot_difficulty), delta);
         if (!value) return false;
         next.bot_difficulty = std::string(*value);
     } else if (key == "SERVER_PORT") {
-        const auto value = step(server_ports, server_ports.size(), current.server_port, delta);
+        const auto value = step<std::uint16_t>(server_ports, current.server_port, delta);
         if (!value) return false;
         next.server_port = *value;
     } else {

@@ -709,6 +709,11 @@ struct NativeFrontendModule::Impl {
     // local_match_starting, local_server_launching and
     // local_server_cleanup_pending from the hosting state.
     void pump_local_host_flags();
+    // Called when a match goes live: on the client's own local server the
+    // room admin claim is armed for 120 state packets later.
+    void arm_room_admin_claim();
+    // Sends the armed claim once its sequence is due (from the state packet).
+    void send_room_admin_claim();
 
     // native_frontend_module_ways_in.cpp: the Steam way in, each tick.
     void pump_steam_integration();
@@ -1576,6 +1581,15 @@ struct NativeFrontendModule::Impl {
     std::array<world::ObservedShotBloom, 128> observed_shot_blooms{};
     // The class the debug view mode was chosen for (native_frontend_module_view_model.cpp).
     std::optional<std::uint8_t> debug_view_class;
+    // hosting, the room admin claim (native_frontend_module_local_host.cpp
+    // arms it, native_frontend_module_client_packets.cpp sends it): whether
+    // it waits and the ClientData sequence it waits for. The secrets and the
+    // already-claimed mark are local_host's.
+    struct RoomAdminClaim {
+        bool armed = false;
+        std::int32_t due_sequence = 0;
+    };
+    RoomAdminClaim room_admin_claim;
 };
 
 }  // namespace quarrion::frontend

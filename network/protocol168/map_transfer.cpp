@@ -198,15 +198,30 @@ bool rebuild_full_map_vxl_in_place(std::vector<std::uint8_t>& records, std::stri
     return true;
 }
 
+namespace {
+
+// Whether the bytes are exactly the 512 x 512 whole columns of a map.
+bool is_full_vxl(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < limits::map_columns * 4) return false;
+    std::size_t pos = 0;
+    std::uint8_t deepest = 0;
+    for (std::size_t i = 0; i < limits::map_columns; ++i) {
+        const auto end = vxl_column_end(bytes, pos, deepest);
+        if (!end) return false;
+        pos = *end;
+    }
+    return pos == bytes.size();
+}
+
+}  // namespace
+
 std::optional<std::vector<std::uint8_t>> overlay_map_records_vxl(
     std::span<const std::uint8_t> base, std::span<const std::uint8_t> records, std::string& error) {
-    const auto columns = split_full_vxl(base);
-    if (!columns) {
-        error = "local map base is not a 512x512 VXL";
-        return std::nullopt;
-    }
-    // One entry per column (y * 512 + x); end 0 marks "keep the base column".
-    std::vector<VxlColumns::Range> replacement(limits::map_columns);
+    struct Replacement {
+        std::size_t column = 0;  // y * 512 + x
+        VxlColumns::Range range;
+    };
+    std::vector<Replacement> replacements;
     std::size_t pos = 0;
     std::uint8_t deepest = 0;
     std::size_t replaced_bytes = 0;
@@ -227,18 +242,36 @@ std::optional<std::vector<std::uint8_t>> overlay_map_records_vxl(
             error = "truncated MapSync column record";
             return std::nullopt;
         }
-        replacement[std::size_t{y} * limits::map_side + x] = {start, *end};
+        replacements.push_back({std::size_t{y} * limits::map_side + x, {start, *end}});
         replaced_bytes += *end - start;
         pos = *end;
     }
+    // The records first, as they are the cheaper walk; the base is checked
+    // after them and walked again below, with no table of its 262,144
+    // columns built.
+    if (!is_full_vxl(base)) {
+        error = "local map base is not a 512x512 VXL";
+        return std::nullopt;
+    }
+    // In column order; of two records for one column the later one counts.
+    std::stable_sort(
+        replacements.begin(), replacements.end(),
+        [](const Replacement& a, const Replacement& b) { return a.column < b.column; });
     std::vector<std::uint8_t> out;
     out.reserve(base.size() + replaced_bytes);
+    auto next = replacements.begin();
+    std::size_t base_pos = 0;
+    std::uint8_t base_deepest = 0;
     for (std::size_t i = 0; i < limits::map_columns; ++i) {
-        const auto& own = replacement[i];
-        if (own.end != 0)
-            append(out, records, own.start, own.end);
+        const std::size_t base_end = *vxl_column_end(base, base_pos, base_deepest);
+        const Replacement* own = nullptr;
+        for (; next != replacements.end() && next->column == i; ++next)
+            own = &*next;
+        if (own != nullptr)
+            append(out, records, own->range.start, own->range.end);
         else
-            append(out, base, columns->columns[i].start, columns->columns[i].end);
+            append(out, base, base_pos, base_end);
+        base_pos = base_end;
     }
     return out;
 }

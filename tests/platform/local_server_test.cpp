@@ -117,6 +117,55 @@ TEST(LocalServerProcess, AProgramThatCannotRunStartsAndThenIsNotRunning) {
     EXPECT_EQ(server.status(), LocalServerStatus::unknown);
 }
 
+TEST(LocalServerPort, AllocationSkipsAPortThatIsTaken) {
+    const quarrion::testing::HeldUdpPort held;
+    ASSERT_NE(held.port(), 0);
+    std::string error = "stale";
+    const std::uint16_t port = allocate_local_server_port(held.port(), error);
+    EXPECT_TRUE(error.empty()) << error;
+    EXPECT_NE(port, 0);
+    EXPECT_NE(port, held.port());
+    const quarrion::testing::HeldUdpPort allocated(port);
+    EXPECT_EQ(allocated.port(), port) << "the port allocated is free";
+
+    // Only the loopback address is tried: a port held there is taken too.
+    set_local_server_port_probe(LocalServerPortProbe::loopback);
+    EXPECT_NE(allocate_local_server_port(held.port(), error), held.port());
+    set_local_server_port_probe(LocalServerPortProbe::any_interface);
+
+    EXPECT_EQ(allocate_local_server_port(0, error), 0);
+    EXPECT_EQ(error, "preferred local-server port must be between 1 and 65535");
+}
+
+TEST(LocalServerProcess, TheServerGetsTheAllocatedPortInItsConfiguration) {
+    TempDir dir;
+    quarrion::testing::write_fake_local_server(dir / "server",
+                                               quarrion::testing::ready_fake_server_body());
+    const quarrion::testing::HeldUdpPort held;
+    ASSERT_NE(held.port(), 0);
+    LocalServerLaunchConfig config = launch_in(dir);
+    config.port = held.port();
+    LocalServerProcess server;
+    std::string error;
+    ASSERT_TRUE(server.start(config, error)) << error;
+    EXPECT_NE(server.port(), held.port());
+    EXPECT_NE(server.port(), 0);
+    const std::string toml = read_file(server.session_directory() / "config.toml");
+    EXPECT_NE(toml.find("[server]\nname = \"Local Quarrion Match\"\nport = " +
+                        std::to_string(server.port()) + "\n"),
+              std::string::npos)
+        << toml;
+    ASSERT_TRUE(eventually([&] { return server.status() == LocalServerStatus::ready; }))
+        << "the server reports the allocated port: " << read_file(server.log_path());
+    server.stop();
+
+    config.port = 0;
+    config.session_root = dir / "later-sessions";
+    EXPECT_FALSE(server.start(config, error));
+    EXPECT_EQ(error, "preferred local-server port must be between 1 and 65535");
+    EXPECT_FALSE(fs::exists(config.session_root)) << "the port comes before any folder";
+}
+
 TEST(LocalServerStatus, CountsOnlyTheFileOfThisSessionPortAndMode) {
     TempDir dir;
     const fs::path session = dir.make_dir("session-1-0");
@@ -168,6 +217,35 @@ TEST(LocalServerConfiguration, QuotesTextsAndSendsTheRoomClaimFirst) {
     EXPECT_EQ(local_room_admin_command(token, password, false), "/claimhost " + token);
     EXPECT_EQ(local_room_admin_command(token, password, true), "/admin " + password);
     EXPECT_EQ(local_room_admin_command("short", "short", false), "");
+}
+
+TEST(LocalServerConfiguration, TheRoomClaimFallsBackToTheAdminPassword) {
+    const std::string token24(24, 'T');
+    const std::string token128(128, 'T');
+    const std::string password = "abcdefghijkmnop2";
+    struct Case {
+        const char* name;
+        std::string token;
+        std::string password;
+        bool claimed;
+        std::string command;
+    };
+    const Case cases[] = {
+        {"a 24-character token", token24, password, false, "/claimhost " + token24},
+        {"a 128-character token", token128, password, false, "/claimhost " + token128},
+        {"already claimed", token24, password, true, "/admin " + password},
+        {"a 20-character token", std::string(20, 'T'), password, false, "/admin " + password},
+        {"a 129-character token", token128 + "T", password, false, "/admin " + password},
+        {"a token with a hyphen", token24 + "-", password, false, "/admin " + password},
+        {"a 12-character password", "", "abcdefghijk2", false, "/admin abcdefghijk2"},
+        {"an 11-character password", "", "abcdefghij2", false, ""},
+        {"a 65-character password", "", std::string(65, 'p'), false, ""},
+        {"a password with a space", "", "abcdefgh ijk2", false, ""},
+        {"a non-ASCII password", "", "abcdefghijk\xC3\xA9", false, ""},
+        {"claimed without a password", token24, "", true, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(local_room_admin_command(c.token, c.password, c.claimed), c.command) << c.name;
 }
 
 TEST(HostingGate, AFoundBundleHostsUnlessAnUpdateIsRequired) {

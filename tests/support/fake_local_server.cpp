@@ -1,5 +1,11 @@
 #include "tests/support/fake_local_server.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::testing {
@@ -25,6 +31,95 @@ mv "$ZHQ_NATIVE_HOST_STATUS.tmp" "$ZHQ_NATIVE_HOST_STATUS"
 read line
 printf '%s\n' "$line" > control-line
 )sh";
+}
+
+namespace {
+
+// Names the port of config.toml ($2) in "port" in the bundle, whole.
+constexpr const char* name_the_port = R"sh(port=$(sed -n 's/^port = //p' "$2")
+printf '%s' "$port" > port.tmp && mv port.tmp port
+)sh";
+
+}  // namespace
+
+std::string gated_ready_fake_server_body() {
+    return std::string(name_the_port) + R"sh(waited=0
+while [ ! -e go ] && [ "$waited" -lt 1200 ]; do sleep 0.05; waited=$((waited + 1)); done
+)sh" + ready_fake_server_body();
+}
+
+std::string unready_fake_server_body() {
+    return std::string(name_the_port) + R"sh(read line
+printf '%s\n' "$line" > control-line
+)sh";
+}
+
+HeldUdpPort::HeldUdpPort(std::uint16_t port) {
+    socket_descriptor = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (socket_descriptor < 0) return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(port);
+    socklen_t size = sizeof address;
+    if (::bind(socket_descriptor, reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
+        ::getsockname(socket_descriptor, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        release();
+        return;
+    }
+    bound_port = ntohs(address.sin_port);
+}
+
+HeldUdpPort::~HeldUdpPort() {
+    release();
+}
+
+void HeldUdpPort::release() {
+    if (socket_descriptor >= 0) ::close(socket_descriptor);
+    socket_descriptor = -1;
+}
+
+FakeLanResponder::FakeLanResponder(std::vector<std::string> answers_in, std::uint16_t port,
+                                   const std::string& host, std::size_t unanswered_queries)
+    : answers(std::move(answers_in)), unanswered(unanswered_queries) {
+    socket_descriptor = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (socket_descriptor < 0) return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    socklen_t size = sizeof address;
+    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1 ||
+        ::bind(socket_descriptor, reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
+        ::getsockname(socket_descriptor, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        ::close(socket_descriptor);
+        socket_descriptor = -1;
+        return;
+    }
+    bound_port = ntohs(address.sin_port);
+    thread = std::thread([this] { serve(); });
+}
+
+FakeLanResponder::~FakeLanResponder() {
+    stopping.store(true);
+    if (thread.joinable()) thread.join();
+    if (socket_descriptor >= 0) ::close(socket_descriptor);
+}
+
+void FakeLanResponder::serve() {
+    char buffer[512];
+    while (!stopping.load()) {
+        pollfd watched{socket_descriptor, POLLIN, 0};
+        if (::poll(&watched, 1, 20) <= 0) continue;
+        sockaddr_in from{};
+        socklen_t from_size = sizeof from;
+        const ssize_t received = ::recvfrom(socket_descriptor, buffer, sizeof buffer, 0,
+                                            reinterpret_cast<sockaddr*>(&from), &from_size);
+        if (received != 8 || std::string_view(buffer, 8) != "HELLOLAN") continue;
+        if (query_count.fetch_add(1) < unanswered) continue;
+        for (const std::string& answer : answers)
+            (void)::sendto(socket_descriptor, answer.data(), answer.size(), 0,
+                           reinterpret_cast<const sockaddr*>(&from), from_size);
+    }
 }
 
 }  // namespace quarrion::testing

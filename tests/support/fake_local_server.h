@@ -1,7 +1,11 @@
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace quarrion::testing {
 
@@ -14,5 +18,61 @@ void write_fake_local_server(const std::filesystem::path& folder, std::string_vi
 // its config.toml, then waits for one line on its standard input, writes it
 // to "control-line" in the bundle and exits.
 std::string ready_fake_server_body();
+
+// A body that writes the port of its config.toml to "port" in the bundle,
+// waits (at most 60 s) until the test creates "go" there, then goes on as
+// ready_fake_server_body: so that the test can put its game server on the
+// port the client allocated before the server reports ready.
+std::string gated_ready_fake_server_body();
+
+// A body that writes the port of its config.toml to "port" in the bundle and
+// never writes a status file: only an answer to the local network query on
+// that port (a FakeLanResponder the test binds there) can show it ready. It
+// waits for one line on its standard input, writes it to "control-line" in
+// the bundle and exits.
+std::string unready_fake_server_body();
+
+// A UDP port held by the test: bound on every interface, at `port` or, with
+// 0, at one the system picks. Released on destruction.
+class HeldUdpPort {
+public:
+    explicit HeldUdpPort(std::uint16_t port = 0);
+    ~HeldUdpPort();
+    HeldUdpPort(const HeldUdpPort&) = delete;
+    HeldUdpPort& operator=(const HeldUdpPort&) = delete;
+    std::uint16_t port() const { return bound_port; }  // 0 when the bind failed
+    // Frees the port; port() still names it.
+    void release();
+
+private:
+    int socket_descriptor = -1;
+    std::uint16_t bound_port = 0;
+};
+
+// What a server answers on its game port to the local network query: bound
+// on `host` at `port` (0: one the system picks), a thread of its own answers
+// each "HELLOLAN" datagram with the datagrams of `answers` in order; with
+// none it stays silent. The first `unanswered` queries get no answer.
+class FakeLanResponder {
+public:
+    explicit FakeLanResponder(std::vector<std::string> answers, std::uint16_t port = 0,
+                              const std::string& host = "127.0.0.1", std::size_t unanswered = 0);
+    ~FakeLanResponder();
+    FakeLanResponder(const FakeLanResponder&) = delete;
+    FakeLanResponder& operator=(const FakeLanResponder&) = delete;
+    std::uint16_t port() const { return bound_port; }  // 0 when the bind failed
+    std::size_t queries() const { return query_count.load(); }
+
+private:
+    void serve();
+
+    std::vector<std::string> answers;
+    std::size_t unanswered = 0;
+    int socket_descriptor = -1;
+    std::uint16_t bound_port = 0;
+    std::atomic<bool> stopping{false};
+    std::atomic<std::size_t> query_count{0};
+    std::thread thread;
+};
 
 }  // namespace quarrion::testing

@@ -1,6 +1,7 @@
 // The client's packets of a live match: the state packet every tick with its
 // input sequence and prediction sample, the weapon actions with the
-// frontend's own placement checks, the spawn request and the in-menu flag.
+// frontend's own placement checks, the spawn request, the in-menu flag and
+// the hosting player's claim of its own local server's room.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -9,11 +10,13 @@
 #include "frontend/screens/match_menus/prefab_block_counts.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/live_protocol168_connection.h"
+#include "network/protocol168/runtime.h"
 #include "network/protocol168/session.h"
 #include "network/protocol168/terrain.h"
 #include "network/protocol168/terrain_replica.h"
 #include "network/protocol168/weapon_action_adapter.h"
 #include "network/protocol168/weapons.h"
+#include "platform/local_server.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/map/vxl_map.h"
 #include "world/models/kv6_model.h"
@@ -32,6 +35,7 @@ void NativeFrontendModule::Impl::send_clock_sync(std::vector<std::uint8_t> packe
 void NativeFrontendModule::Impl::send_live_client_data() {
     LiveMatchState& live = live_match;
     if (!live.live_match_active || !connection || !world || !live.local_player_id) return;
+    send_room_admin_claim();
     const network::RemotePlayerReplica* entry = live.roster.player(*live.local_player_id);
     const bool spectator =
         entry != nullptr && entry->team == 0 && live.live_initial_info.header_flag_9;
@@ -63,6 +67,25 @@ void NativeFrontendModule::Impl::send_live_client_data() {
         const network::LiveProtocol168Status status = connection->status();
         if (!status.error.empty()) status_message = status.error;
     }
+}
+
+void NativeFrontendModule::Impl::send_room_admin_claim() {
+    RoomAdminClaim& claim = room_admin_claim;
+    if (!claim.armed || live_match.client_data_sequence < claim.due_sequence) return;
+    claim.armed = false;
+    // The line carries a room secret: it goes to the server and nowhere else.
+    network::ChatMessagePacket packet;
+    packet.player_id = *live_match.local_player_id;
+    packet.chat_type = 0;
+    packet.text = platform::local_room_admin_command(
+        local_host.creator_token, local_host.admin_password, local_host.host_claimed);
+    if (packet.text.empty()) return;
+    const std::vector<std::uint8_t> bytes = network::encode_packet(packet);
+    if (bytes.empty() || !connection->send(bytes)) {
+        status_message = "failed to queue the room admin claim";
+        return;
+    }
+    local_host.host_claimed = true;
 }
 
 bool NativeFrontendModule::Impl::send_initial_player(std::uint8_t team, std::uint8_t class_id) {

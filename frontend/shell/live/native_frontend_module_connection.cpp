@@ -161,6 +161,7 @@ void NativeFrontendModule::Impl::take_match_live(network::Protocol168WorldBootst
     live.awaiting_spawn = false;
     live.live_match_active = true;
     live.client_data_sequence = static_cast<std::int32_t>(bootstrap.next_client_loop_count);
+    arm_room_admin_claim();
 
     live.latest_world_update_stamp = 0;
     reset_match_connection_audio();

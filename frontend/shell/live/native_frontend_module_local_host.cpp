@@ -1,17 +1,22 @@
 // Matches hosted on this computer: the create-match screen's local match
-// starts the dedicated-server program from its bundle on a worker, the tick
-// polls the start and joins the server once it is ready, and a hosted
+// starts the dedicated-server program from its bundle on a worker, which
+// waits until the server's status file or its answer to the local network
+// query says it is ready; the tick polls the start and joins it, and a hosted
 // server that stops, is left or is replaced goes to the local-host clean-up
-// queue, whose worker stops it off the main thread.
+// queue, whose worker stops it off the main thread. A match that goes live
+// on the own server arms the hosting player's room admin claim.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 #include "frontend/match/live_match_rules.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "network/lan_discovery.h"
 #include "network/protocol168/live_protocol168_connection.h"
 #include "platform/local_server.h"
 
@@ -23,8 +28,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto ready_limit = std::chrono::seconds(20);
 constexpr auto ready_poll = std::chrono::milliseconds(25);
+// A server that writes no status is asked over the local network query.
+constexpr auto first_probe_delay = std::chrono::milliseconds(500);
+constexpr auto probe_interval = std::chrono::milliseconds(250);
+constexpr auto probe_timeout = std::chrono::milliseconds(150);
 constexpr std::size_t log_tail_bytes = 4'096;
 constexpr std::size_t status_line_max = 300;
+// How many state packets after going live the room admin claim goes out.
+constexpr std::int32_t room_admin_claim_delay = 120;
 
 void log_hosting(const std::string& message) {
     std::fprintf(stderr, "[hosting] %s\n", message.c_str());
@@ -115,6 +126,7 @@ void NativeFrontendModule::Impl::begin_owned_local_server(platform::LocalServerL
     launch.admin_password = local_host.admin_password;
     launch.creator_token = local_host.creator_token;
     local_host.host_claimed = false;
+    room_admin_claim = {};
 
     match_ui_skin = supported_ui_skin(skin);
     match_loading.begin(launch.map, title, classic, match_ui_skin);
@@ -152,6 +164,8 @@ NativeFrontendModule::Impl::LocalHostOutcome NativeFrontendModule::Impl::run_loc
         log_hosting("process started on UDP " + std::to_string(port));
 
         const auto deadline = Clock::now() + ready_limit;
+        auto next_probe = Clock::now() + first_probe_delay;
+        const char* ready_via = "native bridge";
         bool ready = false;
         while (!ready && outcome.error.empty()) {
             if (cancel->load()) {
@@ -170,6 +184,22 @@ NativeFrontendModule::Impl::LocalHostOutcome NativeFrontendModule::Impl::run_loc
                             "The local server could not finish starting. Check its startup log.";
                         break;
                     case platform::LocalServerStatus::unknown:
+                        if (Clock::now() >= next_probe) {
+                            const network::DiscoveryResult probe = network::probe_lan_server(
+                                network::ServerEndpoint{"127.0.0.1", port}, probe_timeout);
+                            if (probe.error.empty() && !probe.servers.empty()) {
+                                if (probe.servers.front().mode == launch.mode) {
+                                    ready = true;
+                                    ready_via = "LAN probe";
+                                } else {
+                                    outcome.error =
+                                        "The local server started with the wrong game mode.";
+                                }
+                                break;
+                            }
+                            next_probe = Clock::now() + probe_interval;
+                        }
+                        [[fallthrough]];
                     case platform::LocalServerStatus::starting:
                         if (Clock::now() >= deadline)
                             outcome.error =
@@ -186,7 +216,7 @@ NativeFrontendModule::Impl::LocalHostOutcome NativeFrontendModule::Impl::run_loc
             outcome.server->stop();
             return outcome;
         }
-        log_hosting("local server ready via native bridge");
+        log_hosting(std::string("local server ready via ") + ready_via);
         ServerConnectRequest& request = outcome.request;
         request.host = "127.0.0.1";
         request.port = port;
@@ -286,10 +316,25 @@ void NativeFrontendModule::Impl::release_owned_local_match_host() {
     local_host.admin_password.clear();
     local_host.creator_token.clear();
     local_host.host_claimed = false;
+    room_admin_claim = {};
     if (local_host.server)
         retire_local_server(std::move(local_host.server), std::move(local_host.reservation));
     local_host.reservation = {};
     pump_local_host_flags();
+}
+
+void NativeFrontendModule::Impl::arm_room_admin_claim() {
+    const LiveMatchState& live = live_match;
+    room_admin_claim = {};
+    if (!local_host.server || !live.active_request || live.active_request->host != "127.0.0.1" ||
+        live.active_request->port != local_host.server->port())
+        return;
+    // The already-claimed mark stays: after a map change the claim is the
+    // admin password's.
+    const std::int64_t due = std::int64_t{live.client_data_sequence} + room_admin_claim_delay;
+    room_admin_claim.armed = true;
+    room_admin_claim.due_sequence = static_cast<std::int32_t>(
+        std::min<std::int64_t>(due, std::numeric_limits<std::int32_t>::max()));
 }
 
 void NativeFrontendModule::Impl::pump_local_host_flags() {

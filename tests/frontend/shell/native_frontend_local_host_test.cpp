@@ -1,7 +1,9 @@
 // Local hosting through the frontend: the create-match screen's local match
 // starts a fake dedicated-server program from a bundle the test writes, the
 // frontend joins the server it reports ready, and leaving stops it; a server
-// that dies while starting fails the start with its log's last words.
+// that dies while starting fails the start with its log's last words; the
+// hosting player claims its room once; a server that writes no status is
+// ready when it answers the local network query with the launch mode.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +16,7 @@
 #include "platform/local_server.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/protocol168/test_server.h"
+#include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/support/fake_local_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,7 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using quarrion::testing::ClientPacket;
 using quarrion::testing::Protocol168TestServer;
+using quarrion::testing::ServerStep;
+namespace wire = quarrion::testing::wire;
 using shell_fixture::fixture_program;
 using shell_fixture::presenting_tick;
 using shell_fixture::ScriptedPort;
@@ -57,17 +63,38 @@ public:
     std::uint64_t ticks = 0;
 };
 
+// A match configured for a port that is free now and held by nobody, so
+// that parallel tests do not meet on the same one.
+CreateMatchConfiguration match_on_a_free_port() {
+    quarrion::testing::HeldUdpPort free_port;
+    CreateMatchConfiguration configuration;
+    configuration.server_port = free_port.port();
+    return configuration;
+}
+
+// The fake program only reports ready; the match itself is the loopback
+// server's, started on the port the client allocated once the gated fake
+// server names it.
+bool serve_the_hosted_port(HostingClient& client, Protocol168TestServer& game,
+                           std::vector<ServerStep> steps) {
+    const fs::path bundle = client.folder / "bundle";
+    if (!client.tick_until([&] { return fs::exists(bundle / "port"); })) return false;
+    const int port = std::stoi(quarrion::testing::read_file(bundle / "port"));
+    if (!game.start(std::move(steps), static_cast<std::uint16_t>(port))) return false;
+    quarrion::testing::write_file(bundle / "go", "");
+    return true;
+}
+
 TEST(LocalHost, ALocalMatchStartsTheBundlesServerJoinsItAndStopsItOnLeaving) {
-    // The fake program only reports ready; the match itself is the loopback
-    // server's, on the port the match is configured with.
-    Protocol168TestServer game;
-    ASSERT_TRUE(game.start(quarrion::testing::handshake_steps({})));
-    HostingClient client(quarrion::testing::ready_fake_server_body());
+    HostingClient client(quarrion::testing::gated_ready_fake_server_body());
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
 
+    // The port the match asks for is taken: the server gets the next free one.
+    const quarrion::testing::HeldUdpPort taken;
+    ASSERT_NE(taken.port(), 0);
     CreateMatchConfiguration configuration;
-    configuration.server_port = game.port();
+    configuration.server_port = taken.port();
     impl.begin_local_match(configuration, false);
     EXPECT_EQ(impl.status_message, "Starting a private local Quarrion server");
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
@@ -75,8 +102,12 @@ TEST(LocalHost, ALocalMatchStartsTheBundlesServerJoinsItAndStopsItOnLeaving) {
     impl.begin_local_match(configuration, false);
     EXPECT_EQ(impl.status_message, "A client-owned local match is already active");
 
+    Protocol168TestServer game;
+    ASSERT_TRUE(serve_the_hosted_port(client, game, quarrion::testing::handshake_steps({})));
+    EXPECT_NE(game.port(), taken.port());
     ASSERT_TRUE(client.tick_until([&] { return impl.local_host.server != nullptr; }))
         << impl.status_message;
+    EXPECT_EQ(impl.local_host.server->port(), game.port());
     EXPECT_FALSE(impl.local_match_starting);
     const fs::path session = impl.local_host.server->session_directory();
     EXPECT_EQ(session.parent_path(), fs::absolute(client.folder / "local-server-sessions"));
@@ -97,6 +128,59 @@ TEST(LocalHost, ALocalMatchStartsTheBundlesServerJoinsItAndStopsItOnLeaving) {
               "shutdown\n");
     EXPECT_FALSE(fs::exists(session));
     EXPECT_TRUE(client.tick_until([&] { return !impl.local_server_cleanup_pending; }));
+}
+
+std::size_t chat_lines(const Protocol168TestServer& game) {
+    std::size_t count = 0;
+    for (const ClientPacket& packet : game.received())
+        count += !packet.packet.empty() && packet.packet[0] == 49;
+    return count;
+}
+
+TEST(LocalHost, TheHostingPlayerClaimsItsRoomOnceWithTheCreatorToken) {
+    std::vector<ServerStep> steps = quarrion::testing::handshake_steps({});
+    steps.push_back(ServerStep::await(15));
+    steps.push_back(
+        ServerStep::send(wire::create_player(7, 2, 1, "Local", {11, 2}, {128.0f, 129.0f, 205.0f})));
+    steps.push_back(ServerStep::await(4));
+    HostingClient client(quarrion::testing::gated_ready_fake_server_body());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+
+    ::testing::internal::CaptureStderr();
+    impl.begin_local_match(match_on_a_free_port(), false);
+    Protocol168TestServer game;
+    const bool live = serve_the_hosted_port(client, game, std::move(steps)) &&
+                      client.tick_until([&] { return impl.live_match.live_match_active; });
+    const std::int32_t due = impl.live_match.client_data_sequence + 120;
+    EXPECT_TRUE(impl.room_admin_claim.armed);
+    EXPECT_EQ(impl.room_admin_claim.due_sequence, due);
+    const bool spawned = live && client.tick_until([&] {
+        return impl.live_match.world_map_waiting && impl.match_loading.snapshot().ready;
+    }) && shell_fixture::start_live_and_join(impl) &&
+                         client.tick_until([&] { return impl.world != nullptr; });
+    const std::string token = impl.local_host.creator_token;
+    const std::string password = impl.local_host.admin_password;
+    // 120 state packets after the claim, still one line.
+    const bool waited = spawned && client.tick_until([&] {
+        return chat_lines(game) >= 1;
+    }) && client.tick_until([&] { return impl.live_match.client_data_sequence >= due + 120; });
+    const std::string hosting_log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(waited) << impl.status_message;
+    ASSERT_TRUE(game.wait_for(49));
+    std::optional<ClientPacket> claim;
+    for (const ClientPacket& packet : game.received())
+        if (!packet.packet.empty() && packet.packet[0] == 49) claim = packet;
+    ASSERT_TRUE(claim);
+    EXPECT_EQ(claim->packet, wire::chat_message(7, 0, "/claimhost " + token));
+    EXPECT_TRUE(claim->reliable);
+    EXPECT_EQ(chat_lines(game), 1U) << "the claim goes out once";
+    EXPECT_FALSE(impl.room_admin_claim.armed);
+    EXPECT_TRUE(impl.local_host.host_claimed);
+    EXPECT_EQ(token.size(), 32U);
+    EXPECT_EQ(hosting_log.find(token), std::string::npos) << "the token is never logged";
+    EXPECT_EQ(hosting_log.find(password), std::string::npos) << "the password is never logged";
+    EXPECT_EQ(impl.status_message.find(token), std::string::npos);
 }
 
 TEST(LocalHost, AServerThatDiesWhileStartingFailsTheStartWithItsLogsLastWords) {
@@ -120,6 +204,51 @@ TEST(LocalHost, AServerThatDiesWhileStartingFailsTheStartWithItsLogsLastWords) {
     EXPECT_EQ(impl.connection, nullptr);
     impl.local_host_cleanup.wait_idle();
     EXPECT_TRUE(fs::is_empty(client.folder / "local-server-sessions")) << "no session is left";
+}
+
+TEST(LocalHost, AServerWithoutAStatusIsReadyWhenItAnswersTheProbeWithItsMode) {
+    struct Case {
+        const char* name;
+        const char* answer;
+        bool ready;
+    };
+    const Case cases[] = {
+        {"the launch mode", R"({"name":"Local Quarrion Match","game_mode":"TDM"})", true},
+        {"another mode", R"({"name":"Local Quarrion Match","game_mode":"ctf"})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostingClient client(quarrion::testing::unready_fake_server_body());
+        ASSERT_TRUE(client.started) << client.frontend->last_error();
+        NativeFrontendModule::Impl& impl = client.impl();
+        ::testing::internal::CaptureStderr();
+        impl.begin_local_match(match_on_a_free_port(), false);
+        const fs::path bundle = client.folder / "bundle";
+        const bool named = client.tick_until([&] { return fs::exists(bundle / "port"); });
+        const auto port = named ? std::stoi(quarrion::testing::read_file(bundle / "port")) : 0;
+        // The first probe goes unanswered: the start asks again.
+        const quarrion::testing::FakeLanResponder server(
+            {c.answer}, static_cast<std::uint16_t>(port), "127.0.0.1", 1);
+        const bool finished =
+            server.port() != 0 && client.tick_until([&] { return !impl.local_server_launching; });
+        const std::string hosting_log = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(named && finished) << impl.status_message;
+        EXPECT_GE(server.queries(), 2U);
+        if (c.ready) {
+            EXPECT_NE(hosting_log.find("[hosting] local server ready via LAN probe\n"),
+                      std::string::npos)
+                << hosting_log;
+            ASSERT_NE(impl.local_host.server, nullptr) << impl.status_message;
+            EXPECT_EQ(impl.local_host.server->port(), port);
+            EXPECT_TRUE(impl.connection) << "the client joins the server";
+        } else {
+            EXPECT_EQ(impl.status_message, "The local server started with the wrong game mode.");
+            EXPECT_EQ(impl.local_host.server, nullptr);
+            EXPECT_EQ(quarrion::testing::read_file(bundle / "control-line"), "shutdown\n")
+                << "the server is stopped";
+            EXPECT_EQ(impl.match_loading.snapshot().phase, MatchLoadingPhase::failed);
+        }
+    }
 }
 
 TEST(LocalHost, WithoutABundleTheGateExplains) {
