@@ -602,6 +602,15 @@ void enter_live_roster(PresentationRun& run, std::initializer_list<testing::Rost
     impl.live_match.local_player_spawned = true;
 }
 
+// The frontend's sounds go to a recording port, with audio on.
+test::RecordingSoundPort& record_sounds(NativeFrontendModule::Impl& impl) {
+    auto recording = std::make_unique<test::RecordingSoundPort>();
+    test::RecordingSoundPort& port = *recording;
+    impl.sound_port = std::move(recording);
+    impl.audio_ready = true;
+    return port;
+}
+
 std::size_t death_cries(const test::RecordingSoundPort& port) {
     std::size_t cries = 0;
     for (const test::SoundCall& call : port.of("voice"))
@@ -619,10 +628,7 @@ TEST(LocalDeath, TheDeathViewOpensOnlyWhenTheServerAllowsItAndASecondReportOnlyA
         PresentationRun run;
         enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}});
         NativeFrontendModule::Impl& impl = run.impl();
-        auto recording = std::make_unique<test::RecordingSoundPort>();
-        test::RecordingSoundPort& port = *recording;
-        impl.sound_port = std::move(recording);
-        impl.audio_ready = true;
+        test::RecordingSoundPort& port = record_sounds(impl);
         impl.live_match.live_initial_info.header_flag_7 = c.server_flag;
         impl.live_match.kill_streaks[1] = 3;
         impl.hud.set_crosshair_visible(true);
@@ -798,10 +804,7 @@ TEST(RemoteShots, AShotLeavesContactsTracersAndItsWeaponsSound) {
     PresentationRun run;
     enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}});
     NativeFrontendModule::Impl& impl = run.impl();
-    auto recording = std::make_unique<test::RecordingSoundPort>();
-    test::RecordingSoundPort& port = *recording;
-    impl.sound_port = std::move(recording);
-    impl.audio_ready = true;
+    test::RecordingSoundPort& port = record_sounds(impl);
     port.weapon_cues = {7 * 16 + 0, 8 * 16 + 0};                   // the SMG and the minigun loop
     impl.config.shader_quality = settings::ShaderQuality::medium;  // tracers from the muzzle
     // Player 1 stands above the ground and shoots down at it.
@@ -902,10 +905,7 @@ TEST(RemoteMotion, ACarriedShieldIsHeardWhereItsCarrierIsShown) {
     models.add_class(0);
     enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}});
     NativeFrontendModule::Impl& impl = run.impl();
-    auto recording = std::make_unique<test::RecordingSoundPort>();
-    test::RecordingSoundPort& port = *recording;
-    impl.sound_port = std::move(recording);
-    impl.audio_ready = true;
+    test::RecordingSoundPort& port = record_sounds(impl);
     const world::Vec3 shown{100.5, 100.5, 30.0};
     ASSERT_TRUE(impl.live_match.roster.update_world_state(row_of(1, shown, {1.0, 0.0, 0.0}, 52, 0),
                                                           std::nullopt, false));
