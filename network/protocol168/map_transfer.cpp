@@ -62,19 +62,35 @@ std::optional<std::size_t> vxl_column_end(std::span<const std::uint8_t> bytes, s
     }
 }
 
-std::optional<VxlColumns> split_full_vxl(std::span<const std::uint8_t> bytes) {
-    // Every column takes at least its 4 header bytes: fail before allocating.
-    if (bytes.size() < limits::map_columns * 4) return std::nullopt;
-    VxlColumns result;
-    result.columns.resize(limits::map_columns);
+namespace {
+
+// Hands each of a whole map's 512 x 512 columns, in order, to `on_column(index,
+// start, end)`; false when a column is cut short or bytes are left over.
+template <typename OnColumn>
+bool walk_full_vxl(std::span<const std::uint8_t> bytes, std::uint8_t& deepest_span_byte,
+                   OnColumn on_column) {
+    // Every column takes at least its 4 header bytes: fail before any work.
+    if (bytes.size() < limits::map_columns * 4) return false;
     std::size_t pos = 0;
-    for (auto& column : result.columns) {
-        const auto end = vxl_column_end(bytes, pos, result.deepest_span_byte);
-        if (!end) return std::nullopt;
-        column = {pos, *end};
+    for (std::size_t i = 0; i < limits::map_columns; ++i) {
+        const auto end = vxl_column_end(bytes, pos, deepest_span_byte);
+        if (!end) return false;
+        on_column(i, pos, *end);
         pos = *end;
     }
-    if (pos != bytes.size()) return std::nullopt;
+    return pos == bytes.size();
+}
+
+}  // namespace
+
+std::optional<VxlColumns> split_full_vxl(std::span<const std::uint8_t> bytes) {
+    VxlColumns result;
+    if (bytes.size() >= limits::map_columns * 4) result.columns.resize(limits::map_columns);
+    const bool whole = walk_full_vxl(bytes, result.deepest_span_byte,
+                                     [&](std::size_t i, std::size_t start, std::size_t end) {
+                                         result.columns[i] = {start, end};
+                                     });
+    if (!whole) return std::nullopt;
     return result;
 }
 
@@ -198,23 +214,6 @@ bool rebuild_full_map_vxl_in_place(std::vector<std::uint8_t>& records, std::stri
     return true;
 }
 
-namespace {
-
-// Whether the bytes are exactly the 512 x 512 whole columns of a map.
-bool is_full_vxl(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < limits::map_columns * 4) return false;
-    std::size_t pos = 0;
-    std::uint8_t deepest = 0;
-    for (std::size_t i = 0; i < limits::map_columns; ++i) {
-        const auto end = vxl_column_end(bytes, pos, deepest);
-        if (!end) return false;
-        pos = *end;
-    }
-    return pos == bytes.size();
-}
-
-}  // namespace
-
 std::optional<std::vector<std::uint8_t>> overlay_map_records_vxl(
     std::span<const std::uint8_t> base, std::span<const std::uint8_t> records, std::string& error) {
     struct Replacement {
@@ -246,32 +245,29 @@ std::optional<std::vector<std::uint8_t>> overlay_map_records_vxl(
         replaced_bytes += *end - start;
         pos = *end;
     }
-    // The records first, as they are the cheaper walk; the base is checked
-    // after them and walked again below, with no table of its 262,144
-    // columns built.
-    if (!is_full_vxl(base)) {
-        error = "local map base is not a 512x512 VXL";
-        return std::nullopt;
-    }
     // In column order; of two records for one column the later one counts.
     std::stable_sort(
         replacements.begin(), replacements.end(),
         [](const Replacement& a, const Replacement& b) { return a.column < b.column; });
+    // The base is read only now, in one walk that checks it and copies the
+    // columns the records keep; no table of its 262,144 columns is built.
     std::vector<std::uint8_t> out;
     out.reserve(base.size() + replaced_bytes);
     auto next = replacements.begin();
-    std::size_t base_pos = 0;
     std::uint8_t base_deepest = 0;
-    for (std::size_t i = 0; i < limits::map_columns; ++i) {
-        const std::size_t base_end = *vxl_column_end(base, base_pos, base_deepest);
-        const Replacement* own = nullptr;
-        for (; next != replacements.end() && next->column == i; ++next)
-            own = &*next;
-        if (own != nullptr)
-            append(out, records, own->range.start, own->range.end);
-        else
-            append(out, base, base_pos, base_end);
-        base_pos = base_end;
+    const bool whole_base =
+        walk_full_vxl(base, base_deepest, [&](std::size_t i, std::size_t start, std::size_t end) {
+            const Replacement* own = nullptr;
+            for (; next != replacements.end() && next->column == i; ++next)
+                own = &*next;
+            if (own != nullptr)
+                append(out, records, own->range.start, own->range.end);
+            else
+                append(out, base, start, end);
+        });
+    if (!whole_base) {
+        error = "local map base is not a 512x512 VXL";
+        return std::nullopt;
     }
     return out;
 }
