@@ -40,6 +40,7 @@ inline constexpr std::size_t max_inflated_map_bytes = 67'108'864;
 inline constexpr std::size_t max_local_stock_map_bytes = 67'108'864;
 inline constexpr std::size_t max_stock_map_name_bytes = 64;
 inline constexpr std::size_t inflate_reserve_bytes = 8 * 1024 * 1024;
+inline constexpr std::size_t max_deflate_ratio = 1'032;  // output bytes per input byte
 inline constexpr std::size_t inflate_step_bytes = 64 * 1024;
 inline constexpr std::size_t max_map_sync_chunk_bytes = 1'024;
 inline constexpr std::uint8_t min_stock_map_deepest_span_byte = 239;

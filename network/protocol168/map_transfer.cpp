@@ -105,8 +105,9 @@ std::optional<std::vector<std::uint8_t>> inflate_map(std::span<const std::uint8_
         error = "cannot initialize zlib MapSync decoder";
         return std::nullopt;
     }
+    // Deflate expands at most 1,032-fold: a short stream needs no 8 MiB.
     std::vector<std::uint8_t> out;
-    out.reserve(limits::inflate_reserve_bytes);
+    out.reserve(std::min(limits::inflate_reserve_bytes, bytes.size() * limits::max_deflate_ratio));
     std::vector<std::uint8_t> buffer(limits::inflate_step_bytes);
     // zlib counts input in 32-bit units: feed it in pieces.
     std::size_t fed = 0;
@@ -250,25 +251,28 @@ std::optional<std::vector<std::uint8_t>> overlay_map_records_vxl(
         replacements.begin(), replacements.end(),
         [](const Replacement& a, const Replacement& b) { return a.column < b.column; });
     // The base is read only now, in one walk that checks it and copies the
-    // columns the records keep; no table of its 262,144 columns is built.
+    // columns the records keep, each run of them between two replaced columns
+    // at once; no table of its 262,144 columns is built.
     std::vector<std::uint8_t> out;
     out.reserve(base.size() + replaced_bytes);
     auto next = replacements.begin();
+    std::size_t kept_from = 0;  // start of the base columns not yet copied
     std::uint8_t base_deepest = 0;
     const bool whole_base =
         walk_full_vxl(base, base_deepest, [&](std::size_t i, std::size_t start, std::size_t end) {
+            if (next == replacements.end() || next->column != i) return;
             const Replacement* own = nullptr;
             for (; next != replacements.end() && next->column == i; ++next)
                 own = &*next;
-            if (own != nullptr)
-                append(out, records, own->range.start, own->range.end);
-            else
-                append(out, base, start, end);
+            append(out, base, kept_from, start);
+            append(out, records, own->range.start, own->range.end);
+            kept_from = end;
         });
     if (!whole_base) {
         error = "local map base is not a 512x512 VXL";
         return std::nullopt;
     }
+    append(out, base, kept_from, base.size());
     return out;
 }
 

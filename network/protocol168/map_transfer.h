@@ -49,6 +49,8 @@ std::optional<std::vector<std::uint8_t>> rebuild_full_map_vxl(std::span<const st
 bool rebuild_full_map_vxl_in_place(std::vector<std::uint8_t>& records, std::string& error);
 
 // The VXL bytes of the local base with the records' columns laid over it.
+// Every record is read and checked before the base is looked at, so that bad
+// records cost no walk of a whole map.
 std::optional<std::vector<std::uint8_t>> overlay_map_records_vxl(
     std::span<const std::uint8_t> base, std::span<const std::uint8_t> records, std::string& error);
 
