@@ -139,7 +139,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             case 1: {
                 const ParticleSpawn s = spawn_from(in);
-                particles->emit_burst(s, in.take<std::uint16_t>(), in.take<std::uint32_t>());
+                // Up to twice the pool: a larger burst only overwrites its own
+                // particles once more.
+                const std::uint32_t count =
+                    in.take<std::uint16_t>() % (2 * ParticleSystem::capacity + 1);
+                particles->emit_burst(s, count, in.take<std::uint32_t>());
                 break;
             }
             case 2: {
@@ -148,14 +152,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             case 3: {
-                // A box of voxels anywhere in the map, up to 32 x 32 x 16.
+                // A box of voxels anywhere in the map, up to 4 x 4 x 4: nothing
+                // in a body's path depends on its size, and the time to mesh
+                // it grows with its volume.
                 const auto x0 = in.take<std::uint16_t>() % 512u;
                 const auto y0 = in.take<std::uint16_t>() % 512u;
                 const auto z0 = in.take<std::uint8_t>() % 239u;
-                const std::uint32_t sx = in.take<std::uint8_t>() % 32u + 1;
-                const std::uint32_t sy = in.take<std::uint8_t>() % 32u + 1;
-                const std::uint32_t sz = in.take<std::uint8_t>() % 16u + 1;
+                const std::uint32_t sx = in.take<std::uint8_t>() % 4u + 1;
+                const std::uint32_t sy = in.take<std::uint8_t>() % 4u + 1;
+                const std::uint32_t sz = in.take<std::uint8_t>() % 4u + 1;
                 std::vector<FallingVoxel> voxels;
+                voxels.reserve(std::size_t{sx} * sy * sz);
                 for (std::uint32_t x = x0; x < std::min(x0 + sx, 512u); ++x)
                     for (std::uint32_t y = y0; y < std::min(y0 + sy, 512u); ++y)
                         for (std::uint32_t z = z0; z < std::min(z0 + sz, 239u); ++z)

@@ -46,6 +46,7 @@ ParticleSystem::ParticleSystem() : pool_(capacity) {
 std::uint64_t ParticleSystem::claim_slot() {
     const std::uint64_t slot = cursor_;
     cursor_ = (cursor_ + 1) % active_slots_;
+    used_slots_ = std::max(used_slots_, slot + 1);
     if (!pool_[slot].alive) ++live_count;
     return slot;
 }
@@ -136,7 +137,7 @@ void ParticleSystem::set_quality_scale(float scale) {
     scale = std::clamp(scale, 0.0f, 1.0f);
     quality_scale_ = scale;
     active_slots_ = std::max<std::uint64_t>(1, std::lroundf(float(capacity) * scale));
-    for (std::uint64_t slot = active_slots_; slot < capacity; ++slot) {
+    for (std::uint64_t slot = active_slots_; slot < used_slots_; ++slot) {
         if (!pool_[slot].alive) continue;
         pool_[slot].alive = 0;
         --live_count;
@@ -188,7 +189,7 @@ void ParticleSystem::tick_impl(double dt, const VxlMap* map) {
     const float m = 32.0f * d;
     const float k = 60.0f * d;
     pending_puffs_.clear();
-    for (Particle& p : pool_) {
+    for (Particle& p : std::span(pool_).first(used_slots_)) {
         if (!p.alive) continue;
         p.previous_position = p.position;
         p.previous_rotation = p.rotation;
@@ -256,8 +257,9 @@ void ParticleSystem::tick_impl(double dt, const VxlMap* map) {
 }
 
 void ParticleSystem::clear() {
-    for (Particle& p : pool_)
+    for (Particle& p : std::span(pool_).first(used_slots_))
         p.alive = 0;
+    used_slots_ = 0;
     instances_.clear();
     batches_.clear();
     pending_puffs_.clear();
@@ -276,7 +278,7 @@ void ParticleSystem::build_draw_list(std::array<float, 3> camera, float max_dist
     const float limit = max_distance * max_distance;
     for (auto& bucket : buckets_)
         bucket.clear();
-    for (std::uint32_t slot = 0; slot < capacity; ++slot) {
+    for (std::uint32_t slot = 0; slot < used_slots_; ++slot) {
         const Particle& p = pool_[slot];
         if (!p.alive || p.layer > 2 || p.blend > 2 || p.atlas > 5) continue;
         const float dx = p.position[0] - camera[0];

@@ -143,6 +143,9 @@ private:
 
     std::vector<Particle> pool_;
     std::uint64_t cursor_ = 0;
+    // Slots claimed since the pool was last cleared: none after them is alive,
+    // so the walks over the pool stop there.
+    std::uint64_t used_slots_ = 0;
     float quality_scale_ = 1.0f;
     std::uint64_t active_slots_ = capacity;
     std::vector<ParticleInstance> instances_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <unordered_set>
+#include <vector>
 
 #include "world/effects/cube_mesh.h"
 #include "world/effects/effect_random.h"
@@ -241,22 +242,35 @@ void TerrainEffectSimulation::spawn_falling(std::vector<FallingVoxel> voxels) {
     for (int i = 0; i < 3; ++i)
         pivot[i] = low[i] + (high[i] - low[i]) * 0.5f;
 
-    auto mesh = std::make_shared<ChunkMesh>();
-    for (const FallingVoxel& v : voxels) {
-        CubeFaces faces{};
-        bool any = false;
+    // The faces each voxel shows (one bit a face), counted first so that the
+    // mesh is allocated once.
+    std::vector<std::uint8_t> shown(voxels.size());
+    std::size_t face_count = 0;
+    for (std::size_t i = 0; i < voxels.size(); ++i) {
+        const FallingVoxel& v = voxels[i];
         for (std::size_t face = 0; face < 6; ++face) {
             const auto& n = voxel_face::normals[face];
             const std::int64_t x = std::int64_t{v.x} + n[0];
             const std::int64_t y = std::int64_t{v.y} + n[1];
             const std::int64_t z = std::int64_t{v.z} + n[2];
-            faces[face] =
+            const bool open =
                 x < 0 || x > 511 || y < 0 || y > 511 || z < 0 || z > 239 ||
                 !cells.contains({static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
                                  static_cast<std::uint32_t>(z)});
-            any = any || faces[face];
+            if (!open) continue;
+            shown[i] |= static_cast<std::uint8_t>(1u << face);
+            ++face_count;
         }
-        if (!any) continue;
+    }
+    auto mesh = std::make_shared<ChunkMesh>();
+    mesh->vertices.reserve(face_count * 4);
+    mesh->indices.reserve(face_count * 6);
+    for (std::size_t i = 0; i < voxels.size(); ++i) {
+        if (shown[i] == 0) continue;
+        const FallingVoxel& v = voxels[i];
+        CubeFaces faces{};
+        for (std::size_t face = 0; face < 6; ++face)
+            faces[face] = (shown[i] >> face) & 1u;
         add_cube(*mesh,
                  {static_cast<float>(v.x) - pivot[0], static_cast<float>(v.y) - pivot[1],
                   static_cast<float>(v.z) - pivot[2]},
