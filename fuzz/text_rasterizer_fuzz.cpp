@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -38,8 +39,11 @@ Fixture make_fixture() {
     config.asset_root = fixture.root;
     config.font_asset = "ui.ttf";
     config.default_pixel_height = 16;
-    config.max_utf8_bytes = 256;
-    config.max_glyphs = 128;
+    // Room for the replay budget to run out on large glyphs, and for the
+    // glyph limit to refuse a text the byte limit lets through; the time of a
+    // request grows with its glyphs.
+    config.max_utf8_bytes = 160;
+    config.max_glyphs = 64;
     config.max_pixel_height = 64;
     config.max_bitmap_dimension = 2048;
     config.max_bitmap_bytes = 2 * 1024 * 1024;
@@ -73,12 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (b.stride != b.width * 4 || b.pixels.size() != static_cast<std::size_t>(b.stride) *
                                                               static_cast<std::size_t>(b.height))
             abort();
+        // A pixel at a time as one word (red in its low byte): white with
+        // some alpha, or all zero.
+        const std::uint8_t* pixel = b.pixels.data();
         for (std::size_t i = 0; i < b.pixels.size(); i += 4) {
-            const bool white =
-                b.pixels[i] == 255 && b.pixels[i + 1] == 255 && b.pixels[i + 2] == 255;
-            const bool clear =
-                (b.pixels[i] | b.pixels[i + 1] | b.pixels[i + 2] | b.pixels[i + 3]) == 0;
-            if (!(white && b.pixels[i + 3] != 0) && !clear) abort();
+            std::uint32_t rgba = 0;
+            std::memcpy(&rgba, pixel + i, 4);
+            if (rgba != 0 && (rgba <= 0x00FFFFFFu || (rgba & 0x00FFFFFFu) != 0x00FFFFFFu)) abort();
         }
     } else if (result.error == TextErrorCode::none || result.error_message.empty()) {
         abort();

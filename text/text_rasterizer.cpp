@@ -85,6 +85,7 @@ TextRasterizer::Impl::~Impl() {
     // HarfBuzz holds a reference on the face, and the face reads font_bytes,
     // so the handles go first and in this order; the bytes go last.
     if (shaping_buffer != nullptr) hb_buffer_destroy(shaping_buffer);
+    if (stroker != nullptr) FT_Stroker_Done(stroker);
     if (hb_font != nullptr) hb_font_destroy(hb_font);
     if (face != nullptr) FT_Done_Face(face);
     if (library != nullptr) FT_Done_FreeType(library);

@@ -6,6 +6,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_STROKER_H
 #include <hb.h>
 
 #include <cstdint>
@@ -66,6 +67,7 @@ struct TextRasterizer::Impl {
     // construction: a request sets the face's pixel size and uses its slot.
     mutable std::mutex mutex;
     hb_buffer_t* shaping_buffer = nullptr;  // reused, reset before every shaping
+    FT_Stroker stroker = nullptr;           // reused by every stroked glyph, made on first need
     // The size the face is set to, 0 when unknown (after a failed set). A
     // request at the face's current size skips setting it again, which would
     // also throw away HarfBuzz's advance cache for no change.

@@ -39,11 +39,6 @@ struct GlyphDeleter {
 };
 using OwnedGlyph = std::unique_ptr<FT_GlyphRec, GlyphDeleter>;
 
-struct StrokerDeleter {
-    void operator()(FT_Stroker stroker) const { FT_Stroker_Done(stroker); }
-};
-using OwnedStroker = std::unique_ptr<FT_StrokerRec_, StrokerDeleter>;
-
 // One glyph rendered for placement. `bitmap` points into the face's slot or
 // into `owned`, so it is valid until the next load on the face or until
 // `owned` is released.
@@ -57,8 +52,10 @@ struct RenderedGlyph {
 // Loads the glyph with the autohinter and renders it anti-aliased, either
 // plain or as its outside border stroked at the fixed radius. Both passes
 // call this with the same arguments, so the replay equals the measurement.
-FT_Error render_glyph(FT_Library library, FT_Face face, FT_UInt glyph_id, bool outside_stroke,
-                      RenderedGlyph& out) {
+// The stroker is made on first need and kept in `stroker` for the next
+// glyphs, so that its outline buffers are not allocated again for each one.
+FT_Error render_glyph(FT_Library library, FT_Stroker& stroker, FT_Face face, FT_UInt glyph_id,
+                      bool outside_stroke, RenderedGlyph& out) {
     if (const FT_Error e = FT_Load_Glyph(face, glyph_id, text_limits::render_load_flags); e != 0)
         return e;
     FT_GlyphSlot slot = face->glyph;
@@ -72,15 +69,18 @@ FT_Error render_glyph(FT_Library library, FT_Face face, FT_UInt glyph_id, bool o
     FT_Glyph raw = nullptr;
     if (const FT_Error e = FT_Get_Glyph(slot, &raw); e != 0) return e;
     out.owned.reset(raw);
-    FT_Stroker raw_stroker = nullptr;
-    if (const FT_Error e = FT_Stroker_New(library, &raw_stroker); e != 0) return e;
-    const OwnedStroker stroker(raw_stroker);
-    FT_Stroker_Set(stroker.get(), text_limits::outside_stroke_radius_26_6, FT_STROKER_LINECAP_ROUND,
+    if (stroker == nullptr) {
+        if (const FT_Error e = FT_Stroker_New(library, &stroker); e != 0) {
+            stroker = nullptr;
+            return e;
+        }
+    }
+    FT_Stroker_Set(stroker, text_limits::outside_stroke_radius_26_6, FT_STROKER_LINECAP_ROUND,
                    FT_STROKER_LINEJOIN_ROUND, 0);
     // Both calls replace the glyph in place and destroy the one they consumed,
     // even when they fail, so ownership follows the pointer.
     FT_Glyph glyph = out.owned.release();
-    FT_Error e = FT_Glyph_StrokeBorder(&glyph, stroker.get(), /*inside=*/0, /*destroy=*/1);
+    FT_Error e = FT_Glyph_StrokeBorder(&glyph, stroker, /*inside=*/0, /*destroy=*/1);
     out.owned.reset(glyph);
     if (e != 0) return e;
     glyph = out.owned.release();
@@ -211,7 +211,8 @@ TextRasterResult TextRasterizer::Impl::rasterize_uncached(const std::string& tex
         const std::int64_t origin_y = floor_div_64(pen_y + position.y_offset);
 
         RenderedGlyph rendered;
-        if (const FT_Error e = render_glyph(library, face, glyph_id, outside_stroke, rendered);
+        if (const FT_Error e =
+                render_glyph(library, stroker, face, glyph_id, outside_stroke, rendered);
             e != 0)
             return failure(TextErrorCode::render_failure, ft_error("glyph bitmap render", e), key);
         GlyphRecord record;
@@ -332,7 +333,7 @@ TextRasterResult TextRasterizer::Impl::rasterize_uncached(const std::string& tex
         }
         RenderedGlyph rendered;
         if (const FT_Error e =
-                render_glyph(library, face, record.glyph_id, outside_stroke, rendered);
+                render_glyph(library, stroker, face, record.glyph_id, outside_stroke, rendered);
             e != 0)
             return failure(TextErrorCode::render_failure, ft_error("glyph bitmap replay", e), key);
         const auto mode = supported_mode(*rendered.bitmap);
