@@ -1,7 +1,5 @@
 // Fuzzes the ZIP reader: each input is written as an archive and extracted
 // into a scratch folder that is emptied again after the run.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -9,31 +7,13 @@
 #include <string>
 #include <system_error>
 
+#include "fuzz/scratch_folder.h"
 #include "updater/codecs/zip_archive.h"
 
-namespace {
-
-struct Scratch {
-    std::filesystem::path root;
-    Scratch() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quarrion-zip-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        root = pattern;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // One scratch folder per fuzzing process, removed at exit.
-    static const Scratch scratch;
-    const std::filesystem::path archive = scratch.root / "input.zip";
-    const std::filesystem::path destination = scratch.root / "out";
+    static const quarrion::fuzzing::ScratchFolder scratch("quarrion-zip-fuzz");
+    const std::filesystem::path archive = scratch.folder / "input.zip";
+    const std::filesystem::path destination = scratch.folder / "out";
     {
         std::ofstream out(archive, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
