@@ -6,15 +6,10 @@
 #include <functional>
 #include <limits>
 
+#include "tests/settings/input_bindings.h"
+
 namespace quarrion::settings {
 namespace {
-
-InputBinding key(std::uint32_t code) {
-    return {InputBindingKind::keyboard, code};
-}
-InputBinding mouse(std::uint32_t button) {
-    return {InputBindingKind::mouse, button};
-}
 
 void bind(ClientSettings& s, ControlAction action, InputBinding binding) {
     s.controls.bindings[static_cast<std::size_t>(action)] = binding;

@@ -2,15 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/settings/input_bindings.h"
+
 namespace quarrion::settings {
 namespace {
-
-InputBinding key(std::uint32_t code) {
-    return {InputBindingKind::keyboard, code};
-}
-InputBinding mouse(std::uint32_t button) {
-    return {InputBindingKind::mouse, button};
-}
 
 // Translates a few identifiers and answers an empty text for SPACE.
 std::optional<std::string> german(std::string_view id) {

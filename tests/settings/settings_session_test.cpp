@@ -6,13 +6,10 @@
 #include <limits>
 
 #include "settings/graphics_apply_plan.h"
+#include "tests/settings/input_bindings.h"
 
 namespace quarrion::settings {
 namespace {
-
-InputBinding key(std::uint32_t code) {
-    return {InputBindingKind::keyboard, code};
-}
 
 TEST(SettingsSession, StartsNormalisedAndClean) {
     ClientSettings loaded = retail_default_settings();

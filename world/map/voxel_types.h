@@ -29,6 +29,11 @@ struct Vec3 {
     friend bool operator==(const Vec3&, const Vec3&) = default;
 };
 
+// A position as the wire carries it (three floats) in cell units.
+constexpr Vec3 vec3(const std::array<float, 3>& v) {
+    return {v[0], v[1], v[2]};
+}
+
 // One map cell.
 struct VoxelCell {
     std::uint32_t x = 0;

@@ -27,9 +27,7 @@ namespace lim = live_match_limits;
 
 namespace {
 
-world::Vec3 vec3(const std::array<float, 3>& v) {
-    return {v[0], v[1], v[2]};
-}
+using world::vec3;
 
 std::array<float, 3> cell_centre(const world::VoxelCell& cell) {
     return {static_cast<float>(cell.x) + 0.5f, static_cast<float>(cell.y) + 0.5f,

@@ -27,9 +27,7 @@ namespace lim = live_match_limits;
 
 namespace {
 
-world::Vec3 vec3(const std::array<float, 3>& v) {
-    return {v[0], v[1], v[2]};
-}
+using world::vec3;
 
 ui::ColorRgba8 opaque(const std::array<std::uint8_t, 3>& rgb) {
     return {rgb[0], rgb[1], rgb[2], 255};

@@ -49,9 +49,7 @@ bool is_terrain_packet(std::uint8_t id) {
     }
 }
 
-world::Vec3 vec3(const std::array<float, 3>& v) {
-    return {v[0], v[1], v[2]};
-}
+using world::vec3;
 
 enum class PacketRoute : std::uint8_t {
     ignored,

@@ -11,6 +11,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/roster.h"
 #include "world/gameplay/class_catalog.h"
+#include "world/gameplay/entity_catalog.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/session/tutorial_world_session.h"
 
@@ -22,7 +23,6 @@ constexpr double tool_icon_size = 330.0;
 constexpr const char* block_icon = "png/ui/weapons/block.png";
 constexpr std::size_t palette_columns = 8;
 constexpr std::uint8_t map_builder_class = 13;
-constexpr std::uint8_t intel_pickup = 16;
 
 // The server's InitialInfo switches the HUD follows in a live match. The
 // palette, intel and jetpack-recharge switches have no decoded byte yet: the
@@ -174,7 +174,8 @@ void NativeFrontendModule::Impl::feed_hud_state() {
 
     world->suppress_intel_selection = live && flags.intel_rule;
     if (own) {
-        hud.set_intel_carrier(own->team, live && flags.intel_rule && own->pickup == intel_pickup);
+        hud.set_intel_carrier(
+            own->team, live && flags.intel_rule && own->pickup == world::entity_kind::intel_pickup);
         // The server's unlimited blocks are per team; spectators have none.
         const auto& unlimited = live_match.state_info.team_flags[team_rule_flag::infinite_blocks];
         world->unlimited_blocks = (own->team == 2 || own->team == 3) && unlimited[own->team - 2];

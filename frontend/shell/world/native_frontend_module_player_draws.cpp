@@ -10,6 +10,7 @@
 #include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/roster.h"
+#include "world/gameplay/entity_catalog.h"
 #include "world/models/retail_character_pose.h"
 #include "world/models/retail_presentation.h"
 
@@ -20,7 +21,6 @@ namespace {
 constexpr std::uint8_t crouch_bit = 0x20;
 constexpr std::uint8_t tool_pitch_bit = 0x10;
 constexpr std::uint8_t parachute_open_bit = 0x01;
-constexpr std::uint8_t intel_pickup = 16;
 constexpr std::uint8_t parachute_tool = 72;
 constexpr std::uint64_t corpse_code = 0x101;
 constexpr std::uint64_t intel_code = 0x100;
@@ -149,7 +149,8 @@ void NativeFrontendModule::Impl::append_player_draws(const network::RemotePlayer
         return;
     }
 
-    const bool carries_intel = header.combat_flag_1 && player.pickup == intel_pickup;
+    const bool carries_intel =
+        header.combat_flag_1 && player.pickup == world::entity_kind::intel_pickup;
     const world::VxlColor intel_color =
         world::retail_character_color(remote_team_color(player.team == 2 ? 3 : 2));
     if (carries_intel) {

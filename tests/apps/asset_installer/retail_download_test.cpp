@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <optional>
 
 #include "apps/asset_installer/retail_offer.h"
@@ -24,10 +23,6 @@ using quarrion::testing::write_file;
 constexpr const char* all_failed_tail =
     "\n\nCheck your internet connection and try again; the download continues where it "
     "stopped.";
-
-assets::RetailTransport curl() {
-    return assets::curl_retail_transport(std::chrono::milliseconds(5000));
-}
 
 struct StageReport {
     RetailStage stage;

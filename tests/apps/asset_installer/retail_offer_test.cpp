@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "apps/asset_installer/retail_transport.h"
 #include "tests/apps/asset_installer/installer_fixture.h"
 #include "tests/apps/asset_installer/retail_server.h"
@@ -15,10 +13,6 @@ namespace {
 
 using quarrion::testing::TempDir;
 using quarrion::testing::write_file;
-
-assets::RetailTransport curl() {
-    return assets::curl_retail_transport(std::chrono::milliseconds(5000));
-}
 
 TEST(RetailTransport, TextFetchKeepsBodiesUpToTheCap) {
     RetailServer server;

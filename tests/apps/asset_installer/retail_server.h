@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/asset_installer/retail_transport.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -104,5 +106,10 @@ private:
     pid_t pid = -1;
     int port = 0;
 };
+
+// The real HTTP transport the tests fetch from a RetailServer with.
+inline assets::RetailTransport curl() {
+    return assets::curl_retail_transport(std::chrono::milliseconds(5000));
+}
 
 }  // namespace quarrion::installer::testing

@@ -8,6 +8,7 @@
 #include <variant>
 
 namespace {
+namespace settings_presentation_test {
 
 using namespace quarrion;
 using namespace quarrion::frontend;
@@ -229,4 +230,5 @@ TEST(SettingsPresentation, RefusesBadSnapshotsAndContexts) {
     EXPECT_EQ(refusal(good, context), "");
 }
 
+}  // namespace settings_presentation_test
 }  // namespace

@@ -282,7 +282,7 @@ TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer
     EXPECT_FALSE(f.impl.kick_vote_menu.visible) << "closed outside the live game view";
 }
 
-void settle(FrontendNavigationModel& navigation) {
+void tick_until_accepting_input(FrontendNavigationModel& navigation) {
     for (int i = 0; i < 600 && !navigation.shell().accepts_input(); ++i)
         navigation.tick();
 }
@@ -292,9 +292,9 @@ void settle(FrontendNavigationModel& navigation) {
 void open_change_team_in_play(Impl& impl) {
     ASSERT_TRUE(impl.navigation.reset(FrontendScreen::GameHud, NavigationDirection::Forward) ||
                 impl.navigation.start(FrontendScreen::GameHud));
-    settle(impl.navigation);
+    tick_until_accepting_input(impl.navigation);
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::ChangeTeam));
-    settle(impl.navigation);
+    tick_until_accepting_input(impl.navigation);
     impl.change_team_menu.configure(impl.team_roster_state(false));
 }
 
@@ -308,7 +308,7 @@ TEST(NativeFrontendTeamSelection, ATeamChangeInPlayReachesTheServerAndTheClassCo
     f.impl.consume_change_team_action(ChangeTeamAction::Team2);
     EXPECT_EQ(live.received(77), (Bytes{0x4D, 0x05, 0x03}));
     EXPECT_TRUE(f.impl.last_error.empty()) << f.impl.last_error;
-    settle(f.impl.navigation);
+    tick_until_accepting_input(f.impl.navigation);
     ASSERT_EQ(f.impl.navigation.active(), FrontendScreen::ClassSelection);
     EXPECT_TRUE(f.impl.selection_flow.return_to_change_team);
     EXPECT_EQ(f.impl.class_selection_menu.team(), 3);
@@ -317,10 +317,10 @@ TEST(NativeFrontendTeamSelection, ATeamChangeInPlayReachesTheServerAndTheClassCo
     // Back returns to the change-team screen; picking again and confirming
     // sends the loadout, then the class change, and goes back to the world.
     f.impl.handle_class_selection_action(ClassSelectionAction::Back);
-    settle(f.impl.navigation);
+    tick_until_accepting_input(f.impl.navigation);
     EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::ChangeTeam);
     f.impl.consume_change_team_action(ChangeTeamAction::Team2);
-    settle(f.impl.navigation);
+    tick_until_accepting_input(f.impl.navigation);
     const world::ClassSelection chosen = f.impl.class_selection_menu.selection();
     ASSERT_FALSE(chosen.tools.empty());
     f.impl.handle_class_selection_action(ClassSelectionAction::Select);
@@ -330,7 +330,7 @@ TEST(NativeFrontendTeamSelection, ATeamChangeInPlayReachesTheServerAndTheClassCo
     EXPECT_EQ(loadout[2], chosen.class_id);
     EXPECT_EQ(loadout[3], 0) << "an in-game change waits for the next spawn";
     EXPECT_EQ(live.received(78), (Bytes{78, local_id, chosen.class_id}));
-    settle(f.impl.navigation);
+    tick_until_accepting_input(f.impl.navigation);
     EXPECT_EQ(f.impl.navigation.stack().size(), 1U);
     EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
     EXPECT_EQ(f.impl.live_match.roster.player(local_id)->class_id, chosen.class_id);
@@ -351,7 +351,7 @@ TEST(NativeFrontendTeamSelection, ALockedTeamSkipsTheClassScreenAndARefusedChang
     ASSERT_GE(loadout.size(), 3U);
     EXPECT_TRUE(loadout[2] == 1 || loadout[2] == 2) << int(loadout[2]);
     EXPECT_EQ(live.received(78), (Bytes{78, local_id, loadout[2]}));
-    settle(f.impl.navigation);
+    tick_until_accepting_input(f.impl.navigation);
     EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
 
     // Refused by the connection: the error is kept and the screen stays.
@@ -361,7 +361,7 @@ TEST(NativeFrontendTeamSelection, ALockedTeamSkipsTheClassScreenAndARefusedChang
     EXPECT_EQ(f.impl.last_error, "failed to queue ChangeTeam(77)");
     EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::ChangeTeam);
     f.impl.consume_change_team_action(ChangeTeamAction::Back);
-    settle(f.impl.navigation);
+    tick_until_accepting_input(f.impl.navigation);
     EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
 }
 
@@ -403,11 +403,11 @@ TEST(NativeFrontendTeamSelection, BackFromTheFirstClassChoiceOffersEveryTeamAgai
     match.live_initial_info.header_flag_9 = true;  // the server offers the spectator team
     match.team_scores = {7, 5};
     ASSERT_TRUE(f.impl.navigation.start(FrontendScreen::ClassSelection));
-    settle(f.impl.navigation);
+    tick_until_accepting_input(f.impl.navigation);
     f.impl.selection_flow.joining = true;
 
     f.impl.handle_class_selection_action(ClassSelectionAction::Back);
-    settle(f.impl.navigation);
+    tick_until_accepting_input(f.impl.navigation);
     ASSERT_EQ(f.impl.navigation.active(), FrontendScreen::ChangeTeam);
     const ChangeTeamMenuModel& teams = f.impl.change_team_menu;
     EXPECT_TRUE(teams.state.joining);
@@ -421,7 +421,7 @@ TEST(NativeFrontendTeamSelection, BackFromTheFirstClassChoiceOffersEveryTeamAgai
     // The pick is kept for the spawn request, not sent as a team change, and
     // the class choice that follows is still part of joining.
     f.impl.consume_change_team_action(ChangeTeamAction::Team2);
-    settle(f.impl.navigation);
+    tick_until_accepting_input(f.impl.navigation);
     EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::ClassSelection);
     EXPECT_TRUE(f.impl.selection_flow.joining);
     EXPECT_EQ(f.impl.selection_flow.join_team, 3);
@@ -447,7 +447,7 @@ TEST(NativeFrontendTeamSelection, AMapEditingMatchShowsTheClassCardsWhileItsLoad
     f.impl.consume_change_team_action(ChangeTeamAction::Team2);
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("the UGC loadout of team 3 cannot be shown"), std::string::npos) << log;
-    settle(f.impl.navigation);
+    tick_until_accepting_input(f.impl.navigation);
     EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::ClassSelection);
     EXPECT_FALSE(f.impl.class_selection_ugc_loadout);
     EXPECT_EQ(f.impl.class_selection_menu.team(), 3);
@@ -464,9 +464,9 @@ TEST(NativeFrontendClassSelection, LeavingToTheWorldKeepsTheLoadoutsAndTellsTheS
     f.impl.class_selection_menu.select_class(1);  // class 1 was looked at, 2 is on screen
 
     ASSERT_TRUE(f.impl.navigation.start(FrontendScreen::GameHud));
-    settle(f.impl.navigation);
+    tick_until_accepting_input(f.impl.navigation);
     ASSERT_TRUE(f.impl.navigation.push_instant(FrontendScreen::ClassSelection));
-    settle(f.impl.navigation);
+    tick_until_accepting_input(f.impl.navigation);
     f.impl.selection_flow.opened_from_world = true;
     EXPECT_TRUE(f.impl.in_game_selection_menu());
 
@@ -499,7 +499,7 @@ TEST(NativeFrontendClassSelection, OnlyScreensOpenedDuringPlayCloseBackToTheWorl
     for (const Case& c : cases) {
         ASSERT_TRUE(f.impl.navigation.reset(c.screen, NavigationDirection::Forward) ||
                     f.impl.navigation.start(c.screen));
-        settle(f.impl.navigation);
+        tick_until_accepting_input(f.impl.navigation);
         f.impl.selection_flow = c.flow;
         EXPECT_EQ(f.impl.in_game_selection_menu(), c.in_game)
             << static_cast<int>(c.screen) << ' ' << c.flow.joining;

@@ -8,6 +8,7 @@
 
 namespace quarrion::network {
 namespace {
+namespace weapon_action_adapter_test {
 
 using Bytes = std::vector<std::uint8_t>;
 using Packets = std::vector<Bytes>;
@@ -193,5 +194,6 @@ TEST(WeaponActionAdapter, CellsOfFloatPositions) {
         EXPECT_EQ(weapon_action_cell(c.position), c.cell);
 }
 
+}  // namespace weapon_action_adapter_test
 }  // namespace
 }  // namespace quarrion::network

@@ -99,6 +99,11 @@ inline WorldCamera camera_at(double x, double y, double z, double yaw = 0, doubl
     return camera;
 }
 
+// A camera above the middle of the map looking straight down (+z).
+inline WorldCamera looking_down() {
+    return camera_at(256, 256, 50, 0, 90);
+}
+
 inline bool submit_simple(WorldRenderer& renderer, const WorldCamera& camera,
                           UiExtent extent = {640, 360}, std::span<const WorldModelDraw> models = {},
                           std::span<const world::DynamicLight> lights = {}) {

@@ -12,13 +12,9 @@ namespace {
 using testing::camera_at;
 using testing::floats;
 using testing::floor_mesh;
+using testing::looking_down;
 using testing::submit_simple;
 using testing::WorldRig;
-
-// A camera above the middle of the map looking straight down (+z).
-WorldCamera looking_down() {
-    return camera_at(256, 256, 50, 0, 90);
-}
 
 std::vector<const gpu::DrawRecord*> terrain_draws(const gpu::Frame& frame) {
     std::vector<const gpu::DrawRecord*> out;

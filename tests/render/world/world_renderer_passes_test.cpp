@@ -13,12 +13,9 @@ namespace {
 using testing::camera_at;
 using testing::floats;
 using testing::floor_mesh;
+using testing::looking_down;
 using testing::WorldRig;
 namespace st = gpu::state;
-
-WorldCamera looking_down() {
-    return camera_at(256, 256, 50, 0, 90);
-}
 
 using Requests = testing::WorldRequests;
 
@@ -124,14 +121,15 @@ TEST(WorldPasses, ShadowMatricesFollowTheDeviceConventions) {
         const gpu::Frame& frame = run(rig, {});
         const auto terrain = with_state(frame, 5, gpu::state::default_state);
         ASSERT_EQ(terrain.size(), 1u);
-        const auto m = frame.uniform_value(*terrain[0], rig.uniform("u_shadowMatrix", gpu::UniformType::mat4));
+        const auto m =
+            frame.uniform_value(*terrain[0], rig.uniform("u_shadowMatrix", gpu::UniformType::mat4));
         ASSERT_EQ(m.size(), 16u);
         std::copy(m.begin(), m.end(), matrix[i].begin());
         depth_scale[i] = frame.views[1].proj[10];
     }
     EXPECT_FLOAT_EQ(depth_scale[1], depth_scale[0] / 2);
     for (int column = 0; column < 4; ++column) {
-        EXPECT_FLOAT_EQ(matrix[0][column * 4], matrix[1][column * 4]);  // u row
+        EXPECT_FLOAT_EQ(matrix[0][column * 4], matrix[1][column * 4]);          // u row
         EXPECT_FLOAT_EQ(matrix[0][column * 4 + 2], matrix[1][column * 4 + 2]);  // depth row
     }
     for (int column = 0; column < 3; ++column)

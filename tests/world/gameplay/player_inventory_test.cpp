@@ -7,6 +7,7 @@
 
 namespace quarrion::world {
 namespace {
+namespace player_inventory_test {
 
 constexpr double tick = 1.0 / 60.0;
 
@@ -284,5 +285,6 @@ TEST(RetailInventory, SelectCycleAndEvents) {
     EXPECT_TRUE(toolbar.select_slot(0, InventorySelectionOrigin::server, true));
 }
 
+}  // namespace player_inventory_test
 }  // namespace
 }  // namespace quarrion::world

@@ -9,6 +9,7 @@
 
 namespace quarrion::world {
 namespace {
+namespace weapon_runtime_test {
 
 constexpr double tick = 1.0 / 60.0;
 
@@ -364,5 +365,6 @@ TEST(WeaponRuntime, AccuracyAndCrosshair) {
     EXPECT_EQ(run(runtime, 1.0).size(), 10u);
 }
 
+}  // namespace weapon_runtime_test
 }  // namespace
 }  // namespace quarrion::world

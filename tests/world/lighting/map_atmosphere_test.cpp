@@ -10,7 +10,7 @@
 namespace quarrion::world {
 namespace {
 
-using testing::TempDir;
+using quarrion::testing::TempDir;
 using Rows = std::vector<std::vector<std::array<std::uint8_t, 3>>>;
 
 constexpr const char* one_layer = R"({"render_list": ["sphere"]})";
@@ -26,10 +26,10 @@ void expect_defaults(const MapAtmosphere& a) {
 
 void write_grey_dome(const TempDir& root, std::string_view stem, std::string_view layer = "sphere",
                      std::string texture = "Grey.tga") {
-    testing::write_skydome(root, stem,
-                           std::string(R"({"render_list": [")") + std::string(layer) + "\"]}",
-                           {{std::string(layer), {testing::triangle_mesh(texture)}}}, "grey.tga",
-                           testing::solid_tga(4, 16, {102, 102, 102}));
+    quarrion::testing::write_skydome(
+        root, stem, std::string(R"({"render_list": [")") + std::string(layer) + "\"]}",
+        {{std::string(layer), {quarrion::testing::triangle_mesh(texture)}}}, "grey.tga",
+        quarrion::testing::solid_tga(4, 16, {102, 102, 102}));
 }
 
 TEST(MapAtmosphere, GreySkyDerivesTheDocumentedValues) {
@@ -104,20 +104,20 @@ TEST(MapAtmosphere, AuthoredValuesOverrideADerivedDome) {
 TEST(MapAtmosphere, SunBillboardAboveFiveDegreesSetsTheSun) {
     // Container y points up: a quad at height h gives a sun direction z of -h/len.
     const auto quad_at = [](float x, float y) {
-        testing::ZhqFixtureMesh mesh;
+        quarrion::testing::ZhqFixtureMesh mesh;
         mesh.texture = "Sun_Disc.tga";
         for (int i = 0; i < 6; ++i)
             mesh.vertices.push_back({x, y, 0, 1, 0.5f, 0.25f, 1, 0, 0});
         return mesh;
     };
     const TempDir root;
-    testing::write_skydome(
+    quarrion::testing::write_skydome(
         root, "Sunny", R"({"render_list": ["sphere", "low", "moon", "sun"]})",
-        {{"sphere", {testing::triangle_mesh("grey.tga")}},
+        {{"sphere", {quarrion::testing::triangle_mesh("grey.tga")}},
          {"low", {quad_at(100, std::tan(4.0f * 3.14159265f / 180) * 100)}},  // 4 degrees up
          {"moon", {quad_at(0, -100)}},                                       // below
          {"sun", {quad_at(100, 100)}}},
-        "grey.tga", testing::solid_tga(2, 8, {102, 102, 102}));
+        "grey.tga", quarrion::testing::solid_tga(2, 8, {102, 102, 102}));
     const MapAtmosphere a = resolve_map_atmosphere(root.path(), "Sunny.txt");
     EXPECT_NEAR(a.sun_direction[0], std::sqrt(0.5f), 1e-5);
     EXPECT_NEAR(a.sun_direction[2], -std::sqrt(0.5f), 1e-5);
@@ -132,12 +132,12 @@ TEST(MapAtmosphere, GradientOrientationAndDarkGround) {
     for (std::size_t i = 30; i < rows.size(); ++i)
         rows[i] = {{0, 0, 0}};
     const TempDir a_root, b_root;
-    testing::write_skydome(a_root, "Dome", one_layer,
-                           {{"sphere", {testing::triangle_mesh("g.tga")}}}, "g.tga",
-                           testing::tga_bytes(3, rows, false));
-    testing::write_skydome(b_root, "Dome", one_layer,
-                           {{"sphere", {testing::triangle_mesh("g.tga")}}}, "g.tga",
-                           testing::tga_bytes(3, rows, true, 32));
+    quarrion::testing::write_skydome(a_root, "Dome", one_layer,
+                                     {{"sphere", {quarrion::testing::triangle_mesh("g.tga")}}},
+                                     "g.tga", quarrion::testing::tga_bytes(3, rows, false));
+    quarrion::testing::write_skydome(b_root, "Dome", one_layer,
+                                     {{"sphere", {quarrion::testing::triangle_mesh("g.tga")}}},
+                                     "g.tga", quarrion::testing::tga_bytes(3, rows, true, 32));
     const MapAtmosphere a = resolve_map_atmosphere(a_root.path(), "Dome.txt");
     const MapAtmosphere b = resolve_map_atmosphere(b_root.path(), "Dome.txt");
     EXPECT_EQ(a.fog_horizon_color, (std::array<std::uint8_t, 3>{200, 180, 160}));
@@ -163,7 +163,7 @@ TEST(MapAtmosphere, ElevationTableAndClamps) {
 }
 
 TEST(SkyGradientTga, RefusesWhatIsNotAnUncompressedTrueColourImage) {
-    auto good = testing::solid_tga(2, 2, {1, 2, 3});
+    auto good = quarrion::testing::solid_tga(2, 2, {1, 2, 3});
     ASSERT_TRUE(decode_sky_gradient_tga(good));
     auto rle = good;
     rle[2] = 10;

@@ -11,7 +11,7 @@
 namespace quarrion::world {
 namespace {
 
-using testing::TempDir;
+using quarrion::testing::TempDir;
 
 TEST(DomeDefinition, LenientReaderTable) {
     struct Case {
@@ -64,36 +64,37 @@ TEST(DomeDefinition, SixtyFourLayersAtMost) {
 }
 
 TEST(ReducedZhqReader, AcceptsWhatTheLimitsAllowAndNothingElse) {
-    using testing::ZhqFixtureMesh;
-    const auto mesh = testing::triangle_mesh("anything/at all");
+    using quarrion::testing::ZhqFixtureMesh;
+    const auto mesh = quarrion::testing::triangle_mesh("anything/at all");
     ZhqFixtureMesh long_name = mesh;
     long_name.name.assign(128, 'n');
     ZhqFixtureMesh nan_vertex = mesh;
     nan_vertex.vertices[1][4] = std::numeric_limits<float>::quiet_NaN();
     ZhqFixtureMesh infinite = mesh;
     infinite.vertices[0][0] = std::numeric_limits<float>::infinity();
-    auto trailing = testing::zhq_bytes({mesh});
+    auto trailing = quarrion::testing::zhq_bytes({mesh});
     trailing.push_back(7);
-    auto zero_count = testing::zhq_bytes({mesh});
+    auto zero_count = quarrion::testing::zhq_bytes({mesh});
     zero_count[4] = 0;
-    auto big_count = testing::zhq_bytes({mesh});
+    auto big_count = quarrion::testing::zhq_bytes({mesh});
     big_count[4] = 65;
-    auto million = testing::zhq_bytes({mesh});
+    auto million = quarrion::testing::zhq_bytes({mesh});
     const std::uint32_t too_many = 1'000'000;
     std::memcpy(million.data() + 8 + 4 + mesh.name.size(), &too_many, 4);
 
-    EXPECT_TRUE(parse_zhq_bytes(testing::zhq_bytes({mesh})));
+    EXPECT_TRUE(parse_zhq_bytes(quarrion::testing::zhq_bytes({mesh})));
     EXPECT_TRUE(parse_zhq_bytes(trailing));
-    EXPECT_FALSE(parse_zhq_bytes(testing::zhq_bytes({long_name})));
-    EXPECT_FALSE(parse_zhq_bytes(testing::zhq_bytes({nan_vertex})));
-    EXPECT_FALSE(parse_zhq_bytes(testing::zhq_bytes({infinite})));
+    EXPECT_FALSE(parse_zhq_bytes(quarrion::testing::zhq_bytes({long_name})));
+    EXPECT_FALSE(parse_zhq_bytes(quarrion::testing::zhq_bytes({nan_vertex})));
+    EXPECT_FALSE(parse_zhq_bytes(quarrion::testing::zhq_bytes({infinite})));
     EXPECT_FALSE(parse_zhq_bytes(zero_count));
     EXPECT_FALSE(parse_zhq_bytes(big_count));
     EXPECT_FALSE(parse_zhq_bytes(million));
-    auto truncated = testing::zhq_bytes({mesh});
+    auto truncated = quarrion::testing::zhq_bytes({mesh});
     truncated.pop_back();
     EXPECT_FALSE(parse_zhq_bytes(truncated));
-    EXPECT_EQ(parse_zhq_bytes(testing::zhq_bytes({mesh}))->front().texture_name, "anything/at all");
+    EXPECT_EQ(parse_zhq_bytes(quarrion::testing::zhq_bytes({mesh}))->front().texture_name,
+              "anything/at all");
 }
 
 TEST(CaseInsensitiveLookup, FindsTheFileWhateverItsCase) {

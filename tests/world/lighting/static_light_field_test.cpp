@@ -7,6 +7,7 @@
 
 namespace quarrion::world {
 namespace {
+namespace static_light_field_test {
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
@@ -176,5 +177,6 @@ TEST(StaticLightField, AffectedChunks) {
     EXPECT_TRUE(field.affected_chunks(light_at(0xFFFFFFFFu, 5, 5, 3.0f), 16).empty());
 }
 
+}  // namespace static_light_field_test
 }  // namespace
 }  // namespace quarrion::world

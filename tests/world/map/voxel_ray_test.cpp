@@ -11,6 +11,7 @@
 
 namespace quarrion::world {
 namespace {
+namespace voxel_ray_test {
 
 constexpr VxlColor stone{90, 90, 90, 1};
 constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
@@ -210,5 +211,6 @@ TEST(RaycastVoxels, GridWalkInDoubles) {
     }
 }
 
+}  // namespace voxel_ray_test
 }  // namespace
 }  // namespace quarrion::world

@@ -11,6 +11,7 @@
 
 namespace quarrion::world {
 namespace {
+namespace vxl_map_test {
 
 using testing::flat_column;
 using testing::flat_column_offset;
@@ -648,5 +649,6 @@ TEST(VxlMap, ACopyDoesNotInheritTheEditLog) {
     EXPECT_TRUE(moved.solid(1, 1, 1));
 }
 
+}  // namespace vxl_map_test
 }  // namespace
 }  // namespace quarrion::world

@@ -7,6 +7,7 @@
 
 namespace quarrion::world {
 namespace {
+namespace retail_presentation_test {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
@@ -145,12 +146,6 @@ TEST(LauncherMuzzleTracker, HandsALaunchToTheMatchingEntityOnce) {
     EXPECT_FALSE(tracker.consume(second, 2.0));  // too old
 }
 
-}  // namespace
-}  // namespace quarrion::world
-
-namespace quarrion::world {
-namespace {
-
 TEST(RetailPresentation, CharacterRootYaw) {
     struct Case {
         Vec3 facing;
@@ -162,5 +157,6 @@ TEST(RetailPresentation, CharacterRootYaw) {
         EXPECT_NEAR(retail_character_root_yaw_degrees(c.facing), c.yaw, 1e-12);
 }
 
+}  // namespace retail_presentation_test
 }  // namespace
 }  // namespace quarrion::world

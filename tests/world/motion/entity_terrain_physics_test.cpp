@@ -8,6 +8,7 @@
 
 namespace quarrion::world {
 namespace {
+namespace entity_terrain_physics_test {
 
 constexpr double tick = 1.0 / 60.0;
 constexpr VxlColor stone{9, 9, 9, 255};
@@ -138,5 +139,6 @@ TEST(EntityTerrainPhysics, CrateDropOpensItsParachuteNearTheGround) {
     EXPECT_TRUE(crate.resting);
 }
 
+}  // namespace entity_terrain_physics_test
 }  // namespace
 }  // namespace quarrion::world

@@ -11,6 +11,7 @@
 
 namespace quarrion::world {
 namespace {
+namespace player_movement_test {
 
 constexpr double tick = 1.0 / 60.0;
 constexpr VxlColor stone{100, 100, 100, 255};
@@ -871,5 +872,6 @@ TEST_F(PlayerMovement, FastFallsDoNotTunnelThroughThinFloors) {
     EXPECT_EQ(s.position.z, 197.75);
 }
 
+}  // namespace player_movement_test
 }  // namespace
 }  // namespace quarrion::world

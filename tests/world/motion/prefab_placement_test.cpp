@@ -9,6 +9,7 @@
 
 namespace quarrion::world {
 namespace {
+namespace prefab_placement_test {
 
 constexpr VxlColor stone{9, 9, 9, 255};
 
@@ -270,5 +271,6 @@ TEST(PrefabPreviewAsset, NamesAndRefusals) {
         EXPECT_EQ(prefab_preview_asset(root, c.name), c.path) << c.name;
 }
 
+}  // namespace prefab_placement_test
 }  // namespace
 }  // namespace quarrion::world

@@ -4,6 +4,7 @@
 
 namespace quarrion::world {
 namespace {
+namespace ugc_prefab_control_test {
 
 constexpr double tick = 1.0 / 60.0;
 using Input = UgcPrefabControlInput;
@@ -188,5 +189,6 @@ TEST(UgcPrefabControl, ZoomAndPulse) {
     EXPECT_EQ(p.pulse_rate_now(), 0.5);
 }
 
+}  // namespace ugc_prefab_control_test
 }  // namespace
 }  // namespace quarrion::world

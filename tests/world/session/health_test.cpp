@@ -12,8 +12,6 @@ namespace {
 
 using namespace session_test;
 
-constexpr std::uint32_t floor_z = 200;
-
 std::unique_ptr<TutorialWorldSession> session_at(bool live) {
     TutorialSessionConfig config = tutorial_config({130.5, 130.5, standing_z(floor_z)});
     config.network_authoritative = live;

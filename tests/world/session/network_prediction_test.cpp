@@ -12,8 +12,6 @@ namespace {
 
 using namespace session_test;
 
-constexpr std::uint32_t floor_z = 200;
-
 TutorialSessionConfig live_config(std::vector<std::uint8_t> tools) {
     TutorialSessionConfig config = tutorial_config({256.5, 256.5, standing_z(floor_z)});
     config.network_authoritative = true;

@@ -15,8 +15,6 @@ namespace {
 
 using namespace session_test;
 
-constexpr std::uint32_t floor_z = 200;
-
 // A sandbox (or live) session standing at (x, 130.5) on a floor over
 // [x0, x1) x [100, 160).
 std::unique_ptr<TutorialWorldSession> sandbox_at(double x, std::uint32_t x0, std::uint32_t x1,

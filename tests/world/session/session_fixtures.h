@@ -9,6 +9,9 @@ namespace quarrion::world::session_test {
 
 inline constexpr VxlColor stone{120, 120, 120, 255};
 
+// The height of the floor the session tests stand on.
+inline constexpr std::uint32_t floor_z = 200;
+
 // A stone floor at floor_z over the columns [x0, x1) x [y0, y1).
 inline std::shared_ptr<VxlMap> floor_map(std::uint32_t x0, std::uint32_t x1, std::uint32_t y0,
                                          std::uint32_t y1, std::uint32_t floor_z) {

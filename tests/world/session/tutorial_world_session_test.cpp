@@ -44,7 +44,7 @@ TEST(TutorialWorldSessionDirtyChunks, ColumnsQueueTheirChunkAndEdgeNeighbours) {
     };
     TutorialWorldSession session = empty_session();
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y);
         session.mark_dirty(c.x, c.y);
         EXPECT_EQ(keys(session.take_dirty_chunks()), c.expected);
     }

@@ -14,6 +14,7 @@
 
 namespace quarrion::frontend {
 namespace {
+namespace class_selection_presentation_test {
 
 using namespace std::chrono_literals;
 using test::any_starts_with;
@@ -311,5 +312,6 @@ TEST(ClassSelectionPresentation, PointersFarOffTheCanvasDrawNoPopup) {
     }
 }
 
+}  // namespace class_selection_presentation_test
 }  // namespace
 }  // namespace quarrion::frontend
