@@ -70,9 +70,10 @@ TEST_F(NamedSounds, OnlySafeNamesOfExistingFiles) {
     EXPECT_FALSE(audio.play_named_ambient_one_shot(std::string(97, 'b'), {}, 1, true, 0, 0));
     EXPECT_EQ(audio.last_error(), "unsafe asynchronous audio resource");
     EXPECT_FALSE(audio.preload_named_ambience(std::string(96, 'a')));
+    std::filesystem::path missing = dir / "assets/ambients" / std::string(96, 'a');
+    missing += ".ogg";
     EXPECT_EQ(audio.last_error(),
-              "named audio resource is unavailable: " +
-                  path_utf8(dir / "assets/ambients" / (std::string(96, 'a') + ".ogg")));
+              std::string("named audio resource is unavailable: ").append(path_utf8(missing)));
 }
 
 TEST_F(NamedSounds, OneDecodeServesEveryRequestOfAFile) {

@@ -22,10 +22,14 @@ struct Render {
 Render render(const TempDir& dir, const std::vector<std::string>& args, int sources = 256) {
     const std::filesystem::path wav = dir / "out.wav";
     std::filesystem::remove(wav);
-    testing::write_file(dir / "alsoft.conf",
-                        "[general]\nchannels = stereo\nsample-type = float32\n"
-                        "frequency = 44100\nsources = " +
-                            std::to_string(sources) + "\n[wave]\nfile = " + wav.string() + "\n");
+    std::string conf =
+        "[general]\nchannels = stereo\nsample-type = float32\n"
+        "frequency = 44100\nsources = ";
+    conf.append(std::to_string(sources))
+        .append("\n[wave]\nfile = ")
+        .append(wav.string())
+        .append("\n");
+    testing::write_file(dir / "alsoft.conf", conf);
     testing::ProcessOptions options;
     options.set_env = {{"ALSOFT_DRIVERS", "wave"}, {"ALSOFT_CONF", (dir / "alsoft.conf").string()}};
     std::vector<std::string> all = {(dir / "assets").string()};

@@ -9,8 +9,10 @@ namespace quarrion::network {
 namespace {
 
 std::vector<std::uint8_t> frame(const std::string& json) {
-    std::vector<std::uint8_t> out{240, 'Q', 'V', 'C', '1'};
-    out.insert(out.end(), json.begin(), json.end());
+    std::vector<std::uint8_t> out(5 + json.size());
+    const std::uint8_t header[] = {240, 'Q', 'V', 'C', '1'};
+    std::copy(std::begin(header), std::end(header), out.begin());
+    std::copy(json.begin(), json.end(), out.begin() + 5);
     return out;
 }
 

@@ -107,7 +107,7 @@ TEST(TextPreview, WritesAPngOfPlainAndStrokedLines) {
         blend(image, *a.raster, 12, baseline, gold);
     }
 
-    const std::string file = std::string(QUARRION_TEXT_PREVIEW_DIR) + "/text_preview.png";
+    const std::string file = QUARRION_TEXT_PREVIEW_DIR "/text_preview.png";
     ASSERT_NE(stbi_write_png(file.c_str(), image.width, image.height, 3, image.rgb.data(),
                              image.width * 3),
               0)

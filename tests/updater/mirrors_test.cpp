@@ -50,7 +50,7 @@ TEST(Mirrors, Walks) {
     for (const Case& c : cases) {
         std::vector<std::string> mirrors;
         for (std::size_t i = 0; i < c.steps.size(); ++i)
-            mirrors.push_back("m" + std::to_string(i));
+            mirrors.push_back(std::string("m").append(std::to_string(i)));
         std::size_t calls = 0;
         const MirrorResult result =
             try_mirrors(mirrors, [&](const std::string& url, std::string& error) {

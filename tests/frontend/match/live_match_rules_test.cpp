@@ -8,7 +8,7 @@ namespace quarrion::frontend {
 namespace {
 
 std::string resolve(std::string_view key) {
-    return "<" + std::string(key) + ">";
+    return std::string("<").append(key).append(">");
 }
 
 std::string fill(std::string_view text, std::vector<std::string> parameters, bool teams = false) {
@@ -37,7 +37,7 @@ TEST(RuntimeMessage, Placeholders) {
 
     std::vector<std::string> eleven;
     for (int i = 0; i < 11; ++i)
-        eleven.push_back("p" + std::to_string(i));
+        eleven.push_back(std::string("p").append(std::to_string(i)));
     EXPECT_EQ(fill("{10}|{1}", eleven), "p10|p1");
 }
 
@@ -48,7 +48,7 @@ TEST(RuntimeMessage, HostileParametersCannotGrowTheTextWithoutBound) {
     for (int i = 0; i < 16; ++i) {
         std::string value;
         for (int k = 0; k < 85; ++k)
-            value += "{" + std::to_string(i + 1) + "}";
+            value.append("{").append(std::to_string(i + 1)).append("}");
         parameters.push_back(value);
     }
     const std::string filled = fill("{0}", parameters);

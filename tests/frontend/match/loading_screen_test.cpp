@@ -239,13 +239,13 @@ TEST(MatchLoadingModel, HostileLobbyRulesAreBounded) {
     MatchLoadingModel model = joined();
     std::vector<std::pair<std::string, std::string>> rules;
     // A key of 127 ASCII bytes and a two-byte character straddling the limit.
-    const std::string long_key = std::string(127, 'K') + "\xC3\xA9" + std::string(500, 'K');
+    const std::string long_key = std::string(127, 'K').append("\xC3\xA9").append(500, 'K');
     for (int i = 0; i < 1000; ++i)
         rules.emplace_back(long_key, std::string(10000, 'v'));
     model.set_custom_game_rules(std::move(rules));
     ASSERT_EQ(model.custom_rules.size(), 1u + 128u);
     EXPECT_EQ(model.custom_rules[1].text, std::string(127, 'K'));
-    EXPECT_EQ(model.custom_rules[1].value, "LITERAL|" + std::string(128, 'v'));
+    EXPECT_EQ(model.custom_rules[1].value, std::string("LITERAL|").append(128, 'v'));
 }
 
 TEST(MatchLoadingScores, RowsScrollingAndThumb) {

@@ -36,11 +36,11 @@ TEST(FrameTrace, SwitchIsReadFromTheEnvironment) {
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
     for (const Case& c : cases) {
         testing::ProcessOptions options;
-        options.set_env["QUARRION_FRAME_TRACE_CHILD"] = "1";
+        options.set_env.emplace("QUARRION_FRAME_TRACE_CHILD", "1");
         if (c.value != nullptr)
-            options.set_env["QUARRION_FRAME_TRACE"] = c.value;
+            options.set_env.emplace("QUARRION_FRAME_TRACE", c.value);
         else
-            options.unset_env.push_back("QUARRION_FRAME_TRACE");
+            options.unset_env.emplace_back("QUARRION_FRAME_TRACE");
         const testing::ProcessResult child =
             testing::run_process(self, {"--gtest_filter=FrameTraceChild.*"}, options);
         ASSERT_EQ(child.exit_status, 0) << child.out << child.err;

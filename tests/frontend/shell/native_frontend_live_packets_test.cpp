@@ -46,7 +46,7 @@ struct LiveFrontend {
             packet.class_id = 1;
             packet.position = {p.x, 100.0f, 50.0f};
             packet.orientation = {1, 0, 0};
-            packet.name = "p" + std::to_string(p.id);
+            packet.name = std::string("p").append(std::to_string(p.id));
             EXPECT_TRUE(live.roster.apply(packet, nullptr));
         }
     }

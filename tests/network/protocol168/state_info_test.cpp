@@ -178,12 +178,15 @@ TEST(Protocol168StateInfo, SkyboxNames) {
     const auto sky = [](const std::string& name) { return wire::skybox_data(name); };
     Bytes trailing = sky("sky.txt");
     trailing.push_back('x');
+    std::string longest(63, 'a');
+    longest.replace(59, 4, ".txt");
+    const std::string too_long = "a" + longest;
     const Case cases[] = {
         {sky("sky.txt"), "sky.txt"},
         {sky(".txt"), ".txt"},
         {sky("My Sky_2-b.txt"), "My Sky_2-b.txt"},
-        {sky(std::string(59, 'a') + ".txt"), std::string(59, 'a') + ".txt"},
-        {sky(std::string(60, 'a') + ".txt"), std::nullopt},
+        {sky(longest), longest},
+        {sky(too_long), std::nullopt},
         {sky("sky.TXT"), std::nullopt},
         {sky("sky.txtx"), std::nullopt},
         {sky("a/b.txt"), std::nullopt},

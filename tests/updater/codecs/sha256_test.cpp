@@ -140,9 +140,9 @@ TEST(Sha256, HexDigestChecks) {
         {mixed, true},
         {digest.substr(1), false},  // 63 characters
         {digest + "0", false},      // 65 characters
-        {"g" + digest.substr(1), false},
-        {" " + digest.substr(1), false},
-        {"0x" + digest.substr(2), false},
+        {std::string("g").append(digest.substr(1)), false},
+        {std::string(" ").append(digest.substr(1)), false},
+        {std::string("0x").append(digest.substr(2)), false},
         {"", false},
     };
     for (const Case& c : cases)

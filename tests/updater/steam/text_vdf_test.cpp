@@ -60,7 +60,7 @@ std::string shape(const std::vector<TextVdfNode>& nodes) {
         if (!out.empty()) out += ' ';
         out += node.key;
         if (node.is_object)
-            out += "{" + shape(node.children) + "}";
+            out.append("{").append(shape(node.children)).append("}");
         else
             out += "=" + node.value;
     }

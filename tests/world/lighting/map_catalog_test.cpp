@@ -149,8 +149,8 @@ TEST(MapCatalog, ScanListsBothFoldersSorted) {
     top.write("game/maps/a.vxl", "x");
     top.write("game/maps/With Space.vxl", "x");
     top.write("game/maps/Upper.VXL", "x");
-    top.write("game/maps/" + std::string(65, 'm') + ".vxl", "x");
-    top.write("game/maps/" + std::string(64, 'k') + ".vxl", "x");
+    top.write(std::string("game/maps/").append(65, 'm').append(".vxl"), "x");
+    top.write(std::string("game/maps/").append(64, 'k').append(".vxl"), "x");
     top.write("game/maps/notes.txt", "x");
     top.make_dir("game/maps/Folder.vxl");
     top.write("game/mesh/London/London.txt", "{}");
