@@ -9,6 +9,7 @@
 #include "network/protocol168/create_player.h"
 #include "network/protocol168/roster.h"
 #include "network/protocol168/runtime.h"
+#include "tests/support/strings.h"
 #include "world/gameplay/local_entity.h"
 
 namespace quarrion::frontend {
@@ -37,7 +38,7 @@ protected:
         packet.class_id = class_id;
         packet.position = at;
         packet.orientation = {0.0f, 1.0f, 0.0f};
-        packet.name = "P" + std::to_string(id);
+        packet.name = quarrion::testing::numbered("P", id);
         std::string error;
         ASSERT_TRUE(roster.apply(packet, &error)) << error;
     }

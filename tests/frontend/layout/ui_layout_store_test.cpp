@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/permissions.h"
+#include "tests/support/strings.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend {
@@ -131,9 +132,11 @@ TEST(UiLayoutStore, LoadFailuresKeepThePreviousOverrides) {
     UiLayoutStore store(file);
     ASSERT_TRUE(store.load()) << store.last_error();
     std::string many;
-    for (int i = 0; i < 8193; ++i)
-        many += (i ? "," : "") + std::string("\"s/") + std::to_string(i) +
-                R"(": {"x": 0, "y": 0, "width": 1, "height": 1})";
+    for (int i = 0; i < 8193; ++i) {
+        if (i) many += ',';
+        many += quarrion::testing::numbered("\"s/", i);
+        many += R"(": {"x": 0, "y": 0, "width": 1, "height": 1})";
+    }
     struct Case {
         std::string content;
         std::string error;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/strings.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend {
@@ -43,8 +44,11 @@ TEST(LocalizationCatalog, SingleFileFailuresKeepTheContent) {
     ASSERT_EQ(catalog.lookup("QUIT"), "Leave");
 
     std::string many = R"({"schema_version": 1, "locales": {)";
-    for (int i = 0; i < 65; ++i)
-        many += (i ? "," : "") + std::string("\"l") + std::to_string(i) + R"(": {"strings": {}})";
+    for (int i = 0; i < 65; ++i) {
+        if (i) many += ',';
+        many += quarrion::testing::numbered("\"l", i);
+        many += R"(": {"strings": {}})";
+    }
     many += "}}";
     const std::string long_name(97, 'n');
     struct Case {

@@ -10,6 +10,7 @@
 #include "network/protocol168/roster.h"
 
 #include "tests/frontend/match/draw_list_probe.h"
+#include "tests/support/strings.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -210,7 +211,7 @@ TEST(MatchResultsPresentation, ColumnsFollowPlayerTeamsAndNamesStayLiteral) {
         network::CreatePlayerPacket player;
         player.player_id = id;
         player.team = id % 2 == 0 ? 3 : 2;
-        player.name = id == 1 ? "GameStats" : "P" + std::to_string(id);
+        player.name = id == 1 ? "GameStats" : quarrion::testing::numbered("P", id);
         player.orientation = {1.0f, 0.0f, 0.0f};
         player.loadout = {17};
         ASSERT_TRUE(roster.apply(player, nullptr));

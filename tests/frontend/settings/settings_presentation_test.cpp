@@ -1,5 +1,6 @@
 // The settings screen's draw commands at named places, and its refusals.
 #include "frontend/settings/settings_presentation.h"
+#include "tests/support/strings.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ TEST(SettingsPresentation, EmptySnapshotDrawsTheFrameWithoutScrollbar) {
 TEST(SettingsPresentation, EightRowsFitANinthOverflows) {
     SettingsPresentationSnapshot snapshot;
     for (int i = 0; i < 8; ++i)
-        snapshot.rows.push_back(row(Kind::binding, "R" + std::to_string(i)));
+        snapshot.rows.push_back(row(Kind::binding, quarrion::testing::numbered("R", i)));
     auto list = SettingsPresentation{}.build(snapshot, context);
     ASSERT_TRUE(text(list, "R7"));
     EXPECT_EQ(text(list, "R7")->rect, (ui::DrawRect{176, 143 + 7 * 34 + 2, 474 / 3.0, 28}));

@@ -8,6 +8,7 @@
 
 #include "frontend/ugc/ugc_objectives.h"
 #include "frontend/ugc/ugc_status_tab.h"
+#include "tests/support/strings.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -90,7 +91,7 @@ TEST(UgcStatusTab, AnEmptyTabDrawsItsFramePanelsAndTheTwoModeRows) {
 TEST(UgcStatusTab, PanelsKeepTheRowsThatFitAndObjectivesGoByGroup) {
     UgcStatusTabState state;
     for (int i = 0; i < 20; ++i)
-        state.players.push_back("p" + std::to_string(i));
+        state.players.push_back(quarrion::testing::numbered("p", i));
     state.mode = "Team Deathmatch";
     state.map_name = "Harbour";
     state.objectives = {row("UGC_OBJECTIVE_BLOCKCRATE_SPAWNS", 0),   // group 4

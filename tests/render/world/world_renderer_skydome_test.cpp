@@ -4,6 +4,7 @@
 
 #include "render/world/world_renderer.h"
 #include "tests/render/world/world_fixture.h"
+#include "tests/support/strings.h"
 
 namespace quarrion::render {
 namespace {
@@ -120,13 +121,17 @@ TEST(WorldRendererSkydome, RefusesUnsafeOrBrokenDefinitions) {
         std::string name;
         std::string error;  // empty: loads
     };
+    std::string too_long(124, 'a');
+    too_long += ".txt";
     const Case cases[] = {
         {"Test.TXT", "unsafe skydome definition name"},
         {"a/Test.txt", "unsafe skydome definition name"},
         {"..txt", "unsafe skydome definition name"},
-        {std::string(124, 'a') + ".txt", "unsafe skydome definition name"},
-        {"Missing.txt", "missing retail skydome definition: " + path("Missing")},
-        {"Many.txt", "invalid retail skydome render_list: " + path("Many")},
+        {too_long, "unsafe skydome definition name"},
+        {"Missing.txt",
+         quarrion::testing::joined("missing retail skydome definition: ", path("Missing"))},
+        {"Many.txt",
+         quarrion::testing::joined("invalid retail skydome render_list: ", path("Many"))},
         {"Number.txt", "non-string retail skydome layer"},
         {"Escape.txt", "unsafe retail skydome layer name"},
         {"Dots.txt", "unsafe retail skydome layer name"},

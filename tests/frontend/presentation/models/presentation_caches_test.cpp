@@ -9,6 +9,7 @@
 #include "frontend/presentation/view_model/view_model_layout.h"
 #include "settings/client_settings.h"
 #include "tests/frontend/presentation/model_fixture.h"
+#include "tests/support/strings.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend {
@@ -154,13 +155,13 @@ TEST(CharacterAccessoryPool, A257thKeyWaitsWhileEverySlotWasUsedRecently) {
     const auto upload = [](std::uint32_t, const world::ChunkMesh&) { return true; };
     for (int key = 0; key < 256; ++key) {
         if (key % 4 == 0) pool.begin_pass();
-        ASSERT_TRUE(pool.acquire("k" + std::to_string(key), source, upload).slot);
+        ASSERT_TRUE(pool.acquire(quarrion::testing::numbered("k", key), source, upload).slot);
     }
     // Keep every key fresh over two passes, then ask for a new one.
     for (int pass = 0; pass < 2; ++pass) {
         pool.begin_pass();
         for (int key = 0; key < 256; ++key)
-            pool.acquire("k" + std::to_string(key), source, upload);
+            pool.acquire(quarrion::testing::numbered("k", key), source, upload);
     }
     EXPECT_EQ(pool.acquire("new", source, upload).outcome,
               CharacterAccessoryPool::Outcome::no_slot);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/strings.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend {
@@ -37,7 +38,7 @@ TEST(ClassLoadoutStore, WriterCutsToolsAndSkipsBadPrefabNames) {
     }
     std::vector<std::string> names = {std::string(65, 'a'), "flareblock", "has space"};
     for (int i = 0; i < 9; ++i) {
-        names.push_back("p" + std::to_string(i));
+        names.push_back(quarrion::testing::numbered("p", i));
     }
     const auto map =
         ClassLoadoutStore::parse(ClassLoadoutStore::serialize({{1, loadout(forty, names)}}));
@@ -65,7 +66,8 @@ TEST(ClassLoadoutStore, DropsAWholeMemberWithOneBadElement) {
     };
     std::string thirty_three = "[";
     for (int i = 0; i < 33; ++i) {
-        thirty_three += (i ? "," : "") + std::to_string(i);
+        if (i) thirty_three += ',';
+        thirty_three += std::to_string(i);
     }
     thirty_three += "]";
     std::string forty_same = "[";

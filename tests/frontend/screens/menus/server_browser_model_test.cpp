@@ -1,4 +1,5 @@
 #include "frontend/screens/menus/server_browser_model.h"
+#include "tests/support/strings.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ TEST(ServerBrowserModel, SortingScrollingSelectionAndConnecting) {
     ServerBrowserModel model;
     model.begin_refresh();
     for (int i = 0; i < 20; ++i)
-        model.accept_response(1, entry("s" + std::to_string(100 + (i * 7) % 20), i));
+        model.accept_response(1, entry(quarrion::testing::numbered("s", 100 + (i * 7) % 20), i));
     model.select_sort_column(ServerSortColumn::name);
     EXPECT_EQ(model.row(0)->name, "s100");
     model.select_sort_column(ServerSortColumn::name);
