@@ -11,6 +11,7 @@
 #include "network/protocol168/roster.h"
 #include "network/protocol168/runtime.h"
 #include "world/gameplay/class_catalog.h"
+#include "world/gameplay/entity_catalog.h"
 #include "world/gameplay/entity_rules.h"
 #include "world/gameplay/local_entity.h"
 
@@ -23,7 +24,6 @@ constexpr ui::ColorRgba8 white{255, 255, 255, 255};
 constexpr std::uint8_t radar_station_kind = 36;
 constexpr std::uint8_t bomb_pickup_kind = 14;
 constexpr std::uint8_t diamond_pickup_kind = 15;
-constexpr std::uint8_t intel_pickup_kind = 16;
 constexpr std::uint8_t bomb_tool = 25;
 constexpr std::uint8_t diamond_tool = 26;
 constexpr std::uint8_t intel_tool = 30;
@@ -135,7 +135,7 @@ std::string_view carried_icon(const network::RemotePlayerReplica& player) {
         return "png/ui/minimap_bomb.png";
     if (player.tool_id == diamond_tool || player.pickup == diamond_pickup_kind)
         return "png/ui/minimap_diamond.png";
-    if (player.pickup == intel_pickup_kind || player.tool_id == intel_tool)
+    if (player.pickup == world::entity_kind::intel_pickup || player.tool_id == intel_tool)
         return "png/ui/minimap_intel.png";
     return {};
 }

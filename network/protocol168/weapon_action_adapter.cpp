@@ -4,6 +4,7 @@
 
 #include "network/protocol168/terrain.h"
 #include "network/protocol168/weapons.h"
+#include "world/gameplay/entity_catalog.h"
 
 namespace quarrion::network {
 
@@ -22,11 +23,6 @@ inline constexpr std::uint8_t medical_pack = 51;
 inline constexpr std::uint8_t radar_station = 56;
 inline constexpr std::uint8_t c4 = 59;
 }  // namespace tool_id
-
-// Pickup kinds the server knows the dropped objectives by.
-inline constexpr std::uint8_t bomb_pickup = 14;
-inline constexpr std::uint8_t diamond_pickup = 15;
-inline constexpr std::uint8_t intel_pickup = 16;
 
 template <typename Record>
 void append(EncodedWeaponAction& out, const Record& record) {
@@ -165,13 +161,13 @@ EncodedWeaponAction encode_weapon_action(const world::WeaponAction& action,
                     append(out, UseCommandPacket{});
                     return out;
                 case tool_id::bomb:
-                    pickup = bomb_pickup;
+                    pickup = world::entity_kind::bomb_pickup;
                     break;
                 case tool_id::diamond:
-                    pickup = diamond_pickup;
+                    pickup = world::entity_kind::diamond_pickup;
                     break;
                 case tool_id::intel:
-                    pickup = intel_pickup;
+                    pickup = world::entity_kind::intel_pickup;
                     break;
                 default:
                     return failure("objective tool has no Protocol 168 pickup mapping");
