@@ -140,9 +140,12 @@ TEST_F(NamedSounds, ParkedOneShotsAreBoundedAndDated) {
 
 TEST_F(NamedSounds, VoiceLineCutsTheSpeakersPreviousLine) {
     // Long enough that no line ends by itself while a loaded machine runs
-    // the test.
+    // the test, and the module's clock stands still: a slow background
+    // decode must not outlive the parked line's lifetime and drop it.
     add("sounds/line.ogg", {1, 22050, 20.0, 330.0, 0.5});
-    OpenAlFrontendAudio audio(config);
+    FakeOpenAl fake;
+    fake.now = std::chrono::steady_clock::now();
+    OpenAlFrontendAudio audio(config, fake.api);
     ASSERT_TRUE(audio.start());
     ASSERT_TRUE(audio.play_named_voice_line(7, "line", {}, 1.0f, true));
     collect(audio);
