@@ -39,6 +39,12 @@ if(QUARRION_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # The sanitised programs are position-dependent: a test suite's process
+  # starts in half the time when the loader does not relocate a few hundred
+  # megabytes of instrumented code and data first, and a test run starts
+  # several hundred of them. Optimised builds stay position-independent.
+  add_compile_options(-fno-pie)
+  add_link_options(-no-pie)
 endif()
 
 if(QUARRION_BUILD_FUZZERS)
