@@ -77,26 +77,26 @@ namespace {
 """)
 print("\n".join(lines))
 print("""
-constexpr std::array<ClassDefinition, class_catalog_size> catalog = {""")
+constexpr std::array<ClassDefinition, class_catalog_size> class_rows = {""")
 print("\n".join(rows_out))
 print("""};
 
-constexpr std::array<std::string_view, class_catalog_size> name_keys = {
+constexpr std::array<std::string_view, class_catalog_size> class_name_keys = {
 """ + ",\n".join('    "CLASS_%s"' % c[1] for c in classes) + """};
 
-constexpr std::array<std::string_view, class_catalog_size> description_keys = {
+constexpr std::array<std::string_view, class_catalog_size> class_description_keys = {
 """ + ",\n".join('    "CLASS_%s_DESCRIPTION"' % c[1] for c in classes) + """};
 
 }  // namespace
 
-std::span<const ClassDefinition> class_catalog() { return catalog; }
+std::span<const ClassDefinition> class_catalog() { return class_rows; }
 
 std::string_view class_name_key(std::uint8_t class_id) {
-    return class_id < name_keys.size() ? name_keys[class_id] : std::string_view{};
+    return class_id < class_name_keys.size() ? class_name_keys[class_id] : std::string_view{};
 }
 
 std::string_view class_description_key(std::uint8_t class_id) {
-    return class_id < description_keys.size() ? description_keys[class_id] : std::string_view{};
+    return class_id < class_description_keys.size() ? class_description_keys[class_id] : std::string_view{};
 }
 
 }  // namespace quarrion::world""")

@@ -84,7 +84,7 @@ namespace {
 """)
 print("\n".join(parts))
 print("""
-constexpr std::array<EntityDefinition, entity_catalog_size> catalog = {""")
+constexpr std::array<EntityDefinition, entity_catalog_size> entity_rows = {""")
 print("\n".join(rows))
 print("""};
 
@@ -94,16 +94,16 @@ constexpr std::array<std::uint8_t, 17> spawn_menu = {3, 4, 5, 6, 8, 9, 10, 30, 3
 
 }  // namespace
 
-std::span<const EntityDefinition> entity_catalog() { return catalog; }
+std::span<const EntityDefinition> entity_catalog() { return entity_rows; }
 
 const EntityDefinition* find_entity_definition(std::uint8_t kind) {
-    return kind < catalog.size() ? &catalog[kind] : nullptr;
+    return kind < entity_rows.size() ? &entity_rows[kind] : nullptr;
 }
 
 std::vector<const EntityDefinition*> spawnable_entities() {
     std::vector<const EntityDefinition*> entries;
     entries.reserve(spawn_menu.size());
-    for (std::uint8_t kind : spawn_menu) entries.push_back(&catalog[kind]);
+    for (std::uint8_t kind : spawn_menu) entries.push_back(&entity_rows[kind]);
     return entries;
 }
 

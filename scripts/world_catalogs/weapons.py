@@ -287,22 +287,22 @@ namespace {
 """)
 print("\n".join(consts))
 print("""
-constexpr std::array<WeaponDefinition, weapon_catalog_size> catalog = {""")
+constexpr std::array<WeaponDefinition, weapon_catalog_size> weapon_rows = {""")
 print("\n".join(out))
 print("""};
 
-static_assert(catalog.size() == 65);
+static_assert(weapon_rows.size() == 65);
 
 // Localisation keys of the tool descriptions, by tool id.
-constexpr std::array<std::string_view, weapon_catalog_size> description_keys = {
+constexpr std::array<std::string_view, weapon_catalog_size> weapon_description_keys = {
 """ + ",\n".join('    "%s_DESCRIPTION"' % r[1] for r in rows) + """};
 
 }  // namespace
 
-std::span<const WeaponDefinition> weapon_catalog() { return catalog; }
+std::span<const WeaponDefinition> weapon_catalog() { return weapon_rows; }
 
 std::string_view tool_description_key(std::uint16_t tool) {
-    return tool < description_keys.size() ? description_keys[tool] : std::string_view{};
+    return tool < weapon_description_keys.size() ? weapon_description_keys[tool] : std::string_view{};
 }
 
 }  // namespace quarrion::world""")

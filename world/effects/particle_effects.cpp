@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "world/angles.h"
 #include "world/effects/effect_random.h"
 #include "world/effects/particle_system.h"
 #include "world/map/vxl_map.h"
@@ -13,7 +14,6 @@ namespace quarrion::world {
 namespace {
 
 constexpr float pi = 3.14159265358979f;
-constexpr float degrees_to_radians = pi / 180.0f;
 
 using Vec3f = std::array<float, 3>;
 
@@ -139,9 +139,9 @@ ParticleSpawn puff_spawn(Vec3f position, std::uint8_t frames_per_second) {
 }  // namespace
 
 Vec3f rotate_body_point(Vec3f p, Vec3f rotation_degrees) {
-    const float ax = rotation_degrees[0] * degrees_to_radians;
-    const float ay = rotation_degrees[1] * degrees_to_radians;
-    const float az = rotation_degrees[2] * degrees_to_radians;
+    const float ax = rotation_degrees[0] * radians_per_degree_f;
+    const float ay = rotation_degrees[1] * radians_per_degree_f;
+    const float az = rotation_degrees[2] * radians_per_degree_f;
     float x = p[0], y = p[1], z = p[2];
     float t = std::cos(ax) * y - std::sin(ax) * z;
     z = std::sin(ax) * y + std::cos(ax) * z;

@@ -3,18 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "world/angles.h"
 #include "world/effects/effect_random.h"
+#include "world/finite_checks.h"
 #include "world/map/vxl_map.h"
 
 namespace quarrion::world {
 namespace {
 
-constexpr float radians_per_degree = 0.017453292f;
 constexpr float lcg_angle_step = 0.00019175345f;  // 2 pi / 32767
-
-bool finite3(const std::array<float, 3>& v) {
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
 
 std::uint32_t slot_hash(std::uint64_t slot) {
     return static_cast<std::uint32_t>(slot) * golden_step;
@@ -96,15 +93,15 @@ void ParticleSystem::make_particle(const ParticleSpawn& s, const std::array<floa
 }
 
 void ParticleSystem::emit(const ParticleSpawn& spawn) {
-    if (!finite3(spawn.position) || !finite3(spawn.velocity) || !std::isfinite(spawn.lifetime) ||
-        spawn.lifetime <= 0.0f)
+    if (!all_finite(spawn.position) || !all_finite(spawn.velocity) ||
+        !std::isfinite(spawn.lifetime) || spawn.lifetime <= 0.0f)
         return;
     make_particle(spawn, spawn.velocity, spawn.start_frame);
 }
 
 void ParticleSystem::emit_burst(const ParticleSpawn& spawn, std::uint32_t count,
                                 std::uint32_t seed) {
-    if (count == 0 || !finite3(spawn.position) || !finite3(spawn.velocity) ||
+    if (count == 0 || !all_finite(spawn.position) || !all_finite(spawn.velocity) ||
         !std::isfinite(spawn.lifetime) || spawn.lifetime <= 0.0f)
         return;
     Lcg random{seed};
@@ -211,7 +208,7 @@ void ParticleSystem::tick_impl(double dt, const VxlMap* map) {
                                                 p.position[2] + p.velocity[2] * m};
         // A position from a packet or a runaway velocity can turn non-finite;
         // such a particle cannot be placed or tested against a cell.
-        if (!finite3(candidate)) {
+        if (!all_finite(candidate)) {
             p.alive = 0;
             --live_count;
             continue;
@@ -316,7 +313,7 @@ void ParticleSystem::build_draw_list(std::array<float, 3> camera, float max_dist
                     out.green = p.color[1] * shade;
                     out.blue = p.color[2] * shade;
                     out.alpha = alpha;
-                    out.rotation = lerp(p.previous_rotation, p.rotation, e) * radians_per_degree;
+                    out.rotation = lerp(p.previous_rotation, p.rotation, e) * radians_per_degree_f;
                     out.normalised_age = t;
                     out.frame = std::floor(p.frame);
                     out.columns = static_cast<float>(p.columns);

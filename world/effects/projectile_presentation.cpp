@@ -2,14 +2,9 @@
 
 #include <cmath>
 
+#include "world/finite_checks.h"
+
 namespace quarrion::world {
-namespace {
-
-bool finite3(const std::array<double, 3>& v) {
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
-}  // namespace
 
 ProjectileMatrix projectile_presentation_transform(std::array<double, 3> position,
                                                    std::array<double, 3> velocity,
@@ -85,7 +80,7 @@ std::array<double, 3> local_rocket_presentation_anchor(std::uint8_t tool, std::a
     } else {
         return position;
     }
-    if (!std::isfinite(age) || !finite3(eye) || !finite3(position) || !finite3(aim))
+    if (!std::isfinite(age) || !all_finite(eye) || !all_finite(position) || !all_finite(aim))
         return position;
     const double length = std::sqrt(aim[0] * aim[0] + aim[1] * aim[1] + aim[2] * aim[2]);
     if (!(length > 1e-9)) return position;

@@ -4,16 +4,13 @@
 #include <cmath>
 
 #include "world/effects/effect_random.h"
+#include "world/finite_checks.h"
 #include "world/map/vxl_map.h"
 
 namespace quarrion::world {
 namespace {
 
 using Vec3f = std::array<float, 3>;
-
-bool finite3(const Vec3f& v) {
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
 
 float dot(const Vec3f& a, const Vec3f& b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -138,7 +135,8 @@ std::optional<TracerLaunch> plan_tracer_launch(bool ignore_muzzle, Vec3f eye, Ve
     if (!std::isfinite(reach)) return std::nullopt;
     if (!ignore_muzzle && muzzle) {
         const Vec3f& m = *muzzle;
-        if (!finite3(m) || dot({m[0] - eye[0], m[1] - eye[1], m[2] - eye[2]}, d) + 0.05f >= reach)
+        if (!all_finite(m) ||
+            dot({m[0] - eye[0], m[1] - eye[1], m[2] - eye[2]}, d) + 0.05f >= reach)
             return std::nullopt;
         return TracerLaunch{m, end};
     }

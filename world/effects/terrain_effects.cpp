@@ -10,6 +10,7 @@
 #include "world/effects/effect_random.h"
 #include "world/effects/particle_effects.h"
 #include "world/effects/particle_system.h"
+#include "world/finite_checks.h"
 #include "world/map/vxl_map.h"
 #include "world/models/weapon_view_model.h"
 
@@ -19,10 +20,6 @@ namespace {
 using Vec3f = std::array<float, 3>;
 using Effect = TerrainEffectSimulation::ActiveEffect;
 using Flash = TerrainEffectSimulation::FlashLight;
-
-bool finite3(const Vec3f& v) {
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
 
 std::uint16_t capped_count(std::size_t count) {
     return static_cast<std::uint16_t>(std::min<std::size_t>(count, 65535));
@@ -187,7 +184,7 @@ void TerrainEffectSimulation::trim_flashes() {
 }
 
 void TerrainEffectSimulation::spawn_weapon_flash(Vec3f position, std::uint8_t tool) {
-    if (!weapon_flash_casts_light(tool) || !finite3(position)) return;
+    if (!weapon_flash_casts_light(tool) || !all_finite(position)) return;
     Flash f;
     f.position = position;
     f.end_color = {1.0f, 0.42f, 0.12f};
@@ -353,7 +350,7 @@ void TerrainEffectSimulation::spawn_impact(const TerrainImpactEvent& event_in,
                                            TerrainImpactSoundPolicy policy) {
     namespace k = terrain_impact_kind;
     if (event_in.kind > k::tinted_block_break) return;
-    if (event_in.has_position && !finite3(event_in.position)) return;
+    if (event_in.has_position && !all_finite(event_in.position)) return;
     TerrainImpactEvent event = event_in;
     if (!std::isfinite(event.radius)) event.radius = 1.0f;
 

@@ -135,7 +135,7 @@ constexpr std::uint16_t test_17[] = {61, 60, 17, 51, 49, 5};
 constexpr std::uint16_t preferred_17[] = {61, 60};
 constexpr std::string_view prefabs_17[] = {"bunker", "wall", "stairs"};
 
-constexpr std::array<ClassDefinition, class_catalog_size> catalog = {
+constexpr std::array<ClassDefinition, class_catalog_size> class_rows = {
     [] {
         ClassDefinition d;
         d.id = 0;
@@ -504,7 +504,7 @@ constexpr std::array<ClassDefinition, class_catalog_size> catalog = {
     }(),
 };
 
-constexpr std::array<std::string_view, class_catalog_size> name_keys = {
+constexpr std::array<std::string_view, class_catalog_size> class_name_keys = {
     "CLASS_SOLDIER",     "CLASS_SCOUT",          "CLASS_ROCKETEER",
     "CLASS_MINER",       "CLASS_ZOMBIE",         "CLASS_CLASSIC_SOLDIER",
     "CLASS_GANGSTER_1",  "CLASS_GANGSTER_2",     "CLASS_GANGSTER_3",
@@ -512,7 +512,7 @@ constexpr std::array<std::string_view, class_catalog_size> name_keys = {
     "CLASS_ENGINEER",    "CLASS_UGCBUILDER",     "CLASS_FAST_ZOMBIE",
     "CLASS_JUMP_ZOMBIE", "CLASS_SPECIALIST",     "CLASS_MEDIC"};
 
-constexpr std::array<std::string_view, class_catalog_size> description_keys = {
+constexpr std::array<std::string_view, class_catalog_size> class_description_keys = {
     "CLASS_SOLDIER_DESCRIPTION",        "CLASS_SCOUT_DESCRIPTION",
     "CLASS_ROCKETEER_DESCRIPTION",      "CLASS_MINER_DESCRIPTION",
     "CLASS_ZOMBIE_DESCRIPTION",         "CLASS_CLASSIC_SOLDIER_DESCRIPTION",
@@ -526,15 +526,16 @@ constexpr std::array<std::string_view, class_catalog_size> description_keys = {
 }  // namespace
 
 std::span<const ClassDefinition> class_catalog() {
-    return catalog;
+    return class_rows;
 }
 
 std::string_view class_name_key(std::uint8_t class_id) {
-    return class_id < name_keys.size() ? name_keys[class_id] : std::string_view{};
+    return class_id < class_name_keys.size() ? class_name_keys[class_id] : std::string_view{};
 }
 
 std::string_view class_description_key(std::uint8_t class_id) {
-    return class_id < description_keys.size() ? description_keys[class_id] : std::string_view{};
+    return class_id < class_description_keys.size() ? class_description_keys[class_id]
+                                                    : std::string_view{};
 }
 
 }  // namespace quarrion::world

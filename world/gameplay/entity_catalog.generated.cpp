@@ -72,7 +72,7 @@ constexpr EntityModelPart parts_38[] = {{"c4.kv6", "charge", 0.0f, 0.0f, 0.0f, 1
 constexpr EntityModelPart parts_39[] = {
     {"riot_shield.kv6", "shield", 0.0f, 0.0f, 0.0f, 1.0f, 1.8f}};
 
-constexpr std::array<EntityDefinition, entity_catalog_size> catalog = {
+constexpr std::array<EntityDefinition, entity_catalog_size> entity_rows = {
     [] {
         EntityDefinition d;
         d.kind = 0;
@@ -581,18 +581,18 @@ constexpr std::array<std::uint8_t, 17> spawn_menu = {3,  4, 5, 6,  8,  9,  10, 3
 }  // namespace
 
 std::span<const EntityDefinition> entity_catalog() {
-    return catalog;
+    return entity_rows;
 }
 
 const EntityDefinition* find_entity_definition(std::uint8_t kind) {
-    return kind < catalog.size() ? &catalog[kind] : nullptr;
+    return kind < entity_rows.size() ? &entity_rows[kind] : nullptr;
 }
 
 std::vector<const EntityDefinition*> spawnable_entities() {
     std::vector<const EntityDefinition*> entries;
     entries.reserve(spawn_menu.size());
     for (std::uint8_t kind : spawn_menu)
-        entries.push_back(&catalog[kind]);
+        entries.push_back(&entity_rows[kind]);
     return entries;
 }
 

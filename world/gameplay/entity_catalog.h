@@ -33,6 +33,7 @@ inline constexpr std::uint8_t rocket_turret = 8;
 inline constexpr std::uint8_t landmine = 9;
 inline constexpr std::uint8_t dynamite = 10;
 inline constexpr std::uint8_t grave = 11;
+inline constexpr std::uint8_t flare_block = 13;
 inline constexpr std::uint8_t bomb_pickup = 14;
 inline constexpr std::uint8_t diamond_pickup = 15;
 inline constexpr std::uint8_t intel_pickup = 16;
@@ -41,6 +42,7 @@ inline constexpr std::uint8_t ugc_entity = 29;
 inline constexpr std::uint8_t medpack = 30;
 inline constexpr std::uint8_t attached_sticky_grenade = 35;
 inline constexpr std::uint8_t radar_station = 36;
+inline constexpr std::uint8_t projectile_mine = 37;
 inline constexpr std::uint8_t c4 = 38;
 }  // namespace entity_kind
 

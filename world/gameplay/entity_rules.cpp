@@ -2,33 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "world/angles.h"
+#include "world/finite_checks.h"
 #include "world/gameplay/gameplay_limits.h"
 #include "world/models/kv6_model.h"
 #include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::world {
 namespace {
-
-constexpr double degrees_per_radian = 180.0 / std::numbers::pi;
-
-double wrap_180(double degrees) {
-    double wrapped = std::fmod(degrees, 360.0);
-    if (wrapped > 180.0) wrapped -= 360.0;
-    if (wrapped < -180.0) wrapped += 360.0;
-    return wrapped;
-}
-
-double wrap_360(double degrees) {
-    double wrapped = std::fmod(degrees, 360.0);
-    if (wrapped < 0.0) wrapped += 360.0;
-    return wrapped;
-}
-
-bool finite(Vec3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 // Turns a model vector so that the model's up (-z) points along the normal of
 // the face the entity sits on (voxel_face numbering).
@@ -277,7 +259,7 @@ std::optional<EntityWorldLabel> entity_world_label(const LocalEntity& entity,
                                                    Vec3 presentation_position,
                                                    std::optional<std::uint8_t> local_team,
                                                    std::optional<Vec3> local_position) {
-    if (!entity.active || !finite(entity.position) || !finite(presentation_position))
+    if (!entity.active || !all_finite(entity.position) || !all_finite(presentation_position))
         return std::nullopt;
     const auto at = [&](double lift, std::uint32_t value, std::uint8_t style = 0) {
         return EntityWorldLabel{

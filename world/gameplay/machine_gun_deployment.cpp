@@ -4,22 +4,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "world/angles.h"
 #include "world/gameplay/gameplay_limits.h"
 #include "world/map/vxl_map.h"
 
 namespace quarrion::world {
-namespace {
-
-namespace limits = gameplay_limits;
-
-double wrap_180(double degrees) {
-    double wrapped = std::fmod(degrees, 360.0);
-    if (wrapped > 180.0) wrapped -= 360.0;
-    if (wrapped < -180.0) wrapped += 360.0;
-    return wrapped;
-}
-
-}  // namespace
 
 std::uint8_t MachineGunDeployment::tick(const MachineGunDeployInput& input, double dt) {
     if (!std::isfinite(dt) || dt < 0.0) dt = 0.0;
@@ -52,8 +41,8 @@ std::uint8_t MachineGunDeployment::tick(const MachineGunDeployInput& input, doub
         }
     }
     hold_seconds_ += dt;
-    const double needed =
-        deployed ? limits::machine_gun_fold_hold_seconds : limits::machine_gun_deploy_hold_seconds;
+    const double needed = deployed ? gameplay_limits::machine_gun_fold_hold_seconds
+                                   : gameplay_limits::machine_gun_deploy_hold_seconds;
     if (hold_seconds_ + 1e-9 < needed) return machine_gun_result::nothing;
     hold_in_progress = 0;
     hold_seconds_ = 0.0;
@@ -76,20 +65,21 @@ bool MachineGunDeployment::reset() {
 
 double MachineGunDeployment::constrained_yaw(double value) const {
     if (!deployed || !std::isfinite(value)) return value;
-    const double offset = std::clamp(wrap_180(value - yaw), -limits::machine_gun_yaw_limit,
-                                     limits::machine_gun_yaw_limit);
+    const double offset = std::clamp(wrap_180(value - yaw), -gameplay_limits::machine_gun_yaw_limit,
+                                     gameplay_limits::machine_gun_yaw_limit);
     return wrap_180(yaw + offset);
 }
 
 double MachineGunDeployment::constrained_pitch(double pitch) const {
     if (!deployed || !std::isfinite(pitch)) return pitch;
-    return std::clamp(pitch, -limits::machine_gun_pitch_limit, limits::machine_gun_pitch_limit);
+    return std::clamp(pitch, -gameplay_limits::machine_gun_pitch_limit,
+                      gameplay_limits::machine_gun_pitch_limit);
 }
 
 double MachineGunDeployment::progress() const {
     if (!hold_in_progress) return 0.0;
-    const double needed =
-        deployed ? limits::machine_gun_fold_hold_seconds : limits::machine_gun_deploy_hold_seconds;
+    const double needed = deployed ? gameplay_limits::machine_gun_fold_hold_seconds
+                                   : gameplay_limits::machine_gun_deploy_hold_seconds;
     return std::clamp(hold_seconds_ / needed, 0.0, 1.0);
 }
 
@@ -98,8 +88,8 @@ bool machine_gun_deployment_space(const VxlMap& map, double yaw, Vec3 position) 
         !std::isfinite(position.z))
         return false;
     const double radians = yaw * std::numbers::pi / 180.0;
-    const double x = position.x + std::cos(radians) * limits::machine_gun_reach;
-    const double y = position.y + std::sin(radians) * limits::machine_gun_reach;
+    const double x = position.x + std::cos(radians) * gameplay_limits::machine_gun_reach;
+    const double y = position.y + std::sin(radians) * gameplay_limits::machine_gun_reach;
     if (x < 0.0 || y < 0.0 || x >= 512.0 || y >= 512.0) return false;
     // The position is the eye; the gun rests at chest height, one cell lower.
     for (double dz : {0.0, 1.0}) {

@@ -6,7 +6,7 @@
 namespace quarrion::world {
 namespace {
 
-constexpr std::array<UiSkin, 2> catalog = {{
+constexpr std::array<UiSkin, 2> ui_skin_rows = {{
     {"default", ""},
     {"corvella", "skins/corvella/"},
 }};
@@ -14,11 +14,11 @@ constexpr std::array<UiSkin, 2> catalog = {{
 }  // namespace
 
 std::span<const UiSkin> ui_skin_catalog() {
-    return catalog;
+    return ui_skin_rows;
 }
 
 std::optional<UiSkin> find_ui_skin(std::string_view name) {
-    for (const UiSkin& skin : catalog)
+    for (const UiSkin& skin : ui_skin_rows)
         if (skin.name == name) return skin;
     return std::nullopt;
 }

@@ -101,7 +101,7 @@ constexpr RetailWeaponConstant constants_63[] = {{"CROSSHAIR_MODE", 3.0, true},
                                                  {"BLOCK_SUCKER_SPIN_UP_TIME", 0.5, true}};
 constexpr RetailWeaponConstant constants_64[] = {{"DISGUISE_DURATION", 30.0, true}};
 
-constexpr std::array<WeaponDefinition, weapon_catalog_size> catalog = {
+constexpr std::array<WeaponDefinition, weapon_catalog_size> weapon_rows = {
     [] {
         WeaponDefinition d;
         d.id = 0;
@@ -1787,10 +1787,10 @@ constexpr std::array<WeaponDefinition, weapon_catalog_size> catalog = {
     }(),
 };
 
-static_assert(catalog.size() == 65);
+static_assert(weapon_rows.size() == 65);
 
 // Localisation keys of the tool descriptions, by tool id.
-constexpr std::array<std::string_view, weapon_catalog_size> description_keys = {
+constexpr std::array<std::string_view, weapon_catalog_size> weapon_description_keys = {
     "PICKAXE_DESCRIPTION",
     "KNIFE_DESCRIPTION",
     "SPADE_DESCRIPTION",
@@ -1860,11 +1860,12 @@ constexpr std::array<std::string_view, weapon_catalog_size> description_keys = {
 }  // namespace
 
 std::span<const WeaponDefinition> weapon_catalog() {
-    return catalog;
+    return weapon_rows;
 }
 
 std::string_view tool_description_key(std::uint16_t tool) {
-    return tool < description_keys.size() ? description_keys[tool] : std::string_view{};
+    return tool < weapon_description_keys.size() ? weapon_description_keys[tool]
+                                                 : std::string_view{};
 }
 
 }  // namespace quarrion::world

@@ -10,8 +10,6 @@
 namespace quarrion::world {
 namespace {
 
-namespace limits = gameplay_limits;
-
 constexpr double timer_epsilon = 1e-9;
 
 bool is_firearm(std::uint8_t category) {
@@ -143,26 +141,26 @@ double WeaponRuntime::crosshair_radius_pixels(double viewport_height, double bas
                                               bool zoomed) const {
     if (!std::isfinite(viewport_height) || viewport_height <= 0.0) return 0.0;
     if (!std::isfinite(base_pixels) || base_pixels < 0.0) base_pixels = 0.0;
-    const double scale = viewport_height / limits::crosshair_reference_height;
-    double radius = (base_pixels * limits::crosshair_base_share +
-                     current_accuracy() * limits::crosshair_pixels_per_spread) *
+    const double scale = viewport_height / gameplay_limits::crosshair_reference_height;
+    double radius = (base_pixels * gameplay_limits::crosshair_base_share +
+                     current_accuracy() * gameplay_limits::crosshair_pixels_per_spread) *
                     scale;
-    if (zoomed) radius *= limits::crosshair_zoomed_factor;
-    return std::max(radius, limits::crosshair_minimum_pixels);
+    if (zoomed) radius *= gameplay_limits::crosshair_zoomed_factor;
+    return std::max(radius, gameplay_limits::crosshair_minimum_pixels);
 }
 
 Vec3 WeaponRuntime::block_sucker_shake() const {
     if (sucker_state_ == 0) return {};
     const double t = interaction_elapsed_;
-    double amplitude = limits::block_sucker_shake_hold;
+    double amplitude = gameplay_limits::block_sucker_shake_hold;
     if (sucker_state_ == 1) {
-        const double half = limits::block_sucker_spin_up_seconds * 0.5;
-        amplitude = t <= 0.0 ? 0.0
-                    : t < half
-                        ? t / half * limits::block_sucker_shake_peak
-                        : limits::block_sucker_shake_peak -
-                              (limits::block_sucker_shake_peak - limits::block_sucker_shake_hold) *
-                                  std::min(1.0, (t - half) / half);
+        const double half = gameplay_limits::block_sucker_spin_up_seconds * 0.5;
+        amplitude = t <= 0.0   ? 0.0
+                    : t < half ? t / half * gameplay_limits::block_sucker_shake_peak
+                               : gameplay_limits::block_sucker_shake_peak -
+                                     (gameplay_limits::block_sucker_shake_peak -
+                                      gameplay_limits::block_sucker_shake_hold) *
+                                         std::min(1.0, (t - half) / half);
     }
     if (t <= 0.0) return {};
     return {amplitude * std::sin(20.0 * t), amplitude * std::sin(27.5 * t), 0.0};
@@ -256,24 +254,26 @@ void WeaponRuntime::fire_firearm(bool wants) {
         bloom_ = std::min(bloom_ + d.bloom_per_shot.value_or(0.0), d.bloom_max.value_or(1.0));
     if (d.category == weapon_category::assault_rifle) {
         const auto shots = static_cast<std::uint32_t>(
-            std::max(1.0, constant_or("BURST_SHOTS", limits::burst_shots)));
+            std::max(1.0, constant_or("BURST_SHOTS", gameplay_limits::burst_shots)));
         if (++burst_shots_ >= shots) {
             burst_shots_ = 0;
-            cooldown_ =
-                std::max(cooldown_, constant_or("BURST_PAUSE", limits::burst_pause_seconds));
+            cooldown_ = std::max(cooldown_,
+                                 constant_or("BURST_PAUSE", gameplay_limits::burst_pause_seconds));
         }
     }
 }
 
 void WeaponRuntime::tick_minigun(double dt, bool blocked) {
-    const double up = constant_or("MINIGUN_SPIN_UP_TIME", limits::minigun_spin_up_seconds);
-    const double down = constant_or("MINIGUN_SPIN_DOWN_TIME", limits::minigun_spin_down_seconds);
+    const double up = constant_or("MINIGUN_SPIN_UP_TIME", gameplay_limits::minigun_spin_up_seconds);
+    const double down =
+        constant_or("MINIGUN_SPIN_DOWN_TIME", gameplay_limits::minigun_spin_down_seconds);
     const bool spinning = primary_ && !blocked && reload_remaining_ <= 0.0;
     if (spinning)
         spin_ = up > 0.0 ? std::min(1.0, spin_ + dt / up) : 1.0;
     else
         spin_ = down > 0.0 ? std::max(0.0, spin_ - dt / down) : 0.0;
-    spin_phase_ = std::fmod(spin_phase_ + spin_ * limits::minigun_rotations_per_second * dt, 1.0);
+    spin_phase_ =
+        std::fmod(spin_phase_ + spin_ * gameplay_limits::minigun_rotations_per_second * dt, 1.0);
     fire_firearm(spinning && spin_ >= 1.0);
 }
 
@@ -309,7 +309,8 @@ void WeaponRuntime::tick_thrown(double dt, bool blocked) {
     if (interaction_ == Interaction::charge) {
         interaction_elapsed_ += dt;
         if (!primary_) {
-            const double full = constant_or("THROW_CHARGE_TIME", limits::throw_charge_seconds);
+            const double full =
+                constant_or("THROW_CHARGE_TIME", gameplay_limits::throw_charge_seconds);
             const double charge = full > 0.0 ? std::min(1.0, interaction_elapsed_ / full) : 1.0;
             if (ammo_ != nullptr && ammo_->clip > 0)
                 ammo_->clip = static_cast<std::uint16_t>(ammo_->clip - 1);
@@ -352,15 +353,15 @@ void WeaponRuntime::tick_block_sucker(double dt, bool blocked) {
     interaction_elapsed_ += dt;
     sucker_stage_elapsed_ += dt;
     const double spin_up =
-        constant_or("BLOCK_SUCKER_SPIN_UP_TIME", limits::block_sucker_spin_up_seconds);
+        constant_or("BLOCK_SUCKER_SPIN_UP_TIME", gameplay_limits::block_sucker_spin_up_seconds);
     const double stage_time =
-        constant_or("BLOCK_SUCKER_STAGE_TIME", limits::block_sucker_stage_seconds);
+        constant_or("BLOCK_SUCKER_STAGE_TIME", gameplay_limits::block_sucker_stage_seconds);
     if (sucker_state_ == 1 && sucker_stage_elapsed_ + timer_epsilon >= spin_up) {
         sucker_state_ = 2;
         sucker_stage_ = 0;
         sucker_stage_elapsed_ = 0.0;
         emit(WeaponActionKind::block_sucker_charge, 0, 0.0);
-    } else if (sucker_state_ == 2 && sucker_stage_ < limits::block_sucker_last_stage &&
+    } else if (sucker_state_ == 2 && sucker_stage_ < gameplay_limits::block_sucker_last_stage &&
                sucker_stage_elapsed_ + timer_epsilon >= stage_time) {
         ++sucker_stage_;
         sucker_stage_elapsed_ = 0.0;

@@ -1,15 +1,13 @@
 #include "world/lighting/data_file_name.h"
 
+#include "world/ascii_case.h"
+
 namespace quarrion::world {
 namespace {
 
 bool allowed_character(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
            c == '-' || c == '.' || c == '_';
-}
-
-char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {

@@ -131,10 +131,11 @@ bool cell_is(const VxlMap& map, std::int64_t x, std::int64_t y, std::int64_t z, 
 }
 
 // An inclusive box of cells; only the part inside the map is visited.
-struct Box {
+struct CellBox {
     std::int64_t x0, x1, y0, y1, z0, z1;
 };
-Box around(std::uint32_t x, std::uint32_t y, std::int64_t reach, std::int64_t z0, std::int64_t z1) {
+CellBox around(std::uint32_t x, std::uint32_t y, std::int64_t reach, std::int64_t z0,
+               std::int64_t z1) {
     const std::int64_t cx = x, cy = y;
     return {std::max<std::int64_t>(cx - reach, 0),
             std::min<std::int64_t>(cx + reach, limits::width - 1),
@@ -145,7 +146,7 @@ Box around(std::uint32_t x, std::uint32_t y, std::int64_t reach, std::int64_t z0
 }
 
 // Whether at least `needed` cells of the box have the colour; stops once met.
-bool at_least(const VxlMap& map, const Box& box, Rgb rgb, int needed) {
+bool at_least(const VxlMap& map, const CellBox& box, Rgb rgb, int needed) {
     int found = 0;
     for (std::int64_t z = box.z0; z <= box.z1; ++z)
         for (std::int64_t y = box.y0; y <= box.y1; ++y)
@@ -157,7 +158,7 @@ bool at_least(const VxlMap& map, const Box& box, Rgb rgb, int needed) {
 // Whether some column of the box holds `run` consecutive cells (downwards over
 // the box's z range) whose colour passes `accept`.
 template <typename Accept>
-bool some_column_has_run(const VxlMap& map, const Box& box, int run, Accept accept) {
+bool some_column_has_run(const VxlMap& map, const CellBox& box, int run, Accept accept) {
     for (std::int64_t y = box.y0; y <= box.y1; ++y) {
         for (std::int64_t x = box.x0; x <= box.x1; ++x) {
             int count = 0;
@@ -247,7 +248,7 @@ std::optional<EmissiveAppearance> london_shapes(const EmissivePalette& palette, 
     if (london_bus_stop_sign(palette, map, x, y, z, c)) return shaped(bus_stop_sign, c.a);
     if (is(c, panel_white) && z >= 220 && z <= 221 &&
         at_least(map, around(x, y, 2, 220, 221), panel_white, 6)) {
-        const Box signs = around(x, y, 14, 216, 219);
+        const CellBox signs = around(x, y, 14, 216, 219);
         for (std::int64_t sz = signs.z0; sz <= signs.z1; ++sz) {
             for (std::int64_t sy = signs.y0; sy <= signs.y1; ++sy) {
                 for (std::int64_t sx = signs.x0; sx <= signs.x1; ++sx) {

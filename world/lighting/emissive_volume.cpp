@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "world/lighting/emissive_set.h"
+#include "world/map/map_bounds.h"
 #include "world/map/vxl_map.h"
 
 namespace quarrion::world {
@@ -45,11 +46,6 @@ struct Source {
     std::array<float, 3> mean_position;
     std::array<float, 3> mean_color;
 };
-
-bool inside_map(std::int64_t x, std::int64_t y, std::int64_t z) {
-    return x >= 0 && y >= 0 && z >= 0 && x < limits::width && y < limits::length &&
-           z < limits::depth;
-}
 
 // Whether a solid voxel between the source's mean position and the target's
 // nearest voxel centre blocks the light; the voxel holding the source does not.

@@ -5,16 +5,16 @@
 #include <numbers>
 #include <utility>
 
+#include "world/angles.h"
 #include "world/lighting/skydome_files.h"
 
 namespace quarrion::world {
 namespace {
 
-using Rgb = std::array<float, 3>;
+using FloatRgb = std::array<float, 3>;
 
 constexpr std::size_t max_definition_name_bytes = 64;
 constexpr std::uint32_t max_gradient_side = 8192;
-constexpr float degrees_to_radians = std::numbers::pi_v<float> / 180.0f;
 
 constexpr std::optional<float> none = std::nullopt;
 
@@ -79,18 +79,18 @@ constexpr std::pair<float, float> elevation_to_v[] = {
     {20.0f, 0.764f}, {10.0f, 0.857f}, {5.0f, 0.886f}, {0.0f, 0.891f},  {-90.0f, 0.996f},
 };
 
-float luminance(const Rgb& c) {
+float luminance(const FloatRgb& c) {
     return 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
 }
 
-Rgb times(const Rgb& a, const Rgb& b) {
+FloatRgb times(const FloatRgb& a, const FloatRgb& b) {
     return {a[0] * b[0], a[1] * b[1], a[2] * b[2]};
 }
 
-Rgb row_average(const SkyGradient& image, float v) {
+FloatRgb row_average(const SkyGradient& image, float v) {
     const long last = static_cast<long>(image.height) - 1;
     const long row = std::clamp(std::lround(static_cast<float>(last) * v), 0L, last);
-    Rgb sum{};
+    FloatRgb sum{};
     const std::size_t begin = static_cast<std::size_t>(row) * image.width;
     for (std::size_t i = 0; i < image.width; ++i)
         for (int c = 0; c < 3; ++c)
@@ -115,16 +115,16 @@ float lowest_sky_v(const SkyGradient& image) {
     return 0.0f;
 }
 
-Rgb chroma_of(const Rgb& colour, float k) {
+FloatRgb chroma_of(const FloatRgb& colour, float k) {
     const float y = luminance(colour);
     if (y < 1e-4f) return {1.0f, 1.0f, 1.0f};
-    Rgb out{};
+    FloatRgb out{};
     for (int c = 0; c < 3; ++c)
         out[c] = colour[c] / y * (1.0f - k) + k;
     return out;
 }
 
-std::array<std::uint8_t, 3> to_bytes(const Rgb& colour) {
+std::array<std::uint8_t, 3> to_bytes(const FloatRgb& colour) {
     std::array<std::uint8_t, 3> out{};
     for (int c = 0; c < 3; ++c)
         out[c] =
@@ -134,8 +134,8 @@ std::array<std::uint8_t, 3> to_bytes(const Rgb& colour) {
 
 // Sun and moon billboards: one quad, placed like the renderer places layers.
 struct SunCandidate {
-    Rgb direction;
-    Rgb colour;
+    FloatRgb direction;
+    FloatRgb colour;
 };
 
 std::optional<SunCandidate> sun_of_layer(const std::filesystem::path& dome_folder,
@@ -151,7 +151,7 @@ std::optional<SunCandidate> sun_of_layer(const std::filesystem::path& dome_folde
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (texture.find("sun") == std::string::npos && texture.find("moon") == std::string::npos)
         return std::nullopt;
-    Rgb p{}, colour{};
+    FloatRgb p{}, colour{};
     for (const auto& v : (*meshes)[0].vertices)
         for (int c = 0; c < 3; ++c) {
             p[c] += v[c];
@@ -162,18 +162,18 @@ std::optional<SunCandidate> sun_of_layer(const std::filesystem::path& dome_folde
         colour[c] /= 6.0f;
     }
     const float s = lookup_scale(definition.scale, layer);
-    const Rgb r = lookup(definition.rotation, layer, {0, 0, 0});
-    const Rgb t = lookup(definition.translation, layer, {0, 0, 0});
-    const Rgb q{p[0] * s, p[1] * s, p[2] * s};
-    const float rx = r[0] * degrees_to_radians, ry = r[1] * degrees_to_radians,
-                rz = r[2] * degrees_to_radians;
+    const FloatRgb r = lookup(definition.rotation, layer, {0, 0, 0});
+    const FloatRgb t = lookup(definition.translation, layer, {0, 0, 0});
+    const FloatRgb q{p[0] * s, p[1] * s, p[2] * s};
+    const float rx = r[0] * radians_per_degree_f, ry = r[1] * radians_per_degree_f,
+                rz = r[2] * radians_per_degree_f;
     const float x1 = q[0] * std::cos(rz) - q[1] * std::sin(rz);
     const float y1 = q[0] * std::sin(rz) + q[1] * std::cos(rz);
     const float x2 = q[2] * std::sin(ry) + x1 * std::cos(ry);
     const float z2 = q[2] * std::cos(ry) - x1 * std::sin(ry);
     const float y3 = y1 * std::cos(rx) - z2 * std::sin(rx);
     const float z3 = y1 * std::sin(rx) + z2 * std::cos(rx);
-    const Rgb w{x2 + t[0], y3 + t[1], z3 + t[2]};
+    const FloatRgb w{x2 + t[0], y3 + t[1], z3 + t[2]};
     const float len = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
     if (!(len >= 0.001f)) return std::nullopt;
     const float d = -w[1] / len;
@@ -183,7 +183,7 @@ std::optional<SunCandidate> sun_of_layer(const std::filesystem::path& dome_folde
     return SunCandidate{{w[0] / len, w[2] / len, -w[1] / len}, chroma_of(colour, 0.68f)};
 }
 
-bool fail(std::string& error, std::string text) {
+bool report_failure(std::string& error, std::string text) {
     error = std::move(text);
     return false;
 }
@@ -214,7 +214,7 @@ std::optional<SkyGradient> decode_sky_gradient_tga(std::span<const std::uint8_t>
     const std::size_t begin = 18 + std::size_t{bytes[0]};
     if (bytes.size() < begin + pixel_bytes * width * height) return std::nullopt;
     const bool top_down = (bytes[17] & 0x20) != 0;
-    SkyGradient image{width, height, std::vector<Rgb>(std::size_t{width} * height)};
+    SkyGradient image{width, height, std::vector<FloatRgb>(std::size_t{width} * height)};
     for (std::uint32_t file_row = 0; file_row < height; ++file_row) {
         const std::uint32_t row = top_down ? file_row : height - 1 - file_row;
         for (std::uint32_t x = 0; x < width; ++x) {
@@ -252,17 +252,18 @@ void clamp_atmosphere_for_play(MapAtmosphere& a) {
 bool derive_map_atmosphere(const std::filesystem::path& root, std::string_view name,
                            MapAtmosphere& out, std::string& error) {
     if (name.empty() || !is_safe_skydome_file_name(name, ".txt", max_definition_name_bytes))
-        return fail(error, "invalid skydome definition name");
+        return report_failure(error, "invalid skydome definition name");
     const std::string stem(name.substr(0, name.size() - 4));
     const std::filesystem::path dome_folder = root / "mesh" / stem;
     const auto definition = parse_dome_definition(dome_folder / std::string(name));
-    if (!definition) return fail(error, "unreadable skydome definition: " + stem);
+    if (!definition) return report_failure(error, "unreadable skydome definition: " + stem);
 
     const std::string sphere_file = definition->render_list.front() + ".zhq";
     std::optional<std::vector<ZhqMesh>> sphere;
     if (is_safe_skydome_file_name(sphere_file, ".zhq", skydome_limits::max_name_bytes))
         sphere = parse_zhq(dome_folder / sphere_file);
-    if (!sphere || sphere->empty()) return fail(error, "unreadable skysphere mesh for " + stem);
+    if (!sphere || sphere->empty())
+        return report_failure(error, "unreadable skysphere mesh for " + stem);
     const ZhqMesh& mesh = sphere->front();
 
     std::optional<SkyGradient> image;
@@ -271,11 +272,11 @@ bool derive_map_atmosphere(const std::filesystem::path& root, std::string_view n
         if (!file.empty())
             if (const auto bytes = read_file(file)) image = decode_sky_gradient_tga(*bytes);
     }
-    if (!image) return fail(error, "unreadable sky gradient for " + stem);
+    if (!image) return report_failure(error, "unreadable sky gradient for " + stem);
 
-    Rgb tint{1.0f, 1.0f, 1.0f};
+    FloatRgb tint{1.0f, 1.0f, 1.0f};
     if (!mesh.vertices.empty()) {
-        Rgb sum{};
+        FloatRgb sum{};
         for (const auto& v : mesh.vertices)
             for (int c = 0; c < 3; ++c)
                 sum[c] += v[3 + c];
@@ -285,34 +286,34 @@ bool derive_map_atmosphere(const std::filesystem::path& root, std::string_view n
 
     MapAtmosphere a;
     a.source = stem;
-    Rgb sum{};
+    FloatRgb sum{};
     float total = 0.0f;
     for (int e = 0; e <= 90; ++e) {
         const float radians = static_cast<float>(e) * std::numbers::pi_v<float> / 180.0f;
         const float w = std::sin(radians) * std::cos(radians);
         if (w <= 0.0f) continue;
-        const Rgb row = row_average(*image, v_for_elevation(static_cast<float>(e)));
+        const FloatRgb row = row_average(*image, v_for_elevation(static_cast<float>(e)));
         for (int c = 0; c < 3; ++c)
             sum[c] += w * row[c];
         total += w;
     }
-    Rgb sky{0.5f, 0.5f, 0.5f};
+    FloatRgb sky{0.5f, 0.5f, 0.5f};
     if (total > 0.0f)
         for (int c = 0; c < 3; ++c)
             sky[c] = sum[c] / total;
     sky = times(sky, tint);
-    const Rgb horizon =
+    const FloatRgb horizon =
         times(row_average(*image, std::min(lowest_sky_v(*image), v_for_elevation(2.0f))), tint);
-    const Rgb zenith = times(row_average(*image, v_for_elevation(88.0f)), tint);
-    const Rgb nadir = times(row_average(*image, v_for_elevation(-45.0f)), tint);
-    Rgb ground{};
+    const FloatRgb zenith = times(row_average(*image, v_for_elevation(88.0f)), tint);
+    const FloatRgb nadir = times(row_average(*image, v_for_elevation(-45.0f)), tint);
+    FloatRgb ground{};
     for (int c = 0; c < 3; ++c)
         ground[c] = 0.75f * (0.6f * nadir[c] + 0.4f * luminance(nadir));
 
     a.sky_ambient = chroma_of(sky, 0.88f);
     float l = luminance(sky);
     const float ratio = std::clamp(luminance(ground) / std::max(1e-4f, l), 0.45f, 0.85f);
-    const Rgb ground_chroma = chroma_of(ground, 0.88f);
+    const FloatRgb ground_chroma = chroma_of(ground, 0.88f);
     for (int c = 0; c < 3; ++c)
         a.ground_ambient[c] = ratio * ground_chroma[c];
     a.fog_horizon_color = to_bytes(horizon);

@@ -94,26 +94,27 @@ const OfficialMapEnvironment* exact_official_row(std::string_view map_name) {
     return nullptr;
 }
 
-std::optional<std::string_view> lookup(std::span<const Ambience> table, std::string_view key) {
+std::optional<std::string_view> find_ambience(std::span<const Ambience> table,
+                                              std::string_view key) {
     for (const Ambience& row : table)
         if (row.key == key) return row.ambient;
     return std::nullopt;
 }
 
-bool ascii_upper(char c) {
+bool is_ascii_upper(char c) {
     return c >= 'A' && c <= 'Z';
 }
-bool ascii_lower(char c) {
+bool is_ascii_lower(char c) {
     return c >= 'a' && c <= 'z';
 }
-bool ascii_alnum(char c) {
-    return ascii_upper(c) || ascii_lower(c) || (c >= '0' && c <= '9');
+bool is_ascii_alnum(char c) {
+    return is_ascii_upper(c) || is_ascii_lower(c) || (c >= '0' && c <= '9');
 }
 
 bool valid_map_stem(std::string_view stem) {
     if (stem.empty() || stem.size() > longest_map_stem) return false;
     return std::all_of(stem.begin(), stem.end(),
-                       [](char c) { return ascii_alnum(c) || c == '_' || c == '-'; });
+                       [](char c) { return is_ascii_alnum(c) || c == '_' || c == '-'; });
 }
 
 void scan_folder(const fs::path& root, const fs::path& folder,
@@ -151,9 +152,9 @@ std::string normalized_map_identity(std::string_view text) {
         text = text.substr(0, dot);
     std::string key;
     for (const char c : text) {
-        if (ascii_upper(c)) {
+        if (is_ascii_upper(c)) {
             key.push_back(static_cast<char>(c - 'A' + 'a'));
-        } else if (ascii_alnum(c)) {
+        } else if (is_ascii_alnum(c)) {
             key.push_back(c);
         }
     }
@@ -169,9 +170,10 @@ std::optional<OfficialMapEnvironment> find_official_map_environment(std::string_
 }
 
 std::string_view default_map_ambient(std::string_view map_name, std::string_view skydome_name) {
-    if (const auto hit = lookup(map_ambience, normalized_map_identity(map_name))) return *hit;
+    if (const auto hit = find_ambience(map_ambience, normalized_map_identity(map_name)))
+        return *hit;
     const std::string skydome = normalized_map_identity(skydome_name);
-    if (const auto hit = lookup(skydome_ambience, skydome)) return *hit;
+    if (const auto hit = find_ambience(skydome_ambience, skydome)) return *hit;
     if (skydome == "ww2docklands") return "amb_harbour";
     return "amb_rural";
 }
@@ -180,7 +182,7 @@ std::string map_display_name(std::string_view name) {
     std::string out;
     out.reserve(name.size() + 8);
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (i > 0 && ascii_upper(name[i]) && ascii_lower(name[i - 1])) out.push_back(' ');
+        if (i > 0 && is_ascii_upper(name[i]) && is_ascii_lower(name[i - 1])) out.push_back(' ');
         out.push_back(name[i]);
     }
     return out;

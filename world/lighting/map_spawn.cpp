@@ -11,8 +11,8 @@ namespace quarrion::world {
 namespace {
 
 constexpr std::int64_t max_ring = 64;
-constexpr std::int64_t first_column = 2;
-constexpr std::int64_t last_column = 510;
+constexpr std::int64_t first_spawn_column = 2;
+constexpr std::int64_t last_spawn_column = 510;
 constexpr double half_body = 0.45;
 
 // A player standing at p has room for the body and ground under the feet.
@@ -36,10 +36,10 @@ std::optional<Vec3> search(const VxlMap& map, std::uint32_t x, std::uint32_t y,
                 if (std::abs(dx) != r && std::abs(dy) != r) continue;
                 // Signed 64-bit, so a column near 0 with a negative offset
                 // clamps to the low edge instead of wrapping to the high one.
-                const auto cx = static_cast<std::uint32_t>(
-                    std::clamp<std::int64_t>(std::int64_t{x} + dx, first_column, last_column));
-                const auto cy = static_cast<std::uint32_t>(
-                    std::clamp<std::int64_t>(std::int64_t{y} + dy, first_column, last_column));
+                const auto cx = static_cast<std::uint32_t>(std::clamp<std::int64_t>(
+                    std::int64_t{x} + dx, first_spawn_column, last_spawn_column));
+                const auto cy = static_cast<std::uint32_t>(std::clamp<std::int64_t>(
+                    std::int64_t{y} + dy, first_spawn_column, last_spawn_column));
                 const std::uint16_t s = map.surface_z(cx, cy);
                 if (s < 2 || s > deepest_surface) continue;
                 const Vec3 p{cx + 0.5, cy + 0.5, s - player_contact_offset(false, false)};

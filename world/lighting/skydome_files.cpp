@@ -8,12 +8,11 @@
 #include <fstream>
 #include <system_error>
 
+#include "world/ascii_case.h"
 #include "world/lighting/data_file_name.h"
 
 namespace quarrion::world {
 namespace {
-
-namespace lim = skydome_limits;
 
 bool is_space(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
@@ -25,7 +24,7 @@ void skip_space(std::string_view text, std::size_t& cursor) {
 }
 
 // Skips white space, then the byte c when it is next.
-bool take(std::string_view text, std::size_t& cursor, char c) {
+bool skip_char(std::string_view text, std::size_t& cursor, char c) {
     skip_space(text, cursor);
     if (cursor < text.size() && text[cursor] == c) {
         ++cursor;
@@ -34,28 +33,17 @@ bool take(std::string_view text, std::size_t& cursor, char c) {
     return false;
 }
 
-char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = ascii_lower(c);
-    return out;
-}
-
 // Reads `name: [a, b, c]` objects; any irregularity ends the object quietly.
 std::vector<LayerTriple> read_triple_object(std::string_view text, std::string_view key) {
     std::vector<LayerTriple> out;
     const auto start = find_key(text, key);
     if (!start) return out;
     std::size_t cursor = *start;
-    if (!take(text, cursor, '{')) return out;
+    if (!skip_char(text, cursor, '{')) return out;
     while (cursor < text.size()) {
-        if (take(text, cursor, '}')) break;
+        if (skip_char(text, cursor, '}')) break;
         auto name = read_json_string(text, cursor);
-        if (!name || !take(text, cursor, ':') || !take(text, cursor, '[')) break;
+        if (!name || !skip_char(text, cursor, ':') || !skip_char(text, cursor, '[')) break;
         std::array<float, 3> values{};
         bool complete = true;
         for (float& value : values) {
@@ -65,11 +53,11 @@ std::vector<LayerTriple> read_triple_object(std::string_view text, std::string_v
                 break;
             }
             value = *number;
-            take(text, cursor, ',');
+            skip_char(text, cursor, ',');
         }
         if (!complete) break;
-        take(text, cursor, ']');
-        take(text, cursor, ',');
+        skip_char(text, cursor, ']');
+        skip_char(text, cursor, ',');
         out.emplace_back(std::move(*name), values);
     }
     return out;
@@ -80,21 +68,21 @@ std::vector<std::pair<std::string, float>> read_scale_object(std::string_view te
     const auto start = find_key(text, "scale");
     if (!start) return out;
     std::size_t cursor = *start;
-    if (!take(text, cursor, '{')) return out;
+    if (!skip_char(text, cursor, '{')) return out;
     while (cursor < text.size()) {
-        if (take(text, cursor, '}')) break;
+        if (skip_char(text, cursor, '}')) break;
         auto name = read_json_string(text, cursor);
-        if (!name || !take(text, cursor, ':')) break;
+        if (!name || !skip_char(text, cursor, ':')) break;
         const auto number = read_json_number(text, cursor);
         if (!number) break;
         out.emplace_back(std::move(*name), *number);
-        take(text, cursor, ',');
+        skip_char(text, cursor, ',');
     }
     return out;
 }
 
 // Little-endian words over the container bytes; every read checks the rest.
-struct Reader {
+struct SkydomeReader {
     std::span<const std::uint8_t> bytes;
     std::size_t offset = 0;
 
@@ -108,7 +96,7 @@ struct Reader {
     }
     std::optional<std::string> name() {
         const auto length = u32();
-        if (!length || *length == 0 || *length > lim::max_name_bytes || *length > left())
+        if (!length || *length == 0 || *length > skydome_limits::max_name_bytes || *length > left())
             return std::nullopt;
         std::string out(reinterpret_cast<const char*>(bytes.data() + offset), *length);
         offset += *length;
@@ -128,7 +116,7 @@ bool is_safe_skydome_file_name(std::string_view name, std::string_view extension
 std::optional<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path) {
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size == 0 || size > lim::max_file_bytes) return std::nullopt;
+    if (ec || size == 0 || size > skydome_limits::max_file_bytes) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
@@ -179,14 +167,14 @@ std::optional<DomeDefinition> parse_dome_definition_text(std::string_view text) 
     const auto start = find_key(text, "render_list");
     if (!start) return std::nullopt;
     std::size_t cursor = *start;
-    if (!take(text, cursor, '[') || cursor >= text.size()) return std::nullopt;
+    if (!skip_char(text, cursor, '[') || cursor >= text.size()) return std::nullopt;
     while (cursor < text.size()) {
-        if (take(text, cursor, ']')) break;
+        if (skip_char(text, cursor, ']')) break;
         auto name = read_json_string(text, cursor);
         if (!name) break;
         out.render_list.push_back(std::move(*name));
-        if (out.render_list.size() > lim::max_layers) return std::nullopt;
-        take(text, cursor, ',');
+        if (out.render_list.size() > skydome_limits::max_layers) return std::nullopt;
+        skip_char(text, cursor, ',');
     }
     if (out.render_list.empty()) return std::nullopt;
     out.rotation = read_triple_object(text, "rotation");
@@ -204,10 +192,10 @@ std::optional<DomeDefinition> parse_dome_definition(const std::filesystem::path&
 
 std::optional<std::vector<ZhqMesh>> parse_zhq_bytes(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 8) return std::nullopt;
-    Reader reader{bytes};
+    SkydomeReader reader{bytes};
     reader.u32();  // header word, not read
     const std::uint32_t count = *reader.u32();
-    if (count == 0 || count > lim::max_meshes) return std::nullopt;
+    if (count == 0 || count > skydome_limits::max_meshes) return std::nullopt;
     std::vector<ZhqMesh> meshes;
     meshes.reserve(count);
     for (std::uint32_t m = 0; m < count; ++m) {
@@ -216,7 +204,7 @@ std::optional<std::vector<ZhqMesh>> parse_zhq_bytes(std::span<const std::uint8_t
         if (!name) return std::nullopt;
         mesh.name = std::move(*name);
         const auto vertices = reader.u32();
-        if (!vertices || *vertices == 0 || *vertices > lim::max_vertices ||
+        if (!vertices || *vertices == 0 || *vertices > skydome_limits::max_vertices ||
             std::uint64_t{*vertices} * 36 > reader.left())
             return std::nullopt;
         mesh.vertices.resize(*vertices);
@@ -246,12 +234,12 @@ std::filesystem::path resolve_case_insensitive(const std::filesystem::path& fold
     std::error_code ec;
     const std::filesystem::path exact = folder / std::string(name);
     if (std::filesystem::is_regular_file(exact, ec) && !ec) return exact;
-    const std::string wanted = lower(name);
+    const std::string wanted = ascii_lowered(name);
     std::filesystem::directory_iterator it(folder, ec);
     if (ec) return {};
     for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) return {};
-        if (lower(it->path().filename().string()) == wanted) return it->path();
+        if (ascii_lowered(it->path().filename().string()) == wanted) return it->path();
     }
     if (ec) return {};
     return {};

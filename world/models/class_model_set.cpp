@@ -1,8 +1,8 @@
 #include "world/models/class_model_set.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "world/ascii_case.h"
 #include "world/map/chunk_mesher.h"
 #include "world/gameplay/class_catalog.h"
 
@@ -12,13 +12,6 @@ namespace {
 
 constexpr std::array<float, 3> neutral_tint{1.0f, 1.0f, 1.0f};
 constexpr float disguise_crouch_height = 0.8f;
-
-std::string lower_case(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // Appends `part` to `into`, moved by `offset`.
 void append_mesh(ChunkMesh& into, const ChunkMesh& part, std::array<float, 3> offset) {
@@ -93,7 +86,7 @@ ClassModelLoadResult load_class_models(const std::filesystem::path& asset_root,
         return result;
     }
     PartBuilder build{asset_root,
-                      asset_root / "kv6" / "characters" / lower_case(definition->name),
+                      asset_root / "kv6" / "characters" / ascii_lowered(definition->name),
                       team_color,
                       detail,
                       palette,

@@ -18,9 +18,9 @@ namespace {
 constexpr std::array<std::uint8_t, 4> kv6_magic = {'K', 'v', 'x', 'l'};
 constexpr std::array<std::uint8_t, 4> palette_magic = {'S', 'P', 'a', 'l'};
 
-class Reader {
+class Kv6Reader {
 public:
-    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit Kv6Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     std::size_t offset() const { return offset_; }
     std::size_t remaining() const { return bytes_.size() - offset_; }
     std::uint8_t u8() { return bytes_[offset_++]; }
@@ -79,7 +79,7 @@ std::uint8_t scaled_channel(std::uint8_t value, float factor) {
 
 std::optional<Kv6Model> Kv6Model::load(std::span<const std::uint8_t> bytes, std::string* error) {
     namespace lim = kv6_limits;
-    Reader in(bytes);
+    Kv6Reader in(bytes);
     if (bytes.size() < lim::header_bytes)
         return fail(error, "KV6 data is truncated: the header needs 32 bytes, found " +
                                std::to_string(bytes.size()) + at_offset(0));

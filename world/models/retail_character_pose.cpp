@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "world/finite_checks.h"
 #include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::world {
@@ -30,10 +31,6 @@ inline constexpr float disguise_standing_offset = 1.5f;
 inline constexpr float disguise_crouched_offset = 0.6f;
 }  // namespace pose_tuning
 
-bool finite(Vec3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 double weapon_constant(std::uint8_t tool, const char* name, double fallback) {
     const WeaponDefinition* definition = find_weapon_definition(tool);
     if (!definition) return fallback;
@@ -51,12 +48,12 @@ std::array<RetailLegPose, 2> evaluate_retail_walk_pose(std::uint64_t clock_ms, V
                                                        Vec3 facing, bool crouched) {
     namespace t = pose_tuning;
     std::array<RetailLegPose, 2> legs{};
-    if (!finite(velocity)) return legs;
+    if (!all_finite(velocity)) return legs;
     const double speed = std::hypot(velocity.x, velocity.y);
     if (speed <= 1e-6) return legs;
     double amplitude = std::min(t::walk_max_degrees, speed * t::walk_degrees_per_speed);
     if (crouched) amplitude *= 0.5;
-    if (finite(facing) && velocity.x * facing.x + velocity.y * facing.y < 0.0)
+    if (all_finite(facing) && velocity.x * facing.x + velocity.y * facing.y < 0.0)
         amplitude = -amplitude;
     // Reduce the clock first so the phase keeps its precision over long runs.
     const double period_ms = 2.0 * std::numbers::pi / t::walk_radians_per_ms;

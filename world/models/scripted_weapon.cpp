@@ -19,12 +19,12 @@
 #include <mutex>
 #include <new>
 #include <nlohmann/json.hpp>
-#include <numbers>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
 
+#include "world/angles.h"
 #include "world/map/chunk_mesher.h"
 #include "world/models/class_model_set.h"
 #include "world/models/kv6_model.h"
@@ -67,7 +67,6 @@ std::chrono::nanoseconds thread_cpu_time() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
-constexpr double radians_per_degree = std::numbers::pi / 180.0;
 
 std::optional<std::string> read_small_file(const std::filesystem::path& file, std::size_t limit) {
     std::error_code ec;
@@ -105,6 +104,13 @@ std::optional<std::filesystem::path> inside_pack(const std::filesystem::path& pa
     return full;
 }
 
+}  // namespace
+
+// ScriptedWeapon::Impl holds a skin's memory count and string factory, so their
+// types are not file-local: a class with linkage should not hold members of
+// types without it.
+namespace scripted_weapon_detail {
+
 // Memory of script objects, arrays and strings, counted per skin so a script
 // cannot take the machine's memory (a string doubled each line, or one resized
 // to gigabytes in a single call, would otherwise be bounded only by the line
@@ -123,6 +129,12 @@ struct ScriptMemory {
     std::size_t strings = 0;
     bool refused = false;  // a request went over a cap during the current call
 };
+
+}  // namespace scripted_weapon_detail
+
+namespace {
+
+using scripted_weapon_detail::ScriptMemory;
 
 thread_local ScriptMemory* running_skin_memory = nullptr;
 
@@ -300,6 +312,10 @@ private:
     unsigned char address_[sizeof(SkinString*)] = {};
 };
 
+}  // namespace
+
+namespace scripted_weapon_detail {
+
 class SkinStringFactory : public asIStringFactory {
 public:
     const void* GetStringConstant(const char* data, asUINT length) override {
@@ -320,6 +336,12 @@ public:
         return asSUCCESS;
     }
 };
+
+}  // namespace scripted_weapon_detail
+
+namespace {
+
+using scripted_weapon_detail::SkinStringFactory;
 
 void string_construct(ScriptString* self) {
     new (self) ScriptString();
@@ -1012,3 +1034,5 @@ ChunkMesh ScriptedWeapon::model_mesh(std::size_t resource, VxlColor color,
 }
 
 }  // namespace quarrion::world
+
+#undef AS_USE_NAMESPACE

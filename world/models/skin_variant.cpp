@@ -9,14 +9,12 @@
 
 namespace quarrion::world {
 
-namespace lim = skin_variant_limits;
-
 namespace {
 
 bool valid_id(const nlohmann::json& value) {
     if (!value.is_string()) return false;
     const auto& text = value.get_ref<const std::string&>();
-    return !text.empty() && text.size() <= lim::max_id_bytes;
+    return !text.empty() && text.size() <= skin_variant_limits::max_id_bytes;
 }
 
 std::string text_or(const nlohmann::json& object, const char* key, const std::string& fallback) {
@@ -38,7 +36,8 @@ SkinVariantChoice read_choice(const nlohmann::json& entry) {
     }
     if (const auto it = entry.find("zoom"); it != entry.end()) {
         const double zoom = it->is_number() ? it->get<double>() : -1.0;
-        if (!std::isfinite(zoom) || !(zoom == 0.0 || (zoom >= 1.0 && zoom <= lim::max_zoom)))
+        if (!std::isfinite(zoom) ||
+            !(zoom == 0.0 || (zoom >= 1.0 && zoom <= skin_variant_limits::max_zoom)))
             throw std::runtime_error("Invalid fixed sight magnification");
         choice.zoom = zoom;
     }
@@ -53,7 +52,7 @@ SkinVariantOption read_option(const nlohmann::json& entry) {
     option.label = text_or(entry, "label", option.id);
     const auto choices = entry.find("choices");
     if (choices == entry.end() || !choices->is_array() || choices->empty() ||
-        choices->size() > lim::max_choices)
+        choices->size() > skin_variant_limits::max_choices)
         throw std::runtime_error("Invalid skin variant choices");
     for (const auto& c : *choices) {
         SkinVariantChoice choice = read_choice(c);
@@ -98,7 +97,7 @@ SkinVariantDefinition load_skin_variants(const std::filesystem::path& path) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (ec) throw std::runtime_error("Skin description cannot be read: " + path.string());
-    if (size > lim::max_description_bytes)
+    if (size > skin_variant_limits::max_description_bytes)
         throw std::runtime_error("Skin description is too large: " + path.string());
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("Skin description cannot be read: " + path.string());
@@ -112,7 +111,7 @@ SkinVariantDefinition load_skin_variants(const std::filesystem::path& path) {
     SkinVariantDefinition definition;
     const auto variants = document.find("variants");
     if (variants == document.end()) return definition;
-    if (!variants->is_array() || variants->size() > lim::max_options)
+    if (!variants->is_array() || variants->size() > skin_variant_limits::max_options)
         throw std::runtime_error("Invalid skin variant list");
     for (const auto& entry : *variants) {
         SkinVariantOption option = read_option(entry);
@@ -137,7 +136,7 @@ bool SkinVariantPreferences::load(std::string& error) {
     std::error_code ec;
     if (!std::filesystem::exists(file_, ec)) return true;
     const auto size = std::filesystem::file_size(file_, ec);
-    if (ec || size > lim::max_preferences_bytes) {
+    if (ec || size > skin_variant_limits::max_preferences_bytes) {
         error = "Could not read skin choices: " + file_.string();
         return false;
     }
@@ -154,10 +153,12 @@ bool SkinVariantPreferences::load(std::string& error) {
         std::map<std::string, SkinVariantSelection> read;
         for (const auto& [skin, options] : skins->items()) {
             if (!options.is_object()) continue;
-            if (read.size() >= lim::max_saved_skins) break;
+            if (read.size() >= skin_variant_limits::max_saved_skins) break;
             SkinVariantSelection selection;
             for (const auto& [option, choice] : options.items()) {
-                if (!choice.is_string() || selection.size() >= lim::max_saved_options) continue;
+                if (!choice.is_string() ||
+                    selection.size() >= skin_variant_limits::max_saved_options)
+                    continue;
                 selection[option] = choice.get<std::string>();
             }
             read[skin] = std::move(selection);
@@ -189,11 +190,11 @@ bool SkinVariantPreferences::set(const std::string& skin_id,
         for (const auto& choice : option.choices)
             if (choice.id == it->second) kept[option.id] = choice.id;
     }
-    if (kept.size() > lim::max_saved_options) {
+    if (kept.size() > skin_variant_limits::max_saved_options) {
         error = "Too many saved skin options";
         return false;
     }
-    if (!skins_.contains(skin_id) && skins_.size() >= lim::max_saved_skins) {
+    if (!skins_.contains(skin_id) && skins_.size() >= skin_variant_limits::max_saved_skins) {
         error = "Too many saved skin options";
         return false;
     }

@@ -1,21 +1,14 @@
 #include "world/models/weapon_model_set.h"
 
-#include <cctype>
 #include <cmath>
 
+#include "world/ascii_case.h"
 #include "world/map/chunk_mesher.h"
 #include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::world {
 
 namespace {
-
-std::string lower_case(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::uint8_t multiplied(std::uint8_t value, float factor) {
     const float v = static_cast<float>(value) * factor;
@@ -57,7 +50,7 @@ WeaponModelLoadResult load_weapon_models(const std::filesystem::path& asset_root
         return result;
     }
     const std::filesystem::path folder =
-        asset_root / "kv6" / "weapons" / lower_case(definition->name);
+        asset_root / "kv6" / "weapons" / ascii_lowered(definition->name);
     const char* stem = third_person ? "held" : "view";
     const Builder builder{tint, team_color, detail, finish};
     WeaponModelSet& set = result.set;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "world/finite_checks.h"
 #include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::world {
@@ -62,10 +63,6 @@ const FlashRow* find_flash_row(std::uint8_t tool) {
     for (const FlashRow& row : flash_rows)
         if (row.category == definition->category) return &row;
     return nullptr;
-}
-
-double finite_or_zero(double v) {
-    return std::isfinite(v) ? v : 0.0;
 }
 
 }  // namespace

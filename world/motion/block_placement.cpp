@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "world/map/map_bounds.h"
 #include "world/map/voxel_ray.h"
 #include "world/map/vxl_map.h"
 
@@ -11,11 +12,6 @@ namespace {
 constexpr double body_half_width = 0.45;
 constexpr double body_above_head = 0.6;
 constexpr double body_below_head = 2.25;
-
-bool inside_map(std::int64_t x, std::int64_t y, std::int64_t z) {
-    return x >= 0 && y >= 0 && z >= 0 && x < vxl_map_limits::width && y < vxl_map_limits::length &&
-           z < vxl_map_limits::depth;
-}
 
 // Why a cell cannot take a block, or none.
 BlockPlaceHint refuse_cell(const VxlMap& map, std::int64_t x, std::int64_t y, std::int64_t z,

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "world/effects/retail_effects.h"
+#include "world/finite_checks.h"
 #include "world/gameplay/entity_catalog.h"
 #include "world/gameplay/local_entity.h"
 #include "world/map/vxl_map.h"
@@ -11,7 +12,6 @@
 namespace quarrion::world {
 namespace {
 
-namespace tuning = entity_terrain_tuning;
 namespace limits = vxl_map_limits;
 
 // Solid for an entity: the map's cells, and everything below the bottom row.
@@ -29,10 +29,6 @@ double ground_below(const VxlMap& map, double x, double y, double z) {
     return limits::depth;
 }
 
-bool finite3(const Vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 bool is_crate(std::uint8_t kind) {
     return kind >= entity_kind::ammo_crate && kind <= entity_kind::jetpack_crate;
 }
@@ -43,8 +39,8 @@ EntityTerrainStep step_entity_terrain_physics(LocalEntity& e, const EntityDefini
                                               const VxlMap& map, double dt) {
     EntityTerrainStep step;
     if (!uses_entity_terrain_gravity(definition) || !e.active || e.removed) return step;
-    if (!std::isfinite(dt) || dt <= 0.0 || !finite3(e.position)) return step;
-    if (!finite3(e.velocity)) e.velocity = {};
+    if (!std::isfinite(dt) || dt <= 0.0 || !all_finite(e.position)) return step;
+    if (!all_finite(e.velocity)) e.velocity = {};
     e.position.x = std::clamp(e.position.x, 0.0, std::nextafter(double(limits::width), 0.0));
     e.position.y = std::clamp(e.position.y, 0.0, std::nextafter(double(limits::length), 0.0));
 
@@ -61,7 +57,8 @@ EntityTerrainStep step_entity_terrain_physics(LocalEntity& e, const EntityDefini
     // of 1/60 s, as many as the tick holds (at least one).
     if (is_crate(e.kind) && e.crate_drop.falling) {
         const double ground = ground_below(map, e.position.x, e.position.y, e.position.z);
-        const long steps = std::clamp(std::lround(dt * 60.0), 1L, long{tuning::max_substeps});
+        const long steps =
+            std::clamp(std::lround(dt * 60.0), 1L, long{entity_terrain_tuning::max_substeps});
         double speed = std::max(0.0, e.velocity.z);
         for (long i = 0; i < steps; ++i) {
             const CrateDropStep drop = step_crate_drop(e.position.z, speed, ground, e.crate_drop);
@@ -79,31 +76,32 @@ EntityTerrainStep step_entity_terrain_physics(LocalEntity& e, const EntityDefini
         return step;
     }
 
-    e.velocity.z += tuning::gravity * dt;
+    e.velocity.z += entity_terrain_tuning::gravity * dt;
     const double speed = std::sqrt(e.velocity.x * e.velocity.x + e.velocity.y * e.velocity.y +
                                    e.velocity.z * e.velocity.z);
-    if (speed > tuning::max_speed) {
-        const double k = tuning::max_speed / speed;
+    if (speed > entity_terrain_tuning::max_speed) {
+        const double k = entity_terrain_tuning::max_speed / speed;
         e.velocity = {e.velocity.x * k, e.velocity.y * k, e.velocity.z * k};
     }
     const double travel =
         std::max({std::fabs(e.velocity.x), std::fabs(e.velocity.y), std::fabs(e.velocity.z)}) * dt;
-    const int substeps = static_cast<int>(std::clamp(std::ceil(travel / tuning::max_substep_travel),
-                                                     1.0, double{tuning::max_substeps}));
+    const int substeps =
+        static_cast<int>(std::clamp(std::ceil(travel / entity_terrain_tuning::max_substep_travel),
+                                    1.0, double{entity_terrain_tuning::max_substeps}));
     const double h = dt / substeps;
     for (int i = 0; i < substeps; ++i) {
         // The body is the point just above its position (inside its own cell).
         const double body_z = e.position.z - 1e-6;
         const double nx = e.position.x + e.velocity.x * h;
         if (nx < 0.0 || nx >= limits::width || blocks(map, nx, e.position.y, body_z)) {
-            e.velocity.x = -e.velocity.x * tuning::wall_keep;
+            e.velocity.x = -e.velocity.x * entity_terrain_tuning::wall_keep;
             step.bounced = step.bounced || e.velocity.x != 0.0;
         } else {
             e.position.x = nx;
         }
         const double ny = e.position.y + e.velocity.y * h;
         if (ny < 0.0 || ny >= limits::length || blocks(map, e.position.x, ny, body_z)) {
-            e.velocity.y = -e.velocity.y * tuning::wall_keep;
+            e.velocity.y = -e.velocity.y * entity_terrain_tuning::wall_keep;
             step.bounced = step.bounced || e.velocity.y != 0.0;
         } else {
             e.position.y = ny;
@@ -117,10 +115,10 @@ EntityTerrainStep step_entity_terrain_physics(LocalEntity& e, const EntityDefini
                 e.position.z = cell;
                 step.landing_speed = std::max(step.landing_speed, contact);
                 step.landed = true;
-                if (contact > tuning::bounce_speed) {
-                    e.velocity = {e.velocity.x * tuning::bounce_friction,
-                                  e.velocity.y * tuning::bounce_friction,
-                                  -contact * tuning::bounce_keep};
+                if (contact > entity_terrain_tuning::bounce_speed) {
+                    e.velocity = {e.velocity.x * entity_terrain_tuning::bounce_friction,
+                                  e.velocity.y * entity_terrain_tuning::bounce_friction,
+                                  -contact * entity_terrain_tuning::bounce_keep};
                     step.bounced = true;
                 } else {
                     e.velocity = {};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "world/finite_checks.h"
 #include "world/motion/player_movement_tuning.h"
 #include "world/map/vxl_map.h"
 #include "world/map/vxl_map_limits.h"
@@ -22,14 +23,6 @@ constexpr std::array<JetpackProperties, 5> jetpack_properties = {{
     {0.25, 100, 10, 40.0, 7.0, 0.0, 0.5, 0.0, 0.0},
     {0.1, 100, 0, 0.0, 4.0, 6.0, 0.1, 0.0, 4.0},
 }};
-
-bool finite3(const Vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-double finite_or_zero(double v) {
-    return std::isfinite(v) ? v : 0.0;
-}
 
 // Whether rows z0..z1 (inclusive, any integers) of column (cx, cy) block a
 // player: off the map sideways and below the bottom is solid, above the top is
@@ -68,16 +61,16 @@ std::int64_t last_cell(double hi) {
     return static_cast<std::int64_t>(std::ceil(std::clamp(hi, -cell_range, cell_range))) - 1;
 }
 
-struct Box {
+struct BodyBox {
     double x0, x1, y0, y1, z0, z1;
 };
 
-Box body_box(double x, double y, double z, double offset) {
+BodyBox body_box(double x, double y, double z, double offset) {
     return {x - tuning::half_width, x + tuning::half_width,     y - tuning::half_width,
             y + tuning::half_width, z - tuning::head_clearance, z + offset};
 }
 
-bool box_hits_map(const VxlMap* map, const Box& b) {
+bool box_hits_map(const VxlMap* map, const BodyBox& b) {
     const std::int64_t z0 = first_cell(b.z0);
     const std::int64_t z1 = last_cell(b.z1);
     for (std::int64_t cy = first_cell(b.y0); cy <= last_cell(b.y1); ++cy)
@@ -86,11 +79,11 @@ bool box_hits_map(const VxlMap* map, const Box& b) {
     return false;
 }
 
-bool boxes_overlap(const Box& a, const Box& b) {
+bool boxes_overlap(const BodyBox& a, const BodyBox& b) {
     return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1 && a.z0 < b.z1 && b.z0 < a.z1;
 }
 
-Box other_body_box(const PlayerCollisionBody& body) {
+BodyBox other_body_box(const PlayerCollisionBody& body) {
     const double top = body.position.z - tuning::head_clearance;
     return {body.position.x - tuning::half_width,
             body.position.x + tuning::half_width,
@@ -103,17 +96,17 @@ Box other_body_box(const PlayerCollisionBody& body) {
 // The bodies near enough to matter for one step, gathered once so the
 // substeps do not scan the whole list. Fixed storage: no allocation per step.
 struct NearBodies {
-    std::array<Box, 128> boxes;
+    std::array<BodyBox, 128> boxes;
     std::size_t count = 0;
 
-    bool hit_new(const Box& from, const Box& to) const {
+    bool hit_new(const BodyBox& from, const BodyBox& to) const {
         for (std::size_t i = 0; i < count; ++i)
             if (boxes_overlap(to, boxes[i]) && !boxes_overlap(from, boxes[i])) return true;
         return false;
     }
 
     // The highest top among the bodies the move runs into, if any.
-    bool first_top(const Box& from, const Box& to, double& top) const {
+    bool first_top(const BodyBox& from, const BodyBox& to, double& top) const {
         bool found = false;
         for (std::size_t i = 0; i < count; ++i) {
             if (!boxes_overlap(to, boxes[i]) || boxes_overlap(from, boxes[i])) continue;
@@ -129,7 +122,8 @@ void gather_bodies(NearBodies& near, std::span<const PlayerCollisionBody> bodies
     near.count = 0;
     for (const PlayerCollisionBody& body : bodies) {
         if (near.count == near.boxes.size()) break;
-        if (!finite3(body.position) || !std::isfinite(body.height) || body.height <= 0.0) continue;
+        if (!all_finite(body.position) || !std::isfinite(body.height) || body.height <= 0.0)
+            continue;
         if (std::fabs(body.position.x - position.x) > reach ||
             std::fabs(body.position.y - position.y) > reach ||
             std::fabs(body.position.z - position.z) > reach + tuning::standing_body_height)
@@ -209,8 +203,8 @@ struct Mover {
     bool can_step;
 
     bool blocked(double x, double y, double z) const {
-        const Box from = body_box(s.position.x, s.position.y, s.position.z, offset);
-        const Box to = body_box(x, y, z, offset);
+        const BodyBox from = body_box(s.position.x, s.position.y, s.position.z, offset);
+        const BodyBox to = body_box(x, y, z, offset);
         return box_hits_map(map, to) || near.hit_new(from, to);
     }
 
@@ -328,11 +322,11 @@ MovementStepResult step_player(PlayerMovementState& state, const PlayerInputStat
                                std::span<const PlayerCollisionBody> bodies, double factor,
                                const PlayerMovementBounds* bounds) {
     MovementStepResult result;
-    if (!std::isfinite(dt) || dt <= 0.0 || !finite3(state.position)) return result;
+    if (!std::isfinite(dt) || dt <= 0.0 || !all_finite(state.position)) return result;
     const double f = factor > 0.0 && factor <= tuning::max_factor ? factor : 1.0;
     const double t = dt * f;
     PlayerMovementState& s = state;
-    if (!finite3(s.velocity)) s.velocity = {};
+    if (!all_finite(s.velocity)) s.velocity = {};
     if (!std::isfinite(s.speed_multiplier) || s.speed_multiplier <= 0.0) s.speed_multiplier = 1.0;
     if (!std::isfinite(s.landing_recovery) || s.landing_recovery < 0.0) s.landing_recovery = 0.0;
     if (!std::isfinite(s.fall_distance)) s.fall_distance = 0.0;
@@ -352,7 +346,7 @@ MovementStepResult step_player(PlayerMovementState& state, const PlayerInputStat
     // Steering: the look direction's horizontal part, with right = forward
     // turned a quarter towards +y (z grows downwards).
     double fx = 0.0, fy = 0.0;
-    if (finite3(s.orientation)) {
+    if (all_finite(s.orientation)) {
         const double len = std::hypot(s.orientation.x, s.orientation.y);
         if (len > 1e-9) {
             fx = s.orientation.x / len;
@@ -457,8 +451,8 @@ MovementStepResult step_player(PlayerMovementState& state, const PlayerInputStat
             // Feet onto the top of the cell or the body below.
             double feet = std::floor(nz + offset);
             double body_top = 0.0;
-            const Box from = body_box(s.position.x, s.position.y, s.position.z, offset);
-            const Box to = body_box(s.position.x, s.position.y, nz, offset);
+            const BodyBox from = body_box(s.position.x, s.position.y, s.position.z, offset);
+            const BodyBox to = body_box(s.position.x, s.position.y, nz, offset);
             if (!box_hits_map(map, to) && near.first_top(from, to, body_top)) feet = body_top;
             const double snapped = feet - offset;
             if (snapped > s.position.z && !mover.blocked(s.position.x, s.position.y, snapped)) {
@@ -523,7 +517,7 @@ MovementStepResult step_player(PlayerMovementState& state, const PlayerInputStat
 
 void apply_crouch_request(PlayerMovementState& state, bool crouch, const VxlMap* map,
                           std::span<const PlayerCollisionBody> bodies, bool hover_crouch) {
-    if (!finite3(state.position)) return;
+    if (!all_finite(state.position)) return;
     const bool in_water = wading_at(state.position.z);
     if (crouch && !in_water) {
         if (hover_crouch || state.crouched) return;
@@ -536,10 +530,10 @@ void apply_crouch_request(PlayerMovementState& state, bool crouch, const VxlMap*
     if (!state.crouched) return;
     NearBodies near;
     gather_bodies(near, bodies, state.position, 3.0);
-    const Box now =
+    const BodyBox now =
         body_box(state.position.x, state.position.y, state.position.z, tuning::crouched_offset);
     auto fits = [&](double z) {
-        const Box to = body_box(state.position.x, state.position.y, z, tuning::standing_offset);
+        const BodyBox to = body_box(state.position.x, state.position.y, z, tuning::standing_offset);
         return !box_hits_map(map, to) && !near.hit_new(now, to);
     };
     // Airborne players first try to let the legs down; on footing the head rises.
@@ -570,7 +564,7 @@ void advance_parachute_rules(PlayerMovementState& state, bool toggle, bool allow
         return;
     }
     if (!toggle || !state.airborne || state.in_water || state.parachute_used) return;
-    if (!finite3(state.position) || !(state.velocity.z > 0.0)) return;
+    if (!all_finite(state.position) || !(state.velocity.z > 0.0)) return;
     if (room_below(map, state) < tuning::parachute_min_height) return;
     state.parachute_open = 1;
     state.parachute_used = 1;
@@ -603,7 +597,7 @@ std::int32_t parachute_landing_damage(double vertical_speed, bool parachute_open
 }
 
 bool constrain_player_to_bounds(PlayerMovementState& state, const PlayerMovementBounds& bounds) {
-    if (!finite3(state.position) || !finite3(bounds.minimum) || !finite3(bounds.maximum))
+    if (!all_finite(state.position) || !all_finite(bounds.minimum) || !all_finite(bounds.maximum))
         return false;
     if (bounds.minimum.x > bounds.maximum.x || bounds.minimum.y > bounds.maximum.y ||
         bounds.minimum.z > bounds.maximum.z)

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "world/finite_checks.h"
 #include "world/motion/player_movement.h"
 #include "world/map/voxel_ray.h"
 
@@ -28,10 +29,6 @@ constexpr double lift_per_radius = 1.0;
 // body do not shelter it.
 constexpr double shelter_margin = 0.5;
 
-bool finite3(const Vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 }  // namespace
 
 double blast_falloff(double distance, double radius) {
@@ -51,7 +48,7 @@ std::optional<RetailBlastSpec> retail_blast_for_damage_type(std::uint8_t damage_
 std::optional<Vec3> retail_blast_impulse(const VxlMap& map, const Vec3& origin,
                                          const Vec3& position, bool crouched,
                                          const RetailBlastSpec& blast) {
-    if (!finite3(origin) || !finite3(position)) return std::nullopt;
+    if (!all_finite(origin) || !all_finite(position)) return std::nullopt;
     if (!std::isfinite(blast.strength) || !std::isfinite(blast.lift)) return std::nullopt;
     const Vec3 centre{position.x, position.y,
                       position.z + player_contact_offset(crouched, false) * 0.5};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "world/finite_checks.h"
 #include "world/map/voxel_ray.h"
 
 namespace quarrion::world {
@@ -14,14 +15,10 @@ constexpr float min_length = 2.5f;
 constexpr float max_length = 1024.0f;
 constexpr double near_sq = 0.2025;  // 0.45 squared
 constexpr double far_sq = 144.0;    // 12 squared
-constexpr float body_half_width = 0.45f;
-constexpr float body_head = 0.45f;
-constexpr float standing_feet = 2.25f;
-constexpr float crouched_feet = 1.35f;
-
-bool finite3(const std::array<float, 3>& v) {
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
+constexpr float target_half_width = 0.45f;
+constexpr float target_head = 0.45f;
+constexpr float target_standing_feet = 2.25f;
+constexpr float target_crouched_feet = 1.35f;
 
 // Entry distance of the ray into the box, if it enters within `limit`.
 bool ray_box(const std::array<float, 3>& o, const std::array<float, 3>& d,
@@ -51,8 +48,8 @@ SniperLaserEvaluation evaluate_sniper_laser(const VxlMap& map, const SniperLaser
     SniperLaserEvaluation out;
     if (!input.enabled || input.laser_allowed == 0) return out;
     if (input.tool_id != rifle_tool && input.tool_id != scoped_rifle_tool) return out;
-    if (!finite3(input.shooter_position) || !finite3(input.shooter_facing) ||
-        !finite3(input.viewer_position) || !std::isfinite(input.range))
+    if (!all_finite(input.shooter_position) || !all_finite(input.shooter_facing) ||
+        !all_finite(input.viewer_position) || !std::isfinite(input.range))
         return out;
     if (!(input.range > min_length)) return out;
     const auto& f = input.shooter_facing;
@@ -68,12 +65,13 @@ SniperLaserEvaluation evaluate_sniper_laser(const VxlMap& map, const SniperLaser
     if (const auto wall = trace_first_solid(map, out.start, out.direction, length))
         length = std::min(length, wall->distance);
     for (const SniperLaserTarget& t : targets) {
-        if (t.player_id == input.shooter_id || t.dead || !finite3(t.position)) continue;
-        const float feet = t.crouched ? crouched_feet : standing_feet;
-        const std::array<float, 3> lo{t.position[0] - body_half_width,
-                                      t.position[1] - body_half_width, t.position[2] - body_head};
-        const std::array<float, 3> hi{t.position[0] + body_half_width,
-                                      t.position[1] + body_half_width, t.position[2] + feet};
+        if (t.player_id == input.shooter_id || t.dead || !all_finite(t.position)) continue;
+        const float feet = t.crouched ? target_crouched_feet : target_standing_feet;
+        const std::array<float, 3> lo{t.position[0] - target_half_width,
+                                      t.position[1] - target_half_width,
+                                      t.position[2] - target_head};
+        const std::array<float, 3> hi{t.position[0] + target_half_width,
+                                      t.position[1] + target_half_width, t.position[2] + feet};
         float entry = 0.0f;
         // Each hit shortens the beam, so the nearest body ends it.
         if (ray_box(out.start, out.direction, lo, hi, length, entry)) {

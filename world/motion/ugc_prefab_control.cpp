@@ -10,9 +10,9 @@ namespace {
 
 // Repeat timers fire when within this of zero, so that a 0.05 s repeat at
 // 60 Hz comes every third tick despite rounding.
-constexpr double timer_epsilon = 1e-9;
+constexpr double repeat_timer_epsilon = 1e-9;
 
-std::size_t index_of(UgcPrefabControlInput input) {
+std::size_t input_index(UgcPrefabControlInput input) {
     return static_cast<std::size_t>(input);
 }
 
@@ -49,7 +49,7 @@ void UgcPrefabControl::reset() {
 }
 
 void UgcPrefabControl::set_input(UgcPrefabControlInput input, bool pressed) {
-    const std::size_t i = index_of(input);
+    const std::size_t i = input_index(input);
     if (i >= held_.size()) return;
     if (pressed && !held_[i]) pressed_edge_[i] = true;
     held_[i] = pressed;
@@ -80,17 +80,17 @@ void UgcPrefabControl::tick(double seconds, const Vec3& view) {
     cooldown_ = std::max(0.0, cooldown_ - seconds);
 
     // Carving repeats while held, the first request at once.
-    if (primed_ && held_[index_of(UgcPrefabControlInput::carve)]) {
+    if (primed_ && held_[input_index(UgcPrefabControlInput::carve)]) {
         carve_timer_ -= seconds;
-        if (pressed_edge_[index_of(UgcPrefabControlInput::carve)] ||
-            carve_timer_ <= timer_epsilon) {
+        if (pressed_edge_[input_index(UgcPrefabControlInput::carve)] ||
+            carve_timer_ <= repeat_timer_epsilon) {
             carve_request_ = true;
             carve_timer_ = carve_repeat_s;
         }
     } else {
         carve_timer_ = 0.0;
     }
-    pressed_edge_[index_of(UgcPrefabControlInput::carve)] = false;
+    pressed_edge_[input_index(UgcPrefabControlInput::carve)] = false;
 
     if (!active_) {
         pressed_edge_.fill(false);
@@ -98,7 +98,7 @@ void UgcPrefabControl::tick(double seconds, const Vec3& view) {
     }
     // Turning acts once per press.
     auto turn = [&](UgcPrefabControlInput input, std::uint8_t& value, int step) {
-        if (!pressed_edge_[index_of(input)]) return;
+        if (!pressed_edge_[input_index(input)]) return;
         value = static_cast<std::uint8_t>((value + step) & 3);
     };
     turn(UgcPrefabControlInput::palette_left, placement_.yaw, 3);
@@ -114,7 +114,7 @@ void UgcPrefabControl::tick(double seconds, const Vec3& view) {
         else
             fx = 0, fy = view.y >= 0.0 ? 1 : -1;
     }
-    auto held = [&](UgcPrefabControlInput input) { return held_[index_of(input)]; };
+    auto held = [&](UgcPrefabControlInput input) { return held_[input_index(input)]; };
     const std::int32_t along = (held(UgcPrefabControlInput::forward) ? 1 : 0) -
                                (held(UgcPrefabControlInput::backward) ? 1 : 0);
     const std::int32_t across =
@@ -125,14 +125,14 @@ void UgcPrefabControl::tick(double seconds, const Vec3& view) {
     for (UgcPrefabControlInput i : {UgcPrefabControlInput::forward, UgcPrefabControlInput::backward,
                                     UgcPrefabControlInput::left, UgcPrefabControlInput::right,
                                     UgcPrefabControlInput::jump, UgcPrefabControlInput::crouch})
-        fresh = fresh || pressed_edge_[index_of(i)];
+        fresh = fresh || pressed_edge_[input_index(i)];
     pressed_edge_.fill(false);
     if (along == 0 && across == 0 && vertical == 0) {
         move_timer_ = 0.0;
         return;
     }
     move_timer_ -= seconds;
-    if (!fresh && move_timer_ > timer_epsilon) return;
+    if (!fresh && move_timer_ > repeat_timer_epsilon) return;
     move_timer_ = held(UgcPrefabControlInput::sprint) ? sprint_repeat_s : move_repeat_s;
     // Right of the forward axis is a quarter turn towards +y (z grows downwards).
     const std::int32_t dx = fx * along - fy * across;

@@ -51,7 +51,7 @@ struct LoaderJob {
     TutorialWorldBootstrap::ThreadStarter start_thread;
 };
 
-void fail(State& state, std::string error) {
+void record_failure(State& state, std::string error) {
     std::lock_guard lock(state.mutex);
     state.phase = bootstrap_phase::failed;
     state.error = std::move(error);
@@ -95,7 +95,7 @@ void run_loader(LoaderJob job) {
         VxlLoadResult loaded = VxlMap::load_file(job.map_path);
         if (state.cancelled.load()) return;
         if (!loaded.map) {
-            fail(state, std::move(loaded.error));
+            record_failure(state, std::move(loaded.error));
             return;
         }
         job.map = std::make_shared<VxlMap>(std::move(*loaded.map));
@@ -132,8 +132,8 @@ void run_loader(LoaderJob job) {
         for (std::thread& worker : meshing)
             worker.join();
         if (derived_thread.joinable()) derived_thread.join();
-        fail(state,
-             std::string("world bootstrap could not start its worker threads: ") + error.what());
+        record_failure(state, std::string("world bootstrap could not start its worker threads: ") +
+                                  error.what());
         return;
     }
     for (std::thread& worker : meshing)
@@ -214,8 +214,8 @@ void TutorialWorldBootstrap::start() {
         std::lock_guard lock(state_->mutex);
         state_->loader = std::move(loader);
     } catch (const std::system_error& error) {
-        fail(*state_,
-             std::string("world bootstrap could not start its loader thread: ") + error.what());
+        record_failure(*state_, std::string("world bootstrap could not start its loader thread: ") +
+                                    error.what());
     }
 }
 

@@ -14,11 +14,9 @@ using namespace session_detail;
 
 namespace {
 
-constexpr std::uint8_t flare_block_kind = 13;
 constexpr VxlColor flare_block_colour{255, 255, 82, 255};
 constexpr float flare_block_default_radius = 5.0f;
 
-constexpr std::uint8_t launched_mine_kind = 37;
 constexpr double medpack_heal = 25.0;
 constexpr double block_fire_damage_period = 0.3;
 constexpr double block_fire_burn_period = 0.4;
@@ -64,7 +62,7 @@ std::uint64_t TutorialWorldSession::spawn_entity(std::uint8_t kind, Vec3 positio
         return 0;
     if (entity_parts_in_use() + part_count(*definition, 255) > entity_part_budget_) return 0;
 
-    if (kind == flare_block_kind) {
+    if (kind == entity_kind::flare_block) {
         const std::uint32_t x = floor_clamped(position.x, 511.0);
         const std::uint32_t y = floor_clamped(position.y, 511.0);
         const std::uint32_t z = floor_clamped(position.z, 238.0);
@@ -161,7 +159,7 @@ void TutorialWorldSession::step_entity_timers(LocalEntity& entity,
     const bool moving =
         entity.velocity.x != 0.0 || entity.velocity.y != 0.0 || entity.velocity.z != 0.0;
     if (definition.category == EntityCategory::projectile ||
-        (entity.kind == launched_mine_kind && moving)) {
+        (entity.kind == entity_kind::projectile_mine && moving)) {
         fly_projectile_entity(entity);
         return;
     }
@@ -240,7 +238,7 @@ void TutorialWorldSession::fly_projectile_entity(LocalEntity& entity) {
         case 32:
         case 33:
         case 34:
-        case launched_mine_kind:
+        case entity_kind::projectile_mine:
             entity.spin = std::fmod(entity.spin + dt * std::min(speed * speed, 1000.0), 360.0);
             break;
         default:

@@ -7,6 +7,8 @@
 #include <limits>
 #include <optional>
 
+#include "world/angles.h"
+#include "world/finite_checks.h"
 #include "world/gameplay/entity_catalog.h"
 #include "world/gameplay/entity_rules.h"
 #include "world/gameplay/weapon_catalog.h"
@@ -18,9 +20,10 @@ namespace quarrion::world::session_detail {
 inline constexpr std::uint32_t inventory_seed = 795710404;
 inline constexpr std::int32_t no_sequence = std::numeric_limits<std::int32_t>::min();
 inline constexpr double pitch_limit = 89.9;
-inline constexpr double degrees_per_radian = 57.29577951308232;
 inline constexpr std::uint8_t entity_block_fire = 28;
 inline constexpr std::uint8_t entity_block_goo = 31;
+// The debris colour of an exploding grave that carries no colour of its own.
+inline constexpr VxlColor grave_colour{104, 94, 88, 255};
 inline constexpr float patch_light_radius = 3.0f;
 inline constexpr double patch_light_period = 0.25;
 inline constexpr std::uint8_t jetpack_tool_first = 66;
@@ -32,10 +35,6 @@ inline constexpr std::uint8_t class_item_limit = 255;
 inline std::size_t model_part_count(const EntityDefinition& definition, std::uint8_t variant) {
     return definition.kind == entity_kind::ugc_entity ? ugc_entity_model_parts(variant).size()
                                                       : definition.parts.size();
-}
-
-inline bool finite(const Vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 inline double squared_distance(const Vec3& a, const Vec3& b) {

@@ -12,7 +12,7 @@ using namespace session_detail;
 
 namespace {
 
-std::size_t index_of(TutorialAction action) {
+std::size_t action_index(TutorialAction action) {
     return static_cast<std::size_t>(action);
 }
 
@@ -36,7 +36,7 @@ std::optional<std::uint8_t> TutorialWorldSession::selected_tool_id() const {
 
 void TutorialWorldSession::set_action_held(TutorialAction action, bool held) {
     if (action == TutorialAction::none) return;
-    ActionInput& state = actions_[index_of(action)];
+    ActionInput& state = actions_[action_index(action)];
     if (held) {
         if (state.held) return;
         if (action == TutorialAction::jump) jump_latch_ = true;
@@ -58,7 +58,7 @@ void TutorialWorldSession::set_action_held(TutorialAction action, bool held) {
 }
 
 bool TutorialWorldSession::action_held(TutorialAction action) const {
-    return action != TutorialAction::none && actions_[index_of(action)].held != 0;
+    return action != TutorialAction::none && actions_[action_index(action)].held != 0;
 }
 
 void TutorialWorldSession::clear_held_input() {
@@ -204,7 +204,7 @@ void TutorialWorldSession::sync_inventory_slots(std::optional<TutorialTool> tool
 
 bool TutorialWorldSession::sent_held(TutorialAction action) const {
     if (action == TutorialAction::none) return false;
-    const ActionInput& state = actions_[index_of(action)];
+    const ActionInput& state = actions_[action_index(action)];
     return state.held || state.effective;
 }
 

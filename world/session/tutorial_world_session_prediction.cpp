@@ -79,7 +79,7 @@ void TutorialWorldSession::record_network_prediction(std::int32_t sequence) {
 bool TutorialWorldSession::reconcile_authoritative(std::int32_t sequence, Vec3 position,
                                                    Vec3 velocity) {
     if (sequence <= reconciled_sequence_) return true;
-    if (!finite(position) || !finite(velocity)) return false;
+    if (!all_finite(position) || !all_finite(velocity)) return false;
     const auto found = find_sample(sequence);
     if (found == history_.end()) return false;
     reconciled_sequence_ = sequence;
@@ -144,7 +144,7 @@ TutorialWorldSession::find_sample(std::int32_t sequence) {
 }
 
 void TutorialWorldSession::note_authoritative_snapshot(std::int32_t sequence, Vec3 position) {
-    if (sequence <= snapshot_sequence_ || !finite(position)) return;
+    if (sequence <= snapshot_sequence_ || !all_finite(position)) return;
     snapshot_sequence_ = sequence;
     snapshot_position_ = position;
 }
@@ -162,7 +162,7 @@ void TutorialWorldSession::conceal_authoritative_correction(Vec3 correction) {
 
 void TutorialWorldSession::apply_authoritative_transform(Vec3 position, Vec3 look_direction,
                                                          Vec3 velocity) {
-    if (!finite(position) || !finite(look_direction) || !finite(velocity)) return;
+    if (!all_finite(position) || !all_finite(look_direction) || !all_finite(velocity)) return;
     player_.position = position;
     player_.velocity = velocity;
     player_.orientation = look_direction;
@@ -195,7 +195,7 @@ void TutorialWorldSession::apply_authoritative_transform(Vec3 position, Vec3 loo
 }
 
 void TutorialWorldSession::apply_authoritative_delta(Vec3 position_delta, Vec3 velocity_delta) {
-    if (!finite(position_delta) || !finite(velocity_delta)) return;
+    if (!all_finite(position_delta) || !all_finite(velocity_delta)) return;
     if (std::sqrt(squared_distance(position_delta, {})) <= conceal_reach) {
         if (!config_.network_authoritative) presented_position_ = player_.position;
         conceal_timer_ = conceal_seconds;

@@ -24,7 +24,6 @@ constexpr std::uint8_t tool_chemical_bomb = 54;
 constexpr std::uint8_t tool_molotov = 33;
 constexpr std::string_view launcher_lifespan = "GRENADE_LAUNCHER_PROJECTILE_LIFESPAN";
 constexpr VxlColor drilled_out{150, 150, 150, 255};
-constexpr VxlColor grave_colour{104, 94, 88, 255};
 constexpr double gravity = 30.0;
 constexpr double speed_limit = 511.98999;
 constexpr double bounce_keep = 0.36;

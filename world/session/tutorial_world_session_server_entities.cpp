@@ -13,11 +13,8 @@ using namespace session_detail;
 
 namespace {
 
-constexpr std::uint8_t flare_block_kind = 13;
 constexpr std::uint8_t drill_kind = 23;
-constexpr std::uint8_t launched_mine_kind = 37;
 constexpr VxlColor server_flare_colour{255, 255, 82, 255};
-constexpr VxlColor grave_colour{104, 94, 88, 255};
 constexpr float server_flare_radius = 5.0f;
 constexpr std::int32_t flare_relight_reach = 6;
 constexpr double drill_contact_cooldown = 0.5;
@@ -58,15 +55,15 @@ void TutorialWorldSession::raise_entity_ids(std::uint64_t id) {
 
 bool TutorialWorldSession::apply_server_entity(LocalEntity entity) {
     const EntityDefinition* definition = find_entity_definition(entity.kind);
-    if (!definition || entity.face > 5 || !finite(entity.position) || !finite(entity.velocity) ||
-        !std::isfinite(entity.target_yaw))
+    if (!definition || entity.face > 5 || !all_finite(entity.position) ||
+        !all_finite(entity.velocity) || !std::isfinite(entity.target_yaw))
         return false;
     const std::uint64_t id = entity.id;
     if (find_entity(id) ||
         std::any_of(server_flares_.begin(), server_flares_.end(),
                     [id](const ServerFlare& flare) { return flare.entity_id == id; }))
         return true;
-    if (entity.kind == flare_block_kind) return apply_server_flare(entity);
+    if (entity.kind == entity_kind::flare_block) return apply_server_flare(entity);
 
     const std::size_t parts = model_part_count(*definition, entity.ugc_variant);
     if (parts == 0 && entity.kind == entity_kind::ugc_entity) return false;
@@ -96,7 +93,7 @@ bool TutorialWorldSession::apply_server_entity(LocalEntity entity) {
 
 bool TutorialWorldSession::apply_server_flare(const LocalEntity& entity) {
     const Vec3& p = entity.position;
-    if (!map_ || !finite(p) || p.x < 0.0 || p.y < 0.0 || p.z < 0.0) return false;
+    if (!map_ || !all_finite(p) || p.x < 0.0 || p.y < 0.0 || p.z < 0.0) return false;
     if (server_flares_.size() >= world_session_limits::server_flares) return false;
     if (std::any_of(server_flares_.begin(), server_flares_.end(),
                     [&](const ServerFlare& flare) { return flare.entity_id == entity.id; }))
@@ -131,7 +128,7 @@ bool TutorialWorldSession::apply_server_entity_snapshot(const LocalEntity& snaps
                                                         std::optional<std::int32_t> stamp) {
     LocalEntity* entity = find_entity(snapshot.id);
     if (!entity || entity->kind != snapshot.kind || snapshot.face > 5 ||
-        !finite(snapshot.position) || !finite(snapshot.velocity) ||
+        !all_finite(snapshot.position) || !all_finite(snapshot.velocity) ||
         !std::isfinite(snapshot.target_yaw) || !std::isfinite(snapshot.fuse))
         return false;
     const EntityDefinition* definition = find_entity_definition(entity->kind);
@@ -189,12 +186,12 @@ bool TutorialWorldSession::apply_server_entity_update(const ServerEntityMutation
             entity->state = static_cast<std::uint8_t>(integer);
             return true;
         case 1:
-            if (!finite(v)) return false;
+            if (!all_finite(v)) return false;
             entity->position = entity->home = v;
             entity->resting = false;
             return true;
         case 2:
-            if (!finite(v)) return false;
+            if (!all_finite(v)) return false;
             entity->velocity = v;
             if (moving(v)) entity->anchored = entity->resting = false;
             return true;
@@ -203,7 +200,7 @@ bool TutorialWorldSession::apply_server_entity_update(const ServerEntityMutation
             entity->owner = static_cast<std::uint8_t>(integer);
             return true;
         case 4: {
-            if (!finite(v)) return false;
+            if (!all_finite(v)) return false;
             const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
             if (!(length > 1e-9)) return false;
             const Vec3 unit{v.x / length, v.y / length, v.z / length};
@@ -267,7 +264,7 @@ bool TutorialWorldSession::destroy_server_entity(std::uint64_t id,
     LocalEntity* entity = find_entity(id);
     if (!entity) return false;
     const EntityDefinition* definition = find_entity_definition(entity->kind);
-    if (entity->kind == launched_mine_kind) {
+    if (entity->kind == entity_kind::projectile_mine) {
         if (moving(entity->velocity)) present_projectile_blast(*entity, presented_tool);
     } else if ((definition && definition->category == EntityCategory::projectile) ||
                entity->kind == entity_kind::attached_sticky_grenade) {
@@ -303,7 +300,7 @@ void TutorialWorldSession::present_server_entity_blast(const LocalEntity& entity
 }
 
 bool TutorialWorldSession::carry_server_entity(std::uint64_t id, Vec3 position) {
-    LocalEntity* entity = finite(position) ? find_entity(id) : nullptr;
+    LocalEntity* entity = all_finite(position) ? find_entity(id) : nullptr;
     if (!entity) return false;
     entity->position = position;
     entity->velocity = {};
@@ -313,8 +310,8 @@ bool TutorialWorldSession::carry_server_entity(std::uint64_t id, Vec3 position) 
 bool TutorialWorldSession::apply_server_oriented_item(std::uint8_t thrower, std::uint8_t tool,
                                                       double value, Vec3 position, Vec3 velocity) {
     const WeaponDefinition* definition = find_weapon_definition(tool);
-    if (!definition || !definition->oriented_item || !std::isfinite(value) || !finite(position) ||
-        !finite(velocity))
+    if (!definition || !definition->oriented_item || !std::isfinite(value) ||
+        !all_finite(position) || !all_finite(velocity))
         return false;
     // A hostile server could otherwise grow a list that every tick walks.
     if (projectiles_.size() >= world_session_limits::live_projectiles) return false;
@@ -333,7 +330,7 @@ bool TutorialWorldSession::apply_server_oriented_item(std::uint8_t thrower, std:
 
 bool TutorialWorldSession::apply_server_drill_contact(std::int16_t entity_id, std::uint8_t player,
                                                       Vec3 position) {
-    if (!finite(position)) return false;
+    if (!all_finite(position)) return false;
     if (entity_id >= 0) {
         LocalEntity* named = find_entity(static_cast<std::uint64_t>(entity_id));
         if (named && named->kind == drill_kind) {
