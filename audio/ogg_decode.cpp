@@ -207,3 +207,6 @@ bool read_ogg(const std::filesystem::path& path, DecodedAudio& audio, std::strin
 }
 
 }  // namespace quarrion::audio
+
+#undef STB_VORBIS_NO_STDIO
+#undef STB_VORBIS_NO_PUSHDATA_API

@@ -748,3 +748,9 @@ bool SdlWindowModule::start_failed() const {
 }
 
 }  // namespace quarrion::platform
+
+#undef STB_IMAGE_STATIC
+#undef STB_IMAGE_IMPLEMENTATION
+#undef STBI_ONLY_PNG
+#undef STBI_ONLY_BMP
+#undef STBI_ONLY_TGA

@@ -11,13 +11,6 @@
 namespace quarrion::render {
 namespace {
 
-std::string lower_extension(const std::filesystem::path& path) {
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
-
 DecodedUiTexture failure(std::string text) {
     DecodedUiTexture out;
     out.error = std::move(text);
@@ -25,6 +18,13 @@ DecodedUiTexture failure(std::string text) {
 }
 
 }  // namespace
+
+std::string lower_extension(const std::filesystem::path& path) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
 
 std::optional<std::vector<std::uint8_t>> read_binary(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);

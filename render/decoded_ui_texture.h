@@ -24,4 +24,8 @@ DecodedUiTexture decode_png_rgba8(const std::filesystem::path& path);
 // The whole file, when it holds 1 to 0xFFFFFFFF bytes and reads cleanly.
 std::optional<std::vector<std::uint8_t>> read_binary(const std::filesystem::path& path);
 
+// The path's extension with its dot, ASCII letters lowered: ".png" for
+// "a/B.PNG", "" when it has none.
+std::string lower_extension(const std::filesystem::path& path);
+
 }  // namespace quarrion::render

@@ -25,8 +25,8 @@
 #include "world/map/voxel_types.h"
 
 namespace quarrion::render {
-namespace m = ui_renderer_messages;
-namespace lim = ui_renderer_limits;
+namespace ui_messages = ui_renderer_messages;
+namespace ui_limits = ui_renderer_limits;
 
 namespace {
 
@@ -49,13 +49,6 @@ bool finite(float v) {
 
 bool finite_rect(float x, float y, float w, float h) {
     return finite(x) && finite(y) && finite(w) && finite(h);
-}
-
-std::string lower_extension(const std::filesystem::path& path) {
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
 }
 
 std::uint32_t reset_flags_for(bool vsync, std::uint8_t samples) {
@@ -143,7 +136,7 @@ struct UiRenderer::Impl {
         return std::nullopt;
     }
     std::uint32_t texture_limit() const {
-        return std::min<std::uint32_t>(device.caps().max_texture_size, lim::max_texture_side);
+        return std::min<std::uint32_t>(device.caps().max_texture_size, ui_limits::max_texture_side);
     }
     const TextureSlot* valid(UiTexture t) const {
         if (t.index == 0xFFFFFFFF || t.index >= table.size()) return nullptr;
@@ -162,7 +155,7 @@ struct UiRenderer::Impl {
             free_list.pop_back();
             return index;
         }
-        if (table.size() >= lim::max_texture_rows) return std::nullopt;
+        if (table.size() >= ui_limits::max_texture_rows) return std::nullopt;
         table.emplace_back();
         return static_cast<std::uint32_t>(table.size() - 1);
     }
@@ -249,20 +242,22 @@ std::uint8_t UiRenderer::active_multisample_samples() const {
 
 bool UiRenderer::initialize(const UiRendererConfig& config) {
     Impl& s = *impl;
-    if (s.initialized) return s.fail(m::already_initialized);
-    if (config.native_window == nullptr) return s.fail(m::no_native_window);
+    if (s.initialized) return s.fail(ui_messages::already_initialized);
+    if (config.native_window == nullptr) return s.fail(ui_messages::no_native_window);
     const UiExtent d = config.drawable_extent;
     const UiDesignExtent de = config.design_extent;
     if (d.width == 0 || d.height == 0 || de.width == 0 || de.height == 0)
-        return s.fail(m::zero_extent);
-    if (d.width > lim::max_view_side || d.height > lim::max_view_side || de.width < 0 ||
+        return s.fail(ui_messages::zero_extent);
+    if (d.width > ui_limits::max_view_side || d.height > ui_limits::max_view_side || de.width < 0 ||
         de.height < 0)
-        return s.fail(m::extent_limits);
+        return s.fail(ui_messages::extent_limits);
     std::error_code ec;
     const std::filesystem::path assets = std::filesystem::weakly_canonical(config.asset_root, ec);
-    if (ec || !std::filesystem::is_directory(assets, ec)) return s.fail(m::bad_asset_root);
+    if (ec || !std::filesystem::is_directory(assets, ec))
+        return s.fail(ui_messages::bad_asset_root);
     const std::filesystem::path shaders = std::filesystem::weakly_canonical(config.shader_root, ec);
-    if (ec || !std::filesystem::is_directory(shaders, ec)) return s.fail(m::bad_shader_root);
+    if (ec || !std::filesystem::is_directory(shaders, ec))
+        return s.fail(ui_messages::bad_shader_root);
 
     gpu::InitConfig init;
     init.platform_window = config.platform_window;
@@ -284,7 +279,7 @@ bool UiRenderer::initialize(const UiRendererConfig& config) {
         // The sentence stays the caller's; the device's reason goes to the log.
         if (backend_available) core::diagnostic("renderer", s.device.last_error());
         s.owner.reset();
-        return s.fail(m::init_failed);
+        return s.fail(ui_messages::init_failed);
     }
     s.initialized = true;
     s.config = config;
@@ -303,7 +298,7 @@ bool UiRenderer::initialize(const UiRendererConfig& config) {
         .end();
     s.s_tex_color = s.device.create_uniform("s_texColor", gpu::UniformType::sampler);
     if (!gpu::is_valid(s.s_tex_color)) {
-        s.error = std::string(m::sampler_failed);
+        s.error = std::string(ui_messages::sampler_failed);
         s.shutdown_now();
         return false;
     }
@@ -311,10 +306,10 @@ bool UiRenderer::initialize(const UiRendererConfig& config) {
         s.shutdown_now();
         return false;
     }
-    s.device.set_view_name(lim::clear_view, "Quarrion UI clear");
-    s.device.set_view_name(lim::window_layer_view, "Quarrion UI window layer");
-    s.device.set_view_name(lim::classic_view, "Quarrion Classic UI");
-    s.device.set_view_name(lim::window_overlay_view, "Quarrion UI window overlay");
+    s.device.set_view_name(ui_limits::clear_view, "Quarrion UI clear");
+    s.device.set_view_name(ui_limits::window_layer_view, "Quarrion UI window layer");
+    s.device.set_view_name(ui_limits::classic_view, "Quarrion Classic UI");
+    s.device.set_view_name(ui_limits::window_overlay_view, "Quarrion UI window overlay");
     s.device.set_debug(0);
     s.error.clear();
     return true;
@@ -324,16 +319,17 @@ bool UiRenderer::Impl::create_program() {
     // Both backends read the OpenGL folder: the recorder takes the same files.
     const std::filesystem::path folder = shader_root / "glsl";
     if (device.backend() != gpu::BackendType::opengl && device.backend() != gpu::BackendType::noop)
-        return fail(m::no_shader_variant);
+        return fail(ui_messages::no_shader_variant);
     const auto load = [&](const char* file, gpu::ShaderStage stage) -> gpu::ShaderHandle {
         const std::filesystem::path path = folder / file;
         const auto bytes = read_binary(path);
         if (!bytes) {
-            error = std::string(m::unreadable_shader) + path.string();
+            error = std::string(ui_messages::unreadable_shader) + path.string();
             return {};
         }
         const gpu::ShaderHandle shader = device.create_shader(stage, *bytes, path.string());
-        if (!gpu::is_valid(shader)) error = std::string(m::rejected_shader) + path.string();
+        if (!gpu::is_valid(shader))
+            error = std::string(ui_messages::rejected_shader) + path.string();
         return shader;
     };
     const gpu::ShaderHandle vs = load("vs_ui.bin", gpu::ShaderStage::vertex);
@@ -344,7 +340,7 @@ bool UiRenderer::Impl::create_program() {
         return false;
     }
     program = device.create_program(vs, fs, true);
-    if (!gpu::is_valid(program)) return fail(m::link_failed);
+    if (!gpu::is_valid(program)) return fail(ui_messages::link_failed);
     return true;
 }
 
@@ -352,7 +348,7 @@ void UiRenderer::shutdown() {
     Impl& s = *impl;
     if (!s.initialized) return;
     if (!s.on_owner()) {
-        s.error = std::string(m::shutdown_wrong_thread);
+        s.error = std::string(ui_messages::shutdown_wrong_thread);
         return;
     }
     s.shutdown_now();
@@ -400,18 +396,19 @@ void UiRenderer::Impl::shutdown_now() {
 }
 
 bool UiRenderer::Impl::configure_views() {
-    if (drawable.width == 0 || drawable.height == 0) return fail(m::minimized);
-    if (drawable.width > lim::max_view_side || drawable.height > lim::max_view_side)
-        return fail(m::view_rect_limit);
-    if (design.width < 0 || design.height < 0) return fail(m::design_limit);
+    if (drawable.width == 0 || drawable.height == 0) return fail(ui_messages::minimized);
+    if (drawable.width > ui_limits::max_view_side || drawable.height > ui_limits::max_view_side)
+        return fail(ui_messages::view_rect_limit);
+    if (design.width < 0 || design.height < 0) return fail(ui_messages::design_limit);
     const auto viewport = canvas_viewport();
-    if (!viewport) return fail(m::no_viewport);
+    if (!viewport) return fail(ui_messages::no_viewport);
     const auto w = static_cast<std::uint16_t>(drawable.width);
     const auto h = static_cast<std::uint16_t>(drawable.height);
-    device.set_view_rect(lim::clear_view, 0, 0, w, h);
-    device.set_view_clear(lim::clear_view, gpu::clear::color, config.clear_rgba, 1.0F, 0);
-    device.set_view_mode(lim::clear_view, gpu::ViewMode::sequential);
-    for (gpu::ViewId view : {lim::window_layer_view, lim::classic_view, lim::window_overlay_view}) {
+    device.set_view_rect(ui_limits::clear_view, 0, 0, w, h);
+    device.set_view_clear(ui_limits::clear_view, gpu::clear::color, config.clear_rgba, 1.0F, 0);
+    device.set_view_mode(ui_limits::clear_view, gpu::ViewMode::sequential);
+    for (gpu::ViewId view :
+         {ui_limits::window_layer_view, ui_limits::classic_view, ui_limits::window_overlay_view}) {
         device.set_view_rect(view, 0, 0, w, h);
         device.set_view_clear(view, gpu::clear::none);
         device.set_view_mode(view, gpu::ViewMode::sequential);
@@ -425,12 +422,12 @@ bool UiRenderer::Impl::configure_views() {
         static_cast<float>(-viewport->x / scale), static_cast<float>((w - viewport->x) / scale),
         static_cast<float>((h - viewport->y) / scale), static_cast<float>(-viewport->y / scale),
         -1.0F, 1.0F, 0.0F, homogeneous);
-    device.set_view_transform(lim::clear_view, identity.data(), pixels.data());
-    device.set_view_transform(lim::window_layer_view, identity.data(), pixels.data());
-    device.set_view_transform(lim::classic_view, identity.data(), canvas.data());
-    device.set_view_transform(lim::window_overlay_view, identity.data(), pixels.data());
-    for (gpu::ViewId view :
-         {lim::clear_view, lim::window_layer_view, lim::classic_view, lim::window_overlay_view})
+    device.set_view_transform(ui_limits::clear_view, identity.data(), pixels.data());
+    device.set_view_transform(ui_limits::window_layer_view, identity.data(), pixels.data());
+    device.set_view_transform(ui_limits::classic_view, identity.data(), canvas.data());
+    device.set_view_transform(ui_limits::window_overlay_view, identity.data(), pixels.data());
+    for (gpu::ViewId view : {ui_limits::clear_view, ui_limits::window_layer_view,
+                             ui_limits::classic_view, ui_limits::window_overlay_view})
         device.touch(view);
     classic_drawn = false;
     return true;
@@ -438,8 +435,8 @@ bool UiRenderer::Impl::configure_views() {
 
 bool UiRenderer::begin_frame() {
     Impl& s = *impl;
-    if (!s.on_owner()) return s.fail(m::begin_uninitialized);
-    if (s.frame_open) return s.fail(m::frame_already_open);
+    if (!s.on_owner()) return s.fail(ui_messages::begin_uninitialized);
+    if (s.frame_open) return s.fail(ui_messages::frame_already_open);
     s.queue.clear();
     if (!s.configure_views()) return false;
     s.frame_open = true;
@@ -450,7 +447,7 @@ bool UiRenderer::begin_frame() {
 
 bool UiRenderer::end_frame() {
     Impl& s = *impl;
-    if (!s.frame_open || !s.on_owner()) return s.fail(m::end_without_frame);
+    if (!s.frame_open || !s.on_owner()) return s.fail(ui_messages::end_without_frame);
     bool ok = true;
     for (const Impl::QueueEntry& entry : s.queue) {
         ok = std::holds_alternative<UiSprite>(entry)
@@ -468,10 +465,10 @@ bool UiRenderer::end_frame() {
 
 bool UiRenderer::resize(UiExtent extent) {
     Impl& s = *impl;
-    if (!s.on_owner()) return s.fail(m::resize_uninitialized);
-    if (s.frame_open) return s.fail(m::resize_in_frame);
-    if (extent.width > lim::max_view_side || extent.height > lim::max_view_side)
-        return s.fail(m::view_rect_limit);
+    if (!s.on_owner()) return s.fail(ui_messages::resize_uninitialized);
+    if (s.frame_open) return s.fail(ui_messages::resize_in_frame);
+    if (extent.width > ui_limits::max_view_side || extent.height > ui_limits::max_view_side)
+        return s.fail(ui_messages::view_rect_limit);
     s.drawable = extent;
     s.reset_device();
     s.error.clear();
@@ -480,9 +477,9 @@ bool UiRenderer::resize(UiExtent extent) {
 
 bool UiRenderer::set_presentation_options(bool vsync, std::uint8_t samples) {
     Impl& s = *impl;
-    if (!s.initialized) return s.fail(m::not_initialized);
-    if (!s.on_owner()) return s.fail(m::options_wrong_thread);
-    if (s.frame_open) return s.fail(m::options_in_frame);
+    if (!s.initialized) return s.fail(ui_messages::not_initialized);
+    if (!s.on_owner()) return s.fail(ui_messages::options_wrong_thread);
+    if (s.frame_open) return s.fail(ui_messages::options_in_frame);
     s.requested_samples = samples;
     if (active_backend() == GraphicsBackend::opengl) {
         // The device resolves an off-screen multisampled target, so the count
@@ -505,40 +502,42 @@ bool UiRenderer::set_presentation_options(bool vsync, std::uint8_t samples) {
 std::optional<UiTextureInfo> UiRenderer::load_texture(const std::filesystem::path& path,
                                                       TextureFilter filter) {
     Impl& s = *impl;
-    if (!s.on_owner()) return s.fail_empty(m::load_uninitialized);
-    if (s.frame_open) return s.fail_empty(m::load_in_frame);
-    if (path.empty() || path.has_root_directory()) return s.fail_empty(m::path_not_relative);
+    if (!s.on_owner()) return s.fail_empty(ui_messages::load_uninitialized);
+    if (s.frame_open) return s.fail_empty(ui_messages::load_in_frame);
+    if (path.empty() || path.has_root_directory())
+        return s.fail_empty(ui_messages::path_not_relative);
     const std::filesystem::path tiered = texture_quality_asset(path, s.config.texture_quality);
     std::error_code ec;
     const std::filesystem::path canonical =
         std::filesystem::weakly_canonical(s.asset_root / tiered, ec);
-    if (ec) return s.fail_empty(m::path_escapes);
+    if (ec) return s.fail_empty(ui_messages::path_escapes);
     const std::filesystem::path relative = canonical.lexically_relative(s.asset_root);
     if (relative.empty() || relative.has_root_directory() || *relative.begin() == "..")
-        return s.fail_empty(m::path_escapes);
-    if (lower_extension(canonical) != ".png") return s.fail_empty(m::png_only);
+        return s.fail_empty(ui_messages::path_escapes);
+    if (lower_extension(canonical) != ".png") return s.fail_empty(ui_messages::png_only);
 
     if (const auto hit = s.cache.find({canonical, filter}); hit != s.cache.end()) {
         Impl::TextureSlot& slot = s.table[hit->second];
-        if (slot.ref_count == 0xFFFFFFFF) return s.fail_empty(m::ref_overflow);
+        if (slot.ref_count == 0xFFFFFFFF) return s.fail_empty(ui_messages::ref_overflow);
         ++slot.ref_count;
         s.error.clear();
         return UiTextureInfo{{hit->second, slot.generation}, slot.extent};
     }
     const auto bytes = read_binary(canonical);
-    if (!bytes) return s.fail_empty(std::string(m::unreadable_png) + canonical.string());
+    if (!bytes) return s.fail_empty(std::string(ui_messages::unreadable_png) + canonical.string());
     const gpu::DecodedImage image = gpu::decode_image_rgba8(*bytes, s.texture_limit());
-    if (image.too_large) return s.fail_empty(m::unsupported_png);
-    if (!image.ok) return s.fail_empty(std::string(m::undecodable_png) + canonical.string());
+    if (image.too_large) return s.fail_empty(ui_messages::unsupported_png);
+    if (!image.ok)
+        return s.fail_empty(std::string(ui_messages::undecodable_png) + canonical.string());
     const gpu::TextureHandle handle = s.device.create_texture_2d(
         static_cast<std::uint16_t>(image.width), static_cast<std::uint16_t>(image.height), false, 1,
         gpu::TextureFormat::rgba8, sampler_flags(filter), image.rgba);
     if (!gpu::is_valid(handle))
-        return s.fail_empty(std::string(m::png_texture_failed) + canonical.string());
+        return s.fail_empty(std::string(ui_messages::png_texture_failed) + canonical.string());
     const auto row = s.take_row();
     if (!row) {
         s.device.destroy(handle);
-        return s.fail_empty(m::handles_exhausted);
+        return s.fail_empty(ui_messages::handles_exhausted);
     }
     Impl::TextureSlot& slot = s.table[*row];
     slot.handle = handle;
@@ -556,8 +555,8 @@ std::optional<UiTextureInfo> UiRenderer::create_texture_rgba8(std::span<const st
                                                               UiExtent extent,
                                                               TextureFilter filter) {
     Impl& s = *impl;
-    if (!s.on_owner()) return s.fail_empty(m::create_uninitialized);
-    if (s.frame_open) return s.fail_empty(m::create_in_frame);
+    if (!s.on_owner()) return s.fail_empty(ui_messages::create_uninitialized);
+    if (s.frame_open) return s.fail_empty(ui_messages::create_in_frame);
     return s.create_rgba8(pixels, extent, filter);
 }
 
@@ -565,20 +564,20 @@ std::optional<UiTextureInfo> UiRenderer::Impl::create_rgba8(std::span<const std:
                                                             UiExtent extent, TextureFilter filter) {
     const std::uint32_t limit = texture_limit();
     if (extent.width == 0 || extent.height == 0 || extent.width > limit || extent.height > limit)
-        return fail_empty(m::rgba8_extent);
+        return fail_empty(ui_messages::rgba8_extent);
     const std::uint64_t bytes = std::uint64_t{extent.width} * extent.height * 4;
     if (bytes >= (std::uint64_t{1} << 32) || pixels.size() != bytes)
-        return fail_empty(m::rgba8_size);
+        return fail_empty(ui_messages::rgba8_size);
     const gpu::TextureHandle handle = device.create_texture_2d(
         static_cast<std::uint16_t>(extent.width), static_cast<std::uint16_t>(extent.height), false,
         1, gpu::TextureFormat::rgba8, sampler_flags(filter));
-    if (!gpu::is_valid(handle)) return fail_empty(m::runtime_texture_failed);
+    if (!gpu::is_valid(handle)) return fail_empty(ui_messages::runtime_texture_failed);
     device.update_texture_2d(handle, 0, 0, 0, 0, static_cast<std::uint16_t>(extent.width),
                              static_cast<std::uint16_t>(extent.height), pixels);
     const auto row = take_row();
     if (!row) {
         device.destroy(handle);
-        return fail_empty(m::handles_exhausted);
+        return fail_empty(ui_messages::handles_exhausted);
     }
     TextureSlot& slot = table[*row];
     slot.handle = handle;
@@ -593,13 +592,14 @@ std::optional<UiTextureInfo> UiRenderer::Impl::create_rgba8(std::span<const std:
 
 bool UiRenderer::update_texture_rgba8(UiTexture texture, std::span<const std::uint8_t> pixels) {
     Impl& s = *impl;
-    if (!s.on_owner()) return s.fail(m::update_uninitialized);
-    if (s.frame_open) return s.fail(m::update_in_frame);
+    if (!s.on_owner()) return s.fail(ui_messages::update_uninitialized);
+    if (s.frame_open) return s.fail(ui_messages::update_in_frame);
     const Impl::TextureSlot* slot = s.valid(texture);
-    if (slot == nullptr || slot->ref_count == 0) return s.fail(m::update_stale);
-    if (!slot->runtime) return s.fail(m::update_not_runtime);
+    if (slot == nullptr || slot->ref_count == 0) return s.fail(ui_messages::update_stale);
+    if (!slot->runtime) return s.fail(ui_messages::update_not_runtime);
     const std::uint64_t bytes = std::uint64_t{slot->extent.width} * slot->extent.height * 4;
-    if (bytes >= (std::uint64_t{1} << 32) || pixels.size() != bytes) return s.fail(m::update_size);
+    if (bytes >= (std::uint64_t{1} << 32) || pixels.size() != bytes)
+        return s.fail(ui_messages::update_size);
     s.device.update_texture_2d(slot->handle, 0, 0, 0, 0,
                                static_cast<std::uint16_t>(slot->extent.width),
                                static_cast<std::uint16_t>(slot->extent.height), pixels);
@@ -609,15 +609,15 @@ bool UiRenderer::update_texture_rgba8(UiTexture texture, std::span<const std::ui
 
 bool UiRenderer::release_texture(UiTexture texture) {
     Impl& s = *impl;
-    if (!s.on_owner()) return s.fail(m::release_uninitialized);
-    if (s.frame_open) return s.fail(m::release_in_frame);
-    if (s.is_preview_texture(texture)) return s.fail(m::preview_owned);
+    if (!s.on_owner()) return s.fail(ui_messages::release_uninitialized);
+    if (s.frame_open) return s.fail(ui_messages::release_in_frame);
+    if (s.is_preview_texture(texture)) return s.fail(ui_messages::preview_owned);
     return s.release(texture);
 }
 
 bool UiRenderer::Impl::release(UiTexture texture) {
     const TextureSlot* found = valid(texture);
-    if (found == nullptr || found->ref_count == 0) return fail(m::release_stale);
+    if (found == nullptr || found->ref_count == 0) return fail(ui_messages::release_stale);
     TextureSlot& slot = table[texture.index];
     if (--slot.ref_count == 0) {
         if (!slot.source_path.empty()) cache.erase({slot.source_path, slot.filter});
@@ -635,25 +635,25 @@ bool UiRenderer::Impl::release(UiTexture texture) {
 
 bool UiRenderer::draw(const UiSprite& sprite) {
     Impl& s = *impl;
-    if (!s.frame_open || !s.on_owner()) return s.fail(m::draw_no_frame);
+    if (!s.frame_open || !s.on_owner()) return s.fail(ui_messages::draw_no_frame);
     const Impl::TextureSlot* slot = s.valid(sprite.texture);
-    if (slot == nullptr) return s.fail(m::sprite_stale);
+    if (slot == nullptr) return s.fail(ui_messages::sprite_stale);
     const UiRect& d = sprite.destination;
     if (!finite_rect(d.x, d.y, d.width, d.height) || !(d.width > 0) || !(d.height > 0))
-        return s.fail(m::sprite_destination);
+        return s.fail(ui_messages::sprite_destination);
     if (sprite.source.present) {
         const UiOptionalRect& r = sprite.source;
         if (!finite_rect(r.x, r.y, r.width, r.height) || !(r.width > 0) || !(r.height > 0) ||
             r.x < 0 || r.y < 0 || r.x + r.width > static_cast<float>(slot->extent.width) ||
             r.y + r.height > static_cast<float>(slot->extent.height))
-            return s.fail(m::sprite_source);
+            return s.fail(ui_messages::sprite_source);
     }
     if (sprite.clip.present) {
         const UiOptionalRect& c = sprite.clip;
         if (!finite_rect(c.x, c.y, c.width, c.height) || !(c.width > 0) || !(c.height > 0))
-            return s.fail(m::sprite_clip);
+            return s.fail(ui_messages::sprite_clip);
     }
-    if (!finite(sprite.rotation)) return s.fail(m::sprite_rotation);
+    if (!finite(sprite.rotation)) return s.fail(ui_messages::sprite_rotation);
     s.queue.emplace_back(sprite);
     s.error.clear();
     return true;
@@ -661,14 +661,14 @@ bool UiRenderer::draw(const UiSprite& sprite) {
 
 bool UiRenderer::draw(const UiThreeSlice& slice) {
     Impl& s = *impl;
-    if (!s.frame_open || !s.on_owner()) return s.fail(m::slice_no_frame);
+    if (!s.frame_open || !s.on_owner()) return s.fail(ui_messages::slice_no_frame);
     if (s.valid(slice.left) == nullptr || s.valid(slice.middle) == nullptr ||
         s.valid(slice.right) == nullptr)
-        return s.fail(m::slice_stale);
+        return s.fail(ui_messages::slice_stale);
     if (!finite_rect(slice.x, slice.y, slice.width, slice.height) || !(slice.width > 0) ||
         !(slice.height > 0) || !finite(slice.left_width) || !finite(slice.right_width) ||
         slice.left_width < 0 || slice.right_width < 0)
-        return s.fail(m::slice_geometry);
+        return s.fail(ui_messages::slice_geometry);
     float left = slice.left_width;
     float right = slice.right_width;
     float middle = slice.width - left - right;
@@ -706,15 +706,15 @@ bool UiRenderer::draw(const UiThreeSlice& slice) {
 bool UiRenderer::draw(const UiGeometry& geometry) {
     Impl& s = *impl;
     if (!s.frame_open || !s.on_owner() || !geometry.data || s.valid(geometry.texture) == nullptr)
-        return s.fail(m::markup_state);
+        return s.fail(ui_messages::markup_state);
     const UiGeometryData& data = *geometry.data;
-    if (data.vertices.size() > lim::max_markup_vertices ||
-        data.indices.size() > lim::max_markup_indices)
-        return s.fail(m::markup_too_large);
+    if (data.vertices.size() > ui_limits::max_markup_vertices ||
+        data.indices.size() > ui_limits::max_markup_indices)
+        return s.fail(ui_messages::markup_too_large);
     // More than a whole frame's transient space could never be drawn.
     if (data.vertices.size() * sizeof(UiVertex) > gpu::gpu_limits::transient_vertex_bytes ||
         data.indices.size() * sizeof(std::uint32_t) > gpu::gpu_limits::transient_index_bytes)
-        return s.fail(m::markup_over_transient);
+        return s.fail(ui_messages::markup_over_transient);
     bool ok = finite(geometry.translation[0]) && finite(geometry.translation[1]) &&
               std::all_of(geometry.transform.begin(), geometry.transform.end(), finite);
     for (const UiVertex& v : data.vertices)
@@ -722,10 +722,10 @@ bool UiRenderer::draw(const UiGeometry& geometry) {
     const std::size_t count = data.vertices.size();
     for (std::uint32_t index : data.indices)
         ok = ok && index < count;
-    if (!ok) return s.fail(m::markup_invalid);
+    if (!ok) return s.fail(ui_messages::markup_invalid);
     if (geometry.clip.present) {
         const UiOptionalRect& c = geometry.clip;
-        if (!finite_rect(c.x, c.y, c.width, c.height)) return s.fail(m::markup_clip);
+        if (!finite_rect(c.x, c.y, c.width, c.height)) return s.fail(ui_messages::markup_clip);
         if (!(c.width > 0) || !(c.height > 0)) {
             s.error.clear();
             return true;
@@ -738,12 +738,12 @@ bool UiRenderer::draw(const UiGeometry& geometry) {
 
 bool UiRenderer::draw(const ViewModelSprite& sprite) {
     Impl& s = *impl;
-    if (!s.frame_open || !s.on_owner()) return s.fail(m::viewmodel_no_frame);
+    if (!s.frame_open || !s.on_owner()) return s.fail(ui_messages::viewmodel_no_frame);
     const Impl::TextureSlot* slot = s.valid(sprite.texture);
-    if (slot == nullptr) return s.fail(m::viewmodel_stale);
+    if (slot == nullptr) return s.fail(ui_messages::viewmodel_stale);
     if (!finite(sprite.x) || !finite(sprite.y) || !finite(sprite.z) || !finite(sprite.half_size) ||
         !finite(sprite.angle) || !(sprite.half_size > 0))
-        return s.fail(m::viewmodel_geometry);
+        return s.fail(ui_messages::viewmodel_geometry);
     if (sprite.z >= -0.01F) {
         s.error.clear();
         return true;
@@ -778,14 +778,14 @@ bool UiRenderer::draw(const ViewModelSprite& sprite) {
     s.device.set_index_buffer(&tib);
     s.device.set_texture(0, s.s_tex_color, slot->handle);
     s.device.set_state(sprite.additive ? viewmodel_additive_state : viewmodel_state);
-    s.device.submit(lim::viewmodel_view, s.program);
+    s.device.submit(ui_limits::viewmodel_view, s.program);
     s.error.clear();
     return true;
 }
 
 bool UiRenderer::Impl::submit_sprite(const UiSprite& sprite) {
     const TextureSlot* slot = valid(sprite.texture);
-    if (slot == nullptr) return fail(m::queued_sprite_stale);
+    if (slot == nullptr) return fail(ui_messages::queued_sprite_stale);
     const float tw = static_cast<float>(slot->extent.width);
     const float th = static_cast<float>(slot->extent.height);
     UiRect source{0, 0, tw, th};
@@ -796,7 +796,7 @@ bool UiRenderer::Impl::submit_sprite(const UiSprite& sprite) {
         float x = sprite.clip.x, y = sprite.clip.y, w = sprite.clip.width, h = sprite.clip.height;
         if (sprite.classic) {
             const auto viewport = canvas_viewport();
-            if (!viewport) return fail(m::sprite_clip_canvas);
+            if (!viewport) return fail(ui_messages::sprite_clip_canvas);
             const auto scale = static_cast<float>(viewport->scale);
             x = x * scale + static_cast<float>(viewport->x);
             y = y * scale + static_cast<float>(viewport->y);
@@ -844,12 +844,12 @@ bool UiRenderer::Impl::submit_sprite(const UiSprite& sprite) {
             static_cast<std::uint16_t>(static_cast<std::int64_t>(std::ceil(clip.right) - left)),
             static_cast<std::uint16_t>(static_cast<std::int64_t>(std::ceil(clip.bottom) - top)));
     }
-    gpu::ViewId view = lim::window_layer_view;
+    gpu::ViewId view = ui_limits::window_layer_view;
     if (sprite.classic) {
-        view = lim::classic_view;
+        view = ui_limits::classic_view;
         classic_drawn = true;
     } else if (classic_drawn) {
-        view = lim::window_overlay_view;
+        view = ui_limits::window_overlay_view;
     }
     device.submit(view, program);
     return true;
@@ -857,7 +857,7 @@ bool UiRenderer::Impl::submit_sprite(const UiSprite& sprite) {
 
 bool UiRenderer::Impl::submit_geometry(const UiGeometry& geometry) {
     const TextureSlot* slot = geometry.data ? valid(geometry.texture) : nullptr;
-    if (slot == nullptr) return fail(m::markup_released);
+    if (slot == nullptr) return fail(ui_messages::markup_released);
     const UiGeometryData& data = *geometry.data;
     if (data.vertices.empty() || data.indices.empty()) return true;
     ClampedClip clip;
@@ -906,7 +906,7 @@ bool UiRenderer::Impl::submit_geometry(const UiGeometry& geometry) {
             static_cast<std::uint16_t>(static_cast<std::int64_t>(std::ceil(clip.right) - left)),
             static_cast<std::uint16_t>(static_cast<std::int64_t>(std::ceil(clip.bottom) - top)));
     }
-    device.submit(lim::classic_view, program);
+    device.submit(ui_limits::classic_view, program);
     classic_drawn = true;
     return true;
 }
@@ -917,25 +917,25 @@ std::optional<UiTextureInfo> UiRenderer::set_model_preview(const world::ChunkMes
     Impl& s = *impl;
     const std::size_t vertex_count = mesh.vertices.size();
     bool ok = s.on_owner() && !s.frame_open && vertex_count > 0 && !mesh.indices.empty() &&
-              vertex_count <= lim::max_preview_vertices &&
-              mesh.indices.size() <= lim::max_preview_indices && mesh.indices.size() % 3 == 0;
+              vertex_count <= ui_limits::max_preview_vertices &&
+              mesh.indices.size() <= ui_limits::max_preview_indices && mesh.indices.size() % 3 == 0;
     if (ok)
         for (std::uint32_t index : mesh.indices)
             ok = ok && index < vertex_count;
     if (ok)
         for (const world::ChunkVertex& v : mesh.vertices)
             ok = ok && finite(v.position[0]) && finite(v.position[1]) && finite(v.position[2]);
-    if (!ok) return s.fail_empty(m::preview_mesh);
+    if (!ok) return s.fail_empty(ui_messages::preview_mesh);
     for (int axis = 0; axis < 3; ++axis)
         if (!finite(mesh.bounds_min[axis]) || !finite(mesh.bounds_max[axis]) ||
             mesh.bounds_min[axis] > mesh.bounds_max[axis])
-            return s.fail_empty(m::preview_bounds);
+            return s.fail_empty(ui_messages::preview_bounds);
 
     if (!s.preview_texture) {
         const std::vector<std::uint8_t> zeros(
-            std::size_t{lim::preview_width} * lim::preview_height * 4, 0);
-        auto colour_record =
-            s.create_rgba8(zeros, {lim::preview_width, lim::preview_height}, TextureFilter::linear);
+            std::size_t{ui_limits::preview_width} * ui_limits::preview_height * 4, 0);
+        auto colour_record = s.create_rgba8(
+            zeros, {ui_limits::preview_width, ui_limits::preview_height}, TextureFilter::linear);
         const std::uint8_t white_pixel[4] = {255, 255, 255, 255};
         auto white_record = colour_record
                                 ? s.create_rgba8(white_pixel, {1, 1}, TextureFilter::nearest)
@@ -952,11 +952,11 @@ std::optional<UiTextureInfo> UiRenderer::set_model_preview(const world::ChunkMes
                 ? gpu::TextureFormat::d24s8
                 : gpu::TextureFormat::d32f;
         const gpu::TextureHandle colour =
-            s.device.create_texture_2d(lim::preview_width, lim::preview_height, false, 1,
-                                       gpu::TextureFormat::rgba8, colour_flags);
+            s.device.create_texture_2d(ui_limits::preview_width, ui_limits::preview_height, false,
+                                       1, gpu::TextureFormat::rgba8, colour_flags);
         const gpu::TextureHandle depth =
-            s.device.create_texture_2d(lim::preview_width, lim::preview_height, false, 1,
-                                       depth_format, gpu::texture_flags::rt_write_only);
+            s.device.create_texture_2d(ui_limits::preview_width, ui_limits::preview_height, false,
+                                       1, depth_format, gpu::texture_flags::rt_write_only);
         gpu::FrameBufferHandle fb;
         if (gpu::is_valid(colour) && gpu::is_valid(depth)) {
             const gpu::TextureHandle attachments[] = {colour, depth};
@@ -1028,7 +1028,7 @@ void UiRenderer::render_model_preview(float yaw, float pitch, float zoom) {
     Impl& s = *impl;
     if (!s.initialized) return;
     if (!s.on_owner()) {
-        s.error = std::string(m::wrong_thread);
+        s.error = std::string(ui_messages::wrong_thread);
         return;
     }
     if (!gpu::is_valid(s.preview_vertices) || !gpu::is_valid(s.preview_indices) ||
@@ -1041,25 +1041,28 @@ void UiRenderer::render_model_preview(float yaw, float pitch, float zoom) {
     // A target whose row 0 is its bottom would read upside down in the UI.
     if (s.device.caps().origin_bottom_left) projection[5] = -projection[5];
     const gpu::mtx::Matrix identity = gpu::mtx::identity();
-    s.device.set_view_frame_buffer(lim::preview_view, s.preview_frame_buffer);
-    s.device.set_view_rect(lim::preview_view, 0, 0, lim::preview_width, lim::preview_height);
-    s.device.set_view_clear(lim::preview_view, gpu::clear::color | gpu::clear::depth, 0x00000000,
-                            1.0F, 0);
-    s.device.set_view_transform(lim::preview_view, identity.data(), projection.data());
+    s.device.set_view_frame_buffer(ui_limits::preview_view, s.preview_frame_buffer);
+    s.device.set_view_rect(ui_limits::preview_view, 0, 0, ui_limits::preview_width,
+                           ui_limits::preview_height);
+    s.device.set_view_clear(ui_limits::preview_view, gpu::clear::color | gpu::clear::depth,
+                            0x00000000, 1.0F, 0);
+    s.device.set_view_transform(ui_limits::preview_view, identity.data(), projection.data());
     s.device.set_transform(model.data());
     s.device.set_vertex_buffer(0, s.preview_vertices);
     s.device.set_index_buffer(s.preview_indices);
     s.device.set_texture(0, s.s_tex_color, s.table[s.preview_white->texture.index].handle);
     s.device.set_state(preview_state);
-    s.device.submit(lim::preview_view, s.program);
+    s.device.submit(ui_limits::preview_view, s.program);
 }
 
 bool UiRenderer::request_backbuffer_capture() {
     Impl& s = *impl;
-    if (!s.initialized) return s.fail(m::not_initialized);
-    if (!s.on_owner()) return s.fail(m::wrong_thread);
-    if (s.device.backend() == gpu::BackendType::noop) return s.fail(m::capture_unsupported);
-    if (!s.device.request_screen_shot({}, "screenshot")) return s.fail(m::capture_unsupported);
+    if (!s.initialized) return s.fail(ui_messages::not_initialized);
+    if (!s.on_owner()) return s.fail(ui_messages::wrong_thread);
+    if (s.device.backend() == gpu::BackendType::noop)
+        return s.fail(ui_messages::capture_unsupported);
+    if (!s.device.request_screen_shot({}, "screenshot"))
+        return s.fail(ui_messages::capture_unsupported);
     return true;
 }
 

@@ -120,6 +120,16 @@ fs::path path_from_utf8(std::string_view text) {
     return fs::path(std::string(text));
 }
 
+bool is_folder(const fs::path& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+bool is_regular_file_at(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
 std::optional<std::string> read_text_file(const fs::path& file, std::string& error) {
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) {

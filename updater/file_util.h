@@ -26,6 +26,11 @@ std::string generic_utf8(const std::filesystem::path& path);
 // The text's bytes as a path, unchanged and unvalidated.
 std::filesystem::path path_from_utf8(std::string_view text);
 
+// Whether the path names a folder, or a regular file, links followed; false
+// also when its status cannot be read.
+bool is_folder(const std::filesystem::path& path);
+bool is_regular_file_at(const std::filesystem::path& path);
+
 // The whole file as raw bytes; no value (and "cannot open"/"cannot read"
 // in error) when it cannot be read.
 std::optional<std::string> read_text_file(const std::filesystem::path& file, std::string& error);

@@ -9,11 +9,6 @@ namespace {
 
 constexpr int hosting_schema = 1;
 
-std::string installed_of(const InstalledVersions& installed, std::string_view name) {
-    const auto it = installed.find(std::string(name));
-    return it == installed.end() ? std::string() : it->second;
-}
-
 }  // namespace
 
 std::string_view to_string(HostingState state) {
@@ -31,8 +26,8 @@ std::string_view to_string(HostingState state) {
 HostingStatus hosting_status(const UpdateManifest* manifest, const InstalledVersions& installed,
                              std::optional<std::uint32_t> client_protocol,
                              std::optional<std::uint32_t> server_protocol) {
-    const std::string s = installed_of(installed, component_server);
-    const std::string c = installed_of(installed, component_client);
+    const std::string s = installed_version_of(installed, component_server);
+    const std::string c = installed_version_of(installed, component_client);
     const ComponentRelease* r = manifest ? manifest->component(component_server) : nullptr;
     const ComponentRelease* k = manifest ? manifest->component(component_client) : nullptr;
 

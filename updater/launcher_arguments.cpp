@@ -1,11 +1,9 @@
 #include "updater/launcher_arguments.h"
 
+#include "updater/ascii_case.h"
+
 namespace quarrion::updater {
 namespace {
-
-char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 constexpr std::string_view command_placeholder = "%command%";
 

@@ -22,16 +22,6 @@ fs::file_type entry_type(const fs::directory_entry& entry) {
     return status.type();
 }
 
-bool regular_file_at(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
-}
-
-bool is_folder(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_directory(path, ec);
-}
-
 bool holds_regular_file(const fs::path& folder) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
@@ -58,7 +48,7 @@ std::vector<fs::path> child_folders(const fs::path& folder) {
 }
 
 bool qualifies(const fs::path& folder, std::string_view marker) {
-    if (!marker.empty()) return regular_file_at(folder / path_from_utf8(marker));
+    if (!marker.empty()) return is_regular_file_at(folder / path_from_utf8(marker));
     return holds_regular_file(folder);
 }
 
@@ -69,7 +59,7 @@ std::optional<fs::path> find_package_root(const fs::path& unpacked, std::string_
     if (!root.empty()) {
         const fs::path candidate = unpacked / path_from_utf8(root);
         if (is_folder(candidate) &&
-            (marker.empty() || regular_file_at(candidate / path_from_utf8(marker)))) {
+            (marker.empty() || is_regular_file_at(candidate / path_from_utf8(marker)))) {
             return candidate;
         }
     }

@@ -12,8 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
-using namespace apply_steps;
-using namespace path_rules;
 
 // A journal list: an array's elements, an object's values by key, nothing for
 // null, else the single value; read up to the first element that is not a
@@ -33,7 +31,7 @@ std::vector<std::string> journal_list(const json& journal, const char* key) {
     for (const json* v : values) {
         if (!v->is_string()) break;
         std::string entry = v->get<std::string>();
-        if (!safe_rel(entry, false) || within(entry, "update")) continue;
+        if (!path_rules::safe_rel(entry, false) || path_rules::within(entry, "update")) continue;
         out.push_back(std::move(entry));
     }
     return out;
@@ -41,7 +39,7 @@ std::vector<std::string> journal_list(const json& journal, const char* key) {
 
 bool present(const fs::path& path, const FileOperations& operations) {
     std::error_code error;
-    const fs::file_type type = status_of(path, error, operations).type();
+    const fs::file_type type = apply_steps::status_of(path, error, operations).type();
     return type != fs::file_type::not_found && type != fs::file_type::none;
 }
 
@@ -55,12 +53,12 @@ ApplyResult rollback_last_update(const UpdateLayout& layout, std::string_view co
                                  const FileOperations& operations) {
     ApplyResult result;
     try {
-        if (!valid_component_name(component)) {
+        if (!path_rules::valid_component_name(component)) {
             result.message = "invalid component name: " + std::string(component);
             return result;
         }
         const fs::path set = layout.rollback_dir(component);
-        const std::optional<json> journal = engine_json::read_json(journal_file(set));
+        const std::optional<json> journal = engine_json::read_json(apply_steps::journal_file(set));
         if (!journal) {
             result.message =
                 "there is no previous " + std::string(component) + " version to roll back to";
@@ -72,11 +70,11 @@ ApplyResult rollback_last_update(const UpdateLayout& layout, std::string_view co
         std::vector<std::string> failures;
         std::string message;
         for (const std::string& entry : journal_list(*journal, "replaced")) {
-            const fs::path copy = backup_of(set, entry);
+            const fs::path copy = apply_steps::backup_of(set, entry);
             if (!present(copy, operations)) continue;
             const fs::path target = target_of(entry);
-            if (park(layout, target, message, operations) &&
-                move_file(copy, target, message, operations)) {
+            if (apply_steps::park(layout, target, message, operations) &&
+                apply_steps::move_file(copy, target, message, operations)) {
                 ++result.replaced;
             } else {
                 failures.push_back(message);
@@ -85,17 +83,17 @@ ApplyResult rollback_last_update(const UpdateLayout& layout, std::string_view co
         for (const std::string& entry : journal_list(*journal, "added")) {
             const fs::path target = target_of(entry);
             if (!present(target, operations)) continue;
-            if (park(layout, target, message, operations)) {
+            if (apply_steps::park(layout, target, message, operations)) {
                 ++result.added;
             } else {
                 failures.push_back(message);
             }
         }
         for (const std::string& entry : journal_list(*journal, "removed")) {
-            const fs::path copy = backup_of(set, entry);
+            const fs::path copy = apply_steps::backup_of(set, entry);
             const fs::path target = target_of(entry);
             if (!present(copy, operations) || present(target, operations)) continue;
-            if (move_file(copy, target, message, operations)) {
+            if (apply_steps::move_file(copy, target, message, operations)) {
                 ++result.removed;
             } else {
                 failures.push_back(message);
@@ -114,7 +112,7 @@ ApplyResult rollback_last_update(const UpdateLayout& layout, std::string_view co
         const fs::path aside = layout.previous_rollback_dir(component);
         if (fs::is_directory(aside, ignored)) {
             std::string scratch;
-            move_file(aside, set, scratch, operations);
+            apply_steps::move_file(aside, set, scratch, operations);
         }
         result.ok = true;
         return result;
@@ -137,12 +135,13 @@ std::vector<std::string> rollback_components(const UpdateLayout& layout) {
             std::error_code kind_error;
             if (!fs::is_directory(it->path(), kind_error)) continue;
             std::string name = path_to_utf8(it->path().filename());
-            if (valid_component_name(name)) names.push_back(std::move(name));
+            if (path_rules::valid_component_name(name)) names.push_back(std::move(name));
         }
         std::sort(names.begin(), names.end());
         std::erase_if(names, [&](const std::string& name) {
             std::error_code kind_error;
-            return !fs::is_regular_file(journal_file(layout.rollback_dir(name)), kind_error);
+            return !fs::is_regular_file(apply_steps::journal_file(layout.rollback_dir(name)),
+                                        kind_error);
         });
     } catch (const std::exception&) {
         // Allocation only; listing problems end the list quietly.
@@ -153,9 +152,9 @@ std::vector<std::string> rollback_components(const UpdateLayout& layout) {
 std::optional<RollbackInfo> read_rollback_info(const UpdateLayout& layout,
                                                std::string_view component) {
     try {
-        if (!valid_component_name(component)) return std::nullopt;
+        if (!path_rules::valid_component_name(component)) return std::nullopt;
         const std::optional<json> journal =
-            engine_json::read_json(journal_file(layout.rollback_dir(component)));
+            engine_json::read_json(apply_steps::journal_file(layout.rollback_dir(component)));
         if (!journal || !journal->is_object()) return std::nullopt;
         RollbackInfo info;
         info.component = std::string(component);

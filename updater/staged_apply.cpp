@@ -12,7 +12,6 @@
 namespace quarrion::updater {
 
 namespace fs = std::filesystem;
-using namespace path_rules;
 
 namespace apply_steps {
 
@@ -98,7 +97,6 @@ bool list_files(const fs::path& folder, std::vector<std::string>& files, std::st
 namespace {
 
 using json = nlohmann::json;
-using namespace apply_steps;
 
 enum class Kind { replaced, added, removed };
 
@@ -142,19 +140,9 @@ bool write_journal(const fs::path& set, const std::string& text, std::string& me
                    const FileOperations& operations) {
     std::error_code ignored;
     fs::create_directories(set, ignored);
-    const fs::path file = journal_file(set);
+    const fs::path file = apply_steps::journal_file(set);
     if (operations.write_file) return operations.write_file(file, text, message);
     return write_file_atomic(file, text, message);
-}
-
-bool is_folder(const fs::path& path) {
-    std::error_code error;
-    return fs::is_directory(path, error);
-}
-
-bool is_regular(const fs::path& path) {
-    std::error_code error;
-    return fs::is_regular_file(path, error);
 }
 
 // The planning half of the apply: reads the staged tree and the installation,
@@ -174,7 +162,7 @@ struct Planner {
 
     bool of_other_component(std::string_view d) const {
         for (const std::string& f : other_folders) {
-            if (within(d, f) && !within(target, f)) return true;
+            if (path_rules::within(d, f) && !path_rules::within(target, f)) return true;
         }
         return false;
     }
@@ -188,15 +176,15 @@ struct Planner {
 
     bool run(std::string& message) {
         for (const std::string& other : options.other_targets) {
-            std::string f = normalize(other);
+            std::string f = path_rules::normalize(other);
             if (!f.empty() && f != target) other_folders.push_back(std::move(f));
         }
         std::vector<std::string> files;
-        if (!list_files(staged, files, message)) return false;
+        if (!apply_steps::list_files(staged, files, message)) return false;
 
         for (const std::string& s : files) {
-            const std::string d = join(target, s);
-            if (!safe_rel(s, false) || within(d, "update")) {
+            const std::string d = path_rules::join(target, s);
+            if (!path_rules::safe_rel(s, false) || path_rules::within(d, "update")) {
                 message = "package contains an unsafe path: " + s;
                 return false;
             }
@@ -205,13 +193,13 @@ struct Planner {
                           " package contains files of another component: " + s;
                 return false;
             }
-            staged_lower.insert(lower(d));
+            staged_lower.insert(path_rules::lower(d));
         }
         for (const std::string& s : files) {
-            const std::string d = join(target, s);
+            const std::string d = path_rules::join(target, s);
             const fs::path p = installed(d);
             std::error_code error;
-            const fs::file_status status = status_of(p, error, operations);
+            const fs::file_status status = apply_steps::status_of(p, error, operations);
             if (status.type() == fs::file_type::directory) {
                 message = "a folder is in the way of " + d;
                 return false;
@@ -233,28 +221,29 @@ struct Planner {
 
         std::set<std::string> removals;
         for (const std::string& entry : options.mirror_directories) {
-            const std::string m = normalize(entry);
-            if (!safe_rel(m, false)) continue;
-            const fs::path installed_folder = installed(join(target, m));
+            const std::string m = path_rules::normalize(entry);
+            if (!path_rules::safe_rel(m, false)) continue;
+            const fs::path installed_folder = installed(path_rules::join(target, m));
             if (!is_folder(staged / path_from_utf8(m)) || !is_folder(installed_folder)) continue;
             std::vector<std::string> listed;
-            if (!list_files(installed_folder, listed, message)) return false;
+            if (!apply_steps::list_files(installed_folder, listed, message)) return false;
             for (const std::string& f : listed) {
-                const std::string r = join(m, f);
-                const std::string d = join(target, r);
-                if (staged_lower.count(lower(d)) || preserved(r) || of_other_component(d) ||
-                    within(d, "update"))
+                const std::string r = path_rules::join(m, f);
+                const std::string d = path_rules::join(target, r);
+                if (staged_lower.count(path_rules::lower(d)) || preserved(r) ||
+                    of_other_component(d) || path_rules::within(d, "update"))
                     continue;
                 removals.insert(d);
             }
         }
         for (const std::string& entry : options.remove) {
-            const std::string e = normalize(entry);
-            if (!safe_rel(e, false)) continue;
-            const std::string d = join(target, e);
-            if (within(d, "update") || of_other_component(d) || staged_lower.count(lower(d)))
+            const std::string e = path_rules::normalize(entry);
+            if (!path_rules::safe_rel(e, false)) continue;
+            const std::string d = path_rules::join(target, e);
+            if (path_rules::within(d, "update") || of_other_component(d) ||
+                staged_lower.count(path_rules::lower(d)))
                 continue;
-            if (is_regular(installed(d))) removals.insert(d);
+            if (is_regular_file_at(installed(d))) removals.insert(d);
         }
         for (const std::string& d : removals)
             plan.push_back({Kind::removed, d, {}, 0});
@@ -288,7 +277,7 @@ struct PreviousSet {
         }
         if (!has_current) return true;
         std::string move_message;
-        if (!move_file(current, aside, move_message, operations)) {
+        if (!apply_steps::move_file(current, aside, move_message, operations)) {
             // Nothing has changed yet; going on would lose the only way back.
             message = "cannot keep the previous rollback set: " + move_message;
             return false;
@@ -303,7 +292,7 @@ struct PreviousSet {
         fs::remove_all(current, ignored);
         if (!moved) return;
         std::string scratch;
-        if (move_file(aside, current, scratch, operations)) moved = false;
+        if (apply_steps::move_file(aside, current, scratch, operations)) moved = false;
     }
 
     void discard() {
@@ -324,12 +313,13 @@ ApplyResult apply_staged_tree(const UpdateLayout& layout, const fs::path& staged
                               const ApplyOptions& options, const FileOperations& operations) {
     ApplyResult result;
     try {
-        const std::string target = normalize(options.target);
-        if (!safe_rel(target, true) || (!target.empty() && within(target, "update"))) {
+        const std::string target = path_rules::normalize(options.target);
+        if (!path_rules::safe_rel(target, true) ||
+            (!target.empty() && path_rules::within(target, "update"))) {
             result.message = "unsafe component target: " + options.target;
             return result;
         }
-        if (!valid_component_name(options.component)) {
+        if (!path_rules::valid_component_name(options.component)) {
             result.message = "invalid component name: " + options.component;
             return result;
         }
@@ -368,9 +358,9 @@ ApplyResult apply_staged_tree(const UpdateLayout& layout, const fs::path& staged
         bool failed = false;
         for (Operation& op : plan) {
             const fs::path p = installed(op.path);
-            const fs::path b = backup_of(set, op.path);
+            const fs::path b = apply_steps::backup_of(set, op.path);
             if (op.kind != Kind::added) {
-                if (!move_file(p, b, result.message, operations)) {
+                if (!apply_steps::move_file(p, b, result.message, operations)) {
                     failed = true;
                     break;
                 }
@@ -381,8 +371,8 @@ ApplyResult apply_staged_tree(const UpdateLayout& layout, const fs::path& staged
                     continue;
                 }
             }
-            if (!move_file(staged / path_from_utf8(op.staged_path), p, result.message,
-                           operations)) {
+            if (!apply_steps::move_file(staged / path_from_utf8(op.staged_path), p, result.message,
+                                        operations)) {
                 failed = true;
                 break;
             }
@@ -411,16 +401,16 @@ ApplyResult apply_staged_tree(const UpdateLayout& layout, const fs::path& staged
             Operation& op = *it;
             const fs::path p = installed(op.path);
             const fs::path q = staged / path_from_utf8(op.staged_path);
-            const fs::path b = backup_of(set, op.path);
+            const fs::path b = apply_steps::backup_of(set, op.path);
             if (op.kind == Kind::added && op.state == 2) {
-                complete &= move_file(p, q, scratch, operations);
+                complete &= apply_steps::move_file(p, q, scratch, operations);
             } else if (op.kind == Kind::replaced && op.state == 2) {
-                complete &= move_file(p, q, scratch, operations);
-                complete &= move_file(b, p, scratch, operations);
+                complete &= apply_steps::move_file(p, q, scratch, operations);
+                complete &= apply_steps::move_file(b, p, scratch, operations);
             } else if (op.kind == Kind::replaced && op.state == 1) {
-                complete &= move_file(b, p, scratch, operations);
+                complete &= apply_steps::move_file(b, p, scratch, operations);
             } else if (op.kind == Kind::removed && op.state != 0) {
-                complete &= move_file(b, p, scratch, operations);
+                complete &= apply_steps::move_file(b, p, scratch, operations);
             }
             op.state = 0;
         }

@@ -1,5 +1,6 @@
 #include "updater/update_layout.h"
 
+#include "updater/ascii_case.h"
 #include "updater/file_util.h"
 #include "updater/update_path_rules.h"
 
@@ -38,13 +39,6 @@ bool glob_match(std::string_view pattern, std::string_view path) {
 }
 
 namespace path_rules {
-namespace {
-
-char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
 
 std::string normalize(std::string text) {
     for (char& c : text) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "updater/ascii_case.h"
 #include "updater/codecs/sha256.h"
 #include "updater/semantic_version.h"
 #include "updater/update_engine_settings.h"
@@ -16,10 +17,6 @@ namespace quarrion::updater {
 namespace {
 
 using json = nlohmann::json;
-
-char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

@@ -8,11 +8,6 @@
 namespace quarrion::updater {
 namespace {
 
-std::string installed_of(const InstalledVersions& installed, std::string_view name) {
-    const auto it = installed.find(std::string(name));
-    return it == installed.end() ? std::string() : it->second;
-}
-
 bool newer_than_installed(const ComponentRelease& release, std::string_view installed) {
     if (installed.empty()) return true;
     // An installation whose version cannot be read is always offered the release.
@@ -26,7 +21,7 @@ UpdatePlan plan_updates(const UpdateManifest& manifest, const InstalledVersions&
                         const UpdaterState& state, const PlanPolicy& policy) {
     UpdatePlan plan;
     for (const ComponentRelease& release : manifest.components) {
-        const std::string v = installed_of(installed, release.name);
+        const std::string v = installed_version_of(installed, release.name);
         if (v.empty()) {
             plan.notes.push_back(release.name + " is not installed; offered, not forced");
             continue;
@@ -63,7 +58,7 @@ std::vector<PlannedUpdate> plan_install(const UpdateManifest& manifest,
     for (const std::string& name : names) {
         const ComponentRelease* release = manifest.component(name);
         if (release == nullptr) continue;
-        const std::string v = installed_of(installed, name);
+        const std::string v = installed_version_of(installed, name);
         if (!v.empty() && !newer_than_installed(*release, v)) continue;
         plan.push_back(PlannedUpdate{*release, v, UpdateUrgency::optional, false, 0});
     }

@@ -176,6 +176,11 @@ InstalledVersions read_installed_versions(const std::filesystem::path& install_d
     return map;
 }
 
+std::string installed_version_of(const InstalledVersions& installed, std::string_view component) {
+    const auto it = installed.find(std::string(component));
+    return it == installed.end() ? std::string() : it->second;
+}
+
 bool record_installed_version(const UpdateLayout& layout, std::string_view component,
                               std::string_view version, std::string& error) {
     std::optional<json> value = engine_json::read_json(layout.installed_file());

@@ -33,6 +33,8 @@ std::optional<std::uint32_t> read_client_protocol(const std::filesystem::path& f
 
 // installed.json, then quarrion-version.json, then server/VERSION merged.
 InstalledVersions read_installed_versions(const std::filesystem::path& install_dir);
+// The component's version text; empty when it is not installed.
+std::string installed_version_of(const InstalledVersions& installed, std::string_view component);
 bool record_installed_version(const UpdateLayout& layout, std::string_view component,
                               std::string_view version, std::string& error);
 

@@ -4,6 +4,7 @@
 
 #include "network/protocol168/asset_names.h"
 #include "network/protocol168/limits.h"
+#include "network/protocol168/packet_ids.h"
 #include "network/protocol168/reader.h"
 #include "world/gameplay/class_catalog.h"
 
@@ -11,12 +12,11 @@ namespace quarrion::network {
 
 using protocol168::Reader;
 namespace limits = protocol168_limits;
+namespace packet_id = protocol168_packet_id;
 
 namespace {
 
-constexpr std::uint8_t create_player_id = 28;
-
-CreatePlayerDecodeResult refuse(const char* text) {
+CreatePlayerDecodeResult refuse_create_player(const char* text) {
     return {std::nullopt, text};
 }
 
@@ -66,9 +66,9 @@ bool valid_packet(const CreatePlayerPacket& packet, std::string& error) {
 }
 
 CreatePlayerDecodeResult decode_create_player(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < 7 || bytes[0] != create_player_id)
-        return refuse("malformed CreatePlayer(28) header");
-    if (bytes.size() < 19) return refuse("malformed CreatePlayer(28) transform");
+    if (bytes.size() < 7 || bytes[0] != packet_id::create_player)
+        return refuse_create_player("malformed CreatePlayer(28) header");
+    if (bytes.size() < 19) return refuse_create_player("malformed CreatePlayer(28) transform");
     Reader reader(bytes);
     CreatePlayerPacket packet;
     packet.player_id = *reader.u8();
@@ -82,26 +82,27 @@ CreatePlayerDecodeResult decode_create_player(std::span<const std::uint8_t> byte
     for (float& value : packet.orientation)
         value = *reader.fixed();
     auto name = reader.string(limits::max_player_name_bytes);
-    if (!name) return refuse("malformed CreatePlayer(28) name");
+    if (!name) return refuse_create_player("malformed CreatePlayer(28) name");
     packet.name = std::move(*name);
     const auto loadout_count = reader.u8();
     if (!loadout_count || *loadout_count > limits::max_create_player_loadout)
-        return refuse("malformed CreatePlayer(28) loadout count");
+        return refuse_create_player("malformed CreatePlayer(28) loadout count");
     const auto loadout = reader.bytes(*loadout_count);
-    if (!loadout) return refuse("malformed CreatePlayer(28) loadout");
+    if (!loadout) return refuse_create_player("malformed CreatePlayer(28) loadout");
     packet.loadout.assign(loadout->begin(), loadout->end());
     const auto prefab_count = reader.u8();
     if (!prefab_count || *prefab_count > limits::max_create_player_prefabs)
-        return refuse("malformed CreatePlayer(28) prefab count");
+        return refuse_create_player("malformed CreatePlayer(28) prefab count");
     packet.prefabs.reserve(*prefab_count);
     for (std::uint8_t i = 0; i < *prefab_count; ++i) {
         auto prefab = reader.string(limits::max_create_player_prefab_bytes);
-        if (!prefab) return refuse("malformed CreatePlayer(28) prefab");
+        if (!prefab) return refuse_create_player("malformed CreatePlayer(28) prefab");
         // Prefab names become file names of the prefab folder.
-        if (!safe_server_asset_name(*prefab)) return refuse("unsafe CreatePlayer(28) prefab name");
+        if (!safe_server_asset_name(*prefab))
+            return refuse_create_player("unsafe CreatePlayer(28) prefab name");
         packet.prefabs.push_back(std::move(*prefab));
     }
-    if (!reader.at_end()) return refuse("CreatePlayer(28) has trailing bytes");
+    if (!reader.at_end()) return refuse_create_player("CreatePlayer(28) has trailing bytes");
     std::string error;
     if (!valid_packet(packet, error)) return {std::nullopt, std::move(error)};
     return {std::move(packet), {}};
@@ -112,7 +113,7 @@ std::vector<std::uint8_t> encode_packet(const CreatePlayerPacket& packet) {
     if (!valid_packet(packet, error)) return {};
     std::vector<std::uint8_t> out;
     out.reserve(24 + packet.name.size() + packet.loadout.size());
-    out.push_back(create_player_id);
+    out.push_back(packet_id::create_player);
     out.push_back(packet.player_id);
     out.push_back(packet.create_flag ? 1 : 0);
     out.push_back(packet.class_id);

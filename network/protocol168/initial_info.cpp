@@ -4,15 +4,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "network/protocol168/packet_ids.h"
 #include "network/protocol168/reader.h"
 
 namespace quarrion::network {
 
 using protocol168::Reader;
+namespace packet_id = protocol168_packet_id;
 
 namespace {
 
-constexpr std::uint8_t initial_info_id = 114;
 constexpr std::size_t fixed_header_bytes = 17;
 constexpr std::size_t mode_string_max = 4096;
 constexpr std::size_t map_name_max = 255;
@@ -76,7 +77,7 @@ bool read_flight_profile(Reader& reader, world::FlightProfile& flight, std::stri
     return true;
 }
 
-std::optional<Protocol168InitialInfo> refuse(std::string& error, const char* text) {
+std::optional<Protocol168InitialInfo> refuse_initial_info(std::string& error, const char* text) {
     error = text;
     return std::nullopt;
 }
@@ -85,23 +86,23 @@ std::optional<Protocol168InitialInfo> refuse(std::string& error, const char* tex
 
 std::optional<Protocol168InitialInfo> decode_protocol168_initial_info(
     std::span<const std::uint8_t> payload, std::string& error) {
-    if (payload.size() < fixed_header_bytes || payload[0] != initial_info_id)
-        return refuse(error, "malformed InitialInfo fixed header");
+    if (payload.size() < fixed_header_bytes || payload[0] != packet_id::initial_info)
+        return refuse_initial_info(error, "malformed InitialInfo fixed header");
     Reader reader(payload);
     Protocol168InitialInfo info;
 
     for (std::string& text : info.mode_strings) {
         auto read = reader.string(mode_string_max);
-        if (!read) return refuse(error, "malformed InitialInfo mode strings");
+        if (!read) return refuse_initial_info(error, "malformed InitialInfo mode strings");
         text = std::move(*read);
     }
     auto map_name = reader.string(map_name_max);
     auto map_identity = map_name ? reader.string(map_identity_max) : std::nullopt;
     const auto map_code = map_identity ? reader.u32() : std::nullopt;
     if (!map_name || !map_identity || !map_code)
-        return refuse(error, "malformed InitialInfo map identity");
+        return refuse_initial_info(error, "malformed InitialInfo map identity");
     const auto mode_key = reader.u8();
-    if (!mode_key) return refuse(error, "malformed InitialInfo mode key");
+    if (!mode_key) return refuse_initial_info(error, "malformed InitialInfo mode key");
     info.map_name = std::move(*map_name);
     info.map_identity_text = std::move(*map_identity);
     info.map_identity_code = *map_code;
@@ -109,10 +110,11 @@ std::optional<Protocol168InitialInfo> decode_protocol168_initial_info(
 
     const auto role = reader.u8();
     const auto query_port = role ? reader.u16() : std::nullopt;
-    if (!role || !query_port) return refuse(error, "truncated InitialInfo role/query port");
+    if (!role || !query_port)
+        return refuse_initial_info(error, "truncated InitialInfo role/query port");
     const auto flags = reader.bytes(header_flag_bytes);
-    if (!flags) return refuse(error, "truncated InitialInfo flags");
-    if (*role > 2) return refuse(error, "InitialInfo carries an unknown UGC role");
+    if (!flags) return refuse_initial_info(error, "truncated InitialInfo flags");
+    if (*role > 2) return refuse_initial_info(error, "InitialInfo carries an unknown UGC role");
     info.ugc_role = *role;
     info.query_port = *query_port;
     const auto flag = [&](std::size_t byte) { return (*flags)[byte - 1] != 0; };
@@ -130,15 +132,15 @@ std::optional<Protocol168InitialInfo> decode_protocol168_initial_info(
     {
         constexpr const char* rules_error = "malformed InitialInfo rule collections";
         auto rules_name = reader.string(name_max);
-        if (!rules_name) return refuse(error, rules_error);
+        if (!rules_name) return refuse_initial_info(error, rules_error);
         const auto rules = reader.bytes(3);
-        if (!rules) return refuse(error, rules_error);
+        if (!rules) return refuse_initial_info(error, rules_error);
         const auto scale = reader.fixed();
         const auto multiplier = scale ? reader.fixed() : std::nullopt;
-        if (!scale || !multiplier) return refuse(error, rules_error);
+        if (!scale || !multiplier) return refuse_initial_info(error, rules_error);
         auto rule_ids = read_byte_list(reader);
         auto excluded = rule_ids ? read_byte_list(reader) : std::nullopt;
-        if (!rule_ids || !excluded) return refuse(error, rules_error);
+        if (!rule_ids || !excluded) return refuse_initial_info(error, rules_error);
         info.rules_flag_1 = (*rules)[0] != 0;
         info.rules_flag_2 = (*rules)[1] != 0;
         info.rules_flag_3 = (*rules)[2] != 0;
@@ -151,38 +153,39 @@ std::optional<Protocol168InitialInfo> decode_protocol168_initial_info(
 
     const auto multiplier_count = reader.u8();
     if (!multiplier_count || reader.remaining() < std::size_t{2} * *multiplier_count)
-        return refuse(error, "malformed InitialInfo movement multipliers");
+        return refuse_initial_info(error, "malformed InitialInfo movement multipliers");
     info.class_movement_multipliers.reserve(*multiplier_count);
     for (std::uint8_t i = 0; i < *multiplier_count; ++i) {
         const auto value = reader.fixed();
-        if (!value) return refuse(error, "truncated InitialInfo movement multiplier");
+        if (!value) return refuse_initial_info(error, "truncated InitialInfo movement multiplier");
         info.class_movement_multipliers.push_back(*value);
     }
 
     const auto prefab_bytes = reader.u8();
     if (!prefab_bytes || !reader.skip(*prefab_bytes))
-        return refuse(error, "malformed InitialInfo prefab sets");
+        return refuse_initial_info(error, "malformed InitialInfo prefab sets");
 
     const auto score = reader.u8();
-    if (!score) return refuse(error, "truncated InitialInfo player-score flag");
+    if (!score) return refuse_initial_info(error, "truncated InitialInfo player-score flag");
     info.player_score_visible = *score != 0;
 
     auto server_name = reader.string(name_max);
     const auto row_count = server_name ? reader.u8() : std::nullopt;
-    if (!server_name || !row_count) return refuse(error, "malformed InitialInfo tail");
+    if (!server_name || !row_count) return refuse_initial_info(error, "malformed InitialInfo tail");
     info.ground_color_rows.reserve(std::min<std::size_t>(*row_count, reader.remaining() / 4));
     for (std::uint8_t i = 0; i < *row_count; ++i) {
         const auto row = reader.bytes(4);
-        if (!row) return refuse(error, "truncated InitialInfo ground-color row");
+        if (!row) return refuse_initial_info(error, "truncated InitialInfo ground-color row");
         info.ground_color_rows.push_back({(*row)[0], (*row)[1], (*row)[2], (*row)[3]});
     }
-    if (!reader.u8()) return refuse(error, "truncated InitialInfo ground-color terminator");
+    if (!reader.u8())
+        return refuse_initial_info(error, "truncated InitialInfo ground-color terminator");
     const auto combat = reader.bytes(4);
-    if (!combat) return refuse(error, "truncated InitialInfo combat flags");
+    if (!combat) return refuse_initial_info(error, "truncated InitialInfo combat flags");
     info.combat_flag_1 = (*combat)[0] != 0;
     info.combat_flag_2 = (*combat)[1] != 0;
     const auto ugc_mode = reader.u8();
-    if (!ugc_mode) return refuse(error, "malformed InitialInfo UGC mode");
+    if (!ugc_mode) return refuse_initial_info(error, "malformed InitialInfo UGC mode");
 
     if (!reader.at_end()) {
         std::string flight_error;

@@ -11,18 +11,16 @@
 
 #include "network/protocol168/framing.h"
 #include "network/protocol168/limits.h"
+#include "network/protocol168/packet_ids.h"
 #include "network/protocol168/session.h"
 #include "world/map/vxl_map.h"
 
 namespace quarrion::network {
 
 namespace limits = protocol168_limits;
+namespace packet_id = protocol168_packet_id;
 using Clock = std::chrono::steady_clock;
 using Packet = std::vector<std::uint8_t>;
-
-namespace {
-constexpr std::uint8_t initial_info_id = 114;
-}
 
 // What both threads share. Defined at namespace scope so that the network
 // thread's helpers can name it; the connection's private Shared is this.
@@ -324,7 +322,7 @@ void ThreadState::on_receive(ENetPacket* packet) {
             s->fail("malformed live Protocol 168 datagram: " + error);
             return;
         }
-        if ((*decoded)[0] != initial_info_id) {
+        if ((*decoded)[0] != packet_id::initial_info) {
             enet_packet_destroy(packet);
             std::lock_guard lock(s->mutex);
             if (!s->queue_inbound_locked(std::move(*decoded)))

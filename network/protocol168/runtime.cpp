@@ -12,7 +12,11 @@
 
 namespace quarrion::network {
 
-using namespace protocol168;
+using protocol168::put_string;
+using protocol168::put_u16;
+using protocol168::put_u32;
+using protocol168::put_u8;
+using protocol168::Reader;
 
 namespace {
 

@@ -6,40 +6,17 @@
 #include "network/protocol168/framing.h"
 #include "network/protocol168/limits.h"
 #include "network/protocol168/map_transfer.h"
+#include "network/protocol168/packet_ids.h"
+#include "network/protocol168/reader.h"
 
 namespace quarrion::network {
 
 namespace limits = protocol168_limits;
+namespace packet_id = protocol168_packet_id;
 
 namespace {
 
-enum PacketId : std::uint8_t {
-    client_data_id = 4,
-    new_player_connection_id = 15,
-    create_ambient_sound_id = 22,
-    stop_music_id = 27,
-    create_player_id = 28,
-    state_data_id = 45,
-    skybox_data_id = 51,
-    map_data_start_id = 54,
-    map_sync_start_id = 55,
-    map_data_chunk_id = 56,
-    map_sync_chunk_id = 57,
-    map_data_end_id = 58,
-    map_sync_end_id = 59,
-    map_data_validation_id = 60,
-    hello_id = 105,
-    password_needed_id = 112,
-    password_provided_id = 113,
-    initial_info_id = 114,
-};
-
 constexpr std::uint8_t capability_marker[4] = {'Q', 'V', 'C', 'F'};
-
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFF));
-}
 
 bool valid_config(const Protocol168SessionConfig& config) {
     return !config.player_name.empty() &&
@@ -52,8 +29,8 @@ bool valid_config(const Protocol168SessionConfig& config) {
 // orientation code and holds tool T; only the always-set action bit 4.
 std::vector<std::uint8_t> first_client_data(std::uint32_t loop_count, std::uint8_t player_id,
                                             std::uint8_t tool) {
-    std::vector<std::uint8_t> out{client_data_id};
-    put_u32(out, loop_count);
+    std::vector<std::uint8_t> out{packet_id::client_data};
+    protocol168::put_u32(out, loop_count);
     out.push_back(static_cast<std::uint8_t>(player_id & 0x7F));
     out.push_back(tool);
     out.insert(out.end(), {0x00, 0xE0, 0x00, 0x00, 0x00, 0x00});
@@ -76,7 +53,7 @@ std::vector<std::uint8_t> encode_password_provided_packet(std::string_view passw
         return {};
     std::vector<std::uint8_t> out;
     out.reserve(password.size() + 2);
-    out.push_back(password_provided_id);
+    out.push_back(packet_id::password_provided);
     out.insert(out.end(), password.begin(), password.end());
     out.push_back(0);
     return out;
@@ -86,7 +63,7 @@ std::vector<std::uint8_t> encode_protocol168_new_player_connection(
     const Protocol168SessionConfig& config) {
     std::vector<std::uint8_t> out;
     out.reserve(6 + config.player_name.size());
-    out.push_back(new_player_connection_id);
+    out.push_back(packet_id::new_player_connection);
     out.push_back(config.team);
     out.push_back(config.class_id);
     out.push_back(0);
@@ -113,8 +90,8 @@ std::vector<std::uint8_t> Protocol168Session::frame(std::span<const std::uint8_t
 
 std::vector<std::uint8_t> Protocol168Session::connected() {
     if (phase_ != idle) return {};
-    std::vector<std::uint8_t> hello{hello_id};
-    put_u32(hello, static_cast<std::uint32_t>(config_.session_ticket.size()));
+    std::vector<std::uint8_t> hello{packet_id::hello};
+    protocol168::put_u32(hello, static_cast<std::uint32_t>(config_.session_ticket.size()));
     hello.insert(hello.end(), config_.session_ticket.begin(), config_.session_ticket.end());
     if (config_.announce_capabilities) {
         hello.insert(hello.end(), std::begin(capability_marker), std::end(capability_marker));
@@ -170,19 +147,19 @@ Protocol168IngestResult Protocol168Session::ingest_packet(std::span<const std::u
     const std::size_t size = packet.size();
     const auto fatal = [&](const char* text) { note_malformed(text, result, true); };
     switch (id) {
-        case initial_info_id:
+        case packet_id::initial_info:
             if (phase_ >= hello_sent && phase_ <= ready_phase)
                 on_initial_info(packet, result);
             else
                 fatal("InitialInfo arrived outside its handshake phase");
             return result;
-        case password_needed_id:
+        case packet_id::password_needed:
             if (size == 1 && phase_ == hello_sent)
                 on_password_needed(result);
             else
                 fatal("malformed or out-of-phase PasswordNeeded");
             return result;
-        case map_data_validation_id:
+        case packet_id::map_data_validation:
             if (phase_ == validation && !receiving_map_data_ && size == 5) {
                 server_map_crc_ = static_cast<std::uint32_t>(packet[1]) |
                                   (static_cast<std::uint32_t>(packet[2]) << 8) |
@@ -194,7 +171,7 @@ Protocol168IngestResult Protocol168Session::ingest_packet(std::span<const std::u
                 fatal("malformed or out-of-phase MapDataValidation");
             }
             return result;
-        case map_data_start_id:
+        case packet_id::map_data_start:
             if (size == 1 && phase_ == validation && !receiving_map_data_) {
                 map_data_bytes_.clear();
                 receiving_map_data_ = true;
@@ -205,16 +182,16 @@ Protocol168IngestResult Protocol168Session::ingest_packet(std::span<const std::u
                 fatal("malformed or out-of-phase MapDataStart");
             }
             return result;
-        case map_data_chunk_id:
+        case packet_id::map_data_chunk:
             on_map_data_chunk(packet, result);
             return result;
-        case map_data_end_id:
+        case packet_id::map_data_end:
             if (phase_ == validation && receiving_map_data_ && size == 1)
                 on_map_data_end(result);
             else
                 fatal("malformed or out-of-phase MapDataEnd");
             return result;
-        case map_sync_start_id:
+        case packet_id::map_sync_start:
             if (phase_ == validation && !receiving_map_data_ && size == 1) {
                 map_sync_bytes_.clear();
                 phase_ = map_sync;
@@ -225,22 +202,22 @@ Protocol168IngestResult Protocol168Session::ingest_packet(std::span<const std::u
                 fatal("MapSyncStart must be one bare id in validation phase");
             }
             return result;
-        case map_sync_chunk_id:
+        case packet_id::map_sync_chunk:
             on_map_sync_chunk(packet, result);
             return result;
-        case map_sync_end_id:
+        case packet_id::map_sync_end:
             if (size == 1 && phase_ == map_sync)
                 on_map_sync_end(result);
             else
                 fatal("malformed or out-of-phase MapSyncEnd");
             return result;
-        case state_data_id:
+        case packet_id::state_data:
             if (size > 1 && phase_ == map_ready)
                 on_state_data(packet, result);
             else
                 fatal("malformed or out-of-phase StateData");
             return result;
-        case skybox_data_id:
+        case packet_id::skybox_data:
             if (phase_ == state_received || phase_ == ready_phase) {
                 std::string error;
                 auto name = decode_protocol168_skybox_info(packet, error);
@@ -254,7 +231,7 @@ Protocol168IngestResult Protocol168Session::ingest_packet(std::span<const std::u
                 note_malformed("SkyboxData arrived before StateData", result, false);
             }
             return result;
-        case create_player_id:
+        case packet_id::create_player:
             if (phase_ >= map_ready && phase_ <= ready_phase)
                 on_create_player(packet, result);
             else
@@ -263,8 +240,8 @@ Protocol168IngestResult Protocol168Session::ingest_packet(std::span<const std::u
         default:
             break;
     }
-    if (id >= create_ambient_sound_id && id <= stop_music_id && phase_ >= initial_info_received &&
-        phase_ <= state_received) {
+    if (id >= packet_id::create_ambient_sound && id <= packet_id::stop_music &&
+        phase_ >= initial_info_received && phase_ <= state_received) {
         on_deferred(packet, result);
         return result;
     }
@@ -311,8 +288,8 @@ void Protocol168Session::on_initial_info(std::span<const std::uint8_t> packet,
         }
     }
     loading_progress_.validation_sent = 1;
-    std::vector<std::uint8_t> validation_packet{map_data_validation_id};
-    put_u32(validation_packet, sent_map_crc_);
+    std::vector<std::uint8_t> validation_packet{packet_id::map_data_validation};
+    protocol168::put_u32(validation_packet, sent_map_crc_);
     result.outbound.push_back(frame(validation_packet));
     phase_ = validation;
     result.progress = true;

@@ -4,16 +4,16 @@
 #include <cmath>
 
 #include "network/protocol168/asset_names.h"
+#include "network/protocol168/packet_ids.h"
 #include "network/protocol168/reader.h"
 
 namespace quarrion::network {
 
 using protocol168::Reader;
+namespace packet_id = protocol168_packet_id;
 
 namespace {
 
-constexpr std::uint8_t state_data_id = 45;
-constexpr std::uint8_t skybox_data_id = 51;
 constexpr double environment_bound = 8.0;
 constexpr double screenshot_bound = 512.0;
 constexpr std::size_t team_name_max = 255;
@@ -73,7 +73,7 @@ bool read_vector_list(Reader& reader, std::vector<std::array<double, 3>>& out) {
     return true;
 }
 
-std::optional<Protocol168StateInfo> refuse(std::string& error, const char* text) {
+std::optional<Protocol168StateInfo> refuse_state_data(std::string& error, const char* text) {
     error = text;
     return std::nullopt;
 }
@@ -82,39 +82,39 @@ std::optional<Protocol168StateInfo> refuse(std::string& error, const char* text)
 
 std::optional<Protocol168StateInfo> decode_protocol168_state_info(
     std::span<const std::uint8_t> payload, std::string& error) {
-    if (payload.size() < 2 || payload[0] != state_data_id)
-        return refuse(error, "malformed StateData environment prefix");
+    if (payload.size() < 2 || payload[0] != packet_id::state_data)
+        return refuse_state_data(error, "malformed StateData environment prefix");
     Reader reader(payload);
     Protocol168StateInfo info;
     info.player_id = *reader.u8();
 
     const auto fog = read_color(reader);
-    if (!fog) return refuse(error, "truncated StateData fog color");
+    if (!fog) return refuse_state_data(error, "truncated StateData fog color");
     info.fog_color = *fog;
     const auto gravity = reader.fixed();
-    if (!gravity) return refuse(error, "truncated StateData gravity");
+    if (!gravity) return refuse_state_data(error, "truncated StateData gravity");
     if (!std::isfinite(*gravity) || *gravity <= 0.0f || *gravity > environment_bound)
-        return refuse(error, "invalid StateData gravity");
+        return refuse_state_data(error, "invalid StateData gravity");
     info.gravity = *gravity;
 
     {
         constexpr const char* lighting_error = "malformed StateData lighting prefix";
         const auto color_1 = read_color(reader);
-        if (!color_1) return refuse(error, lighting_error);
+        if (!color_1) return refuse_state_data(error, lighting_error);
         const auto vector_1 = read_bounded_vector(reader, environment_bound);
-        if (!vector_1) return refuse(error, lighting_error);
+        if (!vector_1) return refuse_state_data(error, lighting_error);
         const auto color_2 = read_color(reader);
-        if (!color_2) return refuse(error, lighting_error);
+        if (!color_2) return refuse_state_data(error, lighting_error);
         const auto vector_2 = read_bounded_vector(reader, environment_bound);
-        if (!vector_2) return refuse(error, lighting_error);
+        if (!vector_2) return refuse_state_data(error, lighting_error);
         const auto color_3 = read_color(reader);
-        if (!color_3) return refuse(error, lighting_error);
+        if (!color_3) return refuse_state_data(error, lighting_error);
         const auto scalar_1 = reader.fixed();
         const auto scalar_2 = scalar_1 ? reader.fixed() : std::nullopt;
-        if (!scalar_1 || !scalar_2) return refuse(error, lighting_error);
+        if (!scalar_1 || !scalar_2) return refuse_state_data(error, lighting_error);
         for (const float scalar : {*scalar_1, *scalar_2})
             if (!std::isfinite(scalar) || scalar < 0.0f || scalar > environment_bound)
-                return refuse(error, "invalid StateData lighting scalar");
+                return refuse_state_data(error, "invalid StateData lighting scalar");
         info.lighting_color_1 = *color_1;
         info.lighting_vector_1 = *vector_1;
         info.lighting_color_2 = *color_2;
@@ -125,48 +125,50 @@ std::optional<Protocol168StateInfo> decode_protocol168_state_info(
     }
 
     const auto mode = reader.bytes(3);
-    if (!mode) return refuse(error, "truncated StateData mode fields");
+    if (!mode) return refuse_state_data(error, "truncated StateData mode fields");
     std::copy(mode->begin(), mode->end(), info.mode_fields.begin());
 
     if (!read_team(reader, info, 0) || !read_team(reader, info, 1))
-        return refuse(error, "malformed StateData team catalog");
+        return refuse_state_data(error, "malformed StateData team catalog");
     const auto option = reader.u8();
-    if (!option) return refuse(error, "malformed StateData team catalog");
+    if (!option) return refuse_state_data(error, "malformed StateData team catalog");
     info.option_bit_0 = (*option & 1) != 0;
     info.option_bit_1 = (*option & 2) != 0;
 
     const auto prefab_count = reader.u16();
     if (!prefab_count || *prefab_count > max_prefab_names)
-        return refuse(error, "invalid StateData prefab count");
+        return refuse_state_data(error, "invalid StateData prefab count");
     // Each name takes at least its NUL byte.
     info.prefab_names.reserve(std::min<std::size_t>(*prefab_count, reader.remaining()));
     for (std::uint16_t i = 0; i < *prefab_count; ++i) {
         auto name = reader.string(prefab_name_max);
-        if (!name) return refuse(error, "malformed StateData prefab name");
+        if (!name) return refuse_state_data(error, "malformed StateData prefab name");
         // Prefab names become file names of the prefab folder.
-        if (!safe_server_prefab_name(*name)) return refuse(error, "unsafe StateData prefab name");
+        if (!safe_server_prefab_name(*name))
+            return refuse_state_data(error, "unsafe StateData prefab name");
         info.prefab_names.push_back(std::move(*name));
     }
 
     const auto entity_count = reader.u16();
     if (!entity_count || *entity_count > max_entities)
-        return refuse(error, "invalid StateData entity count");
+        return refuse_state_data(error, "invalid StateData entity count");
     for (std::uint16_t i = 0; i < *entity_count; ++i) {
         if (!reader.skip(entity_prefix_bytes))
-            return refuse(error, "truncated StateData entity prefix");
+            return refuse_state_data(error, "truncated StateData entity prefix");
         const auto int_count = reader.u8();
         const auto float_count = int_count ? reader.u8() : std::nullopt;
         const bool third = float_count && reader.u8().has_value();
         if (!third || !reader.skip(std::size_t{4} * *int_count + std::size_t{2} * *float_count))
-            return refuse(error, "malformed StateData entity properties");
+            return refuse_state_data(error, "malformed StateData entity properties");
     }
 
     if (!read_vector_list(reader, info.screenshot_points))
-        return refuse(error, "malformed StateData screenshot points");
+        return refuse_state_data(error, "malformed StateData screenshot points");
     if (!read_vector_list(reader, info.screenshot_rotations))
-        return refuse(error, "malformed StateData screenshot rotations");
+        return refuse_state_data(error, "malformed StateData screenshot rotations");
     const auto ended = reader.u8();
-    if (!ended || !reader.at_end()) return refuse(error, "malformed StateData map-ended tail");
+    if (!ended || !reader.at_end())
+        return refuse_state_data(error, "malformed StateData map-ended tail");
     info.map_ended = *ended != 0;
     return info;
 }
@@ -182,7 +184,7 @@ bool safe_skybox_name(std::string_view name) {
 
 std::optional<std::string> decode_protocol168_skybox_info(std::span<const std::uint8_t> payload,
                                                           std::string& error) {
-    if (!payload.empty() && payload[0] == skybox_data_id) {
+    if (!payload.empty() && payload[0] == packet_id::skybox_data) {
         Reader reader(payload);
         auto name = reader.string(skybox_name_max);
         if (name && reader.at_end() && safe_skybox_name(*name)) {

@@ -10,7 +10,13 @@
 
 namespace quarrion::network {
 
-using namespace protocol168;
+using protocol168::put_cell;
+using protocol168::put_color;
+using protocol168::put_f32;
+using protocol168::put_u16;
+using protocol168::put_u32;
+using protocol168::put_u8;
+using protocol168::Reader;
 
 namespace {
 
@@ -19,16 +25,16 @@ using Bytes = std::vector<std::uint8_t>;
 // Cells a collapse after one Damage may visit before it gives up.
 constexpr std::uint64_t collapse_search_limit = 10'000'000;
 constexpr double damage_position_limit = 4096.0;
-constexpr std::int32_t map_last_xy = 511;
+constexpr std::int32_t last_xy = 511;
 constexpr std::uint32_t last_damageable_z = 238;
 constexpr std::uint32_t last_z = 239;
 
-TerrainDecodeResult refuse(const char* text) {
+TerrainDecodeResult refuse_terrain(const char* text) {
     return {std::nullopt, text};
 }
 
 // Callers have checked the length, so these reads cannot miss.
-std::uint32_t read_color(Reader& reader) {
+std::uint32_t read_packed_color(Reader& reader) {
     const std::uint32_t b = *reader.u8();
     const std::uint32_t g = *reader.u8();
     const std::uint32_t r = *reader.u8();
@@ -60,7 +66,7 @@ TerrainDecodeResult decode_block_manager_state(std::span<const std::uint8_t> byt
     Reader reader(bytes);
     BlockManagerStatePacket packet;
     const auto damaged = read_row_count(reader, 10);
-    if (!damaged) return refuse("malformed BlockManagerState(38) damaged table");
+    if (!damaged) return refuse_terrain("malformed BlockManagerState(38) damaged table");
     packet.damaged.reserve(*damaged);
     for (std::size_t i = 0; i < *damaged; ++i) {
         DamagedBlockRow row;
@@ -68,11 +74,11 @@ TerrainDecodeResult decode_block_manager_state(std::span<const std::uint8_t> byt
         row.y = *reader.i16();
         row.z = *reader.i16();
         row.health = quarters(*reader.u8());
-        row.color = read_color(reader);
+        row.color = read_packed_color(reader);
         packet.damaged.push_back(row);
     }
     const auto users = read_row_count(reader, 7);
-    if (!users) return refuse("malformed BlockManagerState(38) user table");
+    if (!users) return refuse_terrain("malformed BlockManagerState(38) user table");
     packet.user_blocks.reserve(*users);
     for (std::size_t i = 0; i < *users; ++i) {
         UserBlockRow row;
@@ -83,7 +89,7 @@ TerrainDecodeResult decode_block_manager_state(std::span<const std::uint8_t> byt
         packet.user_blocks.push_back(row);
     }
     const auto occupied = read_row_count(reader, 7);
-    if (!occupied) return refuse("malformed BlockManagerState(38) occupied table");
+    if (!occupied) return refuse_terrain("malformed BlockManagerState(38) occupied table");
     packet.occupied.reserve(*occupied);
     for (std::size_t i = 0; i < *occupied; ++i) {
         OccupiedBlockRow row;
@@ -93,7 +99,7 @@ TerrainDecodeResult decode_block_manager_state(std::span<const std::uint8_t> byt
         row.value = *reader.u8();
         packet.occupied.push_back(row);
     }
-    if (!reader.at_end()) return refuse("malformed BlockManagerState(38) packet");
+    if (!reader.at_end()) return refuse_terrain("malformed BlockManagerState(38) packet");
     return {TerrainPacket{std::move(packet)}, {}};
 }
 
@@ -170,14 +176,14 @@ float ceil_quarter(double value) {
 }
 
 bool inside_map_xy(std::int32_t x, std::int32_t y) {
-    return x >= 0 && x <= map_last_xy && y >= 0 && y <= map_last_xy;
+    return x >= 0 && x <= last_xy && y >= 0 && y <= last_xy;
 }
 
 // Range test of the BlockManagerState rows and PaintBlock: coordinates taken
 // as unsigned 16-bit, so negative values fall far outside.
 bool inside_map_u16(std::int16_t x, std::int16_t y, std::int16_t z) {
-    return static_cast<std::uint16_t>(x) <= map_last_xy &&
-           static_cast<std::uint16_t>(y) <= map_last_xy && static_cast<std::uint16_t>(z) <= last_z;
+    return static_cast<std::uint16_t>(x) <= last_xy && static_cast<std::uint16_t>(y) <= last_xy &&
+           static_cast<std::uint16_t>(z) <= last_z;
 }
 
 }  // namespace
@@ -218,27 +224,27 @@ bool is_block_granting_damage(std::uint8_t kind) {
 }
 
 TerrainDecodeResult decode_terrain_packet(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) return refuse("empty Protocol 168 packet");
+    if (bytes.empty()) return refuse_terrain("empty Protocol 168 packet");
     Reader reader(bytes);
     switch (bytes[0]) {
         case 11: {
-            if (bytes.size() != 5) return refuse("malformed SetColor(11) packet");
+            if (bytes.size() != 5) return refuse_terrain("malformed SetColor(11) packet");
             SetColorPacket packet;
             packet.player_id = *reader.u8();
-            packet.color = read_color(reader);
+            packet.color = read_packed_color(reader);
             return {TerrainPacket{packet}, {}};
         }
         case 33: {
-            if (bytes.size() != 15) return refuse("malformed BlockBuildColored(33) packet");
+            if (bytes.size() != 15) return refuse_terrain("malformed BlockBuildColored(33) packet");
             BlockBuildColoredPacket packet;
             packet.sequence = *reader.u32();
             packet.player_id = *reader.u8();
             packet.cell = read_cell(reader);
-            packet.color = read_color(reader);
+            packet.color = read_packed_color(reader);
             return {TerrainPacket{packet}, {}};
         }
         case 37: {
-            if (bytes.size() != 21) return refuse("malformed Damage(37) packet");
+            if (bytes.size() != 21) return refuse_terrain("malformed Damage(37) packet");
             DamagePacket packet;
             packet.player_id = *reader.u8();
             packet.damage_kind = *reader.u8();
@@ -254,7 +260,7 @@ TerrainDecodeResult decode_terrain_packet(std::span<const std::uint8_t> bytes) {
         case 38:
             return decode_block_manager_state(bytes);
         case 40: {
-            if (bytes.size() != 18) return refuse("malformed BlockLine(40) packet");
+            if (bytes.size() != 18) return refuse_terrain("malformed BlockLine(40) packet");
             BlockLinePacket packet;
             packet.sequence = *reader.u32();
             packet.player_id = *reader.u8();
@@ -263,7 +269,7 @@ TerrainDecodeResult decode_terrain_packet(std::span<const std::uint8_t> bytes) {
             return {TerrainPacket{packet}, {}};
         }
         default:
-            return refuse("packet is not a supported Protocol 168 terrain packet");
+            return refuse_terrain("packet is not a supported Protocol 168 terrain packet");
     }
 }
 

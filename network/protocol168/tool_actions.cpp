@@ -5,7 +5,13 @@
 
 namespace quarrion::network {
 
-using namespace protocol168;
+using protocol168::put_cell;
+using protocol168::put_color;
+using protocol168::put_fixed;
+using protocol168::put_string;
+using protocol168::put_u32;
+using protocol168::put_u8;
+using protocol168::Reader;
 
 namespace {
 

@@ -6,7 +6,7 @@ namespace quarrion::network {
 
 namespace {
 
-UgcControlDecodeResult refuse(const char* text) {
+UgcControlDecodeResult refuse_ugc_control(const char* text) {
     return {std::nullopt, text};
 }
 
@@ -32,26 +32,26 @@ std::vector<std::uint8_t> encode_packet(const UgcMapLoadingFromHostPacket& packe
 }
 
 UgcControlDecodeResult decode_ugc_control_packet(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) return refuse("empty UGC control packet");
+    if (bytes.empty()) return refuse_ugc_control("empty UGC control packet");
     switch (bytes[0]) {
         case 12:
             if (bytes.size() != 2)
-                return refuse("SetUGCEditMode(12) must contain exactly one mode byte");
+                return refuse_ugc_control("SetUGCEditMode(12) must contain exactly one mode byte");
             return {SetUgcEditModePacket{bytes[1]}, {}};
         case 99:
             if (bytes.size() != 3 || bytes[2] > 1)
-                return refuse("ReqestUGCEntities(99) has a noncanonical UGC flag");
+                return refuse_ugc_control("ReqestUGCEntities(99) has a noncanonical UGC flag");
             return {RequestUgcEntitiesPacket{bytes[1], bytes[2] == 1}, {}};
         case 100:
             if (bytes.size() != 2 || bytes[1] > 4)
-                return refuse("UGCMessage(100) has an unknown lifecycle command");
+                return refuse_ugc_control("UGCMessage(100) has an unknown lifecycle command");
             return {UgcMessagePacket{bytes[1]}, {}};
         case 101:
             if (bytes.size() != 2 || bytes[1] > 100)
-                return refuse("UGCMapLoadingFromHost(101) percent exceeds 100");
+                return refuse_ugc_control("UGCMapLoadingFromHost(101) percent exceeds 100");
             return {UgcMapLoadingFromHostPacket{bytes[1]}, {}};
         default:
-            return refuse("packet is not a UGC control packet");
+            return refuse_ugc_control("packet is not a UGC control packet");
     }
 }
 

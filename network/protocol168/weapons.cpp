@@ -8,7 +8,13 @@
 
 namespace quarrion::network {
 
-using namespace protocol168;
+using protocol168::put_f32;
+using protocol168::put_fixed;
+using protocol168::put_string;
+using protocol168::put_u16;
+using protocol168::put_u32;
+using protocol168::put_u8;
+using protocol168::Reader;
 
 namespace {
 
@@ -21,7 +27,7 @@ std::vector<std::uint8_t> start(std::uint8_t id, std::size_t size) {
     return out;
 }
 
-WeaponDecodeResult refuse(const char* text) {
+WeaponDecodeResult refuse_weapon(const char* text) {
     return {std::nullopt, text};
 }
 
@@ -49,7 +55,7 @@ std::optional<std::array<float, 3>> read_finite_f32x3(Reader& reader) {
 }
 
 WeaponDecodeResult decode_client_data(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() != 18) return refuse("malformed ClientData(4) packet");
+    if (bytes.size() != 18) return refuse_weapon("malformed ClientData(4) packet");
     Reader reader(bytes);
     ClientDataPacket packet;
     packet.loop_count = *reader.u32();
@@ -68,7 +74,7 @@ WeaponDecodeResult decode_client_data(std::span<const std::uint8_t> bytes) {
 
 WeaponDecodeResult decode_shoot(std::span<const std::uint8_t> bytes) {
     constexpr const char* error = "malformed Shoot(6) packet";
-    if (bytes.size() != 40) return refuse(error);
+    if (bytes.size() != 40) return refuse_weapon(error);
     Reader reader(bytes);
     ShootPacket packet;
     packet.sequence = *reader.u32();
@@ -76,7 +82,7 @@ WeaponDecodeResult decode_shoot(std::span<const std::uint8_t> bytes) {
     packet.server_loop = *reader.u32();
     const auto position = read_finite_f32x3(reader);
     const auto direction = read_finite_f32x3(reader);
-    if (!position || !direction) return refuse(error);
+    if (!position || !direction) return refuse_weapon(error);
     packet.position = *position;
     packet.direction = *direction;
     packet.definition_value = *reader.i16();
@@ -89,7 +95,7 @@ WeaponDecodeResult decode_shoot(std::span<const std::uint8_t> bytes) {
 }
 
 WeaponDecodeResult decode_shoot_feedback(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() != 12) return refuse("malformed ShootFeedback(8) packet");
+    if (bytes.size() != 12) return refuse_weapon("malformed ShootFeedback(8) packet");
     Reader reader(bytes);
     ShootFeedbackPacket packet;
     packet.sequence = *reader.u32();
@@ -101,7 +107,7 @@ WeaponDecodeResult decode_shoot_feedback(std::span<const std::uint8_t> bytes) {
 }
 
 WeaponDecodeResult decode_shoot_response(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() != 10) return refuse("malformed ShootResponse(9) packet");
+    if (bytes.size() != 10) return refuse_weapon("malformed ShootResponse(9) packet");
     Reader reader(bytes);
     ShootResponsePacket packet;
     packet.player_id = *reader.u8();
@@ -112,7 +118,7 @@ WeaponDecodeResult decode_shoot_response(std::span<const std::uint8_t> bytes) {
 }
 
 WeaponDecodeResult decode_use_oriented_item(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() != 21) return refuse("malformed UseOrientedItem(10) packet");
+    if (bytes.size() != 21) return refuse_weapon("malformed UseOrientedItem(10) packet");
     Reader reader(bytes);
     UseOrientedItemPacket packet;
     packet.sequence = *reader.u32();
@@ -127,41 +133,43 @@ WeaponDecodeResult decode_use_oriented_item(std::span<const std::uint8_t> bytes)
 WeaponDecodeResult decode_set_class_loadout(std::span<const std::uint8_t> bytes) {
     Reader reader(bytes);
     SetClassLoadoutPacket packet;
-    if (bytes.size() < 5) return refuse("malformed SetClassLoadout(13) packet");
+    if (bytes.size() < 5) return refuse_weapon("malformed SetClassLoadout(13) packet");
     packet.player_id = *reader.u8();
     packet.class_id = *reader.u8();
     packet.loadout_flag = *reader.u8() != 0;
     const std::uint8_t tool_count = *reader.u8();
     const auto tools = reader.bytes(tool_count);
-    if (!tools) return refuse("malformed SetClassLoadout(13) loadout");
+    if (!tools) return refuse_weapon("malformed SetClassLoadout(13) loadout");
     packet.tools.assign(tools->begin(), tools->end());
     const auto prefab_count = reader.u8();
-    if (!prefab_count) return refuse("malformed SetClassLoadout(13) prefab count");
+    if (!prefab_count) return refuse_weapon("malformed SetClassLoadout(13) prefab count");
     // Names have no maximum length; at most the remaining bytes can hold them.
     packet.prefabs.reserve(std::min<std::size_t>(*prefab_count, reader.remaining()));
     for (std::uint8_t i = 0; i < *prefab_count; ++i) {
         auto name = reader.string(reader.remaining());
-        if (!name) return refuse("malformed SetClassLoadout(13) prefab string");
+        if (!name) return refuse_weapon("malformed SetClassLoadout(13) prefab string");
         // Prefab names become file names of the prefab folder.
-        if (!safe_server_asset_name(*name)) return refuse("unsafe SetClassLoadout(13) prefab name");
+        if (!safe_server_asset_name(*name))
+            return refuse_weapon("unsafe SetClassLoadout(13) prefab name");
         packet.prefabs.push_back(std::move(*name));
     }
     const auto ugc_count = reader.u8();
-    if (!ugc_count) return refuse("malformed SetClassLoadout(13) UGC count");
+    if (!ugc_count) return refuse_weapon("malformed SetClassLoadout(13) UGC count");
     const auto ugc = reader.bytes(*ugc_count);
-    if (!ugc) return refuse("malformed SetClassLoadout(13) UGC tools");
+    if (!ugc) return refuse_weapon("malformed SetClassLoadout(13) UGC tools");
     packet.ugc_tools.assign(ugc->begin(), ugc->end());
-    if (!reader.at_end()) return refuse("malformed SetClassLoadout(13) trailing bytes");
+    if (!reader.at_end()) return refuse_weapon("malformed SetClassLoadout(13) trailing bytes");
     return accept(std::move(packet));
 }
 
 WeaponDecodeResult decode_restock(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() != 3) return refuse("malformed Restock(69) packet");
+    if (bytes.size() != 3) return refuse_weapon("malformed Restock(69) packet");
     return accept(RestockPacket{bytes[1], bytes[2]});
 }
 
 WeaponDecodeResult decode_weapon_reload(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() != 4 || bytes[3] > 1) return refuse("malformed WeaponReload(76) packet");
+    if (bytes.size() != 4 || bytes[3] > 1)
+        return refuse_weapon("malformed WeaponReload(76) packet");
     return accept(WeaponReloadPacket{bytes[1], bytes[2], bytes[3] == 1});
 }
 
@@ -280,7 +288,7 @@ std::vector<std::uint8_t> encode_packet(const WeaponReloadPacket& packet) {
 }
 
 WeaponDecodeResult decode_weapon_packet(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) return refuse("empty Protocol 168 packet");
+    if (bytes.empty()) return refuse_weapon("empty Protocol 168 packet");
     switch (bytes[0]) {
         case 4:
             return decode_client_data(bytes);
@@ -299,7 +307,7 @@ WeaponDecodeResult decode_weapon_packet(std::span<const std::uint8_t> bytes) {
         case 76:
             return decode_weapon_reload(bytes);
         default:
-            return refuse("packet is not a supported Protocol 168 weapon packet");
+            return refuse_weapon("packet is not a supported Protocol 168 weapon packet");
     }
 }
 

@@ -75,6 +75,12 @@ std::uint32_t align_up(std::uint32_t value, std::uint32_t alignment) {
     return aligned > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(aligned);
 }
 
+}  // namespace
+
+// What Device::Impl holds for each handle kind. Named, not file-local: Impl
+// has linkage, so the types of its members must have it too.
+namespace device_records {
+
 // Index allocator for one handle kind. Freed indices return only after the
 // frame that may still reference them has been rendered.
 struct HandlePool {
@@ -160,7 +166,7 @@ struct UniformRecord {
     std::vector<float> value;
 };
 
-}  // namespace
+}  // namespace device_records
 
 struct Device::Impl {
     std::unique_ptr<DeviceBackend> backend;
@@ -172,21 +178,21 @@ struct Device::Impl {
     std::uint32_t height = 0;
     std::uint32_t reset_flags = 0;
 
-    HandlePool shaders{gpu_limits::max_shaders};
-    HandlePool programs{gpu_limits::max_programs};
-    HandlePool vertex_buffers{gpu_limits::max_vertex_buffers};
-    HandlePool index_buffers{gpu_limits::max_index_buffers};
-    HandlePool textures{gpu_limits::max_textures};
-    HandlePool frame_buffers{gpu_limits::max_frame_buffers};
-    HandlePool uniforms{gpu_limits::max_uniforms};
+    device_records::HandlePool shaders{gpu_limits::max_shaders};
+    device_records::HandlePool programs{gpu_limits::max_programs};
+    device_records::HandlePool vertex_buffers{gpu_limits::max_vertex_buffers};
+    device_records::HandlePool index_buffers{gpu_limits::max_index_buffers};
+    device_records::HandlePool textures{gpu_limits::max_textures};
+    device_records::HandlePool frame_buffers{gpu_limits::max_frame_buffers};
+    device_records::HandlePool uniforms{gpu_limits::max_uniforms};
 
     std::vector<std::uint32_t> shader_refs;  // programs holding each shader, plus the caller
-    std::vector<ProgramRecord> program_records;
-    std::vector<VertexBufferRecord> vertex_records;
-    std::vector<IndexBufferRecord> index_records;
+    std::vector<device_records::ProgramRecord> program_records;
+    std::vector<device_records::VertexBufferRecord> vertex_records;
+    std::vector<device_records::IndexBufferRecord> index_records;
     std::vector<TextureInfo> texture_records;
-    std::vector<FrameBufferRecord> frame_buffer_records;
-    std::vector<UniformRecord> uniform_records;
+    std::vector<device_records::FrameBufferRecord> frame_buffer_records;
+    std::vector<device_records::UniformRecord> uniform_records;
     std::uint64_t uniform_generation = 0;
 
     // Destruction waits for the end of the frame: draws already submitted may
@@ -238,7 +244,7 @@ struct Device::Impl {
         }
     }
 
-    void resolve_program(ProgramRecord& program) {
+    void resolve_program(device_records::ProgramRecord& program) {
         if (program.resolved_generation == uniform_generation) return;
         program.resolved.assign(program.uniform_names.size(), invalid_handle);
         for (std::size_t i = 0; i < program.uniform_names.size(); ++i) {
@@ -254,7 +260,7 @@ struct Device::Impl {
     }
 
     void snapshot_uniform(std::uint16_t u, std::uint16_t slot) {
-        const UniformRecord& record = uniform_records[u];
+        const device_records::UniformRecord& record = uniform_records[u];
         if (!record.has_value || record.type == UniformType::sampler) return;
         UniformSnapshot snap;
         snap.handle = {u};
@@ -271,7 +277,7 @@ struct Device::Impl {
             backend->destroy_program(idx);
             // An owning program holds the caller's reference to each shader,
             // a sharing one a reference of its own: either way one goes.
-            ProgramRecord& record = program_records[idx];
+            device_records::ProgramRecord& record = program_records[idx];
             release_shader_ref(record.vertex);
             release_shader_ref(record.fragment);
             record = {};
@@ -282,7 +288,7 @@ struct Device::Impl {
         doomed_shaders.clear();
         for (std::uint16_t idx : doomed_frame_buffers) {
             backend->destroy_frame_buffer(idx);
-            FrameBufferRecord& record = frame_buffer_records[idx];
+            device_records::FrameBufferRecord& record = frame_buffer_records[idx];
             if (record.owns_textures) {
                 for (TextureHandle t : record.textures) {
                     if (textures.is_live(t.idx)) {
@@ -303,8 +309,9 @@ struct Device::Impl {
         for (std::uint16_t idx : doomed_index_buffers)
             backend->destroy_index_buffer(idx);
         doomed_index_buffers.clear();
-        for (HandlePool* pool : {&shaders, &programs, &vertex_buffers, &index_buffers, &textures,
-                                 &frame_buffers, &uniforms})
+        for (device_records::HandlePool* pool :
+             {&shaders, &programs, &vertex_buffers, &index_buffers, &textures, &frame_buffers,
+              &uniforms})
             pool->end_frame();
     }
 
@@ -428,8 +435,9 @@ void Device::shutdown() {
     // Everything still alive goes with the backend's context.
     s.backend->shutdown();
     s.backend.reset();
-    for (HandlePool* pool : {&s.shaders, &s.programs, &s.vertex_buffers, &s.index_buffers,
-                             &s.textures, &s.frame_buffers, &s.uniforms})
+    for (device_records::HandlePool* pool :
+         {&s.shaders, &s.programs, &s.vertex_buffers, &s.index_buffers, &s.textures,
+          &s.frame_buffers, &s.uniforms})
         pool->clear();
     s.shader_refs.clear();
     s.program_records.clear();
@@ -588,7 +596,7 @@ ProgramHandle Device::create_program(ShaderHandle vertex, ShaderHandle fragment,
         return {};
     }
     if (s.program_records.size() <= idx) s.program_records.resize(idx + 1U);
-    ProgramRecord& record = s.program_records[idx];
+    device_records::ProgramRecord& record = s.program_records[idx];
     record = {};
     record.vertex = vertex.idx;
     record.fragment = fragment.idx;
@@ -905,7 +913,7 @@ UniformHandle Device::create_uniform(std::string_view name, UniformType type, st
     if (!s.initialized || name.empty() || num == 0 || num > gpu_limits::max_uniform_elements)
         return {};
     for (std::size_t u = 0; u < s.uniform_records.size(); ++u) {
-        UniformRecord& record = s.uniform_records[u];
+        device_records::UniformRecord& record = s.uniform_records[u];
         if (s.uniforms.is_live(static_cast<std::uint16_t>(u)) && record.name == name) {
             if (record.type != type) return {};
             ++record.refs;
@@ -924,7 +932,7 @@ UniformHandle Device::create_uniform(std::string_view name, UniformType type, st
 void Device::destroy(UniformHandle handle) {
     Impl& s = *impl;
     if (!s.initialized || !s.uniforms.is_live(handle.idx)) return;
-    UniformRecord& record = s.uniform_records[handle.idx];
+    device_records::UniformRecord& record = s.uniform_records[handle.idx];
     if (--record.refs > 0) return;
     s.uniforms.release(handle.idx);
     record = {};
@@ -934,7 +942,7 @@ void Device::destroy(UniformHandle handle) {
 void Device::set_uniform(UniformHandle handle, const void* value, std::uint16_t num) {
     Impl& s = *impl;
     if (!s.initialized || !s.uniforms.is_live(handle.idx) || value == nullptr) return;
-    UniformRecord& record = s.uniform_records[handle.idx];
+    device_records::UniformRecord& record = s.uniform_records[handle.idx];
     if (record.type == UniformType::sampler) return;
     const std::uint16_t count = std::min(num == UINT16_MAX ? record.num : num, record.num);
     const std::size_t floats = std::size_t{count} * uniform_floats_per_element(record.type);
@@ -1011,7 +1019,7 @@ void Device::set_vertex_buffer(std::uint8_t stream, VertexBufferHandle handle,
                                std::uint32_t start_vertex, std::uint32_t num) {
     Impl& s = *impl;
     if (stream != 0 || !s.vertex_buffers.is_live(handle.idx)) return;
-    const VertexBufferRecord& record = s.vertex_records[handle.idx];
+    const device_records::VertexBufferRecord& record = s.vertex_records[handle.idx];
     const std::uint32_t total = record.size / record.layout.stride;
     VertexStream& v = s.pending.vertices;
     v = {};
@@ -1040,7 +1048,7 @@ void Device::set_vertex_buffer(std::uint8_t stream, const TransientVertexBuffer*
 void Device::set_index_buffer(IndexBufferHandle handle, std::uint32_t first, std::uint32_t num) {
     Impl& s = *impl;
     if (!s.index_buffers.is_live(handle.idx)) return;
-    const IndexBufferRecord& record = s.index_records[handle.idx];
+    const device_records::IndexBufferRecord& record = s.index_records[handle.idx];
     const std::uint32_t total = record.size / (record.index32 ? 4 : 2);
     IndexStream& i = s.pending.indices;
     i = {};
@@ -1103,7 +1111,7 @@ void Device::submit(ViewId view, ProgramHandle program, std::uint32_t depth,
     draw.depth = depth;
     draw.submit_order = s.submit_count++;
     draw.uniform_begin = static_cast<std::uint32_t>(s.frame.uniforms.size());
-    ProgramRecord& record = s.program_records[program.idx];
+    device_records::ProgramRecord& record = s.program_records[program.idx];
     if (s.backend_type == BackendType::noop) {
         // Nothing tells the recorder which uniforms a program reads, so a
         // recorded draw keeps every value set so far.

@@ -5,7 +5,9 @@
 #include <string>
 
 // The decoder's inlined readers trip this false positive in optimised builds
-// at their call sites, so it stays off for the whole file.
+// at their call sites, so it stays off for the whole file, and only for it:
+// the pop at the end restores it for the next file of a unity batch.
+#pragma GCC diagnostic push
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
@@ -97,3 +99,13 @@ std::vector<std::uint8_t> encode_png_rgba8(std::span<const std::uint8_t> rgba, s
 }
 
 }  // namespace quarrion::gpu
+
+#undef STBI_ONLY_PNG
+#undef STBI_ONLY_TGA
+#undef STBI_NO_STDIO
+#undef STB_IMAGE_STATIC
+#undef STB_IMAGE_IMPLEMENTATION
+#undef STB_IMAGE_WRITE_STATIC
+#undef STB_IMAGE_WRITE_IMPLEMENTATION
+#undef STBI_WRITE_NO_STDIO
+#pragma GCC diagnostic pop

@@ -22,7 +22,6 @@ namespace lim = world_renderer_limits;
 
 constexpr std::uint32_t clamp_uv = gpu::sampler::u_clamp | gpu::sampler::v_clamp;
 constexpr std::uint32_t clamp_v = gpu::sampler::v_clamp;
-constexpr std::uint32_t max_texture_side = 65535;
 constexpr std::uint32_t max_skylight_side = 4096;
 
 constexpr std::array<const char*, lim::particle_atlases> particle_atlas_files{
@@ -133,10 +132,10 @@ gpu::TextureHandle WorldRenderer::Impl::load_texture(const std::filesystem::path
         fail_with(m::unreadable_texture, path);
         return {};
     }
-    const std::uint32_t side = std::min(device->caps().max_texture_size, max_texture_side);
+    const std::uint32_t side = std::min(device->caps().max_texture_size, lim::max_texture_side);
     gpu::DecodedImage image = gpu::decode_image_rgba8(*bytes, side);
-    if (!image.ok || image.width == 0 || image.height == 0 || image.width > max_texture_side ||
-        image.height > max_texture_side) {
+    if (!image.ok || image.width == 0 || image.height == 0 || image.width > lim::max_texture_side ||
+        image.height > lim::max_texture_side) {
         fail_with(m::unsupported_texture, path);
         return {};
     }
@@ -490,8 +489,9 @@ void WorldRenderer::set_model_light_sources(const ModelLightSampler* sampler) {
 void WorldRenderer::set_emissive_volume(std::span<const std::uint8_t> rgba, std::uint32_t width,
                                         std::uint32_t height, std::uint32_t depth) {
     Impl& s = *impl;
-    if (!s.initialized || width == 0 || height == 0 || depth == 0 || width > max_texture_side ||
-        height > max_texture_side || depth > max_texture_side || !s.device->caps().texture_3d)
+    if (!s.initialized || width == 0 || height == 0 || depth == 0 ||
+        width > lim::max_texture_side || height > lim::max_texture_side ||
+        depth > lim::max_texture_side || !s.device->caps().texture_3d)
         return;
     if (rgba.size() != std::uint64_t{width} * height * depth * 4) return;
     const auto w = static_cast<std::uint16_t>(width), h = static_cast<std::uint16_t>(height),

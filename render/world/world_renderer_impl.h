@@ -30,6 +30,8 @@ inline constexpr gpu::ViewId shadow_view = 1;
 inline constexpr gpu::ViewId world_view = 5;
 inline constexpr gpu::ViewId view_model_view = 6;
 inline constexpr float opaque_opacity = 0.999f;
+// The largest side of a texture that the renderer loads or creates.
+inline constexpr std::uint32_t max_texture_side = 65'535;
 // Columns and rows of the particle atlases; atlas 4 is the generated soft disc.
 inline constexpr std::array<std::array<float, 2>, particle_atlases> particle_atlas_grid{
     {{8, 8}, {8, 8}, {8, 8}, {4, 4}, {1, 1}, {8, 8}}};

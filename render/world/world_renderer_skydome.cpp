@@ -16,10 +16,9 @@ namespace quarrion::render {
 namespace {
 
 namespace m = world_renderer_messages;
+namespace lim = world_renderer_limits;
 
-constexpr std::size_t max_name_bytes = 127;
 constexpr std::size_t max_layers = 64;
-constexpr std::uint32_t max_texture_side = 65535;
 constexpr float degrees_to_radians = 0.017453292f;
 
 // Copies the leading numbers of an array of exactly N elements.
@@ -62,10 +61,10 @@ SkyTexture load_sky_texture(gpu::Device& device, const std::filesystem::path& fo
     }
     const auto bytes = read_binary(path);
     if (!bytes) return {{}, std::string(m::unreadable_sky_texture) + path.string()};
-    const std::uint32_t side = std::min(device.caps().max_texture_size, max_texture_side);
+    const std::uint32_t side = std::min(device.caps().max_texture_size, lim::max_texture_side);
     const gpu::DecodedImage image = gpu::decode_image_rgba8(*bytes, side);
-    if (!image.ok || image.width == 0 || image.height == 0 || image.width > max_texture_side ||
-        image.height > max_texture_side)
+    if (!image.ok || image.width == 0 || image.height == 0 || image.width > lim::max_texture_side ||
+        image.height > lim::max_texture_side)
         return {{}, std::string(m::unsupported_sky_texture) + path.string()};
     const gpu::TextureHandle texture = device.create_texture_2d(
         static_cast<std::uint16_t>(image.width), static_cast<std::uint16_t>(image.height), false, 1,
@@ -87,7 +86,7 @@ void WorldRenderer::Impl::release_skydome(std::vector<SkydomeSlot>& slots) {
 bool WorldRenderer::set_skydome(std::string_view name) {
     Impl& s = *impl;
     if (!s.initialized) return s.fail(m::skydome_uninitialized);
-    if (!world::is_safe_skydome_file_name(name, ".txt", max_name_bytes))
+    if (!world::is_safe_skydome_file_name(name, ".txt", max_skydome_name_bytes))
         return s.fail(m::unsafe_skydome_name);
     if (name == s.skydome_name && !s.skydome.empty()) {
         s.error.clear();
@@ -118,7 +117,7 @@ bool WorldRenderer::set_skydome(std::string_view name) {
         if (!entry.is_string()) return abandon(std::string(m::non_string_layer));
         const std::string layer = entry.get<std::string>();
         const std::string file = layer + ".zhq";
-        if (!world::is_safe_skydome_file_name(file, ".zhq", max_name_bytes))
+        if (!world::is_safe_skydome_file_name(file, ".zhq", max_skydome_name_bytes))
             return abandon(std::string(m::unsafe_layer));
         std::error_code ec;
         std::filesystem::path container = mesh_folder / file;

@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::size_t min_file_bytes = 12;
 constexpr std::uint32_t max_meshes = 64;
-constexpr std::uint32_t max_name_bytes = 127;
 constexpr std::uint32_t max_vertices = 999'999;
 constexpr std::size_t vertex_bytes = 36;
 
@@ -46,8 +45,8 @@ std::optional<std::vector<ParsedSkydomeMesh>> read_zhq_mesh_bytes(
         ParsedSkydomeMesh mesh;
         const auto name_length = cursor.u32();
         if (!name_length) return fail(error, "truncated retail .zhq mesh name");
-        const bool name_ok =
-            *name_length != 0 && *name_length <= max_name_bytes && *name_length <= cursor.left();
+        const bool name_ok = *name_length != 0 && *name_length <= max_skydome_name_bytes &&
+                             *name_length <= cursor.left();
         if (name_ok) {
             mesh.name.assign(reinterpret_cast<const char*>(cursor.data + cursor.offset),
                              *name_length);
@@ -67,13 +66,13 @@ std::optional<std::vector<ParsedSkydomeMesh>> read_zhq_mesh_bytes(
         }
         const auto texture_length = cursor.u32();
         if (!texture_length) return fail(error, "truncated retail .zhq texture name");
-        if (*texture_length == 0 || *texture_length > max_name_bytes ||
+        if (*texture_length == 0 || *texture_length > max_skydome_name_bytes ||
             *texture_length > cursor.left())
             return fail(error, "unsafe retail .zhq texture name");
         mesh.texture_name.assign(reinterpret_cast<const char*>(cursor.data + cursor.offset),
                                  *texture_length);
         cursor.offset += *texture_length;
-        if (!world::is_safe_skydome_file_name(mesh.texture_name, ".tga", max_name_bytes))
+        if (!world::is_safe_skydome_file_name(mesh.texture_name, ".tga", max_skydome_name_bytes))
             return fail(error, "unsafe retail .zhq texture name");
         meshes.push_back(std::move(mesh));
     }

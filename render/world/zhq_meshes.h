@@ -14,6 +14,10 @@
 
 namespace quarrion::render {
 
+// The longest name of a skydome file, of a mesh in a ".zhq" file and of the
+// texture it names, in bytes.
+inline constexpr std::size_t max_skydome_name_bytes = 127;
+
 struct ParsedSkydomeMesh {
     std::string name;
     // Nine floats each: position x, y, z; colour r, g, b, a; texture u, v.

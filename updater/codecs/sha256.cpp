@@ -303,3 +303,5 @@ bool same_sha256(std::string_view a, std::string_view b) {
 }
 
 }  // namespace quarrion::updater
+
+#undef QUARRION_SHA256_X86

@@ -174,7 +174,7 @@ std::size_t byte_order_mark_length(std::string_view text) {
                : 0;
 }
 
-std::string quoted(std::string_view s) {
+std::string quoted_vdf_string(std::string_view s) {
     std::string out = "\"";
     out += escape_vdf_string(s);
     out += '"';
@@ -190,7 +190,7 @@ std::string build_block(const std::vector<std::string>& path, std::uint64_t inde
     std::string level = indent;
     for (std::size_t i = index; i + 1 < path.size(); ++i) {
         block += level;
-        block += quoted(path[i]);
+        block += quoted_vdf_string(path[i]);
         block += newline;
         block += level;
         block += '{';
@@ -198,9 +198,9 @@ std::string build_block(const std::vector<std::string>& path, std::uint64_t inde
         level += '\t';
     }
     block += level;
-    block += quoted(path.back());
+    block += quoted_vdf_string(path.back());
     block += "\t\t";
-    block += quoted(value);
+    block += quoted_vdf_string(value);
     block += newline;
     for (std::size_t i = index; i + 1 < path.size(); ++i) {
         level.pop_back();
@@ -357,7 +357,7 @@ bool TextVdfDocument::set_string(const std::vector<std::string>& path, std::stri
                 // The whole old value token goes, quotes and all; the key token
                 // keeps its bytes.
                 text.replace(found->value_offset, found->end_offset - found->value_offset,
-                             quoted(value));
+                             quoted_vdf_string(value));
                 return reparse(error);
             }
             if (!found->is_object) {
