@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 #include <initializer_list>
 #include <limits>
 #include <memory>
@@ -601,11 +602,14 @@ void open_sign_in(InputRun& run) {
     run.settle();
 }
 
-// Ticks until the sign-in task's answer has been taken.
+// Ticks until the sign-in task's answer has been taken. A quick task may
+// already have been taken by the tick that sent the last key.
 void finish_identity_task(InputRun& run) {
-    ASSERT_TRUE(run.impl.identity_task.valid());
-    run.impl.identity_task.wait();
-    run.send({});
+    if (run.impl.identity_task.valid()) {
+        run.impl.identity_task.wait();
+        run.send({});
+    }
+    EXPECT_FALSE(run.impl.identity_task.valid());
     EXPECT_EQ(run.impl.identity_operation, NativeFrontendModule::Impl::IdentityOperation::none);
 }
 
@@ -613,8 +617,13 @@ TEST(NativeFrontendInput, TheSignInFormTakesTextTabBackspaceAndAFirstEnter) {
     InputRun run;
     using Impl = NativeFrontendModule::Impl;
     std::vector<std::pair<std::string, std::string>> asked;
-    run.impl.identity_runner = [&asked](Impl::IdentityOperation, std::string user,
-                                        std::string password) {
+    // The sign-in answers only once the test lets it, so the second Enter
+    // surely comes while it is busy.
+    std::promise<void> answer;
+    run.impl.identity_runner = [&asked, asked_to_answer = answer.get_future().share()](
+                                   Impl::IdentityOperation, std::string user,
+                                   std::string password) {
+        asked_to_answer.wait();
         asked.emplace_back(std::move(user), std::move(password));
         return Impl::IdentityOutcome{Impl::IdentityAccount{"p", "4021", "Alice", false}, "", ""};
     };
@@ -631,6 +640,8 @@ TEST(NativeFrontendInput, TheSignInFormTakesTextTabBackspaceAndAFirstEnter) {
     EXPECT_EQ(run.impl.identity_menu.status(), "Signing in...");
     EXPECT_EQ(run.impl.identity_menu.password(), "") << "the task holds the one copy";
     run.send({key(WindowEventType::key_down, return_key)});
+    EXPECT_TRUE(run.impl.identity_menu.busy());
+    answer.set_value();
     finish_identity_task(run);
     ASSERT_EQ(asked.size(), 1U) << "a second Enter while busy starts nothing";
     EXPECT_EQ(asked[0], std::make_pair(std::string("alice"), std::string("pw!")));
