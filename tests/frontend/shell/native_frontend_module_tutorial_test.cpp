@@ -3,6 +3,8 @@
 // step, the keys, the teardown, and the match world step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -84,11 +86,22 @@ struct CourseRun {
     }
 
     // Ticks until the loaded map waits for START, checking on every tick
-    // that the shown fraction never runs ahead of the uploads.
-    bool load(std::uint64_t max_ticks = 20'000) {
+    // that the shown fraction never runs ahead of the uploads. Each tick
+    // lasts the wall time since the one before, as in the client's paced
+    // loop: ticked flat out, a loader thread that a busy machine holds back
+    // for a while would look stalled to the loading screen's stall timer.
+    bool load(std::chrono::seconds limit = std::chrono::seconds(300)) {
+        using Clock = std::chrono::steady_clock;
         NativeFrontendModule::Impl& impl = world();
-        for (std::uint64_t i = 0; i < max_ticks; ++i) {
-            if (tick() != 0) return false;
+        const Clock::time_point deadline = Clock::now() + limit;
+        Clock::time_point last = Clock::now();
+        while (Clock::now() < deadline) {
+            const Clock::time_point now = Clock::now();
+            core::TickContext context = presenting_tick(tick_index++);
+            context.period = std::max<std::int64_t>(
+                1, std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count());
+            last = now;
+            if (frontend->tick(context) != 0) return false;
             const double expected = static_cast<double>(impl.expected_chunk_count);
             if (expected > 0) {
                 EXPECT_LE(impl.match_loading.download_progress,
