@@ -148,6 +148,8 @@ struct GameHudTerritoryBaseUpdate {
 
 inline constexpr ui::ColorRgba8 hit_crosshair_color{230, 40, 79, 255};
 inline constexpr ui::ColorRgba8 normal_crosshair_color{255, 255, 255, 255};
+// Players on neither playing team, on the minimap and in the kill feed.
+inline constexpr ui::ColorRgba8 teamless_player_color{160, 160, 160, 255};
 
 class GameHudModel {
 public:

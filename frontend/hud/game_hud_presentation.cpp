@@ -73,7 +73,7 @@ using hud_draw::sprite;
 using hud_draw::text;
 using hud_draw::white;
 using ui::VerticalTextAlignment;
-namespace assets = game_hud_assets;
+namespace hud_assets = game_hud_assets;
 
 constexpr ui::ColorRgba8 shadow_grey{64, 64, 64, 255};
 
@@ -98,7 +98,7 @@ void append_tints(Frame& frame) {
     const GameHudModel& m = frame.model;
     for (const auto* tint : {&m.inside_zone_tint, &m.damage_tint, &m.healing_tint})
         if (*tint)
-            frame.list.push(sprite(assets::zone_tint, 0, 0, frame.width, frame.height, **tint));
+            frame.list.push(sprite(hud_assets::zone_tint, 0, 0, frame.width, frame.height, **tint));
 }
 
 void append_crosshair(Frame& frame) {
@@ -107,12 +107,12 @@ void append_crosshair(Frame& frame) {
     const double cy = std::floor(frame.height * 0.5 - 8.0);
     const double s = std::round(m.crosshair_spread);
     const ui::ColorRgba8 color = m.crosshair_color();
-    frame.list.push(sprite(assets::target_top_left, cx - s, cy - s, 16, 16, color));
-    frame.list.push(sprite(assets::target_top_right, cx + s, cy - s, 16, 16, color));
-    frame.list.push(sprite(assets::target_bottom_left, cx - s, cy + s, 16, 16, color));
-    frame.list.push(sprite(assets::target_bottom_right, cx + s, cy + s, 16, 16, color));
+    frame.list.push(sprite(hud_assets::target_top_left, cx - s, cy - s, 16, 16, color));
+    frame.list.push(sprite(hud_assets::target_top_right, cx + s, cy - s, 16, 16, color));
+    frame.list.push(sprite(hud_assets::target_bottom_left, cx - s, cy + s, 16, 16, color));
+    frame.list.push(sprite(hud_assets::target_bottom_right, cx + s, cy + s, 16, 16, color));
     if (m.crosshair_centre_dot)
-        frame.list.push(sprite(assets::target_centre, cx, cy, 16, 16, color));
+        frame.list.push(sprite(hud_assets::target_centre, cx, cy, 16, 16, color));
 }
 
 // The count and its optional suffix, centred together on the counter anchor.
@@ -124,10 +124,10 @@ void append_count_text(Frame& frame, const std::string& count, const std::string
     const ui::PixelExtent extent = frame.context.extent;
     const double x0 = hud_layout::ammo_anchor_x(extent) + 17.0 - (w1 + w2) * 0.5;
     const double y = top + 40.0 - 11.0;
-    frame.list.push(text(count, assets::hud_font, 26.0, {x0, y, w1, 0.0},
+    frame.list.push(text(count, hud_assets::hud_font, 26.0, {x0, y, w1, 0.0},
                          VerticalTextAlignment::Baseline, color));
     if (suffix != nullptr)
-        frame.list.push(text(*suffix, assets::hud_font, 18.0, {x0 + w1 + 2.0, y, w2 - 2.0, 0.0},
+        frame.list.push(text(*suffix, hud_assets::hud_font, 18.0, {x0 + w1 + 2.0, y, w2 - 2.0, 0.0},
                              VerticalTextAlignment::Baseline, white));
 }
 
@@ -138,15 +138,15 @@ void append_status(Frame& frame) {
     const double h = frame.height;
     if (m.intel_carried) {
         const double y = m.minimap.visible ? 205.0 : 55.0;
-        frame.list.push(sprite(m.intel_team == 3 ? assets::intel_blue : assets::intel_green,
+        frame.list.push(sprite(m.intel_team == 3 ? hud_assets::intel_blue : hud_assets::intel_green,
                                w - 80.0 - 45.0, y, 90, 90));
     }
     frame.list.push(
-        layout_sprite(frame, assets::health_bar_frame, hud_layout::health_bar_frame(extent)));
+        layout_sprite(frame, hud_assets::health_bar_frame, hud_layout::health_bar_frame(extent)));
     const hud_layout::RectF fill =
         hud_layout::health_bar_fill(extent, static_cast<double>(m.health) / 100.0);
     if (fill.width > 0.0)
-        frame.list.push(layout_sprite(frame, assets::health_bar, fill, m.local_team_color));
+        frame.list.push(layout_sprite(frame, hud_assets::health_bar, fill, m.local_team_color));
     if (m.score_visible && !m.portrait_texture.empty())
         frame.list.push(layout_sprite(frame, m.portrait_texture,
                                       hud_layout::class_portrait(extent, m.portrait_vip)));
@@ -163,14 +163,15 @@ void append_status(Frame& frame) {
         const std::pair<hud_layout::RectF, ui::ColorRgba8> steps[] = {
             {passes.first, c}, {passes.second, with_alpha(shadow_grey, c.a)}, {passes.third, c}};
         for (const auto& [anchor, color] : steps)
-            frame.list.push(centred(text(number, assets::hud_font, 25.0,
+            frame.list.push(centred(text(number, hud_assets::hud_font, 25.0,
                                          {anchor.x, h - anchor.y + 13.5, 0.0, 0.0},
                                          VerticalTextAlignment::Baseline, color)));
     }
     const double anchor = hud_layout::ammo_anchor_x(extent);
     if (m.counter.visible) {
         const double top = h - 60.0 - 40.0;
-        frame.list.push(layout_sprite(frame, assets::ammo_frame, hud_layout::ammo_panel(extent)));
+        frame.list.push(
+            layout_sprite(frame, hud_assets::ammo_frame, hud_layout::ammo_panel(extent)));
         const double s = 330.0 * m.counter.icon_scale;
         frame.list.push(sprite(m.counter.icon, anchor - 50.0 - s / 2.0, top + 20.0 - s / 2.0, s, s,
                                m.counter.icon_tint.value_or(white)));
@@ -183,7 +184,8 @@ void append_status(Frame& frame) {
     }
     if (m.blocks_visible) {
         const double top = h - 12.0 - 40.0;
-        frame.list.push(layout_sprite(frame, assets::ammo_frame, hud_layout::blocks_panel(extent)));
+        frame.list.push(
+            layout_sprite(frame, hud_assets::ammo_frame, hud_layout::blocks_panel(extent)));
         if (!m.block_icon.empty())
             frame.list.push(sprite(m.block_icon, anchor - 50.0 - 16.5, top + 20.0 - 16.5, 33, 33,
                                    m.local_team_color));
@@ -193,16 +195,16 @@ void append_status(Frame& frame) {
     }
     if (m.jetpack_visible) {
         frame.list.push(
-            layout_sprite(frame, assets::jetpack_frame, hud_layout::jetpack_gauge(extent)));
+            layout_sprite(frame, hud_assets::jetpack_frame, hud_layout::jetpack_gauge(extent)));
         const hud_layout::RectF bar = hud_layout::jetpack_fill(extent, m.jetpack_fuel);
-        if (bar.height > 0.0) frame.list.push(layout_sprite(frame, assets::jetpack_bar, bar));
+        if (bar.height > 0.0) frame.list.push(layout_sprite(frame, hud_assets::jetpack_bar, bar));
     }
     const hud_layout::RectF equipment = hud_layout::active_equipment_icon(extent);
-    if (m.disguise_active) frame.list.push(layout_sprite(frame, assets::disguise, equipment));
-    if (m.parachute_active) frame.list.push(layout_sprite(frame, assets::parachute, equipment));
+    if (m.disguise_active) frame.list.push(layout_sprite(frame, hud_assets::disguise, equipment));
+    if (m.parachute_active) frame.list.push(layout_sprite(frame, hud_assets::parachute, equipment));
     if (!m.ability_hint.empty()) {
         ui::TextDrawCommand hint =
-            text(m.ability_hint, assets::hud_font, 14.0,
+            text(m.ability_hint, hud_assets::hud_font, 14.0,
                  {w - 395.0, h - 159.75 - 26.0, 310.0, 22.0}, VerticalTextAlignment::Middle);
         hint.horizontal = ui::HorizontalTextAlignment::Right;
         hint.fit = ui::TextFit::Shrink;
@@ -224,7 +226,7 @@ void append_team_progress(Frame& frame) {
     const auto* t = first_bar_of(m, hud_layout::Team::neutral);
     if ((a && b && a->visible && b->visible) || (t && t->visible))
         frame.list.push(layout_sprite(
-            frame, assets::head_count_frame,
+            frame, hud_assets::head_count_frame,
             hud_layout::team_progress(extent, hud_layout::Team::blue, m.team_scores_visible)
                 .frame));
     for (const GameHudTeamProgress& bar : m.team_progress) {
@@ -234,8 +236,8 @@ void append_team_progress(Frame& frame) {
         const ui::ColorRgba8 c = bar.color.value_or(hud_layout::team_color(bar.team));
         frame.list.push(layout_sprite(frame,
                                       bar.icon == GameHudTeamProgressIcon::diamond
-                                          ? assets::progress_diamond
-                                          : assets::progress_base,
+                                          ? hud_assets::progress_diamond
+                                          : hud_assets::progress_base,
                                       layout.icon, c));
         std::string value = hud_draw::whole_number_text(std::ceil(bar.current));
         if (m.progress_percent) {
@@ -250,7 +252,7 @@ void append_team_progress(Frame& frame) {
             {0.0, c}, {2.2, with_alpha(shadow_grey, c.a)}, {0.2, c}};
         for (const auto& [shift, color] : passes)
             frame.list.push(
-                centred(text(value, assets::hud_font, 20.0, {x + shift, y + shift, 160.0, 0.0},
+                centred(text(value, hud_assets::hud_font, 20.0, {x + shift, y + shift, 160.0, 0.0},
                              VerticalTextAlignment::Baseline, color)));
     }
 }
@@ -279,13 +281,14 @@ void append_territory_bases(Frame& frame) {
         const ui::ColorRgba8 capturer = hud_layout::team_color(base->capturer);
         const ui::ColorRgba8 edge =
             base->flashing ? flash_blend(owner, base->flash_strength) : owner;
-        frame.list.push(layout_sprite(frame, assets::territory_backplate, layout.backplate, owner));
+        frame.list.push(
+            layout_sprite(frame, hud_assets::territory_backplate, layout.backplate, owner));
         if (layout.fill.width > 0.0)
             frame.list.push(
-                layout_sprite(frame, assets::territory_backplate, layout.fill, capturer));
-        frame.list.push(layout_sprite(frame, assets::territory_frame, layout.frame, edge));
+                layout_sprite(frame, hud_assets::territory_backplate, layout.fill, capturer));
+        frame.list.push(layout_sprite(frame, hud_assets::territory_frame, layout.frame, edge));
         frame.list.push(
-            layout_sprite(frame, assets::territory_letters[index], layout.letter, edge));
+            layout_sprite(frame, hud_assets::territory_letters[index], layout.letter, edge));
     }
 }
 
@@ -302,7 +305,7 @@ void append_head_counts(Frame& frame) {
     const hud_layout::HeadCountLayout layout =
         hud_layout::head_count(frame.context.extent, bar_width);
     const double top = frame.height - layout.y - 40.0;
-    frame.list.push(sprite(assets::head_count_frame, layout.bar_x, top, bar_width, 40.0));
+    frame.list.push(sprite(hud_assets::head_count_frame, layout.bar_x, top, bar_width, 40.0));
     const auto tint_of = [](const GameHudTeamScore& score) {
         return score.color.value_or(hud_layout::team_color(score.team));
     };
@@ -311,16 +314,16 @@ void append_head_counts(Frame& frame) {
         frame.list.push(sprite(face_asset, x - 11.5, top + 9.0, 23.0, 22.0));
         frame.list.push(sprite(tint_asset, x - 11.5, top + 9.0, 23.0, 22.0, tint_of(score)));
     };
-    face(m.first_team_score, frame.width * 0.5 - 60.0, assets::head_count_team1_face,
-         assets::head_count_team1_tint);
-    face(m.second_team_score, frame.width * 0.5 + 60.0, assets::head_count_team2_face,
-         assets::head_count_team2_tint);
-    ui::TextDrawCommand first = text(head_count_text(m.first_team_score), assets::hud_font, 26.0,
-                                     {layout.left_text_x, top, layout.text_width, 40.0},
+    face(m.first_team_score, frame.width * 0.5 - 60.0, hud_assets::head_count_team1_face,
+         hud_assets::head_count_team1_tint);
+    face(m.second_team_score, frame.width * 0.5 + 60.0, hud_assets::head_count_team2_face,
+         hud_assets::head_count_team2_tint);
+    ui::TextDrawCommand first = text(head_count_text(m.first_team_score), hud_assets::hud_font,
+                                     26.0, {layout.left_text_x, top, layout.text_width, 40.0},
                                      VerticalTextAlignment::Middle, tint_of(m.first_team_score));
     first.horizontal = ui::HorizontalTextAlignment::Right;
     frame.list.push(std::move(first));
-    frame.list.push(text(head_count_text(m.second_team_score), assets::hud_font, 26.0,
+    frame.list.push(text(head_count_text(m.second_team_score), hud_assets::hud_font, 26.0,
                          {layout.right_text_x, top, layout.text_width, 40.0},
                          VerticalTextAlignment::Middle, tint_of(m.second_team_score)));
 }
@@ -334,33 +337,34 @@ void append_match_clock(Frame& frame) {
     constexpr ui::ColorRgba8 black{0, 0, 0, 255};
     double icon_top = 0.0;
     if (metrics.top_right) {
-        frame.list.push(layout_sprite(frame, assets::timer_frame, metrics.frame));
-        frame.list.push(text(clock, assets::hud_font, 26.0,
+        frame.list.push(layout_sprite(frame, hud_assets::timer_frame, metrics.frame));
+        frame.list.push(text(clock, hud_assets::hud_font, 26.0,
                              {metrics.shadow_x, h - metrics.shadow_y, 0.0, 0.0},
                              VerticalTextAlignment::Baseline, black));
-        frame.list.push(text(clock, assets::hud_font, 26.0,
+        frame.list.push(text(clock, hud_assets::hud_font, 26.0,
                              {metrics.text_x, h - metrics.text_y, 0.0, 0.0},
                              VerticalTextAlignment::Baseline, white));
         icon_top = h - (12.8 + metrics.icon_centre_y);
     } else {
         const double ft = h - (metrics.frame.y + 40.0);
-        frame.list.push(text(clock, assets::hud_font, 26.0, {metrics.shadow_x, ft + 2.0, 0.0, 40.0},
-                             VerticalTextAlignment::Middle, black));
-        frame.list.push(text(clock, assets::hud_font, 26.0, {metrics.text_x, ft, 0.0, 40.0},
+        frame.list.push(text(clock, hud_assets::hud_font, 26.0,
+                             {metrics.shadow_x, ft + 2.0, 0.0, 40.0}, VerticalTextAlignment::Middle,
+                             black));
+        frame.list.push(text(clock, hud_assets::hud_font, 26.0, {metrics.text_x, ft, 0.0, 40.0},
                              VerticalTextAlignment::Middle, white));
         icon_top = ft + (40.0 - 25.6) * 0.5;
     }
-    frame.list.push(sprite(assets::timer, metrics.icon_centre_x - metrics.icon_width * 0.5,
+    frame.list.push(sprite(hud_assets::timer, metrics.icon_centre_x - metrics.icon_width * 0.5,
                            icon_top, metrics.icon_width, metrics.icon_height));
 }
 
 void append_score_box(Frame& frame) {
     const hud_layout::RectF box = hud_layout::score_box(frame.context.extent);
     const double top = frame.height - box.y - 40.0;
-    frame.list.push(sprite(assets::score_frame, 12.0, top, 200.0, 40.0));
+    frame.list.push(sprite(hud_assets::score_frame, 12.0, top, 200.0, 40.0));
     const std::string words = hud_draw::localized_or(frame.context, "SCORE", "Score") + ": " +
                               std::to_string(frame.model.player_score);
-    ui::TextDrawCommand label = text(words, assets::hud_font, 26.0, {22.0, top, 200.0, 40.0},
+    ui::TextDrawCommand label = text(words, hud_assets::hud_font, 26.0, {22.0, top, 200.0, 40.0},
                                      VerticalTextAlignment::Middle);
     label.fit = ui::TextFit::ScaleToWidth;
     frame.list.push(std::move(label));

@@ -15,7 +15,7 @@ namespace quarrion::frontend::hud_draw {
 namespace {
 
 using ui::VerticalTextAlignment;
-namespace assets = game_hud_assets;
+namespace hud_assets = game_hud_assets;
 
 constexpr ui::ColorRgba8 black{0, 0, 0, 255};
 
@@ -70,12 +70,12 @@ std::vector<std::string> message_lines(const Frame& frame, std::string_view word
 // One kill-feed name: an outlined shadow, then the name.
 void append_feed_name(Frame& frame, std::string_view name, ui::ColorRgba8 color, double x, double y,
                       double width, std::uint16_t a1, std::uint16_t a2) {
-    ui::TextDrawCommand shadow = text(name, assets::feed_font, 14.0, {x, y, width + 2.0, 18.0},
+    ui::TextDrawCommand shadow = text(name, hud_assets::feed_font, 14.0, {x, y, width + 2.0, 18.0},
                                       VerticalTextAlignment::Baseline, black);
     shadow.opacity_permille = a2;
     shadow.outline = true;
     frame.list.push(std::move(shadow));
-    ui::TextDrawCommand label = text(name, assets::feed_font, 14.0, {x, y, width + 2.0, 18.0},
+    ui::TextDrawCommand label = text(name, hud_assets::feed_font, 14.0, {x, y, width + 2.0, 18.0},
                                      VerticalTextAlignment::Baseline, color);
     label.opacity_permille = a1;
     frame.list.push(std::move(label));
@@ -117,13 +117,13 @@ void append_score_awards(Frame& frame) {
             ui::ColorRgba8 color = award.is_total ? white : m.local_team_color;
             color.a = a1;
             const ui::DrawRect rect{x, frame.height - u, 320.0, line_height};
-            ui::TextDrawCommand shadow = text(words, assets::hud_font, size, rect,
+            ui::TextDrawCommand shadow = text(words, hud_assets::hud_font, size, rect,
                                               VerticalTextAlignment::Baseline, {0, 0, 0, a2});
             shadow.opacity_permille = opacity;
             shadow.outline = true;
             frame.list.push(std::move(shadow));
-            ui::TextDrawCommand label =
-                text(words, assets::hud_font, size, rect, VerticalTextAlignment::Baseline, color);
+            ui::TextDrawCommand label = text(words, hud_assets::hud_font, size, rect,
+                                             VerticalTextAlignment::Baseline, color);
             label.opacity_permille = opacity;
             frame.list.push(std::move(label));
         }
@@ -135,8 +135,9 @@ void append_damage_indicators(Frame& frame) {
     for (const GameHudDamageIndicator& indicator : frame.model.damage_indicators) {
         const double f = indicator.remaining_seconds / 1.2;
         if (!(f > 0.0)) continue;
-        ui::SpriteDrawCommand arrow = sprite(assets::damage_indicator, frame.width * 0.5 - 164.5,
-                                             frame.height * 0.5 - 238.0, 329.0, 476.0);
+        ui::SpriteDrawCommand arrow =
+            sprite(hud_assets::damage_indicator, frame.width * 0.5 - 164.5,
+                   frame.height * 0.5 - 238.0, 329.0, 476.0);
         arrow.rotation_degrees = indicator.angle_degrees;
         arrow.opacity_permille = permille(std::min(f, 1.0));
         frame.list.push(std::move(arrow));
@@ -161,12 +162,14 @@ void append_map(Frame& frame) {
     double wx = 0.0;
     double wy = 0.0;
     if (full) {
-        frame.list.push(sprite(assets::map_frame, w * 0.5 - 276.0, h * 0.5 - 276.0, 552.0, 552.0));
+        frame.list.push(
+            sprite(hud_assets::map_frame, w * 0.5 - 276.0, h * 0.5 - 276.0, 552.0, 552.0));
         ox = w * 0.5 - 256.0;
         oy = h * 0.5 - 256.0;
         e = 512.0;
     } else {
-        frame.list.push(sprite(assets::minimap_frame, w - 128.0 - 15.0 - 7.0, 8.0, 142.0, 142.0));
+        frame.list.push(
+            sprite(hud_assets::minimap_frame, w - 128.0 - 15.0 - 7.0, 8.0, 142.0, 142.0));
         ox = w - 143.0;
         oy = 15.0;
         e = 128.0;
@@ -178,11 +181,12 @@ void append_map(Frame& frame) {
     frame.list.push(std::move(image));
     if (full) {
         for (int i = 0; i <= 8; ++i) {
-            ui::SpriteDrawCommand vertical = sprite(assets::white_pixel, ox + 64.0 * i, oy, 1, 512);
+            ui::SpriteDrawCommand vertical =
+                sprite(hud_assets::white_pixel, ox + 64.0 * i, oy, 1, 512);
             vertical.opacity_permille = 500;
             frame.list.push(std::move(vertical));
             ui::SpriteDrawCommand horizontal =
-                sprite(assets::white_pixel, ox, oy + 64.0 * i, 512, 1);
+                sprite(hud_assets::white_pixel, ox, oy + 64.0 * i, 512, 1);
             horizontal.opacity_permille = 500;
             frame.list.push(std::move(horizontal));
         }
@@ -201,8 +205,9 @@ void append_map(Frame& frame) {
         const double top = std::max(lo_y, wy);
         const double bottom = std::min(hi_y, wy + e);
         if (right - left > 0.0 && bottom - top > 0.0) {
-            ui::SpriteDrawCommand area = sprite(assets::white_pixel, ox + left - wx, oy + top - wy,
-                                                right - left, bottom - top, zone.color);
+            ui::SpriteDrawCommand area =
+                sprite(hud_assets::white_pixel, ox + left - wx, oy + top - wy, right - left,
+                       bottom - top, zone.color);
             area.opacity_permille = fill_opacity;
             frame.list.push(std::move(area));
         }
@@ -290,7 +295,7 @@ void append_framed_message(Frame& frame, std::string_view words, double centre_x
     const double fw = widest + 40.0;
     const double fh = 37.12 * n;
     const double h = frame.height;
-    frame.list.push(sprite(assets::big_text_frame, centre_x - fw * 0.5,
+    frame.list.push(sprite(hud_assets::big_text_frame, centre_x - fw * 0.5,
                            h - (bottom_up_y - 19.5 * static_cast<double>(filled) + 10.0) - fh * 0.5,
                            fw, fh));
     const ui::ColorRgba8 shadow{64, 64, 64, color.a};
@@ -299,10 +304,10 @@ void append_framed_message(Frame& frame, std::string_view words, double centre_x
             if (lines[k].empty()) continue;
             const double y = h - bottom_up_y + 18.5 + 37.0 * static_cast<double>(k);
             ui::TextDrawCommand line =
-                pass == 0 ? text(lines[k], assets::message_font, 30.0,
+                pass == 0 ? text(lines[k], hud_assets::message_font, 30.0,
                                  {centre_x + 2.0, y + 2.0, 0.0, 0.0},
                                  VerticalTextAlignment::Baseline, shadow)
-                          : text(lines[k], assets::message_font, 30.0, {centre_x, y, 0.0, 0.0},
+                          : text(lines[k], hud_assets::message_font, 30.0, {centre_x, y, 0.0, 0.0},
                                  VerticalTextAlignment::Baseline, color);
             line.horizontal = ui::HorizontalTextAlignment::Center;
             frame.list.push(std::move(line));
@@ -335,7 +340,7 @@ void append_respawn_text(Frame& frame) {
     const std::pair<double, ui::ColorRgba8> passes[] = {{2.0, {64, 64, 64, 255}}, {0.0, white}};
     for (const auto& [shift, color] : passes) {
         ui::TextDrawCommand line =
-            text(words, assets::hud_font, 40.0,
+            text(words, hud_assets::hud_font, 40.0,
                  {shift, frame.height * 0.5 + 22.0 + shift, frame.width, 0.0},
                  VerticalTextAlignment::Baseline, color);
         line.horizontal = ui::HorizontalTextAlignment::Center;
@@ -354,13 +359,13 @@ void append_toolbar(Frame& frame) {
         const bool selected = m.selected_slot && *m.selected_slot == i;
         const double x = x0 + 80.0 * static_cast<double>(i);
         if (slot.blueprint) {
-            frame.list.push(selected
-                                ? sprite(assets::blueprint, x - 54.0, y + 18.0 - 14.4, 109.0, 28.8)
-                                : sprite(assets::blueprint, x - 29.7, y + 8.0 - 6.4, 59.95, 12.8));
+            frame.list.push(
+                selected ? sprite(hud_assets::blueprint, x - 54.0, y + 18.0 - 14.4, 109.0, 28.8)
+                         : sprite(hud_assets::blueprint, x - 29.7, y + 8.0 - 6.4, 59.95, 12.8));
         } else {
             frame.list.push(
-                selected ? sprite(assets::weapon_frame, x - 87.3, y - 88.2, 175.5, 175.5)
-                         : sprite(assets::weapon_frame, x - 36.375, y - 36.75, 73.125, 73.125));
+                selected ? sprite(hud_assets::weapon_frame, x - 87.3, y - 88.2, 175.5, 175.5)
+                         : sprite(hud_assets::weapon_frame, x - 36.375, y - 36.75, 73.125, 73.125));
         }
         if (!slot.icon.empty()) {
             const double k = selected ? (slot.blueprint ? 0.8 : 0.6) : 0.25;
@@ -372,7 +377,7 @@ void append_toolbar(Frame& frame) {
         if (!slot.key_label.empty()) {
             const double size = selected ? 18.0 : 11.7;
             const double offset = selected ? 38.0 : 16.055;
-            ui::TextDrawCommand label = text(slot.key_label, assets::hud_font, size,
+            ui::TextDrawCommand label = text(slot.key_label, hud_assets::hud_font, size,
                                              {x + offset - 40.0, y + offset, 80.0, 0.0},
                                              VerticalTextAlignment::Baseline, {255, 255, 0, 255});
             label.horizontal = ui::HorizontalTextAlignment::Center;
@@ -380,7 +385,7 @@ void append_toolbar(Frame& frame) {
         }
         if (selected)
             frame.list.push(
-                sprite(assets::weapon_frame_selected, x - 68.0, y - 68.0, 136.0, 136.0));
+                sprite(hud_assets::weapon_frame_selected, x - 68.0, y - 68.0, 136.0, 136.0));
     }
 }
 
@@ -398,8 +403,8 @@ void append_palette(Frame& frame) {
         const double x = ox + 11.0 * static_cast<double>(i % cols);
         const double y = oy + 11.0 * static_cast<double>(i / cols);
         if (m.palette_selection && *m.palette_selection == i)
-            frame.list.push(sprite(assets::white_pixel, x - 1.0, y - 1.0, 11.0, 11.0));
-        frame.list.push(sprite(assets::white_pixel, x, y, 9.0, 9.0, m.palette_colors[i]));
+            frame.list.push(sprite(hud_assets::white_pixel, x - 1.0, y - 1.0, 11.0, 11.0));
+        frame.list.push(sprite(hud_assets::white_pixel, x, y, 9.0, 9.0, m.palette_colors[i]));
     }
 }
 
@@ -412,7 +417,7 @@ void append_progress_debris(Frame& frame) {
     for (const GameHudProgressDebris& piece : m.progress_debris) {
         const double d = 128.0 * piece.scale;
         ui::SpriteDrawCommand block =
-            sprite(assets::debris_block, frame.width * 0.5 + piece.x,
+            sprite(hud_assets::debris_block, frame.width * 0.5 + piece.x,
                    frame.height - (base + piece.y) - d, d, d, piece.color);
         block.opacity_permille = permille(piece.alpha);
         frame.list.push(std::move(block));
@@ -442,8 +447,8 @@ void append_help_panel(Frame& frame) {
     const double panel = (n + 2.0) * b;
     const double py = (90.0 + panel) * std::sin(o * 0.01 * std::numbers::pi * 0.5) - panel;
     ui::SpriteDrawCommand background =
-        sprite(assets::white_pixel, frame.width * 0.5 - tw * 0.5 - 20.0, py - 60.0 - b, tw + 40.0,
-               panel + 40.0, black);
+        sprite(hud_assets::white_pixel, frame.width * 0.5 - tw * 0.5 - 20.0, py - 60.0 - b,
+               tw + 40.0, panel + 40.0, black);
     background.opacity_permille = 588;
     background.nearest_filter = 1;
     frame.list.push(std::move(background));
@@ -451,12 +456,12 @@ void append_help_panel(Frame& frame) {
     const double first = py - 40.0 - 18.84765625 * k;
     constexpr ui::ColorRgba8 ink{244, 236, 187, 255};
     for (std::size_t i = 0; i < m.help_lines.size(); ++i)
-        frame.list.push(text(m.help_lines[i], assets::hud_font, size,
+        frame.list.push(text(m.help_lines[i], hud_assets::hud_font, size,
                              {x, first + static_cast<double>(i) * g, tw, b},
                              VerticalTextAlignment::Top, ink));
     if (!m.help_close_hint.empty()) {
         ui::TextDrawCommand hint =
-            text(m.help_close_hint, assets::hud_font, size, {x, first + (n + 1.0) * b, tw, b},
+            text(m.help_close_hint, hud_assets::hud_font, size, {x, first + (n + 1.0) * b, tw, b},
                  VerticalTextAlignment::Top, ink);
         hint.horizontal = ui::HorizontalTextAlignment::Right;
         frame.list.push(std::move(hint));

@@ -14,24 +14,18 @@
 #include "world/gameplay/entity_catalog.h"
 #include "world/gameplay/entity_rules.h"
 #include "world/gameplay/local_entity.h"
+#include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::frontend {
 
 namespace {
 
-constexpr ui::ColorRgba8 grey{160, 160, 160, 255};
-constexpr ui::ColorRgba8 white{255, 255, 255, 255};
-constexpr std::uint8_t radar_station_kind = 36;
-constexpr std::uint8_t bomb_pickup_kind = 14;
-constexpr std::uint8_t diamond_pickup_kind = 15;
-constexpr std::uint8_t bomb_tool = 25;
-constexpr std::uint8_t diamond_tool = 26;
-constexpr std::uint8_t intel_tool = 30;
+constexpr ui::ColorRgba8 untinted_marker{255, 255, 255, 255};
 
 ui::ColorRgba8 team_color_of(const MinimapHudInputs& in, std::uint8_t team) {
     if (team == 2) return in.team_colors[0];
     if (team == 3) return in.team_colors[1];
-    return grey;
+    return teamless_player_color;
 }
 
 ui::ColorRgba8 opaque(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -92,7 +86,7 @@ void append_entities(GameHudMinimapState& state, const MinimapHudInputs& in,
         const auto style = minimap_entity_style(entity.kind);
         if (!style) continue;
         if (style->own_team_only && local_team != 0 && entity.team != local_team) continue;
-        ui::ColorRgba8 color = white;
+        ui::ColorRgba8 color = untinted_marker;
         if (entity.team == 2 || entity.team == 3) {
             color = team_color_of(in, entity.team);
         } else if (entity.has_color) {
@@ -131,11 +125,13 @@ void append_billboards(GameHudMinimapState& state, const MinimapHudInputs& in) {
 }
 
 std::string_view carried_icon(const network::RemotePlayerReplica& player) {
-    if (player.pickup == bomb_pickup_kind || player.tool_id == bomb_tool)
+    if (player.pickup == world::entity_kind::bomb_pickup || player.tool_id == world::tool_id::bomb)
         return "png/ui/minimap_bomb.png";
-    if (player.tool_id == diamond_tool || player.pickup == diamond_pickup_kind)
+    if (player.tool_id == world::tool_id::diamond ||
+        player.pickup == world::entity_kind::diamond_pickup)
         return "png/ui/minimap_diamond.png";
-    if (player.pickup == world::entity_kind::intel_pickup || player.tool_id == intel_tool)
+    if (player.pickup == world::entity_kind::intel_pickup ||
+        player.tool_id == world::tool_id::intel)
         return "png/ui/minimap_intel.png";
     return {};
 }
@@ -148,7 +144,8 @@ void append_remote_players(GameHudMinimapState& state, const MinimapHudInputs& i
     std::vector<world::Vec3> radars;
     if (local_team == 2 || local_team == 3)
         for (const world::LocalEntity& entity : in.entities)
-            if (entity.active && entity.kind == radar_station_kind && entity.team == local_team)
+            if (entity.active && entity.kind == world::entity_kind::radar_station &&
+                entity.team == local_team)
                 radars.push_back(entity.position);
     const bool local_team_revealed = local_team == 2   ? in.team2_map_visible
                                      : local_team == 3 ? in.team3_map_visible

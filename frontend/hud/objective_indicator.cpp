@@ -12,13 +12,9 @@ namespace quarrion::frontend {
 
 namespace {
 
-bool finite(world::Vec3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-bool finite(const ObjectiveZoneVolume& zone) {
-    return finite(world::Vec3{zone.first_x, zone.first_y, zone.first_z}) &&
-           finite(world::Vec3{zone.second_x, zone.second_y, zone.second_z});
+bool finite_zone(const ObjectiveZoneVolume& zone) {
+    return finite_point(world::Vec3{zone.first_x, zone.first_y, zone.first_z}) &&
+           finite_point(world::Vec3{zone.second_x, zone.second_y, zone.second_z});
 }
 
 struct NamedBillboard {
@@ -58,7 +54,7 @@ bool objective_visible_to_team(std::uint8_t zone_team, std::uint8_t local_team) 
 
 bool player_inside_objective_zone(const ObjectiveZoneVolume& zone, world::Vec3 position,
                                   bool crouched) {
-    if (!finite(zone) || !finite(position)) return false;
+    if (!finite_zone(zone) || !finite_point(position)) return false;
     const double min_x = std::min(zone.first_x, zone.second_x);
     const double max_x = std::max(zone.first_x, zone.second_x);
     const double min_y = std::min(zone.first_y, zone.second_y);
@@ -145,7 +141,7 @@ ObjectiveIndicatorProjection project_objective_indicator(world::Vec3 eye, world:
                                                          std::uint32_t height, double size_factor,
                                                          double near_scale) {
     ObjectiveIndicatorProjection out;
-    if (!finite(eye) || !finite(target) || !std::isfinite(yaw_degrees) ||
+    if (!finite_point(eye) || !finite_point(target) || !std::isfinite(yaw_degrees) ||
         !std::isfinite(pitch_degrees) || !std::isfinite(fov_degrees) ||
         !std::isfinite(size_factor) || !std::isfinite(near_scale) || width == 0 || height == 0 ||
         !(fov_degrees > 1.0 && fov_degrees < 179.0) || !(size_factor > 0.0) || !(near_scale > 0.0))

@@ -17,10 +17,6 @@ namespace {
 constexpr double sample_start = 0.25;
 constexpr double sample_step = 0.125;
 
-bool finite(world::Vec3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 world::Vec3 label_point(world::Vec3 player) {
     return {player.x, player.y, player.z - 1.0};
 }
@@ -65,7 +61,7 @@ ViewOffset view_offset(world::Vec3 d, double yaw_degrees, double pitch_degrees) 
 }
 
 bool solid(const world::VxlMap& map, world::Vec3 point) {
-    if (!finite(point) || point.x < 0.0 || point.y < 0.0 || point.z < 0.0) return true;
+    if (!finite_point(point) || point.x < 0.0 || point.y < 0.0 || point.z < 0.0) return true;
     if (point.x >= world::vxl_map_limits::width || point.y >= world::vxl_map_limits::length ||
         point.z >= world::vxl_map_limits::depth)
         return true;
@@ -75,7 +71,7 @@ bool solid(const world::VxlMap& map, world::Vec3 point) {
 
 bool retail_player_name_has_line_of_sight(const world::VxlMap& map, world::Vec3 eye,
                                           world::Vec3 player) {
-    if (!finite(eye) || !finite(player)) return false;
+    if (!finite_point(eye) || !finite_point(player)) return false;
     const world::Vec3 target = label_point(player);
     const world::Vec3 d{target.x - eye.x, target.y - eye.y, target.z - eye.z};
     const double length = length_of(d);
@@ -87,7 +83,8 @@ bool retail_player_name_has_line_of_sight(const world::VxlMap& map, world::Vec3 
 std::optional<double> retail_player_name_crosshair_hit(const world::VxlMap& map, world::Vec3 eye,
                                                        world::Vec3 direction, world::Vec3 player,
                                                        bool crouched) {
-    if (!finite(eye) || !finite(direction) || !finite(player)) return std::nullopt;
+    if (!finite_point(eye) || !finite_point(direction) || !finite_point(player))
+        return std::nullopt;
     const double length = length_of(direction);
     if (!(length > 1e-12)) return std::nullopt;
     const world::Vec3 unit{direction.x / length, direction.y / length, direction.z / length};
@@ -122,7 +119,7 @@ RetailPlayerNameProjection project_retail_player_name(world::Vec3 eye, world::Ve
                                                       double fov_degrees, std::uint32_t width,
                                                       std::uint32_t height) {
     RetailPlayerNameProjection out;
-    if (!finite(eye) || !finite(player) || !std::isfinite(yaw_degrees) ||
+    if (!finite_point(eye) || !finite_point(player) || !std::isfinite(yaw_degrees) ||
         !std::isfinite(pitch_degrees) || !std::isfinite(fov_degrees) || width == 0 || height == 0 ||
         !(fov_degrees > 1.0 && fov_degrees < 179.0))
         return out;

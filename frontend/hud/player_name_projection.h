@@ -2,6 +2,7 @@
 // The geometry of labels over players: the voxel test, the line of sight to a
 // label point, the crosshair ray against a player's box and the projection of
 // the label point to the screen.
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -14,6 +15,10 @@ class VxlMap;
 }
 
 namespace quarrion::frontend {
+
+inline bool finite_point(world::Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 struct RetailPlayerNameProjection {
     double x = 0.0;  // viewport pixels, top-left origin

@@ -26,7 +26,8 @@ ui::SpriteDrawCommand solid(ui::DrawRect rect, ui::ColorRgba8 color) {
     return s;
 }
 
-ui::TextDrawCommand label(std::string text, ui::DrawRect rect, ui::ColorRgba8 color, double size) {
+ui::TextDrawCommand editor_label(std::string text, ui::DrawRect rect, ui::ColorRgba8 color,
+                                 double size) {
     ui::TextDrawCommand t;
     t.text = std::move(text);
     t.font = "fonts/Tuffy_Bold.ttf";
@@ -41,7 +42,7 @@ ui::TextDrawCommand label(std::string text, ui::DrawRect rect, ui::ColorRgba8 co
     return t;
 }
 
-bool contains(const ui::DrawRect& r, ui::Point p) {
+bool draw_rect_contains(const ui::DrawRect& r, ui::Point p) {
     const double px = p.x;
     const double py = p.y;
     return r.x <= px && px < r.x + r.width && r.y <= py && py < r.y + r.height;
@@ -79,14 +80,14 @@ void UiLayoutEditor::decorate(ui::DrawList& list) const {
     // Editor texts are never localisation keys, and ids and errors carry
     // bytes from a hand-edited file.
     const auto literal = [](std::string_view text) { return literal_text(text); };
-    list.push(
-        label(literal("UI LAYOUT EDITOR  [F11 close]"), {12, 8, 360, 18}, {255, 211, 56, 255}, 13));
-    list.push(label(literal(selected.empty() ? "Click an element to select it" : selected),
-                    {12, 26, 520, 14}, frame_color, 10));
+    list.push(editor_label(literal("UI LAYOUT EDITOR  [F11 close]"), {12, 8, 360, 18},
+                           {255, 211, 56, 255}, 13));
+    list.push(editor_label(literal(selected.empty() ? "Click an element to select it" : selected),
+                           {12, 26, 520, 14}, frame_color, 10));
     const bool invalid = status_.find("invalid") != std::string::npos;
-    list.push(
-        label(literal(status_.empty() ? key_help : std::string_view(status_)), {12, 41, 775, 13},
-              invalid ? ui::ColorRgba8{255, 80, 80, 255} : ui::ColorRgba8{238, 238, 218, 255}, 9));
+    list.push(editor_label(
+        literal(status_.empty() ? key_help : std::string_view(status_)), {12, 41, 775, 13},
+        invalid ? ui::ColorRgba8{255, 80, 80, 255} : ui::ColorRgba8{238, 238, 218, 255}, 9));
     const UiLayoutElement* element = selected_element();
     if (element == nullptr) return;
     const auto [x, y, w, h] = element->rect;
@@ -102,7 +103,7 @@ bool UiLayoutEditor::pointer_press(ui::Point point) {
     if (!active_) return false;
     const auto hit =
         std::find_if(elements.rbegin(), elements.rend(),
-                     [&](const UiLayoutElement& e) { return contains(e.rect, point); });
+                     [&](const UiLayoutElement& e) { return draw_rect_contains(e.rect, point); });
     if (hit == elements.rend()) {
         selected.clear();
         dragging_ = false;

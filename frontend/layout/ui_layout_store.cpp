@@ -18,7 +18,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::uintmax_t max_file_bytes = 2 * 1024 * 1024;
+constexpr std::uintmax_t max_layout_file_bytes = 2 * 1024 * 1024;
 constexpr std::size_t max_overrides = 8'192;
 constexpr std::size_t max_id_bytes = 320;
 constexpr std::size_t max_component_chars = 96;
@@ -102,7 +102,7 @@ bool UiLayoutStore::load() {
         error = "cannot inspect UI layout size: " + ec.message();
         return false;
     }
-    if (size > max_file_bytes) {
+    if (size > max_layout_file_bytes) {
         error = "UI layout exceeds the 2 MiB safety limit";
         return false;
     }
@@ -112,7 +112,7 @@ bool UiLayoutStore::load() {
         return false;
     }
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.size() > max_file_bytes) {  // grew after its size was read
+    if (bytes.size() > max_layout_file_bytes) {  // grew after its size was read
         error = "UI layout exceeds the 2 MiB safety limit";
         return false;
     }

@@ -332,10 +332,6 @@ bool is_key_byte(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos;
          at = text.find(from, at + to.size()))
@@ -353,9 +349,9 @@ std::span<const EnglishTextEntry> english_text_table() {
 }
 
 std::string readable_key_text(std::string_view key) {
-    if (key.size() > 4 && starts_with(key, "RULE_")) {
+    if (key.size() > 4 && key.starts_with("RULE_")) {
         key.remove_prefix(5);
-    } else if (starts_with(key, "LEADERBOARD_")) {
+    } else if (key.starts_with("LEADERBOARD_")) {
         key.remove_prefix(12);
     }
     std::string words;
@@ -394,16 +390,16 @@ std::string readable_key_text(std::string_view key) {
 }
 
 std::string english_text(std::string_view key) {
-    if (key.size() > 7 && starts_with(key, literal_prefix))
+    if (key.size() > 7 && key.starts_with(literal_prefix))
         return std::string(key.substr(literal_prefix.size()));
-    if (starts_with(key, objective_row)) {
+    if (key.starts_with(objective_row)) {
         const std::string_view rest = key.substr(objective_row.size());
         const std::size_t bar = rest.rfind('|');
         if (!rest.empty() && bar != std::string_view::npos)
             return english_text(rest.substr(0, bar)) +
                    " (Max: " + std::string(rest.substr(bar + 1)) + ")";
     }
-    if (starts_with(key, objective_value)) {
+    if (key.starts_with(objective_value)) {
         const std::string_view rest = key.substr(objective_value.size());
         const std::size_t bar = rest.find('|');
         if (!rest.empty() && bar != std::string_view::npos) {
@@ -422,7 +418,7 @@ std::string english_text(std::string_view key) {
 }
 
 std::string localized_text(const LocalizationCatalog& catalog, std::string_view key) {
-    if (starts_with(key, literal_prefix)) return std::string(key.substr(literal_prefix.size()));
+    if (key.starts_with(literal_prefix)) return std::string(key.substr(literal_prefix.size()));
     if (const auto text = catalog.lookup(key)) return std::string(*text);
     return english_text(key);
 }

@@ -15,7 +15,7 @@
 namespace quarrion::frontend {
 
 namespace fs = std::filesystem;
-namespace lim = localization_limits;
+namespace catalog_limits = localization_limits;
 using nlohmann::json;
 
 namespace {
@@ -69,17 +69,20 @@ struct Pending {
 std::string add_locale(Pending& pending, const std::string& code, json& object) {
     if (!is_locale_code(code) || !object.is_object()) return "invalid locale entry: " + code;
     const auto strings = object.find("strings");
-    if (strings == object.end() || !strings->is_object() || strings->size() > lim::max_strings)
+    if (strings == object.end() || !strings->is_object() ||
+        strings->size() > catalog_limits::max_strings)
         return "invalid locale entry: " + code;
-    const auto native_name = member_text(object, "native_name", code, lim::max_native_name_bytes);
-    const auto font_asset = member_text(object, "font_asset", "", lim::max_font_asset_bytes);
+    const auto native_name =
+        member_text(object, "native_name", code, catalog_limits::max_native_name_bytes);
+    const auto font_asset =
+        member_text(object, "font_asset", "", catalog_limits::max_font_asset_bytes);
     if (!native_name || !font_asset) return "invalid locale metadata: " + code;
 
     LocalizationCatalog::Language language;
     language.info = {code, *native_name, *font_asset};
     for (auto& [key, value] : strings->items()) {
-        if (key.empty() || key.size() > lim::max_key_bytes || !valid_utf8(key) ||
-            !is_bounded(value, lim::max_text_bytes))
+        if (key.empty() || key.size() > catalog_limits::max_key_bytes || !valid_utf8(key) ||
+            !is_bounded(value, catalog_limits::max_text_bytes))
             return "invalid translation in locale: " + code;
         language.strings.emplace_hint(language.strings.end(), key,
                                       std::move(value.get_ref<std::string&>()));
@@ -99,7 +102,7 @@ std::optional<std::string> read_bounded(const fs::path& file, const std::string&
         error = inspect_prefix + ec.message();
         return std::nullopt;
     }
-    if (size > lim::max_file_bytes) {
+    if (size > catalog_limits::max_file_bytes) {
         error = "localization file exceeds the 8 MiB safety limit";
         return std::nullopt;
     }
@@ -140,10 +143,11 @@ std::string load_single_file(const fs::path& file, Pending& pending) {
         !root["locales"].is_object())
         return "localization file must contain schema_version 1 and a locales object";
     json& locales = root["locales"];
-    if (locales.empty() || locales.size() > lim::max_languages)
+    if (locales.empty() || locales.size() > catalog_limits::max_languages)
         return "localization file has an invalid locale count";
-    const auto active = member_text(root, "active_locale", "en", lim::max_code_bytes);
-    const auto fallback = member_text(root, "fallback_locale", "en", lim::max_code_bytes);
+    const auto active = member_text(root, "active_locale", "en", catalog_limits::max_code_bytes);
+    const auto fallback =
+        member_text(root, "fallback_locale", "en", catalog_limits::max_code_bytes);
     if (!active || !fallback || !is_locale_code(*active) || !is_locale_code(*fallback))
         return "active_locale and fallback_locale must be BCP-47 style tags";
     pending.active = *active;
@@ -163,7 +167,7 @@ std::string load_directory(const fs::path& folder, Pending& pending) {
         if (is_localization_file(*it)) files.push_back(it->path());
     if (ec) return "cannot enumerate localization directory: " + ec.message();
     std::sort(files.begin(), files.end());
-    if (files.size() > lim::max_languages)
+    if (files.size() > catalog_limits::max_languages)
         return "localization directory exceeds the 64-language limit";
     for (const fs::path& file : files) {
         const std::string file_text = file.string();
@@ -174,7 +178,8 @@ std::string load_directory(const fs::path& folder, Pending& pending) {
         json root = json::parse(*bytes);
         if (!root.is_object() || schema_version(root) != 1)
             return "localization file must use schema_version 1: " + file_text;
-        const auto code = member_text(root, "locale", file.stem().string(), lim::max_code_bytes);
+        const auto code =
+            member_text(root, "locale", file.stem().string(), catalog_limits::max_code_bytes);
         if (!code) return "invalid locale code in localization file: " + file_text;
         std::string failure = add_locale(pending, *code, root);
         if (!failure.empty()) return failure;
@@ -255,7 +260,7 @@ std::optional<std::string> canonical_tag(const std::string& lower) {
 }  // namespace
 
 bool is_locale_code(std::string_view text) {
-    if (text.empty() || text.size() > lim::max_code_bytes) return false;
+    if (text.empty() || text.size() > catalog_limits::max_code_bytes) return false;
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '-'; });
 }
@@ -340,7 +345,7 @@ bool LocalizationCatalog::reload_if_changed() {
 }
 
 bool LocalizationCatalog::set_active_locale(std::string_view tag) {
-    if (tag.empty() || tag.size() > lim::max_code_bytes) return false;
+    if (tag.empty() || tag.size() > catalog_limits::max_code_bytes) return false;
     std::string lower(tag);
     for (char& c : lower) {
         if (c == '_') c = '-';

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/utf8.h"
+#include "frontend/match/overlay_text.h"
 
 namespace quarrion::frontend {
 
@@ -35,15 +36,6 @@ bool is_link(std::string_view key) {
 
 bool valid_text(std::string_view text, std::uint64_t limit) {
     return core::utf8_code_point_prefix_length(text, limit) == text.size();
-}
-
-bool continuation(char byte) {
-    const auto value = static_cast<unsigned char>(byte);
-    return value >= 0x80 && value <= 0xBF;
-}
-
-bool contains(ui::Rect rect, ui::Point point) {
-    return rect.contains(point);
 }
 
 // One step through a list; a value missing from it counts as its first entry.
@@ -457,13 +449,13 @@ void CreateMatchMenuModel::pointer_move(std::optional<ui::Point> point) {
             row.kind == CreateMatchRowKind::choice || row.kind == CreateMatchRowKind::category
                 ? row.rect
                 : row.value_rect;
-        if (contains(area, *point)) {
+        if (area.contains(*point)) {
             hovered = row.key;
             return;
         }
     }
     for (const CreateMatchButtonPresentation& button : view.buttons) {
-        if (contains(button.rect, *point)) {
+        if (button.rect.contains(*point)) {
             hovered = button.key;
             return;
         }
@@ -481,13 +473,13 @@ void CreateMatchMenuModel::pointer_press(std::optional<ui::Point> point) {
     for (const CreateMatchButtonPresentation& button : view.buttons) {
         if (button.enabled &&
             (button.key.starts_with("TEAM:") || button.key.starts_with("KICK:")) &&
-            contains(button.rect, *point)) {
+            button.rect.contains(*point)) {
             pressed_member_key = button.key;
             return;
         }
     }
     const ui::Rect bar = view.scrollbar_rect;
-    if (!view.scrollbar_visible || !contains(bar, *point)) return;
+    if (!view.scrollbar_visible || !bar.contains(*point)) return;
     if (point->y < bar.y + 22) {
         if (scroll > 0) set_scroll(scroll - 1);
     } else if (point->y >= bar.y + bar.height - 22) {
@@ -535,7 +527,7 @@ void CreateMatchMenuModel::pointer_release(ui::Point point) {
         return;
     }
     const CreateMatchMenuPresentation view = presentation();
-    if (contains(view.chat_input_rect, point)) {
+    if (view.chat_input_rect.contains(point)) {
         chat_focus = true;
         focused.reset();
         return;
@@ -545,7 +537,7 @@ void CreateMatchMenuModel::pointer_release(ui::Point point) {
         if (!row.enabled) continue;
         const bool whole =
             row.kind == CreateMatchRowKind::choice || row.kind == CreateMatchRowKind::category;
-        if (!contains(whole ? row.rect : row.value_rect, point)) continue;
+        if (!(whole ? row.rect : row.value_rect).contains(point)) continue;
         focused = row.key;
         if (whole || row.kind == CreateMatchRowKind::toggle) {
             activate_row(row.key);
@@ -555,17 +547,17 @@ void CreateMatchMenuModel::pointer_release(ui::Point point) {
         const ui::Rect left{v.x + 4, v.y + 4, v.height - 8, v.height - 8};
         const ui::Rect right{v.x + v.width - v.height + 4, v.y + 4, v.height - 8, v.height - 8};
         if (row.kind == CreateMatchRowKind::selector) {
-            if (contains(left, point))
+            if (left.contains(point))
                 adjust_row(row.key, -1);
-            else if (contains(right, point))
+            else if (right.contains(point))
                 adjust_row(row.key, +1);
-        } else if (contains(right, point)) {
+        } else if (right.contains(point)) {
             activate_row(row.key);
         }
         return;
     }
     for (const CreateMatchButtonPresentation& button : view.buttons) {
-        if (button.enabled && contains(button.rect, point)) {
+        if (button.enabled && button.rect.contains(point)) {
             press_button(button.key);
             return;
         }
@@ -619,7 +611,7 @@ bool CreateMatchMenuModel::append_chat_text(std::string_view text) {
 bool CreateMatchMenuModel::erase_chat_code_point() {
     if (!chat_focus || chat_text.empty()) return false;
     std::size_t cut = chat_text.size() - 1;
-    while (cut > 0 && continuation(chat_text[cut]))
+    while (cut > 0 && is_utf8_continuation(chat_text[cut]))
         --cut;
     chat_text.resize(cut);
     return true;

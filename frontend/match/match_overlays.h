@@ -58,6 +58,8 @@ inline constexpr std::size_t chat_line_bytes = 800;
 inline constexpr std::size_t chat_name_bytes = 64;
 inline constexpr std::size_t chat_input_bytes = 200;
 inline constexpr std::size_t chat_input_code_points = 200;
+// The font of the chat feed and the entry line.
+inline constexpr std::string_view chat_font = "fonts/D750-Sans-Medium.ttf";
 
 class GameChatModel {
 public:

@@ -4,15 +4,14 @@
 
 #include "frontend/localization/english_text.h"
 #include "frontend/match/match_overlays.h"
+#include "frontend/match/overlay_draw.h"
 #include "frontend/match/overlay_text.h"
 #include "text/text_rasterizer.h"
 
 namespace quarrion::frontend {
 namespace {
 
-constexpr std::string_view chat_font = "fonts/D750-Sans-Medium.ttf";
 constexpr std::string_view chat_bold_font = "fonts/Tuffy_Bold.ttf";
-constexpr ui::ColorRgba8 white{255, 255, 255, 255};
 
 // The byte length of the code point that starts at position i.
 std::size_t code_point_length(std::string_view text, std::size_t i) {
@@ -173,7 +172,7 @@ void GameChatModel::add_player_message(std::string name, ui::ColorRgba8 name_col
     cut_utf8_in_place(name, chat_name_bytes);
     cut_utf8_in_place(message, chat_line_bytes);
     std::string prefix = std::move(name) + ": ";
-    const ui::ColorRgba8 message_color = team ? lightened_team_color(name_color) : white;
+    const ui::ColorRgba8 message_color = team ? lightened_team_color(name_color) : overlay_white;
     ChatFeedEntry entry;
     entry.text = prefix + message;
     entry.color = message_color;
@@ -193,7 +192,7 @@ std::uint8_t chat_message_lane(std::uint8_t chat_type, std::uint8_t player_id) {
 ui::ColorRgba8 localised_message_lane_color(std::uint8_t kind, ui::ColorRgba8 team_color) {
     if (kind == 1) return lightened_team_color(team_color);
     if (kind == 2) return {255, 100, 100, 255};
-    return white;
+    return overlay_white;
 }
 
 ui::DrawList GameChatPresentation::build(const GameChatModel& model, ui::PixelExtent extent,
@@ -231,10 +230,10 @@ ui::DrawList GameChatPresentation::build(const GameChatModel& model, ui::PixelEx
         ++row;
     }
     if (model.active) {
-        append_stroked_text(list, model.input, {12.0, height - 15.0, width, 13.0}, white,
+        append_stroked_text(list, model.input, {12.0, height - 15.0, width, 13.0}, overlay_white,
                             chat_font);
         append_stroked_text(list, model.channel == ChatChannel::team ? team_label : global_label,
-                            {12.0, height - 40.0, width, 13.0}, white, chat_font);
+                            {12.0, height - 40.0, width, 13.0}, overlay_white, chat_font);
     }
     return list;
 }

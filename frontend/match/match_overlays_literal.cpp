@@ -237,7 +237,8 @@ private:
 
 namespace {
 
-std::string translate(std::string_view text, const GenericVotingModel::Translator& translator) {
+std::string translate_vote_text(std::string_view text,
+                                const GenericVotingModel::Translator& translator) {
     if (translator) {
         std::string translated = translator(text);
         if (!translated.empty() && translated != text) return translated;
@@ -325,8 +326,9 @@ std::optional<std::string> decode_literal(std::string_view trimmed,
     for (const RetailLiteral& item : value->items[1].items)
         arguments.push_back(item.kind == 3 ? std::string() : item.text);
     for (std::size_t index : translated)
-        if (index < arguments.size()) arguments[index] = translate(arguments[index], translator);
-    return fill_template(translate(key, translator), arguments);
+        if (index < arguments.size())
+            arguments[index] = translate_vote_text(arguments[index], translator);
+    return fill_template(translate_vote_text(key, translator), arguments);
 }
 
 }  // namespace

@@ -19,16 +19,12 @@ constexpr ui::ColorRgba8 rank_green{104, 173, 87, 255};
 constexpr ui::ColorRgba8 pulse_green{192, 255, 132, 255};
 constexpr ui::ColorRgba8 blue{44, 117, 179, 255};
 constexpr ui::ColorRgba8 green{137, 179, 44, 255};
-constexpr std::string_view sans = "fonts/D750-Sans-Medium.ttf";
 
-void sprite(ui::DrawList& list, std::string asset, ui::DrawRect rect, ui::CoordinateSpace space,
-            ui::ColorRgba8 color = {255, 255, 255, 255}, std::uint16_t opacity = 1000) {
+void push_sprite_in(ui::DrawList& list, std::string asset, ui::DrawRect rect,
+                    ui::CoordinateSpace space, ui::ColorRgba8 color = overlay_white,
+                    std::uint16_t opacity = 1000) {
     push_overlay_sprite(list, std::move(asset), rect,
                         {.space = space, .color = color, .opacity = opacity});
-}
-
-void text(ui::DrawList& list, std::string value, ui::DrawRect rect, const OverlayTextStyle& style) {
-    push_overlay_text(list, std::move(value), rect, style);
 }
 
 constexpr auto centre = ui::HorizontalTextAlignment::Center;
@@ -62,24 +58,25 @@ bool playing(std::optional<std::uint8_t> team) {
 void append_column(ui::DrawList& list, const Column& column, std::int32_t score_limit,
                    const network::Protocol168Roster& roster) {
     constexpr auto canvas = ui::CoordinateSpace::Canvas;
-    sprite(list, "png/ui/icons/deuce_head_" + std::string(column.suffix) + ".png",
-           {column.icon_x, 445, 46, 44}, canvas);
-    sprite(list, "png/ui/icons/deuce_head_colour_" + std::string(column.suffix) + ".png",
-           {column.icon_x, 445, 46, 44}, canvas, column.color);
-    text(list, literal_text(*column.name), {column.x, 455, column.shows_score ? 314.0 : 339.0, 30},
-         {.size = 32.0,
-          .color = column.color,
-          .horizontal = centre,
-          .uppercase = true,
-          .fit = squeeze});
+    push_sprite_in(list, "png/ui/icons/deuce_head_" + std::string(column.suffix) + ".png",
+                   {column.icon_x, 445, 46, 44}, canvas);
+    push_sprite_in(list, "png/ui/icons/deuce_head_colour_" + std::string(column.suffix) + ".png",
+                   {column.icon_x, 445, 46, 44}, canvas, column.color);
+    push_overlay_text(list, literal_text(*column.name),
+                      {column.x, 455, column.shows_score ? 314.0 : 339.0, 30},
+                      {.size = 32.0,
+                       .color = column.color,
+                       .horizontal = centre,
+                       .uppercase = true,
+                       .fit = squeeze});
     if (column.shows_score) {
         std::string score = std::to_string(column.score);
         if (column.shows_limit) score.append(1, '/').append(std::to_string(score_limit));
-        text(list, "LITERAL|" + score, {column.score_x, 455, 100, 30},
-             {.size = 32.0,
-              .color = column.color,
-              .horizontal = column.score_alignment,
-              .fit = squeeze});
+        push_overlay_text(list, "LITERAL|" + score, {column.score_x, 455, 100, 30},
+                          {.size = 32.0,
+                           .color = column.color,
+                           .horizontal = column.score_alignment,
+                           .fit = squeeze});
     }
     std::size_t row = 0;
     for (const MatchAward& award : column.awards) {
@@ -100,15 +97,16 @@ void append_column(ui::DrawList& list, const Column& column, std::int32_t score_
         const ui::ColorRgba8 back =
             even ? (t3 ? ui::ColorRgba8{55, 63, 36, 255} : ui::ColorRgba8{36, 51, 63, 255})
                  : (t3 ? ui::ColorRgba8{35, 43, 16, 255} : ui::ColorRgba8{16, 31, 43, 255});
-        sprite(list, "png/high/white.png", {column.x, 494 + 16 * r, 314, 16}, canvas, back);
-        const OverlayTextStyle row_style{.font = sans,
+        push_sprite_in(list, "png/high/white.png", {column.x, 494 + 16 * r, 314, 16}, canvas, back);
+        const OverlayTextStyle row_style{.font = overlay_sans_font,
                                          .size = 11.0,
                                          .color = t3 ? green : blue,
                                          .vertical = ui::VerticalTextAlignment::Baseline,
                                          .fit = squeeze};
-        text(list, literal_text(*name), {column.x + 13.14, 506 + 16 * r, 86.06, 0}, row_style);
-        text(list, std::string(retail_game_stat_award_label(award.award)),
-             {column.x + 104.2, 506 + 16 * r, 204.8, 0}, row_style);
+        push_overlay_text(list, literal_text(*name), {column.x + 13.14, 506 + 16 * r, 86.06, 0},
+                          row_style);
+        push_overlay_text(list, std::string(retail_game_stat_award_label(award.award)),
+                          {column.x + 104.2, 506 + 16 * r, 204.8, 0}, row_style);
         ++row;
     }
 }
@@ -118,54 +116,56 @@ void append_rank_up_bar(ui::DrawList& list, const MatchRankUpFrame& f,
     constexpr auto canvas = ui::CoordinateSpace::Canvas;
     const auto a =
         static_cast<std::uint16_t>(std::clamp(std::lround(1000.0 * f.opacity), 0L, 1000L));
-    sprite(list, "png/high/white.png", {74, 559, 653, 18}, canvas, {8, 10, 5, 255}, a);
+    push_sprite_in(list, "png/high/white.png", {74, 559, 653, 18}, canvas, {8, 10, 5, 255}, a);
     const double span = f.level_end - f.level_start;
     if (span > 0.0) {
         const double q = (f.score - f.level_start) / span;
         if (q > 0.0) {
             const double width = q > 1.0 ? 653.0 : 653.0 * q;
-            sprite(list, "png/high/white.png", {74, 559, width, 18}, canvas,
-                   f.level_pulse ? pulse_green : rank_green, a);
+            push_sprite_in(list, "png/high/white.png", {74, 559, width, 18}, canvas,
+                           f.level_pulse ? pulse_green : rank_green, a);
         }
     }
-    sprite(list, "png/ui/in_game_menus/view_game_stats_rankup_bar_stroke.png", {71, 556, 658, 24},
-           canvas, {255, 255, 255, 255}, a);
-    text(list, retail_score_reason_label(static_cast<std::uint32_t>(std::max(f.reason, 0))),
-         {300, 557, 200, 18},
-         {.size = 14.0, .color = rank_green, .horizontal = centre, .fit = squeeze, .opacity = a});
+    push_sprite_in(list, "png/ui/in_game_menus/view_game_stats_rankup_bar_stroke.png",
+                   {71, 556, 658, 24}, canvas, {255, 255, 255, 255}, a);
+    push_overlay_text(
+        list, retail_score_reason_label(static_cast<std::uint32_t>(std::max(f.reason, 0))),
+        {300, 557, 200, 18},
+        {.size = 14.0, .color = rank_green, .horizontal = centre, .fit = squeeze, .opacity = a});
     const auto whole = [](double v) {
         if (!std::isfinite(v)) return std::string("0");
         if (v >= 9223372036854775807.0) return std::to_string(INT64_MAX);
         if (v <= -9223372036854775808.0) return std::to_string(INT64_MIN);
         return std::to_string(static_cast<std::int64_t>(v));
     };
-    text(list, "LITERAL|" + whole(f.score) + " / " + whole(f.level_end), {81, 557, 98, 18},
-         {.size = 14.0, .color = rank_green, .fit = squeeze, .opacity = a});
+    push_overlay_text(list, "LITERAL|" + whole(f.score) + " / " + whole(f.level_end),
+                      {81, 557, 98, 18},
+                      {.size = 14.0, .color = rank_green, .fit = squeeze, .opacity = a});
     std::string word = "Level";
     if (localize) {
         std::string localized = localize("LEVEL");
         if (!localized.empty() && localized != "LEVEL") word = std::move(localized);
     }
-    text(list, literal_text(word + " " + std::to_string(f.level)), {567, 553, 150, 20},
-         {.size = 14.0,
-          .color = rank_green,
-          .horizontal = ui::HorizontalTextAlignment::Right,
-          .fit = squeeze,
-          .opacity = a});
+    push_overlay_text(list, literal_text(word + " " + std::to_string(f.level)), {567, 553, 150, 20},
+                      {.size = 14.0,
+                       .color = rank_green,
+                       .horizontal = ui::HorizontalTextAlignment::Right,
+                       .fit = squeeze,
+                       .opacity = a});
     if (!f.level_pulse) return;
     const double p = f.pulse_time;
     const double g = p < 0.3 ? p / 0.3 : 1.0 - (p - 0.3) / 0.3;
     const long glow = std::lround(std::max(g, 0.0) * f.opacity * 1000.0);
     if (glow > 0)
-        sprite(list, "png/ui/in_game_menus/view_game_stats_content_stroke_glow.png",
-               {68, 553, 664, 30}, canvas, pulse_green,
-               static_cast<std::uint16_t>(std::min(glow, 1000L)));
-    text(list, "LITERAL|" + std::to_string(f.level), {714, 574, 0, 0},
-         {.size = 72.0,
-          .color = rank_green,
-          .vertical = ui::VerticalTextAlignment::Baseline,
-          .fit = ui::TextFit::None,
-          .scale = p <= 0.0 ? 0.3 : std::min(3.3 - 7.5 * p, 3.0)});
+        push_sprite_in(list, "png/ui/in_game_menus/view_game_stats_content_stroke_glow.png",
+                       {68, 553, 664, 30}, canvas, pulse_green,
+                       static_cast<std::uint16_t>(std::min(glow, 1000L)));
+    push_overlay_text(list, "LITERAL|" + std::to_string(f.level), {714, 574, 0, 0},
+                      {.size = 72.0,
+                       .color = rank_green,
+                       .vertical = ui::VerticalTextAlignment::Baseline,
+                       .fit = ui::TextFit::None,
+                       .scale = p <= 0.0 ? 0.3 : std::min(3.3 - 7.5 * p, 3.0)});
 }
 
 }  // namespace
@@ -180,15 +180,15 @@ ui::DrawList MatchResultsPresentation::build(const MatchResultsModel& model,
     list.reserve(32);
     if (preview.available) {
         if (auto path = retail_level_screenshot_asset(preview.map_name, preview.camera_index)) {
-            sprite(list, "png/ui/in_game_menus/screenshot_frame.png", {10, 10, 197, 158},
-                   ui::CoordinateSpace::Window);
-            sprite(list, std::move(*path), {20, 22, 176, 135}, ui::CoordinateSpace::Window);
+            push_sprite_in(list, "png/ui/in_game_menus/screenshot_frame.png", {10, 10, 197, 158},
+                           ui::CoordinateSpace::Window);
+            push_sprite_in(list, std::move(*path), {20, 22, 176, 135}, ui::CoordinateSpace::Window);
         }
     }
     const std::string message =
         retail_match_result_message(teams, model.text_message, model.winner, localize);
-    sprite(list, "png/ui/in_game_menus/view_game_stats_content_framesy.png", {49, 380, 702, 220},
-           ui::CoordinateSpace::Canvas);
+    push_sprite_in(list, "png/ui/in_game_menus/view_game_stats_content_framesy.png",
+                   {49, 380, 702, 220}, ui::CoordinateSpace::Canvas);
 
     bool p2 = false, p3 = false, q2 = false, q3 = false;
     for (const MatchAward& award : model.awards) {
@@ -236,23 +236,24 @@ ui::DrawList MatchResultsPresentation::build(const MatchResultsModel& model,
     }
     append_column(list, first, teams.score_limit, roster);
     append_column(list, second, teams.score_limit, roster);
-    text(list, literal_text(message), {64, 435, 672, 0},
-         {.size = 14.0,
-          .horizontal = centre,
-          .vertical = ui::VerticalTextAlignment::Baseline,
-          .uppercase = true,
-          .fit = squeeze});
-    text(list, std::move(title), {74, 420, 652, 0},
-         {.size = 46.0,
-          .horizontal = centre,
-          .vertical = ui::VerticalTextAlignment::Baseline,
-          .uppercase = true,
-          .fit = squeeze});
+    push_overlay_text(list, literal_text(message), {64, 435, 672, 0},
+                      {.size = 14.0,
+                       .horizontal = centre,
+                       .vertical = ui::VerticalTextAlignment::Baseline,
+                       .uppercase = true,
+                       .fit = squeeze});
+    push_overlay_text(list, std::move(title), {74, 420, 652, 0},
+                      {.size = 46.0,
+                       .horizontal = centre,
+                       .vertical = ui::VerticalTextAlignment::Baseline,
+                       .uppercase = true,
+                       .fit = squeeze});
     if (const auto frame = model.rank_up_frame()) {
         append_rank_up_bar(list, *frame, localize);
     } else {
-        text(list, scores_hint.empty() ? std::string("Press [TAB] to show scores") : scores_hint,
-             {300, 557, 200, 18}, {.size = 18.0, .horizontal = centre, .fit = squeeze});
+        push_overlay_text(
+            list, scores_hint.empty() ? std::string("Press [TAB] to show scores") : scores_hint,
+            {300, 557, 200, 18}, {.size = 18.0, .horizontal = centre, .fit = squeeze});
     }
     return list;
 }

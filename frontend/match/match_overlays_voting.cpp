@@ -4,16 +4,16 @@
 
 #include "frontend/localization/english_text.h"
 #include "frontend/match/match_overlays.h"
+#include "frontend/match/overlay_draw.h"
 
 namespace quarrion::frontend {
 namespace {
 
-constexpr ui::ColorRgba8 cream{244, 236, 187, 255};
-
 // Vote texts come from the server and may carry any byte once decoded: they
 // are drawn as written, never looked up as keys.
 void vote_text(ui::DrawList& list, std::string_view text, ui::DrawRect rect,
-               ui::HorizontalTextAlignment horizontal, bool wrapped, ui::ColorRgba8 color = cream) {
+               ui::HorizontalTextAlignment horizontal, bool wrapped,
+               ui::ColorRgba8 color = overlay_cream) {
     ui::TextDrawCommand command;
     command.text = literal_text(text);
     command.font = "fonts/Harrow.ttf";
@@ -161,7 +161,7 @@ ui::DrawList GenericVotingPresentation::build(const GenericVotingModel& model,
         std::string count(1, '[');
         count.append(std::to_string(model.options[i].votes)).append(1, ']');
         vote_text(list, count, {250, yi, 25, 30}, left, false,
-                  model.selected == i ? ui::ColorRgba8{0, 255, 0, 255} : cream);
+                  model.selected == i ? ui::ColorRgba8{0, 255, 0, 255} : overlay_cream);
     }
     return list;
 }

@@ -5,16 +5,16 @@
 #include <string>
 
 #include "core/utf8.h"
+#include "frontend/match/overlay_draw.h"
 
 namespace quarrion::frontend {
 namespace {
 
 constexpr ui::ColorRgba8 panel_color{27, 30, 1, 255};
 constexpr ui::ColorRgba8 border_color{76, 79, 29, 255};
-constexpr ui::ColorRgba8 cream{244, 236, 187, 255};
 constexpr std::string_view status_font = "fonts/D750-Sans-Medium.ttf";
 
-void solid(ui::DrawList& list, ui::DrawRect rect, ui::ColorRgba8 color) {
+void fill_rect(ui::DrawList& list, ui::DrawRect rect, ui::ColorRgba8 color) {
     ui::SpriteDrawCommand sprite;
     sprite.asset = "png/high/white.png";
     sprite.rect = rect;
@@ -52,17 +52,17 @@ void append_menu_status(ui::DrawList& list, ui::DrawRect area, std::string_view 
     const double y = area.y < 8.0 ? 8.0 : std::min(area.y, 592.0 - h);
     if (w < 32.0 || h < 24.0) return;
     const bool show_title = !title.empty() && h >= 54.0;
-    solid(list, {x, y, w, h}, panel_color);
-    solid(list, {x, y, w, 1.0}, border_color);
-    solid(list, {x, y + h - 1.0, w, 1.0}, border_color);
-    solid(list, {x, y, 3.0, h}, accent);
+    fill_rect(list, {x, y, w, h}, panel_color);
+    fill_rect(list, {x, y, w, 1.0}, border_color);
+    fill_rect(list, {x, y + h - 1.0, w, 1.0}, border_color);
+    fill_rect(list, {x, y, 3.0, h}, accent);
     if (show_title)
         status_text(list, core::utf8_code_point_prefix(title, 80),
                     {x + 12.0, y + 5.0, w - 24.0, 14.0}, 11.0, accent, 1);
     const std::string_view first_line = message.substr(0, message.find_first_of("\r\n"));
     const double k = show_title ? 21.0 : 5.0;
     status_text(list, core::utf8_code_point_prefix(first_line, 240),
-                {x + 12.0, y + k, w - 24.0, h - k - 5.0}, 13.0, cream, show_title ? 2 : 1);
+                {x + 12.0, y + k, w - 24.0, h - k - 5.0}, 13.0, overlay_cream, show_title ? 2 : 1);
 }
 
 }  // namespace quarrion::frontend

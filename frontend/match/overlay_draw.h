@@ -11,6 +11,7 @@ namespace quarrion::frontend {
 
 inline constexpr ui::ColorRgba8 overlay_cream{244, 236, 187, 255};
 inline constexpr ui::ColorRgba8 overlay_white{255, 255, 255, 255};
+inline constexpr std::string_view overlay_sans_font = "fonts/D750-Sans-Medium.ttf";
 
 struct OverlayTextStyle {
     std::string_view font = "fonts/Harrow.ttf";

@@ -7,7 +7,7 @@ namespace quarrion::frontend {
 
 namespace {
 
-constexpr std::string_view marker = "?password=";
+constexpr std::string_view password_marker = "?password=";
 constexpr std::size_t max_password_bytes = 64;
 
 std::optional<int> hex_digit(char c) {
@@ -44,10 +44,10 @@ std::optional<std::string> decoded(std::string_view value) {
 
 EndpointPassword split_endpoint_password(std::string_view text) {
     EndpointPassword whole{std::string(text), {}};
-    if (text.size() < marker.size()) return whole;
-    const std::size_t at = text.find(marker);
+    if (text.size() < password_marker.size()) return whole;
+    const std::size_t at = text.find(password_marker);
     if (at == std::string_view::npos) return whole;
-    std::string_view value = text.substr(at + marker.size());
+    std::string_view value = text.substr(at + password_marker.size());
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r' ||
                               value.back() == '\n'))
         value.remove_suffix(1);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "frontend/settings/settings_menu_layout.h"
 #include "frontend/settings/settings_menu_model.h"
 
 namespace quarrion::frontend {
@@ -17,8 +18,8 @@ using Kind = ui::InputEventKind;
 
 constexpr double volume_step = 0.2;
 constexpr double sensitivity_step = 0.01;
-constexpr ui::Rect scrollbar_area{614, 143, 22, 273};
-constexpr ui::Rect scrollbar_track{615, 167, 20, 225};
+using settings_menu_layout::scrollbar_bounds;
+using settings_menu_layout::scrollbar_track_bounds;
 constexpr ui::Rect viewport{162, 143, 474, 273};
 
 struct ArrowBoxes {
@@ -410,7 +411,7 @@ bool SettingsMenuModel::set_slider_from_pointer(SettingsRowId row, ui::Point poi
 void SettingsMenuModel::pointer_move(std::optional<ui::Point> point) {
     pointer = point;
     const bool over_scrollbar =
-        point && maximum_scroll_index(tab) > 0 && scrollbar_area.contains(*point);
+        point && maximum_scroll_index(tab) > 0 && scrollbar_bounds.contains(*point);
     if (point && dropdown_open && dropdown_option_at(*point))
         hover = SettingsMenuTarget::of_row(SettingsRowId::resolution);
     else if (point && !over_scrollbar)
@@ -547,7 +548,7 @@ void SettingsMenuModel::pointer_release(ui::Point point) {
                     set_scroll_index(current + 1, true);
                 break;
             case SettingsScrollbarPart::track:
-                if (scrollbar_track.contains(point)) scroll_from_track_pointer(point, true);
+                if (scrollbar_track_bounds.contains(point)) scroll_from_track_pointer(point, true);
                 break;
             case SettingsScrollbarPart::thumb:
                 scroll_from_track_pointer(point, false);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "frontend/settings/settings_menu_layout.h"
+
 namespace quarrion::frontend {
 
 namespace {
@@ -102,7 +104,7 @@ bool is_category(SettingsRowId row) {
            row == SettingsRowId::ugc_controls_category;
 }
 
-std::int32_t row_height(SettingsRowId row) {
+std::int32_t layout_row_height(SettingsRowId row) {
     return is_category(row) ? 26 : 32;
 }
 
@@ -111,12 +113,12 @@ constexpr std::int32_t viewport_bottom = 416;
 constexpr std::int32_t viewport_height = 273;
 constexpr std::int32_t rows_left = 162;
 constexpr std::int32_t row_gap = 2;
-constexpr ui::Rect tab_bounds[3] = {{152, 100, 164, 33}, {316, 100, 164, 33}, {480, 100, 166, 33}};
-constexpr ui::Rect scrollbar_bounds{614, 143, 22, 273};
+using settings_menu_layout::scrollbar_bounds;
+using settings_menu_layout::scrollbar_track_bounds;
+using settings_menu_layout::tab_bounds;
 constexpr ui::Rect scrollbar_up_bounds{614, 143, 22, 22};
 constexpr ui::Rect scrollbar_down_bounds{614, 394, 22, 22};
-constexpr ui::Rect scrollbar_track_bounds{615, 167, 20, 225};
-constexpr std::int32_t track_length = 225;
+constexpr std::int32_t scroll_track_length = 225;
 constexpr std::uint64_t dropdown_rows = 10;
 
 ui::Rect button_bounds(SettingsMenuTargetKind button, SettingsMenuContext context) {
@@ -331,7 +333,7 @@ std::uint64_t SettingsMenuModel::content_height(const std::vector<SettingsRowId>
                                                 std::size_t from) const {
     std::uint64_t height = 0;
     for (std::size_t i = from; i < rows.size(); ++i)
-        height += row_height(rows[i]) + (i > from ? row_gap : 0);
+        height += layout_row_height(rows[i]) + (i > from ? row_gap : 0);
     return height;
 }
 
@@ -352,7 +354,7 @@ std::vector<SettingsMenuModel::PlacedRow> SettingsMenuModel::placed_rows(Setting
     const std::uint64_t start =
         std::min<std::uint64_t>(index < 3 ? scroll_index[index] : 0, rows.size());
     for (std::size_t i = start; i < rows.size(); ++i) {
-        const std::int32_t h = row_height(rows[i]);
+        const std::int32_t h = layout_row_height(rows[i]);
         if (y + h > viewport_bottom) break;
         placed.push_back({rows[i], {rows_left, y, width, h}});
         y += h + row_gap;
@@ -381,7 +383,7 @@ bool SettingsMenuModel::set_scroll_index(std::uint64_t index, bool with_sound) {
 
 bool SettingsMenuModel::scroll_from_track_pointer(ui::Point point, bool with_sound) {
     const std::int32_t h = scrollbar_thumb_bounds().height;
-    const std::int32_t range = track_length - h;
+    const std::int32_t range = scroll_track_length - h;
     const std::uint64_t maximum = maximum_scroll_index(tab);
     if (range <= 0 || maximum == 0) return false;
     const std::int64_t offset =
@@ -401,8 +403,8 @@ ui::Rect SettingsMenuModel::scrollbar_thumb_bounds() const {
     if (maximum_scroll_index(tab) == 0) return {};
     const std::uint64_t n = expanded_rows(tab).size();
     const std::uint64_t v = visible_row_count(tab);
-    const std::int32_t height = static_cast<std::int32_t>(
-        std::clamp<std::uint64_t>(v * track_length / std::max<std::uint64_t>(n, 1), 18, 225));
+    const std::int32_t height = static_cast<std::int32_t>(std::clamp<std::uint64_t>(
+        v * scroll_track_length / std::max<std::uint64_t>(n, 1), 18, 225));
     double fraction = 0.0;
     if (v < n) {
         const std::uint64_t last = n - v;
@@ -410,7 +412,8 @@ ui::Rect SettingsMenuModel::scrollbar_thumb_bounds() const {
             static_cast<double>(std::min(scroll_index[static_cast<std::size_t>(tab)], last)) /
             static_cast<double>(last);
     }
-    return {615, 168 + static_cast<std::int32_t>(std::floor((track_length - height) * fraction)),
+    return {615,
+            168 + static_cast<std::int32_t>(std::floor((scroll_track_length - height) * fraction)),
             20, height};
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frontend/settings/settings_menu_layout.h"
 #include "frontend/settings/settings_menu_model.h"
 #include "render/quality_profile.h"
 
@@ -15,7 +16,7 @@ namespace {
 using settings::SettingsTab;
 
 constexpr std::string_view tab_labels[3] = {"MAIN", "GRAPHICS", "CONTROLS"};
-constexpr ui::Rect tab_bounds[3] = {{152, 100, 164, 33}, {316, 100, 164, 33}, {480, 100, 166, 33}};
+using settings_menu_layout::tab_bounds;
 
 std::string_view api_name(settings::GraphicsApi api) {
     switch (api) {

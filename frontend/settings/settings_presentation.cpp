@@ -14,9 +14,9 @@ using ui::DrawRect;
 using Align = ui::HorizontalTextAlignment;
 using State = SettingsPresentationVisualState;
 
-constexpr ColorRgba8 white{255, 255, 255, 255};
-constexpr ColorRgba8 cream{244, 236, 187, 255};
-constexpr ColorRgba8 black{0, 0, 0, 255};
+constexpr ColorRgba8 tint_white{255, 255, 255, 255};
+constexpr ColorRgba8 text_cream{244, 236, 187, 255};
+constexpr ColorRgba8 box_black{0, 0, 0, 255};
 constexpr ColorRgba8 control_grey{83, 83, 83, 255};
 constexpr ColorRgba8 selected_gold{215, 189, 83, 255};
 constexpr ColorRgba8 hovered_toggle{130, 117, 64, 255};
@@ -26,15 +26,15 @@ constexpr ColorRgba8 active_tab_gold{232, 207, 78, 255};
 constexpr ColorRgba8 category_fill{59, 68, 25, 255};
 constexpr ColorRgba8 slider_grey{117, 117, 117, 255};
 constexpr ColorRgba8 value_box_grey{45, 45, 45, 255};
-constexpr ColorRgba8 scrollbar_track{73, 63, 7, 255};
+constexpr ColorRgba8 scrollbar_track_color{73, 63, 7, 255};
 constexpr ColorRgba8 button_label{20, 20, 20, 255};
 constexpr ColorRgba8 disabled_square{86, 86, 86, 255};
 
-constexpr const char* harrow = "fonts/Harrow.ttf";
-constexpr const char* edo = "fonts/Edo.ttf";
-constexpr const char* d750 = "fonts/D750-Sans-Medium.ttf";
+constexpr const char* harrow_ttf = "fonts/Harrow.ttf";
+constexpr const char* edo_ttf = "fonts/Edo.ttf";
+constexpr const char* d750_ttf = "fonts/D750-Sans-Medium.ttf";
 
-constexpr const char* white_texture = "png/high/white.png";
+constexpr const char* white_png = "png/high/white.png";
 constexpr const char* collapse_plus = "png/ui/common_elements/collapse_plus.png";
 constexpr const char* collapse_minus = "png/ui/common_elements/collapse_minus.png";
 constexpr const char* arrow_up = "png/ui/common_elements/scroll_bar/scroll_bar_arrow_up.png";
@@ -55,9 +55,9 @@ constexpr const char* text_button_assets[3][3] = {
      "png/ui/common_elements/buttons/button_large_press_right.png"},
 };
 
-constexpr double rows_top = 143.0;
-constexpr double rows_left = 162.0;
-constexpr double rows_bottom = 416.0;
+constexpr double rows_area_top = 143.0;
+constexpr double rows_area_left = 162.0;
+constexpr double rows_area_bottom = 416.0;
 
 struct VisibleRow {
     const SettingsPresentationRow* row;
@@ -68,7 +68,7 @@ class Painter {
 public:
     explicit Painter(ui::DrawList& list) : list(list) {}
 
-    void sprite(std::string texture, DrawRect rect, bool point_filter, ColorRgba8 tint = white,
+    void sprite(std::string texture, DrawRect rect, bool point_filter, ColorRgba8 tint = tint_white,
                 std::uint16_t brightness = 1000) {
         ui::SpriteDrawCommand command;
         command.asset = std::move(texture);
@@ -79,7 +79,7 @@ public:
         list.push(std::move(command));
     }
 
-    void fill(DrawRect rect, ColorRgba8 color) { sprite(white_texture, rect, true, color); }
+    void fill(DrawRect rect, ColorRgba8 color) { sprite(white_png, rect, true, color); }
 
     void text(std::string text, const char* font, double size, DrawRect rect, Align horizontal,
               ColorRgba8 color, bool upper_case = false) {
@@ -108,7 +108,7 @@ public:
             background = "png/ui/common_elements/buttons/button_square_press.png";
         }
         if (state == State::pressed) rect.y += 1.0;
-        const ColorRgba8 tint = disabled ? disabled_square : white;
+        const ColorRgba8 tint = disabled ? disabled_square : tint_white;
         sprite(background, rect, true, tint);
         sprite(icon, rect, true, tint);
     }
@@ -120,16 +120,16 @@ public:
                         : button.visual_state == State::pressed   ? 2
                                                                   : 0;
         const std::uint16_t brightness = button.visual_state == State::disabled ? 700 : 1000;
-        sprite(text_button_assets[set][0], {r.x, r.y, cap + 1.0, r.height}, true, white,
+        sprite(text_button_assets[set][0], {r.x, r.y, cap + 1.0, r.height}, true, tint_white,
                brightness);
-        sprite(text_button_assets[set][1], {r.x + cap, r.y, middle + 1.0, r.height}, true, white,
-               brightness);
+        sprite(text_button_assets[set][1], {r.x + cap, r.y, middle + 1.0, r.height}, true,
+               tint_white, brightness);
         sprite(text_button_assets[set][2], {r.x + cap + middle, r.y, cap + 1.0, r.height}, true,
-               white, brightness);
+               tint_white, brightness);
         const double drop = button.visual_state == State::pressed ? 2.0 * r.height / 58.0 : 0.0;
         ui::TextDrawCommand label;
         label.text = button.label;
-        label.font = harrow;
+        label.font = harrow_ttf;
         label.size = r.height - 8.0 > 30.0 ? 36.0 : 18.0;
         label.rect = {r.x + 14.0, r.y + 4.0 + drop, r.width - 28.0, r.height - 8.0};
         label.horizontal = Align::Center;
@@ -148,8 +148,8 @@ private:
     ui::DrawList& list;
 };
 
-void validate(const SettingsPresentationSnapshot& snapshot,
-              const SettingsPresentationContext& context) {
+void validate_snapshot(const SettingsPresentationSnapshot& snapshot,
+                       const SettingsPresentationContext& context) {
     if (context.extent.width == 0 || context.extent.height == 0)
         throw std::invalid_argument("settings presentation requires a valid window extent");
     if (context.background_opacity > 1000)
@@ -167,28 +167,28 @@ void validate(const SettingsPresentationSnapshot& snapshot,
     }
 }
 
-double row_height(const SettingsPresentationRow& row) {
+double drawn_row_height(const SettingsPresentationRow& row) {
     return row.kind == SettingsPresentationRowKind::category ? 26.0 : 32.0;
 }
 
 std::vector<VisibleRow> visible_rows(const SettingsPresentationSnapshot& snapshot,
                                      bool& overflows) {
     overflows = snapshot.first_visible_row > 0;
-    double y = rows_top;
+    double y = rows_area_top;
     for (const SettingsPresentationRow& row : snapshot.rows) {
-        if (y + row_height(row) > rows_bottom) {
+        if (y + drawn_row_height(row) > rows_area_bottom) {
             overflows = true;
             break;
         }
-        y += row_height(row) + 2.0;
+        y += drawn_row_height(row) + 2.0;
     }
     const double width = overflows ? 442.0 : 474.0;
     std::vector<VisibleRow> rows;
-    y = rows_top;
+    y = rows_area_top;
     for (std::size_t i = snapshot.first_visible_row; i < snapshot.rows.size(); ++i) {
-        const double h = row_height(snapshot.rows[i]);
-        if (y + h > rows_bottom) break;
-        rows.push_back({&snapshot.rows[i], {rows_left, y, width, h}});
+        const double h = drawn_row_height(snapshot.rows[i]);
+        if (y + h > rows_area_bottom) break;
+        rows.push_back({&snapshot.rows[i], {rows_area_left, y, width, h}});
         y += h + 2.0;
     }
     return rows;
@@ -199,7 +199,7 @@ DrawRect control_rect(DrawRect r) {
 }
 
 void append_scalar_slider(Painter& paint, const SettingsPresentationRow& row, DrawRect c) {
-    paint.fill(c, black);
+    paint.fill(c, box_black);
     const double v = c.width / 6.0;
     const double tw = c.width - v - 20.0;
     const double tx = c.x + 8.0;
@@ -208,21 +208,21 @@ void append_scalar_slider(Painter& paint, const SettingsPresentationRow& row, Dr
     paint.fill({tx, base - 2.0, tw, 2.0}, slider_grey);
     paint.fill({tx, base - tick, 2.0, tick}, slider_grey);
     paint.fill({tx + tw, base - tick, 2.0, tick}, slider_grey);
-    paint.text("0.0", d750, 11.0, {tx, c.y, tick, tick}, Align::Center, cream);
-    paint.text("1.0", d750, 11.0, {tx + tw - tick, c.y, tick, tick}, Align::Center, cream);
+    paint.text("0.0", d750_ttf, 11.0, {tx, c.y, tick, tick}, Align::Center, text_cream);
+    paint.text("1.0", d750_ttf, 11.0, {tx + tw - tick, c.y, tick, tick}, Align::Center, text_cream);
     paint.sprite("png/ui/settings/settings_common/settings_bullet_slider.png",
                  {tx + tw * row.scalar - 2.0, c.y + 11.0, 4.0, 10.0}, false);
     const DrawRect box{c.x + c.width - 4.0 - v, c.y + 4.0, v, c.height - 8.0};
     paint.fill(box, value_box_grey);
-    paint.text(row.value, d750, 11.0, box, Align::Center, cream);
+    paint.text(row.value, d750_ttf, 11.0, box, Align::Center, text_cream);
 }
 
 void append_row(Painter& paint, const SettingsPresentationRow& row, DrawRect r) {
     const bool disabled = row.visual_state == State::disabled;
     if (row.kind == SettingsPresentationRowKind::category) {
         paint.fill(r, category_fill);
-        paint.text(row.label, edo, 16.0, {r.x + 14.0, r.y, r.width - 28.0, r.height}, Align::Left,
-                   cream, true);
+        paint.text(row.label, edo_ttf, 16.0, {r.x + 14.0, r.y, r.width - 28.0, r.height},
+                   Align::Left, text_cream, true);
         paint.square_button({r.x + r.width - 32.0, r.y + 4.0, 18.0, 18.0}, row.visual_state,
                             !disabled, row.expanded ? collapse_minus : collapse_plus);
         return;
@@ -230,8 +230,8 @@ void append_row(Painter& paint, const SettingsPresentationRow& row, DrawRect r) 
     paint.sprite(disabled ? "png/ui/settings/settings_common/settings_frame_disabled.png"
                           : "png/ui/settings/settings_common/settings_matchsettings_frame.png",
                  r, false);
-    paint.text(row.label, edo, 16.0, {r.x + 14.0, r.y + 2.0, r.width / 3.0, r.height - 4.0},
-               Align::Center, cream, true);
+    paint.text(row.label, edo_ttf, 16.0, {r.x + 14.0, r.y + 2.0, r.width / 3.0, r.height - 4.0},
+               Align::Center, text_cream, true);
     const DrawRect c = control_rect(r);
     const double s = c.height - 8.0;
     const auto arrows = [&] {
@@ -242,32 +242,32 @@ void append_row(Painter& paint, const SettingsPresentationRow& row, DrawRect r) 
     };
     switch (row.kind) {
         case SettingsPresentationRowKind::volume: {
-            paint.fill(c, black);
+            paint.fill(c, box_black);
             arrows();
             const double span = (c.width - 2.0 * s - 12.0) / 7.0;
             const int segments = span > 0.0 ? static_cast<int>(std::ceil(span)) : 0;
             const int lit = static_cast<int>(std::ceil(segments * row.scalar));
             for (int i = 0; i < segments; ++i)
                 paint.sprite("png/ui/settings/settings_main/volume_bar.png",
-                             {c.x + s + 6.0 + 7.0 * i, c.y + 4.0, 6.0, s}, true, white,
+                             {c.x + s + 6.0 + 7.0 * i, c.y + 4.0, 6.0, s}, true, tint_white,
                              i < lit ? 1000 : 500);
             break;
         }
         case SettingsPresentationRowKind::choice: {
-            paint.fill(c, black);
+            paint.fill(c, box_black);
             arrows();
             const double bx = std::floor(c.x + 4.0 + s) + 2.0;
             const double box_width = (c.x + c.width - 4.0 - s - 2.0) - bx;
             paint.fill({bx, c.y + 4.0, box_width, s}, control_grey);
-            paint.text(row.value, harrow, 11.0, {bx + 4.0, c.y, box_width - 8.0, c.height},
-                       Align::Center, cream, true);
+            paint.text(row.value, harrow_ttf, 11.0, {bx + 4.0, c.y, box_width - 8.0, c.height},
+                       Align::Center, text_cream, true);
             break;
         }
         case SettingsPresentationRowKind::toggle: {
             const double hw = c.width / 2.0 - 2.0;
             const double halves[2] = {c.x, c.x + c.width - hw};
             for (int h = 0; h < 2; ++h) {
-                paint.fill({halves[h], c.y, hw, c.height}, black);
+                paint.fill({halves[h], c.y, hw, c.height}, box_black);
                 const bool selected = (h == 1) == row.on;
                 const ColorRgba8 inner = selected ? (disabled ? control_grey : selected_gold)
                                          : row.toggle_hover ? hovered_toggle
@@ -279,36 +279,37 @@ void append_row(Painter& paint, const SettingsPresentationRow& row, DrawRect r) 
                          {halves[row.on ? 1 : 0] + 4.0, c.y + 4.0, s, s}, true);
             const char* words[2] = {"OFF", "ON"};
             for (int h = 0; h < 2; ++h)
-                paint.text(words[h], harrow, 11.0,
+                paint.text(words[h], harrow_ttf, 11.0,
                            {halves[h] + s + 12.0, c.y + 4.0, hw - s - 20.0, s}, Align::Center,
-                           black, true);
+                           box_black, true);
             break;
         }
         case SettingsPresentationRowKind::favorite:
-            paint.fill(c, black);
-            paint.text(row.value, d750, 11.0, {c.x + 14.0, c.y + 4.0, c.width - 32.0 - s, s},
-                       Align::Center, disabled ? control_grey : cream);
+            paint.fill(c, box_black);
+            paint.text(row.value, d750_ttf, 11.0, {c.x + 14.0, c.y + 4.0, c.width - 32.0 - s, s},
+                       Align::Center, disabled ? control_grey : text_cream);
             paint.sprite(row.on ? "png/ui/favourite_star_settings.png"
                                 : "png/ui/favourite_star_settings_off.png",
                          {c.x + c.width - 4.0 - s, c.y + 4.0, s, s}, false,
-                         disabled ? control_grey : white);
+                         disabled ? control_grey : tint_white);
             break;
         case SettingsPresentationRowKind::dropdown: {
-            paint.fill(c, black);
+            paint.fill(c, box_black);
             paint.fill({c.x + 4.0, c.y + 4.0, c.width - s - 10.0, s}, control_grey);
             paint.square_button({c.x + c.width - 4.0 - s, c.y + 4.0, s, s}, row.visual_state,
                                 !disabled, arrow_down);
             const DrawRect value_rect{c.x + 14.0, c.y, c.width - s - 30.0, c.height};
-            paint.text(row.value, harrow, 11.0, value_rect, Align::Left, cream, true);
+            paint.text(row.value, harrow_ttf, 11.0, value_rect, Align::Left, text_cream, true);
             if (!row.detail.empty())
-                paint.text(row.detail, d750, 11.0, value_rect, Align::Right, cream);
+                paint.text(row.detail, d750_ttf, 11.0, value_rect, Align::Right, text_cream);
             break;
         }
         case SettingsPresentationRowKind::binding: {
             const bool pressed = row.visual_state == State::pressed;
-            paint.fill(c, pressed ? black : cream);
-            paint.text(row.value, edo, 11.0, {c.x + 4.0, c.y + 2.0, c.width - 8.0, c.height - 4.0},
-                       Align::Center, pressed ? cream : black);
+            paint.fill(c, pressed ? box_black : text_cream);
+            paint.text(row.value, edo_ttf, 11.0,
+                       {c.x + 4.0, c.y + 2.0, c.width - 8.0, c.height - 4.0}, Align::Center,
+                       pressed ? text_cream : box_black);
             break;
         }
         case SettingsPresentationRowKind::slider:
@@ -323,19 +324,20 @@ void append_dropdown_panel(Painter& paint, const SettingsPresentationRow& row, D
     const DrawRect c = control_rect(r);
     const double height = 20.0 * static_cast<double>(row.options.size());
     const double top = std::min(596.0 - height, c.y + c.height);
-    paint.fill({c.x, top, c.width, height}, black);
+    paint.fill({c.x, top, c.width, height}, box_black);
     for (std::size_t i = 0; i < row.options.size(); ++i) {
         const double y = top + 2.0 + 20.0 * static_cast<double>(i);
         const bool selected = row.selection_visible && i == row.selected_option;
         paint.fill({c.x + 2.0, y, c.width - 4.0, 18.0}, selected ? selected_gold : control_grey);
-        paint.text(row.options[i], harrow, 11.0, {c.x + 8.0, y, c.width - 16.0, 18.0}, Align::Left,
-                   black, true);
+        paint.text(row.options[i], harrow_ttf, 11.0, {c.x + 8.0, y, c.width - 16.0, 18.0},
+                   Align::Left, box_black, true);
     }
 }
 
-void append_scrollbar(Painter& paint, std::size_t visible, std::size_t rows, std::uint64_t first) {
-    paint.fill({614, 143, 22, 273}, black);
-    paint.fill({615, 167, 20, 225}, scrollbar_track);
+void append_rows_scrollbar(Painter& paint, std::size_t visible, std::size_t rows,
+                           std::uint64_t first) {
+    paint.fill({614, 143, 22, 273}, box_black);
+    paint.fill({615, 167, 20, 225}, scrollbar_track_color);
     paint.square_button({614, 143, 22, 22}, State::normal, first > 0, arrow_up);
     const std::uint64_t last_first = rows > visible ? rows - visible : 0;
     paint.square_button({614, 394, 22, 22}, State::normal, first < last_first, arrow_down);
@@ -369,7 +371,7 @@ constexpr const char* content_frames[3] = {
 
 void append_settings(Painter& paint, const SettingsPresentationSnapshot& snapshot,
                      const SettingsClassicLayout& layout) {
-    paint.text("SETTINGS", harrow, 46.0, layout.title, Align::Center, cream, true);
+    paint.text("SETTINGS", harrow_ttf, 46.0, layout.title, Align::Center, text_cream, true);
     const auto tab_index = std::min<std::size_t>(static_cast<std::size_t>(snapshot.tab), 2);
     paint.sprite(content_frames[tab_index], layout.content, false);
     bool overflows = false;
@@ -377,7 +379,7 @@ void append_settings(Painter& paint, const SettingsPresentationSnapshot& snapsho
     for (const VisibleRow& visible : rows)
         append_row(paint, *visible.row, visible.rect);
     if (overflows)
-        append_scrollbar(paint, rows.size(), snapshot.rows.size(), snapshot.first_visible_row);
+        append_rows_scrollbar(paint, rows.size(), snapshot.rows.size(), snapshot.first_visible_row);
     for (const VisibleRow& visible : rows)
         if (visible.row->kind == SettingsPresentationRowKind::dropdown &&
             visible.row->dropdown_open && !visible.row->options.empty())
@@ -385,8 +387,8 @@ void append_settings(Painter& paint, const SettingsPresentationSnapshot& snapsho
     constexpr const char* tab_labels[3] = {"MAIN", "GRAPHICS", "CONTROLS"};
     constexpr double tab_x[3] = {160, 325, 490};
     for (std::size_t t = 0; t < 3; ++t)
-        paint.text(tab_labels[t], edo, 18.0, {tab_x[t], 104, 145, 26}, Align::Center,
-                   t == tab_index ? active_tab_gold : cream, true);
+        paint.text(tab_labels[t], edo_ttf, 18.0, {tab_x[t], 104, 145, 26}, Align::Center,
+                   t == tab_index ? active_tab_gold : text_cream, true);
     DrawRect box = layout.message_box;
     const bool defaults_hidden = snapshot.defaults.visual_state == State::disabled;
     if (defaults_hidden) {
@@ -398,9 +400,9 @@ void append_settings(Painter& paint, const SettingsPresentationSnapshot& snapsho
                      : "png/ui/settings/settings_common/settings_tooltip_frame.png",
                  box, true);
     const bool has_message = !snapshot.message.empty();
-    paint.text(has_message ? snapshot.message : snapshot.hint, d750, 11.0,
+    paint.text(has_message ? snapshot.message : snapshot.hint, d750_ttf, 11.0,
                {box.x + 14.0, box.y, box.width - 28.0, box.height}, Align::Center,
-               snapshot.message_is_error || has_message ? tooltip_error : cream);
+               snapshot.message_is_error || has_message ? tooltip_error : text_cream);
     if (!defaults_hidden) paint.text_button(layout.defaults_button, snapshot.defaults);
     paint.text_button(layout.cancel_button, snapshot.cancel);
     paint.text_button(layout.done_button, snapshot.done);
@@ -408,11 +410,12 @@ void append_settings(Painter& paint, const SettingsPresentationSnapshot& snapsho
 
 void append_confirmation(Painter& paint, const SettingsPresentationSnapshot& snapshot,
                          const SettingsClassicLayout& layout) {
-    paint.text("CONFIRM", harrow, 46.0, layout.title, Align::Center, cream, true);
-    paint.text("KEEP_RESOLUTION_PROMPT", d750, 18.0, {154, 176, 492, 92}, Align::Center, cream);
+    paint.text("CONFIRM", harrow_ttf, 46.0, layout.title, Align::Center, text_cream, true);
+    paint.text("KEEP_RESOLUTION_PROMPT", d750_ttf, 18.0, {154, 176, 492, 92}, Align::Center,
+               text_cream);
     const auto seconds = static_cast<long long>(std::trunc(snapshot.countdown_seconds));
-    paint.text("Reverting to previous resolution in " + std::to_string(seconds) + " seconds.", d750,
-               15.0, {154, 275, 492, 40}, Align::Center, cream);
+    paint.text("Reverting to previous resolution in " + std::to_string(seconds) + " seconds.",
+               d750_ttf, 15.0, {154, 275, 492, 40}, Align::Center, text_cream);
     SettingsPresentationButton keep{"KEEP_SETTING", snapshot.done.visual_state};
     SettingsPresentationButton revert{"REVERT", snapshot.cancel.visual_state};
     paint.text_button({161, 431, 236, 61}, keep);
@@ -433,7 +436,7 @@ SettingsClassicLayout settings_classic_layout(bool in_game) {
 
 ui::DrawList SettingsPresentation::build(const SettingsPresentationSnapshot& snapshot,
                                          const SettingsPresentationContext& context) const {
-    validate(snapshot, context);
+    validate_snapshot(snapshot, context);
     ui::DrawList list;
     list.reserve(256);
     Painter paint(list);

@@ -177,7 +177,14 @@ inline constexpr std::uint64_t preload_uploads_per_frame = 2;
 inline constexpr std::uint64_t preload_workers = 2;
 inline constexpr std::uint16_t default_server_port = 27015;
 inline constexpr std::chrono::seconds reload_interval{1};
+inline constexpr std::uint32_t palette_columns = 8;          // of the map editor's palette
+inline constexpr std::uint8_t zoomed_action_flag = 1u << 6;  // of a replica's action flags
 }  // namespace shell_limits
+
+// A world point as the renderer's floats.
+inline std::array<float, 3> floats_of(world::Vec3 v) {
+    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
 
 // What the match world step asks of the rest of the tick.
 enum class WorldStepResult : std::uint8_t {
@@ -368,6 +375,10 @@ struct NativeFrontendModule::Impl {
     bool menu_input_blocked() const;
     void set_text_input(bool enabled);
     void play_menu_sound(std::uint8_t sound);  // 0 confirm, 1 back, 2 scroll
+    static constexpr std::uint8_t confirm_sound = 0;
+    static constexpr std::uint8_t back_sound = 1;
+    // The status line when the class loadouts could not be written.
+    static constexpr std::string_view loadout_save_failed = "Could not save class loadouts";
 
     void route_pointer_event(const platform::WindowEvent& event);
     // The canvas subpixel under a window position, on the logical extent.

@@ -92,7 +92,7 @@ float event_gain(std::uint8_t kind) {
     return kind == detonated ? 1.0f : 0.75f;
 }
 
-bool finite(world::Vec3 v) {
+bool finite_world_position(world::Vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
@@ -137,7 +137,7 @@ std::optional<int> consume_entity_events(EntityEventSounds& sounds, SoundAccess 
         if (event.kind == health_changed) continue;
         const world::EntityDefinition* definition =
             world::find_entity_definition(event.entity_kind);
-        if (definition == nullptr || !finite(event.position)) continue;
+        if (definition == nullptr || !finite_world_position(event.position)) continue;
         const audio::SoundPosition p = sound_position(event.position);
         const std::string_view fuse = fuse_loop_of(event.entity_kind);
         if (event.kind == created && !fuse.empty() &&

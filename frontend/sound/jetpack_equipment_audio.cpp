@@ -7,6 +7,7 @@
 #include "frontend/sound/sound_position.h"
 #include "network/protocol168/roster.h"
 #include "world/effects/particle_effects.h"
+#include "world/gameplay/weapon_catalog.h"
 #include "world/models/retail_presentation.h"
 #include "world/motion/player_movement.h"
 
@@ -21,7 +22,6 @@ constexpr int puffs_per_call = 4;
 constexpr double longest_counted_tick = 0.1;
 constexpr std::uint32_t puff_seed_step = 0x9E3779B9u;
 constexpr std::uint32_t offline_puff_base = 0x7F000000u;
-constexpr std::uint8_t bomb_tool = 25;
 constexpr std::string_view parachute_open_sound =
     "Zhq_soundfx_PLAYER_commando_item_PARACHUTE_open_001";
 constexpr std::string_view parachute_close_sound =
@@ -34,8 +34,9 @@ constexpr std::string_view healing_loop_name =
 
 // Keeps one of the two jetpack loops running (started or moved) and the
 // other stopped.
-void keep_loop(SoundPort& port, std::uint32_t& keep, std::uint32_t& other, std::string_view name,
-               audio::SoundPosition start_at, audio::SoundPosition update_at, bool relative) {
+void keep_jetpack_loop(SoundPort& port, std::uint32_t& keep, std::uint32_t& other,
+                       std::string_view name, audio::SoundPosition start_at,
+                       audio::SoundPosition update_at, bool relative) {
     if (keep != 0)
         port.update_weapon_loop(keep, update_at, 1.0f, jetpack_loop_gain);
     else
@@ -56,11 +57,13 @@ void sound_jetpack(SoundPort& port, const world::JetpackAudioCues& cues, std::ui
                                  1.0f, true);
     switch (cues.loop) {
         case world::JetpackLoop::flight:
-            keep_loop(port, flight, low_thrust, "JP_flight_lp", position, update_at, relative);
+            keep_jetpack_loop(port, flight, low_thrust, "JP_flight_lp", position, update_at,
+                              relative);
             break;
         case world::JetpackLoop::low_thrust:
             stop_loop(&port, flight);
-            keep_loop(port, low_thrust, flight, "JP_lowthrust_lp", position, update_at, relative);
+            keep_jetpack_loop(port, low_thrust, flight, "JP_lowthrust_lp", position, update_at,
+                              relative);
             break;
         case world::JetpackLoop::none:
             stop_loop(&port, flight);
@@ -270,7 +273,7 @@ void advance_character_equipment_audio(EquipmentAudio& equipment, SoundAccess so
     if (scene.players.local_player) {
         const bool alive = scene.local.alive;
         const bool open = scene.local.player->parachute_open != 0 && alive;
-        const bool bomb = alive && scene.local.selected_tool == bomb_tool;
+        const bool bomb = alive && scene.local.selected_tool == world::tool_id::bomb;
         sound_equipment(*port, equipment.slots[*scene.players.local_player], open, bomb, {}, true);
     }
     if (scene.roster != nullptr) {
@@ -279,7 +282,7 @@ void advance_character_equipment_audio(EquipmentAudio& equipment, SoundAccess so
             if (replica == nullptr || !counts_as_remote(scene, id)) continue;
             const bool alive = !replica->dead;
             sound_equipment(*port, equipment.slots[id], replica_parachute_open(*replica) && alive,
-                            alive && replica->tool_id == bomb_tool,
+                            alive && replica->tool_id == world::tool_id::bomb,
                             sound_position(replica->position), false);
         }
     }

@@ -30,18 +30,6 @@ std::string_view rocket_loop_name(std::uint8_t sound) {
     }
 }
 
-std::uint32_t start_loop(SoundPort& port, std::string_view name, audio::SoundPosition p) {
-    return port.start_named_voice_loop(name, p, 1.0f, false, audio::SpatialSoundProfile::local);
-}
-
-void keep_loop(SoundPort& port, std::uint32_t& loop, std::string_view name,
-               audio::SoundPosition p) {
-    if (loop != 0)
-        port.update_weapon_loop(loop, p, 1.0f, 1.0f);
-    else
-        loop = start_loop(port, name, p);
-}
-
 void stop_drills(ProjectileAudio& audio, SoundPort* port) {
     for (auto& [key, drill] : audio.drill_audio) {
         stop_loop(port, drill.flight_loop);
@@ -66,9 +54,9 @@ void update_drill(ProjectileAudio& audio, SoundPort& port, ProjectileKey key, wo
     DrillAudioState& drill = found->second;
     const audio::SoundPosition p = sound_position(position);
     drill.seen = true;
-    keep_loop(port, drill.flight_loop, "drill_projectile", p);
+    keep_spatial_loop(port, drill.flight_loop, "drill_projectile", p);
     if (drilling)
-        keep_loop(port, drill.drilling_loop, "drill_loop", p);
+        keep_spatial_loop(port, drill.drilling_loop, "drill_loop", p);
     else
         stop_loop(&port, drill.drilling_loop);
 }
@@ -92,7 +80,7 @@ void update_rocket(SoundPort& port, RocketAudioState& rocket, world::Vec3 positi
         return;
     }
     rocket.started = true;
-    rocket.loop = start_loop(port, rocket_loop_name(rocket.sound), p);
+    rocket.loop = start_spatial_loop(port, rocket_loop_name(rocket.sound), p);
 }
 
 std::uint8_t rocket_entity_sound(const world::LocalEntity& entity,

@@ -84,7 +84,7 @@ audio::SoundPosition position_of(const network::Vec3f& v) {
     return {v[0], v[1], v[2]};
 }
 
-float squared_distance(audio::SoundPosition a, audio::SoundPosition b) {
+float squared_sound_distance(audio::SoundPosition a, audio::SoundPosition b) {
     const float dx = a.x - b.x;
     const float dy = a.y - b.y;
     const float dz = a.z - b.z;
@@ -99,7 +99,7 @@ float enclosure_factor(const SoundPort& port) {
     return 1.0f - 0.8f * port.environment_audio().enclosure;
 }
 
-bool finite(audio::SoundPosition p) {
+bool finite_position(audio::SoundPosition p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
@@ -108,7 +108,7 @@ std::optional<std::size_t> nearest_hint(const ServerSounds& sounds, audio::Sound
     std::optional<std::size_t> best;
     float best_distance = 4.0f;
     for (std::size_t i = 0; i < sounds.pending_melee_hints.size(); ++i) {
-        const float d = squared_distance(sounds.pending_melee_hints[i].position, p);
+        const float d = squared_sound_distance(sounds.pending_melee_hints[i].position, p);
         if (d <= best_distance) {
             best = i;
             best_distance = d;
@@ -165,7 +165,7 @@ PathPoint closest_path_point(const std::vector<audio::SoundPosition>& points,
             t = std::clamp(t, 0.0f, 1.0f);
             candidate = {a.x + t * d.x, a.y + t * d.y, a.z + t * d.z};
         }
-        const float squared = squared_distance(candidate, listener);
+        const float squared = squared_sound_distance(candidate, listener);
         if (squared < best_squared) {
             best_squared = squared;
             best.point = candidate;
@@ -266,7 +266,7 @@ ServerSoundOutcome play_server_ambient(ServerSounds& sounds, SoundPort* port,
 
 void refresh_server_ambient_positions(const ServerSounds& sounds, SoundPort* port,
                                       audio::SoundPosition listener) {
-    if (port == nullptr || !finite(listener)) return;
+    if (port == nullptr || !finite_position(listener)) return;
     for (const auto& [slot, definition] : sounds.server_ambients) {
         const std::size_t count = definition.points.size();
         if (count < 2) {

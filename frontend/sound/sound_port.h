@@ -115,6 +115,21 @@ inline void stop_loop(SoundPort* port, std::uint32_t& handle) {
     handle = 0;
 }
 
+// Starts a named loop at a world position with the local profile.
+inline std::uint32_t start_spatial_loop(SoundPort& port, std::string_view name,
+                                        audio::SoundPosition p, float gain = 1.0f) {
+    return port.start_named_voice_loop(name, p, gain, false, audio::SpatialSoundProfile::local);
+}
+
+// Moves a running loop started by start_spatial_loop, or starts it.
+inline void keep_spatial_loop(SoundPort& port, std::uint32_t& loop, std::string_view name,
+                              audio::SoundPosition p, float gain = 1.0f) {
+    if (loop != 0)
+        port.update_weapon_loop(loop, p, 1.0f, gain);
+    else
+        loop = start_spatial_loop(port, name, p, gain);
+}
+
 // The module as the cue members see it: `port` when the frontend holds one,
 // `running` while its start succeeded and its tick has not failed. Only a
 // running port is asked to sound; some records advance without one.

@@ -9,13 +9,13 @@
 #include "frontend/sound/sound_position.h"
 #include "network/protocol168/roster.h"
 #include "world/effects/particle_effects.h"
+#include "world/gameplay/entity_catalog.h"
+#include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::frontend {
 
 namespace {
 
-constexpr std::uint8_t bomb_tool = 25;
-constexpr std::uint8_t bomb_pickup = 14;
 constexpr std::uint8_t molotov = 27;
 constexpr std::uint8_t block_fire = 28;
 constexpr std::uint8_t chemical_bomb = 32;
@@ -24,7 +24,7 @@ std::array<float, 3> point(world::Vec3 v) {
     return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
 }
 
-std::uint32_t truncated(double value) {
+std::uint32_t truncated_u32(double value) {
     return static_cast<std::uint32_t>(static_cast<std::int64_t>(value));
 }
 
@@ -76,7 +76,7 @@ void sound_character(SoundPort& port, CharacterStatusAudio& record, std::uint8_t
             in_water ? "Zhq_soundfx_PLAYER_specialist_wpn_chem_bomb_burn_end_water_001-003"
                      : "Zhq_soundfx_PLAYER_specialist_wpn_chem_bomb_burn_end_001");
         if (!stems.empty())
-            one_shot(port, stems[(id ^ truncated(1000.0 * clock)) % stems.size()], p, local);
+            one_shot(port, stems[(id ^ truncated_u32(1000.0 * clock)) % stems.size()], p, local);
     } else if (record.chemical && !local && record.chemical_loop != 0) {
         port.update_weapon_loop(record.chemical_loop, p, 1.0f, 0.8f);
     }
@@ -110,12 +110,12 @@ void advance_players(StatusEffects& effects, SoundPort* port, const StatusScene&
                     if (scene.particles == nullptr) return;
                     world::emit_lut_smoke(
                         *scene.particles, point({p.x, p.y, p.z + 0.8}), world::character_fire_smoke,
-                        (static_cast<std::uint32_t>(id) << 24) ^ truncated(997.0 * clock) ^ k);
+                        (static_cast<std::uint32_t>(id) << 24) ^ truncated_u32(997.0 * clock) ^ k);
                 });
             } else {
                 record.fire_smoke_accumulator = 0.0;
             }
-            if (!replica->dead && replica->tool_id == bomb_tool) {
+            if (!replica->dead && replica->tool_id == world::tool_id::bomb) {
                 record.fuse_smoke_accumulator += d;
                 const world::Vec3 fuse =
                     bomb_fuse_point(p, local ? scene.local.forward : replica->orientation, local);
@@ -123,7 +123,7 @@ void advance_players(StatusEffects& effects, SoundPort* port, const StatusScene&
                     if (scene.particles == nullptr) return;
                     world::emit_lut_smoke(
                         *scene.particles, point(fuse), world::bomb_fuse_smoke,
-                        (static_cast<std::uint32_t>(id) << 20) ^ truncated(25.0 * clock) ^ k);
+                        (static_cast<std::uint32_t>(id) << 20) ^ truncated_u32(25.0 * clock) ^ k);
                 });
             } else {
                 record.fuse_smoke_accumulator = 0.0;
@@ -159,8 +159,8 @@ void advance_entities(StatusEffects& effects, const StatusScene& scene, double d
             if (clock < due->second) continue;
             if (scene.particles != nullptr)
                 world::emit_lut_smoke(*scene.particles, point(entity.position),
-                                      world::block_fire_smoke, truncated(131.0 * clock) ^ low);
-            const std::uint32_t mix = (low * 2654435761u) ^ truncated(1000.0 * clock);
+                                      world::block_fire_smoke, truncated_u32(131.0 * clock) ^ low);
+            const std::uint32_t mix = (low * 2654435761u) ^ truncated_u32(1000.0 * clock);
             due->second = clock + 1.0f / (1.0f + static_cast<float>(mix % 1000u) / 1000.0f);
         } else if (entity.kind == molotov || entity.kind == chemical_bomb) {
             double& accumulator = effects.entity_smoke_accumulators[entity.id];
@@ -169,9 +169,9 @@ void advance_entities(StatusEffects& effects, const StatusScene& scene, double d
                 if (scene.particles == nullptr) return;
                 world::emit_lut_smoke(*scene.particles, point(entity.position),
                                       world::projectile_fire_smoke,
-                                      (low * 40503u) ^ truncated(60.0 * clock) ^ k);
+                                      (low * 40503u) ^ truncated_u32(60.0 * clock) ^ k);
             });
-        } else if (entity.kind == bomb_pickup) {
+        } else if (entity.kind == world::entity_kind::bomb_pickup) {
             double& accumulator = effects.entity_smoke_accumulators[entity.id];
             if (!lit_bomb(entity, scene.ground_bomb_fuses)) {
                 accumulator = 0.0;
@@ -183,7 +183,7 @@ void advance_entities(StatusEffects& effects, const StatusScene& scene, double d
             puff(accumulator, 0.04, 8, [&](std::uint32_t k) {
                 if (scene.particles == nullptr) return;
                 world::emit_lut_smoke(*scene.particles, point(fuse), world::bomb_fuse_smoke,
-                                      (low * 69069u) ^ truncated(25.0 * clock) ^ k);
+                                      (low * 69069u) ^ truncated_u32(25.0 * clock) ^ k);
             });
         }
     }

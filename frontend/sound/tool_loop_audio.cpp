@@ -15,7 +15,7 @@ constexpr std::uint8_t ugc_snowblower = 48;
 constexpr std::uint8_t paint_brush = 43;
 constexpr double fade_in_seconds = 0.3;
 constexpr double fade_out_seconds = 0.5;
-constexpr auto profile = audio::SpatialSoundProfile::local;
+constexpr auto tool_loop_profile = audio::SpatialSoundProfile::local;
 
 }  // namespace
 
@@ -34,7 +34,7 @@ void set_block_sucker_audio(BlockSuckerAudioState& state, SoundAccess sound, std
     if (state.loop != 0) {
         if (phase == 0 && state.phase == 2)
             port->stop_weapon_loop_with_tail(state.loop, block_sucker, audio::WeaponCue::loop_end,
-                                             position, 1.0f, relative, profile);
+                                             position, 1.0f, relative, tool_loop_profile);
         else
             port->stop_weapon_loop(state.loop);
         state.loop = 0;
@@ -42,10 +42,10 @@ void set_block_sucker_audio(BlockSuckerAudioState& state, SoundAccess sound, std
     state.phase = phase;
     if (phase == 1)
         port->play_weapon_cue(block_sucker, audio::WeaponCue::loop_start, 0, position, 1.0f,
-                              relative, profile);
+                              relative, tool_loop_profile);
     else if (phase == 2)
         state.loop = port->start_weapon_loop(block_sucker, audio::WeaponCue::loop, position, 1.0f,
-                                             relative, profile);
+                                             relative, tool_loop_profile);
 }
 
 void set_block_cannon_audio(BlockCannonAudioState& state, SoundAccess sound,
@@ -68,7 +68,7 @@ void set_block_cannon_audio(BlockCannonAudioState& state, SoundAccess sound,
     state.tool = wanted;
     if (held)
         state.loop = port->start_weapon_loop(wanted, audio::WeaponCue::loop, position, 1.0f,
-                                             relative, profile);
+                                             relative, tool_loop_profile);
 }
 
 void stop_paint_spray_audio(PaintSprayAudioState& state, SoundAccess sound) {
@@ -94,7 +94,7 @@ void advance_paint_spray_audio(PaintSprayAudioState& state, SoundAccess sound, b
             state.fade_clock = state.level * fade_in_seconds;
         } else {
             state.loop = port->start_weapon_loop(paint_brush, audio::WeaponCue::loop, position,
-                                                 0.0f, relative, profile);
+                                                 0.0f, relative, tool_loop_profile);
             state.level = 0.0f;
             state.fade_clock = 0.0;
         }

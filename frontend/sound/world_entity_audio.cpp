@@ -5,6 +5,7 @@
 #include "frontend/sound/retail_cue_player.h"
 #include "frontend/sound/sound_port.h"
 #include "frontend/sound/sound_position.h"
+#include "world/gameplay/entity_catalog.h"
 #include "world/map/vxl_map.h"
 
 namespace quarrion::frontend {
@@ -13,14 +14,9 @@ namespace {
 
 constexpr std::uint8_t crate_first = 3;
 constexpr std::uint8_t crate_last = 6;
-constexpr std::uint8_t rocket_turret = 8;
-constexpr std::uint8_t bomb_pickup = 14;
 constexpr std::uint8_t airstrike = 17;
-constexpr std::uint8_t attached_sticky_grenade = 35;
-constexpr std::uint8_t radar_station = 36;
 constexpr std::uint8_t riot_shield = 39;
 constexpr std::uint8_t sticky_projectile = 2;
-constexpr double water_depth = 238.0;
 constexpr std::string_view radar_ping = "Zhq_soundfx_PLAYER_marksman_item_RADAR_ping_001";
 constexpr std::string_view sticky_countdown =
     "Zhq_soundfx_PLAYER_specialist_wpn_sticky_grenade_countdown_001";
@@ -29,22 +25,8 @@ constexpr audio::RetailCue sticky_attach{
 constexpr audio::RetailCue sticky_attach_water{
     "Zhq_soundfx_PLAYER_specialist_wpn_sticky_grenade_attach_water_001-003", 0.0f, 0.0f};
 
-std::uint32_t start_loop(SoundPort& port, std::string_view name, audio::SoundPosition p,
-                         float gain) {
-    return port.start_named_voice_loop(name, p, gain, false, audio::SpatialSoundProfile::local);
-}
-
 void play_spatial(SoundPort& port, std::string_view name, audio::SoundPosition p, float gain) {
     port.play_named_one_shot(name, p, gain, false, 0.0f, 0.15f, false, 1.0f, true);
-}
-
-// Moves a running loop, or starts it.
-void keep_loop(SoundPort& port, std::uint32_t& loop, std::string_view name, audio::SoundPosition p,
-               float gain) {
-    if (loop != 0)
-        port.update_weapon_loop(loop, p, 1.0f, gain);
-    else
-        loop = start_loop(port, name, p, gain);
 }
 
 // Stops and erases the records not seen in this pass.
@@ -108,7 +90,8 @@ void advance_turret(SoundPort& port, TurretAimAudioState& state, const world::Lo
                 state.hold_seconds = 0.2;
                 if (!was_aiming) {
                     play_spatial(port, "turret_aim_start", p, 1.0f);
-                    if (state.loop == 0) state.loop = start_loop(port, "turret_aiming_lp", p, 1.0f);
+                    if (state.loop == 0)
+                        state.loop = start_spatial_loop(port, "turret_aiming_lp", p, 1.0f);
                     return;
                 }
             } else if (state.hold_seconds > 0.0) {
@@ -132,7 +115,7 @@ void advance_crate(SoundPort& port, EntityPresenceAudio& crate, const world::Loc
     const audio::SoundPosition p = sound_position(entity.position);
     if (!entity.resting && entity.velocity.z > 0.1) {
         crate.fall_speed = entity.velocity.z;
-        keep_loop(port, crate.loop, "cratedrop_freefall", p, 0.75f);
+        keep_spatial_loop(port, crate.loop, "cratedrop_freefall", p, 0.75f);
         if (!crate.chute_opened && map != nullptr && parachute_due(*map, entity.position)) {
             crate.chute_opened = true;
             play_spatial(port, "cratedrop_chuteopen", p, 4.0f);
@@ -150,7 +133,7 @@ void advance_bomb(SoundPort& port, GroundBombFuse& fuse, const world::LocalEntit
     if (!fuse.lit) return;
     const audio::SoundPosition p = sound_position(bomb.position);
     fuse.fuse_seconds = std::fmax(fuse.fuse_seconds - static_cast<float>(period), 0.0f);
-    keep_loop(port, fuse.loop, "bomb_fuse_lp", p, 1.0f);
+    keep_spatial_loop(port, fuse.loop, "bomb_fuse_lp", p, 1.0f);
     fuse.tick_countdown -= period;
     if (fuse.tick_countdown > 0.0) return;
     play_spatial(port, "bomb_tick", p, 1.0f);
@@ -166,9 +149,9 @@ void advance_sticky(SoundPort& port, WorldEntityAudio& audio, RetailCuePlayer& c
     EntityPresenceAudio& record = it->second;
     record.seen = true;
     if (created) {
-        cues.play(&port, entity.position.z >= water_depth ? sticky_attach_water : sticky_attach, p,
-                  false, low_bits(entity.id), 0.75f, false);
-        record.loop = start_loop(port, sticky_countdown, p, 0.75f);
+        cues.play(&port, entity.position.z >= water_level_z ? sticky_attach_water : sticky_attach,
+                  p, false, low_bits(entity.id), 0.75f, false);
+        record.loop = start_spatial_loop(port, sticky_countdown, p, 0.75f);
         return;
     }
     if (record.loop == 0) return;
@@ -181,7 +164,8 @@ void advance_sticky(SoundPort& port, WorldEntityAudio& audio, RetailCuePlayer& c
 
 bool active_bomb_listed(const EntityScene& scene, std::uint64_t id) {
     for (const world::LocalEntity& entity : scene.entities)
-        if (entity.id == id && entity.active && entity.kind == bomb_pickup) return true;
+        if (entity.id == id && entity.active && entity.kind == world::entity_kind::bomb_pickup)
+            return true;
     return false;
 }
 
@@ -209,7 +193,7 @@ void advance_turret_aim_audio(WorldEntityAudio& audio, SoundAccess sound, const 
     for (auto& [id, state] : audio.turret_aim_audio)
         state.seen = false;
     for (const world::LocalEntity& entity : scene.entities) {
-        if (!entity.active || entity.kind != rocket_turret) continue;
+        if (!entity.active || entity.kind != world::entity_kind::rocket_turret) continue;
         TurretAimAudioState& state = audio.turret_aim_audio[entity.id];
         state.seen = true;
         advance_turret(*port, state, entity, period);
@@ -239,7 +223,7 @@ void advance_airstrike_audio(WorldEntityAudio& audio, SoundAccess sound, const E
             port->update_weapon_loop(state.loop, state.position, 1.0f, 1.0f);
         } else if (!state.started) {
             state.started = true;
-            state.loop = start_loop(*port, "airstrike_drop", state.position, 1.0f);
+            state.loop = start_spatial_loop(*port, "airstrike_drop", state.position, 1.0f);
         }
     }
     for (auto it = audio.airstrike_audio.begin(); it != audio.airstrike_audio.end();) {
@@ -276,19 +260,20 @@ void advance_world_entity_audio(WorldEntityAudio& audio, SoundAccess sound,
         record.seen = false;
     for (const world::LocalEntity& entity : scene.entities) {
         if (!entity.active) continue;
-        if (entity.kind == radar_station) {
+        if (entity.kind == world::entity_kind::radar_station) {
             EntityPresenceAudio& radar = audio.entity_presence_audio[entity.id];
             radar.seen = true;
-            keep_loop(*port, radar.loop, radar_ping, sound_position(entity.position), 0.75f);
+            keep_spatial_loop(*port, radar.loop, radar_ping, sound_position(entity.position),
+                              0.75f);
         } else if (entity.kind >= crate_first && entity.kind <= crate_last) {
             EntityPresenceAudio& crate = audio.entity_presence_audio[entity.id];
             crate.seen = true;
             advance_crate(*port, crate, entity, scene.map);
-        } else if (entity.kind == bomb_pickup) {
+        } else if (entity.kind == world::entity_kind::bomb_pickup) {
             const auto fuse = audio.ground_bomb_fuses.find(entity.id);
             if (fuse != audio.ground_bomb_fuses.end())
                 advance_bomb(*port, fuse->second, entity, period);
-        } else if (entity.kind == attached_sticky_grenade) {
+        } else if (entity.kind == world::entity_kind::attached_sticky_grenade) {
             advance_sticky(*port, audio, cues, entity, period);
         }
     }
@@ -307,9 +292,9 @@ void advance_world_entity_audio(WorldEntityAudio& audio, SoundAccess sound,
         if (projectile.motion_kind != sticky_projectile || projectile.stuck == 0) continue;
         stuck.insert(projectile.id);
         if (!audio.cued_sticky_projectiles.insert(projectile.id).second) continue;
-        cues.play(port, projectile.position.z >= water_depth ? sticky_attach_water : sticky_attach,
-                  sound_position(projectile.position), false, low_bits(projectile.id), 0.75f,
-                  false);
+        cues.play(
+            port, projectile.position.z >= water_level_z ? sticky_attach_water : sticky_attach,
+            sound_position(projectile.position), false, low_bits(projectile.id), 0.75f, false);
     }
     std::erase_if(audio.cued_sticky_projectiles,
                   [&](std::uint64_t id) { return !stuck.contains(id); });
@@ -329,14 +314,15 @@ void note_entity_target(WorldEntityAudio& audio, const EntityScene& scene, std::
     if (!scene.present) return;
     const world::LocalEntity* found = find_entity(scene, entity);
     if (found == nullptr) return;
-    if (found->kind != attached_sticky_grenade && found->kind != riot_shield) return;
+    if (found->kind != world::entity_kind::attached_sticky_grenade && found->kind != riot_shield)
+        return;
     if (static_cast<unsigned>(player) > 127u) {
         audio.entity_attachments.erase(entity);
         return;
     }
     const auto carrier = static_cast<std::uint8_t>(player);
     world::EntityAttachment attachment{carrier, 0.0, 0.0, 0.0};
-    if (found->kind == attached_sticky_grenade) {
+    if (found->kind == world::entity_kind::attached_sticky_grenade) {
         attachment = anchor ? world::attach_entity_to_player(carrier, found->position,
                                                              anchor->position, anchor->yaw)
                             : world::EntityAttachment{carrier, 0.0, 0.5, 0.0};

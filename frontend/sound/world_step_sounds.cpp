@@ -18,7 +18,7 @@ namespace quarrion::frontend {
 
 namespace {
 
-using Kind = world::WeaponActionKind;
+using ActionKind = world::WeaponActionKind;
 using audio::WeaponCue;
 
 constexpr auto profile = audio::SpatialSoundProfile::local;
@@ -32,10 +32,9 @@ constexpr std::uint32_t swing_sound = 14;
 constexpr std::uint32_t falling_sound = 19;
 constexpr std::uint32_t explode_sound = 33;
 constexpr std::uint8_t fire_explosion_subtype = 33;
-constexpr float water_depth = 238.0f;
 constexpr double spin_floor = 0.03;
 
-bool any_action(std::span<const world::WeaponAction> actions, Kind kind,
+bool any_action(std::span<const world::WeaponAction> actions, ActionKind kind,
                 std::optional<std::uint8_t> tool = std::nullopt) {
     return std::any_of(actions.begin(), actions.end(), [&](const world::WeaponAction& a) {
         return a.kind == kind && (!tool || a.tool == *tool);
@@ -120,15 +119,15 @@ bool play_explosion(SoundPort& port, std::uint8_t subtype, bool water,
 
 void play_attack_event_sounds(SoundPort& port, const world::TutorialAttackEvents& attacks,
                               std::span<const world::WeaponAction> actions, bool live) {
-    if (attacks.pistol_fired && !any_action(actions, Kind::shot, pistol_tool))
+    if (attacks.pistol_fired && !any_action(actions, ActionKind::shot, pistol_tool))
         port.play_head_relative_one_shot(pistol_shot_sound, 0.5f);
     if (attacks.unzoomed) port.play_zoom_toggle(false);
-    if (attacks.pistol_reload_started && !any_action(actions, Kind::reload_start))
+    if (attacks.pistol_reload_started && !any_action(actions, ActionKind::reload_start))
         port.play_head_relative_one_shot(reload_sound, 1.0f);
-    if (attacks.spade_swung && !any_action(actions, Kind::melee))
+    if (attacks.spade_swung && !any_action(actions, ActionKind::melee))
         port.play_head_relative_one_shot(swing_sound, 1.0f);
-    if (!live && attacks.block_placed && !any_action(actions, Kind::single_block) &&
-        !any_action(actions, Kind::flare_block))
+    if (!live && attacks.block_placed && !any_action(actions, ActionKind::single_block) &&
+        !any_action(actions, ActionKind::flare_block))
         port.play_head_relative_one_shot(block_place_sound, 1.0f);
 }
 
@@ -139,37 +138,37 @@ WeaponActionSound play_weapon_action_sound(SoundPort& port, LocalWeaponAudio& we
     const std::uint8_t variant = action.seed;
     const audio::SoundPosition p = scene.position;
     switch (action.kind) {
-        case Kind::dry_fire:
+        case ActionKind::dry_fire:
             port.play_weapon_cue(tool, WeaponCue::dry_fire, variant, p, 1.0f, false, profile);
             break;
-        case Kind::shot:
+        case ActionKind::shot:
             if (!scene.scripted_skin) play_shot(port, weapon, scene, action);
             break;
-        case Kind::melee:
+        case ActionKind::melee:
             if (!play_cosmetic(port, scene, "melee-miss", variant))
                 port.play_weapon_cue(tool, WeaponCue::swing, variant, p, 1.0f, false, profile);
             break;
-        case Kind::launch:
+        case ActionKind::launch:
             if (port.has_weapon_cue(tool, WeaponCue::throwing))
                 port.play_weapon_cue(tool, WeaponCue::throwing, variant, p, 1.0f, false, profile);
             else
                 play_shot(port, weapon, scene, action);
             break;
-        case Kind::block_sucker_charge:
+        case ActionKind::block_sucker_charge:
             return WeaponActionSound::block_sucker;
-        case Kind::grenade_cook:
+        case ActionKind::grenade_cook:
             port.play_weapon_cue(tool, WeaponCue::pin, variant, p, 1.0f, false, profile);
             break;
-        case Kind::reload_start:
+        case ActionKind::reload_start:
             if (!scene.scripted_skin && !play_cosmetic(port, scene, "reload", variant))
                 port.play_weapon_reload(tool, variant, p, 1.0f, false);
             break;
-        case Kind::reload_end:
+        case ActionKind::reload_end:
             if (!scene.scripted_skin && !play_cosmetic(port, scene, "reload-done", variant) &&
                 action.value > 0.5)
                 port.play_weapon_reload_done(tool, variant, p, 1.0f, false);
             break;
-        case Kind::placement_rejected:
+        case ActionKind::placement_rejected:
             return WeaponActionSound::build_error;
         default:
             break;
@@ -236,7 +235,7 @@ void advance_remote_paint_sprays(ToolLoopAudio& loops, SoundPort& port,
 void play_terrain_sound(SoundPort& port, const world::TerrainSoundEvent& event) {
     using world::TerrainSoundKind;
     const audio::SoundPosition p{event.position[0], event.position[1], event.position[2]};
-    const bool water = event.position[2] >= water_depth;
+    const bool water = event.position[2] >= water_level_z;
     const auto named = [&](std::string_view name, float pitch) {
         return port.play_named_one_shot(name, p, event.gain, false, 0.0f, 0.15f, false, pitch,
                                         true);

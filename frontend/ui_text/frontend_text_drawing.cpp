@@ -11,7 +11,7 @@ namespace quarrion::frontend {
 
 namespace {
 
-std::string fixed(double value) {
+std::string decimal_text(double value) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.6f", value);
     return buffer;
@@ -124,9 +124,9 @@ bool FrontendText::draw_text(const ui::TextDrawCommand& command) {
     if (!fitted.raster.raster) {
         if (render_error().empty())
             fail("failed to rasterize '" + command.text + "': " + fitted.raster.error_message +
-                 " [draw font " + command.font + " at " + fixed(command.rect.x) + "," +
-                 fixed(command.rect.y) + " size " + fixed(command.size) + " w " +
-                 fixed(command.rect.width) + "]");
+                 " [draw font " + command.font + " at " + decimal_text(command.rect.x) + "," +
+                 decimal_text(command.rect.y) + " size " + decimal_text(command.size) + " w " +
+                 decimal_text(command.rect.width) + "]");
         return false;
     }
     text::TextRasterizer* font = font_for_text(command.font, text, text::TextCase::preserve);
@@ -172,8 +172,8 @@ bool FrontendText::prepare_text(const ui::TextDrawCommand& command) {
     const FittedText fitted = fitted_text(command);
     if (!fitted.raster.raster) {
         fail("failed to rasterize '" + command.text + "': " + fitted.raster.error_message +
-             " [font " + command.font + " at " + fixed(command.rect.x) + "," +
-             fixed(command.rect.y) + " size " + fixed(command.size) + "]");
+             " [font " + command.font + " at " + decimal_text(command.rect.x) + "," +
+             decimal_text(command.rect.y) + " size " + decimal_text(command.size) + "]");
         return false;
     }
     const auto& bitmap = fitted.raster.raster->bitmap;

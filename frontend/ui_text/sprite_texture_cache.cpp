@@ -16,11 +16,6 @@ namespace {
 
 constexpr std::string_view white_pixel = "png/high/white.png";
 constexpr std::string_view runtime_prefix = "runtime/";
-constexpr std::string_view cosmetic_prefix = "runtime/cosmetic/";
-
-bool starts_with(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
 
 render::TextureFilter filter_of(const ui::SpriteDrawCommand& command) {
     return command.nearest_filter == 1 ? render::TextureFilter::nearest
@@ -62,13 +57,13 @@ SpriteTextureCache::SpriteTextureCache(render::UiRenderer& renderer, fs::path re
 
 std::optional<render::UiTextureInfo> SpriteTextureCache::image_texture(
     std::string_view path, render::TextureFilter filter) {
-    if (cosmetics && starts_with(path, cosmetic_prefix)) return cosmetics(path);
+    if (cosmetics && path.starts_with(cosmetic_path_prefix)) return cosmetics(path);
     if (path == white_pixel) {
         const auto white = textures.find(texture_key(path, render::TextureFilter::nearest));
         if (white != textures.end()) return white->second;
     }
     std::string resolved(path);
-    if (!starts_with(path, runtime_prefix) && ui_skin != "default") {
+    if (!path.starts_with(runtime_prefix) && ui_skin != "default") {
         if (const auto skin = world::find_ui_skin(ui_skin); skin && !skin->folder.empty()) {
             const fs::path candidate = fs::path(skin->folder) / fs::path(std::string(path));
             std::error_code ec;

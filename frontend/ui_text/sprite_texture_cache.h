@@ -27,6 +27,9 @@ std::string path_utf8(const std::filesystem::path& path);
 // The UI images of sprite commands as renderer textures, loaded on first use
 // and kept until clear(). Applies the active UI skin's replacement images.
 // Bound to the renderer's thread; the shell owns it and forwards to it.
+// The folder of the cosmetic renders, which the cosmetic lookup serves.
+inline constexpr std::string_view cosmetic_path_prefix = "runtime/cosmetic/";
+
 class SpriteTextureCache {
 public:
     // Looks up "runtime/cosmetic/" paths; none means no cosmetic icon cache yet.

@@ -35,7 +35,7 @@ float lerp(float a, float b, float t) {
     return a + (b - a) * t;
 }
 
-float squared_distance(const V3f& a, const V3f& b) {
+float squared_distance3(const V3f& a, const V3f& b) {
     const V3f d = sub3(a, b);
     return dot3(d, d);
 }
@@ -372,7 +372,7 @@ namespace {
 
 render::SpotShadowDraw blended(const render::SpotShadowDraw& p, const render::SpotShadowDraw& q,
                                float c, bool& ok) {
-    ok = squared_distance({p.x, p.y, p.z}, {q.x, q.y, q.z}) <= plain_track_jump_squared;
+    ok = squared_distance3({p.x, p.y, p.z}, {q.x, q.y, q.z}) <= plain_track_jump_squared;
     if (!ok) return q;
     return {lerp(p.x, q.x, c), lerp(p.y, q.y, c), lerp(p.z, q.z, c), lerp(p.size, q.size, c),
             lerp(p.opacity, q.opacity, c)};
@@ -385,7 +385,7 @@ render::LaserBeamDraw blended(const render::LaserBeamDraw& p, const render::Lase
     if (!ok) return q;
     const V3f d = lerp3(p.direction, q.direction, c);
     const float length = std::sqrt(dot3(d, d));
-    ok = length > 0.5f && squared_distance(p.origin, q.origin) <= plain_track_jump_squared;
+    ok = length > 0.5f && squared_distance3(p.origin, q.origin) <= plain_track_jump_squared;
     if (!ok) return q;
     render::LaserBeamDraw out = q;
     out.origin = lerp3(p.origin, q.origin, c);
@@ -398,8 +398,8 @@ render::LaserBeamDraw blended(const render::LaserBeamDraw& p, const render::Lase
 render::ZoneVolumeDraw blended(const render::ZoneVolumeDraw& p, const render::ZoneVolumeDraw& q,
                                float c, bool& ok) {
     ok = p.solid == q.solid && p.color == q.color &&
-         squared_distance(p.corner_a, q.corner_a) <= plain_track_jump_squared &&
-         squared_distance(p.corner_b, q.corner_b) <= plain_track_jump_squared;
+         squared_distance3(p.corner_a, q.corner_a) <= plain_track_jump_squared &&
+         squared_distance3(p.corner_b, q.corner_b) <= plain_track_jump_squared;
     if (!ok) return q;
     render::ZoneVolumeDraw out = q;
     out.corner_a = lerp3(p.corner_a, q.corner_a, c);

@@ -53,6 +53,13 @@ Mat4 mat_translate(float x, float y, float z) {
     return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
 }
 
+Mat4 mat_chain(std::initializer_list<Mat4> factors) {
+    Mat4 out = mat_identity;
+    for (const Mat4& m : factors)
+        out = mat_mul(out, m);
+    return out;
+}
+
 std::array<float, 3> mat_transform_point(const Mat4& m, const std::array<float, 3>& p) {
     std::array<float, 3> out{};
     for (int c = 0; c < 3; ++c)

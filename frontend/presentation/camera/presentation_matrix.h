@@ -4,6 +4,7 @@
 // transform a applies first. Angles are degrees; the sines and cosines are
 // taken in single precision.
 #include <array>
+#include <initializer_list>
 
 namespace quarrion::frontend {
 
@@ -17,6 +18,12 @@ Mat4 mat_rotate_y(float degrees);  // rows (c,0,-s,0) (0,1,0,0) (s,0,c,0) (0,0,0
 Mat4 mat_rotate_z(float degrees);  // rows (c,s,0,0) (-s,c,0,0) (0,0,1,0) (0,0,0,1)
 Mat4 mat_scale(float k);           // diag(k, k, k, 1)
 Mat4 mat_translate(float x, float y, float z);
+// The product of the factors in order, so the first applies first.
+Mat4 mat_chain(std::initializer_list<Mat4> factors);
+// A world coordinate (double) as the matrices' float.
+inline float to_float(double v) {
+    return static_cast<float>(v);
+}
 // The point (x, y, z, 1) as a row vector times m.
 std::array<float, 3> mat_transform_point(const Mat4& m, const std::array<float, 3>& point);
 

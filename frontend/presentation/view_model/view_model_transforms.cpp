@@ -6,19 +6,8 @@
 namespace quarrion::frontend {
 namespace {
 
-float f(double v) {
-    return static_cast<float>(v);
-}
-
 Mat4 translate(const world::ViewModelVector& v) {
-    return mat_translate(f(v.x), f(v.y), f(v.z));
-}
-
-Mat4 chain(std::initializer_list<Mat4> factors) {
-    Mat4 out = mat_identity;
-    for (const Mat4& m : factors)
-        out = mat_mul(out, m);
-    return out;
+    return mat_translate(to_float(v.x), to_float(v.y), to_float(v.z));
 }
 
 }  // namespace
@@ -28,9 +17,10 @@ Mat4 view_model_part_transform(const world::WeaponViewModelPartPose& p,
     const world::ViewModelVector hold{r.hold_offset.x + r.motion_offset.x,
                                       r.hold_offset.y + r.motion_offset.y,
                                       r.hold_offset.z + r.motion_offset.z};
-    return chain({mat_scale(f(r.model_scale)), mat_rotate_z(f(p.roll)), mat_rotate_y(f(p.yaw)),
-                  mat_rotate_x(f(p.pitch)), mat_translate(f(p.x), f(p.y), f(p.z)), translate(hold),
-                  mat_rotate_y(f(r.model_yaw))});
+    return mat_chain({mat_scale(to_float(r.model_scale)), mat_rotate_z(to_float(p.roll)),
+                      mat_rotate_y(to_float(p.yaw)), mat_rotate_x(to_float(p.pitch)),
+                      mat_translate(to_float(p.x), to_float(p.y), to_float(p.z)), translate(hold),
+                      mat_rotate_y(to_float(r.model_yaw))});
 }
 
 Mat4 view_model_arm_transform(const world::RetailArmPartPose& a,
@@ -38,14 +28,16 @@ Mat4 view_model_arm_transform(const world::RetailArmPartPose& a,
     const world::ViewModelVector anchor{r.arm_anchor.x + r.hold_offset.x,
                                         r.arm_anchor.y + r.hold_offset.y,
                                         r.arm_anchor.z + r.hold_offset.z};
-    return chain({mat_scale(f(r.arm_scale)), mat_rotate_y(f(a.yaw)), translate(a.position),
-                  translate(r.shoulder_offset), mat_rotate_x(f(r.arm_pitch * r.arm_pitch_factor)),
-                  translate(anchor), mat_rotate_y(f(r.model_yaw))});
+    return mat_chain({mat_scale(to_float(r.arm_scale)), mat_rotate_y(to_float(a.yaw)),
+                      translate(a.position), translate(r.shoulder_offset),
+                      mat_rotate_x(to_float(r.arm_pitch * r.arm_pitch_factor)), translate(anchor),
+                      mat_rotate_y(to_float(r.model_yaw))});
 }
 
 Mat4 sight_transform(const world::RetailSightPose& q) {
-    return chain({mat_scale(q.scale), mat_translate(q.position[0], q.position[1], q.position[2]),
-                  mat_rotate_y(q.yaw)});
+    return mat_chain({mat_scale(q.scale),
+                      mat_translate(q.position[0], q.position[1], q.position[2]),
+                      mat_rotate_y(q.yaw)});
 }
 
 Mat4 sight_pin_matrix(const world::RetailSightPose& q) {
@@ -57,16 +49,16 @@ Mat4 sight_pin_matrix(const world::RetailSightPose& q) {
 }
 
 Mat4 view_muzzle_flash_transform(const world::ViewMuzzleFlashPose& flash) {
-    return chain({mat_scale(f(flash.scale)), mat_rotate_z(f(flash.roll)), translate(flash.position),
-                  mat_rotate_y(f(flash.yaw))});
+    return mat_chain({mat_scale(to_float(flash.scale)), mat_rotate_z(to_float(flash.roll)),
+                      translate(flash.position), mat_rotate_y(to_float(flash.yaw))});
 }
 
 Mat4 anchored_view_muzzle_flash_transform(const world::ViewMuzzleFlashPose& flash,
                                           const Mat4& part_transform, std::array<float, 3> tip,
                                           double anchored_size) {
     const auto centre = world::anchored_view_muzzle_flash_centre(tip, anchored_size);
-    return chain({mat_scale(f(anchored_size)), mat_rotate_z(f(flash.roll)),
-                  mat_translate(centre[0], centre[1], centre[2]), part_transform});
+    return mat_chain({mat_scale(to_float(anchored_size)), mat_rotate_z(to_float(flash.roll)),
+                      mat_translate(centre[0], centre[1], centre[2]), part_transform});
 }
 
 std::optional<ChosenViewMuzzle> choose_view_muzzle_anchor(
@@ -82,7 +74,8 @@ std::optional<ChosenViewMuzzle> choose_view_muzzle_anchor(
 std::array<float, 3> zoomed_view_muzzle_anchor(std::uint8_t tool) {
     const auto flash = world::evaluate_retail_view_muzzle_flash(tool, true, {}, 0.0);
     if (flash.visible && flash.position.z >= 0.5)
-        return {f(-flash.position.x), f(flash.position.y), f(-flash.position.z)};
+        return {to_float(-flash.position.x), to_float(flash.position.y),
+                to_float(-flash.position.z)};
     return {0.0f, -0.1f, -1.5f};
 }
 
@@ -90,15 +83,16 @@ std::array<float, 3> local_muzzle_point(world::Vec3 eye, double yaw, double pitc
                                         std::optional<std::array<float, 3>> anchor,
                                         world::Vec3 look) {
     if (!anchor) {
-        return {f(eye.x + 0.72 * look.x), f(eye.y + 0.72 * look.y), f(eye.z + 0.72 * look.z)};
+        return {to_float(eye.x + 0.72 * look.x), to_float(eye.y + 0.72 * look.y),
+                to_float(eye.z + 0.72 * look.z)};
     }
     const double to_radians = std::numbers::pi / 180.0;
     const double cy = std::cos(yaw * to_radians), sy = std::sin(yaw * to_radians);
     const double cp = std::cos(pitch * to_radians), sp = std::sin(pitch * to_radians);
     const double x = (*anchor)[0], y = (*anchor)[1], z = (*anchor)[2];
-    return {f(eye.x + x * sy + y * (-cy * sp) + z * (cp * cy)),
-            f(eye.y + x * (-cy) + y * (-sy * sp) + z * (cp * sy)),
-            f(eye.z + y * (-cp) + z * (-sp))};
+    return {to_float(eye.x + x * sy + y * (-cy * sp) + z * (cp * cy)),
+            to_float(eye.y + x * (-cy) + y * (-sy * sp) + z * (cp * sy)),
+            to_float(eye.z + y * (-cp) + z * (-sp))};
 }
 
 Mat4 remote_muzzle_flash_transform(const world::RetailThirdPersonMuzzleAttachment& attachment,
@@ -108,8 +102,22 @@ Mat4 remote_muzzle_flash_transform(const world::RetailThirdPersonMuzzleAttachmen
     const float t = attachment.size;
     const float radians = roll_degrees * std::numbers::pi_v<float> / 180.0f;
     const float c = std::cos(radians), s = std::sin(radians);
-    const Mat4 local{t * c, t * s, 0, 0, -t * s,     t * c,      0,          0,
-                     0,     0,     0, 0, t * f(d.x), t * f(d.y), t * f(d.z), 1};
+    const Mat4 local{t * c,
+                     t * s,
+                     0,
+                     0,
+                     -t * s,
+                     t * c,
+                     0,
+                     0,
+                     0,
+                     0,
+                     0,
+                     0,
+                     t * to_float(d.x),
+                     t * to_float(d.y),
+                     t * to_float(d.z),
+                     1};
     return mat_mul(local, held_tool);
 }
 
@@ -118,7 +126,8 @@ std::array<float, 3> remote_muzzle_point(const world::RetailThirdPersonMuzzleAtt
     const world::ViewModelVector d = world::retail_display_vector(
         {attachment.offset[0], attachment.offset[1], attachment.offset[2]});
     const float t = attachment.size;
-    return mat_transform_point(held_tool, {t * f(d.x), t * f(d.y), t * f(d.z)});
+    return mat_transform_point(held_tool,
+                               {t * to_float(d.x), t * to_float(d.y), t * to_float(d.z)});
 }
 
 std::array<double, 2> FirstPersonSway::advance(double dx, double dy, std::uint32_t width,

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 constexpr std::uint8_t stored_class_limit = 64;
 constexpr std::size_t max_stored_tools = 32;
 constexpr std::size_t max_stored_prefabs = 8;
-constexpr std::size_t max_file_bytes = 65'536;
+constexpr std::size_t max_loadout_file_bytes = 65'536;
 constexpr std::string_view tools_prefix = "loadout";
 constexpr std::string_view prefabs_prefix = "prefabs";
 
@@ -54,7 +54,7 @@ FileRead read_loadout_file(const fs::path& file) {
         while (in) {
             in.read(chunk, sizeof chunk);
             text.append(chunk, static_cast<std::size_t>(in.gcount()));
-            if (text.size() > max_file_bytes) {
+            if (text.size() > max_loadout_file_bytes) {
                 return read;
             }
         }

@@ -50,7 +50,7 @@ ui::Rect construct_cell_bounds(std::size_t cell) {
 }
 
 template <typename T>
-bool contains(std::span<const T> values, const T& value) {
+bool span_contains(std::span<const T> values, const T& value) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
@@ -85,7 +85,7 @@ void ClassSelectionMenuModel::configure(std::span<const std::uint8_t> classes, s
     classes_.clear();
     for (const std::uint8_t id : classes) {
         if (world::find_class_definition(id) != nullptr &&
-            !contains(std::span<const std::uint8_t>(classes_), id)) {
+            !span_contains(std::span<const std::uint8_t>(classes_), id)) {
             classes_.push_back(id);
         }
     }
@@ -148,7 +148,8 @@ void ClassSelectionMenuModel::restore_playing_loadout(std::uint8_t player_team,
     for (std::size_t row = 0; row < row_options_.size(); ++row) {
         const auto& options = row_options_[row];
         for (std::size_t i = 0; i < options.size(); ++i) {
-            if (options[i] <= 255 && contains(tool_ids, static_cast<std::uint8_t>(options[i]))) {
+            if (options[i] <= 255 &&
+                span_contains(tool_ids, static_cast<std::uint8_t>(options[i]))) {
                 row_choices[row] = i;
                 break;
             }
@@ -157,15 +158,16 @@ void ClassSelectionMenuModel::restore_playing_loadout(std::uint8_t player_team,
     const std::span<const std::string> offered(construct_options_);
     std::vector<std::string> constructs;
     const std::string flare_block(world::flare_block_construct);
-    if (contains(offered, flare_block) &&
-        contains(tool_ids, static_cast<std::uint8_t>(flare_block_tool))) {
+    if (span_contains(offered, flare_block) &&
+        span_contains(tool_ids, static_cast<std::uint8_t>(flare_block_tool))) {
         constructs.push_back(flare_block);
     }
     for (const std::string& name : prefab_names) {
         if (constructs.size() >= max_chosen_constructs) {
             break;
         }
-        if (contains(offered, name) && !contains(std::span<const std::string>(constructs), name)) {
+        if (span_contains(offered, name) &&
+            !span_contains(std::span<const std::string>(constructs), name)) {
             constructs.push_back(name);
         }
     }
@@ -203,13 +205,13 @@ std::map<std::uint8_t, world::SavedClassLoadout> ClassSelectionMenuModel::sessio
             class_id, chosen_tools(class_id, entry.row_choices), entry.prefabs, rules);
         world::SavedClassLoadout& saved = loadouts[class_id];
         saved.tools = chosen.tools;
-        if (contains(std::span<const std::uint8_t>(chosen.tools),
-                     static_cast<std::uint8_t>(flare_block_tool))) {
+        if (span_contains(std::span<const std::uint8_t>(chosen.tools),
+                          static_cast<std::uint8_t>(flare_block_tool))) {
             saved.prefabs.emplace_back(world::flare_block_construct);
         }
         // The flare block may be among the chosen constructs too; it is kept once.
         for (const std::string& name : chosen.prefabs) {
-            if (!contains(std::span<const std::string>(saved.prefabs), name)) {
+            if (!span_contains(std::span<const std::string>(saved.prefabs), name)) {
                 saved.prefabs.push_back(name);
             }
         }

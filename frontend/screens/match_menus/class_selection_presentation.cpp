@@ -8,6 +8,7 @@
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/match_menus/class_selection_menu_model.h"
 #include "frontend/screens/menus/menu_draw.h"
+#include "frontend/ui_text/sprite_texture_cache.h"
 #include "world/gameplay/class_catalog.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/motion/prefab_assets.h"
@@ -19,7 +20,6 @@ using menu_draw::black;
 using menu_draw::button_label_color;
 using menu_draw::fill;
 using menu_draw::menu_color;
-constexpr std::string_view harrow = menu_draw::harrow_font;
 constexpr std::string_view small_print = menu_draw::small_print_font;
 using menu_draw::sprite;
 using menu_draw::to_draw_rect;
@@ -29,20 +29,17 @@ constexpr ui::ColorRgba8 joining_back_color{162, 145, 55, 255};
 constexpr ui::ColorRgba8 slot_color{46, 44, 35, 255};
 constexpr ui::ColorRgba8 track_color{73, 63, 7, 255};
 
-constexpr std::string_view edo = "fonts/Edo.ttf";
 constexpr std::string_view art = "png/ui/in_game_menus/select_class/";
-constexpr std::string_view cosmetic_prefix = "runtime/cosmetic/";
 constexpr std::string_view flareblock = "flareblock";
 constexpr std::uint16_t glow_block_tool = 22;
 constexpr std::uint16_t block_tool = 5;
-constexpr std::uint16_t sniper_tool = 18;
 
 std::string art_path(std::string_view file) {
     return std::string(art) + std::string(file);
 }
 
 bool is_cosmetic(std::string_view texture) {
-    return texture.starts_with(cosmetic_prefix);
+    return texture.starts_with(cosmetic_path_prefix);
 }
 
 ui::SpriteDrawCommand point_fill(ui::DrawRect rect, ui::ColorRgba8 color) {
@@ -87,7 +84,7 @@ std::string tool_icon(const ClassSelectionAppearance& appearance, std::uint16_t 
     if (const auto it = appearance.item_icons.find(tool); it != appearance.item_icons.end()) {
         return it->second;
     }
-    if (tool == sniper_tool) {
+    if (tool == world::tool_id::sniper) {
         return team == 3 ? "png/ui/weapons/sniper_green.png" : "png/ui/weapons/sniper_blue.png";
     }
     return class_selection_item_icon(tool);
@@ -145,7 +142,7 @@ void append_button(ui::DrawList& list, ui::Rect r, std::string label_key, bool i
     const std::string_view prefix = pressed ? "press_" : is_hovered ? "hover_" : "";
     const std::uint16_t brightness = enabled ? 1000 : 700;
     menu_draw::append_large_button(list, to_draw_rect(r), prefix, brightness);
-    ui::TextDrawCommand text = label(std::move(label_key), harrow, 28,
+    ui::TextDrawCommand text = label(std::move(label_key), menu_draw::harrow_font, 28,
                                      {r.x + 8.0, r.y + 1.0, r.width - 16.0, r.height - 2.0});
     text.color = button_label_color;
     text.brightness_permille = brightness;
@@ -187,7 +184,7 @@ void append_class_popup(ui::DrawList& list, const ClassSelectionMenuModel& model
     list.push(
         sprite(art_path(opens_right ? "class_info_frame_left.png" : "class_info_frame_right.png"),
                {e - 158.0, m - 92.0, 317.0, 185.0}));
-    list.push(label(class_name(class_id), edo, 20,
+    list.push(label(class_name(class_id), menu_draw::edo_font, 20,
                     {opens_right ? e - 130.0 : e - 140.0, m - 80.0, 257.0, 28.0}));
 
     const std::string_view description_key = world::class_description_key(class_id);
@@ -227,7 +224,8 @@ void append_weapon_popup(ui::DrawList& list, const ClassSelectionAppearance& app
     if (const std::string icon = tool_icon(appearance, tool, team); !icon.empty()) {
         list.push(sprite(icon, {c + 1.0 - 57.75, 213.25, 115.5, 115.5}));
     }
-    list.push(label(std::string(world::tool_name_key(tool)), edo, 28, {c - 105.0, 351, 203, 20}));
+    list.push(label(std::string(world::tool_name_key(tool)), menu_draw::edo_font, 28,
+                    {c - 105.0, 351, 203, 20}));
 
     const std::string_view key = world::tool_description_key(tool);
     if (key.empty()) return;
@@ -264,8 +262,8 @@ void append_prefab_popup(ui::DrawList& list, const ClassSelectionAppearance& app
             if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
         title = literal_text(upper);
     }
-    list.push(label(std::move(title), edo, 28, {o - 80.0, 413, 171, 20}));
-    list.push(small_text("BLOCK_USAGE", edo, 13, {o - 80.0, 438, 110, 40}));
+    list.push(label(std::move(title), menu_draw::edo_font, 28, {o - 80.0, 413, 171, 20}));
+    list.push(small_text("BLOCK_USAGE", menu_draw::edo_font, 13, {o - 80.0, 438, 110, 40}));
 
     std::optional<std::size_t> count;
     if (glow) {
@@ -275,7 +273,7 @@ void append_prefab_popup(ui::DrawList& list, const ClassSelectionAppearance& app
     }
     if (!count) return;
     ui::TextDrawCommand number =
-        small_text(std::to_string(*count), edo, 13, {o + 38.0, 448, 30, 30});
+        small_text(std::to_string(*count), menu_draw::edo_font, 13, {o + 38.0, 448, 30, 30});
     number.horizontal = ui::HorizontalTextAlignment::Center;
     list.push(std::move(number));
 }
@@ -344,7 +342,8 @@ ui::DrawList ClassSelectionPresentation::build(const ClassSelectionMenuModel& mo
                                                             : "class_background_frame.png"),
                      {31, 5, 739, 589}));
     // The card background spans the whole window: the title goes over it.
-    list.push(label("CHOOSE_CLASS", harrow, 46, {182, in_game_look ? 37.0 : 16.0, 440, 59}));
+    list.push(label("CHOOSE_CLASS", menu_draw::harrow_font, 46,
+                    {182, in_game_look ? 37.0 : 16.0, 440, 59}));
 
     if (const world::ClassDefinition* selected =
             world::find_class_definition(model.selected_class());
@@ -367,7 +366,7 @@ ui::DrawList ClassSelectionPresentation::build(const ClassSelectionMenuModel& mo
         icon.color = selected_color;
         icon.brightness_permille = 700;
         list.push(std::move(icon));
-        ui::TextDrawCommand back = label("BACK", harrow, 24, {84, 540, 110, 34});
+        ui::TextDrawCommand back = label("BACK", menu_draw::harrow_font, 24, {84, 540, 110, 34});
         back.horizontal = ui::HorizontalTextAlignment::Left;
         back.color = joining_back_color;
         list.push(std::move(back));
@@ -459,23 +458,23 @@ ui::DrawList ClassSelectionPresentation::build(const ClassSelectionMenuModel& mo
     for (std::size_t r = 0; r < 4; ++r) {
         const double y = 294.0 + 53.0 * static_cast<double>(r);
         if (r == 0 || r == 3) {
-            list.push(label(std::string(row_titles[r]), edo, 10, {84, y, 80, 42}));
+            list.push(label(std::string(row_titles[r]), menu_draw::edo_font, 10, {84, y, 80, 42}));
         } else {
             ui::TextDrawCommand title =
-                label(std::string(row_titles[r]), edo, 10, {84, y + 8.0, 80, 30});
+                label(std::string(row_titles[r]), menu_draw::edo_font, 10, {84, y + 8.0, 80, 30});
             title.wrap = ui::TextWrap::WrapToFit;
             title.max_lines = 2;
             title.vertical = ui::VerticalTextAlignment::Top;
             list.push(std::move(title));
         }
     }
-    list.push(label("PREFABS", edo, 10, {470, 291, 114, 20}));
+    list.push(label("PREFABS", menu_draw::edo_font, 10, {470, 291, 114, 20}));
 
     for (std::size_t s = 0; s < count; ++s) {
         std::string name = class_name(classes[offset + s]);
         if (name.empty()) continue;
         ui::TextDrawCommand text =
-            label(std::move(name), edo, 20,
+            label(std::move(name), menu_draw::edo_font, 20,
                   {layout.name_x + layout.card_stride * static_cast<double>(s), 96,
                    static_cast<double>(layout.name_width), 31});
         if (offset + s == model.selected_class_index()) text.color = selected_color;

@@ -10,7 +10,6 @@ namespace quarrion::frontend {
 namespace {
 
 constexpr std::uint8_t map_creator_mode = 12;
-constexpr std::uint16_t sniper_tool = 18;
 
 }  // namespace
 
@@ -82,7 +81,7 @@ ClassSelectionAppearance class_selection_icons(const ClassSelectionMenuModel& mo
         for (const std::span<const std::uint16_t> list : lists) {
             for (const std::uint16_t tool : list) {
                 if (tool >= catalogue) continue;
-                const std::string path = tool == sniper_tool
+                const std::string path = tool == world::tool_id::sniper
                                              ? (blue ? "png/ui/weapons/sniper_blue.png"
                                                      : "png/ui/weapons/sniper_green.png")
                                              : class_selection_item_icon(tool);

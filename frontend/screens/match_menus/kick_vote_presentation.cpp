@@ -17,7 +17,6 @@ using menu_draw::to_draw_rect;
 constexpr ui::ColorRgba8 reason_field{34, 32, 33, 255};
 constexpr ui::ColorRgba8 row_grey{57, 53, 44, 255};
 constexpr ui::ColorRgba8 row_dark{24, 21, 14, 255};
-constexpr std::string_view harrow = menu_draw::harrow_font;
 constexpr std::string_view buttons = "png/ui/common_elements/buttons/";
 
 ui::TextDrawCommand menu_text(std::string text, std::string_view font, double size,
@@ -52,7 +51,7 @@ ui::DrawList KickVoteMenuPresentation::build(const KickVoteMenuModel& model) con
     if (!model.visible) return list;
     list.reserve(200);
     list.push(sprite("png/ui/in_game_menus/change_team_content_frames.png", {49, 62, 702, 476}));
-    list.push(menu_text("SELECT_PLAYER_TO_KICK", harrow, 46, {100, 78, 600, 58},
+    list.push(menu_text("SELECT_PLAYER_TO_KICK", menu_draw::harrow_font, 46, {100, 78, 600, 58},
                         ui::HorizontalTextAlignment::Center, true));
     append_retail_player_lists(list, model.state, 26, 263, true);
 
@@ -67,8 +66,8 @@ ui::DrawList KickVoteMenuPresentation::build(const KickVoteMenuModel& model) con
     list.push(
         sprite(std::string(buttons) + "button_square" + std::string(suffix) + ".png", button));
     list.push(sprite("png/ui/common_elements/scroll_bar/scroll_bar_arrow_down.png", button));
-    list.push(menu_text(std::string(retail_kick_reason_key(model.reason)), harrow, 18,
-                        {98, 481, 148, 30}, ui::HorizontalTextAlignment::Left, true));
+    list.push(menu_text(std::string(retail_kick_reason_key(model.reason)), menu_draw::harrow_font,
+                        18, {98, 481, 148, 30}, ui::HorizontalTextAlignment::Left, true));
 
     const bool armed = model.selected_row.has_value();
     const bool on_kick = model.pointer && KickVoteMenuModel::kick_button.contains(*model.pointer);
@@ -78,8 +77,9 @@ ui::DrawList KickVoteMenuPresentation::build(const KickVoteMenuModel& model) con
     const std::uint16_t brightness = armed ? 1000 : 700;
     menu_draw::append_large_button(list, to_draw_rect(KickVoteMenuModel::kick_button), prefix,
                                    brightness);
-    ui::TextDrawCommand kick = menu_text("KICK_PLAYER", harrow, 28, {344, 478, 110, 37},
-                                         ui::HorizontalTextAlignment::Center, true);
+    ui::TextDrawCommand kick =
+        menu_text("KICK_PLAYER", menu_draw::harrow_font, 28, {344, 478, 110, 37},
+                  ui::HorizontalTextAlignment::Center, true);
     kick.color = menu_draw::button_label_color;
     kick.brightness_permille = brightness;
     list.push(std::move(kick));

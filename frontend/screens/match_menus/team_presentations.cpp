@@ -19,7 +19,6 @@ using menu_draw::button_label_color;
 using menu_draw::menu_color;
 using menu_draw::sprite;
 
-constexpr std::string_view harrow = menu_draw::harrow_font;
 constexpr std::string_view list_font = menu_draw::small_print_font;
 constexpr std::string_view bold_font = "fonts/Tuffy_Bold.ttf";
 
@@ -45,11 +44,11 @@ ui::ColorRgba8 truncated(Rgb c) {
     return {channel(c.r), channel(c.g), channel(c.b), 255};
 }
 
-Rgb scaled(Rgb c, double factor, double add = 0.0) {
+Rgb scaled_rgb(Rgb c, double factor, double add = 0.0) {
     return {c.r * factor + add, c.g * factor + add, c.b * factor + add};
 }
 
-Rgb rgb(const std::array<std::uint8_t, 3>& c) {
+Rgb to_rgb(const std::array<std::uint8_t, 3>& c) {
     return {static_cast<double>(c[0]), static_cast<double>(c[1]), static_cast<double>(c[2])};
 }
 
@@ -78,7 +77,7 @@ ui::TextDrawCommand list_text(std::string text, std::string_view font, double x,
 // Header style: centred on the baseline, upper-cased.
 ui::TextDrawCommand header_text(std::string text, double size, ui::DrawRect rect,
                                 ui::ColorRgba8 color) {
-    return styled(std::move(text), harrow, size, rect, color, true, true);
+    return styled(std::move(text), menu_draw::harrow_font, size, rect, color, true, true);
 }
 
 // Title style: centred on the line, upper-cased.
@@ -130,18 +129,18 @@ void append_side(ui::DrawList& list, const ChangeTeamServerState& state,
         const TeamRosterPlayer* p = entry ? &columns.player(*entry) : nullptr;
         const std::uint8_t marker = team_row ? own_team : entry ? entry->marker : own_team;
 
-        Rgb background = scaled(side.interface, 0.2);
+        Rgb background = scaled_rgb(side.interface, 0.2);
         if (entry && !team_row && !p->dead && !p->highlighted) {
             background = marker == spectator_team_id ? Rgb{38.8, 38.8, 38.8}
-                                                     : scaled(marker_rgb(marker), 0.2);
+                                                     : scaled_rgb(marker_rgb(marker), 0.2);
         }
-        list.push(menu_draw::fill({x0, top, 313, rh}, truncated(scaled(background, 1.0, k))));
+        list.push(menu_draw::fill({x0, top, 313, rh}, truncated(scaled_rgb(background, 1.0, k))));
         if (p == nullptr) continue;
 
-        const Rgb team_rgb = marker == second_team_id  ? rgb(state.team2_color)
-                             : marker == first_team_id ? rgb(state.team1_color)
+        const Rgb team_rgb = marker == second_team_id  ? to_rgb(state.team2_color)
+                             : marker == first_team_id ? to_rgb(state.team1_color)
                                                        : spectator_rgb;
-        const ui::ColorRgba8 lightened = truncated(scaled(team_rgb, 0.6, 102.0));
+        const ui::ColorRgba8 lightened = truncated(scaled_rgb(team_rgb, 0.6, 102.0));
         // Every living team row shows its lightened server team colour.
         const ui::ColorRgba8 text_color = p->dead          ? ui::ColorRgba8{255, 0, 0, 255}
                                           : p->highlighted ? ui::ColorRgba8{255, 194, 81, 255}

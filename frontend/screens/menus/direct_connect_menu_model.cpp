@@ -9,8 +9,8 @@ namespace quarrion::frontend {
 namespace {
 
 constexpr ui::Rect input_field{267 * 8, 175 * 8, 270 * 8, 100 * 8};
-constexpr ui::Rect connect_button{269 * 8, 292 * 8, 127 * 8, 58 * 8};
-constexpr ui::Rect favourite_button{404 * 8, 292 * 8, 127 * 8, 58 * 8};
+constexpr ui::Rect connect_bounds{269 * 8, 292 * 8, 127 * 8, 58 * 8};
+constexpr ui::Rect favourite_bounds{404 * 8, 292 * 8, 127 * 8, 58 * 8};
 constexpr ui::Rect back_item{248 * 8, 542 * 8, 78 * 8, 26 * 8};
 
 constexpr std::string_view paste_refusal =
@@ -104,9 +104,9 @@ void DirectConnectMenuModel::pointer_press(std::optional<ui::Point> point) {
     if (!point) return;
     focused = inside(input_field, point);
     if (focused) return;
-    if (inside(connect_button, point) && !endpoint_.empty())
+    if (inside(connect_bounds, point) && !endpoint_.empty())
         pressed_button = DirectConnectActionKind::connect;
-    else if (inside(favourite_button, point) && !endpoint_.empty())
+    else if (inside(favourite_bounds, point) && !endpoint_.empty())
         pressed_button = DirectConnectActionKind::favourite;
     else if (inside(back_item, point))
         pressed_button = DirectConnectActionKind::back;
@@ -124,9 +124,9 @@ std::optional<DirectConnectAction> DirectConnectMenuModel::pointer_release(
     if (focused || !was_down || !button) return std::nullopt;
     switch (*button) {
         case DirectConnectActionKind::connect:
-            return inside(connect_button, point) ? submit() : std::nullopt;
+            return inside(connect_bounds, point) ? submit() : std::nullopt;
         case DirectConnectActionKind::favourite:
-            return inside(favourite_button, point) ? submit_favourite() : std::nullopt;
+            return inside(favourite_bounds, point) ? submit_favourite() : std::nullopt;
         case DirectConnectActionKind::back:
             if (inside(back_item, point))
                 return DirectConnectAction{DirectConnectActionKind::back, {}};

@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "frontend/match/overlay_text.h"
+
 namespace quarrion::frontend {
 
 namespace {
 
 constexpr std::size_t steam_control = 2;
 constexpr std::size_t continue_control = 4;
-
-bool continuation(char byte) {
-    const auto value = static_cast<unsigned char>(byte);
-    return value >= 0x80 && value <= 0xBF;
-}
 
 bool username_byte(char byte) {
     return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
@@ -49,7 +46,7 @@ IdentityMenuModel::~IdentityMenuModel() {
 std::string IdentityMenuModel::masked_password() const {
     std::string mask;
     for (std::size_t i = 0; i < secret.size(); ++i)
-        if (i == 0 || !continuation(secret[i])) mask += '*';
+        if (i == 0 || !is_utf8_continuation(secret[i])) mask += '*';
     return mask;
 }
 
@@ -131,7 +128,7 @@ bool IdentityMenuModel::erase_code_point() {
     std::string& field = focus_field == IdentityField::password ? secret : user;
     if (!editable() || field.empty()) return false;
     std::size_t cut = field.size() - 1;
-    while (cut > 0 && continuation(field[cut]))
+    while (cut > 0 && is_utf8_continuation(field[cut]))
         --cut;
     std::fill(field.begin() + static_cast<std::ptrdiff_t>(cut), field.end(), '\0');
     field.resize(cut);

@@ -7,6 +7,7 @@
 
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/menus/main_menu_presentation.h"
+#include "frontend/screens/menus/menu_draw.h"
 
 namespace quarrion::frontend {
 
@@ -14,8 +15,8 @@ namespace {
 
 constexpr ui::ColorRgba8 warm_text{236, 214, 114, 255};
 constexpr ui::ColorRgba8 error_text{255, 112, 94, 255};
-constexpr ui::ColorRgba8 white{255, 255, 255, 255};
-constexpr std::string_view solid = "png/high/white.png";
+using menu_draw::canvas_rect;
+using menu_draw::filtered_sprite;
 
 // Normal, hover and press rows of left, middle and right pieces.
 constexpr std::array<std::array<std::string_view, 3>, 3> button_assets{{
@@ -30,18 +31,10 @@ constexpr std::array<std::array<std::string_view, 3>, 3> button_assets{{
      "png/ui/common_elements/buttons/button_large_press_right.png"},
 }};
 
-ui::SpriteDrawCommand sprite(std::string_view asset, ui::DrawRect rect, bool nearest) {
-    ui::SpriteDrawCommand command;
-    command.asset = std::string(asset);
-    command.rect = rect;
-    command.nearest_filter = nearest ? 1 : 0;
-    return command;
-}
-
 // The player's own words are shown as typed, never looked up.
-ui::TextDrawCommand text(std::string_view words, ui::DrawRect rect, double size,
-                         ui::ColorRgba8 color, ui::HorizontalTextAlignment horizontal,
-                         std::uint8_t lines = 1) {
+ui::TextDrawCommand literal_label(std::string_view words, ui::DrawRect rect, double size,
+                                  ui::ColorRgba8 color, ui::HorizontalTextAlignment horizontal,
+                                  std::uint8_t lines = 1) {
     ui::TextDrawCommand command;
     command.text = literal_text(words);
     command.font = std::string(main_menu_assets::button_font);
@@ -56,27 +49,23 @@ ui::TextDrawCommand text(std::string_view words, ui::DrawRect rect, double size,
     return command;
 }
 
-ui::DrawRect canvas_rect(ui::Rect r) {
-    return {r.x * 0.125, r.y * 0.125, r.width * 0.125, r.height * 0.125};
-}
-
 void push_field(ui::DrawList& list, std::string_view label, std::string_view value,
                 std::string_view placeholder, ui::Rect bounds, bool focused) {
     const ui::DrawRect r = canvas_rect(bounds);
-    list.push(text(label, {r.x, r.y - 19, r.width, 17}, 16, warm_text,
-                   ui::HorizontalTextAlignment::Left));
-    ui::SpriteDrawCommand border = sprite(solid, r, true);
+    list.push(literal_label(label, {r.x, r.y - 19, r.width, 17}, 16, warm_text,
+                            ui::HorizontalTextAlignment::Left));
+    ui::SpriteDrawCommand border = filtered_sprite(menu_draw::white_texture, r, true);
     border.color = focused ? ui::ColorRgba8{238, 217, 122, 255} : ui::ColorRgba8{42, 48, 34, 255};
     border.opacity_permille = focused ? 900 : 780;
     list.push(border);
-    ui::SpriteDrawCommand inner =
-        sprite(solid, {r.x + 3, r.y + 3, r.width - 6, r.height - 6}, true);
+    ui::SpriteDrawCommand inner = filtered_sprite(
+        menu_draw::white_texture, {r.x + 3, r.y + 3, r.width - 6, r.height - 6}, true);
     inner.color = {17, 20, 15, 255};
     inner.opacity_permille = 940;
     list.push(inner);
-    list.push(text(value.empty() ? placeholder : value,
-                   {r.x + 10, r.y + 2, r.width - 20, r.height - 4}, 20, {240, 235, 198, 255},
-                   ui::HorizontalTextAlignment::Left));
+    list.push(literal_label(value.empty() ? placeholder : value,
+                            {r.x + 10, r.y + 2, r.width - 20, r.height - 4}, 20,
+                            {240, 235, 198, 255}, ui::HorizontalTextAlignment::Left));
 }
 
 }  // namespace
@@ -88,15 +77,18 @@ ui::DrawList IdentityPresentation::build(const IdentityMenuModel& model,
     ui::DrawList list;
     list.push(cover_background_sprite(main_menu_assets::background, context.extent,
                                       context.background_opacity));
-    list.push(sprite("png/ui/main_menu/frame_main_menu.png", {230, 126, 340, 464}, false));
-    list.push(sprite("png/ui/splash.png", {266, 22, 293, 194}, false));
+    list.push(filtered_sprite("png/ui/main_menu/frame_main_menu.png", {230, 126, 340, 464}, false));
+    list.push(filtered_sprite("png/ui/splash.png", {266, 22, 293, 194}, false));
     const auto centre = ui::HorizontalTextAlignment::Center;
-    list.push(text("PLAYER IDENTITY", {255, 222, 290, 32}, 25, warm_text, centre));
+    list.push(literal_label("PLAYER IDENTITY", {255, 222, 290, 32}, 25, warm_text, centre));
     if (model.phase() == IdentityPhase::recovery_code) {
-        list.push(text("SAVE YOUR RECOVERY CODE", {258, 275, 284, 30}, 22, warm_text, centre));
-        list.push(text(model.recovery_code(), {252, 319, 296, 36}, 19, white, centre));
-        list.push(text("This is the only password-reset method. Store it outside the game folder.",
-                       {265, 365, 270, 64}, 14, white, centre, 3));
+        list.push(
+            literal_label("SAVE YOUR RECOVERY CODE", {258, 275, 284, 30}, 22, warm_text, centre));
+        list.push(literal_label(model.recovery_code(), {252, 319, 296, 36}, 19, menu_draw::white,
+                                centre));
+        list.push(literal_label(
+            "This is the only password-reset method. Store it outside the game folder.",
+            {265, 365, 270, 64}, 14, menu_draw::white, centre, 3));
     } else {
         push_field(list, "USERNAME", model.username(), "Player name",
                    IdentityMenuModel::username_bounds(),
@@ -105,12 +97,12 @@ ui::DrawList IdentityPresentation::build(const IdentityMenuModel& model,
                    IdentityMenuModel::password_bounds(),
                    model.focused_field() == IdentityField::password);
         if (!model.error().empty())
-            list.push(text(model.error(), {255, 542, 290, 36}, 14, error_text, centre, 2));
+            list.push(literal_label(model.error(), {255, 542, 290, 36}, 14, error_text, centre, 2));
         else if (!model.status().empty())
-            list.push(text(model.status(), {255, 542, 290, 36}, 14, warm_text, centre, 2));
+            list.push(literal_label(model.status(), {255, 542, 290, 36}, 14, warm_text, centre, 2));
         else
-            list.push(text("SIGN IN, REGISTER, OR PLAY AS GUEST", {255, 548, 290, 24}, 14,
-                           warm_text, centre));
+            list.push(literal_label("SIGN IN, REGISTER, OR PLAY AS GUEST", {255, 548, 290, 24}, 14,
+                                    warm_text, centre));
     }
     for (const IdentityControl& control : model.controls()) {
         if (!control.visible) continue;
@@ -124,12 +116,12 @@ ui::DrawList IdentityPresentation::build(const IdentityMenuModel& model,
                                                   {r.x + 36, r.y, middle + 1, r.height},
                                                   {r.x + 36 + middle, r.y, 37, r.height}}};
         for (std::size_t i = 0; i < 3; ++i) {
-            ui::SpriteDrawCommand piece = sprite(button_assets[row][i], pieces[i], true);
+            ui::SpriteDrawCommand piece = filtered_sprite(button_assets[row][i], pieces[i], true);
             piece.brightness_permille = state == WidgetVisualState::disabled ? 600 : 1000;
             list.push(piece);
         }
-        list.push(text(control.label, {r.x + 8, r.y + 3, r.width - 16, r.height - 6},
-                       r.width < 150 ? 23 : 28, {20, 20, 20, 255}, centre));
+        list.push(literal_label(control.label, {r.x + 8, r.y + 3, r.width - 16, r.height - 6},
+                                r.width < 150 ? 23 : 28, {20, 20, 20, 255}, centre));
     }
     return list;
 }

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "frontend/screens/menus/menu_draw.h"
+
 namespace quarrion::frontend {
 
 namespace {
@@ -53,22 +55,12 @@ std::string_view look_suffix(WidgetVisualState state) {
     }
 }
 
-ui::DrawRect canvas_rect(const ui::Rect& subpixels) {
-    return {subpixels.x / 8.0, subpixels.y / 8.0, subpixels.width / 8.0, subpixels.height / 8.0};
-}
+using menu_draw::canvas_rect;
+using menu_draw::filtered_sprite;
 
-ui::SpriteDrawCommand sprite(std::string_view asset, ui::DrawRect rect, bool nearest) {
-    ui::SpriteDrawCommand command;
-    command.asset = std::string(asset);
-    command.rect = rect;
-    command.space = ui::CoordinateSpace::Canvas;
-    command.nearest_filter = nearest ? 1 : 0;
-    return command;
-}
-
-ui::TextDrawCommand label(std::string_view key, ui::DrawRect rect, double size,
-                          ui::HorizontalTextAlignment horizontal, ui::ColorRgba8 color,
-                          std::uint16_t brightness) {
+ui::TextDrawCommand key_label(std::string_view key, ui::DrawRect rect, double size,
+                              ui::HorizontalTextAlignment horizontal, ui::ColorRgba8 color,
+                              std::uint16_t brightness) {
     ui::TextDrawCommand text;
     text.text = std::string(key);
     text.font = std::string(main_menu_assets::button_font);
@@ -95,7 +87,7 @@ ui::SpriteDrawCommand cover_background_sprite(std::string_view asset, platform::
     const double w = extent.width, h = extent.height;
     const double s = std::max(w / 768.0, h / 576.0);
     ui::SpriteDrawCommand background =
-        sprite(asset, {(w - 768 * s) / 2, (h - 576 * s) / 2, 768 * s, 576 * s}, false);
+        filtered_sprite(asset, {(w - 768 * s) / 2, (h - 576 * s) / 2, 768 * s, 576 * s}, false);
     background.space = ui::CoordinateSpace::Window;
     background.opacity_permille = opacity_permille;
     return background;
@@ -111,7 +103,7 @@ ui::DrawList MainMenuPresentation::build(const MainMenuModel& model,
     list.reserve(32);
     list.push(cover_background_sprite(main_menu_assets::background, context.extent,
                                       context.background_opacity));
-    list.push(sprite("png/ui/main_menu/frame_main_menu.png", {230, 138, 340, 451}, false));
+    list.push(filtered_sprite("png/ui/main_menu/frame_main_menu.png", {230, 138, 340, 451}, false));
 
     ui::PlayerNamePlateDrawRequest plate;
     plate.background = "png/ui/main_menu/frame_player_name.png";
@@ -129,31 +121,33 @@ ui::DrawList MainMenuPresentation::build(const MainMenuModel& model,
         const std::string_view suffix = look_suffix(state);
         switch (control.style) {
             case MainMenuControlStyle::tile:
-                list.push(sprite(buttons + "mm_button_square_" +
-                                     std::string(suffix.empty() ? "default" : suffix) + ".png",
-                                 r, true));
-                list.push(sprite(control.icon, r, true));
+                list.push(filtered_sprite(buttons + "mm_button_square_" +
+                                              std::string(suffix.empty() ? "default" : suffix) +
+                                              ".png",
+                                          r, true));
+                list.push(filtered_sprite(control.icon, r, true));
                 break;
             case MainMenuControlStyle::wide: {
                 const std::string stem =
                     buttons + "button_large_" + (suffix.empty() ? "" : std::string(suffix) + "_");
-                list.push(sprite(stem + "left.png", {r.x, r.y, 37, r.height}, true));
-                list.push(sprite(stem + "mid.png", {r.x + 36, r.y, r.width - 71, r.height}, true));
-                list.push(
-                    sprite(stem + "right.png", {r.x + r.width - 36, r.y, 37, r.height}, true));
+                list.push(filtered_sprite(stem + "left.png", {r.x, r.y, 37, r.height}, true));
+                list.push(filtered_sprite(stem + "mid.png", {r.x + 36, r.y, r.width - 71, r.height},
+                                          true));
+                list.push(filtered_sprite(stem + "right.png",
+                                          {r.x + r.width - 36, r.y, 37, r.height}, true));
                 ui::TextDrawCommand text =
-                    label(control.label, {r.x + 14, r.y + 4, r.width - 28, r.height - 8}, 36,
-                          ui::HorizontalTextAlignment::Center, {20, 20, 20, 255}, 1000);
+                    key_label(control.label, {r.x + 14, r.y + 4, r.width - 28, r.height - 8}, 36,
+                              ui::HorizontalTextAlignment::Center, {20, 20, 20, 255}, 1000);
                 text.max_lines = 2;
                 list.push(text);
                 break;
             }
             case MainMenuControlStyle::nav_bar: {
                 const std::uint16_t brightness = suffix.empty() ? 700 : 1000;
-                list.push(label(control.label, {r.x + 27.5, r.y, r.width, r.height}, 24,
-                                ui::HorizontalTextAlignment::Left, {232, 207, 78, 255},
-                                brightness));
-                ui::SpriteDrawCommand icon = sprite(
+                list.push(key_label(control.label, {r.x + 27.5, r.y, r.width, r.height}, 24,
+                                    ui::HorizontalTextAlignment::Left, {232, 207, 78, 255},
+                                    brightness));
+                ui::SpriteDrawCommand icon = filtered_sprite(
                     control.icon, {r.x - 12, r.y + std::floor((r.height - 25) / 2), 25, 25}, false);
                 icon.brightness_permille = brightness;
                 list.push(icon);
@@ -161,7 +155,7 @@ ui::DrawList MainMenuPresentation::build(const MainMenuModel& model,
             }
         }
     }
-    list.push(sprite("png/ui/splash.png", {265.75, -6.75, 293.25, 193.5}, false));
+    list.push(filtered_sprite("png/ui/splash.png", {265.75, -6.75, 293.25, 193.5}, false));
     return list;
 }
 

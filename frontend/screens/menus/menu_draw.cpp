@@ -7,10 +7,20 @@ ui::DrawRect to_draw_rect(ui::Rect rect) {
             static_cast<double>(rect.width), static_cast<double>(rect.height)};
 }
 
+ui::DrawRect canvas_rect(ui::Rect subpixels) {
+    return {subpixels.x / 8.0, subpixels.y / 8.0, subpixels.width / 8.0, subpixels.height / 8.0};
+}
+
 ui::SpriteDrawCommand sprite(std::string_view asset, ui::DrawRect rect) {
     ui::SpriteDrawCommand command;
     command.asset = std::string(asset);
     command.rect = rect;
+    return command;
+}
+
+ui::SpriteDrawCommand filtered_sprite(std::string_view asset, ui::DrawRect rect, bool nearest) {
+    ui::SpriteDrawCommand command = sprite(asset, rect);
+    command.nearest_filter = nearest ? 1 : 0;
     return command;
 }
 

@@ -10,9 +10,6 @@ namespace quarrion::frontend {
 
 namespace {
 
-constexpr std::uint8_t confirm_sound = 0;
-constexpr std::uint8_t back_sound = 1;
-
 // Where a UGC save was asked from.
 constexpr std::uint8_t save_from_pause_menu = 1;
 constexpr std::uint8_t save_before_leaving = 2;

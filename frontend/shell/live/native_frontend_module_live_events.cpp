@@ -29,12 +29,11 @@ namespace {
 
 using world::vec3;
 
-ui::ColorRgba8 opaque(const std::array<std::uint8_t, 3>& rgb) {
+ui::ColorRgba8 opaque_team_color(const std::array<std::uint8_t, 3>& rgb) {
     return {rgb[0], rgb[1], rgb[2], 255};
 }
 
-constexpr ui::ColorRgba8 white{255, 255, 255, 255};
-constexpr ui::ColorRgba8 grey{160, 160, 160, 255};
+constexpr ui::ColorRgba8 kill_feed_white{255, 255, 255, 255};
 
 constexpr std::size_t team_lock_flag = team_rule_flag::team_lock;
 constexpr std::size_t score_lock_flag = team_rule_flag::score_lock;
@@ -43,7 +42,7 @@ constexpr std::size_t map_visibility_flag = team_rule_flag::map_visibility;
 constexpr std::size_t class_lock_flag = team_rule_flag::class_lock;
 
 // Index of team 2 or 3 in the state's team pairs; none for other codes.
-std::optional<std::size_t> team_index(std::uint8_t team) {
+std::optional<std::size_t> team_pair_index(std::uint8_t team) {
     if (team == 2) return 0;
     if (team == 3) return 1;
     return std::nullopt;
@@ -53,7 +52,7 @@ std::optional<std::size_t> team_index(std::uint8_t team) {
 
 ui::ColorRgba8 NativeFrontendModule::Impl::kill_feed_color(std::uint8_t player) const {
     const LiveMatchState& live = live_match;
-    if (live.local_player_id == player) return white;
+    if (live.local_player_id == player) return kill_feed_white;
     const network::RemotePlayerReplica* replica = live.roster.player(player);
     return live_team_color(replica ? replica->team : 0);
 }
@@ -63,11 +62,11 @@ ui::ColorRgba8 NativeFrontendModule::Impl::live_team_color(std::uint8_t team) co
     if (!live.live_match_active) {
         if (team == 3) return {92, 174, 74, 255};
         if (team == 2) return {44, 117, 179, 255};
-        return grey;
+        return teamless_player_color;
     }
-    if (const std::optional<std::size_t> index = team_index(team))
-        return opaque(live.state_info.team_colors[*index]);
-    return grey;
+    if (const std::optional<std::size_t> index = team_pair_index(team))
+        return opaque_team_color(live.state_info.team_colors[*index]);
+    return teamless_player_color;
 }
 
 bool NativeFrontendModule::Impl::play_live_one_shot(std::string_view name, world::Vec3 position,
@@ -413,7 +412,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
 
         const network::RemotePlayerReplica* killer = live.roster.player(kill.killer_id);
         std::optional<std::string> killer_name;
-        ui::ColorRgba8 killer_color = white;
+        ui::ColorRgba8 killer_color = kill_feed_white;
         std::optional<std::uint8_t> last_tool;
         if (killer && kill.killer_id != kill.victim_id) {
             killer_name = killer->name;
@@ -501,7 +500,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             }
             return;
         }
-        if (const std::optional<std::size_t> index = team_index(score.target)) {
+        if (const std::optional<std::size_t> index = team_pair_index(score.target)) {
             if (live.state_info.team_flags[score_lock_flag][*index]) return;
             live.team_scores[*index] = score.score;
         }
@@ -587,7 +586,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
                                  fields.header_flag_10);
     }
     void operator()(const network::LockTeamPacket& lock) {
-        if (const std::optional<std::size_t> index = team_index(lock.team))
+        if (const std::optional<std::size_t> index = team_pair_index(lock.team))
             live.state_info.team_flags[team_lock_flag][*index] = lock.locked;
         else if (lock.team == 0)
             live.spectators_locked = lock.locked;

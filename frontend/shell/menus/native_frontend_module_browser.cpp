@@ -36,11 +36,11 @@ constexpr ui::Rect favourite_button{417, 470, 113, 30};
 constexpr ui::Rect connect_button{543, 447, 190, 54};
 constexpr std::int32_t header_top = 164;
 constexpr std::int32_t header_bottom = 190;
-constexpr std::int32_t rows_left = 69;
-constexpr std::int32_t rows_right = 516;
-constexpr std::int32_t rows_top = 191;
-constexpr std::int32_t rows_bottom = 460;
-constexpr std::int32_t row_height = 18;
+constexpr std::int32_t table_left = 69;
+constexpr std::int32_t table_right = 516;
+constexpr std::int32_t table_top = 191;
+constexpr std::int32_t table_bottom = 460;
+constexpr std::int32_t table_row_height = 18;
 
 struct Span {
     std::int32_t first;
@@ -287,11 +287,12 @@ void NativeFrontendModule::Impl::handle_server_browser_click(ui::Point point,
             return;
         }
     }
-    if (!in_header && point.x >= rows_left && point.x <= rows_right && point.y >= rows_top &&
-        point.y <= rows_bottom) {
+    if (!in_header && point.x >= table_left && point.x <= table_right && point.y >= table_top &&
+        point.y <= table_bottom) {
         const std::optional<std::uint64_t> before = server_browser.selected_visible_row();
-        const std::uint64_t row = server_browser.first_visible_row() +
-                                  static_cast<std::uint64_t>((point.y - rows_top) / row_height);
+        const std::uint64_t row =
+            server_browser.first_visible_row() +
+            static_cast<std::uint64_t>((point.y - table_top) / table_row_height);
         if (const std::optional<ServerConnectRequest> request =
                 server_browser.activate_visible_row(row, clicks)) {
             begin_match_loading(*request);

@@ -9,7 +9,6 @@
 namespace quarrion::frontend {
 
 namespace {
-constexpr std::string_view chat_font = "fonts/D750-Sans-Medium.ttf";
 constexpr std::size_t fallback_bold_slot = 4;
 constexpr std::size_t fallback_monospace_slot = 5;
 constexpr std::size_t fallback_japanese_slot = 6;

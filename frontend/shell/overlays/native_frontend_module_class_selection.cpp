@@ -7,10 +7,6 @@
 
 namespace quarrion::frontend {
 
-namespace {
-constexpr std::string_view loadout_save_failed = "Could not save class loadouts";
-}  // namespace
-
 std::vector<std::uint8_t> NativeFrontendModule::Impl::available_team_classes(
     std::uint8_t team) const {
     const LiveMatchState& live = live_match;

@@ -18,9 +18,6 @@ namespace quarrion::frontend {
 namespace {
 constexpr std::uint8_t change_team_id = 77;
 constexpr std::uint8_t change_class_id = 78;
-constexpr std::string_view loadout_save_failed = "Could not save class loadouts";
-constexpr std::uint8_t confirm_sound = 0;
-constexpr std::uint8_t back_sound = 1;
 // A join ticket older than this is renewed before the first spawn request.
 constexpr std::chrono::seconds join_ticket_lifetime{30};
 }  // namespace

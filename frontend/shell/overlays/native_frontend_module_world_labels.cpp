@@ -32,7 +32,7 @@ constexpr double zone_near_scale = 2.5;
 constexpr double billboard_scale = 1.8;
 constexpr std::uint8_t turret_label_style = 1;
 constexpr std::uint8_t crouch_flag = 1u << 5;  // of a replica's movement flags
-constexpr ui::ColorRgba8 white{255, 255, 255, 255};
+constexpr ui::ColorRgba8 label_color{255, 255, 255, 255};
 constexpr ui::ColorRgba8 turret_count_color{255, 228, 0, 255};
 constexpr ui::ColorRgba8 turret_empty_color{204, 28, 24, 255};
 
@@ -158,7 +158,7 @@ void NativeFrontendModule::Impl::append_timed_explosive_labels(
             if (projection.visible) {
                 list.push(world_number_label(std::to_string(fuse.seconds), "fonts/Edo.ttf",
                                              projection.x, projection.y,
-                                             label_box(projection, *view, 0.11), white));
+                                             label_box(projection, *view, 0.11), label_color));
                 anchor_last_command(list, fuse.position, anchor_id, *view);
             }
         }
@@ -172,7 +172,7 @@ void NativeFrontendModule::Impl::append_timed_explosive_labels(
         if (!projection.visible) continue;
         const bool turret = label->style == turret_label_style;
         const ui::ColorRgba8 color =
-            !turret ? white : (label->value > 0 ? turret_count_color : turret_empty_color);
+            !turret ? label_color : (label->value > 0 ? turret_count_color : turret_empty_color);
         list.push(world_number_label(
             std::to_string(label->value), turret ? "fonts/Harrow.ttf" : "fonts/Edo.ttf",
             projection.x, projection.y, label_box(projection, *view, turret ? 0.13 : 0.11), color));

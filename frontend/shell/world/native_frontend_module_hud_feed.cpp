@@ -21,7 +21,6 @@ namespace {
 
 constexpr double tool_icon_size = 330.0;
 constexpr const char* block_icon = "png/ui/weapons/block.png";
-constexpr std::size_t palette_columns = 8;
 constexpr std::uint8_t map_builder_class = 13;
 
 // The server's InitialInfo switches the HUD follows in a live match. The
@@ -125,7 +124,7 @@ void NativeFrontendModule::Impl::feed_hud_state() {
         hud.set_parachute_active(false);
         hud.set_team_scores({}, {}, false);
         hud.set_match_clock(0.0, false, hud_layout::TimerPlacement::centre, false);
-        hud.set_palette_state({}, palette_columns, std::nullopt, false, false);
+        hud.set_palette_state({}, shell_limits::palette_columns, std::nullopt, false, false);
         return;
     }
     const bool live = live_match_presented();
@@ -146,8 +145,8 @@ void NativeFrontendModule::Impl::feed_hud_state() {
                          (held && (*held == 29 || *held == 48));
     if (live) palette_shown = palette_shown && flags.palette;
     const std::span<const ui::ColorRgba8> palette = retail_block_palette();
-    hud.set_palette_state({palette.begin(), palette.end()}, palette_columns, std::nullopt,
-                          palette_shown, live && flags.map_editing);
+    hud.set_palette_state({palette.begin(), palette.end()}, shell_limits::palette_columns,
+                          std::nullopt, palette_shown, live && flags.map_editing);
 
     hud.set_numeric_health_visible(live ? flags.health_display : true);
     if (live)

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/sound/sound_position.h"
 #include "frontend/sound/world_step_sounds.h"
 #include "network/protocol168/roster.h"
 #include "world/gameplay/entity_rules.h"
@@ -16,10 +17,6 @@ namespace {
 
 constexpr std::uint8_t spectator_team = 0;
 constexpr std::uint8_t first_jetpack_tool = 65;  // jetpack kinds 1..4 are tools 66..69
-
-audio::SoundPosition sound_position(world::Vec3 v) {
-    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
 
 }  // namespace
 

@@ -28,7 +28,7 @@ constexpr world::VxlColor teamless_color{160, 160, 160, 255};
 constexpr float parachute_scale = 0.12f;
 constexpr double parachute_above_eye = 1.5;
 
-world::VxlColor team_color_of(std::uint8_t team) {
+world::VxlColor model_team_color(std::uint8_t team) {
     return team == 3 ? second_team_color : first_team_color;
 }
 
@@ -67,7 +67,7 @@ public:
             nullptr, true);
     }
 
-    world::VxlColor team_color(std::uint8_t team) override { return team_color_of(team); }
+    world::VxlColor team_color(std::uint8_t team) override { return model_team_color(team); }
     std::optional<world::VxlColor> owner_build_color(std::uint8_t) override { return std::nullopt; }
     std::optional<InventoryCosmetic> cosmetic(const world::LocalEntity&) override {
         return std::nullopt;
@@ -127,7 +127,7 @@ bool NativeFrontendModule::Impl::sync_entity_meshes() {
 world::VxlColor NativeFrontendModule::Impl::local_team_color() const {
     if (const std::optional<std::uint8_t> local = presented_local_player())
         if (const network::RemotePlayerReplica* own = live_match.roster.player(*local))
-            return team_color_of(own->team);
+            return model_team_color(own->team);
     return first_team_color;
 }
 
@@ -178,7 +178,7 @@ bool NativeFrontendModule::Impl::sync_remote_player_rigs(const network::Protocol
     remote_rigs.begin_tick();
     const auto derive = [](const network::RemotePlayerReplica& replica) {
         RemoteRigInputs inputs;
-        inputs.character_color = world::retail_character_color(team_color_of(replica.team));
+        inputs.character_color = world::retail_character_color(model_team_color(replica.team));
         return inputs;
     };
     const bool synced =
@@ -193,7 +193,7 @@ world::VxlColor NativeFrontendModule::Impl::remote_team_color(std::uint8_t team)
         const auto& c = live_match.state_info.team_colors[team - 2];
         return {c[0], c[1], c[2], 255};
     }
-    return team_color_of(team);
+    return model_team_color(team);
 }
 
 bool NativeFrontendModule::Impl::ensure_parachute_mesh(bool first_person) {

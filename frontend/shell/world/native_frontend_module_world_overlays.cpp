@@ -23,7 +23,6 @@ namespace quarrion::frontend {
 namespace {
 
 constexpr std::uint8_t crouched_flag = 1u << 5;  // of a replica's movement flags
-constexpr std::uint8_t zoomed_flag = 1u << 6;    // of a replica's action flags
 constexpr float tracer_speed = 200.0f;           // cells per second
 constexpr float tracer_scale = 0.065f;
 constexpr std::string_view muzzle_flash_model = "kv6/muzzleflash_default.kv6";
@@ -33,10 +32,6 @@ constexpr float muzzle_flash_glow = 1.6f;  // the flash's second material value
 bool crate_parachute_open(const world::LocalEntity& entity) {
     const world::CrateDropState& drop = entity.crate_drop;
     return drop.falling && drop.braking && !drop.final_approach;
-}
-
-std::array<float, 3> floats_of(world::Vec3 v) {
-    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
 }
 
 }  // namespace
@@ -66,7 +61,8 @@ std::vector<render::LaserBeamDraw> NativeFrontendModule::Impl::sniper_laser_draw
         targets.push_back(target);
     }
     for (const network::RemotePlayerReplica& shooter : players) {
-        if (shooter.player_id == *local || shooter.dead || !(shooter.action_flags & zoomed_flag) ||
+        if (shooter.player_id == *local || shooter.dead ||
+            !(shooter.action_flags & shell_limits::zoomed_action_flag) ||
             (shooter.tool_id != 18 && shooter.tool_id != 19))
             continue;
         const world::WeaponDefinition* definition = world::find_weapon_definition(shooter.tool_id);

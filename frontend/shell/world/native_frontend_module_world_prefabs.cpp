@@ -21,7 +21,6 @@ namespace quarrion::frontend {
 namespace {
 
 constexpr std::string_view ugc_preview_key = "runtime/ugc_map_preview";
-constexpr std::uint32_t palette_columns = 8;
 constexpr std::uint32_t palette_start_row = 2;
 constexpr std::uint8_t snowblower_tool = 29;
 constexpr std::uint8_t ugc_snowblower_tool = 48;
@@ -197,17 +196,17 @@ void NativeFrontendModule::Impl::move_block_palette_selection(int dx, int dy) {
     const world::WeaponDefinition* definition = selected_tool_definition();
     if (!definition || !palette_tool(*definition)) return;
     const std::span<const ui::ColorRgba8> palette = retail_block_palette();
-    const auto rows = static_cast<int>(palette.size() / palette_columns);
+    const auto rows = static_cast<int>(palette.size() / shell_limits::palette_columns);
     if (rows == 0) return;
     int row = palette_start_row;
     int column = 0;
     if (palette_selected) {
-        row = palette_index / palette_columns;
-        column = palette_index % palette_columns;
+        row = palette_index / shell_limits::palette_columns;
+        column = palette_index % shell_limits::palette_columns;
     }
     row = ((row + dy) % rows + rows) % rows;
     column = ((column + dx) % 8 + 8) % 8;
-    palette_index = static_cast<std::uint8_t>(row * palette_columns + column);
+    palette_index = static_cast<std::uint8_t>(row * shell_limits::palette_columns + column);
     palette_selected = true;
     palette_touched = true;
 

@@ -31,12 +31,6 @@ float tracer_reach(double range) {
     return 16.0f;
 }
 
-constexpr std::uint8_t zoomed_flag = 1u << 6;  // of a replica's action flags
-
-std::array<float, 3> floats_of(world::Vec3 v) {
-    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
-
 double steady_seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -124,7 +118,8 @@ void NativeFrontendModule::Impl::present_remote_shot(const network::ShootFeedbac
     if (id < observed_shot_blooms.size())
         bloom = world::observe_hitscan_bloom(observed_shot_blooms[id], tool, steady_seconds());
     present_hitscan_contacts(id, tool, packet.seed, stamp, position, facing,
-                             (shooter.action_flags & zoomed_flag) != 0, bloom, muzzle);
+                             (shooter.action_flags & shell_limits::zoomed_action_flag) != 0, bloom,
+                             muzzle);
 
     play_remote_shot_sound(shooter, tool, packet.seed);
 }

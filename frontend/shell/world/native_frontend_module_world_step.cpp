@@ -33,10 +33,6 @@ constexpr double target_message_seconds = 4.0;
 constexpr double machine_gun_message_seconds = 1.0 / 30.0;
 constexpr double help_delay_s = 0.35;
 
-std::array<float, 3> to_float(world::Vec3 v) {
-    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
-
 bool has_projectile_trail(std::uint8_t tool) {
     return tool == 12 || tool == 13 || tool == 46;
 }
@@ -166,18 +162,18 @@ WorldStepResult NativeFrontendModule::Impl::step_match_world(double period, bool
     for (const world::TutorialProjectile& projectile : session.projectiles()) {
         if (!has_projectile_trail(projectile.tool_id) || projectile.stuck) continue;
         const auto seed = static_cast<std::uint32_t>(particles.live_count ^ projectile.id);
-        world::emit_projectile_trail(particles, to_float(projectile.position),
-                                     to_float(projectile.velocity), seed);
+        world::emit_projectile_trail(particles, floats_of(projectile.position),
+                                     floats_of(projectile.velocity), seed);
     }
     for (const world::LocalEntity& entity : session.entities()) {
         const auto seed =
             static_cast<std::uint32_t>(particles.live_count ^ entity.id ^ 0xA5A50000u);
         if (entity.kind == 24)
-            world::emit_block_cannon_trail(particles, to_float(entity.position),
-                                           to_float(entity.velocity), seed);
+            world::emit_block_cannon_trail(particles, floats_of(entity.position),
+                                           floats_of(entity.velocity), seed);
         else if (entity.kind == 21 || entity.kind == 22)
-            world::emit_projectile_trail(particles, to_float(entity.position),
-                                         to_float(entity.velocity), seed);
+            world::emit_projectile_trail(particles, floats_of(entity.position),
+                                         floats_of(entity.velocity), seed);
     }
 
     particles.tick(step, *session.map());
