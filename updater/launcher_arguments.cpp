@@ -1,6 +1,6 @@
 #include "updater/launcher_arguments.h"
 
-#include "updater/ascii_case.h"
+#include "core/ascii_case.h"
 
 namespace quarrion::updater {
 namespace {
@@ -67,7 +67,7 @@ bool looks_like_steam_command(std::string_view argument) {
     const std::string_view tail = argument.substr(argument.size() - 4);
     constexpr std::string_view exe = ".exe";
     for (std::size_t i = 0; i < 4; ++i) {
-        if (ascii_lower(tail[i]) != exe[i]) return false;
+        if (core::ascii_lower(tail[i]) != exe[i]) return false;
     }
     return true;
 }

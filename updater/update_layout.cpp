@@ -1,6 +1,6 @@
 #include "updater/update_layout.h"
 
-#include "updater/ascii_case.h"
+#include "core/ascii_case.h"
 #include "updater/file_util.h"
 #include "updater/update_path_rules.h"
 
@@ -85,7 +85,7 @@ std::string join(std::string_view first, std::string_view second) {
 
 std::string lower(std::string text) {
     for (char& c : text)
-        c = ascii_lower(c);
+        c = core::ascii_lower(c);
     return text;
 }
 
@@ -109,7 +109,7 @@ bool segment_match(std::string_view pattern, std::string_view name) {
     std::size_t star_start = 0;
     while (n < name.size()) {
         if (p < pattern.size() &&
-            (pattern[p] == '?' || ascii_lower(pattern[p]) == ascii_lower(name[n]))) {
+            (pattern[p] == '?' || core::ascii_lower(pattern[p]) == core::ascii_lower(name[n]))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == '*') {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "updater/ascii_case.h"
+#include "core/ascii_case.h"
 #include "updater/codecs/sha256.h"
 #include "updater/semantic_version.h"
 #include "updater/update_engine_settings.h"
@@ -21,7 +21,7 @@ using json = nlohmann::json;
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+        if (core::ascii_lower(a[i]) != core::ascii_lower(b[i])) return false;
     }
     return true;
 }
@@ -203,7 +203,7 @@ std::optional<ComponentRelease> read_component(const std::string& name, const js
         return std::nullopt;
     }
     for (char& c : release.sha256)
-        c = ascii_lower(c);
+        c = core::ascii_lower(c);
     release.root = read_string(entry, "root");
     if (!valid_root(release.root)) {
         error = name + ": root must be a relative path inside the archive";

@@ -1,6 +1,6 @@
 #include "world/lighting/data_file_name.h"
 
-#include "world/ascii_case.h"
+#include "core/ascii_case.h"
 
 namespace quarrion::world {
 namespace {
@@ -16,7 +16,7 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
     }
     const std::string_view tail = text.substr(text.size() - suffix.size());
     for (std::size_t i = 0; i < suffix.size(); ++i) {
-        if (ascii_lower(tail[i]) != ascii_lower(suffix[i])) {
+        if (core::ascii_lower(tail[i]) != core::ascii_lower(suffix[i])) {
             return false;
         }
     }

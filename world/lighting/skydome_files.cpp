@@ -8,7 +8,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "world/ascii_case.h"
+#include "core/ascii_case.h"
 #include "world/lighting/data_file_name.h"
 
 namespace quarrion::world {
@@ -234,12 +234,12 @@ std::filesystem::path resolve_case_insensitive(const std::filesystem::path& fold
     std::error_code ec;
     const std::filesystem::path exact = folder / std::string(name);
     if (std::filesystem::is_regular_file(exact, ec) && !ec) return exact;
-    const std::string wanted = ascii_lowered(name);
+    const std::string wanted = core::ascii_lowered(name);
     std::filesystem::directory_iterator it(folder, ec);
     if (ec) return {};
     for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) return {};
-        if (ascii_lowered(it->path().filename().string()) == wanted) return it->path();
+        if (core::ascii_lowered(it->path().filename().string()) == wanted) return it->path();
     }
     if (ec) return {};
     return {};

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "world/ascii_case.h"
-#include "world/map/chunk_mesher.h"
+#include "core/ascii_case.h"
 #include "world/gameplay/class_catalog.h"
+#include "world/map/chunk_mesher.h"
 
 namespace quarrion::world {
 
@@ -86,7 +86,7 @@ ClassModelLoadResult load_class_models(const std::filesystem::path& asset_root,
         return result;
     }
     PartBuilder build{asset_root,
-                      asset_root / "kv6" / "characters" / ascii_lowered(definition->name),
+                      asset_root / "kv6" / "characters" / core::ascii_lowered(definition->name),
                       team_color,
                       detail,
                       palette,

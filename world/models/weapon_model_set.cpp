@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "world/ascii_case.h"
-#include "world/map/chunk_mesher.h"
+#include "core/ascii_case.h"
 #include "world/gameplay/weapon_catalog.h"
+#include "world/map/chunk_mesher.h"
 
 namespace quarrion::world {
 
@@ -50,7 +50,7 @@ WeaponModelLoadResult load_weapon_models(const std::filesystem::path& asset_root
         return result;
     }
     const std::filesystem::path folder =
-        asset_root / "kv6" / "weapons" / ascii_lowered(definition->name);
+        asset_root / "kv6" / "weapons" / core::ascii_lowered(definition->name);
     const char* stem = third_person ? "held" : "view";
     const Builder builder{tint, team_color, detail, finish};
     WeaponModelSet& set = result.set;

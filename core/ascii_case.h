@@ -1,12 +1,13 @@
 #pragma once
-// ASCII case folding for file and asset names, shared by the world library's
-// sources. Bytes outside A-Z are kept as they are, whatever the locale.
+// ASCII case folding for file, asset and update names, which compare case
+// ignored whatever the locale: 'A' to 'Z' become 'a' to 'z' and every other
+// byte, UTF-8 included, stays.
 #include <string>
 #include <string_view>
 
-namespace quarrion::world {
+namespace quarrion::core {
 
-inline char ascii_lower(char c) {
+constexpr char ascii_lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
@@ -17,4 +18,4 @@ inline std::string ascii_lowered(std::string_view text) {
     return out;
 }
 
-}  // namespace quarrion::world
+}  // namespace quarrion::core
