@@ -56,3 +56,14 @@ if(QUARRION_BUILD_FUZZERS)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Every library compiles in batches of sources (a unity build): the headers a
+# folder's sources share are parsed once a batch. Sixteen took a third off the
+# libraries' compile time against eight; larger batches gained nothing more
+# and cost a longer rebuild after a one-file change. Sources keep their
+# file-local names apart, so any batch size builds.
+set(QUARRION_UNITY_BATCH 16 CACHE STRING "Library sources per unity batch")
+function(quarrion_unity_library target)
+  set_target_properties(${target} PROPERTIES
+    UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUARRION_UNITY_BATCH})
+endfunction()

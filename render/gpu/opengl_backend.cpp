@@ -514,19 +514,20 @@ public:
     void render(const Frame& frame) override {
         if (context == nullptr) return;
         glBindVertexArray(vao);
+        // Each frame's transient bytes go into fresh storage of the size the
+        // frame used, so the driver never waits on the last frame's draws and
+        // a software rasteriser does not allocate and clear the whole
+        // transient capacity every frame.
         if (frame.transient_vertices_used > 0) {
             glBindBuffer(GL_ARRAY_BUFFER, transient_vbo);
-            glBufferData(GL_ARRAY_BUFFER, gpu_limits::transient_vertex_bytes, nullptr,
-                         GL_STREAM_DRAW);
-            glBufferSubData(GL_ARRAY_BUFFER, 0, frame.transient_vertices_used,
-                            frame.transient_vertices.data());
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame.transient_vertices_used),
+                         frame.transient_vertices.data(), GL_STREAM_DRAW);
         }
         if (frame.transient_indices_used > 0) {
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, transient_ibo);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, gpu_limits::transient_index_bytes, nullptr,
-                         GL_STREAM_DRAW);
-            glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, frame.transient_indices_used,
-                            frame.transient_indices.data());
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(frame.transient_indices_used),
+                         frame.transient_indices.data(), GL_STREAM_DRAW);
         }
         invalidate_state();
         std::size_t next = 0;
