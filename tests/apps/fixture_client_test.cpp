@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,8 @@ protected:
         ASSERT_EQ(tree.exit_status, 0) << tree.err;
     }
 
-    ProcessResult run(std::string_view script,
-                      const std::vector<std::string>& arguments = {}) const {
+    ProcessResult run(std::string_view script, const std::vector<std::string>& arguments = {},
+                      std::function<bool(const ProcessResult&)> stop_when = {}) const {
         ProcessOptions options;
         options.working_dir = temp.path();  // not the program's folder
         options.set_env = {{"HOME", temp.make_dir("home").string()},
@@ -42,6 +43,7 @@ protected:
                            {"ALSOFT_DRIVERS", "null"},
                            {"QUARRION_INPUT_SCRIPT", temp.write("script.txt", script).string()}};
         options.timeout = testing::window_deadline;
+        options.stop_when = std::move(stop_when);
         return run_process(program / "QuarrionClient", arguments, options);
     }
 
@@ -92,11 +94,20 @@ TEST_F(FixtureClient, JoinsTheServerItIsToldToConnectTo) {
     // The server runs the handshake to the client's first state packet.
     testing::Protocol168TestServer server;
     ASSERT_TRUE(server.start(testing::handshake_steps({})));
+    // The window is closed once the server has its ClientData; the script's
+    // quit is only the fallback.
+    bool client_data = false;
     const ProcessResult result =
-        run("20000 quit\n", {"--connect", "127.0.0.1:" + std::to_string(server.port())});
+        run("20000 quit\n", {"--connect", "127.0.0.1:" + std::to_string(server.port())},
+            [&](const ProcessResult&) {
+                if (!client_data)
+                    client_data = server.wait_for(4, std::chrono::seconds(0)).has_value();
+                return client_data;
+            });
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_NE(result.err.find("[nav] game_loading\n"), std::string::npos) << result.err;
-    EXPECT_TRUE(server.wait_for(4, std::chrono::seconds(0))) << "the server saw ClientData";
+    EXPECT_TRUE(client_data || server.wait_for(4, std::chrono::seconds(0)))
+        << "the server saw ClientData";
     EXPECT_TRUE(server.wait_disconnected()) << "the client left on quit";
 }
 

@@ -81,6 +81,7 @@ ProcessResult run_process(const std::filesystem::path& program,
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     int open_count = 2;
     char buffer[65536];
+    bool stop_sent = false;
     while (open_count > 0) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
@@ -88,6 +89,14 @@ ProcessResult run_process(const std::filesystem::path& program,
             result.timed_out = true;
             kill(-pid, SIGKILL);
             break;
+        }
+        if (!stop_sent && options.stop_when) {
+            if (options.stop_when(result)) {
+                kill(pid, SIGTERM);
+                stop_sent = true;
+            } else {
+                left = std::min(left, std::chrono::milliseconds(100));
+            }
         }
         int ready = poll(fds, 2, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) continue;

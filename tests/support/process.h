@@ -2,6 +2,7 @@
 #include <sys/types.h>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,6 +23,12 @@ struct ProcessOptions {
     std::map<std::string, std::string> set_env;  // added to or replacing the test's environment
     std::vector<std::string> unset_env;
     std::chrono::milliseconds timeout{60'000};  // the child is killed after this
+    // Asked with the output so far whenever more arrives, and at least every
+    // 100 ms; once it answers true the child is sent SIGTERM (a program with
+    // an SDL window takes it as the window's close request) and is then
+    // waited for as usual. Lets a test end a program as soon as it has shown
+    // what the test waits for, instead of after a fixed time.
+    std::function<bool(const ProcessResult&)> stop_when;
 };
 
 // Runs a program with an argument vector (no shell), waits for it and

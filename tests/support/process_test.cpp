@@ -32,6 +32,30 @@ TEST(RunProcess, KillsAChildThatOutlivesItsTimeout) {
     EXPECT_EQ(r.signal, SIGKILL);
 }
 
+// The stop is asked for once the awaited line is out, not before, and the
+// child ends through its own SIGTERM handling instead of the timeout's kill.
+TEST(RunProcess, StopsTheChildOnceTheAwaitedOutputArrives) {
+    ProcessOptions options;
+    options.timeout = std::chrono::seconds(60);
+    int asked_before_ready = 0;
+    options.stop_when = [&](const ProcessResult& so_far) {
+        if (so_far.err.find("ready") != std::string::npos) return true;
+        ++asked_before_ready;
+        return false;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    ProcessResult r = run_process("/bin/sh",
+                                  {"-c",
+                                   "trap 'echo stopped; exit 3' TERM; echo ready >&2; "
+                                   "while :; do sleep 0.05; done"},
+                                  options);
+    EXPECT_EQ(r.exit_status, 3);
+    EXPECT_EQ(r.out, "stopped\n");
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_GT(asked_before_ready, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+}
+
 TEST(WaitForExit, ReturnsTheStatusOrStillRunning) {
     const pid_t quick = fork();
     if (quick == 0) _exit(7);

@@ -46,7 +46,8 @@ TEST(NativeFrontendClientRun, KeysWalkFromTheMainMenuIntoCreateMatchAndBack) {
     // due together and so land in one tick or not at all. On the create-match
     // screen the attempt's Escape leaves it and the slide back swallows the
     // rest, so the runs alternate between the two screens; the last Escape
-    // ends on the main menu.
+    // ends on the main menu. The window is closed as soon as the trace shows
+    // the way there and back; the script's end is only the fallback.
     std::string script;
     for (int attempt = 0; attempt < 24; ++attempt) {
         script += "2500 tap " + std::to_string(escape_key) + "\n";
@@ -66,6 +67,11 @@ TEST(NativeFrontendClientRun, KeysWalkFromTheMainMenuIntoCreateMatchAndBack) {
                        {"ALSOFT_DRIVERS", "null"},
                        {"QUARRION_INPUT_SCRIPT", temp.write("script.txt", script).string()}};
     options.timeout = testing::window_deadline;
+    options.stop_when = [](const testing::ProcessResult& so_far) {
+        const std::size_t create = so_far.err.find("[nav] create_match\n");
+        return create != std::string::npos &&
+               so_far.err.find("[nav] main_menu\n", create) != std::string::npos;
+    };
     const testing::ProcessResult result = run_process(program / "QuarrionClient", {}, options);
 
     EXPECT_EQ(result.exit_status, 0) << result.err;
