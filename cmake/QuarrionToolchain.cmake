@@ -70,7 +70,8 @@ endfunction()
 
 # quarrion_hot_sources(<files...>): sources the test programs spend most of
 # their time in (meshing and editing whole maps, the per-draw uniform
-# snapshots) are optimised in the sanitised build too. The sanitisers and the
+# snapshots, the Vorbis decoder and PNG codec compiled from stb) are optimised
+# in the sanitised build too. The sanitisers and the
 # debug information stay; at -O0 the suites that load, mesh and draw whole
 # maps spend much of their time in these few files' iterator and accessor
 # calls. Elsewhere the build type's flags hold.
