@@ -171,8 +171,9 @@ TEST(SkyGradientTga, RefusesWhatIsNotAnUncompressedTrueColourImage) {
     bits16[16] = 16;
     auto zero_width = good;
     zero_width[12] = 0;
-    auto short_pixels = good;
-    short_pixels.pop_back();
+    // Built one byte short rather than shortened with pop_back, which GCC 12
+    // at -O2 takes for a write before the array (-Warray-bounds).
+    const decltype(good) short_pixels(good.begin(), good.end() - 1);
     auto with_id = good;
     with_id[0] = 1;  // the ID field then leaves one pixel byte short
     for (const auto& bytes : {rle, bits16, zero_width, short_pixels, with_id})
