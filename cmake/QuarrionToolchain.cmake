@@ -71,10 +71,10 @@ endfunction()
 # quarrion_hot_sources(<files...>): sources the test programs spend most of
 # their time in (meshing and editing whole maps, the per-draw uniform
 # snapshots, the Vorbis decoder and PNG codec compiled from stb) are optimised
-# in the sanitised build too. The sanitisers and the
-# debug information stay; at -O0 the suites that load, mesh and draw whole
+# in the sanitised build too: at -O0 the suites that load, mesh and draw whole
 # maps spend much of their time in these few files' iterator and accessor
-# calls. Elsewhere the build type's flags hold.
+# calls. The sanitisers and the debug information stay; elsewhere the build
+# type's flags hold.
 function(quarrion_hot_sources)
   if(QUARRION_SANITIZE)
     set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O1)
