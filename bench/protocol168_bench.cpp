@@ -18,8 +18,8 @@
 
 #include "core/allocator_policy.h"
 #include "core/runtime_limits.h"
-#include "network/protocol168/map_transfer.h"
-#include "network/protocol168/world_update.h"
+#include "network/protocol168/connection/map_transfer.h"
+#include "network/protocol168/packets/world_update.h"
 #include "world/map/vxl_map.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "network/protocol168/runtime.h"
-#include "network/protocol168/terrain_replica.h"
+#include "network/protocol168/packets/runtime.h"
+#include "network/protocol168/replicas/terrain_replica.h"
 #include "world/map/vxl_map.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "best_of.h"
 #include "frontend/sound/cue_direction.h"
 #include "frontend/sound/openal_sound_port.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "tests/audio/ogg_fixture.h"
 #include "world/effects/particle_system.h"
 #include "world/motion/player_movement.h"

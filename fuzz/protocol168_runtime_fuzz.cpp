@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "network/protocol168/runtime.h"
-#include "network/protocol168/terrain.h"
-#include "network/protocol168/terrain_replica.h"
-#include "network/protocol168/tool_actions.h"
-#include "network/protocol168/ugc.h"
-#include "network/protocol168/weapon_action_adapter.h"
+#include "network/protocol168/packets/runtime.h"
+#include "network/protocol168/packets/terrain.h"
+#include "network/protocol168/packets/tool_actions.h"
+#include "network/protocol168/packets/ugc.h"
+#include "network/protocol168/packets/weapon_action_adapter.h"
+#include "network/protocol168/replicas/terrain_replica.h"
 #include "world/map/vxl_map.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "frontend/hud/retail_template.h"
-#include "network/protocol168/roster.h"
-#include "network/protocol168/runtime.h"
+#include "network/protocol168/packets/roster.h"
+#include "network/protocol168/packets/runtime.h"
 #include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::frontend {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "network/protocol168/runtime.h"
-#include "network/protocol168/world_update.h"
+#include "network/protocol168/packets/runtime.h"
+#include "network/protocol168/packets/world_update.h"
 
 namespace quarrion::frontend {
 

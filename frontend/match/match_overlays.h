@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "network/protocol168/runtime.h"
+#include "network/protocol168/packets/runtime.h"
 #include "ui/draw_list.h"
 #include "world/map/voxel_types.h"
 

@@ -8,7 +8,7 @@
 #include "frontend/match/match_overlays.h"
 #include "frontend/match/retail_progression.h"
 #include "frontend/screens/match_menus/team_state.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 
 namespace quarrion::frontend {
 namespace {

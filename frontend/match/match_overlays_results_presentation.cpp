@@ -9,7 +9,7 @@
 #include "frontend/match/retail_progression.h"
 #include "frontend/screens/match_menus/match_result_message.h"
 #include "frontend/screens/match_menus/team_state.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "world/lighting/map_catalog.h"
 
 namespace quarrion::frontend {

@@ -1,7 +1,7 @@
 #include "frontend/match/match_parity_fixtures.h"
 
-#include "network/protocol168/create_player.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/create_player.h"
+#include "network/protocol168/packets/roster.h"
 
 namespace quarrion::frontend {
 

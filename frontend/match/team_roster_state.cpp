@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 
 namespace quarrion::frontend {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "network/protocol168/runtime.h"
+#include "network/protocol168/packets/runtime.h"
 
 namespace quarrion::frontend {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "frontend/sound/sound_port.h"
 #include "frontend/sound/sound_position.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "world/effects/particle_effects.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/models/retail_presentation.h"

@@ -3,7 +3,7 @@
 #include "frontend/match/match_overlays.h"
 #include "frontend/screens/match_menus/class_selection_menu_model.h"
 #include "frontend/sound/sound_port.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 
 namespace quarrion::frontend {
 

@@ -3,7 +3,7 @@
 #include "frontend/sound/retail_cue_player.h"
 #include "frontend/sound/sound_port.h"
 #include "frontend/sound/sound_position.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "world/gameplay/entity_rules.h"
 
 namespace quarrion::frontend {

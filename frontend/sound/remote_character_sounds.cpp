@@ -5,7 +5,7 @@
 #include "frontend/sound/local_character_audio.h"
 #include "frontend/sound/sound_port.h"
 #include "frontend/sound/sound_position.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 
 namespace quarrion::frontend {
 

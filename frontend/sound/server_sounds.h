@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "audio/sound_types.h"
-#include "network/protocol168/runtime.h"
+#include "network/protocol168/packets/runtime.h"
 
 namespace quarrion::frontend {
 

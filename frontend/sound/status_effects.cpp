@@ -7,7 +7,7 @@
 #include "audio/sound_group.h"
 #include "frontend/sound/sound_port.h"
 #include "frontend/sound/sound_position.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "world/effects/particle_effects.h"
 #include "world/gameplay/entity_catalog.h"
 #include "world/gameplay/weapon_catalog.h"

@@ -10,7 +10,7 @@
 #include "frontend/sound/sound_port.h"
 #include "frontend/sound/sound_position.h"
 #include "frontend/sound/tool_loop_audio.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "world/effects/terrain_effects.h"
 #include "world/session/world_session_events.h"
 

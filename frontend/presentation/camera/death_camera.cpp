@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "render/world/world_camera_basis.h"
 #include "world/gameplay/entity_catalog.h"
 #include "world/gameplay/local_entity.h"

@@ -4,7 +4,7 @@
 
 #include "frontend/presentation/characters/character_accessory_pool.h"
 #include "frontend/presentation/characters/remote_player_rigs.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "world/models/retail_presentation.h"
 
 namespace quarrion::frontend {

@@ -6,7 +6,7 @@
 
 #include "frontend/presentation/models/runtime_models.h"
 #include "frontend/presentation/models/world_model_slots.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "world/map/vxl_map.h"
 #include "world/models/retail_character_pose.h"
 #include "world/models/retail_presentation.h"

@@ -24,7 +24,7 @@
 #include "frontend/presentation/models/bounded_cache.h"
 #include "frontend/presentation/models/mesh_services.h"
 #include "frontend/presentation/presentation_limits.h"
-#include "network/protocol168/remote_motion_interpolator.h"
+#include "network/protocol168/replicas/remote_motion_interpolator.h"
 #include "world/map/voxel_types.h"
 #include "world/models/class_model_set.h"
 #include "world/models/weapon_model_set.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "network/protocol168/terrain.h"
+#include "network/protocol168/packets/terrain.h"
 
 namespace quarrion::frontend {
 namespace {

@@ -3,7 +3,7 @@
 #include "audio/openal_frontend_audio.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/emberline_social_client.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {

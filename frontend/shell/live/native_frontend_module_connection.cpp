@@ -16,7 +16,7 @@
 #include "frontend/match/live_match_rules.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
-#include "network/protocol168/live_protocol168_connection.h"
+#include "network/protocol168/connection/live_protocol168_connection.h"
 #include "world/session/tutorial_world_bootstrap.h"
 
 namespace quarrion::frontend {

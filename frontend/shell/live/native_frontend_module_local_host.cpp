@@ -17,7 +17,7 @@
 #include "frontend/match/live_match_rules.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/lan_discovery.h"
-#include "network/protocol168/live_protocol168_connection.h"
+#include "network/protocol168/connection/live_protocol168_connection.h"
 #include "platform/local_server.h"
 
 namespace quarrion::frontend {

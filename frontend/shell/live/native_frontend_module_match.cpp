@@ -8,8 +8,8 @@
 #include "frontend/match/live_match_rules.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
-#include "network/protocol168/live_protocol168_connection.h"
-#include "network/protocol168/session.h"
+#include "network/protocol168/connection/live_protocol168_connection.h"
+#include "network/protocol168/connection/session.h"
 #include "world/gameplay/class_catalog.h"
 #include "world/session/tutorial_world_session.h"
 

@@ -1,7 +1,7 @@
 // The server of the running match as a favourite: whether it can be kept,
 // under which identifier and label, and the settings menu's add and remove.
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/protocol168/live_protocol168_connection.h"
+#include "network/protocol168/connection/live_protocol168_connection.h"
 
 namespace quarrion::frontend {
 

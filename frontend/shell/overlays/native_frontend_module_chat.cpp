@@ -3,7 +3,7 @@
 // and the vote to the live connection's send queue.
 #include "audio/openal_frontend_audio.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/protocol168/live_protocol168_connection.h"
+#include "network/protocol168/connection/live_protocol168_connection.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {

@@ -7,8 +7,8 @@
 #include "audio/openal_frontend_audio.h"
 #include "frontend/hud/retail_hud_rules.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/protocol168/roster.h"
-#include "network/protocol168/runtime.h"
+#include "network/protocol168/packets/roster.h"
+#include "network/protocol168/packets/runtime.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {

@@ -3,8 +3,8 @@
 // and sending its request.
 #include "audio/openal_frontend_audio.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/protocol168/live_protocol168_connection.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/connection/live_protocol168_connection.h"
+#include "network/protocol168/packets/roster.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {

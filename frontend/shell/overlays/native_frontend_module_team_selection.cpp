@@ -9,9 +9,9 @@
 #include "audio/openal_frontend_audio.h"
 #include "core/diagnostic.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/protocol168/live_protocol168_connection.h"
-#include "network/protocol168/roster.h"
-#include "network/protocol168/weapons.h"
+#include "network/protocol168/connection/live_protocol168_connection.h"
+#include "network/protocol168/packets/roster.h"
+#include "network/protocol168/packets/weapons.h"
 
 namespace quarrion::frontend {
 

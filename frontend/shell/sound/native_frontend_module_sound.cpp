@@ -11,7 +11,7 @@
 #include "frontend/sound/music_cues.h"
 #include "frontend/sound/openal_sound_port.h"
 #include "frontend/sound/sound_position.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {

@@ -7,8 +7,8 @@
 
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/sound/sound_position.h"
-#include "network/protocol168/roster.h"
-#include "network/protocol168/runtime.h"
+#include "network/protocol168/packets/roster.h"
+#include "network/protocol168/packets/runtime.h"
 #include "world/sound/remote_character_audio.h"
 
 namespace quarrion::frontend {

@@ -5,8 +5,8 @@
 #include "frontend/presentation/characters/cosmetic_lookups.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/sound/sound_position.h"
-#include "network/protocol168/roster.h"
-#include "network/protocol168/runtime.h"
+#include "network/protocol168/packets/roster.h"
+#include "network/protocol168/packets/runtime.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {

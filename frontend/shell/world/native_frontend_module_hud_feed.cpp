@@ -9,7 +9,7 @@
 #include "frontend/hud/retail_template.h"
 #include "frontend/presentation/view_model/hud_toolbar_window.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "world/gameplay/class_catalog.h"
 #include "world/gameplay/entity_catalog.h"
 #include "world/gameplay/weapon_catalog.h"

@@ -9,7 +9,7 @@
 #include "frontend/presentation/characters/character_part_transforms.h"
 #include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "world/gameplay/entity_catalog.h"
 #include "world/models/retail_character_pose.h"
 #include "world/models/retail_presentation.h"

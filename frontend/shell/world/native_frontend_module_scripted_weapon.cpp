@@ -8,7 +8,7 @@
 
 #include "audio/openal_frontend_audio.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/models/retail_presentation.h"
 #include "world/models/scripted_weapon.h"

@@ -9,7 +9,7 @@
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "render/world/world_renderer.h"
 #include "settings/retail_key_names.h"
 #include "world/gameplay/class_catalog.h"

@@ -13,7 +13,7 @@
 #include "frontend/screens/match_menus/kick_vote_presentation.h"
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "settings/retail_key_names.h"
 
 namespace quarrion::frontend {

@@ -5,7 +5,7 @@
 #include "frontend/presentation/characters/cosmetic_lookups.h"
 #include "frontend/presentation/models/runtime_models.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "world/gameplay/class_catalog.h"
 #include "world/models/class_model_set.h"
 #include "world/models/kv6_model.h"

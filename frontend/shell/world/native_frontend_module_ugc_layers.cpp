@@ -8,7 +8,7 @@
 #include "frontend/match/match_overlays.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/ugc/ugc_status_tab.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {

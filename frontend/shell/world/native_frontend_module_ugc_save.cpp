@@ -2,9 +2,9 @@
 // overhead picture first when the map has no preview yet), the server's
 // answer and the deadline that gives up waiting for it.
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/protocol168/live_protocol168_connection.h"
-#include "network/protocol168/runtime.h"
-#include "network/protocol168/ugc.h"
+#include "network/protocol168/connection/live_protocol168_connection.h"
+#include "network/protocol168/packets/runtime.h"
+#include "network/protocol168/packets/ugc.h"
 #include "render/gpu/image_decode.h"
 #include "world/lighting/minimap_overview.h"
 #include "world/session/tutorial_world_session.h"

@@ -7,7 +7,7 @@
 #include "audio/openal_frontend_audio.h"
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "world/effects/cube_mesh.h"
 #include "world/models/retail_presentation.h"
 #include "world/models/weapon_model_set.h"

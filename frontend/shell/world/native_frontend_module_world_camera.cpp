@@ -7,7 +7,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/sound/sound_position.h"
 #include "frontend/sound/world_step_sounds.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "world/gameplay/entity_rules.h"
 #include "world/session/tutorial_world_session.h"
 

@@ -9,7 +9,7 @@
 #include "frontend/presentation/view_model/placement_queries.h"
 #include "frontend/shell/intermediate_frames.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "render/world/world_camera_basis.h"
 #include "world/effects/projectile_presentation.h"
 #include "world/gameplay/weapon_catalog.h"

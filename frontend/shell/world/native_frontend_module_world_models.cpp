@@ -10,7 +10,7 @@
 #include "frontend/presentation/models/runtime_models.h"
 #include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "world/models/class_model_set.h"
 #include "world/models/kv6_model.h"
 #include "world/models/retail_presentation.h"

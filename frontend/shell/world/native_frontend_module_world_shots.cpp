@@ -9,8 +9,8 @@
 
 #include "frontend/presentation/presentation_limits.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/protocol168/roster.h"
-#include "network/protocol168/weapons.h"
+#include "network/protocol168/packets/roster.h"
+#include "network/protocol168/packets/weapons.h"
 #include "render/world/world_camera_basis.h"
 #include "world/effects/particle_effects.h"
 #include "world/effects/replicated_shot.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "frontend/hud/game_hud.h"
-#include "network/protocol168/create_player.h"
-#include "network/protocol168/roster.h"
-#include "network/protocol168/runtime.h"
+#include "network/protocol168/packets/create_player.h"
+#include "network/protocol168/packets/roster.h"
+#include "network/protocol168/packets/runtime.h"
 #include "tests/support/strings.h"
 #include "world/gameplay/local_entity.h"
 

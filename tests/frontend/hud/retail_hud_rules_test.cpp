@@ -8,9 +8,9 @@
 
 #include "frontend/localization/english_text.h"
 #include "frontend/localization/localization_catalog.h"
-#include "network/protocol168/create_player.h"
-#include "network/protocol168/roster.h"
-#include "network/protocol168/runtime.h"
+#include "network/protocol168/packets/create_player.h"
+#include "network/protocol168/packets/roster.h"
+#include "network/protocol168/packets/runtime.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend {

@@ -6,8 +6,8 @@
 #include "frontend/match/match_overlays.h"
 #include "frontend/match/match_parity_fixtures.h"
 #include "frontend/screens/match_menus/team_state.h"
-#include "network/protocol168/create_player.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/create_player.h"
+#include "network/protocol168/packets/roster.h"
 
 #include "tests/frontend/match/draw_list_probe.h"
 #include "tests/support/strings.h"

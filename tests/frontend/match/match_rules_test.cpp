@@ -7,8 +7,8 @@
 #include "frontend/match/kick_vote_rules.h"
 #include "frontend/match/retail_progression.h"
 #include "frontend/match/team_roster_state.h"
-#include "network/protocol168/create_player.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/create_player.h"
+#include "network/protocol168/packets/roster.h"
 
 namespace quarrion::frontend {
 namespace {

@@ -9,7 +9,7 @@
 #include "frontend/match/match_overlays.h"
 #include "frontend/match/match_parity_fixtures.h"
 #include "frontend/screens/match_menus/team_state.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "tests/frontend/ui_text/screen_capture_fixture.h"
 
 namespace quarrion::frontend {

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "network/protocol168/runtime.h"
+#include "network/protocol168/packets/runtime.h"
 
 namespace quarrion::frontend {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "network/protocol168/create_player.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/create_player.h"
+#include "network/protocol168/packets/roster.h"
 #include "world/map/voxel_types.h"
 #include "world/models/kv6_model.h"
 

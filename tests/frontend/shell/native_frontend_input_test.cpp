@@ -11,7 +11,7 @@
 #include "frontend/input/scancodes.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/protocol168/live_protocol168_connection.h"
+#include "network/protocol168/connection/live_protocol168_connection.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "world/map/vxl_map.h"
 #include "world/session/tutorial_world_session.h"

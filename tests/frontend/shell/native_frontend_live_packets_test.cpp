@@ -8,8 +8,8 @@
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/protocol168/create_player.h"
-#include "network/protocol168/terrain_replica.h"
+#include "network/protocol168/packets/create_player.h"
+#include "network/protocol168/replicas/terrain_replica.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
 #include "tests/network/protocol168/wire_fixtures.h"

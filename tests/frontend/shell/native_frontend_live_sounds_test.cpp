@@ -11,7 +11,7 @@
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/protocol168/tool_actions.h"
+#include "network/protocol168/packets/tool_actions.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
 #include "tests/frontend/sound/sound_test_support.h"

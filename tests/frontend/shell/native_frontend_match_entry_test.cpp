@@ -9,8 +9,8 @@
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/protocol168/live_protocol168_status.h"
-#include "network/protocol168/terrain_replica.h"
+#include "network/protocol168/connection/live_protocol168_status.h"
+#include "network/protocol168/replicas/terrain_replica.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/support/temp_dir.h"

@@ -15,7 +15,7 @@
 #include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "platform/sdl_window_module.h"
 #include "render/gpu/image_decode.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "world/gameplay/local_entity.h"
 
 namespace quarrion::test {

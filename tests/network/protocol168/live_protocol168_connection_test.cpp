@@ -1,4 +1,4 @@
-#include "network/protocol168/live_protocol168_connection.h"
+#include "network/protocol168/connection/live_protocol168_connection.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "network/protocol168/session.h"
+#include "network/protocol168/connection/session.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/support/temp_dir.h"

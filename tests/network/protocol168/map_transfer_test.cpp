@@ -1,4 +1,4 @@
-#include "network/protocol168/map_transfer.h"
+#include "network/protocol168/connection/map_transfer.h"
 
 #include <gtest/gtest.h>
 

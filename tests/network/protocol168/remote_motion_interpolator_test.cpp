@@ -1,11 +1,11 @@
-#include "network/protocol168/remote_motion_interpolator.h"
+#include "network/protocol168/replicas/remote_motion_interpolator.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "world/map/vxl_map.h"
 
 namespace quarrion::network {

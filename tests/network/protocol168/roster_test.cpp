@@ -1,4 +1,4 @@
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 #include <chrono>
 #include <thread>
 
-#include "network/protocol168/live_protocol168_connection.h"
-#include "network/protocol168/runtime.h"
-#include "network/protocol168/session.h"
-#include "network/protocol168/terrain_replica.h"
-#include "network/protocol168/weapon_action_adapter.h"
+#include "network/protocol168/connection/live_protocol168_connection.h"
+#include "network/protocol168/connection/session.h"
+#include "network/protocol168/packets/runtime.h"
+#include "network/protocol168/packets/weapon_action_adapter.h"
+#include "network/protocol168/replicas/terrain_replica.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
 #include "world/map/vxl_map.h"

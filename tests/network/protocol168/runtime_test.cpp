@@ -1,4 +1,4 @@
-#include "network/protocol168/runtime.h"
+#include "network/protocol168/packets/runtime.h"
 #include "network/protocol168/asset_names.h"
 
 #include <gtest/gtest.h>

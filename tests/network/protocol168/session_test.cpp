@@ -1,4 +1,4 @@
-#include "network/protocol168/session.h"
+#include "network/protocol168/connection/session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "network/protocol168/terrain_replica.h"
+#include "network/protocol168/replicas/terrain_replica.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "network/protocol168/terrain.h"
+#include "network/protocol168/packets/terrain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "network/protocol168/tool_actions.h"
+#include "network/protocol168/packets/tool_actions.h"
 
 #include <gtest/gtest.h>
 

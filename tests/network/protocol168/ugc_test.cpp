@@ -1,4 +1,4 @@
-#include "network/protocol168/ugc.h"
+#include "network/protocol168/packets/ugc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "network/protocol168/weapon_action_adapter.h"
+#include "network/protocol168/packets/weapon_action_adapter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "network/protocol168/weapons.h"
+#include "network/protocol168/packets/weapons.h"
 
 #include <gtest/gtest.h>
 

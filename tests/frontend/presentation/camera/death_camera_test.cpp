@@ -6,7 +6,7 @@
 #include <string>
 #include <tuple>
 
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "tests/frontend/presentation/model_fixture.h"
 #include "world/gameplay/local_entity.h"
 #include "world/map/vxl_map.h"

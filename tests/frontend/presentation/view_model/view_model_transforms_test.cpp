@@ -5,7 +5,7 @@
 #include "frontend/presentation/characters/character_accessory_pool.h"
 #include "frontend/presentation/characters/character_flashes.h"
 #include "frontend/presentation/characters/remote_player_rigs.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "tests/frontend/presentation/model_fixture.h"
 
 namespace quarrion::frontend {

@@ -1,12 +1,12 @@
-#include "network/protocol168/session.h"
+#include "network/protocol168/connection/session.h"
 
 #include <algorithm>
 
-#include "network/protocol168/create_player.h"
+#include "network/protocol168/connection/map_transfer.h"
 #include "network/protocol168/framing.h"
 #include "network/protocol168/limits.h"
-#include "network/protocol168/map_transfer.h"
 #include "network/protocol168/packet_ids.h"
+#include "network/protocol168/packets/create_player.h"
 #include "network/protocol168/reader.h"
 
 namespace quarrion::network {

@@ -1,4 +1,4 @@
-#include "network/protocol168/world_update.h"
+#include "network/protocol168/packets/world_update.h"
 
 #include <algorithm>
 #include <cmath>

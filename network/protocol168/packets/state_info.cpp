@@ -1,4 +1,4 @@
-#include "network/protocol168/state_info.h"
+#include "network/protocol168/packets/state_info.h"
 
 #include <algorithm>
 #include <cmath>

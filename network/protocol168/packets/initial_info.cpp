@@ -1,4 +1,4 @@
-#include "network/protocol168/initial_info.h"
+#include "network/protocol168/packets/initial_info.h"
 
 #include <algorithm>
 #include <cmath>

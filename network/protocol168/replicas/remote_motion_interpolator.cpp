@@ -1,10 +1,10 @@
-#include "network/protocol168/remote_motion_interpolator.h"
+#include "network/protocol168/replicas/remote_motion_interpolator.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "network/protocol168/limits.h"
-#include "network/protocol168/roster.h"
+#include "network/protocol168/packets/roster.h"
 #include "world/models/retail_presentation.h"
 
 namespace quarrion::network {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "network/protocol168/create_player.h"
-#include "network/protocol168/world_update.h"
-#include "world/motion/player_movement.h"
+#include "network/protocol168/packets/create_player.h"
+#include "network/protocol168/packets/world_update.h"
 #include "world/map/voxel_types.h"
+#include "world/motion/player_movement.h"
 
 namespace quarrion::network {
 

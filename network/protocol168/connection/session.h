@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "network/protocol168/initial_info.h"
-#include "network/protocol168/roster.h"
-#include "network/protocol168/session_progress.h"
-#include "network/protocol168/state_info.h"
+#include "network/protocol168/connection/session_progress.h"
+#include "network/protocol168/packets/initial_info.h"
+#include "network/protocol168/packets/roster.h"
+#include "network/protocol168/packets/state_info.h"
 #include "world/map/vxl_map.h"
 
 namespace quarrion::network {
@@ -20,8 +20,8 @@ namespace quarrion::network {
 // into the session by the live connection.
 struct Protocol168SessionConfig {
     std::string player_name = "NativeClient";  // 1 to 31 bytes
-    std::uint8_t team = 0;      // 0 to 3
-    std::uint8_t class_id = 0;  // 0 to 17
+    std::uint8_t team = 0;                     // 0 to 3
+    std::uint8_t class_id = 0;                 // 0 to 17
     std::uint8_t new_player_option = 0;
     std::uint32_t fallback_map_crc = 0;  // sent when stock_maps_folder is empty
     bool send_new_player = true;

@@ -1,4 +1,4 @@
-#include "network/protocol168/create_player.h"
+#include "network/protocol168/packets/create_player.h"
 
 #include <cmath>
 

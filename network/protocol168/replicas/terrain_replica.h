@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "network/protocol168/terrain.h"
+#include "network/protocol168/packets/terrain.h"
 #include "world/effects/terrain_impact_event.h"
 #include "world/map/voxel_types.h"
 

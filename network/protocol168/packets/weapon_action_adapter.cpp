@@ -1,9 +1,9 @@
-#include "network/protocol168/weapon_action_adapter.h"
+#include "network/protocol168/packets/weapon_action_adapter.h"
 
 #include <cmath>
 
-#include "network/protocol168/terrain.h"
-#include "network/protocol168/weapons.h"
+#include "network/protocol168/packets/terrain.h"
+#include "network/protocol168/packets/weapons.h"
 #include "world/gameplay/entity_catalog.h"
 
 namespace quarrion::network {

@@ -1,4 +1,4 @@
-#include "network/protocol168/runtime.h"
+#include "network/protocol168/packets/runtime.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,8 +7,8 @@
 #include <type_traits>
 
 #include "network/protocol168/asset_names.h"
+#include "network/protocol168/packets/state_info.h"
 #include "network/protocol168/reader.h"
-#include "network/protocol168/state_info.h"
 
 namespace quarrion::network {
 

@@ -1,4 +1,4 @@
-#include "network/protocol168/live_protocol168_connection.h"
+#include "network/protocol168/connection/live_protocol168_connection.h"
 
 #include <enet/enet.h>
 
@@ -9,10 +9,10 @@
 #include <mutex>
 #include <thread>
 
+#include "network/protocol168/connection/session.h"
 #include "network/protocol168/framing.h"
 #include "network/protocol168/limits.h"
 #include "network/protocol168/packet_ids.h"
-#include "network/protocol168/session.h"
 #include "world/map/vxl_map.h"
 
 namespace quarrion::network {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "network/protocol168/initial_info.h"
-#include "network/protocol168/session_progress.h"
+#include "network/protocol168/connection/session_progress.h"
+#include "network/protocol168/packets/initial_info.h"
 
 namespace quarrion::network {
 

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "network/protocol168/ugc.h"
+#include "network/protocol168/packets/ugc.h"
 
 // The match-runtime packets that carry state other than terrain, tools,
 // weapons, players and world updates: clock, health, server entities, sound,

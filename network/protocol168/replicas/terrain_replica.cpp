@@ -1,10 +1,10 @@
-#include "network/protocol168/terrain_replica.h"
+#include "network/protocol168/replicas/terrain_replica.h"
 
 #include <algorithm>
 #include <utility>
 #include <variant>
 
-#include "network/protocol168/tool_actions.h"
+#include "network/protocol168/packets/tool_actions.h"
 #include "world/map/vxl_map.h"
 
 namespace quarrion::network {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "network/protocol168/tool_actions.h"
+#include "network/protocol168/packets/tool_actions.h"
 #include "world/gameplay/weapon_runtime.h"
 
 namespace quarrion::network {

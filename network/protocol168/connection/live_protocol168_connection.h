@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "network/protocol168/live_protocol168_status.h"
-#include "network/protocol168/initial_info.h"
-#include "network/protocol168/roster.h"
-#include "network/protocol168/state_info.h"
+#include "network/protocol168/connection/live_protocol168_status.h"
+#include "network/protocol168/packets/initial_info.h"
+#include "network/protocol168/packets/roster.h"
+#include "network/protocol168/packets/state_info.h"
 
 namespace quarrion::world {
 class VxlMap;
