@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "core/ascii_case.h"
 #include "core/runtime_limits.h"
 
 namespace quarrion::core {
@@ -46,10 +47,6 @@ std::optional<std::uint64_t> parse_positive_integer(std::string_view text) {
     }
     if (value == 0) return std::nullopt;
     return value;
-}
-
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // A launcher may pass the executable's own name (a bare file or a Windows

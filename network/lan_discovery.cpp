@@ -14,6 +14,8 @@
 #include <set>
 #include <string>
 
+#include "core/ascii_case.h"
+
 namespace quarrion::network {
 
 namespace {
@@ -56,12 +58,6 @@ std::string bounded_string(const nlohmann::json& row, const char* key, std::stri
     if (it == row.end() || !it->is_string()) return fallback;
     const auto& text = it->get_ref<const std::string&>();
     return text.substr(0, std::min(text.size(), max_text_bytes));
-}
-
-std::string lowercase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 void send_query(int descriptor, const ServerEndpoint& target) {
@@ -120,7 +116,7 @@ DiscoveryResult parse_lan_server_response(std::string_view datagram, const Serve
     server.ping_ms = ping_ms;
     server.name = bounded_string(answer, "name", sender.identifier());
     server.map = bounded_string(answer, "map", "Unknown");
-    server.mode = lowercase(bounded_string(answer, "game_mode", "tdm"));
+    server.mode = core::ascii_lowered(bounded_string(answer, "game_mode", "tdm"));
     server.players = bounded_integer(answer, "players_current", 0);
     server.max_players = bounded_integer(answer, "players_max", 32);
     server.classic = server.mode == "cctf";

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/ascii_case.h"
+
 namespace quarrion::network {
 
 namespace {
@@ -24,9 +26,7 @@ bool has_scheme(std::string_view text) {
     constexpr std::string_view scheme = "zhq://";
     if (text.size() <= 5) return false;
     for (std::size_t i = 0; i < scheme.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != scheme[i]) return false;
+        if (core::ascii_lower(text[i]) != scheme[i]) return false;
     }
     return true;
 }

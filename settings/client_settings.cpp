@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ascii_case.h"
 #include "settings/decimal_text.h"
 
 namespace quarrion::settings {
@@ -324,9 +325,7 @@ std::string binding_to_string(InputBinding binding) {
 }
 
 std::optional<InputBinding> binding_from_string(std::string_view text) try {
-    std::string folded(text);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string folded = core::ascii_lowered(text);
     const std::string_view lower = folded;
     if (lower == "unbound") return InputBinding{};
     if (lower.size() >= keyboard_prefix.size() && lower.starts_with(keyboard_prefix)) {

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "core/ascii_case.h"
+
 namespace quarrion::updater {
 
 FirstRunScreen plan_first_run(const FirstRunInputs& inputs) {
@@ -51,16 +53,12 @@ LaunchDecision decide_launch(const LaunchChoiceInputs& inputs) {
 
 namespace {
 
-char fold(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool contains_folded(std::string_view text, std::string_view needle) {
     if (needle.size() > text.size()) return false;
     for (std::size_t start = 0; start + needle.size() <= text.size(); ++start) {
         bool same = true;
         for (std::size_t i = 0; i < needle.size() && same; ++i)
-            same = fold(text[start + i]) == fold(needle[i]);
+            same = core::ascii_lower(text[start + i]) == core::ascii_lower(needle[i]);
         if (same) return true;
     }
     return false;

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/ascii_case.h"
 #include "core/utf8.h"
 #include "frontend/localization/localization_limits.h"
 
@@ -349,7 +350,7 @@ bool LocalizationCatalog::set_active_locale(std::string_view tag) {
     std::string lower(tag);
     for (char& c : lower) {
         if (c == '_') c = '-';
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        c = core::ascii_lower(c);
         if (!is_ascii_letter(c) && !is_ascii_digit(c) && c != '-') return false;
     }
     std::optional<std::string> code;

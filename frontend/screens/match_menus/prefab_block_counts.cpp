@@ -3,17 +3,12 @@
 #include <system_error>
 #include <vector>
 
+#include "core/ascii_case.h"
 #include "world/models/kv6_model.h"
 #include "world/motion/prefab_assets.h"
 
 namespace quarrion::frontend {
 namespace {
-
-std::string ascii_lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 std::optional<std::filesystem::path> find_in(const std::filesystem::path& folder,
                                              const std::string& candidate) {
@@ -21,10 +16,10 @@ std::optional<std::filesystem::path> find_in(const std::filesystem::path& folder
     const std::filesystem::path exact = folder / candidate;
     if (std::filesystem::is_regular_file(exact, error)) return exact;
     if (!std::filesystem::is_directory(folder, error)) return std::nullopt;
-    const std::string wanted = ascii_lower(candidate);
+    const std::string wanted = core::ascii_lowered(candidate);
     std::filesystem::directory_iterator it(folder, error);
     for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        if (ascii_lower(it->path().filename().string()) == wanted) return it->path();
+        if (core::ascii_lowered(it->path().filename().string()) == wanted) return it->path();
     }
     return std::nullopt;
 }

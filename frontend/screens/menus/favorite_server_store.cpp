@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "core/ascii_case.h"
 #include "updater/file_util.h"
 
 namespace quarrion::frontend {
@@ -24,9 +25,7 @@ std::string_view trimmed(std::string_view text) {
 bool has_scheme(std::string_view text) {
     if (text.size() < scheme.size()) return false;
     for (std::size_t i = 0; i < scheme.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != scheme[i]) return false;
+        if (core::ascii_lower(text[i]) != scheme[i]) return false;
     }
     return true;
 }
