@@ -293,8 +293,11 @@ void TutorialWorldSession::apply_weapon_recoil(const WeaponAction& action,
         m = 2.0;
     else if (player_.crouched)
         m = 0.5;
-    yaw_ += 60.0 * m * kick;
-    pitch_ = clamp_pitch(pitch_ + 60.0 * m * up);
+    // The catalogue's values are degrees of one shot: a standing rifle shot
+    // lifts the view 1.5 degrees and swings it sideways by up to about half
+    // a degree. Prediction in a live match takes the same kick.
+    yaw_ += m * kick;
+    pitch_ = clamp_pitch(pitch_ + m * up);
     const std::uint8_t kind = kind_of(action);
     if ((kind == 1 || kind == 3) && weapon_sandbox_) {
         const std::optional<std::uint8_t> tool = selected_tool_id();

@@ -178,6 +178,43 @@ TEST(SandboxProjectiles, BlastOfRadiusOneTakesTheCentreAndItsSixNeighbours) {
     EXPECT_EQ(impacts[0].radius, 1.0f);
 }
 
+// The sideways saw wave of the recoil at the session's clock, in degrees.
+double saw_kick(const TutorialWorldSession& session, double side) {
+    const std::uint64_t t = session.ticks_simulated() * 1000 / 60;
+    return (static_cast<double>(t & 511) - 255.5) * ((t & 512) != 0 ? side : -side);
+}
+
+TEST(SandboxWeapons, RecoilKicksByTheCataloguesDegrees) {
+    // One standing shot of every weapon, in the sandbox and as a live match's
+    // prediction, before and after the saw wave turns at 512 ms (tick 31).
+    for (const bool live : {false, true}) {
+        auto session = sandbox_at(130.5, 100, 160, live);
+        for (const std::uint64_t ticks : {1u, 31u}) {
+            while (session->ticks_simulated() < ticks)
+                session->tick();
+            for (const WeaponDefinition& weapon : weapon_catalog()) {
+                SCOPED_TRACE(::testing::Message()
+                             << weapon.name << " live " << live << " tick " << ticks);
+                const double up = weapon.recoil_up.value_or(0.0);
+                const double side = weapon.recoil_side.value_or(0.0);
+                session->set_look_angles(0.0, 0.0);
+                session->process_weapon_action(action_of(WeaponActionKind::shot, weapon.id));
+                EXPECT_DOUBLE_EQ(session->pitch(), up);
+                EXPECT_DOUBLE_EQ(session->yaw(), saw_kick(*session, side));
+                EXPECT_LE(std::abs(session->yaw()), 255.5 * side);
+            }
+        }
+    }
+    // The rifle: 1.5 degrees up, about half a degree sideways at most.
+    const WeaponDefinition* rifle = find_weapon_definition(6);
+    ASSERT_NE(rifle, nullptr);
+    auto session = sandbox();
+    session->set_look_angles(10.0, 20.0);
+    session->process_weapon_action(action_of(WeaponActionKind::shot, rifle->id));
+    EXPECT_DOUBLE_EQ(session->pitch(), 18.5);
+    EXPECT_LE(std::abs(session->yaw() - 10.0), 0.52);
+}
+
 TEST(SandboxWeapons, LiveModePredictsOnlyGrenades) {
     auto session = sandbox_at(130.5, 100, 160, true);
     session->process_weapon_action(action_of(WeaponActionKind::launch, 11, 1.0));
