@@ -150,7 +150,9 @@ bool StaticLightField::has_light_at(std::uint32_t x, std::uint32_t y, std::uint3
 std::vector<StaticLightChunk> StaticLightField::affected_chunks(const StaticLight& light,
                                                                 std::uint32_t chunk_size) const {
     std::vector<StaticLightChunk> chunks;
-    if (chunk_size == 0 || std::isnan(light.radius)) return chunks;
+    // As add() refuses them: an infinite or negative radius would also
+    // overflow the reach below.
+    if (chunk_size == 0 || !std::isfinite(light.radius) || !(light.radius > 0.0f)) return chunks;
     const auto reach =
         static_cast<std::int64_t>(std::min(std::ceil(double{light.radius}), double{limits::width}));
     const std::int64_t size = chunk_size;

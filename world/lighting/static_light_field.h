@@ -75,8 +75,8 @@ public:
     StrongestStaticLight strongest(float x, float y, float z) const;
     bool has_light_at(std::uint32_t x, std::uint32_t y, std::uint32_t z) const;
     // The chunk columns a light can reach (one more on each side), rows outer;
-    // empty for chunk size 0 or a radius that is not a number. The radius
-    // counts at most 512. Uses nothing of this field's state.
+    // empty for chunk size 0 or a radius that is not a finite number above
+    // zero. The radius counts at most 512. Uses nothing of this field's state.
     std::vector<StaticLightChunk> affected_chunks(const StaticLight& light,
                                                   std::uint32_t chunk_size) const;
 

@@ -169,9 +169,11 @@ TEST(StaticLightField, AffectedChunks) {
     EXPECT_TRUE(field.affected_chunks(light_at(0, 0, 200, 4.2f), 0).empty());
     EXPECT_EQ(field.affected_chunks(light_at(511, 40, 0, 2.0f), 16),
               (Chunks{{30, 1}, {31, 1}, {30, 2}, {31, 2}, {30, 3}, {31, 3}}));
-    EXPECT_TRUE(field.affected_chunks(light_at(5, 5, 5, nan), 16).empty());
+    // A radius that add() would refuse reaches nothing, without overflow.
+    for (const float radius : {nan, inf, -inf, -1e30f, -3.0f, 0.0f, -0.0f})
+        EXPECT_TRUE(field.affected_chunks(light_at(5, 5, 5, radius), 16).empty()) << radius;
     // Huge radii count as 512: the whole grid, without overflow.
-    for (const float radius : {inf, 1e30f, 600.0f})
+    for (const float radius : {std::numeric_limits<float>::max(), 1e30f, 600.0f})
         EXPECT_EQ(field.affected_chunks(light_at(100, 300, 5, radius), 16).size(), 1024u) << radius;
     // A cell far off the map reaches nothing.
     EXPECT_TRUE(field.affected_chunks(light_at(0xFFFFFFFFu, 5, 5, 3.0f), 16).empty());
