@@ -1,5 +1,6 @@
 #include "audio/ogg_decode.h"
 
+#include <algorithm>
 #include <fstream>
 #include <span>
 #include <system_error>
@@ -153,17 +154,28 @@ bool decode_ogg_memory(const std::uint8_t* bytes, std::size_t size, const std::s
         error = "decoded audio exceeds safety limit: '" + p + "'";
         return false;
     }
+    // The length is only what the last page's granule claims, so the PCM
+    // grows with what really decodes: up to the claim, and never past what
+    // the compressed bytes can hold (each packet costs at least one byte of
+    // Ogg lacing and gives at most half of the long block).
     const std::size_t channels = static_cast<std::size_t>(info.channels);
-    const std::size_t total = static_cast<std::size_t>(frames) * channels;
-    audio.samples.assign(total, 0);
+    const std::size_t frames_per_byte =
+        static_cast<std::size_t>(std::max(info.max_frame_size, 2)) / 2;
+    const std::size_t most_frames = std::min<std::size_t>(frames, size * frames_per_byte);
+    std::vector<std::int16_t>& samples = audio.samples;
+    samples.clear();
     std::size_t decoded = 0;
-    for (;;) {
+    while (decoded < most_frames) {
+        if (decoded * channels == samples.size()) {
+            const std::size_t grown =
+                std::min(most_frames, std::max<std::size_t>(2 * decoded, first_pcm_frames));
+            samples.resize(grown * channels);
+        }
         const int got = stb_vorbis_get_samples_short_interleaved(
-            decoder, info.channels, audio.samples.data() + decoded * channels,
-            static_cast<int>(total - decoded * channels));
+            decoder, info.channels, samples.data() + decoded * channels,
+            static_cast<int>(samples.size() - decoded * channels));
         if (got <= 0) break;
         decoded += static_cast<std::size_t>(got);
-        if (decoded >= frames) break;
     }
     if (decoded == 0) {
         error = "Vorbis stream produced no PCM samples: '" + p + "'";
@@ -174,7 +186,8 @@ bool decode_ogg_memory(const std::uint8_t* bytes, std::size_t size, const std::s
         error = "Vorbis decoding failed for '" + p + "': " + vorbis_error_text(code);
         return false;
     }
-    audio.samples.resize(decoded * channels);
+    samples.resize(decoded * channels);
+    samples.shrink_to_fit();
     audio.channels = info.channels;
     audio.sample_rate = rate;
     return true;

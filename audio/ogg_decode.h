@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file Ogg Vorbis decoding into 16-bit PCM, and the module's texts for
 // paths and error codes. Everything here shares no state and runs on any thread.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -18,9 +19,12 @@ struct DecodedAudio {
 inline constexpr std::uintmax_t max_compressed_audio_bytes = 67'108'864;
 inline constexpr std::uint32_t max_mono_audio_frames = 134'217'728;
 inline constexpr std::uint32_t max_stereo_audio_frames = 67'108'864;
+// The decoded PCM starts at this many frames and doubles as a stream goes on.
+inline constexpr std::size_t first_pcm_frames = 65'536;
 
 // Decodes one file whole. False with `error` replaced by one sentence naming
-// the file; the sizes are checked before the allocations they bound.
+// the file; the sizes are checked before the allocations they bound, and the
+// PCM grows with what decodes, never with the length a stream only claims.
 bool read_ogg(const std::filesystem::path& path, DecodedAudio& audio, std::string& error);
 
 // The same decode from bytes in memory; `path_text` only names them in messages.

@@ -1,14 +1,23 @@
 #include "audio/ogg_decode.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string_view>
 
 #include "tests/audio/ogg_fixture.h"
 #include "tests/support/temp_dir.h"
+
+// The decoder library's own whole-stream decoding, linked from the audio
+// module, is the reference for the PCM.
+#define STB_VORBIS_HEADER_ONLY
+#define STB_VORBIS_NO_STDIO
+#define STB_VORBIS_NO_PUSHDATA_API
+#include <stb_vorbis.h>
 
 namespace quarrion::audio {
 namespace {
@@ -79,6 +88,82 @@ TEST(OggDecode, DecodesMonoAndStereoWhole) {
     // A Vorbis stream decodes under any name.
     std::filesystem::copy_file(dir / "mono.ogg", dir / "mono.wav");
     EXPECT_TRUE(read_ogg(dir / "mono.wav", mono, error));
+}
+
+// What the decoder library's own loop makes of a whole stream.
+std::vector<std::int16_t> library_pcm(const std::vector<std::uint8_t>& ogg) {
+    int channels = 0;
+    short* output = nullptr;
+    const int frames = stb_vorbis_decode_memory(ogg.data(), static_cast<int>(ogg.size()), &channels,
+                                                nullptr, &output);
+    if (frames <= 0) return {};
+    std::vector<std::int16_t> pcm(output, output + static_cast<std::ptrdiff_t>(frames) * channels);
+    std::free(output);
+    return pcm;
+}
+
+// The most memory this process has held, in bytes.
+std::size_t peak_resident_bytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+}
+
+TEST(OggDecode, StreamsDecodeAsTheLibraryDecodesThem) {
+    // Longer streams cross the steps in which the PCM grows.
+    const ToneSpec tones[] = {
+        {1, 22050, 0.05, 440.0, 0.5},
+        {1, 22050, 7.0, 440.0, 0.5},
+        {2, 44100, 1.6, 440.0, 0.5},
+    };
+    for (const ToneSpec& tone : tones) {
+        SCOPED_TRACE(tone.seconds);
+        const std::vector<std::uint8_t> ogg = encode_tone(tone);
+        const std::vector<std::int16_t> expected = library_pcm(ogg);
+        ASSERT_EQ(expected.size(),
+                  static_cast<std::size_t>(std::lround(tone.seconds * tone.sample_rate)) *
+                      static_cast<std::size_t>(tone.channels));
+        DecodedAudio audio;
+        std::string error;
+        ASSERT_TRUE(decode_ogg_memory(ogg.data(), ogg.size(), "tone.ogg", audio, error)) << error;
+        EXPECT_EQ(audio.samples, expected);
+        EXPECT_EQ(audio.samples.capacity(), audio.samples.size());
+    }
+}
+
+TEST(OggDecode, AClaimedLengthBoundsThePcmButDoesNotSizeIt) {
+    struct Case {
+        ToneSpec tone;
+        std::uint64_t claimed_frames;
+    };
+    const Case cases[] = {
+        // A few kilobytes claiming 256 MiB of PCM, the most either layout allows.
+        {{1, 22050, 0.05, 440.0, 0.5}, max_mono_audio_frames},
+        {{2, 44100, 0.05, 440.0, 0.5}, max_stereo_audio_frames},
+        // A claim short of the stream keeps only what it claims.
+        {{1, 22050, 7.0, 440.0, 0.5}, 100'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.claimed_frames);
+        const std::vector<std::uint8_t> plain = encode_tone(c.tone);
+        const std::vector<std::uint8_t> ogg = testing::with_last_granule(plain, c.claimed_frames);
+        const std::vector<std::int16_t> expected = library_pcm(plain);
+        const auto channels = static_cast<std::size_t>(c.tone.channels);
+        const std::size_t peak_before = peak_resident_bytes();
+        DecodedAudio audio;
+        std::string error;
+        ASSERT_TRUE(decode_ogg_memory(ogg.data(), ogg.size(), "claim.ogg", audio, error)) << error;
+        EXPECT_LT(peak_resident_bytes() - peak_before, std::size_t{32} << 20);
+        EXPECT_EQ(audio.samples.capacity(), audio.samples.size());
+        const std::size_t kept =
+            std::min<std::size_t>(expected.size(), c.claimed_frames * channels);
+        ASSERT_GE(audio.samples.size(), kept);
+        EXPECT_TRUE(std::equal(expected.begin(),
+                               expected.begin() + static_cast<std::ptrdiff_t>(kept),
+                               audio.samples.begin()));
+        // Past the stream's true end only its last block, no longer cut to length.
+        EXPECT_LE(audio.samples.size(), expected.size() + 4096 * channels);
+    }
 }
 
 // Packet bits written least significant first, as Vorbis packs them.
