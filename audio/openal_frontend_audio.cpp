@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <map>
 #include <optional>
@@ -111,6 +112,14 @@ constexpr std::array<BuiltinSound, 53> builtin_sounds = {{
     {52, "sounds", "beep1.ogg"},
     {53, "sounds", "beep2.ogg"},
 }};
+
+// OpenAL Soft reads its log level at its first call and by default writes a
+// line for every backend and device that fails to open: without a sound
+// device, a screen of errors for what the frontend says once. A level the
+// player set in the environment stays.
+void quiet_openal_log() {
+    ::setenv("ALSOFT_LOGLEVEL", "0", 0);
+}
 
 // The random detune of a weapon cue group, in semitones either side.
 float weapon_cue_pitch_range(std::string_view group, std::size_t cue) {
@@ -1354,6 +1363,7 @@ struct OpenAlFrontendAudio::Impl {
             last_error = "invalid OpenAL frontend audio configuration";
             return false;
         }
+        quiet_openal_log();
         if (al.alcGetCurrentContext() != nullptr) {
             last_error = "another OpenAL context is already current on the main thread";
             return false;

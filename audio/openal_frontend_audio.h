@@ -39,7 +39,8 @@ public:
     OpenAlFrontendAudio(const OpenAlFrontendAudio&) = delete;
     OpenAlFrontendAudio& operator=(const OpenAlFrontendAudio&) = delete;
 
-    // core::RuntimeModule
+    // core::RuntimeModule. start() sets ALSOFT_LOGLEVEL to 0 for the process
+    // unless it is set already, before its first OpenAL call.
     std::string_view name() const override;
     bool start() override;
     std::int32_t tick(const core::TickContext& context) override;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 #include "tests/audio/fake_openal.h"
 #include "tests/audio/ogg_fixture.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::audio {
@@ -144,6 +146,20 @@ TEST_F(SoundTree, RefusalsLeaveTheModuleAlone) {
     // stop() runs on any thread.
     std::thread([&] { first.stop(); }).join();
     EXPECT_FALSE(first.is_started());
+}
+
+TEST(OpenAlFrontendAudio, StartQuietsOpenAlsOwnLogUnlessThePlayerSetIt) {
+    OpenAlFrontendAudioConfig config = config_for("assets");
+    config.preferred_device = "No Such Device";  // fails right after the log level
+    for (const char* set : {static_cast<const char*>(nullptr), "3"}) {
+        SCOPED_TRACE(set ? set : "unset");
+        const testing::ScopedEnv level("ALSOFT_LOGLEVEL", set);
+        OpenAlFrontendAudio audio(config);
+        EXPECT_FALSE(audio.start());
+        const char* now = std::getenv("ALSOFT_LOGLEVEL");
+        ASSERT_NE(now, nullptr);
+        EXPECT_STREQ(now, set ? set : "0");
+    }
 }
 
 TEST_F(SoundTree, FallsBackToTheNextDeviceThatTakesAContext) {

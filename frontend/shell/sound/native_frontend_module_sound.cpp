@@ -56,7 +56,10 @@ void NativeFrontendModule::Impl::create_sound_port() {
 
 void NativeFrontendModule::Impl::report_audio_failure() {
     status_message = std::string(audio->last_error());
-    core::diagnostic("audio", status_message);
+    // One line says that sound is off and why; the status trace would say the
+    // same text again under "ui".
+    traced_status = status_message;
+    core::diagnostic("audio", "sound is off: " + status_message);
 }
 
 std::optional<audio::SoundPosition> NativeFrontendModule::Impl::update_listener_audio() {

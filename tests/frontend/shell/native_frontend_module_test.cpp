@@ -913,5 +913,31 @@ TEST(NativeFrontendSound, CueMembersSoundOnlyWhileAudioIsReady) {
     EXPECT_EQ(impl.sound_port, nullptr);
 }
 
+// Without its sound device the frontend says once, in one line, that sound
+// is off, and runs on silently.
+TEST(NativeFrontendSound, AMissingDeviceIsSaidOnceInOneLine) {
+    settings::ClientSettings chosen = settings::retail_default_settings();
+    chosen.main.audio_device = "No Such Device";
+    const std::string text = settings::serialize_settings(chosen);
+    SettingsRun run(text.c_str());
+    run.config.audio_enabled = true;
+    ::testing::internal::CaptureStderr();
+    NativeFrontendModule::Impl& impl = run.start();
+    for (std::uint64_t tick = 0; tick < 30; ++tick)
+        EXPECT_EQ(run.frontend->tick(presenting_tick(tick)), 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string reason =
+        "Selected audio output could not start: No Such Device; reconnect this device and "
+        "restart the game";
+    EXPECT_FALSE(impl.audio_ready);
+    EXPECT_EQ(impl.status_message, reason);
+    std::istringstream lines(err);
+    std::vector<std::string> said;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("audio output") != std::string::npos) said.push_back(line);
+    ASSERT_EQ(said.size(), 1u) << err;
+    EXPECT_NE(said[0].find(" [audio] sound is off: " + reason), std::string::npos) << said[0];
+}
+
 }  // namespace
 }  // namespace quarrion::frontend
