@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <numbers>
 #include <optional>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -118,7 +120,7 @@ public:
     // centre, within its clip.
     Box sprite_box(const ui::SpriteDrawCommand& sprite) {
         const Box plain = to_window(sprite.rect, sprite.space);
-        const double radians = sprite.rotation_degrees * 3.14159265358979323846 / 180.0;
+        const double radians = sprite.rotation_degrees * std::numbers::pi / 180.0;
         const double c = std::abs(std::cos(radians)), s = std::abs(std::sin(radians));
         const double half_w = (plain.right - plain.left) / 2.0;
         const double half_h = (plain.bottom - plain.top) / 2.0;
@@ -191,6 +193,7 @@ public:
     // purpose; commands placed by the world anchor track are the world's.
     void expect_inside_window(const ui::DrawList& list, std::string_view screen) {
         const Box window_box = window();
+        EXPECT_FALSE(list.empty()) << screen << " draws nothing";
         for (const ui::DrawCommand& command : list.commands()) {
             std::optional<Box> box;
             if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command)) {
@@ -272,7 +275,10 @@ TEST(ScreenLayout, EveryScreenStaysInsideTheWindowAtEverySize) {
                 run.expect_inside_window(run.settings(context, tab), "settings");
         run.expect_inside_window(run.screen(FrontendScreen::ResolutionConfirmation),
                                  "resolution confirmation");
-        run.expect_inside_window(run.screen(FrontendScreen::ClassSelection), "class selection");
+        for (const bool from_world : {false, true}) {
+            impl.selection_flow.opened_from_world = from_world;
+            run.expect_inside_window(run.screen(FrontendScreen::ClassSelection), "class selection");
+        }
         run.expect_inside_window(run.screen(FrontendScreen::ChangeTeam), "change team");
         run.expect_inside_window(run.screen(FrontendScreen::GameHud), "HUD");
         const LoadingPresentationContext loading{size, 1000, false, translate};
