@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <variant>
 
 namespace quarrion::frontend {
 
@@ -81,8 +82,9 @@ public:
 
     void fill(DrawRect rect, ColorRgba8 color) { sprite(white_png, rect, true, color); }
 
-    void text(std::string text, const char* font, double size, DrawRect rect, Align horizontal,
-              ColorRgba8 color, bool upper_case = false) {
+    // The command stays in the list; the reference holds until the next push.
+    ui::TextDrawCommand& text(std::string text, const char* font, double size, DrawRect rect,
+                              Align horizontal, ColorRgba8 color, bool upper_case = false) {
         ui::TextDrawCommand command;
         command.text = std::move(text);
         command.font = font;
@@ -97,6 +99,7 @@ public:
         command.line_spacing = 1.0;
         command.wrap = ui::TextWrap::None;
         list.push(std::move(command));
+        return std::get<ui::TextDrawCommand>(list.mutable_commands().back());
     }
 
     void square_button(DrawRect rect, State state, bool enabled, const char* icon) {
@@ -133,7 +136,10 @@ public:
         label.size = r.height - 8.0 > 30.0 ? 36.0 : 18.0;
         label.rect = {r.x + 14.0, r.y + 4.0 + drop, r.width - 28.0, r.height - 8.0};
         label.horizontal = Align::Center;
-        label.vertical = ui::VerticalTextAlignment::LineCenter;
+        // Wrapped text centres its block only when aligned to the middle;
+        // on its line centre it would hang from the rectangle's top edge,
+        // above the button.
+        label.vertical = ui::VerticalTextAlignment::Middle;
         label.transform = ui::TextTransform::Uppercase;
         label.fit = ui::TextFit::Shrink;
         label.color = button_label;
@@ -400,9 +406,16 @@ void append_settings(Painter& paint, const SettingsPresentationSnapshot& snapsho
                      : "png/ui/settings/settings_common/settings_tooltip_frame.png",
                  box, true);
     const bool has_message = !snapshot.message.empty();
-    paint.text(has_message ? snapshot.message : snapshot.hint, d750_ttf, 11.0,
-               {box.x + 14.0, box.y, box.width - 28.0, box.height}, Align::Center,
-               snapshot.message_is_error || has_message ? tooltip_error : text_cream);
+    // A long message, such as an error naming a file, breaks onto a second
+    // line instead of shrinking until it cannot be read.
+    ui::TextDrawCommand& message =
+        paint.text(has_message ? snapshot.message : snapshot.hint, d750_ttf, 11.0,
+                   {box.x + 14.0, box.y, box.width - 28.0, box.height}, Align::Center,
+                   snapshot.message_is_error || has_message ? tooltip_error : text_cream);
+    message.vertical = ui::VerticalTextAlignment::Middle;
+    message.wrap = ui::TextWrap::Wrap;
+    message.max_lines = 0;
+    message.line_spacing = 0.0;
     if (!defaults_hidden) paint.text_button(layout.defaults_button, snapshot.defaults);
     paint.text_button(layout.cancel_button, snapshot.cancel);
     paint.text_button(layout.done_button, snapshot.done);

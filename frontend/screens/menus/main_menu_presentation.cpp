@@ -41,12 +41,17 @@ constexpr std::array<MainMenuAsset, 26> required_assets = {{
     {"sounds/menu_confirmA.ogg", 3, 0},
 }};
 
-// The texture name part of a control's look: hovered and focused share the
-// hover picture.
+// The design canvas the controls are laid out on, in canvas units.
+constexpr double canvas_width = 800.0;
+constexpr ui::DrawRect canvas_area{0.0, 0.0, canvas_width, 600.0};
+
+constexpr ui::ColorRgba8 disabled_tile_tint{86, 86, 86, 255};
+
+// The picture set of a tile or wide button: the focus is not drawn, so a
+// focused control looks like a normal one.
 std::string_view look_suffix(WidgetVisualState state) {
     switch (state) {
         case WidgetVisualState::hovered:
-        case WidgetVisualState::focused:
             return "hover";
         case WidgetVisualState::pressed:
             return "press";
@@ -120,33 +125,57 @@ ui::DrawList MainMenuPresentation::build(const MainMenuModel& model,
         const WidgetVisualState state = model.visual_state(control.id);
         const std::string_view suffix = look_suffix(state);
         switch (control.style) {
-            case MainMenuControlStyle::tile:
-                list.push(filtered_sprite(buttons + "mm_button_square_" +
-                                              std::string(suffix.empty() ? "default" : suffix) +
-                                              ".png",
-                                          r, true));
-                list.push(filtered_sprite(control.icon, r, true));
+            case MainMenuControlStyle::tile: {
+                const ui::DrawRect tile{r.x, state == WidgetVisualState::pressed ? r.y + 3 : r.y,
+                                        r.width, r.height};
+                const ui::ColorRgba8 tint = state == WidgetVisualState::disabled
+                                                ? disabled_tile_tint
+                                                : ui::ColorRgba8{255, 255, 255, 255};
+                ui::SpriteDrawCommand background =
+                    filtered_sprite(buttons + "mm_button_square_" +
+                                        std::string(suffix.empty() ? "default" : suffix) + ".png",
+                                    tile, true);
+                background.color = tint;
+                list.push(std::move(background));
+                ui::SpriteDrawCommand icon = filtered_sprite(control.icon, tile, true);
+                icon.color = tint;
+                list.push(std::move(icon));
                 break;
+            }
             case MainMenuControlStyle::wide: {
                 const std::string stem =
                     buttons + "button_large_" + (suffix.empty() ? "" : std::string(suffix) + "_");
-                list.push(filtered_sprite(stem + "left.png", {r.x, r.y, 37, r.height}, true));
-                list.push(filtered_sprite(stem + "mid.png", {r.x + 36, r.y, r.width - 71, r.height},
-                                          true));
-                list.push(filtered_sprite(stem + "right.png",
-                                          {r.x + r.width - 36, r.y, 37, r.height}, true));
+                const std::uint16_t brightness = state == WidgetVisualState::disabled ? 700 : 1000;
+                const ui::DrawRect pieces[3] = {{r.x, r.y, 37, r.height},
+                                                {r.x + 36, r.y, r.width - 71, r.height},
+                                                {r.x + r.width - 36, r.y, 37, r.height}};
+                const char* const piece_names[3] = {"left.png", "mid.png", "right.png"};
+                for (int piece = 0; piece < 3; ++piece) {
+                    ui::SpriteDrawCommand sprite =
+                        filtered_sprite(stem + piece_names[piece], pieces[piece], true);
+                    sprite.brightness_permille = brightness;
+                    list.push(std::move(sprite));
+                }
+                const double drop = state == WidgetVisualState::pressed ? 2 : 0;
                 ui::TextDrawCommand text =
-                    key_label(control.label, {r.x + 14, r.y + 4, r.width - 28, r.height - 8}, 36,
-                              ui::HorizontalTextAlignment::Center, {20, 20, 20, 255}, 1000);
+                    key_label(control.label, {r.x + 14, r.y + 4 + drop, r.width - 28, r.height - 8},
+                              36, ui::HorizontalTextAlignment::Center, {20, 20, 20, 255}, 1000);
                 text.max_lines = 2;
                 list.push(text);
                 break;
             }
             case MainMenuControlStyle::nav_bar: {
-                const std::uint16_t brightness = suffix.empty() ? 700 : 1000;
-                list.push(key_label(control.label, {r.x + 27.5, r.y, r.width, r.height}, 24,
-                                    ui::HorizontalTextAlignment::Left, {232, 207, 78, 255},
-                                    brightness));
+                const bool lit =
+                    state == WidgetVisualState::hovered || state == WidgetVisualState::pressed;
+                const std::uint16_t brightness = lit ? 1000 : 700;
+                // The label box ends at the canvas edge, so that a label
+                // wider than the space left of it shrinks instead of running
+                // out of the window (logout's box would reach 817.5).
+                const double label_x = r.x + 27.5;
+                list.push(key_label(
+                    control.label,
+                    {label_x, r.y, std::min(r.width, canvas_width - label_x), r.height}, 24,
+                    ui::HorizontalTextAlignment::Left, {232, 207, 78, 255}, brightness));
                 ui::SpriteDrawCommand icon = filtered_sprite(
                     control.icon, {r.x - 12, r.y + std::floor((r.height - 25) / 2), 25, 25}, false);
                 icon.brightness_permille = brightness;
@@ -155,7 +184,12 @@ ui::DrawList MainMenuPresentation::build(const MainMenuModel& model,
             }
         }
     }
-    list.push(filtered_sprite("png/ui/splash.png", {265.75, -6.75, 293.25, 193.5}, false));
+    // The logo's top reaches 6.75 units above the canvas; what lies there is
+    // cut at the canvas edge rather than drawn into a letterbox band.
+    ui::SpriteDrawCommand logo =
+        filtered_sprite("png/ui/splash.png", {265.75, -6.75, 293.25, 193.5}, false);
+    logo.clip = canvas_area;
+    list.push(std::move(logo));
     return list;
 }
 

@@ -12,6 +12,7 @@
 #include "frontend/hud/game_hud_assets.h"
 #include "frontend/localization/english_text.h"
 #include "frontend/localization/localization_catalog.h"
+#include "tests/frontend/hud/hud_model_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "text/text_rasterizer.h"
 
@@ -50,26 +51,7 @@ std::size_t index_of(const ui::DrawList& list, std::string_view name) {
     return commands.size();
 }
 
-GameHudModel full_model() {
-    GameHudModel hud;
-    hud.set_crosshair_visible(true);
-    hud.set_ammo_state("png/ui/weapons/rifle.png", 30, 90, true);
-    hud.set_block_state("png/ui/weapons/block.png", 12, 50, true);
-    hud.set_jetpack_fuel(0.5, true);
-    hud.set_player_score(5, true);
-    hud.set_team_scores({hud_layout::Team::blue, 3, 10, true, std::nullopt},
-                        {hud_layout::Team::green, 4, 10, true, std::nullopt}, true);
-    hud.set_match_clock(125.0, true, hud_layout::TimerPlacement::centre, false);
-    hud.add_kill("Killer", {255, 0, 0, 255}, "png/ui/weapons/grenade.png", 200.0, "SCORE",
-                 {0, 0, 255, 255});
-    hud.set_big_message("Round over", false, 4.0);
-    GameHudMinimapState map;
-    map.visible = true;
-    map.centre_x = 256;
-    map.centre_y = 256;
-    hud.set_minimap(std::move(map));
-    return hud;
-}
+using test::full_hud_model;
 
 GameHudPresentationContext context_of(int width = 1280, int height = 720) {
     GameHudPresentationContext context;
@@ -78,7 +60,7 @@ GameHudPresentationContext context_of(int width = 1280, int height = 720) {
 }
 
 TEST(GameHudPresentation, EveryTextIsDrawnAsWrittenNeverAsAKey) {
-    const GameHudModel hud = full_model();
+    const GameHudModel hud = full_hud_model();
     GameHudPresentationContext context = context_of();
     context.localize = [](std::string_view key) { return english_text(key); };
     const ui::DrawList list = GameHudPresentation{}.build(hud, context);
@@ -98,8 +80,8 @@ TEST(GameHudPresentation, EveryTextIsDrawnAsWrittenNeverAsAKey) {
 }
 
 TEST(GameHudPresentation, HiddenHudKeepsTintsAndHelp) {
-    EXPECT_TRUE(GameHudPresentation{}.build(full_model(), context_of(0, 720)).empty());
-    GameHudModel hud = full_model();
+    EXPECT_TRUE(GameHudPresentation{}.build(full_hud_model(), context_of(0, 720)).empty());
+    GameHudModel hud = full_hud_model();
     hud.toggle_hud();
     hud.damage_tint = ui::ColorRgba8{255, 0, 0, 80};
     EXPECT_EQ(GameHudPresentation{}.build(hud, context_of()).size(), 1U);
@@ -117,7 +99,7 @@ TEST(GameHudPresentation, HiddenHudKeepsTintsAndHelp) {
 }
 
 TEST(GameHudPresentation, DeathCameraAndSpectatorDropTheirSections) {
-    const GameHudModel hud = full_model();
+    const GameHudModel hud = full_hud_model();
     GameHudPresentationContext dead = context_of();
     dead.local_player_alive = false;
     const ui::DrawList list = GameHudPresentation{}.build(hud, dead);
@@ -186,7 +168,7 @@ TEST(GameHudPresentation, KillFeedRowsOldestFirst) {
 }
 
 TEST(GameHudPresentation, MinimapPinsOnlyPinnedMarkersAndFullMapComesLate) {
-    GameHudModel hud = full_model();
+    GameHudModel hud = full_hud_model();
     GameHudMinimapState map;
     map.visible = true;
     map.centre_x = 256;

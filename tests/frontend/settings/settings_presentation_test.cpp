@@ -61,11 +61,16 @@ TEST(SettingsPresentation, EmptySnapshotDrawsTheFrameWithoutScrollbar) {
     const auto* hint = text(list, "SETTINGS_MESSAGE");
     ASSERT_TRUE(hint);
     EXPECT_EQ(hint->rect, (ui::DrawRect{252, 434, 379, 28}));
+    // A message too long for one line breaks onto more, centred in the box.
+    EXPECT_EQ(hint->wrap, ui::TextWrap::Wrap);
+    EXPECT_EQ(hint->vertical, ui::VerticalTextAlignment::Middle);
     const auto* done = text(list, "DONE");
     ASSERT_TRUE(done);
     EXPECT_EQ(done->rect, (ui::DrawRect{419, 496, 212, 52}));
     EXPECT_EQ(done->size, 36.0);
     EXPECT_EQ(done->wrap, ui::TextWrap::Wrap);
+    // Wrapped lines centre on the button only when aligned to the middle.
+    EXPECT_EQ(done->vertical, ui::VerticalTextAlignment::Middle);
     EXPECT_EQ(sprites(list, "png/ui/common_elements/buttons/button_large_left.png").size(), 3u);
 }
 

@@ -1,0 +1,446 @@
+// Every screen the frontend draws, at four window sizes, drawn one command at
+// a time through the frontend's own text and sprite drawing on the recording
+// device, with the fixture tree's fonts and the built-in English texts:
+// nothing lands outside the window, and the labels the menus put on their
+// buttons stay on those buttons.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "frontend/match/loading_presentation.h"
+#include "frontend/screens/menus/menu_draw.h"
+#include "frontend/settings/settings_presentation.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "render/gpu/device.h"
+#include "render/ui_renderer_limits.h"
+#include "tests/frontend/hud/hud_model_fixture.h"
+#include "tests/frontend/screens/draw_list_probe.h"
+#include "tests/frontend/screens/roster_fixture.h"
+#include "tests/frontend/shell/frontend_shell_fixture.h"
+
+namespace quarrion::frontend {
+namespace {
+namespace screen_layout_test {
+
+using namespace shell_fixture;
+namespace ui_limits = render::ui_renderer_limits;
+
+constexpr ui::PixelExtent window_sizes[] = {{640, 480}, {800, 600}, {1280, 800}, {1920, 1080}};
+
+// Rounding of the single-precision vertices and of the renderer's pixel grid.
+constexpr double tolerance = 0.5;
+
+// A rectangle in window pixels by its edges.
+struct Box {
+    double left = 0.0;
+    double top = 0.0;
+    double right = 0.0;
+    double bottom = 0.0;
+
+    bool inside(const Box& outer, double slack = tolerance) const {
+        return left >= outer.left - slack && top >= outer.top - slack &&
+               right <= outer.right + slack && bottom <= outer.bottom + slack;
+    }
+    bool empty() const { return !(right > left) || !(bottom > top); }
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& box) {
+    return out << '(' << box.left << ", " << box.top << ") - (" << box.right << ", " << box.bottom
+               << ')';
+}
+
+Box intersection(const Box& a, const Box& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
+std::string name_of(const ui::DrawCommand& command) {
+    if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command)) return sprite->asset;
+    if (const auto* text = std::get_if<ui::TextDrawCommand>(&command)) return text->text;
+    return "name plate";
+}
+
+// A started frontend past its boot over the shared fixture tree, with its own
+// settings file.
+class LayoutRun {
+public:
+    LayoutRun() {
+        NativeFrontendConfig config = fixture_program().config();
+        config.settings_file = own / "settings.toml";
+        frontend = std::make_unique<NativeFrontendModule>(port, config);
+        EXPECT_TRUE(frontend->start()) << frontend->last_error();
+        for (std::uint64_t frame = 1; impl().boot_preload_active && frame < 2000; ++frame)
+            EXPECT_EQ(frontend->tick(presenting_tick(frame)), 0) << frontend->last_error();
+        EXPECT_FALSE(impl().boot_preload_active);
+    }
+    ~LayoutRun() {
+        if (frontend) frontend->stop();
+    }
+
+    NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
+
+    // The window takes the size and the renderer follows it in one frame.
+    void resize(ui::PixelExtent extent) {
+        port.drawable = {static_cast<std::uint32_t>(extent.width),
+                         static_cast<std::uint32_t>(extent.height)};
+        impl().tick_record = {++ticks, false, {}, 16'666'667};
+        EXPECT_TRUE(impl().render_frame()) << impl().last_error;
+        ASSERT_EQ(impl().frame_extent, extent);
+    }
+
+    ui::PixelExtent extent() { return impl().frame_extent; }
+
+    ui::CanvasViewport viewport() { return *impl().canvas.viewport(extent()); }
+
+    Box window() {
+        const ui::PixelExtent e = extent();
+        return {0.0, 0.0, static_cast<double>(e.width), static_cast<double>(e.height)};
+    }
+
+    // A rectangle of a coordinate space in window pixels.
+    Box to_window(const ui::DrawRect& rect, ui::CoordinateSpace space) {
+        if (space == ui::CoordinateSpace::Window)
+            return {rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
+        const ui::CanvasViewport v = viewport();
+        return {v.x + rect.x * v.scale, v.y + rect.y * v.scale,
+                v.x + (rect.x + rect.width) * v.scale, v.y + (rect.y + rect.height) * v.scale};
+    }
+
+    // Where a sprite's pixels may land: its rectangle turned about its
+    // centre, within its clip.
+    Box sprite_box(const ui::SpriteDrawCommand& sprite) {
+        const Box plain = to_window(sprite.rect, sprite.space);
+        const double radians = sprite.rotation_degrees * std::numbers::pi / 180.0;
+        const double c = std::abs(std::cos(radians)), s = std::abs(std::sin(radians));
+        const double half_w = (plain.right - plain.left) / 2.0;
+        const double half_h = (plain.bottom - plain.top) / 2.0;
+        const double cx = plain.left + half_w, cy = plain.top + half_h;
+        const double w = half_w * c + half_h * s, h = half_w * s + half_h * c;
+        const Box turned{cx - w, cy - h, cx + w, cy + h};
+        return sprite.clip ? intersection(turned, to_window(*sprite.clip, sprite.space)) : turned;
+    }
+
+    // The pixels one text command or name plate covers, drawn alone in a
+    // frame of its own: the union of its sprites in window pixels, cut by
+    // their scissors. Empty when it draws nothing.
+    std::optional<Box> drawn_box(const ui::DrawCommand& command) {
+        NativeFrontendModule::Impl& i = impl();
+        if (!i.prepare_command(command)) {
+            ADD_FAILURE() << "prepare " << name_of(command) << ": " << i.last_error;
+            return std::nullopt;
+        }
+        EXPECT_TRUE(i.ui_renderer.begin_frame()) << i.ui_renderer.last_error();
+        const bool drawn = i.draw_command(command);
+        EXPECT_TRUE(i.ui_renderer.end_frame()) << i.ui_renderer.last_error();
+        if (!drawn) {
+            ADD_FAILURE() << "draw " << name_of(command) << ": " << i.last_error;
+            return std::nullopt;
+        }
+        const gpu::Frame& frame = *i.ui_renderer.device()->last_recorded_frame();
+        const ui::CanvasViewport v = viewport();
+        std::optional<Box> box;
+        for (const gpu::DrawRecord& draw : frame.draws) {
+            const bool canvas = draw.view == ui_limits::classic_view;
+            if (!canvas && draw.view != ui_limits::window_layer_view &&
+                draw.view != ui_limits::window_overlay_view)
+                continue;
+            const auto bytes = frame.vertex_bytes(draw);
+            std::vector<render::UiVertex> vertices(bytes.size() / sizeof(render::UiVertex));
+            std::memcpy(vertices.data(), bytes.data(), vertices.size() * sizeof(render::UiVertex));
+            if (vertices.empty()) continue;
+            Box piece{1e300, 1e300, -1e300, -1e300};
+            for (const render::UiVertex& vertex : vertices) {
+                const double x = canvas ? v.x + vertex.x * v.scale : vertex.x;
+                const double y = canvas ? v.y + vertex.y * v.scale : vertex.y;
+                piece = {std::min(piece.left, x), std::min(piece.top, y), std::max(piece.right, x),
+                         std::max(piece.bottom, y)};
+            }
+            if (draw.has_scissor)
+                piece = intersection(
+                    piece,
+                    {static_cast<double>(draw.scissor.x), static_cast<double>(draw.scissor.y),
+                     static_cast<double>(draw.scissor.x + draw.scissor.width),
+                     static_cast<double>(draw.scissor.y + draw.scissor.height)});
+            if (piece.empty()) continue;
+            box = box ? Box{std::min(box->left, piece.left), std::min(box->top, piece.top),
+                            std::max(box->right, piece.right), std::max(box->bottom, piece.bottom)}
+                      : piece;
+        }
+        return box;
+    }
+
+    // The drawn box of the first text command with the key.
+    std::optional<Box> text_box(const ui::DrawList& list, std::string_view key) {
+        for (const ui::DrawCommand& command : list.commands())
+            if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
+                if (text->text == key) return drawn_box(command);
+        ADD_FAILURE() << "no text " << key;
+        return std::nullopt;
+    }
+
+    // Every command of the list lies within the window. A window-space
+    // sprite that covers the whole window is a background cropped on
+    // purpose; commands placed by the world anchor track are the world's.
+    void expect_inside_window(const ui::DrawList& list, std::string_view screen) {
+        const Box window_box = window();
+        EXPECT_FALSE(list.empty()) << screen << " draws nothing";
+        for (const ui::DrawCommand& command : list.commands()) {
+            std::optional<Box> box;
+            if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command)) {
+                if (sprite->world_anchor != 0) continue;
+                box = sprite_box(*sprite);
+                if (sprite->space == ui::CoordinateSpace::Window && window_box.inside(*box))
+                    continue;
+            } else if (const auto* text = std::get_if<ui::TextDrawCommand>(&command)) {
+                if (text->world_anchor != 0) continue;
+                box = drawn_box(command);
+            } else {
+                box = drawn_box(command);
+            }
+            if (!box || box->empty()) continue;
+            EXPECT_TRUE(box->inside(window_box))
+                << screen << " at " << window_box.right << " x " << window_box.bottom << ": "
+                << name_of(command) << " covers " << *box;
+        }
+    }
+
+    // The screen on top of the main menu, as a player reaches it.
+    ui::DrawList screen(FrontendScreen which) {
+        NativeFrontendModule::Impl& i = impl();
+        i.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+        if (which != FrontendScreen::MainMenu) {
+            EXPECT_TRUE(i.navigation.push_instant(which));
+        }
+        return i.build_screen_draw_list(which, extent());
+    }
+
+    ui::DrawList settings(SettingsMenuContext context, settings::SettingsTab tab) {
+        impl().prepare_settings_menu(context);
+        impl().settings_menu->set_active_tab(tab);
+        return screen(FrontendScreen::Settings);
+    }
+
+    testing::TempDir own;
+    ScriptedPort port;
+    std::unique_ptr<NativeFrontendModule> frontend;
+    std::uint64_t ticks = 0;
+};
+
+LayoutRun& shared_run() {
+    static LayoutRun run;
+    return run;
+}
+
+MatchLoadingSnapshot joined_match(std::uint8_t tab) {
+    MatchLoadingModel model;
+    model.begin("Atlantis", "ctf", false, "");
+    model.initial_info("Atlantis", "ctf", false, "", false, false);
+    MatchLoadingSnapshot snapshot = model.snapshot();
+    snapshot.selected_tab = tab;
+    snapshot.progress = 0.5;
+    snapshot.status = "LOADING_MAP";
+    return snapshot;
+}
+
+TEST(ScreenLayout, EveryScreenStaysInsideTheWindowAtEverySize) {
+    LayoutRun& run = shared_run();
+    NativeFrontendModule::Impl& impl = run.impl();
+    const std::uint8_t classes[] = {0, 1, 2, 3, 4, 5};
+    impl.class_selection_menu.configure(classes, 1, 0, {}, false, false);
+    impl.change_team_menu.configure(test::teams(12, 11, 3));
+    impl.hud = test::full_hud_model();
+    impl.hud.set_health(64);
+    impl.hud.set_numeric_health_visible(true);
+    const auto translate = [&impl](std::string_view key) { return impl.localized_text(key); };
+    for (const ui::PixelExtent size : window_sizes) {
+        run.resize(size);
+        if (HasFatalFailure()) return;
+        run.expect_inside_window(run.screen(FrontendScreen::MainMenu), "main menu");
+        run.expect_inside_window(run.screen(FrontendScreen::Identity), "sign-in");
+        for (const SettingsMenuContext context :
+             {SettingsMenuContext::main_menu, SettingsMenuContext::pause_menu})
+            for (const settings::SettingsTab tab :
+                 {settings::SettingsTab::main, settings::SettingsTab::graphics,
+                  settings::SettingsTab::controls})
+                run.expect_inside_window(run.settings(context, tab), "settings");
+        run.expect_inside_window(run.screen(FrontendScreen::ResolutionConfirmation),
+                                 "resolution confirmation");
+        for (const bool from_world : {false, true}) {
+            impl.selection_flow.opened_from_world = from_world;
+            run.expect_inside_window(run.screen(FrontendScreen::ClassSelection), "class selection");
+        }
+        run.expect_inside_window(run.screen(FrontendScreen::ChangeTeam), "change team");
+        run.expect_inside_window(run.screen(FrontendScreen::GameHud), "HUD");
+        const LoadingPresentationContext loading{size, 1000, false, translate};
+        run.expect_inside_window(build_boot_loading_screen({36, 0.5, 2}, loading), "boot loading");
+        for (std::uint8_t tab = 0; tab < 3; ++tab)
+            run.expect_inside_window(build_match_loading_screen(joined_match(tab), loading),
+                                     "match loading");
+    }
+}
+
+// The commands drawn over a rectangle of the canvas, in drawing order.
+std::vector<std::string> sprites_over(const ui::DrawList& list, const ui::DrawRect& rect) {
+    std::vector<std::string> names;
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command))
+            if (sprite->space == ui::CoordinateSpace::Canvas && sprite->rect == rect)
+                names.push_back(sprite->asset);
+    return names;
+}
+
+double centre_y(const Box& box) {
+    return (box.top + box.bottom) / 2.0;
+}
+
+TEST(ScreenLayout, MainMenuLabelsStayOnTheirControlsAndTheLogoOnTheCanvas) {
+    LayoutRun& run = shared_run();
+    NativeFrontendModule::Impl& impl = run.impl();
+    constexpr ui::DrawRect canvas{0, 0, 800, 600};
+    for (const ui::PixelExtent size : window_sizes) {
+        run.resize(size);
+        if (HasFatalFailure()) return;
+        // Each wide button once pressed: its label drops by two units and
+        // must still sit inside.
+        for (const bool pressed : {false, true}) {
+            if (pressed) impl.main_menu.pointer_press(ui::Point{2152 + 1048, 1432 + 232});
+            const ui::DrawList list = run.screen(FrontendScreen::MainMenu);
+            for (const MainMenuControl& control : impl.main_menu.controls()) {
+                const ui::DrawRect r = menu_draw::canvas_rect(control.bounds);
+                const Box button = run.to_window(r, ui::CoordinateSpace::Canvas);
+                switch (control.style) {
+                    case MainMenuControlStyle::wide: {
+                        // Inside the button, clear of the outer 14 units of
+                        // either end cap, and centred on its height.
+                        const std::optional<Box> label = run.text_box(list, control.label);
+                        ASSERT_TRUE(label);
+                        const Box room = run.to_window({r.x + 14, r.y, r.width - 28, r.height},
+                                                       ui::CoordinateSpace::Canvas);
+                        // The fit is found at the design size and drawn at
+                        // the window's: rounding may widen it by a hair.
+                        EXPECT_TRUE(label->inside(room, 0.01 * (room.right - room.left)))
+                            << control.label << " at " << size.width << ": " << *label
+                            << " outside " << room;
+                        EXPECT_NEAR(centre_y(*label), centre_y(button),
+                                    0.15 * (button.bottom - button.top))
+                            << control.label << " at " << size.width;
+                        break;
+                    }
+                    case MainMenuControlStyle::nav_bar: {
+                        const std::optional<Box> label = run.text_box(list, control.label);
+                        ASSERT_TRUE(label);
+                        EXPECT_TRUE(
+                            label->inside(run.to_window(canvas, ui::CoordinateSpace::Canvas)))
+                            << control.label << " at " << size.width << ": " << *label;
+                        EXPECT_NEAR(centre_y(*label), centre_y(button),
+                                    0.25 * (button.bottom - button.top))
+                            << control.label << " at " << size.width;
+                        break;
+                    }
+                    case MainMenuControlStyle::tile:
+                        // A tile's name is its icon's picture, drawn over
+                        // the whole tile on top of the tile's background.
+                        EXPECT_EQ(sprites_over(list, r),
+                                  (std::vector<std::string>{
+                                      "png/ui/common_elements/buttons/mm_button_square_default.png",
+                                      std::string(control.icon)}))
+                            << control.icon;
+                        break;
+                }
+            }
+            const auto& logo = std::get<ui::SpriteDrawCommand>(list.commands().back());
+            EXPECT_EQ(logo.asset, "png/ui/splash.png");
+            EXPECT_TRUE(
+                run.sprite_box(logo).inside(run.to_window(canvas, ui::CoordinateSpace::Canvas)));
+        }
+        impl.main_menu.pointer_release(std::nullopt);
+    }
+}
+
+TEST(ScreenLayout, SettingsButtonLabelsSitOnTheirButtons) {
+    LayoutRun& run = shared_run();
+    const auto expect_on = [&](const ui::DrawList& list, std::string_view key, ui::DrawRect rect) {
+        const std::optional<Box> label = run.text_box(list, key);
+        ASSERT_TRUE(label);
+        const Box button = run.to_window(rect, ui::CoordinateSpace::Canvas);
+        EXPECT_TRUE(label->inside(button))
+            << key << " at " << run.extent().width << ": " << *label << " outside " << button;
+        EXPECT_NEAR(centre_y(*label), centre_y(button), 0.15 * (button.bottom - button.top))
+            << key << " at " << run.extent().width;
+    };
+    for (const ui::PixelExtent size : window_sizes) {
+        run.resize(size);
+        if (HasFatalFailure()) return;
+        for (const SettingsMenuContext context :
+             {SettingsMenuContext::main_menu, SettingsMenuContext::pause_menu}) {
+            const ui::DrawList list = run.settings(context, settings::SettingsTab::main);
+            const SettingsClassicLayout layout =
+                settings_classic_layout(context == SettingsMenuContext::pause_menu);
+            expect_on(list, "DEFAULTS", layout.defaults_button);
+            expect_on(list, "CANCEL", layout.cancel_button);
+            expect_on(list, "DONE", layout.done_button);
+        }
+        const ui::DrawList confirmation = run.screen(FrontendScreen::ResolutionConfirmation);
+        expect_on(confirmation, "KEEP_SETTING", {161, 431, 236, 61});
+        expect_on(confirmation, "REVERT", {402, 431, 236, 61});
+    }
+}
+
+// The size in canvas units a text command's glyphs are drawn at.
+double drawn_text_size(FrontendText& text, const ui::TextDrawCommand& command) {
+    if (command.wrap == ui::TextWrap::None) {
+        const FittedText fitted = text.fitted_text(command);
+        if (!fitted.raster.raster) return 0.0;
+        return fitted.raster.raster->pixel_height * fitted.raster_scale * fitted.fit_scale;
+    }
+    const FittedWrappedText fitted = text.fitted_retail_wrapped_text(command);
+    if (fitted.lines.empty() || !fitted.lines.front().raster) return 0.0;
+    return fitted.lines.front().raster->pixel_height * fitted.raster_scale * fitted.fit_scale;
+}
+
+TEST(ScreenLayout, ALongStatusLineKeepsAReadableSize) {
+    LayoutRun& run = shared_run();
+    NativeFrontendModule::Impl& impl = run.impl();
+    // One sentence naming a file, as the audio module's errors do: on one
+    // line of the status box it shrinks to 6 of its 11 units, on two it
+    // keeps 8.
+    const std::string error =
+        "cannot stat audio asset '/home/player/quarrion/assets/original/music/mainmenu.ogg': "
+        "No such file or directory";
+    for (const ui::PixelExtent size : window_sizes) {
+        run.resize(size);
+        if (HasFatalFailure()) return;
+        for (const SettingsMenuContext context :
+             {SettingsMenuContext::main_menu, SettingsMenuContext::pause_menu}) {
+            run.settings(context, settings::SettingsTab::main);
+            impl.status_message = error;
+            const ui::DrawList list =
+                impl.build_screen_draw_list(FrontendScreen::Settings, run.extent());
+            const auto& texts = test::texts_of(list, error);
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_GE(drawn_text_size(impl.text, texts[0]), 8.0) << size.width;
+            const std::optional<Box> drawn = run.text_box(list, error);
+            ASSERT_TRUE(drawn);
+            const SettingsClassicLayout layout =
+                settings_classic_layout(context == SettingsMenuContext::pause_menu);
+            EXPECT_TRUE(
+                drawn->inside(run.to_window(layout.message_box, ui::CoordinateSpace::Canvas)))
+                << size.width << ": " << *drawn;
+            impl.status_message.clear();
+        }
+    }
+}
+
+}  // namespace screen_layout_test
+}  // namespace
+}  // namespace quarrion::frontend
