@@ -416,6 +416,8 @@ void NativeFrontendModule::Impl::apply_live_state_data(std::span<const std::uint
         status_message = error;
         return;
     }
+    for (const std::string& note : state->notes)
+        core::diagnostic("network", note);
     live.state_info = std::move(*state);
     const std::size_t views = std::min(live.state_info.screenshot_points.size(),
                                        live.state_info.screenshot_rotations.size());
