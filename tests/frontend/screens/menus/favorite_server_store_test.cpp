@@ -52,7 +52,7 @@ TEST(FavoriteServerStore, LoadsValidLinesAndSavesAtomically) {
     const FavoriteServerSet saved = {"zhq://d.example:4", "zhq://e.example:5"};
     ASSERT_TRUE(store.save(saved)) << store.last_error();
     EXPECT_EQ(store.load(), saved);
-    EXPECT_FALSE(std::filesystem::exists(dir / "server_favorites.txt.quarrion-tmp"));
+    EXPECT_TRUE(testing::atomic_write_temporaries(dir / "server_favorites.txt").empty());
 
     dir.write("file", "x");
     FavoriteServerStore blocked(dir / "file" / "server_favorites.txt");
