@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <system_error>
 
 #include "updater/file_descriptor.h"
@@ -14,7 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view temporary_suffix = ".quarrion-tmp";
+// mkostemp replaces the six X with a name no other writer holds.
+constexpr std::string_view temporary_template = ".quarrion-tmp-XXXXXX";
 constexpr int max_backup_number = 999;
 constexpr std::size_t copy_buffer_bytes = 1 << 20;
 
@@ -45,6 +47,35 @@ void sync_folder(const fs::path& folder) {
     const fs::path name = folder.empty() ? fs::path(".") : folder;
     FileDescriptor fd(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.valid()) ::fsync(fd.get());
+}
+
+// What a new file gets from open(..., 0666): 0666 less the creation mask. The
+// mask is read from the kernel's account of this process, because umask()
+// can only read it by setting it, which races with every other thread that
+// creates a file. Without that account, owner-only.
+mode_t default_file_mode() {
+    FileDescriptor fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return 0600;
+    std::string status(4096, '\0');
+    std::size_t used = 0;
+    while (used < status.size()) {
+        const ssize_t got = ::read(fd.get(), status.data() + used, status.size() - used);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        used += static_cast<std::size_t>(got);
+    }
+    status.resize(used);
+    constexpr std::string_view key = "\nUmask:";
+    const std::size_t at = status.find(key);
+    if (at == std::string::npos) return 0600;
+    const char* first = status.data() + at + key.size();
+    const char* last = status.data() + status.size();
+    while (first < last && (*first == ' ' || *first == '\t'))
+        ++first;
+    unsigned mask = 0;
+    const auto [end, parse_error] = std::from_chars(first, last, mask, 8);
+    if (parse_error != std::errc() || end == first || mask > 0777) return 0600;
+    return static_cast<mode_t>(0666 & ~mask);
 }
 
 std::string backup_candidate(const std::string& stem, std::string_view tag,
@@ -177,10 +208,7 @@ bool write_file_atomic(const fs::path& target, std::string_view content, std::st
 
 bool write_file_atomic(const fs::path& target, std::string_view content, std::string& error,
                        const AtomicWriteOptions& options) {
-    fs::path temporary = target;
-    temporary += std::string(temporary_suffix);
-    const std::string temporary_text = path_to_utf8(temporary);
-
+    const std::string target_text = path_to_utf8(target);
     const fs::path parent = target.parent_path();
     if (!parent.empty()) {
         std::error_code ignored;
@@ -188,39 +216,41 @@ bool write_file_atomic(const fs::path& target, std::string_view content, std::st
     }
 
     // The existing target's permission bits carry over to its replacement.
-    std::optional<mode_t> kept_mode;
+    std::optional<mode_t> final_mode;
     struct stat target_info {};
     if (::stat(target.c_str(), &target_info) == 0 && S_ISREG(target_info.st_mode))
-        kept_mode = target_info.st_mode & 07777;
-    std::optional<mode_t> final_mode = kept_mode;
+        final_mode = target_info.st_mode & 07777;
     if (options.owner_only) final_mode = 0600;
+    if (!final_mode) final_mode = default_file_mode();
 
-    // A stale temporary (an interrupted write, or a link someone planted) is
-    // removed as an entry; the new one is created exclusively and never
-    // through a link, so the write cannot land anywhere but in this folder.
-    ::unlink(temporary.c_str());
-    const mode_t create_mode = options.owner_only ? 0600 : 0666;
-    FileDescriptor fd(::open(temporary.c_str(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, create_mode));
+    // Every write has a temporary of its own, so two writers of one target
+    // never share one: the last rename wins with its complete bytes.
+    // mkostemp creates it exclusively, owner-only and never through a link;
+    // it gets its final bits only once its content is complete.
+    std::string temporary = target_text;
+    temporary += temporary_template;
+    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd.valid()) {
-        error = "cannot create " + temporary_text;
+        const int create_error = errno;
+        error = "cannot create a temporary file beside " + target_text + ": " +
+                reason_text(create_error);
         return false;
     }
 
     int failure = write_all(fd.get(), content.data(), content.size());
-    if (failure == 0 && final_mode && ::fchmod(fd.get(), *final_mode) != 0) failure = errno;
+    if (failure == 0 && *final_mode != 0600 && ::fchmod(fd.get(), *final_mode) != 0)
+        failure = errno;
     if (failure == 0 && ::fsync(fd.get()) != 0) failure = errno;
+    if (!fd.reset() && failure == 0) failure = errno;
     if (failure != 0) {
-        error = "cannot write " + temporary_text;
-        fd.reset();
+        error = "cannot write a temporary file beside " + target_text + ": " + reason_text(failure);
         ::unlink(temporary.c_str());
         return false;
     }
-    fd.reset();
 
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         const int rename_error = errno;
-        error = "cannot replace " + path_to_utf8(target) + ": " + reason_text(rename_error);
+        error = "cannot replace " + target_text + ": " + reason_text(rename_error);
         ::unlink(temporary.c_str());
         return false;
     }

@@ -9,8 +9,8 @@
 namespace quarrion::updater {
 
 // File utilities shared by the asset library, the update engine and the
-// installer. They hold no state and may be called from any thread; keep to one
-// writer per target at a time, since one target has one temporary file.
+// installer. They hold no state and may be called from any thread or process
+// at once, several writers of one target included.
 //
 // Every operation that can fail takes the caller's error text by reference:
 // on failure it is replaced with one complete message, on success it is left
@@ -45,9 +45,11 @@ struct AtomicWriteOptions {
     bool owner_only = false;
 };
 
-// Replaces the target in one step through its sibling "<target>.quarrion-tmp":
-// the target holds its old content or the complete new content at every
-// moment. The data and the folder entry are synced before returning true.
+// Replaces the target in one step through a sibling of its own,
+// "<target>.quarrion-tmp-" and six unique characters, created owner-only and
+// removed on every failure: the target holds its old content or one writer's
+// complete new content at every moment. The data and the folder entry are
+// synced before returning true.
 bool write_file_atomic(const std::filesystem::path& target, std::string_view content,
                        std::string& error);
 bool write_file_atomic(const std::filesystem::path& target, std::string_view content,

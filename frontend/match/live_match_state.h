@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "frontend/hud/objective_indicator.h"
+#include "frontend/match/live_match_limits.h"
 #include "frontend/match/server_connect_request.h"
 #include "network/cosmetic_appearances.h"
 #include "network/protocol168/connection/session_progress.h"
@@ -35,37 +36,6 @@ class Kv6Model;
 }
 
 namespace quarrion::frontend {
-
-namespace live_match_limits {
-inline constexpr std::size_t terrain_catchup_capacity = 16'384;
-inline constexpr std::size_t packets_before_session = 128;
-inline constexpr std::size_t min_packets_per_tick = 16;
-inline constexpr std::uint64_t catchup_packets_per_tick = 128;
-inline constexpr std::uint64_t catchup_compact_index = 4'095;
-inline constexpr std::uint64_t remesh_chunks_per_tick = 24;
-inline constexpr std::uint32_t chunks_per_side = 32;
-inline constexpr std::uint32_t chunk_size = 16;
-inline constexpr std::int64_t remesh_budget_ns = 2'000'000;
-inline constexpr std::int64_t remesh_budget_intermediate_ns = 1'000'000;
-inline constexpr std::int64_t remesh_initial_estimate_ns = 1'500'000;
-inline constexpr std::uint32_t identity_timeout_ms = 30'000;
-inline constexpr std::uint32_t connect_timeout_ms = 5'000;
-inline constexpr std::uintmax_t diagnostics_log_max_bytes = 0x3FFFF;
-inline constexpr std::size_t diagnostics_error_max_bytes = 1'024;
-inline constexpr std::int32_t clock_sync_max_server_loop = 0x7FFFFDA7;
-inline constexpr std::int32_t clock_sync_tolerance_loops = 10;
-inline constexpr std::uint8_t max_team = 3;
-inline constexpr std::uint8_t max_class_id = 17;
-inline constexpr std::uint8_t playing_team = 2;
-inline constexpr std::uint8_t default_class = 1;
-inline constexpr std::size_t ignored_entities_capacity = 65'536;
-inline constexpr std::size_t minimap_billboards_capacity = 128;
-inline constexpr std::size_t minimap_zones_capacity = 64;
-inline constexpr std::size_t hitscan_contacts_capacity = 128;
-inline constexpr std::size_t ugc_items_capacity = 65'536;
-inline constexpr std::size_t recent_flares_capacity = 16;
-inline constexpr std::uint32_t default_block_color = 0x6E6E6E;
-}  // namespace live_match_limits
 
 // The team rule flag pairs of the state's team_flags: pair k holds bit k of
 // teams 2 and 3.
@@ -196,6 +166,7 @@ struct LiveMatchState {
     std::array<CombatTool, 128> combat_tools{};
     std::unique_ptr<network::Protocol168TerrainReplica> terrain_replica;
     std::vector<std::vector<std::uint8_t>> terrain_catchup_queue;
+    std::size_t terrain_catchup_bytes = 0;  // the packet bytes the queue holds
     bool terrain_catchup_active = false;
 
     // Live terrain.

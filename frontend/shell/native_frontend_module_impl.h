@@ -944,6 +944,7 @@ struct NativeFrontendModule::Impl {
         std::string server_list_url;
         std::vector<std::uint16_t> lan_ports;
         std::vector<std::string> friend_servers;  // identifiers, sorted, no repeats
+        std::stop_token stop;  // asked when a newer refresh or leaving the browser outdates it
     };
     struct BrowserRefreshOutcome {
         ServerBrowserRefreshRequest request;
@@ -958,6 +959,8 @@ struct NativeFrontendModule::Impl {
     void begin_server_browser_refresh();
     void launch_browser_refresh(ServerBrowserRefreshRequest request);
     void pump_server_browser_refresh();
+    // Asks the running refresh to stop and forgets the queued one.
+    void stop_browser_refresh();
     void accept_browser_outcome(const BrowserRefreshOutcome& outcome);
     void open_join_route(JoinMatchRoute route);
     // The connect-by-address screen's answer: a join, a favourite or back.
@@ -1505,8 +1508,10 @@ struct NativeFrontendModule::Impl {
     // The server browser, the create-match effects and the inventory pump.
     BrowserRefreshStarter start_browser_refresh = start_browser_refresh_thread;
     ServerBrowserRefreshRequest browser_refresh_request;                // the running refresh's
+    std::stop_source browser_refresh_stop;                              // the running refresh's
     std::optional<ServerBrowserRefreshRequest> queued_browser_refresh;  // the newest asked for
-    std::set<std::string, std::less<>> joined_servers;                  // filled as matches start
+    bool browser_shown = false;  // the browser was the active screen at the last pump
+    std::set<std::string, std::less<>> joined_servers;  // filled as matches start
     // The social lobby's and local hosting's progress, until their glue holds it.
     bool lobby_request_in_flight = false;
     bool leave_after_lobby_request = false;
@@ -1531,6 +1536,7 @@ struct NativeFrontendModule::Impl {
     std::optional<QuickPlaySearchIntent> quick_play_search;
     QuickPlaySearchIntent quick_play_refresh_for;
     std::future<BrowserRefreshOutcome> quick_play_refresh;
+    std::stop_source quick_play_refresh_stop;  // the running search's
     platform::SteamOverlayInputGate steam_overlay_gate;
     ServerPasswordPromptModel password_prompt;
     // connect3, local hosting (native_frontend_module_local_host.cpp): the

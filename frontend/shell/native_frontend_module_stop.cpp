@@ -12,6 +12,8 @@ namespace quarrion::frontend {
 void NativeFrontendModule::Impl::stop() {
     if (social_client) social_client->shutdown(std::chrono::milliseconds(250));
     if (steam_client) steam_client->stop();
+    stop_browser_refresh();
+    quick_play_refresh_stop.request_stop();
     teardown_tutorial(false, false);
     release_owned_local_match_host();
 

@@ -50,6 +50,20 @@ std::filesystem::path TempDir::make_dir(const std::filesystem::path& relative) c
     return dir;
 }
 
+std::vector<std::string> atomic_write_temporaries(const std::filesystem::path& file) {
+    const std::filesystem::path folder =
+        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    const std::string prefix = file.filename().native() + ".quarrion-tmp-";
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(folder, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (it->path().filename().native().starts_with(prefix))
+            found.push_back(it->path().filename().native());
+    }
+    return found;
+}
+
 std::string read_file(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

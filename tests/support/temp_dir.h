@@ -32,6 +32,10 @@ private:
     std::filesystem::path root;
 };
 
+// The entries beside a file named like the temporaries of its atomic writes
+// ("<file>.quarrion-tmp-" and six characters); none should outlive a write.
+std::vector<std::string> atomic_write_temporaries(const std::filesystem::path& file);
+
 // Whole-file helpers for assertions; a missing file reads as empty.
 std::string read_file(const std::filesystem::path& file);
 void write_file(const std::filesystem::path& file, std::string_view bytes);

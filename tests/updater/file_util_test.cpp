@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/permissions.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
+using quarrion::testing::atomic_write_temporaries;
 using quarrion::testing::ObeyPermissionBits;
 using quarrion::testing::read_file;
 using quarrion::testing::TempDir;
@@ -47,6 +50,7 @@ private:
     fs::path old_;
 };
 
+// The fixed sibling name the writer once shared between all its writes.
 std::string temporary_of(const fs::path& target) {
     return target.native() + ".quarrion-tmp";
 }
@@ -135,7 +139,7 @@ TEST(FileUtilAtomicWrite, WritesContentAndLeavesNoTemporary) {
         ASSERT_TRUE(updater::write_file_atomic(c.target, c.content, error)) << error;
         EXPECT_TRUE(error.empty());
         EXPECT_EQ(read_file(c.target), c.content);
-        EXPECT_FALSE(fs::exists(temporary_of(c.target)));
+        EXPECT_TRUE(atomic_write_temporaries(c.target).empty());
     }
 }
 
@@ -145,16 +149,65 @@ TEST(FileUtilAtomicWrite, BareFileNameWritesInTheWorkingFolder) {
     std::string error;
     ASSERT_TRUE(updater::write_file_atomic("state.json", "bare", error)) << error;
     EXPECT_EQ(read_file(temp / "state.json"), "bare");
-    EXPECT_FALSE(fs::exists(temp / "state.json.quarrion-tmp"));
+    EXPECT_TRUE(atomic_write_temporaries(temp / "state.json").empty());
 }
 
-TEST(FileUtilAtomicWrite, ReplacesAStaleTemporary) {
+// A leftover of an interrupted write is another writer's for all this one
+// knows: it is neither reused nor removed, and does not stand in the way.
+TEST(FileUtilAtomicWrite, LeftoverTemporariesNeitherBlockNorTakeTheWrite) {
     TempDir temp;
     const fs::path target = temp.write("state.json", "old");
-    temp.write("state.json.quarrion-tmp", "stale content from an interrupted write, longer");
+    const std::string stale = "stale content from an interrupted write, longer";
+    temp.write("state.json.quarrion-tmp", stale);
+    temp.write("state.json.quarrion-tmp-AAAAAA", stale);
     std::string error;
     ASSERT_TRUE(updater::write_file_atomic(target, "new", error)) << error;
     EXPECT_EQ(read_file(target), "new");
+    EXPECT_EQ(read_file(temporary_of(target)), stale);
+    EXPECT_EQ(atomic_write_temporaries(target),
+              std::vector<std::string>{"state.json.quarrion-tmp-AAAAAA"});
+}
+
+// Two processes replace one target at once, many times over: every write
+// succeeds, the target ends as one writer's complete bytes, and no temporary
+// is left behind.
+TEST(FileUtilAtomicWrite, TwoProcessesWritingOneTargetNeverCross) {
+    TempDir temp;
+    const fs::path target = temp / "state.json";
+    constexpr int writes_per_process = 150;
+    const std::string contents[] = {std::string(64 * 1024, 'a'), std::string(48 * 1024, 'b')};
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    pid_t writers[2] = {-1, -1};
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = ::fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            // The child: wait until the gate opens, then race the other one.
+            ::close(gate[1]);
+            char ignored;
+            while (::read(gate[0], &ignored, 1) < 0 && errno == EINTR) {
+            }
+            int failures = 0;
+            for (int i = 0; i < writes_per_process; ++i) {
+                std::string error;
+                if (!updater::write_file_atomic(target, contents[w], error)) ++failures;
+            }
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);  // opens the gate for both at once
+    for (const pid_t writer : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "a write of one writer failed";
+    }
+    const std::string final_content = read_file(target);
+    EXPECT_TRUE(final_content == contents[0] || final_content == contents[1])
+        << final_content.size() << " bytes";
+    EXPECT_TRUE(atomic_write_temporaries(target).empty());
     EXPECT_FALSE(fs::exists(temporary_of(target)));
 }
 
@@ -174,7 +227,7 @@ TEST(FileUtilAtomicWrite, NeverWritesThroughAPlantedLink) {
     EXPECT_FALSE(fs::exists(temp / "created-elsewhere"));
     EXPECT_EQ(read_file(target), "content");
     EXPECT_FALSE(fs::is_symlink(target));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(temporary_of(target))));
+    EXPECT_TRUE(atomic_write_temporaries(target).empty());
 }
 
 TEST(FileUtilAtomicWrite, PermissionsOfTheTarget) {
@@ -207,6 +260,24 @@ TEST(FileUtilAtomicWrite, PermissionsOfTheTarget) {
     }
 }
 
+// The temporary is owner-only while it fills; a new target still ends with
+// what the creation mask leaves of 0666, whatever the mask is.
+TEST(FileUtilAtomicWrite, NewTargetFollowsTheCreationMask) {
+    TempDir temp;
+    struct Case {
+        mode_t mask;
+        mode_t expected;
+    };
+    const Case cases[] = {{022, 0644}, {027, 0640}, {002, 0664}, {077, 0600}, {0, 0666}};
+    for (const Case& c : cases) {
+        const ScopedUmask mask(c.mask);
+        const fs::path target = temp / ("new-" + std::to_string(c.mask));
+        std::string error;
+        ASSERT_TRUE(updater::write_file_atomic(target, "new", error)) << error;
+        EXPECT_EQ(mode_of(target), c.expected) << std::oct << c.mask;
+    }
+}
+
 TEST(FileUtilAtomicWrite, FolderTargetCannotBeReplaced) {
     TempDir temp;
     const fs::path target = temp.make_dir("state.json");
@@ -216,7 +287,7 @@ TEST(FileUtilAtomicWrite, FolderTargetCannotBeReplaced) {
     EXPECT_TRUE(error.starts_with("cannot replace " + target.native() + ": ")) << error;
     EXPECT_GT(error.size(), ("cannot replace " + target.native() + ": ").size());
     EXPECT_EQ(read_file(target / "inside"), "kept");
-    EXPECT_FALSE(fs::exists(temporary_of(target)));
+    EXPECT_TRUE(atomic_write_temporaries(target).empty());
 }
 
 TEST(FileUtilAtomicWrite, UncreatableTemporaryIsReported) {
@@ -225,7 +296,8 @@ TEST(FileUtilAtomicWrite, UncreatableTemporaryIsReported) {
     const fs::path target = temp / "blocker" / "state.json";
     std::string error;
     EXPECT_FALSE(updater::write_file_atomic(target, "content", error));
-    EXPECT_EQ(error, "cannot create " + temporary_of(target));
+    EXPECT_EQ(error,
+              "cannot create a temporary file beside " + target.native() + ": Not a directory");
     EXPECT_EQ(read_file(temp / "blocker"), "a file where a folder should be");
 }
 
@@ -237,8 +309,10 @@ TEST(FileUtilAtomicWrite, ReadOnlyFolderKeepsTheTarget) {
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
     std::string error;
     EXPECT_FALSE(updater::write_file_atomic(target, "new", error));
-    EXPECT_EQ(error, "cannot create " + temporary_of(target));
+    EXPECT_EQ(error,
+              "cannot create a temporary file beside " + target.native() + ": Permission denied");
     EXPECT_EQ(read_file(target), "old");
+    EXPECT_TRUE(atomic_write_temporaries(target).empty());
     ::chmod(folder.c_str(), 0755);
 }
 

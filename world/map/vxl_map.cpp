@@ -249,7 +249,7 @@ VxlLoadResult VxlMap::load(std::span<const std::uint8_t> bytes) {
 
 VxlLoadResult VxlMap::load_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return {std::nullopt, "cannot open VXL map file " + path.string() + "."};
+    if (!in) return {std::nullopt, "unable to open VXL file: " + path.string()};
     std::vector<std::uint8_t> bytes;
     std::error_code ec;
     const auto file_size = std::filesystem::file_size(path, ec);

@@ -221,9 +221,6 @@ bool SkinVariantPreferences::set(const std::string& skin_id,
     std::string write_error;
     if (!updater::write_file_atomic(file_, text, write_error)) {
         skins_ = std::move(previous);
-        // The writer leaves no temporary behind on failure; make sure of it.
-        std::error_code ec;
-        std::filesystem::remove(std::filesystem::path(file_.string() + ".quarrion-tmp"), ec);
         error = "Could not save skin choices";
         return false;
     }

@@ -76,14 +76,20 @@ void mesh_chunks(const std::shared_ptr<State>& state,
     }
 }
 
+// Each part is a whole pass over the map; a cancel is seen between them, so
+// a retired bootstrap does not finish the ones still to come.
 void build_derived_world(const std::shared_ptr<State>& state,
                          const std::shared_ptr<const VxlMap>& map, const EmissivePalette& palette) {
+    const auto cancelled = [&] { return state->cancelled.load(); };
     BootstrapDerivedWorld derived;
+    if (cancelled()) return;
     derived.skylight.rebuild(*map);
+    if (cancelled()) return;
     derived.minimap_rgba = build_minimap_overview_rgba(*map);
+    if (cancelled()) return;
     derived.emissive.build(*map, palette, StaticLightField{});
     derived.map_revision = map->revision();
-    if (state->cancelled.load()) return;
+    if (cancelled()) return;
     std::lock_guard lock(state->mutex);
     state->derived = std::move(derived);
     state->derived_published = true;

@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include "core/ascii_case.h"
 #include "updater/file_util.h"
 
 namespace quarrion::frontend {
@@ -22,29 +21,25 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-bool has_scheme(std::string_view text) {
-    if (text.size() < scheme.size()) return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-        if (core::ascii_lower(text[i]) != scheme[i]) return false;
-    }
-    return true;
-}
-
+// Leading zeros are allowed; the value may never pass 65535 on the way.
 bool valid_port(std::string_view text) {
-    if (text.empty() || text.size() > 5) return false;
+    if (text.empty()) return false;
     unsigned value = 0;
     for (const char c : text) {
         if (c < '0' || c > '9') return false;
         value = value * 10 + static_cast<unsigned>(c - '0');
+        if (value > 65535) return false;
     }
-    return value >= 1 && value <= 65535;
+    return value >= 1;
 }
 
 }  // namespace
 
 bool FavoriteServerStore::valid_identifier(std::string_view text) {
     if (text.size() < min_identifier_bytes || text.size() > max_identifier_bytes) return false;
-    if (!has_scheme(text)) return false;
+    // The scheme is the identifier's own spelling, lower case only: the
+    // endpoint parser is the one that forgives a typed "ZHQ://".
+    if (!text.starts_with(scheme)) return false;
     const std::string_view rest = text.substr(scheme.size());
     const std::size_t colon = rest.rfind(':');
     if (colon == std::string_view::npos || colon == 0) return false;

@@ -219,7 +219,8 @@ void NativeFrontendModule::Impl::dispatch_quick_play_intent(std::optional<QuickP
         if (const std::optional<QuickPlaySearchIntent> next = quick_play_menu.begin_search())
             begin_quick_play_refresh(*next);
     } else {
-        // A search still running is left to finish; its answer is dropped.
+        // Leaving stops a search still running; its answer is dropped.
+        quick_play_refresh_stop.request_stop();
         quick_play_search.reset();
         quick_play_menu.set_network_available(false);
         if (navigation.pop()) play_menu_sound(back_sound);

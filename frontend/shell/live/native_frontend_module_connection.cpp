@@ -147,6 +147,8 @@ void NativeFrontendModule::Impl::take_match_live(network::Protocol168WorldBootst
 
     live.roster = bootstrap.roster;
     live.live_initial_info = std::move(bootstrap.initial_info);
+    for (const std::string& note : bootstrap.state_info.notes)
+        core::diagnostic("network", note);
     live.state_info = std::move(bootstrap.state_info);
     live.map_ended = live.state_info.map_ended;
     live.map_transition_pending = false;

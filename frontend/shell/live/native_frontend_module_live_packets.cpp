@@ -173,17 +173,22 @@ void NativeFrontendModule::Impl::handle_live_packet(std::span<const std::uint8_t
             apply_live_terrain_packet(packet);
             return;
         }
-        if (live.terrain_catchup_queue.size() >= lim::terrain_catchup_capacity) {
+        // Whoever emptied the queue, it holds no bytes now.
+        if (live.terrain_catchup_queue.empty()) live.terrain_catchup_bytes = 0;
+        if (live.terrain_catchup_queue.size() >= lim::terrain_catchup_capacity ||
+            lim::terrain_catchup_max_bytes - live.terrain_catchup_bytes < packet.size()) {
             // Playing on without this packet would leave the map unlike the
             // server's, so this world never goes live.
             status_message = msg::catchup_overflow;
             fail_match_loading(msg::catchup_failed_key);
             live.terrain_catchup_queue.clear();
+            live.terrain_catchup_bytes = 0;
             live.terrain_catchup_active = false;
             retire_match_connection(false);
             return;
         }
         live.terrain_catchup_queue.emplace_back(packet.begin(), packet.end());
+        live.terrain_catchup_bytes += packet.size();
         return;
     }
     switch (route_of(id)) {
@@ -416,6 +421,8 @@ void NativeFrontendModule::Impl::apply_live_state_data(std::span<const std::uint
         status_message = error;
         return;
     }
+    for (const std::string& note : state->notes)
+        core::diagnostic("network", note);
     live.state_info = std::move(*state);
     const std::size_t views = std::min(live.state_info.screenshot_points.size(),
                                        live.state_info.screenshot_rotations.size());

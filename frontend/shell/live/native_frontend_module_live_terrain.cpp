@@ -241,10 +241,15 @@ void NativeFrontendModule::Impl::pump_live_terrain_catchup(std::uint64_t max_pac
             queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(
                                                            live.terrain_catchup_read_index));
             live.terrain_catchup_read_index = 0;
+            // The erase moved every packet left; counting them again costs no more.
+            live.terrain_catchup_bytes = 0;
+            for (const std::vector<std::uint8_t>& left : queue)
+                live.terrain_catchup_bytes += left.size();
         }
         return;
     }
     queue.clear();
+    live.terrain_catchup_bytes = 0;
     live.terrain_catchup_read_index = 0;
     live.terrain_catchup_active = false;
     const std::vector<world::ChunkKey> dirty = live.terrain_replica->take_dirty_chunks();

@@ -82,7 +82,7 @@ NativeFrontendModule::Impl::BrowserRefreshOutcome NativeFrontendModule::Impl::ru
     } else {
         network::PublicDiscoveryConfig list;
         list.address = job.server_list_url;
-        found = network::discover_public_servers(list, {});
+        found = network::discover_public_servers(list, job.stop);
         if (job.request.source == ServerBrowserSource::friends)
             found = network::select_discovered_servers(std::move(found), job.friend_servers);
     }
@@ -96,13 +96,20 @@ void NativeFrontendModule::Impl::begin_server_browser_refresh() {
     if (!browser_refresh.valid()) {
         launch_browser_refresh(request);
     } else {
+        // The running refresh is outdated: it stops, and its answer is dropped.
+        browser_refresh_stop.request_stop();
         queued_browser_refresh = request;
     }
 }
 
 void NativeFrontendModule::Impl::launch_browser_refresh(ServerBrowserRefreshRequest request) {
     queued_browser_refresh.reset();
-    BrowserRefreshJob job{request, config.server_list_url, config.lan_discovery_ports, {}};
+    browser_refresh_stop = std::stop_source();
+    BrowserRefreshJob job{request,
+                          config.server_list_url,
+                          config.lan_discovery_ports,
+                          {},
+                          browser_refresh_stop.get_token()};
     // The Steam friends' own matches join the list once the Steam runtime
     // reports them; without it a friends refresh has the social friends only.
     if (request.source == ServerBrowserSource::friends)
@@ -112,6 +119,11 @@ void NativeFrontendModule::Impl::launch_browser_refresh(ServerBrowserRefreshRequ
 }
 
 void NativeFrontendModule::Impl::pump_server_browser_refresh() {
+    // Leaving the browser, by any way out, ends its search.
+    const bool shown = navigation.active() == FrontendScreen::ServerBrowser;
+    if (browser_shown && !shown) stop_browser_refresh();
+    browser_shown = shown;
+
     if (!browser_refresh.valid() ||
         browser_refresh.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
@@ -123,11 +135,18 @@ void NativeFrontendModule::Impl::pump_server_browser_refresh() {
         if (failure.empty()) failure = "the server list refresh failed without a reason";
         outcome = BrowserRefreshOutcome{browser_refresh_request, {}, std::move(failure)};
     }
-    if (outcome->request.generation == server_browser.refresh_generation() &&
+    // A stopped refresh ends as cancelled: what it says is not the answer.
+    if (!browser_refresh_stop.stop_requested() &&
+        outcome->request.generation == server_browser.refresh_generation() &&
         server_browser.refreshing()) {
         accept_browser_outcome(*outcome);
     }
     if (queued_browser_refresh) launch_browser_refresh(*queued_browser_refresh);
+}
+
+void NativeFrontendModule::Impl::stop_browser_refresh() {
+    browser_refresh_stop.request_stop();
+    queued_browser_refresh.reset();
 }
 
 void NativeFrontendModule::Impl::accept_browser_outcome(const BrowserRefreshOutcome& outcome) {

@@ -9,9 +9,13 @@
 namespace quarrion::frontend {
 
 void NativeFrontendModule::Impl::begin_quick_play_refresh(const QuickPlaySearchIntent& intent) {
-    // A newer search outdates a running one: its answer is dropped.
+    // A newer search outdates a running one: it is asked to stop and its
+    // answer is dropped.
     quick_play_search = intent;
-    if (quick_play_refresh.valid()) return;  // started once the running one is taken
+    if (quick_play_refresh.valid()) {
+        quick_play_refresh_stop.request_stop();
+        return;  // started once the running one is taken
+    }
     launch_quick_play_refresh();
 }
 
@@ -21,8 +25,12 @@ void NativeFrontendModule::Impl::launch_quick_play_refresh() {
     request.generation = quick_play_search->generation;
     request.source = ServerBrowserSource::internet;
     quick_play_refresh_for = *quick_play_search;
-    quick_play_refresh =
-        start_browser_refresh({request, config.server_list_url, config.lan_discovery_ports, {}});
+    quick_play_refresh_stop = std::stop_source();
+    quick_play_refresh = start_browser_refresh({request,
+                                                config.server_list_url,
+                                                config.lan_discovery_ports,
+                                                {},
+                                                quick_play_refresh_stop.get_token()});
 }
 
 void NativeFrontendModule::Impl::pump_quick_play_refresh() {

@@ -36,12 +36,14 @@ std::optional<std::uint32_t> NativeFrontendModule::Impl::ensure_accessory_slot(
 void NativeFrontendModule::Impl::retire_world_bootstrap() {
     if (!world_bootstrap) return;
     world_bootstrap->cancel();
-    // The destructor joins the loader and meshing threads, so it runs on the
-    // queue's worker; the reservation keeps the slot taken until it has. A
+    // The destructor joins the loader, meshing and derived-world threads, so
+    // it runs on the queue's worker; the reservation keeps the slot taken
+    // until it has. The task holds the only owner: a copy kept here would
+    // make the main thread the last owner whenever the worker ends first. A
     // stopping queue, or no reservation, runs the task here.
-    std::shared_ptr<world::TutorialWorldBootstrap> retired(std::move(world_bootstrap));
-    bootstrap_reservation.defer(
-        std::packaged_task<void()>([retired]() mutable { retired.reset(); }));
+    std::packaged_task<void()> destroy(
+        [retired = std::move(world_bootstrap)]() mutable { retired.reset(); });
+    bootstrap_reservation.defer(std::move(destroy));
     bootstrap_reservation = {};
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "network/protocol168/asset_names.h"
 #include "network/protocol168/packet_ids.h"
@@ -143,9 +144,14 @@ std::optional<Protocol168StateInfo> decode_protocol168_state_info(
     for (std::uint16_t i = 0; i < *prefab_count; ++i) {
         auto name = reader.string(prefab_name_max);
         if (!name) return refuse_state_data(error, "malformed StateData prefab name");
-        // Prefab names become file names of the prefab folder.
-        if (!safe_server_prefab_name(*name))
-            return refuse_state_data(error, "unsafe StateData prefab name");
+        // Prefab names become file names of the prefab folder. A name that
+        // names no file there costs only itself: servers that send an empty
+        // name stay joinable.
+        if (!safe_server_prefab_name(*name)) {
+            info.notes.push_back("StateData prefab name " + std::to_string(i) +
+                                 " is empty or unsafe and was left out");
+            continue;
+        }
         info.prefab_names.push_back(std::move(*name));
     }
 

@@ -35,7 +35,10 @@ struct Protocol168StateInfo {
     std::vector<std::array<double, 3>> screenshot_points;
     std::vector<std::array<double, 3>> screenshot_rotations;
     std::array<std::vector<std::uint8_t>, 2> team_class_ids;
-    std::vector<std::string> prefab_names;
+    std::vector<std::string> prefab_names;  // the safe names, in wire order
+    // What the decoder tolerated, one sentence each (a prefab name left out
+    // names its wire index); the caller logs them once.
+    std::vector<std::string> notes;
 };
 
 // Whole packet, id included. On failure: empty, with one sentence in `error`;

@@ -110,7 +110,7 @@ TEST(UiLayoutStore, SavesExactBytesAndReloadsThem) {
               "    }\n"
               "  }\n"
               "}\n");
-    EXPECT_FALSE(fs::exists(dir / "sub/ui-layout.json.quarrion-tmp"));
+    EXPECT_TRUE(testing::atomic_write_temporaries(dir / "sub/ui-layout.json").empty());
 
     UiLayoutStore again(dir / "sub/ui-layout.json");
     ASSERT_TRUE(again.load()) << again.last_error();

@@ -140,6 +140,49 @@ TEST(LivePackets, TerrainPacketsWaitForTheReplicaAndTheLocalColourTakesEffectAtO
     EXPECT_EQ(f.impl.live_match.picked_block_color, 0xC8280AU);
 }
 
+// The catch-up queue is bounded in bytes as well as in packets: large terrain
+// packets that would pass its byte bound fail the join the way a bad catch-up
+// packet does, and leave nothing queued.
+TEST(LivePackets, TerrainPacketsPastTheCatchUpByteBoundFailTheJoin) {
+    constexpr std::size_t mebibyte = 1024 * 1024;
+    constexpr std::size_t bound = live_match_limits::terrain_catchup_max_bytes;
+    static_assert(bound % mebibyte == 0);
+    struct Case {
+        const char* what;
+        std::size_t last_packet_bytes;  // after bound - 1 MiB in packets of 1 MiB
+        bool fits;
+    };
+    const Case cases[] = {
+        {"exactly the bound", mebibyte, true},
+        {"one byte past it", mebibyte + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LiveFrontend f;
+        LiveMatchState& live = f.impl.live_match;
+        const auto build = [](std::size_t bytes) {
+            Bytes packet = wire::block_build(1, 3, 10, 10, 10, 0);
+            packet.resize(bytes, 0);  // padding no decoder sees before the map is ready
+            return packet;
+        };
+        for (std::size_t queued = 0; queued + mebibyte < bound; queued += mebibyte)
+            f.feed(build(mebibyte));
+        ASSERT_EQ(live.terrain_catchup_bytes, bound - mebibyte);
+        ASSERT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
+        f.feed(build(c.last_packet_bytes));
+        if (c.fits) {
+            EXPECT_EQ(live.terrain_catchup_queue.size(), bound / mebibyte);
+            EXPECT_EQ(live.terrain_catchup_bytes, bound);
+            EXPECT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
+            continue;
+        }
+        EXPECT_EQ(f.impl.status_message, "terrain catch-up exceeded its bounded queue");
+        EXPECT_EQ(f.impl.match_loading.snapshot().status, "MAP_CATCHUP_FAILED");
+        EXPECT_TRUE(live.terrain_catchup_queue.empty());
+        EXPECT_EQ(live.terrain_catchup_bytes, 0U);
+    }
+}
+
 TEST(LivePackets, TheMinimapKeepsItsBoundedBillboardsAndFadesKnownZones) {
     LiveFrontend f;
     for (std::uint16_t id = 0; id < 129; ++id)

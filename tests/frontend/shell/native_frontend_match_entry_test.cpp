@@ -198,6 +198,10 @@ TEST(LiveTerrain, TheCatchUpReportsItsProgressAndCompactsItsQueue) {
     EXPECT_DOUBLE_EQ(impl.match_loading.preload.progress, 0.5 * 5'120 / 10'000);
     EXPECT_EQ(live.terrain_catchup_queue.size(), 4'880U) << "compacted";
     EXPECT_EQ(live.terrain_catchup_read_index, 0U);
+    std::size_t left_bytes = 0;
+    for (const std::vector<std::uint8_t>& packet : live.terrain_catchup_queue)
+        left_bytes += packet.size();
+    EXPECT_EQ(live.terrain_catchup_bytes, left_bytes) << "the byte count follows the compaction";
     impl.pump_live_terrain_catchup(128);
     EXPECT_DOUBLE_EQ(impl.match_loading.preload.progress, 0.5 * 128 / 4'880);
 

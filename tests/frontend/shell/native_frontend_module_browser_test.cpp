@@ -111,6 +111,54 @@ TEST(NativeFrontendBrowser, RefreshesWhileOneRunsCollapseIntoOneAndOldOutcomesAr
     EXPECT_TRUE(impl.server_browser.servers().empty());
 }
 
+// A refresh that a newer one or leaving the browser outdates is asked to stop
+// through the token it runs under, and whatever it ends with is dropped.
+TEST(NativeFrontendBrowser, ANewerRefreshOrLeavingTheBrowserStopsTheRunningOne) {
+    BrowserRun browser;
+    Impl& impl = browser.start();
+    const auto settle = [&] {
+        for (int i = 0; i < 240 && !impl.navigation.shell().accepts_input(); ++i)
+            browser.tick();
+        ASSERT_TRUE(impl.navigation.shell().accepts_input());
+    };
+    impl.open_join_route(JoinMatchRoute::server_browser);
+    settle();
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::ServerBrowser);
+    ASSERT_EQ(browser.refreshes.jobs.size(), 1U);
+    EXPECT_TRUE(browser.refreshes.jobs[0].stop.stop_possible());
+    EXPECT_FALSE(browser.refreshes.jobs[0].stop.stop_requested());
+
+    impl.handle_server_browser_click({300, 480}, 1);  // refresh while one runs
+    EXPECT_TRUE(browser.refreshes.jobs[0].stop.stop_requested());
+    browser.refreshes.finish(0, {server("old.example", "Old")});
+    browser.tick();
+    ASSERT_EQ(browser.refreshes.jobs.size(), 2U);
+    EXPECT_FALSE(browser.refreshes.jobs[1].stop.stop_requested()) << "a fresh token";
+    EXPECT_TRUE(impl.server_browser.servers().empty());
+
+    impl.handle_server_browser_click({50, 540}, 1);  // back
+    ASSERT_NE(impl.navigation.active(), FrontendScreen::ServerBrowser);
+    browser.tick();
+    EXPECT_TRUE(browser.refreshes.jobs[1].stop.stop_requested());
+
+    // Back in the browser, a refresh waits for the stopped one; leaving again
+    // forgets it, and the stopped one's cancellation is neither shown nor
+    // printed.
+    settle();
+    impl.open_join_route(JoinMatchRoute::server_browser);
+    settle();
+    impl.handle_server_browser_click({50, 540}, 1);
+    browser.tick();
+    browser.refreshes.finish(1, {}, "public server list request cancelled");
+    ::testing::internal::CaptureStderr();
+    browser.tick();
+    browser.tick();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(browser.refreshes.jobs.size(), 2U) << "the queued refresh is forgotten";
+    EXPECT_EQ(printed.find("[browser] server list error"), std::string::npos) << printed;
+    EXPECT_EQ(impl.browser_status, "GETTING_SERVER_LIST");
+}
+
 TEST(NativeFrontendBrowser, ServersBecomeEntriesMarkedFromTheFavouritesFile) {
     BrowserRun browser;
     browser.run.own.write("server_favorites.txt",
@@ -282,13 +330,16 @@ TEST(NativeFrontendBrowser, QuickPlaySearchesRunOneAtATimeAndOnlyTheCurrentOneLa
     ASSERT_TRUE(again);
     impl.begin_quick_play_refresh(*again);
     ASSERT_EQ(browser.refreshes.jobs.size(), 2U);
+    EXPECT_FALSE(browser.refreshes.jobs[1].stop.stop_requested());
     const QuickPlaySearchIntent newer{99, 0};
     impl.begin_quick_play_refresh(newer);
     EXPECT_EQ(browser.refreshes.jobs.size(), 2U);
+    EXPECT_TRUE(browser.refreshes.jobs[1].stop.stop_requested()) << "the outdated search stops";
     browser.refreshes.finish(1, {}, "unreachable");
     browser.tick();
     ASSERT_EQ(browser.refreshes.jobs.size(), 3U);
     EXPECT_EQ(browser.refreshes.jobs[2].request.generation, 99U);
+    EXPECT_FALSE(browser.refreshes.jobs[2].stop.stop_requested());
     EXPECT_EQ(impl.quick_play_menu.search_state(), QuickPlaySearchState::searching);
 
     // A chosen server starts its match.
@@ -300,6 +351,9 @@ TEST(NativeFrontendBrowser, QuickPlaySearchesRunOneAtATimeAndOnlyTheCurrentOneLa
     EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.1");
     EXPECT_EQ(impl.live_match.active_request->port, 32887);
     EXPECT_EQ(impl.live_match.active_request->map, "Harbor");
+
+    impl.dispatch_quick_play_intent(QuickPlayIntent{QuickPlayBackIntent{}});
+    EXPECT_TRUE(browser.refreshes.jobs[2].stop.stop_requested()) << "leaving stops the search";
 }
 
 TEST(NativeFrontendBrowser, TheSettingsFolderGivesTheRegionTheFavouritesAndTheModeTitles) {

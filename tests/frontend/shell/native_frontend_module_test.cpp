@@ -854,6 +854,36 @@ TEST(NativeFrontendSettings, TheSettingsScreenShowsTheStatusMessage) {
                      .empty());
 }
 
+// A presentation that throws costs its screen one frame: a diagnostic naming
+// the screen and the reason, and an empty draw list. An empty window is the
+// context the presentations refuse.
+TEST(NativeFrontendModule, APresentationThatThrowsIsReportedAndDrawsNothing) {
+    SettingsRun run;
+    NativeFrontendModule::Impl& impl = run.start();
+    struct Case {
+        FrontendScreen screen;
+        const char* line;
+    };
+    const Case cases[] = {
+        {FrontendScreen::MainMenu,
+         "[ui] main_menu could not be presented: main-menu presentation requires a valid window "
+         "extent\n"},
+        {FrontendScreen::Identity,
+         "[ui] identity could not be presented: identity presentation context is invalid\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string_view name = layout_screen_name(c.screen);
+        EXPECT_FALSE(impl.build_screen_draw_list_base(c.screen, {800, 600}).empty()) << name;
+        ::testing::internal::CaptureStderr();
+        const ui::DrawList list = impl.build_screen_draw_list_base(c.screen, {0, 0});
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(list.empty()) << name;
+        EXPECT_NE(printed.find(c.line), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("could not be presented"), printed.rfind("could not be presented"))
+            << "one line: " << printed;
+    }
+}
+
 TEST(FinishedTask, AnExceptionBecomesTheFailureTextNotAThrow) {
     std::string failure;
     std::future<int> none;

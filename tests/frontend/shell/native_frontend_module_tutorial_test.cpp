@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string_view>
+#include <thread>
 #include <variant>
 
+#include "core/deferred_cleanup_queue.h"
 #include "frontend/hud/game_hud_presentation.h"
 #include "frontend/layout/screen_composition.h"
 #include "frontend/presentation/characters/character_part_transforms.h"
@@ -715,6 +718,41 @@ TEST(NativeFrontendTutorial, AStartWithBothClosingSlotsTakenOrAMissingRequestedM
     EXPECT_TRUE(impl.world_bootstrap);
     impl.teardown_tutorial(false, false);
     EXPECT_FALSE(impl.world_bootstrap);
+}
+
+// A retired bootstrap's destructor joins its threads, so it must run on the
+// clean-up worker, never on the main thread, even when the worker is done
+// with the task before the retire returns. That order is up to the
+// scheduler, so the test retires many; each bootstrap's thread starter
+// records the thread that destroys it along with the bootstrap.
+TEST(NativeFrontendTutorial, ARetiredBootstrapIsNeverDestroyedOnTheMainThread) {
+    struct Recorder {
+        std::shared_ptr<std::thread::id> destroyed_on = std::make_shared<std::thread::id>();
+        ~Recorder() { *destroyed_on = std::this_thread::get_id(); }
+    };
+    shell_fixture::SettingsRun run;
+    NativeFrontendModule::Impl& impl = run.start();
+    const std::thread::id main_thread = std::this_thread::get_id();
+    constexpr int rounds = 200;
+    int on_main = 0;
+    for (int round = 0; round < rounds; ++round) {
+        auto recorder = std::make_shared<Recorder>();
+        const std::shared_ptr<std::thread::id> destroyed_on = recorder->destroyed_on;
+        core::DeferredCleanupQueue::Reservation reservation = impl.bootstrap_cleanup.try_reserve();
+        ASSERT_TRUE(reservation);
+        auto bootstrap = std::make_unique<world::TutorialWorldBootstrap>(fs::path("probe.vxl"), 1);
+        bootstrap->thread_starter = [recorder = std::move(recorder)](std::function<void()> job) {
+            return std::thread(std::move(job));
+        };
+        impl.world_bootstrap = std::move(bootstrap);
+        impl.bootstrap_reservation = std::move(reservation);
+        impl.retire_world_bootstrap();
+        EXPECT_FALSE(impl.world_bootstrap);
+        impl.bootstrap_cleanup.wait_idle();
+        ASSERT_NE(*destroyed_on, std::thread::id()) << "destroyed by round " << round;
+        if (*destroyed_on == main_thread) ++on_main;
+    }
+    EXPECT_EQ(on_main, 0) << "of " << rounds << " retirements";
 }
 
 // Players of a roster over the world step's session, their rigs built from

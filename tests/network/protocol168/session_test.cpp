@@ -192,6 +192,21 @@ TEST(Protocol168Session, WithoutNewPlayerTheHandshakeEndsAtStateData) {
     EXPECT_FALSE(session.bootstrap_ready());
 }
 
+// A server that names an empty prefab stays joinable: the name is left out of
+// the bootstrap's state and the handshake goes on.
+TEST(Protocol168Session, EmptyPrefabNameKeepsTheSession) {
+    Protocol168Session session(config());
+    to_map_ready(session);
+    const auto result = feed(session, wire::state_data(7, {"", "bunker"}));
+    ASSERT_TRUE(result.progress) << result.message;
+    EXPECT_EQ(session.phase(), 6);
+    ASSERT_NE(session.state_info(), nullptr);
+    EXPECT_EQ(session.state_info()->prefab_names, (std::vector<std::string>{"bunker"}));
+    ASSERT_EQ(session.state_info()->notes.size(), 1u);
+    feed(session, wire::create_player(7, 2, 1, "Local", {}));
+    EXPECT_EQ(session.phase(), 7);
+}
+
 TEST(Protocol168Session, LocalCreatePlayerBeforeStateDataOnlyUpdatesTheRoster) {
     Protocol168Session session(config());
     to_map_ready(session);

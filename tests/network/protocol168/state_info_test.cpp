@@ -27,19 +27,29 @@ void put_word(Bytes& bytes, std::size_t at, std::uint16_t word) {
 }
 
 // Prefab names name files of the prefab folder: a name that would leave it,
-// name the folder itself or name nothing refuses the whole packet.
-TEST(Protocol168StateInfo, RefusesPrefabNamesThatNameNoPrefabFile) {
-    const Bytes full = wire::state_data(1);
-    const std::size_t name_at = prefab_count_at + 2;
-    const std::size_t name_size = std::string_view("bunker").size();
-    for (const std::string name : {"../bun", ".", "", "a/b", "x\\y"}) {
-        Bytes bytes(full.begin(), full.begin() + name_at);
-        bytes.insert(bytes.end(), name.begin(), name.end());
-        bytes.insert(bytes.end(), full.begin() + name_at + name_size, full.end());
+// name the folder itself or name nothing is left out with a note naming its
+// wire index, and the packet still decodes.
+TEST(Protocol168StateInfo, LeavesOutPrefabNamesThatNameNoPrefabFile) {
+    for (const std::string bad : {"../bun", ".", "", "a/b", "x\\y", ".."}) {
         std::string error;
-        EXPECT_FALSE(decode_protocol168_state_info(bytes, error)) << name;
-        EXPECT_EQ(error, "unsafe StateData prefab name") << name;
+        const auto info =
+            decode_protocol168_state_info(wire::state_data(1, {"bunker", bad, "tower"}), error);
+        ASSERT_TRUE(info) << bad << ": " << error;
+        EXPECT_EQ(info->prefab_names, (std::vector<std::string>{"bunker", "tower"})) << bad;
+        EXPECT_EQ(info->notes, (std::vector<std::string>{
+                                   "StateData prefab name 1 is empty or unsafe and was left out"}))
+            << bad;
     }
+    std::string error;
+    const auto only_bad = decode_protocol168_state_info(wire::state_data(1, {"", "a/b"}), error);
+    ASSERT_TRUE(only_bad) << error;
+    EXPECT_TRUE(only_bad->prefab_names.empty());
+    EXPECT_EQ(only_bad->notes, (std::vector<std::string>{
+                                   "StateData prefab name 0 is empty or unsafe and was left out",
+                                   "StateData prefab name 1 is empty or unsafe and was left out"}));
+    const auto clean = decode_protocol168_state_info(wire::state_data(1), error);
+    ASSERT_TRUE(clean) << error;
+    EXPECT_TRUE(clean->notes.empty());
 }
 
 TEST(Protocol168StateInfo, DecodesEveryField) {

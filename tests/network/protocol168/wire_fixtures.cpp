@@ -112,7 +112,7 @@ Bytes initial_info(const InitialInfoFixture& f) {
     return out;
 }
 
-Bytes state_data(std::uint8_t player_id) {
+Bytes state_data(std::uint8_t player_id, const std::vector<std::string>& prefab_names) {
     Bytes out{45, player_id};
     for (const std::uint8_t b : {10, 20, 30})
         u8(out, b);    // fog, wire order
@@ -147,8 +147,9 @@ Bytes state_data(std::uint8_t player_id) {
     u8(out, 1);
     u8(out, 3);
     u8(out, 0x03);  // options
-    u16(out, 1);
-    text(out, "bunker");
+    u16(out, static_cast<std::uint16_t>(prefab_names.size()));
+    for (const std::string& name : prefab_names)
+        text(out, name);
     u16(out, 1);  // one entity: 30 bytes, A = 1, B = 1, third byte
     out.insert(out.end(), 30, 0x11);
     u8(out, 1);

@@ -51,8 +51,8 @@ struct InitialInfoFixture {
 };
 Bytes initial_info(const InitialInfoFixture& fixture);
 
-// StateData with a fixed environment and two teams.
-Bytes state_data(std::uint8_t player_id);
+// StateData with a fixed environment, two teams and the given prefab names.
+Bytes state_data(std::uint8_t player_id, const std::vector<std::string>& prefab_names = {"bunker"});
 Bytes skybox_data(const std::string& name);
 // CreatePlayer(28) facing +x, at (128, 129, 230) unless a position is given.
 Bytes create_player(std::uint8_t player_id, std::uint8_t team, std::uint8_t class_id,

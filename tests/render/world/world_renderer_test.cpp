@@ -68,6 +68,45 @@ TEST(WorldRenderer, AFailedStepNamesItsFileAndLeavesNothingAlive) {
     }
 }
 
+// A uniform the device will not create names its group; the renderer keeps
+// nothing of the attempt. A name already taken with another type is one the
+// device refuses.
+TEST(WorldRenderer, AUniformTheDeviceRefusesNamesItsGroup) {
+    struct Case {
+        const char* taken;
+        gpu::UniformType type;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"u_lightParams", gpu::UniformType::sampler,
+         "graphics device could not create world lighting uniforms"},
+        {"s_skyTexture", gpu::UniformType::vec4, "graphics device could not create world uniforms"},
+        {"s_retailAo", gpu::UniformType::vec4,
+         "graphics device could not create the retail terrain atlas sampler"},
+        {"u_shadowMatrix", gpu::UniformType::vec4,
+         "graphics device could not create shadow uniforms"},
+        {"s_emissiveVolume", gpu::UniformType::vec4,
+         "graphics device could not create shadow uniforms"},
+        {"s_particleAtlas", gpu::UniformType::vec4,
+         "graphics device could not create particle uniforms"},
+    };
+    for (const Case& c : cases) {
+        WorldRig rig;
+        const gpu::UniformHandle taken = rig.device.create_uniform(c.taken, c.type);
+        ASSERT_TRUE(gpu::is_valid(taken)) << c.taken;
+        const gpu::ResourceCounts before = rig.device.resource_counts();
+        EXPECT_FALSE(rig.start()) << c.taken;
+        EXPECT_EQ(rig.renderer.last_error(), c.error) << c.taken;
+        EXPECT_FALSE(rig.renderer.is_initialized());
+        rig.frame();
+        const gpu::ResourceCounts after = rig.device.resource_counts();
+        EXPECT_EQ(after.uniforms, before.uniforms) << c.taken;
+        EXPECT_EQ(after.programs, before.programs) << c.taken;
+        EXPECT_EQ(after.textures, before.textures) << c.taken;
+        rig.device.destroy(taken);
+    }
+}
+
 TEST(WorldRenderer, UnsupportedTexturesAreRefusedByName) {
     WorldRig rig;
     rig.assets.write("png/med/particle_lut.png", "not a picture");

@@ -110,7 +110,7 @@ TEST(SkinVariantPreferences, SavesLoadsAndCountsRevisions) {
     EXPECT_EQ(preferences.revision(), 2u);
     EXPECT_EQ(preferences.selection("gold"),
               (SkinVariantSelection{{"sight", "scope"}}));  // unknown option dropped
-    EXPECT_FALSE(std::filesystem::exists(file.string() + ".quarrion-tmp"));
+    EXPECT_TRUE(quarrion::testing::atomic_write_temporaries(file).empty());
 
     SkinVariantPreferences again(file);
     ASSERT_TRUE(again.load(error)) << error;

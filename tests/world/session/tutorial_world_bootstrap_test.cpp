@@ -146,8 +146,7 @@ TEST(TutorialWorldBootstrap, MissingFileFailsWithTheLoadersError) {
     bootstrap.start();
     ASSERT_TRUE(wait_for([&] { return bootstrap.progress().phase == bootstrap_phase::failed; }));
     const BootstrapProgress progress = bootstrap.progress();
-    EXPECT_EQ(progress.error, VxlMap::load_file(path).error);
-    EXPECT_NE(progress.error.find(path.string()), std::string::npos);
+    EXPECT_EQ(progress.error, "unable to open VXL file: " + path.string());
     EXPECT_EQ(progress.fraction, 0.0);
     EXPECT_EQ(bootstrap.map(), nullptr);
     EXPECT_TRUE(bootstrap.take_ready_meshes(64).empty());

@@ -1,11 +1,13 @@
 #include "frontend/screens/match_menus/class_loadout_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/permissions.h"
 #include "tests/support/strings.h"
 #include "tests/support/temp_dir.h"
 
@@ -178,19 +180,22 @@ TEST(ClassLoadoutStore, AnyBytesLoadWithoutFailing) {
 }
 
 TEST(ClassLoadoutStore, AFailedWriteLeavesTheOldFileByteForByte) {
+    const testing::ObeyPermissionBits as_any_user;
     const TempDir dir;
-    const ClassLoadoutStore store(dir / "class_loadouts.json");
+    const std::filesystem::path folder = dir.make_dir("profile");
+    const ClassLoadoutStore store(folder / "class_loadouts.json");
     ASSERT_TRUE(store.save({{1, loadout({1})}}));
     const std::string before = read_file(store.path());
-    // A folder in the place of the temporary sibling makes the write fail.
-    dir.make_dir("class_loadouts.json.quarrion-tmp/occupied");
+    // A folder that takes no new entry makes the write fail.
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
     std::string error;
     EXPECT_FALSE(store.save({{1, loadout({2})}}, error));
     EXPECT_NE(error.find("class loadouts"), std::string::npos) << error;
     EXPECT_EQ(read_file(store.path()), before);
-    const auto entries = std::distance(std::filesystem::directory_iterator(dir.path()),
+    const auto entries = std::distance(std::filesystem::directory_iterator(folder),
                                        std::filesystem::directory_iterator());
-    EXPECT_EQ(entries, 2);
+    EXPECT_EQ(entries, 1);
+    ::chmod(folder.c_str(), 0755);
 }
 
 }  // namespace

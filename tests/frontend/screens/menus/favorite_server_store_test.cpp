@@ -17,8 +17,20 @@ TEST(FavoriteServerStore, ValidIdentifiers) {
     };
     const Case cases[] = {
         {"zhq://a.example:27015", true},
-        {"ZHQ://10.0.0.1:1", true},
+        {"zhq://10.0.0.1:1", true},
         {"zhq://a:1", true},
+        {"zhq://.:1", true},             // the host may be a lone dot
+        {"zhq://a:00080", true},         // leading zeros
+        {"zhq://a:000000065535", true},  // however many
+        {"ZHQ://10.0.0.1:1", false},     // the scheme is lower case only
+        {"Zhq://a:1", false},
+        {"zhQ://a:1", false},
+        {" zhq://a:1", false},  // nothing before the scheme
+        {"zhq:/a:1", false},
+        {"zhq://a:", false},
+        {"zhq://a:b:1", false},  // the host holds no colon
+        {"zhq://a:65535", true},
+        {"zhq://a:655350", false},  // passes 65535 on the way
         {"zhq://" + long_host + ":1234", true},
         {"zhq://" + long_host + "a:1234", false},  // 321 bytes
         {"zhq://a.example", false},
@@ -52,7 +64,7 @@ TEST(FavoriteServerStore, LoadsValidLinesAndSavesAtomically) {
     const FavoriteServerSet saved = {"zhq://d.example:4", "zhq://e.example:5"};
     ASSERT_TRUE(store.save(saved)) << store.last_error();
     EXPECT_EQ(store.load(), saved);
-    EXPECT_FALSE(std::filesystem::exists(dir / "server_favorites.txt.quarrion-tmp"));
+    EXPECT_TRUE(testing::atomic_write_temporaries(dir / "server_favorites.txt").empty());
 
     dir.write("file", "x");
     FavoriteServerStore blocked(dir / "file" / "server_favorites.txt");

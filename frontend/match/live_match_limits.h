@@ -1,0 +1,44 @@
+#pragma once
+// Limits and tunables of the live match: the frontend's queues and budgets
+// while it joins and plays, and the ranges of the server's values it accepts.
+#include <cstddef>
+#include <cstdint>
+
+namespace quarrion::frontend {
+
+namespace live_match_limits {
+// The terrain packets that wait for the map while it loads, in count and in
+// bytes: a packet may be up to 1 MiB, so the count alone would let a server
+// make the client hold 16 GiB.
+inline constexpr std::size_t terrain_catchup_capacity = 16'384;
+inline constexpr std::size_t terrain_catchup_max_bytes = 32 * 1024 * 1024;
+inline constexpr std::size_t packets_before_session = 128;
+inline constexpr std::size_t min_packets_per_tick = 16;
+inline constexpr std::uint64_t catchup_packets_per_tick = 128;
+inline constexpr std::uint64_t catchup_compact_index = 4'095;
+inline constexpr std::uint64_t remesh_chunks_per_tick = 24;
+inline constexpr std::uint32_t chunks_per_side = 32;
+inline constexpr std::uint32_t chunk_size = 16;
+inline constexpr std::int64_t remesh_budget_ns = 2'000'000;
+inline constexpr std::int64_t remesh_budget_intermediate_ns = 1'000'000;
+inline constexpr std::int64_t remesh_initial_estimate_ns = 1'500'000;
+inline constexpr std::uint32_t identity_timeout_ms = 30'000;
+inline constexpr std::uint32_t connect_timeout_ms = 5'000;
+inline constexpr std::uintmax_t diagnostics_log_max_bytes = 0x3FFFF;
+inline constexpr std::size_t diagnostics_error_max_bytes = 1'024;
+inline constexpr std::int32_t clock_sync_max_server_loop = 0x7FFFFDA7;
+inline constexpr std::int32_t clock_sync_tolerance_loops = 10;
+inline constexpr std::uint8_t max_team = 3;
+inline constexpr std::uint8_t max_class_id = 17;
+inline constexpr std::uint8_t playing_team = 2;
+inline constexpr std::uint8_t default_class = 1;
+inline constexpr std::size_t ignored_entities_capacity = 65'536;
+inline constexpr std::size_t minimap_billboards_capacity = 128;
+inline constexpr std::size_t minimap_zones_capacity = 64;
+inline constexpr std::size_t hitscan_contacts_capacity = 128;
+inline constexpr std::size_t ugc_items_capacity = 65'536;
+inline constexpr std::size_t recent_flares_capacity = 16;
+inline constexpr std::uint32_t default_block_color = 0x6E6E6E;
+}  // namespace live_match_limits
+
+}  // namespace quarrion::frontend
