@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/leak_check.h"
 #include "tests/support/process.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -181,7 +182,12 @@ TEST_F(SdlWindowTest, OpensAnOpenGlReadyWindow) {
     config.opengl = true;
     config.hidden = true;
     SdlWindowModule window(config);
-    ASSERT_TRUE(window.start()) << window.last_error();
+    {
+        // Some Mesa builds keep a record of the OpenGL library SDL loads for
+        // the window, and free it only after the driver has unloaded.
+        const core::LeakCheckPause pause;
+        ASSERT_TRUE(window.start()) << window.last_error();
+    }
     auto* sdl_window = static_cast<SDL_Window*>(window.native_handle().platform_window);
     ASSERT_NE(sdl_window, nullptr);
     EXPECT_NE(SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_OPENGL, 0U);
