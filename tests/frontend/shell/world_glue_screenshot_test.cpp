@@ -152,7 +152,13 @@ TEST(WorldGlueScreenshot, ALiveMatchShowsTheServersOtherPlayer) {
     ASSERT_TRUE(run.tick_until([&] {
         return impl.live_match.world_map_waiting && impl.match_loading.snapshot().ready;
     })) << impl.status_message;
-    ASSERT_TRUE(shell_fixture::start_live_and_join(impl));
+    // START as drawn; the real window takes no scripted clicks.
+    ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }));
+    const std::optional<ui::DrawRect> start = shell_fixture::drawn_text(impl, "START");
+    ASSERT_TRUE(start);
+    impl.handle_loading_click({static_cast<std::int32_t>(start->x + start->width / 2),
+                               static_cast<std::int32_t>(start->y + start->height / 2)});
+    ASSERT_TRUE(shell_fixture::join_live_team(impl));
     ASSERT_TRUE(run.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
     ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }));
 
