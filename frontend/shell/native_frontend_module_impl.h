@@ -249,6 +249,9 @@ struct NativeFrontendModule::Impl {
     void hot_reload();
     void tick_audio(const core::TickContext& context);
     void pump_identity_gate();
+    // Tears the match down once the player has navigated away from every
+    // screen that keeps it.
+    void end_left_match();
     std::int64_t intermediate_frame_period() const;
     std::int32_t present_intermediate(double alpha);
     void idle(std::chrono::steady_clock::time_point deadline);

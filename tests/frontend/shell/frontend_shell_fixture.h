@@ -129,6 +129,14 @@ inline const FixtureProgram& fixture_program() {
     return program;
 }
 
+// A second fixture tree, written once a process, that no test writes into:
+// the program folder exactly as the fixture program leaves it for a
+// newcomer (the shared tree may hold a test's own course map and models).
+inline const FixtureProgram& newcomer_program() {
+    static const FixtureProgram program;
+    return program;
+}
+
 // Hides one file of the shared tree for the life of the object.
 class HiddenFile {
 public:
