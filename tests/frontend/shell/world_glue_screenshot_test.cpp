@@ -205,6 +205,26 @@ TEST(WorldGlueScreenshot, TheFixtureTreesTutorialShowsItsLoadingScreenThenTheWor
     const Band hud = band_of(world, 0.88, 1.0);
     EXPECT_GT(hud.colours, 20U);
     EXPECT_GT(hud.bright, 200U) << "the HUD's health and block figures";
+
+    // Walked on to the shooting lesson, the pistol in hand aims at the first
+    // target.
+    std::uint32_t forward = 0;
+    for (std::uint32_t code = 1; code < 512 && forward == 0; ++code)
+        if (impl.binding_matches(settings::ControlAction::forward, code)) forward = code;
+    impl.route_tutorial_key(forward, true);
+    for (int i = 0;
+         i < 3000 && impl.world->lessons().stage() != world::TutorialLessonStage::shooting; ++i) {
+        core::TickContext walking = presenting_tick(++run.ticks);
+        walking.present = false;
+        ASSERT_EQ(run.frontend->tick(walking), 0);
+    }
+    impl.route_tutorial_key(forward, false);
+    ASSERT_EQ(impl.world->lessons().stage(), world::TutorialLessonStage::shooting);
+    const auto [yaw, pitch] = look_at(impl.world->eye_position(), {44.0, 62.0, 221.0});
+    impl.world->set_look_angles(yaw, pitch);
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(run.tick());
+    run.capture("newcomer_tutorial_pistol.png");
 }
 
 TEST(WorldGlueScreenshot, ALiveMatchShowsTheServersOtherPlayer) {
