@@ -333,6 +333,13 @@ MatchLoadingSnapshot MatchLoadingModel::snapshot() const {
     return s;
 }
 
+MatchLoadingSnapshot sample_match_loading_snapshot() {
+    MatchLoadingModel sample;
+    sample.begin("Atlantis", "CTF", false, "classic");
+    sample.initial_info("Atlantis", "CTF", false, "classic", false, false);
+    return sample.snapshot();
+}
+
 bool MatchLoadingModel::scroll_scores(int rows) {
     if (!scores_tab_selected()) return false;
     const std::size_t limit =

@@ -186,6 +186,11 @@ private:
     bool scores_tab_selected() const;
 };
 
+// The match loading screen that the start-up preload prepares, so that its
+// pictures are in memory before the first join: a capture the flag match on
+// Atlantis in the classic skin, its initial information in.
+MatchLoadingSnapshot sample_match_loading_snapshot();
+
 // The rows of the scores tab: the mode's rewards (when it has any) and the
 // generic rewards, each under a heading that may be collapsed.
 std::vector<LoadingScoreRow> score_rows(std::string_view mode, const std::array<bool, 2>& expanded,

@@ -249,6 +249,9 @@ struct NativeFrontendModule::Impl {
     void hot_reload();
     void tick_audio(const core::TickContext& context);
     void pump_identity_gate();
+    // Tears the match down once the player has navigated away from every
+    // screen that keeps it.
+    void end_left_match();
     std::int64_t intermediate_frame_period() const;
     std::int32_t present_intermediate(double alpha);
     void idle(std::chrono::steady_clock::time_point deadline);
@@ -268,6 +271,9 @@ struct NativeFrontendModule::Impl {
     ui::DrawList build_screen_draw_list(FrontendScreen screen, ui::PixelExtent extent);
     ui::DrawList main_menu_draw_list(ui::PixelExtent extent);
     ui::DrawList identity_draw_list(ui::PixelExtent extent);
+    // The match loading screen of the tutorial and every match; it keeps the
+    // START glow's phase and the splash's fade between frames.
+    ui::DrawList match_loading_draw_list(FrontendScreen screen, ui::PixelExtent extent);
 
     // native_frontend_module_preload.cpp
     std::vector<TexturePreloadRequest> frontend_texture_manifest(platform::WindowExtent extent);
@@ -1251,6 +1257,12 @@ struct NativeFrontendModule::Impl {
     std::unique_ptr<world::TutorialWorldBootstrap> world_bootstrap;
     core::DeferredCleanupQueue::Reservation bootstrap_reservation;
     std::shared_ptr<world::VxlMap> map;
+    // The loading screen's START glow blinks from the moment the match is
+    // ready; its splash fades out over a second once a loaded map is held.
+    bool loading_blink_active = false;
+    std::chrono::steady_clock::time_point loading_blink_start{};
+    std::weak_ptr<world::VxlMap> loading_fade_world;
+    std::chrono::steady_clock::time_point loading_fade_start{};
     std::unique_ptr<world::TutorialWorldSession> world;
     world::TerrainEffectSimulation terrain_effects;
     world::ParticleSystem particles;

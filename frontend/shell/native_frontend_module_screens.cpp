@@ -1,9 +1,12 @@
 // The draw list of each screen: which presentation runs, with what, and the
 // layout overrides and editor overlay on top.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <exception>
 
 #include "core/diagnostic.h"
+#include "frontend/match/loading_presentation.h"
 #include "frontend/screens/match_menus/class_selection_presentation.h"
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -12,9 +15,26 @@ namespace quarrion::frontend {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// The START glow's half period and the splash's fade time.
+constexpr double loading_blink_seconds = 5.0 / 12.0;
+constexpr double loading_fade_seconds = 1.0;
+
 platform::WindowExtent window_extent_of(ui::PixelExtent extent) {
     return {static_cast<std::uint32_t>(std::max(extent.width, 0)),
             static_cast<std::uint32_t>(std::max(extent.height, 0))};
+}
+
+double seconds_between(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// Both handles name the same map, or both none: the fade restarts for each
+// new map, even one that took the address of a map already freed.
+bool same_map(const std::weak_ptr<world::VxlMap>& seen,
+              const std::shared_ptr<world::VxlMap>& held) {
+    return !seen.owner_before(held) && !held.owner_before(seen);
 }
 
 }  // namespace
@@ -26,6 +46,42 @@ ui::DrawList NativeFrontendModule::Impl::main_menu_draw_list(ui::PixelExtent ext
 
 ui::DrawList NativeFrontendModule::Impl::identity_draw_list(ui::PixelExtent extent) {
     return IdentityPresentation::build(identity_menu, {window_extent_of(extent), 1000});
+}
+
+ui::DrawList NativeFrontendModule::Impl::match_loading_draw_list(FrontendScreen screen,
+                                                                 ui::PixelExtent extent) {
+    const MatchLoadingSnapshot snapshot = match_loading.snapshot();
+    const Clock::time_point now = Clock::now();
+    LoadingPresentationContext context;
+    context.extent = extent;
+    context.translate = [this](std::string_view key) { return localized_text(key); };
+
+    if (!snapshot.ready) {
+        loading_blink_active = false;
+    } else {
+        if (!loading_blink_active) loading_blink_start = now;
+        loading_blink_active = true;
+        const double elapsed = seconds_between(loading_blink_start, now);
+        context.blink =
+            elapsed > 0.0 && static_cast<long long>(elapsed / loading_blink_seconds) % 2 == 1;
+    }
+
+    if (screen == FrontendScreen::GameLoading && world_renderer.is_initialized()) {
+        if (!same_map(loading_fade_world, map)) {
+            loading_fade_world = map;
+            loading_fade_start = now;
+        }
+        if (map) {
+            const double left =
+                1.0 - seconds_between(loading_fade_start, now) / loading_fade_seconds;
+            context.opacity =
+                static_cast<std::uint16_t>(std::lround(1000.0 * std::clamp(left, 0.0, 1.0)));
+        }
+    } else if (!same_map(loading_fade_world, nullptr)) {
+        loading_fade_world.reset();
+        loading_fade_start = now;
+    }
+    return build_match_loading_screen(snapshot, context);
 }
 
 ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScreen screen,
@@ -50,14 +106,17 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
                 return ChangeTeamPresentation(
                            [this](std::string_view key) { return localized_text(key); })
                     .build(change_team_menu, extent);
+            case FrontendScreen::StartupLoading:
+            case FrontendScreen::GameLoading:
+                return match_loading_draw_list(screen, extent);
             case FrontendScreen::GameHud:
                 return tutorial_world_draw_list();
-            case FrontendScreen::FriendsLobby:
             case FrontendScreen::ParityDebug:
             case FrontendScreen::GameplayDebug:
                 return {};
             default:
-                // The main menu stands in for every screen still to come.
+                // The main menu stands in for every screen still to come,
+                // the friends lobby among them.
                 return main_menu_draw_list(extent);
         }
     } catch (const std::exception& e) {

@@ -54,6 +54,28 @@ void NativeFrontendModule::Impl::pump_identity_gate() {
     // match connection takes it from pending_connect_request.
 }
 
+void NativeFrontendModule::Impl::end_left_match() {
+    if (!world_bootstrap && !world && !connection) return;
+    // The loading screen keeps a match only while something is on its way.
+    const bool loading =
+        world_bootstrap || map || connection || local_host.start.valid() || local_host.server;
+    for (const ui::ScreenId id : navigation.stack()) {
+        const auto screen = static_cast<FrontendScreen>(id);
+        if (screen == FrontendScreen::GameHud || screen == FrontendScreen::ChangeTeam ||
+            screen == FrontendScreen::ClassSelection ||
+            (screen == FrontendScreen::GameLoading && loading))
+            return;
+    }
+    // A hosted match's server is released by the hosting pump once the
+    // connection is gone.
+    const bool had_world = world != nullptr;
+    teardown_tutorial(false, false);
+    if (!had_world || !audio_ready || !audio) return;
+    audio->stop_ambience();
+    if (!audio->start_menu_music())
+        status_message = "menu music could not start: " + std::string(audio->last_error());
+}
+
 std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) {
     const PerformanceScope scope("frontend_tick", tick_budget_us);
     if (!started) {
@@ -86,6 +108,7 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     for (const platform::WindowEvent& event : window.events())
         route_window_event(event);
     tick_resolution_confirmation();
+    end_left_match();
 
     if (context.present) pump_tutorial_loading();
     if (context.present) pump_live_world_loading();

@@ -93,6 +93,22 @@ TEST(ServerModes, MapAndModePictures) {
     EXPECT_EQ(resolve_server_map_preview_asset(""), "");
 }
 
+TEST(MatchLoadingModel, ThePreloadsSampleIsAClassicSkinnedCaptureTheFlagOnAtlantis) {
+    const MatchLoadingSnapshot sample = sample_match_loading_snapshot();
+    EXPECT_EQ(sample.map_name, "Atlantis");
+    EXPECT_EQ(sample.mode, "CTF");
+    EXPECT_EQ(sample.phase, MatchLoadingPhase::checking_map);
+    EXPECT_EQ(sample.tabs,
+              (std::vector<MatchLoadingTab>{MatchLoadingTab::map, MatchLoadingTab::mode,
+                                            MatchLoadingTab::scores}));
+    EXPECT_EQ(sample.selected_tab, 0U) << "the map tab, drawn with the map's preview";
+    EXPECT_EQ(sample.map_preview, "png/ui/game_loading/map_previews/Atlantis.png");
+    EXPECT_EQ(sample.textures.map_image,
+              "png/ui/game_loading/map_images/loading_mapimage_atlantis.png");
+    EXPECT_EQ(sample.mode_title_key, "CTF_TITLE");
+    EXPECT_FALSE(sample.ready);
+}
+
 TEST(BootLoading, ProgressBecomesBullets) {
     const std::pair<double, std::size_t> cases[] = {{0.5, 18},         {0.999, 35}, {1.0, 36},
                                                     {std::nan(""), 0}, {-1.0, 0},   {2.0, 36}};

@@ -3,11 +3,14 @@
 // a program folder holding the fixture asset tree, and a frontend started on
 // them with a settings folder of its own.
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -126,6 +129,14 @@ inline const FixtureProgram& fixture_program() {
     return program;
 }
 
+// A second fixture tree, written once a process, that no test writes into:
+// the program folder exactly as the fixture program leaves it for a
+// newcomer (the shared tree may hold a test's own course map and models).
+inline const FixtureProgram& newcomer_program() {
+    static const FixtureProgram program;
+    return program;
+}
+
 // Hides one file of the shared tree for the life of the object.
 class HiddenFile {
 public:
@@ -145,6 +156,82 @@ inline core::TickContext presenting_tick(std::uint64_t index) {
     context.period = 16'666'667;
     context.present = true;
     return context;
+}
+
+// One tick of the frontend a test drives; false when the tick ends the run.
+using TickFunction = std::function<bool()>;
+
+struct WindowPoint {
+    float x = 0.0F;
+    float y = 0.0F;
+};
+
+// The centre of a canvas rectangle (design pixels) in the window's logical
+// coordinates, where pointer events land.
+inline std::optional<WindowPoint> window_centre(const NativeFrontendModule::Impl& impl,
+                                                const ui::DrawRect& rect) {
+    const platform::WindowExtent logical = impl.window.logical_extent();
+    const std::optional<ui::CanvasViewport> viewport = impl.canvas.viewport(
+        {static_cast<std::int32_t>(logical.width), static_cast<std::int32_t>(logical.height)});
+    if (!viewport) return std::nullopt;
+    return WindowPoint{
+        static_cast<float>(viewport->x + (rect.x + rect.width / 2) * viewport->scale),
+        static_cast<float>(viewport->y + (rect.y + rect.height / 2) * viewport->scale)};
+}
+
+// The rectangle of the first canvas text `label` in the list the frame draws
+// now; none when it draws no such text.
+inline std::optional<ui::DrawRect> drawn_text(NativeFrontendModule::Impl& impl,
+                                              std::string_view label) {
+    const platform::WindowExtent drawable = impl.window.drawable_extent();
+    const ui::DrawList list = impl.build_active_draw_list(
+        {static_cast<std::int32_t>(drawable.width), static_cast<std::int32_t>(drawable.height)});
+    for (const ui::DrawCommand& command : list.commands()) {
+        const auto* text = std::get_if<ui::TextDrawCommand>(&command);
+        if (text && text->text == label && text->space == ui::CoordinateSpace::Canvas)
+            return text->rect;
+    }
+    return std::nullopt;
+}
+
+// A left click through the port: the pointer moves to the point and presses
+// in one tick and releases in the next.
+inline bool click_window(ScriptedPort& port, const TickFunction& tick, WindowPoint at) {
+    WindowEvent move = event_of(WindowEventType::mouse_motion);
+    move.x = at.x;
+    move.y = at.y;
+    WindowEvent press = move;
+    press.type = WindowEventType::mouse_button_down;
+    press.button = platform::MouseButton::left;
+    press.clicks = 1;
+    port.queued = {move, press};
+    bool ok = tick();
+    WindowEvent release = press;
+    release.type = WindowEventType::mouse_button_up;
+    port.queued = {release};
+    ok = ok && tick();
+    port.queued.clear();
+    return ok;
+}
+
+// Ticks until the boot screen has gone and the screens have stopped sliding,
+// as a player waits before the menus take a click.
+inline bool settle_screens(NativeFrontendModule::Impl& impl, const TickFunction& tick) {
+    for (int i = 0;
+         i < 2000 && (impl.boot_preload_active || impl.navigation.shell().transitioning()); ++i)
+        if (!tick()) return false;
+    return !impl.boot_preload_active && !impl.navigation.shell().transitioning();
+}
+
+// Clicks the drawn text `label` of the settled screen; false when the screen
+// does not draw it.
+inline bool click_drawn_text(ScriptedPort& port, NativeFrontendModule::Impl& impl,
+                             const TickFunction& tick, std::string_view label) {
+    if (!settle_screens(impl, tick)) return false;
+    const std::optional<ui::DrawRect> rect = drawn_text(impl, label);
+    if (!rect) return false;
+    const std::optional<WindowPoint> at = window_centre(impl, *rect);
+    return at && click_window(port, tick, *at);
 }
 
 // The team choice of a live match's START: the second team of the loopback
@@ -167,11 +254,12 @@ inline bool join_live_team(NativeFrontendModule::Impl& impl,
     return impl.initial_player_submitted;
 }
 
-// The live match's START on a loaded map, then the team choice it opens.
-inline bool start_live_and_join(NativeFrontendModule::Impl& impl,
+// The live match's START clicked on the loading screen of a loaded map, then
+// the team choice it opens.
+inline bool start_live_and_join(ScriptedPort& port, NativeFrontendModule::Impl& impl,
+                                const TickFunction& tick,
                                 ChangeTeamAction team = ChangeTeamAction::Team2) {
-    impl.handle_loading_click({600, 480});
-    return join_live_team(impl, team);
+    return click_drawn_text(port, impl, tick, "START") && join_live_team(impl, team);
 }
 
 // A started frontend over the shared fixture tree with its own settings file.

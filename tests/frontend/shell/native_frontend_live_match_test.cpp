@@ -118,11 +118,15 @@ public:
         event.scancode = code;
         return event;
     }
+    // START clicked on the drawn loading screen, then the team choice.
+    bool start_and_join() {
+        return shell_fixture::start_live_and_join(window, impl(), [&] { return tick(); });
+    }
     // Joined, loaded and spawned through START and the team choice, with the
     // script's CreatePlayer.
     bool spawn() {
         if (!tick_until([&] { return loaded(); })) return false;
-        if (!shell_fixture::start_live_and_join(impl())) return false;
+        if (!start_and_join()) return false;
         return tick_until([&] { return impl().world != nullptr; });
     }
 
@@ -176,7 +180,8 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
     // START opens the team choice and builds no session; the chosen team and
     // class go out as the loadout and the spawn request, and the server's
     // answer builds the session.
-    impl.handle_loading_click({600, 480});
+    ASSERT_TRUE(shell_fixture::click_drawn_text(
+        client.window, impl, [&] { return client.tick(); }, "START"));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::ChangeTeam);
     EXPECT_TRUE(impl.change_team_menu.state.joining);
     EXPECT_EQ(impl.world, nullptr);
@@ -590,7 +595,7 @@ TEST(LiveMatch, AServerAnsweringEveryStatePacketKeepsTheMatch) {
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
-    ASSERT_TRUE(shell_fixture::start_live_and_join(impl));
+    ASSERT_TRUE(client.start_and_join());
     ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
 
     // Paced at 600 Hz, as the loop would run it.
@@ -860,7 +865,7 @@ TEST(LiveMatch, TheServersSoundsReachTheCueDirection) {
     impl.sound_clock = [&] { return t0 + clock[std::min(reads++, clock.size() - 1)]; };
 
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
-    ASSERT_TRUE(shell_fixture::start_live_and_join(impl));
+    ASSERT_TRUE(client.start_and_join());
     ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
     EXPECT_TRUE(impl.sound.remote_characters.slots[3].character.active)
         << "the other player's creation begins its character audio";

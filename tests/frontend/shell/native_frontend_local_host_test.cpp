@@ -46,12 +46,11 @@ public:
         started = frontend->start();
     }
     NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
+    bool tick() { return frontend->tick(presenting_tick(++ticks)) == 0; }
     bool tick_until(const std::function<bool()>& done, std::chrono::seconds limit = 120s) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done()) {
-            if (frontend->tick(presenting_tick(++ticks)) != 0 ||
-                std::chrono::steady_clock::now() > deadline)
-                return false;
+            if (!tick() || std::chrono::steady_clock::now() > deadline) return false;
         }
         return true;
     }
@@ -157,7 +156,7 @@ TEST(LocalHost, TheHostingPlayerClaimsItsRoomOnceWithTheCreatorToken) {
     EXPECT_EQ(impl.room_admin_claim.due_sequence, due);
     const bool spawned = live && client.tick_until([&] {
         return impl.live_match.world_map_waiting && impl.match_loading.snapshot().ready;
-    }) && shell_fixture::start_live_and_join(impl) &&
+    }) && shell_fixture::start_live_and_join(client.window, impl, [&] { return client.tick(); }) &&
                          client.tick_until([&] { return impl.world != nullptr; });
     const std::string token = impl.local_host.creator_token;
     const std::string password = impl.local_host.admin_password;

@@ -416,6 +416,166 @@ TEST(NativeFrontendTutorial, AMissingToolOrArmModelLeavesItsSentenceAndTheWorldR
     EXPECT_EQ(run.tick(), 0);
 }
 
+// The frontend on the fixture tree as the fixture program writes it, with
+// the player's own key bindings, driven through the scripted window.
+struct NewcomerRun : CourseRun {
+    NewcomerRun() : CourseRun(shell_fixture::newcomer_program()) {
+        world().applied_settings.controls = world().settings.committed().controls;
+    }
+
+    shell_fixture::TickFunction ticker(bool present = true) {
+        return [this, present] { return tick(present) == 0; };
+    }
+    // One tick with these window events.
+    bool tick_with(std::vector<platform::WindowEvent> events, bool present = false) {
+        port.queued = std::move(events);
+        const bool ok = tick(present) == 0;
+        port.queued.clear();
+        return ok;
+    }
+    platform::WindowEvent key(platform::WindowEventType type, ControlAction action) {
+        platform::WindowEvent event = shell_fixture::event_of(type);
+        for (std::uint32_t code = 1; code < 512 && event.scancode == 0; ++code)
+            if (world().binding_matches(action, code)) event.scancode = code;
+        EXPECT_NE(event.scancode, 0U) << "a key for the control";
+        return event;
+    }
+    static platform::WindowEvent pointer(platform::WindowEventType type, float dx, float dy) {
+        platform::WindowEvent event = shell_fixture::event_of(type);
+        event.delta_x = dx;
+        event.delta_y = dy;
+        event.button = platform::MouseButton::left;
+        event.clicks = 1;
+        return event;
+    }
+    // Clicks a rectangle of canvas subpixels, as the menu models lay out.
+    bool click_subpixels(const ui::Rect& bounds) {
+        const std::optional<shell_fixture::WindowPoint> at = shell_fixture::window_centre(
+            world(), {bounds.x / 8.0, bounds.y / 8.0, bounds.width / 8.0, bounds.height / 8.0});
+        return at && shell_fixture::click_window(port, ticker(), *at);
+    }
+};
+
+TEST(NativeFrontendTutorial, ANewcomerPlaysItFromTheMainMenuOfTheFixtureTree) {
+    using platform::WindowEventType;
+    NewcomerRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    ASSERT_TRUE(shell_fixture::settle_screens(impl, run.ticker())) << impl.last_error;
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
+
+    // TUTORIAL shows the loading screen, not the main menu.
+    const std::optional<std::size_t> tile = impl.main_menu.index_of(MainMenuAction::tutorial);
+    ASSERT_TRUE(tile);
+    ASSERT_TRUE(run.click_subpixels(impl.main_menu.controls()[*tile].bounds));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::GameLoading) << impl.status_message;
+    ASSERT_TRUE(shell_fixture::settle_screens(impl, run.ticker()));
+    for (const std::string_view text : {"LOADING", "TUTORIAL_MODE_TITLE", "START"})
+        EXPECT_TRUE(shell_fixture::drawn_text(impl, text)) << text;
+    EXPECT_FALSE(shell_fixture::drawn_text(impl, "TUTORIAL")) << "no main menu tile label";
+
+    // START enters the world once the map is in.
+    ASSERT_TRUE(run.load()) << impl.status_message;
+    ASSERT_TRUE(shell_fixture::click_drawn_text(run.port, impl, run.ticker(), "START"));
+    ASSERT_TRUE(impl.world) << impl.status_message;
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
+    world::TutorialWorldSession& session = *impl.world;
+    ASSERT_TRUE(run.tick_with({}));
+    EXPECT_TRUE(run.port.relative) << "the mouse is captured for the world";
+
+    // The mouse turns the view.
+    const double yaw = session.yaw();
+    const double pitch = session.pitch();
+    ASSERT_TRUE(run.tick_with({NewcomerRun::pointer(WindowEventType::mouse_motion, 40, 0)}));
+    EXPECT_NE(session.yaw(), yaw);
+    ASSERT_TRUE(run.tick_with({NewcomerRun::pointer(WindowEventType::mouse_motion, 0, 40)}));
+    EXPECT_NE(session.pitch(), pitch);
+    session.set_look_angles(yaw, 0.0);
+
+    // W walks the course towards its targets, through the moving lesson and
+    // the jump and the crouch the next two ask for, to the pistol's.
+    const world::Vec3 spawn = session.player().position;
+    ASSERT_TRUE(run.tick_with({run.key(WindowEventType::key_down, ControlAction::forward)}));
+    for (int i = 0; i < 60; ++i)
+        ASSERT_EQ(run.tick(false), 0);
+    EXPECT_LT(session.player().position.x, spawn.x - 1.0) << "a second of W";
+    EXPECT_NEAR(session.player().position.y, spawn.y, 0.5);
+    struct Lesson {
+        world::TutorialLessonStage stage;
+        ControlAction action;
+    };
+    for (const Lesson lesson :
+         {Lesson{world::TutorialLessonStage::jump, ControlAction::jump},
+          Lesson{world::TutorialLessonStage::crouch, ControlAction::crouch}}) {
+        ASSERT_TRUE(run.step_until(lesson.stage)) << "at x " << session.player().position.x;
+        ASSERT_TRUE(run.tick_with({run.key(WindowEventType::key_down, lesson.action)}));
+        ASSERT_TRUE(run.tick_with({run.key(WindowEventType::key_up, lesson.action)}));
+    }
+    ASSERT_TRUE(run.step_until(world::TutorialLessonStage::shooting))
+        << "stage " << static_cast<int>(session.lessons().stage()) << " at x "
+        << session.player().position.x;
+    ASSERT_TRUE(run.tick_with({run.key(WindowEventType::key_up, ControlAction::forward)}));
+    ASSERT_EQ(session.selected_tool_id(), std::optional<std::uint8_t>(17));
+
+    // Fire hits the ground ahead.
+    session.set_look_angles(yaw, 30.0);
+    ASSERT_TRUE(run.tick_with({}));
+    const std::optional<world::VoxelRayHit> aimed = world::raycast_voxels(
+        *session.map(), session.player().position, session.player().orientation, 200.0);
+    ASSERT_TRUE(aimed) << "the ground is in reach";
+    const auto [x, y, z] = aimed->cell;
+    EXPECT_FALSE(session.map()->damaged_health(x, y, z));
+    ASSERT_TRUE(run.tick_with({NewcomerRun::pointer(WindowEventType::mouse_button_down, 0, 0)}));
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(run.tick(false), 0);
+    ASSERT_TRUE(run.tick_with({NewcomerRun::pointer(WindowEventType::mouse_button_up, 0, 0)}));
+    EXPECT_TRUE(session.map()->damaged_health(x, y, z) || !session.map()->solid(x, y, z))
+        << "the aimed cell " << x << ',' << y << ',' << z << " took the shot";
+
+    // Escape opens the pause menu; leaving returns to the main menu.
+    ASSERT_TRUE(run.tick_with({run.key(WindowEventType::key_down, ControlAction::menu)}));
+    ASSERT_TRUE(run.tick_with({run.key(WindowEventType::key_up, ControlAction::menu)}));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::PauseMenu);
+    EXPECT_FALSE(run.port.relative) << "the pointer is the menu's";
+    const ui::Rect leave = PauseMenuModel::action_bounds(PauseMenuAction::disconnect);
+    ASSERT_TRUE(run.click_subpixels({leave.x * 8, leave.y * 8, leave.width * 8, leave.height * 8}));
+    ASSERT_TRUE(shell_fixture::settle_screens(impl, run.ticker()));
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
+    EXPECT_FALSE(impl.world) << "the tutorial's world is gone";
+}
+
+TEST(NativeFrontendTutorial, AMatchLeftByNavigationIsTornDownByTheNextTick) {
+    CourseRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    // The loading screen keeps the map on its way; BACK lets it go.
+    impl.begin_tutorial();
+    ASSERT_EQ(run.tick(false), 0);
+    EXPECT_TRUE(impl.world_bootstrap);
+    ASSERT_TRUE(impl.navigation.pop_instant());
+    ASSERT_EQ(run.tick(false), 0);
+    EXPECT_FALSE(impl.world_bootstrap);
+    EXPECT_FALSE(impl.map);
+
+    // A world session is kept by the HUD and by the selection screens, but
+    // not by a loading screen with nothing on its way.
+    struct Case {
+        FrontendScreen screen;
+        bool kept;
+    };
+    for (const Case c :
+         {Case{FrontendScreen::GameHud, true}, Case{FrontendScreen::ChangeTeam, true},
+          Case{FrontendScreen::ClassSelection, true}, Case{FrontendScreen::GameLoading, false},
+          Case{FrontendScreen::PauseMenu, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.screen));
+        impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+        ASSERT_TRUE(impl.navigation.push_instant(c.screen));
+        impl.world = std::make_unique<world::TutorialWorldSession>(
+            std::make_shared<world::VxlMap>(), world::TutorialSessionConfig{});
+        ASSERT_EQ(run.tick(false), 0);
+        EXPECT_EQ(impl.world != nullptr, c.kept);
+        impl.teardown_tutorial(false, false);
+    }
+}
+
 // The world step over a session built straight on a small map.
 struct WorldStepRun : CourseRun {
     WorldStepRun() : CourseRun(fixture_program()) {

@@ -1,10 +1,12 @@
-// Two frames of the client world drawn by the whole frontend through the
-// OpenGL backend in a real window, each written as a PNG (to
-// QUARRION_SCREENSHOT_DIR when it is set) for a person to look at: the
-// tutorial's course as the main menu's tutorial loads it, and a live match
+// Frames of the client world drawn by the whole frontend through the OpenGL
+// backend in a real window, each written as a PNG (to QUARRION_SCREENSHOT_DIR
+// when it is set) for a person to look at: the tutorial's course as the main
+// menu's tutorial loads it; the fixture tree's main menu, tutorial loading
+// screen and tutorial world as a newcomer meets them; and a live match
 // against the loopback server with the server's other player in view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -67,9 +69,9 @@ public:
         return done();
     }
 
-    // Draws two frames and keeps the second one as a PNG; false when the
-    // frame is a cleared screen.
-    void capture(const std::string& file) {
+    // Draws two frames and keeps the second one as a PNG, and in `kept` when
+    // it is given; fails the test when the frame is a cleared screen.
+    void capture(const std::string& file, render::BackbufferCapture* kept = nullptr) {
         NativeFrontendModule::Impl& i = impl();
         i.tick_record = {ticks + 1, false, {}, 16'666'667};
         ASSERT_TRUE(i.render_frame()) << i.last_error;
@@ -95,6 +97,7 @@ public:
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
         std::printf("frame written to %s\n", png.string().c_str());
+        if (kept) *kept = *taken;
     }
 
     testing::TempDir out_dir;
@@ -132,6 +135,98 @@ TEST(WorldGlueScreenshot, TheTutorialCourseFromTheMainMenu) {
     run.capture("tutorial_course.png");
 }
 
+// The share of pixels in which two captures of one size differ.
+double differing_share(const render::BackbufferCapture& a, const render::BackbufferCapture& b) {
+    if (a.rgba.size() != b.rgba.size() || a.rgba.empty()) return 1.0;
+    std::size_t differing = 0;
+    for (std::size_t p = 0; p + 3 < a.rgba.size(); p += 4)
+        differing += a.rgba[p] != b.rgba[p] || a.rgba[p + 1] != b.rgba[p + 1] ||
+                     a.rgba[p + 2] != b.rgba[p + 2];
+    return static_cast<double>(differing) / static_cast<double>(a.rgba.size() / 4);
+}
+
+// A band of rows, from `top` to `bottom` as shares of the height: its
+// distinct colours and its near-white pixels (the HUD's figures).
+struct Band {
+    std::size_t colours = 0;
+    std::size_t bright = 0;
+};
+
+Band band_of(const render::BackbufferCapture& frame, double top, double bottom) {
+    std::set<std::uint32_t> colours;
+    Band band;
+    const auto first = static_cast<std::size_t>(top * frame.height);
+    const auto last = static_cast<std::size_t>(bottom * frame.height);
+    for (std::size_t y = first; y < last; ++y)
+        for (std::size_t x = 0; x < frame.width; ++x) {
+            const std::uint8_t* p = &frame.rgba[(y * frame.width + x) * 4];
+            colours.insert(std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]);
+            band.bright += std::min({p[0], p[1], p[2]}) >= 220;
+        }
+    band.colours = colours.size();
+    return band;
+}
+
+TEST(WorldGlueScreenshot, TheFixtureTreesTutorialShowsItsLoadingScreenThenTheWorldAndItsHud) {
+    const LeakCheckPause pause;
+    WindowRun run(newcomer_program().config());
+    ASSERT_TRUE(run.started);
+    NativeFrontendModule::Impl& impl = run.impl();
+    ASSERT_TRUE(run.tick_until([&] {
+        return impl.navigation.active() == FrontendScreen::MainMenu &&
+               !impl.navigation.shell().transitioning();
+    }));
+    render::BackbufferCapture menu;
+    run.capture("newcomer_main_menu.png", &menu);
+
+    impl.activate(MainMenuAction::tutorial);
+    ASSERT_TRUE(run.tick_until([&] {
+        return impl.map && !impl.world_bootstrap && !impl.navigation.shell().transitioning();
+    })) << impl.status_message;
+    render::BackbufferCapture loading;
+    run.capture("newcomer_tutorial_loading.png", &loading);
+    EXPECT_GT(differing_share(menu, loading), 0.3) << "the loading screen, not the main menu";
+
+    const std::optional<ui::DrawRect> start = shell_fixture::drawn_text(impl, "START");
+    ASSERT_TRUE(start);
+    impl.handle_loading_click({static_cast<std::int32_t>(start->x + start->width / 2),
+                               static_cast<std::int32_t>(start->y + start->height / 2)});
+    ASSERT_TRUE(impl.world) << impl.status_message;
+    ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }));
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(run.tick());
+    render::BackbufferCapture world;
+    run.capture("newcomer_tutorial_world.png", &world);
+    EXPECT_GT(differing_share(menu, world), 0.5) << "the world, not the main menu";
+    EXPECT_GT(differing_share(loading, world), 0.5) << "the world, not the loading screen";
+    // Lit terrain below the horizon, where a sky or a cleared screen has one
+    // colour; the HUD's white figures along the bottom, which no ground has.
+    EXPECT_GT(band_of(world, 0.55, 0.8).colours, 20U) << "terrain below the horizon";
+    const Band hud = band_of(world, 0.88, 1.0);
+    EXPECT_GT(hud.colours, 20U);
+    EXPECT_GT(hud.bright, 200U) << "the HUD's health and block figures";
+
+    // Walked on to the shooting lesson, the pistol in hand aims at the first
+    // target.
+    std::uint32_t forward = 0;
+    for (std::uint32_t code = 1; code < 512 && forward == 0; ++code)
+        if (impl.binding_matches(settings::ControlAction::forward, code)) forward = code;
+    impl.route_tutorial_key(forward, true);
+    for (int i = 0;
+         i < 3000 && impl.world->lessons().stage() != world::TutorialLessonStage::shooting; ++i) {
+        core::TickContext walking = presenting_tick(++run.ticks);
+        walking.present = false;
+        ASSERT_EQ(run.frontend->tick(walking), 0);
+    }
+    impl.route_tutorial_key(forward, false);
+    ASSERT_EQ(impl.world->lessons().stage(), world::TutorialLessonStage::shooting);
+    const auto [yaw, pitch] = look_at(impl.world->eye_position(), {44.0, 62.0, 221.0});
+    impl.world->set_look_angles(yaw, pitch);
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(run.tick());
+    run.capture("newcomer_tutorial_pistol.png");
+}
+
 TEST(WorldGlueScreenshot, ALiveMatchShowsTheServersOtherPlayer) {
     const LeakCheckPause pause;
     std::vector<quarrion::testing::ServerStep> steps = quarrion::testing::handshake_steps({});
@@ -152,7 +247,13 @@ TEST(WorldGlueScreenshot, ALiveMatchShowsTheServersOtherPlayer) {
     ASSERT_TRUE(run.tick_until([&] {
         return impl.live_match.world_map_waiting && impl.match_loading.snapshot().ready;
     })) << impl.status_message;
-    ASSERT_TRUE(shell_fixture::start_live_and_join(impl));
+    // START as drawn; the real window takes no scripted clicks.
+    ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }));
+    const std::optional<ui::DrawRect> start = shell_fixture::drawn_text(impl, "START");
+    ASSERT_TRUE(start);
+    impl.handle_loading_click({static_cast<std::int32_t>(start->x + start->width / 2),
+                               static_cast<std::int32_t>(start->y + start->height / 2)});
+    ASSERT_TRUE(shell_fixture::join_live_team(impl));
     ASSERT_TRUE(run.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
     ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }));
 

@@ -1,0 +1,173 @@
+// Which presentation each screen's draw list comes from: the match loading
+// screen of the tutorial and of a match with its START glow and splash fade,
+// and the main menu standing in for the friends lobby.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "frontend/match/loading_presentation.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "world/map/vxl_map.h"
+
+namespace quarrion::frontend {
+namespace {
+
+namespace screens_test {
+
+using namespace std::chrono_literals;
+
+constexpr ui::PixelExtent extent{800, 600};
+constexpr std::string_view frame = "png/ui/common_elements/frames/ui_frame_large.png";
+constexpr std::string_view glow = "png/ui/common_elements/buttons/button_large_glow.png";
+constexpr std::string_view idle_start = "png/ui/common_elements/buttons/button_large_mid.png";
+constexpr std::string_view ready_start =
+    "png/ui/common_elements/buttons/button_large_ready_mid.png";
+
+const ui::SpriteDrawCommand* sprite(const ui::DrawList& list, std::string_view asset) {
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* s = std::get_if<ui::SpriteDrawCommand>(&command); s && s->asset == asset)
+            return s;
+    return nullptr;
+}
+
+bool has_text(const ui::DrawList& list, std::string_view text) {
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* t = std::get_if<ui::TextDrawCommand>(&command); t && t->text == text)
+            return true;
+    return false;
+}
+
+// The assets and texts of a list in drawing order.
+std::vector<std::string> contents(const ui::DrawList& list) {
+    std::vector<std::string> out;
+    for (const ui::DrawCommand& command : list.commands()) {
+        if (const auto* s = std::get_if<ui::SpriteDrawCommand>(&command))
+            out.push_back("sprite " + s->asset);
+        else if (const auto* t = std::get_if<ui::TextDrawCommand>(&command))
+            out.push_back("text " + t->text);
+        else
+            out.push_back("plate");
+    }
+    return out;
+}
+
+}  // namespace screens_test
+
+using namespace screens_test;
+using shell_fixture::SettingsRun;
+
+TEST(NativeFrontendScreens, TheTutorialsLoadingScreenIsDrawnAndOffersStartOnceReady) {
+    SettingsRun run;
+    NativeFrontendModule::Impl& impl = run.start();
+    impl.begin_tutorial();
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
+    impl.retire_world_bootstrap();  // the screen is drawn without the map
+
+    const ui::DrawList loading = impl.build_screen_draw_list(FrontendScreen::GameLoading, extent);
+    EXPECT_TRUE(sprite(loading, frame));
+    EXPECT_TRUE(sprite(loading, loading_screen_assets::splash));
+    for (const std::string_view text : {"LOADING", "TUTORIAL_MODE_TITLE", "MAP", "START", "BACK"})
+        EXPECT_TRUE(has_text(loading, text)) << text;
+    EXPECT_FALSE(has_text(loading, "MODE")) << "the tutorial shows its map tab alone";
+    const std::string status =
+        loading_status_text(impl.match_loading.snapshot(),
+                            [&](std::string_view key) { return impl.localized_text(key); });
+    EXPECT_EQ(status.rfind("LITERAL|", 0), 0U) << status;
+    EXPECT_TRUE(has_text(loading, status)) << "the status line, translated";
+    ASSERT_TRUE(sprite(loading, idle_start));
+    EXPECT_EQ(sprite(loading, idle_start)->brightness_permille, 700) << "START waits for the map";
+    EXPECT_FALSE(sprite(loading, ready_start));
+
+    // Ready: START lights up and its glow blinks every 5/12 second from the
+    // first ready frame on.
+    assets::PreloadSnapshot complete;
+    complete.state = assets::PreloadBatchState::Complete;
+    complete.progress = 1.0;
+    impl.match_loading.set_preload_snapshot(complete);
+    const ui::DrawList ready = impl.build_screen_draw_list(FrontendScreen::GameLoading, extent);
+    EXPECT_TRUE(sprite(ready, ready_start));
+    EXPECT_FALSE(has_text(ready, status)) << "no status line once ready";
+    EXPECT_TRUE(impl.loading_blink_active);
+    struct Blink {
+        std::chrono::milliseconds since_ready;
+        bool glow;
+    };
+    for (const Blink b :
+         {Blink{100ms, false}, Blink{500ms, true}, Blink{900ms, false}, Blink{1300ms, true}}) {
+        impl.loading_blink_start = std::chrono::steady_clock::now() - b.since_ready;
+        const ui::DrawList list = impl.build_screen_draw_list(FrontendScreen::GameLoading, extent);
+        EXPECT_EQ(sprite(list, glow) != nullptr, b.glow) << b.since_ready.count();
+    }
+
+    // A loading screen that is not ready forgets the blink.
+    impl.match_loading.receiving_map();
+    const ui::DrawList again = impl.build_screen_draw_list(FrontendScreen::GameLoading, extent);
+    EXPECT_FALSE(impl.loading_blink_active);
+    EXPECT_FALSE(sprite(again, glow));
+}
+
+TEST(NativeFrontendScreens, TheSplashFadesOutOverASecondOnceALoadedMapIsHeld) {
+    SettingsRun run;
+    NativeFrontendModule::Impl& impl = run.start();
+    ASSERT_TRUE(impl.world_renderer.is_initialized());
+    impl.match_loading.begin("Atlantis", "ctf", false, "classic");
+    const auto splash_opacity = [&](FrontendScreen screen) -> int {
+        const ui::DrawList list = impl.build_screen_draw_list(screen, extent);
+        const ui::SpriteDrawCommand* s = sprite(list, loading_screen_assets::splash);
+        if (!s) return 0;  // a faded splash is left out
+        EXPECT_EQ(s->space, ui::CoordinateSpace::Window);
+        return s->opacity_permille;
+    };
+    const auto fade_started = [&](std::chrono::milliseconds ago) {
+        impl.loading_fade_start = std::chrono::steady_clock::now() - ago;
+    };
+
+    EXPECT_EQ(splash_opacity(FrontendScreen::GameLoading), 1000) << "no map yet";
+    impl.map = std::make_shared<world::VxlMap>();
+    EXPECT_GE(splash_opacity(FrontendScreen::GameLoading), 990) << "the fade begins";
+    fade_started(500ms);
+    EXPECT_NEAR(splash_opacity(FrontendScreen::GameLoading), 500, 5);
+    fade_started(1200ms);
+    EXPECT_EQ(splash_opacity(FrontendScreen::GameLoading), 0);
+
+    // Another map starts the fade again; the start-up screen never fades and
+    // forgets the map it saw.
+    impl.map = std::make_shared<world::VxlMap>();
+    EXPECT_GE(splash_opacity(FrontendScreen::GameLoading), 990);
+    fade_started(1200ms);
+    EXPECT_EQ(splash_opacity(FrontendScreen::StartupLoading), 1000);
+    EXPECT_TRUE(impl.loading_fade_world.expired());
+    EXPECT_GE(splash_opacity(FrontendScreen::GameLoading), 990) << "seen anew";
+    impl.map.reset();
+}
+
+TEST(NativeFrontendScreens, AMatchsLoadingScreenShowsItsMapModeAndScoresTabs) {
+    SettingsRun run;
+    NativeFrontendModule::Impl& impl = run.start();
+    impl.match_loading.begin("Atlantis", "ctf", false, "classic");
+    impl.match_loading.initial_info("Atlantis", "ctf", false, "classic", false, false);
+    const ui::DrawList list = impl.build_screen_draw_list(FrontendScreen::GameLoading, extent);
+    for (const std::string_view text : {"LOADING", "MAP", "MODE", "SCORES", "START"})
+        EXPECT_TRUE(has_text(list, text)) << text;
+    EXPECT_TRUE(sprite(list, frame));
+    EXPECT_TRUE(sprite(list, "png/ui/game_loading/map_previews/Atlantis.png"));
+    EXPECT_FALSE(has_text(list, "TUTORIAL_MODE_TITLE"));
+}
+
+TEST(NativeFrontendScreens, TheFriendsLobbyDrawsTheMainMenuUntilItHasAScreenOfItsOwn) {
+    SettingsRun run;
+    NativeFrontendModule::Impl& impl = run.start();
+    const std::vector<std::string> friends =
+        contents(impl.build_screen_draw_list_base(FrontendScreen::FriendsLobby, extent));
+    EXPECT_FALSE(friends.empty()) << "not a black window";
+    EXPECT_EQ(friends, contents(impl.main_menu_draw_list(extent)));
+}
+
+}  // namespace
+}  // namespace quarrion::frontend
