@@ -430,8 +430,6 @@ void draw_wide_piece(Canvas& c, State state, std::string_view path) {
         c.fill_rect(bx0, inset + t, bx1 - bx0, 2, light);
         c.fill_rect(bx0, h - inset - t - 4, bx1 - bx0, 4, dark);
     }
-    if (left) c.fill_rect(inset + t + 4, h / 2 - 3, 4, 6, shade(frame, 1.0));
-    if (right) c.fill_rect(w - inset - t - 8, h / 2 - 3, 4, 6, shade(frame, 1.0));
 }
 
 // A square tile or button face; the icon drawn over it brings the picture.
