@@ -29,6 +29,7 @@ for tool in Xvfb python3; do
   fi
 done
 
+# shellcheck source=scripts/ccache_env.sh
 source "$root/scripts/ccache_env.sh"
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Release \
@@ -39,8 +40,8 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/quarrion-readme.XXXXXX")"
 xvfb_pid=""
 client_pid=""
 cleanup() {
-  [ -n "$client_pid" ] && kill "$client_pid" 2> /dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null || true
+  if [ -n "$client_pid" ]; then kill "$client_pid" 2> /dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2> /dev/null || true; fi
   rm -rf -- "$work"
 }
 trap cleanup EXIT

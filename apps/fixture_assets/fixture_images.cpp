@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -20,14 +21,20 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "apps/fixture_assets/fixture_canvas.h"
 #include "apps/fixture_assets/fixture_parts.h"
 #include "apps/fixture_assets/fixture_tree_writer.h"
+#include "frontend/hud/game_hud.h"
 #include "frontend/hud/game_hud_assets.h"
+#include "frontend/hud/game_hud_presentation.h"
 #include "frontend/layout/screen_composition.h"
 #include "frontend/match/loading_presentation.h"
+#include "frontend/match/loading_screen.h"
+#include "frontend/screens/menus/identity_menu_model.h"
+#include "frontend/screens/menus/identity_presentation.h"
 #include "frontend/screens/menus/main_menu_presentation.h"
 #include "frontend/settings/settings_apply.h"
 #include "frontend/settings/settings_menu_model.h"
@@ -119,6 +126,58 @@ void insert_with_tiers(std::set<std::string>& images, std::string_view path) {
     images.insert(std::string(path));
 }
 
+// The pictures a screen's own presentation draws, from a draw list built
+// the way the client builds it: the identity screen, the boot and match
+// loading screens (the tutorial's, and a match of every server mode) and the
+// in-match HUD. A presentation that refuses its input adds nothing.
+void insert_sprites(std::set<std::string>& images, const ui::DrawList& list) {
+    for (const ui::DrawCommand& command : list.commands()) {
+        if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command))
+            insert_with_tiers(images, sprite->asset);
+        else if (const auto* plate = std::get_if<ui::PlayerNamePlateDrawRequest>(&command))
+            insert_with_tiers(images, plate->background);
+    }
+}
+
+void insert_drawn_screens(std::set<std::string>& images) {
+    const ui::PixelExtent pixels{800, 600};
+    const platform::WindowExtent window{800, 600};
+    const auto harvest = [&](auto build) {
+        try {
+            insert_sprites(images, build());
+        } catch (const std::exception&) {
+            // The presentation refused the sample: it adds no pictures.
+        }
+    };
+    harvest([&] {
+        return frontend::IdentityPresentation::build(frontend::IdentityMenuModel{}, {window, 1000});
+    });
+    const frontend::LoadingPresentationContext loading{pixels, 1000, false, {}};
+    harvest([&] { return frontend::build_boot_loading_screen({}, loading); });
+    harvest([&] {
+        frontend::MatchLoadingModel model;
+        model.begin("Training", "TUTORIAL_MODE_TITLE", false, "");
+        model.initial_info("Training", "TUTORIAL_MODE_TITLE", false, "", false, false);
+        model.receiving_map();
+        return frontend::build_match_loading_screen(model.snapshot(), loading);
+    });
+    for (std::uint8_t mode = 0; mode <= 13; ++mode)
+        for (const bool classic : {false, true}) {
+            const frontend::ServerModePresentation m =
+                frontend::resolve_protocol168_mode(mode, classic);
+            const frontend::LoadingTextureSet set =
+                frontend::select_loading_textures("Training", m.mode, classic, "");
+            for (const std::string& image : {set.map_image, set.infographic})
+                if (!image.empty()) insert_with_tiers(images, image);
+        }
+    harvest([&] {
+        const frontend::GameHudModel model;
+        frontend::GameHudPresentationContext context;
+        context.extent = pixels;
+        return frontend::GameHudPresentation{}.build(model, context);
+    });
+}
+
 std::set<std::string> image_paths() {
     std::set<std::string> images;
     for (const world::WeaponDefinition& weapon : world::weapon_catalog()) {
@@ -158,8 +217,10 @@ std::set<std::string> image_paths() {
     for (const std::string_view tier : png_tiers)
         for (const std::string_view texture : render::world_renderer_png_files)
             images.insert(std::string(tier) + std::string(texture));
+    insert_drawn_screens(images);
     images.insert(std::string(frontend::shared_background_asset));
     images.insert(std::string(cursor));
+    images.erase(std::string());
     return images;
 }
 
@@ -237,12 +298,13 @@ struct RoleRule {
 };
 
 // The first rule whose fragment the path holds decides; a panel otherwise.
-constexpr std::array<RoleRule, 33> role_rules = {{
+constexpr std::array<RoleRule, 34> role_rules = {{
     {"/white.png", Role::white},
     {"png/ui/cursor.png", Role::cursor},
     {"png/ui/splash.png", Role::logo},
     {"title_and_copyright", Role::logo},
     {"ugc_splash", Role::background},
+    {"/map_images/", Role::background},
     {"button_large", Role::wide_button},
     {"button_square", Role::square_button},
     {"png/ui/target_", Role::crosshair},
@@ -293,6 +355,7 @@ Size default_size(Role role, std::string_view path) {
         case Role::white:
             return {4, 4};
         case Role::background:
+            if (path.find("/map_images/") != std::string_view::npos) return {384, 288};
             return {768, 576};
         case Role::logo:
             return {586, 387};
