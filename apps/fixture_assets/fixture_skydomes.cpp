@@ -80,7 +80,9 @@ double hill_height(double u) {
 }
 
 Canvas sky_picture(const SkyLook& look) {
-    constexpr std::uint32_t width = 256;
+    // Around the horizon a texel spans 360 / width degrees across and about
+    // a third of a degree up: a starry sky needs square texels for round stars.
+    const std::uint32_t width = look.stars ? 1024 : 256;
     constexpr std::uint32_t height = 256;
     Canvas canvas(width, height);
     for (std::uint32_t y = 0; y < height; ++y) {
@@ -102,7 +104,7 @@ Canvas sky_picture(const SkyLook& look) {
     if (look.stars) {
         // A fixed scatter of stars above the haze.
         std::uint32_t seed = 0x9E3779B9u;
-        for (int i = 0; i < 220; ++i) {
+        for (int i = 0; i < 640; ++i) {
             seed = seed * 1664525u + 1013904223u;
             const std::uint32_t x = (seed >> 8) % width;
             seed = seed * 1664525u + 1013904223u;
