@@ -26,7 +26,11 @@ if compgen -G "$root/shaders/glsl/*.bin" > /dev/null; then
   "$root/scripts/check_shaders.sh"
 fi
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+# The leak check at exit walks each thread's dynamic TLS as the interception
+# of __tls_get_addr recorded it; a stale record crashes that walk now and then
+# in the window client's exit ("Tracer caught signal 11"), so the check goes
+# without the interception.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}"
 # OpenAL Soft plays into its null device: no sound card is needed.
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

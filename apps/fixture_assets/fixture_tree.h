@@ -18,10 +18,12 @@ struct FixtureTreeResult {
     std::string error;  // empty on success, else one sentence
 };
 
-// Writes a stand-in asset tree: placeholder PNGs at the paths the client
-// reads, the packaged free fonts under the client's font names, a generated
-// training map and grenade model, and a manifest of their sizes and SHA-256.
-// Every file is written atomically. Never throws.
+// Writes a stand-in asset tree: placeholder images, KV6 models, sounds and
+// skydomes at the paths the client reads, the packaged free fonts under the
+// client's font names, a generated training map, and a manifest of their
+// sizes and SHA-256. Every file is replaced in one step (a reader sees the old
+// file or the new one); the manifest, written last, is also synced. What is
+// costly to make is made once a process. Never throws.
 FixtureTreeResult write_fixture_tree(const FixtureTreeOptions& options);
 
 }  // namespace quarrion::fixture_assets

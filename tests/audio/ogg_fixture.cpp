@@ -1,6 +1,6 @@
 #include "tests/audio/ogg_fixture.h"
 
-#include <vorbis/vorbisenc.h>
+#include <algorithm>
 
 #include <cmath>
 #include <cstdlib>
@@ -8,14 +8,11 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "apps/fixture_assets/vorbis_encode.h"
+
 namespace quarrion::testing {
 
 namespace {
-
-void append_page(std::vector<std::uint8_t>& out, const ogg_page& page) {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-}
 
 std::uint32_t ogg_crc(const std::uint8_t* data, std::size_t size) {
     std::uint32_t crc = 0;
@@ -31,76 +28,17 @@ std::uint32_t ogg_crc(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 std::vector<std::uint8_t> encode_tone(const ToneSpec& spec) {
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, spec.channels, spec.sample_rate, 0.1f) != 0) {
-        vorbis_info_clear(&info);
-        throw std::runtime_error("vorbis_encode_init_vbr refused the tone");
-    }
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_block block;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 1234);
-
-    std::vector<std::uint8_t> out;
-    ogg_packet header, header_comment, header_code;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &header_comment, &header_code);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &header_comment);
-    ogg_stream_packetin(&stream, &header_code);
-    ogg_page page;
-    while (ogg_stream_flush(&stream, &page) != 0)
-        append_page(out, page);
-
     const long frames = std::lround(spec.seconds * spec.sample_rate);
-    constexpr long chunk = 1024;
     const double pi = std::acos(-1.0);
-    for (long done = 0; done < frames;) {
-        const long n = std::min(chunk, frames - done);
-        float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
-        for (long i = 0; i < n; ++i) {
-            const double t = static_cast<double>(done + i) / spec.sample_rate;
-            const auto v =
-                static_cast<float>(spec.amplitude * std::sin(2.0 * pi * spec.frequency * t));
-            for (int c = 0; c < spec.channels; ++c)
-                buffer[c][i] = v;
-        }
-        vorbis_analysis_wrote(&dsp, static_cast<int>(n));
-        done += n;
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
-                ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page) != 0)
-                    append_page(out, page);
-            }
-        }
+    std::vector<float> tone(static_cast<std::size_t>(std::max(frames, 0L)));
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        const double t = static_cast<double>(i) / spec.sample_rate;
+        tone[i] = static_cast<float>(spec.amplitude * std::sin(2.0 * pi * spec.frequency * t));
     }
-    vorbis_analysis_wrote(&dsp, 0);
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-        vorbis_analysis(&block, nullptr);
-        vorbis_bitrate_addblock(&block);
-        ogg_packet packet;
-        while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
-            ogg_stream_packetin(&stream, &packet);
-            while (ogg_stream_pageout(&stream, &page) != 0)
-                append_page(out, page);
-        }
-    }
-    while (ogg_stream_flush(&stream, &page) != 0)
-        append_page(out, page);
-
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
+    const std::vector<std::vector<float>> channels(static_cast<std::size_t>(spec.channels), tone);
+    std::vector<std::uint8_t> out =
+        fixture_assets::encode_vorbis(channels, {spec.sample_rate, 0.1f, 1234});
+    if (out.empty()) throw std::runtime_error("vorbis_encode_init_vbr refused the tone");
     return out;
 }
 

@@ -243,6 +243,12 @@ TEST(WorldFrame, TheSandboxViewModelFillsSlotsFromZeroAndDrawsThem) {
     EXPECT_EQ(impl.world_view.view_models[0].slot, 0u);
 
     // A tool without model files leaves the loaded one and says why.
+    const world::WeaponDefinition* unmodelled = world::find_weapon_definition(6);
+    ASSERT_TRUE(unmodelled);
+    std::string folder(unmodelled->name);
+    std::transform(folder.begin(), folder.end(), folder.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const HiddenFile hidden(fixture_program().root() / "kv6" / "weapons" / folder / "view1.kv6");
     run.select(6);
     impl.sync_view_model();
     EXPECT_EQ(impl.weapon_view_model.loaded_tool, std::optional<std::uint8_t>(17));

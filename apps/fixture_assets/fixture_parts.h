@@ -1,0 +1,28 @@
+#pragma once
+// The concerns of the fixture tree, one source each. Every writer adds its
+// files to the tree and returns false, with the sentence in the tree's
+// error(), when one cannot be written. What is expensive to make (the map,
+// the sounds, the models) is made once a process and written from memory.
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace quarrion::fixture_assets {
+
+class TreeWriter;
+
+// fixture_images.cpp: every image the screens, the HUD and the world read.
+bool write_images(TreeWriter& tree);
+// fixture_models.cpp: tools, weapons, characters, entities and effects.
+bool write_models(TreeWriter& tree);
+// fixture_sounds.cpp: the music, ambience and sounds the client plays.
+bool write_sounds(TreeWriter& tree);
+// fixture_skydomes.cpp: the skies of the menus, the tutorial and a match.
+bool write_skydomes(TreeWriter& tree);
+// fixture_fonts.cpp: the packaged free fonts under every name the client asks
+// for; `font_root` holds dejavu/ and wqy/.
+bool write_fonts(TreeWriter& tree, const std::filesystem::path& font_root);
+// fixture_map.cpp: the training map.
+bool write_training_map(TreeWriter& tree);
+
+}  // namespace quarrion::fixture_assets

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+#include "assets/asset_destinations.h"
+#include "assets/asset_install.h"
+#include "assets/asset_manifest.h"
+#include "audio/builtin_sounds.h"
+#include "audio/ogg_decode.h"
+#include "core/ascii_case.h"
+#include "render/decoded_ui_texture.h"
+#include "render/gpu/image_decode.h"
+#include "render/world/zhq_meshes.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "text/text_rasterizer.h"
+#include "world/gameplay/class_catalog.h"
+#include "world/gameplay/weapon_catalog.h"
+#include "world/lighting/map_atmosphere.h"
+#include "world/lighting/map_catalog.h"
+#include "world/lighting/skydome_files.h"
+#include "world/map/vxl_map.h"
+#include "world/models/class_model_set.h"
+#include "world/models/kv6_model.h"
+#include "world/models/weapon_model_set.h"
+
+namespace quarrion {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::run_process;
+using testing::TempDir;
+
+fs::path fixture_program() {
+    return testing::bin_dir() / "QuarrionFixtureAssets";
+}
+
+// One tree written by the program for the whole suite; the tests only read it.
+struct SharedTree {
+    SharedTree() {
+        const auto run = run_process(fixture_program(), {program_folder().string()},
+                                     testing::window_deadline_options());
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        const auto loaded = assets::load_asset_manifest(program_folder() / "asset-manifest.json");
+        EXPECT_TRUE(loaded.manifest) << loaded.error;
+        if (loaded.manifest) manifest = *loaded.manifest;
+    }
+    fs::path program_folder() const { return dir / "Quarrion client"; }
+    fs::path root() const { return assets::asset_root_locations(program_folder()).packaged; }
+
+    // Manifest paths with the extension, in manifest order.
+    std::vector<std::string> paths_ending(std::string_view extension) const {
+        std::vector<std::string> out;
+        for (const assets::AssetManifestEntry& entry : manifest.files)
+            if (entry.path.generic_string().ends_with(extension))
+                out.push_back(entry.path.generic_string());
+        return out;
+    }
+    bool listed(std::string_view path) const {
+        return std::any_of(manifest.files.begin(), manifest.files.end(),
+                           [&](const auto& entry) { return entry.path.generic_string() == path; });
+    }
+
+    TempDir dir;
+    assets::AssetManifest manifest;
+};
+
+const SharedTree& shared_tree() {
+    static const SharedTree tree;
+    return tree;
+}
+
+TEST(FixtureAssets, TreePassesTheClientsVerification) {
+    const SharedTree& tree = shared_tree();
+    ASSERT_FALSE(tree.manifest.files.empty());
+    for (const auto depth :
+         {assets::AssetVerificationDepth::quick, assets::AssetVerificationDepth::full}) {
+        const auto verified = assets::verify_asset_tree(tree.root(), tree.manifest, depth);
+        EXPECT_TRUE(verified.ok) << verified.error;
+        EXPECT_EQ(verified.files_verified, tree.manifest.files.size());
+    }
+    EXPECT_FALSE(assets::first_unlisted_entry(tree.root(), tree.manifest))
+        << "every file written is listed";
+
+    // A second run over the same folder gives the same tree.
+    const std::string manifest = testing::read_file(tree.program_folder() / "asset-manifest.json");
+    ASSERT_EQ(run_process(fixture_program(), {tree.program_folder().string()},
+                          testing::window_deadline_options())
+                  .exit_status,
+              0);
+    EXPECT_EQ(testing::read_file(tree.program_folder() / "asset-manifest.json"), manifest);
+}
+
+// The files a newcomer's first session opened and missed on earlier trees.
+TEST(FixtureAssets, TreeHoldsTheFilesOfBootMenusTutorialAndMatch) {
+    const SharedTree& tree = shared_tree();
+    for (const char* path : {
+             "mesh/Training/Training.txt",
+             "mesh/Classic_B/Classic_B.txt",
+             "mesh/Night Sky/Night Sky.txt",
+             "mesh/User_Grassland/User_Grassland.txt",
+             "kv6/pistol.kv6",
+             "kv6/spade.kv6",
+             "kv6/block.kv6",
+             "kv6/weapons/pistol/view1.kv6",
+             "kv6/weapons/pistol/held1.kv6",
+             "kv6/arms/soldier_upper.kv6",
+             "kv6/arms/soldier_lower.kv6",
+             "kv6/characters/soldier/head.kv6",
+             "kv6/characters/soldier/leg_crouched.kv6",
+             // The projectile draws and the grave effect name the first, the
+             // entity catalogue's sticky charge the second.
+             "kv6/stickygrenade.kv6",
+             "kv6/sticky_grenade.kv6",
+             "kv6/muzzleflash_default.kv6",
+             "png/ui/common_elements/buttons/button_square_hover.png",
+             "png/ui/common_elements/buttons/button_square_press.png",
+             "png/ui/target_centre.png",
+             "png/ui/health_bar/health_bar.png",
+             "png/ui/jetpack_fuel/jetpack_fuel_bar.png",
+             "png/ui/head_count/hc_frame_long.png",
+             "fonts/Gen_Shin_Gothic_Monospace_Bold.ttf",
+             "fonts/NotoSansJP-SemiBold.ttf",
+             "fonts/NotoSansJP.ttf",
+             "music/mainmenu.ogg",
+             "music/secondary_menu_bed_001.ogg",
+             "sounds/menu_confirmA.ogg",
+             "sounds/footstep_001.ogg",
+             "ambients/amb_rural.ogg",
+         })
+        EXPECT_TRUE(tree.listed(path)) << path;
+    for (const audio::BuiltinSound& sound : audio::builtin_sounds)
+        EXPECT_TRUE(tree.listed(std::string(sound.folder) + "/" + sound.file)) << sound.file;
+}
+
+TEST(FixtureAssets, EveryModelLoadsWithTheClientsLoaders) {
+    const SharedTree& tree = shared_tree();
+    const std::vector<std::string> models = tree.paths_ending(".kv6");
+    EXPECT_GT(models.size(), 100u);
+    for (const std::string& path : models) {
+        std::string error;
+        const auto model = world::Kv6Model::load_file(tree.root() / path, &error);
+        ASSERT_TRUE(model) << path << ": " << error;
+        EXPECT_FALSE(model->voxels.empty()) << path;
+    }
+    for (const world::ClassDefinition& definition : world::class_catalog()) {
+        const auto loaded = world::load_class_models(
+            tree.root(), definition.id, {44, 117, 179, 255}, 1, std::nullopt, nullptr, nullptr);
+        EXPECT_TRUE(loaded.success) << definition.name << ": " << loaded.error;
+        if (!definition.arm_model_upper.empty()) {
+            EXPECT_EQ(loaded.meshes.size(), 2u);
+        }
+    }
+    for (const world::WeaponDefinition& weapon : world::weapon_catalog()) {
+        for (const bool third_person : {false, true}) {
+            const auto loaded = world::load_weapon_models(tree.root(), weapon.id, {1, 1, 1},
+                                                          std::nullopt, 1, nullptr, third_person);
+            EXPECT_TRUE(loaded.success) << weapon.name << ": " << loaded.error;
+        }
+    }
+    const auto disguise = world::load_disguise_models(tree.root(), {200, 60, 60, 255}, 1);
+    EXPECT_TRUE(disguise.set) << disguise.error;
+}
+
+// Sounds that share a clip share its bytes: each distinct file is decoded once.
+TEST(FixtureAssets, EverySoundDecodesWithTheClientsDecoderAndIsNotSilent) {
+    const SharedTree& tree = shared_tree();
+    std::map<std::string, std::string> first_path_of_digest;
+    std::size_t sounds = 0;
+    for (const assets::AssetManifestEntry& entry : tree.manifest.files) {
+        if (entry.path.extension() != ".ogg") continue;
+        ++sounds;
+        first_path_of_digest.emplace(entry.sha256, entry.path.generic_string());
+    }
+    EXPECT_GT(sounds, 500u);
+    EXPECT_GE(first_path_of_digest.size(), 8u) << "the sounds are told apart";
+    for (const auto& [digest, path] : first_path_of_digest) {
+        audio::DecodedAudio decoded;
+        std::string error;
+        ASSERT_TRUE(audio::read_ogg(tree.root() / path, decoded, error)) << error;
+        EXPECT_EQ(decoded.channels, 1) << path;
+        ASSERT_FALSE(decoded.samples.empty()) << path;
+        const auto peak = std::max_element(
+            decoded.samples.begin(), decoded.samples.end(),
+            [](std::int16_t a, std::int16_t b) { return std::abs(a) < std::abs(b); });
+        EXPECT_GT(std::abs(*peak), 1000) << path;
+    }
+    // A menu click, a shot, a footstep and the menu music are different clips.
+    std::set<std::string> digests;
+    for (const char* path : {"sounds/menu_confirmA.ogg", "sounds/pistolshoot.ogg",
+                             "sounds/footstep_001.ogg", "music/mainmenu.ogg"})
+        for (const assets::AssetManifestEntry& entry : tree.manifest.files)
+            if (entry.path.generic_string() == path) digests.insert(entry.sha256);
+    EXPECT_EQ(digests.size(), 4u);
+}
+
+TEST(FixtureAssets, EverySkydomeLoadsWithTheClientsReaders) {
+    const SharedTree& tree = shared_tree();
+    std::size_t skies = 0;
+    for (const std::string& path : tree.paths_ending(".txt")) {
+        if (!path.starts_with("mesh/")) continue;
+        ++skies;
+        const fs::path definition_path = tree.root() / path;
+        const auto definition = world::parse_dome_definition(definition_path);
+        ASSERT_TRUE(definition) << path;
+        for (const std::string& layer : definition->render_list) {
+            std::string error;
+            const auto meshes =
+                render::read_zhq_meshes(definition_path.parent_path() / (layer + ".zhq"), error);
+            ASSERT_TRUE(meshes) << error;
+            for (const render::ParsedSkydomeMesh& mesh : *meshes) {
+                EXPECT_GE(mesh.vertices.size(), 3u);
+                const std::string texture =
+                    testing::read_file(tree.root() / "tga" / mesh.texture_name);
+                const auto image = gpu::decode_image_rgba8(
+                    std::span(reinterpret_cast<const std::uint8_t*>(texture.data()),
+                              texture.size()),
+                    4096);
+                EXPECT_TRUE(image.ok) << mesh.texture_name;
+            }
+        }
+        world::MapAtmosphere atmosphere;
+        std::string error;
+        EXPECT_TRUE(world::derive_map_atmosphere(tree.root(), definition_path.filename().string(),
+                                                 atmosphere, error))
+            << error;
+        // A sky, not a black or white card: the horizon is lighter than the
+        // zenith in the day skies, and neither is saturated.
+        EXPECT_NE(atmosphere.fog_horizon_color, atmosphere.zenith_color) << path;
+    }
+    EXPECT_GE(skies, 4u);
+    world::SkydomeConfidence confidence{};
+    EXPECT_EQ(world::resolve_map_skydome(tree.root(), "Training", confidence), "Training.txt");
+}
+
+TEST(FixtureAssets, EveryFontOpensWithTheTextRasterizer) {
+    const SharedTree& tree = shared_tree();
+    const std::vector<std::string> fonts = tree.paths_ending(".ttf");
+    EXPECT_GE(fonts.size(), 9u);
+    for (const std::string& font : fonts) {
+        text::TextRasterizerConfig config;
+        config.asset_root = tree.root();
+        config.font_asset = font;
+        text::TextRasterizer rasterizer(config);
+        ASSERT_TRUE(rasterizer.ready()) << font << ": " << rasterizer.initialization_error();
+        text::TextRasterRequest request;
+        request.text = "QUARRION";
+        const text::TextRasterResult raster = rasterizer.rasterize(request);
+        ASSERT_TRUE(raster.raster) << font << ": " << raster.error_message;
+        EXPECT_GT(raster.raster->bitmap.width, 0) << font;
+        if (font.find("NotoSansJP") != std::string::npos ||
+            font.find("Gen_Shin") != std::string::npos) {
+            EXPECT_TRUE(
+                rasterizer.supports_text("\xE6\x97\xA5\xE6\x9C\xAC", text::TextCase::preserve))
+                << font << " covers Japanese";
+        }
+    }
+}
+
+TEST(FixtureAssets, EveryImageDecodes) {
+    const SharedTree& tree = shared_tree();
+    const std::vector<std::string> images = tree.paths_ending(".png");
+    EXPECT_GT(images.size(), 100u);
+    for (const std::string& image : images) {
+        const auto decoded = render::decode_png_rgba8(tree.root() / image);
+        EXPECT_TRUE(decoded.ok) << image << ": " << decoded.error;
+    }
+    const auto white = render::decode_png_rgba8(tree.root() / "png/high/white.png");
+    ASSERT_TRUE(white.ok);
+    for (const std::uint8_t channel : white.pixels.view())
+        EXPECT_EQ(channel, 255);
+}
+
+TEST(FixtureAssets, TrainingMapLoads) {
+    const SharedTree& tree = shared_tree();
+    const auto map = world::VxlMap::load_file(tree.root() / "maps/Training.vxl");
+    ASSERT_TRUE(map.map) << map.error;
+    EXPECT_NE(map.map->surface_z(256, 256), 0xFFFF);
+}
+
+TEST(FixtureAssets, MissingFontsEndTheRunNamingTheFileAndWriteNoManifest) {
+    TempDir dir;
+    const auto run = run_process(
+        fixture_program(), {(dir / "client").string(), "--font-root", (dir / "none").string()});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_NE(run.err.find("could not read packaged font " +
+                           (dir / "none/dejavu/DejaVuSans-Bold.ttf").string()),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(dir / "client/asset-manifest.json"));
+    EXPECT_EQ(run_process(fixture_program(), {}).exit_status, 2);
+}
+
+}  // namespace
+}  // namespace quarrion
