@@ -85,7 +85,7 @@ bool NativeFrontendModule::Impl::load_tutorial_class_arms(std::uint8_t class_id)
         return false;
     }
     const auto remember = [&](bool default_arms) {
-        arm_cache = {class_id, true, color, true, default_arms};
+        arm_cache = {class_id, true, color, true, default_arms, std::nullopt};
     };
     if (definition->arm_model_upper.empty() && definition->arm_model_lower.empty()) {
         arm_meshes = {};
