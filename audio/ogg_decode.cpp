@@ -21,6 +21,7 @@
 #pragma GCC diagnostic pop
 
 #include "audio/ogg_header_check.h"
+#include "core/asset_reads.h"
 
 namespace quarrion::audio {
 
@@ -197,6 +198,7 @@ bool read_ogg(const std::filesystem::path& path, DecodedAudio& audio, std::strin
     const std::string p = path_utf8(path);
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    core::record_asset_read(path, !ec);
     if (ec) {
         error = "cannot stat audio asset '" + p + "': " + ec.message();
         return false;

@@ -19,6 +19,7 @@
 #include "audio/ogg_decode.h"
 #include "audio/openal_api.h"
 #include "audio/sound_group.h"
+#include "core/asset_reads.h"
 #include "core/diagnostic.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/models/weapon_presentation.h"
@@ -420,7 +421,10 @@ struct OpenAlFrontendAudio::Impl {
         std::vector<std::uint32_t> ids;
         for (const std::string& stem : sound_group_stems(group)) {
             const std::filesystem::path file = folder / (stem + ".ogg");
-            if (!regular_file(file)) continue;
+            if (!regular_file(file)) {
+                core::record_asset_read(file, false);
+                continue;
+            }
             const std::string key = path_utf8(file.lexically_normal());
             if (const auto found = buffers_by_path.find(key); found != buffers_by_path.end()) {
                 ids.push_back(found->second);
@@ -968,6 +972,7 @@ struct OpenAlFrontendAudio::Impl {
                 .lexically_normal();
         const std::string key = path_utf8(file);
         if (!regular_file(file)) {
+            core::record_asset_read(file, false);
             last_error = "named audio resource is unavailable: " + key;
             return {};
         }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <fstream>
 
+#include "core/asset_reads.h"
 #include "render/gpu/image_decode.h"
 #include "render/ui_renderer_limits.h"
 #include "render/ui_renderer_messages.h"
@@ -42,6 +43,7 @@ DecodedUiTexture decode_png_rgba8(const std::filesystem::path& path) {
     if (!path.has_root_directory()) return failure(std::string(m::preload_not_absolute));
     if (lower_extension(path) != ".png") return failure(std::string(m::preload_not_png));
     const auto bytes = read_binary(path);
+    core::record_asset_read(path, bytes.has_value());
     if (!bytes) return failure(std::string(m::unreadable_png) + path.string());
     gpu::DecodedImage image = gpu::decode_image_rgba8(*bytes, ui_renderer_limits::max_texture_side);
     if (image.too_large) return failure(std::string(m::preload_unsupported_shape));

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/asset_reads.h"
 #include "core/diagnostic.h"
 #include "render/decoded_ui_texture.h"
 #include "render/gpu/device.h"
@@ -524,6 +525,7 @@ std::optional<UiTextureInfo> UiRenderer::load_texture(const std::filesystem::pat
         return UiTextureInfo{{hit->second, slot.generation}, slot.extent};
     }
     const auto bytes = read_binary(canonical);
+    core::record_asset_read(canonical, bytes.has_value());
     if (!bytes) return s.fail_empty(std::string(ui_messages::unreadable_png) + canonical.string());
     const gpu::DecodedImage image = gpu::decode_image_rgba8(*bytes, s.texture_limit());
     if (image.too_large) return s.fail_empty(ui_messages::unsupported_png);

@@ -201,12 +201,21 @@ enum class UgcSaveOrigin : std::uint8_t {
 };
 
 // Which class and colour the first-person arm meshes were built for.
+// Arms that failed to load: asked for again in the same class and colour,
+// they are answered from here instead of reopening the missing model.
+struct TutorialArmFailure {
+    std::uint8_t class_id = 0;
+    world::VxlColor color;
+    std::string sentence;
+};
+
 struct TutorialArmCache {
     std::uint8_t class_id = 0;
     bool loaded = false;
     world::VxlColor color;
     bool color_valid = false;
     bool default_arms = false;  // real arms, not the empty set of a class without them
+    std::optional<TutorialArmFailure> failure;
 };
 
 // The parachute meshes of world-model slots 16 (third person) and 17 (first

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "audio/openal_frontend_audio.h"
+#include "core/asset_reads.h"
 #include "core/diagnostic.h"
 #include "frontend/hud/game_hud_assets.h"
 #include "frontend/match/server_password_prompt.h"
@@ -24,17 +25,21 @@ constexpr std::uint32_t cursor_hot_x = 6;
 constexpr std::uint32_t cursor_hot_y = 4;
 constexpr std::string_view default_skydome = "User_Grassland.txt";
 
-bool is_regular_file_quietly(const fs::path& path) {
+// Whether an asset the client looks for is a regular file; the asset read
+// recorder hears the answer.
+bool asset_present(const fs::path& path) {
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
-    return !ec && fs::is_regular_file(status);
+    const bool present = !ec && fs::is_regular_file(status);
+    core::record_asset_read(path, present);
+    return present;
 }
 
 // The first candidate present under the root, else the bold Latin font.
 std::string_view pick_font_asset(const fs::path& root,
                                  std::initializer_list<std::string_view> list) {
     for (const std::string_view candidate : list)
-        if (is_regular_file_quietly(root / fs::path(std::string(candidate)))) return candidate;
+        if (asset_present(root / fs::path(std::string(candidate)))) return candidate;
     return font_assets::tuffy;
 }
 
@@ -79,8 +84,8 @@ void NativeFrontendModule::Impl::create_fonts() {
     };
     const std::string_view mplus =
         pick_font_asset(retail, {font_assets::mplus, font_assets::mplus_compact});
-    const bool client_japanese = is_regular_file_quietly(
-        config.client_asset_root / fs::path(std::string(font_assets::noto_japanese)));
+    const bool client_japanese =
+        asset_present(config.client_asset_root / fs::path(std::string(font_assets::noto_japanese)));
     const Slot slots[font_slot_count] = {
         {retail, font_assets::button, 36},
         {retail, font_assets::welcome, 16},
@@ -102,6 +107,7 @@ void NativeFrontendModule::Impl::create_fonts() {
         font.font_asset = fs::path(std::string(slots[i].font));
         font.default_pixel_height = slots[i].pixel_height;
         fonts[i] = std::make_unique<text::TextRasterizer>(std::move(font));
+        core::record_asset_read(slots[i].root / slots[i].font, fonts[i]->ready());
         text.set_font(i, fonts[i].get());
     }
 }
@@ -148,8 +154,8 @@ bool NativeFrontendModule::Impl::start_steps() {
     // only the cursor's look.
     if (!window.set_image_cursor(cursor, cursor_hot_x, cursor_hot_y))
         core::diagnostic("ui", "retail cursor " + cursor.string() + " was not set (" +
-                                   (is_regular_file_quietly(cursor) ? "the window refused the image"
-                                                                    : "the file is missing") +
+                                   (asset_present(cursor) ? "the window refused the image"
+                                                          : "the file is missing") +
                                    "); keeping the system cursor");
 
     render::UiRendererConfig renderer;

@@ -57,6 +57,7 @@ SpriteTextureCache::SpriteTextureCache(render::UiRenderer& renderer, fs::path re
 
 std::optional<render::UiTextureInfo> SpriteTextureCache::image_texture(
     std::string_view path, render::TextureFilter filter) {
+    failed_now = false;
     if (cosmetics && path.starts_with(cosmetic_path_prefix)) return cosmetics(path);
     if (path == white_pixel) {
         const auto white = textures.find(texture_key(path, render::TextureFilter::nearest));
@@ -73,14 +74,29 @@ std::optional<render::UiTextureInfo> SpriteTextureCache::image_texture(
     }
     const std::string key = texture_key(resolved, filter);
     if (const auto hit = textures.find(key); hit != textures.end()) return hit->second;
+    if (const auto failed = failures.find(key); failed != failures.end()) {
+        error = failed->second;
+        return std::nullopt;
+    }
     const auto loaded = renderer.load_texture(fs::path(resolved), filter);
     if (!loaded) {
         error =
             "failed to load UI texture '" + resolved + "': " + std::string(renderer.last_error());
+        remember_failure(key);
+        failed_now = true;
         return std::nullopt;
     }
     textures.emplace(key, *loaded);
     return loaded;
+}
+
+void SpriteTextureCache::remember_failure(const std::string& key) {
+    if (failure_order.size() >= max_remembered_texture_failures) {
+        failures.erase(failure_order.front());
+        failure_order.pop_front();
+    }
+    failures.insert_or_assign(key, error);
+    failure_order.push_back(key);
 }
 
 void SpriteTextureCache::insert(std::string key, render::UiTextureInfo texture) {
@@ -90,10 +106,7 @@ void SpriteTextureCache::insert(std::string key, render::UiTextureInfo texture) 
 std::optional<render::UiTextureInfo> SpriteTextureCache::texture_or_skip(
     const ui::SpriteDrawCommand& command) {
     const auto texture = image_texture(command.asset, filter_of(command));
-    if (!texture && !reported_missing.contains(command.asset)) {
-        reported_missing.insert(command.asset);
-        core::diagnostic("ui", "skipping sprite without its image: " + error);
-    }
+    if (failed_now) core::diagnostic("ui", "skipping sprite without its image: " + error);
     return texture;
 }
 
@@ -144,6 +157,8 @@ void SpriteTextureCache::clear() {
     for (const auto& [key, info] : textures)
         renderer.release_texture(info.texture);
     textures.clear();
+    failures.clear();
+    failure_order.clear();
 }
 
 }  // namespace quarrion::frontend

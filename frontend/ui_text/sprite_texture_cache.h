@@ -1,9 +1,10 @@
 #pragma once
+#include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -24,11 +25,18 @@ std::string texture_key(std::string_view asset, render::TextureFilter filter);
 // The path's bytes as UTF-8 text, unchanged.
 std::string path_utf8(const std::filesystem::path& path);
 
-// The UI images of sprite commands as renderer textures, loaded on first use
-// and kept until clear(). Applies the active UI skin's replacement images.
-// Bound to the renderer's thread; the shell owns it and forwards to it.
 // The folder of the cosmetic renders, which the cosmetic lookup serves.
 inline constexpr std::string_view cosmetic_path_prefix = "runtime/cosmetic/";
+
+// How many failed images the cache remembers; past it the oldest failure is
+// forgotten and tried again on its next use.
+inline constexpr std::size_t max_remembered_texture_failures = 256;
+
+// The UI images of sprite commands as renderer textures, loaded on first use
+// and kept until clear(). Applies the active UI skin's replacement images.
+// An image that fails to load is remembered with its sentence and not tried
+// again until clear(), so a missing file is not reopened every frame.
+// Bound to the renderer's thread; the shell owns it and forwards to it.
 
 class SpriteTextureCache {
 public:
@@ -43,7 +51,7 @@ public:
     void set_cosmetic_lookup(CosmeticLookup lookup) { cosmetics = std::move(lookup); }
 
     // The texture of an image; nothing, with last_error() set, when it cannot
-    // be loaded (no negative entry is kept, so the next call tries again).
+    // be loaded or failed to load before.
     std::optional<render::UiTextureInfo> image_texture(std::string_view path,
                                                        render::TextureFilter filter);
     // Run-time textures ("runtime/..."), registered by their owners.
@@ -61,13 +69,14 @@ public:
     bool prepare_sprite(const ui::SpriteDrawCommand& command);
     // Draws one command. A finite command without positive area is skipped,
     // and a missing or undecodable image is skipped with one diagnostic line
-    // per path: both count as drawn. False when the renderer refuses.
+    // when it first fails: both count as drawn. False when the renderer
+    // refuses.
     bool draw_sprite(const ui::SpriteDrawCommand& command);
 
     // Releases one run-time texture through the renderer; false when none
     // is held under the key.
     bool release(std::string_view key);
-    // Releases every texture through the renderer.
+    // Releases every texture through the renderer and forgets every failure.
     void clear();
     std::size_t size() const { return textures.size(); }
     std::string_view last_error() const { return error; }
@@ -75,13 +84,18 @@ public:
 private:
     // The texture, or nothing after naming the missing image once.
     std::optional<render::UiTextureInfo> texture_or_skip(const ui::SpriteDrawCommand& command);
+    void remember_failure(const std::string& key);
 
     render::UiRenderer& renderer;
     std::filesystem::path retail_root;
     std::string ui_skin = "default";
     CosmeticLookup cosmetics;
     std::map<std::string, render::UiTextureInfo, std::less<>> textures;
-    std::set<std::string, std::less<>> reported_missing;
+    // Failed loads by texture key with their sentence, and their keys oldest
+    // first, for forgetting past the bound.
+    std::map<std::string, std::string, std::less<>> failures;
+    std::deque<std::string> failure_order;
+    bool failed_now = false;  // the last image_texture() tried the file and failed
     std::string error;
 };
 

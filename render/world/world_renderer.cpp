@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/asset_reads.h"
 #include "render/decoded_ui_texture.h"
 #include "render/gpu/image_decode.h"
 #include "render/texture_quality.h"
@@ -128,6 +129,7 @@ gpu::TextureHandle WorldRenderer::Impl::load_texture(const std::filesystem::path
                                                      std::uint32_t flags, bool flip_rows) {
     const std::filesystem::path path = asset_root / relative;
     const auto bytes = read_binary(path);
+    core::record_asset_read(path, bytes.has_value());
     if (!bytes) {
         fail_with(m::unreadable_texture, path);
         return {};

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/asset_reads.h"
 #include "render/decoded_ui_texture.h"
 #include "render/gpu/image_decode.h"
 #include "render/world/world_renderer_impl.h"
@@ -60,6 +61,7 @@ SkyTexture load_sky_texture(gpu::Device& device, const std::filesystem::path& fo
             path = std::move(found);
     }
     const auto bytes = read_binary(path);
+    core::record_asset_read(path, bytes.has_value());
     if (!bytes) return {{}, std::string(m::unreadable_sky_texture) + path.string()};
     const std::uint32_t side = std::min(device.caps().max_texture_size, lim::max_texture_side);
     const gpu::DecodedImage image = gpu::decode_image_rgba8(*bytes, side);
@@ -96,6 +98,7 @@ bool WorldRenderer::set_skydome(std::string_view name) {
     const std::filesystem::path mesh_folder = s.asset_root / "mesh" / stem;
     const std::filesystem::path definition_path = mesh_folder / std::string(name);
     std::ifstream in(definition_path, std::ios::binary);
+    core::record_asset_read(definition_path, static_cast<bool>(in));
     if (!in) return s.fail_with(m::missing_definition, definition_path);
     nlohmann::json definition;
     try {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/asset_reads.h"
 #include "render/decoded_ui_texture.h"
 #include "world/lighting/skydome_files.h"
 
@@ -83,6 +84,7 @@ std::optional<std::vector<ParsedSkydomeMesh>> read_zhq_mesh_bytes(
 std::optional<std::vector<ParsedSkydomeMesh>> read_zhq_meshes(const std::filesystem::path& path,
                                                               std::string& error) {
     const auto bytes = read_binary(path);
+    core::record_asset_read(path, bytes.has_value());
     if (!bytes) return fail(error, "missing or truncated retail .zhq mesh: " + path.string());
     return read_zhq_mesh_bytes(*bytes, path.string(), error);
 }

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <utility>
 
+#include "core/asset_reads.h"
 #include "world/angles.h"
 #include "world/lighting/skydome_files.h"
 
@@ -269,8 +270,10 @@ bool derive_map_atmosphere(const std::filesystem::path& root, std::string_view n
     std::optional<SkyGradient> image;
     if (is_safe_skydome_file_name(mesh.texture_name, ".tga", skydome_limits::max_name_bytes)) {
         const auto file = resolve_case_insensitive(root / "tga", mesh.texture_name);
-        if (!file.empty())
-            if (const auto bytes = read_file(file)) image = decode_sky_gradient_tga(*bytes);
+        if (file.empty())
+            core::record_asset_read(root / "tga" / mesh.texture_name, false);
+        else if (const auto bytes = read_file(file))
+            image = decode_sky_gradient_tga(*bytes);
     }
     if (!image) return report_failure(error, "unreadable sky gradient for " + stem);
 

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/ascii_case.h"
+#include "core/asset_reads.h"
 #include "world/lighting/data_file_name.h"
 
 namespace quarrion::world {
@@ -116,6 +117,7 @@ bool is_safe_skydome_file_name(std::string_view name, std::string_view extension
 std::optional<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path) {
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    core::record_asset_read(path, !ec);
     if (ec || size == 0 || size > skydome_limits::max_file_bytes) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/asset_reads.h"
 #include "updater/file_util.h"
 #include "world/effects/effect_random.h"
 
@@ -249,6 +250,7 @@ VxlLoadResult VxlMap::load(std::span<const std::uint8_t> bytes) {
 
 VxlLoadResult VxlMap::load_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
+    core::record_asset_read(path, static_cast<bool>(in));
     if (!in) return {std::nullopt, "unable to open VXL file: " + path.string()};
     std::vector<std::uint8_t> bytes;
     std::error_code ec;

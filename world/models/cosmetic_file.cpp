@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/asset_reads.h"
+
 namespace quarrion::world {
 
 namespace {
@@ -41,6 +43,7 @@ SubstituteMap read_substitutes(const std::filesystem::path& file) {
     SubstituteMap map;
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
+    core::record_asset_read(file, !ec);
     if (ec || size > max_substitutes_bytes) return map;
     std::ifstream in(file, std::ios::binary);
     if (!in) return map;

@@ -9,6 +9,7 @@
 #include <set>
 #include <tuple>
 
+#include "core/asset_reads.h"
 #include "world/map/chunk_mesher.h"
 
 namespace quarrion::world {
@@ -186,6 +187,7 @@ std::optional<Kv6Model> Kv6Model::load(std::span<const std::uint8_t> bytes, std:
 
 std::optional<Kv6Model> Kv6Model::load_file(const std::filesystem::path& path, std::string* error) {
     std::ifstream in(path, std::ios::binary);
+    core::record_asset_read(path, static_cast<bool>(in));
     if (!in) return fail(error, "unable to open KV6 file: " + path.string());
     std::vector<std::uint8_t> bytes;
     char buffer[65536];

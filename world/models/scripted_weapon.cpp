@@ -24,6 +24,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "core/asset_reads.h"
 #include "world/angles.h"
 #include "world/map/chunk_mesher.h"
 #include "world/models/class_model_set.h"
@@ -71,6 +72,7 @@ std::chrono::nanoseconds thread_cpu_time() {
 std::optional<std::string> read_small_file(const std::filesystem::path& file, std::size_t limit) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
+    core::record_asset_read(file, !ec);
     if (ec || size > limit) return std::nullopt;
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;

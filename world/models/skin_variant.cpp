@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "core/asset_reads.h"
 #include "updater/file_util.h"
 
 namespace quarrion::world {
@@ -96,6 +97,7 @@ SkinVariant resolve_skin_variant(const SkinVariantDefinition& definition,
 SkinVariantDefinition load_skin_variants(const std::filesystem::path& path) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
+    core::record_asset_read(path, !ec);
     if (ec) throw std::runtime_error("Skin description cannot be read: " + path.string());
     if (size > skin_variant_limits::max_description_bytes)
         throw std::runtime_error("Skin description is too large: " + path.string());

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "core/asset_reads.h"
+
 namespace quarrion::world {
 
 namespace {
@@ -61,6 +63,7 @@ std::vector<WeaponPresentation> load_weapon_presentations(const std::filesystem:
         asset_root.parent_path() / "client" / "cosmetics" / "weapon-presentation.json";
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
+    core::record_asset_read(file, !ec);
     if (ec || size > max_weapon_presentation_bytes) return out;
     std::ifstream in(file, std::ios::binary);
     if (!in) return out;

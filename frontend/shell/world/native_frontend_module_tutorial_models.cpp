@@ -73,6 +73,11 @@ bool NativeFrontendModule::Impl::load_tutorial_class_arms(std::uint8_t class_id)
     if (arm_cache.loaded && arm_cache.class_id == class_id && arm_cache.color_valid &&
         arm_cache.color == color)
         return true;
+    if (const std::optional<TutorialArmFailure>& failed = arm_cache.failure;
+        failed && failed->class_id == class_id && failed->color == color) {
+        status_message = failed->sentence;
+        return false;
+    }
 
     const world::ClassDefinition* definition = world::find_class_definition(class_id);
     if (!definition) {
@@ -80,7 +85,7 @@ bool NativeFrontendModule::Impl::load_tutorial_class_arms(std::uint8_t class_id)
         return false;
     }
     const auto remember = [&](bool default_arms) {
-        arm_cache = {class_id, true, color, true, default_arms};
+        arm_cache = {class_id, true, color, true, default_arms, std::nullopt};
     };
     if (definition->arm_model_upper.empty() && definition->arm_model_lower.empty()) {
         arm_meshes = {};
@@ -92,19 +97,18 @@ bool NativeFrontendModule::Impl::load_tutorial_class_arms(std::uint8_t class_id)
         return false;
     }
 
+    const auto fail = [&](std::string sentence) {
+        status_message = sentence;
+        arm_cache.failure = TutorialArmFailure{class_id, color, std::move(sentence)};
+        return false;
+    };
     std::string error;
     std::optional<world::Kv6Model> upper = frontend::load_runtime_model(
         config.retail_asset_root / definition->arm_model_upper, model_reduction_factor, &error);
-    if (!upper) {
-        status_message = "upper FPS arm failed to load: " + error;
-        return false;
-    }
+    if (!upper) return fail("upper FPS arm failed to load: " + error);
     std::optional<world::Kv6Model> lower = frontend::load_runtime_model(
         config.retail_asset_root / definition->arm_model_lower, model_reduction_factor, &error);
-    if (!lower) {
-        status_message = "lower FPS arm failed to load: " + error;
-        return false;
-    }
+    if (!lower) return fail("lower FPS arm failed to load: " + error);
     // The body cosmetic the player wears for the class tints the arms and may
     // bring arms of its own.
     std::optional<InventoryCosmetic> body;
@@ -128,10 +132,8 @@ bool NativeFrontendModule::Impl::load_tutorial_class_arms(std::uint8_t class_id)
             world::ClassModelLoadResult equipped =
                 world::load_class_models(config.retail_asset_root, class_id, color,
                                          model_reduction_factor, std::nullopt, nullptr, &overrides);
-            if (!equipped.success || equipped.meshes.size() != 2) {
-                status_message = "equipped character arms failed: " + equipped.error;
-                return false;
-            }
+            if (!equipped.success || equipped.meshes.size() != 2)
+                return fail("equipped character arms failed: " + equipped.error);
             upper_mesh = std::move(equipped.meshes[0]);
             lower_mesh = std::move(equipped.meshes[1]);
         }

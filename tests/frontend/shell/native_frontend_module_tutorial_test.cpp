@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "core/deferred_cleanup_queue.h"
+#include "core/asset_reads.h"
 #include "frontend/hud/game_hud_presentation.h"
 #include "frontend/layout/screen_composition.h"
 #include "frontend/presentation/characters/character_part_transforms.h"
@@ -574,6 +575,25 @@ TEST(NativeFrontendTutorial, AMatchLeftByNavigationIsTornDownByTheNextTick) {
         EXPECT_EQ(impl.world != nullptr, c.kept);
         impl.teardown_tutorial(false, false);
     }
+TEST(NativeFrontendTutorial, MissingArmsAreReadOnceNotInEveryFrameOfTheViewModel) {
+    HiddenFile arm(course_program().root() / "kv6" / "arms" / "soldier_upper.kv6");
+    const core::AssetReadObserver reads;
+    CourseRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    impl.begin_tutorial();
+    ASSERT_TRUE(run.load());
+    impl.start_tutorial_pressed();
+    ASSERT_TRUE(impl.world);
+    // The sandbox's view model asks for the class's arms every frame.
+    impl.world->debug_grant_full_loadout();
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ(run.tick(), 0);
+    EXPECT_EQ(impl.weapon_view_model.error.rfind("upper FPS arm failed to load: ", 0), 0U)
+        << impl.weapon_view_model.error;
+    std::uint64_t arm_misses = 0;
+    for (const core::AssetReadCount& read : reads.reads())
+        if (read.path.filename() == "soldier_upper.kv6") arm_misses += read.missed;
+    EXPECT_EQ(arm_misses, 1U);
 }
 
 // The world step over a session built straight on a small map.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "core/asset_reads.h"
 #include "tests/frontend/ui_text/ui_text_fixture.h"
 
 namespace quarrion::frontend {
@@ -65,7 +68,11 @@ TEST_F(SpriteCacheTest, MissingImagesAndEmptyRectanglesAreSkipped) {
     EXPECT_TRUE(draws_in(recorded(renderer), 25).empty());
     EXPECT_EQ(sprites.last_error().substr(0, 38), "failed to load UI texture 'png/late.pn");
     write_png(dir.path(), "png/late.png", 2, 2, 0, 255, 0);
-    ASSERT_TRUE(draw_frame(missing));  // no negative entry was kept
+    ASSERT_TRUE(draw_frame(missing));  // the failure is remembered
+    EXPECT_TRUE(draws_in(recorded(renderer), 25).empty());
+    EXPECT_EQ(sprites.last_error().substr(0, 38), "failed to load UI texture 'png/late.pn");
+    sprites.clear();
+    ASSERT_TRUE(draw_frame(missing));  // forgotten with the textures
     EXPECT_EQ(draws_in(recorded(renderer), 25).size(), 1U);
 
     ASSERT_TRUE(draw_frame(command("png/late.png", {0, 0, 0, 10})));
@@ -73,6 +80,35 @@ TEST_F(SpriteCacheTest, MissingImagesAndEmptyRectanglesAreSkipped) {
     // A non-finite rectangle still reaches the renderer and fails.
     EXPECT_FALSE(draw_frame(command("png/late.png", {std::nan(""), 0, 10, 10})));
     EXPECT_EQ(sprites.last_error(), "sprite destination must be finite and have positive area");
+}
+
+TEST_F(SpriteCacheTest, AMissingImageIsOpenedOnceAcrossFramesUntilTheBoundForgetsIt) {
+    const core::AssetReadObserver reads;
+    const auto misses_of = [&](std::string_view asset) {
+        std::uint64_t missed = 0;
+        for (const core::AssetReadCount& count : reads.reads())
+            if (count.path.filename() == asset) missed += count.missed;
+        return missed;
+    };
+    const auto gone = command("png/gone.png");
+    for (int frame = 0; frame < 10; ++frame)
+        ASSERT_TRUE(draw_frame(gone));
+    EXPECT_EQ(misses_of("gone.png"), 1U);
+    EXPECT_EQ(sprites.last_error().rfind("failed to load UI texture 'png/gone.png': ", 0), 0U)
+        << "every use still names the failure";
+    // Under the other filter it is another texture and is tried once more.
+    ASSERT_FALSE(sprites.image_texture("png/gone.png", render::TextureFilter::nearest));
+    ASSERT_FALSE(sprites.image_texture("png/gone.png", render::TextureFilter::nearest));
+    EXPECT_EQ(misses_of("gone.png"), 2U);
+
+    // As many newer failures as the bound holds push the first one out.
+    for (std::size_t i = 0; i + 1 < max_remembered_texture_failures; ++i)
+        ASSERT_FALSE(sprites.image_texture("png/other" + std::to_string(i) + ".png",
+                                           render::TextureFilter::linear));
+    ASSERT_TRUE(draw_frame(gone));
+    EXPECT_EQ(misses_of("gone.png"), 3U);
+    ASSERT_TRUE(draw_frame(gone));
+    EXPECT_EQ(misses_of("gone.png"), 3U) << "remembered again";
 }
 
 TEST_F(SpriteCacheTest, SkinImagesReplaceOnlyWhenPresent) {
