@@ -119,7 +119,9 @@ std::vector<TexturePreloadRequest> NativeFrontendModule::Impl::frontend_texture_
     if (settings_menu)
         for (ui::DrawList& list : settings_screen_tab_lists(*settings_menu, {extent, 1000}))
             keep(std::move(list));
-    keep_empty();  // match loading sample
+    LoadingPresentationContext loading;
+    loading.extent = pixels;
+    keep(build_match_loading_screen(sample_match_loading_snapshot(), loading));
 
     for (const std::string_view path : in_match_hud_textures)
         manifest.add(path, render::TextureFilter::linear);

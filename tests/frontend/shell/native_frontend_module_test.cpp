@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "frontend/match/loading_presentation.h"
 #include "frontend/shell/finished_task.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "settings/settings_store.h"
@@ -192,6 +193,18 @@ TEST(NativeFrontendModule, BootsBehindTheLoadingScreenThenShowsIdentityAndTheMai
     ASSERT_EQ(impl.screen_draw_lists.size(), 24U) << "the settings screen keeps its three tabs";
     for (std::size_t tab = 20; tab < 23; ++tab)
         EXPECT_FALSE(impl.screen_draw_lists[tab].commands().empty()) << tab;
+    // The last kept list is the sample match's loading screen, whose
+    // pictures load with the rest.
+    EXPECT_FALSE(impl.screen_draw_lists[23].commands().empty());
+    for (const std::string_view loading : {"png/ui/common_elements/frames/ui_frame_large.png",
+                                           "png/ui/game_loading/game_loading_tab_bg.png",
+                                           "png/ui/game_loading/map_previews/Atlantis.png",
+                                           "png/ui/game_loading/loading_bar_bullet.png"})
+        EXPECT_NE(std::ranges::find(impl.preload_paths, loading), impl.preload_paths.end())
+            << loading;
+    EXPECT_EQ(std::ranges::find(impl.preload_paths, loading_screen_assets::splash),
+              impl.preload_paths.end())
+        << "the splash is the boot screen's own";
     EXPECT_EQ(impl.settings_menu->active_tab(), settings::SettingsTab::main);
     EXPECT_TRUE(impl.settings_menu->take_effects().empty()) << "walked on a copy";
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::Identity);
