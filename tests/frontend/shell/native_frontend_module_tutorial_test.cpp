@@ -575,6 +575,8 @@ TEST(NativeFrontendTutorial, AMatchLeftByNavigationIsTornDownByTheNextTick) {
         EXPECT_EQ(impl.world != nullptr, c.kept);
         impl.teardown_tutorial(false, false);
     }
+}
+
 TEST(NativeFrontendTutorial, MissingArmsAreReadOnceNotInEveryFrameOfTheViewModel) {
     HiddenFile arm(course_program().root() / "kv6" / "arms" / "soldier_upper.kv6");
     const core::AssetReadObserver reads;
