@@ -161,6 +161,11 @@ void insert_drawn_screens(std::set<std::string>& images) {
         model.receiving_map();
         return frontend::build_match_loading_screen(model.snapshot(), loading);
     });
+    // The match the start-up preload draws ahead of the first real one.
+    harvest([&] {
+        return frontend::build_match_loading_screen(frontend::sample_match_loading_snapshot(),
+                                                    loading);
+    });
     for (std::uint8_t mode = 0; mode <= 13; ++mode)
         for (const bool classic : {false, true}) {
             const frontend::ServerModePresentation m =
