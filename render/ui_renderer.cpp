@@ -568,12 +568,12 @@ std::optional<UiTextureInfo> UiRenderer::Impl::create_rgba8(std::span<const std:
     const std::uint64_t bytes = std::uint64_t{extent.width} * extent.height * 4;
     if (bytes >= (std::uint64_t{1} << 32) || pixels.size() != bytes)
         return fail_empty(ui_messages::rgba8_size);
+    // The pixels go in with the texture: one copy, not an empty texture and
+    // then an update.
     const gpu::TextureHandle handle = device.create_texture_2d(
         static_cast<std::uint16_t>(extent.width), static_cast<std::uint16_t>(extent.height), false,
-        1, gpu::TextureFormat::rgba8, sampler_flags(filter));
+        1, gpu::TextureFormat::rgba8, sampler_flags(filter), pixels);
     if (!gpu::is_valid(handle)) return fail_empty(ui_messages::runtime_texture_failed);
-    device.update_texture_2d(handle, 0, 0, 0, 0, static_cast<std::uint16_t>(extent.width),
-                             static_cast<std::uint16_t>(extent.height), pixels);
     const auto row = take_row();
     if (!row) {
         device.destroy(handle);

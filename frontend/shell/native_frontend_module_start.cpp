@@ -2,7 +2,9 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "audio/openal_frontend_audio.h"
 #include "core/diagnostic.h"
@@ -96,14 +98,27 @@ void NativeFrontendModule::Impl::create_fonts() {
                                     font_assets::mplus, font_assets::mplus_compact}),
                    16},
     };
+    // Each font reads and fingerprints its file and opens its face on a
+    // thread of its own; the start waits for all of them before going on.
+    std::vector<std::thread> loaders;
+    loaders.reserve(font_slot_count);
     for (std::size_t i = 0; i < font_slot_count; ++i) {
         text::TextRasterizerConfig font;
         font.asset_root = slots[i].root;
         font.font_asset = fs::path(std::string(slots[i].font));
         font.default_pixel_height = slots[i].pixel_height;
-        fonts[i] = std::make_unique<text::TextRasterizer>(std::move(font));
-        text.set_font(i, fonts[i].get());
+        try {
+            loaders.emplace_back(
+                [this, i, font] { fonts[i] = std::make_unique<text::TextRasterizer>(font); });
+        } catch (const std::system_error&) {
+            // No thread to be had: this font loads here instead.
+            fonts[i] = std::make_unique<text::TextRasterizer>(std::move(font));
+        }
     }
+    for (std::thread& loader : loaders)
+        loader.join();
+    for (std::size_t i = 0; i < font_slot_count; ++i)
+        text.set_font(i, fonts[i].get());
 }
 
 bool NativeFrontendModule::Impl::start_steps() {

@@ -256,14 +256,19 @@ struct Device::Impl {
     DrawRecord pending;
     std::uint32_t submit_count = 0;
 
-    // The frame the OpenGL backend drew last, and the resource generation it
-    // saw: every creation, update and destruction of a resource, and every
-    // reset, moves the generation on, so an equal frame with an equal
-    // generation would draw the same picture.
+    // The frame the OpenGL backend drew last, and the resource generations
+    // it saw: every creation and destruction of a buffer, program or frame
+    // buffer, and every reset, moves the device's generation on; a texture's
+    // creation, update and destruction move its own. An equal frame with
+    // equal generations draws the same picture.
     Frame previous;
     bool has_previous = false;
     std::uint64_t generation = 0;
     std::uint64_t previous_generation = 0;
+    std::uint64_t generation_counter = 0;
+    std::vector<std::uint64_t> texture_generations;  // by texture index
+    std::vector<std::uint64_t> frame_textures;       // of the frame being handed over
+    std::vector<std::uint64_t> previous_textures;    // of the previous frame
     bool frame_reuse = true;
     FrameStats stats;
 
@@ -272,7 +277,6 @@ struct Device::Impl {
     // Takes a texture slot, hands the texture to the backend and records it;
     // an invalid handle (with the error set) when either step fails.
     TextureHandle add_texture(const TextureInfo& info, std::span<const std::uint8_t> data) {
-        ++generation;
         const std::uint16_t idx = textures.alloc();
         if (idx == invalid_handle || !backend->create_texture(idx, info, data)) {
             if (idx != invalid_handle) textures.undo_alloc(idx);
@@ -281,7 +285,26 @@ struct Device::Impl {
         }
         if (texture_records.size() <= idx) texture_records.resize(idx + 1U);
         texture_records[idx] = info;
+        texture_changed(idx);
         return {idx};
+    }
+
+    // A texture's contents are only its draws' business: a frame that draws
+    // none of the textures that changed still equals the last one.
+    void texture_changed(std::uint16_t idx) {
+        if (texture_generations.size() <= idx) texture_generations.resize(idx + 1U, 0);
+        texture_generations[idx] = ++generation_counter;
+    }
+
+    // The generation of every texture the frame's draws bind, in draw order.
+    void collect_texture_generations(const Frame& f, std::vector<std::uint64_t>& out) const {
+        out.clear();
+        for (const DrawRecord& draw : f.draws)
+            for (const TextureBinding& binding : draw.textures)
+                if (is_valid(binding.texture))
+                    out.push_back(binding.texture.idx < texture_generations.size()
+                                      ? texture_generations[binding.texture.idx]
+                                      : 0);
     }
 
     void reset_pending(std::uint8_t flags) {
@@ -297,13 +320,14 @@ struct Device::Impl {
         if (flags & discard::instance_data) pending.instances = {};
     }
 
-    FrameFacts facts_of(const Frame& f) const {
+    FrameFacts facts_of(const Frame& f) {
         FrameFacts facts;
         bool frame_buffers = false;
         facts.draws_anew = draws_main_target_anew(f, width, height, frame_buffers);
+        collect_texture_generations(f, frame_textures);
         facts.unchanged = facts.draws_anew && !frame_buffers && frame_reuse && has_previous &&
                           generation == previous_generation && !f.screenshot_requested &&
-                          same_frame(f, previous);
+                          frame_textures == previous_textures && same_frame(f, previous);
         return facts;
     }
 
@@ -625,6 +649,7 @@ std::uint32_t Device::frame() {
         s.has_recorded = true;
     } else {
         std::swap(s.frame, s.previous);
+        std::swap(s.frame_textures, s.previous_textures);
         s.has_previous = true;
         s.previous_generation = s.generation;
     }
@@ -921,7 +946,7 @@ bool Device::update_texture_2d(TextureHandle handle, std::uint16_t layer, std::u
         y + std::uint32_t{height} > level_h || stride < row ||
         data.size() < std::uint64_t{stride} * (height - 1U) + row)
         return false;
-    ++s.generation;
+    s.texture_changed(handle.idx);
     return s.backend->update_texture(handle.idx, info, mip, x, y, 0, width, height, 1, data,
                                      stride);
 }
@@ -938,7 +963,7 @@ bool Device::update_texture_3d(TextureHandle handle, std::uint8_t mip, std::uint
         z + std::uint32_t{depth} > info.depth ||
         data.size() != std::uint64_t{width} * height * depth * bytes_per_texel(info.format))
         return false;
-    ++s.generation;
+    s.texture_changed(handle.idx);
     return s.backend->update_texture(handle.idx, info, 0, x, y, z, width, height, depth, data,
                                      width * bytes_per_texel(info.format));
 }
@@ -952,7 +977,7 @@ const TextureInfo* Device::texture_info(TextureHandle handle) const {
 void Device::destroy(TextureHandle handle) {
     Impl& s = *impl;
     if (!s.initialized || !s.textures.is_live(handle.idx)) return;
-    ++s.generation;
+    s.texture_changed(handle.idx);
     s.textures.release(handle.idx);
     s.doomed_textures.push_back(handle.idx);
 }

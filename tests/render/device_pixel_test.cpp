@@ -493,7 +493,10 @@ TEST_F(DevicePixels, AnUnchangedFrameIsKeptOnScreen) {
     EXPECT_TRUE(reused_after(nothing));
     EXPECT_TRUE(reused_after(nothing));
     EXPECT_FALSE(reused_after([&] { device.update_texture_2d(texture, 0, 0, 0, 0, 1, 1, green); }));
-    EXPECT_TRUE(reused_after(nothing));
+    TextureHandle other;  // a texture the frame does not draw
+    EXPECT_TRUE(reused_after(
+        [&] { other = device.create_texture_2d(1, 1, false, 1, TextureFormat::rgba8, 0, green); }));
+    EXPECT_TRUE(reused_after([&] { device.update_texture_2d(other, 0, 0, 0, 0, 1, 1, red); }));
     EXPECT_FALSE(reused_after([&] { device.set_view_rect(0, 0, 0, side, side - 1); }));
     EXPECT_FALSE(reused_after(nothing));  // the clear leaves a row of the last frame
     EXPECT_FALSE(reused_after([&] { device.set_view_rect(0, 0, 0, side, side); }));
@@ -509,6 +512,7 @@ TEST_F(DevicePixels, AnUnchangedFrameIsKeptOnScreen) {
     EXPECT_EQ(at(c, 48, 48), (Pixel{0, 0, 0, 255}));
     EXPECT_EQ(device.frame_stats().last_draw_calls, 1U);
     device.destroy(texture);
+    device.destroy(other);
 }
 
 }  // namespace
