@@ -255,6 +255,8 @@ struct Device::Impl {
     bool has_recorded = false;
     DrawRecord pending;
     std::uint32_t submit_count = 0;
+    std::vector<std::uint32_t> draw_order;  // scratch of sort_draws
+    std::vector<DrawRecord> sorted_draws;   // scratch of sort_draws
 
     // The frame the OpenGL backend drew last, and the resource generations
     // it saw: every creation and destruction of a buffer, program or frame
@@ -312,6 +314,7 @@ struct Device::Impl {
             pending.state = state::default_state;
             pending.blend_factor_rgba = 0;
             pending.has_scissor = false;
+            pending.opaque_fragments = false;
         }
         if (flags & discard::transform) pending.transform = identity;
         if (flags & discard::bindings) pending.textures = {};
@@ -329,6 +332,34 @@ struct Device::Impl {
                           generation == previous_generation && !f.screenshot_requested &&
                           frame_textures == previous_textures && same_frame(f, previous);
         return facts;
+    }
+
+    // Puts the draws in processing order: views in id order; within a view,
+    // submission order unless the view sorts by depth. The records are large,
+    // so their order is found on indices and each record moves once.
+    void sort_draws(Frame& f) {
+        const auto in_order = [&](const DrawRecord& a, const DrawRecord& b) {
+            if (a.view != b.view) return a.view < b.view;
+            const ViewMode mode = f.views[a.view].mode;
+            if (mode == ViewMode::depth_ascending) return a.depth < b.depth;
+            if (mode == ViewMode::depth_descending) return a.depth > b.depth;
+            return false;
+        };
+        bool sorted = true;
+        for (std::size_t i = 1; i < f.draws.size() && sorted; ++i)
+            sorted = !in_order(f.draws[i], f.draws[i - 1]);
+        if (sorted) return;
+        draw_order.resize(f.draws.size());
+        for (std::uint32_t i = 0; i < draw_order.size(); ++i)
+            draw_order[i] = i;
+        std::stable_sort(
+            draw_order.begin(), draw_order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return in_order(f.draws[a], f.draws[b]); });
+        sorted_draws.clear();
+        sorted_draws.reserve(f.draws.size());
+        for (const std::uint32_t i : draw_order)
+            sorted_draws.push_back(std::move(f.draws[i]));
+        std::swap(f.draws, sorted_draws);
     }
 
     void release_shader_ref(std::uint16_t idx) {
@@ -614,26 +645,7 @@ std::uint32_t Device::frame() {
     if (!s.initialized) return 0;
     Frame& f = s.frame;
     f.views = s.views;
-    // Views in id order; within a view, submission order unless the view
-    // sorts by depth.
-    std::stable_sort(f.draws.begin(), f.draws.end(),
-                     [](const DrawRecord& a, const DrawRecord& b) { return a.view < b.view; });
-    auto begin = f.draws.begin();
-    while (begin != f.draws.end()) {
-        const ViewId view = begin->view;
-        auto end = std::find_if(begin, f.draws.end(),
-                                [view](const DrawRecord& d) { return d.view != view; });
-        const ViewMode mode = f.views[view].mode;
-        if (mode == ViewMode::depth_ascending)
-            std::stable_sort(begin, end, [](const DrawRecord& a, const DrawRecord& b) {
-                return a.depth < b.depth;
-            });
-        else if (mode == ViewMode::depth_descending)
-            std::stable_sort(begin, end, [](const DrawRecord& a, const DrawRecord& b) {
-                return a.depth > b.depth;
-            });
-        begin = end;
-    }
+    s.sort_draws(f);
     // The recorder draws nothing, so it is spared the comparison.
     const FrameFacts facts = s.backend_type == BackendType::noop ? FrameFacts{} : s.facts_of(f);
     const RenderReport report = s.backend->render(f, facts);
@@ -1134,6 +1146,10 @@ void Device::touch(ViewId view) {
 void Device::set_state(std::uint64_t state_flags, std::uint32_t blend_factor_rgba) {
     impl->pending.state = state_flags;
     impl->pending.blend_factor_rgba = blend_factor_rgba;
+}
+
+void Device::set_opaque_fragments() {
+    impl->pending.opaque_fragments = true;
 }
 
 void Device::set_transform(const float* matrix) {

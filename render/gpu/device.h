@@ -27,6 +27,9 @@ struct InitConfig {
     // window even without multisampling (the backbuffer is otherwise drawn
     // into directly when it can hold the frame). Tests compare both paths.
     bool always_offscreen = false;
+    // OpenGL: consecutive draws that differ only in their transient vertices
+    // and indices go out as one drawing call. Tests compare both ways.
+    bool merge_draws = true;
 };
 
 // What the device did with its frames, for benchmarks and tests.
@@ -129,6 +132,7 @@ struct DrawRecord {
     std::array<TextureBinding, gpu_limits::max_texture_stages> textures{};
     std::uint32_t uniform_begin = 0;  // into Frame::uniforms
     std::uint32_t uniform_count = 0;
+    bool opaque_fragments = false;  // see Device::set_opaque_fragments
     friend bool operator==(const DrawRecord&, const DrawRecord&) = default;
 };
 
@@ -282,6 +286,11 @@ public:
     void touch(ViewId view);
 
     void set_state(std::uint64_t state, std::uint32_t blend_factor_rgba = 0);
+    // Promises that every fragment of the next draw has an alpha of exactly
+    // 1, so a straight-alpha blend (source alpha, inverse source alpha) gives
+    // the fragment itself and the backend may draw without blending. Cleared
+    // with the state.
+    void set_opaque_fragments();
     void set_transform(const float* matrix);
     void set_scissor(std::uint16_t x, std::uint16_t y, std::uint16_t width, std::uint16_t height);
     void set_vertex_buffer(std::uint8_t stream, VertexBufferHandle handle,

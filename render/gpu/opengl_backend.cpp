@@ -173,6 +173,14 @@ struct GlProgram {
     std::vector<GLint> sampler_units;  // per slot; -1 unknown
 };
 
+// Consecutive draws drawn with one call: the run starts at its first draw.
+struct MergedRun {
+    std::uint32_t draws = 1;        // 1: the draw goes alone
+    std::uint32_t first_index = 0;  // into the frame's merged index list
+    std::uint32_t index_count = 0;
+    GLint base_vertex = 0;
+};
+
 bool reads_destination_alpha(std::uint64_t state_flags) {
     const std::uint64_t blend = (state_flags & state::blend_mask) >> state::blend_shift;
     for (int shift = 0; shift < 16; shift += 4) {
@@ -248,6 +256,7 @@ public:
         glBindVertexArray(vao);
         glGenBuffers(1, &transient_vbo);
         glGenBuffers(1, &transient_ibo);
+        glGenBuffers(1, &merged_ibo);
         glBindBuffer(GL_ARRAY_BUFFER, transient_vbo);
         glBufferData(GL_ARRAY_BUFFER, gpu_limits::transient_vertex_bytes, nullptr, GL_STREAM_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, transient_ibo);
@@ -256,6 +265,7 @@ public:
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         always_offscreen = config.always_offscreen;
+        merge_draws = config.merge_draws;
         read_backbuffer_format();
         window_id = SDL_GetWindowID(window);
         SDL_AddEventWatch(note_exposure, this);
@@ -287,6 +297,7 @@ public:
         destroy_target();
         glDeleteBuffers(1, &transient_vbo);
         glDeleteBuffers(1, &transient_ibo);
+        glDeleteBuffers(1, &merged_ibo);
         glDeleteVertexArrays(1, &vao);
         shaders.clear();
         programs.clear();
@@ -579,6 +590,13 @@ public:
                          static_cast<GLsizeiptr>(frame.transient_indices_used),
                          frame.transient_indices.data(), GL_STREAM_DRAW);
         }
+        plan_merged_runs(frame);
+        if (!merged_indices.empty()) {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, merged_ibo);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(merged_indices.size() * sizeof(std::uint32_t)),
+                         merged_indices.data(), GL_STREAM_DRAW);
+        }
         invalidate_state();
         direct = draws_into_backbuffer(frame, facts);
         if (!direct && !ensure_target()) return report;
@@ -590,8 +608,10 @@ public:
                 ++next;
             if (first == next && !frame.touched[view]) continue;
             if (!begin_view(frame.views[view])) continue;
-            for (std::size_t d = first; d < next; ++d)
-                if (draw(frame, frame.views[view], frame.draws[d])) ++report.draw_calls;
+            for (std::size_t d = first; d < next; d += runs[d].draws) {
+                const MergedRun* run = runs[d].draws > 1 ? &runs[d] : nullptr;
+                if (draw(frame, frame.views[view], frame.draws[d], run)) ++report.draw_calls;
+            }
         }
         present(frame);
         picture_shown = true;
@@ -907,7 +927,8 @@ private:
     }
 
     // Draws one record; false when it drew nothing.
-    bool draw(const Frame& frame, const ViewSettings& view, const DrawRecord& d) {
+    bool draw(const Frame& frame, const ViewSettings& view, const DrawRecord& d,
+              const MergedRun* run) {
         if (d.program.idx >= programs.size() || programs[d.program.idx].id == 0) return false;
         if (!d.vertices.present && !d.indices.present) return false;
         GlProgram& program = programs[d.program.idx];
@@ -915,7 +936,8 @@ private:
             glUseProgram(program.id);
             current_program = program.id;
         }
-        apply_state(d.state, d.blend_factor_rgba);
+        apply_state(blend_left_out(d) ? d.state & ~state::blend_mask : d.state,
+                    d.blend_factor_rgba);
         set_scissor(view, d);
         put_transforms(program, view, d);
 
@@ -1005,6 +1027,17 @@ private:
             default:
                 break;
         }
+        if (run != nullptr) {
+            if (bound_index_buffer != merged_ibo) {
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, merged_ibo);
+                bound_index_buffer = merged_ibo;
+            }
+            glDrawElementsBaseVertex(
+                mode, static_cast<GLsizei>(run->index_count), GL_UNSIGNED_INT,
+                reinterpret_cast<const void*>(std::size_t{run->first_index} * 4U),
+                run->base_vertex);
+            return true;
+        }
         if (d.indices.present) {
             GLuint buffer = transient_ibo;
             if (!d.indices.transient) {
@@ -1029,6 +1062,94 @@ private:
         glDrawArraysInstanced(mode, base_vertex, static_cast<GLsizei>(d.vertices.num_vertices),
                               instances);
         return true;
+    }
+
+    // The first vertex of a transient draw in its stride, or -1 when its
+    // place is not a whole number of vertices.
+    static std::int64_t transient_base(const DrawRecord& d) {
+        const std::uint64_t stride = d.vertices.layout.stride;
+        const std::uint64_t base =
+            d.vertices.offset + std::uint64_t{d.vertices.start_vertex} * stride;
+        if (stride == 0 || base % stride != 0) return -1;
+        return static_cast<std::int64_t>(base / stride);
+    }
+
+    // Whether b, drawn right after a, can share a's drawing call: everything
+    // but the transient vertices and indices is the same, so one call over
+    // both index lists draws the same triangles in the same order.
+    static bool mergeable(const DrawRecord& a, const DrawRecord& b) {
+        const auto simple = [](const DrawRecord& d) {
+            return d.vertices.present && d.vertices.transient && d.indices.present &&
+                   d.indices.transient && !d.instances.present && d.uniform_count == 0 &&
+                   (d.state & state::pt_mask) == 0 && transient_base(d) >= 0;
+        };
+        return simple(a) && simple(b) && a.view == b.view && a.program == b.program &&
+               a.state == b.state && a.blend_factor_rgba == b.blend_factor_rgba &&
+               a.opaque_fragments == b.opaque_fragments && a.has_scissor == b.has_scissor &&
+               (!a.has_scissor || a.scissor == b.scissor) && a.transform == b.transform &&
+               a.textures == b.textures && a.vertices.layout == b.vertices.layout &&
+               a.indices.index32 == b.indices.index32;
+    }
+
+    // Finds the runs of mergeable draws and writes their indices, moved to
+    // the run's lowest vertex, into one list for the frame.
+    void plan_merged_runs(const Frame& frame) {
+        runs.assign(frame.draws.size(), MergedRun{});
+        merged_indices.clear();
+        if (!merge_draws) return;
+        std::size_t first = 0;
+        while (first < frame.draws.size()) {
+            std::size_t end = first + 1;
+            while (end < frame.draws.size() && mergeable(frame.draws[first], frame.draws[end]))
+                ++end;
+            if (end - first > 1) write_run(frame, first, end);
+            first = end;
+        }
+    }
+
+    void write_run(const Frame& frame, std::size_t first, std::size_t end) {
+        std::int64_t lowest = transient_base(frame.draws[first]);
+        for (std::size_t d = first; d < end; ++d)
+            lowest = std::min(lowest, transient_base(frame.draws[d]));
+        if (lowest > INT32_MAX) return;
+        MergedRun& run = runs[first];
+        run.first_index = static_cast<std::uint32_t>(merged_indices.size());
+        run.base_vertex = static_cast<GLint>(lowest);
+        for (std::size_t d = first; d < end; ++d) {
+            const DrawRecord& draw = frame.draws[d];
+            const std::int64_t shift = transient_base(draw) - lowest;
+            const std::span<const std::uint8_t> bytes = frame.index_bytes(draw);
+            if (shift > INT32_MAX ||
+                bytes.size() != std::size_t{draw.indices.num} * (draw.indices.index32 ? 4U : 2U)) {
+                // Not drawable as one: every draw of the run goes alone.
+                merged_indices.resize(run.first_index);
+                run = {};
+                return;
+            }
+            for (std::uint32_t i = 0; i < draw.indices.num; ++i) {
+                std::uint32_t index = 0;
+                if (draw.indices.index32) {
+                    std::memcpy(&index, bytes.data() + std::size_t{i} * 4, 4);
+                } else {
+                    std::uint16_t narrow = 0;
+                    std::memcpy(&narrow, bytes.data() + std::size_t{i} * 2, 2);
+                    index = narrow;
+                }
+                merged_indices.push_back(index + static_cast<std::uint32_t>(shift));
+            }
+        }
+        run.draws = static_cast<std::uint32_t>(end - first);
+        run.index_count = static_cast<std::uint32_t>(merged_indices.size()) - run.first_index;
+    }
+
+    // A straight-alpha blend of fragments whose alpha is 1 writes the
+    // fragments themselves: source times one plus destination times zero.
+    static bool blend_left_out(const DrawRecord& d) {
+        constexpr std::uint64_t straight =
+            state::blend_src_alpha | (state::blend_inv_src_alpha << 4) |
+            (state::blend_src_alpha << 8) | (state::blend_inv_src_alpha << 12);
+        return d.opaque_fragments && (d.state & state::blend_mask) == straight &&
+               (d.state & state::blend_equation_mask) == 0;
     }
 
     // Whether this frame can be drawn straight into the backbuffer with the
@@ -1106,6 +1227,10 @@ private:
     GLuint vao = 0;
     GLuint transient_vbo = 0;
     GLuint transient_ibo = 0;
+    GLuint merged_ibo = 0;  // this frame's merged index lists
+    bool merge_draws = true;
+    std::vector<MergedRun> runs;  // per draw of the frame
+    std::vector<std::uint32_t> merged_indices;
     GLuint target_fbo = 0;
     GLuint target_color = 0;
     GLuint target_depth = 0;
