@@ -226,10 +226,15 @@ bool measure(const char* label, platform::WindowPort& port, const fs::path& fold
     // that changes every frame costs.
     gpu::Device& device = *impl.ui_renderer.device();
     device.set_frame_reuse(false);
+    const double main_start = bench::cpu_ms(RUSAGE_THREAD);
+    const double all_start = bench::cpu_ms(RUSAGE_SELF);
     const double drawn_seconds = bench::best_of(3, [&] {
         for (int i = 0; i < frames; ++i)
             impl.render_frame();
     });
+    const double main_cpu_ms = (bench::cpu_ms(RUSAGE_THREAD) - main_start) / (3 * frames);
+    const double other_cpu_ms =
+        std::max(0.0, (bench::cpu_ms(RUSAGE_SELF) - all_start) / (3 * frames) - main_cpu_ms);
     const gpu::FrameStats stats = device.frame_stats();
     device.set_frame_reuse(true);
     const double tick_seconds = bench::best_of(3, [&] {
@@ -243,12 +248,15 @@ bool measure(const char* label, platform::WindowPort& port, const fs::path& fold
     const double drawn_ms = drawn_seconds * 1000.0 / frames;
     std::printf(
         "%s: main menu render_frame drawn anew %.3f ms per frame (budget 2 ms, ratio "
-        "%.2f): %u draws in %u draw calls, %u transient bytes, %s\n",
+        "%.2f): %u draws in %u draw calls, %u transient bytes, %s; processor time %.3f ms on "
+        "the main thread (lists, texts, renderer, device, driver), %.3f ms on the driver's "
+        "other threads (rasteriser)\n",
         label, drawn_ms, drawn_ms / 2.0, stats.last_draws, stats.last_draw_calls,
         stats.last_transient_bytes,
         device.backend() == gpu::BackendType::noop ? "recorded"
         : stats.last_offscreen                     ? "through the off-screen target"
-                                                   : "into the backbuffer");
+                                                   : "into the backbuffer",
+        main_cpu_ms, other_cpu_ms);
     std::printf("%s: main menu tick %.3f ms per tick (budget 16.667 ms)\n", label,
                 tick_seconds * 1000.0 / frames);
     std::printf(

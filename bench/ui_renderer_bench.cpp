@@ -16,8 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include <sys/resource.h>
-
+#include "bench/best_of.h"
 #include "platform/sdl_window_module.h"
 #include "render/gpu/device.h"
 #include "render/ui_renderer.h"
@@ -41,13 +40,6 @@ struct Figures {
     double all_cpu_ms = 0;       // per frame, every thread of the process
 };
 
-double cpu_ms(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3) +
-           (static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-3);
-}
-
 // Frames of `sprites` sprites; `moving` moves them every frame, otherwise
 // every frame is the same.
 bool run(render::UiRenderer& renderer, Figures& out, int sprites = sprites_per_frame,
@@ -62,8 +54,8 @@ bool run(render::UiRenderer& renderer, Figures& out, int sprites = sprites_per_f
     }
     std::vector<double> times;
     times.reserve(frames);
-    const double main_start = cpu_ms(RUSAGE_THREAD);
-    const double all_start = cpu_ms(RUSAGE_SELF);
+    const double main_start = bench::cpu_ms(RUSAGE_THREAD);
+    const double all_start = bench::cpu_ms(RUSAGE_SELF);
     for (int f = 0; f < frames; ++f) {
         const auto start = Clock::now();
         if (!renderer.begin_frame()) return false;
@@ -80,8 +72,8 @@ bool run(render::UiRenderer& renderer, Figures& out, int sprites = sprites_per_f
         if (!renderer.end_frame()) return false;
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    out.main_cpu_ms = (cpu_ms(RUSAGE_THREAD) - main_start) / frames;
-    out.all_cpu_ms = (cpu_ms(RUSAGE_SELF) - all_start) / frames;
+    out.main_cpu_ms = (bench::cpu_ms(RUSAGE_THREAD) - main_start) / frames;
+    out.all_cpu_ms = (bench::cpu_ms(RUSAGE_SELF) - all_start) / frames;
     out.draw_calls = renderer.device()->frame_stats().last_draw_calls;
     double sum = 0;
     for (double t : times)
