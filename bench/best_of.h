@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <sys/resource.h>
+
 namespace quarrion::bench {
 
 using Clock = std::chrono::steady_clock;
@@ -22,6 +24,15 @@ double best_of(int runs, F&& f) {
         best = std::min(best, seconds_since(start));
     }
     return best;
+}
+
+// Processor time used so far, in milliseconds: RUSAGE_THREAD for the calling
+// thread, RUSAGE_SELF for every thread of the process.
+inline double cpu_ms(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3) +
+           (static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-3);
 }
 
 }  // namespace quarrion::bench

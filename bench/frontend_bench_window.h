@@ -4,7 +4,11 @@
 // tree written into a program folder.
 #include <filesystem>
 
+#include <string>
+#include <utility>
+
 #include "frontend/shell/native_frontend_config.h"
+#include "platform/sdl_window_module.h"
 #include "platform/window_port.h"
 
 namespace quarrion::bench {
@@ -45,6 +49,20 @@ inline frontend::NativeFrontendConfig fixture_frontend_config(const std::filesys
         frontend::program_folder_config(folder, QUARRION_BENCH_SHADER_ROOT);
     config.audio_enabled = false;
     config.record_only_graphics = record_only;
+    return config;
+}
+
+// The real window of the OpenGL runs: 1280 x 800, as the budgets assume.
+inline platform::SdlWindowConfig opengl_window_config(std::string title) {
+    platform::SdlWindowConfig config;
+    config.title = std::move(title);
+    config.width = 1280;
+    config.height = 800;
+    config.minimum_width = 1;
+    config.minimum_height = 1;
+    config.max_events_per_tick = 64;
+    config.require_native_handle = true;
+    config.opengl = true;
     return config;
 }
 

@@ -4,6 +4,7 @@
 // PNGs in a loop on one thread, and the frame of a busy sandbox session on
 // the generated map (32 remote player rigs, 256 entity parts, 64 projectiles,
 // 96 tracers, 8 objective zones) against the 8 ms budget.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "platform/sdl_window_module.h"
 #include "platform/window_port.h"
 #include "render/decoded_ui_texture.h"
+#include "render/gpu/device.h"
 #include "render/texture_quality.h"
 #include "tests/support/generated_map.h"
 #include "world/gameplay/class_catalog.h"
@@ -194,8 +196,15 @@ bool measure(const char* label, platform::WindowPort& port, const fs::path& fold
         port.tick(tick_context(index));
         return frontend.tick(tick_context(index++)) == 0;
     };
-    while (impl.boot_preload_active && index < 100'000)
+    double worst_boot_frame_ms = 0;
+    while (impl.boot_preload_active && index < 100'000) {
+        const auto frame_start = bench::Clock::now();
         if (!tick()) return false;
+        // The first frame loads the boot screen's own images.
+        if (index > 1)
+            worst_boot_frame_ms =
+                std::max(worst_boot_frame_ms, bench::seconds_since(frame_start) * 1000.0);
+    }
     const double boot_seconds = bench::seconds_since(boot_start);
     const std::uint64_t boot_frames = index;
 
@@ -213,17 +222,48 @@ bool measure(const char* label, platform::WindowPort& port, const fs::path& fold
         for (int i = 0; i < frames; ++i)
             impl.render_frame();
     });
+    // The same menu with the device drawing every frame again, as a menu
+    // that changes every frame costs.
+    gpu::Device& device = *impl.ui_renderer.device();
+    device.set_frame_reuse(false);
+    const double main_start = bench::cpu_ms(RUSAGE_THREAD);
+    const double all_start = bench::cpu_ms(RUSAGE_SELF);
+    const double drawn_seconds = bench::best_of(3, [&] {
+        for (int i = 0; i < frames; ++i)
+            impl.render_frame();
+    });
+    const double main_cpu_ms = (bench::cpu_ms(RUSAGE_THREAD) - main_start) / (3 * frames);
+    const double other_cpu_ms =
+        std::max(0.0, (bench::cpu_ms(RUSAGE_SELF) - all_start) / (3 * frames) - main_cpu_ms);
+    const gpu::FrameStats stats = device.frame_stats();
+    device.set_frame_reuse(true);
     const double tick_seconds = bench::best_of(3, [&] {
         for (int i = 0; i < frames; ++i)
             tick();
     });
-    std::printf("%s: main menu render_frame %.3f ms per frame (budget 8 ms)\n", label,
-                frame_seconds * 1000.0 / frames);
+    std::printf(
+        "%s: main menu render_frame %.3f ms per frame (budget 8 ms), unchanged frames "
+        "kept on screen\n",
+        label, frame_seconds * 1000.0 / frames);
+    const double drawn_ms = drawn_seconds * 1000.0 / frames;
+    std::printf(
+        "%s: main menu render_frame drawn anew %.3f ms per frame (budget 2 ms, ratio "
+        "%.2f): %u draws in %u draw calls, %u transient bytes, %s; processor time %.3f ms on "
+        "the main thread (lists, texts, renderer, device, driver), %.3f ms on the driver's "
+        "other threads (rasteriser)\n",
+        label, drawn_ms, drawn_ms / 2.0, stats.last_draws, stats.last_draw_calls,
+        stats.last_transient_bytes,
+        device.backend() == gpu::BackendType::noop ? "recorded"
+        : stats.last_offscreen                     ? "through the off-screen target"
+                                                   : "into the backbuffer",
+        main_cpu_ms, other_cpu_ms);
     std::printf("%s: main menu tick %.3f ms per tick (budget 16.667 ms)\n", label,
                 tick_seconds * 1000.0 / frames);
-    std::printf("%s: boot preload of %zu textures took %llu frames, %.1f ms to the main menu\n",
-                label, paths.size(), static_cast<unsigned long long>(boot_frames),
-                boot_seconds * 1000.0);
+    std::printf(
+        "%s: boot preload of %zu textures took %llu frames, %.1f ms to the main menu; "
+        "worst boot frame after the first %.2f ms (budget 8 ms, ratio %.2f)\n",
+        label, paths.size(), static_cast<unsigned long long>(boot_frames), boot_seconds * 1000.0,
+        worst_boot_frame_ms, worst_boot_frame_ms / 8.0);
     std::printf("%s: decoding the same PNGs in a loop on one thread: %.1f ms\n", label,
                 decode_seconds * 1000.0);
     if (record_only && !measure_world_frame(label, impl)) return false;
@@ -249,16 +289,7 @@ int main() {
     // The OpenGL device on a real window (Mesa under Xvfb) when there is a
     // display.
     if (ok && std::getenv("DISPLAY") != nullptr) {
-        platform::SdlWindowConfig wc;
-        wc.title = "Quarrion frontend bench";
-        wc.width = 1280;
-        wc.height = 720;
-        wc.minimum_width = 1;
-        wc.minimum_height = 1;
-        wc.max_events_per_tick = 64;
-        wc.require_native_handle = true;
-        wc.opengl = true;
-        platform::SdlWindowModule window(wc);
+        platform::SdlWindowModule window(bench::opengl_window_config("Quarrion frontend bench"));
         ok = window.start() && measure("opengl", window, folder, false);
         if (!window.last_error().empty())
             std::fprintf(stderr, "frontend_shell_bench: window: %.*s\n",

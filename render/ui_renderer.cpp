@@ -48,6 +48,13 @@ bool finite(float v) {
     return std::isfinite(v);
 }
 
+// Whether every pixel of RGBA8 rows is fully opaque.
+bool all_opaque(std::span<const std::uint8_t> rgba) {
+    for (std::size_t i = 3; i < rgba.size(); i += 4)
+        if (rgba[i] != 0xFF) return false;
+    return !rgba.empty();
+}
+
 bool finite_rect(float x, float y, float w, float h) {
     return finite(x) && finite(y) && finite(w) && finite(h);
 }
@@ -91,6 +98,7 @@ struct UiRenderer::Impl {
         std::uint32_t generation = 1;
         std::uint32_t ref_count = 0;
         bool runtime = false;
+        bool opaque = false;  // every texel's alpha is 255
     };
     using CacheKey = std::pair<std::filesystem::path, TextureFilter>;
     using QueueEntry = std::variant<UiSprite, UiGeometry>;
@@ -548,6 +556,7 @@ std::optional<UiTextureInfo> UiRenderer::load_texture(const std::filesystem::pat
     slot.ref_count = 1;
     slot.extent = {image.width, image.height};
     slot.runtime = false;
+    slot.opaque = all_opaque(image.rgba);
     s.cache.emplace(Impl::CacheKey{canonical, filter}, *row);
     s.error.clear();
     return UiTextureInfo{{*row, slot.generation}, slot.extent};
@@ -570,12 +579,12 @@ std::optional<UiTextureInfo> UiRenderer::Impl::create_rgba8(std::span<const std:
     const std::uint64_t bytes = std::uint64_t{extent.width} * extent.height * 4;
     if (bytes >= (std::uint64_t{1} << 32) || pixels.size() != bytes)
         return fail_empty(ui_messages::rgba8_size);
+    // The pixels go in with the texture: one copy, not an empty texture and
+    // then an update.
     const gpu::TextureHandle handle = device.create_texture_2d(
         static_cast<std::uint16_t>(extent.width), static_cast<std::uint16_t>(extent.height), false,
-        1, gpu::TextureFormat::rgba8, sampler_flags(filter));
+        1, gpu::TextureFormat::rgba8, sampler_flags(filter), pixels);
     if (!gpu::is_valid(handle)) return fail_empty(ui_messages::runtime_texture_failed);
-    device.update_texture_2d(handle, 0, 0, 0, 0, static_cast<std::uint16_t>(extent.width),
-                             static_cast<std::uint16_t>(extent.height), pixels);
     const auto row = take_row();
     if (!row) {
         device.destroy(handle);
@@ -588,6 +597,7 @@ std::optional<UiTextureInfo> UiRenderer::Impl::create_rgba8(std::span<const std:
     slot.filter = filter;
     slot.ref_count = 1;
     slot.runtime = true;
+    slot.opaque = all_opaque(pixels);
     error.clear();
     return UiTextureInfo{{*row, slot.generation}, extent};
 }
@@ -605,6 +615,7 @@ bool UiRenderer::update_texture_rgba8(UiTexture texture, std::span<const std::ui
     s.device.update_texture_2d(slot->handle, 0, 0, 0, 0,
                                static_cast<std::uint16_t>(slot->extent.width),
                                static_cast<std::uint16_t>(slot->extent.height), pixels);
+    s.table[texture.index].opaque = all_opaque(pixels);
     s.error.clear();
     return true;
 }
@@ -838,6 +849,9 @@ bool UiRenderer::Impl::submit_sprite(const UiSprite& sprite) {
     device.set_index_buffer(&tib);
     device.set_texture(0, s_tex_color, slot->handle);
     device.set_state(sprite.additive ? sprite_additive_state : sprite_state);
+    // An opaque texture under an opaque colour gives opaque fragments: the
+    // backend may then skip the blend, which changes nothing.
+    if (!sprite.additive && slot->opaque && sprite.color.a == 0xFF) device.set_opaque_fragments();
     if (sprite.clip.present) {
         const float left = std::floor(clip.left), top = std::floor(clip.top);
         device.set_scissor(
@@ -975,6 +989,7 @@ std::optional<UiTextureInfo> UiRenderer::set_model_preview(const world::ChunkMes
         s.device.destroy(row.handle);
         row.handle = colour;
         row.runtime = false;
+        row.opaque = false;
         s.preview_texture = colour_record;
         s.preview_white = white_record;
         s.preview_depth = depth;

@@ -251,7 +251,6 @@ struct NativeFrontendModule::Impl {
     bool start_launch_joins();
     bool fail_start(std::string message, bool stop_first);
     void stop();
-    void create_fonts();
 
     // native_frontend_module_tick.cpp
     std::int32_t tick(const core::TickContext& context);

@@ -1,8 +1,12 @@
 // The frontend's start: everything it owns, brought up in one fixed order.
+#include <array>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "audio/openal_frontend_audio.h"
 #include "core/asset_reads.h"
@@ -43,6 +47,84 @@ std::string_view pick_font_asset(const fs::path& root,
     return font_assets::tuffy;
 }
 
+using FontSet = std::array<std::unique_ptr<text::TextRasterizer>, font_slot_count>;
+
+// The fonts of the seven slots: the file and pixel height of each.
+std::array<text::TextRasterizerConfig, font_slot_count> font_configs(
+    const NativeFrontendConfig& config) {
+    const fs::path& retail = config.retail_asset_root;
+    struct Slot {
+        fs::path root;
+        std::string_view font;
+        std::uint32_t pixel_height;
+    };
+    const std::string_view mplus =
+        pick_font_asset(retail, {font_assets::mplus, font_assets::mplus_compact});
+    const bool client_japanese =
+        asset_present(config.client_asset_root / fs::path(std::string(font_assets::noto_japanese)));
+    const Slot slots[font_slot_count] = {
+        {retail, font_assets::button, 36},
+        {retail, font_assets::welcome, 16},
+        {retail, font_assets::settings_edo, 18},
+        {retail, font_assets::settings_bold, 11},
+        {retail, font_assets::tuffy, 12},
+        {retail, mplus, 16},
+        client_japanese
+            ? Slot{config.client_asset_root, font_assets::noto_japanese, 16}
+            : Slot{retail,
+                   pick_font_asset(retail,
+                                   {font_assets::noto_japanese, font_assets::noto_japanese_compact,
+                                    font_assets::mplus, font_assets::mplus_compact}),
+                   16},
+    };
+    std::array<text::TextRasterizerConfig, font_slot_count> configs;
+    for (std::size_t i = 0; i < font_slot_count; ++i) {
+        configs[i].asset_root = slots[i].root;
+        configs[i].font_asset = fs::path(std::string(slots[i].font));
+        configs[i].default_pixel_height = slots[i].pixel_height;
+    }
+    return configs;
+}
+
+// The fonts loading while the start does its other work: each reads and
+// fingerprints its file and opens its face on a thread of its own. The
+// threads write only into this object, which joins them before it goes, so
+// a start that fails early leaves nothing running.
+class FontLoads {
+public:
+    explicit FontLoads(const std::array<text::TextRasterizerConfig, font_slot_count>& configs) {
+        threads.reserve(font_slot_count);
+        for (std::size_t i = 0; i < font_slot_count; ++i) {
+            try {
+                threads.emplace_back([this, i, font = configs[i]] {
+                    loaded[i] = std::make_unique<text::TextRasterizer>(font);
+                });
+            } catch (const std::system_error&) {
+                // No thread to be had: this font loads here instead.
+                loaded[i] = std::make_unique<text::TextRasterizer>(configs[i]);
+            }
+        }
+    }
+    ~FontLoads() { join(); }
+    FontLoads(const FontLoads&) = delete;
+    FontLoads& operator=(const FontLoads&) = delete;
+
+    // Waits for every font and hands the set over.
+    FontSet take() {
+        join();
+        return std::move(loaded);
+    }
+
+private:
+    void join() {
+        for (std::thread& thread : threads)
+            if (thread.joinable()) thread.join();
+    }
+
+    FontSet loaded;
+    std::vector<std::thread> threads;
+};
+
 bool renderer_ready(const platform::NativeWindowHandle& handle, platform::WindowExtent extent) {
     using platform::NativeWindowKind;
     if (handle.window == 0) return false;
@@ -75,44 +157,11 @@ bool NativeFrontendModule::Impl::start() {
     }
 }
 
-void NativeFrontendModule::Impl::create_fonts() {
-    const fs::path& retail = config.retail_asset_root;
-    struct Slot {
-        fs::path root;
-        std::string_view font;
-        std::uint32_t pixel_height;
-    };
-    const std::string_view mplus =
-        pick_font_asset(retail, {font_assets::mplus, font_assets::mplus_compact});
-    const bool client_japanese =
-        asset_present(config.client_asset_root / fs::path(std::string(font_assets::noto_japanese)));
-    const Slot slots[font_slot_count] = {
-        {retail, font_assets::button, 36},
-        {retail, font_assets::welcome, 16},
-        {retail, font_assets::settings_edo, 18},
-        {retail, font_assets::settings_bold, 11},
-        {retail, font_assets::tuffy, 12},
-        {retail, mplus, 16},
-        client_japanese
-            ? Slot{config.client_asset_root, font_assets::noto_japanese, 16}
-            : Slot{retail,
-                   pick_font_asset(retail,
-                                   {font_assets::noto_japanese, font_assets::noto_japanese_compact,
-                                    font_assets::mplus, font_assets::mplus_compact}),
-                   16},
-    };
-    for (std::size_t i = 0; i < font_slot_count; ++i) {
-        text::TextRasterizerConfig font;
-        font.asset_root = slots[i].root;
-        font.font_asset = fs::path(std::string(slots[i].font));
-        font.default_pixel_height = slots[i].pixel_height;
-        fonts[i] = std::make_unique<text::TextRasterizer>(std::move(font));
-        core::record_asset_read(slots[i].root / slots[i].font, fonts[i]->ready());
-        text.set_font(i, fonts[i].get());
-    }
-}
-
 bool NativeFrontendModule::Impl::start_steps() {
+    // The fonts load behind the settings, the window's cursor and the
+    // graphics device's start, and are waited for where they were made.
+    const std::array<text::TextRasterizerConfig, font_slot_count> font_files = font_configs(config);
+    FontLoads font_loads(font_files);
     if (steam_client && !steam_client->begin_start())
         status_message = std::string(steam_client->last_error());
     if (!social_client || social_client->shut_down()) initialize_social_client();
@@ -204,7 +253,12 @@ bool NativeFrontendModule::Impl::start_steps() {
     else
         ui_renderer.release_texture(white_texture->texture);
 
-    create_fonts();
+    fonts = font_loads.take();
+    for (std::size_t i = 0; i < font_slot_count; ++i) {
+        core::record_asset_read(font_files[i].asset_root / font_files[i].font_asset,
+                                fonts[i]->ready());
+        text.set_font(i, fonts[i].get());
+    }
     for (const auto& font : fonts)
         if (!font->ready())
             return fail_start(

@@ -75,6 +75,55 @@ std::uint32_t align_up(std::uint32_t value, std::uint32_t alignment) {
     return aligned > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(aligned);
 }
 
+bool uses_depth(std::uint64_t state_flags) {
+    return (state_flags & (state::write_z | state::depth_test_mask)) != 0;
+}
+
+// Whether the frame draws the main target wholly anew: its colour (and its
+// depth, where a draw there reads or writes it) is cleared over the whole
+// target before anything is drawn into it. Views with frame buffers draw
+// elsewhere and are left out; `frame_buffers` tells whether there are any.
+bool draws_main_target_anew(const Frame& frame, std::uint32_t width, std::uint32_t height,
+                            bool& frame_buffers) {
+    bool colour_cleared = false;
+    bool depth_cleared = false;
+    bool anew = true;
+    frame_buffers = false;
+    std::size_t next = 0;
+    for (ViewId view = 0; view < gpu_limits::max_views; ++view) {
+        const std::size_t first = next;
+        while (next < frame.draws.size() && frame.draws[next].view == view)
+            ++next;
+        if (first == next && !frame.touched[view]) continue;
+        const ViewSettings& settings = frame.views[view];
+        if (is_valid(settings.frame_buffer)) {
+            frame_buffers = true;
+            continue;
+        }
+        const bool whole = settings.rect.x == 0 && settings.rect.y == 0 &&
+                           settings.rect.width >= width && settings.rect.height >= height;
+        if (whole && (settings.clear_flags & clear::color) != 0) colour_cleared = true;
+        if (whole && (settings.clear_flags & clear::depth) != 0) depth_cleared = true;
+        for (std::size_t d = first; d < next && anew; ++d)
+            anew = colour_cleared && (depth_cleared || !uses_depth(frame.draws[d].state));
+    }
+    return anew && colour_cleared;
+}
+
+// Whether two frames ask for the same picture: the same views, draws,
+// uniform values and transient bytes (resources are compared by the caller).
+bool same_frame(const Frame& a, const Frame& b) {
+    if (a.views != b.views || a.touched != b.touched || a.draws != b.draws ||
+        a.uniforms != b.uniforms || a.uniform_floats != b.uniform_floats ||
+        a.transient_vertices_used != b.transient_vertices_used ||
+        a.transient_indices_used != b.transient_indices_used)
+        return false;
+    return std::memcmp(a.transient_vertices.data(), b.transient_vertices.data(),
+                       a.transient_vertices_used) == 0 &&
+           std::memcmp(a.transient_indices.data(), b.transient_indices.data(),
+                       a.transient_indices_used) == 0;
+}
+
 }  // namespace
 
 // What Device::Impl holds for each handle kind. Named, not file-local: Impl
@@ -206,6 +255,24 @@ struct Device::Impl {
     bool has_recorded = false;
     DrawRecord pending;
     std::uint32_t submit_count = 0;
+    std::vector<std::uint32_t> draw_order;  // scratch of sort_draws
+    std::vector<DrawRecord> sorted_draws;   // scratch of sort_draws
+
+    // The frame the OpenGL backend drew last, and the resource generations
+    // it saw: every creation and destruction of a buffer, program or frame
+    // buffer, and every reset, moves the device's generation on; a texture's
+    // creation, update and destruction move its own. An equal frame with
+    // equal generations draws the same picture.
+    Frame previous;
+    bool has_previous = false;
+    std::uint64_t generation = 0;
+    std::uint64_t previous_generation = 0;
+    std::uint64_t generation_counter = 0;
+    std::vector<std::uint64_t> texture_generations;  // by texture index
+    std::vector<std::uint64_t> frame_textures;       // of the frame being handed over
+    std::vector<std::uint64_t> previous_textures;    // of the previous frame
+    bool frame_reuse = true;
+    FrameStats stats;
 
     void set_error(std::string text) { error = std::move(text); }
 
@@ -220,7 +287,26 @@ struct Device::Impl {
         }
         if (texture_records.size() <= idx) texture_records.resize(idx + 1U);
         texture_records[idx] = info;
+        texture_changed(idx);
         return {idx};
+    }
+
+    // A texture's contents are only its draws' business: a frame that draws
+    // none of the textures that changed still equals the last one.
+    void texture_changed(std::uint16_t idx) {
+        if (texture_generations.size() <= idx) texture_generations.resize(idx + 1U, 0);
+        texture_generations[idx] = ++generation_counter;
+    }
+
+    // The generation of every texture the frame's draws bind, in draw order.
+    void collect_texture_generations(const Frame& f, std::vector<std::uint64_t>& out) const {
+        out.clear();
+        for (const DrawRecord& draw : f.draws)
+            for (const TextureBinding& binding : draw.textures)
+                if (is_valid(binding.texture))
+                    out.push_back(binding.texture.idx < texture_generations.size()
+                                      ? texture_generations[binding.texture.idx]
+                                      : 0);
     }
 
     void reset_pending(std::uint8_t flags) {
@@ -228,12 +314,52 @@ struct Device::Impl {
             pending.state = state::default_state;
             pending.blend_factor_rgba = 0;
             pending.has_scissor = false;
+            pending.opaque_fragments = false;
         }
         if (flags & discard::transform) pending.transform = identity;
         if (flags & discard::bindings) pending.textures = {};
         if (flags & discard::vertex_streams) pending.vertices = {};
         if (flags & discard::index_buffer) pending.indices = {};
         if (flags & discard::instance_data) pending.instances = {};
+    }
+
+    FrameFacts facts_of(const Frame& f) {
+        FrameFacts facts;
+        bool frame_buffers = false;
+        facts.draws_anew = draws_main_target_anew(f, width, height, frame_buffers);
+        collect_texture_generations(f, frame_textures);
+        facts.unchanged = facts.draws_anew && !frame_buffers && frame_reuse && has_previous &&
+                          generation == previous_generation && !f.screenshot_requested &&
+                          frame_textures == previous_textures && same_frame(f, previous);
+        return facts;
+    }
+
+    // Puts the draws in processing order: views in id order; within a view,
+    // submission order unless the view sorts by depth. The records are large,
+    // so their order is found on indices and each record moves once.
+    void sort_draws(Frame& f) {
+        const auto in_order = [&](const DrawRecord& a, const DrawRecord& b) {
+            if (a.view != b.view) return a.view < b.view;
+            const ViewMode mode = f.views[a.view].mode;
+            if (mode == ViewMode::depth_ascending) return a.depth < b.depth;
+            if (mode == ViewMode::depth_descending) return a.depth > b.depth;
+            return false;
+        };
+        bool sorted = true;
+        for (std::size_t i = 1; i < f.draws.size() && sorted; ++i)
+            sorted = !in_order(f.draws[i], f.draws[i - 1]);
+        if (sorted) return;
+        draw_order.resize(f.draws.size());
+        for (std::uint32_t i = 0; i < draw_order.size(); ++i)
+            draw_order[i] = i;
+        std::stable_sort(
+            draw_order.begin(), draw_order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return in_order(f.draws[a], f.draws[b]); });
+        sorted_draws.clear();
+        sorted_draws.reserve(f.draws.size());
+        for (const std::uint32_t i : draw_order)
+            sorted_draws.push_back(std::move(f.draws[i]));
+        std::swap(f.draws, sorted_draws);
     }
 
     void release_shader_ref(std::uint16_t idx) {
@@ -425,6 +551,8 @@ bool Device::init(const InitConfig& config) {
     s.pending = {};
     s.begin_frame_storage();
     s.has_recorded = false;
+    s.has_previous = false;
+    s.stats = {};
     s.error.clear();
     return true;
 }
@@ -455,6 +583,8 @@ void Device::shutdown() {
     s.frame = {};
     s.recorded = {};
     s.has_recorded = false;
+    s.previous = {};
+    s.has_previous = false;
     s.initialized = false;
 }
 
@@ -481,7 +611,16 @@ void Device::reset(std::uint32_t width, std::uint32_t height, std::uint32_t flag
     s.width = width;
     s.height = height;
     s.reset_flags = flags;
+    ++s.generation;
     s.backend->reset(width, height, flags);
+}
+
+void Device::set_frame_reuse(bool enabled) {
+    impl->frame_reuse = enabled;
+}
+
+const FrameStats& Device::frame_stats() const {
+    return impl->stats;
 }
 
 const Frame* Device::last_recorded_frame() const {
@@ -506,31 +645,25 @@ std::uint32_t Device::frame() {
     if (!s.initialized) return 0;
     Frame& f = s.frame;
     f.views = s.views;
-    // Views in id order; within a view, submission order unless the view
-    // sorts by depth.
-    std::stable_sort(f.draws.begin(), f.draws.end(),
-                     [](const DrawRecord& a, const DrawRecord& b) { return a.view < b.view; });
-    auto begin = f.draws.begin();
-    while (begin != f.draws.end()) {
-        const ViewId view = begin->view;
-        auto end = std::find_if(begin, f.draws.end(),
-                                [view](const DrawRecord& d) { return d.view != view; });
-        const ViewMode mode = f.views[view].mode;
-        if (mode == ViewMode::depth_ascending)
-            std::stable_sort(begin, end, [](const DrawRecord& a, const DrawRecord& b) {
-                return a.depth < b.depth;
-            });
-        else if (mode == ViewMode::depth_descending)
-            std::stable_sort(begin, end, [](const DrawRecord& a, const DrawRecord& b) {
-                return a.depth > b.depth;
-            });
-        begin = end;
-    }
-    s.backend->render(f);
+    s.sort_draws(f);
+    // The recorder draws nothing, so it is spared the comparison.
+    const FrameFacts facts = s.backend_type == BackendType::noop ? FrameFacts{} : s.facts_of(f);
+    const RenderReport report = s.backend->render(f, facts);
+    ++s.stats.frames;
+    if (report.reused) ++s.stats.reused;
+    s.stats.last_draws = static_cast<std::uint32_t>(f.draws.size());
+    s.stats.last_draw_calls = report.draw_calls;
+    s.stats.last_transient_bytes = f.transient_vertices_used + f.transient_indices_used;
+    if (!report.reused) s.stats.last_offscreen = report.offscreen;
     const std::uint32_t number = f.number;
     if (s.backend_type == BackendType::noop) {
         std::swap(s.frame, s.recorded);
         s.has_recorded = true;
+    } else {
+        std::swap(s.frame, s.previous);
+        std::swap(s.frame_textures, s.previous_textures);
+        s.has_previous = true;
+        s.previous_generation = s.generation;
     }
     s.destroy_doomed();
     s.begin_frame_storage();
@@ -615,6 +748,7 @@ ProgramHandle Device::create_program(ShaderHandle vertex, ShaderHandle fragment,
 void Device::destroy(ProgramHandle handle) {
     Impl& s = *impl;
     if (!s.initialized || !s.programs.is_live(handle.idx)) return;
+    ++s.generation;
     s.programs.release(handle.idx);
     s.doomed_programs.push_back(handle.idx);
 }
@@ -628,6 +762,7 @@ VertexBufferHandle Device::create_vertex_buffer(std::span<const std::uint8_t> da
         return {};
     }
     const std::uint16_t idx = s.vertex_buffers.alloc();
+    ++s.generation;
     if (idx == invalid_handle || !s.backend->create_vertex_buffer(idx, data)) {
         if (idx != invalid_handle) s.vertex_buffers.undo_alloc(idx);
         s.set_error("the graphics device could not create a vertex buffer");
@@ -643,6 +778,7 @@ VertexBufferHandle Device::create_vertex_buffer(std::span<const std::uint8_t> da
 void Device::destroy(VertexBufferHandle handle) {
     Impl& s = *impl;
     if (!s.initialized || !s.vertex_buffers.is_live(handle.idx)) return;
+    ++s.generation;
     s.vertex_buffers.release(handle.idx);
     s.doomed_vertex_buffers.push_back(handle.idx);
 }
@@ -657,6 +793,7 @@ IndexBufferHandle Device::create_index_buffer(std::span<const std::uint8_t> data
         return {};
     }
     const std::uint16_t idx = s.index_buffers.alloc();
+    ++s.generation;
     if (idx == invalid_handle || !s.backend->create_index_buffer(idx, data)) {
         if (idx != invalid_handle) s.index_buffers.undo_alloc(idx);
         s.set_error("the graphics device could not create an index buffer");
@@ -670,6 +807,7 @@ IndexBufferHandle Device::create_index_buffer(std::span<const std::uint8_t> data
 void Device::destroy(IndexBufferHandle handle) {
     Impl& s = *impl;
     if (!s.initialized || !s.index_buffers.is_live(handle.idx)) return;
+    ++s.generation;
     s.index_buffers.release(handle.idx);
     s.doomed_index_buffers.push_back(handle.idx);
 }
@@ -820,6 +958,7 @@ bool Device::update_texture_2d(TextureHandle handle, std::uint16_t layer, std::u
         y + std::uint32_t{height} > level_h || stride < row ||
         data.size() < std::uint64_t{stride} * (height - 1U) + row)
         return false;
+    s.texture_changed(handle.idx);
     return s.backend->update_texture(handle.idx, info, mip, x, y, 0, width, height, 1, data,
                                      stride);
 }
@@ -836,6 +975,7 @@ bool Device::update_texture_3d(TextureHandle handle, std::uint8_t mip, std::uint
         z + std::uint32_t{depth} > info.depth ||
         data.size() != std::uint64_t{width} * height * depth * bytes_per_texel(info.format))
         return false;
+    s.texture_changed(handle.idx);
     return s.backend->update_texture(handle.idx, info, 0, x, y, z, width, height, depth, data,
                                      width * bytes_per_texel(info.format));
 }
@@ -849,6 +989,7 @@ const TextureInfo* Device::texture_info(TextureHandle handle) const {
 void Device::destroy(TextureHandle handle) {
     Impl& s = *impl;
     if (!s.initialized || !s.textures.is_live(handle.idx)) return;
+    s.texture_changed(handle.idx);
     s.textures.release(handle.idx);
     s.doomed_textures.push_back(handle.idx);
 }
@@ -880,6 +1021,7 @@ FrameBufferHandle Device::create_frame_buffer(std::span<const TextureHandle> att
     }
     const std::uint16_t idx = s.frame_buffers.alloc();
     std::string error = "frame buffer handle space exhausted";
+    ++s.generation;
     if (idx == invalid_handle || !s.backend->create_frame_buffer(idx, attachments, error)) {
         if (idx != invalid_handle) s.frame_buffers.undo_alloc(idx);
         s.set_error(error);
@@ -894,6 +1036,7 @@ FrameBufferHandle Device::create_frame_buffer(std::span<const TextureHandle> att
 void Device::destroy(FrameBufferHandle handle) {
     Impl& s = *impl;
     if (!s.initialized || !s.frame_buffers.is_live(handle.idx)) return;
+    ++s.generation;
     s.frame_buffers.release(handle.idx);
     if (s.frame_buffer_records[handle.idx].owns_textures) {
         // The textures go with the frame buffer; their handles die now.
@@ -1003,6 +1146,10 @@ void Device::touch(ViewId view) {
 void Device::set_state(std::uint64_t state_flags, std::uint32_t blend_factor_rgba) {
     impl->pending.state = state_flags;
     impl->pending.blend_factor_rgba = blend_factor_rgba;
+}
+
+void Device::set_opaque_fragments() {
+    impl->pending.opaque_fragments = true;
 }
 
 void Device::set_transform(const float* matrix) {

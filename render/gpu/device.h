@@ -23,6 +23,25 @@ struct InitConfig {
     bool debug = false;
     DeviceCallback* callback = nullptr;  // not owned; may be null
     Caps noop_caps{};  // what the noop backend reports (tests pick other conventions)
+    // OpenGL: draw every frame into the off-screen target and copy it to the
+    // window even without multisampling (the backbuffer is otherwise drawn
+    // into directly when it can hold the frame). Tests compare both paths.
+    bool always_offscreen = false;
+    // OpenGL: consecutive draws that differ only in their transient vertices
+    // and indices go out as one drawing call. Tests compare both ways.
+    bool merge_draws = true;
+};
+
+// What the device did with its frames, for benchmarks and tests.
+struct FrameStats {
+    std::uint64_t frames = 0;  // frame() calls since init
+    // Frames the backend kept on screen unchanged instead of drawing them
+    // again: the frame equalled the one before, resource for resource.
+    std::uint64_t reused = 0;
+    std::uint32_t last_draws = 0;            // draws submitted in the last frame
+    std::uint32_t last_draw_calls = 0;       // drawing calls the backend made for them
+    std::uint32_t last_transient_bytes = 0;  // vertex and index bytes the last frame used
+    bool last_offscreen = false;             // the last drawn frame went through the target
 };
 
 struct Rect16 {
@@ -46,6 +65,7 @@ struct ViewSettings {
     std::array<float, 16> view{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     std::array<float, 16> proj{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     FrameBufferHandle frame_buffer;
+    friend bool operator==(const ViewSettings&, const ViewSettings&) = default;
 };
 
 struct TextureBinding {
@@ -53,6 +73,7 @@ struct TextureBinding {
     std::uint16_t program_slot = 0xFFFF;  // the sampler's place in the program's list
     TextureHandle texture;
     std::uint32_t flags = sampler::use_texture_flags;
+    friend bool operator==(const TextureBinding&, const TextureBinding&) = default;
 };
 
 struct VertexStream {
@@ -63,6 +84,7 @@ struct VertexStream {
     std::uint32_t start_vertex = 0;
     std::uint32_t num_vertices = 0;
     VertexLayout layout;
+    friend bool operator==(const VertexStream&, const VertexStream&) = default;
 };
 
 struct IndexStream {
@@ -73,6 +95,7 @@ struct IndexStream {
     std::uint32_t offset = 0;  // transient: bytes into the frame's index storage
     std::uint32_t first = 0;
     std::uint32_t num = 0;
+    friend bool operator==(const IndexStream&, const IndexStream&) = default;
 };
 
 struct InstanceStream {
@@ -80,6 +103,7 @@ struct InstanceStream {
     std::uint32_t offset = 0;  // bytes into the frame's vertex storage
     std::uint32_t num = 0;
     std::uint16_t stride = 0;
+    friend bool operator==(const InstanceStream&, const InstanceStream&) = default;
 };
 
 // One uniform value captured at submit.
@@ -88,6 +112,7 @@ struct UniformSnapshot {
     std::uint16_t program_slot = 0xFFFF;  // the uniform's place in the program's list
     std::uint32_t offset = 0;             // floats into Frame::uniform_floats
     std::uint16_t floats = 0;
+    friend bool operator==(const UniformSnapshot&, const UniformSnapshot&) = default;
 };
 
 // One submitted draw as the device holds it until frame().
@@ -107,6 +132,8 @@ struct DrawRecord {
     std::array<TextureBinding, gpu_limits::max_texture_stages> textures{};
     std::uint32_t uniform_begin = 0;  // into Frame::uniforms
     std::uint32_t uniform_count = 0;
+    bool opaque_fragments = false;  // see Device::set_opaque_fragments
+    friend bool operator==(const DrawRecord&, const DrawRecord&) = default;
 };
 
 // Everything one frame() hands to the backend. The noop backend keeps the
@@ -174,6 +201,11 @@ public:
     std::uint32_t reset_flags() const;
     void set_debug(std::uint32_t flags);
     std::uint32_t frame();
+    // On (the default), a frame equal to the one before it is not drawn
+    // again: the picture already shown stays. Benchmarks switch it off to
+    // time the drawing itself.
+    void set_frame_reuse(bool enabled);
+    const FrameStats& frame_stats() const;
     ResourceCounts resource_counts() const;
     // Noop backend: the last frame handed over, else null.
     const Frame* last_recorded_frame() const;
@@ -254,6 +286,11 @@ public:
     void touch(ViewId view);
 
     void set_state(std::uint64_t state, std::uint32_t blend_factor_rgba = 0);
+    // Promises that every fragment of the next draw has an alpha of exactly
+    // 1, so a straight-alpha blend (source alpha, inverse source alpha) gives
+    // the fragment itself and the backend may draw without blending. Cleared
+    // with the state.
+    void set_opaque_fragments();
     void set_transform(const float* matrix);
     void set_scissor(std::uint16_t x, std::uint16_t y, std::uint16_t width, std::uint16_t height);
     void set_vertex_buffer(std::uint8_t stream, VertexBufferHandle handle,

@@ -13,6 +13,25 @@
 
 namespace quarrion::gpu {
 
+// What the front-end found out about a frame before handing it over.
+struct FrameFacts {
+    // The main target's colour (and its depth, where a draw there uses it)
+    // is cleared whole before anything is drawn into it: nothing of the
+    // last frame shows through.
+    bool draws_anew = false;
+    // Drawn anew, with no view drawing into a frame buffer, equal to the last
+    // frame handed over and no resource changed since: a backend that still
+    // shows that picture may keep it instead of drawing and presenting.
+    bool unchanged = false;
+};
+
+// What a backend did with one frame.
+struct RenderReport {
+    bool reused = false;  // the picture already shown was kept
+    std::uint32_t draw_calls = 0;
+    bool offscreen = false;
+};
+
 class DeviceBackend {
 public:
     virtual ~DeviceBackend() = default;
@@ -49,7 +68,7 @@ public:
 
     // Renders the frame's views in id order, presents it and, when asked,
     // reads the backbuffer back for the callback.
-    virtual void render(const Frame& frame) = 0;
+    virtual RenderReport render(const Frame& frame, const FrameFacts& facts) = 0;
     virtual bool can_capture() const = 0;
 };
 

@@ -24,24 +24,31 @@ inline constexpr std::uint16_t invalid_handle = 0xFFFF;
 
 struct ShaderHandle {
     std::uint16_t idx = invalid_handle;
+    friend bool operator==(const ShaderHandle&, const ShaderHandle&) = default;
 };
 struct ProgramHandle {
     std::uint16_t idx = invalid_handle;
+    friend bool operator==(const ProgramHandle&, const ProgramHandle&) = default;
 };
 struct VertexBufferHandle {
     std::uint16_t idx = invalid_handle;
+    friend bool operator==(const VertexBufferHandle&, const VertexBufferHandle&) = default;
 };
 struct IndexBufferHandle {
     std::uint16_t idx = invalid_handle;
+    friend bool operator==(const IndexBufferHandle&, const IndexBufferHandle&) = default;
 };
 struct TextureHandle {
     std::uint16_t idx = invalid_handle;
+    friend bool operator==(const TextureHandle&, const TextureHandle&) = default;
 };
 struct FrameBufferHandle {
     std::uint16_t idx = invalid_handle;
+    friend bool operator==(const FrameBufferHandle&, const FrameBufferHandle&) = default;
 };
 struct UniformHandle {
     std::uint16_t idx = invalid_handle;
+    friend bool operator==(const UniformHandle&, const UniformHandle&) = default;
 };
 
 template <typename Handle>
@@ -244,6 +251,7 @@ struct VertexLayout {
         bool normalized = false;
         bool as_int = false;
         std::uint16_t offset = 0;
+        friend bool operator==(const Element&, const Element&) = default;
     };
     std::array<Element, static_cast<std::size_t>(Attrib::count)> elements{};
     std::uint16_t stride = 0;
@@ -256,6 +264,7 @@ struct VertexLayout {
     std::uint16_t offset(Attrib attrib) const {
         return elements[static_cast<std::size_t>(attrib)].offset;
     }
+    friend bool operator==(const VertexLayout&, const VertexLayout&) = default;
 };
 
 std::uint32_t attrib_type_size(AttribType type);

@@ -42,7 +42,9 @@ public:
         return true;
     }
     void destroy_frame_buffer(std::uint16_t) override {}
-    void render(const Frame&) override {}
+    RenderReport render(const Frame& frame, const FrameFacts&) override {
+        return {false, static_cast<std::uint32_t>(frame.draws.size()), false};
+    }
     bool can_capture() const override { return false; }
 };
 

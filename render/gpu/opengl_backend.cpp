@@ -1,8 +1,13 @@
 // The OpenGL 3.3 core backend. It makes its context from the window module's
-// SDL window, renders every frame into an off-screen target (multisampled
-// when the reset flags ask for it, so the sample count can change while
-// running), resolves that into the window's backbuffer, reads a requested
-// screenshot back and swaps. Everything runs on the device's owner thread.
+// SDL window and draws each frame straight into the window's backbuffer when
+// that can hold it (no multisampling, a 24-bit depth buffer where the frame
+// uses depth, an alpha channel where a blend reads the destination's alpha);
+// otherwise it draws into an off-screen target (multisampled when the reset
+// flags ask for it, so the sample count can change while running) and
+// resolves that into the backbuffer. It reads a requested screenshot back and
+// swaps. A frame the front-end found unchanged is not drawn again while the
+// window still shows the last one. Everything runs on the device's owner
+// thread.
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -162,7 +167,36 @@ struct GlProgram {
     std::vector<GLint> slot_locations;
     std::vector<GLenum> slot_types;
     std::array<GLint, p_count> predefined{};
+    // What the program's uniforms hold now, so a draw sets only what differs.
+    std::array<std::array<float, 16>, p_count> predefined_values{};
+    std::array<bool, p_count> predefined_known{};
+    std::vector<GLint> sampler_units;  // per slot; -1 unknown
 };
+
+// Consecutive draws drawn with one call: the run starts at its first draw.
+struct MergedRun {
+    std::uint32_t draws = 1;        // 1: the draw goes alone
+    std::uint32_t first_index = 0;  // into the frame's merged index list
+    std::uint32_t index_count = 0;
+    GLint base_vertex = 0;
+};
+
+bool reads_destination_alpha(std::uint64_t state_flags) {
+    const std::uint64_t blend = (state_flags & state::blend_mask) >> state::blend_shift;
+    for (int shift = 0; shift < 16; shift += 4) {
+        const std::uint64_t factor = (blend >> shift) & 0xF;
+        if (factor == 7 || factor == 8 || factor == 11) return true;
+    }
+    return false;
+}
+
+bool state_uses_depth(std::uint64_t state_flags) {
+    return (state_flags & (state::write_z | state::depth_test_mask)) != 0;
+}
+
+// Forwards the window's exposures: a window system that lost the window's
+// contents asks for them again, so the kept picture must be drawn anew.
+int note_exposure(void* userdata, SDL_Event* event);
 
 struct GlTexture {
     GLuint id = 0;
@@ -222,6 +256,7 @@ public:
         glBindVertexArray(vao);
         glGenBuffers(1, &transient_vbo);
         glGenBuffers(1, &transient_ibo);
+        glGenBuffers(1, &merged_ibo);
         glBindBuffer(GL_ARRAY_BUFFER, transient_vbo);
         glBufferData(GL_ARRAY_BUFFER, gpu_limits::transient_vertex_bytes, nullptr, GL_STREAM_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, transient_ibo);
@@ -229,12 +264,23 @@ public:
                      GL_STREAM_DRAW);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        always_offscreen = config.always_offscreen;
+        merge_draws = config.merge_draws;
+        read_backbuffer_format();
+        window_id = SDL_GetWindowID(window);
+        SDL_AddEventWatch(note_exposure, this);
         reset(config.width, config.height, config.reset_flags);
         return true;
     }
 
+    // Called from the thread that pumps the window's events (the owner).
+    void exposed(std::uint32_t id) {
+        if (id == window_id) picture_shown = false;
+    }
+
     void shutdown() override {
         if (context == nullptr) return;
+        SDL_DelEventWatch(note_exposure, this);
         SDL_GL_MakeCurrent(window, context);
         for (GlShader& s : shaders)
             if (s.id != 0) glDeleteShader(s.id);
@@ -251,6 +297,7 @@ public:
         destroy_target();
         glDeleteBuffers(1, &transient_vbo);
         glDeleteBuffers(1, &transient_ibo);
+        glDeleteBuffers(1, &merged_ibo);
         glDeleteVertexArrays(1, &vao);
         shaders.clear();
         programs.clear();
@@ -274,7 +321,14 @@ public:
         SDL_GL_SetSwapInterval((flags & reset::vsync) != 0 ? 1 : 0);
         destroy_target();
         target_samples = samples;
-        if (width == 0 || height == 0) return;
+        picture_shown = false;
+    }
+
+    // The off-screen target, made when a frame first needs it.
+    bool ensure_target() {
+        if (target_fbo != 0) return true;
+        if (width == 0 || height == 0) return false;
+        const std::uint32_t samples = target_samples;
         glGenFramebuffers(1, &target_fbo);
         glGenRenderbuffers(1, &target_color);
         glGenRenderbuffers(1, &target_depth);
@@ -291,6 +345,7 @@ public:
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                   target_depth);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return true;
     }
 
     bool create_shader(std::uint16_t idx, ShaderStage stage, std::span<const std::uint8_t> source,
@@ -363,6 +418,7 @@ public:
             uniform_names.push_back(std::move(text));
         }
         park_samplers(id, program);
+        program.sampler_units.assign(program.slot_locations.size(), -1);
         return true;
     }
 
@@ -511,8 +567,13 @@ public:
 
     bool can_capture() const override { return true; }
 
-    void render(const Frame& frame) override {
-        if (context == nullptr) return;
+    RenderReport render(const Frame& frame, const FrameFacts& facts) override {
+        RenderReport report;
+        if (context == nullptr) return report;
+        if (facts.unchanged && picture_shown) {
+            report.reused = true;
+            return report;
+        }
         glBindVertexArray(vao);
         // Each frame's transient bytes go into fresh storage of the size the
         // frame used, so the driver never waits on the last frame's draws and
@@ -529,7 +590,17 @@ public:
                          static_cast<GLsizeiptr>(frame.transient_indices_used),
                          frame.transient_indices.data(), GL_STREAM_DRAW);
         }
+        plan_merged_runs(frame);
+        if (!merged_indices.empty()) {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, merged_ibo);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(merged_indices.size() * sizeof(std::uint32_t)),
+                         merged_indices.data(), GL_STREAM_DRAW);
+        }
         invalidate_state();
+        direct = draws_into_backbuffer(frame, facts);
+        if (!direct && !ensure_target()) return report;
+        report.offscreen = !direct;
         std::size_t next = 0;
         for (ViewId view = 0; view < gpu_limits::max_views; ++view) {
             const std::size_t first = next;
@@ -537,10 +608,14 @@ public:
                 ++next;
             if (first == next && !frame.touched[view]) continue;
             if (!begin_view(frame.views[view])) continue;
-            for (std::size_t d = first; d < next; ++d)
-                draw(frame, frame.views[view], frame.draws[d]);
+            for (std::size_t d = first; d < next; d += runs[d].draws) {
+                const MergedRun* run = runs[d].draws > 1 ? &runs[d] : nullptr;
+                if (draw(frame, frame.views[view], frame.draws[d], run)) ++report.draw_calls;
+            }
         }
         present(frame);
+        picture_shown = true;
+        return report;
     }
 
 private:
@@ -622,6 +697,10 @@ private:
         current_program = 0;
         bound_textures.fill(0);
         scissor_on = -1;
+        active_unit = SIZE_MAX;
+        attributes.valid = false;
+        bound_index_buffer = 0;
+        instances_bound = true;  // disabled by the first draw without instances
     }
 
     bool begin_view(const ViewSettings& view) {
@@ -633,8 +712,8 @@ private:
             glBindFramebuffer(GL_FRAMEBUFFER, fb.id);
             target_height = fb.height;
         } else {
-            if (target_fbo == 0) return false;
-            glBindFramebuffer(GL_FRAMEBUFFER, target_fbo);
+            if (!direct && target_fbo == 0) return false;
+            glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : target_fbo);
             target_height = height;
         }
         const Rect16& r = view.rect;
@@ -737,7 +816,13 @@ private:
         glScissor(r.x, static_cast<GLint>(target_height) - r.y - r.height, r.width, r.height);
     }
 
+    // Points the layout's attributes at `buffer` from byte `base`; nothing is
+    // done when they already point there.
     void bind_attributes(const VertexStream& v, GLuint buffer, std::size_t base) {
+        if (attributes.valid && attributes.buffer == buffer && attributes.base == base &&
+            attributes.layout == v.layout)
+            return;
+        attributes = {true, buffer, base, v.layout};
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
         for (GLuint a = 0; a < static_cast<GLuint>(Attrib::count); ++a) {
             const VertexLayout::Element& e = v.layout.elements[a];
@@ -771,35 +856,90 @@ private:
         }
     }
 
-    void draw(const Frame& frame, const ViewSettings& view, const DrawRecord& d) {
-        if (d.program.idx >= programs.size() || programs[d.program.idx].id == 0) return;
-        if (!d.vertices.present && !d.indices.present) return;
+    void bind_instances(const InstanceStream& instances) {
+        if (instances.present && instances.num > 0) {
+            // Instance pointers change with every instanced draw.
+            glBindBuffer(GL_ARRAY_BUFFER, transient_vbo);
+            const GLuint used = std::min<GLuint>(instances.stride / 16U, instance_attributes);
+            for (GLuint i = 0; i < instance_attributes; ++i) {
+                const GLuint location = first_instance_location + i;
+                if (i < used) {
+                    glEnableVertexAttribArray(location);
+                    glVertexAttribPointer(
+                        location, 4, GL_FLOAT, GL_FALSE, instances.stride,
+                        reinterpret_cast<const void*>(std::size_t{instances.offset} + i * 16U));
+                    glVertexAttribDivisor(location, 1);
+                } else {
+                    glDisableVertexAttribArray(location);
+                }
+            }
+            instances_bound = true;
+            attributes.valid = false;  // the array buffer binding moved
+        } else if (instances_bound) {
+            for (GLuint i = 0; i < instance_attributes; ++i)
+                glDisableVertexAttribArray(first_instance_location + i);
+            instances_bound = false;
+        }
+    }
+
+    // Sets one of the device-filled matrices unless it holds that value.
+    static void put_matrix(GlProgram& program, int p, const float* m) {
+        if (program.predefined[p] < 0) return;
+        std::array<float, 16>& known = program.predefined_values[static_cast<std::size_t>(p)];
+        if (program.predefined_known[static_cast<std::size_t>(p)] &&
+            std::memcmp(known.data(), m, sizeof(float) * 16) == 0)
+            return;
+        std::memcpy(known.data(), m, sizeof(float) * 16);
+        program.predefined_known[static_cast<std::size_t>(p)] = true;
+        glUniformMatrix4fv(program.predefined[p], 1, GL_FALSE, m);
+    }
+
+    void put_transforms(GlProgram& program, const ViewSettings& view, const DrawRecord& d) {
+        const auto wanted = [&](int p) { return program.predefined[p] >= 0; };
+        put_matrix(program, p_model, d.transform.data());
+        put_matrix(program, p_view, view.view.data());
+        put_matrix(program, p_proj, view.proj.data());
+        float view_proj[16], model_view[16], mvp[16];
+        if (wanted(p_view_proj) || wanted(p_mvp)) {
+            mul_column_major(view_proj, view.proj.data(), view.view.data());
+            put_matrix(program, p_view_proj, view_proj);
+        }
+        if (wanted(p_model_view)) {
+            mul_column_major(model_view, view.view.data(), d.transform.data());
+            put_matrix(program, p_model_view, model_view);
+        }
+        if (wanted(p_mvp)) {
+            mul_column_major(mvp, view_proj, d.transform.data());
+            put_matrix(program, p_mvp, mvp);
+        }
+        if (wanted(p_view_rect)) {
+            const float rect[16] = {
+                static_cast<float>(view.rect.x), static_cast<float>(view.rect.y),
+                static_cast<float>(view.rect.width), static_cast<float>(view.rect.height)};
+            std::array<float, 16>& known = program.predefined_values[p_view_rect];
+            if (!program.predefined_known[p_view_rect] ||
+                std::memcmp(known.data(), rect, sizeof(rect)) != 0) {
+                std::memcpy(known.data(), rect, sizeof(rect));
+                program.predefined_known[p_view_rect] = true;
+                glUniform4f(program.predefined[p_view_rect], rect[0], rect[1], rect[2], rect[3]);
+            }
+        }
+    }
+
+    // Draws one record; false when it drew nothing.
+    bool draw(const Frame& frame, const ViewSettings& view, const DrawRecord& d,
+              const MergedRun* run) {
+        if (d.program.idx >= programs.size() || programs[d.program.idx].id == 0) return false;
+        if (!d.vertices.present && !d.indices.present) return false;
         GlProgram& program = programs[d.program.idx];
         if (current_program != program.id) {
             glUseProgram(program.id);
             current_program = program.id;
         }
-        apply_state(d.state, d.blend_factor_rgba);
+        apply_state(blend_left_out(d) ? d.state & ~state::blend_mask : d.state,
+                    d.blend_factor_rgba);
         set_scissor(view, d);
-
-        // Device-filled transforms.
-        float view_proj[16], model_view[16], mvp[16];
-        mul_column_major(view_proj, view.proj.data(), view.view.data());
-        mul_column_major(model_view, view.view.data(), d.transform.data());
-        mul_column_major(mvp, view_proj, d.transform.data());
-        const auto put = [&](int p, const float* m) {
-            if (program.predefined[p] >= 0)
-                glUniformMatrix4fv(program.predefined[p], 1, GL_FALSE, m);
-        };
-        put(p_model, d.transform.data());
-        put(p_view, view.view.data());
-        put(p_proj, view.proj.data());
-        put(p_view_proj, view_proj);
-        put(p_model_view, model_view);
-        put(p_mvp, mvp);
-        if (program.predefined[p_view_rect] >= 0)
-            glUniform4f(program.predefined[p_view_rect], view.rect.x, view.rect.y, view.rect.width,
-                        view.rect.height);
+        put_transforms(program, view, d);
 
         for (std::uint32_t i = 0; i < d.uniform_count; ++i) {
             const UniformSnapshot& u = frame.uniforms[d.uniform_begin + i];
@@ -826,7 +966,10 @@ private:
                 textures[b.texture.idx].id == 0)
                 continue;
             GlTexture& t = textures[b.texture.idx];
-            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(stage));
+            if (active_unit != stage) {
+                glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(stage));
+                active_unit = stage;
+            }
             if (bound_textures[stage] != t.id) {
                 glBindTexture(t.target, t.id);
                 bound_textures[stage] = t.id;
@@ -834,43 +977,38 @@ private:
             apply_sampler(t, b.flags == sampler::use_texture_flags
                                  ? static_cast<std::uint32_t>(t.info.flags)
                                  : b.flags);
-            if (b.program_slot < program.slot_locations.size())
+            if (b.program_slot < program.slot_locations.size() &&
+                program.sampler_units[b.program_slot] != static_cast<GLint>(stage)) {
                 glUniform1i(program.slot_locations[b.program_slot], static_cast<GLint>(stage));
+                program.sampler_units[b.program_slot] = static_cast<GLint>(stage);
+            }
         }
 
+        // The attributes stay pointed at the start of their buffer while the
+        // layout and buffer stay the same; the draw's own place in it goes
+        // in as its base vertex, so consecutive draws set no pointers.
+        GLint base_vertex = 0;
         if (d.vertices.present) {
             GLuint buffer = transient_vbo;
             if (!d.vertices.transient) {
-                if (d.vertices.handle.idx >= vertex_buffers.size()) return;
+                if (d.vertices.handle.idx >= vertex_buffers.size()) return false;
                 buffer = vertex_buffers[d.vertices.handle.idx];
             }
-            if (buffer == 0) return;
-            const std::size_t base =
-                (d.vertices.transient ? d.vertices.offset : 0U) +
-                std::size_t{d.vertices.start_vertex} * d.vertices.layout.stride;
-            bind_attributes(d.vertices, buffer, base);
+            if (buffer == 0) return false;
+            const std::size_t stride = d.vertices.layout.stride;
+            const std::size_t base = (d.vertices.transient ? d.vertices.offset : 0U) +
+                                     std::size_t{d.vertices.start_vertex} * stride;
+            if (stride > 0 && base % stride == 0 && base / stride <= INT32_MAX) {
+                bind_attributes(d.vertices, buffer, 0);
+                base_vertex = static_cast<GLint>(base / stride);
+            } else {
+                bind_attributes(d.vertices, buffer, base);
+            }
         }
         GLsizei instances = 1;
-        if (d.instances.present && d.instances.num > 0) {
-            glBindBuffer(GL_ARRAY_BUFFER, transient_vbo);
-            const GLuint used = std::min<GLuint>(d.instances.stride / 16U, instance_attributes);
-            for (GLuint i = 0; i < instance_attributes; ++i) {
-                const GLuint location = first_instance_location + i;
-                if (i < used) {
-                    glEnableVertexAttribArray(location);
-                    glVertexAttribPointer(
-                        location, 4, GL_FLOAT, GL_FALSE, d.instances.stride,
-                        reinterpret_cast<const void*>(std::size_t{d.instances.offset} + i * 16U));
-                    glVertexAttribDivisor(location, 1);
-                } else {
-                    glDisableVertexAttribArray(location);
-                }
-            }
+        bind_instances(d.instances);
+        if (d.instances.present && d.instances.num > 0)
             instances = static_cast<GLsizei>(d.instances.num);
-        } else {
-            for (GLuint i = 0; i < instance_attributes; ++i)
-                glDisableVertexAttribArray(first_instance_location + i);
-        }
 
         GLenum mode = GL_TRIANGLES;
         switch (d.state & state::pt_mask) {
@@ -889,34 +1027,175 @@ private:
             default:
                 break;
         }
+        if (run != nullptr) {
+            if (bound_index_buffer != merged_ibo) {
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, merged_ibo);
+                bound_index_buffer = merged_ibo;
+            }
+            glDrawElementsBaseVertex(
+                mode, static_cast<GLsizei>(run->index_count), GL_UNSIGNED_INT,
+                reinterpret_cast<const void*>(std::size_t{run->first_index} * 4U),
+                run->base_vertex);
+            return true;
+        }
         if (d.indices.present) {
             GLuint buffer = transient_ibo;
             if (!d.indices.transient) {
-                if (d.indices.handle.idx >= index_buffers.size()) return;
+                if (d.indices.handle.idx >= index_buffers.size()) return false;
                 buffer = index_buffers[d.indices.handle.idx];
             }
-            if (buffer == 0 || d.indices.num == 0) return;
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+            if (buffer == 0 || d.indices.num == 0) return false;
+            if (bound_index_buffer != buffer) {
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+                bound_index_buffer = buffer;
+            }
             const std::size_t width = d.indices.index32 ? 4 : 2;
             const std::size_t offset =
                 (d.indices.transient ? d.indices.offset : 0U) + d.indices.first * width;
-            glDrawElementsInstanced(mode, static_cast<GLsizei>(d.indices.num),
-                                    d.indices.index32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                                    reinterpret_cast<const void*>(offset), instances);
-        } else if (d.vertices.num_vertices > 0) {
-            glDrawArraysInstanced(mode, 0, static_cast<GLsizei>(d.vertices.num_vertices),
-                                  instances);
+            glDrawElementsInstancedBaseVertex(
+                mode, static_cast<GLsizei>(d.indices.num),
+                d.indices.index32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                reinterpret_cast<const void*>(offset), instances, base_vertex);
+            return true;
+        }
+        if (d.vertices.num_vertices == 0) return false;
+        glDrawArraysInstanced(mode, base_vertex, static_cast<GLsizei>(d.vertices.num_vertices),
+                              instances);
+        return true;
+    }
+
+    // The first vertex of a transient draw in its stride, or -1 when its
+    // place is not a whole number of vertices.
+    static std::int64_t transient_base(const DrawRecord& d) {
+        const std::uint64_t stride = d.vertices.layout.stride;
+        const std::uint64_t base =
+            d.vertices.offset + std::uint64_t{d.vertices.start_vertex} * stride;
+        if (stride == 0 || base % stride != 0) return -1;
+        return static_cast<std::int64_t>(base / stride);
+    }
+
+    // Whether b, drawn right after a, can share a's drawing call: everything
+    // but the transient vertices and indices is the same, so one call over
+    // both index lists draws the same triangles in the same order.
+    static bool mergeable(const DrawRecord& a, const DrawRecord& b) {
+        const auto simple = [](const DrawRecord& d) {
+            return d.vertices.present && d.vertices.transient && d.indices.present &&
+                   d.indices.transient && !d.instances.present && d.uniform_count == 0 &&
+                   (d.state & state::pt_mask) == 0 && transient_base(d) >= 0;
+        };
+        return simple(a) && simple(b) && a.view == b.view && a.program == b.program &&
+               a.state == b.state && a.blend_factor_rgba == b.blend_factor_rgba &&
+               a.opaque_fragments == b.opaque_fragments && a.has_scissor == b.has_scissor &&
+               (!a.has_scissor || a.scissor == b.scissor) && a.transform == b.transform &&
+               a.textures == b.textures && a.vertices.layout == b.vertices.layout &&
+               a.indices.index32 == b.indices.index32;
+    }
+
+    // Finds the runs of mergeable draws and writes their indices, moved to
+    // the run's lowest vertex, into one list for the frame.
+    void plan_merged_runs(const Frame& frame) {
+        runs.assign(frame.draws.size(), MergedRun{});
+        merged_indices.clear();
+        if (!merge_draws) return;
+        std::size_t first = 0;
+        while (first < frame.draws.size()) {
+            std::size_t end = first + 1;
+            while (end < frame.draws.size() && mergeable(frame.draws[first], frame.draws[end]))
+                ++end;
+            if (end - first > 1) write_run(frame, first, end);
+            first = end;
+        }
+    }
+
+    void write_run(const Frame& frame, std::size_t first, std::size_t end) {
+        std::int64_t lowest = transient_base(frame.draws[first]);
+        for (std::size_t d = first; d < end; ++d)
+            lowest = std::min(lowest, transient_base(frame.draws[d]));
+        if (lowest > INT32_MAX) return;
+        MergedRun& run = runs[first];
+        run.first_index = static_cast<std::uint32_t>(merged_indices.size());
+        run.base_vertex = static_cast<GLint>(lowest);
+        for (std::size_t d = first; d < end; ++d) {
+            const DrawRecord& draw = frame.draws[d];
+            const std::int64_t shift = transient_base(draw) - lowest;
+            const std::span<const std::uint8_t> bytes = frame.index_bytes(draw);
+            if (shift > INT32_MAX ||
+                bytes.size() != std::size_t{draw.indices.num} * (draw.indices.index32 ? 4U : 2U)) {
+                // Not drawable as one: every draw of the run goes alone.
+                merged_indices.resize(run.first_index);
+                run = {};
+                return;
+            }
+            for (std::uint32_t i = 0; i < draw.indices.num; ++i) {
+                std::uint32_t index = 0;
+                if (draw.indices.index32) {
+                    std::memcpy(&index, bytes.data() + std::size_t{i} * 4, 4);
+                } else {
+                    std::uint16_t narrow = 0;
+                    std::memcpy(&narrow, bytes.data() + std::size_t{i} * 2, 2);
+                    index = narrow;
+                }
+                merged_indices.push_back(index + static_cast<std::uint32_t>(shift));
+            }
+        }
+        run.draws = static_cast<std::uint32_t>(end - first);
+        run.index_count = static_cast<std::uint32_t>(merged_indices.size()) - run.first_index;
+    }
+
+    // A straight-alpha blend of fragments whose alpha is 1 writes the
+    // fragments themselves: source times one plus destination times zero.
+    static bool blend_left_out(const DrawRecord& d) {
+        constexpr std::uint64_t straight =
+            state::blend_src_alpha | (state::blend_inv_src_alpha << 4) |
+            (state::blend_src_alpha << 8) | (state::blend_inv_src_alpha << 12);
+        return d.opaque_fragments && (d.state & state::blend_mask) == straight &&
+               (d.state & state::blend_equation_mask) == 0;
+    }
+
+    // Whether this frame can be drawn straight into the backbuffer with the
+    // same result as through the off-screen target.
+    bool draws_into_backbuffer(const Frame& frame, const FrameFacts& facts) const {
+        if (always_offscreen || target_samples != 0 || !facts.draws_anew) return false;
+        for (const DrawRecord& d : frame.draws) {
+            const ViewSettings& view = frame.views[d.view];
+            if (is_valid(view.frame_buffer)) continue;
+            if (state_uses_depth(d.state) && backbuffer_depth_bits != 24) return false;
+            if (reads_destination_alpha(d.state) && backbuffer_alpha_bits < 8) return false;
+        }
+        return true;
+    }
+
+    void read_backbuffer_format() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        GLint type = GL_NONE;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        backbuffer_depth_bits = 0;
+        if (type != GL_NONE)
+            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
+                                                  &backbuffer_depth_bits);
+        backbuffer_alpha_bits = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT,
+                                              GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE,
+                                              &backbuffer_alpha_bits);
+        // A driver that cannot say is taken at its least.
+        while (glGetError() != GL_NO_ERROR) {
+            backbuffer_depth_bits = 0;
+            backbuffer_alpha_bits = 0;
         }
     }
 
     void present(const Frame& frame) {
-        if (target_fbo != 0) {
-            glDisable(GL_SCISSOR_TEST);
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, target_fbo);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glBlitFramebuffer(0, 0, static_cast<GLint>(width), static_cast<GLint>(height), 0, 0,
-                              static_cast<GLint>(width), static_cast<GLint>(height),
-                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (direct || target_fbo != 0) {
+            if (!direct) {
+                glDisable(GL_SCISSOR_TEST);
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, target_fbo);
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+                glBlitFramebuffer(0, 0, static_cast<GLint>(width), static_cast<GLint>(height), 0, 0,
+                                  static_cast<GLint>(width), static_cast<GLint>(height),
+                                  GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            }
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             if (frame.screenshot_requested && callback != nullptr && width > 0 && height > 0) {
                 const std::uint32_t pitch = width * 4;
@@ -948,6 +1227,10 @@ private:
     GLuint vao = 0;
     GLuint transient_vbo = 0;
     GLuint transient_ibo = 0;
+    GLuint merged_ibo = 0;  // this frame's merged index lists
+    bool merge_draws = true;
+    std::vector<MergedRun> runs;  // per draw of the frame
+    std::vector<std::uint32_t> merged_indices;
     GLuint target_fbo = 0;
     GLuint target_color = 0;
     GLuint target_depth = 0;
@@ -963,7 +1246,30 @@ private:
     GLuint current_program = 0;
     std::array<GLuint, gpu_limits::max_texture_stages> bound_textures{};
     int scissor_on = -1;
+    std::size_t active_unit = SIZE_MAX;
+    struct AttributeBinding {
+        bool valid = false;
+        GLuint buffer = 0;
+        std::size_t base = 0;
+        VertexLayout layout;
+    } attributes;
+    GLuint bound_index_buffer = 0;
+    bool instances_bound = true;
+    bool always_offscreen = false;
+    bool direct = false;  // this frame draws into the backbuffer
+    GLint backbuffer_depth_bits = 0;
+    GLint backbuffer_alpha_bits = 0;
+    std::uint32_t window_id = 0;
+    // The window shows the last presented frame; an exposure or a reset
+    // clears it.
+    bool picture_shown = false;
 };
+
+int note_exposure(void* userdata, SDL_Event* event) {
+    if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_EXPOSED)
+        static_cast<OpenGlBackend*>(userdata)->exposed(event->window.windowID);
+    return 1;
+}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "leak_check_pause.h"
 #include "platform/sdl_window_module.h"
@@ -65,6 +66,11 @@ void main() {
 )";
 
 using Pixel = std::array<int, 4>;
+
+// Straight alpha: source alpha and its inverse, for colour and alpha.
+constexpr std::uint64_t straight =
+    state::write_rgb | state::write_a | state::blend_src_alpha | (state::blend_inv_src_alpha << 4) |
+    (state::blend_src_alpha << 8) | (state::blend_inv_src_alpha << 12);
 constexpr std::uint32_t side = 64;
 
 class DevicePixels : public ::testing::Test {
@@ -83,12 +89,19 @@ protected:
         wc.opengl = true;
         window = std::make_unique<platform::SdlWindowModule>(wc);
         ASSERT_TRUE(window->start()) << window->last_error();
+        start_device(false);
+    }
+    // Starts the device with the fixture's programs, uniforms and views;
+    // `always_offscreen` sends every frame through the off-screen target.
+    void start_device(bool always_offscreen, bool merge_draws = true) {
         InitConfig config;
         config.backend = BackendType::opengl;
         config.platform_window = window->native_handle().platform_window;
         config.width = side;
         config.height = side;
         config.callback = &callback;
+        config.always_offscreen = always_offscreen;
+        config.merge_draws = merge_draws;
         ASSERT_TRUE(device.init(config)) << device.last_error();
         colour = make_program(colour_vs, colour_fs);
         textured = make_program(texture_vs, texture_fs);
@@ -128,6 +141,24 @@ protected:
         TransientIndexBuffer tib;
         ASSERT_TRUE(device.alloc_transient_buffers(&tvb, layout, 4, &tib, 6));
         const float v[12] = {x0, y0, z, x1, y0, z, x1, y1, z, x0, y1, z};
+        std::memcpy(tvb.data, v, sizeof(v));
+        const std::uint16_t i[6] = {0, 1, 2, 0, 2, 3};
+        std::memcpy(tib.data, i, sizeof(i));
+        device.set_vertex_buffer(0, &tvb);
+        device.set_index_buffer(&tib);
+    }
+    // A transient quad from (x0, y0) to (x1, y1) with texture coordinates
+    // from 0 to 1, in the textured layout.
+    void textured_quad(float x0, float y0, float x1, float y1) {
+        VertexLayout tex_layout;
+        tex_layout.begin()
+            .add(Attrib::position, 3, AttribType::float32)
+            .add(Attrib::texcoord0, 2, AttribType::float32)
+            .end();
+        TransientVertexBuffer tvb;
+        TransientIndexBuffer tib;
+        ASSERT_TRUE(device.alloc_transient_buffers(&tvb, tex_layout, 4, &tib, 6));
+        const float v[20] = {x0, y0, 0, 0, 0, x1, y0, 0, 1, 0, x1, y1, 0, 1, 1, x0, y1, 0, 0, 1};
         std::memcpy(tvb.data, v, sizeof(v));
         const std::uint16_t i[6] = {0, 1, 2, 0, 2, 3};
         std::memcpy(tib.data, i, sizeof(i));
@@ -375,6 +406,180 @@ TEST_F(DevicePixels, VolumeAndSingleChannelTexturesSample) {
     const auto c = capture();
     EXPECT_EQ(at(c, 16, 16), (Pixel{255, 0, 0, 255}));    // plane texel (0, 0) is 0
     EXPECT_EQ(at(c, 48, 16), (Pixel{255, 0, 255, 255}));  // plane texel (1, 0) is 255
+}
+
+// Overlapping straight-alpha, additive and scissored quads, and a texture
+// drawn nearest and linear: the picture the backbuffer gets directly must be
+// the one the off-screen target used to give.
+TEST_F(DevicePixels, DrawingIntoTheBackbufferMatchesTheOffscreenTarget) {
+    std::vector<std::uint8_t> texels(4 * 4 * 4);
+    for (std::size_t t = 0; t < 16; ++t) {
+        texels[t * 4 + 0] = static_cast<std::uint8_t>(t * 16);
+        texels[t * 4 + 1] = static_cast<std::uint8_t>(255 - t * 12);
+        texels[t * 4 + 2] = static_cast<std::uint8_t>(t * 7);
+        texels[t * 4 + 3] = static_cast<std::uint8_t>(64 + t * 12);
+    }
+    const std::uint64_t additive = state::write_rgb | state::write_a | state::blend_src_alpha |
+                                   (state::blend_one << 4) | (state::blend_src_alpha << 8) |
+                                   (state::blend_one << 12);
+    const auto draw_scene = [&] {
+        const TextureHandle texture = device.create_texture_2d(
+            4, 4, false, 1, TextureFormat::rgba8, sampler::u_clamp | sampler::v_clamp, texels);
+        for (int k = 0; k < 3; ++k) {
+            const float x0 = 4.0F + 13.0F * static_cast<float>(k);
+            const float y0 = 3.0F + 9.0F * static_cast<float>(k);
+            const float x1 = x0 + 27.5F, y1 = y0 + 31.25F;
+            textured_quad(x0, y0, x1, y1);
+            std::uint32_t filter = sampler::u_clamp | sampler::v_clamp;
+            if (k == 1) filter |= sampler::min_point | sampler::mag_point;
+            device.set_texture(0, s_source, texture, filter);
+            device.set_state(k == 2 ? additive : straight);
+            if (k == 2) device.set_scissor(20, 24, 17, 13);
+            device.submit(k == 0 ? 0 : 1, textured);
+        }
+        const float tint[4] = {0, 0.25F, 0.5F, 0};
+        device.set_uniform(u_tint, tint);
+        quad(30, 30, 62, 50, 0);
+        device.set_state(straight);
+        device.submit(2, colour);
+        device.destroy(texture);
+    };
+    draw_scene();
+    const render::BackbufferCapture direct = capture();
+    EXPECT_FALSE(device.frame_stats().last_offscreen);
+    device.shutdown();
+    start_device(true);
+    draw_scene();
+    const render::BackbufferCapture offscreen = capture();
+    EXPECT_TRUE(device.frame_stats().last_offscreen);
+    ASSERT_EQ(direct.rgba.size(), offscreen.rgba.size());
+    std::size_t differing = 0;
+    for (std::size_t b = 0; b < direct.rgba.size(); ++b)
+        differing += direct.rgba[b] != offscreen.rgba[b];
+    EXPECT_EQ(differing, 0U);
+    EXPECT_NE(at(direct, 20, 20), (Pixel{0, 0, 0, 255}));  // the scene did draw
+}
+
+// Fragments promised opaque are drawn without the straight-alpha blend; the
+// picture must be the blended one, over a background that shows through
+// wherever the promise would be wrong.
+TEST_F(DevicePixels, OpaqueFragmentsGiveTheBlendedPicture) {
+    std::vector<std::uint8_t> texels(4 * 4 * 4);
+    for (std::size_t t = 0; t < 16; ++t) {
+        texels[t * 4 + 0] = static_cast<std::uint8_t>(t * 16);
+        texels[t * 4 + 1] = static_cast<std::uint8_t>(255 - t * 13);
+        texels[t * 4 + 2] = static_cast<std::uint8_t>(t * 5 + 7);
+        texels[t * 4 + 3] = 255;
+    }
+    const TextureHandle texture = device.create_texture_2d(
+        4, 4, false, 1, TextureFormat::rgba8, sampler::u_clamp | sampler::v_clamp, texels);
+    const auto picture = [&](bool promised) {
+        const float grey[4] = {0, 0.5F, 0.5F, 0};
+        device.set_uniform(u_tint, grey);
+        quad(0, 0, side, side, 0);
+        device.set_state(state::write_rgb | state::write_a);
+        device.submit(0, colour);
+        textured_quad(3.5F, 2.25F, 59.75F, 61);
+        device.set_texture(0, s_source, texture);
+        device.set_state(straight);
+        if (promised) device.set_opaque_fragments();
+        device.submit(0, textured);
+        return capture();
+    };
+    const render::BackbufferCapture blended = picture(false);
+    const render::BackbufferCapture unblended = picture(true);
+    EXPECT_EQ(blended.rgba, unblended.rgba);
+    EXPECT_EQ(at(blended, 1, 1), (Pixel{255, 128, 128, 255}));  // the background
+    device.destroy(texture);
+}
+
+// Runs of draws that share everything but their geometry go out as one
+// call; overlapping translucent quads must still blend in submission order,
+// and a scissor or state change must still end the run.
+TEST_F(DevicePixels, MergedDrawsGiveTheSamePicture) {
+    std::vector<std::uint8_t> texels(4 * 4 * 4);
+    for (std::size_t t = 0; t < 16; ++t) {
+        texels[t * 4 + 0] = static_cast<std::uint8_t>(200 - t * 9);
+        texels[t * 4 + 1] = static_cast<std::uint8_t>(t * 15);
+        texels[t * 4 + 2] = static_cast<std::uint8_t>(90 + t * 3);
+        texels[t * 4 + 3] = static_cast<std::uint8_t>(80 + t * 10);
+    }
+    const auto picture = [&](gpu::FrameStats& stats) {
+        const TextureHandle texture = device.create_texture_2d(
+            4, 4, false, 1, TextureFormat::rgba8, sampler::u_clamp | sampler::v_clamp, texels);
+        for (int k = 0; k < 12; ++k) {
+            const float x0 = 2.0F + 4.5F * static_cast<float>(k);
+            const float y0 = 3.0F + 2.75F * static_cast<float>(k % 5);
+            const float x1 = x0 + 17.0F, y1 = y0 + 23.5F;
+            textured_quad(x0, y0, x1, y1);
+            device.set_texture(0, s_source, texture);
+            device.set_state(straight);
+            if (k == 7) device.set_scissor(10, 10, 30, 30);  // ends one run, is one alone
+            device.submit(0, textured);
+        }
+        const render::BackbufferCapture c = capture();
+        stats = device.frame_stats();
+        device.destroy(texture);
+        return c;
+    };
+    gpu::FrameStats merged_stats, single_stats;
+    const render::BackbufferCapture merged = picture(merged_stats);
+    device.shutdown();
+    start_device(false, false);
+    const render::BackbufferCapture single = picture(single_stats);
+    EXPECT_EQ(merged_stats.last_draws, 12U);
+    EXPECT_EQ(merged_stats.last_draw_calls, 3U);  // 7 merged, the scissored one, 4 merged
+    EXPECT_EQ(single_stats.last_draw_calls, 12U);
+    EXPECT_EQ(merged.rgba, single.rgba);
+    EXPECT_NE(at(merged, 30, 15), (Pixel{0, 0, 0, 255}));
+}
+
+// A frame equal to the last one stays on screen without being drawn again,
+// unless something it draws with changed, it does not clear the whole
+// target, a capture is asked for or reuse is off.
+TEST_F(DevicePixels, AnUnchangedFrameIsKeptOnScreen) {
+    const std::uint8_t red[4] = {255, 0, 0, 255};
+    const TextureHandle texture = device.create_texture_2d(
+        1, 1, false, 1, TextureFormat::rgba8, sampler::min_point | sampler::mag_point, red);
+    const auto submit_frame = [&] {
+        textured_quad(0, 0, 32, 32);
+        device.set_texture(0, s_source, texture);
+        device.set_state(state::write_rgb | state::write_a);
+        device.submit(0, textured);
+    };
+    const auto reused_after = [&](auto&& change) {
+        change();
+        submit_frame();
+        const std::uint64_t before = device.frame_stats().reused;
+        device.frame();
+        return device.frame_stats().reused > before;
+    };
+    const auto nothing = [] {};
+    const std::uint8_t green[4] = {0, 255, 0, 255};
+    EXPECT_FALSE(reused_after(nothing));  // nothing on screen yet
+    EXPECT_TRUE(reused_after(nothing));
+    EXPECT_TRUE(reused_after(nothing));
+    EXPECT_FALSE(reused_after([&] { device.update_texture_2d(texture, 0, 0, 0, 0, 1, 1, green); }));
+    TextureHandle other;  // a texture the frame does not draw
+    EXPECT_TRUE(reused_after(
+        [&] { other = device.create_texture_2d(1, 1, false, 1, TextureFormat::rgba8, 0, green); }));
+    EXPECT_TRUE(reused_after([&] { device.update_texture_2d(other, 0, 0, 0, 0, 1, 1, red); }));
+    EXPECT_FALSE(reused_after([&] { device.set_view_rect(0, 0, 0, side, side - 1); }));
+    EXPECT_FALSE(reused_after(nothing));  // the clear leaves a row of the last frame
+    EXPECT_FALSE(reused_after([&] { device.set_view_rect(0, 0, 0, side, side); }));
+    EXPECT_TRUE(reused_after(nothing));
+    EXPECT_FALSE(reused_after([&] { device.set_frame_reuse(false); }));
+    EXPECT_FALSE(reused_after(nothing));
+    // The last frame drawn without reuse is still the one on screen.
+    EXPECT_TRUE(reused_after([&] { device.set_frame_reuse(true); }));
+    // A capture draws the frame again and shows the last change.
+    submit_frame();
+    const render::BackbufferCapture c = capture();
+    EXPECT_EQ(at(c, 16, 16), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(at(c, 48, 48), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(device.frame_stats().last_draw_calls, 1U);
+    device.destroy(texture);
+    device.destroy(other);
 }
 
 }  // namespace
