@@ -908,7 +908,17 @@ struct NativeFrontendModule::Impl {
     bool ensure_parachute_mesh(bool first_person);
     // The local player's open parachute above the eye.
     std::optional<render::WorldModelDraw> local_parachute_draw();
-    // The rigs of the roster's remote players: one build per live tick.
+    // The live roster's rigs after a roster change, against the tick's build
+    // budget: those of players who left are dropped, then every player is
+    // synced in id order; false at the first failure, the reason in
+    // `status_message`. The tick opens the budget before the packet pump.
+    bool sync_roster_players();
+    // One remote player's rig (created, kept or rebuilt), against the budget.
+    bool sync_remote_player_rig(const network::RemotePlayerReplica& player);
+    // Clears the smallest released rig slot, unless a rig was built this tick.
+    void release_remote_rig_slot();
+    // One tick's rig work over any roster: a fresh budget, the sync and one
+    // released slot (for the benchmarks and the presentation tests).
     bool sync_remote_player_rigs(const network::Protocol168Roster& roster);
     // Between server updates: every rig's remote motion and every jetpack
     // wreck move on by the tick.

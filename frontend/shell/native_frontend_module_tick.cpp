@@ -100,7 +100,11 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     pump_match_connection();
     enforce_developer_access();
     update_listener_audio();
+    // The packets may build one remote player rig this tick; a slot freed by
+    // a player who left is cleared only in a tick that built none.
+    remote_rigs.begin_tick();
     pump_live_match_packets();
+    release_remote_rig_slot();
     const double period_seconds = static_cast<double>(context.period) * 1e-9;
     advance_remote_motion(period_seconds);
     tick_remote_character_sounds(period_seconds);

@@ -161,6 +161,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             live.player_score_known[id] = false;
         }
         live.roster.remove(id);
+        if (impl.world) impl.sync_roster_players();
     }
 
     // Entities.

@@ -250,6 +250,8 @@ void NativeFrontendModule::Impl::apply_live_class_loadout(std::span<const std::u
                                            loadout->ugc_tools, preferred))
             status_message = "server loadout could not replace local inventory";
     }
+    if (!sync_roster_players())
+        status_message = "live loadout model refresh failed: " + status_message;
 }
 
 void NativeFrontendModule::Impl::apply_live_force_team_join(std::span<const std::uint8_t> packet) {
@@ -305,6 +307,8 @@ void NativeFrontendModule::Impl::apply_live_world_update(std::span<const std::ui
                                          : "Zhq_soundfx_PLAYER_engineer_item_DISGUISE_off_001",
                                local ? world::Vec3{} : vec3(row.position), local);
         if (!local && replica) {
+            // The next row retries a rig that failed or found no build budget.
+            sync_remote_player_rig(*replica);
             follow_remote_row(*replica, row, stamp);
             present_live_player_update(*replica);
         }
@@ -376,13 +380,13 @@ void NativeFrontendModule::Impl::apply_live_create_player(std::span<const std::u
     const network::RemotePlayerReplica* replica = live.roster.player(id);
     if (id < live.combat_tools.size())
         live.combat_tools[id] = {replica ? replica->generation : 0U, 0, false};
-    if (live.local_player_id != id) {
+    const bool local = live.local_player_id == id;
+    if (!local) {
         if (replica) present_live_player_created(*replica);
-        return;
+    } else {
+        live.poi_focus_active = false;
     }
-    live.poi_focus_active = false;
-    if (!replica) return;
-    if (live.awaiting_spawn && !world) {
+    if (local && replica && live.awaiting_spawn && !world) {
         live.awaiting_spawn = false;
         live.local_player_spawned = true;
         // A spawn that comes while the map still loads waits for it: the
@@ -395,6 +399,9 @@ void NativeFrontendModule::Impl::apply_live_create_player(std::span<const std::u
         return;
     }
     if (!world) return;
+    if (!sync_roster_players())
+        status_message = "live CreatePlayer model failed: " + status_message;
+    if (!local || !replica) return;
     live.local_player_spawned = true;
     world->apply_server_class(replica->class_id, network::protocol168_movement_scale(
                                                      live.live_initial_info, replica->class_id));
@@ -437,6 +444,7 @@ void NativeFrontendModule::Impl::apply_live_state_data(std::span<const std::uint
     if (live.environment_name.empty()) world_renderer.set_fog_color(live.state_info.fog_color);
     apply_retail_state_lighting();
     refresh_pause_menu();
+    if (world) sync_roster_players();
 }
 
 }  // namespace quarrion::frontend

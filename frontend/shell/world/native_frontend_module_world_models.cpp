@@ -172,18 +172,43 @@ void NativeFrontendModule::Impl::advance_remote_motion(double seconds) {
     remote_rigs.tick_motion(seconds, world ? world->map().get() : nullptr);
 }
 
-bool NativeFrontendModule::Impl::sync_remote_player_rigs(const network::Protocol168Roster& roster) {
+namespace {
+
+RemoteRigInputs remote_rig_inputs(const network::RemotePlayerReplica& replica) {
+    RemoteRigInputs inputs;
+    inputs.character_color = world::retail_character_color(model_team_color(replica.team));
+    return inputs;
+}
+
+bool sync_roster_rigs(NativeFrontendModule::Impl& impl, const network::Protocol168Roster& roster) {
+    ImplMeshServices services(impl,
+                              model_detail_factor(impl.applied_settings.graphics.model_quality));
+    return impl.remote_rigs.sync_roster(roster, remote_rig_inputs, impl.live_match_presented(),
+                                        impl.presented_local_player(), services);
+}
+
+}  // namespace
+
+bool NativeFrontendModule::Impl::sync_roster_players() {
+    return sync_roster_rigs(*this, live_match.roster);
+}
+
+bool NativeFrontendModule::Impl::sync_remote_player_rig(
+    const network::RemotePlayerReplica& player) {
     ImplMeshServices services(*this, model_detail_factor(applied_settings.graphics.model_quality));
-    const bool live = live_match_presented();
-    remote_rigs.begin_tick();
-    const auto derive = [](const network::RemotePlayerReplica& replica) {
-        RemoteRigInputs inputs;
-        inputs.character_color = world::retail_character_color(model_team_color(replica.team));
-        return inputs;
-    };
-    const bool synced =
-        remote_rigs.sync_roster(roster, derive, live, presented_local_player(), services);
+    return remote_rigs.sync(player, remote_rig_inputs(player), live_match_presented(),
+                            presented_local_player(), services);
+}
+
+void NativeFrontendModule::Impl::release_remote_rig_slot() {
+    ImplMeshServices services(*this, model_detail_factor(applied_settings.graphics.model_quality));
     remote_rigs.release_one_slot(world_renderer.is_initialized(), services);
+}
+
+bool NativeFrontendModule::Impl::sync_remote_player_rigs(const network::Protocol168Roster& roster) {
+    remote_rigs.begin_tick();
+    const bool synced = sync_roster_rigs(*this, roster);
+    release_remote_rig_slot();
     return synced;
 }
 

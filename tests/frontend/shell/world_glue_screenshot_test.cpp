@@ -17,7 +17,6 @@
 #include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/protocol168/packets/roster.h"
 #include "platform/sdl_window_module.h"
 #include "render/gpu/image_decode.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
@@ -257,15 +256,23 @@ TEST(WorldGlueScreenshot, ALiveMatchShowsTheServersOtherPlayer) {
     ASSERT_TRUE(run.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
     ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }));
 
-    // The other player stands ahead of the local one, facing it.
+    // The server puts the other player ahead of the local one, facing it; the
+    // ticks that take its update build the player's rig.
     const world::Vec3 eye = impl.world->eye_position();
     const world::Vec3 other{eye.x + 14.0, eye.y, eye.z};
-    ASSERT_TRUE(impl.live_match.roster.update_transform(3, other, {-1, 0, 0}));
+    constexpr std::uint32_t update_loop = 100;
+    server.push({quarrion::testing::ServerStep::send(wire::world_update(
+        update_loop,
+        {{3,
+          {static_cast<float>(other.x), static_cast<float>(other.y), static_cast<float>(other.z)},
+          {-1.0f, 0.0f, 0.0f},
+          9}}))});
+    ASSERT_TRUE(run.tick_until([&] {
+        const RemotePlayerRenderRig* rig = impl.remote_rigs.rig(3);
+        return rig && rig->last_sample_stamp == static_cast<std::int32_t>(update_loop);
+    })) << impl.status_message;
     const auto [yaw, pitch] = look_at(eye, {other.x, other.y, other.z + 0.5});
     impl.world->set_look_angles(yaw, pitch);
-    for (int i = 0; i < 3 && !impl.remote_rigs.rig(3); ++i)
-        ASSERT_TRUE(impl.sync_remote_player_rigs(impl.live_match.roster)) << impl.status_message;
-    ASSERT_TRUE(impl.remote_rigs.rig(3));
     ASSERT_TRUE(run.tick());
     run.capture("live_match_player.png");
     std::size_t drawn = 0;

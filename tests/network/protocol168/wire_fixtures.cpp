@@ -292,6 +292,29 @@ Bytes chunk(std::uint8_t id, std::uint8_t percent, const Bytes& payload) {
     return out;
 }
 
+Bytes world_update(std::uint32_t loop, const std::vector<WorldRowFixture>& rows) {
+    Bytes out{2};
+    u32(out, loop);
+    u16(out, static_cast<std::uint16_t>(rows.size()));
+    for (const WorldRowFixture& row : rows) {
+        out.push_back(row.player_id);
+        for (const std::array<float, 3>& vector :
+             {row.position, row.orientation, std::array<float, 3>{}})
+            for (const float v : vector)
+                f32(out, v);
+        u16(out, 0);                                      // aux word
+        u32(out, loop);                                   // applied loop count
+        u16(out, 100);                                    // health
+        out.insert(out.end(), {0, 0, 0, row.tool, 255});  // movement, action, state, tool, pickup
+        u16(out, 0x1900);                                 // jetpack fuel 100.0
+        u16(out, 0);
+        u16(out, 0);
+    }
+    u16(out, 0);  // no entities
+    u16(out, 0);  // no turrets
+    return out;
+}
+
 namespace {
 
 void append_column(Bytes& out, std::uint8_t top, std::uint32_t color) {

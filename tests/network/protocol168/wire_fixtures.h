@@ -79,6 +79,16 @@ Bytes chat_message(std::uint8_t player_id, std::uint8_t type, const std::string&
 Bytes minimap_billboard(std::uint16_t id);
 Bytes create_entity(std::uint16_t id, std::uint8_t kind);
 Bytes chunk(std::uint8_t id, std::uint8_t percent, const Bytes& payload);
+// One player row of WorldUpdate(2): a living player (health 100) standing
+// still and holding the tool.
+struct WorldRowFixture {
+    std::uint8_t player_id = 0;
+    std::array<float, 3> position{};
+    std::array<float, 3> orientation{1.0f, 0.0f, 0.0f};
+    std::uint8_t tool = 255;
+};
+// WorldUpdate(2) at a server loop with these rows and no entities or turrets.
+Bytes world_update(std::uint32_t loop, const std::vector<WorldRowFixture>& rows);
 
 // A 512 x 512 VXL: one coloured top span per column at a height that varies
 // gently, and one column reaching the bottom row so that the deepest span

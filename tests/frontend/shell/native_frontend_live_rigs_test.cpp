@@ -1,0 +1,243 @@
+// The other players of a live match through the real tick: the loopback
+// server's CreatePlayer, WorldUpdate and PlayerLeft packets build, move and
+// drop the rigs the world view draws, with no call from the test in between.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ascii_case.h"
+#include "frontend/presentation/camera/motion_interpolation.h"
+#include "frontend/presentation/models/world_model_slots.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/packets/roster.h"
+#include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/generated_world.h"
+#include "tests/network/protocol168/test_server.h"
+#include "tests/network/protocol168/wire_fixtures.h"
+#include "world/gameplay/class_catalog.h"
+
+namespace quarrion::frontend {
+namespace {
+
+using namespace shell_fixture;
+using namespace std::chrono_literals;
+namespace wire = quarrion::testing::wire;
+using quarrion::testing::Protocol168TestServer;
+using quarrion::testing::ServerStep;
+
+constexpr std::uint8_t other_id = 3;   // created by the handshake, before the world
+constexpr std::uint8_t second_id = 5;  // created once the local player plays
+constexpr std::uint8_t held_tool = 9;
+const wire::WorldRowFixture other_row{other_id, {135.0f, 131.0f, 205.0f}, {1, 0, 0}, held_tool};
+
+std::vector<ServerStep> playing_script() {
+    std::vector<ServerStep> steps = quarrion::testing::handshake_steps({});
+    steps.push_back(ServerStep::await(15));
+    steps.push_back(
+        ServerStep::send(wire::create_player(7, 2, 1, "Local", {11, 2}, {128.0f, 129.0f, 205.0f})));
+    return steps;
+}
+
+// The server's answer to each of the client's next `count` state packets, as
+// a running server sends them: a WorldUpdate with these rows, from
+// `first_loop` on.
+std::vector<ServerStep> streamed_updates(std::uint32_t first_loop, std::uint32_t count,
+                                         const std::vector<wire::WorldRowFixture>& rows) {
+    std::vector<ServerStep> steps;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        steps.push_back(ServerStep::await(4));
+        steps.push_back(ServerStep::send(wire::world_update(first_loop + i, rows)));
+    }
+    return steps;
+}
+
+// A frontend on the scripted window and the recording device, joined to the
+// server and playing.
+class LiveRun {
+public:
+    explicit LiveRun(std::uint16_t port) {
+        NativeFrontendConfig config = fixture_program().config();
+        config.executable_dir = folder.path();
+        config.connect_address = "127.0.0.1:" + std::to_string(port);
+        frontend = std::make_unique<NativeFrontendModule>(window, std::move(config));
+        started = frontend->start();
+    }
+
+    NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
+    bool tick() { return frontend->tick(presenting_tick(++ticks)) == 0; }
+
+    // Presenting ticks until `done` holds; false when a tick ends the run or
+    // the server's packets do not come within the limit.
+    bool tick_until(const std::function<bool()>& done, std::chrono::seconds limit = 60s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done())
+            if (!tick() || std::chrono::steady_clock::now() > deadline) return false;
+        return true;
+    }
+
+    bool play() {
+        NativeFrontendModule::Impl& i = impl();
+        if (!tick_until(
+                [&] { return i.live_match.world_map_waiting && i.match_loading.snapshot().ready; }))
+            return false;
+        if (!start_live_and_join(i)) return false;
+        return tick_until([&] { return i.world != nullptr; });
+    }
+
+    // The world-model draws of the last frame that belong to a player.
+    std::size_t draws_of(std::uint8_t player) {
+        std::size_t count = 0;
+        for (const render::WorldModelDraw& draw : impl().world_view.world_models)
+            count += draw.key == interpolation_key(interpolation_tag::player, player);
+        return count;
+    }
+
+    std::optional<std::int32_t> last_loop_of(std::uint8_t player) {
+        const network::RemotePlayerReplica* replica = impl().live_match.roster.player(player);
+        return replica ? replica->last_server_loop : std::nullopt;
+    }
+
+    quarrion::testing::TempDir folder;
+    ScriptedPort window;
+    std::unique_ptr<NativeFrontendModule> frontend;
+    bool started = false;
+    std::uint64_t ticks = 0;
+};
+
+// A match in play: the models its players are drawn with (the local one in
+// first person), the server and a frontend that has joined and spawned.
+struct PlayingMatch {
+    PlayingMatch() {
+        models.add_class(1);
+        models.add_weapon(11, "view");
+        models.add_weapon(2, "view");
+        models.add_class(2);
+        models.add_weapon(held_tool, "held");
+        models.add_weapon(2, "held");
+        if (!server.start(playing_script())) return;
+        run = std::make_unique<LiveRun>(server.port());
+        playing = run->started && run->play();
+    }
+    std::string status() {
+        if (!run) return "the server did not start";
+        return run->started ? run->impl().status_message : std::string(run->frontend->last_error());
+    }
+
+    GeneratedModels models{fixture_program().root()};
+    Protocol168TestServer server;
+    std::unique_ptr<LiveRun> run;
+    bool playing = false;
+};
+
+TEST(LiveRigs, TheServersPlayersAreBuiltAndDrawnByTheTicksAndGoWhenTheyLeave) {
+    PlayingMatch match;
+    ASSERT_TRUE(match.playing) << match.status();
+    Protocol168TestServer& server = match.server;
+    LiveRun& run = *match.run;
+    NativeFrontendModule::Impl& impl = run.impl();
+
+    // A player joins the running match; it and the player the handshake
+    // announced move in the server's updates.
+    const wire::WorldRowFixture second_row{
+        second_id, {140.0f, 129.0f, 205.0f}, {-1, 0, 0}, held_tool};
+    std::vector<ServerStep> steps{ServerStep::send(
+        wire::create_player(second_id, 3, 2, "Second", {held_tool, 2}, second_row.position))};
+    for (ServerStep& step : streamed_updates(100, 10, {other_row, second_row}))
+        steps.push_back(std::move(step));
+    server.push(std::move(steps));
+    ASSERT_TRUE(run.tick_until([&] { return run.last_loop_of(second_id) == 109; }))
+        << impl.status_message;
+    ASSERT_TRUE(impl.remote_rigs.rig(other_id)) << impl.status_message;
+    ASSERT_TRUE(impl.remote_rigs.rig(second_id)) << impl.status_message;
+    EXPECT_FALSE(impl.remote_rigs.rig(7)) << "the local player is seen in first person";
+    const RemotePlayerRenderRig& second = *impl.remote_rigs.rig(second_id);
+    EXPECT_EQ(second.class_id, 2);
+    EXPECT_EQ(second.team, 3);
+    EXPECT_EQ(second.last_sample_stamp, 109) << "the rig follows the updates";
+    for (std::uint32_t k = 0; k < rig_part::count; ++k)
+        EXPECT_EQ(second.slots[k], world_model_slots::rig_slot(second_id, k));
+    ASSERT_TRUE(run.tick());
+    EXPECT_GE(run.draws_of(other_id), 4U) << "body, head and legs";
+    EXPECT_GE(run.draws_of(second_id), 4U) << "body, head and legs";
+
+    // The second player leaves: its rig and draws go, and its twelve slots
+    // are cleared one a tick while the other player stays.
+    server.push({ServerStep::send({64, second_id})});
+    ASSERT_TRUE(run.tick_until([&] { return !impl.remote_rigs.rig(second_id); }));
+    EXPECT_EQ(run.draws_of(second_id), 0U);
+    EXPECT_GE(run.draws_of(other_id), 4U);
+    EXPECT_FALSE(impl.remote_rigs.released_slots().empty());
+    for (const std::uint32_t slot : impl.remote_rigs.released_slots()) {
+        EXPECT_GE(slot, world_model_slots::rig_slot(second_id, 0));
+        EXPECT_LE(slot, world_model_slots::rig_slot(second_id, rig_part::count - 1));
+    }
+    const std::uint64_t left_at = run.ticks;
+    ASSERT_TRUE(run.tick_until([&] { return impl.remote_rigs.released_slots().empty(); }));
+    EXPECT_LE(run.ticks - left_at, rig_part::count);
+    EXPECT_TRUE(impl.remote_rigs.rig(other_id));
+}
+
+TEST(LiveRigs, APlayerWithoutArtIsReportedOnceAndHoldsUpNeitherTheMatchNorTheOthers) {
+    // Class 3's body cannot be built: its head model is missing.
+    constexpr std::uint8_t bare_class = 3;
+    const world::ClassDefinition* bare = world::find_class_definition(bare_class);
+    ASSERT_NE(bare, nullptr);
+    const fs::path head = fixture_program().root() / "kv6" / "characters" /
+                          core::ascii_lowered(bare->name) / "head.kv6";
+    std::optional<HiddenFile> hidden;
+    if (fs::exists(head)) hidden.emplace(head);
+    PlayingMatch match;
+    ASSERT_TRUE(match.playing) << match.status();
+    Protocol168TestServer& server = match.server;
+    LiveRun& run = *match.run;
+    NativeFrontendModule::Impl& impl = run.impl();
+    server.push(streamed_updates(100, 3, {other_row}));
+    ASSERT_TRUE(run.tick_until([&] { return run.last_loop_of(other_id) == 102; }));
+    ASSERT_TRUE(impl.remote_rigs.rig(other_id)) << impl.status_message;
+
+    ::testing::internal::CaptureStderr();
+    const wire::WorldRowFixture bare_row{second_id, {140.0f, 129.0f, 205.0f}, {-1, 0, 0}, 2};
+    server.push({ServerStep::send(
+        wire::create_player(second_id, 3, bare_class, "Bare", {2}, bare_row.position))});
+    ASSERT_TRUE(
+        run.tick_until([&] { return impl.live_match.roster.player(second_id) != nullptr; }));
+    EXPECT_EQ(
+        impl.status_message.rfind("live CreatePlayer model failed: remote class model failed: ", 0),
+        0U)
+        << impl.status_message;
+    // Ticks that take the bare player's updates alternate with ticks that
+    // change the status: an update that tried the body again would bring the
+    // failure back each time.
+    const std::string other_status = "ExplodeCorpse player id exceeds the retail roster";
+    for (std::uint32_t loop = 200; loop < 205; ++loop) {
+        server.push({ServerStep::send({36, 200, 1})});
+        ASSERT_TRUE(run.tick_until([&] { return impl.status_message == other_status; }))
+            << impl.status_message;
+        server.push({ServerStep::send(wire::world_update(loop, {other_row, bare_row}))});
+        ASSERT_TRUE(run.tick_until(
+            [&] { return run.last_loop_of(second_id) == static_cast<std::int32_t>(loop); }));
+        ASSERT_TRUE(run.tick());  // the status is traced
+        EXPECT_EQ(impl.status_message, other_status);
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    std::size_t reports = 0;
+    for (std::size_t at = log.find("remote class model failed: "); at != std::string::npos;
+         at = log.find("remote class model failed: ", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 1U) << log;
+
+    EXPECT_FALSE(impl.remote_rigs.rig(second_id));
+    EXPECT_TRUE(impl.connection) << "the match goes on";
+    EXPECT_EQ(impl.remote_rigs.rig(other_id)->last_sample_stamp, 204) << "the others move on";
+    EXPECT_GE(run.draws_of(other_id), 4U);
+    EXPECT_EQ(run.draws_of(second_id), 0U);
+}
+
+}  // namespace
+}  // namespace quarrion::frontend
