@@ -86,7 +86,7 @@ public:
         if (!tick_until(
                 [&] { return i.live_match.world_map_waiting && i.match_loading.snapshot().ready; }))
             return false;
-        if (!start_live_and_join(i)) return false;
+        if (!start_live_and_join(window, i, [&] { return tick(); })) return false;
         return tick_until([&] { return i.world != nullptr; });
     }
 
