@@ -539,6 +539,8 @@ TEST(RemoteRigs, NewPlayersAreBuiltOnePerTickAndMissingArtHoldsNobodyUp) {
     PresentationRun run;
     GeneratedModels models(fixture_program().root());
     // Player 3's class has no models; players 4 and 5 share class 0.
+    const HiddenFile class_models(fixture_program().root() / "kv6" / "characters" /
+                                  lower(world::find_class_definition(1)->name));
     const network::Protocol168Roster roster = testing::roster_of({{3, 2, 1}, {4, 2, 0}, {5, 3, 0}});
     models.add_class(0);
     models.add_weapon(roster.player(4)->tool_id, "held");
