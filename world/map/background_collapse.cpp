@@ -1,0 +1,177 @@
+#include "world/map/background_collapse.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "world/map/collapse_limits.h"
+#include "world/map/vxl_map.h"
+
+namespace quarrion::world {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+}  // namespace
+
+// One long search. The owner fills it before the worker sees it and only sets
+// `cancelled` afterwards; the worker writes `groups` and `done` under the
+// shared mutex and lets go of the snapshot before it says done, so a done job
+// no longer reads it.
+struct BackgroundCollapse::Job {
+    std::shared_ptr<const SolidMaskSnapshot> snapshot;
+    std::vector<VoxelCell> removed;
+    std::uint64_t limit = 0;
+    std::atomic<bool> cancelled{false};
+    bool done = false;
+    std::optional<CollapseGroups> groups;
+};
+
+struct BackgroundCollapse::Shared {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::shared_ptr<Job> queued;  // the next job for the worker
+    bool stopping = false;
+};
+
+BackgroundCollapse::BackgroundCollapse(VxlMap& map)
+    : map_(map), shared_(std::make_unique<Shared>()) {}
+
+BackgroundCollapse::~BackgroundCollapse() {
+    {
+        const std::lock_guard lock(shared_->mutex);
+        shared_->stopping = true;
+        shared_->queued.reset();
+        if (job_) job_->cancelled.store(true, std::memory_order_relaxed);
+    }
+    shared_->wake.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+bool BackgroundCollapse::begin(std::span<const VoxelCell> removed, std::uint64_t limit) {
+    if (pending_) finish();
+    if (removed.empty()) return true;
+    std::optional<CollapseGroups> quick =
+        find_unsupported_components(map_, removed, limit, collapse_limits::quick_visits);
+    pending_ = true;
+    if (quick) {
+        groups_ = std::move(*quick);
+        found_ = true;
+        take_out(Clock::time_point::max());
+        return true;
+    }
+    start_job(removed, limit);
+    return !pending_;
+}
+
+void BackgroundCollapse::start_job(std::span<const VoxelCell> removed, std::uint64_t limit) {
+    // The snapshot of the last job is reused once that job no longer reads
+    // it; a job given up while its search still runs keeps its own.
+    bool reuse = snapshot_ != nullptr;
+    if (reuse && job_) {
+        const std::lock_guard lock(shared_->mutex);
+        reuse = job_->done;
+    }
+    if (!reuse) snapshot_ = std::make_shared<SolidMaskSnapshot>();
+    snapshot_->copy_from(map_);
+    auto job = std::make_shared<Job>();
+    job->snapshot = snapshot_;
+    job->removed.assign(removed.begin(), removed.end());
+    job->limit = limit;
+    job_ = job;
+    found_ = false;
+    if (!worker_.joinable()) {
+        try {
+            worker_ = std::thread([this] { run_worker(); });
+        } catch (const std::system_error&) {
+            finish();  // no thread: the search runs here, as it used to
+            return;
+        }
+    }
+    {
+        const std::lock_guard lock(shared_->mutex);
+        shared_->queued = std::move(job);
+    }
+    shared_->wake.notify_one();
+}
+
+void BackgroundCollapse::run_worker() {
+    std::unique_lock lock(shared_->mutex);
+    for (;;) {
+        shared_->wake.wait(lock, [&] { return shared_->stopping || shared_->queued; });
+        if (shared_->stopping) return;
+        const std::shared_ptr<Job> job = std::move(shared_->queued);
+        std::shared_ptr<const SolidMaskSnapshot> snapshot = job->snapshot;
+        lock.unlock();
+        std::optional<CollapseGroups> groups =
+            find_unsupported_components(*snapshot, job->removed, job->limit, job->cancelled);
+        snapshot.reset();
+        lock.lock();
+        job->snapshot.reset();
+        job->groups = std::move(groups);
+        job->done = true;
+    }
+}
+
+bool BackgroundCollapse::take_found() {
+    if (found_) return true;
+    const std::lock_guard lock(shared_->mutex);
+    if (!job_ || !job_->done) return false;
+    if (job_->groups) groups_ = std::move(*job_->groups);
+    found_ = true;
+    return true;
+}
+
+bool BackgroundCollapse::advance(Clock::time_point deadline) {
+    if (!pending_) return true;
+    if (!take_found()) return false;
+    take_out(deadline);
+    return !pending_;
+}
+
+void BackgroundCollapse::finish() {
+    if (!pending_) return;
+    if (!take_found()) {
+        // The worker has not finished: search the same copy here, and let the
+        // worker's search go.
+        job_->cancelled.store(true, std::memory_order_relaxed);
+        const std::atomic<bool> never{false};
+        std::optional<CollapseGroups> groups =
+            find_unsupported_components(*snapshot_, job_->removed, job_->limit, never);
+        groups_ = groups ? std::move(*groups) : CollapseGroups{};
+        found_ = true;
+    }
+    take_out(Clock::time_point::max());
+}
+
+void BackgroundCollapse::take_out(Clock::time_point deadline) {
+    constexpr std::size_t slice = collapse_limits::cells_per_clock_check;
+    bool first = true;
+    while (group_index_ < groups_.size()) {
+        const std::vector<VoxelCell>& group = groups_[group_index_];
+        if (cell_index_ == 0) taking_.reserve(group.size());
+        while (cell_index_ < group.size()) {
+            if (!first && Clock::now() >= deadline) return;
+            first = false;
+            const std::size_t count = std::min(slice, group.size() - cell_index_);
+            take_out_cells(map_, std::span(group).subspan(cell_index_, count), taking_);
+            cell_index_ += count;
+        }
+        taken_.push_back(std::exchange(taking_, {}));
+        cell_index_ = 0;
+        ++group_index_;
+    }
+    groups_.clear();
+    group_index_ = 0;
+    pending_ = false;
+}
+
+std::vector<std::vector<FallingVoxel>> BackgroundCollapse::take_components() {
+    return std::exchange(taken_, {});
+}
+
+}  // namespace quarrion::world

@@ -1,0 +1,77 @@
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "world/map/voxel_collapse.h"
+#include "world/map/voxel_types.h"
+
+namespace quarrion::world {
+
+class VxlMap;
+
+// The collapse of one map, kept off the frame. A search that settles within
+// collapse_limits::quick_visits cells runs at once and takes its groups out of
+// the map, as collapse_unsupported_components does; a longer one moves to a
+// worker thread that searches a copy of the map's solid cells, and advance()
+// then takes the groups it found out of the map a slice at a time. Either way
+// the map sees the edits of the synchronous collapse in the same order, as
+// long as its owner makes no other edit while a collapse is pending.
+//
+// The map's owner thread only. The first long search starts the worker, which
+// lives until the destructor; that cancels the search (it looks every few
+// thousand cells) and joins. The owner never waits for the worker: advance()
+// polls it, and finish() searches the copy itself.
+class BackgroundCollapse {
+public:
+    explicit BackgroundCollapse(VxlMap& map);
+    ~BackgroundCollapse();
+    BackgroundCollapse(const BackgroundCollapse&) = delete;
+    BackgroundCollapse& operator=(const BackgroundCollapse&) = delete;
+
+    // Starts the collapse that the removed cells, now air, may set off, with
+    // the search limit of collapse_unsupported_components. A collapse still
+    // pending is finished first. True when this one is done already.
+    bool begin(std::span<const VoxelCell> removed, std::uint64_t limit);
+    bool pending() const { return pending_; }
+    // Once the worker's groups are there, takes their cells out of the map
+    // until the deadline passes (a few hundred cells at least). True once
+    // nothing is pending.
+    bool advance(std::chrono::steady_clock::time_point deadline);
+    // Completes the pending collapse here and now.
+    void finish();
+    // The groups taken out of the map since the last call, whole, in the order
+    // they were found, each voxel with the colour it had.
+    std::vector<std::vector<FallingVoxel>> take_components();
+
+    // Whether the worker thread runs (started by the first long search).
+    bool worker_started() const { return worker_.joinable(); }
+
+private:
+    struct Job;
+    struct Shared;
+
+    void start_job(std::span<const VoxelCell> removed, std::uint64_t limit);
+    bool take_found();  // the worker's groups, when they are there
+    void take_out(std::chrono::steady_clock::time_point deadline);
+    void run_worker();
+
+    VxlMap& map_;
+    std::unique_ptr<Shared> shared_;
+    std::shared_ptr<Job> job_;  // the long search pending or last started
+    std::shared_ptr<SolidMaskSnapshot> snapshot_;
+    bool pending_ = false;
+    bool found_ = false;
+    CollapseGroups groups_;  // found, being taken out
+    std::size_t group_index_ = 0;
+    std::size_t cell_index_ = 0;
+    std::vector<FallingVoxel> taking_;
+    std::vector<std::vector<FallingVoxel>> taken_;
+    std::thread worker_;
+};
+
+}  // namespace quarrion::world
