@@ -4,7 +4,9 @@
 #include <utility>
 #include <variant>
 
+#include "network/protocol168/limits.h"
 #include "network/protocol168/packets/tool_actions.h"
+#include "world/map/background_collapse.h"
 #include "world/map/vxl_map.h"
 
 namespace quarrion::network {
@@ -177,7 +179,37 @@ Protocol168TerrainReplica::Protocol168TerrainReplica(world::VxlMap& map_, float 
     map.untracked_user_block_health = untracked_user_block_health;
 }
 
+Protocol168TerrainReplica::~Protocol168TerrainReplica() = default;
+
+bool Protocol168TerrainReplica::collapse_pending() const {
+    return collapse && collapse->pending();
+}
+
+bool Protocol168TerrainReplica::advance_collapse(std::chrono::steady_clock::time_point deadline) {
+    if (!collapse_pending()) return true;
+    if (!collapse->advance(deadline)) return false;
+    record(take_collapse());
+    return true;
+}
+
+void Protocol168TerrainReplica::finish_collapse() {
+    if (!collapse_pending()) return;
+    collapse->finish();
+    record(take_collapse());
+}
+
+TerrainApplyResult Protocol168TerrainReplica::take_collapse() {
+    TerrainApplyResult taken;
+    taken.falling_components = collapse->take_components();
+    for (const auto& component : taken.falling_components)
+        for (const world::FallingVoxel& voxel : component)
+            taken.changed_cells.push_back({voxel.x, voxel.y, voxel.z});
+    taken.changed = taken.destroyed = !taken.changed_cells.empty();
+    return taken;
+}
+
 TerrainReplicaResult Protocol168TerrainReplica::apply(std::span<const std::uint8_t> packet) {
+    finish_collapse();
     TerrainReplicaResult result;
     if (packet.empty()) {
         result.error = "empty terrain packet";
@@ -267,7 +299,23 @@ void Protocol168TerrainReplica::apply_damage(const DamagePacket& packet,
                 static_cast<std::uint32_t>((*rounded)[2])};
         before = map.color(cell.x, cell.y, cell.z);
     }
-    result.applied = apply_expanded_damage(map, packet);
+    result.applied = apply_expanded_damage(
+        map, packet, background_collapse ? CollapseRun::by_caller : CollapseRun::now);
+    if (!result.applied.collapse_origins.empty()) {
+        if (!collapse) collapse = std::make_unique<world::BackgroundCollapse>(map);
+        if (collapse->begin(result.applied.collapse_origins,
+                            protocol168_limits::collapse_search_limit)) {
+            // Settled at once: the result the synchronous collapse gives.
+            TerrainApplyResult settled = take_collapse();
+            result.applied.changed_cells.insert(result.applied.changed_cells.end(),
+                                                settled.changed_cells.begin(),
+                                                settled.changed_cells.end());
+            result.applied.falling_components = std::move(settled.falling_components);
+        } else {
+            result.collapse_pending = true;
+        }
+        result.applied.collapse_origins.clear();
+    }
     if (!valid_cell || !result.applied.changed || packet.damage_kind == damage_kind_without_impact)
         return;
     world::TerrainImpactEvent event;
@@ -308,6 +356,7 @@ void Protocol168TerrainReplica::record(const TerrainApplyResult& applied) {
 
 TerrainReplicaResult Protocol168TerrainReplica::apply_colored_cells(
     std::span<const ColoredTerrainCell> cells) {
+    finish_collapse();
     TerrainReplicaResult result;
     result.decoded = true;
     for (const ColoredTerrainCell& cell : cells) {
@@ -321,6 +370,7 @@ TerrainReplicaResult Protocol168TerrainReplica::apply_colored_cells(
 
 TerrainReplicaResult Protocol168TerrainReplica::apply_prefab_user_blocks(
     std::span<const ColoredTerrainCell> cells) {
+    finish_collapse();
     constexpr float prefab_block_health = 9.0f;
     TerrainReplicaResult result;
     result.decoded = true;
@@ -337,6 +387,7 @@ TerrainReplicaResult Protocol168TerrainReplica::apply_prefab_user_blocks(
 
 TerrainReplicaResult Protocol168TerrainReplica::apply_removed_cells(
     std::span<const world::VoxelCell> cells) {
+    finish_collapse();
     TerrainReplicaResult result;
     result.decoded = true;
     for (const world::VoxelCell& cell : cells) {
