@@ -48,6 +48,8 @@ inline constexpr std::uint32_t chunk_size = 16;
 inline constexpr std::int64_t remesh_budget_ns = 2'000'000;
 inline constexpr std::int64_t remesh_budget_intermediate_ns = 1'000'000;
 inline constexpr std::int64_t remesh_initial_estimate_ns = 1'500'000;
+// Time a tick gives a Damage's collapse to take its fallen cells out of the map.
+inline constexpr std::int64_t collapse_budget_ns = 3'000'000;
 inline constexpr std::uint32_t identity_timeout_ms = 30'000;
 inline constexpr std::uint32_t connect_timeout_ms = 5'000;
 inline constexpr std::uintmax_t diagnostics_log_max_bytes = 0x3FFFF;
@@ -195,6 +197,9 @@ struct LiveMatchState {
     std::array<KnownPosition, 128> last_known_positions{};
     std::array<CombatTool, 128> combat_tools{};
     std::unique_ptr<network::Protocol168TerrainReplica> terrain_replica;
+    // Packets taken after a Damage whose collapse is still pending; they are
+    // handled, in order, once it is out of the map.
+    std::deque<std::vector<std::uint8_t>> packets_behind_collapse;
     std::vector<std::vector<std::uint8_t>> terrain_catchup_queue;
     bool terrain_catchup_active = false;
 
