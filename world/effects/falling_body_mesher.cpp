@@ -22,15 +22,15 @@ std::uint32_t body_cell_key(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
     return (z * map_limits::length + y) * map_limits::width + x;
 }
 
-// The map cells of a body, in one open-addressing table. Only cells inside
-// the map go in: the exposure test asks only about cells inside it.
+// The map cells of a body, in one open-addressing table whose slot is the top
+// bits of a Fibonacci hash of the cell key. Only cells inside the map go in:
+// the exposure test asks only about cells inside it.
 class BodyCells {
 public:
     explicit BodyCells(std::size_t count) {
-        std::size_t capacity = 16;
-        while (capacity < count * 2)
-            capacity <<= 1;
-        keys_.assign(capacity, empty);
+        while ((std::size_t{1} << bits_) < count * 2)
+            ++bits_;
+        keys_.assign(std::size_t{1} << bits_, empty);
     }
 
     void insert(std::uint32_t key) {
@@ -48,9 +48,12 @@ public:
 
 private:
     static constexpr std::uint32_t empty = 0xFFFFFFFFu;
-    std::size_t start(std::uint32_t key) const { return (key * 0x9E3779B1u) & (keys_.size() - 1); }
+    std::size_t start(std::uint32_t key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+    }
 
     std::vector<std::uint32_t> keys_;
+    int bits_ = 4;
 };
 
 bool cancelled_now(const std::atomic<bool>* cancelled, std::size_t i) {

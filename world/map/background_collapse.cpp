@@ -34,7 +34,8 @@ struct BackgroundCollapse::Job {
 struct BackgroundCollapse::Shared {
     std::mutex mutex;
     std::condition_variable wake;
-    std::shared_ptr<Job> queued;  // the next job for the worker
+    std::shared_ptr<Job> queued;                  // the next job for the worker
+    std::shared_ptr<SolidMaskSnapshot> prepared;  // storage the worker made
     bool stopping = false;
 };
 
@@ -68,13 +69,32 @@ bool BackgroundCollapse::begin(std::span<const VoxelCell> removed, std::uint64_t
     return !pending_;
 }
 
+void BackgroundCollapse::prepare() {
+    start_worker();
+}
+
+bool BackgroundCollapse::start_worker() {
+    if (worker_.joinable()) return true;
+    try {
+        worker_ = std::thread([this] { run_worker(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
 void BackgroundCollapse::start_job(std::span<const VoxelCell> removed, std::uint64_t limit) {
     // The snapshot of the last job is reused once that job no longer reads
-    // it; a job given up while its search still runs keeps its own.
+    // it; a job given up while its search still runs keeps its own. The
+    // first is the storage the worker made, when it is there.
     bool reuse = snapshot_ != nullptr;
-    if (reuse && job_) {
+    {
         const std::lock_guard lock(shared_->mutex);
-        reuse = job_->done;
+        if (reuse && job_) reuse = job_->done;
+        if (!reuse && shared_->prepared) {
+            snapshot_ = std::move(shared_->prepared);
+            reuse = true;
+        }
     }
     if (!reuse) snapshot_ = std::make_shared<SolidMaskSnapshot>();
     snapshot_->copy_from(map_);
@@ -84,13 +104,9 @@ void BackgroundCollapse::start_job(std::span<const VoxelCell> removed, std::uint
     job->limit = limit;
     job_ = job;
     found_ = false;
-    if (!worker_.joinable()) {
-        try {
-            worker_ = std::thread([this] { run_worker(); });
-        } catch (const std::system_error&) {
-            finish();  // no thread: the search runs here, as it used to
-            return;
-        }
+    if (!start_worker()) {
+        finish();  // no thread: the search runs here, as it used to
+        return;
     }
     {
         const std::lock_guard lock(shared_->mutex);
@@ -100,7 +116,10 @@ void BackgroundCollapse::start_job(std::span<const VoxelCell> removed, std::uint
 }
 
 void BackgroundCollapse::run_worker() {
+    auto storage = std::make_shared<SolidMaskSnapshot>();
+    storage->reserve();
     std::unique_lock lock(shared_->mutex);
+    shared_->prepared = std::move(storage);
     for (;;) {
         shared_->wake.wait(lock, [&] { return shared_->stopping || shared_->queued; });
         if (shared_->stopping) return;

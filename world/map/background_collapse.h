@@ -22,9 +22,9 @@ class VxlMap;
 // the map sees the edits of the synchronous collapse in the same order, as
 // long as its owner makes no other edit while a collapse is pending.
 //
-// The map's owner thread only. The first long search starts the worker, which
-// lives until the destructor; that cancels the search (it looks every few
-// thousand cells) and joins. The owner never waits for the worker: advance()
+// The map's owner thread only. prepare() or the first long search starts the
+// worker, which lives until the destructor; that cancels the search (it looks
+// every few thousand cells) and joins. The owner never waits for the worker: advance()
 // polls it, and finish() searches the copy itself.
 class BackgroundCollapse {
 public:
@@ -32,6 +32,11 @@ public:
     ~BackgroundCollapse();
     BackgroundCollapse(const BackgroundCollapse&) = delete;
     BackgroundCollapse& operator=(const BackgroundCollapse&) = delete;
+
+    // Starts the worker now, which first makes the storage of a map's copy,
+    // so that the first long search does not fault in 8 MiB on the frame.
+    // Without it the first long search starts the worker.
+    void prepare();
 
     // Starts the collapse that the removed cells, now air, may set off, with
     // the search limit of collapse_unsupported_components. A collapse still
@@ -48,13 +53,14 @@ public:
     // they were found, each voxel with the colour it had.
     std::vector<std::vector<FallingVoxel>> take_components();
 
-    // Whether the worker thread runs (started by the first long search).
+    // Whether the worker thread runs.
     bool worker_started() const { return worker_.joinable(); }
 
 private:
     struct Job;
     struct Shared;
 
+    bool start_worker();
     void start_job(std::span<const VoxelCell> removed, std::uint64_t limit);
     bool take_found();  // the worker's groups, when they are there
     void take_out(std::chrono::steady_clock::time_point deadline);

@@ -21,11 +21,13 @@ std::uint32_t collapse_cell_key(std::uint32_t x, std::uint32_t y, std::uint32_t 
 
 // Open-addressing map from cell key to the search that visited it; cheaper
 // than a node-based map for the millions of cells a large search may visit.
+// The slot is the top bits of a Fibonacci hash: the low bits of the product
+// would only see the key's low bits, the cell's x and the low bits of y.
 class VisitedCells {
 public:
     static constexpr std::uint32_t none = 0xFFFFFFFFu;
 
-    VisitedCells() : keys_(1024, none), owners_(1024, none) {}
+    VisitedCells() : keys_(std::size_t{1} << initial_bits, none), owners_(keys_.size(), none) {}
 
     // Records the cell for `search`; returns the search that had it already,
     // or `none` when it is new.
@@ -35,9 +37,11 @@ public:
     }
 
 private:
+    static constexpr int initial_bits = 12;
+
     std::uint32_t place(std::uint32_t key, std::uint32_t search) {
         const std::size_t mask = keys_.size() - 1;
-        std::size_t i = (key * 0x9E3779B1u) & mask;
+        std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
         while (keys_[i] != none) {
             if (keys_[i] == key) return owners_[i];
             i = (i + 1) & mask;
@@ -53,6 +57,7 @@ private:
         std::vector<std::uint32_t> old_owners = std::move(owners_);
         keys_.assign(old_keys.size() * 2, none);
         owners_.assign(old_keys.size() * 2, none);
+        ++bits_;
         size_ = 0;
         for (std::size_t i = 0; i < old_keys.size(); ++i)
             if (old_keys[i] != none) place(old_keys[i], old_owners[i]);
@@ -61,6 +66,7 @@ private:
     std::vector<std::uint32_t> keys_;
     std::vector<std::uint32_t> owners_;
     std::size_t size_ = 0;
+    int bits_ = initial_bits;
 };
 
 constexpr std::array<std::array<std::int32_t, 3>, 6> collapse_neighbours = {
@@ -152,6 +158,10 @@ std::optional<CollapseGroups> search_components(const Solid& solid,
 }
 
 }  // namespace
+
+void SolidMaskSnapshot::reserve() {
+    columns_.assign(limits::column_count, {});
+}
 
 void SolidMaskSnapshot::copy_from(const VxlMap& map) {
     columns_.resize(limits::column_count);

@@ -22,6 +22,9 @@ public:
     // Copies the map's masks into this snapshot's storage, reused from the
     // last copy.
     void copy_from(const VxlMap& map);
+    // Allocates and touches the storage of a whole map, all air, so that the
+    // first copy_from writes into pages that are there already.
+    void reserve();
 
     bool solid(std::uint32_t x, std::uint32_t y, std::uint32_t z) const {
         if (columns_.empty() || x >= vxl_map_limits::width || y >= vxl_map_limits::length ||

@@ -181,6 +181,13 @@ Protocol168TerrainReplica::Protocol168TerrainReplica(world::VxlMap& map_, float 
 
 Protocol168TerrainReplica::~Protocol168TerrainReplica() = default;
 
+void Protocol168TerrainReplica::set_background_collapse(bool enabled) {
+    background_collapse = enabled;
+    if (!enabled) return;
+    if (!collapse) collapse = std::make_unique<world::BackgroundCollapse>(map);
+    collapse->prepare();
+}
+
 bool Protocol168TerrainReplica::collapse_pending() const {
     return collapse && collapse->pending();
 }

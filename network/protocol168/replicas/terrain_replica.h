@@ -71,8 +71,9 @@ public:
     Protocol168TerrainReplica(const Protocol168TerrainReplica&) = delete;
     Protocol168TerrainReplica& operator=(const Protocol168TerrainReplica&) = delete;
 
-    // Off at construction: every collapse runs inside apply.
-    void set_background_collapse(bool enabled) { background_collapse = enabled; }
+    // Off at construction: every collapse runs inside apply. Turning it on
+    // starts the collapse worker.
+    void set_background_collapse(bool enabled);
     bool collapse_pending() const;
     // Takes the pending collapse's cells out of the map until the deadline,
     // never waiting for its search. True once none is pending; its dirty

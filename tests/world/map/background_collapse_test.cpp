@@ -127,6 +127,8 @@ TEST(BackgroundCollapse, TakesOutASliceACallPastTheDeadline) {
     ASSERT_TRUE(map.clear_voxel(slab.cut().x, slab.cut().y, slab.cut().z));
     const std::vector<VoxelCell> removed = {slab.cut()};
     BackgroundCollapse collapse(map);
+    collapse.prepare();  // the worker, and the storage of the map's copy, ahead
+    EXPECT_TRUE(collapse.worker_started());
     ASSERT_FALSE(collapse.begin(removed, search_limit));
     const std::uint64_t solid = map.solid_voxels();
     std::uint64_t calls = 0;
