@@ -112,6 +112,7 @@ struct FallingBodyMesher::Shared {
     struct Body {
         std::uint64_t id = 0;
         std::vector<FallingVoxel> voxels;
+        std::size_t count = 0;  // the body's voxels, the first of `voxels`
         std::array<float, 3> pivot{};
     };
 
@@ -138,7 +139,7 @@ FallingBodyMesher::~FallingBodyMesher() {
 }
 
 bool FallingBodyMesher::submit(std::uint64_t id, std::vector<FallingVoxel> voxels,
-                               std::array<float, 3> pivot) {
+                               std::size_t count, std::array<float, 3> pivot) {
     if (!worker_.joinable()) {
         try {
             worker_ = std::thread([this] { run(); });
@@ -146,9 +147,10 @@ bool FallingBodyMesher::submit(std::uint64_t id, std::vector<FallingVoxel> voxel
             return false;
         }
     }
+    count = std::min(count, voxels.size());
     {
         const std::lock_guard lock(shared_->mutex);
-        shared_->queue.push_back({id, std::move(voxels), pivot});
+        shared_->queue.push_back({id, std::move(voxels), count, pivot});
     }
     shared_->wake.notify_one();
     return true;
@@ -188,8 +190,8 @@ void FallingBodyMesher::run() {
         shared_->meshing = body.id;
         shared_->cancel_meshing.store(false, std::memory_order_relaxed);
         lock.unlock();
-        auto mesh = std::make_shared<ChunkMesh>(
-            falling_body_mesh(body.voxels, body.pivot, &shared_->cancel_meshing));
+        auto mesh = std::make_shared<ChunkMesh>(falling_body_mesh(
+            std::span(body.voxels).first(body.count), body.pivot, &shared_->cancel_meshing));
         body.voxels = {};
         lock.lock();
         if (!shared_->cancel_meshing.load(std::memory_order_relaxed))

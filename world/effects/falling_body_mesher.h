@@ -3,6 +3,7 @@
 // ones off the frame.
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -21,7 +22,7 @@ ChunkMesh falling_body_mesh(std::span<const FallingVoxel> voxels, std::array<flo
                             const std::atomic<bool>* cancelled = nullptr);
 
 // Builds falling-body meshes on one worker thread, oldest first. Each body's
-// voxels are copied in and its mesh comes back through take_ready; nothing
+// voxels are handed over and its mesh comes back through take_ready; nothing
 // else is shared. Owner thread only; the worker starts with the first body
 // and lives until the destructor, which drops what is queued, cancels the body
 // in progress and joins.
@@ -37,9 +38,11 @@ public:
     FallingBodyMesher(const FallingBodyMesher&) = delete;
     FallingBodyMesher& operator=(const FallingBodyMesher&) = delete;
 
-    // Queues the mesh of body `id`. False when no worker runs and none could
-    // be started; the caller meshes the body itself then.
-    bool submit(std::uint64_t id, std::vector<FallingVoxel> voxels, std::array<float, 3> pivot);
+    // Queues the mesh of body `id`, its first `count` voxels; the worker frees
+    // them all afterwards. False when no worker runs and none could be
+    // started; the caller meshes the body itself then.
+    bool submit(std::uint64_t id, std::vector<FallingVoxel> voxels, std::size_t count,
+                std::array<float, 3> pivot);
     // The body's mesh will not come: dropped from the queue, or cancelled.
     void cancel(std::uint64_t id);
     void cancel_all();

@@ -223,11 +223,12 @@ TerrainEffectSimulation& TerrainEffectSimulation::operator=(TerrainEffectSimulat
 
 void TerrainEffectSimulation::spawn_falling(std::vector<FallingVoxel> voxels) {
     if (voxels.empty()) return;
-    if (voxels.size() > terrain_effects_limits::max_body_voxels) {
+    const std::size_t kept = std::min(voxels.size(), terrain_effects_limits::max_body_voxels);
+    const std::span<const FallingVoxel> body_voxels = std::span(voxels).first(kept);
+    if (kept < voxels.size()) {
         // The rest breaks up at once where it stood: unturned, at rest, with
         // its own cells as positions.
-        const std::span<const FallingVoxel> rest =
-            std::span<const FallingVoxel>(voxels).subspan(terrain_effects_limits::max_body_voxels);
+        const std::span<const FallingVoxel> rest = std::span(voxels).subspan(kept);
         Effect still;
         const FallingVoxel& v = rest.front();
         const std::uint32_t seed = mix_u32(v.x ^ (v.y << 10) ^ (v.z << 20));
@@ -236,14 +237,12 @@ void TerrainEffectSimulation::spawn_falling(std::vector<FallingVoxel> voxels) {
                                         still.rotation, still.velocity, seed);
         else
             make_debris(rest, still);
-        voxels.resize(terrain_effects_limits::max_body_voxels);
-        voxels.shrink_to_fit();
     }
     Vec3f low = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
                  std::numeric_limits<float>::max()};
     Vec3f high = {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest(),
                   std::numeric_limits<float>::lowest()};
-    for (const FallingVoxel& v : voxels) {
+    for (const FallingVoxel& v : body_voxels) {
         const Vec3f p = {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
         for (int i = 0; i < 3; ++i) {
             low[i] = std::min(low[i], p[i]);
@@ -259,19 +258,24 @@ void TerrainEffectSimulation::spawn_falling(std::vector<FallingVoxel> voxels) {
     std::uint32_t spin_state = seed;
     const Vec3f spin = retail_random_unit_axis(spin_state);
     sound_events_.push_back({TerrainSoundKind::block_split, pivot, 0.75f,
-                             static_cast<std::uint8_t>(seed % 3), 0, capped_count(voxels.size())});
+                             static_cast<std::uint8_t>(seed % 3), 0, capped_count(kept)});
 
     Effect body;
     body.id = next_id_++;
     body.kind = falling_body;
-    bool queued = false;
-    if (voxels.size() > terrain_effects_limits::immediate_mesh_voxels) {
+    if (kept > terrain_effects_limits::immediate_mesh_voxels) {
+        // The worker meshes the body and frees the whole component, which
+        // may hold millions of voxels, off the frame; the body keeps a copy.
+        body.voxels.assign(body_voxels.begin(), body_voxels.end());
         if (!mesher_) mesher_ = std::make_unique<FallingBodyMesher>();
-        queued = mesher_->submit(body.id, voxels, pivot);
+        if (!mesher_->submit(body.id, std::move(voxels), kept, pivot))
+            body.mesh = std::make_shared<ChunkMesh>(falling_body_mesh(body.voxels, pivot));
+    } else {
+        body.mesh = std::make_shared<ChunkMesh>(falling_body_mesh(body_voxels, pivot));
+        voxels.resize(kept);
+        body.voxels = std::move(voxels);
     }
-    if (!queued) body.mesh = std::make_shared<ChunkMesh>(falling_body_mesh(voxels, pivot));
     body.position = pivot;
-    body.voxels = std::move(voxels);
     body.pivot = pivot;
     body.spin = spin;
     body.lifetime = std::numeric_limits<float>::infinity();

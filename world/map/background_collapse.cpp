@@ -36,6 +36,7 @@ struct BackgroundCollapse::Shared {
     std::condition_variable wake;
     std::shared_ptr<Job> queued;                  // the next job for the worker
     std::shared_ptr<SolidMaskSnapshot> prepared;  // storage the worker made
+    CollapseGroups discarded;                     // cells taken out, for the worker to free
     bool stopping = false;
 };
 
@@ -121,8 +122,17 @@ void BackgroundCollapse::run_worker() {
     std::unique_lock lock(shared_->mutex);
     shared_->prepared = std::move(storage);
     for (;;) {
-        shared_->wake.wait(lock, [&] { return shared_->stopping || shared_->queued; });
+        shared_->wake.wait(lock, [&] {
+            return shared_->stopping || shared_->queued || !shared_->discarded.empty();
+        });
         if (shared_->stopping) return;
+        if (!shared_->discarded.empty()) {
+            CollapseGroups discarded = std::exchange(shared_->discarded, {});
+            lock.unlock();
+            discarded = {};
+            lock.lock();
+            continue;
+        }
         const std::shared_ptr<Job> job = std::move(shared_->queued);
         std::shared_ptr<const SolidMaskSnapshot> snapshot = job->snapshot;
         lock.unlock();
@@ -177,12 +187,23 @@ void BackgroundCollapse::take_out(Clock::time_point deadline) {
             if (!first && Clock::now() >= deadline) return;
             first = false;
             const std::size_t count = std::min(slice, group.size() - cell_index_);
-            take_out_cells(map_, std::span(group).subspan(cell_index_, count), taking_);
+            const std::span<const VoxelCell> cells = std::span(group).subspan(cell_index_, count);
+            take_out_cells(map_, cells, taking_);
+            mark_columns(cells);
             cell_index_ += count;
         }
         taken_.push_back(std::exchange(taking_, {}));
         cell_index_ = 0;
         ++group_index_;
+    }
+    // The cells found may run to millions, whose memory the worker frees.
+    if (worker_.joinable()) {
+        {
+            const std::lock_guard lock(shared_->mutex);
+            for (std::vector<VoxelCell>& group : groups_)
+                shared_->discarded.push_back(std::move(group));
+        }
+        shared_->wake.notify_one();
     }
     groups_.clear();
     group_index_ = 0;
@@ -191,6 +212,24 @@ void BackgroundCollapse::take_out(Clock::time_point deadline) {
 
 std::vector<std::vector<FallingVoxel>> BackgroundCollapse::take_components() {
     return std::exchange(taken_, {});
+}
+
+void BackgroundCollapse::mark_columns(std::span<const VoxelCell> cells) {
+    if (column_marks_.empty()) column_marks_.resize(vxl_map_limits::column_count / 64);
+    for (const VoxelCell& c : cells) {
+        const std::uint32_t column = c.y * vxl_map_limits::width + c.x;
+        std::uint64_t& word = column_marks_[column / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (column % 64);
+        if (word & bit) continue;
+        word |= bit;
+        changed_columns_.push_back(column);
+    }
+}
+
+std::vector<std::uint32_t> BackgroundCollapse::take_changed_columns() {
+    for (const std::uint32_t column : changed_columns_)
+        column_marks_[column / 64] = 0;
+    return std::exchange(changed_columns_, {});
 }
 
 }  // namespace quarrion::world

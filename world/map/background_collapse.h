@@ -52,6 +52,10 @@ public:
     // The groups taken out of the map since the last call, whole, in the order
     // they were found, each voxel with the colour it had.
     std::vector<std::vector<FallingVoxel>> take_components();
+    // The columns (y * 512 + x) that cells were taken out of since the last
+    // call, each once, in the order they were first met: marked slice by
+    // slice, so that a caller never walks millions of voxels in one frame.
+    std::vector<std::uint32_t> take_changed_columns();
 
     // Whether the worker thread runs.
     bool worker_started() const { return worker_.joinable(); }
@@ -64,6 +68,7 @@ private:
     void start_job(std::span<const VoxelCell> removed, std::uint64_t limit);
     bool take_found();  // the worker's groups, when they are there
     void take_out(std::chrono::steady_clock::time_point deadline);
+    void mark_columns(std::span<const VoxelCell> cells);
     void run_worker();
 
     VxlMap& map_;
@@ -77,6 +82,8 @@ private:
     std::size_t cell_index_ = 0;
     std::vector<FallingVoxel> taking_;
     std::vector<std::vector<FallingVoxel>> taken_;
+    std::vector<std::uint64_t> column_marks_;  // a bit a column of changed_columns_
+    std::vector<std::uint32_t> changed_columns_;
     std::thread worker_;
 };
 

@@ -105,8 +105,8 @@ private:
     void record(const TerrainApplyResult& applied);
     void apply_damage(const DamagePacket& packet, TerrainReplicaResult& result);
     void finish_collapse();
-    // The falling components taken out so far, as a result to record.
-    TerrainApplyResult take_collapse();
+    // The dirty chunks and falling components of a collapse that completed.
+    void record_collapse();
 
     world::VxlMap& map;
     bool background_collapse = false;

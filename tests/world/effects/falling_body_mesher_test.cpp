@@ -49,9 +49,9 @@ TEST(FallingBodyMesher, HandsBackMeshesInOrderWithoutTheCancelled) {
             voxels.push_back({x, 0, 0, 1, 2, 3, 0});
         return voxels;
     };
-    ASSERT_TRUE(mesher.submit(1, row(1), {}));
-    ASSERT_TRUE(mesher.submit(2, row(2), {}));
-    ASSERT_TRUE(mesher.submit(3, row(3), {}));
+    ASSERT_TRUE(mesher.submit(1, row(1), 1, {}));
+    ASSERT_TRUE(mesher.submit(2, row(2), 2, {}));
+    ASSERT_TRUE(mesher.submit(3, row(5), 3, {}));  // meshes the first three
     mesher.cancel(2);
     std::vector<FallingBodyMesher::Ready> ready;
     while (mesher.outstanding() != 0)
@@ -65,7 +65,7 @@ TEST(FallingBodyMesher, HandsBackMeshesInOrderWithoutTheCancelled) {
     EXPECT_EQ(faces_of(*ready[1].mesh), 14u);
     EXPECT_TRUE(mesher.take_ready().empty());
 
-    ASSERT_TRUE(mesher.submit(4, row(4), {}));
+    ASSERT_TRUE(mesher.submit(4, row(4), 4, {}));
     mesher.cancel_all();
     while (mesher.outstanding() != 0)
         std::this_thread::yield();

@@ -148,6 +148,18 @@ TEST(BackgroundCollapse, TakesOutASliceACallPastTheDeadline) {
     ASSERT_EQ(components.size(), 1u);
     EXPECT_EQ(components[0].size(), cells);
     EXPECT_EQ(map.solid_voxels(), solid - cells);
+
+    // Every column of the slab once, in the order its first cell came out.
+    std::vector<std::uint32_t> expected_columns;
+    std::vector<bool> seen(512 * 512);
+    for (const FallingVoxel& v : components[0])
+        if (!seen[v.y * 512 + v.x]) {
+            seen[v.y * 512 + v.x] = true;
+            expected_columns.push_back(v.y * 512 + v.x);
+        }
+    EXPECT_EQ(expected_columns.size(), 64u * 64u);
+    EXPECT_EQ(collapse.take_changed_columns(), expected_columns);
+    EXPECT_TRUE(collapse.take_changed_columns().empty());
 }
 
 // finish() completes at once whether or not the worker is done, and a new
