@@ -268,6 +268,7 @@ void NativeFrontendModule::Impl::pump_live_terrain_catchup(std::uint64_t max_pac
 bool NativeFrontendModule::Impl::advance_live_collapse() {
     LiveMatchState& live = live_match;
     if (!live.terrain_replica || !live.terrain_replica->collapse_pending()) return true;
+    const PerformanceScope scope("terrain_collapse", lim::collapse_budget_ns / 1000);
     if (!live.terrain_replica->advance_collapse(Clock::now() +
                                                 std::chrono::nanoseconds(lim::collapse_budget_ns)))
         return false;

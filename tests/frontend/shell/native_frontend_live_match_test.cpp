@@ -800,6 +800,27 @@ Bytes server_sound(std::uint8_t id, std::optional<std::array<float, 3>> position
 
 constexpr std::uint8_t sound_burst_trigger = 201;
 
+// The join, then the burst once the client sends the trigger.
+std::vector<ServerStep> burst_script(const HandshakeScript& script, std::uint8_t trigger,
+                                     const std::vector<Bytes>& burst) {
+    std::vector<ServerStep> steps = join_script(script);
+    steps.push_back(ServerStep::await(trigger));
+    for (const Bytes& packet : burst)
+        steps.push_back(ServerStep::send(packet));
+    return steps;
+}
+
+// Sends the trigger the server's script awaits and waits until the burst it
+// answers with is queued in the connection, so that one pump takes it all.
+bool trigger_burst(NativeFrontendModule::Impl& impl, std::uint8_t trigger, std::size_t packets) {
+    if (!impl.connection->send(std::vector<std::uint8_t>{trigger})) return false;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (impl.connection->status().inbound_queued < packets &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    return impl.connection->status().inbound_queued >= packets;
+}
+
 TEST(LiveMatch, TheServersSoundsReachTheCueDirection) {
     // The generated map's ground at column (100, 100).
     const world::VxlLoadResult sent = world::VxlMap::load(wire::generated_vxl());
@@ -839,12 +860,8 @@ TEST(LiveMatch, TheServersSoundsReachTheCueDirection) {
         sound_fixed(loop, v);
     burst.push_back(loop);
 
-    std::vector<ServerStep> steps = join_script();
-    steps.push_back(ServerStep::await(sound_burst_trigger));
-    for (const Bytes& packet : burst)
-        steps.push_back(ServerStep::send(packet));
     Protocol168TestServer server;
-    ASSERT_TRUE(server.start(steps));
+    ASSERT_TRUE(server.start(burst_script({}, sound_burst_trigger, burst)));
     LiveClient client(server.port());
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
@@ -864,12 +881,7 @@ TEST(LiveMatch, TheServersSoundsReachTheCueDirection) {
     ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
     EXPECT_TRUE(impl.sound.remote_characters.slots[3].character.active)
         << "the other player's creation begins its character audio";
-    ASSERT_TRUE(impl.connection->send(std::vector<std::uint8_t>{sound_burst_trigger}));
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (impl.connection->status().inbound_queued < burst.size() &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_GE(impl.connection->status().inbound_queued, burst.size());
+    ASSERT_TRUE(trigger_burst(impl, sound_burst_trigger, burst.size()));
     port.calls.clear();
     ASSERT_TRUE(client.tick());
 
@@ -952,24 +964,15 @@ TEST(LiveMatch, APacketBehindASlabCutLooseWaitsForItsCollapse) {
     HandshakeScript script;
     script.vxl = start.save();
     script.overlay_records = map_sync_records(script.vxl);
-    std::vector<ServerStep> steps = join_script(script);
-    steps.push_back(ServerStep::await(slab_cut_trigger));
-    for (const Bytes& packet : burst)
-        steps.push_back(ServerStep::send(packet));
     Protocol168TestServer server;
-    ASSERT_TRUE(server.start(steps));
+    ASSERT_TRUE(server.start(burst_script(script, slab_cut_trigger, burst)));
     LiveClient client(server.port());
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
     ASSERT_TRUE(shell_fixture::start_live_and_join(impl));
     ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
-    ASSERT_TRUE(impl.connection->send(std::vector<std::uint8_t>{slab_cut_trigger}));
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (impl.connection->status().inbound_queued < burst.size() &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_GE(impl.connection->status().inbound_queued, burst.size());
+    ASSERT_TRUE(trigger_burst(impl, slab_cut_trigger, burst.size()));
 
     ASSERT_TRUE(client.tick());
     const LiveMatchState& live = client.live();

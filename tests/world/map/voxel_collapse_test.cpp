@@ -25,6 +25,16 @@ void beam(VxlMap& map, std::uint32_t x0, std::uint32_t x1, std::uint32_t y) {
         map.set_voxel(x, y, 199, wood);
 }
 
+// The beam on its pillar (and a second pillar under its far end), the first
+// pillar cut just below the beam; the cut cell is returned.
+std::vector<VoxelCell> cut_beam(VxlMap& map, bool second_pillar) {
+    pillar(map, 10, 10);
+    if (second_pillar) pillar(map, 19, 10);
+    beam(map, 10, 19, 10);
+    EXPECT_TRUE(map.clear_voxel(10, 10, 200));
+    return {{10, 10, 200}};
+}
+
 std::size_t total(const std::vector<std::vector<FallingVoxel>>& groups) {
     std::size_t n = 0;
     for (const auto& g : groups)
@@ -48,12 +58,7 @@ TEST(CollapseUnsupportedComponents, Cases) {
     };
     for (const Case& c : cases) {
         VxlMap map;
-        pillar(map, 10, 10);
-        if (c.second_pillar) pillar(map, 19, 10);
-        beam(map, 10, 19, 10);
-        // Cut the first pillar just below the beam.
-        ASSERT_TRUE(map.clear_voxel(10, 10, 200));
-        const std::vector<VoxelCell> removed = {{10, 10, 200}};
+        const std::vector<VoxelCell> removed = cut_beam(map, c.second_pillar);
         const std::uint64_t solid_before = map.solid_voxels();
         const auto groups = collapse_unsupported_components(map, removed, c.limit);
         EXPECT_EQ(groups.size(), c.groups) << c.name;
@@ -144,11 +149,7 @@ TEST(FindUnsupportedComponents, MatchesTheCollapseAndGivesUpOnlyPastItsVisits) {
     };
     for (const Case& c : cases) {
         VxlMap map;
-        pillar(map, 10, 10);
-        if (c.second_pillar) pillar(map, 19, 10);
-        beam(map, 10, 19, 10);
-        ASSERT_TRUE(map.clear_voxel(10, 10, 200));
-        const std::vector<VoxelCell> removed = {{10, 10, 200}};
+        const std::vector<VoxelCell> removed = cut_beam(map, c.second_pillar);
         const std::uint64_t revision = map.revision();
         const auto found = find_unsupported_components(map, removed, c.limit, c.give_up_after);
         EXPECT_EQ(map.revision(), revision) << c.name;  // nothing edited
