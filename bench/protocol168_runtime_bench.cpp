@@ -1,15 +1,20 @@
 // Protocol 168 runtime figures: one Damage of the largest footprint (the
 // radius-8 sphere) with collapse on a completely solid map, applied through
-// the terrain replica, and decode throughput of a mixed runtime stream.
+// the terrain replica; a slab cut loose, applied at once and kept off the
+// frame, with the falling body it becomes; and decode throughput of a mixed
+// runtime stream.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "network/protocol168/packets/runtime.h"
 #include "network/protocol168/replicas/terrain_replica.h"
+#include "world/effects/terrain_effects.h"
 #include "world/map/vxl_map.h"
 
 namespace {
@@ -123,6 +128,126 @@ std::vector<Bytes> mixed_stream() {
     return packets;
 }
 
+// A floating slab of `side` x `side` x `thickness` voxels from (x0, x0, 100)
+// down, on one pillar from its middle to the bottom row; a blast 4 cells
+// below the slab cuts the pillar (and dents the slab), and the collapse takes
+// the slab out of the map.
+struct Slab {
+    std::uint32_t x0 = 0;
+    std::uint32_t side = 0;
+    std::uint32_t thickness = 0;
+    int runs = 0;  // timed runs, the best kept
+
+    std::uint32_t middle() const { return x0 + side / 2; }
+    std::uint32_t bottom() const { return 100 + thickness; }
+    Bytes cut() const {
+        return damage_packet(16, static_cast<float>(middle()), static_cast<float>(middle()),
+                             static_cast<float>(bottom() + 4), 3);
+    }
+};
+
+world::VxlMap slab_map(const Slab& slab) {
+    world::VxlMap map;
+    for (std::uint32_t x = slab.x0; x < slab.x0 + slab.side; ++x)
+        for (std::uint32_t y = slab.x0; y < slab.x0 + slab.side; ++y)
+            for (std::uint32_t z = 100; z < slab.bottom(); ++z)
+                map.set_voxel(x, y, z, {1, 2, 3, 255});
+    for (std::uint32_t z = slab.bottom(); z < 240; ++z)
+        map.set_voxel(slab.middle(), slab.middle(), z, {1, 2, 3, 255});
+    return map;
+}
+
+constexpr double frame_budget_ms = 8.0;
+
+double ms_between(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+struct SlabFrames {
+    double worst_ms = 0.0;      // the costliest frame
+    double first_ms = 0.0;      // the frame that applies the Damage
+    int frames = 0;             // until the body is drawn
+    double until_drawn_ms = 0;  // wall time from the Damage to the drawn body
+    std::size_t fell = 0;
+};
+
+// The client's frames of one slab cut: the Damage and its own cells; then,
+// one frame each, the collapse's cells out of the map within the live
+// match's 3 ms, the body spawned and ticked, until its mesh is drawn. Each
+// frame's figure is the main thread's time in these calls.
+SlabFrames slab_cut_frames(const Slab& slab) {
+    // The replica and its worker come with the match, long before a slab is
+    // cut: here while the slab is built.
+    world::VxlMap map;
+    network::Protocol168TerrainReplica replica(map, 1.0f, false, false);
+    replica.set_background_collapse(true);
+    map = slab_map(slab);
+    world::TerrainEffectSimulation effects;
+    SlabFrames out;
+    const auto start = Clock::now();
+    const auto frame_start = Clock::now();
+    replica.apply(slab.cut());
+    for (auto& component : replica.take_falling_components())
+        effects.spawn_falling(std::move(component));
+    (void)replica.take_dirty_chunks();
+    effects.tick(1.0 / 60.0, map);
+    out.first_ms = out.worst_ms = ms_between(frame_start, Clock::now());
+    out.frames = 1;
+    for (;;) {
+        // The frame's other work, and the 60 Hz pacing, would pass here.
+        const auto next_frame = Clock::now() + std::chrono::microseconds(16'667);
+        while (Clock::now() < next_frame)
+            std::this_thread::yield();
+        const auto begin = Clock::now();
+        if (replica.advance_collapse(begin + std::chrono::milliseconds(3))) {
+            for (auto& component : replica.take_falling_components()) {
+                out.fell += component.size();
+                effects.spawn_falling(std::move(component));
+            }
+            (void)replica.take_dirty_chunks();
+        }
+        effects.tick(1.0 / 60.0, map);
+        out.worst_ms = std::max(out.worst_ms, ms_between(begin, Clock::now()));
+        ++out.frames;
+        if (!replica.collapse_pending() && !effects.instances().empty()) break;
+    }
+    out.until_drawn_ms = ms_between(start, Clock::now());
+    return out;
+}
+
+void slab_cut_figures(const Slab& slab) {
+    // The synchronous path for reference: the whole collapse inside one apply.
+    double synchronous_ms = 1e30;
+    std::size_t fell = 0;
+    for (int run = 0; run < slab.runs; ++run) {
+        world::VxlMap map = slab_map(slab);
+        network::Protocol168TerrainReplica replica(map, 1.0f, false, false);
+        const auto start = Clock::now();
+        const auto result = replica.apply(slab.cut());
+        synchronous_ms = std::min(synchronous_ms, ms_between(start, Clock::now()));
+        fell = 0;
+        for (const auto& component : result.applied.falling_components)
+            fell += component.size();
+    }
+    std::printf(
+        "Damage kind 16 cutting a %u x %u x %u slab loose in one call: %.2f ms (best of %d), "
+        "%zu voxels fell\n",
+        slab.side, slab.side, slab.thickness, synchronous_ms, slab.runs, fell);
+
+    SlabFrames best;
+    best.worst_ms = 1e30;
+    for (int run = 0; run < slab.runs; ++run) {
+        const SlabFrames frames = slab_cut_frames(slab);
+        if (frames.worst_ms < best.worst_ms) best = frames;
+    }
+    std::printf(
+        "the same slab cut kept off the frame: worst frame %.2f ms (%.2f x the %.0f ms budget, "
+        "best of %d), Damage frame %.2f ms, body drawn after %d frames (%.0f ms), %zu voxels "
+        "fell\n",
+        best.worst_ms, best.worst_ms / frame_budget_ms, frame_budget_ms, slab.runs, best.first_ms,
+        best.frames, best.until_drawn_ms, best.fell);
+}
+
 }  // namespace
 
 int main() {
@@ -141,24 +266,9 @@ int main() {
         result.applied.falling_components.size(), replica.take_dirty_chunks().size(),
         result.error.empty() ? "" : " (error)");
 
-    // A floating slab cut loose: the collapse takes it out of the map.
-    world::VxlMap slab_map;
-    for (std::uint32_t x = 200; x < 312; ++x)
-        for (std::uint32_t y = 200; y < 312; ++y)
-            for (std::uint32_t z = 100; z < 110; ++z)
-                slab_map.set_voxel(x, y, z, {1, 2, 3, 255});
-    for (std::uint32_t z = 110; z < 240; ++z)
-        slab_map.set_voxel(256, 256, z, {1, 2, 3, 255});
-    network::Protocol168TerrainReplica slab_replica(slab_map, 1.0f, false, false);
-    const auto slab_start = Clock::now();
-    const auto slab = slab_replica.apply(damage_packet(16, 256.0f, 256.0f, 114.0f, 3));
-    const double slab_ms =
-        std::chrono::duration<double, std::milli>(Clock::now() - slab_start).count();
-    std::size_t fell = 0;
-    for (const auto& component : slab.applied.falling_components)
-        fell += component.size();
-    std::printf("Damage kind 16 cutting a 112 x 112 x 10 slab loose: %.2f ms, %zu voxels fell\n",
-                slab_ms, fell);
+    slab_cut_figures({200, 112, 10, 5});
+    // A component of two million voxels: the body keeps its bounded share.
+    slab_cut_figures({0, 512, 8, 2});
 
     const auto stream = mixed_stream();
     std::size_t stream_bytes = 0;

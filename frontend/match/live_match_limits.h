@@ -22,6 +22,8 @@ inline constexpr std::uint32_t chunk_size = 16;
 inline constexpr std::int64_t remesh_budget_ns = 2'000'000;
 inline constexpr std::int64_t remesh_budget_intermediate_ns = 1'000'000;
 inline constexpr std::int64_t remesh_initial_estimate_ns = 1'500'000;
+// Time a tick gives a Damage's collapse to take its fallen cells out of the map.
+inline constexpr std::int64_t collapse_budget_ns = 3'000'000;
 inline constexpr std::uint32_t identity_timeout_ms = 30'000;
 inline constexpr std::uint32_t connect_timeout_ms = 5'000;
 inline constexpr std::uintmax_t diagnostics_log_max_bytes = 0x3FFFF;

@@ -165,6 +165,9 @@ struct LiveMatchState {
     std::array<KnownPosition, 128> last_known_positions{};
     std::array<CombatTool, 128> combat_tools{};
     std::unique_ptr<network::Protocol168TerrainReplica> terrain_replica;
+    // Packets taken after a Damage whose collapse is still pending; they are
+    // handled, in order, once it is out of the map.
+    std::deque<std::vector<std::uint8_t>> packets_behind_collapse;
     std::vector<std::vector<std::uint8_t>> terrain_catchup_queue;
     std::size_t terrain_catchup_bytes = 0;  // the packet bytes the queue holds
     bool terrain_catchup_active = false;

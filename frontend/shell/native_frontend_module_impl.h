@@ -644,6 +644,7 @@ struct NativeFrontendModule::Impl {
                                   std::optional<std::chrono::steady_clock::time_point> deadline);
     void complete_live_map_loading();
     void pump_live_terrain_catchup(std::uint64_t max_packets);
+    bool advance_live_collapse();
     void pump_live_match_packets();
     void handle_live_packet(std::span<const std::uint8_t> packet);
     void apply_live_terrain_packet(std::span<const std::uint8_t> packet);

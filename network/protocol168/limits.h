@@ -54,6 +54,9 @@ inline constexpr std::size_t max_create_player_prefab_bytes = 127;
 // reckoned and holds its last position, so a silent peer never drifts away.
 inline constexpr double remote_motion_extrapolation_limit_seconds = 1.0;
 
+// Terrain: cells a collapse after one Damage may visit before it gives up.
+inline constexpr std::uint64_t collapse_search_limit = 10'000'000;
+
 // WorldUpdate.
 inline constexpr std::size_t world_player_row_bytes = 56;
 inline constexpr std::size_t max_world_entity_rows = 4'096;

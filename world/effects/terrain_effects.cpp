@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "world/effects/cube_mesh.h"
 #include "world/effects/effect_random.h"
+#include "world/effects/falling_body_mesher.h"
 #include "world/effects/particle_effects.h"
 #include "world/effects/particle_system.h"
+#include "world/effects/terrain_effects_limits.h"
 #include "world/finite_checks.h"
 #include "world/map/vxl_map.h"
 #include "world/models/weapon_view_model.h"
@@ -33,12 +35,6 @@ float signed_unit(std::uint32_t i) {
 std::uint32_t cell_bits(const VoxelCell& c) {
     return c.x ^ (c.y << 9) ^ (c.z << 18);
 }
-
-struct VoxelCellHash {
-    std::size_t operator()(const VoxelCell& c) const noexcept {
-        return (c.x * 73856093u) ^ (c.y * 19349663u) ^ (c.z * 83492791u);
-    }
-};
 
 // The light of the flash at its age: a quick swell to full radius with a
 // boost during the first 11 % of its life, then a quadratic fade while its
@@ -219,74 +215,67 @@ void TerrainEffectSimulation::spawn_weapon_flash(Vec3f position, std::uint8_t to
     trim_flashes();
 }
 
+TerrainEffectSimulation::TerrainEffectSimulation() = default;
+TerrainEffectSimulation::~TerrainEffectSimulation() = default;
+TerrainEffectSimulation::TerrainEffectSimulation(TerrainEffectSimulation&&) noexcept = default;
+TerrainEffectSimulation& TerrainEffectSimulation::operator=(TerrainEffectSimulation&&) noexcept =
+    default;
+
 void TerrainEffectSimulation::spawn_falling(std::vector<FallingVoxel> voxels) {
     if (voxels.empty()) return;
+    const std::size_t kept = std::min(voxels.size(), terrain_effects_limits::max_body_voxels);
+    const std::span<const FallingVoxel> body_voxels = std::span(voxels).first(kept);
+    if (kept < voxels.size()) {
+        // The rest breaks up at once where it stood: unturned, at rest, with
+        // its own cells as positions.
+        const std::span<const FallingVoxel> rest = std::span(voxels).subspan(kept);
+        Effect still;
+        const FallingVoxel& v = rest.front();
+        const std::uint32_t seed = mix_u32(v.x ^ (v.y << 10) ^ (v.z << 20));
+        if (particle_sink)
+            emit_falling_blocks_breakup(*particle_sink, rest, still.position, still.pivot,
+                                        still.rotation, still.velocity, seed);
+        else
+            make_debris(rest, still);
+    }
     Vec3f low = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
                  std::numeric_limits<float>::max()};
     Vec3f high = {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest(),
                   std::numeric_limits<float>::lowest()};
-    std::unordered_set<VoxelCell, VoxelCellHash> cells;
-    cells.reserve(voxels.size());
-    for (const FallingVoxel& v : voxels) {
+    for (const FallingVoxel& v : body_voxels) {
         const Vec3f p = {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
         for (int i = 0; i < 3; ++i) {
             low[i] = std::min(low[i], p[i]);
             high[i] = std::max(high[i], p[i]);
         }
-        cells.insert({v.x, v.y, v.z});
     }
     Vec3f pivot{};
     for (int i = 0; i < 3; ++i)
         pivot[i] = low[i] + (high[i] - low[i]) * 0.5f;
-
-    // The faces each voxel shows (one bit a face), counted first so that the
-    // mesh is allocated once.
-    std::vector<std::uint8_t> shown(voxels.size());
-    std::size_t face_count = 0;
-    for (std::size_t i = 0; i < voxels.size(); ++i) {
-        const FallingVoxel& v = voxels[i];
-        for (std::size_t face = 0; face < 6; ++face) {
-            const auto& n = voxel_face::normals[face];
-            const std::int64_t x = std::int64_t{v.x} + n[0];
-            const std::int64_t y = std::int64_t{v.y} + n[1];
-            const std::int64_t z = std::int64_t{v.z} + n[2];
-            const bool open =
-                x < 0 || x > 511 || y < 0 || y > 511 || z < 0 || z > 239 ||
-                !cells.contains({static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
-                                 static_cast<std::uint32_t>(z)});
-            if (!open) continue;
-            shown[i] |= static_cast<std::uint8_t>(1u << face);
-            ++face_count;
-        }
-    }
-    auto mesh = std::make_shared<ChunkMesh>();
-    mesh->vertices.reserve(face_count * 4);
-    mesh->indices.reserve(face_count * 6);
-    for (std::size_t i = 0; i < voxels.size(); ++i) {
-        if (shown[i] == 0) continue;
-        const FallingVoxel& v = voxels[i];
-        CubeFaces faces{};
-        for (std::size_t face = 0; face < 6; ++face)
-            faces[face] = (shown[i] >> face) & 1u;
-        add_cube(*mesh,
-                 {static_cast<float>(v.x) - pivot[0], static_cast<float>(v.y) - pivot[1],
-                  static_cast<float>(v.z) - pivot[2]},
-                 1.0f, {v.r, v.g, v.b, 0}, faces);
-    }
 
     const FallingVoxel& first = voxels.front();
     const std::uint32_t seed = mix_u32(first.x ^ (first.y << 10) ^ (first.z << 20));
     std::uint32_t spin_state = seed;
     const Vec3f spin = retail_random_unit_axis(spin_state);
     sound_events_.push_back({TerrainSoundKind::block_split, pivot, 0.75f,
-                             static_cast<std::uint8_t>(seed % 3), 0, capped_count(voxels.size())});
+                             static_cast<std::uint8_t>(seed % 3), 0, capped_count(kept)});
 
     Effect body;
     body.id = next_id_++;
     body.kind = falling_body;
-    body.mesh = std::move(mesh);
+    if (kept > terrain_effects_limits::immediate_mesh_voxels) {
+        // The worker meshes the body and frees the whole component, which
+        // may hold millions of voxels, off the frame; the body keeps a copy.
+        body.voxels.assign(body_voxels.begin(), body_voxels.end());
+        if (!mesher_) mesher_ = std::make_unique<FallingBodyMesher>();
+        if (!mesher_->submit(body.id, std::move(voxels), kept, pivot))
+            body.mesh = std::make_shared<ChunkMesh>(falling_body_mesh(body.voxels, pivot));
+    } else {
+        body.mesh = std::make_shared<ChunkMesh>(falling_body_mesh(body_voxels, pivot));
+        voxels.resize(kept);
+        body.voxels = std::move(voxels);
+    }
     body.position = pivot;
-    body.voxels = std::move(voxels);
     body.pivot = pivot;
     body.spin = spin;
     body.lifetime = std::numeric_limits<float>::infinity();
@@ -294,11 +283,31 @@ void TerrainEffectSimulation::spawn_falling(std::vector<FallingVoxel> voxels) {
     enforce_limit();
 }
 
+std::size_t TerrainEffectSimulation::meshes_pending() const {
+    return static_cast<std::size_t>(
+        std::count_if(effects_.begin(), effects_.end(),
+                      [](const Effect& e) { return e.kind == falling_body && !e.mesh; }));
+}
+
+void TerrainEffectSimulation::forget_mesh(const Effect& effect) {
+    if (mesher_ && effect.kind == falling_body && !effect.mesh) mesher_->cancel(effect.id);
+}
+
+void TerrainEffectSimulation::attach_ready_meshes() {
+    if (!mesher_) return;
+    for (FallingBodyMesher::Ready& ready : mesher_->take_ready()) {
+        const auto body = std::find_if(effects_.begin(), effects_.end(),
+                                       [&](const Effect& e) { return e.id == ready.id; });
+        if (body != effects_.end() && !body->mesh) body->mesh = std::move(ready.mesh);
+    }
+}
+
 void TerrainEffectSimulation::enforce_limit() {
     while (effects_.size() > max_effects) {
         auto victim = std::find_if(effects_.begin(), effects_.end(),
                                    [](const Effect& e) { return e.kind != falling_body; });
         if (victim == effects_.end()) victim = effects_.begin();
+        forget_mesh(*victim);
         effects_.erase(victim);
     }
 }
@@ -319,14 +328,15 @@ void TerrainEffectSimulation::add_cube_effect(std::uint8_t kind, float edge, Vxl
     effects_.push_back(std::move(e));
 }
 
-void TerrainEffectSimulation::make_debris(const Effect& body) {
-    if (body.voxels.empty() || effects_.size() >= max_effects) return;
-    const std::size_t n = body.voxels.size();
+void TerrainEffectSimulation::make_debris(std::span<const FallingVoxel> voxels,
+                                          const Effect& body) {
+    if (voxels.empty() || effects_.size() >= max_effects) return;
+    const std::size_t n = voxels.size();
     const std::size_t stride = std::max<std::size_t>(1, falling_blocks_particle_mod(n));
     const std::size_t chips = std::min(std::max<std::size_t>(1, (n + stride - 1) / stride),
                                        max_effects - effects_.size());
     for (std::size_t k = 0; k < chips; ++k) {
-        const FallingVoxel& v = body.voxels[std::min(k * stride, n - 1)];
+        const FallingVoxel& v = voxels[std::min(k * stride, n - 1)];
         const std::uint32_t h =
             mix_u32(static_cast<std::uint32_t>(k) ^ v.x ^ (v.y << 9) ^ (v.z << 18));
         float r[6];
@@ -540,6 +550,7 @@ void TerrainEffectSimulation::tick(double dt, const VxlMap& map) {
     }
     std::erase_if(flashes_, [](const Flash& f) { return f.age >= f.duration; });
 
+    attach_ready_meshes();
     std::vector<std::size_t> landed;
     for (std::size_t i = 0; i < effects_.size(); ++i) {
         Effect& e = effects_[i];
@@ -565,6 +576,7 @@ void TerrainEffectSimulation::tick(double dt, const VxlMap& map) {
     for (auto it = landed.rbegin(); it != landed.rend(); ++it) {
         Effect body = std::move(effects_[*it]);
         effects_.erase(effects_.begin() + static_cast<std::ptrdiff_t>(*it));
+        forget_mesh(body);
         const auto id_bits = static_cast<std::uint32_t>(body.id);
         sound_events_.push_back({TerrainSoundKind::block_impact, body.position, 0.75f,
                                  static_cast<std::uint8_t>(mix_u32(id_bits) & 3u), 0,
@@ -573,7 +585,7 @@ void TerrainEffectSimulation::tick(double dt, const VxlMap& map) {
             emit_falling_blocks_breakup(*particle_sink, body.voxels, body.position, body.pivot,
                                         body.rotation, body.velocity, id_bits);
         else
-            make_debris(body);
+            make_debris(body.voxels, body);
     }
 
     enforce_limit();
@@ -581,7 +593,7 @@ void TerrainEffectSimulation::tick(double dt, const VxlMap& map) {
     instances_.clear();
     instances_.reserve(effects_.size());
     for (const Effect& e : effects_)
-        if (e.lifetime > e.age)
+        if (e.lifetime > e.age && e.mesh)
             instances_.push_back({e.id, e.kind, e.mesh, e.position, e.rotation});
 
     std::erase_if(effects_,
@@ -589,6 +601,7 @@ void TerrainEffectSimulation::tick(double dt, const VxlMap& map) {
 }
 
 void TerrainEffectSimulation::clear() {
+    if (mesher_) mesher_->cancel_all();
     effects_.clear();
     instances_.clear();
     flashes_.clear();

@@ -2,7 +2,8 @@
 // What the terrain does when it is hit or breaks apart: falling bodies of
 // voxels, debris chips, impact debris, burning and chemical blobs, and short
 // point lights of muzzle flashes and explosions. Each tick hands out draw
-// instances, dynamic lights and terrain sound events. Main thread only.
+// instances, dynamic lights and terrain sound events. Main thread only; the
+// meshes of large falling bodies are built on a worker of their own.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@
 
 namespace quarrion::world {
 
+class FallingBodyMesher;
 class ParticleSystem;
 class VxlMap;
 
@@ -34,6 +36,11 @@ struct TerrainEffectInstance {
 
 class TerrainEffectSimulation {
 public:
+    TerrainEffectSimulation();
+    ~TerrainEffectSimulation();
+    TerrainEffectSimulation(TerrainEffectSimulation&&) noexcept;
+    TerrainEffectSimulation& operator=(TerrainEffectSimulation&&) noexcept;
+
     static constexpr std::size_t max_effects = 40;
     static constexpr std::size_t max_flashes = 16;
 
@@ -48,7 +55,7 @@ public:
     struct ActiveEffect {
         std::uint64_t id = 0;
         std::uint8_t kind = 0;
-        std::shared_ptr<const ChunkMesh> mesh;  // body-local
+        std::shared_ptr<const ChunkMesh> mesh;  // body-local; null while a body's is built
         std::array<float, 3> position{};        // of the body's pivot
         std::array<float, 3> rotation{};        // degrees
         std::vector<FallingVoxel> voxels;       // falling bodies only
@@ -80,7 +87,11 @@ public:
     void set_grave_model(Kv6Model model) { grave_model = std::move(model); }
     // A muzzle light, for tools that cast one; a non-finite position adds nothing.
     void spawn_weapon_flash(std::array<float, 3> position, std::uint8_t tool);
-    // One falling component; an empty list does nothing.
+    // One falling component; an empty list does nothing. The body keeps the
+    // first terrain_effects_limits::max_body_voxels voxels and the rest
+    // breaks up where it stood. A large body's mesh is built on the mesh
+    // worker: the body falls from the start and is drawn (has an instance)
+    // from the tick its mesh is there.
     void spawn_falling(std::vector<FallingVoxel> voxels);
     // An impact whose centre is not finite, or of an unknown kind, is ignored;
     // a non-finite radius counts as 1.
@@ -97,9 +108,14 @@ public:
 
     float falling_gravity = 1.0f;  // set by the owner before ticking
 
+    // Bodies whose mesh is still being built.
+    std::size_t meshes_pending() const;
+
 private:
     void enforce_limit();
-    void make_debris(const ActiveEffect& body);
+    void make_debris(std::span<const FallingVoxel> voxels, const ActiveEffect& body);
+    void forget_mesh(const ActiveEffect& effect);  // a body leaves before its mesh came
+    void attach_ready_meshes();
     void trim_flashes();  // the oldest go beyond 16
     void add_cube_effect(std::uint8_t kind, float edge, VxlColor color,
                          std::array<float, 3> position, std::array<float, 3> velocity,
@@ -113,6 +129,7 @@ private:
     std::uint64_t next_id_ = 1;
     ParticleSystem* particle_sink = nullptr;
     std::optional<Kv6Model> grave_model;
+    std::unique_ptr<FallingBodyMesher> mesher_;  // started by the first large body
 };
 
 // One fall step of a body against the map; true when it landed (then the old

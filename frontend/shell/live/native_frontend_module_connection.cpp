@@ -176,6 +176,7 @@ void NativeFrontendModule::Impl::take_match_live(network::Protocol168WorldBootst
     live.last_known_positions = {};
     live.combat_tools = {};
     live.terrain_replica.reset();
+    live.packets_behind_collapse.clear();
     live.terrain_catchup_queue.clear();
     live.terrain_catchup_active = false;
     live.terrain_catchup_read_index = 0;

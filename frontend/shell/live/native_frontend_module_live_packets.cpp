@@ -140,17 +140,42 @@ void NativeFrontendModule::Impl::pump_live_match_packets() {
         live.ugc_entities_requested = connection->send(request) && connection->send(message);
     }
     const network::LiveProtocol168Status status = connection->status();
+    // A Damage whose collapse is still pending holds every packet after it,
+    // so the map and the session see the server's changes in their order.
+    // Replayed packets wait in the catch-up instead.
+    const auto collapse_holds = [&] {
+        return !live.terrain_catchup_active && live.terrain_replica &&
+               live.terrain_replica->collapse_pending();
+    };
+    if (!live.terrain_catchup_active && !advance_live_collapse()) {
+        if (status.inbound_queued != 0) live.last_packet_tick = live.match_tick_count + 1;
+        return;
+    }
+    while (!live.packets_behind_collapse.empty() && !collapse_holds()) {
+        const std::vector<std::uint8_t> packet = std::move(live.packets_behind_collapse.front());
+        live.packets_behind_collapse.pop_front();
+        const PerformanceScope packet_scope("network_packet", 2000);
+        handle_live_packet(packet);
+        if (!connection) return;
+    }
+    if (collapse_holds()) return;
     const std::size_t count =
         world ? std::max<std::size_t>(lim::min_packets_per_tick, status.inbound_queued)
               : lim::packets_before_session;
     std::vector<std::vector<std::uint8_t>> packets =
         connection->take_inbound(count, live.map_generation);
-    for (const std::vector<std::uint8_t>& packet : packets) {
+    for (std::size_t i = 0; i < packets.size(); ++i) {
         live.last_packet_tick = live.match_tick_count + 1;
-        if (packet.empty()) continue;
+        if (packets[i].empty()) continue;
         const PerformanceScope packet_scope("network_packet", 2000);
-        handle_live_packet(packet);
+        handle_live_packet(packets[i]);
         if (!connection) return;  // a refusal retired the connection
+        if (collapse_holds()) {
+            for (std::size_t k = i + 1; k < packets.size(); ++k)
+                if (!packets[k].empty())
+                    live.packets_behind_collapse.push_back(std::move(packets[k]));
+            return;
+        }
     }
 }
 

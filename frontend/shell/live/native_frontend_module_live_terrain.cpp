@@ -1,7 +1,8 @@
 // Live terrain: the live world's loading behind the loading screen, the
-// replay of terrain packets that came before the replica, and the chunk
-// re-meshing that follows every terrain change within its time budget, and
-// the server's prefab builds and erasures expanded against the prefab model.
+// replay of terrain packets that came before the replica, the collapses kept
+// off the frame, and the chunk re-meshing that follows every terrain change
+// within its time budget, and the server's prefab builds and erasures
+// expanded against the prefab model.
 #include <chrono>
 #include <cmath>
 #include <variant>
@@ -76,6 +77,7 @@ void NativeFrontendModule::Impl::pump_live_world_loading() {
     const network::Protocol168InitialInfo& info = live.live_initial_info;
     live.terrain_replica = std::make_unique<network::Protocol168TerrainReplica>(
         *map, info.block_health_multiplier, false, false);
+    live.terrain_replica->set_background_collapse(true);
     live.world_map_waiting = true;
     if (!live.terrain_catchup_queue.empty()) {
         live.terrain_catchup_active = true;
@@ -210,7 +212,11 @@ void NativeFrontendModule::Impl::pump_live_terrain_catchup(std::uint64_t max_pac
     LiveMatchState& live = live_match;
     if (!live.terrain_catchup_active || !live.terrain_replica) return;
     std::vector<std::vector<std::uint8_t>>& queue = live.terrain_catchup_queue;
-    for (std::uint64_t n = 0; n < max_packets && live.terrain_catchup_read_index < queue.size();
+    // A collapse the replay set off is out of the map before the next packet.
+    const bool collapsed = live.terrain_replica->advance_collapse(
+        Clock::now() + std::chrono::nanoseconds(lim::collapse_budget_ns));
+    for (std::uint64_t n = 0; collapsed && !live.terrain_replica->collapse_pending() &&
+                              n < max_packets && live.terrain_catchup_read_index < queue.size();
          ++n) {
         const std::vector<std::uint8_t>& packet = queue[live.terrain_catchup_read_index++];
         if (packet.empty()) continue;
@@ -231,7 +237,8 @@ void NativeFrontendModule::Impl::pump_live_terrain_catchup(std::uint64_t max_pac
     // Replayed packets show no effects.
     (void)live.terrain_replica->take_impact_events();
     (void)live.terrain_replica->take_falling_components();
-    if (live.terrain_catchup_read_index < queue.size()) {
+    if (live.terrain_catchup_read_index < queue.size() ||
+        live.terrain_replica->collapse_pending()) {
         match_loading.set_preload_snapshot(
             preload_snapshot(assets::PreloadBatchState::Running,
                              0.5 * static_cast<double>(live.terrain_catchup_read_index) /
@@ -261,6 +268,21 @@ void NativeFrontendModule::Impl::pump_live_terrain_catchup(std::uint64_t max_pac
         live.live_map_remesh_total = live.remesh_queue.size();
         match_loading.syncing_map();
     }
+}
+
+bool NativeFrontendModule::Impl::advance_live_collapse() {
+    LiveMatchState& live = live_match;
+    if (!live.terrain_replica || !live.terrain_replica->collapse_pending()) return true;
+    const PerformanceScope scope("terrain_collapse", lim::collapse_budget_ns / 1000);
+    if (!live.terrain_replica->advance_collapse(Clock::now() +
+                                                std::chrono::nanoseconds(lim::collapse_budget_ns)))
+        return false;
+    for (std::vector<world::FallingVoxel>& component :
+         live.terrain_replica->take_falling_components())
+        terrain_effects.spawn_falling(std::move(component));
+    const std::vector<world::ChunkKey> dirty = live.terrain_replica->take_dirty_chunks();
+    queue_live_chunk_remeshes(dirty);
+    return true;
 }
 
 network::TerrainReplicaResult NativeFrontendModule::Impl::apply_live_prefab_mutation(

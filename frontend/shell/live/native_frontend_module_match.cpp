@@ -29,6 +29,7 @@ std::optional<std::uint8_t> NativeFrontendModule::Impl::local_player_id() const 
 void NativeFrontendModule::Impl::end_live_match(bool keep_steam_tunnel, bool keep_connection) {
     LiveMatchState& live = live_match;
     live.terrain_replica.reset();
+    live.packets_behind_collapse.clear();
     live.live_match_active = false;
     live.world_map_waiting = false;
     live.local_player_spawned = false;

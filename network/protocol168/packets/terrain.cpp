@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
+#include "network/protocol168/limits.h"
 #include "network/protocol168/reader.h"
 #include "world/effects/mersenne_twister.h"
 #include "world/map/voxel_collapse.h"
@@ -22,8 +24,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Cells a collapse after one Damage may visit before it gives up.
-constexpr std::uint64_t collapse_search_limit = 10'000'000;
 constexpr double damage_position_limit = 4096.0;
 constexpr std::int32_t last_xy = 511;
 constexpr std::uint32_t last_damageable_z = 238;
@@ -407,7 +407,8 @@ std::vector<DamageFootprintCell> retail_damage_footprint(std::uint8_t damage_kin
 }
 
 void apply_footprint(world::VxlMap& map, const DamagePacket& packet,
-                     std::span<const DamageFootprintCell> cells, TerrainApplyResult& result) {
+                     std::span<const DamageFootprintCell> cells, TerrainApplyResult& result,
+                     CollapseRun collapse) {
     std::vector<world::VoxelCell> destroyed;
     for (const DamageFootprintCell& cell : cells) {
         if (!inside_map_xy(cell.x, cell.y)) continue;
@@ -426,31 +427,35 @@ void apply_footprint(world::VxlMap& map, const DamagePacket& packet,
             destroyed.push_back(at);
         }
     }
-    if (packet.collapse && !destroyed.empty()) {
-        result.falling_components =
-            world::collapse_unsupported_components(map, destroyed, collapse_search_limit);
+    if (packet.collapse && !destroyed.empty() && collapse == CollapseRun::by_caller) {
+        result.collapse_origins = std::move(destroyed);
+    } else if (packet.collapse && !destroyed.empty()) {
+        result.falling_components = world::collapse_unsupported_components(
+            map, destroyed, protocol168_limits::collapse_search_limit);
         for (const auto& component : result.falling_components)
             for (const world::FallingVoxel& voxel : component)
                 result.changed_cells.push_back({voxel.x, voxel.y, voxel.z});
     }
 }
 
-TerrainApplyResult apply_expanded_damage(world::VxlMap& map, const DamagePacket& packet) {
+TerrainApplyResult apply_expanded_damage(world::VxlMap& map, const DamagePacket& packet,
+                                         CollapseRun collapse) {
     TerrainApplyResult result;
     if (!std::isfinite(packet.damage) || !(packet.damage > 0.0f)) return result;
     const auto cells =
         retail_damage_footprint(packet.damage_kind, packet.position, packet.damage, packet.seed);
-    apply_footprint(map, packet, cells, result);
+    apply_footprint(map, packet, cells, result, collapse);
     return result;
 }
 
-TerrainApplyResult apply_direct_damage(world::VxlMap& map, const DamagePacket& packet) {
+TerrainApplyResult apply_direct_damage(world::VxlMap& map, const DamagePacket& packet,
+                                       CollapseRun collapse) {
     TerrainApplyResult result;
     if (!std::isfinite(packet.damage) || !(packet.damage > 0.0f)) return result;
     const auto centre = damage_position_cell(packet.position);
     if (!centre) return result;
     const DamageFootprintCell cell{(*centre)[0], (*centre)[1], (*centre)[2], packet.damage};
-    apply_footprint(map, packet, std::span(&cell, 1), result);
+    apply_footprint(map, packet, std::span(&cell, 1), result, collapse);
     return result;
 }
 

@@ -119,7 +119,14 @@ struct TerrainApplyResult {
     std::vector<std::vector<world::FallingVoxel>> falling_components;
     std::uint64_t destroyed_count = 0;
     std::uint64_t placed_count = 0;
+    // The destroyed cells of a collapsing Damage applied with
+    // CollapseRun::by_caller, whose collapse the caller runs; empty otherwise.
+    std::vector<world::VoxelCell> collapse_origins;
 };
+
+// Whether applying a collapsing Damage runs the collapse itself (now) or
+// leaves it to the caller (by_caller: see collapse_origins).
+enum class CollapseRun : std::uint8_t { now, by_caller };
 
 // The cell of a damage position: empty unless every coordinate is finite and
 // within -4096..4096; each is floor(v + 0.5).
@@ -133,9 +140,12 @@ std::vector<DamageFootprintCell> retail_damage_footprint(std::uint8_t damage_kin
                                                          float damage, std::uint8_t seed);
 
 void apply_footprint(world::VxlMap& map, const DamagePacket& packet,
-                     std::span<const DamageFootprintCell> cells, TerrainApplyResult& result);
-TerrainApplyResult apply_expanded_damage(world::VxlMap& map, const DamagePacket& packet);
-TerrainApplyResult apply_direct_damage(world::VxlMap& map, const DamagePacket& packet);
+                     std::span<const DamageFootprintCell> cells, TerrainApplyResult& result,
+                     CollapseRun collapse = CollapseRun::now);
+TerrainApplyResult apply_expanded_damage(world::VxlMap& map, const DamagePacket& packet,
+                                         CollapseRun collapse = CollapseRun::now);
+TerrainApplyResult apply_direct_damage(world::VxlMap& map, const DamagePacket& packet,
+                                       CollapseRun collapse = CollapseRun::now);
 TerrainApplyResult apply_block_build_colored(world::VxlMap& map,
                                              const BlockBuildColoredPacket& packet);
 TerrainApplyResult apply_block_manager_state(world::VxlMap& map,

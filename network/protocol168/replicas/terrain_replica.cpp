@@ -1,10 +1,13 @@
 #include "network/protocol168/replicas/terrain_replica.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <variant>
 
+#include "network/protocol168/limits.h"
 #include "network/protocol168/packets/tool_actions.h"
+#include "world/map/background_collapse.h"
 #include "world/map/vxl_map.h"
 
 namespace quarrion::network {
@@ -64,6 +67,36 @@ float block_build_health(std::uint8_t block_type) {
 std::uint16_t capped_cost(std::uint64_t count) {
     return static_cast<std::uint16_t>(std::min<std::uint64_t>(count, max_block_cost));
 }
+
+// Appends to a dirty-chunk list the chunks a changed column reaches that it
+// does not hold yet.
+class DirtyChunkList {
+public:
+    explicit DirtyChunkList(std::vector<world::ChunkKey>& chunks) : chunks_(chunks) {
+        for (const world::ChunkKey& key : chunks_)
+            listed_[key.y * chunk_grid_side + key.x] = 1;
+    }
+
+    void mark(std::uint32_t cell_x, std::uint32_t cell_y) {
+        const std::uint32_t x = std::min(cell_x, map_last_xy);
+        const std::uint32_t y = std::min(cell_y, map_last_xy);
+        const std::uint32_t x0 = x == 0 ? 0 : (x - reach_back) >> 4;
+        const std::uint32_t x1 = std::min(x + reach_x, map_last_xy) >> 4;
+        const std::uint32_t y0 = y == 0 ? 0 : (y - reach_back) >> 4;
+        const std::uint32_t y1 = std::min(y + reach_y, map_last_xy) >> 4;
+        for (std::uint32_t cy = y0; cy <= y1; ++cy)
+            for (std::uint32_t cx = x0; cx <= x1; ++cx) {
+                std::uint8_t& seen = listed_[cy * chunk_grid_side + cx];
+                if (seen) continue;
+                seen = 1;
+                chunks_.push_back({cx, cy});
+            }
+    }
+
+private:
+    std::vector<world::ChunkKey>& chunks_;
+    std::array<std::uint8_t, chunk_grid_side * chunk_grid_side> listed_{};
+};
 
 }  // namespace
 
@@ -177,7 +210,34 @@ Protocol168TerrainReplica::Protocol168TerrainReplica(world::VxlMap& map_, float 
     map.untracked_user_block_health = untracked_user_block_health;
 }
 
+Protocol168TerrainReplica::~Protocol168TerrainReplica() = default;
+
+void Protocol168TerrainReplica::set_background_collapse(bool enabled) {
+    background_collapse = enabled;
+    if (!enabled) return;
+    if (!collapse) collapse = std::make_unique<world::BackgroundCollapse>(map);
+    collapse->prepare();
+}
+
+bool Protocol168TerrainReplica::collapse_pending() const {
+    return collapse && collapse->pending();
+}
+
+bool Protocol168TerrainReplica::advance_collapse(std::chrono::steady_clock::time_point deadline) {
+    if (!collapse_pending()) return true;
+    if (!collapse->advance(deadline)) return false;
+    record_collapse();
+    return true;
+}
+
+void Protocol168TerrainReplica::finish_collapse() {
+    if (!collapse_pending()) return;
+    collapse->finish();
+    record_collapse();
+}
+
 TerrainReplicaResult Protocol168TerrainReplica::apply(std::span<const std::uint8_t> packet) {
+    finish_collapse();
     TerrainReplicaResult result;
     if (packet.empty()) {
         result.error = "empty terrain packet";
@@ -267,7 +327,23 @@ void Protocol168TerrainReplica::apply_damage(const DamagePacket& packet,
                 static_cast<std::uint32_t>((*rounded)[2])};
         before = map.color(cell.x, cell.y, cell.z);
     }
-    result.applied = apply_expanded_damage(map, packet);
+    result.applied = apply_expanded_damage(
+        map, packet, background_collapse ? CollapseRun::by_caller : CollapseRun::now);
+    if (!result.applied.collapse_origins.empty()) {
+        if (!collapse) collapse = std::make_unique<world::BackgroundCollapse>(map);
+        if (collapse->begin(result.applied.collapse_origins,
+                            protocol168_limits::collapse_search_limit)) {
+            // Settled at once: the result the synchronous collapse gives.
+            (void)collapse->take_changed_columns();  // the changed cells say it
+            result.applied.falling_components = collapse->take_components();
+            for (const auto& component : result.applied.falling_components)
+                for (const world::FallingVoxel& voxel : component)
+                    result.applied.changed_cells.push_back({voxel.x, voxel.y, voxel.z});
+        } else {
+            result.collapse_pending = true;
+        }
+        result.applied.collapse_origins.clear();
+    }
     if (!valid_cell || !result.applied.changed || packet.damage_kind == damage_kind_without_impact)
         return;
     world::TerrainImpactEvent event;
@@ -283,31 +359,28 @@ void Protocol168TerrainReplica::apply_damage(const DamagePacket& packet,
 
 void Protocol168TerrainReplica::record(const TerrainApplyResult& applied) {
     if (!applied.changed_cells.empty()) {
-        std::array<std::uint8_t, chunk_grid_side * chunk_grid_side> pending{};
-        for (const world::ChunkKey& key : dirty_chunks)
-            pending[key.y * chunk_grid_side + key.x] = 1;
-        for (const world::VoxelCell& cell : applied.changed_cells) {
-            const std::uint32_t x = std::min(cell.x, map_last_xy);
-            const std::uint32_t y = std::min(cell.y, map_last_xy);
-            const std::uint32_t x0 = x == 0 ? 0 : (x - reach_back) >> 4;
-            const std::uint32_t x1 = std::min(x + reach_x, map_last_xy) >> 4;
-            const std::uint32_t y0 = y == 0 ? 0 : (y - reach_back) >> 4;
-            const std::uint32_t y1 = std::min(y + reach_y, map_last_xy) >> 4;
-            for (std::uint32_t cy = y0; cy <= y1; ++cy)
-                for (std::uint32_t cx = x0; cx <= x1; ++cx) {
-                    std::uint8_t& seen = pending[cy * chunk_grid_side + cx];
-                    if (seen) continue;
-                    seen = 1;
-                    dirty_chunks.push_back({cx, cy});
-                }
-        }
+        DirtyChunkList list(dirty_chunks);
+        for (const world::VoxelCell& cell : applied.changed_cells)
+            list.mark(cell.x, cell.y);
     }
     falling_components.insert(falling_components.end(), applied.falling_components.begin(),
                               applied.falling_components.end());
 }
 
+void Protocol168TerrainReplica::record_collapse() {
+    // A component may hold millions of voxels: the collapse lists the columns
+    // it changed, and the voxels move on without a copy.
+    DirtyChunkList list(dirty_chunks);
+    for (const std::uint32_t column : collapse->take_changed_columns())
+        list.mark(column % protocol168_limits::map_side, column / protocol168_limits::map_side);
+    std::vector<std::vector<world::FallingVoxel>> fallen = collapse->take_components();
+    falling_components.insert(falling_components.end(), std::make_move_iterator(fallen.begin()),
+                              std::make_move_iterator(fallen.end()));
+}
+
 TerrainReplicaResult Protocol168TerrainReplica::apply_colored_cells(
     std::span<const ColoredTerrainCell> cells) {
+    finish_collapse();
     TerrainReplicaResult result;
     result.decoded = true;
     for (const ColoredTerrainCell& cell : cells) {
@@ -321,6 +394,7 @@ TerrainReplicaResult Protocol168TerrainReplica::apply_colored_cells(
 
 TerrainReplicaResult Protocol168TerrainReplica::apply_prefab_user_blocks(
     std::span<const ColoredTerrainCell> cells) {
+    finish_collapse();
     constexpr float prefab_block_health = 9.0f;
     TerrainReplicaResult result;
     result.decoded = true;
@@ -337,6 +411,7 @@ TerrainReplicaResult Protocol168TerrainReplica::apply_prefab_user_blocks(
 
 TerrainReplicaResult Protocol168TerrainReplica::apply_removed_cells(
     std::span<const world::VoxelCell> cells) {
+    finish_collapse();
     TerrainReplicaResult result;
     result.decoded = true;
     for (const world::VoxelCell& cell : cells) {

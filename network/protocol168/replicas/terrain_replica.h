@@ -1,6 +1,8 @@
 #pragma once
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,8 +14,9 @@
 #include "world/map/voxel_types.h"
 
 namespace quarrion::world {
+class BackgroundCollapse;
 class VxlMap;
-}
+}  // namespace quarrion::world
 
 namespace quarrion::network {
 
@@ -29,12 +32,23 @@ struct TerrainReplicaResult {
     bool decoded = false;  // false only for an empty or undecodable packet
     TerrainApplyResult applied;
     std::string error;  // empty on success
+    // The Damage's collapse goes on in advance_collapse; its falling voxels
+    // are in neither `applied` nor the lists to take until it is done.
+    bool collapse_pending = false;
 };
 
 // Keeps the match map in step with the server's terrain packets, remembers
 // every player's build colour and the colours of the local player's pending
 // builds, and collects dirty chunks, falling components and impact events for
 // the frontend. Main thread only: the map is edited in place without a lock.
+//
+// With the background collapse on, a Damage whose collapse search is too long
+// for a frame applies its own cells at once and leaves the collapse pending
+// (the search runs on a worker over a copy of the map's solid cells);
+// advance_collapse completes it over the next ticks. The caller holds the
+// packets that follow until then; a packet applied while a collapse is
+// pending finishes it first, here and now, so the map always sees the edits
+// of the synchronous collapse in the same order.
 class Protocol168TerrainReplica {
 public:
     struct ExpectedBuildKey {
@@ -53,6 +67,18 @@ public:
     // Sets the map's health multiplier and its two user-block rules.
     Protocol168TerrainReplica(world::VxlMap& map, float health_multiplier,
                               bool uniform_user_block_health, bool untracked_user_block_health);
+    ~Protocol168TerrainReplica();
+    Protocol168TerrainReplica(const Protocol168TerrainReplica&) = delete;
+    Protocol168TerrainReplica& operator=(const Protocol168TerrainReplica&) = delete;
+
+    // Off at construction: every collapse runs inside apply. Turning it on
+    // starts the collapse worker.
+    void set_background_collapse(bool enabled);
+    bool collapse_pending() const;
+    // Takes the pending collapse's cells out of the map until the deadline,
+    // never waiting for its search. True once none is pending; its dirty
+    // chunks and falling components are then there to take.
+    bool advance_collapse(std::chrono::steady_clock::time_point deadline);
 
     // One server packet: the five terrain packets, BlockBuild(32) and PaintBlock(7).
     TerrainReplicaResult apply(std::span<const std::uint8_t> packet);
@@ -78,8 +104,13 @@ public:
 private:
     void record(const TerrainApplyResult& applied);
     void apply_damage(const DamagePacket& packet, TerrainReplicaResult& result);
+    void finish_collapse();
+    // The dirty chunks and falling components of a collapse that completed.
+    void record_collapse();
 
     world::VxlMap& map;
+    bool background_collapse = false;
+    std::unique_ptr<world::BackgroundCollapse> collapse;  // made by the first collapse
     std::array<std::optional<std::uint32_t>, 256> player_colors{};
     std::unordered_map<ExpectedBuildKey, std::uint32_t, ExpectedBuildKeyHash> expected_builds;
     std::vector<world::ChunkKey> dirty_chunks;

@@ -805,6 +805,27 @@ Bytes server_sound(std::uint8_t id, std::optional<std::array<float, 3>> position
 
 constexpr std::uint8_t sound_burst_trigger = 201;
 
+// The join, then the burst once the client sends the trigger.
+std::vector<ServerStep> burst_script(const HandshakeScript& script, std::uint8_t trigger,
+                                     const std::vector<Bytes>& burst) {
+    std::vector<ServerStep> steps = join_script(script);
+    steps.push_back(ServerStep::await(trigger));
+    for (const Bytes& packet : burst)
+        steps.push_back(ServerStep::send(packet));
+    return steps;
+}
+
+// Sends the trigger the server's script awaits and waits until the burst it
+// answers with is queued in the connection, so that one pump takes it all.
+bool trigger_burst(NativeFrontendModule::Impl& impl, std::uint8_t trigger, std::size_t packets) {
+    if (!impl.connection->send(std::vector<std::uint8_t>{trigger})) return false;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (impl.connection->status().inbound_queued < packets &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    return impl.connection->status().inbound_queued >= packets;
+}
+
 TEST(LiveMatch, TheServersSoundsReachTheCueDirection) {
     // The generated map's ground at column (100, 100).
     const world::VxlLoadResult sent = world::VxlMap::load(wire::generated_vxl());
@@ -844,12 +865,8 @@ TEST(LiveMatch, TheServersSoundsReachTheCueDirection) {
         sound_fixed(loop, v);
     burst.push_back(loop);
 
-    std::vector<ServerStep> steps = join_script();
-    steps.push_back(ServerStep::await(sound_burst_trigger));
-    for (const Bytes& packet : burst)
-        steps.push_back(ServerStep::send(packet));
     Protocol168TestServer server;
-    ASSERT_TRUE(server.start(steps));
+    ASSERT_TRUE(server.start(burst_script({}, sound_burst_trigger, burst)));
     LiveClient client(server.port());
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
@@ -869,12 +886,7 @@ TEST(LiveMatch, TheServersSoundsReachTheCueDirection) {
     ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
     EXPECT_TRUE(impl.sound.remote_characters.slots[3].character.active)
         << "the other player's creation begins its character audio";
-    ASSERT_TRUE(impl.connection->send(std::vector<std::uint8_t>{sound_burst_trigger}));
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (impl.connection->status().inbound_queued < burst.size() &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_GE(impl.connection->status().inbound_queued, burst.size());
+    ASSERT_TRUE(trigger_burst(impl, sound_burst_trigger, burst.size()));
     port.calls.clear();
     ASSERT_TRUE(client.tick());
 
@@ -898,6 +910,102 @@ TEST(LiveMatch, TheServersSoundsReachTheCueDirection) {
     EXPECT_EQ(mixes.front().id, 7U);
     EXPECT_FLOAT_EQ(mixes.front().gain, 1.0f / 3.0f);
     EXPECT_TRUE(mixes.front().relative);
+    client.frontend->stop();
+}
+
+constexpr std::uint8_t slab_cut_trigger = 202;
+
+// The ordered MapSync records of any VXL: each column's x, y and bytes, its
+// spans walked up to the one whose length byte is 0.
+Bytes map_sync_records(const Bytes& vxl) {
+    Bytes out;
+    std::size_t at = 0;
+    for (std::uint32_t i = 0; i < 512U * 512U; ++i) {
+        const std::size_t begin = at;
+        while (vxl[at] != 0)
+            at += 4U * vxl[at];
+        at += 4U * (2U + vxl[at + 2] - vxl[at + 1]);
+        wire::u32(out, i % 512);
+        wire::u32(out, i / 512);
+        out.insert(out.end(), vxl.begin() + static_cast<std::ptrdiff_t>(begin),
+                   vxl.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    return out;
+}
+
+// A Damage that cuts a slab of 20,480 voxels loose, with a build into a cell
+// the slab leaves and a chat line behind it in one pump: the collapse's search
+// leaves the frame and both packets wait until its cells are out of the map,
+// a slice a tick. The map then holds the bytes of the synchronous collapse
+// with the build, and one body falls with every voxel of the slab.
+TEST(LiveMatch, APacketBehindASlabCutLooseWaitsForItsCollapse) {
+    world::VxlLoadResult sent = world::VxlMap::load(wire::generated_vxl());
+    ASSERT_TRUE(sent.map) << sent.error;
+    world::VxlMap& start = *sent.map;
+    constexpr std::uint32_t x0 = 300, y0 = 300, side = 64, pillar = x0 + side / 2;
+    std::uint32_t highest = 239;
+    for (std::uint32_t x = x0; x < x0 + side; ++x)
+        for (std::uint32_t y = y0; y < y0 + side; ++y)
+            highest = std::min<std::uint32_t>(highest, start.surface_z(x, y));
+    ASSERT_GT(highest, 40U);
+    const std::uint32_t z0 = highest - 30;  // the slab's top; five cells thick
+    for (std::uint32_t x = x0; x < x0 + side; ++x)
+        for (std::uint32_t y = y0; y < y0 + side; ++y)
+            for (std::uint32_t z = z0; z < z0 + 5; ++z)
+                ASSERT_TRUE(start.set_voxel(
+                    x, y, z,
+                    {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 90, 255}));
+    for (std::uint32_t z = z0 + 5; z < 240 && !start.solid(pillar, pillar, z); ++z)
+        ASSERT_TRUE(start.set_voxel(pillar, pillar, z, {40, 40, 40, 255}));
+    // The sphere of radius 8 takes the pillar from just under the slab down.
+    const float cut_z = static_cast<float>(z0 + 5 + 7);
+    const std::vector<Bytes> burst = {
+        wire::set_color(3, 200, 40, 10),
+        wire::damage(3, 16, 255, 0, true, 5, {float(pillar), float(pillar), cut_z}),
+        wire::block_build(1, 3, static_cast<std::int16_t>(x0 + 3),
+                          static_cast<std::int16_t>(y0 + 3), static_cast<std::int16_t>(z0 + 2), 0),
+        wire::chat_message(3, 0, "timber"),
+    };
+    HandshakeScript script;
+    script.vxl = start.save();
+    script.overlay_records = map_sync_records(script.vxl);
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(burst_script(script, slab_cut_trigger, burst)));
+    LiveClient client(server.port());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
+    ASSERT_TRUE(client.start_and_join());
+    ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
+    ASSERT_TRUE(trigger_burst(impl, slab_cut_trigger, burst.size()));
+
+    ASSERT_TRUE(client.tick());
+    const LiveMatchState& live = client.live();
+    ASSERT_TRUE(live.terrain_replica);
+    EXPECT_TRUE(live.terrain_replica->collapse_pending()) << "the search left the frame";
+    EXPECT_EQ(live.packets_behind_collapse.size(), 2U) << "the build and the chat line wait";
+    EXPECT_TRUE(impl.map->solid(x0, y0, z0)) << "the slab is still there";
+    EXPECT_FALSE(impl.map->solid(pillar, pillar, z0 + 5)) << "the Damage's own cells went";
+    EXPECT_EQ(impl.terrain_effects.effects().size(), 0U);
+    std::size_t ticks = 1;
+    ASSERT_TRUE(client.tick_until([&] {
+        ++ticks;
+        return !live.terrain_replica->collapse_pending() && live.packets_behind_collapse.empty();
+    })) << impl.status_message;
+    EXPECT_GE(ticks, 3U);
+
+    world::VxlMap expected = start;
+    network::Protocol168TerrainReplica synchronous(
+        expected, live.live_initial_info.block_health_multiplier, false, false);
+    for (std::size_t i = 0; i + 1 < burst.size(); ++i)  // the chat line is not terrain
+        ASSERT_TRUE(synchronous.apply(burst[i]).error.empty());
+    const auto fell = synchronous.take_falling_components();
+    ASSERT_EQ(fell.size(), 1U);
+    ASSERT_EQ(fell[0].size(), side * side * 5);
+    EXPECT_TRUE(expected.solid(x0 + 3, y0 + 3, z0 + 2)) << "the build landed after the slab went";
+    EXPECT_TRUE(impl.map->save() == expected.save()) << "the map of the synchronous collapse";
+    ASSERT_EQ(impl.terrain_effects.effects().size(), 1U);
+    EXPECT_EQ(impl.terrain_effects.effects()[0].voxels, fell[0]);
     client.frontend->stop();
 }
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <utility>
+
 #include "tests/network/protocol168/wire_fixtures.h"
 #include "world/map/vxl_map.h"
 
@@ -405,6 +410,136 @@ TEST(TerrainReplica, FollowsAScriptedServerSession) {
     EXPECT_EQ(events[0].color, (world::VxlColor{250, 0, 0, 255}));
     EXPECT_EQ(replica.take_dirty_chunks(), (Chunks{{0, 0}, {0, 1}}));
     EXPECT_EQ(replica.expected_build_count(), 0u);
+}
+
+// What one packet did, as the frontend takes it: the groups that fell, in
+// order, with their colours; the impacts; the chunks to re-mesh; how many
+// edits the map had seen by the end.
+struct PacketEffects {
+    std::vector<std::vector<world::FallingVoxel>> falling;
+    std::vector<world::TerrainImpactEvent> impacts;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> dirty;  // sorted, once each
+    std::uint64_t revision = 0;
+};
+
+void take_effects(Protocol168TerrainReplica& replica, PacketEffects& effects) {
+    for (auto& group : replica.take_falling_components())
+        effects.falling.push_back(std::move(group));
+    for (const world::TerrainImpactEvent& impact : replica.take_impact_events())
+        effects.impacts.push_back(impact);
+    for (const world::ChunkKey key : replica.take_dirty_chunks())
+        effects.dirty.emplace_back(key.x, key.y);
+    std::sort(effects.dirty.begin(), effects.dirty.end());
+    effects.dirty.erase(std::unique(effects.dirty.begin(), effects.dirty.end()),
+                        effects.dirty.end());
+}
+
+// A slab of 64 x 64 x 5 voxels, each coloured by its cell, held up by one
+// pillar from its middle to the bottom row; its collapse search is too long
+// for a frame.
+void slab_on_a_pillar(world::VxlMap& map, std::uint32_t x0, std::uint32_t y0, std::uint32_t z0,
+                      std::uint32_t side, std::uint32_t thickness) {
+    for (std::uint32_t x = x0; x < x0 + side; ++x)
+        for (std::uint32_t y = y0; y < y0 + side; ++y)
+            for (std::uint32_t z = z0; z < z0 + thickness; ++z)
+                map.set_voxel(x, y, z,
+                              {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                               static_cast<std::uint8_t>(z), 255});
+    for (std::uint32_t z = z0 + thickness; z < 240; ++z)
+        map.set_voxel(x0 + side / 2, y0 + side / 2, z, ground);
+}
+
+// The same server session through the synchronous collapse and through the
+// background one, on two copies of one map: packet by packet the same groups
+// fall in the same order with the same colours, the same impacts and chunks
+// come out and the map has seen as many edits; at the end the maps hold the
+// same bytes. Builds and damage land in the cells the slabs left, so a packet
+// applied before its collapse is out would show.
+TEST(TerrainReplica, BackgroundCollapseGivesTheSynchronousSequence) {
+    world::VxlMap start;
+    slab_on_a_pillar(start, 100, 100, 100, 64, 5);
+    slab_on_a_pillar(start, 10, 10, 200, 5, 2);  // small: settles at once
+    slab_on_a_pillar(start, 300, 300, 100, 64, 5);
+    const std::vector<Bytes> session = {
+        wire::set_color(1, 10, 20, 30),
+        wire::damage(1, 16, 255, 0, true, 3, {132.0f, 132.0f, 112.0f}),  // cuts the first slab
+        wire::block_build(1, 1, 120, 120, 102, 0),                       // where the slab was
+        wire::damage(1, 0, 255, 0, true, 1, {12.0f, 12.0f, 202.0f}),     // cuts the small slab
+        wire::damage(1, 16, 255, 0, true, 4, {332.0f, 332.0f, 112.0f}),
+        wire::block_line(2, 1, {320, 320, 103}, {330, 320, 103}),
+        wire::damage(1, 0, 255, 0, true, 2, {120.0f, 120.0f, 102.0f}),  // the built block goes
+    };
+
+    world::VxlMap synchronous_map = start;
+    Protocol168TerrainReplica synchronous(synchronous_map, 1.0f, false, false);
+    std::vector<PacketEffects> expected(session.size());
+    for (std::size_t i = 0; i < session.size(); ++i) {
+        ASSERT_TRUE(ok(synchronous.apply(session[i]))) << i;
+        take_effects(synchronous, expected[i]);
+        expected[i].revision = synchronous_map.revision();
+    }
+    ASSERT_EQ(expected[1].falling.size(), 1u);
+    ASSERT_EQ(expected[1].falling[0].size(), 64u * 64u * 5u);
+    ASSERT_EQ(expected[3].falling.size(), 1u);
+    ASSERT_EQ(expected[4].falling.size(), 1u);
+    EXPECT_TRUE(synchronous_map.solid(120, 120, 102) == false);
+    const Bytes expected_bytes = synchronous_map.save();
+
+    // The frontend's way: the packets after a pending collapse wait until it
+    // is out, one slice a tick; and a caller that does not wait, whose next
+    // packet finishes the collapse first.
+    for (const bool hold : {true, false}) {
+        world::VxlMap map = start;
+        Protocol168TerrainReplica replica(map, 1.0f, false, false);
+        replica.set_background_collapse(true);
+        std::vector<PacketEffects> seen(session.size());
+        std::size_t pending = 0;
+        std::size_t ticks = 0;
+        for (std::size_t i = 0; i < session.size(); ++i) {
+            const TerrainReplicaResult result = replica.apply(session[i]);
+            ASSERT_TRUE(ok(result)) << i;
+            if (result.collapse_pending) ++pending;
+            take_effects(replica, seen[i]);
+            while (hold &&
+                   !replica.advance_collapse(std::chrono::steady_clock::time_point::min())) {
+                take_effects(replica, seen[i]);
+                ++ticks;
+                std::this_thread::yield();
+            }
+            take_effects(replica, seen[i]);
+            seen[i].revision = map.revision();
+        }
+        if (!hold) {
+            // The last packet's collapse settled at once: nothing is left.
+            EXPECT_TRUE(replica.advance_collapse(std::chrono::steady_clock::time_point::min()));
+            // Each pending collapse came out with the packet after it.
+            ASSERT_TRUE(seen[1].falling.empty());
+            seen[1].falling = std::move(seen[2].falling);
+            seen[2].falling.clear();
+            ASSERT_TRUE(seen[4].falling.empty());
+            seen[4].falling = std::move(seen[5].falling);
+            seen[5].falling.clear();
+        }
+        EXPECT_EQ(pending, 2u) << hold;  // the two large slabs
+        if (hold) {
+            EXPECT_GE(ticks, 2u * 64u * 64u * 5u / 256u);  // a slice a tick
+        }
+        for (std::size_t i = 0; i < session.size(); ++i) {
+            EXPECT_EQ(seen[i].falling, expected[i].falling) << hold << " packet " << i;
+            EXPECT_EQ(seen[i].impacts.size(), expected[i].impacts.size()) << hold << ' ' << i;
+            for (std::size_t k = 0;
+                 k < std::min(seen[i].impacts.size(), expected[i].impacts.size()); ++k) {
+                EXPECT_EQ(seen[i].impacts[k].cell, expected[i].impacts[k].cell);
+                EXPECT_EQ(seen[i].impacts[k].color, expected[i].impacts[k].color);
+                EXPECT_EQ(seen[i].impacts[k].destroyed, expected[i].impacts[k].destroyed);
+            }
+            if (hold) {
+                EXPECT_EQ(seen[i].dirty, expected[i].dirty) << "packet " << i;
+                EXPECT_EQ(seen[i].revision, expected[i].revision) << "packet " << i;
+            }
+        }
+        EXPECT_EQ(map.save(), expected_bytes) << hold;
+    }
 }
 
 }  // namespace

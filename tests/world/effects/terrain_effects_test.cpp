@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "tests/world/models/kv6_fixtures.h"
 #include "world/effects/effect_random.h"
+#include "world/effects/falling_body_mesher.h"
 #include "world/effects/particle_system.h"
+#include "world/effects/terrain_effects_limits.h"
 #include "world/map/vxl_map.h"
 
 namespace quarrion::world {
@@ -386,6 +390,128 @@ TEST(TerrainEffects, RandomAxisIsAUnitVector) {
         EXPECT_NE(state, before);
         EXPECT_NEAR(std::hypot(axis[0], axis[1], axis[2]), 1.0f, 1e-3f);
     }
+}
+
+// A box of voxels from (x0, y0, z0), in x, then y, then z order.
+std::vector<FallingVoxel> box(std::uint32_t x0, std::uint32_t y0, std::uint32_t z0,
+                              std::uint32_t sx, std::uint32_t sy, std::uint32_t sz) {
+    std::vector<FallingVoxel> voxels;
+    voxels.reserve(std::size_t{sx} * sy * sz);
+    for (std::uint32_t z = z0; z < z0 + sz; ++z)
+        for (std::uint32_t y = y0; y < y0 + sy; ++y)
+            for (std::uint32_t x = x0; x < x0 + sx; ++x)
+                voxels.push_back({x, y, z, static_cast<std::uint8_t>(x), 50, 60, 0});
+    return voxels;
+}
+
+bool same_mesh(const ChunkMesh& a, const ChunkMesh& b) {
+    return a.vertices.size() == b.vertices.size() && a.indices == b.indices &&
+           a.bounds_min == b.bounds_min && a.bounds_max == b.bounds_max &&
+           std::memcmp(a.vertices.data(), b.vertices.data(),
+                       a.vertices.size() * sizeof(ChunkVertex)) == 0;
+}
+
+// Ticks a hovering simulation until no body waits for its mesh.
+void tick_until_meshed(TerrainEffectSimulation& sim, const VxlMap& map) {
+    while (sim.meshes_pending() != 0) {
+        sim.tick(0.0, map);
+        std::this_thread::yield();
+    }
+}
+
+// A large body falls from its first tick and is drawn from the tick its mesh
+// comes from the worker: the mesh the owner's thread would have built.
+TEST(TerrainEffects, ALargeBodysMeshIsBuiltOffTheFrame) {
+    VxlMap map;
+    TerrainEffectSimulation sim;
+    sim.falling_gravity = 0.0f;
+    std::vector<FallingVoxel> voxels = box(100, 100, 20, 20, 20, 11);
+    ASSERT_GT(voxels.size(), terrain_effects_limits::immediate_mesh_voxels);
+    const std::vector<FallingVoxel> copy = voxels;
+    sim.spawn_falling(std::move(voxels));
+    ASSERT_EQ(sim.effects().size(), 1u);
+    EXPECT_EQ(sim.effects()[0].mesh, nullptr);
+    EXPECT_EQ(sim.effects()[0].voxels, copy);
+    EXPECT_EQ(sim.meshes_pending(), 1u);
+    ASSERT_EQ(sim.take_sound_events().size(), 1u);  // the split sounds at once
+    sim.tick(0.0, map);
+    tick_until_meshed(sim, map);
+    ASSERT_EQ(sim.instances().size(), 1u);
+    ASSERT_NE(sim.effects()[0].mesh, nullptr);
+    EXPECT_EQ(sim.instances()[0].mesh, sim.effects()[0].mesh);
+    EXPECT_TRUE(same_mesh(*sim.effects()[0].mesh, falling_body_mesh(copy, sim.effects()[0].pivot)));
+    // Only the box's outside is meshed: 2 x (20 x 20 + 2 x 20 x 11) faces.
+    EXPECT_EQ(sim.effects()[0].mesh->vertices.size(), 2u * (400 + 440) * 4);
+}
+
+// A body past the bound keeps its first voxels; the rest breaks up where it
+// stood at once, into particles or, without a sink, chips.
+TEST(TerrainEffects, AComponentPastTheBoundKeepsItsFirstVoxels) {
+    const std::size_t bound = terrain_effects_limits::max_body_voxels;
+    std::vector<FallingVoxel> voxels = box(0, 0, 0, 512, bound / 512, 1);
+    const std::vector<FallingVoxel> rest = box(0, 0, 1, 512, 4, 1);
+    voxels.insert(voxels.end(), rest.begin(), rest.end());
+    for (const bool sink : {true, false}) {
+        auto particles = std::make_unique<ParticleSystem>();
+        TerrainEffectSimulation sim;
+        if (sink) sim.set_particle_sink(particles.get());
+        sim.spawn_falling(voxels);
+        ASSERT_FALSE(sim.effects().empty()) << sink;
+        const TerrainEffectSimulation::ActiveEffect& body = sim.effects().back();
+        EXPECT_EQ(body.kind, TerrainEffectSimulation::falling_body);
+        ASSERT_EQ(body.voxels.size(), bound) << sink;
+        EXPECT_EQ(body.voxels.back(), voxels[bound - 1]);
+        EXPECT_EQ(body.pivot, (std::array<float, 3>{255.5f, 127.5f, 0.0f}));
+        const auto sounds = sim.take_sound_events();
+        ASSERT_EQ(sounds.size(), 1u);
+        EXPECT_EQ(sounds[0].voxel_count, 65535);
+        if (sink) {
+            // 2,048 voxels, every seventh, a burst of five each.
+            EXPECT_EQ(particles->live_count, 5u * ((2048 + 6) / 7));
+            EXPECT_EQ(sim.effects().size(), 1u);
+        } else {
+            ASSERT_EQ(sim.effects().size(), 40u);  // 39 of the 40 chips, then the body
+            const auto& chip = sim.effects().front();
+            EXPECT_EQ(chip.kind, TerrainEffectSimulation::debris_chip);
+            EXPECT_FLOAT_EQ(chip.position[2], 1.5f);  // at the cell it stood in
+        }
+    }
+}
+
+// A body that leaves before its mesh came never gets one: cleared, evicted
+// by the limit, or landed.
+TEST(TerrainEffects, ABodyGoneBeforeItsMeshNeverShows) {
+    VxlMap map;
+    TerrainEffectSimulation sim;
+    sim.falling_gravity = 0.0f;
+    sim.spawn_falling(box(100, 100, 20, 20, 20, 11));
+    sim.clear();
+    EXPECT_EQ(sim.meshes_pending(), 0u);
+    sim.spawn_falling(box(100, 100, 20, 20, 20, 11));
+    const std::uint64_t evicted = sim.effects()[0].id;
+    for (std::uint32_t i = 0; i < 40; ++i)
+        sim.spawn_falling(one_voxel(i, 0, 5));
+    ASSERT_EQ(sim.effects().size(), 40u);
+    EXPECT_NE(sim.effects()[0].id, evicted);
+    EXPECT_EQ(sim.meshes_pending(), 0u);
+    for (int i = 0; i < 3; ++i)
+        sim.tick(tick, map);
+    for (const TerrainEffectInstance& instance : sim.instances())
+        EXPECT_NE(instance.id, evicted);
+
+    // A large body whose pivot cell is solid lands on its first tick.
+    VxlMap ground;
+    ground.set_voxel(109, 109, 25, {1, 1, 1, 1});
+    auto particles = std::make_unique<ParticleSystem>();
+    TerrainEffectSimulation landing;
+    landing.set_particle_sink(particles.get());
+    landing.spawn_falling(box(100, 100, 20, 20, 20, 11));
+    landing.take_sound_events();
+    landing.tick(tick, ground);
+    EXPECT_TRUE(landing.effects().empty());
+    EXPECT_EQ(landing.take_sound_events().size(), 1u);
+    EXPECT_EQ(landing.meshes_pending(), 0u);
+    EXPECT_TRUE(landing.instances().empty());
 }
 
 }  // namespace
