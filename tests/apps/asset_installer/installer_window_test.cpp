@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -452,8 +453,16 @@ TEST(InstallerWindow, AClientWithoutAssetsGetsThemFromTheFoundCopy) {
     const auto tree = run_process(bin_dir() / "QuarrionFixtureAssets", {fixture.string()},
                                   quarrion::testing::window_deadline_options());
     ASSERT_EQ(tree.exit_status, 0) << tree.err;
-    for (auto& file : read_tree(fixture / "assets" / "original"))
-        c.files.push_back(std::move(file));
+    // The fixture's files take the place of the case's stand-ins of the same
+    // name (its spade is a real model, not a few bytes).
+    for (auto& file : read_tree(fixture / "assets" / "original")) {
+        const auto same = std::find_if(c.files.begin(), c.files.end(),
+                                       [&](const auto& kept) { return kept.first == file.first; });
+        if (same != c.files.end())
+            *same = std::move(file);
+        else
+            c.files.push_back(std::move(file));
+    }
     write_tree(c.steam_game, c.files);
     // A client installation as the release lays it out, without the retail
     // tree; its installer finds no download server on this machine.
