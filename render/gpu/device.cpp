@@ -139,16 +139,18 @@ struct ProgramRecord {
     std::uint64_t resolved_generation = UINT64_MAX;
 };
 
+// `recorded` (noop backend only) holds the buffer's bytes in its first `size`;
+// a filled buffer leaves a longer list as it was.
 struct VertexBufferRecord {
     std::uint32_t size = 0;
     VertexLayout layout;
-    std::vector<std::uint8_t> recorded;  // noop backend only
+    std::vector<std::uint8_t> recorded;
 };
 
 struct IndexBufferRecord {
     std::uint32_t size = 0;
     bool index32 = false;
-    std::vector<std::uint8_t> recorded;  // noop backend only
+    std::vector<std::uint8_t> recorded;
 };
 
 struct FrameBufferRecord {
@@ -229,8 +231,9 @@ struct Device::Impl {
         Record& record = records[idx];
         std::span<std::uint8_t> bytes;
         if (backend_type == BackendType::noop) {
-            record.recorded.resize(size);
-            bytes = record.recorded;
+            // Grown only, so that no part of it is cleared before the fill.
+            if (record.recorded.size() < size) record.recorded.resize(size);
+            bytes = std::span(record.recorded.data(), size);
         } else {
             if (fill_staging.size() < size) fill_staging.resize(size);
             bytes = std::span(fill_staging.data(), size);
@@ -528,13 +531,17 @@ const Frame* Device::last_recorded_frame() const {
 std::span<const std::uint8_t> Device::recorded_vertex_buffer(VertexBufferHandle handle) const {
     const Impl& s = *impl;
     if (!s.initialized || !s.vertex_buffers.is_live(handle.idx)) return {};
-    return s.vertex_records[handle.idx].recorded;
+    const device_records::VertexBufferRecord& record = s.vertex_records[handle.idx];
+    return std::span(record.recorded)
+        .first(std::min<std::size_t>(record.size, record.recorded.size()));
 }
 
 std::span<const std::uint8_t> Device::recorded_index_buffer(IndexBufferHandle handle) const {
     const Impl& s = *impl;
     if (!s.initialized || !s.index_buffers.is_live(handle.idx)) return {};
-    return s.index_records[handle.idx].recorded;
+    const device_records::IndexBufferRecord& record = s.index_records[handle.idx];
+    return std::span(record.recorded)
+        .first(std::min<std::size_t>(record.size, record.recorded.size()));
 }
 
 ResourceCounts Device::resource_counts() const {
