@@ -43,23 +43,35 @@ __m128i load_four(const void* p) {
 }
 #endif
 
-bool texcoords_finite(const world::ChunkVertex& v) {
-#if defined(__SSE2__)
-    const __m128i exponent = _mm_set1_epi32(0x7F800000);
-    const __m128i bits = _mm_and_si128(load_four(v.texcoord0.data()), exponent);
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(bits, exponent)) == 0;
-#else
-    return !(not_finite(v.texcoord0[0]) | not_finite(v.texcoord0[1]) | not_finite(v.texcoord0[2]) |
-             not_finite(v.texcoord0[3]));
-#endif
-}
-
 // The rules of the mesh check for everything but the position, free of
 // branches: the check runs straight through the valid meshes that every
 // upload brings.
 bool attributes_acceptable(const world::ChunkVertex& v) {
-    return texcoords_finite(v) & (v.texcoord1 >= 0.0f) & (v.texcoord1 <= 1.0f) &
-           (v.color1[0] <= 5) & (v.color1[1] <= 3) & (v.color1[2] <= 3);
+#if defined(__SSE2__)
+    // Bytes 16..31 of the vertex (color1, color2 and the first two floats of
+    // texcoord0) and 28..43 (the last three of texcoord0, then texcoord1).
+    const __m128i front = load_four(&v.color1);
+    const __m128i back = load_four(&v.texcoord0[1]);
+    // The face number at most 5 and both codes at most 3: a saturating
+    // subtraction of the limits leaves zero bytes.
+    const __m128i limits =
+        _mm_setr_epi8(5, 3, 3, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const bool bytes_ok = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(front, limits),
+                                                           _mm_setzero_si128())) == 0xFFFF;
+    // No infinity or NaN in texcoord0 (the front's floats moved to its low
+    // lanes, zeros above them) or texcoord1.
+    const __m128i exponent = _mm_set1_epi32(0x7F800000);
+    const __m128i infinite =
+        _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(_mm_srli_si128(front, 8), exponent), exponent),
+                     _mm_cmpeq_epi32(_mm_and_si128(back, exponent), exponent));
+    const bool finite = _mm_movemask_epi8(infinite) == 0;
+    return bytes_ok & finite & (v.texcoord1 >= 0.0f) & (v.texcoord1 <= 1.0f);
+#else
+    const bool infinite = not_finite(v.texcoord0[0]) | not_finite(v.texcoord0[1]) |
+                          not_finite(v.texcoord0[2]) | not_finite(v.texcoord0[3]);
+    return !infinite & (v.texcoord1 >= 0.0f) & (v.texcoord1 <= 1.0f) & (v.color1[0] <= 5) &
+           (v.color1[1] <= 3) & (v.color1[2] <= 3);
+#endif
 }
 
 bool position_finite(const world::ChunkVertex& v) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -296,19 +297,41 @@ TEST(WorldRendererMeshes, ARefusedTerrainUploadKeepsTheSlotAndCreatesNoBuffer) {
     const world::ChunkMesh kept = varied_strip(16, whole);
     ASSERT_TRUE(rig.renderer.upload_chunk(kept));
     const gpu::ResourceCounts before = rig.device.resource_counts();
-    // Refused by a vertex at the end, after the compact conversion had begun,
-    // and by one after a position without an exact half had ended it.
-    world::ChunkMesh late = varied_strip(16, whole);
-    late.vertices.back().texcoord0[1] = std::nanf("");
-    world::ChunkMesh after_inexact = late;
-    after_inexact.vertices[3].position[0] = 0.1f;
-    for (const world::ChunkMesh* mesh : {&late, &after_inexact}) {
-        EXPECT_FALSE(rig.renderer.upload_chunk(*mesh));
-        EXPECT_EQ(rig.renderer.last_error(), "invalid chunk mesh coordinates, bounds or indices");
-        EXPECT_EQ(rig.device.resource_counts().vertex_buffers, before.vertex_buffers);
-        EXPECT_EQ(rig.device.resource_counts().index_buffers, before.index_buffers);
-        EXPECT_TRUE(device_chunk(rig, kept.key) == plain_upload(kept, true));
+    // Each rule broken by the last vertex alone, after the compact conversion
+    // had begun, and once more after a position without an exact half had
+    // ended it.
+    const float infinity = std::numeric_limits<float>::infinity();
+    const std::function<void(world::ChunkVertex&)> faults[] = {
+        [](world::ChunkVertex& v) { v.color1[0] = 6; },
+        [](world::ChunkVertex& v) { v.color1[1] = 4; },
+        [](world::ChunkVertex& v) { v.color1[2] = 4; },
+        [](world::ChunkVertex& v) { v.texcoord0[0] = std::nanf(""); },
+        [](world::ChunkVertex& v) { v.texcoord0[1] = std::nanf(""); },
+        [&](world::ChunkVertex& v) { v.texcoord0[2] = -infinity; },
+        [&](world::ChunkVertex& v) { v.texcoord0[3] = infinity; },
+        [](world::ChunkVertex& v) { v.texcoord1 = std::nanf(""); },
+        [](world::ChunkVertex& v) { v.texcoord1 = -0.5f; },
+        [&](world::ChunkVertex& v) { v.position[2] = infinity; },
+    };
+    for (std::size_t f = 0; f < std::size(faults); ++f) {
+        for (const bool inexact_before : {false, true}) {
+            world::ChunkMesh mesh = varied_strip(16, whole);
+            if (inexact_before) mesh.vertices[3].position[0] = 0.1f;
+            faults[f](mesh.vertices.back());
+            EXPECT_FALSE(rig.renderer.upload_chunk(mesh)) << f << inexact_before;
+            EXPECT_EQ(rig.renderer.last_error(),
+                      "invalid chunk mesh coordinates, bounds or indices");
+            EXPECT_EQ(rig.device.resource_counts().vertex_buffers, before.vertex_buffers);
+            EXPECT_EQ(rig.device.resource_counts().index_buffers, before.index_buffers);
+            EXPECT_TRUE(device_chunk(rig, kept.key) == plain_upload(kept, true));
+        }
     }
+    // Signed zero and both ends of texcoord1 pass.
+    world::ChunkMesh edges = varied_strip(16, whole);
+    edges.vertices[0].texcoord1 = -0.0f;
+    edges.vertices[1].texcoord1 = 1.0f;
+    edges.vertices[2].texcoord0 = {-0.0f, 3.4e38f, -3.4e38f, 1e-45f};
+    EXPECT_TRUE(rig.renderer.upload_chunk(edges)) << rig.renderer.last_error();
 }
 
 }  // namespace
