@@ -2,7 +2,9 @@
 // graphics device: one live tick of 32 players (a 32-row WorldUpdate, 60
 // runtime packets, the session's tick and the state packet) against the
 // 16.667 ms tick; terrain packets per second through the packet pump beside
-// the terrain replica alone; 24 chunk re-meshes against their 2 ms budget.
+// the terrain replica alone; calls of up to 24 chunk re-meshes against their
+// 2 ms budget, and a re-meshed chunk beside the bulk mesher's chunk.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,7 +18,9 @@
 #include "network/protocol168/packets/create_player.h"
 #include "network/protocol168/packets/weapons.h"
 #include "network/protocol168/replicas/terrain_replica.h"
+#include "render/gpu/device.h"
 #include "tests/support/generated_map.h"
+#include "world/map/chunk_mesher.h"
 #include "world/map/vxl_map.h"
 #include "world/session/tutorial_world_session.h"
 
@@ -38,9 +42,11 @@ void u32(Bytes& out, std::uint32_t value) {
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 Bytes chat_message(std::uint8_t player, std::uint8_t type, const std::string& text) {
-    Bytes out{49, player, type};
-    out.insert(out.end(), text.begin(), text.end());
-    out.push_back(0);
+    Bytes out(text.size() + 4, 0);
+    out[0] = 49;
+    out[1] = player;
+    out[2] = type;
+    std::copy(text.begin(), text.end(), out.begin() + 3);
     return out;
 }
 // A one-shot at the listener: no loop, no position, two zero values.
@@ -216,27 +222,57 @@ int main() {
         "through Protocol168TerrainReplica::apply alone\n",
         builds / pump_seconds, builds / replica_seconds);
 
-    // Re-meshing: every chunk of the map queued, 24 at a time without a deadline.
-    live.remesh_queue.clear();
-    live.remesh_queued.fill(false);
-    impl.queue_all_live_chunks();
-    double worst_call = 0.0;
-    double total = 0.0;
+    // Re-meshing: every chunk of the map queued, 24 at a time without a
+    // deadline, with the frame that a presenting tick draws between two calls;
+    // beside it the bulk mesher over the same map, timed right before. Each
+    // figure is the best of five passes (the machine is shared).
+    const world::ChunkMesher bulk;
+    const std::uint32_t side = bulk.chunks_per_axis();
+    gpu::Device& device = *impl.ui_renderer.device();
+    double bulk_chunk_ms = 1e30;
+    double worst_call = 1e30;
+    double call_mean = 1e30;
+    double chunk_ms = 1e30;
     std::size_t calls = 0;
     std::size_t meshed = 0;
-    while (!live.remesh_queue.empty() && calls < 200) {
-        const std::size_t before = live.remesh_queue.size();
-        const double seconds = bench::best_of(1, [&] { impl.pump_live_chunk_remeshes(24, {}); });
-        meshed += before - live.remesh_queue.size();
-        worst_call = std::max(worst_call, seconds);
-        total += seconds;
-        ++calls;
+    for (int pass = 0; pass < 5; ++pass) {
+        const double bulk_seconds = bench::best_of(1, [&] {
+            for (std::uint32_t i = 0; i < side * side; ++i)
+                (void)bulk.mesh(*impl.map, {i % side, i / side});
+        });
+        bulk_chunk_ms = std::min(bulk_chunk_ms, bulk_seconds * 1000.0 / (side * side));
+        live.remesh_queue.clear();
+        live.remesh_queued.fill(false);
+        impl.queue_all_live_chunks();
+        double worst = 0.0;
+        double total = 0.0;
+        calls = 0;
+        meshed = 0;
+        while (!live.remesh_queue.empty() && calls < 2'000) {
+            const std::size_t before = live.remesh_queue.size();
+            const double seconds =
+                bench::best_of(1, [&] { impl.pump_live_chunk_remeshes(24, {}); });
+            device.frame();
+            meshed += before - live.remesh_queue.size();
+            worst = std::max(worst, seconds);
+            total += seconds;
+            ++calls;
+        }
+        if (!live.remesh_queue.empty() || meshed == 0) {
+            std::fprintf(stderr, "live_match_bench: the re-mesher left %zu chunks: %s\n",
+                         live.remesh_queue.size(), impl.status_message.c_str());
+            return 1;
+        }
+        worst_call = std::min(worst_call, worst);
+        call_mean = std::min(call_mean, total * 1000.0 / static_cast<double>(calls));
+        chunk_ms = std::min(chunk_ms, total * 1000.0 / static_cast<double>(meshed));
     }
     std::printf(
         "chunk re-meshing: %zu chunks in %zu calls of at most 24, %.3f ms per call on "
-        "average, %.3f ms at worst (budget 2 ms), %.3f ms per chunk\n",
-        meshed, calls, total * 1000.0 / static_cast<double>(calls), worst_call * 1000.0,
-        meshed ? total * 1000.0 / static_cast<double>(meshed) : 0.0);
+        "average, %.3f ms at worst (%.2fx the 2 ms budget); %.3f ms per chunk, %.2fx the bulk "
+        "mesher's %.3f ms (aim 1.5x)\n",
+        meshed, calls, call_mean, worst_call * 1000.0, worst_call * 1000.0 / 2.0, chunk_ms,
+        chunk_ms / bulk_chunk_ms, bulk_chunk_ms);
     frontend.stop();
     fs::remove_all(folder);
     return 0;

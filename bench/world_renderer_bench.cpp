@@ -2,8 +2,10 @@
 // submit (1,024 resident chunks, shadows off and on, 64 world models, 8
 // lights, 2,000 particles) as a share of an 8 ms frame budget, and the upload
 // of all 1,024 chunk meshes, compact and full, beside a plain copy of the
-// same bytes. Needs DISPLAY (OpenGL on Mesa under Xvfb).
+// same bytes against a budget of three copies. Needs DISPLAY (OpenGL on Mesa
+// under Xvfb).
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -31,6 +33,7 @@ using namespace quarrion;
 using Clock = std::chrono::steady_clock;
 
 constexpr double budget_ms = 8.0;
+constexpr double upload_budget_copies = 3.0;
 
 double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -100,20 +103,23 @@ int main() {
         mesh_bytes += meshes.back().vertices.size() * sizeof(world::ChunkVertex) +
                       meshes.back().indices.size() * 4;
     }
+    // The copy goes into memory that is already mapped: the figure is the
+    // bytes' own cost, best of three.
     std::vector<std::uint8_t> copy_target(mesh_bytes);
-    const auto copy_start = Clock::now();
-    std::size_t offset = 0;
-    for (const auto& m : meshes) {
-        std::memcpy(copy_target.data() + offset, m.vertices.data(),
-                    m.vertices.size() * sizeof(m.vertices[0]));
-        offset += m.vertices.size() * sizeof(m.vertices[0]);
-        std::memcpy(copy_target.data() + offset, m.indices.data(), m.indices.size() * 4);
-        offset += m.indices.size() * 4;
+    double copy_ms = 1e30;
+    for (int run = 0; run < 3; ++run) {
+        const auto copy_start = Clock::now();
+        std::size_t offset = 0;
+        for (const auto& m : meshes) {
+            std::memcpy(copy_target.data() + offset, m.vertices.data(),
+                        m.vertices.size() * sizeof(m.vertices[0]));
+            offset += m.vertices.size() * sizeof(m.vertices[0]);
+            std::memcpy(copy_target.data() + offset, m.indices.data(), m.indices.size() * 4);
+            offset += m.indices.size() * 4;
+        }
+        copy_ms = std::min(copy_ms, ms_since(copy_start));
     }
-    const double copy_ms = ms_since(copy_start);
-    // The first pass also pays for the driver's first allocations; it is
-    // repeated so each layout is timed on warm memory.
-    for (const bool compact : {true, false, true}) {
+    const auto upload_all = [&](bool compact) {
         render::RenderTuning tuning;
         tuning.compact_terrain_vertices = compact;
         world.set_render_tuning(tuning);
@@ -122,15 +128,29 @@ int main() {
         const auto start = Clock::now();
         for (const auto& m : meshes)
             world.upload_chunk(m);
-        const double ms = ms_since(start);
-        const render::TerrainMemory memory = world.terrain_memory();
+        return ms_since(start);
+    };
+    // The first upload also pays for the driver's first allocations of the
+    // buffers' storage; the budget holds for the uploads after it, on warm
+    // memory as re-meshing in a match finds it, best of three per layout.
+    const double first_ms = upload_all(true);
+    std::printf("upload 1,024 chunks, first: %8.2f ms (%.1fx a copy of %.1f MiB: %.2f ms)\n",
+                first_ms, first_ms / copy_ms, static_cast<double>(mesh_bytes) / (1 << 20), copy_ms);
+    std::array<double, 2> best{1e30, 1e30};
+    std::array<render::TerrainMemory, 2> memory{};
+    for (int run = 0; run < 3; ++run) {
+        for (const bool compact : {true, false}) {
+            best[compact] = std::min(best[compact], upload_all(compact));
+            memory[compact] = world.terrain_memory();
+        }
+    }
+    for (const bool compact : {true, false}) {
         std::printf(
-            "upload 1,024 chunks %-8s %8.2f ms (%.1fx a copy of %.1f MiB: %.2f ms), %.1f MiB "
-            "vertices, %.1f MiB indices\n",
-            compact ? "compact:" : "full:", ms, ms / copy_ms,
-            static_cast<double>(mesh_bytes) / (1 << 20), copy_ms,
-            static_cast<double>(memory.vertex_bytes) / (1 << 20),
-            static_cast<double>(memory.index_bytes) / (1 << 20));
+            "upload 1,024 chunks %-8s %8.2f ms (%.2fx a copy, budget %.0fx), %.1f MiB vertices, "
+            "%.1f MiB indices\n",
+            compact ? "compact:" : "full:", best[compact], best[compact] / copy_ms,
+            upload_budget_copies, static_cast<double>(memory[compact].vertex_bytes) / (1 << 20),
+            static_cast<double>(memory[compact].index_bytes) / (1 << 20));
     }
     world.set_render_tuning({});
     world.clear_chunks();

@@ -22,6 +22,11 @@ inline constexpr std::uint32_t chunk_size = 16;
 inline constexpr std::int64_t remesh_budget_ns = 2'000'000;
 inline constexpr std::int64_t remesh_budget_intermediate_ns = 1'000'000;
 inline constexpr std::int64_t remesh_initial_estimate_ns = 1'500'000;
+// The re-mesher's cost of a chunk it has meshed before: its last vertex count
+// plus this many for the columns every chunk scans, at the learned rate.
+inline constexpr std::uint32_t remesh_base_vertices = 1'024;
+// A chunk starts only when this many times its predicted cost fits the slice.
+inline constexpr std::int64_t remesh_slice_margin = 2;
 // Time a tick gives a Damage's collapse to take its fallen cells out of the map.
 inline constexpr std::int64_t collapse_budget_ns = 3'000'000;
 inline constexpr std::uint32_t identity_timeout_ms = 30'000;

@@ -178,6 +178,14 @@ struct LiveMatchState {
     bool live_map_loading = false;
     std::uint64_t live_map_remesh_total = 0;
     std::int64_t remesh_cost_estimate = live_match_limits::remesh_initial_estimate_ns;
+    // The re-mesher's mesh, written over for every chunk so that re-meshing
+    // allocates nothing once it has grown to the largest chunk.
+    world::ChunkMesh remesh_mesh;
+    // The vertex count of each chunk's last uploaded mesh (index y * 32 + x),
+    // and the nanoseconds a vertex costs, learned as the estimate above: a
+    // large chunk does not start at the end of a time slice it cannot fit.
+    std::array<std::optional<std::uint32_t>, 32 * 32> remesh_vertices{};
+    double remesh_vertex_cost_ns = 0.0;  // 0 until a chunk was timed
     std::uint64_t terrain_catchup_read_index = 0;
     std::optional<bool> live_mesh_legacy_lighting;
     // The server's prefab builds: the model last used and the staged build

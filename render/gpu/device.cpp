@@ -188,15 +188,18 @@ struct ProgramRecord {
     std::uint64_t resolved_generation = UINT64_MAX;
 };
 
+// `recorded` (noop backend only) holds the buffer's bytes in its first `size`;
+// a filled buffer leaves a longer list as it was.
 struct VertexBufferRecord {
     std::uint32_t size = 0;
     VertexLayout layout;
-    std::vector<std::uint8_t> recorded;  // noop backend only
+    std::vector<std::uint8_t> recorded;
 };
 
 struct IndexBufferRecord {
     std::uint32_t size = 0;
     bool index32 = false;
+    std::vector<std::uint8_t> recorded;
 };
 
 struct FrameBufferRecord {
@@ -275,6 +278,43 @@ struct Device::Impl {
     FrameStats stats;
 
     void set_error(std::string text) { error = std::move(text); }
+
+    // Creates a buffer that `fill` writes and returns its handle number, or
+    // invalid_handle: with `failure` as the error when the device could not
+    // make it, with the error untouched when the fill abandoned it. The Noop
+    // record is written in place, so it is recorded without a copy; other
+    // backends copy the bytes from the staging list, which stays in the cache
+    // from one buffer to the next.
+    template <typename Record, typename Create>
+    std::uint16_t add_filled_buffer(device_records::HandlePool& pool, std::vector<Record>& records,
+                                    std::uint32_t size, const BufferFill& fill,
+                                    std::string_view failure, Create create) {
+        const std::uint16_t idx = pool.alloc();
+        if (idx == invalid_handle) {
+            set_error(std::string(failure));
+            return invalid_handle;
+        }
+        if (records.size() <= idx) records.resize(idx + 1U);
+        Record& record = records[idx];
+        std::span<std::uint8_t> bytes;
+        if (backend_type == BackendType::noop) {
+            // Grown only, so that no part of it is cleared before the fill.
+            if (record.recorded.size() < size) record.recorded.resize(size);
+            bytes = std::span(record.recorded.data(), size);
+        } else {
+            if (fill_staging.size() < size) fill_staging.resize(size);
+            bytes = std::span(fill_staging.data(), size);
+        }
+        const bool filled = fill(bytes);
+        if (!filled || !create(idx, std::span<const std::uint8_t>(bytes))) {
+            pool.undo_alloc(idx);
+            if (filled) set_error(std::string(failure));
+            return invalid_handle;
+        }
+        record.size = size;
+        return idx;
+    }
+    std::vector<std::uint8_t> fill_staging;  // filled buffers of every backend but Noop
 
     // Takes a texture slot, hands the texture to the backend and records it;
     // an invalid handle (with the error set) when either step fails.
@@ -630,7 +670,17 @@ const Frame* Device::last_recorded_frame() const {
 std::span<const std::uint8_t> Device::recorded_vertex_buffer(VertexBufferHandle handle) const {
     const Impl& s = *impl;
     if (!s.initialized || !s.vertex_buffers.is_live(handle.idx)) return {};
-    return s.vertex_records[handle.idx].recorded;
+    const device_records::VertexBufferRecord& record = s.vertex_records[handle.idx];
+    return std::span(record.recorded)
+        .first(std::min<std::size_t>(record.size, record.recorded.size()));
+}
+
+std::span<const std::uint8_t> Device::recorded_index_buffer(IndexBufferHandle handle) const {
+    const Impl& s = *impl;
+    if (!s.initialized || !s.index_buffers.is_live(handle.idx)) return {};
+    const device_records::IndexBufferRecord& record = s.index_records[handle.idx];
+    return std::span(record.recorded)
+        .first(std::min<std::size_t>(record.size, record.recorded.size()));
 }
 
 ResourceCounts Device::resource_counts() const {
@@ -769,9 +819,28 @@ VertexBufferHandle Device::create_vertex_buffer(std::span<const std::uint8_t> da
         return {};
     }
     if (s.vertex_records.size() <= idx) s.vertex_records.resize(idx + 1U);
-    s.vertex_records[idx] = {static_cast<std::uint32_t>(data.size()), layout, {}};
-    if (s.backend_type == BackendType::noop)
-        s.vertex_records[idx].recorded.assign(data.begin(), data.end());
+    // The record of a reused handle keeps its recorded list's capacity.
+    device_records::VertexBufferRecord& record = s.vertex_records[idx];
+    record.size = static_cast<std::uint32_t>(data.size());
+    record.layout = layout;
+    if (s.backend_type == BackendType::noop) record.recorded.assign(data.begin(), data.end());
+    return {idx};
+}
+
+VertexBufferHandle Device::create_vertex_buffer(std::uint32_t size, const VertexLayout& layout,
+                                                const BufferFill& fill) {
+    Impl& s = *impl;
+    if (!s.initialized) return {};
+    if (size == 0 || layout.stride == 0) {
+        s.set_error("a vertex buffer needs data and a layout");
+        return {};
+    }
+    const std::uint16_t idx = s.add_filled_buffer(
+        s.vertex_buffers, s.vertex_records, size, fill,
+        "the graphics device could not create a vertex buffer",
+        [&](std::uint16_t i, auto bytes) { return s.backend->create_vertex_buffer(i, bytes); });
+    if (idx == invalid_handle) return {};
+    s.vertex_records[idx].layout = layout;
     return {idx};
 }
 
@@ -800,7 +869,28 @@ IndexBufferHandle Device::create_index_buffer(std::span<const std::uint8_t> data
         return {};
     }
     if (s.index_records.size() <= idx) s.index_records.resize(idx + 1U);
-    s.index_records[idx] = {static_cast<std::uint32_t>(data.size()), index32};
+    device_records::IndexBufferRecord& record = s.index_records[idx];
+    record.size = static_cast<std::uint32_t>(data.size());
+    record.index32 = index32;
+    if (s.backend_type == BackendType::noop) record.recorded.assign(data.begin(), data.end());
+    return {idx};
+}
+
+IndexBufferHandle Device::create_index_buffer(std::uint32_t size, const BufferFill& fill,
+                                              std::uint16_t flags) {
+    Impl& s = *impl;
+    if (!s.initialized) return {};
+    const bool index32 = (flags & buffer::index32) != 0;
+    if (size == 0 || size % (index32 ? 4 : 2) != 0) {
+        s.set_error("an index buffer needs whole indices");
+        return {};
+    }
+    const std::uint16_t idx = s.add_filled_buffer(
+        s.index_buffers, s.index_records, size, fill,
+        "the graphics device could not create an index buffer",
+        [&](std::uint16_t i, auto bytes) { return s.backend->create_index_buffer(i, bytes); });
+    if (idx == invalid_handle) return {};
+    s.index_records[idx].index32 = index32;
     return {idx};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -177,6 +178,10 @@ struct TextureInfo {
     std::uint64_t flags = 0;
 };
 
+// Writes the bytes of a buffer being created into the memory it is given;
+// false abandons the buffer.
+using BufferFill = std::function<bool(std::span<std::uint8_t>)>;
+
 // The graphics device: one per process, owned by the UI renderer and used by
 // the world renderer between its frame brackets. Every member belongs to the
 // thread that called init(); frame() renders and presents on that thread
@@ -209,8 +214,10 @@ public:
     ResourceCounts resource_counts() const;
     // Noop backend: the last frame handed over, else null.
     const Frame* last_recorded_frame() const;
-    // Noop backend: the bytes a static vertex buffer was made from, else empty.
+    // Noop backend: the bytes a static vertex or index buffer was made from,
+    // else empty.
     std::span<const std::uint8_t> recorded_vertex_buffer(VertexBufferHandle handle) const;
+    std::span<const std::uint8_t> recorded_index_buffer(IndexBufferHandle handle) const;
 
     // Shaders are GLSL 330 source text; name appears in compile errors.
     ShaderHandle create_shader(ShaderStage stage, std::span<const std::uint8_t> source,
@@ -225,6 +232,14 @@ public:
     IndexBufferHandle create_index_buffer(std::span<const std::uint8_t> data,
                                           std::uint16_t flags = buffer::none);
     void destroy(IndexBufferHandle handle);
+    // The same buffers of `size` bytes, which `fill` writes: a caller that
+    // converts its data writes it straight into the device's bytes instead of
+    // a list of its own that the device copies. A fill that returns false
+    // abandons the buffer: the handle is invalid and last_error() unchanged.
+    VertexBufferHandle create_vertex_buffer(std::uint32_t size, const VertexLayout& layout,
+                                            const BufferFill& fill);
+    IndexBufferHandle create_index_buffer(std::uint32_t size, const BufferFill& fill,
+                                          std::uint16_t flags = buffer::none);
 
     std::uint32_t transient_vertex_available(std::uint32_t num, const VertexLayout& layout) const;
     std::uint32_t transient_index_available(std::uint32_t num, bool index32 = false) const;

@@ -137,6 +137,8 @@ public:
     WorldFrameStats last_frame_stats() const;
 
     struct Impl;
+    // For the renderer's tests and tools; null never.
+    Impl& implementation() { return *impl; }
 
 private:
     std::unique_ptr<Impl> impl;

@@ -158,7 +158,6 @@ struct WorldRenderer::Impl {
         std::vector<ModelSlot>(world_renderer_limits::view_model_slots);
     std::vector<ModelSlot> world_models =
         std::vector<ModelSlot>(world_renderer_limits::world_model_slots);
-    std::vector<std::uint8_t> compact_scratch;
     WorldFrameStats stats;
     std::vector<std::pair<float, std::uint16_t>> visible_chunks;
 

@@ -1,8 +1,17 @@
 // Terrain chunk and model mesh residency: the checks every upload makes, the
-// compact terrain vertex and buffer replacement that keeps the old mesh when
-// a new one cannot be created.
+// compact terrain vertex (checked and converted in one pass straight into the
+// device's bytes) and buffer replacement that keeps the old mesh when a new
+// one cannot be created.
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "render/half_float.h"
 #include "render/world/world_renderer_impl.h"
@@ -23,7 +32,122 @@ bool finite3(const std::array<float, 3>& v) {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
-bool mesh_acceptable(const world::ChunkMesh& mesh) {
+// Exponent all ones: an infinity or a NaN.
+bool not_finite(float f) {
+    return (std::bit_cast<std::uint32_t>(f) & 0x7F800000u) == 0x7F800000u;
+}
+
+#if defined(__SSE2__)
+__m128i load_four(const void* p) {
+    return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+#endif
+
+// The rules of the mesh check for everything but the position, free of
+// branches: the check runs straight through the valid meshes that every
+// upload brings.
+bool attributes_acceptable(const world::ChunkVertex& v) {
+#if defined(__SSE2__)
+    // Bytes 16..31 of the vertex (color1, color2 and the first two floats of
+    // texcoord0) and 28..43 (the last three of texcoord0, then texcoord1).
+    const __m128i front = load_four(&v.color1);
+    const __m128i back = load_four(&v.texcoord0[1]);
+    // The face number at most 5 and both codes at most 3: a saturating
+    // subtraction of the limits leaves zero bytes.
+    const __m128i limits =
+        _mm_setr_epi8(5, 3, 3, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const bool bytes_ok = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(front, limits),
+                                                           _mm_setzero_si128())) == 0xFFFF;
+    // No infinity or NaN in texcoord0 (the front's floats moved to its low
+    // lanes, zeros above them) or texcoord1.
+    const __m128i exponent = _mm_set1_epi32(0x7F800000);
+    const __m128i infinite =
+        _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(_mm_srli_si128(front, 8), exponent), exponent),
+                     _mm_cmpeq_epi32(_mm_and_si128(back, exponent), exponent));
+    const bool finite = _mm_movemask_epi8(infinite) == 0;
+    return bytes_ok & finite & (v.texcoord1 >= 0.0f) & (v.texcoord1 <= 1.0f);
+#else
+    const bool infinite = not_finite(v.texcoord0[0]) | not_finite(v.texcoord0[1]) |
+                          not_finite(v.texcoord0[2]) | not_finite(v.texcoord0[3]);
+    return !infinite & (v.texcoord1 >= 0.0f) & (v.texcoord1 <= 1.0f) & (v.color1[0] <= 5) &
+           (v.color1[1] <= 3) & (v.color1[2] <= 3);
+#endif
+}
+
+bool position_finite(const world::ChunkVertex& v) {
+    return !(not_finite(v.position[0]) | not_finite(v.position[1]) | not_finite(v.position[2]));
+}
+
+// The compact form of one vertex at out, or false when a position component
+// has no exact half. An exact half is finite, so a converted position needs
+// no further check.
+bool to_compact(const world::ChunkVertex& v, std::uint8_t* out) {
+#if defined(__SSE2__)
+    // All three components at once when each is zero or a normal half, as
+    // every terrain position is; the rest go through exact_half below.
+    const __m128i bits = load_four(&v);  // the position's three lanes, then color0
+    const __m128i magnitude = _mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF));
+    // Float exponents 113..142 are the half's 1..30 (an unsigned range test
+    // made signed), and the 13 low mantissa bits must be clear.
+    const __m128i sign_bit = _mm_set1_epi32(INT32_MIN);
+    const __m128i exponent_from_113 =
+        _mm_xor_si128(_mm_sub_epi32(magnitude, _mm_set1_epi32(113 << 23)), sign_bit);
+    const __m128i normal = _mm_and_si128(
+        _mm_cmplt_epi32(exponent_from_113, _mm_set1_epi32((30 << 23) ^ INT32_MIN)),
+        _mm_cmpeq_epi32(_mm_and_si128(bits, _mm_set1_epi32(0x1FFF)), _mm_setzero_si128()));
+    const __m128i exact = _mm_or_si128(normal, _mm_cmpeq_epi32(magnitude, _mm_setzero_si128()));
+    if ((_mm_movemask_ps(_mm_castsi128_ps(exact)) & 7) == 7) {
+        const __m128i half = _mm_or_si128(
+            _mm_and_si128(_mm_srli_epi32(bits, 16), _mm_set1_epi32(0x8000)),
+            _mm_and_si128(normal,
+                          _mm_sub_epi32(_mm_srli_epi32(magnitude, 13), _mm_set1_epi32(112 << 10))));
+        // To 16-bit lanes: the pack saturates signed values, so the halves are
+        // moved into its range and back.
+        __m128i packed =
+            _mm_packs_epi32(_mm_sub_epi32(half, _mm_set1_epi32(0x8000)), _mm_setzero_si128());
+        packed = _mm_insert_epi16(_mm_add_epi16(packed, _mm_set1_epi16(INT16_MIN)), half_one, 3);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+        std::memcpy(out + 8, &v.color0, compact_vertex_bytes - 8);
+        return true;
+    }
+#endif
+    const auto x = exact_half(v.position[0]);
+    const auto y = exact_half(v.position[1]);
+    const auto z = exact_half(v.position[2]);
+    if (!x || !y || !z) return false;
+    const std::array<std::uint16_t, 4> half{*x, *y, *z, half_one};
+    std::memcpy(out, half.data(), 8);
+    std::memcpy(out + 8, &v.color0, compact_vertex_bytes - 8);
+    return true;
+}
+
+struct VertexPass {
+    bool acceptable = false;
+    bool compact = false;  // `compact` holds every vertex in the compact form
+};
+
+// The vertex rules of the mesh check and, when `compact` is given, the compact
+// conversion into it in the same pass: a terrain upload reads its mesh once and
+// writes the new buffer once. The conversion stops at the first position
+// without an exact half; the check goes on to the last vertex.
+VertexPass check_vertices(std::span<const world::ChunkVertex> vertices, std::uint8_t* compact) {
+    bool acceptable = true;
+    bool converting = compact != nullptr;
+    for (const world::ChunkVertex& v : vertices) {
+        acceptable &= attributes_acceptable(v);
+        if (converting && to_compact(v, compact)) {
+            compact += compact_vertex_bytes;
+            continue;
+        }
+        converting = false;
+        acceptable &= position_finite(v);
+    }
+    return {acceptable, acceptable && converting};
+}
+
+// The mesh check without the per-vertex rules: emptiness, sizes, bounds and
+// indices.
+bool mesh_shape_acceptable(const world::ChunkMesh& mesh) {
     if (mesh.vertices.empty() && mesh.indices.empty()) return true;
     if (mesh.vertices.empty() || mesh.indices.empty()) return false;
     if (std::uint64_t{mesh.vertices.size()} * sizeof(world::ChunkVertex) > max_stream_bytes ||
@@ -32,39 +156,23 @@ bool mesh_acceptable(const world::ChunkMesh& mesh) {
     if (!finite3(mesh.bounds_min) || !finite3(mesh.bounds_max)) return false;
     for (int a = 0; a < 3; ++a)
         if (mesh.bounds_min[a] > mesh.bounds_max[a]) return false;
-    for (const std::uint32_t index : mesh.indices)
-        if (index >= mesh.vertices.size()) return false;
-    for (const world::ChunkVertex& v : mesh.vertices) {
-        if (!finite3(v.position)) return false;
-        for (const float t : v.texcoord0)
-            if (!std::isfinite(t)) return false;
-        if (!(v.texcoord1 >= 0.0f && v.texcoord1 <= 1.0f)) return false;
-        if (v.color1[0] > 5 || v.color1[1] > 3 || v.color1[2] > 3) return false;
-    }
+    const std::uint32_t largest = *std::max_element(mesh.indices.begin(), mesh.indices.end());
+    return largest < mesh.vertices.size();
+}
+
+bool mesh_acceptable(const world::ChunkMesh& mesh) {
+    return mesh_shape_acceptable(mesh) && check_vertices(mesh.vertices, nullptr).acceptable;
+}
+
+// The low 16 bits of each index, written straight into the new buffer.
+bool fill_low_indices(std::span<const std::uint32_t> indices, std::span<std::uint8_t> out) {
+    std::transform(indices.begin(), indices.end(), reinterpret_cast<std::uint16_t*>(out.data()),
+                   [](std::uint32_t index) { return static_cast<std::uint16_t>(index); });
     return true;
 }
 
 std::span<const std::uint8_t> bytes_of(const auto& list) {
     return {reinterpret_cast<const std::uint8_t*>(list.data()), list.size() * sizeof(list[0])};
-}
-
-// Converts every vertex to half positions, or returns false at the first
-// component that has no exact half.
-bool to_compact(const std::vector<world::ChunkVertex>& vertices, std::vector<std::uint8_t>& out) {
-    out.resize(vertices.size() * compact_vertex_bytes);
-    std::uint8_t* p = out.data();
-    for (const world::ChunkVertex& v : vertices) {
-        std::array<std::uint16_t, 4> half{0, 0, 0, half_one};
-        for (int a = 0; a < 3; ++a) {
-            const auto h = exact_half(v.position[a]);
-            if (!h) return false;
-            half[a] = *h;
-        }
-        std::memcpy(p, half.data(), 8);
-        std::memcpy(p + 8, &v.color0, compact_vertex_bytes - 8);
-        p += compact_vertex_bytes;
-    }
-    return true;
 }
 
 struct NewBuffers {
@@ -115,35 +223,42 @@ bool WorldRenderer::upload_chunk(const world::ChunkMesh& mesh) {
     Impl& s = *impl;
     if (!s.initialized) return s.fail(m::chunk_uninitialized);
     if (mesh.key.x >= lim::chunk_grid || mesh.key.y >= lim::chunk_grid) return s.fail(m::chunk_key);
-    if (!mesh_acceptable(mesh)) return s.fail(m::chunk_mesh);
+    if (!mesh_shape_acceptable(mesh)) return s.fail(m::chunk_mesh);
     gpu::Device& d = *s.device;
+    const bool try_compact = s.tuning.compact_terrain_vertices && s.half_positions;
     ChunkSlot next;
     next.bounds_min = mesh.bounds_min;
     next.bounds_max = mesh.bounds_max;
+    // Compact vertices are checked and converted in one pass straight into the
+    // new buffer; a vertex without exact halves abandons it for full precision.
+    std::optional<VertexPass> pass;
+    if (try_compact && !mesh.vertices.empty()) {
+        next.vertices = d.create_vertex_buffer(
+            static_cast<std::uint32_t>(mesh.vertices.size() * compact_vertex_bytes),
+            s.compact_layout, [&](std::span<std::uint8_t> out) {
+                pass = check_vertices(mesh.vertices, out.data());
+                return pass->compact;
+            });
+        next.compact = gpu::is_valid(next.vertices);
+    }
+    if (!pass) pass = check_vertices(mesh.vertices, nullptr);
+    if (!pass->acceptable) return s.fail(m::chunk_mesh);
     if (!mesh.vertices.empty()) {
         const std::uint64_t own_bytes =
             std::uint64_t{mesh.vertices.size()} * sizeof(world::ChunkVertex);
-        bool index16 = false;
-        if (s.tuning.compact_terrain_vertices && s.half_positions) {
-            next.compact = to_compact(mesh.vertices, s.compact_scratch);
-            index16 = own_bytes <= max_16bit_vertex_bytes;
-        }
+        const bool index16 = try_compact && own_bytes <= max_16bit_vertex_bytes;
         if (next.compact) {
-            next.vertices = d.create_vertex_buffer(
-                std::span(s.compact_scratch.data(), mesh.vertices.size() * compact_vertex_bytes),
-                s.compact_layout);
             next.vertex_bytes =
                 static_cast<std::uint32_t>(mesh.vertices.size() * compact_vertex_bytes);
-        } else {
+        } else if (!pass->compact) {
             next.vertices = d.create_vertex_buffer(bytes_of(mesh.vertices), s.world_layout);
             next.vertex_bytes = static_cast<std::uint32_t>(own_bytes);
         }
         if (index16) {
-            std::vector<std::uint16_t> low(mesh.indices.size());
-            for (std::size_t i = 0; i < low.size(); ++i)
-                low[i] = static_cast<std::uint16_t>(mesh.indices[i]);
-            next.indices = d.create_index_buffer(bytes_of(low));
-            next.index_bytes = static_cast<std::uint32_t>(low.size() * 2);
+            next.indices = d.create_index_buffer(
+                static_cast<std::uint32_t>(mesh.indices.size() * 2),
+                [&](std::span<std::uint8_t> out) { return fill_low_indices(mesh.indices, out); });
+            next.index_bytes = static_cast<std::uint32_t>(mesh.indices.size() * 2);
         } else {
             next.indices = d.create_index_buffer(bytes_of(mesh.indices), gpu::buffer::index32);
             next.index_bytes = static_cast<std::uint32_t>(mesh.indices.size() * 4);

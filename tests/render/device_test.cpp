@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "render/gpu/device.h"
 #include "render/gpu/mtx.h"
@@ -123,6 +126,48 @@ TEST_F(NoopDevice, DestructionWaitsForTheFrame) {
     device.destroy(fb);  // owns and destroys both textures
     EXPECT_EQ(device.texture_info(colour), nullptr);
     EXPECT_EQ(device.texture_info(depth), nullptr);
+}
+
+TEST_F(NoopDevice, FilledBuffersAreRecordedAsWrittenAndAbandonedOnesLeaveNoTrace) {
+    const auto fill_with = [](std::uint8_t first) {
+        return [first](std::span<std::uint8_t> bytes) {
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = static_cast<std::uint8_t>(first + i);
+            return true;
+        };
+    };
+    const ResourceCounts before = device.resource_counts();
+    const VertexBufferHandle vertices = device.create_vertex_buffer(24, layout, fill_with(10));
+    const IndexBufferHandle indices = device.create_index_buffer(6, fill_with(20));
+    ASSERT_TRUE(is_valid(vertices) && is_valid(indices)) << device.last_error();
+    const std::vector<std::uint8_t> vertex_bytes = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                                    22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33};
+    const auto recorded_vertices = device.recorded_vertex_buffer(vertices);
+    EXPECT_EQ(std::vector<std::uint8_t>(recorded_vertices.begin(), recorded_vertices.end()),
+              vertex_bytes);
+    const auto recorded_indices = device.recorded_index_buffer(indices);
+    EXPECT_EQ(std::vector<std::uint8_t>(recorded_indices.begin(), recorded_indices.end()),
+              (std::vector<std::uint8_t>{20, 21, 22, 23, 24, 25}));
+
+    // A buffer made from the caller's list records the same bytes.
+    const VertexBufferHandle copied = device.create_vertex_buffer(vertex_bytes, layout);
+    const auto recorded_copy = device.recorded_vertex_buffer(copied);
+    EXPECT_EQ(std::vector<std::uint8_t>(recorded_copy.begin(), recorded_copy.end()), vertex_bytes);
+
+    // An abandoned fill gives no buffer, keeps the last error and frees its
+    // handle for the next buffer at once.
+    device.create_index_buffer(3, fill_with(0));  // odd: not whole 16-bit indices
+    const std::string error(device.last_error());
+    EXPECT_EQ(error, "an index buffer needs whole indices");
+    const auto abandon = [](std::span<std::uint8_t>) { return false; };
+    EXPECT_FALSE(is_valid(device.create_vertex_buffer(24, layout, abandon)));
+    EXPECT_FALSE(is_valid(device.create_index_buffer(8, abandon, buffer::index32)));
+    EXPECT_EQ(device.last_error(), error);
+    EXPECT_EQ(device.resource_counts().vertex_buffers, before.vertex_buffers + 2);
+    EXPECT_EQ(device.resource_counts().index_buffers, before.index_buffers + 1);
+    const VertexBufferHandle next = device.create_vertex_buffer(4, layout, fill_with(0));
+    EXPECT_EQ(next.idx, copied.idx + 1);
+    EXPECT_FALSE(is_valid(device.create_vertex_buffer(0, layout, fill_with(0))));
 }
 
 TEST(DeviceMatrices, OrthoAndRotationFollowTheirConventions) {

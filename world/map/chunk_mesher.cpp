@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "world/lighting/emissive_set.h"
 #include "world/lighting/static_light_field.h"
@@ -129,8 +130,17 @@ ChunkMesher::ChunkMesher(ChunkMesherConfig config) : config_(std::move(config)) 
 
 ChunkMesh ChunkMesher::mesh(const VxlMap& map, ChunkKey key) const {
     ChunkMesh out;
+    mesh_into(map, key, out);
+    return out;
+}
+
+void ChunkMesher::mesh_into(const VxlMap& map, ChunkKey key, ChunkMesh& out) const {
     out.key = key;
-    if (key.x >= chunks_per_axis_ || key.y >= chunks_per_axis_) return out;
+    out.vertices.clear();
+    out.indices.clear();
+    out.bounds_min.fill(std::numeric_limits<float>::max());
+    out.bounds_max.fill(std::numeric_limits<float>::lowest());
+    if (key.x >= chunks_per_axis_ || key.y >= chunks_per_axis_) return;
     const std::uint32_t x0 = key.x * chunk_size_;
     const std::uint32_t y0 = key.y * chunk_size_;
     const std::uint32_t x1 = std::min(x0 + chunk_size_, limits::width);
@@ -229,7 +239,9 @@ ChunkMesh ChunkMesher::mesh(const VxlMap& map, ChunkKey key) const {
                         for (std::size_t k = 0; k < 4; ++k) {
                             const auto& corner = voxel_face::corners[f][k];
                             const float ao = occlusion_shade[codes[k]];
-                            ChunkVertex v;
+                            // Written in place: a vertex built on the stack and
+                            // copied in stalls on its own byte stores.
+                            ChunkVertex& v = out.vertices.emplace_back();
                             v.position = {
                                 static_cast<float>(x + static_cast<std::uint32_t>(corner[0])),
                                 static_cast<float>(y + static_cast<std::uint32_t>(corner[1])),
@@ -246,7 +258,6 @@ ChunkMesh ChunkMesher::mesh(const VxlMap& map, ChunkKey key) const {
                             v.color2 = color2;
                             v.texcoord0 = {face_shade, ao, face_shade * ao, 0.0f};
                             v.texcoord1 = ao;
-                            out.vertices.push_back(v);
                         }
                         // Split the quad along the diagonal of the lighter corners
                         // so that occlusion interpolates without a seam.
@@ -268,7 +279,6 @@ ChunkMesh ChunkMesher::mesh(const VxlMap& map, ChunkKey key) const {
             out.bounds_max[i] = std::max(out.bounds_max[i], v.position[i]);
         }
     }
-    return out;
 }
 
 }  // namespace quarrion::world

@@ -42,6 +42,10 @@ public:
 
     // The mesh of one chunk column (all depths); empty for a key off the grid.
     ChunkMesh mesh(const VxlMap& map, ChunkKey key) const;
+    // The same mesh written over `out`, whose lists keep their capacity: a
+    // caller that meshes chunk after chunk into one ChunkMesh stops allocating
+    // once its lists have grown to the largest chunk.
+    void mesh_into(const VxlMap& map, ChunkKey key, ChunkMesh& out) const;
 
 private:
     ChunkMesherConfig config_;

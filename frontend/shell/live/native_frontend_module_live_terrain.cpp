@@ -3,6 +3,7 @@
 // off the frame, and the chunk re-meshing that follows every terrain change
 // within its time budget, and the server's prefab builds and erasures
 // expanded against the prefab model.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <variant>
@@ -38,6 +39,24 @@ assets::PreloadSnapshot preload_snapshot(assets::PreloadBatchState state, double
     return snapshot;
 }
 
+// What the re-mesher remembers of a chunk it uploaded: its vertex count.
+void remember_chunk_vertices(LiveMatchState& live, const world::ChunkMesh& mesh) {
+    if (mesh.key.x >= lim::chunks_per_side || mesh.key.y >= lim::chunks_per_side) return;
+    live.remesh_vertices[mesh.key.y * lim::chunks_per_side + mesh.key.x] =
+        static_cast<std::uint32_t>(mesh.vertices.size());
+}
+
+// The time the chunk will take to mesh and upload: from its last vertex count
+// at the learned rate, or the estimate for any chunk before the first timed one
+// and for a chunk never meshed.
+std::int64_t predicted_remesh_ns(const LiveMatchState& live, world::ChunkKey key) {
+    const std::optional<std::uint32_t> vertices =
+        live.remesh_vertices[key.y * lim::chunks_per_side + key.x];
+    if (!vertices || live.remesh_vertex_cost_ns <= 0.0) return live.remesh_cost_estimate;
+    return static_cast<std::int64_t>(live.remesh_vertex_cost_ns *
+                                     static_cast<double>(*vertices + lim::remesh_base_vertices));
+}
+
 }  // namespace
 
 void NativeFrontendModule::Impl::pump_live_world_loading() {
@@ -53,7 +72,7 @@ void NativeFrontendModule::Impl::pump_live_world_loading() {
     }
     const std::vector<world::ChunkMesh> meshes =
         world_bootstrap->take_ready_meshes(meshes_per_tick);
-    for (const world::ChunkMesh& mesh : meshes)
+    for (const world::ChunkMesh& mesh : meshes) {
         if (world_renderer.is_initialized() && !world_renderer.upload_chunk(mesh)) {
             status_message =
                 "terrain chunk synchronization failed: " + std::string(world_renderer.last_error());
@@ -62,6 +81,8 @@ void NativeFrontendModule::Impl::pump_live_world_loading() {
             retire_match_connection(false);
             return;
         }
+        remember_chunk_vertices(live, mesh);
+    }
     match_loading.world_build_progress(progress.fraction);
     // Ready, and every mesh taken: the derived world completes the map.
     if (progress.phase != world::bootstrap_phase::ready || meshes.size() == meshes_per_tick) return;
@@ -95,12 +116,19 @@ void NativeFrontendModule::Impl::pump_live_world_loading() {
 
 void NativeFrontendModule::Impl::queue_live_chunk_remeshes(std::span<const world::ChunkKey> keys) {
     LiveMatchState& live = live_match;
+    std::deque<world::ChunkKey>& queue = live.remesh_queue;
     for (const world::ChunkKey key : keys) {
         if (key.x >= lim::chunks_per_side || key.y >= lim::chunks_per_side) continue;
         bool& queued = live.remesh_queued[key.y * lim::chunks_per_side + key.x];
-        if (queued) continue;
+        if (queued) {
+            // Edited again while it waits: it moves to the back, among the
+            // newest edits, which the re-mesher takes first.
+            if (!queue.empty() && queue.back() == key) continue;
+            if (const auto it = std::find(queue.begin(), queue.end(), key); it != queue.end())
+                queue.erase(it);
+        }
         queued = true;
-        live.remesh_queue.push_back(key);
+        queue.push_back(key);
     }
     if (live.live_map_loading)
         live.live_map_remesh_total =
@@ -153,6 +181,7 @@ void NativeFrontendModule::Impl::pump_live_chunk_remeshes(
     }
     const std::shared_ptr<world::VxlMap>& target = world ? world->map() : map;
     if (!target || !world_renderer.is_initialized()) return;
+    const Clock::time_point start = Clock::now();
     const PerformanceScope scope("terrain_remesh", 2000);
 
     world::ChunkMesherConfig mesher_config;
@@ -165,23 +194,33 @@ void NativeFrontendModule::Impl::pump_live_chunk_remeshes(
     mesher_config.legacy_lighting = legacy;
     const world::ChunkMesher mesher(mesher_config);
 
+    // The call's time slice. Without a deadline the first chunk is always
+    // done, so the cost estimates keep learning; after it, a chunk starts only
+    // when it would end inside the slice even at twice its predicted cost, as
+    // a chunk slowed by the rest of the machine does. The newest edits wait at
+    // the back of the queue and go first.
     const std::int64_t budget = intermediate_frame_period() > 0 ? lim::remesh_budget_intermediate_ns
                                                                 : lim::remesh_budget_ns;
-    const Clock::time_point own_deadline = Clock::now() + std::chrono::nanoseconds(budget);
+    const Clock::time_point slice_end =
+        deadline ? *deadline : start + std::chrono::nanoseconds(budget);
+    world::ChunkMesh& mesh = live.remesh_mesh;
     std::uint64_t done = 0;
     while (done < max_chunks && !live.remesh_queue.empty()) {
-        if (deadline &&
-            Clock::now() + std::chrono::nanoseconds(live.remesh_cost_estimate) > *deadline)
+        const world::ChunkKey key = live.remesh_queue.back();
+        if ((deadline || done > 0) &&
+            Clock::now() + std::chrono::nanoseconds(lim::remesh_slice_margin *
+                                                    predicted_remesh_ns(live, key)) >
+                slice_end)
             break;
-        const world::ChunkKey key = live.remesh_queue.front();
         const Clock::time_point before = Clock::now();
-        if (!world_renderer.upload_chunk(mesher.mesh(*target, key))) {
+        mesher.mesh_into(*target, key, mesh);
+        if (!world_renderer.upload_chunk(mesh)) {
             status_message =
                 "terrain chunk synchronization failed: " + std::string(world_renderer.last_error());
             if (live.live_map_loading) fail_match_loading(msg::catchup_failed_key);
             return;
         }
-        live.remesh_queue.pop_front();
+        live.remesh_queue.pop_back();
         live.remesh_queued[key.y * lim::chunks_per_side + key.x] = false;
         const std::uint32_t x0 = key.x * lim::chunk_size;
         const std::uint32_t y0 = key.y * lim::chunk_size;
@@ -193,9 +232,16 @@ void NativeFrontendModule::Impl::pump_live_chunk_remeshes(
             live.remesh_cost_estimate = elapsed;
         else
             live.remesh_cost_estimate -= (live.remesh_cost_estimate - elapsed) >> 3;
+        const double vertex_ns =
+            static_cast<double>(elapsed) /
+            static_cast<double>(mesh.vertices.size() + lim::remesh_base_vertices);
+        if (vertex_ns > live.remesh_vertex_cost_ns)
+            live.remesh_vertex_cost_ns = vertex_ns;
+        else
+            live.remesh_vertex_cost_ns -= (live.remesh_vertex_cost_ns - vertex_ns) / 8.0;
+        remember_chunk_vertices(live, mesh);
         ++done;
-        const Clock::time_point now = Clock::now();
-        if (now >= (deadline ? *deadline : own_deadline)) break;
+        if (Clock::now() >= slice_end) break;
     }
     if (!live.live_map_loading) return;
     if (live.remesh_queue.empty()) {

@@ -36,6 +36,7 @@ void NativeFrontendModule::Impl::end_live_match(bool keep_steam_tunnel, bool kee
     live.awaiting_spawn = false;
     live.remesh_queue.clear();
     live.remesh_queued = {};
+    live.remesh_vertices = {};
     live.live_map_loading = false;
     live.terrain_catchup_queue.clear();
     live.terrain_catchup_active = false;

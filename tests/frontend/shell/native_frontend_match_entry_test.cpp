@@ -2,18 +2,26 @@
 // diagnostics log, the re-mesh queue and the terrain catch-up's progress.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/connection/live_protocol168_status.h"
 #include "network/protocol168/replicas/terrain_replica.h"
+#include "render/gpu/device.h"
+#include "render/world/world_renderer_impl.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/support/temp_dir.h"
+#include "world/lighting/emissive_set.h"
+#include "world/map/chunk_mesher.h"
 #include "world/map/vxl_map.h"
 
 namespace quarrion::frontend {
@@ -212,6 +220,145 @@ TEST(LiveTerrain, TheCatchUpReportsItsProgressAndCompactsItsQueue) {
     EXPECT_FALSE(live.remesh_queue.empty()) << "the changed chunks go to the re-mesher";
     EXPECT_TRUE(live.live_map_loading) << "which finishes the loading";
     EXPECT_EQ(live.live_map_remesh_total, live.remesh_queue.size());
+}
+
+// A started frontend on the recording device whose live map is the generated
+// one, with the terrain replica over it.
+struct RemeshRun {
+    ScriptedPort port;
+    NativeFrontendModule frontend{port, fixture_program().config()};
+    NativeFrontendModule::Impl& impl = frontend.implementation();
+    LiveMatchState& live = impl.live_match;
+
+    RemeshRun() {
+        EXPECT_TRUE(frontend.start()) << frontend.last_error();
+        world::VxlLoadResult loaded = world::VxlMap::load(wire::generated_vxl());
+        EXPECT_TRUE(loaded.map) << loaded.error;
+        impl.map = std::make_shared<world::VxlMap>(std::move(*loaded.map));
+        live.terrain_replica =
+            std::make_unique<network::Protocol168TerrainReplica>(*impl.map, 1.0f, false, false);
+    }
+    ~RemeshRun() { frontend.stop(); }
+
+    render::ChunkSlot& slot(world::ChunkKey key) {
+        return impl.world_renderer.implementation().chunks[key.y * 32 + key.x];
+    }
+    // What the device holds for a chunk: its vertex bytes, then its index bytes.
+    std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> device_bytes(
+        world::ChunkKey key) {
+        const gpu::Device& device = *impl.ui_renderer.device();
+        const auto vertices = device.recorded_vertex_buffer(slot(key).vertices);
+        const auto indices = device.recorded_index_buffer(slot(key).indices);
+        return {{vertices.begin(), vertices.end()}, {indices.begin(), indices.end()}};
+    }
+    // The mesher the re-mesher builds for this map and lighting.
+    world::ChunkMesher mesher() const {
+        world::ChunkMesherConfig config;
+        config.chunk_size = 16;
+        config.legacy_lighting = impl.effective_legacy_lighting();
+        if (!config.legacy_lighting)
+            config.emissive_palette = world::emissive_palette_for(live.live_map_name);
+        return world::ChunkMesher(config);
+    }
+    void apply(const std::vector<std::uint8_t>& packet) {
+        const network::TerrainReplicaResult result = live.terrain_replica->apply(packet);
+        EXPECT_TRUE(result.decoded && result.error.empty()) << result.error;
+        impl.queue_live_chunk_remeshes(live.terrain_replica->take_dirty_chunks());
+    }
+};
+
+TEST(LiveTerrain, TheNewestEditIsReMeshedFirst) {
+    RemeshRun run;
+    const world::ChunkKey keys[] = {{1, 1}, {2, 2}, {3, 3}, {1, 1}};
+    run.impl.queue_live_chunk_remeshes(keys);
+    ASSERT_EQ(run.live.remesh_queue, (std::deque<world::ChunkKey>{{2, 2}, {3, 3}, {1, 1}}))
+        << "edited again, a chunk moves behind the others";
+    run.impl.pump_live_chunk_remeshes(1, {});
+    EXPECT_EQ(run.live.remesh_queue, (std::deque<world::ChunkKey>{{2, 2}, {3, 3}}));
+    EXPECT_TRUE(run.slot({1, 1}).resident);
+    EXPECT_FALSE(run.slot({3, 3}).resident);
+    EXPECT_FALSE(run.live.remesh_queued[1 * 32 + 1]);
+    EXPECT_TRUE(run.live.remesh_queued[3 * 32 + 3]);
+}
+
+TEST(LiveTerrain, TheSliceStopsBeforeAChunkItCannotFit) {
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* what;
+        std::int64_t estimate_ns;
+        double vertex_ns;  // with every chunk's last vertex count known when above 0
+        bool passed_deadline;
+        std::size_t done;
+    };
+    const Case cases[] = {
+        {"without a deadline the first chunk is always done", 10'000'000'000, 0, false, 1},
+        {"a large known chunk does not follow it", 1, 1e9, false, 1},
+        {"a passed deadline stops before the first", 1, 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        RemeshRun run;
+        const world::ChunkKey keys[] = {{1, 1}, {2, 2}, {3, 3}};
+        run.impl.queue_live_chunk_remeshes(keys);
+        run.live.remesh_cost_estimate = c.estimate_ns;
+        run.live.remesh_vertex_cost_ns = c.vertex_ns;
+        if (c.vertex_ns > 0)
+            for (const world::ChunkKey key : keys)
+                run.live.remesh_vertices[key.y * 32 + key.x] = 100;
+        std::optional<Clock::time_point> deadline;
+        if (c.passed_deadline) deadline = Clock::now() - std::chrono::milliseconds(1);
+        run.impl.pump_live_chunk_remeshes(24, deadline);
+        EXPECT_EQ(run.live.remesh_queue.size(), 3 - c.done) << c.what;
+    }
+}
+
+TEST(LiveTerrain, ReMeshingNewestFirstInSlicesEndsWithTheMeshesOfTheOldOrder) {
+    RemeshRun run;
+    // The chunks of cells 64..143: the edits' own and the ring around them,
+    // uploaded first as the map loading does.
+    std::vector<world::ChunkKey> ring;
+    for (std::uint32_t y = 4; y <= 8; ++y)
+        for (std::uint32_t x = 4; x <= 8; ++x)
+            ring.push_back({x, y});
+    const world::ChunkMesher old = run.mesher();
+    for (const world::ChunkKey key : ring)
+        ASSERT_TRUE(run.impl.world_renderer.upload_chunk(old.mesh(*run.impl.map, key)));
+
+    // Builds above the ground, holes in it and paint over cells 80..127,
+    // many on chunk borders, with a short re-mesh call after every third.
+    run.apply(wire::set_color(3, 200, 30, 40));
+    for (std::uint32_t i = 0; i < 48; ++i) {
+        const auto x = static_cast<std::int16_t>(80 + (i * 37) % 48);
+        const auto y = static_cast<std::int16_t>(80 + (i * 53 + i / 3) % 48);
+        const auto top = static_cast<std::int16_t>(run.impl.map->surface_z(x, y));
+        switch (i % 3) {
+            case 0:
+                run.apply(wire::block_build(i, 3, x, y, static_cast<std::int16_t>(top - 1), 0));
+                break;
+            case 1:
+                run.apply(wire::damage(3, 1, 255, 0, false, 5, {float(x), float(y), float(top)}));
+                break;
+            default:
+                run.apply(wire::paint_block(i, x, y, top, 10, 200, 90));
+                break;
+        }
+        if (i % 3 == 2) run.impl.pump_live_chunk_remeshes(2, {});
+    }
+    for (int call = 0; call < 100 && !run.live.remesh_queue.empty(); ++call)
+        run.impl.pump_live_chunk_remeshes(24, {});
+    ASSERT_TRUE(run.live.remesh_queue.empty());
+    EXPECT_TRUE(run.impl.status_message.empty()) << run.impl.status_message;
+
+    // The old path over the final map: every chunk meshed again, in order, by
+    // a fresh mesher.
+    for (const world::ChunkKey key : ring) {
+        const auto remeshed = run.device_bytes(key);
+        const render::ChunkSlot slot = run.slot(key);
+        ASSERT_TRUE(run.impl.world_renderer.upload_chunk(run.mesher().mesh(*run.impl.map, key)));
+        EXPECT_TRUE(remeshed == run.device_bytes(key)) << key.x << ',' << key.y;
+        EXPECT_EQ(slot.compact, run.slot(key).compact);
+        EXPECT_EQ(slot.bounds_min, run.slot(key).bounds_min);
+        EXPECT_EQ(slot.bounds_max, run.slot(key).bounds_max);
+    }
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "render/half_float.h"
 #include "render/world/world_renderer.h"
+#include "render/world/world_renderer_impl.h"
 #include "tests/render/world/world_fixture.h"
 #include "tests/support/scoped_env.h"
 
@@ -178,6 +184,154 @@ TEST(WorldRendererMeshes, SlotsFillEmptyAndCount) {
     ASSERT_TRUE(rig.renderer.upload_chunk(mesh));
     rig.renderer.shutdown();
     EXPECT_EQ(rig.renderer.resident_chunks(), 0u);
+}
+
+// The bytes the device holds for a chunk slot.
+struct DeviceChunk {
+    std::vector<std::uint8_t> vertices;
+    std::vector<std::uint8_t> indices;
+    bool operator==(const DeviceChunk&) const = default;
+};
+
+DeviceChunk device_chunk(WorldRig& rig, world::ChunkKey key) {
+    const ChunkSlot& slot = rig.renderer.implementation().chunks[key.y * 32 + key.x];
+    const auto vertices = rig.device.recorded_vertex_buffer(slot.vertices);
+    const auto indices = rig.device.recorded_index_buffer(slot.indices);
+    return {{vertices.begin(), vertices.end()}, {indices.begin(), indices.end()}};
+}
+
+// What a terrain upload gives the device, written out plainly: with compact
+// vertices allowed, every position through exact_half and the 32 bytes after
+// it, unless one component has no exact half; 16-bit indices (their low bits)
+// up to 65,536 vertices.
+DeviceChunk plain_upload(const world::ChunkMesh& mesh, bool compact_allowed) {
+    DeviceChunk out;
+    bool compact = compact_allowed;
+    for (const world::ChunkVertex& v : mesh.vertices) {
+        std::array<std::uint16_t, 4> half{0, 0, 0, 0x3C00};
+        for (int a = 0; a < 3; ++a) {
+            const std::optional<std::uint16_t> h = exact_half(v.position[a]);
+            compact = compact && h.has_value();
+            half[a] = h.value_or(0);
+        }
+        const auto* halves = reinterpret_cast<const std::uint8_t*>(half.data());
+        const auto* rest = reinterpret_cast<const std::uint8_t*>(&v.color0);
+        out.vertices.insert(out.vertices.end(), halves, halves + 8);
+        out.vertices.insert(out.vertices.end(), rest, rest + 32);
+    }
+    if (!compact) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(mesh.vertices.data());
+        out.vertices.assign(bytes, bytes + mesh.vertices.size() * sizeof(world::ChunkVertex));
+    }
+    if (compact_allowed && mesh.vertices.size() <= 65'536) {
+        for (const std::uint32_t index : mesh.indices)
+            for (const int shift : {0, 8})
+                out.indices.push_back(static_cast<std::uint8_t>(index >> shift));
+    } else {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(mesh.indices.data());
+        out.indices.assign(bytes, bytes + mesh.indices.size() * 4);
+    }
+    return out;
+}
+
+// A strip whose vertices all differ in every byte after the position, with
+// the given positions in turn.
+world::ChunkMesh varied_strip(std::uint32_t n, std::span<const float> positions) {
+    world::ChunkMesh mesh = strip(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        world::ChunkVertex& v = mesh.vertices[i];
+        for (std::uint32_t a = 0; a < 3; ++a)
+            v.position[a] = positions[(3 * i + a) % positions.size()];
+        const auto byte = [&](std::uint32_t k) { return static_cast<std::uint8_t>(i * 7 + k); };
+        v.color0 = {byte(1), byte(2), byte(3), byte(4)};
+        v.color1 = {static_cast<std::uint8_t>(i % 6), static_cast<std::uint8_t>(i % 4),
+                    static_cast<std::uint8_t>((i + 1) % 4), byte(5)};
+        v.color2 = {byte(6), byte(7), byte(8), byte(9)};
+        v.texcoord0 = {0.25f * static_cast<float>(i), -1.5f, 1e30f, static_cast<float>(i % 3)};
+        v.texcoord1 = static_cast<float>(i % 5) / 4.0f;
+    }
+    mesh.indices.clear();
+    for (std::uint32_t i = 0; i + 2 < n; ++i)
+        mesh.indices.insert(mesh.indices.end(), {i, i + 1, n - 1 - i});
+    mesh.bounds_min = {-70000, -70000, -70000};
+    mesh.bounds_max = {70000, 70000, 70000};
+    return mesh;
+}
+
+TEST(WorldRendererMeshes, TerrainUploadsGiveTheDeviceThePlainBytes) {
+    const float whole[] = {0, 1, 2, 16, 17, 255, 256, 511, 512, 2048};
+    // Exact halves that are not whole numbers from 0 to 2048: signed zero,
+    // negatives, fractions, the largest half and half denormals.
+    const float exact[] = {
+        -0.0f, -3.5f, 0.5f, 1.0f + 1.0f / 1024, 65504, std::ldexp(1.0f, -24), std::ldexp(3.0f, -20),
+        -2048, 4096,  6.25f};
+    const float inexact[] = {1, 2, 3, 2049, 4};                // 2049 needs twelve bits
+    const float tiny[] = {1, 2, std::ldexp(1.0f, -25), 4, 5};  // below the half denormals
+    struct Case {
+        const char* what;
+        bool legacy;
+        world::ChunkMesh mesh;
+    };
+    const Case cases[] = {
+        {"whole numbers", false, varied_strip(64, whole)},
+        {"other exact halves", false, varied_strip(64, exact)},
+        {"a position of twelve bits", false, varied_strip(64, inexact)},
+        {"a position below the half denormals", false, varied_strip(64, tiny)},
+        {"65,537 vertices", false, varied_strip(65'537, whole)},
+        {"legacy", true, varied_strip(64, whole)},
+        {"one floor", false, floor_mesh(48, 64, 50, 66, 10)},
+    };
+    for (const Case& c : cases) {
+        quarrion::testing::ScopedEnv env("QUARRION_RENDER_TUNING", c.legacy ? "legacy" : nullptr);
+        WorldRig rig;
+        ASSERT_TRUE(rig.start());
+        ASSERT_TRUE(rig.renderer.upload_chunk(c.mesh)) << c.what << rig.renderer.last_error();
+        EXPECT_TRUE(device_chunk(rig, c.mesh.key) == plain_upload(c.mesh, !c.legacy)) << c.what;
+    }
+}
+
+TEST(WorldRendererMeshes, ARefusedTerrainUploadKeepsTheSlotAndCreatesNoBuffer) {
+    const float whole[] = {0, 1, 2, 3, 4, 5};
+    WorldRig rig;
+    ASSERT_TRUE(rig.start());
+    const world::ChunkMesh kept = varied_strip(16, whole);
+    ASSERT_TRUE(rig.renderer.upload_chunk(kept));
+    const gpu::ResourceCounts before = rig.device.resource_counts();
+    // Each rule broken by the last vertex alone, after the compact conversion
+    // had begun, and once more after a position without an exact half had
+    // ended it.
+    const float infinity = std::numeric_limits<float>::infinity();
+    const std::function<void(world::ChunkVertex&)> faults[] = {
+        [](world::ChunkVertex& v) { v.color1[0] = 6; },
+        [](world::ChunkVertex& v) { v.color1[1] = 4; },
+        [](world::ChunkVertex& v) { v.color1[2] = 4; },
+        [](world::ChunkVertex& v) { v.texcoord0[0] = std::nanf(""); },
+        [](world::ChunkVertex& v) { v.texcoord0[1] = std::nanf(""); },
+        [&](world::ChunkVertex& v) { v.texcoord0[2] = -infinity; },
+        [&](world::ChunkVertex& v) { v.texcoord0[3] = infinity; },
+        [](world::ChunkVertex& v) { v.texcoord1 = std::nanf(""); },
+        [](world::ChunkVertex& v) { v.texcoord1 = -0.5f; },
+        [&](world::ChunkVertex& v) { v.position[2] = infinity; },
+    };
+    for (std::size_t f = 0; f < std::size(faults); ++f) {
+        for (const bool inexact_before : {false, true}) {
+            world::ChunkMesh mesh = varied_strip(16, whole);
+            if (inexact_before) mesh.vertices[3].position[0] = 0.1f;
+            faults[f](mesh.vertices.back());
+            EXPECT_FALSE(rig.renderer.upload_chunk(mesh)) << f << inexact_before;
+            EXPECT_EQ(rig.renderer.last_error(),
+                      "invalid chunk mesh coordinates, bounds or indices");
+            EXPECT_EQ(rig.device.resource_counts().vertex_buffers, before.vertex_buffers);
+            EXPECT_EQ(rig.device.resource_counts().index_buffers, before.index_buffers);
+            EXPECT_TRUE(device_chunk(rig, kept.key) == plain_upload(kept, true));
+        }
+    }
+    // Signed zero and both ends of texcoord1 pass.
+    world::ChunkMesh edges = varied_strip(16, whole);
+    edges.vertices[0].texcoord1 = -0.0f;
+    edges.vertices[1].texcoord1 = 1.0f;
+    edges.vertices[2].texcoord0 = {-0.0f, 3.4e38f, -3.4e38f, 1e-45f};
+    EXPECT_TRUE(rig.renderer.upload_chunk(edges)) << rig.renderer.last_error();
 }
 
 }  // namespace

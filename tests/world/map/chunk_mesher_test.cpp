@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "tests/world/map/vxl_fixtures.h"
@@ -331,6 +332,31 @@ TEST(ChunkMesher, ConcurrentMeshingMatchesSerial) {
     }
     for (const ChunkMesh& m : serial)
         expect_well_formed(m);
+}
+
+TEST(ChunkMesher, MeshingIntoOneMeshAgainAndAgainGivesFreshMeshes) {
+    VxlMap map;
+    for (std::uint32_t x = 0; x < 40; ++x)
+        for (std::uint32_t y = 0; y < 20; ++y)
+            for (std::uint32_t z = 220 + (x * 5 + y * 3) % 17; z < 240; ++z)
+                map.set_voxel(x, y, z, VxlColor{static_cast<std::uint8_t>(x * 6), 40, 9, 1});
+    const ChunkMesher mesher;
+    // A full chunk, a smaller one, air, a key off the grid, then the full one.
+    const ChunkKey keys[] = {{0, 0}, {2, 1}, {5, 5}, {32, 0}, {0, 0}};
+    ChunkMesh reused;
+    for (const ChunkKey key : keys) {
+        mesher.mesh_into(map, key, reused);
+        const ChunkMesh fresh = mesher.mesh(map, key);
+        EXPECT_EQ(reused.key, key);
+        EXPECT_EQ(reused.indices, fresh.indices) << key.x << ',' << key.y;
+        ASSERT_EQ(reused.vertices.size(), fresh.vertices.size()) << key.x << ',' << key.y;
+        if (!fresh.vertices.empty()) {
+            EXPECT_EQ(0, std::memcmp(reused.vertices.data(), fresh.vertices.data(),
+                                     fresh.vertices.size() * sizeof(ChunkVertex)));
+        }
+        EXPECT_EQ(reused.bounds_min, fresh.bounds_min) << key.x << ',' << key.y;
+        EXPECT_EQ(reused.bounds_max, fresh.bounds_max) << key.x << ',' << key.y;
+    }
 }
 
 }  // namespace
