@@ -454,8 +454,12 @@ TEST(InstallerWindow, AClientWithoutAssetsGetsThemFromTheFoundCopy) {
                                   quarrion::testing::window_deadline_options());
     ASSERT_EQ(tree.exit_status, 0) << tree.err;
     // The fixture's files take the place of the case's stand-ins of the same
-    // name (its spade is a real model, not a few bytes).
+    // name (its spade is a real model, not a few bytes). The two language
+    // fonts the installer only takes with their retail digests stay out.
     for (auto& file : read_tree(fixture / "assets" / "original")) {
+        if (file.first == "fonts/Gen_Shin_Gothic_Monospace_Bold.ttf" ||
+            file.first == "fonts/NotoSansJP-SemiBold.ttf")
+            continue;
         const auto same = std::find_if(c.files.begin(), c.files.end(),
                                        [&](const auto& kept) { return kept.first == file.first; });
         if (same != c.files.end())
