@@ -163,6 +163,20 @@ public:
         }
         return std::abs(impl().world->pitch() - pitch) <= 2.0;
     }
+    // Whether the ground a little ahead of the walking player lies lower than
+    // the ground under them: the edge of a trench to jump.
+    bool ground_drops_ahead(double distance) {
+        const world::PlayerMovementState& player = impl().world->player();
+        const double speed = std::hypot(player.velocity.x, player.velocity.y);
+        if (speed < 0.1) return false;
+        const auto ground = [&](double x, double y) {
+            return impl().world->map()->surface_z(static_cast<std::uint32_t>(std::max(x, 0.0)),
+                                                  static_cast<std::uint32_t>(std::max(y, 0.0)));
+        };
+        const world::Vec3 p = player.position;
+        return ground(p.x + player.velocity.x / speed * distance,
+                      p.y + player.velocity.y / speed * distance) > ground(p.x, p.y);
+    }
     // Takes the tool as soon as the one in hand lets go of the switch.
     bool equip(world::TutorialTool tool) {
         for (int i = 0; i < 120 && impl().world->equipped_tool() != tool; ++i) {
@@ -324,15 +338,32 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
     ASSERT_TRUE(walk.settle());
     EXPECT_EQ(walk.active(), FrontendScreen::GameHud);
 
-    // Walk ahead, jumping and crouching on the way, until the lessons hand
-    // out the pistol or the time runs out.
+    // Walk ahead until the lessons hand out the pistol and the player stands
+    // in the open, or the time runs out: once the lessons ask for a jump,
+    // over the course's trench at its edge, and from the crouching lesson on
+    // crouched through the bunker's tunnel, until there is room to stand.
     const world::Vec3 start = impl.world->player().position;
     const std::uint32_t forward = walk.key_of(settings::ControlAction::forward);
+    const std::uint32_t crouch = walk.key_of(settings::ControlAction::crouch);
     ASSERT_TRUE(walk.tick({key(WindowEventType::key_down, forward)}));
-    for (int i = 0;
-         i < 1'500 && impl.world->lessons().stage() < world::TutorialLessonStage::shooting; ++i) {
-        if (i == 400) walk.press(walk.key_of(settings::ControlAction::jump));
-        if (i == 700) walk.press(walk.key_of(settings::ControlAction::crouch));
+    const auto walking = [&] {
+        return impl.world->lessons().stage() < world::TutorialLessonStage::shooting ||
+               impl.world->player().crouched != 0;
+    };
+    bool jumped = false, crouching = false;
+    for (int i = 0; i < 1'500 && walking(); ++i) {
+        const world::TutorialLessonStage stage = impl.world->lessons().stage();
+        if (!jumped && stage == world::TutorialLessonStage::jump && walk.ground_drops_ahead(0.8)) {
+            ASSERT_TRUE(walk.press(walk.key_of(settings::ControlAction::jump)));
+            jumped = true;
+        }
+        if (!crouching && stage == world::TutorialLessonStage::crouch) {
+            ASSERT_TRUE(walk.tick({key(WindowEventType::key_down, crouch)}));
+            crouching = true;
+        } else if (crouching && stage >= world::TutorialLessonStage::shooting) {
+            ASSERT_TRUE(walk.tick({key(WindowEventType::key_up, crouch)}));
+            crouching = false;
+        }
         ASSERT_TRUE(walk.tick({}, i % 20 == 0));
     }
     ASSERT_TRUE(walk.tick({key(WindowEventType::key_up, forward)}));
