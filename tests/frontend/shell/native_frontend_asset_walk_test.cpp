@@ -23,6 +23,7 @@
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/tutorial_course.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/support/scoped_env.h"
@@ -162,20 +163,6 @@ public:
             if (!tick({motion}, false)) return false;
         }
         return std::abs(impl().world->pitch() - pitch) <= 2.0;
-    }
-    // Whether the ground a little ahead of the walking player lies lower than
-    // the ground under them: the edge of a trench to jump.
-    bool ground_drops_ahead(double distance) {
-        const world::PlayerMovementState& player = impl().world->player();
-        const double speed = std::hypot(player.velocity.x, player.velocity.y);
-        if (speed < 0.1) return false;
-        const auto ground = [&](double x, double y) {
-            return impl().world->map()->surface_z(static_cast<std::uint32_t>(std::max(x, 0.0)),
-                                                  static_cast<std::uint32_t>(std::max(y, 0.0)));
-        };
-        const world::Vec3 p = player.position;
-        return ground(p.x + player.velocity.x / speed * distance,
-                      p.y + player.velocity.y / speed * distance) > ground(p.x, p.y);
     }
     // Takes the tool as soon as the one in hand lets go of the switch.
     bool equip(world::TutorialTool tool) {
@@ -338,31 +325,24 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
     ASSERT_TRUE(walk.settle());
     EXPECT_EQ(walk.active(), FrontendScreen::GameHud);
 
-    // Walk ahead until the lessons hand out the pistol and the player stands
-    // in the open, or the time runs out: once the lessons ask for a jump,
-    // over the course's trench at its edge, and from the crouching lesson on
-    // crouched through the bunker's tunnel, until there is room to stand.
+    // Walk ahead as a newcomer walks the course (over its trench, crouched
+    // through its bunker) until the lessons hand out the pistol and the
+    // player stands in the open, or the time runs out.
     const world::Vec3 start = impl.world->player().position;
     const std::uint32_t forward = walk.key_of(settings::ControlAction::forward);
     const std::uint32_t crouch = walk.key_of(settings::ControlAction::crouch);
     ASSERT_TRUE(walk.tick({key(WindowEventType::key_down, forward)}));
-    const auto walking = [&] {
-        return impl.world->lessons().stage() < world::TutorialLessonStage::shooting ||
-               impl.world->player().crouched != 0;
-    };
-    bool jumped = false, crouching = false;
-    for (int i = 0; i < 1'500 && walking(); ++i) {
-        const world::TutorialLessonStage stage = impl.world->lessons().stage();
-        if (!jumped && stage == world::TutorialLessonStage::jump && walk.ground_drops_ahead(0.8)) {
+    shell_fixture::course::NewcomerMoves moves;
+    for (int i = 0; i < 1'500 && !shell_fixture::course::NewcomerMoves::done(*impl.world); ++i) {
+        const shell_fixture::course::NewcomerMoves::Keys keys = moves.next(*impl.world);
+        if (keys.jump) {
             ASSERT_TRUE(walk.press(walk.key_of(settings::ControlAction::jump)));
-            jumped = true;
         }
-        if (!crouching && stage == world::TutorialLessonStage::crouch) {
+        if (keys.crouch_down) {
             ASSERT_TRUE(walk.tick({key(WindowEventType::key_down, crouch)}));
-            crouching = true;
-        } else if (crouching && stage >= world::TutorialLessonStage::shooting) {
+        }
+        if (keys.crouch_up) {
             ASSERT_TRUE(walk.tick({key(WindowEventType::key_up, crouch)}));
-            crouching = false;
         }
         ASSERT_TRUE(walk.tick({}, i % 20 == 0));
     }
