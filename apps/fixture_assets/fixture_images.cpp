@@ -146,8 +146,10 @@ void insert_with_tiers(std::set<std::string>& images, std::string_view path) {
 
 // The pictures a screen's own presentation draws, from a draw list built
 // the way the client builds it: the identity screen, the boot and match
-// loading screens (the tutorial's, and a match of every server mode) and the
-// in-match HUD. A presentation that refuses its input adds nothing.
+// loading screens (the tutorial's, a match of every server mode and one
+// ready to start), the in-match HUD, the change-team screen and the
+// scoreboard, and class selection. A presentation that refuses its input
+// adds nothing.
 void insert_sprites(std::set<std::string>& images, const ui::DrawList& list) {
     for (const ui::DrawCommand& command : list.commands()) {
         if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command))
