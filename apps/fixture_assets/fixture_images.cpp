@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -31,10 +33,17 @@
 #include "frontend/hud/game_hud_assets.h"
 #include "frontend/hud/game_hud_presentation.h"
 #include "frontend/layout/screen_composition.h"
+#include "frontend/localization/english_text.h"
 #include "frontend/match/loading_presentation.h"
 #include "frontend/match/loading_screen.h"
+#include "frontend/screens/match_menus/change_team_menu_model.h"
+#include "frontend/screens/match_menus/class_selection_menu_model.h"
+#include "frontend/screens/match_menus/class_selection_presentation.h"
+#include "frontend/screens/match_menus/team_presentations.h"
+#include "frontend/screens/match_menus/team_state.h"
 #include "frontend/screens/menus/identity_menu_model.h"
 #include "frontend/screens/menus/identity_presentation.h"
+#include "frontend/screens/menus/main_menu_model.h"
 #include "frontend/screens/menus/main_menu_presentation.h"
 #include "frontend/settings/settings_apply.h"
 #include "frontend/settings/settings_menu_model.h"
@@ -43,6 +52,7 @@
 #include "render/world/world_renderer_assets.h"
 #include "text/text_rasterizer.h"
 #include "world/gameplay/class_catalog.h"
+#include "world/gameplay/class_selection.h"
 #include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::fixture_assets {
@@ -107,11 +117,19 @@ constexpr std::array<std::string_view, 36> hud_images = {
 };
 
 // Pictures the presentations name in their own sources: the square buttons
-// of the settings screen and of class selection.
-constexpr std::array<std::string_view, 3> presentation_images = {
+// of the settings screen and of class selection, and the settings screen's
+// pictures that only the in-match settings, a disabled row, a collapsed group
+// or a slider draw.
+constexpr std::array<std::string_view, 9> presentation_images = {
     "png/ui/common_elements/buttons/button_square.png",
     "png/ui/common_elements/buttons/button_square_hover.png",
     "png/ui/common_elements/buttons/button_square_press.png",
+    "png/ui/common_elements/collapse_plus.png",
+    "png/ui/favourite_star_settings.png",
+    "png/ui/settings/in_game_settings_frame.png",
+    "png/ui/settings/settings_common/bullet_hole_disabled.png",
+    "png/ui/settings/settings_common/settings_bullet_slider.png",
+    "png/ui/settings/settings_common/settings_tooltip_frame_ingame.png",
 };
 
 // An image under png/<tier>/ is read at the tier the settings choose.
@@ -128,8 +146,10 @@ void insert_with_tiers(std::set<std::string>& images, std::string_view path) {
 
 // The pictures a screen's own presentation draws, from a draw list built
 // the way the client builds it: the identity screen, the boot and match
-// loading screens (the tutorial's, and a match of every server mode) and the
-// in-match HUD. A presentation that refuses its input adds nothing.
+// loading screens (the tutorial's, a match of every server mode and one
+// ready to start), the in-match HUD, the change-team screen and the
+// scoreboard, and class selection. A presentation that refuses its input
+// adds nothing.
 void insert_sprites(std::set<std::string>& images, const ui::DrawList& list) {
     for (const ui::DrawCommand& command : list.commands()) {
         if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command))
@@ -137,6 +157,124 @@ void insert_sprites(std::set<std::string>& images, const ui::DrawList& list) {
         else if (const auto* plate = std::get_if<ui::PlayerNamePlateDrawRequest>(&command))
             insert_with_tiers(images, plate->background);
     }
+}
+
+// The middle of every picture a draw list shows, in canvas units: where a
+// pointer rests to draw each hovered look.
+std::vector<ui::Point> sprite_centres(const ui::DrawList& list) {
+    std::set<std::pair<int, int>> seen;
+    std::vector<ui::Point> points;
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command))
+            if (sprite->rect.width > 0 && sprite->rect.height > 0) {
+                const ui::Point point{static_cast<int>(sprite->rect.x + sprite->rect.width / 2),
+                                      static_cast<int>(sprite->rect.y + sprite->rect.height / 2)};
+                if (seen.insert({point.x, point.y}).second) points.push_back(point);
+            }
+    return points;
+}
+
+// A team snapshot whose rows show every mark a list row can carry.
+frontend::ChangeTeamServerState sample_teams(bool joining) {
+    frontend::ChangeTeamServerState state;
+    state.spectators_allowed = true;
+    state.joining = joining;
+    state.local_team = joining ? frontend::no_team_id : frontend::first_team_id;
+    std::uint8_t id = 0;
+    for (const world::ClassDefinition& definition : world::class_catalog()) {
+        frontend::TeamRosterPlayer player;
+        player.name = definition.display_name;
+        player.class_id = definition.id;
+        player.player_id = id;
+        player.dead = id % 7 == 1;
+        player.crowned = id % 7 == 2;
+        player.dominating = id % 7 == 3;
+        player.dominated = id % 7 == 4;
+        player.leader = id % 7 == 5;
+        (id % 2 == 0 ? state.team1_players : state.team2_players).push_back(player);
+        ++id;
+    }
+    state.spectators.push_back({.name = "Spectator", .player_id = id});
+    return state;
+}
+
+// The change-team screen, while joining and in a match, with each choice
+// hovered and pressed, and the scoreboard with a result line.
+template <typename Harvest>
+void insert_team_screens(Harvest& harvest) {
+    for (const bool joining : {true, false}) {
+        frontend::ChangeTeamMenuModel model;
+        model.configure(sample_teams(joining));
+        const frontend::ChangeTeamPresentation presentation;
+        harvest([&] { return presentation.build(model, {800, 600}); });
+        for (const frontend::ChangeTeamAction action :
+             {frontend::ChangeTeamAction::Team1, frontend::ChangeTeamAction::Team2,
+              frontend::ChangeTeamAction::Spectator}) {
+            model.hovered = action;
+            harvest([&] { return presentation.build(model, {800, 600}); });
+            model.pressed = action;
+            harvest([&] { return presentation.build(model, {800, 600}); });
+            model.hovered.reset();
+            model.pressed.reset();
+        }
+    }
+    harvest([&] {
+        return frontend::ScoreboardPresentation{}.build(sample_teams(false), "SCORES", {800, 600},
+                                                        std::uint8_t{1}, frontend::first_team_id);
+    });
+}
+
+// The class and loadout screen: every class of the catalogue selected in
+// turn (its portrait, tools and prefabs) for both teams, a page of four and of
+// five cards, joining and in a match, with each number key held and the
+// pointer resting on and pressing every picture, popups open.
+template <typename Harvest>
+void insert_class_selection(Harvest& harvest) {
+    std::vector<std::uint8_t> every_class;
+    for (const world::ClassDefinition& definition : world::class_catalog())
+        every_class.push_back(definition.id);
+    const std::vector<std::uint8_t> four_classes(
+        every_class.begin(), every_class.begin() + std::min<std::size_t>(4, every_class.size()));
+    using Clock = frontend::ClassSelectionMenuModel::Clock;
+    const Clock::time_point hovered_at{};
+    const Clock::time_point popup_open = hovered_at + std::chrono::hours(1);
+    const frontend::ClassSelectionPresentation presentation;
+    const frontend::ClassSelectionAppearance appearance;
+    const std::array<const std::vector<std::uint8_t>*, 2> class_sets{&every_class, &four_classes};
+    for (const std::uint8_t team : {frontend::first_team_id, frontend::second_team_id})
+        for (const bool in_game : {false, true})
+            for (const std::vector<std::uint8_t>* classes : class_sets) {
+                if (classes->empty()) continue;
+                frontend::ClassSelectionMenuModel model;
+                model.configure(*classes, team, classes->front(), {}, false, in_game);
+                const auto build = [&] {
+                    return presentation.build(model, {800, 600}, in_game, appearance, popup_open);
+                };
+                for (std::size_t index = 0; index < classes->size(); ++index) {
+                    model.select_class(index);
+                    harvest(build);
+                }
+                model.select_class(0);
+                for (std::size_t key = 0; key < model.classes_per_page(); ++key) {
+                    model.class_key_press(key);
+                    harvest(build);
+                    model.class_key_release(key);
+                }
+                std::vector<ui::Point> points;
+                harvest([&] {
+                    ui::DrawList list = build();
+                    points = sprite_centres(list);
+                    return list;
+                });
+                for (const ui::Point point : points) {
+                    model.pointer_move(point, hovered_at);
+                    harvest(build);
+                    model.pointer_press(point);
+                    harvest(build);
+                    model.cancel_pointer();
+                }
+                model.pointer_move(std::nullopt, hovered_at);
+            }
 }
 
 void insert_drawn_screens(std::set<std::string>& images) {
@@ -166,6 +304,18 @@ void insert_drawn_screens(std::set<std::string>& images) {
         return frontend::build_match_loading_screen(frontend::sample_match_loading_snapshot(),
                                                     loading);
     });
+    // A match on a server map that has no picture, ready to START, in both
+    // phases of the button's glow.
+    for (const bool blink : {false, true})
+        harvest([&] {
+            frontend::MatchLoadingModel model;
+            model.begin("", "tdm", false, "");
+            model.initial_info("", "tdm", false, "", false, false);
+            frontend::MatchLoadingSnapshot snapshot = model.snapshot();
+            snapshot.phase = frontend::MatchLoadingPhase::ready;
+            snapshot.ready = true;
+            return frontend::build_match_loading_screen(snapshot, {pixels, 1000, blink, {}});
+        });
     for (std::uint8_t mode = 0; mode <= 13; ++mode)
         for (const bool classic : {false, true}) {
             const frontend::ServerModePresentation m =
@@ -181,6 +331,8 @@ void insert_drawn_screens(std::set<std::string>& images) {
         context.extent = pixels;
         return frontend::GameHudPresentation{}.build(model, context);
     });
+    insert_team_screens(harvest);
+    insert_class_selection(harvest);
 }
 
 std::set<std::string> image_paths() {
@@ -190,10 +342,14 @@ std::set<std::string> image_paths() {
         for (const std::string_view image : weapon.ui_images)
             if (!image.empty()) insert_with_tiers(images, image);
     }
-    for (const world::ClassDefinition& definition : world::class_catalog())
+    for (const world::ClassDefinition& definition : world::class_catalog()) {
         for (const auto& set : {definition.card_icons, definition.portraits})
             for (const std::string_view image : set)
                 if (!image.empty()) insert_with_tiers(images, image);
+        // The prefab catalogue: the previews of every class's prefabs.
+        for (const std::string_view prefab : definition.prefabs)
+            insert_with_tiers(images, frontend::construct_icon(prefab));
+    }
     for (const std::string_view white : white_pixel_tiers)
         images.insert(std::string(white));
     for (const frontend::MainMenuAsset& asset : frontend::main_menu_assets::required())
@@ -231,41 +387,110 @@ std::set<std::string> image_paths() {
 
 // --- sizes ------------------------------------------------------------------
 
-// Pixel sizes of the pictures whose screen gives their size, in the screen's
-// canvas units (800 x 600) unless noted; drawn 1:1 at that size, so frames
-// and borders keep their width. A path ending in "*" names every picture that
-// starts with it. Adjust here when a layout changes.
+// Pixel sizes of the pictures whose screen gives their size, one pixel a
+// unit of the screen's 800 x 600 canvas, so that frames and borders keep
+// their width where the screen draws them 1:1. A path ending in "*" names
+// every picture that starts with it; the first row that names a path wins.
+// Adjust here when a layout changes.
 struct LayoutSize {
     std::string_view path;
     std::uint32_t width;
     std::uint32_t height;
 };
 
-constexpr std::array<LayoutSize, 16> layout_sizes = {{
+constexpr std::array<LayoutSize, 55> layout_sizes = {{
     // The main menu: the background's 768 x 576 area, the menu frame, the
-    // name plate, the logo at twice its 293.25 x 193.5 units.
+    // name plate (stretched sideways to its text) and the logo.
     {"png/ui/ugc_splash.png", 768, 576},
     {"png/ui/main_menu/frame_main_menu.png", 340, 451},
     {"png/ui/main_menu/frame_player_name.png", 120, 31},
-    {"png/ui/splash.png", 586, 387},
-    // Wide buttons: 37-unit end caps of the 58-unit height, a middle that
-    // stretches; the settings screen draws the same pieces.
-    {"png/ui/common_elements/buttons/button_large_left.png", 37, 58},
-    {"png/ui/common_elements/buttons/button_large_hover_left.png", 37, 58},
-    {"png/ui/common_elements/buttons/button_large_press_left.png", 37, 58},
-    {"png/ui/common_elements/buttons/button_large_right.png", 37, 58},
-    {"png/ui/common_elements/buttons/button_large_hover_right.png", 37, 58},
-    {"png/ui/common_elements/buttons/button_large_press_right.png", 37, 58},
+    {"png/ui/splash.png", 293, 194},
+    // Wide buttons: end caps of 18:29, drawn 37 x 58 in the main menu and
+    // from 19 x 30 to 38 x 61 in settings, and a middle that stretches. The
+    // loading screen's START has caps of its own and a glow around it.
+    {"png/ui/common_elements/buttons/button_large_left.png", 36, 58},
+    {"png/ui/common_elements/buttons/button_large_hover_left.png", 36, 58},
+    {"png/ui/common_elements/buttons/button_large_press_left.png", 36, 58},
+    {"png/ui/common_elements/buttons/button_large_ready_left.png", 36, 58},
+    {"png/ui/common_elements/buttons/button_large_right.png", 36, 58},
+    {"png/ui/common_elements/buttons/button_large_hover_right.png", 36, 58},
+    {"png/ui/common_elements/buttons/button_large_press_right.png", 36, 58},
+    {"png/ui/common_elements/buttons/button_large_ready_right.png", 36, 58},
+    {"png/ui/common_elements/buttons/button_large_glow.png", 308, 151},
     {"png/ui/common_elements/buttons/button_large_*", 16, 58},
-    // The main menu's tiles (63.75 units) and the icons drawn over them.
+    // The main menu's tiles (63.75 units) and the icons that cover them.
     {"png/ui/common_elements/buttons/mm_button_square_*", 64, 64},
     {"png/ui/icons/icon_*", 64, 64},
+    // The number keys of the team and class cards, drawn 34 and 30 square.
+    {"png/ui/icons/key*", 34, 34},
     // The navigation bar's 25-unit icons.
     {"png/ui/common_elements/nav_bar/*", 25, 25},
-    // The settings screen's square buttons and the pointer.
-    {"png/ui/common_elements/buttons/button_square*", 24, 24},
+    // Square buttons, drawn 16, 18 and 22 square; and the pointer.
+    {"png/ui/common_elements/buttons/button_square*", 22, 22},
     {"png/ui/cursor.png", 32, 32},  // beyond the hotspot at (6, 4)
+    // The settings screen: frames, content frames, rows and tooltips (the
+    // tooltip 494 wide when DEFAULTS is hidden, the rows 442 with the
+    // scroll bar), and its small parts.
+    {"png/ui/common_elements/frames/ui_frame_small.png", 576, 579},
+    {"png/ui/settings/in_game_settings_frame.png", 534, 524},
+    {"png/ui/settings/settings_main/settings_main_content_frames.png", 552, 579},
+    {"png/ui/settings/settings_graphics/settings_graphics_content_frames.png", 552, 579},
+    {"png/ui/settings/settings_controls/settings_controls_content_frames.png", 552, 579},
+    {"png/ui/settings/settings_common/settings_tooltip_frame*", 407, 28},
+    {"png/ui/settings/settings_common/settings_matchsettings_frame.png", 474, 32},
+    {"png/ui/settings/settings_common/settings_frame_disabled.png", 474, 32},
+    {"png/ui/settings/settings_common/bullet_hole*", 16, 16},
+    {"png/ui/settings/settings_common/settings_bullet_slider.png", 4, 10},
+    {"png/ui/settings/settings_main/volume_bar.png", 6, 16},
+    {"png/ui/favourite_star_settings*", 16, 16},
+    {"png/ui/common_elements/collapse_*", 18, 18},
+    {"png/ui/common_elements/scroll_bar/scroll_bar_arrow_left.png", 16, 16},
+    {"png/ui/common_elements/scroll_bar/scroll_bar_arrow_right.png", 16, 16},
+    {"png/ui/common_elements/scroll_bar/scroll_bar_arrow_up.png", 22, 22},
+    {"png/ui/common_elements/scroll_bar/scroll_bar_arrow_down.png", 22, 22},
+    {"png/ui/common_elements/scroll_bar/scroll_bar_top.png", 20, 4},
+    {"png/ui/common_elements/scroll_bar/scroll_bar_bottom.png", 20, 4},
+    {"png/ui/common_elements/scroll_bar/scroll_bar_mid.png", 20, 8},
+    // The class scroll bar's thumb, 20 units high, stretched sideways.
+    {"png/ui/common_elements/scroll_bar/scrollbar_*", 4, 20},
+    // The team and class screens over the large frame, the in-match change
+    // of team and the scoreboard.
+    {"png/ui/common_elements/frames/ui_frame_large.png", 750, 589},
+    {"png/ui/choose_team/choose_team_content_frames.png", 739, 589},
+    {"png/ui/in_game_menus/change_team_content_frames.png", 702, 476},
+    {"png/ui/in_game_menus/view_scores_content_frames.png", 702, 421},
+    {"png/ui/in_game_menus/score_text_frame.png", 702, 28},
+    {"png/ui/in_game_menus/select_class/class_background_frame*", 739, 589},
+    {"png/ui/in_game_menus/select_class/in_game_class_frame.png", 739, 569},
+    {"png/ui/ugc_tools/ugc_select_bg.png", 660, 59},
+    // The class screen's parts: the selection mark (160 x 144 on a card,
+    // scaled down on a loadout cell), the cells, the popups and their arrow.
+    {"png/ui/in_game_menus/select_class/class_selected_frame.png", 160, 144},
+    {"png/ui/in_game_menus/select_class/loadout_background.png", 42, 42},
+    {"png/ui/in_game_menus/select_class/class_info_frame_*", 317, 185},
+    {"png/ui/in_game_menus/select_class/item_info_frame.png", 243, 316},
+    {"png/ui/in_game_menus/select_class/prefab_info_frame.png", 211, 254},
+    {"png/ui/in_game_menus/select_class/frame_arrow.png", 27, 34},
 }};
+
+// Areas of a picture left transparent because the screen draws its title
+// there before the picture: the settings screen's content frames let
+// "SETTINGS" show through.
+struct ClearArea {
+    std::string_view path;  // as in layout_sizes
+    int x, y, width, height;
+};
+
+constexpr std::array<ClearArea, 3> clear_areas = {{
+    {"png/ui/settings/settings_main/settings_main_content_frames.png", 138, 1, 301, 96},
+    {"png/ui/settings/settings_graphics/settings_graphics_content_frames.png", 138, 1, 301, 96},
+    {"png/ui/settings/settings_controls/settings_controls_content_frames.png", 138, 1, 301, 96},
+}};
+
+// The rows of the main menu's logo that show: below them it would cover the
+// menu frame, above them the window's edge.
+constexpr int logo_first_row = 7;
+constexpr int logo_end_row = 146;
 
 const LayoutSize* layout_size(std::string_view path) {
     for (const LayoutSize& size : layout_sizes) {
@@ -294,6 +519,11 @@ enum class Role : std::uint8_t {
     letter,
     world_texture,
     icon,
+    tile_icon,
+    key,
+    prefab,
+    glow,
+    outline,
     panel,
 };
 
@@ -303,25 +533,33 @@ struct RoleRule {
 };
 
 // The first rule whose fragment the path holds decides; a panel otherwise.
-constexpr std::array<RoleRule, 34> role_rules = {{
+constexpr std::array<RoleRule, 42> role_rules = {{
     {"/white.png", Role::white},
     {"png/ui/cursor.png", Role::cursor},
     {"png/ui/splash.png", Role::logo},
     {"title_and_copyright", Role::logo},
     {"ugc_splash", Role::background},
     {"/map_images/", Role::background},
+    {"png/ui/icons/key", Role::key},
+    {"prefabs/prefab_", Role::prefab},
+    {"button_large_glow", Role::glow},
     {"button_large", Role::wide_button},
     {"button_square", Role::square_button},
     {"png/ui/target_", Role::crosshair},
+    {"selected_frame", Role::outline},
+    {"frame_arrow", Role::icon},
+    {"loadout_background", Role::panel},
     {"_frame", Role::panel},
     {"frame_", Role::panel},
     {"backplate", Role::panel},
     {"health_bar.png", Role::bar},
     {"_bar.png", Role::bar},
     {"volume_bar", Role::bar},
+    {"bullet_slider", Role::bar},
     {"timer/timer.png", Role::bar},
     {"alpha_block", Role::tint},
     {"bullet", Role::bullet},
+    {"collapse_", Role::icon},
     {"tc_text_", Role::letter},
     {"tc_billboard_", Role::letter},
     {"tc_minimap_", Role::letter},
@@ -340,7 +578,24 @@ constexpr std::array<RoleRule, 34> role_rules = {{
     {"arrow", Role::icon},
 }};
 
+// The label of the main menu tile whose icon this is, in the menu's own
+// words and upper case as the menu shows its labels; nothing for any other
+// picture.
+std::optional<std::string> tile_label(std::string_view path) {
+    if (!path.starts_with("png/ui/icons/icon_")) return std::nullopt;
+    const frontend::MainMenuModel menu;
+    for (const frontend::MainMenuControl& control : menu.controls()) {
+        if (control.style != frontend::MainMenuControlStyle::tile || control.icon != path) continue;
+        std::string label = frontend::english_text(control.label);
+        for (char& ch : label)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return label;
+    }
+    return std::nullopt;
+}
+
 Role role_of(std::string_view path) {
+    if (tile_label(path)) return Role::tile_icon;
     for (const RoleRule& rule : role_rules)
         if (path.find(rule.fragment) != std::string_view::npos) return rule.role;
     // Objective billboards and the other named pictures at the HUD's root.
@@ -379,10 +634,17 @@ Size default_size(Role role, std::string_view path) {
             return {32, 32};
         case Role::square_button:
         case Role::icon:
+        case Role::tile_icon:
+        case Role::prefab:
         case Role::letter:
             return {64, 64};
+        case Role::key:
+            return {34, 34};
         case Role::wide_button:
-            return {37, 58};
+            return {36, 58};
+        case Role::glow:
+            return {308, 151};
+        case Role::outline:
         case Role::panel:
             break;
     }
@@ -465,6 +727,24 @@ void draw_panel(Canvas& c, State state, std::string_view path) {
             c.fill_rect(x, y, mark, border, accent);
             c.fill_rect(right ? w - border : 0, bottom ? h - mark : 0, border, mark, accent);
         }
+    for (const ClearArea& area : clear_areas)
+        if (area.path == path) c.erase_rect(area.x, area.y, area.width, area.height);
+}
+
+// A mark around what is chosen: a frame in the accent colour with a light
+// inner line, clear inside so the card or the item shows through.
+void draw_outline(Canvas& c) {
+    const int w = static_cast<int>(c.width()), h = static_cast<int>(c.height());
+    const int t = std::max(2, std::min(w, h) / 24);
+    c.frame_rect(0, 0, w, h, t, p::ochre);
+    c.frame_rect(t, t, w - 2 * t, h - 2 * t, 1, {255, 255, 255, 120});
+    const int mark = std::max(6, std::min(w, h) / 5);
+    for (const bool right : {false, true})
+        for (const bool bottom : {false, true}) {
+            const int x = right ? w - mark : 0, y = bottom ? h - 2 * t : 0;
+            c.fill_rect(x, y, mark, 2 * t, p::sand_light);
+            c.fill_rect(right ? w - 2 * t : 0, bottom ? h - mark : 0, 2 * t, mark, p::sand_light);
+        }
 }
 
 // One piece of a wide three-slice button: the caps carry the side frames,
@@ -473,7 +753,10 @@ void draw_wide_piece(Canvas& c, State state, std::string_view path) {
     const int w = static_cast<int>(c.width()), h = static_cast<int>(c.height());
     const bool left = path.ends_with("_left.png"), right = path.ends_with("_right.png");
     Rgba face = p::sand, frame = p::slate;
-    if (state == State::hover) {
+    if (path.find("_ready_") != std::string_view::npos) {  // START, once the match is ready
+        face = mix(p::ochre, p::sand_light, 0.3);
+        frame = shade(p::ochre, 0.5);
+    } else if (state == State::hover) {
         face = p::sand_light;
         frame = p::ochre;
     } else if (state == State::press) {
@@ -523,6 +806,26 @@ void draw_square(Canvas& c, State state) {
         c.fill_rect(inset + t, h - inset - t - bevel, w - 2 * (inset + t), bevel,
                     shade(face, 0.75));
     }
+}
+
+// A soft halo in the accent colour around the button it lights, brightest at
+// the button's edge and clear over its face. The button sits where the
+// loading screen draws START inside the glow.
+void draw_glow(Canvas& c) {
+    const double w = c.width(), h = c.height();
+    const double x0 = w * 0.1, x1 = w * 0.9, y0 = h * 0.31, y1 = h * 0.69;
+    const double reach = std::min(x0, y0);
+    for (std::uint32_t y = 0; y < c.height(); ++y)
+        for (std::uint32_t x = 0; x < c.width(); ++x) {
+            const double dx = std::max({x0 - (x + 0.5), 0.0, (x + 0.5) - x1});
+            const double dy = std::max({y0 - (y + 0.5), 0.0, (y + 0.5) - y1});
+            const double d = std::hypot(dx, dy);
+            if (d <= 0.0 || d >= reach) continue;
+            const double falloff = 1.0 - d / reach;
+            Rgba glow = p::ochre;
+            glow.a = static_cast<std::uint8_t>(std::lround(200.0 * falloff * falloff));
+            c.blend(static_cast<int>(x), static_cast<int>(y), glow);
+        }
 }
 
 void draw_cursor(Canvas& c) {
@@ -607,6 +910,74 @@ void draw_world_texture(Canvas& c, std::string_view path) {
         }
 }
 
+// --- prefabs ------------------------------------------------------------------
+
+// A prefab's preview: its shape in blocks on an 8 x 8 grid, the ground at the
+// bottom row. '#' is a block.
+struct PrefabShape {
+    std::string_view name;
+    std::array<std::string_view, 8> rows;
+};
+
+constexpr std::array<PrefabShape, 11> prefab_shapes = {{
+    {"wall",
+     {"........", "........", "........", "........", "########", "########", "########",
+      "########"}},
+    {"bunker",
+     {"........", "........", "########", "########", "#..##..#", "########", "###..###",
+      "###..###"}},
+    {"tunnel",
+     {"........", "........", "........", "########", "########", "##....##", "#......#",
+      "#......#"}},
+    {"bridge",
+     {"........", "........", "........", "########", ".#....#.", ".#....#.", ".#....#.",
+      ".#....#."}},
+    {"tower",
+     {".######.", ".#....#.", ".######.", "..#..#..", "..#..#..", "..#..#..", "..#..#..",
+      ".##..##."}},
+    {"watchtower",
+     {"########", "#......#", "########", ".#....#.", ".#....#.", ".#....#.", ".#....#.",
+      "##....##"}},
+    {"lookout",
+     {"........", "........", ".######.", ".#....#.", ".######.", "..#..#..", "..#..#..",
+      ".##..##."}},
+    {"barricade",
+     {"........", "........", "........", "........", "........", "#.#.#.#.", "########",
+      "########"}},
+    {"stairs",
+     {"........", ".......#", "......##", ".....###", "....####", "...#####", "..######",
+      ".#######"}},
+    {"ramp",
+     {"........", "........", "........", "........", "......##", "....####", "..######",
+      "########"}},
+    {"ladder",
+     {".#....#.", ".######.", ".#....#.", ".######.", ".#....#.", ".######.", ".#....#.",
+      ".#....#."}},
+}};
+
+// Any other prefab: a small heap of blocks.
+constexpr std::array<std::string_view, 8> prefab_heap = {
+    "........", "........", "........", "...##...", "..####..", ".######.", "########", "########"};
+
+void draw_prefab(Canvas& c, std::string_view path) {
+    std::string name = std::filesystem::path(path).stem().string();
+    if (name.starts_with("prefab_")) name.erase(0, 7);
+    const std::array<std::string_view, 8>* rows = &prefab_heap;
+    for (const PrefabShape& shape : prefab_shapes)
+        if (shape.name == name) rows = &shape.rows;
+    const int cell = static_cast<int>(std::min(c.width(), c.height()) / 8);
+    const int left = (static_cast<int>(c.width()) - 8 * cell) / 2;
+    const int top = (static_cast<int>(c.height()) - 8 * cell) / 2;
+    for (int row = 0; row < 8; ++row)
+        for (int col = 0; col < 8; ++col) {
+            if ((*rows)[row][col] != '#') continue;
+            const int x = left + col * cell, y = top + row * cell;
+            c.fill_rect(x, y, cell, cell, (row + col) % 2 == 0 ? p::sand : p::sand_light);
+            c.bevel(x, y, cell, cell, 1, shade(p::sand_light, 1.08), p::sand_dark);
+            c.frame_rect(x, y, cell, cell, 1, shade(p::sand_dark, 0.8));
+        }
+}
+
 // --- icons --------------------------------------------------------------------
 
 // Simple shapes by what the file's name says it shows; a shape picked by the
@@ -620,7 +991,10 @@ void draw_icon(Canvas& c, std::string_view path) {
     const bool team2 = has("team2") || has("_2") || has("green");
     const Rgba team = team2 ? p::moss : p::sky;
 
-    if (has("tutorial")) {  // a flag on its pole
+    if (has("frame_arrow")) {  // a popup's tail, pointing left at what it tells of
+        c.fill_triangle({0.0, h / 2}, {w, 0.0}, {w, h}, shade(p::steel, 0.85));
+        c.fill_triangle({w * 0.2, h / 2}, {w, h * 0.12}, {w, h * 0.88}, p::slate);
+    } else if (has("tutorial")) {  // a flag on its pole
         c.line(cx - r * 0.7, cy - r, cx - r * 0.7, cy + r * 1.1, w / 16, ink);
         c.fill_triangle({cx - r * 0.6, cy - r}, {cx + r, cy - r * 0.5}, {cx - r * 0.6, cy}, accent);
     } else if (has("friends")) {  // two figures
@@ -806,18 +1180,75 @@ bool draw_word(Canvas& c, text::TextRasterizer& font, std::string_view word,
     return true;
 }
 
-// The logo: QUARRION in the button font above a rule, on a clear ground.
-void draw_logo(Canvas& c, text::TextRasterizer* font) {
-    const int w = static_cast<int>(c.width()), h = static_cast<int>(c.height());
-    const int rule_y = h * 62 / 100;
+// The largest pixel height, at most `max_height`, at which the word's body
+// is at most `max_width` wide; nothing when even the smallest is wider or
+// the font cannot set it.
+std::optional<std::uint32_t> fitting_height(text::TextRasterizer& font, std::string_view word,
+                                            std::uint32_t max_height, int max_width) {
+    constexpr std::uint32_t smallest = 6;
+    text::TextRasterRequest request;
+    request.text = std::string(word);
+    for (std::uint32_t height = max_height; height >= smallest; --height) {
+        request.pixel_height = height;
+        const text::TextRasterResult body = font.rasterize(request);
+        if (!body.raster) return std::nullopt;
+        if (body.raster->bitmap.width <= max_width) return height;
+    }
+    return std::nullopt;
+}
+
+// The logo: QUARRION in the button font above a rule, on a clear ground,
+// drawn between rows `top` and `bottom` only.
+void draw_logo(Canvas& c, text::TextRasterizer* font, int top, int bottom) {
+    const int w = static_cast<int>(c.width()), band = bottom - top;
+    const int rule_y = top + band * 3 / 4;
     c.fill_rect(w / 8, rule_y, w * 3 / 4, 4, p::ink);
     c.fill_rect(w / 8, rule_y, w * 3 / 4, 2, p::ochre);
-    if (!font || !draw_word(c, *font, "QUARRION", static_cast<std::uint32_t>(h / 5), 0, h / 4, w,
-                            h * 3 / 8, p::sand_light)) {
+    if (!font || !draw_word(c, *font, "QUARRION", static_cast<std::uint32_t>(band / 4), 0,
+                            top + band / 5, w, band / 2, p::sand_light)) {
         // Without the font, a row of blocks stands in for the word.
         for (int k = 0; k < 8; ++k)
-            c.fill_rect(w / 8 + k * w * 3 / 32 + 4, h / 3, w * 3 / 32 - 8, h / 5, p::sand_light);
+            c.fill_rect(w / 8 + k * w * 3 / 32 + 4, top + band / 3, w * 3 / 32 - 8, band / 4,
+                        p::sand_light);
     }
+}
+
+// A main menu tile's icon: the shape of what the tile opens above its name,
+// over the whole tile on a clear ground (the tile draws no label of its own).
+void draw_tile_icon(Canvas& c, std::string_view path, std::string_view label,
+                    text::TextRasterizer* font) {
+    const int w = static_cast<int>(c.width()), h = static_cast<int>(c.height());
+    const int label_top = h * 64 / 100;
+    Canvas shape(c.width(), static_cast<std::uint32_t>(label_top));
+    draw_icon(shape, path);
+    for (std::uint32_t y = 0; y < shape.height(); ++y)
+        for (std::uint32_t x = 0; x < shape.width(); ++x)
+            c.blend(static_cast<int>(x), static_cast<int>(y) + h / 32, shape.at(x, y));
+    if (!font) return;
+    if (const auto height = fitting_height(*font, label, static_cast<std::uint32_t>(h / 5), w - 4))
+        draw_word(c, *font, label, *height, 0, label_top, w, h - label_top - h / 32, p::bone);
+}
+
+// A number key's cap: a raised face with its digit, or pressed down.
+void draw_key(Canvas& c, std::string_view path, text::TextRasterizer* font) {
+    const int w = static_cast<int>(c.width()), h = static_cast<int>(c.height());
+    const bool pressed = path.find("key_press") != std::string_view::npos;
+    const int side = std::max(2, h / 8);  // the cap's lower edge below its face
+    const int drop = pressed ? side / 2 : 0;
+    c.fill_rect(1, 1 + drop, w - 2, h - 2 - drop, p::ink);
+    c.fill_rect(2, 2 + drop, w - 4, h - 4 - drop, pressed ? p::sand_dark : p::steel);
+    const int face_h = h - 4 - side;
+    c.fill_rect(3, 3 + drop, w - 6, face_h - 2, pressed ? p::sand : p::bone);
+    c.bevel(3, 3 + drop, w - 6, face_h - 2, 1, p::white, p::sand_dark);
+    // The corners rounded off.
+    for (const int x : {1, w - 2})
+        for (const int y : {1 + drop, h - 2})
+            c.erase_rect(x, y, 1, 1);
+    const std::string stem = std::filesystem::path(path).stem().string();
+    const std::string digit(1, stem.empty() ? '?' : stem.back());
+    if (font)
+        draw_word(c, *font, digit, static_cast<std::uint32_t>(face_h * 0.62), 3, 3 + drop, w - 6,
+                  face_h - 2, p::slate_light);
 }
 
 void draw_letter(Canvas& c, std::string_view path, text::TextRasterizer* font) {
@@ -846,7 +1277,10 @@ std::vector<std::uint8_t> draw_image(std::string_view path, text::TextRasterizer
             draw_cursor(c);
             break;
         case Role::logo:
-            draw_logo(c, font);
+            if (path == logo)
+                draw_logo(c, font, logo_first_row, logo_end_row);
+            else
+                draw_logo(c, font, 0, static_cast<int>(size.height));
             break;
         case Role::background:
             draw_background(c);
@@ -879,6 +1313,21 @@ std::vector<std::uint8_t> draw_image(std::string_view path, text::TextRasterizer
             break;
         case Role::icon:
             draw_icon(c, path);
+            break;
+        case Role::tile_icon:
+            draw_tile_icon(c, path, tile_label(path).value_or(""), font);
+            break;
+        case Role::key:
+            draw_key(c, path, font);
+            break;
+        case Role::prefab:
+            draw_prefab(c, path);
+            break;
+        case Role::glow:
+            draw_glow(c);
+            break;
+        case Role::outline:
+            draw_outline(c);
             break;
         case Role::panel:
             draw_panel(c, state, path);

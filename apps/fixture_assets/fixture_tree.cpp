@@ -19,6 +19,14 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view manifest_name = "asset-manifest.json";
 
+// The client's own packaged files that it reads beside the retail tree. A
+// real install brings them with the client; the fixture brings the ones the
+// client asks for, with no entries where the client takes none: no weapon
+// cosmetic has presentation data, so every weapon sounds and aims as its
+// stock model does.
+constexpr std::string_view weapon_presentation_file = "cosmetics/weapon-presentation.json";
+constexpr std::string_view no_weapon_presentations = "{\"weapons\": []}\n";
+
 // Replaces the file through a sibling temporary and a rename, so a reader
 // sees the old file or the whole new one. Unlike updater::write_file_atomic
 // it does not sync: the tree is regenerated on demand, and a sync of each of
@@ -62,6 +70,9 @@ FixtureTreeResult write_tree(const FixtureTreeOptions& options) {
         return result;
     }
     TreeWriter tree(options.program_folder / "assets" / "original");
+    // The client's files are not part of the retail tree: its manifest does
+    // not list them.
+    TreeWriter client(options.program_folder / "assets" / "client");
     const auto finish = [&](bool ok) {
         result.ok = ok;
         result.files = tree.count();
@@ -74,6 +85,8 @@ FixtureTreeResult write_tree(const FixtureTreeOptions& options) {
     if (!write_fonts(tree, options.font_root) || !write_images(tree) || !write_skydomes(tree) ||
         !write_models(tree) || !write_sounds(tree) || !write_training_map(tree))
         return finish(false);
+    if (!client.add(weapon_presentation_file, no_weapon_presentations))
+        return finish(tree.fail(client.error()));
 
     std::string write_error;
     const fs::path manifest = options.program_folder / manifest_name;

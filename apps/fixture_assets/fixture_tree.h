@@ -6,7 +6,8 @@ namespace quarrion::fixture_assets {
 
 struct FixtureTreeOptions {
     // The program folder: the tree goes to <folder>/assets/original and its
-    // manifest to <folder>/asset-manifest.json, where the client looks.
+    // manifest to <folder>/asset-manifest.json, where the client looks; the
+    // client's own packaged files it reads go to <folder>/assets/client.
     std::filesystem::path program_folder;
     // Holds dejavu/DejaVuSans*.ttf and wqy/wqy-microhei.ttc.
     std::filesystem::path font_root = "/usr/share/fonts/truetype";
@@ -21,7 +22,8 @@ struct FixtureTreeResult {
 // Writes a stand-in asset tree: placeholder images, KV6 models, sounds and
 // skydomes at the paths the client reads, the packaged free fonts under the
 // client's font names, a generated training map, and a manifest of their
-// sizes and SHA-256. Every file is replaced in one step (a reader sees the old
+// sizes and SHA-256; beside it the client's own files it reads (the weapon
+// presentation data, empty). Every file is replaced in one step (a reader sees the old
 // file or the new one); the manifest, written last, is also synced. What is
 // costly to make is made once a process. Never throws.
 FixtureTreeResult write_fixture_tree(const FixtureTreeOptions& options);

@@ -13,6 +13,7 @@
 #include "audio/builtin_sounds.h"
 #include "audio/ogg_decode.h"
 #include "core/ascii_case.h"
+#include "core/asset_reads.h"
 #include "render/decoded_ui_texture.h"
 #include "render/gpu/image_decode.h"
 #include "render/world/zhq_meshes.h"
@@ -28,6 +29,7 @@
 #include "world/models/class_model_set.h"
 #include "world/models/kv6_model.h"
 #include "world/models/weapon_model_set.h"
+#include "world/models/weapon_presentation.h"
 
 namespace quarrion {
 namespace {
@@ -127,6 +129,23 @@ TEST(FixtureAssets, TreeHoldsTheFilesOfBootMenusTutorialAndMatch) {
              "fonts/Gen_Shin_Gothic_Monospace_Bold.ttf",
              "fonts/NotoSansJP-SemiBold.ttf",
              "fonts/NotoSansJP.ttf",
+             // The loading screen's START once a match is ready, and the
+             // picture of a map that has none of its own.
+             "png/ui/common_elements/buttons/button_large_ready_left.png",
+             "png/ui/common_elements/buttons/button_large_ready_mid.png",
+             "png/ui/common_elements/buttons/button_large_ready_right.png",
+             "png/ui/game_loading/map_images/loading_mapimage_default.png",
+             // The first team choice and the class screen of a joining player.
+             "png/ui/choose_team/choose_team_content_frames.png",
+             "png/ui/icons/key1.png",
+             "png/ui/icons/key2.png",
+             "png/ui/in_game_menus/select_class/class_background_frame.png",
+             "png/ui/in_game_menus/select_class/class_selected_frame.png",
+             "png/ui/in_game_menus/select_class/loadout_background.png",
+             "prefabs/prefab_bridge.png",
+             "prefabs/prefab_bunker.png",
+             "prefabs/prefab_tunnel.png",
+             "prefabs/prefab_wall.png",
              "music/mainmenu.ogg",
              "music/secondary_menu_bed_001.ogg",
              "sounds/menu_confirmA.ogg",
@@ -274,6 +293,123 @@ TEST(FixtureAssets, EveryImageDecodes) {
     ASSERT_TRUE(white.ok);
     for (const std::uint8_t channel : white.pixels.view())
         EXPECT_EQ(channel, 255);
+}
+
+// The pictures whose screen gives their size are drawn at it, one pixel a
+// unit of the 800 x 600 canvas.
+TEST(FixtureAssets, MenuPicturesHaveTheirScreensDesignSizes) {
+    const SharedTree& tree = shared_tree();
+    struct Case {
+        const char* path;
+        std::uint32_t width;
+        std::uint32_t height;
+    };
+    const Case cases[] = {
+        {"png/ui/ugc_splash.png", 768, 576},
+        {"png/ui/main_menu/frame_main_menu.png", 340, 451},
+        {"png/ui/main_menu/frame_player_name.png", 120, 31},
+        {"png/ui/splash.png", 293, 194},
+        {"png/ui/common_elements/buttons/button_large_left.png", 36, 58},
+        {"png/ui/common_elements/buttons/button_large_press_right.png", 36, 58},
+        {"png/ui/common_elements/buttons/button_large_ready_left.png", 36, 58},
+        {"png/ui/common_elements/buttons/button_large_hover_mid.png", 16, 58},
+        {"png/ui/common_elements/buttons/mm_button_square_hover.png", 64, 64},
+        {"png/ui/icons/icon_leaderboards.png", 64, 64},
+        {"png/ui/common_elements/nav_bar/quit_icon.png", 25, 25},
+        {"png/ui/common_elements/frames/ui_frame_small.png", 576, 579},
+        {"png/ui/settings/settings_main/settings_main_content_frames.png", 552, 579},
+        {"png/ui/settings/settings_common/settings_tooltip_frame.png", 407, 28},
+        {"png/ui/settings/settings_common/settings_matchsettings_frame.png", 474, 32},
+        {"png/ui/settings/settings_common/settings_frame_disabled.png", 474, 32},
+        {"png/ui/common_elements/buttons/button_square.png", 22, 22},
+        {"png/ui/common_elements/scroll_bar/scroll_bar_arrow_left.png", 16, 16},
+        {"png/ui/common_elements/scroll_bar/scroll_bar_arrow_down.png", 22, 22},
+        {"png/ui/common_elements/collapse_minus.png", 18, 18},
+        {"png/ui/settings/settings_common/bullet_hole.png", 16, 16},
+        {"png/ui/favourite_star_settings_off.png", 16, 16},
+        {"png/ui/settings/settings_main/volume_bar.png", 6, 16},
+        {"png/ui/common_elements/scroll_bar/scroll_bar_top.png", 20, 4},
+        {"png/ui/in_game_menus/select_class/class_selected_frame.png", 160, 144},
+    };
+    for (const Case& c : cases) {
+        const auto decoded = render::decode_png_rgba8(tree.root() / c.path);
+        ASSERT_TRUE(decoded.ok) << c.path << ": " << decoded.error;
+        EXPECT_EQ(decoded.extent.width, c.width) << c.path;
+        EXPECT_EQ(decoded.extent.height, c.height) << c.path;
+    }
+}
+
+// Where a screen draws text before a picture, or a tile draws no label, the
+// picture leaves room for the text or carries it.
+TEST(FixtureAssets, MenuPicturesShowTheTextsTheirScreensPlaceOverOrInThem) {
+    const SharedTree& tree = shared_tree();
+    // Opaque pixels in the rectangle [x0, x1) x [y0, y1).
+    const auto opaque = [&](const char* path, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
+                            std::uint32_t y1) {
+        const auto decoded = render::decode_png_rgba8(tree.root() / path);
+        EXPECT_TRUE(decoded.ok) << path << ": " << decoded.error;
+        std::size_t count = 0;
+        for (std::uint32_t y = y0; decoded.ok && y < std::min(y1, decoded.extent.height); ++y)
+            for (std::uint32_t x = x0; x < std::min(x1, decoded.extent.width); ++x)
+                count +=
+                    decoded.pixels.data()[(std::size_t{y} * decoded.extent.width + x) * 4 + 3] >
+                    128;
+        return count;
+    };
+    // The settings title shows through its content frames.
+    for (const char* frame :
+         {"png/ui/settings/settings_main/settings_main_content_frames.png",
+          "png/ui/settings/settings_graphics/settings_graphics_content_frames.png",
+          "png/ui/settings/settings_controls/settings_controls_content_frames.png"}) {
+        EXPECT_EQ(opaque(frame, 138, 1, 439, 97), 0u) << frame;
+        EXPECT_GT(opaque(frame, 0, 100, 552, 579), 100'000u) << frame;
+    }
+    // The logo draws only between the window's edge and the menu frame.
+    EXPECT_EQ(opaque("png/ui/splash.png", 0, 0, 293, 7), 0u);
+    EXPECT_EQ(opaque("png/ui/splash.png", 0, 146, 293, 194), 0u);
+    EXPECT_GT(opaque("png/ui/splash.png", 0, 7, 293, 146), 1'000u);
+    // Each main menu tile's icon has its shape above and its name below: a
+    // row through the name crosses five or more light letters.
+    const auto most_light_runs = [&](const char* path, std::uint32_t y0, std::uint32_t y1) {
+        const auto decoded = render::decode_png_rgba8(tree.root() / path);
+        EXPECT_TRUE(decoded.ok) << path << ": " << decoded.error;
+        std::size_t most = 0;
+        for (std::uint32_t y = y0; decoded.ok && y < std::min(y1, decoded.extent.height); ++y) {
+            std::size_t runs = 0;
+            bool inside = false;
+            for (std::uint32_t x = 0; x < decoded.extent.width; ++x) {
+                const std::uint8_t* px =
+                    decoded.pixels.data() + (std::size_t{y} * decoded.extent.width + x) * 4;
+                const bool light = px[3] > 128 && px[0] + px[1] + px[2] > 3 * 160;
+                runs += light && !inside;
+                inside = light;
+            }
+            most = std::max(most, runs);
+        }
+        return most;
+    };
+    for (const char* icon :
+         {"png/ui/icons/icon_tutorial.png", "png/ui/icons/icon_friends.png",
+          "png/ui/icons/icon_leaderboards.png", "png/ui/icons/icon_options.png"}) {
+        EXPECT_GT(opaque(icon, 0, 0, 64, 40), 80u) << icon;
+        EXPECT_GE(most_light_runs(icon, 42, 64), 5u) << icon;
+    }
+}
+
+// The client's own files lie beside the retail tree, outside its manifest:
+// the weapon presentation data, which the client finds, with no entries.
+TEST(FixtureAssets, ClientFolderHoldsAnEmptyWeaponPresentationFile) {
+    const SharedTree& tree = shared_tree();
+    const fs::path file =
+        tree.program_folder() / "assets/client/cosmetics/weapon-presentation.json";
+    const nlohmann::json document = nlohmann::json::parse(testing::read_file(file), nullptr, false);
+    ASSERT_TRUE(document.is_object()) << file;
+    EXPECT_EQ(document.value("weapons", nlohmann::json()), nlohmann::json::array());
+    const core::AssetReadObserver reads;
+    EXPECT_TRUE(world::load_weapon_presentations(tree.root()).empty());
+    const std::vector<core::AssetReadCount> seen = reads.reads();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].found, 1u) << seen[0].path;
 }
 
 TEST(FixtureAssets, TrainingMapLoads) {

@@ -23,6 +23,7 @@
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/tutorial_course.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/support/scoped_env.h"
@@ -324,15 +325,25 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
     ASSERT_TRUE(walk.settle());
     EXPECT_EQ(walk.active(), FrontendScreen::GameHud);
 
-    // Walk ahead, jumping and crouching on the way, until the lessons hand
-    // out the pistol or the time runs out.
+    // Walk ahead as a newcomer walks the course (over its trench, crouched
+    // through its bunker) until the lessons hand out the pistol and the
+    // player stands in the open, or the time runs out.
     const world::Vec3 start = impl.world->player().position;
     const std::uint32_t forward = walk.key_of(settings::ControlAction::forward);
+    const std::uint32_t crouch = walk.key_of(settings::ControlAction::crouch);
     ASSERT_TRUE(walk.tick({key(WindowEventType::key_down, forward)}));
-    for (int i = 0;
-         i < 1'500 && impl.world->lessons().stage() < world::TutorialLessonStage::shooting; ++i) {
-        if (i == 400) walk.press(walk.key_of(settings::ControlAction::jump));
-        if (i == 700) walk.press(walk.key_of(settings::ControlAction::crouch));
+    shell_fixture::course::NewcomerMoves moves;
+    for (int i = 0; i < 1'500 && !shell_fixture::course::NewcomerMoves::done(*impl.world); ++i) {
+        const shell_fixture::course::NewcomerMoves::Keys keys = moves.next(*impl.world);
+        if (keys.jump) {
+            ASSERT_TRUE(walk.press(walk.key_of(settings::ControlAction::jump)));
+        }
+        if (keys.crouch_down) {
+            ASSERT_TRUE(walk.tick({key(WindowEventType::key_down, crouch)}));
+        }
+        if (keys.crouch_up) {
+            ASSERT_TRUE(walk.tick({key(WindowEventType::key_up, crouch)}));
+        }
         ASSERT_TRUE(walk.tick({}, i % 20 == 0));
     }
     ASSERT_TRUE(walk.tick({key(WindowEventType::key_up, forward)}));

@@ -493,25 +493,30 @@ TEST(NativeFrontendTutorial, ANewcomerPlaysItFromTheMainMenuOfTheFixtureTree) {
     session.set_look_angles(yaw, 0.0);
 
     // W walks the course towards its targets, through the moving lesson and
-    // the jump and the crouch the next two ask for, to the pistol's.
+    // the jump (over the trench, at its edge) and the crouch (through the
+    // bunker's tunnel) the next two ask for, to the pistol's.
     const world::Vec3 spawn = session.player().position;
     ASSERT_TRUE(run.tick_with({run.key(WindowEventType::key_down, ControlAction::forward)}));
     for (int i = 0; i < 60; ++i)
         ASSERT_EQ(run.tick(false), 0);
     EXPECT_LT(session.player().position.x, spawn.x - 1.0) << "a second of W";
     EXPECT_NEAR(session.player().position.y, spawn.y, 0.5);
-    struct Lesson {
-        world::TutorialLessonStage stage;
-        ControlAction action;
-    };
-    for (const Lesson lesson :
-         {Lesson{world::TutorialLessonStage::jump, ControlAction::jump},
-          Lesson{world::TutorialLessonStage::crouch, ControlAction::crouch}}) {
-        ASSERT_TRUE(run.step_until(lesson.stage)) << "at x " << session.player().position.x;
-        ASSERT_TRUE(run.tick_with({run.key(WindowEventType::key_down, lesson.action)}));
-        ASSERT_TRUE(run.tick_with({run.key(WindowEventType::key_up, lesson.action)}));
+    NewcomerMoves moves;
+    for (int i = 0; i < 3'000 && !NewcomerMoves::done(session); ++i) {
+        const NewcomerMoves::Keys keys = moves.next(session);
+        if (keys.jump) {
+            ASSERT_TRUE(run.tick_with({run.key(WindowEventType::key_down, ControlAction::jump)}));
+            ASSERT_TRUE(run.tick_with({run.key(WindowEventType::key_up, ControlAction::jump)}));
+        }
+        if (keys.crouch_down) {
+            ASSERT_TRUE(run.tick_with({run.key(WindowEventType::key_down, ControlAction::crouch)}));
+        }
+        if (keys.crouch_up) {
+            ASSERT_TRUE(run.tick_with({run.key(WindowEventType::key_up, ControlAction::crouch)}));
+        }
+        ASSERT_EQ(run.tick(false), 0);
     }
-    ASSERT_TRUE(run.step_until(world::TutorialLessonStage::shooting))
+    ASSERT_TRUE(NewcomerMoves::done(session))
         << "stage " << static_cast<int>(session.lessons().stage()) << " at x "
         << session.player().position.x;
     ASSERT_TRUE(run.tick_with({run.key(WindowEventType::key_up, ControlAction::forward)}));

@@ -2,9 +2,11 @@
 // The tutorial's course for the frontend tests: a floor at the spawn's
 // standing height, the five target boxes and the tower, written over the
 // shell's fixture tree as its training map, with the tutorial's tool and arm
-// models as small generated cubes.
+// models as small generated cubes; and a newcomer's moves along the fixture
+// tree's own course.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,8 @@
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "world/map/vxl_map.h"
 #include "world/models/kv6_model.h"
+#include "world/session/tutorial_lessons.h"
+#include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend::shell_fixture::course {
 
@@ -89,5 +93,62 @@ inline const FixtureProgram& course_program() {
     }();
     return program;
 }
+
+// Whether the ground `distance` cells ahead of the walking player lies lower
+// than the ground under them: the edge of a trench.
+inline bool ground_drops_ahead(const world::TutorialWorldSession& session, double distance) {
+    const world::PlayerMovementState& player = session.player();
+    const double speed = std::hypot(player.velocity.x, player.velocity.y);
+    if (speed < 0.1) return false;
+    const auto ground = [&](double x, double y) {
+        return session.map()->surface_z(static_cast<std::uint32_t>(std::max(x, 0.0)),
+                                        static_cast<std::uint32_t>(std::max(y, 0.0)));
+    };
+    const world::Vec3 p = player.position;
+    return ground(p.x + player.velocity.x / speed * distance,
+                  p.y + player.velocity.y / speed * distance) > ground(p.x, p.y);
+}
+
+// A newcomer's moves along the fixture tree's own course while W is held: a
+// jump at the trench's edge (the lessons count it even when they ask for it
+// only later, which a quick walker's pace can make them do), and crouched
+// from the crouching lesson on through the bunker's tunnel, up again once
+// the pistol's lesson has begun and there is room to stand. Asked once a
+// tick, `next` says which keys to send then.
+class NewcomerMoves {
+public:
+    struct Keys {
+        bool jump = false;         // tap jump
+        bool crouch_down = false;  // hold crouch from now on
+        bool crouch_up = false;    // let crouch go
+    };
+
+    Keys next(const world::TutorialWorldSession& session) {
+        Keys keys;
+        const world::TutorialLessonStage stage = session.lessons().stage();
+        if (!jumped && stage < world::TutorialLessonStage::crouch &&
+            ground_drops_ahead(session, 0.6)) {
+            keys.jump = jumped = true;
+        }
+        if (!crouching && stage == world::TutorialLessonStage::crouch) {
+            keys.crouch_down = crouching = true;
+        } else if (crouching && stage >= world::TutorialLessonStage::shooting) {
+            keys.crouch_up = true;
+            crouching = false;
+        }
+        return keys;
+    }
+
+    // The pistol's lesson has begun and the player stands again, out of the
+    // tunnel.
+    static bool done(const world::TutorialWorldSession& session) {
+        return session.lessons().stage() >= world::TutorialLessonStage::shooting &&
+               session.player().crouched == 0;
+    }
+
+private:
+    bool jumped = false;
+    bool crouching = false;
+};
 
 }  // namespace quarrion::frontend::shell_fixture::course

@@ -205,17 +205,35 @@ TEST(WorldGlueScreenshot, TheFixtureTreesTutorialShowsItsLoadingScreenThenTheWor
     EXPECT_GT(hud.colours, 20U);
     EXPECT_GT(hud.bright, 200U) << "the HUD's health and block figures";
 
-    // Walked on to the shooting lesson, the pistol in hand aims at the first
-    // target.
-    std::uint32_t forward = 0;
-    for (std::uint32_t code = 1; code < 512 && forward == 0; ++code)
-        if (impl.binding_matches(settings::ControlAction::forward, code)) forward = code;
-    impl.route_tutorial_key(forward, true);
-    for (int i = 0;
-         i < 3000 && impl.world->lessons().stage() != world::TutorialLessonStage::shooting; ++i) {
+    // Walked on to the shooting lesson as a newcomer walks the course (over
+    // its trench, crouched through its bunker), the pistol in hand aims at
+    // the first target.
+    const auto key_of = [&](settings::ControlAction action) {
+        std::uint32_t code = 1;
+        while (code < 512 && !impl.binding_matches(action, code))
+            ++code;
+        return code;
+    };
+    const std::uint32_t forward = key_of(settings::ControlAction::forward);
+    const std::uint32_t jump = key_of(settings::ControlAction::jump);
+    const std::uint32_t crouch = key_of(settings::ControlAction::crouch);
+    const auto step = [&] {
         core::TickContext walking = presenting_tick(++run.ticks);
         walking.present = false;
-        ASSERT_EQ(run.frontend->tick(walking), 0);
+        return run.frontend->tick(walking) == 0;
+    };
+    impl.route_tutorial_key(forward, true);
+    course::NewcomerMoves moves;
+    for (int i = 0; i < 3000 && !course::NewcomerMoves::done(*impl.world); ++i) {
+        const course::NewcomerMoves::Keys keys = moves.next(*impl.world);
+        if (keys.jump) {
+            impl.route_tutorial_key(jump, true);
+            ASSERT_TRUE(step());
+            impl.route_tutorial_key(jump, false);
+        }
+        if (keys.crouch_down) impl.route_tutorial_key(crouch, true);
+        if (keys.crouch_up) impl.route_tutorial_key(crouch, false);
+        ASSERT_TRUE(step());
     }
     impl.route_tutorial_key(forward, false);
     ASSERT_EQ(impl.world->lessons().stage(), world::TutorialLessonStage::shooting);
