@@ -389,6 +389,9 @@ void TextRasterizer::clear_cache() {
     impl->cache.clear();
     impl->coverage_memo.clear();
     impl->bytes = 0;
+    impl->glyphs.clear();
+    impl->glyph_bytes = 0;
+    impl->glyph_cache_full = false;
 }
 
 TextRasterizer* select_text_font(std::span<TextRasterizer* const> fonts, std::string_view text,

@@ -11,20 +11,60 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "text/glyph_compositing.h"
 #include "text/text_rasterizer.h"
 
 namespace quarrion::text {
 
 // "<operation> failed with FreeType error <n>".
 std::string ft_error(std::string_view operation, int code);
+
+// 26.6 arithmetic of the measurements.
+inline std::int64_t floor_div_64(std::int64_t value) {
+    return value >= 0 ? value / 64 : -((-value + 63) / 64);
+}
+inline std::int64_t ceil_div_64(std::int64_t value) {
+    return -floor_div_64(-value);
+}
+inline bool fits_i32(std::int64_t value) {
+    return value >= std::numeric_limits<std::int32_t>::min() &&
+           value <= std::numeric_limits<std::int32_t>::max();
+}
+
+// One glyph of a face at one pixel height and render mode, measured and
+// perhaps rendered, kept across requests: loading a glyph with the
+// autohinter is the slow part of every text, and a text's glyphs come back
+// in the next. FreeType gives the same outline and bitmap for the same
+// glyph, size and flags every time, so a kept glyph draws the same pixels as
+// a fresh one.
+struct CachedGlyph {
+    FT_Pos ink_bearing = 0;  // unhinted outline's left edge from the origin, 26.6
+    FT_Pos ink_width = 0;    // its width, 26.6; 0 without ink
+    bool rendered = false;   // the fields below are set
+    std::int64_t left = 0;   // bitmap's left column relative to the origin
+    std::int64_t top = 0;    // bitmap's top row above the baseline
+    std::uint32_t width = 0;
+    std::uint32_t rows = 0;
+    bool supported = false;  // a pixel mode the compositor takes
+    GlyphBitmapView view;    // with a null buffer: the pixels are `pixels`
+    std::vector<std::uint8_t> pixels;
+};
+
+// A FreeType or HarfBuzz failure of one step of a request.
+struct GlyphFailure {
+    TextErrorCode code = TextErrorCode::none;
+    std::string message;
+};
 
 struct TextRasterizer::Impl {
     // A validated request: its key, the normalised text and the height to use.
@@ -72,8 +112,14 @@ struct TextRasterizer::Impl {
     // request at the face's current size skips setting it again, which would
     // also throw away HarfBuzz's advance cache for no change.
     std::uint32_t face_pixel_height = 0;
-    // First-pass glyph bitmaps kept for the second pass (see glyph_replay_budget_bytes).
-    std::vector<std::uint8_t> kept_glyph_bytes;
+    // Kept glyphs by glyph_key, at most config.max_glyph_cache_bytes of them
+    // (pixels and entries). A glyph that does not fit is used once without
+    // being kept, and the next request starts an empty cache; entries are
+    // never dropped while a request runs, so pointers to them hold until it
+    // ends.
+    std::unordered_map<std::uint64_t, CachedGlyph> glyphs;
+    std::size_t glyph_bytes = 0;
+    bool glyph_cache_full = false;
     std::list<std::string> recency;  // key texts, most recently used first
     std::unordered_map<std::string, CacheEntry> cache;
     std::uint64_t hits = 0;
@@ -88,6 +134,22 @@ struct TextRasterizer::Impl {
 
     PreparedRequest prepare(const TextRasterRequest& request) const;
     TextRasterResult rasterize(const TextRasterRequest& request);
+    // Mutex held. Sets the face to the height unless it is already; an empty
+    // string, else FreeType's failure.
+    std::string use_pixel_height(std::uint32_t pixel_height);
+    // Mutex held, the face at its height. Shapes `text` into shaping_buffer
+    // with the properties HarfBuzz guesses from it, or with those of
+    // `script` when given (the direction and language HarfBuzz would guess
+    // for a text of that script). TextErrorCode::none on success.
+    GlyphFailure shape(std::string_view text, std::optional<hb_script_t> script);
+    // Mutex held, the face at pixel_height. The glyph measured, and rendered
+    // when `render`: the kept one, or `scratch` filled without its pixels
+    // when the cache has no room (a caller then renders it again to draw
+    // it); null with `failure` set when FreeType fails.
+    const CachedGlyph* glyph(FT_UInt glyph_id, std::uint32_t pixel_height, bool outside_stroke,
+                             bool render, CachedGlyph& scratch, GlyphFailure& failure);
+    // Mutex held: empties the glyph cache when a request found it full.
+    void renew_full_glyph_cache();
     // Mutex held. `text` is normalised and `pixel_height` validated.
     TextRasterResult rasterize_uncached(const std::string& text, std::uint32_t pixel_height,
                                         bool outside_stroke, const TextCacheKeyValue& key);
