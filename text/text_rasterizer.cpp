@@ -352,6 +352,10 @@ std::uint64_t TextRasterizer::font_fingerprint() const {
     return impl != nullptr ? impl->font_fingerprint : 0;
 }
 
+std::uint64_t TextRasterizer::max_utf8_bytes() const {
+    return impl != nullptr ? impl->config.max_utf8_bytes : 0;
+}
+
 TextRasterResult TextRasterizer::rasterize(const TextRasterRequest& request) {
     if (impl == nullptr) {
         TextRasterResult result;

@@ -141,6 +141,8 @@ public:
     std::string_view font_asset_id() const;
     // 64-bit FNV-1a of the font file's bytes.
     std::uint64_t font_fingerprint() const;
+    // The longest text a request may hold, in bytes (0 once moved from).
+    std::uint64_t max_utf8_bytes() const;
 
     TextRasterResult rasterize(const TextRasterRequest& request);
     // Validates the request and names it; takes no lock.
