@@ -5,6 +5,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -51,6 +52,21 @@ struct TextPieceMeasure::State {
     double font_height = 0.0;        // the face's bounding box at that height, pixels
     std::vector<Shaping> shapings;
 
+    // The last piece's first pass, which the next piece from the same first
+    // glyph continues: a wrap measures a line word by word.
+    struct Pass {
+        bool valid = false;
+        std::uint32_t pixel_height = 0;
+        hb_script_t script = HB_SCRIPT_INVALID;
+        std::ptrdiff_t first = 0;
+        std::ptrdiff_t last = 0;
+        std::int64_t pen_x = 0;
+        bool has_ink = false;
+        std::int64_t ink_min = 0;
+        std::int64_t ink_max = 0;
+    };
+    Pass pass;
+
     const Shaping& shaping(std::uint32_t height, hb_script_t script);
 };
 
@@ -74,6 +90,7 @@ const TextPieceMeasure::State::Shaping& TextPieceMeasure::State::shaping(std::ui
                                                                          hb_script_t script) {
     if (height != pixel_height) {
         shapings.clear();
+        pass.valid = false;
         pixel_height = height;
     }
     for (const Shaping& s : shapings)
@@ -106,6 +123,14 @@ const TextPieceMeasure::State::Shaping& TextPieceMeasure::State::shaping(std::ui
 
     std::vector<Glyph> glyphs(count);
     CachedGlyph scratch;
+    // A text repeats few glyphs many times: the last ink seen per low byte of
+    // the glyph id saves asking the rasterizer's cache for each.
+    struct Seen {
+        std::uint32_t id = 0xFFFFFFFFu;
+        FT_Pos ink_bearing = 0;
+        FT_Pos ink_width = 0;
+    };
+    std::array<Seen, 256> seen{};
     for (unsigned int i = 0; i < count; ++i) {
         Glyph& g = glyphs[i];
         g.cluster = infos[i].cluster;
@@ -114,12 +139,16 @@ const TextPieceMeasure::State::Shaping& TextPieceMeasure::State::shaping(std::ui
         g.x_offset = positions[i].x_offset;
         g.unsafe_to_break =
             (hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
-        GlyphFailure failure;
-        const CachedGlyph* measured =
-            impl.glyph(g.id, height, outside_stroke, false, scratch, failure);
-        if (measured == nullptr) return made;
-        g.ink_bearing = measured->ink_bearing;
-        g.ink_width = measured->ink_width;
+        Seen& last = seen[g.id & 0xFF];
+        if (last.id != g.id) {
+            GlyphFailure failure;
+            const CachedGlyph* measured =
+                impl.glyph(g.id, height, outside_stroke, false, scratch, failure);
+            if (measured == nullptr) return made;
+            last = {g.id, measured->ink_bearing, measured->ink_width};
+        }
+        g.ink_bearing = last.ink_bearing;
+        g.ink_width = last.ink_width;
     }
     made.glyphs = std::move(glyphs);
     made.usable = true;
@@ -146,9 +175,10 @@ TextPieceMeasure::TextPieceMeasure(TextRasterizer& rasterizer, std::string text,
     s.scripts.assign(size + 1, HB_SCRIPT_INVALID);
     std::vector<std::uint32_t> starts;
     for (std::size_t at = 0; at < size;) {
-        starts.push_back(static_cast<std::uint32_t>(at));
-        s.scripts[at] =
-            hb_unicode_script(hb_unicode_funcs_get_default(), next_code_point(s.normalized, at));
+        const std::size_t start = at;
+        const std::uint32_t code_point = next_code_point(s.normalized, at);
+        starts.push_back(static_cast<std::uint32_t>(start));
+        s.scripts[start] = hb_unicode_script(hb_unicode_funcs_get_default(), code_point);
     }
     std::uint32_t next = static_cast<std::uint32_t>(size);
     for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
@@ -205,25 +235,32 @@ std::optional<TextPieceMetrics> TextPieceMeasure::measure(std::size_t begin, std
     if (static_cast<std::uint64_t>(last - first) > config.max_glyphs)
         return TextPieceMetrics{TextErrorCode::limit_exceeded, 0, true};
 
-    // The first pass of a rasterisation, without the bitmaps.
-    std::int64_t pen_x = 0;
-    bool has_ink = false;
-    std::int64_t ink_min = 0;
-    std::int64_t ink_max = 0;
-    for (std::ptrdiff_t i = first; i < last; ++i) {
-        const State::Glyph& g = glyphs[static_cast<std::size_t>(i)];
-        if (g.id == 0 && !config.missing_glyphs_as_notdef)
+    // The first pass of a rasterisation, without the bitmaps; from where the
+    // last piece's stopped when this one extends it.
+    State::Pass& p = s.pass;
+    if (!p.valid || p.pixel_height != pixel_height || p.script != script || p.first != first ||
+        p.last > last)
+        p = {true, pixel_height, script, first, first, 0, false, 0, 0};
+    for (; p.last < last; ++p.last) {
+        const State::Glyph& g = glyphs[static_cast<std::size_t>(p.last)];
+        if (g.id == 0 && !config.missing_glyphs_as_notdef) {
+            p.valid = false;
             return TextPieceMetrics{TextErrorCode::font_failure, 0, true};
-        const std::int64_t x = pen_x + g.x_offset;
+        }
+        const std::int64_t x = p.pen_x + g.x_offset;
         if (g.ink_width > 0) {
             const std::int64_t ink_from = x + g.ink_bearing;
             const std::int64_t ink_to = ink_from + g.ink_width;
-            ink_min = has_ink ? std::min(ink_min, ink_from) : ink_from;
-            ink_max = has_ink ? std::max(ink_max, ink_to) : ink_to;
-            has_ink = true;
+            p.ink_min = p.has_ink ? std::min(p.ink_min, ink_from) : ink_from;
+            p.ink_max = p.has_ink ? std::max(p.ink_max, ink_to) : ink_to;
+            p.has_ink = true;
         }
-        pen_x += g.x_advance;
+        p.pen_x += g.x_advance;
     }
+    const std::int64_t pen_x = p.pen_x;
+    const bool has_ink = p.has_ink;
+    const std::int64_t ink_min = p.ink_min;
+    const std::int64_t ink_max = p.ink_max;
     const std::int64_t advance_width = (std::abs(pen_x) + 63) / 64;
     const std::int64_t ink_left = has_ink ? floor_div_64(ink_min) : 0;
     const std::int64_t ink_span = has_ink ? ink_max - ink_min : 0;

@@ -142,6 +142,31 @@ TEST_F(TextPieceMeasureTest, RefusesWhatItCannotAnswerAndKnowsTheLimits) {
     EXPECT_FALSE(measure.measure(0, 3, 16));
 }
 
+TEST_F(TextPieceMeasureTest, PiecesTakeTheScriptOfTheirOwnFirstLetter) {
+    // Each piece is shaped with the script HarfBuzz would guess for it alone:
+    // a Hebrew word is right to left and left to rasterize, even a word of
+    // one letter after Latin ones; a Latin word after it is measured.
+    TextRasterizer rasterizer(font_config(root.path(), "fonts/ui.ttf"));
+    const std::string text = "abc \u05e9 \u05e9\u05dc\u05d5\u05dd def 12 x";
+    TextPieceMeasure measure(rasterizer, text, TextCase::preserve, false);
+    const auto words = words_of(text);
+    ASSERT_EQ(words.size(), 6u);
+    EXPECT_TRUE(measure.measure(words[0].first, words[0].second, 16));
+    EXPECT_FALSE(measure.measure(words[1].first, words[1].second, 16));
+    EXPECT_FALSE(measure.measure(words[2].first, words[2].second, 16));
+    EXPECT_FALSE(measure.measure(words[1].first, words[3].second, 16));
+    EXPECT_TRUE(measure.measure(words[0].first, words[3].second, 16));  // Latin first
+    for (const std::size_t i : {3u, 4u, 5u}) {
+        const auto m = measure.measure(words[i].first, words[i].second, 16);
+        ASSERT_TRUE(m) << i;
+        const std::string piece = text.substr(words[i].first, words[i].second - words[i].first);
+        EXPECT_EQ(
+            m->ink_width,
+            rasterizer.rasterize({piece, TextCase::preserve, 16, false}).raster->metrics.ink_width)
+            << piece;
+    }
+}
+
 TEST_F(TextPieceMeasureTest, APieceNearTheBitmapLimitIsNotCalledSafe) {
     TextRasterizerConfig config = font_config(root.path(), "fonts/ui.ttf");
     config.max_bitmap_dimension = 200;
