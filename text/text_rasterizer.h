@@ -38,7 +38,8 @@ struct TextRasterizerConfig {
     std::uint64_t max_cache_entries = 256;  // 0 turns the cache off
     std::uint64_t max_cache_bytes = 32ull * 1024 * 1024;
     // Measured and rendered glyphs kept across requests, entries and pixels;
-    // 0 renders every glyph afresh.
+    // 0 renders every glyph afresh and keeps no glyph lookup or advance of
+    // the shaping either.
     std::uint64_t max_glyph_cache_bytes = 1024 * 1024;
     bool missing_glyphs_as_notdef = true;  // false: a character the font lacks fails the request
 };

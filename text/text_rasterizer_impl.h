@@ -9,6 +9,7 @@
 #include FT_STROKER_H
 #include <hb.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -60,6 +61,34 @@ struct CachedGlyph {
     std::vector<std::uint8_t> pixels;
 };
 
+// What the shaping font keeps of HarfBuzz's FreeType font, which asks the
+// face's charmap for every code point of every text and FreeType for every
+// advance at each new pixel height. Both answers depend only on the face and
+// the height, so kept ones are the same answers.
+struct ShapingLookups {
+    hb_font_t* parent = nullptr;                  // HarfBuzz's font over the face
+    const std::uint32_t* pixel_height = nullptr;  // the face's current height, 0 when unknown
+    // Code point to glyph, direct-mapped by the code point's low bits, as
+    // HarfBuzz's font answers one code point and a run of them (which may
+    // differ for a symbol font); a code point it has no glyph for is kept
+    // with no_glyph.
+    struct Nominal {
+        std::uint32_t code_point = 0xFFFFFFFFu;
+        std::uint32_t glyph = 0;
+    };
+    static constexpr std::uint32_t no_glyph = 0xFFFFFFFFu;
+    std::array<Nominal, 1024> nominal{};
+    std::array<Nominal, 1024> nominal_run{};
+    // Horizontal advances by pixel height and glyph, emptied when full.
+    std::unordered_map<std::uint64_t, std::int32_t> advances;
+};
+
+// A font in front of `lookups.parent` that keeps its nominal glyphs and
+// advances in `lookups` and takes everything else from it; null when
+// HarfBuzz cannot make one. Its scale and ppem must follow the parent's.
+hb_font_t* make_shaping_font(ShapingLookups& lookups);
+void follow_parent(hb_font_t* shaping_font, hb_font_t* parent);
+
 // A FreeType or HarfBuzz failure of one step of a request.
 struct GlyphFailure {
     TextErrorCode code = TextErrorCode::none;
@@ -92,6 +121,10 @@ struct TextRasterizer::Impl {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     hb_font_t* hb_font = nullptr;
+    // What shaping uses: a font in front of hb_font that keeps its lookups
+    // (see ShapingLookups), or hb_font itself while the glyph cache is off.
+    hb_font_t* shaping_font = nullptr;
+    ShapingLookups lookups;
     std::filesystem::path resolved_font_path;
     std::vector<std::uint8_t> font_bytes;  // the memory face reads these until FT_Done_Face
     std::string font_asset_id;
@@ -103,8 +136,9 @@ struct TextRasterizer::Impl {
     TextErrorCode init_code = TextErrorCode::none;
     std::string init_message;
 
-    // Guards everything below and every use of `face` and `hb_font` after
-    // construction: a request sets the face's pixel size and uses its slot.
+    // Guards everything below and every use of `face`, `hb_font`,
+    // `shaping_font` and `lookups` after construction: a request sets the
+    // face's pixel size and uses its slot, and shaping fills the lookups.
     mutable std::mutex mutex;
     hb_buffer_t* shaping_buffer = nullptr;  // reused, reset before every shaping
     FT_Stroker stroker = nullptr;           // reused by every stroked glyph, made on first need

@@ -112,7 +112,104 @@ GlyphBitmapView view_of(const FT_Bitmap& bitmap, GlyphPixelMode mode) {
     return view;
 }
 
+// The parent's answer for one code point, kept in `table`.
+template <typename Ask>
+bool kept_glyph(std::array<ShapingLookups::Nominal, 1024>& table, hb_codepoint_t unicode,
+                hb_codepoint_t* glyph, Ask ask) {
+    ShapingLookups::Nominal& slot = table[unicode & 1023];
+    if (slot.code_point != unicode) {
+        hb_codepoint_t found = 0;
+        const bool has = ask(unicode, found);
+        slot = {unicode, has ? found : ShapingLookups::no_glyph};
+    }
+    if (slot.glyph == ShapingLookups::no_glyph) return false;
+    *glyph = slot.glyph;
+    return true;
+}
+
+hb_bool_t kept_nominal_glyph(hb_font_t*, void* data, hb_codepoint_t unicode, hb_codepoint_t* glyph,
+                             void*) {
+    auto& lookups = *static_cast<ShapingLookups*>(data);
+    return kept_glyph(lookups.nominal, unicode, glyph, [&](hb_codepoint_t u, hb_codepoint_t& g) {
+        return hb_font_get_nominal_glyph(lookups.parent, u, &g) != 0;
+    });
+}
+
+// As the parent answers a run: up to the first code point without a glyph.
+unsigned int kept_nominal_glyphs(hb_font_t*, void* data, unsigned int count,
+                                 const hb_codepoint_t* first_unicode, unsigned int unicode_stride,
+                                 hb_codepoint_t* first_glyph, unsigned int glyph_stride, void*) {
+    auto& lookups = *static_cast<ShapingLookups*>(data);
+    const auto ask = [&](hb_codepoint_t u, hb_codepoint_t& g) {
+        return hb_font_get_nominal_glyphs(lookups.parent, 1, &u, 0, &g, 0) == 1;
+    };
+    for (unsigned int done = 0; done < count; ++done) {
+        if (!kept_glyph(lookups.nominal_run, *first_unicode, first_glyph, ask)) return done;
+        first_unicode = reinterpret_cast<const hb_codepoint_t*>(
+            reinterpret_cast<const char*>(first_unicode) + unicode_stride);
+        first_glyph =
+            reinterpret_cast<hb_codepoint_t*>(reinterpret_cast<char*>(first_glyph) + glyph_stride);
+    }
+    return count;
+}
+
+constexpr std::size_t max_kept_advances = 16384;
+
+void kept_h_advances(hb_font_t*, void* data, unsigned int count, const hb_codepoint_t* first_glyph,
+                     unsigned int glyph_stride, hb_position_t* first_advance,
+                     unsigned int advance_stride, void*) {
+    auto& lookups = *static_cast<ShapingLookups*>(data);
+    const std::uint32_t height = *lookups.pixel_height;
+    for (unsigned int i = 0; i < count; ++i) {
+        const hb_codepoint_t glyph = *first_glyph;
+        if (height == 0) {
+            *first_advance = hb_font_get_glyph_h_advance(lookups.parent, glyph);
+        } else {
+            const std::uint64_t key = (std::uint64_t{height} << 32) | glyph;
+            const auto found = lookups.advances.find(key);
+            if (found != lookups.advances.end()) {
+                *first_advance = found->second;
+            } else {
+                *first_advance = hb_font_get_glyph_h_advance(lookups.parent, glyph);
+                if (lookups.advances.size() >= max_kept_advances) lookups.advances.clear();
+                lookups.advances.emplace(key, *first_advance);
+            }
+        }
+        first_glyph = reinterpret_cast<const hb_codepoint_t*>(
+            reinterpret_cast<const char*>(first_glyph) + glyph_stride);
+        first_advance = reinterpret_cast<hb_position_t*>(reinterpret_cast<char*>(first_advance) +
+                                                         advance_stride);
+    }
+}
+
 }  // namespace
+
+hb_font_t* make_shaping_font(ShapingLookups& lookups) {
+    hb_font_funcs_t* funcs = hb_font_funcs_create();
+    hb_font_funcs_set_nominal_glyph_func(funcs, kept_nominal_glyph, nullptr, nullptr);
+    hb_font_funcs_set_nominal_glyphs_func(funcs, kept_nominal_glyphs, nullptr, nullptr);
+    hb_font_funcs_set_glyph_h_advances_func(funcs, kept_h_advances, nullptr, nullptr);
+    hb_font_funcs_make_immutable(funcs);
+    hb_font_t* font = hb_font_create_sub_font(lookups.parent);
+    if (font == hb_font_get_empty()) {
+        hb_font_funcs_destroy(funcs);
+        return nullptr;
+    }
+    hb_font_set_funcs(font, funcs, &lookups, nullptr);
+    hb_font_funcs_destroy(funcs);  // the font holds its own reference
+    follow_parent(font, lookups.parent);
+    return font;
+}
+
+void follow_parent(hb_font_t* shaping_font, hb_font_t* parent) {
+    int x_scale = 0, y_scale = 0;
+    hb_font_get_scale(parent, &x_scale, &y_scale);
+    hb_font_set_scale(shaping_font, x_scale, y_scale);
+    unsigned int x_ppem = 0, y_ppem = 0;
+    hb_font_get_ppem(parent, &x_ppem, &y_ppem);
+    hb_font_set_ppem(shaping_font, x_ppem, y_ppem);
+    hb_font_set_ptem(shaping_font, hb_font_get_ptem(parent));
+}
 
 std::string TextRasterizer::Impl::use_pixel_height(std::uint32_t pixel_height) {
     if (face_pixel_height == pixel_height) return {};
@@ -120,6 +217,7 @@ std::string TextRasterizer::Impl::use_pixel_height(std::uint32_t pixel_height) {
     if (const FT_Error e = FT_Set_Pixel_Sizes(face, 0, pixel_height); e != 0)
         return ft_error("FT_Set_Pixel_Sizes", e);
     hb_ft_font_changed(hb_font);
+    if (shaping_font != hb_font) follow_parent(shaping_font, hb_font);
     face_pixel_height = pixel_height;
     return {};
 }
@@ -157,7 +255,7 @@ GlyphFailure TextRasterizer::Impl::shape(std::string_view text, std::optional<hb
         {HB_TAG('l', 'i', 'g', 'a'), 0, 0, HB_FEATURE_GLOBAL_END},
         {HB_TAG('c', 'l', 'i', 'g'), 0, 0, HB_FEATURE_GLOBAL_END},
     };
-    hb_shape(hb_font, buffer, features, 3);
+    hb_shape(shaping_font, buffer, features, 3);
     return {};
 }
 

@@ -347,9 +347,11 @@ TEST(TextShapingGlyphCache, KeptGlyphsDrawWhatFreshOnesDraw) {
         config.max_glyph_cache_bytes = 6000;
         TextRasterizer small(config);
         ASSERT_TRUE(fresh.ready() && kept.ready() && small.ready());
+        // Combining marks that compose, and one that has no precomposed form.
         const std::string texts[] = {"Wrap the longer words", "AVA  ffi fl 0123",
                                      "\u65e5\u672c\u8a9e\u306e\u6587\u5b57 mixed",
-                                     "\u00e9t\u00e9 \u00a0 x"};
+                                     "\u00e9t\u00e9 \u00a0 x",
+                                     "Cafe\u0301 A\u030a q\u0303 \u05e9\u05dc\u05d5\u05dd"};
         int drawn = 0;
         for (int round = 0; round < 2; ++round) {
             for (const std::uint32_t px : {9u, 16u, 31u, 64u, 16u, 150u}) {
@@ -388,7 +390,7 @@ TEST(TextShapingGlyphCache, KeptGlyphsDrawWhatFreshOnesDraw) {
             }
             kept.clear_cache();
         }
-        EXPECT_EQ(drawn, 96);
+        EXPECT_EQ(drawn, 120);
     }
 }
 
