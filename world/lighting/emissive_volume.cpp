@@ -74,6 +74,16 @@ std::int32_t floor_int(float x) {
     return t - (static_cast<float>(t) > x ? 1 : 0);
 }
 
+// k / steps as the float division gives it, for the step counts of rays in
+// reach (below 15): one table lookup a step instead of a division.
+constexpr auto step_fractions = [] {
+    std::array<std::array<float, 16>, 16> fractions{};
+    for (std::size_t steps = 1; steps < fractions.size(); ++steps)
+        for (std::size_t k = 0; k < steps; ++k)
+            fractions[steps][k] = static_cast<float>(k) / static_cast<float>(steps);
+    return fractions;
+}();
+
 // Whether a solid voxel between the source's mean position m and the
 // target's nearest voxel centre, m + v, blocks the light; the voxel holding
 // the source (own) does not.
@@ -83,8 +93,10 @@ bool occluded(const VxlMap& map, const std::array<float, 3>& m,
     const float length = std::sqrt(v_squared[0] + v_squared[1] + v_squared[2]);
     const auto steps = static_cast<std::int32_t>(length);
     if (length < 1.0f || steps < 2) return false;
+    const bool tabled = steps < static_cast<std::int32_t>(step_fractions.size());
     for (std::int32_t k = 1; k < steps; ++k) {
-        const float f = static_cast<float>(k) / static_cast<float>(steps);
+        const float f =
+            tabled ? step_fractions[steps][k] : static_cast<float>(k) / static_cast<float>(steps);
         const std::array<std::int32_t, 3> p = {
             floor_int(m[0] + v[0] * f), floor_int(m[1] + v[1] * f), floor_int(m[2] + v[2] * f)};
         if (p == own || !inside_map(p[0], p[1], p[2])) continue;
@@ -216,6 +228,7 @@ void spread(const VxlMap& map, const Source& s, std::vector<float>& grid) {
             for (int dx = 0; dx < span; ++dx) {
                 if (!inside[0][dx]) continue;
                 const float d2 = squared[0][dx] + squared[1][dy] + squared[2][dz];
+                if (d2 >= reach_squared) continue;  // then d >= reach too
                 const float d = std::sqrt(d2);
                 if (d >= reach_voxels) continue;
                 const float w = (1.0f - d / reach_voxels) * (1.0f - d / reach_voxels);
