@@ -1,7 +1,9 @@
 // Frontend UI costs against the 8 ms frame budget, on the recording device
 // (the CPU side only):
 //  - a frame of 300 commands (200 texts, 100 sprites), every texture cached;
-//  - a 120-word Wrap paragraph shrunk from 32 px, first and later frames;
+//  - a 120-word Wrap paragraph shrunk from 32 px, its first frame (best of five
+//    fresh text services that drew one label, against the 2 ms goal) and
+//    later frames;
 //  - loading an 8 MiB localisation file against a bare JSON parse of it.
 #include <stdlib.h>
 
@@ -70,11 +72,19 @@ struct Scene {
         config.shader_root = QUARRION_BENCH_SHADER_ROOT;
         config.record_only = true;
         if (!renderer.initialize(config)) return false;
+        sprites = std::make_unique<frontend::SpriteTextureCache>(renderer, root);
+        return fresh_text();
+    }
+    // New text services over a new rasterizer: nothing shaped or kept yet,
+    // on a renderer that has drawn before.
+    bool fresh_text() {
+        if (text) text->release_text_textures();
+        text.reset();
+        fonts.clear();
         text::TextRasterizerConfig rc;
         rc.asset_root = root;
         rc.font_asset = "fonts/D750-Sans-Medium.ttf";
         fonts.push_back(std::make_unique<text::TextRasterizer>(rc));
-        sprites = std::make_unique<frontend::SpriteTextureCache>(renderer, root);
         frontend::FrontendTextInputs in;
         in.catalog = &catalog;
         in.canvas = &canvas;
@@ -168,10 +178,19 @@ bool wrapped_paragraph(Scene& scene) {
     auto command = text_command(std::string("LITERAL|") + words, {100, 100, 600, 200}, 32);
     command.wrap = ui::TextWrap::Wrap;
     list.push(command);
-    const auto first = Clock::now();
-    if (!scene.draw(list)) return false;
-    std::printf("%-44s %.3f ms  (budget 8 ms)\n", "120-word Wrap from 32 px, first frame",
-                ms_since(first));
+    // The first frame of the paragraph, best of five fresh text services
+    // whose font has drawn a label before, as in the frame above.
+    ui::DrawList label;
+    label.push(text_command("LITERAL|Label 1", {0, 0, 78, 28}, 14));
+    double first_ms = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        if (!scene.fresh_text() || !scene.draw(label)) return false;
+        const auto first = Clock::now();
+        if (!scene.draw(list)) return false;
+        first_ms = std::min(first_ms, ms_since(first));
+    }
+    std::printf("%-44s %.3f ms  (goal 2 ms: %.2fx)\n", "120-word Wrap from 32 px, first frame",
+                first_ms, first_ms / 2.0);
     std::vector<double> times;
     for (int f = 0; f < 200; ++f) {
         const auto start = Clock::now();

@@ -16,6 +16,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -118,11 +119,14 @@ double best_seconds(Run run) {
     return best;
 }
 
+// `aim`, when above 0, is the ratio the row must stay within.
 void report(const char* what, std::size_t bytes, double ours, const char* reference_name,
-            double reference) {
+            double reference, double aim = 0.0) {
     const double mib = static_cast<double>(bytes) / (1024.0 * 1024.0);
-    std::printf("%-22s ours %8.1f MiB/s   %-10s %8.1f MiB/s   ratio %.2fx\n", what, mib / ours,
+    std::printf("%-22s ours %8.1f MiB/s   %-10s %8.1f MiB/s   ratio %.2fx", what, mib / ours,
                 reference_name, mib / reference, ours / reference);
+    if (aim > 0.0) std::printf(" (aim %.1fx)", aim);
+    std::printf("\n");
 }
 
 void put16(std::string& out, std::uint32_t v) {
@@ -247,7 +251,9 @@ int main() {
             std::fprintf(stderr, "inflate results differ: %s\n", error.c_str());
             return 1;
         }
-        report(label, data.size(), ours, "zlib", reference);
+        // Random data deflates to stored blocks, which are copies.
+        const bool stored = std::string_view(label) == "inflate random";
+        report(label, data.size(), ours, "zlib", reference, stored ? 2.0 : 0.0);
     }
 
     {

@@ -81,7 +81,7 @@ int main() {
     const double volume_copy_s = copy_seconds(static_cast<std::size_t>(map.solid_voxels()) * 4, 3);
     std::printf(
         "emissive volume build:  %9.2f ms, %zu sources (copy of 4 B per solid voxel %.2f ms, "
-        "%.0fx)\n",
+        "%.1fx, aim 10x)\n",
         volume_s * 1e3, volume.source_count(), volume_copy_s * 1e3, volume_s / volume_copy_s);
 
     const double rebuild_s = best_of(20, [&] { lights.rebuild_buckets(); });

@@ -17,11 +17,9 @@ inline constexpr std::size_t max_coverage_memo_texts = 1024;
 // Radius of the outside border of stroked text, in 26.6 units (2.1875 px).
 inline constexpr long outside_stroke_radius_26_6 = 140;
 
-// The second pass of a rasterisation composites the glyph bitmaps the first
-// pass rendered when they add up to at most this many bytes, and renders the
-// rest again; either way the pixels are the same, rendering twice is the
-// slow part, and memory stays bounded.
-inline constexpr std::size_t glyph_replay_budget_bytes = 256 * 1024;
+// A text longer than this is not shaped whole for measuring its pieces;
+// they are rasterised one by one instead.
+inline constexpr std::size_t max_measured_text_bytes = 64 * 1024;
 
 // FreeType load flags: HarfBuzz advances and rendering use the autohinter;
 // the outline ink box is measured unhinted.

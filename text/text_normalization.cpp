@@ -85,8 +85,12 @@ std::uint32_t transform(std::uint32_t cp, TextCase text_case) {
 
 }  // namespace
 
-NormalizedText normalize_utf8(std::string_view input, TextCase text_case) {
+namespace {
+
+NormalizedText normalize(std::string_view input, TextCase text_case,
+                         std::vector<std::uint32_t>* offsets) {
     NormalizedText result;
+    if (offsets != nullptr) offsets->assign(input.size() + 1, no_offset);
     result.text.reserve(input.size());
     const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(input[at]); };
     std::size_t i = 0;
@@ -127,9 +131,24 @@ NormalizedText normalize_utf8(std::string_view input, TextCase text_case) {
             result.error = message_at("invalid UTF-8 scalar value at byte ", i);
             return result;
         }
+        if (offsets != nullptr) (*offsets)[i] = static_cast<std::uint32_t>(result.text.size());
         append_utf8(result.text, transform(cp, text_case));
         i += length;
     }
+    if (offsets != nullptr) offsets->back() = static_cast<std::uint32_t>(result.text.size());
+    return result;
+}
+
+}  // namespace
+
+NormalizedText normalize_utf8(std::string_view input, TextCase text_case) {
+    return normalize(input, text_case, nullptr);
+}
+
+NormalizedText normalize_utf8(std::string_view input, TextCase text_case,
+                              std::vector<std::uint32_t>& offsets) {
+    NormalizedText result = normalize(input, text_case, &offsets);
+    if (!result.error.empty()) offsets.clear();
     return result;
 }
 

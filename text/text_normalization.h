@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/text_case.h"
 
@@ -18,6 +19,13 @@ struct NormalizedText {
 // rasterizer measures, checks or draws goes through this first. Stateless;
 // callable from any thread.
 NormalizedText normalize_utf8(std::string_view input, TextCase text_case);
+// The same, and where each input byte lands: offsets[i] is the normalised
+// offset of the code point that starts at input byte i, offsets[size] the
+// normalised size, and offsets[i] for a byte inside a code point is
+// no_offset. Left empty on failure. For inputs below 4 GiB.
+inline constexpr std::uint32_t no_offset = 0xFFFFFFFFu;
+NormalizedText normalize_utf8(std::string_view input, TextCase text_case,
+                              std::vector<std::uint32_t>& offsets);
 
 // Decodes the code point at `offset` of text that normalize_utf8 accepted and
 // advances `offset` past it. Not a validator: the caller passes valid UTF-8

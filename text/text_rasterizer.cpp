@@ -86,6 +86,7 @@ TextRasterizer::Impl::~Impl() {
     // so the handles go first and in this order; the bytes go last.
     if (shaping_buffer != nullptr) hb_buffer_destroy(shaping_buffer);
     if (stroker != nullptr) FT_Stroker_Done(stroker);
+    if (shaping_font != nullptr && shaping_font != hb_font) hb_font_destroy(shaping_font);
     if (hb_font != nullptr) hb_font_destroy(hb_font);
     if (face != nullptr) FT_Done_Face(face);
     if (library != nullptr) FT_Done_FreeType(library);
@@ -188,6 +189,14 @@ void TextRasterizer::Impl::initialize() {
         return fail_initialization(TextErrorCode::font_failure,
                                    "hb_ft_font_create_referenced returned null");
     hb_ft_font_set_load_flags(hb_font, text_limits::render_load_flags);
+    shaping_font = hb_font;
+    // Kept lookups follow the parent's scale but not a variable font's
+    // coordinates, so such a face shapes with HarfBuzz's font directly.
+    if (config.max_glyph_cache_bytes != 0 && !FT_HAS_MULTIPLE_MASTERS(face)) {
+        lookups.parent = hb_font;
+        lookups.pixel_height = &face_pixel_height;
+        if (hb_font_t* kept = make_shaping_font(lookups)) shaping_font = kept;
+    }
 
     key_prefix = std::string(text_limits::cache_key_version) + "\nfont=" + font_asset_id +
                  "\nfingerprint=" + hex16(font_fingerprint) + "\npixel-height=";
@@ -352,6 +361,10 @@ std::uint64_t TextRasterizer::font_fingerprint() const {
     return impl != nullptr ? impl->font_fingerprint : 0;
 }
 
+std::uint64_t TextRasterizer::max_utf8_bytes() const {
+    return impl != nullptr ? impl->config.max_utf8_bytes : 0;
+}
+
 TextRasterResult TextRasterizer::rasterize(const TextRasterRequest& request) {
     if (impl == nullptr) {
         TextRasterResult result;
@@ -389,6 +402,9 @@ void TextRasterizer::clear_cache() {
     impl->cache.clear();
     impl->coverage_memo.clear();
     impl->bytes = 0;
+    impl->glyphs.clear();
+    impl->glyph_bytes = 0;
+    impl->glyph_cache_full = false;
 }
 
 TextRasterizer* select_text_font(std::span<TextRasterizer* const> fonts, std::string_view text,

@@ -37,6 +37,10 @@ struct TextRasterizerConfig {
     std::uint64_t max_bitmap_bytes = 16ull * 1024 * 1024;
     std::uint64_t max_cache_entries = 256;  // 0 turns the cache off
     std::uint64_t max_cache_bytes = 32ull * 1024 * 1024;
+    // Measured and rendered glyphs kept across requests, entries and pixels;
+    // 0 renders every glyph afresh and keeps no glyph lookup or advance of
+    // the shaping either.
+    std::uint64_t max_glyph_cache_bytes = 1024 * 1024;
     bool missing_glyphs_as_notdef = true;  // false: a character the font lacks fails the request
 };
 
@@ -138,6 +142,8 @@ public:
     std::string_view font_asset_id() const;
     // 64-bit FNV-1a of the font file's bytes.
     std::uint64_t font_fingerprint() const;
+    // The longest text a request may hold, in bytes (0 once moved from).
+    std::uint64_t max_utf8_bytes() const;
 
     TextRasterResult rasterize(const TextRasterRequest& request);
     // Validates the request and names it; takes no lock.
@@ -146,12 +152,13 @@ public:
     // the case transform; answers are memoised per normalised text.
     bool supports_text(std::string_view text, TextCase text_case) const;
     TextCacheStats cache_stats() const;
-    // Drops the cache's rasters and the coverage memo; keeps the counters.
-    // Rasters held by callers stay valid.
+    // Drops the cache's rasters, the kept glyphs and the coverage memo; keeps
+    // the counters. Rasters held by callers stay valid.
     void clear_cache();
 
 private:
     struct Impl;  // FreeType and HarfBuzz handles, font bytes, cache; text_rasterizer_impl.h
+    friend class TextPieceMeasure;
     friend TextRasterizer* select_text_font(std::span<TextRasterizer* const> fonts,
                                             std::string_view text, TextCase text_case);
     std::unique_ptr<Impl> impl;

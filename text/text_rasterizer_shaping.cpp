@@ -21,19 +21,6 @@
 namespace quarrion::text {
 namespace {
 
-std::int64_t floor_div_64(std::int64_t value) {
-    return value >= 0 ? value / 64 : -((-value + 63) / 64);
-}
-
-std::int64_t ceil_div_64(std::int64_t value) {
-    return -floor_div_64(-value);
-}
-
-bool fits_i32(std::int64_t value) {
-    return value >= std::numeric_limits<std::int32_t>::min() &&
-           value <= std::numeric_limits<std::int32_t>::max();
-}
-
 struct GlyphDeleter {
     void operator()(FT_Glyph glyph) const { FT_Done_Glyph(glyph); }
 };
@@ -99,13 +86,14 @@ struct GlyphRecord {
     std::uint32_t glyph_id = 0;
     std::int64_t x = 0;  // bitmap's left column relative to the pen origin
     std::int64_t y = 0;  // bitmap's top row relative to the baseline
-    // The first pass's bitmap, when kept: `kept_view` describes it with a
-    // null buffer, and its bytes start at `kept_offset` in kept_glyph_bytes
-    // (which may move while the first pass appends to it).
-    bool kept = false;
-    std::size_t kept_offset = 0;
-    GlyphBitmapView kept_view;
+    // The kept glyph whose bitmap the second pass draws; null for a glyph the
+    // cache had no room for, which the second pass renders again.
+    const CachedGlyph* kept = nullptr;
 };
+
+std::uint64_t glyph_key(FT_UInt glyph_id, std::uint32_t pixel_height, bool outside_stroke) {
+    return (std::uint64_t{pixel_height} << 33) | (std::uint64_t{outside_stroke} << 32) | glyph_id;
+}
 
 std::optional<GlyphPixelMode> supported_mode(const FT_Bitmap& bitmap) {
     if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) return GlyphPixelMode::mono;
@@ -124,47 +112,234 @@ GlyphBitmapView view_of(const FT_Bitmap& bitmap, GlyphPixelMode mode) {
     return view;
 }
 
+// The parent's answer for one code point, kept in `table`.
+template <typename Ask>
+bool kept_glyph(std::array<ShapingLookups::Nominal, 1024>& table, hb_codepoint_t unicode,
+                hb_codepoint_t* glyph, Ask ask) {
+    ShapingLookups::Nominal& slot = table[unicode & 1023];
+    if (slot.code_point != unicode) {
+        hb_codepoint_t found = 0;
+        const bool has = ask(unicode, found);
+        slot = {unicode, has ? found : ShapingLookups::no_glyph};
+    }
+    if (slot.glyph == ShapingLookups::no_glyph) return false;
+    *glyph = slot.glyph;
+    return true;
+}
+
+hb_bool_t kept_nominal_glyph(hb_font_t*, void* data, hb_codepoint_t unicode, hb_codepoint_t* glyph,
+                             void*) {
+    auto& lookups = *static_cast<ShapingLookups*>(data);
+    return kept_glyph(lookups.nominal, unicode, glyph, [&](hb_codepoint_t u, hb_codepoint_t& g) {
+        return hb_font_get_nominal_glyph(lookups.parent, u, &g) != 0;
+    });
+}
+
+// As the parent answers a run: up to the first code point without a glyph.
+unsigned int kept_nominal_glyphs(hb_font_t*, void* data, unsigned int count,
+                                 const hb_codepoint_t* first_unicode, unsigned int unicode_stride,
+                                 hb_codepoint_t* first_glyph, unsigned int glyph_stride, void*) {
+    auto& lookups = *static_cast<ShapingLookups*>(data);
+    const auto ask = [&](hb_codepoint_t u, hb_codepoint_t& g) {
+        return hb_font_get_nominal_glyphs(lookups.parent, 1, &u, 0, &g, 0) == 1;
+    };
+    for (unsigned int done = 0; done < count; ++done) {
+        if (!kept_glyph(lookups.nominal_run, *first_unicode, first_glyph, ask)) return done;
+        first_unicode = reinterpret_cast<const hb_codepoint_t*>(
+            reinterpret_cast<const char*>(first_unicode) + unicode_stride);
+        first_glyph =
+            reinterpret_cast<hb_codepoint_t*>(reinterpret_cast<char*>(first_glyph) + glyph_stride);
+    }
+    return count;
+}
+
+constexpr std::size_t max_kept_advances = 16384;
+
+void kept_h_advances(hb_font_t*, void* data, unsigned int count, const hb_codepoint_t* first_glyph,
+                     unsigned int glyph_stride, hb_position_t* first_advance,
+                     unsigned int advance_stride, void*) {
+    auto& lookups = *static_cast<ShapingLookups*>(data);
+    const std::uint32_t height = *lookups.pixel_height;
+    for (unsigned int i = 0; i < count; ++i) {
+        const hb_codepoint_t glyph = *first_glyph;
+        if (height == 0) {
+            *first_advance = hb_font_get_glyph_h_advance(lookups.parent, glyph);
+        } else {
+            const std::uint64_t key = (std::uint64_t{height} << 32) | glyph;
+            const auto found = lookups.advances.find(key);
+            if (found != lookups.advances.end()) {
+                *first_advance = found->second;
+            } else {
+                *first_advance = hb_font_get_glyph_h_advance(lookups.parent, glyph);
+                if (lookups.advances.size() >= max_kept_advances) lookups.advances.clear();
+                lookups.advances.emplace(key, *first_advance);
+            }
+        }
+        first_glyph = reinterpret_cast<const hb_codepoint_t*>(
+            reinterpret_cast<const char*>(first_glyph) + glyph_stride);
+        first_advance = reinterpret_cast<hb_position_t*>(reinterpret_cast<char*>(first_advance) +
+                                                         advance_stride);
+    }
+}
+
 }  // namespace
 
-TextRasterResult TextRasterizer::Impl::rasterize_uncached(const std::string& text,
-                                                          std::uint32_t pixel_height,
-                                                          bool outside_stroke,
-                                                          const TextCacheKeyValue& key) {
-    if (face_pixel_height != pixel_height) {
-        face_pixel_height = 0;
-        if (const FT_Error e = FT_Set_Pixel_Sizes(face, 0, pixel_height); e != 0)
-            return failure(TextErrorCode::font_failure, ft_error("FT_Set_Pixel_Sizes", e), key);
-        hb_ft_font_changed(hb_font);
-        face_pixel_height = pixel_height;
+hb_font_t* make_shaping_font(ShapingLookups& lookups) {
+    hb_font_funcs_t* funcs = hb_font_funcs_create();
+    hb_font_funcs_set_nominal_glyph_func(funcs, kept_nominal_glyph, nullptr, nullptr);
+    hb_font_funcs_set_nominal_glyphs_func(funcs, kept_nominal_glyphs, nullptr, nullptr);
+    hb_font_funcs_set_glyph_h_advances_func(funcs, kept_h_advances, nullptr, nullptr);
+    hb_font_funcs_make_immutable(funcs);
+    hb_font_t* font = hb_font_create_sub_font(lookups.parent);
+    if (font == hb_font_get_empty()) {
+        hb_font_funcs_destroy(funcs);
+        return nullptr;
     }
+    hb_font_set_funcs(font, funcs, &lookups, nullptr);
+    hb_font_funcs_destroy(funcs);  // the font holds its own reference
+    follow_parent(font, lookups.parent);
+    return font;
+}
 
+void follow_parent(hb_font_t* shaping_font, hb_font_t* parent) {
+    int x_scale = 0, y_scale = 0;
+    hb_font_get_scale(parent, &x_scale, &y_scale);
+    hb_font_set_scale(shaping_font, x_scale, y_scale);
+    unsigned int x_ppem = 0, y_ppem = 0;
+    hb_font_get_ppem(parent, &x_ppem, &y_ppem);
+    hb_font_set_ppem(shaping_font, x_ppem, y_ppem);
+    hb_font_set_ptem(shaping_font, hb_font_get_ptem(parent));
+}
+
+std::string TextRasterizer::Impl::use_pixel_height(std::uint32_t pixel_height) {
+    if (face_pixel_height == pixel_height) return {};
+    face_pixel_height = 0;
+    if (const FT_Error e = FT_Set_Pixel_Sizes(face, 0, pixel_height); e != 0)
+        return ft_error("FT_Set_Pixel_Sizes", e);
+    hb_ft_font_changed(hb_font);
+    if (shaping_font != hb_font) follow_parent(shaping_font, hb_font);
+    face_pixel_height = pixel_height;
+    return {};
+}
+
+GlyphFailure TextRasterizer::Impl::shape(std::string_view text, std::optional<hb_script_t> script) {
     if (shaping_buffer == nullptr) shaping_buffer = hb_buffer_create();
     if (shaping_buffer == nullptr || !hb_buffer_allocation_successful(shaping_buffer)) {
         // A failed creation hands back HarfBuzz's inert buffer, which no reset
         // revives; dropping it lets the next request try a fresh one.
         if (shaping_buffer != nullptr) hb_buffer_destroy(shaping_buffer);
         shaping_buffer = nullptr;
-        return failure(TextErrorCode::shaping_failure,
-                       "HarfBuzz could not allocate a shaping buffer", key);
+        return {TextErrorCode::shaping_failure, "HarfBuzz could not allocate a shaping buffer"};
     }
     if (text.size() > static_cast<std::size_t>(INT_MAX))
-        return failure(TextErrorCode::limit_exceeded,
-                       "text exceeds the longest line that can be shaped", key);
+        return {TextErrorCode::limit_exceeded, "text exceeds the longest line that can be shaped"};
     hb_buffer_t* buffer = shaping_buffer;
     hb_buffer_reset(buffer);
     hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
     const int length = static_cast<int>(text.size());
     hb_buffer_add_utf8(buffer, text.data(), length, 0, length);
     if (!hb_buffer_allocation_successful(buffer))
-        return failure(TextErrorCode::shaping_failure,
-                       "HarfBuzz could not allocate a shaping buffer", key);
+        return {TextErrorCode::shaping_failure, "HarfBuzz could not allocate a shaping buffer"};
+    if (script) {
+        // What hb_buffer_guess_segment_properties gives a text whose first
+        // code point of a real script is of this one.
+        hb_direction_t direction = hb_script_get_horizontal_direction(*script);
+        if (direction == HB_DIRECTION_INVALID) direction = HB_DIRECTION_LTR;
+        hb_buffer_set_script(buffer, *script);
+        hb_buffer_set_direction(buffer, direction);
+        hb_buffer_set_language(buffer, hb_language_get_default());
+    }
     hb_buffer_guess_segment_properties(buffer);
     const hb_feature_t features[] = {
         {HB_TAG('k', 'e', 'r', 'n'), 0, 0, HB_FEATURE_GLOBAL_END},
         {HB_TAG('l', 'i', 'g', 'a'), 0, 0, HB_FEATURE_GLOBAL_END},
         {HB_TAG('c', 'l', 'i', 'g'), 0, 0, HB_FEATURE_GLOBAL_END},
     };
-    hb_shape(hb_font, buffer, features, 3);
+    hb_shape(shaping_font, buffer, features, 3);
+    return {};
+}
+
+void TextRasterizer::Impl::renew_full_glyph_cache() {
+    if (!glyph_cache_full) return;
+    glyphs.clear();
+    glyph_bytes = 0;
+    glyph_cache_full = false;
+}
+
+const CachedGlyph* TextRasterizer::Impl::glyph(FT_UInt glyph_id, std::uint32_t pixel_height,
+                                               bool outside_stroke, bool render,
+                                               CachedGlyph& scratch, GlyphFailure& failure) {
+    const std::uint64_t key = glyph_key(glyph_id, pixel_height, outside_stroke);
+    const auto found = glyphs.find(key);
+    if (found != glyphs.end() && (found->second.rendered || !render)) return &found->second;
+
+    // Measured first, then rendered: the order, and so the first failure, of
+    // a rasterisation without the cache.
+    CachedGlyph fresh;
+    if (found != glyphs.end()) {
+        fresh.ink_bearing = found->second.ink_bearing;
+        fresh.ink_width = found->second.ink_width;
+    } else {
+        if (const FT_Error e = FT_Load_Glyph(face, glyph_id, text_limits::measure_load_flags);
+            e != 0) {
+            failure = {TextErrorCode::font_failure, ft_error("FT_Load_Glyph", e)};
+            return nullptr;
+        }
+        fresh.ink_bearing = face->glyph->metrics.horiBearingX;
+        fresh.ink_width = face->glyph->metrics.width;
+    }
+    const bool room = config.max_glyph_cache_bytes != 0;
+    if (render) {
+        RenderedGlyph rendered;
+        if (const FT_Error e =
+                render_glyph(library, stroker, face, glyph_id, outside_stroke, rendered);
+            e != 0) {
+            failure = {TextErrorCode::render_failure, ft_error("glyph bitmap render", e)};
+            return nullptr;
+        }
+        fresh.rendered = true;
+        fresh.left = rendered.left;
+        fresh.top = rendered.top;
+        fresh.width = rendered.bitmap->width;
+        fresh.rows = rendered.bitmap->rows;
+        if (const auto mode = supported_mode(*rendered.bitmap)) {
+            fresh.supported = true;
+            fresh.view = view_of(*rendered.bitmap, *mode);
+            const std::size_t size = static_cast<std::size_t>(std::abs(fresh.view.pitch)) *
+                                     static_cast<std::size_t>(fresh.view.rows);
+            // No pixels are kept for a bitmap without a buffer, so the view
+            // must not let the compositor read any.
+            if (fresh.view.buffer == nullptr) fresh.view.rows = 0;
+            if (room && fresh.view.buffer != nullptr && size != 0)
+                fresh.pixels.assign(fresh.view.buffer, fresh.view.buffer + size);
+            fresh.view.buffer = nullptr;
+        }
+    }
+    const std::size_t cost = sizeof(CachedGlyph) + fresh.pixels.size();
+    const std::size_t replaced =
+        found != glyphs.end() ? sizeof(CachedGlyph) + found->second.pixels.size() : 0;
+    if (!room || glyph_bytes - replaced + cost > config.max_glyph_cache_bytes) {
+        glyph_cache_full = room;
+        scratch = std::move(fresh);
+        scratch.pixels.clear();
+        return &scratch;
+    }
+    glyph_bytes = glyph_bytes - replaced + cost;
+    CachedGlyph& kept = glyphs[key];
+    kept = std::move(fresh);
+    return &kept;
+}
+
+TextRasterResult TextRasterizer::Impl::rasterize_uncached(const std::string& text,
+                                                          std::uint32_t pixel_height,
+                                                          bool outside_stroke,
+                                                          const TextCacheKeyValue& key) {
+    if (std::string error = use_pixel_height(pixel_height); !error.empty())
+        return failure(TextErrorCode::font_failure, std::move(error), key);
+    renew_full_glyph_cache();
+    if (GlyphFailure shaped = shape(text, std::nullopt); shaped.code != TextErrorCode::none)
+        return failure(shaped.code, std::move(shaped.message), key);
+    hb_buffer_t* buffer = shaping_buffer;
 
     unsigned int glyph_count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &glyph_count);
@@ -184,7 +359,6 @@ TextRasterResult TextRasterizer::Impl::rasterize_uncached(const std::string& tex
     // output can be sized and checked before any pixel is written.
     std::vector<GlyphRecord> records;
     records.reserve(glyph_count);
-    kept_glyph_bytes.clear();
     std::int64_t pen_x = 0;
     std::int64_t pen_y = 0;
     bool has_ink = false;
@@ -192,17 +366,18 @@ TextRasterResult TextRasterizer::Impl::rasterize_uncached(const std::string& tex
     std::int64_t ink_max = 0;
     bool has_box = false;
     std::int64_t box_left = 0, box_top = 0, box_right = 0, box_bottom = 0;
+    CachedGlyph scratch;
     for (unsigned int i = 0; i < glyph_count; ++i) {
         const FT_UInt glyph_id = infos[i].codepoint;
         const hb_glyph_position_t& position = positions[i];
-        if (const FT_Error e = FT_Load_Glyph(face, glyph_id, text_limits::measure_load_flags);
-            e != 0)
-            return failure(TextErrorCode::font_failure, ft_error("FT_Load_Glyph", e), key);
+        GlyphFailure glyph_failure;
+        const CachedGlyph* g =
+            glyph(glyph_id, pixel_height, outside_stroke, true, scratch, glyph_failure);
+        if (g == nullptr) return failure(glyph_failure.code, std::move(glyph_failure.message), key);
         const std::int64_t x = pen_x + position.x_offset;
-        const FT_Glyph_Metrics& metrics = face->glyph->metrics;
-        if (metrics.width > 0) {
-            const std::int64_t ink_from = x + metrics.horiBearingX;
-            const std::int64_t ink_to = ink_from + metrics.width;
+        if (g->ink_width > 0) {
+            const std::int64_t ink_from = x + g->ink_bearing;
+            const std::int64_t ink_to = ink_from + g->ink_width;
             ink_min = has_ink ? std::min(ink_min, ink_from) : ink_from;
             ink_max = has_ink ? std::max(ink_max, ink_to) : ink_to;
             has_ink = true;
@@ -210,37 +385,15 @@ TextRasterResult TextRasterizer::Impl::rasterize_uncached(const std::string& tex
         const std::int64_t origin_x = floor_div_64(x);
         const std::int64_t origin_y = floor_div_64(pen_y + position.y_offset);
 
-        RenderedGlyph rendered;
-        if (const FT_Error e =
-                render_glyph(library, stroker, face, glyph_id, outside_stroke, rendered);
-            e != 0)
-            return failure(TextErrorCode::render_failure, ft_error("glyph bitmap render", e), key);
         GlyphRecord record;
         record.glyph_id = glyph_id;
-        record.x = origin_x + rendered.left;
-        record.y = -origin_y - rendered.top;
-        // Keep the bitmap for the second pass while the budget allows.
-        if (const auto mode = supported_mode(*rendered.bitmap)) {
-            const GlyphBitmapView view = view_of(*rendered.bitmap, *mode);
-            const std::size_t size = static_cast<std::size_t>(std::abs(view.pitch)) *
-                                     static_cast<std::size_t>(view.rows);
-            if (view.buffer == nullptr || size == 0) {
-                record.kept = true;  // nothing to draw
-            } else if (kept_glyph_bytes.size() + size <= text_limits::glyph_replay_budget_bytes) {
-                record.kept = true;
-                record.kept_offset = kept_glyph_bytes.size();
-                kept_glyph_bytes.insert(kept_glyph_bytes.end(), view.buffer, view.buffer + size);
-            }
-            record.kept_view = view;
-            record.kept_view.buffer = nullptr;
-            // No pixels were copied for a bitmap without a buffer, so the
-            // replay must not read any from the kept bytes.
-            if (view.buffer == nullptr) record.kept_view.rows = 0;
-        }
+        record.x = origin_x + g->left;
+        record.y = -origin_y - g->top;
+        record.kept = g == &scratch ? nullptr : g;
         records.push_back(record);
-        if (rendered.bitmap->width != 0 && rendered.bitmap->rows != 0) {
-            const std::int64_t right = record.x + rendered.bitmap->width;
-            const std::int64_t bottom = record.y + rendered.bitmap->rows;
+        if (g->width != 0 && g->rows != 0) {
+            const std::int64_t right = record.x + g->width;
+            const std::int64_t bottom = record.y + g->rows;
             box_left = has_box ? std::min(box_left, record.x) : record.x;
             box_top = has_box ? std::min(box_top, record.y) : record.y;
             box_right = has_box ? std::max(box_right, right) : right;
@@ -321,12 +474,15 @@ TextRasterResult TextRasterizer::Impl::rasterize_uncached(const std::string& tex
     }
 
     // Second pass: composite each glyph straight into the output, rendering
-    // again those whose first-pass bitmap was not kept.
+    // again those the cache had no room for.
     for (const GlyphRecord& record : records) {
-        if (record.kept) {
-            GlyphBitmapView view = record.kept_view;
+        if (const CachedGlyph* kept = record.kept) {
+            if (!kept->supported)
+                return failure(TextErrorCode::render_failure,
+                               "FreeType produced an unsupported glyph pixel mode", key);
+            GlyphBitmapView view = kept->view;
             if (view.width > 0 && view.rows > 0 && view.pitch != 0) {
-                view.buffer = kept_glyph_bytes.data() + record.kept_offset;
+                view.buffer = kept->pixels.data();
                 composite_glyph(view, record.x - box_left, record.y - box_top, bitmap);
             }
             continue;

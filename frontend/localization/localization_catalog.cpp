@@ -6,6 +6,7 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -66,8 +67,16 @@ struct Pending {
     std::string fallback = "en";
 };
 
-// The parsed document is consumed: accepted texts are moved out of it.
-std::string add_locale(Pending& pending, const std::string& code, json& object) {
+// A document's object members iterate in key order, so a language's texts are
+// stored sorted as they come, ready for the lookup's binary search.
+static_assert(std::is_same_v<json::object_t, std::map<std::string, json, std::less<>>>);
+
+std::string_view key_of(const LocalizationCatalog::Language& language,
+                        const LocalizationCatalog::TextEntry& entry) {
+    return {language.bytes.data() + entry.key_offset, entry.key_size};
+}
+
+std::string add_locale(Pending& pending, const std::string& code, const json& object) {
     if (!is_locale_code(code) || !object.is_object()) return "invalid locale entry: " + code;
     const auto strings = object.find("strings");
     if (strings == object.end() || !strings->is_object() ||
@@ -81,12 +90,35 @@ std::string add_locale(Pending& pending, const std::string& code, json& object) 
 
     LocalizationCatalog::Language language;
     language.info = {code, *native_name, *font_asset};
-    for (auto& [key, value] : strings->items()) {
+    // The texts are checked and measured first, then copied into a buffer of
+    // exactly their size; the views point into the parsed document.
+    std::vector<std::pair<std::string_view, std::string_view>> accepted;
+    accepted.reserve(strings->size());
+    std::size_t total = 0;
+    for (const auto& [key, value] : strings->items()) {
         if (key.empty() || key.size() > catalog_limits::max_key_bytes || !valid_utf8(key) ||
             !is_bounded(value, catalog_limits::max_text_bytes))
             return "invalid translation in locale: " + code;
-        language.strings.emplace_hint(language.strings.end(), key,
-                                      std::move(value.get_ref<std::string&>()));
+        const auto& text = value.get_ref<const std::string&>();
+        accepted.emplace_back(key, text);
+        total += key.size() + text.size();
+    }
+    if (total > std::numeric_limits<std::uint32_t>::max())
+        return "invalid translation in locale: " + code;
+    language.bytes.reserve(total);
+    language.texts.reserve(accepted.size());
+    const auto append = [&](std::string_view part) {
+        const auto offset = static_cast<std::uint32_t>(language.bytes.size());
+        language.bytes.insert(language.bytes.end(), part.begin(), part.end());
+        return offset;
+    };
+    for (const auto& [key, text] : accepted) {
+        LocalizationCatalog::TextEntry entry;
+        entry.key_size = static_cast<std::uint32_t>(key.size());
+        entry.key_offset = append(key);
+        entry.text_size = static_cast<std::uint32_t>(text.size());
+        entry.text_offset = append(text);
+        language.texts.push_back(entry);
     }
     if (pending.locales.contains(code)) return "duplicate locale entry: " + code;
     pending.languages.push_back(language.info);
@@ -379,9 +411,12 @@ std::optional<std::string_view> LocalizationCatalog::lookup(std::string_view key
     const auto find_in = [&](std::string_view code) -> std::optional<std::string_view> {
         const auto language = locales.find(code);
         if (language == locales.end()) return std::nullopt;
-        const auto text = language->second.strings.find(key);
-        if (text == language->second.strings.end()) return std::nullopt;
-        return std::string_view(text->second);
+        const Language& texts = language->second;
+        const auto text = std::lower_bound(
+            texts.texts.begin(), texts.texts.end(), key,
+            [&](const TextEntry& entry, std::string_view k) { return key_of(texts, entry) < k; });
+        if (text == texts.texts.end() || key_of(texts, *text) != key) return std::nullopt;
+        return std::string_view(texts.bytes.data() + text->text_offset, text->text_size);
     };
     if (auto text = find_in(active)) return text;
     if (const auto hyphen = active.find('-'); hyphen != std::string::npos)

@@ -23,9 +23,20 @@ struct LanguageInfo {
 // language. A failed load keeps the previous content. Main thread only.
 class LocalizationCatalog {
 public:
+    // Where one key and its text lie in a language's bytes.
+    struct TextEntry {
+        std::uint32_t key_offset = 0;
+        std::uint32_t key_size = 0;
+        std::uint32_t text_offset = 0;
+        std::uint32_t text_size = 0;
+    };
+    // A load copies every key and text once into one buffer per language, so
+    // that building and releasing a catalogue costs a few allocations rather
+    // than a few per text.
     struct Language {
         LanguageInfo info;
-        std::map<std::string, std::string, std::less<>> strings;
+        std::vector<char> bytes;
+        std::vector<TextEntry> texts;  // sorted by key, keys unique
     };
 
     explicit LocalizationCatalog(std::filesystem::path path);

@@ -97,6 +97,9 @@ public:
     text::TextRasterizer* locale_font(std::string_view font) const;
     text::TextRasterizer* font_for_text(std::string_view font, std::string_view text,
                                         text::TextCase text_case);
+    // The rasterizers font_for_text tries for a font, in its order (nulls,
+    // failed and repeated ones included).
+    std::array<text::TextRasterizer*, 6> candidate_fonts(std::string_view font) const;
     text::TextRasterResult rasterized_text(const ui::TextDrawCommand& command,
                                            std::string_view text, std::uint32_t pixel_size);
     std::string localized(std::string_view key) const;
@@ -117,6 +120,9 @@ public:
     // Fitting.
     FittedText fitted_text(const ui::TextDrawCommand& command);
     FittedWrappedText fitted_retail_wrapped_text(const ui::TextDrawCommand& command);
+    // The retail greedy wrap: each paragraph whole if it fits, else word by
+    // word while the line fits. Pieces are measured from one shaping of
+    // their paragraph where that measures them exactly, else rasterised.
     std::vector<std::string> retail_wrap_lines(const ui::TextDrawCommand& command,
                                                std::string_view text, std::uint32_t pixel_size,
                                                double raster_scale, bool& ok);
@@ -147,6 +153,12 @@ private:
     std::pair<std::uint32_t, double> canvas_resolution(const ui::TextDrawCommand& command,
                                                        std::uint32_t pixel_size) const;
     std::string wrap_cache_key(const ui::TextDrawCommand& command, std::string_view text) const;
+    // A wrap's paragraphs, words, fonts and measures, kept while its shrink
+    // search tries one size after another; frontend_text_fitting.cpp.
+    struct WrapMeasures;
+    std::vector<std::string> wrap_lines(const ui::TextDrawCommand& command,
+                                        std::uint32_t pixel_size, double raster_scale,
+                                        WrapMeasures& measures, bool& ok);
     FittedWrappedText wrap_uncached(const ui::TextDrawCommand& command, const std::string& text);
     // The fitted lines of wrapped text and the font that draws them; null on
     // failure with the render error set.

@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <memory>
 
 #include "frontend/ui_text/frontend_text.h"
+#include "text/text_piece_measure.h"
 
 namespace quarrion::frontend {
 
@@ -95,47 +98,149 @@ FittedText FrontendText::fitted_text(const ui::TextDrawCommand& command) {
     return fitted;
 }
 
+struct FrontendText::WrapMeasures {
+    struct Paragraph {
+        std::string_view text;
+        std::vector<std::pair<std::size_t, std::size_t>> words;  // [begin, end) of each
+        // The fonts covering each word and a space, bit i for fonts[i]; empty
+        // while fonts[0] covers the whole paragraph.
+        std::vector<std::uint64_t> word_fonts;
+        std::uint64_t space_fonts = 0;
+        std::vector<std::unique_ptr<text::TextPieceMeasure>> measures;  // per font, made on need
+    };
+
+    WrapMeasures(FrontendText& owner, const ui::TextDrawCommand& command, std::string_view text)
+        : text_case(command.transform == ui::TextTransform::Uppercase
+                        ? text::TextCase::unicode_upper
+                        : text::TextCase::preserve),
+          outline(command.outline) {
+        // The ready rasterizers in the order select_text_font tries them.
+        for (text::TextRasterizer* font : owner.candidate_fonts(command.font)) {
+            if (font == nullptr || !font->ready() ||
+                std::find(fonts.begin(), fonts.end(), font) != fonts.end())
+                continue;
+            fonts.push_back(font);
+            shortest_limit = std::min(shortest_limit, font->max_utf8_bytes());
+        }
+        for (const std::string_view line : split(text, '\n')) {
+            Paragraph& p = paragraphs.emplace_back();
+            p.text = line;
+            std::size_t start = 0;
+            for (const std::string_view word : split(line, ' ')) {
+                p.words.emplace_back(start, start + word.size());
+                start += word.size() + 1;
+            }
+            p.measures.resize(fonts.size());
+            if (fonts.empty() || fonts[0]->supports_text(line, text_case)) continue;
+            const auto covering = [&](std::string_view piece) {
+                std::uint64_t mask = 0;
+                for (std::size_t i = 0; i < fonts.size(); ++i)
+                    if (fonts[i]->supports_text(piece, text_case)) mask |= std::uint64_t{1} << i;
+                return mask;
+            };
+            for (const auto& [begin, end] : p.words)
+                p.word_fonts.push_back(covering(line.substr(begin, end - begin)));
+            p.space_fonts = covering(" ");
+        }
+    }
+
+    // The font select_text_font picks for words first..last of a paragraph
+    // joined by spaces: the first that covers every word, and the space
+    // between them, else the first ready one. Null when none is ready, or
+    // when the piece is longer than a font takes, whose coverage then
+    // depends on the limit.
+    text::TextRasterizer* font_for(const Paragraph& p, std::size_t first, std::size_t last) const {
+        if (fonts.empty() || p.words[last].second - p.words[first].first > shortest_limit)
+            return nullptr;
+        if (p.word_fonts.empty()) return fonts[0];
+        std::uint64_t mask = first == last ? ~std::uint64_t{0} : p.space_fonts;
+        for (std::size_t i = first; i <= last; ++i)
+            mask &= p.word_fonts[i];
+        for (std::size_t i = 0; i < fonts.size(); ++i)
+            if ((mask >> i) & 1) return fonts[i];
+        return fonts[0];
+    }
+
+    text::TextPieceMeasure& measure(Paragraph& p, text::TextRasterizer* font) {
+        const std::size_t i =
+            static_cast<std::size_t>(std::find(fonts.begin(), fonts.end(), font) - fonts.begin());
+        if (!p.measures[i])
+            p.measures[i] = std::make_unique<text::TextPieceMeasure>(*font, std::string(p.text),
+                                                                     text_case, outline);
+        return *p.measures[i];
+    }
+
+    text::TextCase text_case;
+    bool outline;
+    std::vector<text::TextRasterizer*> fonts;
+    std::uint64_t shortest_limit = std::numeric_limits<std::uint64_t>::max();
+    std::vector<Paragraph> paragraphs;
+};
+
 std::vector<std::string> FrontendText::retail_wrap_lines(const ui::TextDrawCommand& command,
                                                          std::string_view text,
                                                          std::uint32_t pixel_size,
                                                          double raster_scale, bool& ok) {
+    WrapMeasures measures(*this, command, text);
+    return wrap_lines(command, pixel_size, raster_scale, measures, ok);
+}
+
+std::vector<std::string> FrontendText::wrap_lines(const ui::TextDrawCommand& command,
+                                                  std::uint32_t pixel_size, double raster_scale,
+                                                  WrapMeasures& measures, bool& ok) {
     std::vector<std::string> lines;
+    const auto fits_width = [&](double ink_width) {
+        return command.rect.width > ink_width * raster_scale + wrap_margin;
+    };
     // A candidate too large for the rasterizer's limits (a long paragraph is
     // wider than the largest bitmap) cannot fit the box either: it is broken
     // into words instead of failing the frame. Other failures still fail.
-    const auto fits = [&](std::string_view candidate) -> std::optional<bool> {
+    const auto rasterized_fits = [&](std::string_view candidate) -> std::optional<bool> {
         const auto result = rasterized_text(command, candidate, pixel_size);
         if (!result.raster && result.error == text::TextErrorCode::limit_exceeded) return false;
         if (!result.raster) return std::nullopt;
-        return command.rect.width > result.raster->metrics.ink_width * raster_scale + wrap_margin;
+        return fits_width(result.raster->metrics.ink_width);
     };
-    for (const std::string_view paragraph : split(text, '\n')) {
-        const auto whole = fits(paragraph);
+    // The same answer for words first..last of a paragraph, from the
+    // paragraph's shaping where that measures the piece exactly.
+    const auto fits = [&](WrapMeasures::Paragraph& p, std::size_t first,
+                          std::size_t last) -> std::optional<bool> {
+        const std::size_t begin = p.words[first].first, end = p.words[last].second;
+        const std::string_view candidate = p.text.substr(begin, end - begin);
+        text::TextRasterizer* font = measures.font_for(p, first, last);
+        if (font == nullptr) return rasterized_fits(candidate);
+        const auto measured = measures.measure(p, font).measure(begin, end, pixel_size);
+        if (!measured) return rasterized_fits(candidate);
+        if (measured->error == text::TextErrorCode::limit_exceeded) return false;
+        if (measured->error != text::TextErrorCode::none) return std::nullopt;
+        const bool fit = fits_width(measured->ink_width);
+        if (fit && !measured->within_bitmap_limits) return rasterized_fits(candidate);
+        return fit;
+    };
+    for (WrapMeasures::Paragraph& p : measures.paragraphs) {
+        const auto whole = fits(p, 0, p.words.size() - 1);
         if (!whole) {
             ok = false;
             return lines;
         }
         if (*whole) {
-            lines.emplace_back(paragraph);
+            lines.emplace_back(p.text);
             continue;
         }
-        const auto words = split(paragraph, ' ');
-        std::string current(words.front());
-        for (std::size_t i = 1; i < words.size(); ++i) {
-            std::string candidate = current + " " + std::string(words[i]);
-            const auto fit = fits(candidate);
+        std::size_t first = 0;
+        for (std::size_t i = 1; i < p.words.size(); ++i) {
+            const auto fit = fits(p, first, i);
             if (!fit) {
                 ok = false;
                 return lines;
             }
-            if (*fit) {
-                current = std::move(candidate);
-            } else {
-                lines.push_back(std::move(current));
-                current = std::string(words[i]);
+            if (!*fit) {
+                lines.emplace_back(p.text.substr(p.words[first].first,
+                                                 p.words[i - 1].second - p.words[first].first));
+                first = i;
             }
         }
-        lines.push_back(std::move(current));
+        lines.emplace_back(p.text.substr(p.words[first].first));
     }
     return lines;
 }
@@ -183,6 +288,7 @@ FittedWrappedText FrontendText::wrap_uncached(const ui::TextDrawCommand& command
     };
     std::uint32_t p = text_pixel_size(command.size);
     std::vector<std::string> lines;
+    WrapMeasures measures(*this, command, text);
     std::uint32_t raster_pixels = p;
     double raster_scale = 1.0;
     double lh = 0.0;
@@ -190,7 +296,7 @@ FittedWrappedText FrontendText::wrap_uncached(const ui::TextDrawCommand& command
     while (true) {
         std::tie(raster_pixels, raster_scale) = canvas_resolution(command, p);
         bool ok = true;
-        lines = retail_wrap_lines(command, text, raster_pixels, raster_scale, ok);
+        lines = wrap_lines(command, raster_pixels, raster_scale, measures, ok);
         if (!ok) return measure_error("failed to measure wrapped retail text");
         m = rasterized_text(command, "M", raster_pixels);
         if (!m.raster) return measure_error("failed to measure wrapped retail text");

@@ -121,12 +121,15 @@ text::TextRasterizer* FrontendText::locale_font(std::string_view font) const {
     return configured_font(font);
 }
 
+std::array<text::TextRasterizer*, 6> FrontendText::candidate_fonts(std::string_view font) const {
+    const std::string_view own_font = in.catalog ? in.catalog->active_font_asset() : "";
+    return {locale_font(font), configured_font(font), configured_font(own_font),
+            in.fonts[4],       in.fonts[6],           in.fonts[5]};
+}
+
 text::TextRasterizer* FrontendText::font_for_text(std::string_view font, std::string_view text,
                                                   text::TextCase text_case) {
-    const std::string_view own_font = in.catalog ? in.catalog->active_font_asset() : "";
-    const std::array<text::TextRasterizer*, 6> candidates{
-        locale_font(font), configured_font(font), configured_font(own_font),
-        in.fonts[4],       in.fonts[6],           in.fonts[5]};
+    const std::array<text::TextRasterizer*, 6> candidates = candidate_fonts(font);
     if (auto* chosen = text::select_text_font(candidates, text, text_case)) return chosen;
     std::string message = "no loaded UI font covers text for locale '";
     message += in.catalog ? in.catalog->active_locale() : "en";

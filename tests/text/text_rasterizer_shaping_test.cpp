@@ -330,6 +330,70 @@ TEST_F(TextShaping, LargeLinesComeOutTheSameGlyphByGlyph) {
     EXPECT_GT(compared, 1000);
 }
 
+TEST(TextShapingGlyphCache, KeptGlyphsDrawWhatFreshOnesDraw) {
+    // The same requests through a rasterizer that renders every glyph afresh,
+    // one that keeps them, and one whose cache is too small for a line (its
+    // glyphs are drawn without being kept and the cache starts again).
+    TempDir root;
+    install_font(root, "fonts/ui.ttf");
+    install_font(root, "fonts/cjk.ttc", testing::cjk_font_source);
+    for (const char* font : {"fonts/ui.ttf", "fonts/cjk.ttc"}) {
+        TextRasterizerConfig config = font_config(root.path(), font);
+        config.max_cache_entries = 0;  // every request is drawn
+        config.max_glyph_cache_bytes = 0;
+        TextRasterizer fresh(config);
+        config.max_glyph_cache_bytes = 1024 * 1024;
+        TextRasterizer kept(config);
+        config.max_glyph_cache_bytes = 6000;
+        TextRasterizer small(config);
+        ASSERT_TRUE(fresh.ready() && kept.ready() && small.ready());
+        // Combining marks that compose, and one that has no precomposed form.
+        const std::string texts[] = {"Wrap the longer words", "AVA  ffi fl 0123",
+                                     "\u65e5\u672c\u8a9e\u306e\u6587\u5b57 mixed",
+                                     "\u00e9t\u00e9 \u00a0 x",
+                                     "Cafe\u0301 A\u030a q\u0303 \u05e9\u05dc\u05d5\u05dd"};
+        int drawn = 0;
+        for (int round = 0; round < 2; ++round) {
+            for (const std::uint32_t px : {9u, 16u, 31u, 64u, 16u, 150u}) {
+                for (const bool stroke : {false, true}) {
+                    for (const std::string& text : texts) {
+                        const TextRasterRequest r = request(text, px, stroke);
+                        const TextRasterResult a = fresh.rasterize(r);
+                        const TextRasterResult b = kept.rasterize(r);
+                        const TextRasterResult c = small.rasterize(r);
+                        ASSERT_TRUE(a.raster && b.raster && c.raster) << text << " " << px;
+                        for (const TextRasterResult* other : {&b, &c}) {
+                            const RasterizedText& x = *a.raster;
+                            const RasterizedText& y = *other->raster;
+                            EXPECT_EQ(x.bitmap.pixels, y.bitmap.pixels) << text << " " << px;
+                            const auto fields = [](const RasterizedTextMetrics& m) {
+                                return std::vector<std::int64_t>{
+                                    m.advance_width,
+                                    m.ink_left,
+                                    m.ink_width,
+                                    m.ascender,
+                                    m.descender,
+                                    m.line_height,
+                                    m.bitmap_left,
+                                    m.bitmap_top,
+                                    m.bitmap_width,
+                                    m.bitmap_height,
+                                    m.origin_x,
+                                    m.baseline_y,
+                                    static_cast<std::int64_t>(m.glyph_count)};
+                            };
+                            EXPECT_EQ(fields(x.metrics), fields(y.metrics)) << text << " " << px;
+                        }
+                        ++drawn;
+                    }
+                }
+            }
+            kept.clear_cache();
+        }
+        EXPECT_EQ(drawn, 120);
+    }
+}
+
 TEST(TextShapingInk, TheRetailHudFontTruncatesItsInkWidth) {
     TempDir root;
     install_font(root, "fonts/Harrow.ttf");

@@ -301,14 +301,22 @@ bool stored_block(BitReader& reader, std::vector<std::uint8_t>& output, std::uin
         error = "deflate data is larger than declared";
         return false;
     }
-    for (std::uint32_t i = 0; i < length; ++i) {
+    // Whole bytes still in the bit buffer come first; the rest is one copy
+    // straight from the input.
+    std::uint32_t left = length;
+    while (left > 0 && reader.bit_count >= 8) {
         std::uint8_t byte = 0;
-        if (!read_stored_byte(reader, byte)) {
-            error = "truncated stored block";
-            return false;
-        }
+        read_stored_byte(reader, byte);
         output.push_back(byte);
+        --left;
     }
+    if (left > reader.input_size - reader.next_byte) {
+        error = "truncated stored block";
+        return false;
+    }
+    const std::uint8_t* from = reader.input + reader.next_byte;
+    output.insert(output.end(), from, from + left);
+    reader.next_byte += left;
     return true;
 }
 

@@ -266,6 +266,11 @@ std::optional<EmissiveAppearance> london_shapes(const EmissivePalette& palette, 
     return std::nullopt;
 }
 
+bool within(VxlColor low, VxlColor high, Rgb rgb) {
+    return low.r <= rgb[0] && rgb[0] <= high.r && low.g <= rgb[1] && rgb[1] <= high.g &&
+           low.b <= rgb[2] && rgb[2] <= high.b;
+}
+
 EmissiveAppearance swatch_appearance(const EmissiveSwatch& s) {
     const Rgb surface = s.surface_color.value_or(s.color);
     const Rgb light = s.light_color.value_or(surface);
@@ -299,6 +304,21 @@ std::optional<EmissiveAppearance> shaped_appearance(EmissiveShapes shapes,
             break;
     }
     return std::nullopt;
+}
+
+// A summary of chicago_shapes and london_shapes, kept beside them: every
+// shaped emitter wants one of a few exact colours at its depths, except
+// London's windows, which take dark or bluish colours at depths 204 to 224.
+bool shapes_may_glow(EmissiveShapes shapes, VxlColor low, VxlColor high, std::uint32_t z) {
+    switch (shapes) {
+        case EmissiveShapes::city_of_chicago:
+            return z >= 210 && within(low, high, white);
+        case EmissiveShapes::london:
+            return (z >= 204 && z <= 224) || within(low, high, lamp_white);
+        case EmissiveShapes::none:
+            break;
+    }
+    return false;
 }
 
 }  // namespace
@@ -365,6 +385,28 @@ std::optional<EmissiveAppearance> EmissiveMatcher::appearance_at(const VxlMap& m
                                                                  VxlColor color) const {
     if (std::optional<EmissiveAppearance> a = appearance(color)) return a;
     return shaped_appearance(shapes_, palette_, map, x, y, z, color);
+}
+
+bool EmissiveMatcher::may_glow(VxlColor low, VxlColor high, std::uint32_t z) const {
+    if (indexed_) {
+        std::array<std::uint64_t, 3> any{};
+        const std::array<std::array<std::uint8_t, 2>, 3> ranges = {
+            {{low.r, high.r}, {low.g, high.g}, {low.b, high.b}}};
+        for (std::size_t channel = 0; channel < 3; ++channel)
+            for (int v = ranges[channel][0]; v <= ranges[channel][1]; ++v)
+                any[channel] |= accepts_[channel][static_cast<std::size_t>(v)];
+        if ((any[0] & any[1] & any[2]) != 0) return true;
+    } else {
+        for (const EmissiveSwatch& s : palette_.swatches) {
+            const Rgb lows = {low.r, low.g, low.b}, highs = {high.r, high.g, high.b};
+            bool overlaps = true;
+            for (std::size_t i = 0; i < 3 && overlaps; ++i)
+                overlaps = int{highs[i]} >= int{s.color[i]} - int{s.tolerance} &&
+                           int{lows[i]} <= int{s.color[i]} + int{s.tolerance};
+            if (overlaps) return true;
+        }
+    }
+    return shapes_may_glow(shapes_, low, high, z);
 }
 
 std::uint32_t london_underground_strip(const VxlMap& map, std::uint32_t x, std::uint32_t y,

@@ -45,6 +45,10 @@ public:
     std::optional<EmissiveAppearance> appearance_at(const VxlMap& map, std::uint32_t x,
                                                     std::uint32_t y, std::uint32_t z,
                                                     VxlColor color) const;
+    // False only when no voxel at depth z whose red, green and blue each lie
+    // between `low` and `high` (inclusive) can glow, wherever it stands: lets
+    // a whole-map loop skip the depths of implicit ground that cannot.
+    bool may_glow(VxlColor low, VxlColor high, std::uint32_t z) const;
 
 private:
     EmissivePalette palette_;

@@ -406,6 +406,13 @@ std::optional<VxlColor> VxlMap::color(std::uint32_t x, std::uint32_t y, std::uin
     return unpack(packed_color(x, y, z));
 }
 
+VxlMap::ColumnColors VxlMap::column_colors(std::uint32_t x, std::uint32_t y) const {
+    if (x >= limits::width || y >= limits::length) return {};
+    const ColorSlot& slot = slots_[column_index(x, y)];
+    return {{depth_pool_.data() + slot.offset, slot.count},
+            {color_pool_.data() + slot.offset, slot.count}};
+}
+
 std::uint16_t VxlMap::surface_z(std::uint32_t x, std::uint32_t y) const {
     if (x >= limits::width || y >= limits::length) return 0xFFFF;
     const Column& column = columns_[column_index(x, y)];

@@ -59,6 +59,16 @@ public:
         return columns_[column_index(x, y)].solid;
     }
 
+    // The cells of a column that carry their own colour, by rising z: their
+    // depths and packed colours side by side, empty outside the map. Every
+    // other solid cell of the column is implicit ground. Valid until the next
+    // edit; for the loops that read every colour of a map.
+    struct ColumnColors {
+        std::span<const std::uint8_t> depths;
+        std::span<const std::uint32_t> colors;
+    };
+    ColumnColors column_colors(std::uint32_t x, std::uint32_t y) const;
+
     // Takes a new value whenever a voxel, a colour or the ground table changes.
     std::uint64_t revision() const { return revision_; }
     // Unique to this map value in the process: a new map, a copy and a map

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/strings.h"
 #include "tests/support/temp_dir.h"
@@ -152,6 +154,43 @@ TEST(LocalizationCatalog, ActiveLocaleAndLookupChain) {
     EXPECT_EQ(catalog.lookup("B"), "pt-b");  // the base language before the fallback
     EXPECT_EQ(catalog.lookup("C"), "en-c");
     EXPECT_FALSE(catalog.lookup("D"));
+}
+
+TEST(LocalizationCatalog, FindsEveryKeyOfALargeLanguage) {
+    // Keys written out of order, keys that are prefixes of others, keys with
+    // bytes above 0x7F and an empty text: each finds its own text.
+    TempDir dir;
+    std::string strings = "{";
+    std::vector<std::pair<std::string, std::string>> written;
+    for (int i = 999; i >= 0; --i)
+        written.emplace_back(quarrion::testing::numbered("K", i),
+                             quarrion::testing::numbered("t", i));
+    written.emplace_back("K", "short");
+    written.emplace_back("K1x", "");
+    written.emplace_back("\u00e9t\u00e9", "summer");
+    written.emplace_back("zz", "last");
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (i) strings += ',';
+        strings += '"' + written[i].first + "\": \"" + written[i].second + '"';
+    }
+    strings += '}';
+    dir.write("loc/en.json", locale_file("en", strings));
+    dir.write("loc/de.json", locale_file("de", R"({"K5": "fünf"})"));
+    LocalizationCatalog catalog(dir / "loc");
+    ASSERT_TRUE(catalog.load()) << catalog.last_error();
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(catalog.lookup(quarrion::testing::numbered("K", i)),
+                  quarrion::testing::numbered("t", i))
+            << i;
+    EXPECT_EQ(catalog.lookup("K"), "short");
+    EXPECT_EQ(catalog.lookup("K1x"), "");
+    EXPECT_EQ(catalog.lookup("\xC3\xA9t\xC3\xA9"), "summer");
+    EXPECT_EQ(catalog.lookup("zz"), "last");
+    for (const char* absent : {"", "A", "K1000", "K1y", "L", "\xC3\xA9", "zzz"})
+        EXPECT_FALSE(catalog.lookup(absent)) << absent;
+    ASSERT_TRUE(catalog.set_active_locale("de"));
+    EXPECT_EQ(catalog.lookup("K5"), "fünf");
+    EXPECT_EQ(catalog.lookup("K6"), "t6");  // from the fallback language
 }
 
 TEST(LocalizationCatalog, ReloadsWhenATimeChanges) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tests/frontend/ui_text/ui_text_fixture.h"
 
@@ -187,6 +190,132 @@ TEST_F(FrontendTextTest, AParagraphWiderThanTheLargestBitmapStillWraps) {
     EXPECT_GT(fitted.lines.size(), 5U);
     for (const auto& line : fitted.lines)
         EXPECT_LT(line.raster->bitmap.width, 600);
+}
+
+// The greedy wrap as first written, with every candidate line rasterised
+// whole: what the wrap must still give, line for line.
+std::vector<std::string> rasterising_wrap(FrontendText& text, const ui::TextDrawCommand& command,
+                                          std::string_view source, std::uint32_t pixel_size,
+                                          double raster_scale, bool& ok) {
+    const auto split = [](std::string_view s, char separator) {
+        std::vector<std::string_view> parts;
+        for (std::size_t start = 0;;) {
+            const std::size_t at = s.find(separator, start);
+            parts.push_back(s.substr(start, at == std::string_view::npos ? at : at - start));
+            if (at == std::string_view::npos) return parts;
+            start = at + 1;
+        }
+    };
+    const auto fits = [&](std::string_view candidate) -> std::optional<bool> {
+        const auto result = text.rasterized_text(command, candidate, pixel_size);
+        if (!result.raster && result.error == text::TextErrorCode::limit_exceeded) return false;
+        if (!result.raster) return std::nullopt;
+        return command.rect.width > result.raster->metrics.ink_width * raster_scale + 10.0;
+    };
+    std::vector<std::string> lines;
+    for (const std::string_view paragraph : split(source, '\n')) {
+        const auto whole = fits(paragraph);
+        if (!whole) {
+            ok = false;
+            return lines;
+        }
+        if (*whole) {
+            lines.emplace_back(paragraph);
+            continue;
+        }
+        const auto words = split(paragraph, ' ');
+        std::string current(words.front());
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            std::string candidate = current + " " + std::string(words[i]);
+            const auto fit = fits(candidate);
+            if (!fit) {
+                ok = false;
+                return lines;
+            }
+            if (*fit) {
+                current = std::move(candidate);
+            } else {
+                lines.push_back(std::move(current));
+                current = std::string(words[i]);
+            }
+        }
+        lines.push_back(std::move(current));
+    }
+    return lines;
+}
+
+TEST_F(FrontendTextTest, WrapBreaksLinesWhereRasterisingEveryCandidateDid) {
+    std::string paragraph;
+    for (int i = 0; i < 120; ++i)
+        paragraph += std::string(i ? " " : "") + (i % 3 ? "word" : "longer");
+    std::string too_wide;  // wider than the largest bitmap at 32 px
+    for (int i = 0; i < 200; ++i)
+        too_wide += std::string(i ? " " : "") + "paragraph";
+    struct Case {
+        std::string text;
+        ui::TextTransform transform = ui::TextTransform::None;
+        bool outline = false;
+        bool measured = true;  // the wrap rasterises none of its candidates
+    };
+    const Case cases[] = {
+        {"one two three four five six seven eight nine ten eleven twelve"},
+        {"Wrap  with   doubled spaces, and a trailing one "},
+        {" a leading space\nnew lines\n\nand an empty paragraph\n"},
+        {"averyveryverylongwordthatfitsnowhere then short words"},
+        {"\u65e5\u672c\u8a9e\u306e\u6587\u7ae0 \u3068 \u6f22\u5b57 mixed with Latin "
+         "\u7d42\u308f\u308a 123 456"},
+        {"\u00dcn\u00efc\u00f6d\u00e9 \u0131stanbul \u00ffes no\u00a0break spaces",
+         ui::TextTransform::Uppercase},
+        {"outlined words are wider than plain ones", ui::TextTransform::None, true},
+        {paragraph},
+        {too_wide},
+        {"a carriage\rreturn fails", ui::TextTransform::None, false, false},
+    };
+    int compared = 0;
+    for (const Case& c : cases) {
+        for (const double width : {90.0, 300.0, 600.0}) {
+            for (const std::uint32_t px : {11u, 20u, 32u}) {
+                for (const double scale : {1.0, 0.75}) {
+                    auto cmd = command("LITERAL|x", {0, 0, width, 400}, px);
+                    cmd.transform = c.transform;
+                    cmd.outline = c.outline;
+                    const auto rasterised = [&] {
+                        std::uint64_t requests = 0;
+                        for (const auto& font : fonts)
+                            requests += font->cache_stats().hits + font->cache_stats().misses;
+                        return requests;
+                    };
+                    const std::uint64_t before = rasterised();
+                    bool ok = true;
+                    const auto lines = text.retail_wrap_lines(cmd, c.text, px, scale, ok);
+                    if (c.measured) {
+                        EXPECT_EQ(rasterised(), before) << c.text;
+                    }
+                    bool reference_ok = true;
+                    const auto reference =
+                        rasterising_wrap(text, cmd, c.text, px, scale, reference_ok);
+                    EXPECT_EQ(ok, reference_ok) << c.text << " " << width << " " << px;
+                    EXPECT_EQ(lines, reference) << c.text << " " << width << " " << px;
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(compared, 180);
+
+    // The shrink search over sizes: the fitted lines are the reference's at
+    // the size it settled on.
+    auto cmd = command("LITERAL|" + paragraph, {100, 100, 600, 200}, 32);
+    cmd.wrap = ui::TextWrap::Wrap;
+    const auto fitted = text.fitted_retail_wrapped_text(cmd);
+    ASSERT_TRUE(fitted.error.empty()) << fitted.error;
+    ASSERT_FALSE(fitted.lines.empty());
+    bool ok = true;
+    const auto reference =
+        rasterising_wrap(text, cmd, paragraph, fitted.lines[0].raster->pixel_height, 1.0, ok);
+    ASSERT_EQ(fitted.lines.size(), reference.size());
+    for (std::size_t i = 0; i < reference.size(); ++i)
+        EXPECT_EQ(fitted.lines[i].raster->text, reference[i]) << i;
 }
 
 TEST_F(FrontendTextTest, NamePlate) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tests/updater/codecs/deflate_fixture.h"
 
 namespace quarrion::updater {
@@ -161,6 +163,68 @@ TEST(Inflate, FixedThenStoredBlocks) {
     const Outcome both = run(hand, 3);
     ASSERT_TRUE(both.ok) << both.error;
     EXPECT_EQ(both.output, bytes_of("ABC"));
+}
+
+// zlib's own inflate of a raw stream: the bytes it produced, or nothing when
+// it did not reach the end of the stream.
+std::optional<std::vector<std::uint8_t>> zlib_inflate_raw(const std::vector<std::uint8_t>& input,
+                                                          std::size_t size) {
+    std::vector<std::uint8_t> out(size + 1);
+    z_stream stream{};
+    if (inflateInit2(&stream, -15) != Z_OK) return std::nullopt;
+    stream.next_in = const_cast<Bytef*>(input.data());
+    stream.avail_in = static_cast<uInt>(input.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int status = inflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END) return std::nullopt;
+    return out;
+}
+
+TEST(Inflate, StoredBlocksAtEveryBitOffsetMatchZlib) {
+    // A fixed block of k nine-bit literals puts the stored blocks after it at
+    // every offset within a byte; the stored blocks are empty, one byte and
+    // the largest there is, one after the other.
+    const auto random = fixtures::random_bytes(65535 + 1 + 300, 6);
+    for (int k = 0; k < 8; ++k) {
+        BitWriter writer = BitWriter().bits(0, 1).bits(1, 2);
+        std::vector<std::uint8_t> expected;
+        for (int i = 0; i < k; ++i) {
+            writer.fixed(200 + i);
+            expected.push_back(static_cast<std::uint8_t>(200 + i));
+        }
+        writer.fixed(256);
+        std::size_t taken = 0;
+        const std::uint32_t lengths[] = {0, 1, 65535, 300};
+        for (std::size_t b = 0; b < std::size(lengths); ++b) {
+            const std::uint32_t length = lengths[b];
+            writer.bits(b + 1 == std::size(lengths) ? 1 : 0, 1).bits(0, 2);
+            writer.byte(length & 0xFF).byte(length >> 8);
+            writer.byte(~length & 0xFF).byte((~length >> 8) & 0xFF);
+            for (std::uint32_t i = 0; i < length; ++i)
+                writer.byte(random[taken + i]);
+            expected.insert(expected.end(), random.begin() + taken,
+                            random.begin() + taken + length);
+            taken += length;
+        }
+        const auto stream = writer.done();
+        const auto reference = zlib_inflate_raw(stream, expected.size());
+        ASSERT_TRUE(reference) << k;
+        ASSERT_EQ(*reference, expected) << k;
+        const Outcome outcome = run(stream, expected.size());
+        ASSERT_TRUE(outcome.ok) << outcome.error << ' ' << k;
+        EXPECT_EQ(outcome.output, expected) << k;
+
+        // Cut inside the large block's data, or just before its last byte.
+        for (const std::size_t cut : {stream.size() - 400, stream.size() - 306}) {
+            const std::vector<std::uint8_t> truncated(stream.begin(), stream.begin() + cut);
+            const Outcome cut_outcome = run(truncated, expected.size());
+            EXPECT_FALSE(cut_outcome.ok) << k << ' ' << cut;
+            EXPECT_EQ(cut_outcome.error, "truncated stored block") << k << ' ' << cut;
+        }
+    }
 }
 
 TEST(Inflate, HandMadeStreams) {

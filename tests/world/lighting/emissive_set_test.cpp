@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -115,6 +116,58 @@ TEST(EmissiveSet, MatcherAgreesWithTheSwatchRule) {
         ASSERT_EQ(custom_matcher.appearance(c), emissive_appearance(custom, c));
 }
 
+TEST(EmissiveSet, MayGlowIsExactForSwatchesAndCoversEveryShape) {
+    // Boxes of colours around every swatch: for a palette without shapes the
+    // answer is whether some colour of the box matches a swatch.
+    for (const char* name : {"TokyoNeon", "SpookyMansion", "Atlantis", "Invasion", "NoSuchMap"}) {
+        const EmissivePalette p = emissive_palette_for(name);
+        const EmissiveMatcher matcher(p);
+        for (const EmissiveSwatch& s : emissive_palette_for("TokyoNeon").swatches) {
+            for (const int from : {-9, -7, -5, -3, 0, 3, 5}) {
+                for (const int size : {0, 1, 3}) {
+                    const auto at = [&](int c, int d) {
+                        return static_cast<std::uint8_t>(std::clamp(c + d, 0, 255));
+                    };
+                    const VxlColor low{at(s.color[0], from), at(s.color[1], from / 2),
+                                       at(s.color[2], -from), 0};
+                    const VxlColor high{at(low.r, size), at(low.g, size), at(low.b, size), 0};
+                    bool any = false;
+                    for (int r = low.r; r <= high.r; ++r)
+                        for (int g = low.g; g <= high.g; ++g)
+                            for (int b = low.b; b <= high.b; ++b)
+                                any = any || matcher.appearance({static_cast<std::uint8_t>(r),
+                                                                 static_cast<std::uint8_t>(g),
+                                                                 static_cast<std::uint8_t>(b), 0});
+                    EXPECT_EQ(matcher.may_glow(low, high, 230), any)
+                        << name << " " << int{low.r} << "," << int{low.g} << "," << int{low.b}
+                        << " + " << size;
+                }
+            }
+        }
+    }
+    // Every voxel that London's windows and lone lamps light up on an empty
+    // map is one the answer lets through (the shaped cases above check the
+    // rest).
+    VxlMap map;
+    const VxlColor colors[] = {{71, 48, 0, 1},    {30, 31, 40, 1},    {50, 50, 50, 1},
+                               {90, 92, 110, 1},  {140, 140, 150, 1}, {232, 254, 254, 1},
+                               {255, 255, 255, 1}};
+    const EmissiveMatcher london(emissive_palette_for("London"));
+    int glowing = 0;
+    for (const std::uint32_t y : {241u, 296u, 299u, 303u}) {
+        for (const std::uint32_t x : {347u, 352u, 362u, 366u, 370u, 401u, 409u}) {
+            for (std::uint32_t z = 135; z < 240; ++z) {
+                for (const VxlColor c : colors) {
+                    if (!london.appearance_at(map, x, y, z, c)) continue;
+                    ++glowing;
+                    ASSERT_TRUE(london.may_glow(c, c, z)) << x << "," << y << "," << z;
+                }
+            }
+        }
+    }
+    EXPECT_GT(glowing, 100);
+}
+
 // A row of lamp-white voxels at z 231 from x = 200 inside the strip zone.
 void put_strip(VxlMap& map, std::uint32_t length) {
     for (std::uint32_t i = 0; i < length; ++i)
@@ -222,6 +275,9 @@ TEST(EmissiveSet, ShapedEmitters) {
                                                 c.voxel.y, c.voxel.z, *color);
         ASSERT_EQ(got.has_value(), c.intensity.has_value()) << c.what;
         if (!got) continue;
+        EXPECT_TRUE(
+            EmissiveMatcher(emissive_palette_for(c.palette)).may_glow(*color, *color, c.voxel.z))
+            << c.what;
         EXPECT_EQ(got->intensity, *c.intensity) << c.what;
         // Shaped results carry the voxel's own fourth byte.
         EXPECT_EQ(got->surface_color.a, color->a) << c.what;

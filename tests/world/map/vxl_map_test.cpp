@@ -92,6 +92,26 @@ TEST(VxlMap, LoadReadsSpansWithTopAndBottomRuns) {
     EXPECT_EQ(map.solid_voxels(), (512u * 512u - 1u) * 40u + 220u);
 }
 
+TEST(VxlMap, ColumnColorsListTheColouredCellsDownwards) {
+    std::vector<std::uint8_t> column;
+    put_span(column, 1 + 2 + 2, 10, 11, 0, {red, blue, grass, red});
+    put_span(column, 0, 30, 30, 20, {blue});
+    VxlMap map = load_ok(flat_map(200, grass, {{3, 2, column}}));
+    map.set_voxel(3, 2, 15, grass);  // colours an implicit cell
+    map.clear_voxel(3, 2, 11);
+    const VxlMap::ColumnColors colors = map.column_colors(3, 2);
+    const std::vector<std::uint8_t> depths(colors.depths.begin(), colors.depths.end());
+    EXPECT_EQ(depths, (std::vector<std::uint8_t>{10, 15, 18, 19, 30}));
+    ASSERT_EQ(colors.colors.size(), depths.size());
+    for (std::size_t i = 0; i < depths.size(); ++i) {
+        EXPECT_TRUE(map.solid(3, 2, depths[i])) << int{depths[i]};
+        EXPECT_EQ(map.packed_color(3, 2, depths[i]), colors.colors[i]) << int{depths[i]};
+    }
+    EXPECT_EQ(map.column_colors(0, 0).depths.size(), 1u);
+    EXPECT_TRUE(map.column_colors(512, 0).depths.empty());
+    EXPECT_TRUE(map.column_colors(0, 512).colors.empty());
+}
+
 TEST(VxlMap, SaveIsTheInverseOfLoad) {
     std::vector<std::uint8_t> column;
     put_span(column, 1 + 2 + 2, 10, 11, 0, {red, blue, grass, red});
