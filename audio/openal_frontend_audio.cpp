@@ -2,6 +2,7 @@
 
 #include <AL/alext.h>
 #include <AL/efx.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -56,9 +57,22 @@ bool finite(SoundPosition p) {
 // OpenAL Soft reads its log level at its first call and by default writes a
 // line for every backend and device that fails to open: without a sound
 // device, a screen of errors for what the frontend says once. A level the
-// player set in the environment stays.
+// player set in the environment stays, and so do the sound library's own
+// messages under it.
+extern "C" void ignore_alsa_message(const char*, int, const char*, int, const char*, ...) {}
+
 void quiet_openal_log() {
+    if (std::getenv("ALSOFT_LOGLEVEL") != nullptr) return;
     ::setenv("ALSOFT_LOGLEVEL", "0", 0);
+    // OpenAL Soft's ALSA backend opens the system's ALSA library, which
+    // prints every failed device lookup itself. The library is kept loaded
+    // (it is never closed here), so the handler holds when OpenAL opens it.
+    using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    if (void* alsa = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL)) {
+        if (auto* set_handler =
+                reinterpret_cast<int (*)(ErrorHandler)>(::dlsym(alsa, "snd_lib_error_set_handler")))
+            set_handler(&ignore_alsa_message);
+    }
 }
 
 // The random detune of a weapon cue group, in semitones either side.
