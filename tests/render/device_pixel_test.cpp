@@ -273,20 +273,7 @@ TEST_F(DevicePixels, AFrameBufferFeedsALaterView) {
     device.set_view_clear(1, clear::color | clear::depth, 0x00ff00ff, 1.0F);
     device.touch(1);
     // View 2 samples the target into the top-left 32 x 32 pixels.
-    VertexLayout tex_layout;
-    tex_layout.begin()
-        .add(Attrib::position, 3, AttribType::float32)
-        .add(Attrib::texcoord0, 2, AttribType::float32)
-        .end();
-    TransientVertexBuffer tvb;
-    TransientIndexBuffer tib;
-    ASSERT_TRUE(device.alloc_transient_buffers(&tvb, tex_layout, 4, &tib, 6));
-    const float v[20] = {0, 0, 0, 0, 0, 32, 0, 0, 1, 0, 32, 32, 0, 1, 1, 0, 32, 0, 0, 1};
-    std::memcpy(tvb.data, v, sizeof(v));
-    const std::uint16_t i[6] = {0, 1, 2, 0, 2, 3};
-    std::memcpy(tib.data, i, sizeof(i));
-    device.set_vertex_buffer(0, &tvb);
-    device.set_index_buffer(&tib);
+    textured_quad(0, 0, 32, 32);
     device.set_texture(0, s_source, target);
     device.set_state(state::write_rgb | state::write_a);
     device.submit(2, textured);
