@@ -4,8 +4,9 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
-#include <span>
 #include <string_view>
+
+#include <zlib.h>
 
 namespace quarrion::fixture_assets {
 
@@ -22,136 +23,11 @@ double edge(std::array<double, 2> a, std::array<double, 2> b, double x, double y
 
 // --- PNG ----------------------------------------------------------------------
 //
-// The fixture's own PNG writer: placeholder art is flat fills and frames, so
-// each row is filtered by the pixel to its left or the row above, whichever
-// leaves more zeros, and the rows go into one deflate block of the fixed
-// Huffman code in which runs repeating the byte or the pixel before them are
-// matches. That packs the art small and is quick in every build, which the
-// test programs that write the tree once a process rely on.
-
-constexpr std::array<std::uint32_t, 256> crc_table = [] {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        std::uint32_t c = n;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    return table;
-}();
-
-std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const std::uint8_t b : bytes)
-        crc = crc_table[(crc ^ b) & 0xFFu] ^ (crc >> 8);
-    return ~crc;
-}
-
-std::uint32_t adler32(std::span<const std::uint8_t> bytes) {
-    constexpr std::uint32_t modulus = 65521;
-    constexpr std::size_t run = 5552;  // the most bytes before the sums can overflow
-    std::uint32_t a = 1, b = 0;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t end = std::min(bytes.size(), i + run);
-        for (; i < end; ++i) {
-            a += bytes[i];
-            b += a;
-        }
-        a %= modulus;
-        b %= modulus;
-    }
-    return (b << 16) | a;
-}
-
-// Deflate's bit stream: values least significant bit first, Huffman codes
-// most significant bit first.
-class BitWriter {
-public:
-    explicit BitWriter(std::vector<std::uint8_t>& out) : out(out) {}
-
-    void bits(std::uint32_t value, int count) {
-        buffer |= std::uint64_t{value} << filled;
-        filled += count;
-        for (; filled >= 8; filled -= 8, buffer >>= 8)
-            out.push_back(static_cast<std::uint8_t>(buffer & 0xFFu));
-    }
-    void code(std::uint32_t code, int length) {
-        std::uint32_t reversed = 0;
-        for (int k = 0; k < length; ++k)
-            reversed |= ((code >> k) & 1u) << (length - 1 - k);
-        bits(reversed, length);
-    }
-    void flush() {
-        if (filled > 0) out.push_back(static_cast<std::uint8_t>(buffer & 0xFFu));
-        buffer = 0;
-        filled = 0;
-    }
-
-private:
-    std::vector<std::uint8_t>& out;
-    std::uint64_t buffer = 0;
-    int filled = 0;
-};
-
-// A literal, the block's end (256) or a length symbol (257 to 285) in the
-// fixed code.
-void fixed_symbol(BitWriter& w, std::uint32_t symbol) {
-    if (symbol < 144)
-        w.code(0x30 + symbol, 8);
-    else if (symbol < 256)
-        w.code(0x190 + (symbol - 144), 9);
-    else if (symbol < 280)
-        w.code(symbol - 256, 7);
-    else
-        w.code(0xC0 + (symbol - 280), 8);
-}
-
-constexpr std::array<std::uint16_t, 29> length_base = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
-                                                       15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
-                                                       67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr std::array<std::uint8_t, 29> length_extra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::size_t longest_match = 258;
-
-// A copy of `length` (3 to 258) bytes from `distance` (1 to 4) back: the
-// distance codes 0 to 3 take no extra bits.
-void fixed_match(BitWriter& w, std::size_t length, std::size_t distance) {
-    std::size_t code = length_base.size() - 1;
-    while (length_base[code] > length)
-        --code;
-    fixed_symbol(w, static_cast<std::uint32_t>(257 + code));
-    w.bits(static_cast<std::uint32_t>(length - length_base[code]), length_extra[code]);
-    w.code(static_cast<std::uint32_t>(distance - 1), 5);
-}
-
-void deflate_fixed(std::span<const std::uint8_t> data, BitWriter& w) {
-    w.bits(1, 1);  // the last block
-    w.bits(1, 2);  // of the fixed code
-    std::size_t i = 0;
-    while (i < data.size()) {
-        std::size_t best = 0, best_distance = 0;
-        for (const std::size_t distance : {std::size_t{1}, std::size_t{4}}) {
-            if (i < distance) continue;
-            std::size_t length = 0;
-            while (length < longest_match && i + length < data.size() &&
-                   data[i + length] == data[i + length - distance])
-                ++length;
-            if (length > best) {
-                best = length;
-                best_distance = distance;
-            }
-        }
-        if (best >= 3) {
-            fixed_match(w, best, best_distance);
-            i += best;
-        } else {
-            fixed_symbol(w, data[i]);
-            ++i;
-        }
-    }
-    fixed_symbol(w, 256);
-    w.flush();
-}
+// Placeholder art is flat fills and frames, so each row is filtered by the
+// pixel to its left or the row above, whichever leaves more zeros, and zlib
+// packs the rows at its fastest level. zlib is not instrumented in the
+// sanitised build, so the test programs that write the tree once a process
+// do not pay for the compression.
 
 // Every row behind its filter byte: 1 (the pixel to the left) or 2 (the row
 // above), whichever leaves more zero bytes.
@@ -189,7 +65,8 @@ void put_chunk(std::vector<std::uint8_t>& png, std::string_view type,
     const std::size_t start = png.size();
     png.insert(png.end(), type.begin(), type.end());
     png.insert(png.end(), data.begin(), data.end());
-    put_u32(png, crc32(std::span(png).subspan(start)));
+    put_u32(png, static_cast<std::uint32_t>(
+                     ::crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
 }
 
 }  // namespace
@@ -342,10 +219,12 @@ void Canvas::vertical_gradient(Rgba top, Rgba bottom) {
 std::vector<std::uint8_t> Canvas::png() const {
     if (width_ == 0 || height_ == 0 || width_ > INT_MAX / 4 || height_ > INT_MAX) return {};
     const std::vector<std::uint8_t> rows = filtered_rows(pixels, width_, height_);
-    std::vector<std::uint8_t> stream = {0x78, 0x01};  // zlib: deflate, 32 KiB window
-    BitWriter bits(stream);
-    deflate_fixed(rows, bits);
-    put_u32(stream, adler32(rows));
+    uLongf packed = ::compressBound(static_cast<uLong>(rows.size()));
+    std::vector<std::uint8_t> stream(packed);
+    if (::compress2(stream.data(), &packed, rows.data(), static_cast<uLong>(rows.size()),
+                    Z_BEST_SPEED) != Z_OK)
+        return {};
+    stream.resize(packed);
 
     std::vector<std::uint8_t> header;
     put_u32(header, width_);
