@@ -22,6 +22,7 @@
 #include "audio/sound_group.h"
 #include "core/asset_reads.h"
 #include "core/diagnostic.h"
+#include "core/environment_lock.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/models/weapon_presentation.h"
 
@@ -62,8 +63,8 @@ bool finite(SoundPosition p) {
 extern "C" void ignore_alsa_message(const char*, int, const char*, int, const char*, ...) {}
 
 void quiet_openal_log() {
-    if (std::getenv("ALSOFT_LOGLEVEL") != nullptr) return;
-    ::setenv("ALSOFT_LOGLEVEL", "0", 0);
+    if (core::environment_value("ALSOFT_LOGLEVEL")) return;
+    core::set_environment_value("ALSOFT_LOGLEVEL", "0", false);
     // OpenAL Soft's ALSA backend opens the system's ALSA library, which
     // prints every failed device lookup itself. The library is kept loaded
     // (it is never closed here), so the handler holds when OpenAL opens it.
