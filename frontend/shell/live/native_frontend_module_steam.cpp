@@ -172,10 +172,10 @@ bool NativeFrontendModule::Impl::start_steam_host(std::uint16_t local_server_por
     const std::string status = "Hosting a match";
     steam.publish_presence(status, hosted_steam_connect, std::to_string(steam.steam_id()));
     // The lobby waits for Steam's answer: off the main thread.
-    steam_lobby_creation = std::async(std::launch::async, [this, status] {
-        return steam.create_lobby(status, hosted_steam_connect, hosted_lobby_members,
-                                  lobby_answer_wait);
-    });
+    steam_lobby_creation =
+        std::async(std::launch::async, [this, status, connect = hosted_steam_connect] {
+            return steam.create_lobby(status, connect, hosted_lobby_members, lobby_answer_wait);
+        });
     return true;
 }
 

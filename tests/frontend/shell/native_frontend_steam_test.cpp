@@ -81,5 +81,25 @@ TEST(SteamMatch, AJoinWaitsForTheRelaysWithoutStallingThenReachesTheHostedServer
     EXPECT_FALSE(impl.steam.ready());
 }
 
+TEST(SteamMatch, TheJoinTaskGivesUpOnTheRelaysAfterFifteenSecondsAndReportsALostHost) {
+    testing::SteamStandIn standin;
+    standin.call<void>("standin_hold_relays", true);
+    platform::SteamNetworkingRuntime runtime;
+    std::string error;
+    ASSERT_TRUE(runtime.start(standin.config(), error)) << error;
+    platform::SteamP2PClient client;
+    const auto t0 = std::chrono::steady_clock::now();
+    // Nobody hosts under this id in the stand-in's relay.
+    SteamJoinTask task(12345, 30s, t0);
+    EXPECT_EQ(task.advance(runtime, client, t0 + 14s), SteamJoinStep::relays);
+    EXPECT_FALSE(client.started());
+    EXPECT_EQ(task.advance(runtime, client, t0 + 15s), SteamJoinStep::hello);
+    ASSERT_TRUE(client.started());
+    ASSERT_TRUE(testing::eventually([&] { return !client.running(); }));
+    EXPECT_EQ(task.advance(runtime, client, t0 + 16s), SteamJoinStep::failed);
+    EXPECT_EQ(task.error(), "no host answers at that address");
+    EXPECT_FALSE(client.started()) << "a failed join stops its tunnel";
+}
+
 }  // namespace
 }  // namespace quarrion::frontend
