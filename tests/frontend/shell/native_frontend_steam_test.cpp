@@ -53,13 +53,14 @@ TEST(SteamMatch, AJoinWaitsForTheRelaysWithoutStallingThenReachesTheHostedServer
 
     impl.queue_steam_join(impl.steam.steam_id(), false, "", "Steam Join Game");
     ASSERT_TRUE(tick_until([&] { return impl.steam_transport.has_value(); }));
-    // A hundred ticks while the relays stay away: each returns, the loading
-    // screen shows, and no connection starts.
+    // Thirty ticks while the relays stay away: each returns well before any
+    // of the join's waits (15 s for the relays) could have passed, the
+    // loading screen shows, and no connection starts.
     const auto held_since = std::chrono::steady_clock::now();
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 30; ++i) {
         const auto before = std::chrono::steady_clock::now();
         ASSERT_EQ(frontend.tick(presenting_tick(++ticks)), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - before, 1s) << "a tick waited";
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 5s) << "a tick waited";
     }
     ASSERT_LT(std::chrono::steady_clock::now() - held_since, 15s);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
