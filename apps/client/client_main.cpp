@@ -12,11 +12,13 @@
 #include "apps/client/client_guard.h"
 #include "apps/client/client_output.h"
 #include "apps/client/graphical_startup.h"
+#include "assets/retail_game.h"
 #include "core/allocator_policy.h"
 #include "core/application.h"
 #include "core/command_line.h"
 #include "core/headless_module.h"
 #include "core/runtime_limits.h"
+#include "platform/steam/steam_networking.h"
 
 namespace quarrion::client {
 namespace {
@@ -86,6 +88,10 @@ int run_client_unguarded(int argc, char** argv) {
         runtime.paced = true;
         runtime.tick_limit.reset();
     }
+    // Steamworks reads its app id from the environment. It is written here,
+    // before any thread can walk the environment; a later fallback to the
+    // example app only replaces the values, under the environment lock.
+    if (!options.headless) platform::set_steam_app_environment(assets::retail_game::steam_app_id);
     core::Application application(runtime);
     if (options.headless) return run_headless(application);
     return run_graphical(options, application);

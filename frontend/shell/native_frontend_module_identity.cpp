@@ -3,12 +3,13 @@
 #include <charconv>
 #include <exception>
 
+#include "assets/retail_game.h"
 #include "core/diagnostic.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/emberline_identity_service.h"
 #include "network/emberline_social_client.h"
-#include "platform/native_steam_client.h"
+#include "platform/steam/native_steam_client.h"
 
 namespace quarrion::frontend {
 
@@ -197,9 +198,16 @@ bool NativeFrontendModule::Impl::ensure_steam_runtime(std::chrono::duration<doub
     if (steam.ready()) return true;
     if (steam_runtime_start_attempted) return false;
     steam_runtime_start_attempted = true;
-    if (steam.start(budget)) return true;
-    core::diagnostic("steam",
-                     "unavailable, using the Tindervale relay: " + std::string(steam.last_error()));
+    // The start returns after initialisation: the relays come up while the
+    // frontend ticks, and whoever needs them polls relay_status().
+    (void)budget;
+    platform::SteamNetworkingRuntimeConfig runtime_config;
+    runtime_config.app_id = assets::retail_game::steam_app_id;
+    runtime_config.library_directory = config.executable_dir;
+    runtime_config.relay_wait = std::chrono::seconds(0);
+    std::string error;
+    if (steam.start(std::move(runtime_config), error)) return true;
+    core::diagnostic("steam", "unavailable, using the Tindervale relay: " + error);
     return false;
 }
 
@@ -210,7 +218,7 @@ void NativeFrontendModule::Impl::queue_steam_join(std::uint64_t steam_id, bool l
         return;
     }
     core::diagnostic("steam", "join queued from " + std::string(source));
-    pending_steam_join = PendingSteamJoin{steam_id, lobby, std::move(password)};
+    pending_steam_join = PendingSteamJoin{steam_id, lobby, std::move(password), {}};
 }
 
 }  // namespace quarrion::frontend

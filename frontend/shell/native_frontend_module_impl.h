@@ -45,6 +45,7 @@
 #include "frontend/match/match_parity_fixtures.h"
 #include "frontend/match/server_connect_request.h"
 #include "frontend/match/server_password_prompt.h"
+#include "frontend/match/steam_join_task.h"
 #include "frontend/match/team_roster_state.h"
 #include "frontend/presentation/camera/death_camera.h"
 #include "frontend/presentation/camera/motion_interpolation.h"
@@ -93,9 +94,10 @@
 #include "frontend/ui_text/sprite_texture_cache.h"
 #include "network/server_endpoint.h"
 #include "platform/local_server.h"
-#include "platform/native_steam_client.h"
-#include "platform/steam_networking_runtime.h"
-#include "platform/steam_overlay_input_gate.h"
+#include "platform/steam/native_steam_client.h"
+#include "platform/steam/steam_connect.h"
+#include "platform/steam/steam_networking.h"
+#include "platform/steam/steam_overlay_input_gate.h"
 #include "platform/window_port.h"
 #include "render/ui_renderer.h"
 #include "render/world/world_renderer.h"
@@ -744,6 +746,18 @@ struct NativeFrontendModule::Impl {
     // native_frontend_module_ways_in.cpp: the Steam way in, each tick.
     void pump_steam_integration();
     void consume_pending_steam_join();
+    // native_frontend_module_steam.cpp: the Steam tunnels of a match.
+    bool targets_running_steam_tunnel(const ServerConnectRequest& request) const;
+    bool begin_steam_transport(const ServerConnectRequest& request, std::uint32_t timeout_ms,
+                               std::string player_name);
+    void pump_steam_transport();
+    void publish_match_presence(const ServerConnectRequest& request);
+    void stop_steam_client_tunnel();
+    void take_steam_join_requests();
+    bool start_steam_host(std::uint16_t local_server_port, const std::string& server_identity,
+                          std::string& error);
+    void stop_steam_host();
+    void stop_steam();
     // native_frontend_module_settings_menu.cpp: the settings menu, its
     // effects and screens, and the key names of the bindings in force.
     // What this client offers the settings menu.
@@ -1300,8 +1314,32 @@ struct NativeFrontendModule::Impl {
         std::uint64_t steam_id = 0;
         bool lobby = false;
         std::string password;
+        std::string address;  // a server address join when not empty
     };
     std::optional<PendingSteamJoin> pending_steam_join;
+    // The Steam tunnels; both stop before the runtime does. The client tunnel
+    // serves steam_tunnel_host while it runs.
+    platform::SteamP2PClient steam_client_tunnel;
+    platform::SteamP2PHost steam_host_tunnel;
+    std::uint64_t steam_tunnel_host = 0;
+    // A match entry waiting for its Steam tunnel (native_frontend_module_steam.cpp).
+    struct PendingSteamTransport {
+        ServerConnectRequest request;
+        std::uint32_t timeout_ms = 0;
+        std::string player_name;
+        SteamJoinTask task;
+    };
+    std::optional<PendingSteamTransport> steam_transport;
+    platform::SteamJoinDeduplicator steam_join_dedup{5000};
+    std::future<std::string> steam_lobby_lookup;
+    // The hosted match over Steam: its lobby (0 when none) and connect text.
+    std::future<std::uint64_t> steam_lobby_creation;
+    std::uint64_t hosted_steam_lobby = 0;
+    std::string hosted_steam_connect;
+    // What the last Steam host's hello asked tickets for, and the connect
+    // text last published as rich presence.
+    std::string host_ticket_server_id;
+    std::string presence_connect_string;
     std::unique_ptr<world::SkinVariantPreferences> skin_variant_preferences;
 
     // Smaller state described by role.

@@ -309,9 +309,20 @@ bool NativeFrontendModule::Impl::start_launch_joins() {
     if (config.steam_lobby_id)
         queue_steam_join(*config.steam_lobby_id, true, {}, "the Steam launch command line");
     if (!config.connect_address) {
-        if (!config.steam_lobby_id && steam.ready() && !steam.launch_command_line().empty())
-            queue_steam_join(platform::parse_steam_host_address(steam.launch_command_line()), false,
-                             {}, "the Steam launch parameters");
+        if (!config.steam_lobby_id && steam.ready()) {
+            const std::string line = steam.launch_command_line();
+            const std::optional<platform::SteamJoinTarget> target =
+                platform::parse_steam_join_target(line);
+            if (target && target->kind == platform::SteamJoinTargetKind::endpoint) {
+                core::diagnostic("steam", "join queued from the Steam launch parameters");
+                pending_steam_join = PendingSteamJoin{0, false, target->password, target->endpoint};
+            } else if (!line.empty()) {
+                queue_steam_join(target ? target->steam_id : 0,
+                                 target && target->kind == platform::SteamJoinTargetKind::lobby,
+                                 target ? target->password : std::string(),
+                                 "the Steam launch parameters");
+            }
+        }
         return true;
     }
     EndpointPassword split = split_endpoint_password(*config.connect_address);

@@ -16,6 +16,8 @@ void NativeFrontendModule::Impl::stop() {
     quick_play_refresh_stop.request_stop();
     teardown_tutorial(false, false);
     release_owned_local_match_host();
+    // The tunnels go before the runtime they run on.
+    stop_steam();
 
     local_host_cleanup.wait_idle();
     connection_cleanup.wait_idle();

@@ -401,8 +401,9 @@ void NativeFrontendModule::Impl::fail_map_transition_reconnect(std::string messa
     status_message = message.empty() ? std::string(msg::next_map_unavailable) : std::move(message);
 }
 
-void NativeFrontendModule::Impl::retire_match_connection(bool) {
-    // Without a Steam tunnel in this build there is none to keep or stop.
+void NativeFrontendModule::Impl::retire_match_connection(bool keep_steam_tunnel) {
+    // A kept tunnel carries the next connection to the same host.
+    if (!keep_steam_tunnel) stop_steam_client_tunnel();
     close_password_prompt();
     if (!connection) return;
     connection->request_stop();

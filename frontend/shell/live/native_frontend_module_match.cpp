@@ -123,7 +123,7 @@ void NativeFrontendModule::Impl::begin_match_loading(const ServerConnectRequest&
         return;
     }
     live_match.match_presence_label = presence_label(request.map, request.mode);
-    teardown_tutorial(false, false);
+    teardown_tutorial(targets_running_steam_tunnel(request), false);
     match_ui_skin = supported_ui_skin(request.ui_skin);
     match_loading.begin(request.map, request.mode, request.classic, match_ui_skin);
     if (navigation.active() != FrontendScreen::GameLoading)
@@ -154,7 +154,12 @@ void NativeFrontendModule::Impl::pump_match_identity() {
 bool NativeFrontendModule::Impl::start_match_transport(const ServerConnectRequest& request,
                                                        std::uint32_t timeout_ms,
                                                        std::string player_name) {
-    retire_match_connection(false);
+    const bool through_running_tunnel = targets_running_steam_tunnel(request);
+    retire_match_connection(through_running_tunnel);
+    // A Steam host is reached through the client tunnel, which comes up over
+    // the next ticks; the connection starts once the host has said hello.
+    if (request.steam_host_id != 0 && !through_running_tunnel)
+        return begin_steam_transport(request, timeout_ms, std::move(player_name));
     core::DeferredCleanupQueue::Reservation reservation = connection_cleanup.try_reserve();
     if (!reservation) {
         status_message = msg::connections_closing;
@@ -185,18 +190,16 @@ bool NativeFrontendModule::Impl::start_match_transport(const ServerConnectReques
     live_match.last_loading_flags = {};
     live_match.initial_info_shown = false;
 
-    // A Steam host is reached through the peer-to-peer tunnel, which this
-    // build does not have; a direct endpoint beside it is used instead.
-    if (request.host.empty() || request.port == 0) {
-        status_message = "Could not reach that friend's match through Steam.";
-        core::diagnostic("steam", "joining " + std::to_string(request.steam_host_id) +
-                                      " failed: the Steam peer-to-peer client is not available");
-        fail_match_loading(status_message);
-        return false;
-    }
     network::EnetProtocol168Config endpoint;
     endpoint.host = request.host;
     endpoint.port = request.port;
+    if (through_running_tunnel) {
+        endpoint.host = "127.0.0.1";
+        endpoint.port = steam_client_tunnel.local_port();
+        // This connection is the tunnel's new game connection: its first
+        // datagram takes the tunnel over from the one retired.
+        steam_client_tunnel.expect_new_game_connection();
+    }
     endpoint.handshake_timeout_ms = timeout_ms;
     endpoint.connect_timeout_ms = lim::connect_timeout_ms;
     if (!connection->start(std::move(endpoint), std::move(session))) {
@@ -204,6 +207,7 @@ bool NativeFrontendModule::Impl::start_match_transport(const ServerConnectReques
         return false;
     }
     match_loading.set_status("CONNECTING_TO_SERVER");
+    publish_match_presence(request);
     return true;
 }
 

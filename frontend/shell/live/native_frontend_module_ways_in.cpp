@@ -1,31 +1,41 @@
 // The Steam way into a match, pumped each tick: the overlay's hold on input,
+// join requests from Steam, lobby invitations looked up off the main thread,
 // the runtime's retries, and a join Steam handed over, which waits for the
-// main menu and then goes through match entry. This build has no Steam
-// library: the runtime never becomes ready, so a friend's match cannot be
-// reached through Steam and says so.
+// main menu and then goes through match entry.
 #include <chrono>
+#include <future>
 
 #include "core/diagnostic.h"
 #include "frontend/match/live_match_rules.h"
+#include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "network/server_endpoint.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
 
 namespace {
 constexpr auto runtime_retry_interval = std::chrono::seconds(30);
-constexpr const char* friend_unreachable = "Could not reach that friend's match through Steam.";
+constexpr auto lobby_lookup_wait = std::chrono::seconds(8);
 }  // namespace
 
 void NativeFrontendModule::Impl::pump_steam_integration() {
-    // Without a ready runtime the overlay is never shown over the game.
-    if (!steam.ready() && steam_overlay_gate.open()) {
-        steam_overlay_gate.set_overlay_shown(false);
+    // The overlay takes keys and pointer while it shows; a ready runtime
+    // says when, and without one it never shows.
+    const platform::SteamOverlayInputEvent overlay =
+        steam.ready()
+            ? steam_overlay_gate.observe(steam.overlay_active(), steam.overlay_activations())
+            : steam_overlay_gate.reset();
+    if (overlay == platform::SteamOverlayInputEvent::opened ||
+        overlay == platform::SteamOverlayInputEvent::activated ||
+        overlay == platform::SteamOverlayInputEvent::closed) {
         cancel_pointer_capture();
         if (world) world->clear_input();
         ugc_prefab_control.clear_inputs();
     }
-    if (!steam.ready()) {
+    if (steam.ready()) {
+        take_steam_join_requests();
+    } else {
         // The start has tried once already; the next try is 30 s later.
         const auto now = std::chrono::steady_clock::now();
         if (steam_ways_in.next_runtime_retry == std::chrono::steady_clock::time_point{})
@@ -36,6 +46,34 @@ void NativeFrontendModule::Impl::pump_steam_integration() {
             steam_ways_in.unavailable = !ensure_steam_runtime(std::chrono::seconds(0));
         }
     }
+    if (steam_lobby_lookup.valid() &&
+        steam_lobby_lookup.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        const std::string connect = steam_lobby_lookup.get();
+        const std::optional<platform::SteamJoinTarget> target =
+            platform::parse_steam_join_target(connect);
+        if (target && platform::join_target_names_this_machine(*target)) {
+            core::diagnostic("steam", "refused a Steam lobby that names this machine");
+            status_message = "That Steam lobby no longer leads to a match.";
+        } else if (target && target->kind == platform::SteamJoinTargetKind::host) {
+            pending_steam_join = PendingSteamJoin{target->steam_id, false, target->password, {}};
+        } else if (target && target->kind == platform::SteamJoinTargetKind::endpoint) {
+            pending_steam_join = PendingSteamJoin{0, false, target->password, target->endpoint};
+        } else {
+            status_message = "That Steam lobby no longer leads to a match.";
+        }
+    }
+    if (pending_steam_join && pending_steam_join->lobby && !steam_lobby_lookup.valid() &&
+        steam.ready()) {
+        const std::uint64_t lobby = pending_steam_join->steam_id;
+        pending_steam_join.reset();
+        steam_lobby_lookup = std::async(std::launch::async, [this, lobby] {
+            return steam.resolve_lobby_connect(lobby, lobby_lookup_wait);
+        });
+    }
+    if (steam_lobby_creation.valid() &&
+        steam_lobby_creation.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        hosted_steam_lobby = steam_lobby_creation.get();
+    pump_steam_transport();
     consume_pending_steam_join();
 }
 
@@ -55,11 +93,25 @@ void NativeFrontendModule::Impl::consume_pending_steam_join() {
     if (menu_input_blocked()) return;
     const PendingSteamJoin join = std::move(*pending_steam_join);
     pending_steam_join.reset();
-    // A host join goes through the peer-to-peer client tunnel, which needs
-    // the Steam runtime.
-    core::diagnostic("steam", "joining " + std::to_string(join.steam_id) +
-                                  " failed: the Steam peer-to-peer client is not available");
-    status_message = friend_unreachable;
+    ServerConnectRequest request;
+    request.password = join.password;
+    if (!join.address.empty()) {
+        network::ServerEndpoint endpoint;
+        std::string error;
+        if (!network::parse_server_endpoint(join.address, endpoint, error,
+                                            shell_limits::default_server_port)) {
+            status_message = "Steam sent an invalid server address: " + error;
+            return;
+        }
+        request.identifier = endpoint.identifier();
+        request.host = endpoint.host;
+        request.port = endpoint.port;
+    } else {
+        // A friend's match: the tunnel comes up while the loading screen shows.
+        request.identifier = "steam:" + std::to_string(join.steam_id);
+        request.steam_host_id = join.steam_id;
+    }
+    begin_match_loading(request);
 }
 
 }  // namespace quarrion::frontend

@@ -229,6 +229,19 @@ void NativeFrontendModule::Impl::consume_direct_connect(std::optional<DirectConn
         return;
     }
     const EndpointPassword typed = split_endpoint_password(action->endpoint);
+    if (const std::uint64_t steam_host = platform::parse_steam_host_address(typed.endpoint)) {
+        if (action->kind == DirectConnectActionKind::favourite) {
+            direct_connect_menu.set_error("Steam matches cannot be saved as favorites");
+            return;
+        }
+        // The tunnel to the host comes up while the loading screen shows.
+        ServerConnectRequest request;
+        request.identifier = "steam:" + std::to_string(steam_host);
+        request.steam_host_id = steam_host;
+        request.password = typed.password;
+        begin_match_loading(request);
+        return;
+    }
     network::ServerEndpoint endpoint;
     std::string error;
     if (!network::parse_server_endpoint(typed.endpoint, endpoint, error,

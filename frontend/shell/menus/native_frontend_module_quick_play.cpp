@@ -4,7 +4,7 @@
 #include "frontend/shell/finished_task.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/server_endpoint.h"
-#include "platform/steam_networking_runtime.h"
+#include "platform/steam/steam_connect.h"
 
 namespace quarrion::frontend {
 

@@ -471,7 +471,7 @@ TEST(NativeFrontendInput, TheSteamOverlayKeepsKeysTextAndPointerButNotWindowEven
     // The overlay only shows over a ready Steam runtime, which this build
     // lacks: a tick would close the gate first, so the events go straight to
     // the routing here.
-    run.impl.steam_overlay_gate.set_overlay_shown(true);
+    run.impl.steam_overlay_gate.observe(true, 1);
     const auto [wx, wy] = InputRun::at(400, 208);
     for (const WindowEvent& event :
          {key(WindowEventType::key_down, down_key), key(WindowEventType::key_down, return_key),
@@ -485,7 +485,7 @@ TEST(NativeFrontendInput, TheSteamOverlayKeepsKeysTextAndPointerButNotWindowEven
     run.send({});
     EXPECT_FALSE(run.impl.steam_overlay_gate.open()) << "no runtime, no overlay";
 
-    run.impl.steam_overlay_gate.set_overlay_shown(false);
+    run.impl.steam_overlay_gate.reset();
     run.click(400, 208);  // JOIN_MATCH
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::JoinMatch);
 }

@@ -101,7 +101,7 @@ TEST(MatchEntry, RefusedEntriesSayWhyOnTheLoadingScreen) {
     frontend.stop();
 }
 
-TEST(MatchEntry, ASteamJoinLeavesTheMatchForTheMainMenuThenSaysSteamCannotReachIt) {
+TEST(MatchEntry, ASteamJoinLeavesTheMatchForTheMainMenuThenSaysSteamIsNotRunning) {
     ScriptedPort port;
     NativeFrontendModule frontend(port, fixture_program().config());
     ASSERT_TRUE(frontend.start()) << frontend.last_error();
@@ -118,9 +118,17 @@ TEST(MatchEntry, ASteamJoinLeavesTheMatchForTheMainMenuThenSaysSteamCannotReachI
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameLoading));
 
     impl.queue_steam_join(76561197960287930ULL, false, "", "Steam Join Game");
-    ASSERT_TRUE(tick_until([&] { return !impl.pending_steam_join; }));
-    EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu) << "the match was left first";
-    EXPECT_EQ(impl.status_message, "Could not reach that friend's match through Steam.");
+    bool main_menu_reached = false;
+    ASSERT_TRUE(tick_until([&] {
+        main_menu_reached |= impl.navigation.active() == FrontendScreen::MainMenu;
+        return !impl.pending_steam_join;
+    }));
+    EXPECT_TRUE(main_menu_reached) << "the match was left first";
+    // No Steam library beside the fixture program: the join fails at once on
+    // the loading screen.
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
+    EXPECT_EQ(impl.match_loading.phase, MatchLoadingPhase::failed);
+    EXPECT_EQ(impl.match_loading.status, "Steam is not running, so this match cannot be joined");
     EXPECT_EQ(impl.connection, nullptr);
 
     // A lobby join waits for a runtime that can look its lobby up.
