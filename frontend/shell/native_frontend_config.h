@@ -51,6 +51,9 @@ struct NativeFrontendConfig {
     std::string server_list_url = score_service_address("/serverlist/");
     std::string leaderboard_url = score_service_address("/leaderboard");
     std::string profile_url = score_service_address("/profile");
+    // The CA file every HTTPS request of the client trusts; empty: the
+    // system's bundle.
+    std::string ca_file;
     std::uint64_t player_id = 0;
     // Where the dedicated-server program is looked for; empty: the default.
     std::filesystem::path local_server_bundle;
