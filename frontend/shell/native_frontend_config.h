@@ -60,6 +60,9 @@ struct NativeFrontendConfig {
     // The port of a match or map-editor session the client hosts itself.
     std::uint16_t local_host_port = 27015;
     std::vector<std::uint16_t> lan_discovery_ports = {27015, 32887};
+    // The local network's query also goes to the broadcast address; without
+    // it only this computer is asked.
+    bool lan_discovery_broadcast = true;
     // HOST:PORT, steam:ID, with an optional "?password=" suffix.
     std::optional<std::string> connect_address;
     std::optional<std::string> connect_password;  // never logged

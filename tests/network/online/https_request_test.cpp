@@ -97,9 +97,10 @@ TEST(HttpsRequest, StopWhileTheServerHoldsItsAnswer) {
     std::stop_source stop;
     HttpsResponse response;
     std::thread fetch([&] { response = perform_https_request(request, stop.get_token()); });
-    ASSERT_TRUE(server.wait_for_request("/slow"));
+    const bool asked = server.wait_for_request("/slow");
     stop.request_stop();
     fetch.join();
+    ASSERT_TRUE(asked);
     EXPECT_EQ(response.failure, HttpsFailure::cancelled);
     EXPECT_TRUE(response.body.empty());
 }
