@@ -1,9 +1,11 @@
 // The public server list's reader on a list of 1 MiB with 512 rows, beside
 // nlohmann-json's parse of the same bytes alone: what the row walk, the
 // address checks and the de-duplication add to the JSON parse. The ratio of
-// the two is printed after the table.
+// the two is printed after the table; run with --benchmark_repetitions=N to
+// take the fastest of N.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -64,14 +66,19 @@ void nlohmann_json_parse(benchmark::State& state) {
 }
 BENCHMARK(nlohmann_json_parse)->Unit(benchmark::kMillisecond);
 
-// The console table, then the reader's time per run over the parse's.
+// The console table, then the reader's processor time per list over the
+// parse's: of each, the fastest repetition, as the machine is shared.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || !run.aggregate_name.empty() ||
+                run.iterations == 0)
+                continue;
+            const double each = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            const auto [kept, fresh] = seconds.emplace(run.run_name.function_name, each);
+            if (!fresh) kept->second = std::min(kept->second, each);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
@@ -79,8 +86,9 @@ public:
         const auto list = seconds.find("parse_public_server_list");
         const auto json = seconds.find("nlohmann_json_parse");
         if (list != seconds.end() && json != seconds.end() && json->second > 0)
-            std::printf("parse_public_server_list / nlohmann::json::parse: %.2f\n",
-                        list->second / json->second);
+            std::printf(
+                "parse_public_server_list / nlohmann::json::parse: %.2f (%.1f ms / %.1f ms)\n",
+                list->second / json->second, list->second * 1e3, json->second * 1e3);
     }
 
 private:
