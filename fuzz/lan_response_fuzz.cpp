@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "network/lan_discovery.h"
+#include "network/discovery/lan_discovery.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const quarrion::network::ServerEndpoint sender{"192.168.1.20", 27015};

@@ -14,6 +14,7 @@ packages=(
   libenet-dev zlib1g-dev libcurl4-openssl-dev libsodium-dev
   nlohmann-json3-dev
   xvfb xauth xdotool unzip xfonts-base x11-utils
+  openssl iproute2
 )
 
 missing=()

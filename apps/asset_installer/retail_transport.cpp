@@ -3,55 +3,15 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <array>
-#include <filesystem>
 #include <memory>
-#include <mutex>
-#include <string_view>
 
 #include "apps/asset_installer/installer_settings.h"
+#include "updater/curl_runtime.h"
 
 namespace quarrion::assets {
 namespace {
 
 namespace settings = installer::installer_settings;
-
-// libcurl's global start runs once per process; every fetch checks its code.
-CURLcode curl_ready() {
-    static std::once_flag once;
-    static CURLcode code = CURLE_OK;
-    std::call_once(once, [] { code = curl_global_init(CURL_GLOBAL_ALL); });
-    return code;
-}
-
-// The CA file to hand to OpenSSL-family back ends, which do not always find
-// the distribution's bundle on their own; empty for other back ends.
-const std::string& system_ca_bundle() {
-    static const std::string bundle = [] {
-        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-        if (info == nullptr || info->ssl_version == nullptr) return std::string();
-        const std::string_view tls = info->ssl_version;
-        constexpr std::array<std::string_view, 4> families = {"OpenSSL", "LibreSSL", "BoringSSL",
-                                                              "quictls"};
-        const bool openssl_family = std::any_of(families.begin(), families.end(), [&](auto f) {
-            return tls.find(f) != std::string_view::npos;
-        });
-        if (!openssl_family) return std::string();
-        constexpr std::array<const char*, 6> candidates = {"/etc/ssl/certs/ca-certificates.crt",
-                                                           "/etc/pki/tls/certs/ca-bundle.crt",
-                                                           "/etc/ssl/ca-bundle.pem",
-                                                           "/etc/pki/tls/cacert.pem",
-                                                           "/etc/ssl/cert.pem",
-                                                           "/usr/local/etc/openssl/cert.pem"};
-        for (const char* candidate : candidates) {
-            std::error_code ec;
-            if (std::filesystem::is_regular_file(candidate, ec) && !ec)
-                return std::string(candidate);
-        }
-        return std::string();
-    }();
-    return bundle;
-}
 
 struct EasyHandle {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -64,7 +24,7 @@ struct HeaderList {
 
 // Starts libcurl and makes a handle; on failure result.error is set.
 Easy open_request(TransferResult& result) {
-    if (curl_ready() != CURLE_OK) {
+    if (!updater::curl_ready()) {
         result.error = "the HTTP library could not be initialised";
         return nullptr;
     }
@@ -85,7 +45,7 @@ void configure_common(CURL* handle, const std::string& url, std::chrono::millise
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, settings::low_speed_limit_bytes_per_second);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, settings::low_speed_time_seconds);
-    const std::string& bundle = system_ca_bundle();
+    const std::string& bundle = updater::system_ca_bundle();
     if (!bundle.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, bundle.c_str());
 }
 

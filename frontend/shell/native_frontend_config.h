@@ -51,12 +51,18 @@ struct NativeFrontendConfig {
     std::string server_list_url = score_service_address("/serverlist/");
     std::string leaderboard_url = score_service_address("/leaderboard");
     std::string profile_url = score_service_address("/profile");
+    // The CA file every HTTPS request of the client trusts; empty: the
+    // system's bundle.
+    std::string ca_file;
     std::uint64_t player_id = 0;
     // Where the dedicated-server program is looked for; empty: the default.
     std::filesystem::path local_server_bundle;
     // The port of a match or map-editor session the client hosts itself.
     std::uint16_t local_host_port = 27015;
     std::vector<std::uint16_t> lan_discovery_ports = {27015, 32887};
+    // The local network's query also goes to the broadcast address; without
+    // it only this computer is asked.
+    bool lan_discovery_broadcast = true;
     // HOST:PORT, steam:ID, with an optional "?password=" suffix.
     std::optional<std::string> connect_address;
     std::optional<std::string> connect_password;  // never logged

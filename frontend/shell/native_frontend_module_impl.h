@@ -92,7 +92,7 @@
 #include "frontend/ugc/ugc_objectives.h"
 #include "frontend/ui_text/frontend_text.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
-#include "network/server_endpoint.h"
+#include "network/discovery/server_endpoint.h"
 #include "platform/local_server.h"
 #include "platform/steam/native_steam_client.h"
 #include "platform/steam/steam_connect.h"
@@ -981,7 +981,9 @@ struct NativeFrontendModule::Impl {
     struct BrowserRefreshJob {
         ServerBrowserRefreshRequest request;
         std::string server_list_url;
+        std::string ca_file;  // the CA file the list's HTTPS fetch trusts; empty: the system's
         std::vector<std::uint16_t> lan_ports;
+        bool lan_broadcast = true;
         std::vector<std::string> friend_servers;  // identifiers, sorted, no repeats
         std::stop_token stop;  // asked when a newer refresh or leaving the browser outdates it
     };

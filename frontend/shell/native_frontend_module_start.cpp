@@ -16,7 +16,7 @@
 #include "frontend/settings/settings_apply.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/emberline_social_client.h"
-#include "network/server_endpoint.h"
+#include "network/discovery/server_endpoint.h"
 
 namespace quarrion::frontend {
 

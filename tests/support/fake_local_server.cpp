@@ -80,8 +80,11 @@ void HeldUdpPort::release() {
 }
 
 FakeLanResponder::FakeLanResponder(std::vector<std::string> answers_in, std::uint16_t port,
-                                   const std::string& host, std::size_t unanswered_queries)
-    : answers(std::move(answers_in)), unanswered(unanswered_queries) {
+                                   const std::string& host, std::size_t unanswered_queries,
+                                   std::function<void()> before)
+    : answers(std::move(answers_in)),
+      unanswered(unanswered_queries),
+      before_answer(std::move(before)) {
     socket_descriptor = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socket_descriptor < 0) return;
     sockaddr_in address{};
@@ -116,10 +119,19 @@ void FakeLanResponder::serve() {
                                             reinterpret_cast<sockaddr*>(&from), &from_size);
         if (received != 8 || std::string_view(buffer, 8) != "HELLOLAN") continue;
         if (query_count.fetch_add(1) < unanswered) continue;
+        if (before_answer) before_answer();
         for (const std::string& answer : answers)
             (void)::sendto(socket_descriptor, answer.data(), answer.size(), 0,
                            reinterpret_cast<const sockaddr*>(&from), from_size);
+        const std::lock_guard lock(answered_mutex);
+        answered = true;
+        answered_changed.notify_all();
     }
+}
+
+bool FakeLanResponder::wait_until_answered(std::chrono::milliseconds within) const {
+    std::unique_lock lock(answered_mutex);
+    return answered_changed.wait_for(lock, within, [this] { return answered; });
 }
 
 }  // namespace quarrion::testing

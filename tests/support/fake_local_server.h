@@ -1,7 +1,11 @@
 #pragma once
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -53,21 +57,31 @@ private:
 // on `host` at `port` (0: one the system picks), a thread of its own answers
 // each "HELLOLAN" datagram with the datagrams of `answers` in order; with
 // none it stays silent. The first `unanswered` queries get no answer.
+// `before_answer` runs on the responder's thread between a query and its
+// answer.
 class FakeLanResponder {
 public:
     explicit FakeLanResponder(std::vector<std::string> answers, std::uint16_t port = 0,
-                              const std::string& host = "127.0.0.1", std::size_t unanswered = 0);
+                              const std::string& host = "127.0.0.1", std::size_t unanswered = 0,
+                              std::function<void()> before_answer = {});
     ~FakeLanResponder();
     FakeLanResponder(const FakeLanResponder&) = delete;
     FakeLanResponder& operator=(const FakeLanResponder&) = delete;
     std::uint16_t port() const { return bound_port; }  // 0 when the bind failed
     std::size_t queries() const { return query_count.load(); }
+    // Waits until the responder has sent its answers once; false when that
+    // did not happen within the time.
+    bool wait_until_answered(std::chrono::milliseconds within = std::chrono::seconds(30)) const;
 
 private:
     void serve();
 
     std::vector<std::string> answers;
     std::size_t unanswered = 0;
+    std::function<void()> before_answer;
+    mutable std::mutex answered_mutex;
+    mutable std::condition_variable answered_changed;
+    bool answered = false;
     int socket_descriptor = -1;
     std::uint16_t bound_port = 0;
     std::atomic<bool> stopping{false};

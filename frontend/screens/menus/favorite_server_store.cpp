@@ -80,10 +80,12 @@ FavoriteServerSet FavoriteServerStore::load() {
 
 bool FavoriteServerStore::save(const FavoriteServerSet& favorites) {
     error.clear();
-    std::string text = "# Favourite servers, one a line.\n";
+    std::string text = "# Quarrion favourite servers v1\n";
     for (const std::string& identifier : favorites) {
-        // A line break inside an identifier would add a line of its own.
-        if (identifier.find_first_of("\r\n") != std::string::npos) continue;
+        // Only what load() takes back is written: an invalid entry would be
+        // dropped at the next load anyway, and one with a line break would
+        // add a line of its own.
+        if (!valid_identifier(identifier)) continue;
         text += identifier;
         text += '\n';
     }

@@ -16,7 +16,7 @@
 
 #include "frontend/match/live_match_rules.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/lan_discovery.h"
+#include "network/discovery/lan_discovery.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "platform/local_server.h"
 

@@ -9,7 +9,7 @@
 #include "frontend/match/live_match_rules.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/server_endpoint.h"
+#include "network/discovery/server_endpoint.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {

@@ -10,8 +10,8 @@
 #include "frontend/match/server_password_prompt.h"
 #include "frontend/shell/finished_task.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "network/discovery/server_discovery.h"
 #include "network/emberline_social_client.h"
-#include "network/server_discovery.h"
 #include "updater/file_util.h"
 
 namespace quarrion::frontend {
@@ -78,10 +78,12 @@ NativeFrontendModule::Impl::BrowserRefreshOutcome NativeFrontendModule::Impl::ru
     if (job.request.source == ServerBrowserSource::local_network) {
         network::LanDiscoveryConfig lan;
         lan.ports = job.lan_ports;
+        lan.broadcast = job.lan_broadcast;
         found = network::discover_lan_servers(lan);
     } else {
         network::PublicDiscoveryConfig list;
-        list.address = job.server_list_url;
+        list.url = job.server_list_url;
+        list.ca_file = job.ca_file;
         found = network::discover_public_servers(list, job.stop);
         if (job.request.source == ServerBrowserSource::friends)
             found = network::select_discovered_servers(std::move(found), job.friend_servers);
@@ -107,7 +109,9 @@ void NativeFrontendModule::Impl::launch_browser_refresh(ServerBrowserRefreshRequ
     browser_refresh_stop = std::stop_source();
     BrowserRefreshJob job{request,
                           config.server_list_url,
+                          config.ca_file,
                           config.lan_discovery_ports,
+                          config.lan_discovery_broadcast,
                           {},
                           browser_refresh_stop.get_token()};
     // The Steam friends' own matches join the list once the Steam runtime

@@ -3,7 +3,7 @@
 // the quick-play screen chose.
 #include "frontend/shell/finished_task.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/server_endpoint.h"
+#include "network/discovery/server_endpoint.h"
 #include "platform/steam/steam_connect.h"
 
 namespace quarrion::frontend {
@@ -28,7 +28,9 @@ void NativeFrontendModule::Impl::launch_quick_play_refresh() {
     quick_play_refresh_stop = std::stop_source();
     quick_play_refresh = start_browser_refresh({request,
                                                 config.server_list_url,
+                                                config.ca_file,
                                                 config.lan_discovery_ports,
+                                                config.lan_discovery_broadcast,
                                                 {},
                                                 quick_play_refresh_stop.get_token()});
 }

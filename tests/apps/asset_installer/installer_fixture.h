@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -6,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "apps/asset_installer/retail_transport.h"
 #include "assets/asset_manifest.h"
+#include "tests/support/https_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/updater/codecs/zip_fixture.h"
 #include "updater/codecs/sha256.h"
@@ -14,6 +17,14 @@
 namespace quarrion::installer::testing {
 
 namespace fs = std::filesystem;
+
+// The retail site of these tests: the loopback server over plain HTTP.
+using RetailServer = quarrion::testing::HttpsServer;
+
+// The real HTTP transport the tests fetch from a RetailServer with.
+inline assets::RetailTransport curl() {
+    return assets::curl_retail_transport(std::chrono::milliseconds(5000));
+}
 
 using TreeFiles = std::vector<std::pair<std::string, std::string>>;
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "tests/apps/asset_installer/installer_fixture.h"
-#include "tests/apps/asset_installer/retail_server.h"
+#include "tests/support/https_server.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 

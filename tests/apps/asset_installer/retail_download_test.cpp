@@ -6,7 +6,7 @@
 
 #include "apps/asset_installer/retail_offer.h"
 #include "tests/apps/asset_installer/installer_fixture.h"
-#include "tests/apps/asset_installer/retail_server.h"
+#include "tests/support/https_server.h"
 #include "tests/support/temp_dir.h"
 #include "updater/codecs/sha256.h"
 

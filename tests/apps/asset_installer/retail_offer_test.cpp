@@ -4,7 +4,7 @@
 
 #include "apps/asset_installer/retail_transport.h"
 #include "tests/apps/asset_installer/installer_fixture.h"
-#include "tests/apps/asset_installer/retail_server.h"
+#include "tests/support/https_server.h"
 #include "tests/support/temp_dir.h"
 #include "updater/update_engine_settings.h"
 

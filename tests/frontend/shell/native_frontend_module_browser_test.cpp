@@ -10,6 +10,8 @@
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/support/fake_local_server.h"
+#include "tests/support/https_server.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -157,6 +159,44 @@ TEST(NativeFrontendBrowser, ANewerRefreshOrLeavingTheBrowserStopsTheRunningOne) 
     EXPECT_EQ(browser.refreshes.jobs.size(), 2U) << "the queued refresh is forgotten";
     EXPECT_EQ(printed.find("[browser] server list error"), std::string::npos) << printed;
     EXPECT_EQ(impl.browser_status, "GETTING_SERVER_LIST");
+}
+
+TEST(NativeFrontendBrowser, RefreshesFromTheLoopbackListAndFromLanPeers) {
+    quarrion::testing::HttpsServer list(quarrion::testing::ServerScheme::https);
+    list.set_routes({{"/serverlist/",
+                      {{"body", R"({"value":[{"ip":"10.0.0.5","port":27015,"name":"Listed",)"
+                                R"("players":3,"max_players":16,"game_mode":"ctf"}]})"}}}});
+    const quarrion::testing::FakeLanResponder peer(
+        {R"({"name":"Peer","map":"m","game_mode":"CCTF","players_current":1})"});
+    ASSERT_NE(peer.port(), 0);
+    BrowserRun browser;
+    browser.run.config.server_list_url = list.url("/serverlist/");
+    browser.run.config.ca_file = list.ca_file().string();
+    browser.run.config.lan_discovery_ports = {peer.port()};
+    browser.run.config.lan_discovery_broadcast = false;  // this computer only
+    Impl& impl = browser.run.start();                    // the real refresh tasks
+    const auto refreshed = [&] {
+        impl.browser_refresh.wait();
+        browser.tick();
+        EXPECT_FALSE(impl.server_browser.refreshing());
+        return impl.server_browser.servers();
+    };
+
+    impl.open_join_route(JoinMatchRoute::server_browser);
+    auto entries = refreshed();
+    ASSERT_EQ(entries.size(), 1U) << impl.browser_status;
+    EXPECT_EQ(entries[0].identifier(), "zhq://10.0.0.5:27015");
+    EXPECT_EQ(entries[0].mode_key, "ctf");
+    EXPECT_EQ(entries[0].players, 3);
+    EXPECT_EQ(list.requests().size(), 1U);
+
+    impl.server_browser.set_source(ServerBrowserSource::local_network);
+    impl.begin_server_browser_refresh();
+    entries = refreshed();
+    ASSERT_EQ(entries.size(), 1U) << impl.browser_status;
+    EXPECT_EQ(entries[0].identifier(), "zhq://127.0.0.1:" + std::to_string(peer.port()));
+    EXPECT_EQ(entries[0].mode_key, "cctf");
+    EXPECT_EQ(peer.queries(), 1U);
 }
 
 TEST(NativeFrontendBrowser, ServersBecomeEntriesMarkedFromTheFavouritesFile) {

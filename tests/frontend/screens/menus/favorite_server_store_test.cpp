@@ -72,6 +72,15 @@ TEST(FavoriteServerStore, LoadsValidLinesAndSavesAtomically) {
     EXPECT_NE(blocked.last_error(), "");
 }
 
+TEST(FavoriteServerStore, SavesTheHeaderAndTheValidIdentifiersInOrder) {
+    const testing::TempDir dir;
+    FavoriteServerStore store(dir / "not-yet" / "server_favorites.txt");
+    ASSERT_TRUE(store.save({"zhq://b:2", "zhq://a:1", "zhq://a_b:1", "steam:123", "zhq://c:3\nx"}))
+        << store.last_error();
+    EXPECT_EQ(testing::read_file(dir / "not-yet" / "server_favorites.txt"),
+              "# Quarrion favourite servers v1\nzhq://a:1\nzhq://b:2\n");
+}
+
 TEST(FavoriteServerStore, AnOversizedFileIsNotRead) {
     const testing::TempDir dir;
     std::string text;

@@ -107,6 +107,39 @@ TEST(ServerBrowserModel, SourcesCycleAndFilterTheRows) {
     }
 }
 
+TEST(ServerBrowserModel, EachColumnSortsByItsValue) {
+    struct Case {
+        const char* name;
+        ServerSortColumn column;
+        std::vector<ServerBrowserEntry> entries;
+        std::vector<std::string> order;
+    };
+    const auto with_ping = [](std::string name, std::uint16_t ping) {
+        ServerBrowserEntry made = entry(std::move(name), 1);
+        made.ping_ms = ping;
+        return made;
+    };
+    const Case cases[] = {
+        {"players before capacity: 1/300 before 2/10",
+         ServerSortColumn::players,
+         {entry("two", 2, 10), entry("one", 1, 300), entry("one-of-8", 1, 8)},
+         {"one-of-8", "one", "two"}},
+        {"ping",
+         ServerSortColumn::ping,
+         {with_ping("far", 300), with_ping("near", 20)},
+         {"near", "far"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerBrowserModel model;
+        model.begin_refresh();
+        for (const ServerBrowserEntry& e : c.entries)
+            model.accept_response(1, e);
+        model.select_sort_column(c.column);
+        EXPECT_EQ(row_names(model), c.order);
+    }
+}
+
 TEST(ServerBrowserModel, SortingScrollingSelectionAndConnecting) {
     ServerBrowserModel model;
     model.begin_refresh();

@@ -1,4 +1,4 @@
-#include "network/server_endpoint.h"
+#include "network/discovery/server_endpoint.h"
 
 #include <algorithm>
 
@@ -64,6 +64,14 @@ std::string ServerEndpoint::identifier() const {
     return "zhq://" + host + ":" + std::to_string(port);
 }
 
+std::string_view server_host_fault(std::string_view host) {
+    namespace m = endpoint_messages;
+    if (host.size() > max_address_bytes) return m::malformed;
+    if (host.empty() || host.front() == '.' || host.back() == '.') return m::empty_host;
+    if (!std::all_of(host.begin(), host.end(), is_host_character)) return m::bad_host_character;
+    return {};
+}
+
 bool parse_server_endpoint(std::string_view input, ServerEndpoint& out, std::string& error,
                            std::uint16_t default_port) {
     namespace m = endpoint_messages;
@@ -85,10 +93,8 @@ bool parse_server_endpoint(std::string_view input, ServerEndpoint& out, std::str
         if (!parse_port(std::string_view(text).substr(colon + 1), port))
             return fail(error, m::bad_port);
     }
-    if (host.empty() || host.front() == '.' || host.back() == '.')
-        return fail(error, m::empty_host);
-    if (!std::all_of(host.begin(), host.end(), is_host_character))
-        return fail(error, m::bad_host_character);
+    if (const std::string_view fault = server_host_fault(host); !fault.empty())
+        return fail(error, fault);
     out.host = std::string(host);
     out.port = port;
     return true;

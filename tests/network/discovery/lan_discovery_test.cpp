@@ -1,15 +1,24 @@
 // The local network's server query against real UDP responders on loopback:
 // answers with the right fields, a wrong mode, garbage and silence; the
 // reading of one answer datagram as a table.
-#include "network/lan_discovery.h"
+#include "network/discovery/lan_discovery.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/environment_lock.h"
 #include "tests/support/fake_local_server.h"
+#include "tests/support/process.h"
 
 namespace quarrion::network {
 namespace {
@@ -20,6 +29,43 @@ using quarrion::testing::FakeLanResponder;
 using quarrion::testing::HeldUdpPort;
 
 const ServerEndpoint sender{"10.0.0.5", 27015};
+
+std::atomic<int> signals_caught{0};
+void count_signal(int) {
+    signals_caught.fetch_add(1);
+}
+
+// Waits, at most for the time, until the condition holds.
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::milliseconds within = 30s) {
+    const auto deadline = Clock::now() + within;
+    while (!condition()) {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// The program as the shell would find it on PATH; empty when it is not there.
+std::filesystem::path program_on_path(const std::string& name) {
+    const std::string path = core::environment_value("PATH").value_or("/usr/bin:/bin");
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find(':', start), path.size());
+        const std::filesystem::path candidate =
+            std::filesystem::path(path.substr(start, end - start)) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// True while the thread of this process is blocked in ppoll.
+bool waits_in_ppoll(long thread_id) {
+    std::ifstream state("/proc/self/task/" + std::to_string(thread_id) + "/syscall");
+    long number = -1;
+    return static_cast<bool>(state >> number) && number == SYS_ppoll;
+}
 
 TEST(LanDiscovery, AnAnswerIsReadFieldByFieldWithItsDefaults) {
     struct Case {
@@ -40,6 +86,9 @@ TEST(LanDiscovery, AnAnswerIsReadFieldByFieldWithItsDefaults) {
         {"nothing given", "{}", "zhq://10.0.0.5:27015", "Unknown", "tdm", 0, 32, false},
         {"a name of 300 bytes keeps 255", R"({"name":")" + long_name + R"("})",
          long_name.substr(0, 255), "Unknown", "tdm", 0, 32, false},
+        {"a character across byte 255 is left out whole",
+         R"({"name":")" + std::string(254, 'n') + "\xc3\xa9" + R"("})", std::string(254, 'n'),
+         "Unknown", "tdm", 0, 32, false},
         {"the classic mode", R"({"game_mode":"CCTF"})", "zhq://10.0.0.5:27015", "Unknown", "cctf",
          0, 32, true},
         {"wrong types give the defaults",
@@ -196,6 +245,95 @@ TEST(LanDiscovery, AServerOnThisMachineIsListedOnceUnderLoopback) {
     const std::vector<ServerEndpoint> elsewhere{{"127.0.0.2", port}, {"127.0.0.3", port}};
     const DiscoveryResult result = query_lan(elsewhere, 300ms, 8, false);
     EXPECT_EQ(result.servers.size(), 2U);
+}
+
+TEST(LanDiscovery, TheLoopbackAnswerAfterTheLanOneTakesItsPlace) {
+    const std::string answer = R"({"name":"a","map":"m","game_mode":"CCTF"})";
+    const FakeLanResponder lan_side({answer}, 0, "127.0.0.2");
+    ASSERT_NE(lan_side.port(), 0);
+    // The loop-back side answers once the other one has.
+    const FakeLanResponder loopback_side({answer}, lan_side.port(), "127.0.0.1", 0,
+                                         [&] { lan_side.wait_until_answered(); });
+    ASSERT_NE(loopback_side.port(), 0);
+    const std::vector<ServerEndpoint> targets{{"127.0.0.2", lan_side.port()},
+                                              {"127.0.0.1", lan_side.port()}};
+    const DiscoveryResult result = query_lan(targets, 1s, 8, false);
+    ASSERT_EQ(result.servers.size(), 1U) << result.error;
+    const DiscoveredServer& server = result.servers[0];
+    EXPECT_EQ(server.endpoint, (ServerEndpoint{"127.0.0.1", lan_side.port()}));
+    EXPECT_EQ(server.mode, "cctf");
+    EXPECT_TRUE(server.classic);
+    EXPECT_TRUE(server.lan);
+}
+
+TEST(LanDiscovery, ASignalDuringTheWaitDoesNotEndTheCollection) {
+    struct sigaction counting {};
+    counting.sa_handler = count_signal;
+    sigemptyset(&counting.sa_mask);
+    counting.sa_flags = 0;  // no SA_RESTART
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &counting, &previous), 0);
+    signals_caught = 0;
+    const pthread_t waiting = ::pthread_self();
+    const long waiting_id = ::syscall(SYS_gettid);
+    bool interrupted = false;
+    // Between the query and its answer: once the probe waits, a signal
+    // breaks its wait; the answer follows once the handler ran.
+    const FakeLanResponder responder({R"({"name":"after the signal"})"}, 0, "127.0.0.1", 0, [&] {
+        interrupted = eventually([&] { return waits_in_ppoll(waiting_id); }) &&
+                      ::pthread_kill(waiting, SIGUSR1) == 0 &&
+                      eventually([] { return signals_caught.load() > 0; });
+    });
+    const DiscoveryResult result = probe_lan_server({"127.0.0.1", responder.port()}, 60s);
+    ::sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_TRUE(interrupted);
+    ASSERT_EQ(result.servers.size(), 1U) << result.error;
+    EXPECT_EQ(result.servers[0].name, "after the signal");
+}
+
+// The broadcast leaves this machine, so it is only sent inside a network
+// namespace of the test's own: the test runs itself again in one, with a
+// private link and address, and the inner run asks the broadcast address.
+TEST(LanDiscovery, TheBroadcastReachesAServerOnThePrivateLink) {
+    if (!core::environment_value("QUARRION_LAN_NAMESPACE_RUN")) {
+        const std::string link =
+            "ip link set lo up && { ip link add q0 type dummy 2>/dev/null || "
+            "{ ip link add q0 type veth peer name q1 && ip link set q1 up; }; } && "
+            "ip addr add 10.77.0.1/24 dev q0 && ip link set q0 up && "
+            "ip route add default dev q0";
+        const std::filesystem::path unshare = program_on_path("unshare");
+        if (unshare.empty()) GTEST_SKIP() << "no unshare program to make a network namespace";
+        const testing::ProcessResult made =
+            testing::run_process(unshare, {"--net", "--map-root-user", "sh", "-c", link});
+        if (made.exit_status != 0)
+            GTEST_SKIP() << "no network namespace with a private link here: " << made.err;
+        testing::ProcessOptions inner;
+        inner.set_env["QUARRION_LAN_NAMESPACE_RUN"] = "1";
+        const testing::ProcessResult run = testing::run_process(
+            unshare,
+            {"--net", "--map-root-user", "sh", "-c", link + " && exec \"$0\" \"$1\"",
+             std::filesystem::read_symlink("/proc/self/exe").string(),
+             "--gtest_filter=LanDiscovery.TheBroadcastReachesAServerOnThePrivateLink"},
+            inner);
+        EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+        return;
+    }
+    const FakeLanResponder responder({R"({"name":"b","map":"m"})"}, 0, "0.0.0.0");
+    ASSERT_NE(responder.port(), 0);
+    const std::vector<ServerEndpoint> broadcast_only{{"255.255.255.255", responder.port()}};
+    DiscoveryResult result = query_lan(broadcast_only, 500ms, 8, true);
+    ASSERT_EQ(result.servers.size(), 1U) << result.error;
+    EXPECT_EQ(result.servers[0].endpoint, (ServerEndpoint{"10.77.0.1", responder.port()}));
+
+    // Asked on loop-back and by broadcast, the one server is listed once.
+    LanDiscoveryConfig config;
+    config.ports = {responder.port()};
+    config.timeout = 500ms;
+    result = discover_lan_servers(config);
+    ASSERT_EQ(result.servers.size(), 1U) << result.error;
+    EXPECT_EQ(result.servers[0].endpoint.host, "127.0.0.1");
+    EXPECT_EQ(responder.queries(), 3U);
 }
 
 TEST(LanDiscovery, AProbeReturnsAtTheFirstAnswerOrAfterItsTimeOut) {

@@ -1,4 +1,4 @@
-#include "network/lan_discovery.h"
+#include "network/discovery/lan_discovery.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 
 #include "core/ascii_case.h"
+#include "network/discovery/row_readers.h"
 
 namespace quarrion::network {
 
@@ -22,11 +24,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 namespace msg = lan_discovery_messages;
+using discovery_rows::bounded_integer;
+using discovery_rows::bounded_string;
 
 constexpr std::string_view query_datagram = "HELLOLAN";
 constexpr std::size_t max_answer_bytes = 8'192;
 constexpr std::size_t max_queried_ports = 64;
-constexpr std::size_t max_text_bytes = 255;
 constexpr std::string_view loopback_host = "127.0.0.1";
 constexpr std::string_view broadcast_host = "255.255.255.255";
 
@@ -42,24 +45,6 @@ public:
     int descriptor;
 };
 
-std::uint16_t bounded_integer(const nlohmann::json& row, const char* key, std::uint16_t fallback) {
-    const auto it = row.find(key);
-    if (it == row.end() || !it->is_number_integer()) return fallback;
-    if (it->is_number_unsigned()) {
-        const auto value = it->get<std::uint64_t>();
-        return value <= 65'535 ? static_cast<std::uint16_t>(value) : fallback;
-    }
-    const auto value = it->get<std::int64_t>();
-    return value >= 0 && value <= 65'535 ? static_cast<std::uint16_t>(value) : fallback;
-}
-
-std::string bounded_string(const nlohmann::json& row, const char* key, std::string fallback) {
-    const auto it = row.find(key);
-    if (it == row.end() || !it->is_string()) return fallback;
-    const auto& text = it->get_ref<const std::string&>();
-    return text.substr(0, std::min(text.size(), max_text_bytes));
-}
-
 void send_query(int descriptor, const ServerEndpoint& target) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -73,15 +58,20 @@ void send_query(int descriptor, const ServerEndpoint& target) {
     ::freeaddrinfo(found);
 }
 
-// Waits until the socket has a datagram or the deadline passes.
+// Waits until the socket has a datagram or the deadline passes. A signal
+// that breaks the wait does not end it: it waits again for the time left.
 bool readable_before(int descriptor, Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-    const std::int64_t micros = std::max<std::int64_t>(left.count(), 0);
-    const timespec wait{static_cast<std::time_t>(micros / 1'000'000),
-                        static_cast<long>(micros % 1'000'000) * 1'000};
-    pollfd watched{descriptor, POLLIN, 0};
-    return ::ppoll(&watched, 1, &wait, nullptr) > 0 && (watched.revents & POLLIN) != 0;
+    while (true) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        const std::int64_t micros = std::max<std::int64_t>(left.count(), 0);
+        const timespec wait{static_cast<std::time_t>(micros / 1'000'000),
+                            static_cast<long>(micros % 1'000'000) * 1'000};
+        pollfd watched{descriptor, POLLIN, 0};
+        const int ready = ::ppoll(&watched, 1, &wait, nullptr);
+        if (ready < 0 && errno == EINTR) continue;
+        return ready > 0 && (watched.revents & POLLIN) != 0;
+    }
 }
 
 // A server on this machine answers the loop-back query and the broadcast:

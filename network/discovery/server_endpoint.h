@@ -52,6 +52,12 @@ struct DiscoveryResult {
 bool parse_server_endpoint(std::string_view input, ServerEndpoint& out, std::string& error,
                            std::uint16_t default_port);
 
+// Why `host` cannot name a server under the parser's rules for a host (at
+// most 255 bytes; ASCII letters, digits, "-" and "."; not beginning or ending
+// with "."), or empty text when it can. For hosts that come from outside
+// without the parser: a server list's rows.
+std::string_view server_host_fault(std::string_view host);
+
 std::optional<DiscoveredServer> find_discovered_server(std::span<const DiscoveredServer> servers,
                                                        std::string_view identifier);
 DiscoveryResult select_discovered_servers(DiscoveryResult result,

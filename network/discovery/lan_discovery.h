@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "network/server_endpoint.h"
+#include "network/discovery/server_endpoint.h"
 
 namespace quarrion::network {
 

@@ -1,4 +1,4 @@
-#include "network/server_endpoint.h"
+#include "network/discovery/server_endpoint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,212 @@
+"""A loopback HTTP or HTTPS server for the tests that fetch over the network.
+
+Usage: https_server.py [--tls FOLDER] CONFIG LOG
+
+CONFIG is a JSON object read again for every request, mapping a path to a
+route: {"status": 200, "file": "...", "body": "...", "ranges": true,
+"gzip": false, "delay": S, "drop_after": N, "drops": K, "stall_after": N,
+"location": "..."}. A route with "location" answers with that redirect
+(status 302 unless given). "delay" holds the answer S seconds after the
+request arrived; "gzip" sends the body gzip-coded. With drop_after the first
+K requests of that path (default 1) send their headers and N body bytes,
+then close the connection; with stall_after they send N bytes and then one
+byte every half second until the client closes. Every request is appended to
+LOG as one JSON line, and announced on standard output as "request <path>".
+
+With --tls the server speaks HTTPS: it makes a certificate authority
+(FOLDER/ca.pem) and a leaf certificate for 127.0.0.1 signed by it with the
+openssl program, fresh for each run; clients trust FOLDER/ca.pem.
+Prints "ready <port>" once it listens.
+"""
+import gzip
+import http.server
+import json
+import os
+import re
+import select
+import socket
+import ssl
+import subprocess
+import sys
+import threading
+import time
+
+arguments = sys.argv[1:]
+TLS_FOLDER = None
+if arguments and arguments[0] == "--tls":
+    TLS_FOLDER = arguments[1]
+    arguments = arguments[2:]
+CONFIG, LOG = arguments[0], arguments[1]
+lock = threading.Lock()
+counts = {}
+
+
+def announce(line):
+    # Standard output is non-blocking: a test that never reads it loses the
+    # lines (each is shorter than a pipe's atomic write) but never stalls us.
+    try:
+        os.write(1, (line + "\n").encode())
+    except (BlockingIOError, BrokenPipeError):
+        pass
+
+
+def make_certificates(folder):
+    def openssl(*args):
+        subprocess.run(["openssl", *args], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+    path = lambda name: os.path.join(folder, name)
+    curve = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    openssl("req", "-x509", *curve, "-keyout", path("ca.key"), "-out", path("ca.pem"),
+            "-days", "2", "-subj", "/CN=Loopback Test CA",
+            "-addext", "basicConstraints=critical,CA:TRUE",
+            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    openssl("req", *curve, "-keyout", path("leaf.key"), "-out", path("leaf.csr"),
+            "-subj", "/CN=127.0.0.1")
+    with open(path("leaf.ext"), "w") as ext:
+        ext.write("basicConstraints=CA:FALSE\n"
+                  "keyUsage=critical,digitalSignature\n"
+                  "extendedKeyUsage=serverAuth\n"
+                  "subjectAltName=IP:127.0.0.1\n")
+    openssl("x509", "-req", "-in", path("leaf.csr"), "-CA", path("ca.pem"),
+            "-CAkey", path("ca.key"), "-CAcreateserial", "-days", "2",
+            "-extfile", path("leaf.ext"), "-out", path("leaf.pem"))
+    return path("leaf.pem"), path("leaf.key")
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        arrived = time.monotonic()
+        with lock:
+            with open(LOG, "a") as log:
+                log.write(json.dumps({"path": self.path,
+                                      "method": self.command,
+                                      "range": self.headers.get("Range"),
+                                      "agent": self.headers.get("User-Agent"),
+                                      "encoding": self.headers.get("Accept-Encoding"),
+                                      "cache": self.headers.get("Cache-Control")}) + "\n")
+            with open(CONFIG) as f:
+                routes = json.load(f)
+            route = routes.get(self.path)
+            counts[self.path] = counts.get(self.path, 0) + 1
+            seen = counts[self.path]
+        announce("request " + self.path)
+        if route is None:
+            return self.reply(404, b"not found")
+        if "delay" in route and not self.hold(arrived + route["delay"]):
+            self.close_connection = True
+            return
+        if "location" in route:
+            self.send_response(route.get("status", 302))
+            self.send_header("Location", route["location"])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if "file" in route:
+            with open(route["file"], "rb") as f:
+                body = f.read()
+        else:
+            body = route.get("body", "").encode()
+        status = route.get("status", 200)
+        if route.get("gzip"):
+            body = gzip.compress(body)
+        start = 0
+        wanted = self.headers.get("Range")
+        if status == 200 and route.get("ranges", True) and wanted:
+            match = re.fullmatch(r"bytes=(\d+)-", wanted)
+            if match:
+                start = int(match.group(1))
+                if start >= len(body):
+                    return self.reply(416, b"")
+                status = 206
+        part = body[start:]
+        self.send_response(status)
+        if status == 206:
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (start, len(body) - 1, len(body)))
+        if route.get("gzip"):
+            self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(len(part)))
+        if "drop_after" in route and seen <= route.get("drops", 1):
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(part[:route["drop_after"]])
+            self.wfile.flush()
+            self.close_connection = True
+            return
+        self.end_headers()
+        if "stall_after" in route:
+            # Then one byte every half second until the client closes: the
+            # download stays under way however long a loaded test takes to
+            # act, and the client's low-speed limit never gives up on it.
+            at = route["stall_after"]
+            self.connection.settimeout(0.5)
+            try:
+                self.wfile.write(part[:at])
+                self.wfile.flush()
+                while at < len(part):
+                    try:
+                        if not self.connection.recv(1):
+                            break  # the client closed
+                    except socket.timeout:
+                        self.wfile.write(part[at:at + 1])
+                        self.wfile.flush()
+                        at += 1
+            except OSError:
+                pass
+            self.close_connection = True
+            return
+        self.wfile.write(part)
+
+    def hold(self, until):
+        # Waits for the time; false when the client gave up first (during the
+        # hold a client sends nothing more, so a readable socket means it
+        # closed).
+        while True:
+            left = until - time.monotonic()
+            if left <= 0:
+                return True
+            if select.select([self.connection], [], [], left)[0]:
+                return False
+
+    def reply(self, status, body):
+        self.send_response(status)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+    context = None
+
+    def get_request(self):
+        connection, address = super().get_request()
+        if self.context is not None:
+            # The handshake runs on the request's thread, so one client that
+            # never finishes it holds no other.
+            connection = self.context.wrap_socket(connection, server_side=True,
+                                                  do_handshake_on_connect=False)
+        return connection, address
+
+    def finish_request(self, request, client_address):
+        if self.context is not None:
+            try:
+                request.do_handshake()
+            except (ssl.SSLError, OSError):
+                return  # a client that refused our certificate
+        super().finish_request(request, client_address)
+
+
+server = Server(("127.0.0.1", 0), Handler)
+if TLS_FOLDER is not None:
+    leaf, key = make_certificates(TLS_FOLDER)
+    server.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    server.context.load_cert_chain(leaf, key)
+os.set_blocking(1, False)
+announce("ready %d" % server.server_address[1])
+server.serve_forever()
