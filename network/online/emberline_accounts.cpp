@@ -25,11 +25,18 @@ bool unavailable(const HttpResult& result) {
            result.error == "invalid_response";
 }
 
-EmberlineAuthResult local_failure(std::string error, std::string message) {
+EmberlineAuthResult local_failure(std::string error, std::string message, std::int64_t status = 0) {
     EmberlineAuthResult outcome;
     outcome.error = std::move(error);
     outcome.message = std::move(message);
+    outcome.http_status = status;
     return outcome;
+}
+
+// An answer without "account" holds no valid account.
+std::optional<EmberlineAccount> answer_account(const nlohmann::json& answer) {
+    const auto found = answer.find("account");
+    return found == answer.end() ? std::nullopt : account_from_json(*found);
 }
 
 // The guest's key pair, wiped when it leaves scope.
@@ -103,7 +110,7 @@ EmberlineAuthResult EmberlineIdentityService::Impl::login(std::string username,
     const SecretGuard guard{password};
     if (!valid_emberline_username(username) || password.empty())
         return local_failure("invalid_credentials", "Enter a valid username and password.");
-    const HttpResult result = request(
+    HttpResult result = request(
         "/api/auth/login", "POST",
         nlohmann::json{{"username", username}, {"password", password}, {"client", "launcher"}}, {});
     wipe_secret(password);
@@ -122,24 +129,22 @@ EmberlineAuthResult EmberlineIdentityService::Impl::register_account(std::string
         return local_failure(
             "invalid_password",
             "Use a 12-128 character password without your username or a common phrase.");
-    const HttpResult result = request(
+    HttpResult result = request(
         "/api/auth/register", "POST",
         nlohmann::json{{"username", username}, {"password", password}, {"client", "launcher"}}, {});
     wipe_secret(password);
     return accept_session(result);
 }
 
-EmberlineAuthResult EmberlineIdentityService::Impl::accept_session(const HttpResult& result) {
+EmberlineAuthResult EmberlineIdentityService::Impl::accept_session(HttpResult& result) {
+    const SecretGuard body_guard{result.body};
     if (!result.ok()) return from_http_error(result);
     std::optional<nlohmann::json> answer = parse_json(result);
     if (!answer) {
-        EmberlineAuthResult outcome =
-            local_failure("invalid_response", "Tindervale returned invalid session data.");
-        outcome.http_status = result.status;
-        return outcome;
+        return local_failure("invalid_response", "Tindervale returned invalid session data.",
+                             result.status);
     }
-    const std::optional<EmberlineAccount> received =
-        answer->contains("account") ? account_from_json((*answer)["account"]) : std::nullopt;
+    const std::optional<EmberlineAccount> received = answer_account(*answer);
     std::string token = json_string(*answer, "access_token");
     const SecretGuard token_guard{token};
     std::string recovery = json_string(*answer, "recovery_code");
@@ -149,10 +154,8 @@ EmberlineAuthResult EmberlineIdentityService::Impl::accept_session(const HttpRes
         expires = json_string(*session, "expires_at");
     wipe_json(*answer);
     if (!received || token.empty()) {
-        EmberlineAuthResult outcome =
-            local_failure("invalid_session", "Tindervale did not return a launcher session.");
-        outcome.http_status = result.status;
-        return outcome;
+        return local_failure("invalid_session", "Tindervale did not return a launcher session.",
+                             result.status);
     }
     const std::lock_guard lock(mutex);
     if (!store_secret("access_token", token))
@@ -224,12 +227,12 @@ EmberlineAuthResult EmberlineIdentityService::Impl::guest_login() {
     const std::string signed_text = base64_encode(
         std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()),
         Base64::url_safe);
-    const HttpResult completion = request("/api/auth/guest/complete", "POST",
-                                          nlohmann::json{{"challenge_id", challenge_id},
-                                                         {"nonce", nonce},
-                                                         {"signature", signed_text},
-                                                         {"client", "launcher"}},
-                                          {});
+    HttpResult completion = request("/api/auth/guest/complete", "POST",
+                                    nlohmann::json{{"challenge_id", challenge_id},
+                                                   {"nonce", nonce},
+                                                   {"signature", signed_text},
+                                                   {"client", "launcher"}},
+                                    {});
     if (completion.ok() || !unavailable(completion)) return accept_session(completion);
     return offline_guest(public_key, completion.message);
 }
@@ -294,18 +297,13 @@ EmberlineAuthResult EmberlineIdentityService::Impl::refresh() {
     if (!answer || !json_bool(*answer, "authenticated")) {
         clear_session();
         save();
-        EmberlineAuthResult outcome =
-            local_failure("authentication_required", "Your session expired. Please sign in again.");
-        outcome.http_status = result.status;
-        return outcome;
+        return local_failure("authentication_required",
+                             "Your session expired. Please sign in again.", result.status);
     }
-    const std::optional<EmberlineAccount> checked =
-        answer->contains("account") ? account_from_json((*answer)["account"]) : std::nullopt;
+    const std::optional<EmberlineAccount> checked = answer_account(*answer);
     if (!checked) {
-        EmberlineAuthResult outcome =
-            local_failure("invalid_response", "Tindervale returned an invalid account.");
-        outcome.http_status = result.status;
-        return outcome;
+        return local_failure("invalid_response", "Tindervale returned an invalid account.",
+                             result.status);
     }
     account = checked;
     document["account"] = account_to_json(*checked);

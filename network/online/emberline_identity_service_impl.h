@@ -66,7 +66,8 @@ struct EmberlineIdentityService::Impl {
     EmberlineAuthResult guest_login();
     EmberlineAuthResult refresh();
     EmberlineAuthResult logout();
-    EmberlineAuthResult accept_session(const HttpResult& result);
+    // Wipes the answer's body (it holds the token) before it returns.
+    EmberlineAuthResult accept_session(HttpResult& result);
     EmberlineAuthResult offline_guest(std::string_view public_key, std::string reason);
 
     std::string copy_token() const;  // takes the service mutex

@@ -91,8 +91,9 @@ EmberlineRelayLobbyResult EmberlineIdentityService::create_relay_lobby(
                                  {"texture_skin", request.texture_skin},
                                  {"classic", request.classic},
                                  {"steam_host_id", request.steam_host_id}};
-    const HttpResult result = impl->request("/api/lobbies", "POST", body, token,
-                                            std::chrono::milliseconds(8000), std::move(stop));
+    HttpResult result = impl->request("/api/lobbies", "POST", body, token,
+                                      std::chrono::milliseconds(8000), std::move(stop));
+    const SecretGuard body_guard{result.body};  // it holds the lobby's secrets
     wipe_secret(token);
     outcome.http_status = result.status;
     if (!result.ok()) {
