@@ -86,6 +86,9 @@ def make_certificates(folder):
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body leave in separate writes: without this a kept-alive
+    # connection waits out the client's delayed acknowledgement each time.
+    disable_nagle_algorithm = True
 
     def log_message(self, *args):
         pass

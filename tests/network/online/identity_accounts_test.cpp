@@ -196,6 +196,43 @@ TEST(IdentityStateFile, AnUnreadableFileIsMovedAside) {
     }
 }
 
+TEST(IdentityStateFile, SessionBelongsToItsApiBase) {
+    struct Case {
+        std::string base_suffix;  // appended to the service's own base
+        std::string token_slot;
+        bool session;
+    };
+    const Case cases[] = {
+        {"//", "portable:dG9rZW4=", true},
+        {"", "portable:", false},
+        {"", "portable:dG9rZW4", false},
+        {":1", "portable:dG9rZW4=", false},
+    };
+    for (const Case& c : cases) {
+        IdentityFixture fixture;
+        fixture.write_state(nlohmann::json{
+            {"version", 1},
+            {"api_base", fixture.server.url("") + c.base_suffix},
+            {"account", IdentityFixture::session("")["account"]},
+            {"secrets", {{"access_token", c.token_slot}, {"guest_seed", portable_zero_seed()}}}}
+                                .dump());
+        const auto client = fixture.service();
+        EXPECT_EQ(client->has_online_session(), c.session) << c.base_suffix << c.token_slot;
+        EXPECT_EQ(client->cached_account().has_value(), c.base_suffix != ":1");
+        if (c.session) {
+            // A portable token is moved into the store at its first read.
+            const nlohmann::json migrated = nlohmann::json::parse(fixture.state_text());
+            EXPECT_TRUE(std::string(migrated["secrets"]["access_token"]).starts_with("store:"));
+            EXPECT_EQ(fixture.state_text().find("dG9rZW4"), std::string::npos);
+        }
+        fixture.server.set_routes({{"/api/auth/guest/challenge", IdentityFixture::route("", 503)}});
+        client->guest_login();
+        const nlohmann::json written = nlohmann::json::parse(fixture.state_text());
+        EXPECT_TRUE(std::string(written["secrets"]["guest_seed"]).starts_with("store:"));
+        EXPECT_EQ(fixture.state_text().find("portable:"), std::string::npos);
+    }
+}
+
 TEST(IdentityStateFile, TwoStatePathsKeepTheirOwnTokens) {
     IdentityFixture first;
     const auto one = first.service();

@@ -126,6 +126,9 @@ TEST(IdentityRequest, HeadersBodiesAndUserAgent) {
     EXPECT_EQ(IdentityFixture::header(log[1], "Content-Type"), "");
     EXPECT_EQ(log[2]["body"], "{}");
     EXPECT_EQ(IdentityFixture::header(log[2], "Authorization"), "Bearer token-h");
+    // Text that is not UTF-8 is never sent.
+    EXPECT_EQ(client->login("ann", "\xFF\xFE").error, "invalid_request");
+    EXPECT_EQ(fixture.server.requests().size(), 3u);
 }
 
 TEST(IdentityRequest, StopTokenCancels) {
