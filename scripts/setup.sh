@@ -15,6 +15,7 @@ packages=(
   nlohmann-json3-dev
   xvfb xauth xdotool unzip xfonts-base x11-utils
   openssl iproute2
+  libsecret-1-dev libsecret-tools gnome-keyring dbus-daemon python3-cryptography
 )
 
 missing=()

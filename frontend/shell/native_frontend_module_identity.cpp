@@ -7,8 +7,8 @@
 #include "core/diagnostic.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/emberline_identity_service.h"
 #include "network/emberline_social_client.h"
+#include "network/online/emberline_identity_service.h"
 #include "platform/steam/native_steam_client.h"
 
 namespace quarrion::frontend {
@@ -16,8 +16,9 @@ namespace quarrion::frontend {
 void NativeFrontendModule::Impl::create_identity_service() {
     network::EmberlineIdentityConfig identity;
     identity.api_base = score_service_address("");
-    identity.request_timeout_ms = 5000;
+    identity.timeout = std::chrono::milliseconds(5000);
     identity.max_response_bytes = 65'536;
+    identity.ca_file = config.ca_file;
     network::EmberlineIdentityServiceResult created =
         network::EmberlineIdentityService::create(std::move(identity));
     // A refused API base leaves the client without online identity; the

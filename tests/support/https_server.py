@@ -11,13 +11,22 @@ request arrived; "gzip" sends the body gzip-coded. With drop_after the first
 K requests of that path (default 1) send their headers and N body bytes,
 then close the connection; with stall_after they send N bytes and then one
 byte every half second until the client closes. Every request is appended to
-LOG as one JSON line, and announced on standard output as "request <path>".
+LOG as one JSON line (with its header lines in order and its body), and
+announced on standard output as "request <path>". POST, PUT and DELETE are
+served like GET; a route keyed "<METHOD> <path>" wins over one keyed by the
+path alone.
+
+Scripted identity routes ("script"): "guest_challenge" answers a guest key's
+challenge and remembers it; "guest_complete" checks the Ed25519 signature of
+that challenge's message with the key (python3-cryptography) and answers the
+route's body when it holds, else 401.
 
 With --tls the server speaks HTTPS: it makes a certificate authority
 (FOLDER/ca.pem) and a leaf certificate for 127.0.0.1 signed by it with the
 openssl program, fresh for each run; clients trust FOLDER/ca.pem.
 Prints "ready <port>" once it listens.
 """
+import base64
 import gzip
 import http.server
 import json
@@ -39,6 +48,7 @@ if arguments and arguments[0] == "--tls":
 CONFIG, LOG = arguments[0], arguments[1]
 lock = threading.Lock()
 counts = {}
+challenges = {}
 
 
 def announce(line):
@@ -76,12 +86,17 @@ def make_certificates(folder):
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body leave in separate writes: without this a kept-alive
+    # connection waits out the client's delayed acknowledgement each time.
+    disable_nagle_algorithm = True
 
     def log_message(self, *args):
         pass
 
     def do_GET(self):
         arrived = time.monotonic()
+        length = int(self.headers.get("Content-Length") or 0)
+        received = self.rfile.read(length) if length > 0 else b""
         with lock:
             with open(LOG, "a") as log:
                 log.write(json.dumps({"path": self.path,
@@ -89,15 +104,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                       "range": self.headers.get("Range"),
                                       "agent": self.headers.get("User-Agent"),
                                       "encoding": self.headers.get("Accept-Encoding"),
-                                      "cache": self.headers.get("Cache-Control")}) + "\n")
+                                      "cache": self.headers.get("Cache-Control"),
+                                      "headers": [[k, v] for k, v in self.headers.items()],
+                                      "body": received.decode("utf-8", "replace")}) + "\n")
             with open(CONFIG) as f:
                 routes = json.load(f)
-            route = routes.get(self.path)
+            route = routes.get(self.command + " " + self.path, routes.get(self.path))
             counts[self.path] = counts.get(self.path, 0) + 1
             seen = counts[self.path]
         announce("request " + self.path)
         if route is None:
             return self.reply(404, b"not found")
+        if "script" in route:
+            return self.scripted(route, received)
         if "delay" in route and not self.hold(arrived + route["delay"]):
             self.close_connection = True
             return
@@ -161,6 +180,39 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
         self.wfile.write(part)
+
+    do_POST = do_GET
+    do_PUT = do_GET
+    do_DELETE = do_GET
+
+    def scripted(self, route, received):
+        try:
+            asked = json.loads(received.decode("utf-8"))
+        except ValueError:
+            return self.reply(400, b'{"error":"bad_request"}')
+        if route["script"] == "guest_challenge":
+            with lock:
+                number = len(challenges) + 1
+                challenge = {"challenge_id": "c%d" % number, "nonce": "n%d" % number,
+                             "message": "guest-login:c%d:n%d" % (number, number)}
+                challenges[challenge["challenge_id"]] = (asked.get("public_key", ""), challenge)
+            return self.reply(200, json.dumps(challenge).encode())
+        from cryptography.exceptions import InvalidSignature
+        from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PublicKey
+
+        def unpadded(text):
+            return base64.urlsafe_b64decode(text + "=" * (-len(text) % 4))
+
+        with lock:
+            key, challenge = challenges.get(asked.get("challenge_id"), ("", None))
+        try:
+            if challenge is None or asked.get("nonce") != challenge["nonce"]:
+                raise InvalidSignature()
+            Ed25519PublicKey.from_public_bytes(unpadded(key)).verify(
+                unpadded(asked.get("signature", "")), challenge["message"].encode())
+        except (InvalidSignature, ValueError):
+            return self.reply(401, b'{"error":"invalid_signature"}')
+        return self.reply(route.get("status", 200), route.get("body", "").encode())
 
     def hold(self, until):
         # Waits for the time; false when the client gave up first (during the

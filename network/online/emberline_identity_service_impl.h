@@ -1,0 +1,115 @@
+#pragma once
+// The identity service's private state and the helpers its source files
+// share. Three locks: the operation mutex serialises the account operations
+// across their requests; the service mutex guards the token, the account and
+// the state document and is never held across a request; the pool mutex
+// guards the idle handles. Order: operation, service, pool.
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "network/online/emberline_identity_service.h"
+
+namespace quarrion::network {
+
+class SecretStore;
+
+struct HttpResult {
+    std::int64_t status = 0;
+    std::string body;
+    std::string error;
+    std::string message;
+    bool ok() const { return message.empty() && status >= 200 && status <= 299; }
+};
+
+struct EmberlineIdentityService::Impl {
+    struct EasyCleanup {
+        void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    };
+    using Handle = std::unique_ptr<CURL, EasyCleanup>;
+
+    explicit Impl(EmberlineIdentityConfig config);
+
+    // One request to the service; never throws for network, HTTP or body
+    // faults. timeout <= 0 and max_response_bytes 0 take the configured ones.
+    HttpResult request(std::string_view path, std::string_view method,
+                       std::optional<nlohmann::json> body, std::string_view bearer_token,
+                       std::chrono::milliseconds timeout = std::chrono::milliseconds(0),
+                       std::stop_token stop = {}, std::uint64_t max_response_bytes = 0) const;
+    static std::optional<nlohmann::json> parse_json(const HttpResult& result);
+    static EmberlineAuthResult from_http_error(const HttpResult& result);
+
+    // The state file; every one runs with the service mutex held.
+    void load();
+    bool save();
+    std::optional<std::string> secret(std::string_view name);
+    // The same; unreadable tells a slot that is there but cannot be read
+    // now (store not answering, malformed text) from an absent one.
+    std::optional<std::string> read_secret(std::string_view name, bool& unreadable);
+    bool store_secret(std::string_view name, std::string_view bytes);
+    void erase_secret(std::string_view name);
+    void clear_session();
+
+    // Accounts; each runs with the operation mutex held.
+    EmberlineAuthResult login(std::string username, std::string password);
+    EmberlineAuthResult register_account(std::string username, std::string password);
+    EmberlineAuthResult guest_login();
+    EmberlineAuthResult refresh();
+    EmberlineAuthResult logout();
+    // Wipes the answer's body (it holds the token) before it returns.
+    EmberlineAuthResult accept_session(HttpResult& result);
+    EmberlineAuthResult offline_guest(std::string_view public_key, std::string reason);
+
+    std::string copy_token() const;  // takes the service mutex
+    std::filesystem::path hosted_results_directory_locked() const;
+
+    mutable std::mutex operation_mutex;
+    mutable std::mutex mutex;
+    mutable std::mutex pool_mutex;
+    mutable std::vector<Handle> pool;
+    std::mutex hosted_mutex;
+    std::filesystem::path hosted_folder;
+    std::filesystem::directory_iterator hosted_cursor;
+
+    std::string api_base;
+    std::filesystem::path state_path;
+    std::chrono::milliseconds timeout;
+    std::uint64_t max_response_bytes;
+    std::string ca_file;
+    std::string lobby_token_prefix;
+    bool loopback_http = false;
+    std::shared_ptr<SecretStore> secrets;
+
+    nlohmann::json document = nlohmann::json::object();
+    std::optional<EmberlineAccount> account;
+    std::string access_token;
+};
+
+std::string json_string(const nlohmann::json& object, std::string_view key);
+bool json_bool(const nlohmann::json& object, std::string_view key);
+std::string url_encode(std::string_view text);
+std::string utf8_name(const std::filesystem::path& path);
+enum class Base64 : std::uint8_t { standard, url_safe };
+std::string base64_encode(std::string_view bytes, Base64 variant);
+nlohmann::json account_to_json(const EmberlineAccount& account);
+std::optional<EmberlineAccount> account_from_json(const nlohmann::json& value);
+// Zeroes every string held in the value.
+void wipe_json(nlohmann::json& value);
+
+// Wipes the text when it leaves scope.
+struct SecretGuard {
+    std::string& text;
+    ~SecretGuard();
+};
+
+}  // namespace quarrion::network

@@ -1,0 +1,185 @@
+// The identity service's request core against a loopback service: headers,
+// limits, error mapping, cancellation and the handle pool.
+#include <future>
+#include <stop_token>
+#include <thread>
+
+#include "network/online/emberline_identity_service.h"
+#include "network/online/tindervale_scores.h"
+#include "tests/network/online/identity_fixture.h"
+
+namespace quarrion::network {
+namespace {
+
+using testing::IdentityFixture;
+using testing::ServerScheme;
+
+TEST(IdentityApiBase, SchemeRuleAndOverride) {
+    struct Case {
+        std::string base;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://id.example", true},
+        {"https://id.example/", true},
+        {"http://127.0.0.1", true},
+        {"http://127.0.0.1:8080", true},
+        {"http://localhost/", true},
+        {"http://localhost:9/api", true},
+        {"http://localhost.example", false},
+        {"http://127.0.0.10", false},
+        {"http://example.com", false},
+        {"HTTPS://id.example", false},
+        {"https://", false},
+        {"ftp://127.0.0.1", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_allowed_identity_api_base(c.base), c.allowed) << c.base;
+    }
+    testing::TempDir folder;
+    core::set_environment_value("ZHQ_EMBERLINE_STATE_PATH", (folder.path() / "s.json").string());
+    EmberlineIdentityConfig config;
+    config.api_base = "https://id.example///";
+    EXPECT_EQ(EmberlineIdentityService(config).api_base(), "https://id.example");
+    config.api_base = "HTTPS://id.example";
+    EXPECT_THROW(EmberlineIdentityService{config}, std::invalid_argument);
+    EXPECT_EQ(EmberlineIdentityService::create(config).error,
+              "Tindervale identity API must use HTTPS or loopback HTTP");
+
+    // The variable replaces only the default base, and only when not empty.
+    core::set_environment_value("ZHQ_EMBERLINE_API_BASE", "");
+    EXPECT_EQ(EmberlineIdentityService(EmberlineIdentityConfig{}).api_base(),
+              default_emberline_api_base());
+    core::set_environment_value("ZHQ_EMBERLINE_API_BASE", "http://127.0.0.1:9");
+    EXPECT_EQ(EmberlineIdentityService(EmberlineIdentityConfig{}).api_base(), "http://127.0.0.1:9");
+    config.api_base = "https://other.example";
+    EXPECT_EQ(EmberlineIdentityService(config).api_base(), "https://other.example");
+    ::unsetenv("ZHQ_EMBERLINE_API_BASE");
+}
+
+TEST(IdentityRequest, OutcomesOfTheCore) {
+    IdentityFixture fixture;
+    const auto client = fixture.service();
+    const std::string code = "~ABCDEFGHIJKLMN";
+    // An answer of exactly the limit: a ticket object padded to 65536 bytes.
+    const auto padded = [&](std::size_t size) {
+        const std::string head = R"({"join_code":")" + code + R"(","pad":")";
+        return head + std::string(size - head.size() - 2, 'x') + "\"}";
+    };
+    struct Case {
+        nlohmann::json route;
+        std::string error;
+        std::string message;
+    };
+    const Case cases[] = {
+        {IdentityFixture::route(R"({"error":"x","detail":"d"})", 503), "x", "d"},
+        {IdentityFixture::route("", 503), "service_unavailable",
+         "Tindervale is temporarily unavailable (HTTP 503). Retrying automatically."},
+        {IdentityFixture::route("not json", 429), "rate_limited",
+         "Too many requests to Tindervale. Wait a few seconds and retry."},
+        {IdentityFixture::route("", 404), "http_error", "Tindervale rejected the request."},
+        {{{"location", "/elsewhere"}}, "http_error", "Tindervale rejected the request."},
+        {IdentityFixture::route(padded(65'536)), "", ""},
+        {IdentityFixture::route(padded(65'537)), "invalid_response",
+         "Tindervale returned too much data."},
+        {IdentityFixture::route("[]"), "invalid_response",
+         "Tindervale returned invalid ticket data."},
+    };
+    for (const Case& c : cases) {
+        fixture.sign_in(
+            *client, "token-core",
+            {{"/api/auth/game-ticket", c.route},
+             {"/elsewhere", IdentityFixture::route(R"({"join_code":")" + code + "\"}")}});
+        const EmberlineTicketResult ticket = client->game_ticket("zhq://1.2.3.4:27015");
+        EXPECT_EQ(ticket.error, c.error) << c.route.dump().substr(0, 80);
+        EXPECT_EQ(ticket.message, c.message) << c.route.dump().substr(0, 80);
+        EXPECT_EQ(ticket.join_code.empty(), !c.error.empty());
+    }
+    for (const nlohmann::json& logged : fixture.server.requests())
+        EXPECT_NE(logged["path"], "/elsewhere");
+}
+
+TEST(IdentityRequest, HeadersBodiesAndUserAgent) {
+    IdentityFixture fixture;
+    const auto client = fixture.service();
+    fixture.sign_in(*client, "token-h",
+                    {{"/api/auth/me", IdentityFixture::route(nlohmann::json{
+                                          {"authenticated", true},
+                                          {"account", IdentityFixture::session("")["account"]}})},
+                     {"/api/auth/logout", IdentityFixture::route("{}")}});
+    client->refresh();
+    client->logout();
+    const std::vector<nlohmann::json> log = fixture.server.requests();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0]["body"], R"({"client":"launcher","password":"secret","username":"ann"})");
+    EXPECT_EQ(log[0]["agent"], "QuarrionClient/0.2.1-beta.4 (Zhq Emberline protocol 168)");
+    std::vector<std::string> names;
+    for (const nlohmann::json& line : log[0]["headers"])
+        if (line[0] == "Accept" || line[0] == "Content-Type" || line[0] == "Authorization")
+            names.push_back(line[0]);
+    EXPECT_EQ(names, (std::vector<std::string>{"Accept", "Content-Type"}));
+    EXPECT_EQ(IdentityFixture::header(log[0], "Accept"), "application/json");
+    // The check is a GET with the bearer and no body or content type.
+    EXPECT_EQ(log[1]["method"], "GET");
+    EXPECT_EQ(log[1]["body"], "");
+    EXPECT_EQ(IdentityFixture::header(log[1], "Authorization"), "Bearer token-h");
+    EXPECT_EQ(IdentityFixture::header(log[1], "Content-Type"), "");
+    EXPECT_EQ(log[2]["body"], "{}");
+    EXPECT_EQ(IdentityFixture::header(log[2], "Authorization"), "Bearer token-h");
+    // Text that is not UTF-8 is never sent.
+    EXPECT_EQ(client->login("ann", "\xFF\xFE").error, "invalid_request");
+    EXPECT_EQ(fixture.server.requests().size(), 3u);
+}
+
+TEST(IdentityRequest, StopTokenCancels) {
+    IdentityFixture fixture;
+    const auto client = fixture.service();
+    fixture.sign_in(*client, "token-c",
+                    {{"/api/lobbies", {{"status", 200}, {"body", "{}"}, {"delay", 60}}}});
+    std::stop_source stop;
+    auto created = std::async(std::launch::async, [&] {
+        return client->create_relay_lobby(EmberlineRelayLobbyRequest{}, stop.get_token());
+    });
+    ASSERT_TRUE(fixture.server.wait_for_request("/api/lobbies"));
+    stop.request_stop();
+    const EmberlineRelayLobbyResult result = created.get();
+    EXPECT_EQ(result.error, "cancelled");
+    EXPECT_EQ(result.message, "Social request was cancelled.");
+}
+
+TEST(IdentityRequest, FiveParallelRequestsLeaveFourIdleHandles) {
+    IdentityFixture fixture;
+    const auto client = fixture.service();
+    const std::string profile = R"({"profile":{"name":"Ann","total":[1,2],"stats":{"7":[3,4]}}})";
+    fixture.sign_in(*client, "token-p",
+                    {{"/api/profile/me", {{"status", 200}, {"body", profile}, {"delay", 1}}}});
+    std::vector<std::future<TindervaleProfileResult>> running;
+    for (int i = 0; i < 5; ++i)
+        running.push_back(std::async(std::launch::async, [&] { return client->own_profile(); }));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(fixture.server.wait_for_request("/api/profile/me"));
+    for (auto& one : running) {
+        const TindervaleProfileResult result = one.get();
+        EXPECT_EQ(result.error, "");
+        ASSERT_TRUE(result.profile);
+        EXPECT_EQ(result.profile->name, "Ann");
+    }
+    EXPECT_EQ(client->idle_handles(), 4u);
+}
+
+TEST(IdentityRequest, HttpsWithTheTestCa) {
+    IdentityFixture fixture(ServerScheme::https);
+    const auto client = fixture.service();
+    fixture.sign_in(*client, "token-tls");
+    EXPECT_TRUE(client->has_online_session());
+    // Without the test CA the same service is not trusted.
+    EmberlineIdentityConfig untrusted = fixture.config();
+    untrusted.ca_file.clear();
+    EmberlineIdentityService stranger(untrusted);
+    const EmberlineAuthResult refused = stranger.login("ann", "secret");
+    EXPECT_EQ(refused.error, "network_error");
+    EXPECT_EQ(refused.message, "Could not reach Tindervale.");
+}
+
+}  // namespace
+}  // namespace quarrion::network
