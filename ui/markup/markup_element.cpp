@@ -104,10 +104,10 @@ bool Element::set_inner_rml(std::string_view rml) {
             context.log(LogType::error, parsed.error + " (in element " + tag + ")");
         context.forget_children(*this);
         document->element_count = used;
-        for (auto& c : children) {
-            c->parent = nullptr;
+        // Removed nodes keep their parent, so an event that is bubbling
+        // through them still reaches the document.
+        for (auto& c : children)
             document->retired.push_back(std::move(c));
-        }
         children.clear();
     } else {
         children.clear();

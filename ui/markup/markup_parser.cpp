@@ -209,7 +209,7 @@ private:
             append_valid_utf8(out, raw.substr(j, amp == std::string_view::npos ? amp : amp - j));
             if (amp == std::string_view::npos) break;
             const std::size_t semi = raw.find(';', amp);
-            const std::string_view entity = semi == std::string_view::npos || semi - amp > 12
+            const std::string_view entity = semi == std::string_view::npos || semi - amp > 16
                                                 ? std::string_view{}
                                                 : raw.substr(amp + 1, semi - amp - 1);
             bool ok = true;

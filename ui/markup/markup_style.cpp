@@ -805,12 +805,18 @@ void compute_style(const Element& element, const ComputedStyle* parent, const Ca
     } else {
         std::vector<const StyleRule*>& matched = *in.scratch;
         matched.clear();
+        // Within a sheet the later rule wins a tie, and a later sheet wins
+        // over an earlier one: order each sheet's part, then sort stably.
         if (in.sheets != nullptr)
-            for (const StyleSheet* sheet : *in.sheets)
+            for (const StyleSheet* sheet : *in.sheets) {
+                const std::size_t start = matched.size();
                 sheet->candidates(element, matched);
+                std::sort(
+                    matched.begin() + static_cast<long>(start), matched.end(),
+                    [](const StyleRule* a, const StyleRule* b) { return a->order < b->order; });
+            }
         std::erase_if(matched,
                       [&](const StyleRule* r) { return !selector_matches(r->selector, element); });
-        // Sheets are numbered in document order: a later sheet's rule wins a tie.
         std::stable_sort(matched.begin(), matched.end(),
                          [](const StyleRule* a, const StyleRule* b) {
                              return a->selector.specificity < b->selector.specificity;
