@@ -20,14 +20,17 @@ namespace {
 bool read_bounded(const std::filesystem::path& file, std::string& out, std::string& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return error = "the file cannot be opened", false;
-    out.assign(markup_limits::max_file_bytes + 1, '\0');
-    in.read(out.data(), static_cast<std::streamsize>(out.size()));
-    out.resize(static_cast<std::size_t>(in.gcount()));
+    out.clear();
+    char chunk[16384];
+    while (in) {
+        in.read(chunk, sizeof(chunk));
+        out.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (out.size() > markup_limits::max_file_bytes)
+            return error = "the file is larger than " +
+                           std::to_string(markup_limits::max_file_bytes) + " bytes",
+                   false;
+    }
     if (in.bad()) return error = "the file cannot be read", false;
-    if (out.size() > markup_limits::max_file_bytes)
-        return error = "the file is larger than " + std::to_string(markup_limits::max_file_bytes) +
-                       " bytes",
-               false;
     return true;
 }
 
