@@ -295,8 +295,21 @@ struct Context::Impl final : LayoutServices {
             for (auto& d : documents)
                 if (d->shown()) layout_document(*d, size, *this);
             geometry_dirty = true;
+            // Boxes moved under a pointer that stayed: hover follows them,
+            // styled in the same update.
+            if (mouse.x >= 0 && mouse.y >= 0) {
+                Element* const before = hover;
+                set_hover(hit_at(mouse));
+                if (hover != before && !refreshing) {
+                    refreshing = true;
+                    update();
+                    refreshing = false;
+                }
+            }
         }
     }
+
+    bool refreshing = false;
 
     void release_pieces(Element& e) {
         for (const RenderPiece& p : e.pieces)

@@ -10,13 +10,6 @@ namespace quarrion::ui {
 
 namespace {
 
-std::size_t subtree_elements(const Element& e) {
-    std::size_t n = e.is_text() ? 0 : 1;
-    for (const auto& c : e.children)
-        n += subtree_elements(*c);
-    return n;
-}
-
 std::size_t depth_of(const Element& e) {
     std::size_t depth = 2;  // the document is the body, below `rml`
     for (const Element* p = e.parent; p != nullptr; p = p->parent)
@@ -88,11 +81,13 @@ void Element::add_event_listener(std::string_view type, EventListener* listener)
 }
 
 bool Element::set_inner_rml(std::string_view rml) {
-    const std::size_t current = document != nullptr ? document->element_count : 0;
-    std::size_t removed = 0;
+    // Content of a removed subtree does not count against its document.
+    const bool counted = attached();
+    const std::size_t current = counted ? document->element_count : 0;
+    std::size_t removed_count = 0;
     for (const auto& c : children)
-        removed += subtree_elements(*c);
-    const std::size_t used = current - std::min(current, removed);
+        removed_count += count_markup_elements(*c);
+    const std::size_t used = current - std::min(current, removed_count);
     const std::size_t budget =
         markup_limits::max_elements - std::min(markup_limits::max_elements, used);
     ParsedMarkup parsed = parse_markup_fragment(rml, depth_of(*this), budget);
@@ -103,23 +98,20 @@ bool Element::set_inner_rml(std::string_view rml) {
         if (!parsed.error.empty())
             context.log(LogType::error, parsed.error + " (in element " + tag + ")");
         context.forget_children(*this);
-        document->element_count = used;
+        if (counted) document->element_count = used;
         // Removed nodes keep their parent, so an event that is bubbling
         // through them still reaches the document.
-        for (auto& c : children)
+        for (auto& c : children) {
+            c->removed = true;
             document->retired.push_back(std::move(c));
-        children.clear();
-    } else {
-        children.clear();
+        }
     }
-    if (!parsed.error.empty()) {
-        invalidate_style();
-        return false;
-    }
+    children.clear();
+    invalidate_content();
+    if (!parsed.error.empty()) return false;
     for (auto& node : parsed.nodes)
         append_child(std::move(node));
-    if (document != nullptr) document->element_count += parsed.element_count;
-    invalidate_style();
+    if (counted) document->element_count += parsed.element_count;
     return true;
 }
 
@@ -189,21 +181,20 @@ std::string Element::get_attribute(std::string_view name, std::string_view fallb
 void Element::set_attribute(std::string_view name, std::string_view value) {
     if (name == "id") element_id = value;
     if (name == "class") split_classes(value, classes);
+    invalidate_content();
     for (MarkupAttribute& a : attributes)
         if (a.name == name) {
             a.value = value;
-            invalidate_style();
             return;
         }
     attributes.push_back({std::string(name), std::string(value)});
-    invalidate_style();
 }
 
 void Element::remove_attribute(std::string_view name) {
     if (name == "id") element_id.clear();
     if (name == "class") classes.clear();
     if (std::erase_if(attributes, [&](const MarkupAttribute& a) { return a.name == name; }) > 0)
-        invalidate_style();
+        invalidate_content();
 }
 
 std::string Element::value() const {
@@ -217,6 +208,20 @@ std::string Element::value() const {
 
 void Element::invalidate_style() {
     if (document != nullptr) document->context().invalidate_style();
+}
+
+void Element::invalidate_content() {
+    if (document == nullptr) return;
+    document->context().invalidate_style();
+    document->context().invalidate_layout();
+}
+
+bool Element::attached() const {
+    if (document == nullptr) return false;
+    const Element* e = this;
+    for (; e->parent != nullptr; e = e->parent)
+        if (e->removed) return false;
+    return e == document && !e->removed;
 }
 
 void Element::append_child(std::unique_ptr<Element> child) {

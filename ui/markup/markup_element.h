@@ -133,6 +133,11 @@ public:
     bool displayed() const { return style.layout.display != Display::none; }
     // Marks the document's styles out of date.
     void invalidate_style();
+    // Marks styles and layout out of date: content or attributes changed.
+    void invalidate_content();
+    // In its document's tree, not removed (removed nodes keep their parent).
+    bool attached() const;
+    bool removed = false;  // the top of a removed subtree
     void append_child(std::unique_ptr<Element> child);
     void adopt(Document* owner);  // sets `document` down the subtree
     float max_scroll() const;

@@ -350,13 +350,6 @@ void drop_misplaced(Element& e) {
         drop_misplaced(*c);
 }
 
-std::size_t count_elements(const Element& e) {
-    std::size_t n = e.is_text() ? 0 : 1;
-    for (const auto& c : e.children)
-        n += count_elements(*c);
-    return n;
-}
-
 std::string text_of(const Element& e) {
     std::string out;
     for (const auto& c : e.children)
@@ -365,6 +358,13 @@ std::string text_of(const Element& e) {
 }
 
 }  // namespace
+
+std::size_t count_markup_elements(const Element& node) {
+    std::size_t n = node.is_text() ? 0 : 1;
+    for (const auto& c : node.children)
+        n += count_markup_elements(*c);
+    return n;
+}
 
 void append_valid_utf8(std::string& out, std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -535,7 +535,7 @@ ParsedMarkup parse_markup_fragment(std::string_view text, std::size_t depth,
     result.nodes = std::move(holder.children);
     for (auto& node : result.nodes) {
         node->parent = nullptr;
-        result.element_count += count_elements(*node);
+        result.element_count += count_markup_elements(*node);
     }
     return result;
 }

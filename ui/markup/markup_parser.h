@@ -41,6 +41,9 @@ ParsedMarkup parse_markup_fragment(std::string_view text, std::size_t depth,
 // Text made safe for markup: &, <, > and the double quote become entities.
 std::string escape_markup(std::string_view text);
 
+// The elements of a subtree, text nodes left out.
+std::size_t count_markup_elements(const Element& node);
+
 // Well-formed UTF-8, every invalid byte replaced by U+FFFD.
 void append_valid_utf8(std::string& out, std::string_view bytes);
 

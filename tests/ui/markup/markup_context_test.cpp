@@ -262,3 +262,25 @@ TEST(MarkupContext, TwoContextsLiveSideBySide) {
 
 }  // namespace
 }  // namespace quarrion::ui
+
+namespace quarrion::ui {
+namespace {
+
+TEST(MarkupRender, ContentSetInPlaceIsLaidOutAndDrawn) {
+    testing::MarkupFixture f;
+    // No sheet rules: the new text's style equals a fresh node's.
+    Document* doc = f.load("", "<button id=\"rotate\">ROTATE</button>");
+    ASSERT_NE(doc, nullptr) << f.context->last_error();
+    Element* rotate = doc->get_element_by_id("rotate");
+    ASSERT_TRUE(rotate->set_inner_rml("PAUSE"));
+    EXPECT_EQ(rotate->get_inner_rml(), "PAUSE");
+    f.frame();
+    EXPECT_EQ(f.render.draws_of("text:PAUSE").size(), 1U);
+    EXPECT_TRUE(f.render.draws_of("text:ROTATE").empty());
+    rotate->set_attribute("disabled", "");
+    EXPECT_EQ(rotate->get_inner_rml(), "PAUSE");
+    EXPECT_TRUE(rotate->has_attribute("disabled"));
+}
+
+}  // namespace
+}  // namespace quarrion::ui
