@@ -25,10 +25,7 @@ bool read_bounded(const std::filesystem::path& file, std::string& out, std::stri
     while (in) {
         in.read(chunk, sizeof(chunk));
         out.append(chunk, static_cast<std::size_t>(in.gcount()));
-        if (out.size() > markup_limits::max_file_bytes)
-            return error = "the file is larger than " +
-                           std::to_string(markup_limits::max_file_bytes) + " bytes",
-                   false;
+        if (out.size() > markup_limits::max_file_bytes) return error = oversize_reason(out), false;
     }
     if (in.bad()) return error = "the file cannot be read", false;
     return true;
@@ -242,8 +239,9 @@ struct Context::Impl final : LayoutServices {
                 const std::filesystem::path sheet_file = path.parent_path() / href;
                 std::string sheet_text;
                 if (!read_bounded(sheet_file, sheet_text, reason))
-                    return refuse("cannot load style sheet " + sheet_file.string() + " of " + file +
-                                  " (line " + std::to_string(source.line) + "): " + reason + ".");
+                    return refuse("cannot load style sheet " + sheet_file.string() +
+                                  " (linked at line " + std::to_string(source.line) + " of " +
+                                  file + "): " + reason + ".");
                 if (!sheet->parse(sheet_text, sheet_file.string(), 1, reason))
                     return refuse(reason);
             }

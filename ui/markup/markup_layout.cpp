@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "ui/markup/markup_text.h"
@@ -540,7 +542,17 @@ private:
         return clamp_size(w, l.min_width, l.max_width, -1) + edges.horizontal();
     }
 
+    // Memoised for the pass: nested inline-blocks would otherwise measure
+    // their subtrees once per level above them.
     float preferred_content_width(Element& e, bool minimum) {
+        const auto key = std::make_pair(static_cast<const Element*>(&e), minimum);
+        if (const auto it = preferred.find(key); it != preferred.end()) return it->second;
+        const float width = measure_preferred(e, minimum);
+        preferred.emplace(key, width);
+        return width;
+    }
+
+    float measure_preferred(Element& e, bool minimum) {
         if (e.tag == "img") {
             const ImageInfo info = s.image(e);
             return static_cast<float>(info.size.x) * s.dp_ratio();
@@ -649,6 +661,7 @@ private:
 
     LayoutServices& s;
     std::vector<Pending>* pending = nullptr;
+    std::map<std::pair<const Element*, bool>, float> preferred;
 };
 
 }  // namespace

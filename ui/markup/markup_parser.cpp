@@ -359,6 +359,13 @@ std::string text_of(const Element& e) {
 
 }  // namespace
 
+std::string oversize_reason(std::string_view text) {
+    const std::string_view kept = text.substr(0, markup_limits::max_file_bytes);
+    const auto line = 1 + std::count(kept.begin(), kept.end(), '\n');
+    return "line " + std::to_string(line) + ": the file is larger than " +
+           std::to_string(markup_limits::max_file_bytes) + " bytes";
+}
+
 std::size_t count_markup_elements(const Element& node) {
     std::size_t n = node.is_text() ? 0 : 1;
     for (const auto& c : node.children)
@@ -430,8 +437,7 @@ ParsedMarkup parse_markup_document(std::string_view text, std::string_view file)
     ParsedMarkup result;
     const std::string prefix = "cannot load markup document " + std::string(file) + ": ";
     if (text.size() > markup_limits::max_file_bytes) {
-        result.error = prefix + "the file is larger than " +
-                       std::to_string(markup_limits::max_file_bytes) + " bytes.";
+        result.error = prefix + oversize_reason(text) + ".";
         return result;
     }
     Parser parser(text, Mode::document, 0, markup_limits::max_elements);

@@ -41,6 +41,10 @@ ParsedMarkup parse_markup_fragment(std::string_view text, std::size_t depth,
 // Text made safe for markup: &, <, > and the double quote become entities.
 std::string escape_markup(std::string_view text);
 
+// Why a text past the file limit is refused, naming the line the limit
+// falls on.
+std::string oversize_reason(std::string_view text);
+
 // The elements of a subtree, text nodes left out.
 std::size_t count_markup_elements(const Element& node);
 
