@@ -154,6 +154,27 @@ void BM_MovedFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MovedFrame)->Unit(benchmark::kMillisecond);
 
+// The pointer moves between two cards: hover restyles the document and its
+// geometry is compiled again, without a new layout.
+void BM_HoverFrame(benchmark::State& state) {
+    Fixture f;
+    Loaded l = load(f);
+    const ui::Element* pool = l.document->get_element_by_id("reward-pool");
+    const ui::BoxRect first = pool->children.at(0)->box.border;
+    const ui::BoxRect second = pool->children.at(1)->box.border;
+    bool on_first = false;
+    for (auto _ : state) {
+        on_first = !on_first;
+        const ui::BoxRect& card = on_first ? first : second;
+        l.context->process_mouse_move(static_cast<int>(card.x + 4), static_cast<int>(card.y + 4),
+                                      0);
+        l.context->update();
+        l.context->render();
+    }
+    if (l.context->hover_element() == nullptr) state.SkipWithError("no card under the pointer");
+}
+BENCHMARK(BM_HoverFrame)->Unit(benchmark::kMillisecond);
+
 // Nothing changed: update and render only walk what is there.
 void BM_SteadyFrame(benchmark::State& state) {
     Fixture f;

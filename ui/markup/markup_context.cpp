@@ -1,11 +1,8 @@
 #include "ui/markup/markup_context.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <fstream>
-#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -109,15 +106,11 @@ void add_quad(std::vector<MarkupVertex>& v, std::vector<int>& idx, BoxRect r, Ma
         idx.push_back(base + k);
 }
 
+// Face, size and text: one cache key for widths and rasterised runs.
 std::string text_key(FontFaceHandle face, float size, std::string_view text) {
-    std::string key;
-    char buffer[48];
-    auto [end, e1] = std::to_chars(buffer, buffer + 24, face);
-    *end++ = ':';
-    auto [end2, e2] = std::to_chars(end, buffer + sizeof(buffer), size);
-    (void)e1;
-    (void)e2;
-    key.assign(buffer, end2);
+    std::string key = std::to_string(face);
+    key += ':';
+    key += format_number(size);
     key += ':';
     key += text;
     return key;
