@@ -284,3 +284,41 @@ TEST(MarkupRender, ContentSetInPlaceIsLaidOutAndDrawn) {
 
 }  // namespace
 }  // namespace quarrion::ui
+
+namespace quarrion::ui {
+namespace {
+
+TEST(MarkupRender, ZIndexOrdersDrawingAndHitting) {
+    struct Case {
+        std::string sheet;
+        std::string top;  // drawn last and hit at (10, 10)
+    };
+    const Case cases[] = {
+        {"", "b"},  // document order
+        {"#a { z-index: 2; } #b { z-index: 1; }", "a"},
+        {"#a { z-index: 1; } #b { z-index: -1; }", "a"},
+        {"#b { display: none; }", "a"},
+        {"#a { position: static; }", "b"},  // positioned boxes draw over flow boxes
+        {"#b { position: static; }", "a"},
+    };
+    for (const Case& c : cases) {
+        testing::MarkupFixture f;
+        Document* doc = f.load(
+            "div { display: block; position: absolute; left: 0; top: 0; width: 50px; "
+            "height: 50px; } #a { background-color: #f00; } #b { background-color: #0f0; }" +
+                c.sheet,
+            "<div id=\"a\"></div><div id=\"b\"></div>");
+        ASSERT_NE(doc, nullptr) << f.context->last_error();
+        f.move(10, 10);
+        EXPECT_EQ(f.context->hover_element()->id(), c.top) << c.sheet;
+        const auto draws = f.render.draws();
+        ASSERT_FALSE(draws.empty());
+        const MarkupColour last = f.render.geometries.at(draws.back().geometry).vertices[0].colour;
+        EXPECT_EQ(last,
+                  c.top == "a" ? (MarkupColour{255, 0, 0, 255}) : (MarkupColour{0, 255, 0, 255}))
+            << c.sheet;
+    }
+}
+
+}  // namespace
+}  // namespace quarrion::ui
