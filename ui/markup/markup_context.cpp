@@ -80,10 +80,11 @@ Clip intersect(const Clip& outer, const BoxRect& r) {
     return {true, {x0, y0, std::max(0.0F, x1 - x0), std::max(0.0F, y1 - y0)}};
 }
 
+// Whole pixels that hold the rectangle, within what an int can say.
 ScissorRect to_scissor(const BoxRect& r) {
-    return {static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)),
-            static_cast<int>(std::ceil(r.x + r.width)),
-            static_cast<int>(std::ceil(r.y + r.height))};
+    auto whole = [](float v) { return static_cast<int>(std::clamp(v, -1e9F, 1e9F)); };
+    return {whole(std::floor(r.x)), whole(std::floor(r.y)), whole(std::ceil(r.x + r.width)),
+            whole(std::ceil(r.y + r.height))};
 }
 
 MarkupColour premultiplied(MarkupColour c, float opacity) {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "ui/markup/markup_element.h"
+#include "ui/markup/markup_limits.h"
 #include "ui/markup/markup_text.h"
 
 namespace quarrion::ui {
@@ -40,6 +41,7 @@ bool parse_float(std::string_view text, float& value, std::size_t& used) {
     if (!text.empty() && text.front() == '+') ++first;
     const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
     if (error != std::errc() || !std::isfinite(value)) return false;
+    if (std::fabs(value) > markup_limits::max_style_number) return false;
     used = static_cast<std::size_t>(end - text.data());
     return true;
 }
@@ -305,6 +307,8 @@ bool parse_longhand(PropertyId id, std::string_view text, PropertyValue& out) {
             int z = 0;
             const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), z);
             if (error != std::errc() || end != text.data() + text.size()) return false;
+            const auto bound = static_cast<int>(markup_limits::max_style_number);
+            if (z > bound || z < -bound) return false;
             out.unit = ValueUnit::number;
             out.number = static_cast<float>(z);
             return true;
@@ -750,6 +754,7 @@ void apply(const PropertyValue& v, const ComputedStyle* parent, float dp_ratio,
             l.font_size = v.unit == ValueUnit::percent ? v.number * base / 100.0F
                           : v.unit == ValueUnit::em    ? v.number * base
                                                        : to_px(v, dp_ratio, base);
+            l.font_size = std::min(l.font_size, markup_limits::max_font_px);
             break;
         }
         case P::font_weight:

@@ -83,6 +83,8 @@ TEST(MarkupSheet, RefusesUnknownPartsNamingFileAndLine) {
         {"div { color: #fff", "not closed"},
         {"@media screen { }", "line 1"},
         {"div { width 4px; }", "no colon"},
+        {"div { width: 2000000px; }", "cannot take the value"},  // past the number bound
+        {"div { z-index: 2000000000; }", "cannot take the value"},
     };
     for (const Case& c : cases) {
         StyleSheet sheet;
