@@ -58,12 +58,17 @@ void clear_subtree(Element& e) {
 }
 
 struct Token {
-    enum class Kind : std::uint8_t { word, space, newline, atomic };
+    // An edge is an inline element's margin, border and padding on one
+    // side: the opening one sticks to what follows, the closing one to what
+    // came before.
+    enum class Kind : std::uint8_t { word, space, newline, atomic, edge };
     Kind kind = Kind::word;
-    Element* node = nullptr;  // the text node, or the atomic element
+    Element* node = nullptr;  // the text node, the atomic or the inline element
     std::string_view text;
     float width = 0;
     bool may_wrap = true;  // a break may come before this token
+    bool opening = false;  // edges
+    float margin = 0;      // edges: the part outside the element's background
 };
 
 struct Pending {
@@ -293,12 +298,23 @@ private:
                     measure_only ? preferred_margin_width(*n, false) : atomic_width(*n, avail);
                 out.push_back(t);
             } else {
-                // An inline element: its content joins the run.
+                // An inline element: its content joins the run between its
+                // horizontal edges.
                 n->fragments.clear();
+                const Edges e = edges_of(*n, avail);
+                Token open{
+                    Token::Kind::edge, n, {}, e.margin[3] + e.border[3] + e.padding[3], false};
+                open.opening = true;
+                open.margin = e.margin[3];
+                Token close{
+                    Token::Kind::edge, n, {}, e.margin[1] + e.border[1] + e.padding[1], false};
+                close.margin = e.margin[1];
                 std::vector<Element*> inner;
                 for (auto& c : n->children)
                     inner.push_back(c.get());
+                out.push_back(open);
                 tokenize(*n, inner, out, measure_only, avail);
+                out.push_back(close);
             }
         }
     }
@@ -353,9 +369,24 @@ private:
         float x = 0;
         const Token* space = nullptr;
         bool any_content = false;
+        std::vector<const Token*> openings;  // placed with the content they open
+        float opening_w = 0;
         for (const Token& t : tokens) {
             auto& line = lines.back();
             switch (t.kind) {
+                case Token::Kind::edge:
+                    if (t.opening) {
+                        openings.push_back(&t);
+                        opening_w += t.width;
+                    } else {
+                        for (const Token* o : openings)
+                            line.push_back({o, x}), x += o->width;
+                        openings.clear();
+                        opening_w = 0;
+                        line.push_back({&t, x});
+                        x += t.width;
+                    }
+                    break;
                 case Token::Kind::space:
                     if (!line.empty() && space == nullptr) space = &t;
                     break;
@@ -380,13 +411,18 @@ private:
                     const bool has_visible =
                         std::any_of(line.begin(), line.end(),
                                     [](const Placed& p) { return p.token->width >= 0; });
-                    if (has_visible && may_break && x + space_w + t.width > cw + fit_tolerance) {
+                    if (has_visible && may_break &&
+                        x + space_w + opening_w + t.width > cw + fit_tolerance) {
                         lines.emplace_back();
                         x = 0;
                     } else if (space != nullptr) {
                         line.push_back({space, x});
                         x += space_w;
                     }
+                    for (const Token* o : openings)
+                        lines.back().push_back({o, x}), x += o->width;
+                    openings.clear();
+                    opening_w = 0;
                     lines.back().push_back({&t, x});
                     x += t.width;
                     space = nullptr;
@@ -440,6 +476,7 @@ private:
             const Token& t = *line[k].token;
             if (t.width < 0) continue;
             width = std::max(width, line[k].x + t.width);
+            if (t.kind == Token::Kind::edge) continue;
             if (t.kind == Token::Kind::atomic) {
                 ascent = std::max(ascent, margin_box_height(*t.node));
             } else {
@@ -469,7 +506,16 @@ private:
                 pending_static(t.node, x, top);
                 continue;
             }
-            if (t.kind == Token::Kind::atomic) {
+            // What an element's background covers on this line.
+            float cover_x = x;
+            float cover_w = t.width;
+            Element* first = t.node->parent;
+            if (t.kind == Token::Kind::edge) {
+                if (t.opening) cover_x += t.margin;
+                cover_w = std::max(0.0F, t.width - t.margin);
+                first = t.node;
+                run_node = nullptr;
+            } else if (t.kind == Token::Kind::atomic) {
                 Element& a = *t.node;
                 shift_subtree(a, x, baseline - margin_box_height(a));
                 run_node = nullptr;
@@ -485,12 +531,12 @@ private:
                 run_node = t.node;
             }
             // Inline ancestors up to the container cover what they hold.
-            for (Element* p = t.node->parent; p != nullptr && p != &container; p = p->parent) {
+            for (Element* p = first; p != nullptr && p != &container; p = p->parent) {
                 if (p->fragments.empty() || p->fragments.back().y != top) {
-                    p->fragments.push_back({x, top, t.width, height});
+                    p->fragments.push_back({cover_x, top, cover_w, height});
                 } else {
                     BoxRect& f = p->fragments.back();
-                    f.width = x + t.width - f.x;
+                    f.width = std::max(f.width, cover_x + cover_w - f.x);
                 }
                 BoxRect u = p->fragments.front();
                 for (const BoxRect& f : p->fragments) {

@@ -168,3 +168,27 @@ TEST(MarkupLayout, WheelScrollsAnAutoBoxWithinItsContent) {
 
 }  // namespace
 }  // namespace quarrion::ui
+
+namespace quarrion::ui {
+namespace {
+
+TEST(MarkupLayout, InlineElementsTakeTheirHorizontalEdges) {
+    testing::MarkupFixture f;
+    Document* doc = f.load(
+        "body { font-size: 20px; } div { display: block; width: 300px; }"
+        "span { margin-left: 3px; padding: 0 4px 0 5px; background-color: #fff; }",
+        "<div id=\"d\">a <span id=\"s\">b</span> c</div>");
+    ASSERT_NE(doc, nullptr) << f.context->last_error();
+    const Element* span = doc->get_element_by_id("s");
+    ASSERT_EQ(span->fragments.size(), 1U);
+    EXPECT_FLOAT_EQ(span->fragments[0].x, 23.0F);      // after "a ", past the margin
+    EXPECT_FLOAT_EQ(span->fragments[0].width, 19.0F);  // padding, "b", padding
+    EXPECT_FLOAT_EQ(span->children[0]->runs.at(0).x, 28.0F);
+    const auto& after = doc->get_element_by_id("d")->children.back()->runs;
+    ASSERT_EQ(after.size(), 1U);
+    EXPECT_FLOAT_EQ(after[0].x, 42.0F);  // the space after the span, then "c"
+    EXPECT_EQ(after[0].text, " c");
+}
+
+}  // namespace
+}  // namespace quarrion::ui
