@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/match/create_match_menu_model.h"
+#include "frontend/screens/create_match/create_match_menu_model.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -66,13 +66,13 @@ TEST(CreateMatchMenuModel, ValuesStepWithoutWrappingAndOnlyForTheHost) {
         bool stepped;
     };
     CreateMatchConfiguration full;
-    full.players = 24;
+    full.max_players = 24;
     CreateMatchConfiguration invite;
     invite.privacy = CreateMatchPrivacy::invite;
     CreateMatchConfiguration last_port;
     last_port.server_port = 40000;
     CreateMatchConfiguration two;
-    two.players = 2;
+    two.max_players = 2;
     const std::vector<Case> cases{
         {"players at 24", full, "MAX_PLAYERS", +1, true, false},
         {"privacy at invite", invite, "PRIVACY", -1, true, false},
@@ -94,11 +94,11 @@ TEST(CreateMatchMenuModel, ValuesStepWithoutWrappingAndOnlyForTheHost) {
     }
 
     CreateMatchConfiguration crowded;
-    crowded.bots = 10;
+    crowded.bot_count = 10;
     CreateMatchMenuModel model(crowded);
     ASSERT_TRUE(model.adjust_row("MAX_PLAYERS", -1));
-    EXPECT_EQ(model.configuration().players, 10);
-    EXPECT_EQ(model.configuration().bots, 8) << "bots stay below the player limit";
+    EXPECT_EQ(model.configuration().max_players, 10);
+    EXPECT_EQ(model.configuration().bot_count, 8) << "bots stay below the player limit";
 }
 
 TEST(CreateMatchMenuModel, BackLeavesASubPageThenTheScreen) {
@@ -109,19 +109,19 @@ TEST(CreateMatchMenuModel, BackLeavesASubPageThenTheScreen) {
     EXPECT_FALSE(model.open_page(static_cast<CreateMatchPage>(4)));
     std::vector<CreateMatchEffect> effects = model.take_effects();
     ASSERT_EQ(effects.size(), 2U);
-    EXPECT_EQ(std::get<CreateMatchPageChangedEffect>(effects[1]).opened, CreateMatchPage::rules);
+    EXPECT_EQ(std::get<CreateMatchPageChangedEffect>(effects[1]).to, CreateMatchPage::rules);
 
     EXPECT_TRUE(model.handle(press(ui::InputEventKind::Back)));
     effects = model.take_effects();
     ASSERT_EQ(effects.size(), 2U);
-    EXPECT_EQ(std::get<CreateMatchSoundEffect>(effects[0]).cue, 1);
-    EXPECT_TRUE(std::get<CreateMatchPageChangedEffect>(effects[1]).opened_first_page);
+    EXPECT_EQ(std::get<CreateMatchSoundEffect>(effects[0]).sound, CreateMatchSound::back);
+    EXPECT_TRUE(std::get<CreateMatchPageChangedEffect>(effects[1]).to_settings);
     EXPECT_EQ(model.page(), CreateMatchPage::settings);
 
     EXPECT_TRUE(model.handle(press(ui::InputEventKind::Back)));
     effects = model.take_effects();
     ASSERT_EQ(effects.size(), 2U);
-    EXPECT_EQ(std::get<CreateMatchRouteEffect>(effects[1]).route, 0);
+    EXPECT_EQ(std::get<CreateMatchRouteEffect>(effects[1]).route, CreateMatchRoute::leave);
 }
 
 TEST(CreateMatchMenuModel, ButtonsStartLocallyOrInTheLobbyAndInvite) {
@@ -133,8 +133,8 @@ TEST(CreateMatchMenuModel, ButtonsStartLocallyOrInTheLobbyAndInvite) {
     click(model, centre_of(model, "INVITE"));
     std::vector<CreateMatchEffect> effects = model.take_effects();
     ASSERT_EQ(count_of<CreateMatchRouteEffect>(effects), 2U);
-    EXPECT_EQ(std::get<CreateMatchRouteEffect>(effects[1]).route, 2);
-    EXPECT_EQ(std::get<CreateMatchRouteEffect>(effects[3]).route, 1);
+    EXPECT_EQ(std::get<CreateMatchRouteEffect>(effects[1]).route, CreateMatchRoute::start_local_match);
+    EXPECT_EQ(std::get<CreateMatchRouteEffect>(effects[3]).route, CreateMatchRoute::start_lobby_match);
     EXPECT_EQ(count_of<CreateMatchPlatformActionEffect>(effects), 1U);
 
     model.set_match_join_available(true, true);
@@ -144,7 +144,7 @@ TEST(CreateMatchMenuModel, ButtonsStartLocallyOrInTheLobbyAndInvite) {
     EXPECT_TRUE(model.handle(press(ui::InputEventKind::Activate)));
     effects = model.take_effects();
     ASSERT_EQ(count_of<CreateMatchRouteEffect>(effects), 1U);
-    EXPECT_EQ(std::get<CreateMatchRouteEffect>(effects.back()).route, 3);
+    EXPECT_EQ(std::get<CreateMatchRouteEffect>(effects.back()).route, CreateMatchRoute::join_lobby_match);
 }
 
 TEST(CreateMatchMenuModel, TheScrollBarStepsAndDragsTheRows) {
