@@ -31,8 +31,11 @@ void keep_unique_rows(std::vector<Row>& rows, std::string Row::*key) {
     kept.reserve(rows.size());
     for (Row& row : rows) {
         const std::string& id = row.*key;
-        if (id.empty() || !seen.insert(id).second) continue;
+        if (id.empty() || seen.contains(id)) continue;
         kept.push_back(std::move(row));
+        // The view points into the kept row: the room reserved above keeps
+        // it in place.
+        seen.insert(kept.back().*key);
     }
     rows = std::move(kept);
 }
@@ -240,7 +243,10 @@ void FriendsLobbyMenuModel::apply_snapshot(FriendsLobbySnapshot incoming, Clock:
 }
 
 void FriendsLobbyMenuModel::merge_search_results() {
-    shown.friends = service_friends;
+    // Room for every row first: the key set holds views into the rows.
+    shown.friends.clear();
+    shown.friends.reserve(service_friends.size() + search_results.size());
+    shown.friends.insert(shown.friends.end(), service_friends.begin(), service_friends.end());
     KeySet present = friend_keys(shown.friends);
     for (const FriendsLobbyFriend& row : search_results) {
         if (shown.friends.size() >= limits::max_rows) break;
