@@ -68,27 +68,6 @@ constexpr std::string_view harrow_font = "fonts/Harrow.ttf";
 constexpr std::string_view highlight_line = "png/ui/common_elements/buttons/highlight_line.png";
 constexpr std::string_view highlight_glow = "png/ui/common_elements/buttons/highlight_glow.png";
 
-constexpr std::array<std::string_view, 9> button_assets{
-    "png/ui/common_elements/buttons/button_large_left.png",
-    "png/ui/common_elements/buttons/button_large_mid.png",
-    "png/ui/common_elements/buttons/button_large_right.png",
-    "png/ui/common_elements/buttons/button_large_hover_left.png",
-    "png/ui/common_elements/buttons/button_large_hover_mid.png",
-    "png/ui/common_elements/buttons/button_large_hover_right.png",
-    "png/ui/common_elements/buttons/button_large_press_left.png",
-    "png/ui/common_elements/buttons/button_large_press_mid.png",
-    "png/ui/common_elements/buttons/button_large_press_right.png"};
-constexpr std::array<std::string_view, 9> start_button_assets{
-    "png/ui/common_elements/buttons/button_large_start_left_default.png",
-    "png/ui/common_elements/buttons/button_large_start_mid_default.png",
-    "png/ui/common_elements/buttons/button_large_start_right_default.png",
-    "png/ui/common_elements/buttons/button_large_start_left_hover.png",
-    "png/ui/common_elements/buttons/button_large_start_mid_hover.png",
-    "png/ui/common_elements/buttons/button_large_start_right_hover.png",
-    "png/ui/common_elements/buttons/button_large_start_left_press.png",
-    "png/ui/common_elements/buttons/button_large_start_mid_press.png",
-    "png/ui/common_elements/buttons/button_large_start_right_press.png"};
-
 bool hot(CreateMatchControlState state) {
     return state == CreateMatchControlState::hovered || state == CreateMatchControlState::focused;
 }
@@ -245,8 +224,8 @@ void append_button(ui::DrawList& list, const CreateMatchButtonPresentation& butt
     const double cap = std::floor(36.0 * h / 58.0);
     const double middle = std::max(w - 2 * cap, 0.0);
     const auto& textures = button.key == "START_GAME" || button.key == "JOIN_GAME"
-                               ? start_button_assets
-                               : button_assets;
+                               ? create_match_presentation_assets::start_button_assets
+                               : create_match_presentation_assets::button_assets;
     const std::size_t trio = is_hot ? 3 : 0;
     const std::uint16_t b = button.enabled ? 1000 : 650;
     sprite(list, textures[trio], {x, y, cap + 1, h}, white, b);

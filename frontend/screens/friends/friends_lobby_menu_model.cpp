@@ -297,6 +297,15 @@ void FriendsLobbyMenuModel::stabilize_selection() {
 
 // --- search -----------------------------------------------------------------
 
+// A changed query drops the last search answer.
+void FriendsLobbyMenuModel::search_edited() {
+    search_results.clear();
+    merge_search_results();
+    error_text.clear();
+    rebuild_visible_rows();
+    stabilize_selection();
+}
+
 bool FriendsLobbyMenuModel::append_search_text(std::string_view text) {
     if (!search_focus || current_operation || text.empty() ||
         text.find('\0') != std::string_view::npos)
@@ -305,11 +314,7 @@ bool FriendsLobbyMenuModel::append_search_text(std::string_view text) {
         core::utf8_code_point_prefix(search + std::string(text), limits::search_code_points);
     if (next == search) return false;
     search = std::move(next);
-    search_results.clear();
-    merge_search_results();
-    error_text.clear();
-    rebuild_visible_rows();
-    stabilize_selection();
+    search_edited();
     return true;
 }
 
@@ -319,11 +324,7 @@ bool FriendsLobbyMenuModel::erase_search_code_point() {
     while (end > 0 && (static_cast<unsigned char>(search[end - 1]) & 0xC0) == 0x80)
         --end;
     search.resize(end > 0 ? end - 1 : 0);
-    search_results.clear();
-    merge_search_results();
-    error_text.clear();
-    rebuild_visible_rows();
-    stabilize_selection();
+    search_edited();
     return true;
 }
 

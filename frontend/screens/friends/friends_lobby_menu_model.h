@@ -224,6 +224,7 @@ private:
     void rebuild_visible_rows();
     void stabilize_selection();
     void merge_search_results();
+    void search_edited();
     void update_phase_from_lobby();
     bool confirms_operation(const FriendsLobbySnapshot& incoming) const;
     void end_operation_with_error(std::string message, Clock::time_point now);

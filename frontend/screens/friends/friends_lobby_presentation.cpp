@@ -9,6 +9,7 @@
 
 #include "frontend/localization/english_text.h"
 #include "frontend/match/menu_status.h"
+#include "frontend/screens/create_match/create_match_presentation.h"
 #include "frontend/screens/friends/friends_lobby_menu_model.h"
 
 namespace quarrion::frontend {
@@ -34,32 +35,12 @@ constexpr ui::ColorRgba8 even_row{57, 53, 44, 255};
 constexpr std::string_view edo_font = "fonts/Edo.ttf";
 constexpr std::string_view white_texture = "png/high/white.png";
 
-using Trio = std::array<std::string_view, 3>;
-constexpr std::array<Trio, 4> button_assets{{
-    {"png/ui/common_elements/buttons/button_large_left.png",
-     "png/ui/common_elements/buttons/button_large_mid.png",
-     "png/ui/common_elements/buttons/button_large_right.png"},
-    {"png/ui/common_elements/buttons/button_large_hover_left.png",
-     "png/ui/common_elements/buttons/button_large_hover_mid.png",
-     "png/ui/common_elements/buttons/button_large_hover_right.png"},
-    {"png/ui/common_elements/buttons/button_large_press_left.png",
-     "png/ui/common_elements/buttons/button_large_press_mid.png",
-     "png/ui/common_elements/buttons/button_large_press_right.png"},
-    {"png/ui/common_elements/buttons/button_large_left_desat.png",
-     "png/ui/common_elements/buttons/button_large_mid_desat.png",
-     "png/ui/common_elements/buttons/button_large_right_desat.png"},
-}};
-constexpr std::array<Trio, 3> primary_assets{{
-    {"png/ui/common_elements/buttons/button_large_start_left_default.png",
-     "png/ui/common_elements/buttons/button_large_start_mid_default.png",
-     "png/ui/common_elements/buttons/button_large_start_right_default.png"},
-    {"png/ui/common_elements/buttons/button_large_start_left_hover.png",
-     "png/ui/common_elements/buttons/button_large_start_mid_hover.png",
-     "png/ui/common_elements/buttons/button_large_start_right_hover.png"},
-    {"png/ui/common_elements/buttons/button_large_start_left_press.png",
-     "png/ui/common_elements/buttons/button_large_start_mid_press.png",
-     "png/ui/common_elements/buttons/button_large_start_right_press.png"},
-}};
+// The shared wide-button looks, three paths a look, and this screen's own
+// disabled row.
+constexpr std::array<std::string_view, 3> disabled_button{
+    "png/ui/common_elements/buttons/button_large_left_desat.png",
+    "png/ui/common_elements/buttons/button_large_mid_desat.png",
+    "png/ui/common_elements/buttons/button_large_right_desat.png"};
 
 ui::DrawRect canvas(ui::Rect subpixels) {
     return {subpixels.x * 0.125, subpixels.y * 0.125, subpixels.width * 0.125,
@@ -126,20 +107,22 @@ void button(ui::DrawList& list, const FriendsLobbyMenuModel& model, FriendsLobby
             ui::DrawRect rect, std::string_view label, bool enabled, bool primary) {
     const double x = rect.x, y = rect.y, w = rect.width, h = rect.height;
     const double cap = std::floor(h * 36.0 / 58.0);
-    const Trio* row = &button_assets[3];
+    const std::string_view* row = disabled_button.data();
     std::uint16_t brightness = 700;
     ui::ColorRgba8 label_colour = row_dark;
     if (enabled) {
         const std::size_t look = model.control_pressed(control)   ? 2
                                  : model.control_hovered(control) ? 1
                                                                   : 0;
-        row = primary ? &primary_assets[look] : &button_assets[look];
+        const auto& looks = primary ? create_match_presentation_assets::start_button_assets
+                                    : create_match_presentation_assets::button_assets;
+        row = looks.data() + 3 * look;
         brightness = 1000;
         label_colour = black;
     }
-    image(list, (*row)[0], {x, y, cap + 1, h}, white, brightness);
-    image(list, (*row)[1], {x + cap, y, w - 2 * cap + 1, h}, white, brightness);
-    image(list, (*row)[2], {x + w - cap, y, cap, h}, white, brightness);
+    image(list, row[0], {x, y, cap + 1, h}, white, brightness);
+    image(list, row[1], {x + cap, y, w - 2 * cap + 1, h}, white, brightness);
+    image(list, row[2], {x + w - cap, y, cap, h}, white, brightness);
     text(list, std::string(label), {x + 9, y + 3, w - 18, h - 6}, h < 40 ? 13 : 15, label_colour,
          H::Center, friends_lobby_assets::title_font);
 }
