@@ -36,6 +36,10 @@
 #include "frontend/localization/english_text.h"
 #include "frontend/match/loading_presentation.h"
 #include "frontend/match/loading_screen.h"
+#include "frontend/screens/create_match/create_match_menu_model.h"
+#include "frontend/screens/create_match/create_match_presentation.h"
+#include "frontend/screens/friends/friends_lobby_menu_model.h"
+#include "frontend/screens/friends/friends_lobby_presentation.h"
 #include "frontend/screens/match_menus/change_team_menu_model.h"
 #include "frontend/screens/match_menus/class_selection_menu_model.h"
 #include "frontend/screens/match_menus/class_selection_presentation.h"
@@ -277,6 +281,69 @@ void insert_class_selection(Harvest& harvest) {
             }
 }
 
+// The create-match pages and the friends-and-lobby screen in every look
+// their pictures have: each row and button focused, collapsed groups, a
+// lobby with an owner in game, and the friends screen's buttons enabled,
+// hovered, pressed and disabled.
+template <typename Harvest>
+void insert_lobby_screens(Harvest& harvest) {
+    const frontend::CreateMatchPresentation create_match;
+    for (const frontend::CreateMatchPage page :
+         {frontend::CreateMatchPage::settings, frontend::CreateMatchPage::mode,
+          frontend::CreateMatchPage::maps, frontend::CreateMatchPage::rules}) {
+        frontend::CreateMatchMenuModel model;
+        model.set_players({{1, "Host", "TEAM1_COLOR", true, true, true},
+                           {2, "Guest", "TEAM2_COLOR", false, false, false}});
+        model.set_member_management_enabled(true);
+        model.open_page(page);
+        const auto build = [&] {
+            return create_match.build(model.presentation(), {{800, 600}, 1000, "status"});
+        };
+        harvest(build);
+        for (const std::string& key : model.expanded_row_keys()) {
+            model.set_focus(key);
+            harvest(build);
+        }
+        for (const frontend::CreateMatchButtonPresentation& button : model.presentation().buttons) {
+            model.set_focus(button.key);
+            harvest(build);
+        }
+        for (const std::string& key : model.expanded_row_keys())
+            model.set_category_expanded(key, false);
+        harvest(build);
+        model.set_players({{1, "Host", "TEAM_NEUTRAL", true, true, false}});
+        harvest(build);
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const frontend::FriendsLobbyPresentation friends;
+    frontend::FriendsLobbyMenuModel model;
+    const Clock::time_point now{};
+    const auto build = [&] { return friends.build(model, {800, 600, 1000}); };
+    harvest(build);
+    model.set_service_status(true, {});
+    frontend::FriendsLobbySnapshot snapshot;
+    snapshot.friends = {{"1", "Ann", "online", "accepted", {}, {}, {}}};
+    snapshot.invitations = {{"9", "L2", "Their lobby", "Bob"}};
+    snapshot.lobby = frontend::FriendsLobby{"L1", "0", "Mine", "idle", {}, 24, {}};
+    model.apply_snapshot(snapshot, now);
+    model.move_selection(1);
+    const ui::Rect field = model.layout().search_field;
+    model.pointer_press(ui::Point{field.x + 8, field.y + 8}, now);
+    model.append_search_text("a");
+    harvest(build);
+    const frontend::FriendsLobbyLayout& layout = model.layout();
+    for (const ui::Rect rect : {layout.primary_button, layout.secondary_button,
+                                layout.search_button, layout.back_button}) {
+        const ui::Point centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
+        model.pointer_move(centre);
+        harvest(build);
+        model.pointer_press(centre, now + std::chrono::seconds(1));
+        harvest(build);
+        model.pointer_press(std::nullopt, now);
+    }
+}
+
 void insert_drawn_screens(std::set<std::string>& images) {
     const ui::PixelExtent pixels{800, 600};
     const platform::WindowExtent window{800, 600};
@@ -333,6 +400,7 @@ void insert_drawn_screens(std::set<std::string>& images) {
     });
     insert_team_screens(harvest);
     insert_class_selection(harvest);
+    insert_lobby_screens(harvest);
 }
 
 std::set<std::string> image_paths() {

@@ -5,7 +5,7 @@
 
 #include "core/utf8.h"
 #include "frontend/localization/english_text.h"
-#include "frontend/match/create_match_rules.h"
+#include "frontend/screens/create_match/create_match_rules.h"
 #include "frontend/match/overlay_text.h"
 
 namespace quarrion::frontend {

@@ -38,7 +38,7 @@
 #include "frontend/layout/ui_layout_editor.h"
 #include "frontend/layout/ui_layout_store.h"
 #include "frontend/localization/localization_catalog.h"
-#include "frontend/match/create_match_menu_model.h"
+#include "frontend/screens/create_match/create_match_menu_model.h"
 #include "frontend/match/live_match_state.h"
 #include "frontend/match/loading_screen.h"
 #include "frontend/match/match_overlays.h"
@@ -74,7 +74,7 @@
 #include "frontend/screens/match_menus/prefab_block_counts.h"
 #include "frontend/screens/menus/direct_connect_menu_model.h"
 #include "frontend/screens/menus/favorite_server_store.h"
-#include "frontend/screens/menus/friends_lobby_menu_model.h"
+#include "frontend/screens/friends/friends_lobby_menu_model.h"
 #include "frontend/screens/menus/identity_presentation.h"
 #include "frontend/screens/menus/join_match_menu_model.h"
 #include "frontend/screens/menus/main_menu_presentation.h"
@@ -281,6 +281,10 @@ struct NativeFrontendModule::Impl {
     ui::DrawList build_screen_draw_list(FrontendScreen screen, ui::PixelExtent extent);
     ui::DrawList main_menu_draw_list(ui::PixelExtent extent);
     ui::DrawList identity_draw_list(ui::PixelExtent extent);
+    // The create-match page of the model, with the status line under it.
+    ui::DrawList create_match_draw_list(const CreateMatchMenuModel& model, ui::PixelExtent extent,
+                                        std::string_view status);
+    ui::DrawList friends_lobby_draw_list(ui::PixelExtent extent);
     // The match loading screen of the tutorial and every match; it keeps the
     // START glow's phase and the splash's fade between frames.
     ui::DrawList match_loading_draw_list(FrontendScreen screen, ui::PixelExtent extent);
@@ -1030,7 +1034,7 @@ struct NativeFrontendModule::Impl {
     // The page shell's screen for a create-match page: 1000 plus the page.
     static ui::ScreenId create_match_page_screen(CreateMatchPage page);
     // The saved and subscribed custom maps offered for hosting.
-    std::vector<std::string> scan_create_match_custom_maps();
+    std::vector<CreateMatchCustomMap> scan_create_match_custom_maps();
     // native_frontend_module_social_standin.cpp: the social lobby glue.
     void queue_social_settings(const CreateMatchConfiguration& configuration);
     void submit_social_intent(FriendsLobbyIntent intent);

@@ -99,7 +99,7 @@ std::vector<TexturePreloadRequest> NativeFrontendModule::Impl::frontend_texture_
 
     keep(main_menu_draw_list(pixels));
     keep(identity_draw_list(pixels));
-    keep_empty();  // friends lobby
+    keep(friends_lobby_draw_list(pixels));
     manifest.add_assets(main_menu_assets::required());
     keep_empty();  // join match
     keep_empty();  // direct connect
@@ -112,10 +112,17 @@ std::vector<TexturePreloadRequest> NativeFrontendModule::Impl::frontend_texture_
     keep_empty();  // quick play
     keep_empty();  // custom match
     keep_empty();  // parity debug
-    for (int page = 0; page < 4; ++page)
-        keep_empty();  // create match: the current page, then pages 1 to 3
-    keep_empty();      // leaderboard
-    keep_empty();      // player profile
+    // The create-match screen: the current page, then pages 1 to 3 of a
+    // fresh model.
+    keep(create_match_draw_list(create_match_menu, pixels, {}));
+    for (const CreateMatchPage page :
+         {CreateMatchPage::mode, CreateMatchPage::maps, CreateMatchPage::rules}) {
+        CreateMatchMenuModel fresh;
+        fresh.open_page(page);
+        keep(create_match_draw_list(fresh, pixels, {}));
+    }
+    keep_empty();  // leaderboard
+    keep_empty();  // player profile
     if (settings_menu)
         for (ui::DrawList& list : settings_screen_tab_lists(*settings_menu, {extent, 1000}))
             keep(std::move(list));

@@ -7,6 +7,8 @@
 
 #include "core/diagnostic.h"
 #include "frontend/match/loading_presentation.h"
+#include "frontend/screens/create_match/create_match_presentation.h"
+#include "frontend/screens/friends/friends_lobby_presentation.h"
 #include "frontend/screens/match_menus/class_selection_presentation.h"
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -46,6 +48,18 @@ ui::DrawList NativeFrontendModule::Impl::main_menu_draw_list(ui::PixelExtent ext
 
 ui::DrawList NativeFrontendModule::Impl::identity_draw_list(ui::PixelExtent extent) {
     return IdentityPresentation::build(identity_menu, {window_extent_of(extent), 1000});
+}
+
+ui::DrawList NativeFrontendModule::Impl::create_match_draw_list(const CreateMatchMenuModel& model,
+                                                                ui::PixelExtent extent,
+                                                                std::string_view status) {
+    return CreateMatchPresentation().build(model.presentation(),
+                                           {window_extent_of(extent), 1000, status});
+}
+
+ui::DrawList NativeFrontendModule::Impl::friends_lobby_draw_list(ui::PixelExtent extent) {
+    return FriendsLobbyPresentation().build(friends_lobby_menu,
+                                            {extent.width, extent.height, 1000});
 }
 
 ui::DrawList NativeFrontendModule::Impl::match_loading_draw_list(FrontendScreen screen,
@@ -111,12 +125,18 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
                 return match_loading_draw_list(screen, extent);
             case FrontendScreen::GameHud:
                 return tutorial_world_draw_list();
+            case FrontendScreen::CreateMatch:
+            case FrontendScreen::CreateMatchRules:
+            case FrontendScreen::CreateMatchMaps:
+            case FrontendScreen::CreateMatchLobby:
+                return create_match_draw_list(create_match_menu, extent, status_message);
+            case FrontendScreen::FriendsLobby:
+                return friends_lobby_draw_list(extent);
             case FrontendScreen::ParityDebug:
             case FrontendScreen::GameplayDebug:
                 return {};
             default:
-                // The main menu stands in for every screen still to come,
-                // the friends lobby among them.
+                // The main menu stands in for every screen still to come.
                 return main_menu_draw_list(extent);
         }
     } catch (const std::exception& e) {

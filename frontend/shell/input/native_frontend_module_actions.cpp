@@ -91,7 +91,7 @@ void NativeFrontendModule::Impl::open_create_match() {
         open_social_match_lobby(snapshot);
     } else {
         friends_lobby_menu.enter(std::chrono::steady_clock::now());
-        submit_social_intent({6, {}, {}});
+        submit_social_intent({FriendsLobbyActionKind::create_lobby, {}, {}});
     }
 }
 

@@ -625,10 +625,11 @@ void NativeFrontendModule::Impl::handle_input(ui::InputEvent event) {
                 case ui::InputEventKind::Activate:
                     if (friends_lobby_menu.search_focused() &&
                         !friends_lobby_menu.search_text().empty())
-                        submit_social_intent(
-                            {1, std::string(friends_lobby_menu.search_text()), {}});
-                    else if (const auto intent = friends_lobby_menu.primary_button())
-                        submit_social_intent(*intent);
+                        submit_social_intent({FriendsLobbyActionKind::search,
+                                              {},
+                                              std::string(friends_lobby_menu.search_text())});
+                    else if (auto intent = friends_lobby_menu.primary_button().intent)
+                        submit_social_intent(std::move(*intent));
                     return;
                 default:
                     return;
@@ -670,7 +671,7 @@ void NativeFrontendModule::Impl::handle_back_press() {
                 handle_class_selection_action(ClassSelectionAction::Back);
             return;
         case FrontendScreen::FriendsLobby:
-            submit_social_intent({0, {}, {}});
+            submit_social_intent({FriendsLobbyActionKind::back, {}, {}});
             return;
         default:
             if (navigation.pop()) play_menu_sound(1);

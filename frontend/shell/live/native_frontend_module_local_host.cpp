@@ -90,22 +90,21 @@ void NativeFrontendModule::Impl::begin_local_match(const CreateMatchConfiguratio
         status_message = gate.message;
         return;
     }
-    // The create-match mode table is not in this build: every local match
-    // is the team deathmatch row.
-    const std::string title = "TDM_TITLE";
+    const CreateMatchModeDefinition& mode = create_match_mode_or_tdm(configuration.mode_id);
+    const std::string title(mode.title_key);
     const std::string ruleset = "classic";
 
     platform::LocalServerLaunchConfig launch;
     launch.bundle_directory = *bundle;
     launch.session_root = config.executable_dir / "local-server-sessions";
-    launch.mode = "tdm";
+    launch.mode = std::string(mode.token);
     launch.map = configuration.map;
-    launch.rules = configuration.rule_overrides;
+    launch.rules = {configuration.rules.begin(), configuration.rules.end()};
     launch.port =
         configuration.server_port != 0 ? configuration.server_port : config.local_host_port;
-    launch.max_players = configuration.players;
-    launch.match_length = configuration.match_minutes;
-    launch.bot_count = configuration.bots;
+    launch.max_players = configuration.max_players;
+    launch.match_length = configuration.match_length;
+    launch.bot_count = configuration.bot_count;
     launch.bot_difficulty = configuration.bot_difficulty;
     begin_owned_local_server(std::move(launch), title, false, ruleset);
 }

@@ -25,21 +25,23 @@ void NativeFrontendModule::Impl::consume_create_match_effects(
     for (const CreateMatchEffect& effect : create_match_menu.take_effects()) {
         std::visit(
             Overloaded{
-                [&](const CreateMatchSoundEffect& sound) { play_menu_sound(sound.cue); },
+                [&](const CreateMatchSoundEffect& sound) {
+                    play_menu_sound(static_cast<std::uint8_t>(sound.sound));
+                },
                 [&](const CreateMatchPageChangedEffect& page) {
                     // A new page shows at once and takes input at once: the
                     // shell starts afresh, so it never slides.
                     create_match_presentation.reset();
                     before.reset();
                     create_match_pages = FrontendShellModel{};
-                    create_match_pages.start(create_match_page_screen(page.opened));
+                    create_match_pages.start(create_match_page_screen(page.to));
                 },
                 [&](const CreateMatchConfigurationChangedEffect& changed) {
                     queue_social_settings(changed.configuration);
                 },
                 [&](const CreateMatchRouteEffect& route) { handle_create_match_route(route); },
                 [&](const CreateMatchPlatformActionEffect& action) {
-                    if (action.action == 0) invite_friends();
+                    if (action.action == CreateMatchPlatformAction::invite_friends) invite_friends();
                 },
                 [&](const CreateMatchChatEffect& chat) {
                     if (!send_active_lobby_chat(chat.text))
@@ -59,7 +61,7 @@ ui::ScreenId NativeFrontendModule::Impl::create_match_page_screen(CreateMatchPag
     return 1000 + static_cast<ui::ScreenId>(page);
 }
 
-std::vector<std::string> NativeFrontendModule::Impl::scan_create_match_custom_maps() {
+std::vector<CreateMatchCustomMap> NativeFrontendModule::Impl::scan_create_match_custom_maps() {
     // The saved-projects and subscribed-maps folders arrive with the map
     // editor's project store; until then no custom map is offered.
     return {};
@@ -70,17 +72,18 @@ void NativeFrontendModule::Impl::handle_create_match_route(const CreateMatchRout
         social_client ? std::optional(social_client->snapshot()) : std::nullopt;
     const bool active_lobby = snapshot && snapshot->active_lobby;
     switch (route.route) {
-        case 3:
+        case CreateMatchRoute::join_lobby_match:
             if (active_lobby && !snapshot->lobby_server_id.empty() &&
                 (snapshot->lobby_status == "ready" || snapshot->lobby_status == "in_game")) {
-                submit_social_intent({14, snapshot->lobby_server_id, {}});
+                submit_social_intent(
+                    {FriendsLobbyActionKind::join_game, snapshot->lobby_server_id, {}});
                 return;
             }
             create_match_menu.set_match_join_available(false, false);
             status_message =
                 "The hosted match is no longer available. Waiting for the lobby to update.";
             return;
-        case 2:
+        case CreateMatchRoute::start_local_match:
             if (local_server_cleanup_pending) {
                 status_message =
                     local_server_launching
@@ -93,7 +96,7 @@ void NativeFrontendModule::Impl::handle_create_match_route(const CreateMatchRout
                 begin_local_match(route.configuration, false);
             }
             return;
-        case 1:
+        case CreateMatchRoute::start_lobby_match:
             if (!social_client) {
                 status_message =
                     "Online lobbies are unavailable. Use Local Match to play on this computer.";
@@ -101,10 +104,10 @@ void NativeFrontendModule::Impl::handle_create_match_route(const CreateMatchRout
                 if (!start_active_social_lobby(route.configuration, false))
                     status_message = "Could not start the lobby. Please retry.";
             } else {
-                submit_social_intent({6, {}, {}});
+                submit_social_intent({FriendsLobbyActionKind::create_lobby, {}, {}});
             }
             return;
-        case 0:
+        case CreateMatchRoute::leave:
             if (lobby_request_in_flight && social_client && !active_lobby) {
                 leave_after_lobby_request = true;
                 status_message = "Finishing the lobby request, then leaving...";

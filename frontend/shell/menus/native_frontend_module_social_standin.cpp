@@ -9,7 +9,7 @@ void NativeFrontendModule::Impl::queue_social_settings(const CreateMatchConfigur
 void NativeFrontendModule::Impl::submit_social_intent(FriendsLobbyIntent intent) {
     // Without the social service only leaving the friends-and-lobby screen
     // does anything.
-    if (intent.kind != 0) return;
+    if (intent.kind != FriendsLobbyActionKind::back) return;
     friends_lobby_menu.leave();
     set_text_input(false);
     if (navigation.pop()) play_menu_sound(1);

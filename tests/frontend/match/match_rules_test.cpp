@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "frontend/match/create_match_rules.h"
+#include "frontend/screens/create_match/create_match_rules.h"
 #include "frontend/match/kick_vote_rules.h"
 #include "frontend/match/retail_progression.h"
 #include "frontend/match/team_roster_state.h"

@@ -1,5 +1,6 @@
 #pragma once
 // Finds named commands in a draw list for the menu presentation tests.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -26,6 +27,13 @@ inline std::vector<ui::TextDrawCommand> texts_of(const ui::DrawList& list, std::
         if (item != nullptr && item->text == text) found.push_back(*item);
     }
     return found;
+}
+
+inline std::optional<ui::TextDrawCommand> first_text_of(const ui::DrawList& list,
+                                                        std::string_view text) {
+    std::vector<ui::TextDrawCommand> found = texts_of(list, text);
+    if (found.empty()) return std::nullopt;
+    return found.front();
 }
 
 // The commands' asset or text strings in drawing order.

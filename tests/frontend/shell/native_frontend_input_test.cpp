@@ -133,7 +133,7 @@ TEST(NativeFrontendInput, TabCyclesTheFriendsLobbyTabsAndShiftTabCyclesBack) {
     };
     const Step steps[] = {
         {tab, 0, FriendsLobbyTab::requests},         {tab, 0x0001, FriendsLobbyTab::friends},
-        {tab, 0x0002, FriendsLobbyTab::invitations}, {space, 0, FriendsLobbyTab::invitations},
+        {tab, 0x0002, FriendsLobbyTab::invites}, {space, 0, FriendsLobbyTab::invites},
         {tab, 0, FriendsLobbyTab::friends},
     };
     for (const Step& step : steps) {

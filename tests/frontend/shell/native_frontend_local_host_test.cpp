@@ -6,6 +6,7 @@
 // ready when it answers the local network query with the launch mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -203,6 +204,40 @@ TEST(LocalHost, AServerThatDiesWhileStartingFailsTheStartWithItsLogsLastWords) {
     EXPECT_EQ(impl.connection, nullptr);
     impl.local_host_cleanup.wait_idle();
     EXPECT_TRUE(fs::is_empty(client.folder / "local-server-sessions")) << "no session is left";
+}
+
+TEST(LocalHost, TheCreateMatchScreensLocalMatchHostsTheValidatedConfigurationInItsMode) {
+    // The fake server keeps the configuration it was given, then fails.
+    HostingClient client("cp \"$2\" seen.tmp && mv seen.tmp seen.toml\nexit 3\n");
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
+    impl.open_create_match();
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
+    CreateMatchMenuModel& menu = impl.create_match_menu;
+    ASSERT_TRUE(menu.activate_row("PLAYLIST"));
+    ASSERT_TRUE(menu.activate_row("ctf"));
+    ASSERT_TRUE(menu.activate_back());
+    impl.consume_create_match_effects(std::nullopt);
+    const CreateMatchMenuPresentation view = menu.presentation();
+    const auto local = std::ranges::find(view.buttons, "START_LOCAL",
+                                         &CreateMatchButtonPresentation::key);
+    ASSERT_NE(local, view.buttons.end());
+    EXPECT_EQ(local->rect, (ui::Rect{405, 456, 162, 50}));
+    const ui::Point centre{local->rect.x + 81, local->rect.y + 25};
+    menu.pointer_press(centre);
+    menu.pointer_release(centre);
+    impl.consume_create_match_effects(std::nullopt);
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(client.tick_until([&] { return fs::exists(client.folder / "bundle/seen.toml"); }));
+    ASSERT_TRUE(client.tick_until([&] { return !impl.local_server_launching; }));
+    ::testing::internal::GetCapturedStderr();
+    const std::string seen = quarrion::testing::read_file(client.folder / "bundle/seen.toml");
+    for (const std::string_view line :
+         {"default_mode = \"ctf\"", "default_map = \"Atlantis\"", "match_length_minutes = 30",
+          "max_players = 12"})
+        EXPECT_NE(seen.find(line), std::string::npos) << line << " in\n" << seen;
+    impl.local_host_cleanup.wait_idle();
 }
 
 TEST(LocalHost, AServerWithoutAStatusIsReadyWhenItAnswersTheProbeWithItsMode) {

@@ -42,7 +42,9 @@ TEST(NativeFrontendCreateMatch, RoutesAndLobbyActionsReportTheirRefusals) {
         bool starting = false;
         std::string status;
     };
-    const auto route = [](std::uint8_t value) { return CreateMatchRouteEffect{value, {}}; };
+    const auto route = [](std::uint8_t value) {
+        return CreateMatchRouteEffect{static_cast<CreateMatchRoute>(value), {}};
+    };
     const std::vector<Case> cases = {
         {"local, cleanup", route(2), true, false, false,
          "Finishing the previous server cleanup. Try Local Match again in a moment."},
@@ -59,7 +61,7 @@ TEST(NativeFrontendCreateMatch, RoutesAndLobbyActionsReportTheirRefusals) {
          "Could not send lobby chat. Please retry."},
         {"member", CreateMatchMemberEffect{7, 1}, false, false, false,
          "The member action could not be queued. Refresh the lobby and retry."},
-        {"cue", CreateMatchSoundEffect{5}, false, false, false, ""},
+        {"cue", CreateMatchSoundEffect{static_cast<CreateMatchSound>(5)}, false, false, false, ""},
     };
     impl.create_match_menu.set_match_join_available(true, true);
     for (const Case& c : cases) {
@@ -90,20 +92,20 @@ TEST(NativeFrontendCreateMatch, BackPopsOrWaitsForTheLobbyRequestAndInvitesOpenT
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::CreateMatch));
 
     impl.lobby_request_in_flight = true;
-    impl.create_match_menu.queue_effect(CreateMatchRouteEffect{0, {}});
+    impl.create_match_menu.queue_effect(CreateMatchRouteEffect{CreateMatchRoute::leave, {}});
     impl.consume_create_match_effects(std::nullopt);
     EXPECT_TRUE(impl.leave_after_lobby_request);
     EXPECT_EQ(impl.status_message, "Finishing the lobby request, then leaving...");
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
 
     impl.social_client.reset();
-    impl.create_match_menu.queue_effect(CreateMatchRouteEffect{0, {}});
+    impl.create_match_menu.queue_effect(CreateMatchRouteEffect{CreateMatchRoute::leave, {}});
     impl.consume_create_match_effects(std::nullopt);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu) << "no social client: pop";
 
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::CreateMatch));
-    impl.create_match_menu.queue_effect(CreateMatchPlatformActionEffect{1});
-    impl.create_match_menu.queue_effect(CreateMatchPlatformActionEffect{0});
+    impl.create_match_menu.queue_effect(CreateMatchPlatformActionEffect{static_cast<CreateMatchPlatformAction>(1)});
+    impl.create_match_menu.queue_effect(CreateMatchPlatformActionEffect{CreateMatchPlatformAction::invite_friends});
     impl.consume_create_match_effects(std::nullopt);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::FriendsLobby);
     EXPECT_TRUE(impl.friends_lobby_menu.entered());
@@ -113,7 +115,7 @@ TEST(NativeFrontendCreateMatch, BackPopsOrWaitsForTheLobbyRequestAndInvitesOpenT
     while (impl.navigation.push_instant(FrontendScreen::CreateMatch)) {
     }
     ASSERT_EQ(impl.navigation.depth(), shell_limits::navigation_depth);
-    impl.create_match_menu.queue_effect(CreateMatchPlatformActionEffect{0});
+    impl.create_match_menu.queue_effect(CreateMatchPlatformActionEffect{CreateMatchPlatformAction::invite_friends});
     impl.consume_create_match_effects(std::nullopt);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
     EXPECT_FALSE(impl.friends_lobby_menu.entered());

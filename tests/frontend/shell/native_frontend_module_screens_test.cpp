@@ -160,13 +160,27 @@ TEST(NativeFrontendScreens, AMatchsLoadingScreenShowsItsMapModeAndScoresTabs) {
     EXPECT_FALSE(has_text(list, "TUTORIAL_MODE_TITLE"));
 }
 
-TEST(NativeFrontendScreens, TheFriendsLobbyDrawsTheMainMenuUntilItHasAScreenOfItsOwn) {
+TEST(NativeFrontendScreens, TheLobbyScreensDrawTheirOwnPagesNotTheMainMenu) {
     SettingsRun run;
     NativeFrontendModule::Impl& impl = run.start();
-    const std::vector<std::string> friends =
-        contents(impl.build_screen_draw_list_base(FrontendScreen::FriendsLobby, extent));
-    EXPECT_FALSE(friends.empty()) << "not a black window";
-    EXPECT_EQ(friends, contents(impl.main_menu_draw_list(extent)));
+    const std::vector<std::string> menu = contents(impl.main_menu_draw_list(extent));
+    struct Case {
+        FrontendScreen screen;
+        std::string_view text;  // one text the screen draws
+    };
+    const Case cases[] = {
+        {FrontendScreen::FriendsLobby, "FRIENDS"},
+        {FrontendScreen::CreateMatch, "MATCH_LOBBY"},
+        {FrontendScreen::CreateMatchRules, "MATCH_LOBBY"},
+        {FrontendScreen::CreateMatchMaps, "MATCH_LOBBY"},
+        {FrontendScreen::CreateMatchLobby, "MATCH_LOBBY"},
+    };
+    for (const Case& c : cases) {
+        const ui::DrawList list = impl.build_screen_draw_list_base(c.screen, extent);
+        EXPECT_NE(contents(list), menu) << layout_screen_name(c.screen);
+        EXPECT_TRUE(has_text(list, c.text)) << layout_screen_name(c.screen);
+        EXPECT_TRUE(sprite(list, "png/ui/ugc_splash.png")) << layout_screen_name(c.screen);
+    }
 }
 
 }  // namespace

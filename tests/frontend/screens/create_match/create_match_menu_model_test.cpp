@@ -2,10 +2,11 @@
 // scroll bar, buttons, the lobby's players and member actions, and the chat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "frontend/match/create_match_menu_model.h"
+#include "frontend/screens/create_match/create_match_menu_model.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -66,13 +67,13 @@ TEST(CreateMatchMenuModel, ValuesStepWithoutWrappingAndOnlyForTheHost) {
         bool stepped;
     };
     CreateMatchConfiguration full;
-    full.players = 24;
+    full.max_players = 24;
     CreateMatchConfiguration invite;
     invite.privacy = CreateMatchPrivacy::invite;
     CreateMatchConfiguration last_port;
     last_port.server_port = 40000;
     CreateMatchConfiguration two;
-    two.players = 2;
+    two.max_players = 2;
     const std::vector<Case> cases{
         {"players at 24", full, "MAX_PLAYERS", +1, true, false},
         {"privacy at invite", invite, "PRIVACY", -1, true, false},
@@ -94,11 +95,11 @@ TEST(CreateMatchMenuModel, ValuesStepWithoutWrappingAndOnlyForTheHost) {
     }
 
     CreateMatchConfiguration crowded;
-    crowded.bots = 10;
+    crowded.bot_count = 10;
     CreateMatchMenuModel model(crowded);
     ASSERT_TRUE(model.adjust_row("MAX_PLAYERS", -1));
-    EXPECT_EQ(model.configuration().players, 10);
-    EXPECT_EQ(model.configuration().bots, 8) << "bots stay below the player limit";
+    EXPECT_EQ(model.configuration().max_players, 10);
+    EXPECT_EQ(model.configuration().bot_count, 8) << "bots stay below the player limit";
 }
 
 TEST(CreateMatchMenuModel, BackLeavesASubPageThenTheScreen) {
@@ -109,19 +110,19 @@ TEST(CreateMatchMenuModel, BackLeavesASubPageThenTheScreen) {
     EXPECT_FALSE(model.open_page(static_cast<CreateMatchPage>(4)));
     std::vector<CreateMatchEffect> effects = model.take_effects();
     ASSERT_EQ(effects.size(), 2U);
-    EXPECT_EQ(std::get<CreateMatchPageChangedEffect>(effects[1]).opened, CreateMatchPage::rules);
+    EXPECT_EQ(std::get<CreateMatchPageChangedEffect>(effects[1]).to, CreateMatchPage::rules);
 
     EXPECT_TRUE(model.handle(press(ui::InputEventKind::Back)));
     effects = model.take_effects();
     ASSERT_EQ(effects.size(), 2U);
-    EXPECT_EQ(std::get<CreateMatchSoundEffect>(effects[0]).cue, 1);
-    EXPECT_TRUE(std::get<CreateMatchPageChangedEffect>(effects[1]).opened_first_page);
+    EXPECT_EQ(std::get<CreateMatchSoundEffect>(effects[0]).sound, CreateMatchSound::back);
+    EXPECT_TRUE(std::get<CreateMatchPageChangedEffect>(effects[1]).to_settings);
     EXPECT_EQ(model.page(), CreateMatchPage::settings);
 
     EXPECT_TRUE(model.handle(press(ui::InputEventKind::Back)));
     effects = model.take_effects();
     ASSERT_EQ(effects.size(), 2U);
-    EXPECT_EQ(std::get<CreateMatchRouteEffect>(effects[1]).route, 0);
+    EXPECT_EQ(std::get<CreateMatchRouteEffect>(effects[1]).route, CreateMatchRoute::leave);
 }
 
 TEST(CreateMatchMenuModel, ButtonsStartLocallyOrInTheLobbyAndInvite) {
@@ -133,8 +134,10 @@ TEST(CreateMatchMenuModel, ButtonsStartLocallyOrInTheLobbyAndInvite) {
     click(model, centre_of(model, "INVITE"));
     std::vector<CreateMatchEffect> effects = model.take_effects();
     ASSERT_EQ(count_of<CreateMatchRouteEffect>(effects), 2U);
-    EXPECT_EQ(std::get<CreateMatchRouteEffect>(effects[1]).route, 2);
-    EXPECT_EQ(std::get<CreateMatchRouteEffect>(effects[3]).route, 1);
+    EXPECT_EQ(std::get<CreateMatchRouteEffect>(effects[1]).route,
+              CreateMatchRoute::start_local_match);
+    EXPECT_EQ(std::get<CreateMatchRouteEffect>(effects[3]).route,
+              CreateMatchRoute::start_lobby_match);
     EXPECT_EQ(count_of<CreateMatchPlatformActionEffect>(effects), 1U);
 
     model.set_match_join_available(true, true);
@@ -144,7 +147,8 @@ TEST(CreateMatchMenuModel, ButtonsStartLocallyOrInTheLobbyAndInvite) {
     EXPECT_TRUE(model.handle(press(ui::InputEventKind::Activate)));
     effects = model.take_effects();
     ASSERT_EQ(count_of<CreateMatchRouteEffect>(effects), 1U);
-    EXPECT_EQ(std::get<CreateMatchRouteEffect>(effects.back()).route, 3);
+    EXPECT_EQ(std::get<CreateMatchRouteEffect>(effects.back()).route,
+              CreateMatchRoute::join_lobby_match);
 }
 
 TEST(CreateMatchMenuModel, TheScrollBarStepsAndDragsTheRows) {
@@ -240,6 +244,147 @@ TEST(CreateMatchMenuModel, TheChatInputKeepsItsLimitsAndSendsTrimmed) {
     model.set_chat_lines(lines);
     ASSERT_EQ(model.chat_lines().size(), 32U);
     EXPECT_EQ(model.chat_lines().front().author, "Player");
+}
+
+TEST(CreateMatchMenuModel, TheSettingsPagePresentsSixRowsBesideItsScrollBar) {
+    const CreateMatchMenuPresentation view = CreateMatchMenuModel().presentation();
+    ASSERT_EQ(view.rows.size(), 6U);
+    EXPECT_TRUE(view.scrollbar_visible);
+    for (std::size_t i = 0; i < view.rows.size(); ++i) {
+        EXPECT_EQ(view.rows[i].rect, (ui::Rect{410, 155 + 34 * std::int32_t(i), 288, 32})) << i;
+        EXPECT_EQ(view.rows[i].value_rect.x, 534) << "the scroll bar narrows the value box";
+    }
+    EXPECT_EQ(view.rows[0].value, "OPEN");
+    EXPECT_EQ(view.rows[1].label, "MODE");
+    EXPECT_EQ(view.rows[1].value, "TDM_TITLE");
+    EXPECT_EQ(view.rows[5].value, "DEFAULT");
+
+    CreateMatchMenuModel guest;
+    guest.set_host_authority(false);
+    for (const CreateMatchRowPresentation& row : guest.presentation().rows)
+        EXPECT_EQ(row.enabled, row.kind == CreateMatchRowKind::link) << row.key;
+}
+
+TEST(CreateMatchMenuModel, TheMapsAndRulesPagesListTheirGroupsForTheMode) {
+    struct Case {
+        std::uint16_t mode_id;
+        std::string_view map;
+        std::string_view group;
+    };
+    for (const Case c : {Case{9, "AncientEgypt", "STANDARD"}, Case{2, "Classic", "A2362"},
+                         Case{8, "Alcatraz", "CORVELLA_PACK"}}) {
+        CreateMatchConfiguration configuration;
+        configuration.mode_id = c.mode_id;
+        configuration.map = c.map;
+        CreateMatchMenuModel model(configuration);
+        model.open_page(CreateMatchPage::maps);
+        std::vector<std::string> keys = model.expanded_row_keys();
+        ASSERT_FALSE(keys.empty());
+        EXPECT_EQ(keys.front(), c.group);
+        EXPECT_TRUE(model.activate_row(c.group));
+        EXPECT_EQ(model.expanded_row_keys(), std::vector<std::string>{std::string(c.group)});
+        EXPECT_TRUE(model.activate_row(c.group));
+        EXPECT_EQ(model.expanded_row_keys(), keys);
+    }
+
+    CreateMatchConfiguration oc;
+    oc.mode_id = 7;
+    CreateMatchMenuModel model(oc);
+    model.open_page(CreateMatchPage::rules);
+    const std::vector<std::string> keys = model.expanded_row_keys();
+    const std::vector<std::string> head(keys.begin(), keys.begin() + 5);
+    EXPECT_EQ(head,
+              (std::vector<std::string>{"oc", "RULE_OCC_SCORE_TARGET", "RULE_MAX_ACTIVE_BOMBS",
+                                        "RULE_BOMB_FUSE_TIME", "GENERAL"}));
+    const CreateMatchMenuPresentation view = model.presentation();
+    EXPECT_EQ(view.rows[0].label, "OCCUPATION_MODE_TITLE");
+    EXPECT_EQ(view.rows[1].kind, CreateMatchRowKind::selector);
+    EXPECT_EQ(view.rows[5].kind, CreateMatchRowKind::toggle) << "RULE_ENABLE_BLOCKS";
+    EXPECT_EQ(view.rows[5].value_rect, (ui::Rect{288 + 379, 155 + 5 * 26 + 4, 17, 17}));
+    ASSERT_TRUE(model.activate_row("RULE_ENABLE_BLOCKS"));
+    EXPECT_EQ(model.configuration().rules.at("RULE_ENABLE_BLOCKS"), "OFF");
+    ASSERT_TRUE(model.adjust_row("RULE_BOMB_FUSE_TIME", +1));
+    EXPECT_EQ(model.configuration().rules.at("RULE_BOMB_FUSE_TIME"), "15");
+
+    CreateMatchConfiguration cctf;
+    cctf.mode_id = 2;
+    CreateMatchMenuModel classic(cctf);
+    classic.open_page(CreateMatchPage::rules);
+    const std::vector<std::string> ctf_keys = classic.expanded_row_keys();
+    EXPECT_EQ(ctf_keys[0], "cctf");
+    EXPECT_EQ(ctf_keys[4], "RULE_CTF_ENABLE_INTEL_AUTO_RETURN");
+    EXPECT_EQ(ctf_keys[5], "GENERAL");
+}
+
+TEST(CreateMatchMenuModel, AModeChosenOnItsPageChangesTheMapAndLength) {
+    CreateMatchMenuModel model;
+    model.set_host_authority(false);
+    model.open_page(CreateMatchPage::mode);
+    EXPECT_FALSE(model.activate_row("ctf")) << "a member cannot choose";
+    model.set_host_authority(true);
+    model.take_effects();
+    ASSERT_TRUE(model.activate_row("ctf"));
+    EXPECT_EQ(model.configuration().mode_id, 3);
+    EXPECT_EQ(model.configuration().map, "Atlantis");
+    EXPECT_EQ(model.configuration().match_length, 30);
+    const std::vector<CreateMatchEffect> effects = model.take_effects();
+    ASSERT_EQ(effects.size(), 2U);
+    EXPECT_TRUE(std::holds_alternative<CreateMatchConfigurationChangedEffect>(effects[0]));
+    EXPECT_FALSE(model.activate_row("nope"));
+}
+
+TEST(CreateMatchMenuModel, OnePlayerWithAuthorityStartsLocallyBesideTheLobby) {
+    CreateMatchMenuModel model;
+    model.set_players({{0, "Ann", "TEAM_NEUTRAL", true, true, false}});
+    CreateMatchMenuPresentation view = model.presentation();
+    const auto rect_of = [&](std::string_view key) {
+        const auto found =
+            std::ranges::find(view.buttons, key, &CreateMatchButtonPresentation::key);
+        return found == view.buttons.end() ? ui::Rect{} : found->rect;
+    };
+    EXPECT_EQ(rect_of("START_LOCAL"), (ui::Rect{405, 456, 162, 50}));
+    EXPECT_EQ(rect_of("START_GAME"), (ui::Rect{575, 456, 162, 50}));
+    model.set_players({{1, "Ann", "TEAM_NEUTRAL", true, true, false}, {2, "Bo"}});
+    view = model.presentation();
+    EXPECT_EQ(rect_of("START_LOCAL"), ui::Rect{});
+    EXPECT_EQ(rect_of("START_GAME"), (ui::Rect{405, 456, 332, 50}));
+}
+
+TEST(CreateMatchMenuModel, MembersWithoutAnIdGetNoButtonsAndNoActions) {
+    CreateMatchMenuModel model;
+    model.set_member_management_enabled(true);
+    model.set_players({{0, "Unknown", "TEAM_NEUTRAL", false, false, false},
+                       {7, "Seven", "TEAM_NEUTRAL", false, false, false}});
+    std::vector<std::string> member_keys;
+    for (const CreateMatchButtonPresentation& button : model.presentation().buttons)
+        if (button.key.starts_with("TEAM:") || button.key.starts_with("KICK:"))
+            member_keys.push_back(button.key);
+    EXPECT_EQ(member_keys, (std::vector<std::string>{"TEAM:7", "KICK:7"}));
+    EXPECT_FALSE(model.request_member_action(0, false));
+    EXPECT_FALSE(model.request_member_action(0, true));
+    EXPECT_TRUE(model.take_effects().empty());
+    EXPECT_TRUE(model.request_member_action(7, true));
+}
+
+TEST(CreateMatchMenuModel, TheLobbysOwnerConfigurationKeepsALocalCustomMap) {
+    CreateMatchConfiguration ctf;
+    ctf.mode_id = 3;
+    ctf.map = "Atlantis";
+    CreateMatchMenuModel model(ctf);
+    model.set_custom_maps({{"mine", "Mine", "Me", {"ctf"}, false}});
+    model.open_page(CreateMatchPage::maps);
+    ASSERT_TRUE(model.activate_row("SAVED_MAPS/mine"));
+    model.take_effects();
+    CreateMatchConfiguration incoming = model.configuration();
+    incoming.custom_map = false;
+    incoming.custom_map_title.clear();
+    incoming.custom_map_author.clear();
+    incoming.max_players = 16;
+    model.apply_authoritative_configuration(incoming);
+    EXPECT_TRUE(model.configuration().custom_map);
+    EXPECT_EQ(model.configuration().map, "mine");
+    EXPECT_EQ(model.configuration().max_players, 16);
+    EXPECT_TRUE(model.take_effects().empty()) << "the change came from the lobby";
 }
 
 }  // namespace
