@@ -111,6 +111,10 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
                 return match_loading_draw_list(screen, extent);
             case FrontendScreen::GameHud:
                 return tutorial_world_draw_list();
+            case FrontendScreen::UgcSelect:
+                return ugc_select_draw_list(extent);
+            case FrontendScreen::UgcPublish:
+                return ugc_publish_draw_list(extent);
             case FrontendScreen::ParityDebug:
             case FrontendScreen::GameplayDebug:
                 return {};
