@@ -49,6 +49,8 @@
 #include "frontend/screens/menus/identity_presentation.h"
 #include "frontend/screens/menus/main_menu_model.h"
 #include "frontend/screens/menus/main_menu_presentation.h"
+#include "frontend/screens/ugc/ugc_publish_menu.h"
+#include "frontend/screens/ugc/ugc_select_menu.h"
 #include "frontend/settings/settings_apply.h"
 #include "frontend/settings/settings_menu_model.h"
 #include "frontend/settings/settings_screen.h"
@@ -422,6 +424,9 @@ std::set<std::string> image_paths() {
         images.insert(std::string(white));
     for (const frontend::MainMenuAsset& asset : frontend::main_menu_assets::required())
         if (asset.kind == 0) insert_with_tiers(images, asset.path);
+    for (const auto assets : {frontend::ugc_select_assets::required(), frontend::ugc_publish_assets::required()})
+        for (const frontend::MainMenuAsset& asset : assets)
+            if (asset.kind == 0) insert_with_tiers(images, asset.path);
     {
         settings::SettingsSession session(settings::retail_default_settings());
         const frontend::SettingsMenuModel menu(session, frontend::settings_menu_environment({}));
@@ -466,7 +471,7 @@ struct LayoutSize {
     std::uint32_t height;
 };
 
-constexpr std::array<LayoutSize, 55> layout_sizes = {{
+constexpr std::array<LayoutSize, 59> layout_sizes = {{
     // The main menu: the background's 768 x 576 area, the menu frame, the
     // name plate (stretched sideways to its text) and the logo.
     {"png/ui/ugc_splash.png", 768, 576},
@@ -531,6 +536,11 @@ constexpr std::array<LayoutSize, 55> layout_sizes = {{
     {"png/ui/in_game_menus/select_class/class_background_frame*", 739, 589},
     {"png/ui/in_game_menus/select_class/in_game_class_frame.png", 739, 569},
     {"png/ui/ugc_tools/ugc_select_bg.png", 660, 59},
+    // The publish screen's panels and the frames of its dialogs.
+    {"png/ui/common_elements/panels/ui_panel_frame.png", 340, 413},
+    {"png/ui/common_elements/frames/ui_frame_overlay_confirmation.png", 582, 238},
+    {"png/ui/common_elements/frames/ui_frame_overlay_warning.png", 582, 326},
+    {"png/ui/common_elements/frames/ui_frame_overlay_disclaimer.png", 582, 379},
     // The class screen's parts: the selection mark (160 x 144 on a card,
     // scaled down on a loadout cell), the cells, the popups and their arrow.
     {"png/ui/in_game_menus/select_class/class_selected_frame.png", 160, 144},

@@ -24,5 +24,8 @@ bool write_skydomes(TreeWriter& tree);
 bool write_fonts(TreeWriter& tree, const std::filesystem::path& font_root);
 // fixture_map.cpp: the training map.
 bool write_training_map(TreeWriter& tree);
+// fixture_ugc.cpp: two saved map projects for the publish screen, written
+// into the maps folder the writer is rooted at.
+bool write_ugc_projects(TreeWriter& maps);
 
 }  // namespace quarrion::fixture_assets

@@ -87,6 +87,9 @@ FixtureTreeResult write_tree(const FixtureTreeOptions& options) {
         return finish(false);
     if (!client.add(weapon_presentation_file, no_weapon_presentations))
         return finish(tree.fail(client.error()));
+    // Saved map projects lie beside the settings file, outside both trees.
+    TreeWriter maps(options.program_folder / "hosted_ugc" / "maps");
+    if (!write_ugc_projects(maps)) return finish(tree.fail(maps.error()));
 
     std::string write_error;
     const fs::path manifest = options.program_folder / manifest_name;

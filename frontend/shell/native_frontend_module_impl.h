@@ -81,6 +81,9 @@
 #include "frontend/screens/menus/pause_menu_model.h"
 #include "frontend/screens/menus/quick_play_menu_model.h"
 #include "frontend/screens/menus/server_browser_model.h"
+#include "frontend/screens/ugc/ugc_publish_menu.h"
+#include "frontend/screens/ugc/ugc_publish_presentation.h"
+#include "frontend/screens/ugc/ugc_select_menu.h"
 #include "frontend/settings/resolution_confirmation_model.h"
 #include "frontend/settings/settings_menu_model.h"
 #include "frontend/settings/settings_menu_types.h"
@@ -90,9 +93,10 @@
 #include "frontend/shell/native_texture_preloader.h"
 #include "frontend/sound/cue_direction.h"
 #include "frontend/ugc/ugc_objectives.h"
+#include "frontend/ugc/ugc_project_repository.h"
 #include "frontend/ui_text/frontend_text.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
-#include "network/discovery/server_endpoint.h"
+#include "network/online/emberline_workshop_result.h"
 #include "platform/local_server.h"
 #include "platform/steam/native_steam_client.h"
 #include "platform/steam/steam_connect.h"
@@ -167,6 +171,14 @@ enum class TutorialTool : std::uint8_t;
 }  // namespace quarrion::world
 
 namespace quarrion::frontend {
+
+// Publishes one map project of the maps folder (its sidecar name, the title
+// to publish under) to the map archive; the publish screen's task calls it
+// on a thread of its own and stops it through the token.
+using UgcPublisher = std::function<network::EmberlineWorkshopResult(
+    const std::shared_ptr<network::EmberlineIdentityService>& service, const std::filesystem::path& maps_folder,
+    const std::string& sidecar_name, const std::string& title, std::stop_token stop)>;
+
 
 struct PlacementContext;
 
@@ -511,6 +523,21 @@ struct NativeFrontendModule::Impl {
     bool take_ugc_save_answer(std::string_view key);
     // A pending save gives up after its deadline or with its match.
     void pump_ugc_save_deadline();
+    // ugc/native_frontend_module_ugc_paths.cpp: "hosted_ugc/maps" beside the
+    // settings file.
+    std::filesystem::path ugc_maps_root() const;
+    // ugc/native_frontend_module_ugc_route.cpp: the user-made maps menu.
+    ui::DrawList ugc_select_draw_list(ui::PixelExtent extent);
+    void open_ugc_route(const UgcSelectActivation& activation);
+    // ugc/native_frontend_module_ugc_publish.cpp: the publish screen.
+    static UgcPublisher default_ugc_publisher();
+    ui::DrawList ugc_publish_draw_list(ui::PixelExtent extent);
+    void open_ugc_publish_screen();
+    void consume_ugc_publish_effect(std::optional<UgcPublishEffect> effect);
+    void open_workshop_page(const std::string& url);
+    void handle_ugc_publish_click(ui::Point point);  // canvas units
+    void pump_ugc_publish();
+    void sync_ugc_publish_preview();
     // native_frontend_module_sound.cpp (the live match view, the module's
     // sound port, listener, environment, characters, music cues and the
     // teardown's loops), _sound_world.cpp (entities, projectiles, entity
@@ -1682,6 +1709,17 @@ struct NativeFrontendModule::Impl {
         std::int32_t due_sequence = 0;
     };
     RoomAdminClaim room_admin_claim;
+    // The user-made maps menu and the publish screen
+    // (ugc/native_frontend_module_ugc_route.cpp, _ugc_publish.cpp): the
+    // models, the running publication with its stop source, the publisher it
+    // calls (tests swap it), and the chosen map's preview texture.
+    UgcSelectMenuModel ugc_select_menu;
+    UgcPublishMenuModel ugc_publish_menu;
+    UgcPublisher ugc_publisher = default_ugc_publisher();
+    std::stop_source ugc_publish_stop;
+    std::future<network::EmberlineWorkshopResult> ugc_publish_task;
+    std::string ugc_publish_preview_path;  // the preview the texture was made from
+    bool ugc_publish_preview_shown = false;
 };
 
 }  // namespace quarrion::frontend

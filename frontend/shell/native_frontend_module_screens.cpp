@@ -132,6 +132,10 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
                 return create_match_draw_list(create_match_menu, extent, status_message);
             case FrontendScreen::FriendsLobby:
                 return friends_lobby_draw_list(extent);
+            case FrontendScreen::UgcSelect:
+                return ugc_select_draw_list(extent);
+            case FrontendScreen::UgcPublish:
+                return ugc_publish_draw_list(extent);
             case FrontendScreen::ParityDebug:
             case FrontendScreen::GameplayDebug:
                 return {};

@@ -14,6 +14,7 @@ void NativeFrontendModule::Impl::stop() {
     if (steam_client) steam_client->stop();
     stop_browser_refresh();
     quick_play_refresh_stop.request_stop();
+    ugc_publish_stop.request_stop();
     teardown_tutorial(false, false);
     release_owned_local_match_host();
     // The tunnels go before the runtime they run on.
@@ -39,6 +40,8 @@ void NativeFrontendModule::Impl::stop() {
     // these outside a frame.
     text.release_text_textures();
     sprites.clear();
+    ugc_publish_preview_shown = false;
+    ugc_publish_preview_path.clear();
     screen_draw_lists.clear();
     screen_draw_lists.shrink_to_fit();
     preload_cursor = 0;

@@ -89,6 +89,7 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     navigation.tick();
     pump_identity_operation();
     pump_ugc_save_deadline();
+    pump_ugc_publish();
     pump_server_browser_refresh();
     pump_quick_play_refresh();
     pump_inventory();
@@ -113,6 +114,7 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
         route_window_event(event);
     tick_resolution_confirmation();
     end_left_match();
+    sync_ugc_publish_preview();
 
     if (context.present) pump_tutorial_loading();
     if (context.present) pump_live_world_loading();

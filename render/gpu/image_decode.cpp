@@ -83,19 +83,30 @@ DecodedImage decode_image_rgba8(std::span<const std::uint8_t> bytes, std::uint32
 
 std::vector<std::uint8_t> encode_png_rgba8(std::span<const std::uint8_t> rgba, std::uint32_t width,
                                            std::uint32_t height) {
-    std::vector<std::uint8_t> out;
+    struct Sink {
+        std::vector<std::uint8_t> bytes;
+        bool failed = false;
+    } sink;
     if (width == 0 || height == 0 || width > INT_MAX / 4 || height > INT_MAX ||
         rgba.size() != std::size_t{width} * height * 4)
-        return out;
-    auto sink = [](void* context, void* data, int size) {
-        auto* bytes = static_cast<std::vector<std::uint8_t>*>(context);
+        return {};
+    // The writer is C: an exception must not cross it, so a vector that
+    // cannot grow marks the sink failed and later calls are ignored.
+    auto append = [](void* context, void* data, int size) {
+        auto* sink = static_cast<Sink*>(context);
+        if (sink == nullptr || data == nullptr || size < 1 || sink->failed) return;
         const auto* begin = static_cast<const std::uint8_t*>(data);
-        bytes->insert(bytes->end(), begin, begin + size);
+        try {
+            sink->bytes.insert(sink->bytes.end(), begin, begin + size);
+        } catch (...) {
+            sink->failed = true;
+        }
     };
-    if (stbi_write_png_to_func(sink, &out, static_cast<int>(width), static_cast<int>(height), 4,
-                               rgba.data(), static_cast<int>(width * 4)) == 0)
-        out.clear();
-    return out;
+    if (stbi_write_png_to_func(append, &sink, static_cast<int>(width), static_cast<int>(height), 4,
+                               rgba.data(), static_cast<int>(width * 4)) == 0 ||
+        sink.failed)
+        return {};
+    return std::move(sink.bytes);
 }
 
 }  // namespace quarrion::gpu

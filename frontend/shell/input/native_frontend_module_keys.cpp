@@ -542,6 +542,7 @@ void NativeFrontendModule::Impl::handle_input(ui::InputEvent event) {
             case FrontendScreen::MainMenu:
             case FrontendScreen::Identity:
             case FrontendScreen::ResolutionConfirmation:
+            case FrontendScreen::UgcSelect:
             case FrontendScreen::UgcPublish:
             case FrontendScreen::UgcEditorBrowser:
             case FrontendScreen::UgcEditorLobby:
@@ -588,6 +589,13 @@ void NativeFrontendModule::Impl::handle_input(ui::InputEvent event) {
             return;
         case FrontendScreen::ParityDebug:
             show_developer_tools_message();
+            return;
+        case FrontendScreen::UgcSelect:
+            if (const std::optional<UgcSelectActivation> activation = ugc_select_menu.handle(event))
+                open_ugc_route(*activation);
+            return;
+        case FrontendScreen::UgcPublish:
+            consume_ugc_publish_effect(ugc_publish_menu.handle(event));
             return;
         case FrontendScreen::CreateMatch:
         case FrontendScreen::CreateMatchRules:

@@ -152,6 +152,9 @@ void NativeFrontendModule::Impl::pointer_press(std::optional<ui::Point> point) {
         case FrontendScreen::MainMenu:
             main_menu.pointer_press(point);
             return;
+        case FrontendScreen::UgcSelect:
+            ugc_select_menu.pointer_press(point);
+            return;
         case FrontendScreen::ResolutionConfirmation:
             resolution_confirmation.pointer_press(point);
             return;
@@ -227,6 +230,9 @@ void NativeFrontendModule::Impl::pointer_move(std::optional<ui::Point> point) {
         case FrontendScreen::MainMenu:
             main_menu.pointer_move(point);
             return;
+        case FrontendScreen::UgcSelect:
+            ugc_select_menu.pointer_move(point);
+            return;
         case FrontendScreen::Settings:
             if (settings_menu) settings_menu->pointer_move(pixels);
             return;
@@ -294,6 +300,13 @@ void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> point,
         case FrontendScreen::MainMenu:
             if (const std::optional<MainMenuAction> action = main_menu.pointer_release(point))
                 activate(*action);
+            return;
+        case FrontendScreen::UgcSelect:
+            if (const std::optional<UgcSelectActivation> activation = ugc_select_menu.pointer_release(point))
+                open_ugc_route(*activation);
+            return;
+        case FrontendScreen::UgcPublish:
+            if (pixels) handle_ugc_publish_click(*pixels);
             return;
         case FrontendScreen::Settings:
             if (!settings_menu) return;
@@ -396,6 +409,10 @@ void NativeFrontendModule::Impl::mouse_wheel(ui::Point pixels, std::int32_t step
             if (class_selection_ugc_loadout) return;
             class_selection_menu.scroll_classes(-steps);
             consume_class_selection_audio();
+            return;
+        case FrontendScreen::UgcPublish:
+            // Away from the player (positive steps) scrolls toward the first row.
+            ugc_publish_menu.scroll_rows(-steps);
             return;
         case FrontendScreen::FriendsLobby:
             if (friends_lobby_menu.scroll_rows_at(-steps, ui::Point{pixels.x * 8, pixels.y * 8}))

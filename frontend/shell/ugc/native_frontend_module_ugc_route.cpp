@@ -1,0 +1,35 @@
+// The user-made maps menu: its input and where each entry leads.
+#include "frontend/shell/native_frontend_module_impl.h"
+
+namespace quarrion::frontend {
+
+ui::DrawList NativeFrontendModule::Impl::ugc_select_draw_list(ui::PixelExtent extent) {
+    return UgcSelectPresentation::build(ugc_select_menu, {extent.width, extent.height, 1000});
+}
+
+void NativeFrontendModule::Impl::open_ugc_route(const UgcSelectActivation& activation) {
+    switch (activation.action) {
+        case UgcSelectAction::subscribe:
+            play_menu_sound(0);
+            if (activation.url && window.open_external_url(*activation.url)) return;
+            last_error = "the Workshop page could not be opened by the desktop";
+            return;
+        case UgcSelectAction::map_editor:
+            // The editor lobby and its browser come with the map editor
+            // itself; until then the entry says so instead of opening an
+            // empty screen.
+            play_menu_sound(0);
+            status_message = "The map editor is not available in this build.";
+            return;
+        case UgcSelectAction::publish_map:
+            play_menu_sound(0);
+            open_ugc_publish_screen();
+            return;
+        case UgcSelectAction::back:
+            play_menu_sound(1);
+            navigation.pop();
+            return;
+    }
+}
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,82 @@
+// The user-made maps menu and both pages of the publish screen drawn by the
+// OpenGL backend in a real window over placeholder pictures, with a dialog
+// over the list. Each frame is also written as a PNG, to
+// QUARRION_SCREENSHOT_DIR when it is set.
+#include <gtest/gtest.h>
+
+#include "frontend/screens/ugc/ugc_publish_menu.h"
+#include "frontend/screens/ugc/ugc_publish_presentation.h"
+#include "frontend/screens/ugc/ugc_select_menu.h"
+#include "tests/frontend/ui_text/screen_capture_fixture.h"
+
+namespace quarrion::frontend {
+namespace {
+
+class UgcScreens : public testing::ScreenCaptureFixture {
+protected:
+    UgcScreens() : ScreenCaptureFixture(800, 600, "Quarrion map screens") {}
+
+    static int drawn(const render::BackbufferCapture& c, int x0, int y0, int x1, int y1) {
+        return WindowTextFixture::count(c, x0, y0, x1, y1,
+                                        [](int r, int g, int b) { return r + g + b > 30; });
+    }
+    // Cream or green letters over the dark rows.
+    static int lettered(const render::BackbufferCapture& c, int x0, int y0, int x1, int y1) {
+        return WindowTextFixture::count(c, x0, y0, x1, y1, [](int, int g, int) { return g > 200; });
+    }
+    // The grey of hints and unpublished labels.
+    static int hinted(const render::BackbufferCapture& c, int x0, int y0, int x1, int y1) {
+        return WindowTextFixture::count(
+            c, x0, y0, x1, y1, [](int r, int g, int b) { return r > 130 && g > 130 && b < 125; });
+    }
+};
+
+UgcLocalMapRecord shot_record(std::string title, UgcLocalMapState state) {
+    UgcLocalMapRecord made;
+    made.sidecar_name = title + ".ugc";
+    made.title = std::move(title);
+    made.state = state;
+    made.mode_statuses = {{"tdm", "TDM_TITLE", true, ""},
+                          {"ctf", "CTF_TITLE", false, "UGC_MAP_DATA_REQUIRED"}};
+    return made;
+}
+
+UgcPublishMenuModel listed_maps() {
+    UgcPublishMenuModel model;
+    model.replace_local_maps({shot_record("Harbour Run", UgcLocalMapState::unpublished),
+                              shot_record("Quarry Ridge", UgcLocalMapState::published),
+                              shot_record("Sandbar", UgcLocalMapState::changed_since_publish)});
+    return model;
+}
+
+TEST_F(UgcScreens, TheMenuAndBothPublishPagesWithADialog) {
+    const auto menu =
+        shoot(UgcSelectPresentation::build(UgcSelectMenuModel{}, {800, 600, 1000}), "ugc_select");
+    EXPECT_GT(drawn(menu, 0, 0, 800, 600), 100'000);
+    EXPECT_GT(WindowTextFixture::count(menu, 269, 229, 531, 287,
+                                       [](int r, int g, int b) { return r + g + b < 90; }),
+              100)
+        << "the publish entry's dark label";
+
+    UgcPublishMenuModel model = listed_maps();
+    const auto list =
+        shoot(UgcPublishPresentation::build(model, {800, 600, 1000, {}}), "ugc_publish_list");
+    for (int row = 0; row < 3; ++row)
+        EXPECT_GT(lettered(list, 80, 155 + 26 * row, 372, 181 + 26 * row), 10) << "row " << row;
+    EXPECT_EQ(lettered(list, 80, 155 + 26 * 3, 372, 181 + 26 * 3), 0) << "no fourth row";
+
+    model.activate_primary();
+    const auto details =
+        shoot(UgcPublishPresentation::build(model, {800, 600, 1000, {}}), "ugc_publish_details");
+    EXPECT_GT(lettered(details, 70, 155, 382, 185), 10) << "the title field";
+    EXPECT_GT(hinted(details, 66, 195, 386, 498), 10) << "the preview's stand-in text";
+
+    UgcPublishMenuModel deleting = listed_maps();
+    deleting.request_delete();
+    const auto dialog =
+        shoot(UgcPublishPresentation::build(deleting, {800, 600, 1000, {}}), "ugc_publish_delete");
+    EXPECT_GT(drawn(dialog, 205, 365, 365, 415), 1'000) << "the yes button";
+}
+
+}  // namespace
+}  // namespace quarrion::frontend

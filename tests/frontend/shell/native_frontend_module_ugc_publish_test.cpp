@@ -1,0 +1,185 @@
+// The user-made maps menu and the publish screen on a started frontend: the
+// scan behind the screen, the publication task and its outcomes, deletion.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+
+#include "frontend/localization/english_text.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/ugc/ugc_project_fixture.h"
+
+namespace quarrion::frontend {
+namespace {
+
+using namespace shell_fixture;
+using Impl = NativeFrontendModule::Impl;
+
+// A frontend whose settings folder holds two saved projects.
+struct PublishRun {
+    PublishRun() {
+        testing::write_ugc_project(run.own / "hosted_ugc/maps", "Custommap_1",
+                                   testing::ugc_sidecar("Alpha"));
+        testing::write_ugc_project(run.own / "hosted_ugc/maps", "Custommap_2",
+                                   testing::ugc_sidecar("Beta"));
+    }
+    Impl& start() {
+        Impl& impl = run.start();
+        tick = [this, index = std::uint64_t{0}]() mutable {
+            return run.frontend->tick(presenting_tick(index++)) == 0;
+        };
+        return impl;
+    }
+    // Opens the publish screen as the menus do and confirms a publication
+    // of the first map.
+    void publish_first(Impl& impl) {
+        impl.open_ugc_route(impl.ugc_select_menu.activation_for(UgcSelectAction::publish_map));
+        ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcPublish);
+        impl.consume_ugc_publish_effect(impl.ugc_publish_menu.activate_primary());
+        impl.consume_ugc_publish_effect(impl.ugc_publish_menu.activate_primary());
+        impl.consume_ugc_publish_effect(impl.ugc_publish_menu.confirm_dialog());
+        ASSERT_EQ(impl.ugc_publish_menu.dialog(), UgcPublishDialog::publishing);
+        EXPECT_EQ(impl.status_message, "Uploading the saved map to the Emberline Workshop...");
+    }
+    // Ticks until the publication's outcome has been taken.
+    void finish(Impl& impl) {
+        for (int i = 0; i < 2000 && impl.ugc_publish_task.valid(); ++i) {
+            if (impl.ugc_publish_task.wait_for(std::chrono::seconds(5)) !=
+                std::future_status::ready)
+                break;
+            tick();
+        }
+        EXPECT_FALSE(impl.ugc_publish_task.valid());
+    }
+
+    SettingsRun run;
+    TickFunction tick;
+};
+
+TEST(NativeFrontendUgcPublish, TheMenuOpensTheListOfSavedProjects) {
+    PublishRun publish;
+    Impl& impl = publish.start();
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::UgcSelect));
+    ASSERT_TRUE(click_drawn_text(publish.run.port, impl, publish.tick, "UGC_MENU_PUBLISH_MAP"));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcPublish);
+    EXPECT_TRUE(drawn_text(impl, literal_text("Alpha")));
+    EXPECT_TRUE(drawn_text(impl, literal_text("Beta")));
+    EXPECT_EQ(impl.ugc_maps_root(), publish.run.own / "hosted_ugc/maps");
+
+    // Back on the list leaves the screen.
+    ASSERT_TRUE(click_drawn_text(publish.run.port, impl, publish.tick, "BACK"));
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::UgcSelect);
+}
+
+TEST(NativeFrontendUgcPublish, ASuccessOpensTheMapsPageOnTheWorkshopOnly) {
+    for (const bool on_site : {true, false}) {
+        SCOPED_TRACE(on_site);
+        PublishRun publish;
+        Impl& impl = publish.start();
+        const std::string page = UgcPublishMenuModel::workshop_url() + "/alpha-1";
+        impl.ugc_publisher = [&](const auto&, const std::filesystem::path& folder,
+                                 const std::string& sidecar, const std::string& title,
+                                 std::stop_token) {
+            EXPECT_EQ(folder, impl.ugc_maps_root());
+            EXPECT_EQ(sidecar, "Custommap_1.ugc");
+            EXPECT_EQ(title, "Alpha");
+            return network::EmberlineWorkshopResult{on_site ? page : "https://elsewhere.test/x", "",
+                                                    ""};
+        };
+        publish.publish_first(impl);
+        publish.finish(impl);
+        EXPECT_EQ(impl.status_message, "");
+        EXPECT_EQ(impl.ugc_publish_menu.dialog(), UgcPublishDialog::none);
+        EXPECT_EQ(impl.ugc_publish_menu.local_maps()[0].state, UgcLocalMapState::published);
+        EXPECT_EQ(publish.run.port.opened_urls,
+                  std::vector<std::string>{on_site ? page : UgcPublishMenuModel::workshop_url()});
+    }
+}
+
+TEST(NativeFrontendUgcPublish, FailuresAndThrowingPublishersLeaveTheClientRunning) {
+    struct Case {
+        const char* name;
+        UgcPublisher publisher;
+        std::string status;
+    };
+    const std::vector<Case> cases{
+        {"unavailable", Impl::default_ugc_publisher(),
+         "Map publishing is not available in this build."},
+        {"refused",
+         [](const auto&, const auto&, const auto&, const auto&, std::stop_token) {
+             return network::EmberlineWorkshopResult{"", "Sign in to publish.", ""};
+         },
+         "Sign in to publish."},
+        {"throws",
+         [](const auto&, const auto&, const auto&, const auto&,
+            std::stop_token) -> network::EmberlineWorkshopResult {
+             throw std::runtime_error("archive answer was not JSON");
+         },
+         "archive answer was not JSON"},
+        {"no address",
+         [](const auto&, const auto&, const auto&, const auto&, std::stop_token) {
+             return network::EmberlineWorkshopResult{};
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PublishRun publish;
+        Impl& impl = publish.start();
+        impl.ugc_publisher = c.publisher;
+        publish.publish_first(impl);
+        publish.finish(impl);
+        EXPECT_EQ(impl.status_message, c.status);
+        EXPECT_EQ(impl.ugc_publish_menu.dialog(), UgcPublishDialog::publish_failed);
+        EXPECT_TRUE(publish.tick());
+        EXPECT_TRUE(publish.run.port.opened_urls.empty());
+    }
+}
+
+TEST(NativeFrontendUgcPublish, StoppingTheFrontendCancelsARunningPublication) {
+    PublishRun publish;
+    Impl& impl = publish.start();
+    std::mutex mutex;
+    std::condition_variable_any woken;
+    std::atomic<bool> started{false};
+    impl.ugc_publisher = [&](const auto&, const auto&, const auto&, const auto&,
+                             std::stop_token stop) {
+        started = true;
+        std::unique_lock lock(mutex);
+        woken.wait(lock, stop, [] { return false; });
+        return network::EmberlineWorkshopResult{"", "Publication cancelled.", ""};
+    };
+    publish.publish_first(impl);
+    publish.run.frontend->stop();
+    ASSERT_EQ(impl.ugc_publish_task.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(started);
+    EXPECT_EQ(impl.ugc_publish_task.get().message, "Publication cancelled.");
+}
+
+TEST(NativeFrontendUgcPublish, DeletingRemovesTheProjectsFilesAndReportsFailures) {
+    PublishRun publish;
+    Impl& impl = publish.start();
+    impl.open_ugc_publish_screen();
+    const std::filesystem::path maps = publish.run.own / "hosted_ugc/maps";
+    impl.consume_ugc_publish_effect(impl.ugc_publish_menu.request_delete());
+    impl.consume_ugc_publish_effect(impl.ugc_publish_menu.confirm_dialog());
+    EXPECT_EQ(impl.ugc_publish_menu.dialog(), UgcPublishDialog::deleted);
+    EXPECT_FALSE(std::filesystem::exists(maps / "Custommap_1.ugc"));
+    EXPECT_FALSE(std::filesystem::exists(maps / "Custommap_1.vxl"));
+    impl.consume_ugc_publish_effect(impl.ugc_publish_menu.acknowledge_dialog());
+
+    // A link planted among the project's files: nothing is removed.
+    std::filesystem::create_symlink(publish.run.own / "settings.toml", maps / "Custommap_2.png");
+    impl.consume_ugc_publish_effect(impl.ugc_publish_menu.request_delete());
+    impl.consume_ugc_publish_effect(impl.ugc_publish_menu.confirm_dialog());
+    EXPECT_EQ(impl.ugc_publish_menu.dialog(), UgcPublishDialog::delete_failed);
+    EXPECT_EQ(impl.status_message, "UGC project contains a symlink");
+    EXPECT_TRUE(std::filesystem::exists(maps / "Custommap_2.ugc"));
+}
+
+}  // namespace
+}  // namespace quarrion::frontend
