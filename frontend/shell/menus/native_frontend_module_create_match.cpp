@@ -2,6 +2,8 @@
 // the page shell, the lobby and local-match routes, the invite action and the
 // lobby's chat and member actions.
 #include <chrono>
+#include <filesystem>
+#include <utility>
 
 #include "audio/openal_frontend_audio.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -62,9 +64,27 @@ ui::ScreenId NativeFrontendModule::Impl::create_match_page_screen(CreateMatchPag
 }
 
 std::vector<CreateMatchCustomMap> NativeFrontendModule::Impl::scan_create_match_custom_maps() {
-    // The saved-projects and subscribed-maps folders arrive with the map
-    // editor's project store; until then no custom map is offered.
-    return {};
+    // The player's saved projects, then the subscribed maps the Workshop sync
+    // keeps under the asset tree. A project named like the other folder's
+    // ("Subscribed_...") is left out of each: names and modes are checked and
+    // sorted by the model.
+    std::vector<CreateMatchCustomMap> maps;
+    const std::pair<std::filesystem::path, bool> folders[] = {
+        {ugc_maps_root(), false}, {config.retail_asset_root / "ugc" / "maps", true}};
+    for (const auto& [folder, subscribed] : folders) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(folder, error)) continue;
+        for (const UgcLocalMapRecord& record : scan_ugc_projects(folder).maps) {
+            const std::string stem = std::filesystem::path(record.sidecar_name).stem().string();
+            const bool named_subscribed = stem.size() >= 11 && stem.starts_with("Subscribed_");
+            if (named_subscribed != subscribed) continue;
+            CreateMatchCustomMap map{stem, record.title, record.author, {}, subscribed};
+            for (const UgcPublishModeStatus& status : record.mode_statuses)
+                if (!status.mode.empty()) map.modes.push_back(status.mode);
+            maps.push_back(std::move(map));
+        }
+    }
+    return maps;
 }
 
 void NativeFrontendModule::Impl::handle_create_match_route(const CreateMatchRouteEffect& route) {

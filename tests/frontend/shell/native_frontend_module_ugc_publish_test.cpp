@@ -2,6 +2,7 @@
 // scan behind the screen, the publication task and its outcomes, deletion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -179,6 +180,21 @@ TEST(NativeFrontendUgcPublish, DeletingRemovesTheProjectsFilesAndReportsFailures
     EXPECT_EQ(impl.ugc_publish_menu.dialog(), UgcPublishDialog::delete_failed);
     EXPECT_EQ(impl.status_message, "UGC project contains a symlink");
     EXPECT_TRUE(std::filesystem::exists(maps / "Custommap_2.ugc"));
+}
+
+TEST(NativeFrontendUgcPublish, CreateMatchOffersTheSavedProjects) {
+    PublishRun publish;
+    // Named like a subscribed map: not one of the player's own.
+    testing::write_ugc_project(publish.run.own / "hosted_ugc/maps", "Subscribed_7", testing::ugc_sidecar("Theirs"));
+    Impl& impl = publish.start();
+    std::vector<CreateMatchCustomMap> maps = impl.scan_create_match_custom_maps();
+    std::sort(maps.begin(), maps.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    ASSERT_EQ(maps.size(), 2u);
+    EXPECT_EQ(maps[0].name, "Custommap_1");
+    EXPECT_EQ(maps[0].title, "Alpha");
+    EXPECT_EQ(maps[0].modes, std::vector<std::string>{"tdm"});
+    EXPECT_FALSE(maps[0].subscribed);
+    EXPECT_EQ(maps[1].title, "Beta");
 }
 
 }  // namespace
