@@ -96,6 +96,7 @@
 #include "frontend/ugc/ugc_project_repository.h"
 #include "frontend/ui_text/frontend_text.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
+#include "network/discovery/server_endpoint.h"
 #include "network/online/emberline_workshop_result.h"
 #include "platform/local_server.h"
 #include "platform/steam/native_steam_client.h"
