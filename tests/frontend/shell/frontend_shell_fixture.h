@@ -51,6 +51,8 @@ public:
     std::vector<bool> relative_requests;  // in call order
     bool accept_text_input = true;
     bool text_input = false;
+    bool accept_urls = true;
+    std::vector<std::string> opened_urls;
 
     std::string_view name() const override { return "scripted"; }
     bool start() override { return true; }
@@ -91,6 +93,10 @@ public:
         return accept_text_input;
     }
     std::string clipboard_text() override { return clipboard; }
+    bool open_external_url(std::string_view url) override {
+        opened_urls.emplace_back(url);
+        return accept_urls;
+    }
 };
 
 inline WindowEvent event_of(WindowEventType type) {
