@@ -20,7 +20,8 @@ using namespace quarrion;
 constexpr int frames = 200;
 constexpr double budget_ms = 8.0;
 
-void report(const char* what, double seconds, int repeats, std::size_t size) {
+// `size` is read after the timed runs have filled it.
+void report(const char* what, double seconds, int repeats, const std::size_t& size) {
     const double per_run = seconds * 1000.0 / repeats;
     std::printf("%-52s %8.4f ms  %6.2f %% of 8 ms  (%zu)\n", what, per_run,
                 100.0 * per_run / budget_ms, size);
@@ -92,7 +93,7 @@ int main() {
         scores[key] = {1000.0 * key, 10.0 * key};
     for (std::uint32_t tool = 0; tool < 65; ++tool) {
         scores[1000 + tool] = {400, 0};
-        scores[2000 + tool] = {100 + tool, 0};
+        scores[2000 + tool] = {static_cast<double>(100 + tool), 0};
         scores[3000 + tool] = {0, 50.0 * tool};
     }
     std::size_t rows = 0;
