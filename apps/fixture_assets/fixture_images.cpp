@@ -49,6 +49,10 @@
 #include "frontend/screens/menus/identity_presentation.h"
 #include "frontend/screens/menus/main_menu_model.h"
 #include "frontend/screens/menus/main_menu_presentation.h"
+#include "frontend/screens/menus/pause_menu_presentation.h"
+#include "frontend/screens/menus/quick_play_presentation.h"
+#include "frontend/screens/parity/parity_debug_presentation.h"
+#include "frontend/screens/profile/player_profile_presentation.h"
 #include "frontend/screens/ugc/ugc_publish_menu.h"
 #include "frontend/screens/ugc/ugc_select_menu.h"
 #include "frontend/settings/settings_apply.h"
@@ -346,6 +350,49 @@ void insert_lobby_screens(Harvest& harvest) {
     }
 }
 
+// The menus outside the match's own screens: every look of the pause menu,
+// quick play's list, the profile's tabs, states and controls, and the parity
+// browser with its overlay.
+template <typename Harvest>
+void insert_menu_screens(std::set<std::string>& images, const Harvest& harvest) {
+    using frontend::PauseMenuMessage;
+    for (const bool host : {false, true})
+        for (const int message : {-1, 0, 1, 2, 3}) {
+            frontend::PauseMenuEnvironment environment;
+            environment.ugc_host = host;
+            frontend::PauseMenuModel model(environment);
+            if (message >= 0) model.show_message(static_cast<PauseMenuMessage>(message));
+            harvest([&] { return frontend::PauseMenuPresentation::build(model); });
+        }
+    for (const frontend::MainMenuAsset& asset : frontend::quick_play_assets::required())
+        if (asset.kind == 0) insert_with_tiers(images, asset.path);
+
+    using Control = frontend::PlayerProfilePresentationContext::ControlState;
+    frontend::PlayerProfileMenuModel profile(0);
+    const auto draw_profile = [&] {
+        for (const Control state : {Control::normal, Control::hover, Control::pressed})
+            harvest([&] {
+                frontend::PlayerProfilePresentationContext context;
+                context.width = 800;
+                context.height = 600;
+                context.back_state = context.achievements_state = context.filter_state = state;
+                return frontend::PlayerProfilePresentation::build(profile, context);
+            });
+    };
+    draw_profile();
+    profile.complete(*profile.take_request(), frontend::build_retail_player_profile("Player", {}));
+    for (const frontend::PlayerProfileTabDefinition& tab :
+         frontend::player_profile_tab_definitions()) {
+        profile.select_tab(tab.tab);
+        profile.toggle_filter();
+        draw_profile();
+    }
+
+    frontend::ParityDebugMenuModel parity;
+    parity.activate_at({600, 480});  // the hit-area overlay on
+    harvest([&] { return frontend::ParityDebugPresentation::build(parity, {{800, 600}, 1000}); });
+}
+
 void insert_drawn_screens(std::set<std::string>& images) {
     const ui::PixelExtent pixels{800, 600};
     const platform::WindowExtent window{800, 600};
@@ -403,6 +450,7 @@ void insert_drawn_screens(std::set<std::string>& images) {
     insert_team_screens(harvest);
     insert_class_selection(harvest);
     insert_lobby_screens(harvest);
+    insert_menu_screens(images, harvest);
 }
 
 std::set<std::string> image_paths() {

@@ -1,10 +1,14 @@
-// The retail profile's stat table and level curve, and the names of the
-// score reasons.
+// The retail profile's stat table, level curve and ranks, the names of the
+// score reasons, and the profile built from a player's score values.
 #include "frontend/match/retail_progression.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
+
+#include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -520,17 +524,215 @@ constexpr std::array<std::string_view, 251> score_reason_labels{
     "SOLDIER_AssaultRifle_Kills",
     "SPECIALIST_AutoPistol_Kills",
 };
-// The ease factor of a new level; levels 0 and 1 are never eased.
-constexpr double ease_factor(std::int32_t level) {
-    return level <= 14 ? 2.0 : level - 12.0;
+constexpr std::array<double, 100> ease_table() {
+    std::array<double, 100> table{};
+    for (std::size_t level = 0; level < table.size(); ++level)
+        table[level] = level <= 14 ? 2.0 : static_cast<double>(level) - 12.0;
+    return table;
 }
 
 constexpr std::int32_t max_level = 100000;
 
+using C = RetailRankCriterion;
+constexpr std::array<RetailRankDefinition, 17> rank_table{{
+    {"SOLDIER", {C{92, 5}, C{98, 5}, C{99, 5}}, 3, {C{90, 20}, C{101, 20}, C{154, 20}}, 3},
+    {"SCOUT", {C{103, 5}, C{108, 5}, C{147, 5}}, 3, {C{111, 20}, C{109, 20}, C{110, 20}}, 3},
+    {"ENGINEER2", {C{233, 5}, C{8, 5}, C{10, 5}}, 3, {C{230, 20}, C{151, 20}, C{}}, 2},
+    {"MINER", {C{121, 5}, C{126, 5}, C{11, 5}}, 3, {C{122, 20}, C{5, 20}, C{125, 20}}, 3},
+    {"GANGSTER", {C{132, 5}, C{7, 5}, C{131, 5}}, 3, {C{133, 20}, C{16, 20}, C{131, 20}}, 3},
+    {"SPECIALIST", {C{244, 5}, C{241, 5}, C{237, 5}}, 3, {C{242, 20}, C{250, 20}, C{237, 20}}, 3},
+    {"MEDIC", {C{236, 5}, C{235, 5}, C{245, 5}}, 3, {C{236, 20}, C{235, 20}, C{234, 20}}, 3},
+    {"TDM_TITLE", {C{3, 5}, C{4, 5}, C{140, 5}}, 3, {C{9, 20}, C{7, 20}, C{141, 20}}, 3},
+    {"CTF_TITLE", {C{49, 5}, C{56, 5}, C{52, 5}}, 3, {C{58, 20}, C{55, 20}, C{57, 20}}, 3},
+    {"DIAMOND_MINE_TITLE", {C{38, 5}, C{42, 5}, C{43, 5}}, 3, {C{48, 20}, C{47, 20}, C{45, 20}}, 3},
+    {"DEMOLITION_TITLE", {C{72, 5}, C{71, 5}, C{75, 5}}, 3, {C{74, 20}, C{73, 20}, C{123, 20}}, 3},
+    {"MULTIHILL_TITLE", {C{77, 5}, C{81, 5}, C{80, 5}}, 3, {C{83, 20}, C{84, 20}, C{82, 20}}, 3},
+    {"OCCUPATION_MODE_TITLE",
+     {C{28, 5}, C{30, 5}, C{29, 5}},
+     3,
+     {C{33, 20}, C{35, 20}, C{32, 20}},
+     3},
+    {"TC_TITLE", {C{21, 5}, C{24, 5}, C{23, 5}}, 3, {C{139, 20}, C{22, 20}, C{24, 20}}, 3},
+    {"VIP_MODE_TITLE", {C{14, 5}, C{15, 5}, C{16, 5}}, 3, {C{14, 20}, C{19, 20}, C{16, 20}}, 3},
+    {"ZOMBIE_MODE_TITLE", {C{60, 5}, C{62, 5}, C{87, 5}}, 3, {C{66, 20}, C{86, 20}, C{129, 20}}, 3},
+    {"CLASSIC", {C{138, 5}, C{134, 5}, C{135, 5}}, 3, {C{137, 20}, C{135, 20}, C{136, 20}}, 3},
+}};
+
+constexpr std::string_view game_mode_categories[] = {
+    "GENERAL",          "TDM_TITLE",          "VIP_MODE_TITLE", "OCCUPATION_MODE_TITLE",
+    "TC_TITLE",         "DIAMOND_MINE_TITLE", "CTF_TITLE",      "ZOMBIE_MODE_TITLE",
+    "DEMOLITION_TITLE", "MULTIHILL_TITLE",    "HOURS_PLAYED"};
+constexpr std::string_view class_categories[] = {"SOLDIER",  "SCOUT",      "ENGINEER2",
+                                                 "MINER",    "SPECIALIST", "MEDIC",
+                                                 "GANGSTER", "CLASSIC",    "ZOMBIE"};
+
+// The tools the equipment tab leaves out: the empty slot and the stand-in
+// pistol.
+constexpr std::uint8_t null_tool = 39;
+constexpr std::uint8_t fake_pistol_tool = 40;
+
+RetailProfileScoreValue score_of(const RetailProfileScores& scores, std::uint32_t key) {
+    const auto found = scores.find(key);
+    return found == scores.end() ? RetailProfileScoreValue{} : found->second;
+}
+
+const RetailProfileStatDefinition* stat_definition(std::uint32_t id) {
+    for (const RetailProfileStatDefinition& row : stat_table)
+        if (row.id == id) return &row;
+    return nullptr;
+}
+
+// A whole figure after truncation toward zero.
+std::string truncated_text(double value) {
+    if (!std::isfinite(value)) return "0";
+    return fixed_notation_text(std::trunc(value), 0);
+}
+
+bool achieved(const RetailProfileScores& scores, std::span<const RetailRankCriterion> criteria,
+              std::uint8_t count) {
+    if (count < 1 || count > criteria.size()) return false;
+    for (const RetailRankCriterion& criterion : criteria.first(count)) {
+        const RetailProfileStatDefinition* row = stat_definition(criterion.stat_id);
+        const std::int32_t level =
+            row == nullptr || !row->has_curve
+                ? 1
+                : calculate_retail_progression_level(score_of(scores, criterion.stat_id).value,
+                                                     row->base, row->growth)
+                      .level;
+        if (static_cast<std::int64_t>(criterion.level) >= level) return false;
+    }
+    return true;
+}
+
+std::string stat_value_text(const RetailProfileStatDefinition& row, RetailProfileScoreValue score) {
+    const double shown = row.shows_points ? score.points : score.value;
+    switch (row.format) {
+        case RetailStatFormat::number:
+            return retail_number_text(shown);
+        case RetailStatFormat::hours:
+            if (shown == 0.0) return "0";
+            return std::isfinite(shown) ? fixed_notation_text(shown / 60.0, 2) : "0";
+        case RetailStatFormat::percent:
+            return truncated_text(shown * 100.0) + "%";
+    }
+    return "0";
+}
+
+void append_category(std::vector<PlayerProfileRow>& rows, std::string_view category,
+                     const RetailProfileScores& scores) {
+    rows.push_back({PlayerProfileRowKind::category,
+                    std::string(category),
+                    std::string(category),
+                    {},
+                    std::nullopt,
+                    std::nullopt});
+    for (const RetailProfileStatDefinition& row : stat_table) {
+        if (row.category != category) continue;
+        const RetailProfileScoreValue score = score_of(scores, row.id);
+        PlayerProfileRow line{
+            PlayerProfileRowKind::stat,  std::string(category), std::string(row.label),
+            stat_value_text(row, score), std::nullopt,          std::nullopt};
+        if (row.has_curve) {
+            const RetailProgressionLevel curve =
+                calculate_retail_progression_level(score.value, row.base, row.growth);
+            line.progress = std::clamp(curve.percent / 100.0, 0.0, 1.0);
+            line.level = PlayerProfileRowLevel{curve.level, score.value, curve.start_threshold,
+                                               curve.end_threshold};
+        }
+        rows.push_back(std::move(line));
+    }
+}
+
 }  // namespace
+
+const std::array<double, 100> level_ease_factor = ease_table();
 
 std::span<const RetailProfileStatDefinition> retail_profile_stats() {
     return stat_table;
+}
+
+std::size_t retail_profile_stat_definition_count() {
+    return stat_table.size();
+}
+
+std::span<const RetailRankDefinition> retail_rank_definitions() {
+    return rank_table;
+}
+
+std::size_t retail_rank_definition_count() {
+    return rank_table.size();
+}
+
+std::string fixed_notation_text(double value, int decimals) {
+    char buffer[400];
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (written.ec != std::errc{}) return "0";
+    return std::string(buffer, written.ptr);
+}
+
+std::string retail_number_text(double value) {
+    if (!std::isfinite(value)) value = 0.0;
+    if (std::fabs(value - std::round(value)) < 0.000001) return fixed_notation_text(value, 0);
+    std::string text = fixed_notation_text(value, 2);
+    while (!text.empty() && text.back() == '0')
+        text.pop_back();
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
+PlayerProfileData build_retail_player_profile(std::string player_name,
+                                              const RetailProfileScores& scores) {
+    PlayerProfileData data;
+    data.player_name = std::move(player_name);
+    const double kills = score_of(scores, 1).value;
+    const auto deaths = scores.find(220);
+    data.kill_death_ratio =
+        deaths != scores.end() && deaths->second.value > 1 ? kills / deaths->second.value : kills;
+
+    std::vector<PlayerProfileRow>& ranks = data.rows[0];
+    for (const RetailRankDefinition& rank : rank_table) {
+        const bool intermediate = achieved(scores, rank.intermediate, rank.intermediate_count);
+        const bool advanced = intermediate && achieved(scores, rank.advanced, rank.advanced_count);
+        ranks.push_back({PlayerProfileRowKind::rank,
+                         {},
+                         std::string(rank.name),
+                         advanced       ? "ADVANCED"
+                         : intermediate ? "INTERMEDIATE"
+                                        : "BEGINNER",
+                         std::nullopt,
+                         std::nullopt});
+    }
+    for (const std::string_view category : game_mode_categories)
+        append_category(data.rows[1], category, scores);
+    for (const std::string_view category : class_categories)
+        append_category(data.rows[2], category, scores);
+
+    std::vector<PlayerProfileRow>& equipment = data.rows[3];
+    const auto section = [&](std::string_view heading, auto value_of) {
+        equipment.push_back({PlayerProfileRowKind::category,
+                             std::string(heading),
+                             std::string(heading),
+                             {},
+                             std::nullopt,
+                             std::nullopt});
+        for (const world::WeaponDefinition& tool : world::weapon_catalog()) {
+            if (tool.id == null_tool || tool.id == fake_pistol_tool) continue;
+            equipment.push_back({PlayerProfileRowKind::stat, std::string(heading),
+                                 std::string(tool.name), value_of(tool.id), std::nullopt,
+                                 std::nullopt});
+        }
+    };
+    section("WEAPON_ACCURACY", [&](std::uint32_t id) {
+        const double shots = score_of(scores, 1000 + id).value;
+        const double hits = score_of(scores, 2000 + id).value;
+        const double ratio = shots > 0 ? hits / shots : 0.0;
+        return truncated_text(ratio * 100.0) + "%";
+    });
+    section("WEAPON_POINTS", [&](std::uint32_t id) {
+        return retail_number_text(score_of(scores, 3000 + id).points);
+    });
+    return data;
 }
 
 RetailProgressionLevel calculate_retail_progression_level(double value, double base,
@@ -545,7 +747,7 @@ RetailProgressionLevel calculate_retail_progression_level(double value, double b
     while (whole > end) {
         if (level == max_level) break;
         double next = level * growth * base + end;
-        if (level + 1 <= 99) next *= ease_factor(level + 1);
+        if (level + 1 <= 99) next *= level_ease_factor[static_cast<std::size_t>(level + 1)];
         const double rounded = std::round(next);
         if (!std::isfinite(rounded) || rounded <= end) {
             start = end;

@@ -65,7 +65,6 @@
 #include "frontend/screens/inventory/inventory_menu_model.h"
 #include "frontend/screens/inventory/inventory_preview.h"
 #include "frontend/screens/inventory/inventory_session.h"
-#include "frontend/screens/inventory/player_profile_menu_model.h"
 #include "frontend/screens/match_menus/change_team_menu_model.h"
 #include "frontend/screens/match_menus/class_loadout_store.h"
 #include "frontend/screens/match_menus/class_selection_menu_model.h"
@@ -81,6 +80,9 @@
 #include "frontend/screens/menus/pause_menu_model.h"
 #include "frontend/screens/menus/quick_play_menu_model.h"
 #include "frontend/screens/menus/server_browser_model.h"
+#include "frontend/screens/parity/parity_debug_presentation.h"
+#include "frontend/screens/profile/player_profile_menu_model.h"
+#include "frontend/screens/profile/player_profile_presentation.h"
 #include "frontend/screens/ugc/ugc_publish_menu.h"
 #include "frontend/screens/ugc/ugc_publish_presentation.h"
 #include "frontend/screens/ugc/ugc_select_menu.h"
@@ -1053,6 +1055,39 @@ struct NativeFrontendModule::Impl {
     void pump_quick_play_refresh();
     void consume_quick_play_intent(const QuickPlayDirectStartIntent& intent);
 
+    // native_frontend_module_profile.cpp: the profile screen's load, one task
+    // at a time with one request waiting, and its pointer.
+    struct ProfileQuery {
+        PlayerProfileRequest request;
+        std::uint64_t account_id = 0;  // 0: found by the player's name
+        std::string player_name;
+        std::string profile_url;
+    };
+    struct ProfileRecord {
+        std::string player_name;
+        RetailProfileScores stats;
+    };
+    struct ProfileOutcome {
+        PlayerProfileRequest request;
+        std::optional<ProfileRecord> profile;
+        std::string error;  // empty on success
+        std::optional<std::uint64_t> resolved_account_id;
+    };
+    // Runs on the task's thread; the score client plugs in here.
+    using ProfileScoreRequest = std::function<ProfileOutcome(const ProfileQuery&)>;
+    static ProfileOutcome unavailable_profile_score_request(const ProfileQuery& query);
+    void open_player_profile();
+    void launch_profile_request(PlayerProfileRequest request);
+    void pump_profile_request();
+    void handle_profile_click(ui::Point point);
+    void update_profile_control_states(std::optional<ui::Point> point);
+    ui::DrawList player_profile_draw_list(ui::PixelExtent extent);
+
+    // native_frontend_module_parity.cpp
+    void open_parity_browser();
+    void dispatch_parity_intent(std::optional<ParityDebugIntent> intent);
+    ui::DrawList parity_debug_draw_list(ui::PixelExtent extent);
+
     // native_frontend_module_create_match.cpp
     void consume_create_match_effects(std::optional<CreateMatchMenuPresentation> before);
     void handle_create_match_route(const CreateMatchRouteEffect& route);
@@ -1234,6 +1269,7 @@ struct NativeFrontendModule::Impl {
     FrontendShellModel create_match_pages;
     std::optional<CreateMatchMenuPresentation> create_match_presentation;
     PlayerProfileMenuModel profile_menu;
+    ParityDebugMenuModel parity_debug_menu;
     InventoryMenuModel inventory_menu;
     std::unique_ptr<InventoryView> inventory_view;
     std::unique_ptr<InventorySession> inventory_session;
@@ -1533,6 +1569,14 @@ struct NativeFrontendModule::Impl {
     std::optional<ui::Point> server_browser_pointer;  // canvas pixels
     bool server_browser_pressed = false;
     bool profile_pressed = false;
+    ProfileScoreRequest profile_score_request = unavailable_profile_score_request;
+    std::future<ProfileOutcome> profile_task;
+    PlayerProfileRequest profile_task_request;  // the running task's
+    std::optional<PlayerProfileRequest> queued_profile_request;
+    std::uint64_t score_account_id = 0;  // learnt from the first name search
+    PlayerProfilePresentationContext::ControlState profile_back_state{};
+    PlayerProfilePresentationContext::ControlState profile_achievements_state{};
+    PlayerProfilePresentationContext::ControlState profile_filter_state{};
     bool score_drag = false;
     double score_drag_offset = 0.0;  // the press's y minus the thumb's top, pixels
     // The class selection's entry flags.

@@ -11,6 +11,8 @@
 #include "frontend/screens/friends/friends_lobby_presentation.h"
 #include "frontend/screens/match_menus/class_selection_presentation.h"
 #include "frontend/screens/match_menus/team_presentations.h"
+#include "frontend/screens/menus/pause_menu_presentation.h"
+#include "frontend/screens/menus/quick_play_presentation.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 
 namespace quarrion::frontend {
@@ -136,7 +138,15 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
                 return ugc_select_draw_list(extent);
             case FrontendScreen::UgcPublish:
                 return ugc_publish_draw_list(extent);
+            case FrontendScreen::PauseMenu:
+                return PauseMenuPresentation::build(pause_menu);
+            case FrontendScreen::PlayerProfile:
+                return player_profile_draw_list(extent);
+            case FrontendScreen::PublicMatch:
+                return QuickPlayPresentation::build(quick_play_menu,
+                                                    {extent.width, extent.height, 1000});
             case FrontendScreen::ParityDebug:
+                return parity_debug_draw_list(extent);
             case FrontendScreen::GameplayDebug:
                 return {};
             default:

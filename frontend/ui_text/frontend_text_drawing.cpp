@@ -32,7 +32,8 @@ bool usable(const ui::PixelExtent* extent) {
 
 std::optional<PlayerNamePlateGeometry> resolve_player_name_plate_geometry(
     const ui::PlayerNamePlateDrawRequest& r, double text_width) {
-    if (r.window.width <= 0 || r.window.height <= 0 || !std::isfinite(text_width))
+    if (r.window.width <= 0 || r.window.height <= 0 || !std::isfinite(text_width) ||
+        text_width < 0.0)
         return std::nullopt;
     const double s = std::min(r.window.height / 600.0, r.window.width / 800.0);
     PlayerNamePlateGeometry g;

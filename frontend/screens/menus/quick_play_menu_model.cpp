@@ -10,9 +10,16 @@ bool strictly_between(std::int32_t low, std::int32_t value, std::int32_t high) {
 
 }  // namespace
 
+QuickPlayMenuModel::QuickPlayMenuModel(std::uint32_t seed) : generator(seed) {
+    const std::span<const QuickPlayPlaylistDefinition> definitions =
+        quick_play_playlist_definitions();
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        rows_[i].definition = &definitions[i];
+}
+
 bool QuickPlayMenuModel::select_row(std::size_t index) {
     if (index >= quick_play_playlist_count) return false;
-    selected = index;
+    selected_index = index;
     return true;
 }
 
@@ -20,11 +27,13 @@ void QuickPlayMenuModel::set_network_available(bool available) {
     if (available == online) return;
     online = available;
     current.reset();
+    clear_discovery();
     state = available ? QuickPlaySearchState::idle : QuickPlaySearchState::unavailable;
 }
 
 std::optional<QuickPlaySearchIntent> QuickPlayMenuModel::begin_search() {
     if (!online || state == QuickPlaySearchState::searching) return std::nullopt;
+    clear_discovery();
     state = QuickPlaySearchState::searching;
     current = QuickPlaySearchIntent{next_generation++, 0};
     return current;
@@ -45,14 +54,41 @@ bool QuickPlayMenuModel::fail_search(const QuickPlaySearchIntent& intent) {
     if (!request_is_current(intent)) return false;
     current.reset();
     state = QuickPlaySearchState::failed;
+    clear_discovery();
     return true;
 }
 
+void QuickPlayMenuModel::clear_discovery() {
+    for (QuickPlayPlaylistRow& row : rows_) {
+        row.best_latency = 1000.0;
+        row.responses.clear();
+        row.chosen.reset();
+        row.chosen_latency_ms.reset();
+        row.occupancy.clear();
+    }
+}
+
+bool QuickPlayMenuModel::primary_enabled() const {
+    return !rows_.empty() && online && selected().chosen_server() != nullptr;
+}
+
+bool QuickPlayMenuModel::control_enabled(QuickPlayFixedControl control) const {
+    switch (control) {
+        case QuickPlayFixedControl::refresh:
+            return refresh_enabled();
+        case QuickPlayFixedControl::primary:
+            return primary_enabled();
+        default:
+            return true;
+    }
+}
+
+bool QuickPlayMenuModel::control_visible(QuickPlayFixedControl control) const {
+    return control != QuickPlayFixedControl::primary || !rows_.empty();
+}
+
 WidgetVisualState QuickPlayMenuModel::visual_state(QuickPlayFixedControl control) const {
-    const bool enabled = control == QuickPlayFixedControl::refresh   ? refresh_enabled()
-                         : control == QuickPlayFixedControl::primary ? primary_enabled()
-                                                                     : true;
-    if (!enabled) return WidgetVisualState::disabled;
+    if (!control_enabled(control)) return WidgetVisualState::disabled;
     if (hovered_control_ != control) return WidgetVisualState::normal;
     if (!pressed) return WidgetVisualState::hovered;
     const bool armed = control == QuickPlayFixedControl::refresh   ? refresh_armed
@@ -111,7 +147,7 @@ std::optional<QuickPlayIntent> QuickPlayMenuModel::pointer_release(std::optional
                 break;
         }
     } else if (pressed && hovered_row_) {
-        selected = *hovered_row_;
+        selected_index = *hovered_row_;
     }
     pressed = refresh_armed = primary_armed = back_armed = false;
     return intent;
@@ -122,11 +158,12 @@ std::optional<QuickPlayIntent> QuickPlayMenuModel::handle(ui::InputEvent event) 
     switch (event.kind) {
         case ui::InputEventKind::Up:
         case ui::InputEventKind::Previous:
-            selected = (selected + quick_play_playlist_count - 1) % quick_play_playlist_count;
+            selected_index =
+                (selected_index + quick_play_playlist_count - 1) % quick_play_playlist_count;
             return std::nullopt;
         case ui::InputEventKind::Down:
         case ui::InputEventKind::Next:
-            selected = (selected + 1) % quick_play_playlist_count;
+            selected_index = (selected_index + 1) % quick_play_playlist_count;
             return std::nullopt;
         case ui::InputEventKind::Activate:
             return activate_primary();
@@ -138,7 +175,11 @@ std::optional<QuickPlayIntent> QuickPlayMenuModel::handle(ui::InputEvent event) 
 }
 
 std::optional<QuickPlayIntent> QuickPlayMenuModel::activate_primary() const {
-    return std::nullopt;
+    if (!primary_enabled()) return std::nullopt;
+    const QuickPlayServerResponse& chosen = *selected().chosen_server();
+    return QuickPlayDirectStartIntent{chosen.identifier(),     chosen.map,     chosen.mode,
+                                      chosen.texture_skin,     chosen.classic, chosen.server_id,
+                                      chosen.identity_required};
 }
 
 }  // namespace quarrion::frontend

@@ -14,6 +14,8 @@ namespace {
 constexpr std::uint8_t save_from_pause_menu = 1;
 constexpr std::uint8_t save_before_leaving = 2;
 
+constexpr std::uint8_t map_creator_game_mode = 12;
+
 }  // namespace
 
 void NativeFrontendModule::Impl::activate(MainMenuAction action) {
@@ -43,7 +45,7 @@ void NativeFrontendModule::Impl::activate(MainMenuAction action) {
             navigation.push(FrontendScreen::UgcSelect);
             return;
         case MainMenuAction::player_profile:
-            navigation.push(FrontendScreen::PlayerProfile);
+            open_player_profile();
             return;
         case MainMenuAction::create_match:
             open_create_match();
@@ -174,22 +176,39 @@ void NativeFrontendModule::Impl::consume_pause_action(std::optional<PauseMenuAct
 }
 
 void NativeFrontendModule::Impl::refresh_pause_menu() {
-    // The rows follow the local player's team and class in a live match; the
-    // menu opens without a message either way.
-    refresh_change_team_menu();
-    PauseMenuServerState state;
+    // Outside a live match, and until the server gives the local player an
+    // id, the menu offers only what every match has.
     const std::optional<std::uint8_t> local = local_player_id();
-    const network::RemotePlayerReplica* player = local ? live_match.roster.player(*local) : nullptr;
-    if (!match_connected() || !player) {
-        pause_menu = PauseMenuModel{{true, true, true, true, false, false, false, false, false}};
+    if (!live_match_running() || !local) {
+        pause_menu = PauseMenuModel{};
         return;
     }
+    const network::RemotePlayerReplica* player = live_match.roster.player(*local);
+    if (!player) return;  // the roster record follows; keep what is shown
+
+    const network::Protocol168StateInfo& info = live_match.state_info;
+    const std::size_t team_slot = player->team == 3 ? 1 : 0;
+    PauseMenuServerState state;
+    state.game_mode = info.mode_fields[1];
     state.team = player->team;
     state.class_id = player->class_id;
     state.available_class_count = available_team_classes(player->team).size();
-    state.team_choice_open = true;
-    state.match_ended = match_results.visible;
+    state.team_class_locked = info.team_flags[team_rule_flag::class_lock][team_slot];
+    // A player without a team may pick one while either playing team is open.
+    state.team_choice_open = !(info.team_flags[team_rule_flag::team_lock][0] &&
+                               info.team_flags[team_rule_flag::team_lock][1]);
+    state.match_ended = live_match.map_ended;
+    state.map_creator = state.game_mode == map_creator_game_mode;
+    state.ugc_host = is_ugc_host();
+
+    const std::optional<PauseMenuMessage> shown = pause_menu.message();
     pause_menu = PauseMenuModel{pause_menu_environment_for(state)};
+    // Only a host still has a save to answer for.
+    if (shown && pause_menu.environment().ugc_host) pause_menu.show_message(*shown);
+
+    const bool change_team_shown = navigation.active() == FrontendScreen::ChangeTeam;
+    change_team_menu.configure(
+        team_roster_state(change_team_shown && change_team_menu.state.joining));
 }
 
 void NativeFrontendModule::Impl::disconnect_from_pause_menu() {

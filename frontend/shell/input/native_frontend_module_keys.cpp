@@ -358,7 +358,7 @@ void NativeFrontendModule::Impl::route_key_down(const platform::WindowEvent& eve
             cancel_pointer_capture();
             if (navigation.pop()) play_menu_sound(1);
         } else {
-            show_developer_tools_message();
+            open_parity_browser();  // past the developer gate only
         }
         return;
     }
@@ -588,7 +588,11 @@ void NativeFrontendModule::Impl::handle_input(ui::InputEvent event) {
                 handle_class_selection_action(ClassSelectionAction::Select);
             return;
         case FrontendScreen::ParityDebug:
-            show_developer_tools_message();
+            if (developer_tools_blocked()) {
+                show_developer_tools_message();
+                return;
+            }
+            dispatch_parity_intent(parity_debug_menu.handle(event));
             return;
         case FrontendScreen::UgcSelect:
             if (const std::optional<UgcSelectActivation> activation = ugc_select_menu.handle(event))

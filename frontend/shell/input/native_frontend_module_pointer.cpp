@@ -173,6 +173,7 @@ void NativeFrontendModule::Impl::pointer_press(std::optional<ui::Point> point) {
             return;
         case FrontendScreen::PlayerProfile:
             profile_pressed = point.has_value();
+            update_profile_control_states(pixels);
             return;
         case FrontendScreen::GameLoading: {
             score_drag = false;
@@ -202,6 +203,9 @@ void NativeFrontendModule::Impl::pointer_press(std::optional<ui::Point> point) {
             return;
         case FrontendScreen::PauseMenu:
             pause_menu.pointer_press(pixels);
+            return;
+        case FrontendScreen::ParityDebug:
+            parity_debug_menu.pointer_press(pixels);
             return;
         case FrontendScreen::ChangeTeam:
             change_team_menu.pointer_press(pixels);
@@ -251,6 +255,9 @@ void NativeFrontendModule::Impl::pointer_move(std::optional<ui::Point> point) {
         case FrontendScreen::PublicMatch:
             quick_play_menu.pointer_move(point);
             return;
+        case FrontendScreen::PlayerProfile:
+            update_profile_control_states(pixels);
+            return;
         case FrontendScreen::GameLoading: {
             const double track =
                 score_track_height - loading_layout::score_thumb(match_loading.snapshot()).height;
@@ -271,6 +278,9 @@ void NativeFrontendModule::Impl::pointer_move(std::optional<ui::Point> point) {
             return;
         case FrontendScreen::PauseMenu:
             pause_menu.pointer_move(pixels);
+            return;
+        case FrontendScreen::ParityDebug:
+            parity_debug_menu.pointer_move(pixels);
             return;
         case FrontendScreen::ChangeTeam:
             change_team_menu.pointer_move(pixels);
@@ -334,9 +344,13 @@ void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> point,
         case FrontendScreen::PublicMatch:
             dispatch_quick_play_intent(quick_play_menu.pointer_release(point));
             return;
-        case FrontendScreen::PlayerProfile:
+        case FrontendScreen::PlayerProfile: {
+            const bool clicked = profile_pressed && pixels;
             profile_pressed = false;
+            if (clicked) handle_profile_click(*pixels);
+            update_profile_control_states(pixels);
             return;
+        }
         case FrontendScreen::GameLoading:
             // The release that ends a thumb drag is not also a click.
             if (score_drag) {
@@ -362,6 +376,9 @@ void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> point,
         }
         case FrontendScreen::PauseMenu:
             consume_pause_action(pause_menu.pointer_release(pixels));
+            return;
+        case FrontendScreen::ParityDebug:
+            dispatch_parity_intent(parity_debug_menu.pointer_release(pixels));
             return;
         case FrontendScreen::ChangeTeam:
             consume_change_team_action(change_team_menu.pointer_release(pixels));
@@ -405,6 +422,18 @@ void NativeFrontendModule::Impl::mouse_wheel(ui::Point pixels, std::int32_t step
         case FrontendScreen::GameLoading:
             if (in_score_list(pixels) && match_loading.scroll_scores(-steps)) play_menu_sound(2);
             return;
+        case FrontendScreen::PlayerProfile:
+            if (profile_menu.scroll_rows(-steps)) play_menu_sound(2);
+            return;
+        case FrontendScreen::ParityDebug: {
+            // One notch a step, over the detail panel or the list.
+            const std::int32_t step = steps > 0 ? -1 : 1;
+            if (pixels.x >= 401 && pixels.x <= 740 && pixels.y >= 95 && pixels.y <= 448)
+                parity_debug_menu.scroll_details(step);
+            else
+                parity_debug_menu.scroll_rows(step);
+            return;
+        }
         case FrontendScreen::ClassSelection:
             if (class_selection_ugc_loadout) return;
             class_selection_menu.scroll_classes(-steps);

@@ -60,7 +60,7 @@ void NativeFrontendModule::Impl::pump_inventory() {
     const std::string key = preview_key(item, inventory_menu);
     if (key != inventory_preview_key) inventory_menu.preview_ready = false;
     if (!take_inventory_preview(key)) return;
-    if (profile_menu.selected_tab() != PlayerProfileMenuModel::inventory_tab) return;
+    if (profile_menu.selected_tab() != PlayerProfileTab::inventory) return;
     if (key.empty()) {
         inventory_preview_key.clear();
         return;

@@ -1,12 +1,38 @@
 // Quick play on the running client: its server searches as background tasks
-// over the public list, taken by the tick, and the direct start of a server
-// the quick-play screen chose.
+// over the public list, taken by the tick, which offers every listed server
+// to the playlists, and the direct start of a server the screen chose.
+#include "frontend/match/loading_screen.h"
 #include "frontend/shell/finished_task.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/discovery/server_endpoint.h"
 #include "platform/steam/steam_connect.h"
 
 namespace quarrion::frontend {
+
+namespace {
+
+// One listed server as quick play files it; the list's answers are checked
+// by the filing, which refuses what no server could be.
+QuickPlayServerResponse quick_play_response(const network::DiscoveredServer& server) {
+    QuickPlayServerResponse response;
+    response.name = server.name;
+    response.host = server.endpoint.host;
+    response.port = server.endpoint.port;
+    response.query_port = server.query_port != 0 ? server.query_port : server.endpoint.port;
+    response.latency = server.ping_ms / 1000.0;
+    response.map = server.map;
+    response.classic = server.classic || server.mode == "cctf";
+    response.mode_title_key = resolve_server_mode(server.mode, response.classic).title_key;
+    response.mode = server.mode;
+    response.players = server.players;
+    response.max_players = server.max_players;
+    response.texture_skin = server.texture_skin;
+    response.server_id = server.identifier;
+    response.identity_required = server.identity_ticket;
+    return response;
+}
+
+}  // namespace
 
 void NativeFrontendModule::Impl::begin_quick_play_refresh(const QuickPlaySearchIntent& intent) {
     // A newer search outdates a running one: it is asked to stop and its
@@ -44,10 +70,14 @@ void NativeFrontendModule::Impl::pump_quick_play_refresh() {
     const QuickPlaySearchIntent ran = quick_play_refresh_for;
     if (quick_play_search && *quick_play_search == ran) {
         quick_play_search.reset();
-        if (!outcome || (!outcome->error.empty() && outcome->servers.empty()))
+        if (!outcome || (!outcome->error.empty() && outcome->servers.empty())) {
             quick_play_menu.fail_search(ran);
-        else
+        } else {
+            // In list order: the draws among equal servers follow it.
+            for (const network::DiscoveredServer& server : outcome->servers)
+                quick_play_menu.accept_public_server(ran, quick_play_response(server));
             quick_play_menu.finish_search(ran);
+        }
     }
     // A search asked for while this one ran starts now.
     if (quick_play_search) launch_quick_play_refresh();

@@ -311,6 +311,13 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
         ASSERT_TRUE(walk.settle());
         EXPECT_EQ(walk.active(), FrontendScreen::MainMenu);
     }
+    // No match is on, so F12 opens the parity browser, and closes it.
+    ASSERT_TRUE(walk.press(scancode::f12));
+    ASSERT_TRUE(walk.settle());
+    EXPECT_EQ(walk.active(), FrontendScreen::ParityDebug);
+    ASSERT_TRUE(walk.press(scancode::f12));
+    ASSERT_TRUE(walk.settle());
+    EXPECT_EQ(walk.active(), FrontendScreen::MainMenu);
 
     // The tutorial: its loading, then START where the loading screen has it.
     ASSERT_TRUE(walk.click_main_menu(MainMenuAction::tutorial));

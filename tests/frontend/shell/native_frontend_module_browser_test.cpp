@@ -396,6 +396,41 @@ TEST(NativeFrontendBrowser, QuickPlaySearchesRunOneAtATimeAndOnlyTheCurrentOneLa
     EXPECT_TRUE(browser.refreshes.jobs[2].stop.stop_requested()) << "leaving stops the search";
 }
 
+TEST(NativeFrontendBrowser, AQuickPlaySearchFilesTheListAndTheStartLoadsTheChosenServer) {
+    BrowserRun browser;
+    Impl& impl = browser.start();
+    impl.open_join_route(JoinMatchRoute::public_match);
+    ASSERT_EQ(browser.refreshes.jobs.size(), 1U);
+    network::DiscoveredServer full = server("full.example", "Full", 16);
+    full.mode = "tc";
+    full.map = "Alcatraz";
+    network::DiscoveredServer open = server("127.0.0.1", "Open", 5);
+    open.mode = "tc";
+    open.map = "Alcatraz";
+    open.ping_ms = 31;
+    open.identifier = "tc-open";
+    network::DiscoveredServer broken = open;  // no game port: refused
+    broken.endpoint.port = 0;
+    browser.refreshes.finish(0, {full, open, broken, server("ctf.example", "Flags")});
+    browser.tick();
+    EXPECT_EQ(impl.quick_play_menu.search_state(), QuickPlaySearchState::finished);
+    const QuickPlayPlaylistRow& tc = impl.quick_play_menu.rows()[8];
+    ASSERT_EQ(tc.responses.size(), 2U);
+    ASSERT_NE(tc.chosen_server(), nullptr);
+    EXPECT_EQ(tc.chosen_server()->host, "127.0.0.1");
+    EXPECT_EQ(tc.occupancy, "5/16");
+    EXPECT_EQ(tc.chosen_latency_ms, 31U);
+
+    ASSERT_TRUE(impl.quick_play_menu.select_row(8));
+    impl.dispatch_quick_play_intent(
+        impl.quick_play_menu.handle({ui::InputEventKind::Activate, ui::InputPhase::Press}));
+    ASSERT_TRUE(impl.live_match.active_request);
+    EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.1");
+    EXPECT_EQ(impl.live_match.active_request->port, 32887);
+    EXPECT_EQ(impl.live_match.active_request->map, "Alcatraz");
+    EXPECT_EQ(impl.live_match.active_request->server_id, "tc-open");
+}
+
 TEST(NativeFrontendBrowser, TheSettingsFolderGivesTheRegionTheFavouritesAndTheModeTitles) {
     struct Case {
         const char* region_text;

@@ -58,7 +58,7 @@ struct InventoryRun {
                                          cosmetic("broken", "weapon_model", true, true),
                                          cosmetic("hidden", "weapon_model", true, false),
                                          cosmetic("b", "character_skin", false, true)};
-        impl.profile_menu.select_tab(PlayerProfileMenuModel::inventory_tab);
+        impl.profile_menu.select_tab(PlayerProfileTab::inventory);
         return impl;
     }
     void tick() { ASSERT_EQ(run.frontend->tick(presenting_tick(++ticks)), 0); }
@@ -89,7 +89,7 @@ TEST(NativeFrontendInventory, LoadsOnceAnIdentityIsKnownUnlessTheFixtureFillsIt)
 TEST(NativeFrontendInventory, AChangedEquipmentDropsTheModelsAndPreloadsTheEquipped) {
     InventoryRun inventory;
     Impl& impl = inventory.start();
-    impl.profile_menu.select_tab(0);
+    impl.profile_menu.select_tab(PlayerProfileTab::player_stats);
     impl.inventory_session = std::make_unique<InventorySession>();
     impl.inventory_session->complete_equipment({{"weapon:rifle:view", "a"}});
     inventory.tick();

@@ -522,6 +522,83 @@ TEST(NativeFrontendClassSelection, ChoicesFollowTheTeamListsAndLocks) {
     EXPECT_FALSE(f.impl.class_selection_has_choices(2));
 }
 
+TEST(NativeFrontendPauseMenu, TheRefreshReadsTheMatchAndKeepsAHostsMessage) {
+    struct Case {
+        const char* name;
+        std::uint8_t mode;
+        std::uint8_t team;
+        bool class_lock;
+        bool map_ended;
+        std::uint8_t ugc_role;
+        PauseMenuEnvironment expected;
+    };
+    //                          class/team visible, class/team enabled, ugc rows, host
+    const Case cases[] = {
+        {"blue",
+         1,
+         2,
+         false,
+         false,
+         0,
+         {true, true, true, true, false, false, false, false, false}},
+        {"class lock",
+         1,
+         2,
+         true,
+         false,
+         0,
+         {true, true, false, true, false, false, false, false, false}},
+        {"map ended",
+         1,
+         3,
+         false,
+         true,
+         0,
+         {true, true, false, false, false, false, false, false, false}},
+        {"tutorial", 10, 2, false, false, 0, {}},
+        {"editor guest",
+         12,
+         2,
+         false,
+         false,
+         0,
+         {false, false, false, false, true, true, true, true, false}},
+        {"editor host",
+         12,
+         2,
+         false,
+         false,
+         1,
+         {false, false, false, false, true, true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        Frontend f;
+        seat(f.impl, {player(local_id, c.team, "Local")});
+        LiveMatchState& live = f.impl.live_match;
+        live.live_match_active = true;
+        live.state_info.mode_fields[1] = c.mode;
+        live.state_info.team_class_ids = {std::vector<std::uint8_t>{1, 2, 3}, {1, 2}};
+        live.state_info.team_flags[team_rule_flag::class_lock][c.team == 3 ? 1 : 0] = c.class_lock;
+        live.map_ended = c.map_ended;
+        live.ugc_role = c.ugc_role;
+        f.impl.pause_menu.show_message(PauseMenuMessage::map_save_failed);
+        f.impl.refresh_pause_menu();
+        EXPECT_EQ(f.impl.pause_menu.environment(), c.expected) << c.name;
+        EXPECT_EQ(f.impl.pause_menu.message().has_value(), c.expected.ugc_host) << c.name;
+        EXPECT_EQ(f.impl.change_team_menu.state.local_team, c.team) << c.name;
+    }
+
+    Frontend f;
+    f.impl.pause_menu = PauseMenuModel{{true, true, true, true, false, false, false, false, false}};
+    f.impl.live_match.live_match_active = true;
+    f.impl.live_match.local_player_id = local_id;  // not yet in the roster
+    f.impl.refresh_pause_menu();
+    EXPECT_TRUE(f.impl.pause_menu.environment().change_class_visible) << "kept until it is";
+    f.impl.live_match.live_match_active = false;
+    f.impl.refresh_pause_menu();
+    EXPECT_EQ(f.impl.pause_menu.environment(), PauseMenuEnvironment{});
+}
+
 TEST(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
     Frontend f;
     Impl& impl = f.impl;

@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "frontend/ui_text/frontend_text.h"
 #include "tests/frontend/screens/draw_list_probe.h"
 
 namespace quarrion::frontend {
@@ -130,6 +131,62 @@ TEST(MainMenuPresentation, NavigationLabelsEndAtTheCanvasEdgeAndTheLogoIsClipped
     EXPECT_EQ(logo.rect, (ui::DrawRect{265.75, -6.75, 293.25, 193.5}));
     ASSERT_TRUE(logo.clip);
     EXPECT_EQ(*logo.clip, (ui::DrawRect{0, 0, 800, 600}));
+}
+
+TEST(MainMenuModel, AReleaseFiresOnlyWhereItLands) {
+    struct Case {
+        const char* name;
+        std::optional<ui::Point> press;
+        ui::Point release;
+        std::optional<MainMenuAction> action;
+        std::optional<ui::WidgetId> focus;
+    };
+    const Case cases[] = {
+        {"empty space, then inside the tutorial tile",
+         ui::Point{0, 0},
+         {2137, 3561},
+         MainMenuAction::tutorial,
+         1},
+        {"on the tile's left edge", ui::Point{0, 0}, {2136, 3600}, std::nullopt, 1},
+        {"from the tutorial tile onto quit", ui::Point{2400, 3800}, {3000, 4400}, std::nullopt, 1},
+        {"from logout onto quit", ui::Point{5441, 4337}, {3000, 4400}, MainMenuAction::quit, 9},
+        {"without a press", std::nullopt, {2400, 3800}, std::nullopt, 1},
+    };
+    for (const Case& c : cases) {
+        MainMenuModel model;
+        if (c.press) model.pointer_press(*c.press);
+        EXPECT_EQ(model.pointer_release(c.release), c.action) << c.name;
+        EXPECT_EQ(model.focused(), c.focus) << c.name;
+    }
+}
+
+TEST(MainMenuPresentation, ThePlateAndTheBackgroundFollowTheWindow) {
+    struct Case {
+        platform::WindowExtent extent;
+        double text_width;
+        ui::DrawRect plate;
+        double text_x, text_y;
+    };
+    const Case cases[] = {
+        {{800, 600}, 100, {656, 10, 134, 31}, 671, 30.5},
+        {{1600, 1200}, 100, {1312, 20, 268, 62}, 1342, 61},
+    };
+    for (const Case& c : cases) {
+        const ui::DrawList list = draw(MainMenuModel{}, c.extent);
+        ASSERT_EQ(list.size(), 32u);
+        const auto& request = std::get<ui::PlayerNamePlateDrawRequest>(list.commands()[2]);
+        const std::optional<PlayerNamePlateGeometry> geometry =
+            resolve_player_name_plate_geometry(request, c.text_width);
+        ASSERT_TRUE(geometry) << c.extent.width;
+        EXPECT_EQ(geometry->plate, c.plate) << c.extent.width;
+        EXPECT_DOUBLE_EQ(geometry->text_x, c.text_x) << c.extent.width;
+        EXPECT_DOUBLE_EQ(geometry->text_y, c.text_y) << c.extent.width;
+    }
+    ui::PlayerNamePlateDrawRequest empty;
+    empty.window = {0, 600};
+    EXPECT_FALSE(resolve_player_name_plate_geometry(empty, 100));
+    empty.window = {800, 600};
+    EXPECT_FALSE(resolve_player_name_plate_geometry(empty, -1));
 }
 
 }  // namespace main_menu_presentation_test
