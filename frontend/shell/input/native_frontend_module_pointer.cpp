@@ -187,7 +187,10 @@ void NativeFrontendModule::Impl::pointer_press(std::optional<ui::Point> point) {
             return;
         }
         case FrontendScreen::ClassSelection:
-            if (class_selection_ugc_loadout) return;
+            if (class_selection_ugc_loadout) {
+                ugc_loadout_menu.pointer_move(pixels);
+                return;
+            }
             class_selection_menu.pointer_move(pixels, std::chrono::steady_clock::now());
             class_selection_menu.pointer_press(pixels);
             return;
@@ -254,7 +257,9 @@ void NativeFrontendModule::Impl::pointer_move(std::optional<ui::Point> point) {
             return;
         }
         case FrontendScreen::ClassSelection:
-            if (!class_selection_ugc_loadout)
+            if (class_selection_ugc_loadout)
+                ugc_loadout_menu.pointer_move(pixels);
+            else
                 class_selection_menu.pointer_move(pixels, std::chrono::steady_clock::now());
             return;
         case FrontendScreen::GameHud:
@@ -333,7 +338,10 @@ void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> point,
             if (pixels) handle_loading_click(*pixels);
             return;
         case FrontendScreen::ClassSelection: {
-            if (class_selection_ugc_loadout) return;
+            if (class_selection_ugc_loadout) {
+                ugc_loadout_pointer_release(pixels);
+                return;
+            }
             if (!pixels) {
                 class_selection_menu.pointer_release(std::nullopt);
                 return;
@@ -393,7 +401,10 @@ void NativeFrontendModule::Impl::mouse_wheel(ui::Point pixels, std::int32_t step
             if (in_score_list(pixels) && match_loading.scroll_scores(-steps)) play_menu_sound(2);
             return;
         case FrontendScreen::ClassSelection:
-            if (class_selection_ugc_loadout) return;
+            if (class_selection_ugc_loadout) {
+                ugc_loadout_wheel(steps);
+                return;
+            }
             class_selection_menu.scroll_classes(-steps);
             consume_class_selection_audio();
             return;
@@ -434,6 +445,7 @@ void NativeFrontendModule::Impl::cancel_pointer_capture() {
     direct_connect_menu.pointer_release(std::nullopt);
     class_selection_menu.pointer_move(std::nullopt, now);
     class_selection_menu.cancel_pointer();
+    ugc_loadout_menu.pointer_move(std::nullopt);
     change_team_menu.pointer_move(std::nullopt);
     change_team_menu.pointer_press(std::nullopt);
     change_team_menu.pointer_release(std::nullopt);
