@@ -160,6 +160,8 @@ void NativeFrontendModule::Impl::apply_ugc_objectives_report(
     const bool mode_changed = previous_mode && *previous_mode != live.ugc_objectives->ugc_mode;
     const std::optional<std::uint8_t> local = local_player_id();
     const network::RemotePlayerReplica* entry = local ? live.roster.player(*local) : nullptr;
+    const std::optional<std::uint8_t> team =
+        entry ? std::optional<std::uint8_t>(entry->team) : std::nullopt;
     if (mode_changed && entry && connection && initial_player_submitted) {
         // The new mode may not need the items carried for the old one: the
         // loadout goes back to the server without them.
@@ -175,8 +177,8 @@ void NativeFrontendModule::Impl::apply_ugc_objectives_report(
             status_message = "failed to queue SetClassLoadout(13)";
     }
     if (!shown) return;
-    if (mode_changed && entry && ugc_loadout_menu.library() != UgcLoadoutLibrary::construct) {
-        configure_ugc_loadout(entry->team, true, UgcLoadoutLibrary::game_data);
+    if (mode_changed && team && ugc_loadout_menu.library() != UgcLoadoutLibrary::construct) {
+        configure_ugc_loadout(*team, true, UgcLoadoutLibrary::game_data);
         return;
     }
     ugc_loadout_menu.set_objectives(ugc_loadout_objectives());
