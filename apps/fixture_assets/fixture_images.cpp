@@ -175,6 +175,18 @@ std::vector<ui::Point> sprite_centres(const ui::DrawList& list) {
     return points;
 }
 
+// Harvests the list `build` draws and returns the middle of its pictures.
+template <typename Harvest, typename Build>
+std::vector<ui::Point> harvested_centres(Harvest& harvest, const Build& build) {
+    std::vector<ui::Point> points;
+    harvest([&] {
+        ui::DrawList list = build();
+        points = sprite_centres(list);
+        return list;
+    });
+    return points;
+}
+
 // A team snapshot whose rows show every mark a list row can carry.
 frontend::ChangeTeamServerState sample_teams(bool joining) {
     frontend::ChangeTeamServerState state;
@@ -261,13 +273,7 @@ void insert_class_selection(Harvest& harvest) {
                     harvest(build);
                     model.class_key_release(key);
                 }
-                std::vector<ui::Point> points;
-                harvest([&] {
-                    ui::DrawList list = build();
-                    points = sprite_centres(list);
-                    return list;
-                });
-                for (const ui::Point point : points) {
+                for (const ui::Point point : harvested_centres(harvest, build)) {
                     model.pointer_move(point, hovered_at);
                     harvest(build);
                     model.pointer_press(point);
@@ -326,13 +332,7 @@ void insert_ugc_loadout(Harvest& harvest) {
                 model.scroll_rows(1);
                 harvest(build);
             }
-            std::vector<ui::Point> points;
-            harvest([&] {
-                ui::DrawList list = build();
-                points = sprite_centres(list);
-                return list;
-            });
-            for (const ui::Point point : points) {
+            for (const ui::Point point : harvested_centres(harvest, build)) {
                 model.pointer_move(point);
                 harvest(build);
             }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 
 #include "frontend/ugc/ugc_prefab_names.h"
 #include "world/gameplay/entity_rules.h"
@@ -125,18 +126,29 @@ void UgcLoadoutMenuModel::configure(UgcLoadoutLibrary library,
 
 void UgcLoadoutMenuModel::build_construct_tabs(std::span<const std::string> prefab_names) {
     construct_tabs.clear();
+    // One pass sorts the names into their categories, each name once per
+    // category (exactly, case-sensitive); a server's list holds thousands.
+    std::array<std::vector<std::string_view>, prefab_categories.size()> by_category;
+    std::array<std::unordered_set<std::string_view>, prefab_categories.size()> seen;
+    for (const std::string& name : prefab_names) {
+        // A hash match alone does not make a name safe in an icon path.
+        if (!world::valid_prefab_name(name)) continue;
+        const std::optional<UgcPrefabCategory> category = ugc_prefab_category(name);
+        if (!category) continue;
+        const auto index = static_cast<std::size_t>(*category);
+        if (seen[index].insert(name).second) by_category[index].push_back(name);
+    }
     for (const UgcPrefabCategory category : prefab_categories) {
+        const std::vector<std::string_view>& names =
+            by_category[static_cast<std::size_t>(category)];
+        if (names.empty()) continue;
         UgcLoadoutTab tab;
         tab.label = std::string(ugc_prefab_category_localization_key(category));
-        for (const std::string& name : prefab_names) {
-            // A hash match alone does not make a name safe in an icon path.
-            if (!world::valid_prefab_name(name) || ugc_prefab_category(name) != category) continue;
-            if (std::ranges::any_of(tab.items,
-                                    [&](const UgcLoadoutItem& item) { return item.name == name; }))
-                continue;
+        tab.items.reserve(names.size());
+        for (const std::string_view name : names) {
             UgcLoadoutItem item;
             item.library = UgcLoadoutLibrary::construct;
-            item.name = name;
+            item.name = std::string(name);
             item.label = ugc_rules::cased(name, true);
             item.icon =
                 std::string(ugc_rules::prefab_icon_folder) + ugc_rules::cased(name, false) + ".png";
@@ -148,7 +160,7 @@ void UgcLoadoutMenuModel::build_construct_tabs(std::span<const std::string> pref
                   [](const UgcLoadoutItem& a, const UgcLoadoutItem& b) {
                       return ugc_natural_less(ugc_rules::sort_text(a), ugc_rules::sort_text(b));
                   });
-        if (!tab.items.empty()) construct_tabs.push_back(std::move(tab));
+        construct_tabs.push_back(std::move(tab));
     }
 }
 
