@@ -8,6 +8,9 @@
 # its own executable), QuarrionFixtureAssets writes the tree and manifest
 # there, and the client starts from that folder. QUARRION_FIXTURE_DIR names
 # the folder (default: <build>/fixture-client); each run writes over it.
+#
+# QUARRION_FIXTURE_SCREEN=ugc_loadout opens the map editor's loadout screen over
+# the main menu at start, with the tree's prefab pictures as the map's prefabs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUARRION_RUN_BUILD_DIR:-$root/build/release}"

@@ -17,6 +17,7 @@
 #include "assets/installer_launch.h"
 #include "core/application.h"
 #include "core/command_line.h"
+#include "core/environment_lock.h"
 #include "core/leak_check.h"
 #include "core/resource_paths.h"
 #include "core/runtime_module.h"
@@ -162,6 +163,10 @@ frontend::NativeFrontendConfig client_frontend_config(const core::LaunchOptions&
     config.connect_password = options.server_password;
     config.steam_lobby_id = options.steam_lobby_id;
     config.steam_only_hosting = options.steam_only;
+    // A development override: the screen to open once the main menu shows.
+    if (std::optional<std::string> screen = core::environment_value("QUARRION_FIXTURE_SCREEN");
+        screen && !screen->empty())
+        config.fixture_screen = std::move(screen);
     return config;
 }
 

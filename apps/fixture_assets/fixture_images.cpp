@@ -53,6 +53,7 @@
 #include "frontend/screens/menus/quick_play_presentation.h"
 #include "frontend/screens/parity/parity_debug_presentation.h"
 #include "frontend/screens/profile/player_profile_presentation.h"
+#include "frontend/screens/ugc/ugc_loadout_presentation.h"
 #include "frontend/screens/ugc/ugc_publish_menu.h"
 #include "frontend/screens/ugc/ugc_select_menu.h"
 #include "frontend/settings/settings_apply.h"
@@ -184,6 +185,18 @@ std::vector<ui::Point> sprite_centres(const ui::DrawList& list) {
     return points;
 }
 
+// Harvests the list `build` draws and returns the middle of its pictures.
+template <typename Harvest, typename Build>
+std::vector<ui::Point> harvested_centres(Harvest& harvest, const Build& build) {
+    std::vector<ui::Point> points;
+    harvest([&] {
+        ui::DrawList list = build();
+        points = sprite_centres(list);
+        return list;
+    });
+    return points;
+}
+
 // A team snapshot whose rows show every mark a list row can carry.
 frontend::ChangeTeamServerState sample_teams(bool joining) {
     frontend::ChangeTeamServerState state;
@@ -270,13 +283,7 @@ void insert_class_selection(Harvest& harvest) {
                     harvest(build);
                     model.class_key_release(key);
                 }
-                std::vector<ui::Point> points;
-                harvest([&] {
-                    ui::DrawList list = build();
-                    points = sprite_centres(list);
-                    return list;
-                });
-                for (const ui::Point point : points) {
+                for (const ui::Point point : harvested_centres(harvest, build)) {
                     model.pointer_move(point, hovered_at);
                     harvest(build);
                     model.pointer_press(point);
@@ -393,6 +400,61 @@ void insert_menu_screens(std::set<std::string>& images, const Harvest& harvest) 
     harvest([&] { return frontend::ParityDebugPresentation::build(parity, {{800, 600}, 1000}); });
 }
 
+// --- the map editor's loadout ---------------------------------------------------
+
+// Prefabs of the generated list (scripts/ugc_prefabs/prefabs.txt) whose
+// pictures the tree holds: more landscapes than a page shows, and a few of
+// three other categories.
+constexpr std::array<std::string_view, 22> fixture_ugc_prefabs = {
+    "desert_terrain_1",    "desert_terrain_2",
+    "desert_terrain_9",    "desert_terrain_10",
+    "desert_terrain_29",   "lunar_terrain_3",
+    "lunar_terrain_20",    "mountain_terrain_2",
+    "mountain_terrain_10", "mountain_terrain_11",
+    "urban_terrain_2",     "urban_terrain_3",
+    "urban_terrain_10",    "urban_terrain_17",
+    "urban_terrain_31",    "urban_terrain_33",
+    "castle_tower_1",      "western_bank",
+    "apple_tree",          "palm_small",
+    "road_bend_curb",      "blue_flag"};
+
+// The loadout screen in both libraries, joining and in a match, with every
+// game-data item offered, a full inventory, the objectives of every rule and
+// the pointer resting on every picture.
+template <typename Harvest>
+void insert_ugc_loadout(Harvest& harvest) {
+    std::vector<std::string> prefabs(fixture_ugc_prefabs.begin(), fixture_ugc_prefabs.end());
+    std::vector<std::uint8_t> ids;
+    for (std::uint8_t id = 0; id <= 18; ++id)
+        ids.push_back(id);
+    std::vector<frontend::UgcLoadoutObjective> objectives;
+    for (const std::string_view key :
+         {"UGC_OBJECTIVE_TEAM1_SPAWN_POINTS", "UGC_OBJECTIVE_TEAM1_ZONE",
+          "UGC_OBJECTIVE_TC_NEUTRAL_ZONES", "UGC_OBJECTIVE_AMMOCRATE_SPAWNS",
+          "UGC_OBJECTIVE_BLOCKCOUNT"})
+        if (const auto row = frontend::ugc_loadout_objective(key, 1)) objectives.push_back(*row);
+    const std::vector<std::string> chosen(prefabs.begin(), prefabs.begin() + 2);
+    const std::vector<std::uint8_t> chosen_ids{4, 13, 0};
+    const frontend::UgcLoadoutPresentation presentation;
+    for (const auto library :
+         {frontend::UgcLoadoutLibrary::construct, frontend::UgcLoadoutLibrary::game_data})
+        for (const bool in_game : {false, true}) {
+            frontend::UgcLoadoutMenuModel model;
+            model.configure(library, prefabs, ids, chosen, chosen_ids, 2, in_game, objectives);
+            const auto build = [&] { return presentation.build(model, {800, 600}); };
+            for (std::size_t tab = 0; tab < model.tabs().size(); ++tab) {
+                model.select_tab(tab);
+                harvest(build);
+                model.scroll_rows(1);
+                harvest(build);
+            }
+            for (const ui::Point point : harvested_centres(harvest, build)) {
+                model.pointer_move(point);
+                harvest(build);
+            }
+        }
+}
+
 void insert_drawn_screens(std::set<std::string>& images) {
     const ui::PixelExtent pixels{800, 600};
     const platform::WindowExtent window{800, 600};
@@ -451,6 +513,11 @@ void insert_drawn_screens(std::set<std::string>& images) {
     insert_class_selection(harvest);
     insert_lobby_screens(harvest);
     insert_menu_screens(images, harvest);
+
+    insert_ugc_loadout(harvest);
+    // The start-up screen "ugc_loadout" offers the prefabs pictured here.
+    for (const std::string_view prefab : fixture_ugc_prefabs)
+        images.insert("prefabs/" + std::string(prefab) + ".png");
 }
 
 std::set<std::string> image_paths() {
@@ -519,7 +586,7 @@ struct LayoutSize {
     std::uint32_t height;
 };
 
-constexpr std::array<LayoutSize, 59> layout_sizes = {{
+constexpr std::array<LayoutSize, 70> layout_sizes = {{
     // The main menu: the background's 768 x 576 area, the menu frame, the
     // name plate (stretched sideways to its text) and the logo.
     {"png/ui/ugc_splash.png", 768, 576},
@@ -589,6 +656,19 @@ constexpr std::array<LayoutSize, 59> layout_sizes = {{
     {"png/ui/common_elements/frames/ui_frame_overlay_confirmation.png", 582, 238},
     {"png/ui/common_elements/frames/ui_frame_overlay_warning.png", 582, 326},
     {"png/ui/common_elements/frames/ui_frame_overlay_disclaimer.png", 582, 379},
+
+    // The map editor's loadout screen at the sizes it draws them.
+    {"png/ui/ugc_tools/pf_template_bg.png", 681, 287},
+    {"png/ui/ugc_tools/gdata_template_bg.png", 351, 286},
+    {"png/ui/ugc_tools/pf_blueprint_bg_default.png", 86, 134},
+    {"png/ui/ugc_tools/gdata_blueprint_bg_default.png", 107, 133},
+    {"png/ui/ugc_tools/pf_select_marker.png", 92, 138},
+    {"png/ui/ugc_tools/gd_select_marker.png", 113, 138},
+    {"png/ui/ugc_tools/prefab_selection_blueprint.png", 351, 74},
+    {"png/ui/ugc_tools/pf_selected_tab.png", 110, 37},
+    {"png/ui/ugc_tools/pf_unselected_tab.png", 110, 32},
+    {"png/ui/ugc_tools/gdata_selected_tab.png", 114, 37},
+    {"png/ui/ugc_tools/gdata_unselected_tab.png", 114, 32},
     // The class screen's parts: the selection mark (160 x 144 on a card,
     // scaled down on a loadout cell), the cells, the popups and their arrow.
     {"png/ui/in_game_menus/select_class/class_selected_frame.png", 160, 144},
@@ -659,7 +739,7 @@ struct RoleRule {
 };
 
 // The first rule whose fragment the path holds decides; a panel otherwise.
-constexpr std::array<RoleRule, 42> role_rules = {{
+constexpr std::array<RoleRule, 46> role_rules = {{
     {"/white.png", Role::white},
     {"png/ui/cursor.png", Role::cursor},
     {"png/ui/splash.png", Role::logo},
@@ -668,6 +748,11 @@ constexpr std::array<RoleRule, 42> role_rules = {{
     {"/map_images/", Role::background},
     {"png/ui/icons/key", Role::key},
     {"prefabs/prefab_", Role::prefab},
+    // The map editor's prefab pictures and its game-data tools.
+    {"prefabs/", Role::prefab},
+    {"ugc_tools/ugc_spawn", Role::icon},
+    {"ugc_tools/ugc_base", Role::icon},
+    {"_drop.png", Role::icon},
     {"button_large_glow", Role::glow},
     {"button_large", Role::wide_button},
     {"button_square", Role::square_button},

@@ -71,6 +71,8 @@ struct NativeFrontendConfig {
     // Development overrides that no command-line option reaches.
     std::optional<std::string> debug_vfx;
     std::optional<double> debug_vfx_interval;  // seconds
+    // The screen opened over the main menu at start ("ugc_loadout"); the
+    // client reads it from QUARRION_FIXTURE_SCREEN.
     std::optional<std::string> fixture_screen;
     std::filesystem::path localization_dir = "localization";
     std::filesystem::path ui_layout_file = "ui-layout.json";

@@ -83,6 +83,7 @@
 #include "frontend/screens/parity/parity_debug_presentation.h"
 #include "frontend/screens/profile/player_profile_menu_model.h"
 #include "frontend/screens/profile/player_profile_presentation.h"
+#include "frontend/screens/ugc/ugc_loadout_menu.h"
 #include "frontend/screens/ugc/ugc_publish_menu.h"
 #include "frontend/screens/ugc/ugc_publish_presentation.h"
 #include "frontend/screens/ugc/ugc_select_menu.h"
@@ -1237,10 +1238,23 @@ struct NativeFrontendModule::Impl {
     // The change-team screen's teams as the match has them now, in the look
     // it has (the first team choice or a change in play).
     void refresh_change_team_menu();
-    // native_frontend_module_ugc_loadout_standin.cpp: shows a map editing
-    // match's UGC loadout for the team in place of the class cards; false
-    // when it cannot, so that the class cards are shown.
-    bool configure_ugc_loadout(std::uint8_t team, bool as_host);
+    // native_frontend_module_ugc_loadout.cpp: the map editor's loadout in
+    // place of the class cards. configure_ugc_loadout fills the model from
+    // the match (prefab names, the mode's objectives, the player's current
+    // loadout when in game); false when it cannot, so that the class cards
+    // are shown. The rest routes the screen's input, sounds and objective
+    // reports and opens it from the pause menu or at start-up.
+    bool configure_ugc_loadout(std::uint8_t team, bool in_game,
+                               UgcLoadoutLibrary library = UgcLoadoutLibrary::construct);
+    void open_ugc_loadout_from_pause(UgcLoadoutLibrary library);
+    ui::DrawList ugc_loadout_draw_list(ui::PixelExtent extent) const;
+    void ugc_loadout_pointer_release(std::optional<ui::Point> pixels);
+    void ugc_loadout_wheel(std::int32_t steps);
+    void ugc_loadout_input(ui::InputEvent event);
+    void handle_ugc_loadout_action(UgcLoadoutAction action);
+    void play_ugc_loadout_cue(std::optional<UgcLoadoutAudioCue> cue);
+    void apply_ugc_objectives_report(std::optional<std::uint8_t> previous_mode);
+    void open_fixture_screen();
 
     // native_frontend_module_kick_vote.cpp
     ChangeTeamServerState kick_vote_roster_state() const;
@@ -1356,6 +1370,8 @@ struct NativeFrontendModule::Impl {
     PauseMenuModel pause_menu{{true, true, true, true, false, false, false, false, false}};
     ChangeTeamMenuModel change_team_menu;
     ClassSelectionMenuModel class_selection_menu;
+    UgcLoadoutMenuModel ugc_loadout_menu;
+    bool fixture_screen_opened = false;
     core::DeferredCleanupQueue bootstrap_cleanup{shell_limits::cleanup_queue_capacity};
     std::unique_ptr<world::TutorialWorldBootstrap> world_bootstrap;
     core::DeferredCleanupQueue::Reservation bootstrap_reservation;

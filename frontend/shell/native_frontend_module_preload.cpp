@@ -104,7 +104,7 @@ std::vector<TexturePreloadRequest> NativeFrontendModule::Impl::frontend_texture_
     keep_empty();  // join match
     keep_empty();  // direct connect
     keep_empty();  // UGC select
-    keep_empty();  // UGC loadout
+    keep(ugc_loadout_draw_list(pixels));
     keep_empty();  // UGC publish
     keep_empty();  // UGC editor browser
     keep_empty();  // UGC editor lobby

@@ -113,7 +113,7 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
             case FrontendScreen::ResolutionConfirmation:
                 return resolution_confirmation_draw_list(window_extent_of(extent));
             case FrontendScreen::ClassSelection:
-                if (class_selection_ugc_loadout) return {};
+                if (class_selection_ugc_loadout) return ugc_loadout_draw_list(extent);
                 return ClassSelectionPresentation().build(
                     class_selection_menu, extent,
                     selection_flow.opened_from_world || selection_flow.return_to_change_team,

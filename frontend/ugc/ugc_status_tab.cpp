@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "frontend/localization/english_text.h"
 #include "frontend/screens/menus/menu_draw.h"
 
 namespace quarrion::frontend {
@@ -14,7 +15,6 @@ constexpr ui::ColorRgba8 objective_incomplete_color{255, 0, 0, 255};
 constexpr ui::ColorRgba8 caption_color = menu_draw::menu_color;
 constexpr ui::ColorRgba8 even_row_color{57, 53, 44, 255};
 constexpr ui::ColorRgba8 odd_row_color{24, 21, 14, 255};
-constexpr std::string_view literal = "LITERAL|";
 constexpr std::string_view row_font = menu_draw::small_print_font;
 
 struct PanelRow {
@@ -97,7 +97,7 @@ void append_panel(ui::DrawList& list, ui::DrawRect rect, std::string_view title,
         caption.max_lines = 2;
         list.push(caption);
         if (rows[i].value.empty()) continue;
-        const double value_width = rows[i].value.starts_with(literal)
+        const double value_width = rows[i].value.starts_with(literal_prefix)
                                        ? 0.5 * inner - 14
                                        : std::max(24.0, 0.15 * inner - 14);
         list.push(text(rows[i].value, row_font, size,
@@ -124,13 +124,15 @@ ui::DrawList build_ugc_status_tab(const UgcStatusTabState& state) {
     const PanelStyle style{20, 210, false, true};
     std::vector<PanelRow> players;
     players.reserve(state.players.size());
+    // Names, mode and map come from the server: drawn as literal text, never
+    // looked up, and cut to something the text layer can always draw.
     for (const std::string& name : state.players)
-        players.push_back({std::string(literal) + name, {}, caption_color});
+        players.push_back({literal_text(name), {}, caption_color});
     append_panel(list, {404, 149, 327, 341}, "UGC_TAB_PLAYERLIST_TITLE", players, style);
 
     const PanelRow mode_rows[] = {
-        {"MODE", std::string(literal) + state.mode, caption_color},
-        {"UGC_MAP_NAME", std::string(literal) + state.map_name, caption_color},
+        {"MODE", literal_text(state.mode), caption_color},
+        {"UGC_MAP_NAME", literal_text(state.map_name), caption_color},
     };
     append_panel(list, {68, 149, 327, 120}, "UGC_TAB_MODEOPTIONS_TITLE", mode_rows, style);
 

@@ -122,6 +122,12 @@ void NativeFrontendModule::Impl::consume_pause_action(std::optional<PauseMenuAct
             navigation.push(FrontendScreen::ChangeTeam);
             play_menu_sound(confirm_sound);
             return;
+        case PauseMenuAction::ugc_constructs:
+        case PauseMenuAction::ugc_game_data:
+            open_ugc_loadout_from_pause(*action == PauseMenuAction::ugc_constructs
+                                            ? UgcLoadoutLibrary::construct
+                                            : UgcLoadoutLibrary::game_data);
+            return;
         case PauseMenuAction::settings:
             if (!settings_menu) return;
             prepare_settings_menu(SettingsMenuContext::pause_menu);

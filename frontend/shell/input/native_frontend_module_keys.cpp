@@ -583,8 +583,12 @@ void NativeFrontendModule::Impl::handle_input(ui::InputEvent event) {
             dispatch_quick_play_intent(quick_play_menu.handle(event));
             return;
         case FrontendScreen::ClassSelection:
+            if (class_selection_ugc_loadout) {
+                ugc_loadout_input(event);
+                return;
+            }
             if (!release && event.kind == ui::InputEventKind::Activate &&
-                !class_selection_ugc_loadout && !class_selection_menu.locked())
+                !class_selection_menu.locked())
                 handle_class_selection_action(ClassSelectionAction::Select);
             return;
         case FrontendScreen::ParityDebug:

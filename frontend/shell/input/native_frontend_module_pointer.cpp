@@ -191,7 +191,10 @@ void NativeFrontendModule::Impl::pointer_press(std::optional<ui::Point> point) {
             return;
         }
         case FrontendScreen::ClassSelection:
-            if (class_selection_ugc_loadout) return;
+            if (class_selection_ugc_loadout) {
+                ugc_loadout_menu.pointer_move(pixels);
+                return;
+            }
             class_selection_menu.pointer_move(pixels, std::chrono::steady_clock::now());
             class_selection_menu.pointer_press(pixels);
             return;
@@ -267,7 +270,9 @@ void NativeFrontendModule::Impl::pointer_move(std::optional<ui::Point> point) {
             return;
         }
         case FrontendScreen::ClassSelection:
-            if (!class_selection_ugc_loadout)
+            if (class_selection_ugc_loadout)
+                ugc_loadout_menu.pointer_move(pixels);
+            else
                 class_selection_menu.pointer_move(pixels, std::chrono::steady_clock::now());
             return;
         case FrontendScreen::GameHud:
@@ -360,7 +365,10 @@ void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> point,
             if (pixels) handle_loading_click(*pixels);
             return;
         case FrontendScreen::ClassSelection: {
-            if (class_selection_ugc_loadout) return;
+            if (class_selection_ugc_loadout) {
+                ugc_loadout_pointer_release(pixels);
+                return;
+            }
             if (!pixels) {
                 class_selection_menu.pointer_release(std::nullopt);
                 return;
@@ -435,7 +443,10 @@ void NativeFrontendModule::Impl::mouse_wheel(ui::Point pixels, std::int32_t step
             return;
         }
         case FrontendScreen::ClassSelection:
-            if (class_selection_ugc_loadout) return;
+            if (class_selection_ugc_loadout) {
+                ugc_loadout_wheel(steps);
+                return;
+            }
             class_selection_menu.scroll_classes(-steps);
             consume_class_selection_audio();
             return;
@@ -480,6 +491,7 @@ void NativeFrontendModule::Impl::cancel_pointer_capture() {
     direct_connect_menu.pointer_release(std::nullopt);
     class_selection_menu.pointer_move(std::nullopt, now);
     class_selection_menu.cancel_pointer();
+    ugc_loadout_menu.pointer_move(std::nullopt);
     change_team_menu.pointer_move(std::nullopt);
     change_team_menu.pointer_press(std::nullopt);
     change_team_menu.pointer_release(std::nullopt);

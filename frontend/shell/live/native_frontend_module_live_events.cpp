@@ -619,7 +619,11 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
         impl.queue_all_live_chunks();
     }
     void operator()(const network::UgcObjectivesPacket& objectives) {
+        const std::optional<std::uint8_t> previous =
+            live.ugc_objectives ? std::optional<std::uint8_t>(live.ugc_objectives->ugc_mode)
+                                : std::nullopt;
         live.ugc_objectives = objectives;
+        impl.apply_ugc_objectives_report(previous);
     }
     void operator()(const network::UgcMapInfoPacket& info) { live.ugc_map_info = info.image; }
     void operator()(const network::UgcMessagePacket& message) {

@@ -288,6 +288,12 @@ bool NativeFrontendModule::Impl::choose_live_team_and_class() {
     flow.opened_from_world = false;
     flow.return_to_change_team = false;
     class_selection_ugc_loadout = false;
+    // The map editor's world starts on its loadout in place of the class cards.
+    if (live_match.ugc_role != 0 && configure_ugc_loadout(*team, false)) {
+        class_selection_ugc_loadout = true;
+        navigation.replace(FrontendScreen::ClassSelection, NavigationDirection::Forward);
+        return true;
+    }
     const std::vector<std::uint8_t> classes = available_team_classes(*team);
     if (!team_class_locked(*team) && class_selection_has_choices(*team) && !classes.empty()) {
         class_selection_menu.configure(classes, *team, classes.front(), class_selection_rules(),

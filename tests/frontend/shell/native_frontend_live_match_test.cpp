@@ -14,9 +14,11 @@
 #include <thread>
 
 #include "frontend/input/scancodes.h"
+#include "frontend/screens/menus/menu_draw.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
+#include "network/protocol168/packets/weapons.h"
 #include "network/protocol168/replicas/terrain_replica.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/protocol168/test_server.h"
@@ -424,6 +426,76 @@ TEST(LiveMatch, AChosenTeamGoesToItsClassChoiceOrItsAutomaticClass) {
     ASSERT_TRUE(spawn);
     EXPECT_EQ(spawn->packet[1], 2) << "team";
     EXPECT_EQ(impl.world, nullptr) << "entered when the server spawns the player";
+}
+
+// UGCObjectives(68): the mode, the row count, then each row's key and count.
+Bytes ugc_objectives_packet(std::uint8_t mode,
+                            const std::vector<std::pair<std::string, std::uint32_t>>& rows) {
+    Bytes packet{68, mode};
+    const auto u32 = [&](std::uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            packet.push_back(static_cast<std::uint8_t>(value >> shift));
+    };
+    u32(static_cast<std::uint32_t>(rows.size()));
+    for (const auto& [key, count] : rows) {
+        packet.insert(packet.end(), key.begin(), key.end());
+        packet.push_back(0);
+        u32(count);
+    }
+    return packet;
+}
+
+TEST(LiveMatch, TheEditorsLoadoutTakesTheClassCardsPlaceAndItsSelectGoesToTheServer) {
+    HandshakeScript script;
+    script.initial_info.ugc_role = 1;
+    script.prefab_names = {"desert_terrain_9", "castle_tower_1", "bunker"};
+    std::vector<ServerStep> steps = quarrion::testing::handshake_steps(script);
+    steps.push_back(ServerStep::send(ugc_objectives_packet(
+        1, {{"UGC_OBJECTIVE_TEAM2_SPAWN_POINTS", 0}, {"UGC_OBJECTIVE_BLOCKCOUNT", 12}})));
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(std::move(steps)));
+    LiveClient client(server.port());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.tick_until([&] { return client.loaded() && client.live().ugc_objectives; }))
+        << impl.status_message;
+
+    // The first team choice of the editor's world opens its loadout.
+    const auto tick = [&] { return client.tick(); };
+    ASSERT_TRUE(shell_fixture::click_drawn_text(client.window, impl, tick, "START"));
+    ASSERT_TRUE(shell_fixture::settle_screens(impl, tick));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::ChangeTeam);
+    impl.consume_change_team_action(ChangeTeamAction::Team2);
+    ASSERT_TRUE(shell_fixture::settle_screens(impl, tick));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
+    ASSERT_TRUE(impl.class_selection_ugc_loadout);
+    const UgcLoadoutMenuModel& model = impl.ugc_loadout_menu;
+    EXPECT_FALSE(model.in_game());
+    ASSERT_TRUE(shell_fixture::drawn_text(impl, "PREFABS_MENU"));
+    ASSERT_EQ(model.tabs().size(), 2U);
+    ASSERT_EQ(model.objectives().size(), 2U);
+
+    // A click on the first tile chooses it, a click on SELECT sends it.
+    const std::optional<shell_fixture::WindowPoint> tile =
+        shell_fixture::window_centre(impl, menu_draw::to_draw_rect(model.visible_item_bounds(0)));
+    ASSERT_TRUE(tile);
+    ASSERT_TRUE(shell_fixture::click_window(client.window, tick, *tile));
+    ASSERT_EQ(model.inventory().size(), 1U);
+    ASSERT_TRUE(shell_fixture::click_drawn_text(client.window, impl, tick, "SELECT"));
+    const std::optional<ClientPacket> sent = server.wait_for(13);
+    ASSERT_TRUE(sent);
+    const network::WeaponDecodeResult decoded = network::decode_weapon_packet(sent->packet);
+    ASSERT_TRUE(decoded.packet) << decoded.error;
+    const auto& loadout = std::get<network::SetClassLoadoutPacket>(*decoded.packet);
+    EXPECT_EQ(loadout.class_id, 13);
+    EXPECT_EQ(loadout.tools,
+              (std::vector<std::uint8_t>{5, 45, 47, 48, 69, 43, 30, 42, 41, 25, 26, 30}));
+    EXPECT_EQ(loadout.prefabs, (std::vector<std::string>{"desert_terrain_9"}));
+    EXPECT_TRUE(loadout.ugc_tools.empty());
+    ASSERT_TRUE(server.wait_for(15));  // the handshake's
+    const std::optional<ClientPacket> spawn = server.wait_for(15);
+    ASSERT_TRUE(spawn);
+    EXPECT_EQ(spawn->packet[1], 3) << "team";
 }
 
 TEST(LiveMatch, TheEditorsQuickSaveSendsThePreviewThenOneSaveAndTheAnswerGoesWhereItWasAsked) {

@@ -22,9 +22,11 @@
 #include "network/protocol168/connection/session.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/runtime.h"
+#include "network/protocol168/packets/weapons.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
+#include "tests/support/recording_sound_port.h"
 #include "world/map/vxl_map.h"
 #include "world/session/tutorial_world_session.h"
 
@@ -436,21 +438,142 @@ TEST(NativeFrontendTeamSelection, BackFromTheFirstClassChoiceOffersEveryTeamAgai
     }));
 }
 
-TEST(NativeFrontendTeamSelection, AMapEditingMatchShowsTheClassCardsWhileItsLoadoutCannotBeShown) {
+// The objective report of a map editing match in the mode `mode`: the spawn
+// and crate rows of the four-pair list, and the block count.
+network::UgcObjectivesPacket editor_objectives(std::uint8_t mode) {
+    network::UgcObjectivesPacket report;
+    report.ugc_mode = mode;
+    report.objectives = {{"UGC_OBJECTIVE_TEAM1_SPAWN_POINTS", 0},
+                         {"UGC_OBJECTIVE_TEAM2_SPAWN_POINTS", 0},
+                         {"UGC_OBJECTIVE_TC_NEUTRAL_ZONES", 0},
+                         {"UGC_OBJECTIVE_BLOCKCOUNT", 0},
+                         {"NOT_AN_OBJECTIVE", 3}};
+    return report;
+}
+
+std::vector<std::uint8_t> offered_ids(const UgcLoadoutMenuModel& model) {
+    std::vector<std::uint8_t> ids;
+    for (const UgcLoadoutTab& tab : model.tabs())
+        for (const UgcLoadoutItem& item : tab.items)
+            ids.push_back(item.id);
+    return ids;
+}
+
+// A map editing match with the local player on team 2, carrying a prefab of
+// the map and a spawn marker.
+void seat_editor(Impl& impl) {
+    network::CreatePlayerPacket me = player(local_id, 2, "Me");
+    seat(impl, {me});
+    const std::vector<std::string> prefabs{"castle_tower_1", "gone_prefab"};
+    impl.live_match.roster.update_loadout(local_id, 13, Bytes{5}, prefabs, Bytes{7, 2});
+    impl.live_match.ugc_role = 1;
+    impl.live_match.state_info.prefab_names = {"desert_terrain_9", "castle_tower_1", "bunker"};
+    impl.live_match.ugc_objectives = editor_objectives(1);
+}
+
+TEST(NativeFrontendTeamSelection, AMapEditingMatchShowsItsLoadoutInPlaceOfTheClassCards) {
     Frontend f;
     LiveServer live(f.impl);
-    seat(f.impl, {player(local_id, 2, "Me")});
-    f.impl.live_match.ugc_role = 1;
+    seat_editor(f.impl);
     f.impl.live_match.state_info.team_class_ids[1] = {1, 2};
     open_change_team_in_play(f.impl);
-    ::testing::internal::CaptureStderr();
     f.impl.consume_change_team_action(ChangeTeamAction::Team2);
-    const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("the UGC loadout of team 3 cannot be shown"), std::string::npos) << log;
     tick_until_accepting_input(f.impl.navigation);
     EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::ClassSelection);
+    ASSERT_TRUE(f.impl.class_selection_ugc_loadout);
+    UgcLoadoutMenuModel& model = f.impl.ugc_loadout_menu;
+    EXPECT_EQ(model.library(), UgcLoadoutLibrary::construct);
+    EXPECT_EQ(model.team(), 3);
+    EXPECT_TRUE(model.in_game());
+    EXPECT_EQ(model.tabs().size(), 2U) << "landscape and buildings; bunker has no category";
+    ASSERT_EQ(model.inventory().size(), 2U) << "the roster's offered prefab and spawn marker; "
+                                               "no tab offers the rest";
+    EXPECT_EQ(model.inventory()[0].name, "castle_tower_1");
+    EXPECT_EQ(model.inventory()[1].id, 7);
+    EXPECT_EQ(model.objectives().size(), 4U) << "unknown keys are dropped";
+    model.open_library(UgcLoadoutLibrary::game_data);
+    EXPECT_EQ(offered_ids(model), (std::vector<std::uint8_t>{4, 5, 6, 7, 8, 9, 16, 17, 18}))
+        << "the objectives' items 7, 8, 9, 4, 5, 6, 16, 17, 18 in the tabs' own order";
+    const std::string drawn =
+        drawn_texts(f.impl.build_screen_draw_list_base(FrontendScreen::ClassSelection, {800, 600}));
+    EXPECT_NE(drawn.find("UGC_GAME_DATA"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("UGC_OBJECTIVE_ROW|UGC_OBJECTIVE_BLOCKCOUNT|100000"), std::string::npos);
+}
+
+TEST(NativeFrontendUgcLoadout, ThePauseMenusEntriesOpenEachLibraryAndKeysAndTheWheelPlayCues) {
+    Frontend f;
+    LiveServer live(f.impl);
+    seat_editor(f.impl);
+    auto recording = std::make_unique<test::RecordingSoundPort>();
+    test::RecordingSoundPort& sounds = *recording;
+    f.impl.sound_port = std::move(recording);
+    f.impl.audio_ready = true;
+    f.impl.boot_preload_active = false;  // the menus take input
+    ASSERT_TRUE(f.impl.navigation.start(FrontendScreen::GameHud));
+    tick_until_accepting_input(f.impl.navigation);
+    ASSERT_TRUE(f.impl.navigation.push_instant(FrontendScreen::PauseMenu));
+    f.impl.consume_pause_action(PauseMenuAction::ugc_game_data);
+    tick_until_accepting_input(f.impl.navigation);
+    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::ClassSelection);
+    ASSERT_TRUE(f.impl.class_selection_ugc_loadout);
+    UgcLoadoutMenuModel& model = f.impl.ugc_loadout_menu;
+    EXPECT_EQ(model.library(), UgcLoadoutLibrary::game_data);
+    EXPECT_EQ(model.team(), 2);
+    EXPECT_TRUE(model.in_game());
+    ASSERT_EQ(model.tabs().size(), 2U);  // spawns, bases
+
+    // Left from the first tab wraps to the last; each step scrolls.
+    struct Step {
+        ui::InputEventKind kind;
+        std::size_t tab;
+    };
+    for (const Step step : {Step{ui::InputEventKind::Left, 1}, Step{ui::InputEventKind::Right, 0},
+                            Step{ui::InputEventKind::Right, 1}}) {
+        f.impl.handle_input({step.kind, ui::InputPhase::Press});
+        EXPECT_EQ(model.current_tab_index(), step.tab);
+    }
+    EXPECT_EQ(sounds.of("menu_scroll").size(), 3U);
+    f.impl.mouse_wheel({0, 0}, -1);
+    EXPECT_EQ(model.current_tab()->first_visible, 0U) << "one row of three: nothing to scroll";
+    EXPECT_EQ(sounds.of("menu_scroll").size(), 4U) << "the wheel's cue plays even so";
+
+    // A new report reaches the rows on screen.
+    f.impl.live_match.ugc_objectives->objectives[3].value = 900;
+    f.impl.apply_ugc_objectives_report(std::uint8_t{1});
+    EXPECT_EQ(model.objectives().back().count, 900);
+
+    // Back leaves for the match and the menu below.
+    f.impl.handle_input({ui::InputEventKind::Back, ui::InputPhase::Press});
+    tick_until_accepting_input(f.impl.navigation);
+    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
     EXPECT_FALSE(f.impl.class_selection_ugc_loadout);
-    EXPECT_EQ(f.impl.class_selection_menu.team(), 3);
+}
+
+TEST(NativeFrontendUgcLoadout, ANewModeResendsTheLoadoutWithoutItsItemsAndFollowsInGameData) {
+    Frontend f;
+    LiveServer live(f.impl);
+    seat_editor(f.impl);
+    f.impl.initial_player_submitted = true;
+    ASSERT_TRUE(f.impl.navigation.start(FrontendScreen::GameHud));
+    tick_until_accepting_input(f.impl.navigation);
+    f.impl.open_ugc_loadout_from_pause(UgcLoadoutLibrary::game_data);
+    tick_until_accepting_input(f.impl.navigation);
+    ASSERT_TRUE(f.impl.class_selection_ugc_loadout);
+
+    network::UgcObjectivesPacket crates;
+    crates.ugc_mode = 4;
+    crates.objectives = {{"UGC_OBJECTIVE_AMMOCRATE_SPAWNS", 1}};
+    f.impl.live_match.ugc_objectives = crates;
+    f.impl.apply_ugc_objectives_report(std::uint8_t{1});
+    const Bytes resent = live.received(13);
+    const network::WeaponDecodeResult decoded = network::decode_weapon_packet(resent);
+    ASSERT_TRUE(decoded.packet) << decoded.error;
+    const auto& packet = std::get<network::SetClassLoadoutPacket>(*decoded.packet);
+    EXPECT_EQ(packet.class_id, 13);
+    EXPECT_EQ(packet.prefabs, (std::vector<std::string>{"castle_tower_1", "gone_prefab"}));
+    EXPECT_TRUE(packet.ugc_tools.empty());
+    EXPECT_EQ(offered_ids(f.impl.ugc_loadout_menu), (std::vector<std::uint8_t>{1}));
+    EXPECT_EQ(f.impl.ugc_loadout_menu.library(), UgcLoadoutLibrary::game_data);
 }
 
 TEST(NativeFrontendClassSelection, LeavingToTheWorldKeepsTheLoadoutsAndTellsTheServer) {

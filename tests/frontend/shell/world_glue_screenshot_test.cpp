@@ -2,8 +2,9 @@
 // backend in a real window, each written as a PNG (to QUARRION_SCREENSHOT_DIR
 // when it is set) for a person to look at: the tutorial's course as the main
 // menu's tutorial loads it; the fixture tree's main menu, tutorial loading
-// screen and tutorial world as a newcomer meets them; and a live match
-// against the loopback server with the server's other player in view.
+// screen and tutorial world as a newcomer meets them; the start-up screen
+// "ugc_loadout" over the tree's prefab pictures; and a live match against the
+// loopback server with the server's other player in view.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -164,6 +165,27 @@ Band band_of(const render::BackbufferCapture& frame, double top, double bottom) 
         }
     band.colours = colours.size();
     return band;
+}
+
+TEST(WorldGlueScreenshot, TheStartUpScreenUgcLoadoutShowsTheTreesPrefabs) {
+    const LeakCheckPause pause;
+    NativeFrontendConfig config = newcomer_program().config();
+    config.fixture_screen = "ugc_loadout";
+    WindowRun run(std::move(config));
+    ASSERT_TRUE(run.started);
+    NativeFrontendModule::Impl& impl = run.impl();
+    ASSERT_TRUE(run.tick_until([&] {
+        return impl.navigation.active() == FrontendScreen::ClassSelection &&
+               !impl.navigation.shell().transitioning();
+    }));
+    ASSERT_TRUE(impl.class_selection_ugc_loadout);
+    const UgcLoadoutMenuModel& model = impl.ugc_loadout_menu;
+    ASSERT_FALSE(model.tabs().empty()) << "the stems of prefabs/*.png";
+    EXPECT_EQ(model.team(), 2);
+    EXPECT_GT(model.tabs()[0].items.size(), model.items_per_page()) << "a page and more";
+    for (const UgcLoadoutItem& item : model.visible_items())
+        EXPECT_TRUE(fs::is_regular_file(impl.config.retail_asset_root / item.icon)) << item.icon;
+    run.capture("ugc_loadout.png");
 }
 
 TEST(WorldGlueScreenshot, TheFixtureTreesTutorialShowsItsLoadingScreenThenTheWorldAndItsHud) {

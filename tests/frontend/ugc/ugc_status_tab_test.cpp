@@ -126,6 +126,21 @@ TEST(UgcStatusTab, PanelsKeepTheRowsThatFitAndObjectivesGoByGroup) {
     EXPECT_EQ(shown, 8U);
 }
 
+TEST(UgcStatusTab, OutsideNamesAreDrawnAsSafeLiteralText) {
+    UgcStatusTabState state;
+    state.players = {"two\nlines", std::string("bad\xff") + "utf8"};
+    state.mode = "MODE";  // a key, shown as written
+    state.map_name = "map\tname";
+    std::vector<std::string> words;
+    for (const ui::TextDrawCommand& text : texts(build_ugc_status_tab(state)))
+        if (text.text.starts_with("LITERAL|")) words.push_back(text.text);
+    ASSERT_EQ(words.size(), 4U);
+    EXPECT_EQ(words[0], "LITERAL|two lines");
+    EXPECT_EQ(words[1].find('\xff'), std::string::npos) << "cut to valid UTF-8";
+    EXPECT_EQ(words[2], "LITERAL|MODE");
+    EXPECT_EQ(words[3], "LITERAL|map name");
+}
+
 TEST(UgcStatusTab, TheOverlayListsOnlyWhatIsNotMetAndSaysItsHeight) {
     struct Case {
         const char* name;

@@ -53,6 +53,7 @@ struct HandshakeScript {
     std::vector<wire::Bytes> before_state;  // packets sent just before StateData
     bool send_skybox = true;
     std::uint8_t other_player_id = 3;
+    std::vector<std::string> prefab_names{"bunker"};  // the map's, in StateData
 };
 std::vector<ServerStep> handshake_steps(const HandshakeScript& script);
 

@@ -1,0 +1,204 @@
+// The map editor's loadout screen, which takes the class cards' place in a map
+// editing match: the model filled from the match on each occasion that opens
+// it (the editor world's start, a team change, the pause menu's entries), its
+// pointer, wheel and keys, its sounds, the server's objective reports and the
+// submission of the chosen loadout; and the start-up screen "ugc_loadout" over
+// the asset root's prefab pictures.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/diagnostic.h"
+#include "frontend/screens/ugc/ugc_loadout_presentation.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/protocol168/connection/live_protocol168_connection.h"
+#include "network/protocol168/packets/roster.h"
+#include "network/protocol168/packets/weapons.h"
+#include "world/motion/prefab_assets.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+constexpr std::string_view ugc_loadout_fixture_screen = "ugc_loadout";
+constexpr std::uint8_t ugc_fixture_team = 2;
+// The folder list of one start-up screen is bounded like a server's list.
+constexpr std::size_t max_fixture_prefabs = 4096;
+
+// The item ids that count for the objectives the server reports, each once,
+// in order of first appearance.
+std::vector<std::uint8_t> reported_objective_ids(
+    const std::optional<network::UgcObjectivesPacket>& report) {
+    std::vector<std::uint8_t> ids;
+    if (!report) return ids;
+    for (const network::UgcObjective& objective : report->objectives)
+        for (const std::uint8_t id : ugc_loadout_entity_ids_for_objective(objective.text))
+            if (std::ranges::find(ids, id) == ids.end()) ids.push_back(id);
+    return ids;
+}
+
+// Sorted stems of the "prefabs/*.png" files that name a prefab safely.
+std::vector<std::string> fixture_prefab_stems(const std::filesystem::path& asset_root) {
+    std::vector<std::string> stems;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(asset_root / "prefabs", ec);
+    for (; !ec && it != std::filesystem::directory_iterator() && stems.size() < max_fixture_prefabs;
+         it.increment(ec)) {
+        const std::filesystem::path& file = it->path();
+        if (file.extension() != ".png") continue;
+        std::string stem = file.stem().string();
+        if (world::valid_prefab_name(stem)) stems.push_back(std::move(stem));
+    }
+    std::ranges::sort(stems);
+    return stems;
+}
+
+}  // namespace
+
+bool NativeFrontendModule::Impl::configure_ugc_loadout(std::uint8_t team, bool in_game,
+                                                       UgcLoadoutLibrary library) {
+    const LiveMatchState& live = live_match;
+    std::vector<std::string> chosen_prefabs;
+    std::vector<std::uint8_t> chosen_items;
+    const std::optional<std::uint8_t> local = local_player_id();
+    if (const network::RemotePlayerReplica* entry = local ? live.roster.player(*local) : nullptr;
+        in_game && entry) {
+        chosen_prefabs = entry->prefabs;
+        chosen_items = entry->items;
+    }
+    const std::vector<std::uint8_t> ids = reported_objective_ids(live.ugc_objectives);
+    const std::vector<UgcLoadoutObjective> objectives = ugc_loadout_objectives();
+    ugc_loadout_menu.configure(library, live.state_info.prefab_names, ids, chosen_prefabs,
+                               chosen_items, team, in_game, objectives);
+    return true;
+}
+
+void NativeFrontendModule::Impl::open_ugc_loadout_from_pause(UgcLoadoutLibrary library) {
+    const std::optional<std::uint8_t> local = local_player_id();
+    const network::RemotePlayerReplica* entry = local ? live_match.roster.player(*local) : nullptr;
+    if (!match_connected() || live_match.ugc_role == 0 || !entry) return;
+    if (!configure_ugc_loadout(entry->team, true, library)) return;
+    class_selection_ugc_loadout = true;
+    selection_flow.opened_from_world = true;
+    selection_flow.return_to_change_team = false;
+    selection_flow.joining = false;
+    if (navigation.push(FrontendScreen::ClassSelection)) play_menu_sound(confirm_sound);
+}
+
+ui::DrawList NativeFrontendModule::Impl::ugc_loadout_draw_list(ui::PixelExtent extent) const {
+    return UgcLoadoutPresentation().build(ugc_loadout_menu, extent);
+}
+
+void NativeFrontendModule::Impl::ugc_loadout_pointer_release(std::optional<ui::Point> pixels) {
+    if (!pixels) {
+        ugc_loadout_menu.pointer_move(std::nullopt);
+        return;
+    }
+    const std::optional<UgcLoadoutAction> action = ugc_loadout_menu.click(*pixels);
+    if (!action) {
+        play_ugc_loadout_cue(ugc_loadout_menu.take_audio_cue());
+        return;
+    }
+    // The action's own handling plays its sound.
+    (void)ugc_loadout_menu.take_audio_cue();
+    handle_ugc_loadout_action(*action);
+}
+
+void NativeFrontendModule::Impl::ugc_loadout_wheel(std::int32_t steps) {
+    ugc_loadout_menu.scroll_rows(steps > 0 ? -1 : 1);
+    play_ugc_loadout_cue(ugc_loadout_menu.take_audio_cue());
+}
+
+void NativeFrontendModule::Impl::ugc_loadout_input(ui::InputEvent event) {
+    if (event.phase == ui::InputPhase::Release) return;
+    if (event.kind == ui::InputEventKind::Activate) {
+        if (event.phase == ui::InputPhase::Press)
+            handle_ugc_loadout_action(UgcLoadoutAction::select);
+        return;
+    }
+    if (event.kind != ui::InputEventKind::Left && event.kind != ui::InputEventKind::Right) return;
+    const std::size_t count = ugc_loadout_menu.tabs().size();
+    if (count == 0) return;
+    const std::size_t current = ugc_loadout_menu.current_tab_index();
+    const bool left = event.kind == ui::InputEventKind::Left;
+    ugc_loadout_menu.select_tab(left ? (current + count - 1) % count : (current + 1) % count);
+    play_ugc_loadout_cue(UgcLoadoutAudioCue::scroll);
+}
+
+void NativeFrontendModule::Impl::handle_ugc_loadout_action(UgcLoadoutAction action) {
+    if (action == UgcLoadoutAction::back) {
+        handle_back_press();
+        return;
+    }
+    submit_loadout_selection(ugc_loadout_menu.selection(), ugc_loadout_menu.team());
+}
+
+void NativeFrontendModule::Impl::play_ugc_loadout_cue(std::optional<UgcLoadoutAudioCue> cue) {
+    SoundPort* port = sound_access().live();
+    if (!cue || !port) return;
+    switch (*cue) {
+        case UgcLoadoutAudioCue::scroll:
+            port->play_menu_scroll();
+            return;
+        case UgcLoadoutAudioCue::confirm:
+            port->play_menu_confirm();
+            return;
+        case UgcLoadoutAudioCue::back:
+            port->play_menu_back();
+            return;
+    }
+}
+
+void NativeFrontendModule::Impl::apply_ugc_objectives_report(
+    std::optional<std::uint8_t> previous_mode) {
+    const LiveMatchState& live = live_match;
+    if (!live.ugc_objectives || live.ugc_role == 0) return;
+    const bool shown =
+        class_selection_ugc_loadout && navigation.active() == FrontendScreen::ClassSelection;
+    const bool mode_changed = previous_mode && *previous_mode != live.ugc_objectives->ugc_mode;
+    const std::optional<std::uint8_t> local = local_player_id();
+    const network::RemotePlayerReplica* entry = local ? live.roster.player(*local) : nullptr;
+    const std::optional<std::uint8_t> team =
+        entry ? std::optional<std::uint8_t>(entry->team) : std::nullopt;
+    if (mode_changed && entry && connection && initial_player_submitted) {
+        // The new mode may not need the items carried for the old one: the
+        // loadout goes back to the server without them.
+        network::SetClassLoadoutPacket packet;
+        packet.player_id = *local;
+        packet.class_id = entry->class_id;
+        packet.tools = entry->loadout;
+        packet.prefabs = entry->prefabs;
+        if (connection->send(network::encode_packet(packet)))
+            live_match.roster.update_loadout(*local, packet.class_id, packet.tools, packet.prefabs,
+                                             {});
+        else
+            status_message = "failed to queue SetClassLoadout(13)";
+    }
+    if (!shown) return;
+    if (mode_changed && team && ugc_loadout_menu.library() != UgcLoadoutLibrary::construct) {
+        configure_ugc_loadout(*team, true, UgcLoadoutLibrary::game_data);
+        return;
+    }
+    ugc_loadout_menu.set_objectives(ugc_loadout_objectives());
+}
+
+void NativeFrontendModule::Impl::open_fixture_screen() {
+    // Opened over the main menu once it has settled, as a player would.
+    if (fixture_screen_opened || config.fixture_screen != ugc_loadout_fixture_screen ||
+        boot_preload_active || navigation.active() != FrontendScreen::MainMenu ||
+        navigation.shell().transitioning())
+        return;
+    fixture_screen_opened = true;
+    const std::vector<std::string> prefabs = fixture_prefab_stems(config.retail_asset_root);
+    ugc_loadout_menu.configure(UgcLoadoutLibrary::construct, prefabs, {}, {}, {}, ugc_fixture_team,
+                               false, {});
+    class_selection_ugc_loadout = true;
+    // Leaving goes back to the menu below, as from a match's pause menu.
+    selection_flow.opened_from_world = true;
+    if (!navigation.push(FrontendScreen::ClassSelection))
+        core::diagnostic("ui", "the start-up screen ugc_loadout could not be opened");
+}
+
+}  // namespace quarrion::frontend
