@@ -84,9 +84,8 @@ SessionRoot default_session_root() {
     if (runtime && !runtime->empty() && fs::path(*runtime).is_absolute()) {
         base = fs::path(*runtime) / "quarrion";
     } else {
-        std::error_code error;
-        fs::path temporary = fs::temp_directory_path(error);
-        if (error) temporary = fs::current_path();
+        const std::optional<std::string> tmpdir = core::environment_value("TMPDIR");
+        const fs::path temporary = tmpdir && !tmpdir->empty() ? fs::path(*tmpdir) : "/tmp";
         base = temporary / ("QuarrionClient-" + std::to_string(::geteuid()));
     }
     out.root = base / "local-servers";

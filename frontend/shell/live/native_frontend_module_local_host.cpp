@@ -287,6 +287,8 @@ NativeFrontendModule::Impl::LocalHostOutcome NativeFrontendModule::Impl::run_loc
                 give_up();
                 return outcome;
             }
+            // The tunnel keeps the key; the lobby keeps only what closes it.
+            wipe(outcome.lobby->host_key);
         }
 
         const auto deadline = Clock::now() + ready_limit;
