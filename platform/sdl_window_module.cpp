@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/environment_lock.h"
 #include "core/leak_check.h"
 #include "platform/display_modes.h"
 #include "platform/input_script.h"
@@ -232,9 +233,9 @@ struct SdlWindowModule::Impl {
 
     // False, with the sentence in error, when the named file is refused.
     bool load_script() {
-        const char* path = std::getenv(input_script_variable);
-        if (path == nullptr || path[0] == '\0') return true;
-        InputScriptFile script = read_input_script_file(path);
+        const std::optional<std::string> path = core::environment_value(input_script_variable);
+        if (!path || path->empty()) return true;
+        InputScriptFile script = read_input_script_file(*path);
         if (!script.error.empty()) {
             error = std::move(script.error);
             return false;

@@ -91,6 +91,7 @@
 #include "frontend/settings/settings_menu_model.h"
 #include "frontend/settings/settings_menu_types.h"
 #include "frontend/shell/frontend_navigation_model.h"
+#include "frontend/shell/live/relay_lobby_service.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_texture_preloader.h"
@@ -101,7 +102,8 @@
 #include "frontend/ui_text/sprite_texture_cache.h"
 #include "network/discovery/server_endpoint.h"
 #include "network/online/emberline_workshop_result.h"
-#include "platform/local_server.h"
+#include "platform/hosting/local_server_process.h"
+#include "platform/hosting/relay_host_tunnel.h"
 #include "platform/steam/native_steam_client.h"
 #include "platform/steam/steam_connect.h"
 #include "platform/steam/steam_networking.h"
@@ -751,22 +753,41 @@ struct NativeFrontendModule::Impl {
     struct LocalHostOutcome {
         std::uint64_t generation = 0;
         std::unique_ptr<platform::LocalServerProcess> server;  // may be empty
+        std::unique_ptr<platform::RelayHostTunnel> tunnel;     // a public match's
+        std::optional<RelayLobby> lobby;                       // a public match's
         ServerConnectRequest request;                          // joins the ready server
         std::string error;                                     // empty on success
         core::DeferredCleanupQueue::Reservation reservation;
     };
     std::optional<std::filesystem::path> resolve_local_server_bundle() const;
+    // With a relay lobby request the match is public: listed by the online
+    // service and reachable through its relay.
     void begin_owned_local_server(platform::LocalServerLaunchConfig launch,
-                                  const std::string& title, bool classic, const std::string& skin);
-    // The start worker: starts the server and waits for it to be ready.
+                                  const std::string& title, bool classic, const std::string& skin,
+                                  std::optional<RelayLobbyRequest> request = std::nullopt);
+    // The start worker: opens the relay lobby of a public match, starts the
+    // server, its relay tunnel, and waits for the server to be ready.
+    struct LocalHostStart {
+        std::uint64_t generation = 0;
+        platform::LocalServerLaunchConfig launch;
+        std::string title;
+        bool classic = false;
+        std::string skin;
+        std::optional<RelayLobbyRequest> request;
+        RelayLobbyService relay_lobbies;
+        std::shared_ptr<std::atomic<bool>> cancel;
+        std::stop_token stop;
+    };
     static LocalHostOutcome run_local_host_start(
-        std::uint64_t generation, platform::LocalServerLaunchConfig launch, std::string title,
-        bool classic, std::string skin, std::shared_ptr<std::atomic<bool>> cancel,
-        core::DeferredCleanupQueue::Reservation reservation);
+        LocalHostStart start, core::DeferredCleanupQueue::Reservation reservation);
     void pump_local_match_start();
     void show_host_start_failure(const std::string& message);
     void retire_local_host(LocalHostOutcome outcome);
+    // Hands what a hosted match holds to the clean-up worker: it stops the
+    // tunnel and the server and closes the relay lobby.
     void retire_local_server(std::unique_ptr<platform::LocalServerProcess> server,
+                             std::unique_ptr<platform::RelayHostTunnel> tunnel,
+                             std::optional<RelayLobby> lobby,
                              core::DeferredCleanupQueue::Reservation reservation);
     void release_owned_local_match_host();
     // local_match_starting, local_server_launching and
@@ -1712,6 +1733,9 @@ struct NativeFrontendModule::Impl {
         std::shared_ptr<std::atomic<bool>> cancel;
         bool loading_shown = false;
         std::unique_ptr<platform::LocalServerProcess> server;
+        std::unique_ptr<platform::RelayHostTunnel> tunnel;  // a public match's
+        std::optional<RelayLobby> lobby;                    // a public match's
+        std::stop_source start_stop;                        // the running start's
         core::DeferredCleanupQueue::Reservation reservation;
         std::string admin_password;  // never logged
         std::string creator_token;   // never logged
@@ -1719,6 +1743,8 @@ struct NativeFrontendModule::Impl {
         std::shared_ptr<std::atomic<int>> closing = std::make_shared<std::atomic<int>>(0);
     };
     LocalHostState local_host;
+    // The online service's relay lobbies for public matches.
+    RelayLobbyService relay_lobbies = unavailable_relay_lobbies();
     // connect3, the Steam way in (native_frontend_module_ways_in.cpp): when
     // the runtime is tried again, and whether the last try failed.
     struct SteamWaysIn {

@@ -1,11 +1,14 @@
 #include "tests/support/fake_local_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "core/environment_lock.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::testing {
@@ -18,6 +21,73 @@ void write_fake_local_server(const std::filesystem::path& folder, std::string_vi
     write_file(program, "#!/bin/sh\n" + std::string(body));
     fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
+}
+
+void write_stand_in_local_server(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    fs::create_directories(folder / "_internal");
+    fs::create_directories(folder / "maps");
+    const fs::path stand_in = bin_dir() / "quarrion_fake_local_server";
+    for (const char* name : {"Quarrion", "QuarrionMapCreator"}) {
+        fs::copy_file(stand_in, folder / name, fs::copy_options::overwrite_existing);
+        fs::permissions(folder / name, fs::perms::owner_all | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read |
+                                           fs::perms::others_exec);
+    }
+}
+
+StandInBehaviour::StandInBehaviour(const std::string& words,
+                                   const std::filesystem::path& record_folder) {
+    core::set_environment_value("QUARRION_FAKE_SERVER", words);
+    core::set_environment_value("QUARRION_FAKE_SERVER_RECORD", record_folder.string());
+}
+
+StandInBehaviour::~StandInBehaviour() {
+    const auto lock = core::lock_environment();
+    ::unsetenv("QUARRION_FAKE_SERVER");
+    ::unsetenv("QUARRION_FAKE_SERVER_RECORD");
+}
+
+bool open_loopback_udp(int& socket_descriptor, int (&wake)[2], std::uint16_t& port) {
+    socket_descriptor = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (socket_descriptor < 0 || ::pipe2(wake, O_CLOEXEC) != 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(socket_descriptor, reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
+        ::getsockname(socket_descriptor, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        return false;
+    port = ntohs(address.sin_port);
+    return true;
+}
+
+UdpEcho::UdpEcho() {
+    if (!open_loopback_udp(socket_descriptor, wake, bound_port)) return;
+    thread = std::thread([this] {
+        std::vector<char> buffer(65'536);
+        for (;;) {
+            pollfd watched[2] = {{socket_descriptor, POLLIN, 0}, {wake[0], POLLIN, 0}};
+            if (::poll(watched, 2, -1) < 0) continue;
+            if (watched[1].revents != 0) return;
+            sockaddr_in from{};
+            socklen_t from_size = sizeof from;
+            const ssize_t got = ::recvfrom(socket_descriptor, buffer.data(), buffer.size(), 0,
+                                           reinterpret_cast<sockaddr*>(&from), &from_size);
+            if (got >= 0)
+                (void)::sendto(socket_descriptor, buffer.data(), static_cast<std::size_t>(got), 0,
+                               reinterpret_cast<const sockaddr*>(&from), from_size);
+        }
+    });
+}
+
+UdpEcho::~UdpEcho() {
+    if (thread.joinable()) {
+        (void)!::write(wake[1], "x", 1);
+        thread.join();
+    }
+    for (int descriptor : {socket_descriptor, wake[0], wake[1]})
+        if (descriptor >= 0) ::close(descriptor);
 }
 
 std::string ready_fake_server_body() {

@@ -36,6 +36,44 @@ std::string gated_ready_fake_server_body();
 // the bundle and exits.
 std::string unready_fake_server_body();
 
+// A bundle whose "Quarrion" and "QuarrionMapCreator" are copies of the
+// compiled stand-in server program (tests/support/fake_local_server_main.cpp,
+// from the built programs' folder), with its "_internal" and "maps" folders.
+void write_stand_in_local_server(const std::filesystem::path& folder);
+
+// The stand-in's behaviour words (QUARRION_FAKE_SERVER) and record folder
+// (QUARRION_FAKE_SERVER_RECORD), set in the test's environment, which the
+// client's server inherits, for the life of the object.
+class StandInBehaviour {
+public:
+    StandInBehaviour(const std::string& words, const std::filesystem::path& record_folder);
+    ~StandInBehaviour();
+    StandInBehaviour(const StandInBehaviour&) = delete;
+    StandInBehaviour& operator=(const StandInBehaviour&) = delete;
+};
+
+// A UDP socket bound on 127.0.0.1 at a port the system picks, with a pipe
+// whose write end wakes the thread serving it: false when any of it failed
+// (the descriptors made so far are left for the caller to close).
+bool open_loopback_udp(int& socket_descriptor, int (&wake)[2], std::uint16_t& port);
+
+// Sends every datagram on a loopback UDP port back to its sender, on a
+// thread of its own.
+class UdpEcho {
+public:
+    UdpEcho();
+    ~UdpEcho();
+    UdpEcho(const UdpEcho&) = delete;
+    UdpEcho& operator=(const UdpEcho&) = delete;
+    std::uint16_t port() const { return bound_port; }  // 0 when the bind failed
+
+private:
+    int socket_descriptor = -1;
+    int wake[2] = {-1, -1};
+    std::uint16_t bound_port = 0;
+    std::thread thread;
+};
+
 // A UDP port held by the test: bound on every interface, at `port` or, with
 // 0, at one the system picks. Released on destruction.
 class HeldUdpPort {

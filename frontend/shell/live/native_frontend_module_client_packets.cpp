@@ -16,7 +16,7 @@
 #include "network/protocol168/packets/weapon_action_adapter.h"
 #include "network/protocol168/packets/weapons.h"
 #include "network/protocol168/replicas/terrain_replica.h"
-#include "platform/local_server.h"
+#include "platform/hosting/local_room_secrets.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/map/vxl_map.h"
 #include "world/models/kv6_model.h"

@@ -3,22 +3,33 @@
 // waits until the server's status file or its answer to the local network
 // query says it is ready; the tick polls the start and joins it, and a hosted
 // server that stops, is left or is replaced goes to the local-host clean-up
-// queue, whose worker stops it off the main thread. A match that goes live
-// on the own server arms the hosting player's room admin claim.
+// queue, whose worker stops it off the main thread. A public match first
+// opens a relay lobby at the online service, hands its listing to the server
+// and carries the relay's traffic to the server through a relay tunnel; the
+// clean-up worker stops the tunnel and closes the lobby with the server. A
+// match that goes live on the own server arms the hosting player's room
+// admin claim.
+#include <string.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <thread>
 
+#include "core/diagnostic.h"
+#include "core/environment_lock.h"
 #include "frontend/match/live_match_rules.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/discovery/lan_discovery.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
-#include "platform/local_server.h"
+#include "platform/hosting/hosting_gate.h"
+#include "platform/hosting/local_room_secrets.h"
+#include "platform/hosting/local_server_bundle.h"
+#include "platform/hosting/local_server_process.h"
+#include "platform/hosting/relay_host_tunnel.h"
 
 namespace quarrion::frontend {
 
@@ -60,14 +71,64 @@ std::string log_tail(const std::filesystem::path& path) {
     return text;
 }
 
+void wipe(std::string& secret) {
+    if (!secret.empty()) ::explicit_bzero(secret.data(), secret.size());
+    secret.clear();
+}
+
+// The server's listing at the online service, from its relay lobby.
+void list_through(const RelayLobby& lobby, const RelayLobbyGrant& grant,
+                  platform::LocalServerLaunchConfig& launch) {
+    const std::string port = std::to_string(lobby.port);
+    launch.environment = {
+        {"ZHQ_MASTER_URL", lobby.master_url},  {"ZHQ_MASTER_WRITE_TOKEN", lobby.server_token},
+        {"ZHQ_PUBLIC_HOST", lobby.host},       {"ZHQ_PUBLIC_PORT", port},
+        {"ZHQ_PUBLIC_QUERY_PORT", port},       {"ZHQ_SERVER_ID", lobby.server_id},
+        {"ZHQ_RELAY_LOBBY_ID", lobby.lobby_id}};
+    if (!grant.results_directory.empty())
+        launch.environment["ZHQ_MATCH_RESULTS_DIRECTORY"] = grant.results_directory;
+    if (launch.kind == platform::LocalServerLaunchKind::map_creator)
+        launch.environment["ZHQ_UGC_OWNER_ID"] = grant.account_id;
+}
+
+platform::RelayHostTunnelConfig tunnel_for(const RelayLobby& lobby, std::uint16_t local_port,
+                                           std::uint16_t max_players) {
+    platform::RelayHostTunnelConfig config;
+    config.allocation_id = lobby.allocation_id;
+    config.host = lobby.host;
+    config.port = lobby.port;
+    config.host_key = lobby.host_key;
+    config.keepalive_seconds = lobby.keepalive_seconds;
+    config.local_port = local_port;
+    config.max_clients = max_players;
+    return config;
+}
+
 }  // namespace
+
+void wipe_relay_lobby_secrets(RelayLobby& lobby) {
+    wipe(lobby.server_token);
+    wipe(lobby.host_key);
+}
+
+RelayLobbyService unavailable_relay_lobbies() {
+    RelayLobbyService service;
+    service.open = [](const RelayLobbyRequest&, std::stop_token) {
+        RelayLobbyGrant grant;
+        grant.message = relay_lobbies_unavailable;
+        return grant;
+    };
+    service.close = [](const RelayLobby&, std::stop_token) { return false; };
+    return service;
+}
 
 std::optional<std::filesystem::path> NativeFrontendModule::Impl::resolve_local_server_bundle()
     const {
     std::vector<std::filesystem::path> candidates;
     if (!config.local_server_bundle.empty()) candidates.push_back(config.local_server_bundle);
-    if (const char* folder = std::getenv("ZHQ_QUARRION_SERVER"); folder && *folder)
-        candidates.emplace_back(folder);
+    if (const std::optional<std::string> folder = core::environment_value("ZHQ_QUARRION_SERVER");
+        folder && !folder->empty())
+        candidates.emplace_back(*folder);
     candidates.push_back(config.executable_dir / "server");
     for (const std::filesystem::path& candidate : candidates)
         if (std::optional<std::filesystem::path> bundle =
@@ -99,20 +160,24 @@ void NativeFrontendModule::Impl::begin_local_match(const CreateMatchConfiguratio
     launch.session_root = config.executable_dir / "local-server-sessions";
     launch.mode = std::string(mode.token);
     launch.map = configuration.map;
-    launch.rules = {configuration.rules.begin(), configuration.rules.end()};
-    launch.port =
+    launch.game_rules = {configuration.rules.begin(), configuration.rules.end()};
+    launch.preferred_port =
         configuration.server_port != 0 ? configuration.server_port : config.local_host_port;
     launch.max_players = configuration.max_players;
-    launch.match_length = configuration.match_length;
+    launch.match_length_minutes = configuration.match_length;
     launch.bot_count = configuration.bot_count;
-    launch.bot_difficulty = configuration.bot_difficulty;
+    launch.difficulty = configuration.bot_difficulty;
     begin_owned_local_server(std::move(launch), title, false, ruleset);
 }
 
-void NativeFrontendModule::Impl::begin_owned_local_server(platform::LocalServerLaunchConfig launch,
-                                                          const std::string& title, bool classic,
-                                                          const std::string& skin) {
+void NativeFrontendModule::Impl::begin_owned_local_server(
+    platform::LocalServerLaunchConfig launch, const std::string& title, bool classic,
+    const std::string& skin, std::optional<RelayLobbyRequest> request) {
     live_match.match_presence_label = presence_label(launch.map, title);
+    if (request && config.steam_only_hosting) {
+        core::diagnostic("steam", "--steam-only: no Tindervale relay lobby will be published");
+        request.reset();
+    }
     if (local_host.server && !local_host.server->running()) release_owned_local_match_host();
     core::DeferredCleanupQueue::Reservation reservation = local_host_cleanup.try_reserve();
     if (!reservation) {
@@ -122,6 +187,10 @@ void NativeFrontendModule::Impl::begin_owned_local_server(platform::LocalServerL
     }
     local_host.admin_password = platform::generate_local_room_admin_password();
     local_host.creator_token = platform::generate_local_room_creator_token();
+    if (local_host.admin_password.empty() || local_host.creator_token.empty()) {
+        status_message = "The room secrets for the local server could not be generated.";
+        return;
+    }
     launch.admin_password = local_host.admin_password;
     launch.creator_token = local_host.creator_token;
     local_host.host_claimed = false;
@@ -132,42 +201,101 @@ void NativeFrontendModule::Impl::begin_owned_local_server(platform::LocalServerL
     if (navigation.active() != FrontendScreen::GameLoading)
         navigation.push(FrontendScreen::GameLoading);
     local_host.loading_shown = navigation.active() == FrontendScreen::GameLoading;
-    status_message = "Starting a private local Quarrion server";
+    status_message = launch.kind == platform::LocalServerLaunchKind::map_creator
+                         ? "Starting the private Quarrion Map Creator"
+                     : request ? "Allocating and starting the public community match"
+                               : "Starting a private local Quarrion server";
     match_loading.set_status(status_message);
     log_hosting("bundle=" + launch.bundle_directory.string() + " mode=" + launch.mode +
                 " map=" + launch.map);
 
     local_host.generation = local_host.next_generation++;
     local_host.cancel = std::make_shared<std::atomic<bool>>(false);
-    local_host.start = std::async(std::launch::async, run_local_host_start, local_host.generation,
-                                  std::move(launch), title, classic, skin, local_host.cancel,
+    local_host.start_stop = std::stop_source();
+    LocalHostStart start;
+    start.generation = local_host.generation;
+    start.launch = std::move(launch);
+    start.title = title;
+    start.classic = classic;
+    start.skin = skin;
+    start.request = std::move(request);
+    start.relay_lobbies = relay_lobbies;
+    start.cancel = local_host.cancel;
+    start.stop = local_host.start_stop.get_token();
+    local_host.start = std::async(std::launch::async, run_local_host_start, std::move(start),
                                   std::move(reservation));
     pump_local_host_flags();
 }
 
 NativeFrontendModule::Impl::LocalHostOutcome NativeFrontendModule::Impl::run_local_host_start(
-    std::uint64_t generation, platform::LocalServerLaunchConfig launch, std::string title,
-    bool classic, std::string skin, std::shared_ptr<std::atomic<bool>> cancel,
-    core::DeferredCleanupQueue::Reservation reservation) {
+    LocalHostStart start, core::DeferredCleanupQueue::Reservation reservation) {
     LocalHostOutcome outcome;
-    outcome.generation = generation;
+    outcome.generation = start.generation;
     outcome.reservation = std::move(reservation);
+    platform::LocalServerLaunchConfig& launch = start.launch;
+    // A failed start takes down what it made: the tunnel, the server and the
+    // relay lobby.
+    const auto give_up = [&] {
+        if (outcome.tunnel) outcome.tunnel->stop();
+        if (outcome.server) outcome.server->stop();
+        if (outcome.lobby) {
+            if (start.relay_lobbies.close) start.relay_lobbies.close(*outcome.lobby, {});
+            wipe_relay_lobby_secrets(*outcome.lobby);
+            outcome.lobby.reset();
+        }
+    };
     try {
-        if (cancel->load()) {
+        if (start.cancel->load()) {
             outcome.error = "Local server startup was cancelled";
             return outcome;
         }
+        if (start.request) {
+            RelayLobbyGrant grant =
+                start.relay_lobbies.open
+                    ? start.relay_lobbies.open(*start.request, start.stop)
+                    : unavailable_relay_lobbies().open(*start.request, start.stop);
+            if (!grant.lobby) {
+                outcome.error = grant.message.empty() ? "Could not allocate a public match relay."
+                                                      : grant.message;
+                return outcome;
+            }
+            outcome.lobby = std::move(grant.lobby);
+            if (launch.kind == platform::LocalServerLaunchKind::map_creator &&
+                grant.account_id.empty()) {
+                outcome.error = "Editor owner identity is unavailable.";
+                give_up();
+                return outcome;
+            }
+            list_through(*outcome.lobby, grant, launch);
+        }
         outcome.server = std::make_unique<platform::LocalServerProcess>();
-        if (!outcome.server->start(launch, outcome.error)) return outcome;
+        const bool started = outcome.server->start(launch, outcome.error);
+        // The server's copy of the listing credential is in its environment.
+        for (auto& [name, value] : launch.environment)
+            wipe(value);
+        if (!started) {
+            give_up();
+            return outcome;
+        }
         const std::uint16_t port = outcome.server->port();
         log_hosting("process started on UDP " + std::to_string(port));
+        if (outcome.lobby) {
+            outcome.tunnel = std::make_unique<platform::RelayHostTunnel>();
+            if (!outcome.tunnel->start(tunnel_for(*outcome.lobby, port, launch.max_players),
+                                       outcome.error)) {
+                give_up();
+                return outcome;
+            }
+            // The tunnel keeps the key; the lobby keeps only what closes it.
+            wipe(outcome.lobby->host_key);
+        }
 
         const auto deadline = Clock::now() + ready_limit;
         auto next_probe = Clock::now() + first_probe_delay;
         const char* ready_via = "native bridge";
         bool ready = false;
         while (!ready && outcome.error.empty()) {
-            if (cancel->load()) {
+            if (start.cancel->load()) {
                 outcome.error = "Local server startup was cancelled";
             } else if (!outcome.server->running()) {
                 outcome.error = "The local Quarrion server exited during startup";
@@ -212,7 +340,7 @@ NativeFrontendModule::Impl::LocalHostOutcome NativeFrontendModule::Impl::run_loc
         if (!outcome.error.empty()) {
             const std::string tail = log_tail(outcome.server->log_path());
             if (!tail.empty()) outcome.error += "\n" + tail;
-            outcome.server->stop();
+            give_up();
             return outcome;
         }
         log_hosting(std::string("local server ready via ") + ready_via);
@@ -221,20 +349,27 @@ NativeFrontendModule::Impl::LocalHostOutcome NativeFrontendModule::Impl::run_loc
         request.port = port;
         request.identifier = network::ServerEndpoint{request.host, port}.identifier();
         request.map = launch.map;
-        request.mode = std::move(title);
-        request.ui_skin = std::move(skin);
-        request.classic = classic;
+        request.mode = std::move(start.title);
+        request.ui_skin = std::move(start.skin);
+        request.classic = start.classic;
     } catch (const std::exception& error) {
         outcome.error = std::string("Local server startup failed: ") + error.what();
+        give_up();
     } catch (...) {
         outcome.error = "Local server startup failed unexpectedly.";
+        give_up();
     }
     return outcome;
 }
 
 void NativeFrontendModule::Impl::pump_local_match_start() {
-    if (local_host.server && !local_host.server->running()) {
-        const std::string message = "The hosted server stopped unexpectedly.";
+    const bool tunnel_stopped = local_host.tunnel && !local_host.tunnel->running();
+    if (local_host.server && (!local_host.server->running() || tunnel_stopped)) {
+        std::string message = "The hosted server stopped unexpectedly.";
+        if (local_host.server->running()) {
+            message = local_host.tunnel->last_error();
+            if (message.empty()) message = "The public relay tunnel of the hosted match stopped.";
+        }
         log_hosting(message);
         teardown_tutorial(false, false);
         navigation.leave_match_instant();
@@ -268,6 +403,8 @@ void NativeFrontendModule::Impl::pump_local_match_start() {
             if (outcome.error.empty() && outcome.server && outcome.server->running()) {
                 const std::uint16_t port = outcome.server->port();
                 local_host.server = std::move(outcome.server);
+                local_host.tunnel = std::move(outcome.tunnel);
+                local_host.lobby = std::move(outcome.lobby);
                 local_host.reservation = std::move(outcome.reservation);
                 status_message = "Local server ready on UDP " + std::to_string(port);
                 begin_match_loading(outcome.request);
@@ -291,17 +428,25 @@ void NativeFrontendModule::Impl::show_host_start_failure(const std::string& mess
 }
 
 void NativeFrontendModule::Impl::retire_local_host(LocalHostOutcome outcome) {
-    if (!outcome.server) return;
-    retire_local_server(std::move(outcome.server), std::move(outcome.reservation));
+    if (!outcome.server && !outcome.tunnel && !outcome.lobby) return;
+    retire_local_server(std::move(outcome.server), std::move(outcome.tunnel),
+                        std::move(outcome.lobby), std::move(outcome.reservation));
 }
 
 void NativeFrontendModule::Impl::retire_local_server(
     std::unique_ptr<platform::LocalServerProcess> server,
+    std::unique_ptr<platform::RelayHostTunnel> tunnel, std::optional<RelayLobby> lobby,
     core::DeferredCleanupQueue::Reservation reservation) {
     local_host.closing->fetch_add(1);
     std::packaged_task<void()> task(
-        [retired = std::move(server), closing = local_host.closing]() mutable {
-            retired.reset();  // stops the server and deletes its session folder
+        [retired_tunnel = std::move(tunnel), retired = std::move(server), lobby = std::move(lobby),
+         close = relay_lobbies.close, closing = local_host.closing]() mutable {
+            retired_tunnel.reset();  // sends the relay its close
+            retired.reset();         // stops the server and deletes its session folder
+            if (lobby) {
+                if (close) close(*lobby, {});
+                wipe_relay_lobby_secrets(*lobby);
+            }
             closing->fetch_sub(1);
         });
     reservation.defer(std::move(task));
@@ -309,15 +454,18 @@ void NativeFrontendModule::Impl::retire_local_server(
 
 void NativeFrontendModule::Impl::release_owned_local_match_host() {
     if (local_host.cancel) local_host.cancel->store(true);
+    local_host.start_stop.request_stop();
     local_host.cancel.reset();
     local_host.generation = 0;
     local_host.loading_shown = false;
-    local_host.admin_password.clear();
-    local_host.creator_token.clear();
+    wipe(local_host.admin_password);
+    wipe(local_host.creator_token);
     local_host.host_claimed = false;
     room_admin_claim = {};
-    if (local_host.server)
-        retire_local_server(std::move(local_host.server), std::move(local_host.reservation));
+    if (local_host.server || local_host.tunnel || local_host.lobby)
+        retire_local_server(std::move(local_host.server), std::move(local_host.tunnel),
+                            std::move(local_host.lobby), std::move(local_host.reservation));
+    local_host.lobby.reset();
     local_host.reservation = {};
     pump_local_host_flags();
 }

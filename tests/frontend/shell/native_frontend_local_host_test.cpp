@@ -3,23 +3,28 @@
 // frontend joins the server it reports ready, and leaving stops it; a server
 // that dies while starting fails the start with its log's last words; the
 // hosting player claims its room once; a server that writes no status is
-// ready when it answers the local network query with the launch mode.
+// ready when it answers the local network query with the launch mode; a
+// public match lists the stand-in server through a relay lobby, reaches it
+// through the test relay and closes the lobby when it ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <sstream>
 #include <string>
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "platform/local_server.h"
+#include "platform/hosting/local_server_process.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/support/fake_local_server.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_relay.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -283,6 +288,144 @@ TEST(LocalHost, AServerWithoutAStatusIsReadyWhenItAnswersTheProbeWithItsMode) {
             EXPECT_EQ(impl.match_loading.snapshot().phase, MatchLoadingPhase::failed);
         }
     }
+}
+
+// The online service's relay lobbies as a test sees them: one lobby on the
+// test relay, and every close recorded.
+struct RecordedRelayLobbies {
+    std::mutex mutex;
+    std::vector<RelayLobbyRequest> opened;
+    std::vector<std::string> closed;  // lobby ids
+};
+
+RelayLobbyService relay_lobbies_on(const quarrion::testing::TestRelay& relay,
+                                   std::shared_ptr<RecordedRelayLobbies> record,
+                                   const fs::path& results) {
+    RelayLobbyService service;
+    service.open = [port = relay.port(), record, results](const RelayLobbyRequest& request,
+                                                          std::stop_token) {
+        const std::lock_guard lock(record->mutex);
+        record->opened.push_back(request);
+        RelayLobbyGrant grant;
+        grant.lobby = RelayLobby{"lobby-1",
+                                 "server-9",
+                                 "lobbytoken-secret-write",
+                                 "https://list.example/api/servers",
+                                 "00112233-4455-6677-8899-AABBCCDDEEFF",
+                                 "127.0.0.1",
+                                 port,
+                                 std::string(43, 'A'),
+                                 10};
+        grant.results_directory = results.string();
+        return grant;
+    };
+    service.close = [record](const RelayLobby& lobby, std::stop_token) {
+        const std::lock_guard lock(record->mutex);
+        record->closed.push_back(lobby.lobby_id);
+        return true;
+    };
+    return service;
+}
+
+std::vector<std::string> record_lines(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::istringstream in(quarrion::testing::read_file(file));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRelay) {
+    HostingClient client("exit 0\n");
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    quarrion::testing::write_stand_in_local_server(client.folder / "bundle");
+    const fs::path record = client.folder.make_dir("record");
+    const quarrion::testing::StandInBehaviour behaviour("record echo", record);
+    quarrion::testing::TestRelay relay({0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99,
+                                        0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF},
+                                       {});
+    ASSERT_NE(relay.port(), 0);
+    auto lobbies = std::make_shared<RecordedRelayLobbies>();
+    NativeFrontendModule::Impl& impl = client.impl();
+    impl.relay_lobbies = relay_lobbies_on(relay, lobbies, client.folder / "results");
+
+    platform::LocalServerLaunchConfig launch;
+    launch.bundle_directory = client.folder / "bundle";
+    launch.session_root = client.folder / "local-server-sessions";
+    launch.preferred_port = match_on_a_free_port().server_port;
+    RelayLobbyRequest request;
+    request.name = launch.name;
+    request.map = launch.map;
+    ::testing::internal::CaptureStderr();
+    impl.begin_owned_local_server(launch, "TDM_TITLE", false, "classic", request);
+    EXPECT_EQ(impl.status_message, "Allocating and starting the public community match");
+    const bool hosted = client.tick_until([&] { return impl.local_host.server != nullptr; });
+    ASSERT_TRUE(hosted) << impl.status_message;
+    ASSERT_NE(impl.local_host.tunnel, nullptr);
+    EXPECT_TRUE(impl.local_host.tunnel->ready());
+    const std::uint16_t port = impl.local_host.server->port();
+
+    const std::vector<std::string> environment = record_lines(record / "environ");
+    const auto has = [&](const std::string& entry) {
+        return std::find(environment.begin(), environment.end(), entry) != environment.end();
+    };
+    for (const std::string& entry :
+         {std::string("ZHQ_MASTER_URL=https://list.example/api/servers"),
+          std::string("ZHQ_MASTER_WRITE_TOKEN=lobbytoken-secret-write"),
+          std::string("ZHQ_PUBLIC_HOST=127.0.0.1"),
+          "ZHQ_PUBLIC_PORT=" + std::to_string(relay.port()),
+          "ZHQ_PUBLIC_QUERY_PORT=" + std::to_string(relay.port()),
+          std::string("ZHQ_SERVER_ID=server-9"), std::string("ZHQ_RELAY_LOBBY_ID=lobby-1"),
+          "ZHQ_MATCH_RESULTS_DIRECTORY=" + (client.folder / "results").string()})
+        EXPECT_TRUE(has(entry)) << entry;
+    const std::string toml =
+        quarrion::testing::read_file(impl.local_host.server->session_directory() / "config.toml");
+    EXPECT_NE(toml.find("[emberline]\nenabled = true\n"), std::string::npos);
+
+    // A remote peer reaches the server (which echoes) through the relay.
+    relay.send_to_host(4, 7, {'p', 'i', 'n', 'g'});
+    EXPECT_TRUE(relay.wait_for([](const std::vector<quarrion::testing::RelayReceived>& r) {
+        return std::any_of(r.begin(), r.end(), [](const auto& d) {
+            return d.type == 3 && d.peer_id == 7 &&
+                   d.payload == std::vector<std::uint8_t>{'p', 'i', 'n', 'g'};
+        });
+    }));
+
+    // The match ends: the tunnel closes, the server stops, the lobby goes.
+    impl.teardown_tutorial(false, false);
+    impl.navigation.leave_match_instant();
+    ASSERT_TRUE(client.tick_until([&] { return impl.local_host.server == nullptr; }));
+    EXPECT_EQ(impl.local_host.tunnel, nullptr);
+    impl.local_host_cleanup.wait_idle();
+    const std::string hosting_log = ::testing::internal::GetCapturedStderr();
+    {
+        const std::lock_guard lock(lobbies->mutex);
+        ASSERT_EQ(lobbies->opened.size(), 1U);
+        EXPECT_EQ(lobbies->closed, (std::vector<std::string>{"lobby-1"}));
+    }
+    const auto received = relay.received();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.back().type, 6) << "the relay heard the close";
+    EXPECT_EQ(quarrion::testing::read_file(record / "control-line"), "shutdown\n");
+    EXPECT_FALSE(quarrion::testing::HeldUdpPort(port).port() == 0);
+    EXPECT_EQ(hosting_log.find("lobbytoken-secret-write"), std::string::npos);
+    EXPECT_EQ(hosting_log.find(std::string(43, 'A')), std::string::npos);
+}
+
+TEST(LocalHost, WithoutTheOnlineServiceAPublicMatchIsRefusedAndNothingStarts) {
+    HostingClient client(quarrion::testing::ready_fake_server_body());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    platform::LocalServerLaunchConfig launch;
+    launch.bundle_directory = client.folder / "bundle";
+    launch.session_root = client.folder / "local-server-sessions";
+    impl.begin_owned_local_server(launch, "TDM_TITLE", false, "classic", RelayLobbyRequest{});
+    ASSERT_TRUE(client.tick_until([&] { return !impl.local_server_launching; }));
+    EXPECT_EQ(impl.status_message,
+              "public hosting needs the online service, which is not available in this build");
+    EXPECT_EQ(impl.local_host.server, nullptr);
+    EXPECT_FALSE(fs::exists(client.folder / "local-server-sessions"));
+    EXPECT_FALSE(fs::exists(client.folder / "bundle" / "control-line")) << "no server ran";
 }
 
 TEST(LocalHost, WithoutABundleTheGateExplains) {

@@ -1,0 +1,80 @@
+#pragma once
+// A public relay on 127.0.0.1 for one allocation, written from the relay
+// datagram layout: it checks every datagram's tag, records what it receives,
+// acknowledges open and keepalive (unless told to stay silent), and sends
+// the host whatever a test asks: a peer's datagram, a replay, a reflection.
+#include <netinet/in.h>
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quarrion::testing {
+
+struct RelayReceived {
+    std::uint8_t type = 0;
+    std::uint64_t sequence = 0;
+    std::uint32_t peer_id = 0;
+    std::vector<std::uint8_t> payload;
+    std::vector<std::uint8_t> bytes;  // the whole datagram
+    bool tag_ok = false;
+};
+
+class TestRelay {
+public:
+    using Allocation = std::array<std::uint8_t, 16>;
+    using Key = std::array<std::uint8_t, 32>;
+
+    TestRelay(const Allocation& allocation, const Key& key);
+    ~TestRelay();
+    TestRelay(const TestRelay&) = delete;
+    TestRelay& operator=(const TestRelay&) = delete;
+
+    std::uint16_t port() const { return bound_port; }  // 0 when the bind failed
+    // Whether open and keepalive get an ack (they do at first).
+    void set_acknowledging(bool acknowledging);
+
+    // A datagram of the relay's own numbering for the host: from_peer with a
+    // payload, an ack, anything.
+    void send_to_host(std::uint8_t type, std::uint32_t peer_id,
+                      const std::vector<std::uint8_t>& payload);
+    // Sends these bytes to the host as they stand (a replay or a reflection).
+    void send_raw(const std::vector<std::uint8_t>& bytes);
+    // Encodes a datagram with this relay's key.
+    std::vector<std::uint8_t> encode(std::uint8_t type, std::uint64_t sequence,
+                                     std::uint32_t peer_id,
+                                     const std::vector<std::uint8_t>& payload) const;
+    std::uint64_t next_sequence() const;
+    std::vector<std::uint8_t> last_sent() const;  // the last datagram sent to the host
+
+    std::vector<RelayReceived> received() const;
+    // Waits until `done` holds for what was received, at most `limit`.
+    bool wait_for(const std::function<bool(const std::vector<RelayReceived>&)>& done,
+                  std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
+
+private:
+    void serve();
+    void send_locked(const std::vector<std::uint8_t>& bytes);
+
+    Allocation allocation;
+    Key key;
+    int socket_descriptor = -1;
+    int wake[2] = {-1, -1};
+    std::uint16_t bound_port = 0;
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::vector<RelayReceived> log;
+    sockaddr_in host{};
+    bool host_known = false;
+    bool acknowledging = true;
+    std::uint64_t sequence = 0;
+    std::vector<std::uint8_t> last;
+    std::thread thread;
+};
+
+}  // namespace quarrion::testing
