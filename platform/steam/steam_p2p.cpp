@@ -36,7 +36,7 @@ std::array<sw::SteamNetworkingConfigValue, 2> tunnel_options(std::int32_t timeou
     return options;
 }
 
-void close_socket(int& socket) {
+void close_p2p_socket(int& socket) {
     if (socket >= 0) ::close(socket);
     socket = -1;
 }
@@ -156,7 +156,7 @@ void SteamP2PHost::Impl::on_status(const sw::SteamNetConnectionStatusChangedCall
                 return j.connection == connection;
             });
             if (found != joiners.end()) {
-                close_socket(found->socket);
+                close_p2p_socket(found->socket);
                 joiners.erase(found);
                 close(connection, "peer closed");
             } else {
@@ -224,7 +224,7 @@ void SteamP2PHost::Impl::service() {
     const auto now = std::chrono::steady_clock::now();
     std::erase_if(joiners, [&](Joiner& joiner) {
         if (now - joiner.last_heard < config.idle_timeout) return false;
-        close_socket(joiner.socket);
+        close_p2p_socket(joiner.socket);
         close(joiner.connection, "idle");
         steam_log("dropped a player silent for " + std::to_string(config.idle_timeout.count()) +
                   " seconds");
@@ -291,7 +291,7 @@ void SteamP2PHost::stop() {
     StatusRouter::instance().remove(s.status_token);
     if (!s.runtime.impl()) {  // the runtime stopped first: its handles are gone
         for (Impl::Joiner& joiner : s.joiners)
-            close_socket(joiner.socket);
+            close_p2p_socket(joiner.socket);
         state.reset();
         return;
     }
@@ -300,7 +300,7 @@ void SteamP2PHost::stop() {
         const std::lock_guard guard(s.mutex);
         for (Impl::Joiner& joiner : s.joiners) {
             s.close(joiner.connection, "host closed");
-            close_socket(joiner.socket);
+            close_p2p_socket(joiner.socket);
         }
         s.joiners.clear();
     }
@@ -543,7 +543,7 @@ bool SteamP2PClient::start(SteamNetworkingRuntime& runtime, SteamP2PClientConfig
         }
     }
     if (s.connection == 0) {
-        close_socket(s.socket);
+        close_p2p_socket(s.socket);
         error = "Steam refused the peer-to-peer connection";
         return false;
     }
@@ -601,7 +601,7 @@ void SteamP2PClient::stop() {
         if (void* sockets = s.steam().sockets())
             s.steam().close_connection(sockets, s.connection, 0, "client closed", false);
     }
-    close_socket(s.socket);
+    close_p2p_socket(s.socket);
     state.reset();
 }
 

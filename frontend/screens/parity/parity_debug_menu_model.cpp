@@ -6,7 +6,7 @@ namespace quarrion::frontend {
 
 namespace {
 
-namespace layout = parity_debug_layout;
+namespace parity_layout = parity_debug_layout;
 
 bool keeps(ParityDebugFilter filter, ParityCatalogKind kind) {
     switch (filter) {
@@ -67,8 +67,8 @@ std::uint64_t ParityDebugMenuModel::detail_line_count() const {
 }
 
 std::optional<std::uint64_t> ParityDebugMenuModel::hit_visible_row(ui::Point point) const {
-    if (!layout::row_area.contains(point)) return std::nullopt;
-    const auto row = static_cast<std::uint64_t>((point.y - layout::row_area.y) / 25);
+    if (!parity_layout::row_area.contains(point)) return std::nullopt;
+    const auto row = static_cast<std::uint64_t>((point.y - parity_layout::row_area.y) / 25);
     if (first_visible + row >= filtered.size()) return std::nullopt;
     return row;
 }
@@ -88,10 +88,10 @@ void ParityDebugMenuModel::rebuild_filter() {
     for (std::uint64_t q = 0; had && q < n; ++q) {
         if (catalog[filtered[q]].id != remembered) continue;
         selected = q;
-        if (n > layout::visible_rows)
-            first_visible = q < layout::visible_rows ? 0
-                                                     : std::min(q - (layout::visible_rows - 1),
-                                                                n - layout::visible_rows);
+        if (n > parity_layout::visible_rows)
+            first_visible = q < parity_layout::visible_rows ? 0
+                                                     : std::min(q - (parity_layout::visible_rows - 1),
+                                                                n - parity_layout::visible_rows);
         return;
     }
     selected = 0;
@@ -105,7 +105,7 @@ void ParityDebugMenuModel::cycle_filter(std::int32_t step) {
 
 void ParityDebugMenuModel::reveal_selection() {
     const std::uint64_t n = filtered.size();
-    if (!selected || n <= layout::visible_rows) {
+    if (!selected || n <= parity_layout::visible_rows) {
         first_visible = 0;
         return;
     }
@@ -113,9 +113,9 @@ void ParityDebugMenuModel::reveal_selection() {
     std::uint64_t v = first_visible;
     if (s < v)
         v = s;
-    else if (s >= v + layout::visible_rows)
-        v = s - (layout::visible_rows - 1);
-    first_visible = std::min(v, n - layout::visible_rows);
+    else if (s >= v + parity_layout::visible_rows)
+        v = s - (parity_layout::visible_rows - 1);
+    first_visible = std::min(v, n - parity_layout::visible_rows);
 }
 
 bool ParityDebugMenuModel::select_filtered_row(std::uint64_t position) {
@@ -127,24 +127,24 @@ bool ParityDebugMenuModel::select_filtered_row(std::uint64_t position) {
 }
 
 bool ParityDebugMenuModel::select_visible_row(std::uint64_t row) {
-    if (row >= layout::visible_rows) return false;
+    if (row >= parity_layout::visible_rows) return false;
     return select_filtered_row(first_visible + row);
 }
 
 void ParityDebugMenuModel::scroll_rows(std::int32_t delta) {
     const std::uint64_t n = filtered.size();
-    if (delta == 0 || n <= layout::visible_rows) return;
+    if (delta == 0 || n <= parity_layout::visible_rows) return;
     const std::int64_t moved = static_cast<std::int64_t>(first_visible) + delta;
     first_visible = static_cast<std::uint64_t>(
-        std::clamp<std::int64_t>(moved, 0, static_cast<std::int64_t>(n - layout::visible_rows)));
+        std::clamp<std::int64_t>(moved, 0, static_cast<std::int64_t>(n - parity_layout::visible_rows)));
 }
 
 void ParityDebugMenuModel::scroll_details(std::int32_t delta) {
     const std::uint64_t count = detail_line_count();
-    if (selected_entry() == nullptr || delta == 0 || count <= layout::detail_lines) return;
+    if (selected_entry() == nullptr || delta == 0 || count <= parity_layout::detail_lines) return;
     const std::int64_t moved = static_cast<std::int64_t>(detail_first) + delta;
     detail_first = static_cast<std::uint64_t>(std::clamp<std::int64_t>(
-        moved, 0, static_cast<std::int64_t>(count - layout::detail_lines)));
+        moved, 0, static_cast<std::int64_t>(count - parity_layout::detail_lines)));
 }
 
 std::optional<ParityDebugIntent> ParityDebugMenuModel::handle(ui::InputEvent event) {
@@ -182,9 +182,9 @@ void ParityDebugMenuModel::pointer_move(std::optional<ui::Point> point) {
     filter_hovered_ = open_hovered_ = hitbox_hovered_ = false;
     if (!point) return;
     hovered_row = hit_visible_row(*point);
-    filter_hovered_ = layout::filter_button.contains(*point);
-    open_hovered_ = layout::open_button.contains(*point) && selected_is_native();
-    hitbox_hovered_ = layout::hitbox_button.contains(*point);
+    filter_hovered_ = parity_layout::filter_button.contains(*point);
+    open_hovered_ = parity_layout::open_button.contains(*point) && selected_is_native();
+    hitbox_hovered_ = parity_layout::hitbox_button.contains(*point);
 }
 
 void ParityDebugMenuModel::pointer_press(std::optional<ui::Point> point) {
@@ -203,9 +203,9 @@ std::optional<ParityDebugIntent> ParityDebugMenuModel::pointer_release(
 }
 
 std::optional<ParityDebugIntent> ParityDebugMenuModel::activate_at(ui::Point point) {
-    if (layout::back_button.contains(point))
+    if (parity_layout::back_button.contains(point))
         return ParityDebugIntent{ParityDebugIntentKind::close, {}};
-    if (layout::filter_button.contains(point)) {
+    if (parity_layout::filter_button.contains(point)) {
         cycle_filter(1);
         return std::nullopt;
     }
@@ -213,11 +213,11 @@ std::optional<ParityDebugIntent> ParityDebugMenuModel::activate_at(ui::Point poi
         select_filtered_row(first_visible + *row);
         return std::nullopt;
     }
-    if (layout::hitbox_button.contains(point)) {
+    if (parity_layout::hitbox_button.contains(point)) {
         show_hitboxes_ = !show_hitboxes_;
         return ParityDebugIntent{ParityDebugIntentKind::hitboxes_toggled, {}};
     }
-    if (layout::open_button.contains(point) && selected_is_native())
+    if (parity_layout::open_button.contains(point) && selected_is_native())
         return ParityDebugIntent{ParityDebugIntentKind::open_native, selected_entry()->id};
     return std::nullopt;
 }

@@ -13,7 +13,7 @@ namespace quarrion::frontend {
 
 namespace {
 
-namespace layout = parity_debug_layout;
+namespace parity_draw_layout = parity_debug_layout;
 
 constexpr ui::ColorRgba8 parity_cream{244, 236, 187, 255};
 constexpr ui::ColorRgba8 parity_gold{232, 207, 78, 255};
@@ -127,7 +127,7 @@ ui::DrawList ParityDebugPresentation::build(const ParityDebugMenuModel& model,
                           ui::HorizontalTextAlignment::Center, true, menu_draw::harrow_font));
 
     append_panel(list, list_panel, list_header, "CATALOG");
-    const ui::DrawRect filter = menu_draw::to_draw_rect(layout::filter_button);
+    const ui::DrawRect filter = menu_draw::to_draw_rect(parity_draw_layout::filter_button);
     parity_solid(list, filter, parity_row_dark);
     list.push(parity_text("< " + std::string(model.filter_label()) + " >", filter, 12,
                           model.filter_hovered() ? parity_gold : parity_cream,
@@ -137,7 +137,7 @@ ui::DrawList ParityDebugPresentation::build(const ParityDebugMenuModel& model,
     const std::span<const std::uint64_t> rows = model.filtered_rows();
     const std::uint64_t n = rows.size(), first = model.first_visible_row();
     if (first <= n) {
-        const std::uint64_t shown = std::min<std::uint64_t>(layout::visible_rows, n - first);
+        const std::uint64_t shown = std::min<std::uint64_t>(parity_draw_layout::visible_rows, n - first);
         for (std::uint64_t i = 0; i < shown; ++i) {
             const std::uint64_t index = rows[first + i];
             if (index >= catalog.size()) continue;
@@ -165,7 +165,7 @@ ui::DrawList ParityDebugPresentation::build(const ParityDebugMenuModel& model,
         const std::vector<DetailLine> lines = detail_lines(*selected);
         const std::uint64_t count = lines.size();
         const std::uint64_t from = std::min<std::uint64_t>(model.detail_first_row(), count);
-        const std::uint64_t shown = std::min<std::uint64_t>(layout::detail_lines, count - from);
+        const std::uint64_t shown = std::min<std::uint64_t>(parity_draw_layout::detail_lines, count - from);
         for (std::uint64_t j = 0; j < shown; ++j) {
             const double y = 155 + 25.0 * static_cast<double>(j);
             parity_solid(list, {411, y, 320, 25}, j % 2 == 0 ? parity_row_grey : parity_row_dark);
@@ -173,7 +173,7 @@ ui::DrawList ParityDebugPresentation::build(const ParityDebugMenuModel& model,
             list.push(parity_text(line.text, {419, y, 304, 25}, 10, line.color,
                                   ui::HorizontalTextAlignment::Left, false));
         }
-        if (count > layout::detail_lines)
+        if (count > parity_draw_layout::detail_lines)
             list.push(parity_text(std::to_string(from + 1) + "-" + std::to_string(from + shown) +
                                       "/" + std::to_string(count),
                                   {636, 105, 82, 40}, 9, parity_gold,
@@ -183,8 +183,8 @@ ui::DrawList ParityDebugPresentation::build(const ParityDebugMenuModel& model,
     list.push(
         menu_draw::sprite("png/ui/common_elements/panels/ui_panel_frame.png", {401, 452, 340, 54}));
     const bool native = selected != nullptr && selected->native_fixture;
-    append_parity_button(list, layout::open_button, "OPEN NATIVE", native, model.open_hovered());
-    append_parity_button(list, layout::hitbox_button,
+    append_parity_button(list, parity_draw_layout::open_button, "OPEN NATIVE", native, model.open_hovered());
+    append_parity_button(list, parity_draw_layout::hitbox_button,
                          model.show_hitboxes() ? "HITBOXES ON" : "HITBOXES OFF", true,
                          model.hitbox_hovered());
 
@@ -200,10 +200,10 @@ ui::DrawList ParityDebugPresentation::build(const ParityDebugMenuModel& model,
 
     if (model.show_hitboxes()) {
         parity_outline(list, filter);
-        parity_outline(list, menu_draw::to_draw_rect(layout::back_button));
-        parity_outline(list, menu_draw::to_draw_rect(layout::open_button),
+        parity_outline(list, menu_draw::to_draw_rect(parity_draw_layout::back_button));
+        parity_outline(list, menu_draw::to_draw_rect(parity_draw_layout::open_button),
                        native ? parity_green : parity_red);
-        parity_outline(list, menu_draw::to_draw_rect(layout::hitbox_button));
+        parity_outline(list, menu_draw::to_draw_rect(parity_draw_layout::hitbox_button));
         parity_outline(list, list_panel, parity_red);
         parity_outline(list, detail_panel, parity_red);
     }

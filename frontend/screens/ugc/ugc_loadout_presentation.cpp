@@ -15,7 +15,7 @@ namespace {
 
 using ui::HorizontalTextAlignment;
 
-constexpr ui::ColorRgba8 menu_color = menu_draw::menu_color;
+constexpr ui::ColorRgba8 loadout_menu_color = menu_draw::menu_color;
 constexpr ui::ColorRgba8 selected_color{232, 207, 78, 255};
 constexpr ui::ColorRgba8 row_grey{57, 53, 44, 255};
 constexpr ui::ColorRgba8 row_dark_grey{24, 21, 14, 255};
@@ -81,7 +81,7 @@ void append_tabs(ui::DrawList& list, const UgcLoadoutMenuModel& model, bool game
         sprite(list, asset, r);
         list.push(text(tabs[j].label, menu_draw::edo_font, 16,
                        {r.x + 4.25, current ? 96.5 : 96.0, r.width - 8.5, r.height},
-                       HorizontalTextAlignment::Center, current ? selected_color : menu_color, 2));
+                       HorizontalTextAlignment::Center, current ? selected_color : loadout_menu_color, 2));
     }
 }
 
@@ -107,12 +107,12 @@ void append_grid(ui::DrawList& list, const UgcLoadoutMenuModel& model, bool game
         list.push(
             text(item.label, menu_draw::edo_font, 16,
                  game_data ? ui::DrawRect{x + 8, y, 88, 24} : ui::DrawRect{x + 5, y - 4, 76, 24},
-                 HorizontalTextAlignment::Left, menu_color));
+                 HorizontalTextAlignment::Left, loadout_menu_color));
         if (game_data) continue;
         list.push(text("UGC_PREFAB_SIZE", menu_draw::edo_font, 16, {x + 4, y + 100, 32, 30},
-                       HorizontalTextAlignment::Left, menu_color));
+                       HorizontalTextAlignment::Left, loadout_menu_color));
         list.push(text(item.size_label, menu_draw::harrow_font, 14, {x + 41, y + 103, 37, 24},
-                       HorizontalTextAlignment::Left, menu_color));
+                       HorizontalTextAlignment::Left, loadout_menu_color));
     }
 }
 
@@ -165,7 +165,7 @@ void append_objectives_panel(ui::DrawList& list, const UgcLoadoutMenuModel& mode
     sprite(list, "png/ui/settings/settings_common/settings_matchsettings_frame.png",
            {424, 107, 305, 40});
     list.push(text("UGC_TAB_OBJECTIVES_TITLE", menu_draw::edo_font, 20, {438, 107, 275, 40},
-                   HorizontalTextAlignment::Left, menu_color));
+                   HorizontalTextAlignment::Left, loadout_menu_color));
     const std::size_t shown = std::min(max_objective_rows, objectives.size());
     for (std::size_t i = 0; i < shown; ++i) {
         const UgcLoadoutObjective& row = objectives[i];
@@ -173,7 +173,7 @@ void append_objectives_panel(ui::DrawList& list, const UgcLoadoutMenuModel& mode
         solid(list, {424, y, 305, 20}, i % 2 == 0 ? row_grey : row_dark_grey);
         list.push(text("UGC_OBJECTIVE_ROW|" + row.key + "|" + std::to_string(row.maximum),
                        menu_draw::small_print_font, 11, {438, y, 230, 20},
-                       HorizontalTextAlignment::Left, menu_color, 2));
+                       HorizontalTextAlignment::Left, loadout_menu_color, 2));
         list.push(text(
             "UGC_OBJECTIVE_VALUE|" + std::to_string(row.count) + "|" + std::to_string(row.minimum),
             menu_draw::small_print_font, 11, {683.25, y, 31.75, 20}, HorizontalTextAlignment::Right,
@@ -188,7 +188,7 @@ void append_inventory(ui::DrawList& list, const UgcLoadoutMenuModel& model, bool
     bar.opacity_permille = 588;
     list.push(std::move(bar));
     list.push(text("UGC_BACKPACK_HINT", menu_draw::small_print_font, 16, {143.5, 434, 242, 25},
-                   HorizontalTextAlignment::Center, menu_color, 2));
+                   HorizontalTextAlignment::Center, loadout_menu_color, 2));
     const std::span<const UgcLoadoutChoice> chosen = model.inventory();
     for (std::size_t i = 0; i < chosen.size() && i < 5; ++i) {
         const UgcLoadoutItem* item = model.item(chosen[i]);
@@ -239,7 +239,7 @@ ui::DrawList UgcLoadoutPresentation::build(const UgcLoadoutMenuModel& model,
     list.push(
         text(game_data ? "UGC_GAME_DATA" : "PREFABS_MENU", menu_draw::harrow_font, 46,
              model.in_game() ? ui::DrawRect{220, 35, 360, 50} : ui::DrawRect{120, 20, 560, 50},
-             HorizontalTextAlignment::Left, menu_color));
+             HorizontalTextAlignment::Left, loadout_menu_color));
     if (game_data)
         sprite(list, "png/ui/ugc_tools/gdata_template_bg.png", {59.5, 132, 351, 286});
     else
