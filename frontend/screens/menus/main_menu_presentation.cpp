@@ -98,6 +98,18 @@ ui::SpriteDrawCommand cover_background_sprite(std::string_view asset, platform::
     return background;
 }
 
+ui::DrawList with_cover_background(std::string_view asset, std::int32_t width, std::int32_t height,
+                                   std::uint16_t opacity_permille, ui::DrawList layer) {
+    ui::DrawList list;
+    list.reserve(layer.size() + 1);
+    list.push(cover_background_sprite(
+        asset, {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)},
+        opacity_permille));
+    for (ui::DrawCommand& command : layer.mutable_commands())
+        list.push(std::move(command));
+    return list;
+}
+
 ui::DrawList MainMenuPresentation::build(const MainMenuModel& model,
                                          const MainMenuPresentationContext& context) {
     if (context.extent.width < 1 || context.extent.height < 1)

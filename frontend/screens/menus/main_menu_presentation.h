@@ -48,4 +48,9 @@ public:
 ui::SpriteDrawCommand cover_background_sprite(std::string_view asset, platform::WindowExtent extent,
                                               std::uint16_t opacity_permille);
 
+// That picture under a screen's own layer (canvas units), for a window the
+// caller has checked is at least 1 x 1.
+ui::DrawList with_cover_background(std::string_view asset, std::int32_t width, std::int32_t height,
+                                   std::uint16_t opacity_permille, ui::DrawList layer);
+
 }  // namespace quarrion::frontend

@@ -189,16 +189,8 @@ ui::DrawList QuickPlayPresentation::build(const QuickPlayMenuModel& model,
         throw std::invalid_argument("Quick Play presentation requires a valid window extent");
     if (context.background_opacity > 1000)
         throw std::invalid_argument("Quick Play background opacity exceeds one");
-    ui::DrawList layer = build_layer(model);
-    ui::DrawList list;
-    list.reserve(layer.size() + 1);
-    list.push(cover_background_sprite(
-        main_menu_assets::background,
-        {static_cast<std::uint32_t>(context.width), static_cast<std::uint32_t>(context.height)},
-        context.background_opacity));
-    for (const ui::DrawCommand& command : layer.commands())
-        list.push(command);
-    return list;
+    return with_cover_background(main_menu_assets::background, context.width, context.height,
+                                 context.background_opacity, build_layer(model));
 }
 
 ui::DrawList QuickPlayPresentation::build_layer(const QuickPlayMenuModel& model) {

@@ -276,16 +276,8 @@ ui::DrawList UgcPublishPresentation::build(const UgcPublishMenuModel& model,
                                            const UgcPublishPresentationContext& context) {
     if (context.width < 1 || context.height < 1 || context.opacity > 1000)
         throw std::invalid_argument("invalid UGC Publish presentation context");
-    ui::DrawList layer = build_layer(model, context);
-    ui::DrawList list;
-    list.reserve(layer.size() + 1);
-    list.push(cover_background_sprite(
-        ugc_publish_assets::required()[0].path,
-        {static_cast<std::uint32_t>(context.width), static_cast<std::uint32_t>(context.height)},
-        context.opacity));
-    for (ui::DrawCommand& command : layer.mutable_commands())
-        list.push(std::move(command));
-    return list;
+    return with_cover_background(ugc_publish_assets::required()[0].path, context.width,
+                                 context.height, context.opacity, build_layer(model, context));
 }
 
 }  // namespace quarrion::frontend

@@ -259,16 +259,8 @@ ui::DrawList UgcSelectPresentation::build(const UgcSelectMenuModel& model,
         throw std::invalid_argument("UGC Select presentation requires a valid window extent");
     if (context.opacity > 1000)
         throw std::invalid_argument("UGC Select background opacity exceeds one");
-    ui::DrawList layer = build_layer(model);
-    ui::DrawList list;
-    list.reserve(18);
-    list.push(cover_background_sprite(
-        "png/ui/ugc_splash.png",
-        {static_cast<std::uint32_t>(context.width), static_cast<std::uint32_t>(context.height)},
-        context.opacity));
-    for (ui::DrawCommand& command : layer.mutable_commands())
-        list.push(std::move(command));
-    return list;
+    return with_cover_background("png/ui/ugc_splash.png", context.width, context.height,
+                                 context.opacity, build_layer(model));
 }
 
 }  // namespace quarrion::frontend
