@@ -289,6 +289,9 @@ TEST(RelayHostTunnel, ASilentRelayFailsTheStartOnceItsDeadlinePasses) {
     EXPECT_FALSE(started.get());
     EXPECT_EQ(error, "The public relay did not acknowledge the host tunnel.");
     EXPECT_FALSE(tunnel.running());
+    // The close is sent before start returns but reaches the relay's log
+    // on its own thread.
+    ASSERT_TRUE(relay.wait_for([](const Records& r) { return count_of(r, 6) >= 1; }));
     const Records all = relay.received();
     ASSERT_GE(all.size(), 5U);
     EXPECT_EQ(all.back().type, 6) << "a close follows";
