@@ -45,6 +45,12 @@ if(QUARRION_SANITIZE)
   # several hundred of them. Optimised builds stay position-independent.
   add_compile_options(-fno-pie)
   add_link_options(-no-pie)
+  # Each sanitised test program carries the debug information of every
+  # library it links: a test build is several gigabytes of programs, most of
+  # it the frontend's. Written compressed, the programs take a quarter less
+  # disk for a few seconds more of linking; the sanitisers' symbolizer reads
+  # the compressed sections, so reports keep their file and line.
+  add_link_options(-Wl,--compress-debug-sections=zlib)
 endif()
 
 if(QUARRION_BUILD_FUZZERS)
