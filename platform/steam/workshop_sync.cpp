@@ -43,16 +43,6 @@ void append_chunk(std::vector<std::uint8_t>& out, const std::array<std::uint8_t,
     out.insert(out.end(), payload.begin(), payload.end());
 }
 
-bool workshop_sidecar_is_object(const std::vector<std::uint8_t>& ugc) {
-    if (ugc.empty() || ugc.size() > workshop_limits::max_sidecar_bytes) return false;
-    std::size_t at = 0;
-    if (ugc.size() >= 3 && ugc[0] == 0xEF && ugc[1] == 0xBB && ugc[2] == 0xBF) at = 3;
-    while (at < ugc.size() &&
-           (ugc[at] == ' ' || ugc[at] == '\t' || ugc[at] == '\n' || ugc[at] == '\r'))
-        ++at;
-    return at < ugc.size() && ugc[at] == '{';
-}
-
 std::string workshop_path_text(const fs::path& path) {
     return path.native();
 }
@@ -105,8 +95,26 @@ std::vector<std::uint8_t> build_zhq_container(std::span<const std::uint8_t> vxl,
     return out;
 }
 
-std::optional<WorkshopMapContainer> parse_zhq_container(std::span<const std::uint8_t> bytes,
-                                                        std::string& error) {
+namespace {
+
+// The two payloads as views into the container; nothing is copied.
+struct WorkshopMapPayloads {
+    std::span<const std::uint8_t> vxl;
+    std::span<const std::uint8_t> ugc;
+};
+
+bool workshop_sidecar_is_object(std::span<const std::uint8_t> ugc) {
+    if (ugc.empty() || ugc.size() > workshop_limits::max_sidecar_bytes) return false;
+    std::size_t at = 0;
+    if (ugc.size() >= 3 && ugc[0] == 0xEF && ugc[1] == 0xBB && ugc[2] == 0xBF) at = 3;
+    while (at < ugc.size() &&
+           (ugc[at] == ' ' || ugc[at] == '\t' || ugc[at] == '\n' || ugc[at] == '\r'))
+        ++at;
+    return at < ugc.size() && ugc[at] == '{';
+}
+
+std::optional<WorkshopMapPayloads> read_zhq_payloads(std::span<const std::uint8_t> bytes,
+                                                     std::string& error) {
     error.clear();
     const std::size_t size = bytes.size();
     if (size == 0) {
@@ -117,7 +125,7 @@ std::optional<WorkshopMapContainer> parse_zhq_container(std::span<const std::uin
         error = "the item ends inside a chunk header";
         return std::nullopt;
     }
-    WorkshopMapContainer container;
+    WorkshopMapPayloads payloads;
     bool seen_vxl = false;
     bool seen_ugc = false;
     std::size_t offset = 0;
@@ -136,8 +144,9 @@ std::optional<WorkshopMapContainer> parse_zhq_container(std::span<const std::uin
                 is_vxl ? "the item's VXL chunk is truncated" : "the item's UGC chunk is truncated";
             return std::nullopt;
         }
-        const auto payload = bytes.subspan(offset + workshop_chunk_header, length);
-        (is_vxl ? container.vxl : container.ugc).assign(payload.begin(), payload.end());
+        // A second chunk of a kind replaces the first.
+        (is_vxl ? payloads.vxl : payloads.ugc) =
+            bytes.subspan(offset + workshop_chunk_header, length);
         (is_vxl ? seen_vxl : seen_ugc) = true;
         if (seen_vxl && seen_ugc) break;
         offset += workshop_chunk_header + length;
@@ -151,15 +160,25 @@ std::optional<WorkshopMapContainer> parse_zhq_container(std::span<const std::uin
             return std::nullopt;
         }
     }
-    if (container.vxl.empty()) {
+    if (payloads.vxl.empty()) {
         error = "the item's VXL map data is empty";
         return std::nullopt;
     }
-    if (!workshop_sidecar_is_object(container.ugc)) {
+    if (!workshop_sidecar_is_object(payloads.ugc)) {
         error = "the item's UGC sidecar is not a JSON object under 1 MiB";
         return std::nullopt;
     }
-    return container;
+    return payloads;
+}
+
+}  // namespace
+
+std::optional<WorkshopMapContainer> parse_zhq_container(std::span<const std::uint8_t> bytes,
+                                                        std::string& error) {
+    const std::optional<WorkshopMapPayloads> payloads = read_zhq_payloads(bytes, error);
+    if (!payloads) return std::nullopt;
+    return WorkshopMapContainer{{payloads->vxl.begin(), payloads->vxl.end()},
+                                {payloads->ugc.begin(), payloads->ugc.end()}};
 }
 
 // ---- file reads and atomic writes ----------------------------------------------
@@ -375,7 +394,8 @@ std::optional<WorkshopIndexEntry> install_workshop_map(const fs::path& maps_root
         error = "an item without a published file id";
         return std::nullopt;
     }
-    const std::optional<WorkshopMapContainer> container = parse_zhq_container(item, error);
+    // Views into the item: a 64 MiB map is written, never copied.
+    const std::optional<WorkshopMapPayloads> container = read_zhq_payloads(item, error);
     if (!container) return std::nullopt;
     std::error_code code;
     fs::create_directories(maps_root, code);
