@@ -234,6 +234,29 @@ TEST_F(SteamWorkshopTest, AStopEndsAPendingDownloadAtOnce) {
               "ISteamRemoteStorage: UGCDownload did not complete");
 }
 
+// A library with the oldest and the newest accessor and no call-completion
+// check: the newest interface is used and call results are polled.
+TEST(SteamWorkshopBinding, TheNewestInterfaceWinsAndResultsArePolledWithoutACompletionCheck) {
+    SteamStandIn standin("ugc_versions");
+    const testing::TempDir dir;
+    standin.call<void>("standin_ugc_reset", (dir / "steam").c_str());
+    const Bytes item = container("M");
+    standin.call<void>("standin_ugc_subscribe", std::uint64_t{1}, "One", 5u, retail_app, "m.zhq",
+                       std::uint64_t{0}, static_cast<const void*>(item.data()),
+                       static_cast<std::int32_t>(item.size()));
+    SteamNetworkingRuntime runtime;
+    std::string error;
+    ASSERT_TRUE(runtime.start(standin.config(), error)) << error;
+    const SteamWorkshop workshop(runtime);
+    const SteamWorkshopSubscriptions subscriptions =
+        workshop.list_subscriptions(std::chrono::seconds(5));
+    ASSERT_TRUE(subscriptions.ok) << subscriptions.error;
+    ASSERT_EQ(subscriptions.items.size(), 1u);
+    EXPECT_TRUE(subscriptions.items[0].has_details);
+    EXPECT_EQ(subscriptions.items[0].title, "One");
+    EXPECT_TRUE(standin.call<bool>("standin_ugc_listed_on_newest"));
+}
+
 // ---- the plan ----------------------------------------------------------------------
 
 TEST(WorkshopSyncPlan, SortsSubscriptionsAgainstTheIndex) {

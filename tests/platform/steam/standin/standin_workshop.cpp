@@ -50,6 +50,7 @@ struct UgcState {
     std::map<sw::UGCQueryHandle, UgcQuery> queries;
     sw::UGCQueryHandle next_query = 700;
     std::map<std::string, std::int32_t> calls;
+    bool listed_on_newest = false;
 };
 
 std::mutex ugc_lock;
@@ -166,15 +167,31 @@ STANDIN_EXPORT std::int32_t standin_ugc_open_queries() {
 
 // ---- ISteamUGC ----------------------------------------------------------------------
 
+#ifdef STANDIN_UGC_VERSIONS
+char ugc_old_interface_tag;
+STANDIN_EXPORT void* SteamAPI_SteamUGC_v016() {
+    return &ugc_old_interface_tag;
+}
+STANDIN_EXPORT void* SteamAPI_SteamUGC_v021() {
+    return &ugc_interface_tag;
+}
+#else
 STANDIN_EXPORT void* SteamAPI_SteamUGC_v018() {
     return &ugc_interface_tag;
+}
+#endif
+// Whether the last listing went through the interface the newest accessor gave.
+STANDIN_EXPORT bool standin_ugc_listed_on_newest() {
+    const std::lock_guard guard(ugc_lock);
+    return ugc.listed_on_newest;
 }
 STANDIN_EXPORT void* SteamAPI_SteamRemoteStorage_v014() {
     return &ugc_interface_tag;
 }
-STANDIN_EXPORT std::uint32_t SteamAPI_ISteamUGC_GetNumSubscribedItems(void*, bool) {
+STANDIN_EXPORT std::uint32_t SteamAPI_ISteamUGC_GetNumSubscribedItems(void* self, bool) {
     const std::lock_guard guard(ugc_lock);
     ++ugc.calls["GetNumSubscribedItems"];
+    ugc.listed_on_newest = self == &ugc_interface_tag;
     return static_cast<std::uint32_t>(ugc.subscriptions.size());
 }
 STANDIN_EXPORT std::uint32_t SteamAPI_ISteamUGC_GetSubscribedItems(void*, std::uint64_t* ids,
@@ -312,8 +329,10 @@ STANDIN_EXPORT std::int32_t SteamAPI_ISteamRemoteStorage_UGCRead(void*, std::uin
     std::memcpy(data, found->second.data() + offset, n);
     return static_cast<std::int32_t>(n);
 }
+#ifndef STANDIN_UGC_VERSIONS
 STANDIN_EXPORT bool SteamAPI_ISteamUtils_IsAPICallCompleted(void*, sw::SteamAPICall call,
                                                             bool* failed) {
     if (failed) *failed = false;
     return standin::call_result_waiting(call);
 }
+#endif
