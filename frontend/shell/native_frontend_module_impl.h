@@ -108,6 +108,7 @@
 #include "platform/steam/steam_connect.h"
 #include "platform/steam/steam_networking.h"
 #include "platform/steam/steam_overlay_input_gate.h"
+#include "platform/steam/steam_workshop.h"
 #include "platform/window_port.h"
 #include "render/ui_renderer.h"
 #include "render/world/world_renderer.h"
@@ -802,6 +803,8 @@ struct NativeFrontendModule::Impl {
     // native_frontend_module_ways_in.cpp: the Steam way in, each tick.
     void pump_steam_integration();
     void consume_pending_steam_join();
+    void pump_workshop_sync();
+    void request_workshop_sync();
     // native_frontend_module_steam.cpp: the Steam tunnels of a match.
     bool targets_running_steam_tunnel(const ServerConnectRequest& request) const;
     bool begin_steam_transport(const ServerConnectRequest& request, std::uint32_t timeout_ms,
@@ -1752,6 +1755,16 @@ struct NativeFrontendModule::Impl {
         bool unavailable = false;
     };
     SteamWaysIn steam_ways_in;
+    // The subscribed Workshop maps (native_frontend_module_ways_in.cpp): the
+    // sync service, made once the runtime is ready and destroyed before it
+    // stops; when a pass was last asked for; the status last acted on.
+    struct WorkshopMaps {
+        std::unique_ptr<platform::WorkshopSyncService> service;
+        std::optional<std::chrono::steady_clock::time_point> last_request;
+        std::uint64_t seen_generation = 0;
+        std::uint64_t seen_passes = 0;
+    };
+    WorkshopMaps workshop_maps;
     // The map editor (native_frontend_module_ugc_layers.cpp, _ugc_save.cpp):
     // the screenshot view's capture step (0 idle, 1 armed, 2 requested), the
     // save waiting for the editor server and the edited map's preview as

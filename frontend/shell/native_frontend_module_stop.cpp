@@ -17,7 +17,8 @@ void NativeFrontendModule::Impl::stop() {
     ugc_publish_stop.request_stop();
     teardown_tutorial(false, false);
     release_owned_local_match_host();
-    // The tunnels go before the runtime they run on.
+    // The Workshop worker and the tunnels go before the runtime they run on.
+    workshop_maps.service.reset();
     stop_steam();
 
     local_host_cleanup.wait_idle();

@@ -80,6 +80,7 @@ void NativeFrontendModule::Impl::open_create_match() {
     create_match_menu.set_host_authority(true);
     create_match_menu.set_match_join_available(false, false);
     create_match_menu.set_custom_maps(scan_create_match_custom_maps());
+    request_workshop_sync();
     create_match_menu.set_players(
         {CreateMatchPlayer{0, config.player_name, "TEAM_NEUTRAL", true, true, false}});
     // The pages show at once: the shell starts on the open page, never sliding.

@@ -1,7 +1,8 @@
 // The Steam way into a match, pumped each tick: the overlay's hold on input,
 // join requests from Steam, lobby invitations looked up off the main thread,
 // the runtime's retries, and a join Steam handed over, which waits for the
-// main menu and then goes through match entry.
+// main menu and then goes through match entry; beside it the Workshop sync
+// that brings the subscribed maps into create match.
 #include <chrono>
 #include <future>
 
@@ -17,6 +18,11 @@ namespace quarrion::frontend {
 namespace {
 constexpr auto runtime_retry_interval = std::chrono::seconds(30);
 constexpr auto lobby_lookup_wait = std::chrono::seconds(8);
+constexpr auto workshop_request_interval = std::chrono::seconds(15);
+
+bool workshop_create_match_shown(std::optional<FrontendScreen> screen) {
+    return screen >= FrontendScreen::CreateMatch && screen <= FrontendScreen::CreateMatchLobby;
+}
 }  // namespace
 
 void NativeFrontendModule::Impl::pump_steam_integration() {
@@ -75,6 +81,40 @@ void NativeFrontendModule::Impl::pump_steam_integration() {
         hosted_steam_lobby = steam_lobby_creation.get();
     pump_steam_transport();
     consume_pending_steam_join();
+    pump_workshop_sync();
+}
+
+void NativeFrontendModule::Impl::pump_workshop_sync() {
+    WorkshopMaps& maps = workshop_maps;
+    const bool shown = workshop_create_match_shown(navigation.active());
+    if (!maps.service) {
+        if (!steam.ready()) return;
+        maps.service = std::make_unique<platform::WorkshopSyncService>(
+            steam, config.retail_asset_root / "ugc" / "maps");
+        // Create match opened before Steam was ready: its pass is due now.
+        if (shown) request_workshop_sync();
+    }
+    // A copy under the service's lock; the worker never holds it for long.
+    const platform::WorkshopSyncStatus status = maps.service->status();
+    if (status.generation != maps.seen_generation) {
+        maps.seen_generation = status.generation;
+        if (shown) create_match_menu.set_custom_maps(scan_create_match_custom_maps());
+    }
+    if (status.passes != maps.seen_passes) {
+        maps.seen_passes = status.passes;
+        if (shown && status.state == platform::WorkshopSyncState::failed)
+            status_message = status.message;
+    }
+}
+
+// Asked when create match opens; a pass at most every 15 s.
+void NativeFrontendModule::Impl::request_workshop_sync() {
+    WorkshopMaps& maps = workshop_maps;
+    if (!maps.service) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (maps.last_request && now - *maps.last_request < workshop_request_interval) return;
+    maps.last_request = now;
+    maps.service->request_sync();
 }
 
 void NativeFrontendModule::Impl::consume_pending_steam_join() {

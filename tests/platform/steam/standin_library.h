@@ -21,7 +21,9 @@ inline std::filesystem::path steam_standin_path(const char* variant = "full") {
 
 class SteamStandIn {
 public:
-    SteamStandIn() : handle(dlopen(steam_standin_path().c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    explicit SteamStandIn(const char* variant = "full")
+        : variant(variant),
+          handle(dlopen(steam_standin_path(variant).c_str(), RTLD_NOW | RTLD_LOCAL)) {
         if (!handle) ADD_FAILURE() << "cannot load the stand-in: " << dlerror();
         call<void>("standin_reset");
     }
@@ -47,12 +49,13 @@ public:
     platform::SteamNetworkingRuntimeConfig config(std::uint32_t app_id = 1457320) const {
         platform::SteamNetworkingRuntimeConfig c;
         c.app_id = app_id;
-        c.library_path = steam_standin_path();
+        c.library_path = steam_standin_path(variant);
         c.relay_wait = std::chrono::seconds(0);
         return c;
     }
 
 private:
+    const char* variant;
     void* handle;
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/steam/steamworks_flat.h"
+#include "tests/platform/steam/standin/standin_calls.h"
 
 namespace sw = quarrion::platform::steamworks;
 
@@ -826,3 +827,22 @@ STANDIN_EXPORT std::int32_t standin_receive(sw::HSteamNetConnection handle, void
     std::memcpy(buffer, bytes.data(), n);
     return static_cast<std::int32_t>(bytes.size());
 }
+
+// ---- shared with the stand-in's other sources ------------------------------------------
+
+namespace standin {
+
+sw::SteamAPICall reserve_call() {
+    const std::lock_guard guard(lock);
+    return state.next_call++;
+}
+void post_call(sw::SteamAPICall call, std::int32_t callback_id, std::vector<std::uint8_t> bytes) {
+    const std::lock_guard guard(lock);
+    post_call_result(call, callback_id, std::move(bytes));
+}
+bool call_result_waiting(sw::SteamAPICall call) {
+    const std::lock_guard guard(lock);
+    return state.call_results.contains(call);
+}
+
+}  // namespace standin
