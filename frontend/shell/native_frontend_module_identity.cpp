@@ -3,7 +3,6 @@
 #include <charconv>
 #include <exception>
 
-#include "assets/retail_game.h"
 #include "core/diagnostic.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -193,33 +192,6 @@ void NativeFrontendModule::Impl::submit_identity(IdentityAction action) {
             set_text_input(false);
             return;
     }
-}
-
-bool NativeFrontendModule::Impl::ensure_steam_runtime(std::chrono::duration<double> budget) {
-    if (steam.ready()) return true;
-    if (steam_runtime_start_attempted) return false;
-    steam_runtime_start_attempted = true;
-    // The start returns after initialisation: the relays come up while the
-    // frontend ticks, and whoever needs them polls relay_status().
-    (void)budget;
-    platform::SteamNetworkingRuntimeConfig runtime_config;
-    runtime_config.app_id = assets::retail_game::steam_app_id;
-    runtime_config.library_directory = config.executable_dir;
-    runtime_config.relay_wait = std::chrono::seconds(0);
-    std::string error;
-    if (steam.start(std::move(runtime_config), error)) return true;
-    core::diagnostic("steam", "unavailable, using the Tindervale relay: " + error);
-    return false;
-}
-
-void NativeFrontendModule::Impl::queue_steam_join(std::uint64_t steam_id, bool lobby,
-                                                  std::string password, std::string_view source) {
-    if (steam_id == 0) {
-        core::diagnostic("steam", "ignored an unrecognised join from " + std::string(source));
-        return;
-    }
-    core::diagnostic("steam", "join queued from " + std::string(source));
-    pending_steam_join = PendingSteamJoin{steam_id, lobby, std::move(password), {}};
 }
 
 }  // namespace quarrion::frontend

@@ -320,9 +320,6 @@ struct NativeFrontendModule::Impl {
     void create_identity_service();
     void begin_identity_bootstrap();
     void pump_identity_operation();
-    bool ensure_steam_runtime(std::chrono::duration<double> budget);
-    void queue_steam_join(std::uint64_t steam_id, bool lobby, std::string password,
-                          std::string_view source);
     // The sign-in screen's operations: one task at a time, its answer taken
     // by pump_identity_operation.
     enum class IdentityOperation : std::uint8_t {
@@ -756,11 +753,17 @@ struct NativeFrontendModule::Impl {
         std::unique_ptr<platform::LocalServerProcess> server;  // may be empty
         std::unique_ptr<platform::RelayHostTunnel> tunnel;     // a public match's
         std::optional<RelayLobby> lobby;                       // a public match's
+        RelayLobbyClose close_lobby;                           // of the service that opened it
         ServerConnectRequest request;                          // joins the ready server
         std::string error;                                     // empty on success
         core::DeferredCleanupQueue::Reservation reservation;
     };
     std::optional<std::filesystem::path> resolve_local_server_bundle() const;
+    RelayLobbyService hosting_relay_lobbies() const;
+    // The files of the configuration's custom map that exist: .vxl, .txt,
+    // .ugc and .png in that order.
+    std::vector<std::filesystem::path> custom_map_files(
+        const CreateMatchConfiguration& configuration) const;
     // With a relay lobby request the match is public: listed by the online
     // service and reachable through its relay.
     void begin_owned_local_server(platform::LocalServerLaunchConfig launch,
@@ -788,7 +791,7 @@ struct NativeFrontendModule::Impl {
     // tunnel and the server and closes the relay lobby.
     void retire_local_server(std::unique_ptr<platform::LocalServerProcess> server,
                              std::unique_ptr<platform::RelayHostTunnel> tunnel,
-                             std::optional<RelayLobby> lobby,
+                             std::optional<RelayLobby> lobby, RelayLobbyClose close,
                              core::DeferredCleanupQueue::Reservation reservation);
     void release_owned_local_match_host();
     // local_match_starting, local_server_launching and
@@ -805,7 +808,14 @@ struct NativeFrontendModule::Impl {
     void consume_pending_steam_join();
     void pump_workshop_sync();
     void request_workshop_sync();
-    // native_frontend_module_steam.cpp: the Steam tunnels of a match.
+    // native_frontend_module_steam.cpp: the Steam runtime, the Steam tunnels
+    // of a match and the joins Steam hands over.
+    bool ensure_steam_runtime(std::chrono::seconds timeout);
+    // Keeps a join for the match flow unless it is unreadable (logged), the
+    // own hosted match, or repeated within 5 s.
+    void queue_steam_join(std::optional<platform::SteamJoinTarget> target, std::string_view source);
+    // Whether the request points at the local end of the running client tunnel.
+    bool request_uses_steam_tunnel(const ServerConnectRequest& request) const;
     bool targets_running_steam_tunnel(const ServerConnectRequest& request) const;
     bool begin_steam_transport(const ServerConnectRequest& request, std::uint32_t timeout_ms,
                                std::string player_name);
@@ -813,8 +823,13 @@ struct NativeFrontendModule::Impl {
     void publish_match_presence(const ServerConnectRequest& request);
     void stop_steam_client_tunnel();
     void take_steam_join_requests();
-    bool start_steam_host(std::uint16_t local_server_port, const std::string& server_identity,
-                          std::string& error);
+    // Opens the hosted match on `port` to Steam players. It never waits: the
+    // relays are awaited by pump_steam_host, tick by tick, and
+    // hosted_steam_id is set once the host runs. False when Steam cannot host.
+    bool start_steam_host(std::uint16_t port, std::string server_identity);
+    void pump_steam_host();
+    // Ends Steam hosting: the waiting or running host, its presence and its
+    // lobby (left once created when its creation still runs).
     void stop_steam_host();
     void stop_steam();
     // native_frontend_module_settings_menu.cpp: the settings menu, its
@@ -1130,7 +1145,7 @@ struct NativeFrontendModule::Impl {
     bool leave_active_social_lobby();
     bool send_active_lobby_chat(std::string_view text);
     bool send_lobby_member_action(const CreateMatchMemberEffect& effect);
-    void begin_local_match(const CreateMatchConfiguration& configuration, bool quick);
+    void begin_local_match(const CreateMatchConfiguration& configuration, bool publish);
     // Shows the player's social lobby on the create-match screens.
     void open_social_match_lobby(const network::EmberlineSocialSnapshot& snapshot);
 
@@ -1420,13 +1435,10 @@ struct NativeFrontendModule::Impl {
     // 108-116: Steam runtime.
     platform::SteamNetworkingRuntime steam;
     bool steam_runtime_start_attempted = false;
-    struct PendingSteamJoin {
-        std::uint64_t steam_id = 0;
-        bool lobby = false;
-        std::string password;
-        std::string address;  // a server address join when not empty
-    };
-    std::optional<PendingSteamJoin> pending_steam_join;
+    // The clock of the Steam glue's waits and join window; tests set their own.
+    std::function<std::chrono::steady_clock::time_point()> steam_clock{
+        &std::chrono::steady_clock::now};
+    std::optional<platform::SteamJoinTarget> pending_steam_join;
     // The Steam tunnels; both stop before the runtime does. The client tunnel
     // serves steam_tunnel_host while it runs.
     platform::SteamP2PClient steam_client_tunnel;
@@ -1442,9 +1454,19 @@ struct NativeFrontendModule::Impl {
     std::optional<PendingSteamTransport> steam_transport;
     platform::SteamJoinDeduplicator steam_join_dedup{5000};
     std::future<std::string> steam_lobby_lookup;
-    // The hosted match over Steam: its lobby (0 when none) and connect text.
+    // The hosted match over Steam: the host waiting for the relays, the Steam
+    // id it is hosted under once it runs (0 when none), its lobby (0 when
+    // none) and connect text.
+    struct PendingSteamHost {
+        std::uint16_t port = 0;
+        std::string server_identity;
+        std::chrono::steady_clock::time_point relay_deadline{};
+    };
+    std::optional<PendingSteamHost> steam_host_wait;
+    std::uint64_t hosted_steam_id = 0;
     std::future<std::uint64_t> steam_lobby_creation;
     std::uint64_t hosted_steam_lobby = 0;
+    bool leave_steam_lobby_when_created = false;
     std::string hosted_steam_connect;
     // What the last Steam host's hello asked tickets for, and the connect
     // text last published as rich presence.
@@ -1738,6 +1760,7 @@ struct NativeFrontendModule::Impl {
         std::unique_ptr<platform::LocalServerProcess> server;
         std::unique_ptr<platform::RelayHostTunnel> tunnel;  // a public match's
         std::optional<RelayLobby> lobby;                    // a public match's
+        RelayLobbyClose close_lobby;                        // the lobby's service's
         std::stop_source start_stop;                        // the running start's
         core::DeferredCleanupQueue::Reservation reservation;
         std::string admin_password;  // never logged
@@ -1746,8 +1769,9 @@ struct NativeFrontendModule::Impl {
         std::shared_ptr<std::atomic<int>> closing = std::make_shared<std::atomic<int>>(0);
     };
     LocalHostState local_host;
-    // The online service's relay lobbies for public matches.
-    RelayLobbyService relay_lobbies = unavailable_relay_lobbies();
+    // The relay lobbies of public matches: the identity service's, unless a
+    // test puts its own here.
+    RelayLobbyService relay_lobbies;
     // connect3, the Steam way in (native_frontend_module_ways_in.cpp): when
     // the runtime is tried again, and whether the last try failed.
     struct SteamWaysIn {

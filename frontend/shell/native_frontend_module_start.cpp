@@ -15,8 +15,8 @@
 #include "frontend/match/server_password_prompt.h"
 #include "frontend/settings/settings_apply.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/emberline_social_client.h"
 #include "network/discovery/server_endpoint.h"
+#include "network/emberline_social_client.h"
 
 namespace quarrion::frontend {
 
@@ -307,21 +307,15 @@ bool NativeFrontendModule::Impl::start_steps() {
 
 bool NativeFrontendModule::Impl::start_launch_joins() {
     if (config.steam_lobby_id)
-        queue_steam_join(*config.steam_lobby_id, true, {}, "the Steam launch command line");
+        queue_steam_join(
+            platform::SteamJoinTarget{
+                platform::SteamJoinTargetKind::lobby, *config.steam_lobby_id, {}, {}},
+            "the Steam launch command line");
     if (!config.connect_address) {
         if (!config.steam_lobby_id && steam.ready()) {
-            const std::string line = steam.launch_command_line();
-            const std::optional<platform::SteamJoinTarget> target =
-                platform::parse_steam_join_target(line);
-            if (target && target->kind == platform::SteamJoinTargetKind::endpoint) {
-                core::diagnostic("steam", "join queued from the Steam launch parameters");
-                pending_steam_join = PendingSteamJoin{0, false, target->password, target->endpoint};
-            } else if (!line.empty()) {
-                queue_steam_join(target ? target->steam_id : 0,
-                                 target && target->kind == platform::SteamJoinTargetKind::lobby,
-                                 target ? target->password : std::string(),
+            if (const std::string line = steam.launch_command_line(); !line.empty())
+                queue_steam_join(platform::parse_steam_join_target(line),
                                  "the Steam launch parameters");
-            }
         }
         return true;
     }
@@ -329,7 +323,10 @@ bool NativeFrontendModule::Impl::start_launch_joins() {
     if (config.connect_password && !config.connect_password->empty())
         split.password = *config.connect_password;
     if (const std::uint64_t steam_id = platform::parse_steam_host_address(split.endpoint)) {
-        queue_steam_join(steam_id, false, std::move(split.password), "the launch command line");
+        queue_steam_join(
+            platform::SteamJoinTarget{
+                platform::SteamJoinTargetKind::host, steam_id, {}, std::move(split.password)},
+            "the launch command line");
         return true;
     }
     network::ServerEndpoint endpoint;

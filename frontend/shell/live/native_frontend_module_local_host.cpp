@@ -122,6 +122,35 @@ RelayLobbyService unavailable_relay_lobbies() {
     return service;
 }
 
+RelayLobbyService identity_relay_lobbies(
+    std::shared_ptr<network::EmberlineIdentityService> service) {
+    RelayLobbyService lobbies;
+    lobbies.open = [service](const RelayLobbyRequest& request, std::stop_token stop) {
+        RelayLobbyGrant grant;
+        network::EmberlineRelayLobbyResult created =
+            service->create_relay_lobby(request, std::move(stop));
+        if (!created.lobby) {
+            grant.message = created.message.empty() ? relay_lobby_refused : created.message;
+            return grant;
+        }
+        grant.lobby = std::move(created.lobby);
+        grant.results_directory = service->hosted_results_directory().string();
+        if (const std::optional<network::EmberlineAccount> account = service->cached_account())
+            grant.account_id = account->public_id;
+        return grant;
+    };
+    lobbies.close = [service](const RelayLobby& lobby, std::stop_token stop) {
+        return service->close_relay_lobby(lobby, std::move(stop));
+    };
+    return lobbies;
+}
+
+RelayLobbyService NativeFrontendModule::Impl::hosting_relay_lobbies() const {
+    if (relay_lobbies.open) return relay_lobbies;
+    if (identity_service) return identity_relay_lobbies(identity_service);
+    return unavailable_relay_lobbies();
+}
+
 std::optional<std::filesystem::path> NativeFrontendModule::Impl::resolve_local_server_bundle()
     const {
     std::vector<std::filesystem::path> candidates;
@@ -137,8 +166,22 @@ std::optional<std::filesystem::path> NativeFrontendModule::Impl::resolve_local_s
     return std::nullopt;
 }
 
-void NativeFrontendModule::Impl::begin_local_match(const CreateMatchConfiguration& configuration,
-                                                   bool) {
+std::vector<std::filesystem::path> NativeFrontendModule::Impl::custom_map_files(
+    const CreateMatchConfiguration& configuration) const {
+    const std::filesystem::path folder = configuration.custom_map_subscribed
+                                             ? config.retail_asset_root / "ugc" / "maps"
+                                             : ugc_maps_root();
+    std::vector<std::filesystem::path> files;
+    for (const char* extension : {".vxl", ".txt", ".ugc", ".png"}) {
+        std::filesystem::path file = folder / (configuration.map + extension);
+        std::error_code error;
+        if (std::filesystem::is_regular_file(file, error)) files.push_back(std::move(file));
+    }
+    return files;
+}
+
+void NativeFrontendModule::Impl::begin_local_match(const CreateMatchConfiguration& requested,
+                                                   bool publish) {
     pump_local_host_flags();
     if (local_host.start.valid() || (local_host.server && local_host.server->running())) {
         status_message = "A client-owned local match is already active";
@@ -151,13 +194,17 @@ void NativeFrontendModule::Impl::begin_local_match(const CreateMatchConfiguratio
         status_message = gate.message;
         return;
     }
+    CreateMatchConfiguration configuration = requested;
     const CreateMatchModeDefinition& mode = create_match_mode_or_tdm(configuration.mode_id);
     const std::string title(mode.title_key);
-    const std::string ruleset = "classic";
+    const std::string ruleset =
+        mode.ruleset == CreateMatchRuleset::corvella ? "corvella" : "classic";
+    const bool classic = mode.ruleset == CreateMatchRuleset::classic;
 
     platform::LocalServerLaunchConfig launch;
     launch.bundle_directory = *bundle;
     launch.session_root = config.executable_dir / "local-server-sessions";
+    if (!create_match_menu.lobby_name().empty()) launch.name = create_match_menu.lobby_name();
     launch.mode = std::string(mode.token);
     launch.map = configuration.map;
     launch.game_rules = {configuration.rules.begin(), configuration.rules.end()};
@@ -167,7 +214,46 @@ void NativeFrontendModule::Impl::begin_local_match(const CreateMatchConfiguratio
     launch.match_length_minutes = configuration.match_length;
     launch.bot_count = configuration.bot_count;
     launch.difficulty = configuration.bot_difficulty;
-    begin_owned_local_server(std::move(launch), title, false, ruleset);
+
+    // A map the mode does not list is one of the create-match screen's
+    // custom maps, whose files the server is handed.
+    if (!configuration.custom_map && !mode_lists_map(mode, configuration.map)) {
+        for (const CreateMatchCustomMap& listed : create_match_menu.custom_maps())
+            if (listed.name == configuration.map) {
+                configuration.custom_map = true;
+                configuration.custom_map_subscribed = listed.subscribed;
+                configuration.custom_map_title = listed.title;
+                break;
+            }
+    }
+    std::string map_title = configuration.map;
+    if (configuration.custom_map) {
+        launch.custom_map_files = custom_map_files(configuration);
+        const std::string refusal =
+            platform::validate_custom_map_files(configuration.map, launch.custom_map_files);
+        if (!refusal.empty()) {
+            status_message = "The selected custom map cannot be hosted: " + refusal;
+            return;
+        }
+        if (!configuration.custom_map_title.empty()) map_title = configuration.custom_map_title;
+    }
+
+    // A lobby's match is public: the online service lists it and lends it a
+    // relay slot.
+    std::optional<RelayLobbyRequest> request;
+    if (publish) {
+        request.emplace();
+        request->name = launch.name;
+        request->map = map_title;
+        request->game_mode = title;
+        request->mode_tla = launch.mode;
+        request->max_players = launch.max_players;
+        request->playlist_id = mode.id;
+        request->texture_skin = ruleset;
+        request->classic = classic;
+        if (steam.ready()) request->steam_host_id = std::to_string(steam.steam_id());
+    }
+    begin_owned_local_server(std::move(launch), title, classic, ruleset, std::move(request));
 }
 
 void NativeFrontendModule::Impl::begin_owned_local_server(
@@ -219,7 +305,7 @@ void NativeFrontendModule::Impl::begin_owned_local_server(
     start.classic = classic;
     start.skin = skin;
     start.request = std::move(request);
-    start.relay_lobbies = relay_lobbies;
+    start.relay_lobbies = hosting_relay_lobbies();
     start.cancel = local_host.cancel;
     start.stop = local_host.start_stop.get_token();
     local_host.start = std::async(std::launch::async, run_local_host_start, std::move(start),
@@ -232,6 +318,7 @@ NativeFrontendModule::Impl::LocalHostOutcome NativeFrontendModule::Impl::run_loc
     LocalHostOutcome outcome;
     outcome.generation = start.generation;
     outcome.reservation = std::move(reservation);
+    outcome.close_lobby = start.relay_lobbies.close;
     platform::LocalServerLaunchConfig& launch = start.launch;
     // A failed start takes down what it made: the tunnel, the server and the
     // relay lobby.
@@ -239,7 +326,7 @@ NativeFrontendModule::Impl::LocalHostOutcome NativeFrontendModule::Impl::run_loc
         if (outcome.tunnel) outcome.tunnel->stop();
         if (outcome.server) outcome.server->stop();
         if (outcome.lobby) {
-            if (start.relay_lobbies.close) start.relay_lobbies.close(*outcome.lobby, {});
+            if (outcome.close_lobby) outcome.close_lobby(*outcome.lobby, {});
             wipe_relay_lobby_secrets(*outcome.lobby);
             outcome.lobby.reset();
         }
@@ -250,13 +337,9 @@ NativeFrontendModule::Impl::LocalHostOutcome NativeFrontendModule::Impl::run_loc
             return outcome;
         }
         if (start.request) {
-            RelayLobbyGrant grant =
-                start.relay_lobbies.open
-                    ? start.relay_lobbies.open(*start.request, start.stop)
-                    : unavailable_relay_lobbies().open(*start.request, start.stop);
+            RelayLobbyGrant grant = start.relay_lobbies.open(*start.request, start.stop);
             if (!grant.lobby) {
-                outcome.error = grant.message.empty() ? "Could not allocate a public match relay."
-                                                      : grant.message;
+                outcome.error = grant.message.empty() ? relay_lobby_refused : grant.message;
                 return outcome;
             }
             outcome.lobby = std::move(grant.lobby);
@@ -267,6 +350,11 @@ NativeFrontendModule::Impl::LocalHostOutcome NativeFrontendModule::Impl::run_loc
                 return outcome;
             }
             list_through(*outcome.lobby, grant, launch);
+            if (start.cancel->load()) {
+                outcome.error = "Local server startup was cancelled";
+                give_up();
+                return outcome;
+            }
         }
         outcome.server = std::make_unique<platform::LocalServerProcess>();
         const bool started = outcome.server->start(launch, outcome.error);
@@ -405,7 +493,11 @@ void NativeFrontendModule::Impl::pump_local_match_start() {
                 local_host.server = std::move(outcome.server);
                 local_host.tunnel = std::move(outcome.tunnel);
                 local_host.lobby = std::move(outcome.lobby);
+                local_host.close_lobby = std::move(outcome.close_lobby);
                 local_host.reservation = std::move(outcome.reservation);
+                // Steam players reach the match through the host tunnel once
+                // the relays are up; the status names it then.
+                start_steam_host(port, local_host.lobby ? local_host.lobby->server_id : "");
                 status_message = "Local server ready on UDP " + std::to_string(port);
                 begin_match_loading(outcome.request);
             } else {
@@ -430,17 +522,18 @@ void NativeFrontendModule::Impl::show_host_start_failure(const std::string& mess
 void NativeFrontendModule::Impl::retire_local_host(LocalHostOutcome outcome) {
     if (!outcome.server && !outcome.tunnel && !outcome.lobby) return;
     retire_local_server(std::move(outcome.server), std::move(outcome.tunnel),
-                        std::move(outcome.lobby), std::move(outcome.reservation));
+                        std::move(outcome.lobby), std::move(outcome.close_lobby),
+                        std::move(outcome.reservation));
 }
 
 void NativeFrontendModule::Impl::retire_local_server(
     std::unique_ptr<platform::LocalServerProcess> server,
     std::unique_ptr<platform::RelayHostTunnel> tunnel, std::optional<RelayLobby> lobby,
-    core::DeferredCleanupQueue::Reservation reservation) {
+    RelayLobbyClose close, core::DeferredCleanupQueue::Reservation reservation) {
     local_host.closing->fetch_add(1);
     std::packaged_task<void()> task(
         [retired_tunnel = std::move(tunnel), retired = std::move(server), lobby = std::move(lobby),
-         close = relay_lobbies.close, closing = local_host.closing]() mutable {
+         close = std::move(close), closing = local_host.closing]() mutable {
             retired_tunnel.reset();  // sends the relay its close
             retired.reset();         // stops the server and deletes its session folder
             if (lobby) {
@@ -453,6 +546,7 @@ void NativeFrontendModule::Impl::retire_local_server(
 }
 
 void NativeFrontendModule::Impl::release_owned_local_match_host() {
+    stop_steam_host();
     if (local_host.cancel) local_host.cancel->store(true);
     local_host.start_stop.request_stop();
     local_host.cancel.reset();
@@ -464,8 +558,10 @@ void NativeFrontendModule::Impl::release_owned_local_match_host() {
     room_admin_claim = {};
     if (local_host.server || local_host.tunnel || local_host.lobby)
         retire_local_server(std::move(local_host.server), std::move(local_host.tunnel),
-                            std::move(local_host.lobby), std::move(local_host.reservation));
+                            std::move(local_host.lobby), std::move(local_host.close_lobby),
+                            std::move(local_host.reservation));
     local_host.lobby.reset();
+    local_host.close_lobby = {};
     local_host.reservation = {};
     pump_local_host_flags();
 }

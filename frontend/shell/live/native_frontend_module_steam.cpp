@@ -1,11 +1,16 @@
-// The Steam tunnels of a match. Joining a friend's match is a polled task:
-// the relays, the client tunnel and the host's hello come up over several
-// ticks while the loading screen shows, and only then does the protocol
-// connection start, toward the tunnel's loopback port. Hosting over Steam
-// puts the host tunnel in front of the local server and advertises it.
+// The Steam runtime, the Steam tunnels of a match and the joins Steam hands
+// over. The runtime is started at most once until a caller allows another
+// try; without it hosting goes on over the relay and joins are ignored.
+// Joining a friend's match is a polled task: the relays, the client tunnel
+// and the host's hello come up over several ticks while the loading screen
+// shows, and only then does the protocol connection start, toward the
+// tunnel's loopback port. Hosting over Steam waits for the relays the same
+// way, then puts the host tunnel in front of the local server, advertises it
+// as rich presence and creates a lobby off the main thread.
 #include <chrono>
 #include <future>
 
+#include "assets/retail_game.h"
 #include "core/diagnostic.h"
 #include "frontend/match/live_match_rules.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -19,18 +24,57 @@ constexpr const char* friend_unreachable = "Could not reach that friend's match 
 constexpr const char* connect_failed = "Could not connect to the server. Go back to retry.";
 constexpr std::int32_t hosted_lobby_members = 24;
 constexpr auto lobby_answer_wait = std::chrono::seconds(5);
+constexpr auto host_relay_wait = std::chrono::seconds(15);
+constexpr auto host_silence_limit = std::chrono::seconds(120);
 
 bool has_direct_endpoint(const ServerConnectRequest& request) {
     return !request.host.empty() && request.port != 0;
 }
 }  // namespace
 
+bool NativeFrontendModule::Impl::ensure_steam_runtime(std::chrono::seconds timeout) {
+    if (steam.ready()) return true;
+    if (steam_runtime_start_attempted) return false;
+    steam_runtime_start_attempted = true;
+    // The start returns after initialisation whatever the budget: the relays
+    // come up while the frontend ticks, and whoever needs them polls
+    // relay_status().
+    (void)timeout;
+    platform::SteamNetworkingRuntimeConfig runtime_config;
+    runtime_config.app_id = assets::retail_game::steam_app_id;
+    runtime_config.library_directory = config.executable_dir;
+    runtime_config.relay_wait = std::chrono::seconds(0);
+    std::string error;
+    if (steam.start(std::move(runtime_config), error)) return true;
+    core::diagnostic("steam", "unavailable, using the Tindervale relay: " + error);
+    return false;
+}
+
+void NativeFrontendModule::Impl::queue_steam_join(std::optional<platform::SteamJoinTarget> target,
+                                                  std::string_view source) {
+    if (!target) {
+        core::diagnostic("steam", "ignored an unrecognised join from " + std::string(source));
+        return;
+    }
+    if (target->kind == platform::SteamJoinTargetKind::host && hosted_steam_id != 0 &&
+        target->steam_id == hosted_steam_id)
+        return;
+    if (!steam_join_dedup.accept(*target, steam_clock())) return;
+    core::diagnostic("steam", "join queued from " + std::string(source));
+    pending_steam_join = std::move(target);
+}
+
+bool NativeFrontendModule::Impl::request_uses_steam_tunnel(
+    const ServerConnectRequest& request) const {
+    return steam_client_tunnel.running() && request.host == "127.0.0.1" &&
+           request.port == steam_client_tunnel.local_port();
+}
+
 bool NativeFrontendModule::Impl::targets_running_steam_tunnel(
     const ServerConnectRequest& request) const {
-    if (!steam_client_tunnel.running()) return false;
-    if (request.host == "127.0.0.1" && request.port == steam_client_tunnel.local_port())
-        return true;
-    return request.steam_host_id != 0 && request.steam_host_id == steam_tunnel_host;
+    if (request_uses_steam_tunnel(request)) return true;
+    return steam_client_tunnel.running() && request.steam_host_id != 0 &&
+           request.steam_host_id == steam_tunnel_host;
 }
 
 void NativeFrontendModule::Impl::stop_steam_client_tunnel() {
@@ -46,10 +90,9 @@ bool NativeFrontendModule::Impl::begin_steam_transport(const ServerConnectReques
     std::string error;
     if (ensure_steam_runtime(std::chrono::seconds(20))) {
         const std::chrono::seconds connect_timeout(has_direct_endpoint(request) ? 8 : 30);
-        steam_transport.emplace(
-            PendingSteamTransport{request, timeout_ms, std::move(player_name),
-                                  SteamJoinTask(request.steam_host_id, connect_timeout,
-                                                std::chrono::steady_clock::now())});
+        steam_transport.emplace(PendingSteamTransport{
+            request, timeout_ms, std::move(player_name),
+            SteamJoinTask(request.steam_host_id, connect_timeout, steam_clock())});
         return true;
     }
     error = steam_not_running;
@@ -71,7 +114,7 @@ bool NativeFrontendModule::Impl::begin_steam_transport(const ServerConnectReques
 void NativeFrontendModule::Impl::pump_steam_transport() {
     if (!steam_transport) return;
     const SteamJoinStep step =
-        steam_transport->task.advance(steam, steam_client_tunnel, std::chrono::steady_clock::now());
+        steam_transport->task.advance(steam, steam_client_tunnel, steam_clock());
     if (step != SteamJoinStep::joined && step != SteamJoinStep::failed) return;
     PendingSteamTransport pending = std::move(*steam_transport);
     steam_transport.reset();
@@ -129,58 +172,87 @@ void NativeFrontendModule::Impl::publish_match_presence(const ServerConnectReque
 void NativeFrontendModule::Impl::take_steam_join_requests() {
     for (platform::SteamJoinRequest& request : steam.take_join_requests()) {
         if (request.lobby_id != 0) {
-            queue_steam_join(request.lobby_id, true, {}, "a Steam lobby invite");
+            queue_steam_join(
+                platform::SteamJoinTarget{
+                    platform::SteamJoinTargetKind::lobby, request.lobby_id, {}, {}},
+                "a Steam lobby invite");
             continue;
         }
-        const std::optional<platform::SteamJoinTarget> target =
+        std::optional<platform::SteamJoinTarget> target =
             platform::parse_steam_join_target(request.connect);
-        if (!target) {
-            core::diagnostic("steam", "ignored an unrecognised join from Steam Join Game");
-            continue;
-        }
         // Text another user sent must not point this client at its own
         // machine, where any local program could stand in for the server.
-        if (request.friend_id != 0 && platform::join_target_names_this_machine(*target)) {
+        if (target && request.friend_id != 0 && platform::join_target_names_this_machine(*target)) {
             core::diagnostic("steam", "refused a join from Steam that names this machine");
             continue;
         }
-        if (!steam_join_dedup.accept(*target, std::chrono::steady_clock::now())) continue;
-        if (target->kind == platform::SteamJoinTargetKind::endpoint) {
-            core::diagnostic("steam", "join queued from Steam Join Game");
-            pending_steam_join = PendingSteamJoin{0, false, target->password, target->endpoint};
-        } else {
-            queue_steam_join(target->steam_id, target->kind == platform::SteamJoinTargetKind::lobby,
-                             target->password, "Steam Join Game");
-        }
+        queue_steam_join(std::move(target), "Steam Join Game");
     }
 }
 
-bool NativeFrontendModule::Impl::start_steam_host(std::uint16_t local_server_port,
-                                                  const std::string& server_identity,
-                                                  std::string& error) {
+bool NativeFrontendModule::Impl::start_steam_host(std::uint16_t port, std::string server_identity) {
     stop_steam_host();
-    if (!ensure_steam_runtime(std::chrono::seconds(0))) {
-        error = "Steam is not running, so the match cannot be hosted over Steam";
-        return false;
-    }
-    platform::SteamP2PHostConfig host;
-    host.local_server_port = local_server_port;
-    host.server_identity = server_identity;
-    if (!steam_host_tunnel.start(steam, std::move(host), error)) return false;
-    hosted_steam_connect = platform::steam_host_connect_string(steam.steam_id());
-    presence_connect_string = hosted_steam_connect;
-    const std::string status = "Hosting a match";
-    steam.publish_presence(status, hosted_steam_connect, std::to_string(steam.steam_id()));
-    // The lobby waits for Steam's answer: off the main thread.
-    steam_lobby_creation =
-        std::async(std::launch::async, [this, status, connect = hosted_steam_connect] {
-            return steam.create_lobby(status, connect, hosted_lobby_members, lobby_answer_wait);
-        });
+    if (port == 0 || !ensure_steam_runtime(std::chrono::seconds(20))) return false;
+    steam_host_wait =
+        PendingSteamHost{port, std::move(server_identity), steam_clock() + host_relay_wait};
     return true;
 }
 
+void NativeFrontendModule::Impl::pump_steam_host() {
+    if (steam_lobby_creation.valid() &&
+        steam_lobby_creation.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        const std::uint64_t lobby = steam_lobby_creation.get();
+        if (lobby != 0 && leave_steam_lobby_when_created)
+            steam.leave_lobby(lobby);
+        else if (lobby != 0)
+            hosted_steam_lobby = lobby;
+        leave_steam_lobby_when_created = false;
+    }
+    if (!steam_host_wait) return;
+    if (!steam.ready()) {
+        steam_host_wait.reset();
+        core::diagnostic("steam",
+                         "hosting over the relay network failed: the Steam runtime stopped");
+        return;
+    }
+    // The relays are awaited at most 15 s; the host starts either way.
+    if (!steam.relay_status().available && steam_clock() < steam_host_wait->relay_deadline) return;
+    PendingSteamHost wait = std::move(*steam_host_wait);
+    steam_host_wait.reset();
+    platform::SteamP2PHostConfig host;
+    host.local_server_port = wait.port;
+    host.virtual_port = 0;
+    host.max_clients = hosted_lobby_members;
+    host.idle_timeout = host_silence_limit;
+    host.server_identity = std::move(wait.server_identity);
+    std::string error;
+    if (!steam_host_tunnel.start(steam, std::move(host), error)) {
+        core::diagnostic("steam", "hosting over the relay network failed: " + error);
+        return;
+    }
+    const std::uint64_t id = steam.steam_id();
+    const std::string text =
+        "Hosting " + (live_match.match_presence_label.empty() ? std::string("a Quarrion match")
+                                                              : live_match.match_presence_label);
+    hosted_steam_connect = platform::steam_host_connect_string(id);
+    presence_connect_string = hosted_steam_connect;
+    steam.publish_presence(text, hosted_steam_connect, std::to_string(id));
+    if (!steam_lobby_creation.valid() && hosted_steam_lobby == 0) {
+        leave_steam_lobby_when_created = false;
+        // The lobby waits for Steam's answer: off the main thread. The
+        // runtime's calls are safe from any thread.
+        steam_lobby_creation = std::async(std::launch::async, [runtime = &steam, text,
+                                                               connect = hosted_steam_connect] {
+            return runtime->create_lobby(text, connect, hosted_lobby_members, lobby_answer_wait);
+        });
+    }
+    hosted_steam_id = id;
+    status_message = "Friends can join with steam:" + std::to_string(id);
+}
+
 void NativeFrontendModule::Impl::stop_steam_host() {
-    if (steam_lobby_creation.valid()) hosted_steam_lobby = steam_lobby_creation.get();
+    steam_host_wait.reset();
+    if (steam_lobby_creation.valid()) leave_steam_lobby_when_created = true;
     if (hosted_steam_lobby != 0) steam.leave_lobby(hosted_steam_lobby);
     hosted_steam_lobby = 0;
     if (!hosted_steam_connect.empty() && presence_connect_string == hosted_steam_connect) {
@@ -188,11 +260,18 @@ void NativeFrontendModule::Impl::stop_steam_host() {
         presence_connect_string.clear();
     }
     hosted_steam_connect.clear();
+    hosted_steam_id = 0;
     steam_host_tunnel.stop();
 }
 
 void NativeFrontendModule::Impl::stop_steam() {
     stop_steam_host();
+    // The frontend goes: a lobby still being created is waited for and left.
+    if (steam_lobby_creation.valid()) {
+        if (const std::uint64_t lobby = steam_lobby_creation.get(); lobby != 0)
+            steam.leave_lobby(lobby);
+    }
+    leave_steam_lobby_when_created = false;
     stop_steam_client_tunnel();
     if (steam_lobby_lookup.valid()) steam_lobby_lookup.wait();
     steam.stop();

@@ -55,30 +55,26 @@ void NativeFrontendModule::Impl::pump_steam_integration() {
     if (steam_lobby_lookup.valid() &&
         steam_lobby_lookup.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
         const std::string connect = steam_lobby_lookup.get();
-        const std::optional<platform::SteamJoinTarget> target =
+        std::optional<platform::SteamJoinTarget> target =
             platform::parse_steam_join_target(connect);
         if (target && platform::join_target_names_this_machine(*target)) {
             core::diagnostic("steam", "refused a Steam lobby that names this machine");
             status_message = "That Steam lobby no longer leads to a match.";
-        } else if (target && target->kind == platform::SteamJoinTargetKind::host) {
-            pending_steam_join = PendingSteamJoin{target->steam_id, false, target->password, {}};
-        } else if (target && target->kind == platform::SteamJoinTargetKind::endpoint) {
-            pending_steam_join = PendingSteamJoin{0, false, target->password, target->endpoint};
+        } else if (target && target->kind != platform::SteamJoinTargetKind::lobby) {
+            pending_steam_join = std::move(target);
         } else {
             status_message = "That Steam lobby no longer leads to a match.";
         }
     }
-    if (pending_steam_join && pending_steam_join->lobby && !steam_lobby_lookup.valid() &&
-        steam.ready()) {
+    if (pending_steam_join && pending_steam_join->kind == platform::SteamJoinTargetKind::lobby &&
+        !steam_lobby_lookup.valid() && steam.ready()) {
         const std::uint64_t lobby = pending_steam_join->steam_id;
         pending_steam_join.reset();
         steam_lobby_lookup = std::async(std::launch::async, [this, lobby] {
             return steam.resolve_lobby_connect(lobby, lobby_lookup_wait);
         });
     }
-    if (steam_lobby_creation.valid() &&
-        steam_lobby_creation.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-        hosted_steam_lobby = steam_lobby_creation.get();
+    pump_steam_host();
     pump_steam_transport();
     consume_pending_steam_join();
     pump_workshop_sync();
@@ -120,8 +116,8 @@ void NativeFrontendModule::Impl::request_workshop_sync() {
 void NativeFrontendModule::Impl::consume_pending_steam_join() {
     // A lobby join first needs its lobby looked up, which only a ready
     // runtime can do; it waits for one.
-    if (!pending_steam_join || pending_steam_join->lobby || !identity_ready ||
-        navigation.shell().transitioning())
+    if (!pending_steam_join || pending_steam_join->kind == platform::SteamJoinTargetKind::lobby ||
+        !identity_ready || navigation.shell().transitioning())
         return;
     const std::optional<FrontendScreen> active = navigation.active();
     if (active == FrontendScreen::StartupLoading || active == FrontendScreen::Identity) return;
@@ -131,14 +127,14 @@ void NativeFrontendModule::Impl::consume_pending_steam_join() {
         return;
     }
     if (menu_input_blocked()) return;
-    const PendingSteamJoin join = std::move(*pending_steam_join);
+    const platform::SteamJoinTarget join = std::move(*pending_steam_join);
     pending_steam_join.reset();
     ServerConnectRequest request;
     request.password = join.password;
-    if (!join.address.empty()) {
+    if (join.kind == platform::SteamJoinTargetKind::endpoint) {
         network::ServerEndpoint endpoint;
         std::string error;
-        if (!network::parse_server_endpoint(join.address, endpoint, error,
+        if (!network::parse_server_endpoint(join.endpoint, endpoint, error,
                                             shell_limits::default_server_port)) {
             status_message = "Steam sent an invalid server address: " + error;
             return;

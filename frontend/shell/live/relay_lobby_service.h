@@ -4,39 +4,20 @@
 // that lobby when the match ends. The host start reaches the service only
 // through RelayLobbyService, whose functions run on the start's task and on
 // the clean-up worker, so they must be callable from any thread.
-#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
 
+#include "network/online/emberline_identity_service.h"
+
 namespace quarrion::frontend {
 
-// What a relay lobby is asked for.
-struct RelayLobbyRequest {
-    std::string name;
-    std::string map;
-    std::string game_mode;
-    std::string mode_tla;
-    std::uint16_t max_players = 0;
-    std::uint16_t playlist_id = 0;
-    std::string texture_skin;
-    bool classic = false;
-    std::string steam_host_id;  // empty without Steam
-};
-
-// A relay lobby the service published.
-struct RelayLobby {
-    std::string lobby_id;
-    std::string server_id;
-    std::string server_token;  // secret: never logged or shown
-    std::string master_url;
-    std::string allocation_id;
-    std::string host;
-    std::uint16_t port = 0;
-    std::string host_key;  // secret: never logged or shown
-    std::uint16_t keepalive_seconds = 10;
-};
+// What a relay lobby is asked for, and the lobby the service published (its
+// server token and host key are secrets: never logged or shown).
+using RelayLobbyRequest = network::EmberlineRelayLobbyRequest;
+using RelayLobby = network::EmberlineRelayLobby;
 
 struct RelayLobbyGrant {
     std::optional<RelayLobby> lobby;  // none when refused
@@ -45,10 +26,12 @@ struct RelayLobbyGrant {
     std::string account_id;           // the signed-in account's; empty when none
 };
 
+// True when the lobby is gone.
+using RelayLobbyClose = std::function<bool(const RelayLobby&, std::stop_token)>;
+
 struct RelayLobbyService {
     std::function<RelayLobbyGrant(const RelayLobbyRequest&, std::stop_token)> open;
-    // True when the lobby is gone.
-    std::function<bool(const RelayLobby&, std::stop_token)> close;
+    RelayLobbyClose close;
 };
 
 inline constexpr const char* relay_lobbies_unavailable =
@@ -56,6 +39,15 @@ inline constexpr const char* relay_lobbies_unavailable =
 
 // The service of a build without the online service: every open is refused.
 RelayLobbyService unavailable_relay_lobbies();
+
+// The identity service's relay lobbies: the signed-in account's, closed with
+// the lobby's own credential.
+RelayLobbyService identity_relay_lobbies(
+    std::shared_ptr<network::EmberlineIdentityService> service);
+
+// Why a lobby was refused when the service said nothing.
+inline constexpr const char* relay_lobby_refused =
+    "Tindervale could not allocate a public match relay.";
 
 // Overwrites the lobby's secrets before it is dropped.
 void wipe_relay_lobby_secrets(RelayLobby& lobby);

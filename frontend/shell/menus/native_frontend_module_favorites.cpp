@@ -12,7 +12,8 @@ NativeFrontendModule::Impl::live_favourite() const {
     // server process of its own.
     if (!live_match_running() || !connection || !live_match.active_request) return std::nullopt;
     const ServerConnectRequest& request = *live_match.active_request;
-    if (request.steam_host_id != 0 || live_match.live_initial_info.ugc_mode != 0)
+    if (request.steam_host_id != 0 || request_uses_steam_tunnel(request) ||
+        live_match.live_initial_info.ugc_mode != 0)
         return std::nullopt;
     if (!FavoriteServerStore::valid_identifier(request.identifier)) return std::nullopt;
     const std::string& name = live_match.live_initial_info.server_name;

@@ -5,7 +5,8 @@
 // hosting player claims its room once; a server that writes no status is
 // ready when it answers the local network query with the launch mode; a
 // public match lists the stand-in server through a relay lobby, reaches it
-// through the test relay and closes the lobby when it ends.
+// through the test relay and closes the lobby when it ends, with the lobby
+// from the loopback identity service when the player is signed in.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,10 +19,13 @@
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "network/online/secret_store.h"
 #include "platform/hosting/local_server_process.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/network/online/identity_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
+#include "tests/platform/steam/standin_library.h"
 #include "tests/support/fake_local_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_relay.h"
@@ -135,6 +139,39 @@ TEST(LocalHost, ALocalMatchStartsTheBundlesServerJoinsItAndStopsItOnLeaving) {
     EXPECT_TRUE(client.tick_until([&] { return !impl.local_server_cleanup_pending; }));
 }
 
+TEST(LocalHost, WithSteamRunningTheHostedMatchIsOpenToSteamPlayersUntilItIsLeft) {
+    quarrion::testing::SteamStandIn standin;
+    HostingClient client(quarrion::testing::gated_ready_fake_server_body());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    std::string error;
+    ASSERT_TRUE(impl.steam.start(standin.config(), error)) << error;
+
+    impl.begin_local_match(match_on_a_free_port(), false);
+    Protocol168TestServer game;
+    ASSERT_TRUE(serve_the_hosted_port(client, game, quarrion::testing::handshake_steps({})));
+    ASSERT_TRUE(client.tick_until([&] { return impl.local_host.server != nullptr; }))
+        << impl.status_message;
+    ASSERT_TRUE(client.tick_until([&] { return impl.hosted_steam_id != 0; }));
+    EXPECT_TRUE(impl.steam_host_tunnel.running());
+    EXPECT_EQ(impl.hosted_steam_id, impl.steam.steam_id());
+    const std::string presence = standin.call<const char*>("standin_presence", "status");
+    EXPECT_EQ(presence, "Hosting " + impl.live_match.match_presence_label);
+    EXPECT_FALSE(impl.live_match.match_presence_label.empty());
+    EXPECT_STREQ(standin.call<const char*>("standin_presence", "connect"),
+                 ("+connect steam:" + std::to_string(impl.hosted_steam_id)).c_str());
+
+    impl.teardown_tutorial(false, false);
+    ASSERT_TRUE(impl.navigation.leave_match_instant());
+    ASSERT_TRUE(client.tick_until([&] { return impl.local_host.server == nullptr; }));
+    EXPECT_FALSE(impl.steam_host_tunnel.running());
+    EXPECT_EQ(impl.hosted_steam_id, 0U);
+    EXPECT_EQ(standin.call<const char*>("standin_presence", "connect"), nullptr)
+        << "the presence is cleared";
+    impl.local_host_cleanup.wait_idle();
+    client.frontend->stop();
+}
+
 std::size_t chat_lines(const Protocol168TestServer& game) {
     std::size_t count = 0;
     for (const ClientPacket& packet : game.received())
@@ -225,8 +262,8 @@ TEST(LocalHost, TheCreateMatchScreensLocalMatchHostsTheValidatedConfigurationInI
     ASSERT_TRUE(menu.activate_back());
     impl.consume_create_match_effects(std::nullopt);
     const CreateMatchMenuPresentation view = menu.presentation();
-    const auto local = std::ranges::find(view.buttons, "START_LOCAL",
-                                         &CreateMatchButtonPresentation::key);
+    const auto local =
+        std::ranges::find(view.buttons, "START_LOCAL", &CreateMatchButtonPresentation::key);
     ASSERT_NE(local, view.buttons.end());
     EXPECT_EQ(local->rect, (ui::Rect{405, 456, 162, 50}));
     const ui::Point centre{local->rect.x + 81, local->rect.y + 25};
@@ -238,11 +275,70 @@ TEST(LocalHost, TheCreateMatchScreensLocalMatchHostsTheValidatedConfigurationInI
     ASSERT_TRUE(client.tick_until([&] { return !impl.local_server_launching; }));
     ::testing::internal::GetCapturedStderr();
     const std::string seen = quarrion::testing::read_file(client.folder / "bundle/seen.toml");
-    for (const std::string_view line :
-         {"default_mode = \"ctf\"", "default_map = \"Atlantis\"", "match_length_minutes = 30",
-          "max_players = 12"})
+    for (const std::string_view line : {"default_mode = \"ctf\"", "default_map = \"Atlantis\"",
+                                        "match_length_minutes = 30", "max_players = 12"})
         EXPECT_NE(seen.find(line), std::string::npos) << line << " in\n" << seen;
     impl.local_host_cleanup.wait_idle();
+}
+
+TEST(LocalHost, ACustomMapIsHostedWithItsFilesOnlyWhenTheSetIsComplete) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> extensions;
+        bool listed;  // named only by the create-match screen's custom maps
+        const char* status;
+    };
+    const Case cases[] = {
+        {"the .ugc file missing",
+         {".vxl", ".txt"},
+         false,
+         "The selected custom map cannot be hosted: a custom map needs its .vxl, .txt and .ugc "
+         "files (and optional .png)"},
+        {"complete", {".vxl", ".txt", ".ugc", ".png"}, false, nullptr},
+        {"complete, found by its name", {".vxl", ".txt", ".ugc"}, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The fake server lists the maps staged in its session, then fails.
+        HostingClient client(
+            "ls \"$(dirname \"$2\")/maps\" > seen.tmp && mv seen.tmp maps.txt\nexit 3\n");
+        ASSERT_TRUE(client.started) << client.frontend->last_error();
+        NativeFrontendModule::Impl& impl = client.impl();
+        impl.config.settings_file = client.folder / "settings.toml";
+        const fs::path maps = client.folder.make_dir("hosted_ugc/maps");
+        for (const char* extension : c.extensions)
+            quarrion::testing::write_file(maps / (std::string("Fjord") + extension), "map");
+        // A folder under a map file's name is not one of its files.
+        if (c.extensions.size() == 3) fs::create_directory(maps / "Fjord.png");
+
+        CreateMatchConfiguration configuration = match_on_a_free_port();
+        configuration.map = "Fjord";
+        if (c.listed)
+            impl.create_match_menu.set_custom_maps({{"Fjord", "Fjord Bay", "ann", {"tdm"}, false}});
+        else
+            configuration.custom_map = true;
+        impl.begin_local_match(configuration, false);
+        if (c.status) {
+            EXPECT_EQ(impl.status_message, c.status);
+            EXPECT_FALSE(impl.local_match_starting);
+            continue;
+        }
+        ::testing::internal::CaptureStderr();
+        const bool listed =
+            client.tick_until([&] { return fs::exists(client.folder / "bundle/maps.txt"); });
+        ASSERT_TRUE(client.tick_until([&] { return !impl.local_server_launching; }));
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(listed) << impl.status_message;
+        std::vector<std::string> names;
+        for (const char* extension : c.extensions)
+            names.push_back(std::string("Fjord") + extension);
+        std::ranges::sort(names);  // as ls lists them
+        std::string expected;
+        for (const std::string& name : names)
+            expected += name + "\n";
+        EXPECT_EQ(quarrion::testing::read_file(client.folder / "bundle/maps.txt"), expected);
+        impl.local_host_cleanup.wait_idle();
+    }
 }
 
 TEST(LocalHost, AServerWithoutAStatusIsReadyWhenItAnswersTheProbeWithItsMode) {
@@ -307,15 +403,15 @@ RelayLobbyService relay_lobbies_on(const quarrion::testing::TestRelay& relay,
         const std::lock_guard lock(record->mutex);
         record->opened.push_back(request);
         RelayLobbyGrant grant;
-        grant.lobby = RelayLobby{"lobby-1",
-                                 "server-9",
-                                 "lobbytoken-secret-write",
-                                 "https://list.example/api/servers",
-                                 "00112233-4455-6677-8899-AABBCCDDEEFF",
-                                 "127.0.0.1",
-                                 port,
-                                 std::string(43, 'A'),
-                                 10};
+        RelayLobby& lobby = grant.lobby.emplace();
+        lobby.lobby_id = "lobby-1";
+        lobby.server_id = "server-9";
+        lobby.server_token = "lobbytoken-secret-write";
+        lobby.master_url = "https://list.example/api/servers";
+        lobby.allocation_id = "00112233-4455-6677-8899-AABBCCDDEEFF";
+        lobby.host = "127.0.0.1";
+        lobby.port = port;
+        lobby.host_key = std::string(43, 'A');
         grant.results_directory = results.string();
         return grant;
     };
@@ -335,15 +431,46 @@ std::vector<std::string> record_lines(const fs::path& file) {
     return lines;
 }
 
-TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRelay) {
-    HostingClient client("exit 0\n");
-    ASSERT_TRUE(client.started) << client.frontend->last_error();
-    quarrion::testing::write_stand_in_local_server(client.folder / "bundle");
-    const fs::path record = client.folder.make_dir("record");
-    const quarrion::testing::StandInBehaviour behaviour("record echo", record);
-    quarrion::testing::TestRelay relay({0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99,
+// Peer 7 of the relay sends "ping" to the hosted server, which echoes it:
+// true once the echo comes back to the relay.
+bool peer_reaches_echoing_server(quarrion::testing::TestRelay& relay) {
+    relay.send_to_host(4, 7, {'p', 'i', 'n', 'g'});
+    return relay.wait_for([](const std::vector<quarrion::testing::RelayReceived>& r) {
+        return std::any_of(r.begin(), r.end(), [](const auto& d) {
+            return d.type == 3 && d.peer_id == 7 &&
+                   d.payload == std::vector<std::uint8_t>{'p', 'i', 'n', 'g'};
+        });
+    });
+}
+
+// The player leaves the hosted match; true once the frontend let go of the
+// server.
+bool leave_hosted_match(HostingClient& client) {
+    client.impl().teardown_tutorial(false, false);
+    client.impl().navigation.leave_match_instant();
+    return client.tick_until([&] { return client.impl().local_host.server == nullptr; });
+}
+
+// A frontend whose bundle holds the compiled stand-in server, which records
+// its environment into `record` and echoes datagrams, and a test relay for
+// its public match.
+struct PublicHost {
+    PublicHost() { quarrion::testing::write_stand_in_local_server(client.folder / "bundle"); }
+
+    HostingClient client{"exit 0\n"};
+    fs::path record = client.folder.make_dir("record");
+    quarrion::testing::StandInBehaviour behaviour{"record echo", record};
+    quarrion::testing::TestRelay relay{{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99,
                                         0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF},
-                                       {});
+                                       {}};
+};
+
+TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRelay) {
+    PublicHost host;
+    HostingClient& client = host.client;
+    const fs::path& record = host.record;
+    quarrion::testing::TestRelay& relay = host.relay;
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
     ASSERT_NE(relay.port(), 0);
     auto lobbies = std::make_shared<RecordedRelayLobbies>();
     NativeFrontendModule::Impl& impl = client.impl();
@@ -383,18 +510,10 @@ TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRela
     EXPECT_NE(toml.find("[emberline]\nenabled = true\n"), std::string::npos);
 
     // A remote peer reaches the server (which echoes) through the relay.
-    relay.send_to_host(4, 7, {'p', 'i', 'n', 'g'});
-    EXPECT_TRUE(relay.wait_for([](const std::vector<quarrion::testing::RelayReceived>& r) {
-        return std::any_of(r.begin(), r.end(), [](const auto& d) {
-            return d.type == 3 && d.peer_id == 7 &&
-                   d.payload == std::vector<std::uint8_t>{'p', 'i', 'n', 'g'};
-        });
-    }));
+    EXPECT_TRUE(peer_reaches_echoing_server(relay));
 
     // The match ends: the tunnel closes, the server stops, the lobby goes.
-    impl.teardown_tutorial(false, false);
-    impl.navigation.leave_match_instant();
-    ASSERT_TRUE(client.tick_until([&] { return impl.local_host.server == nullptr; }));
+    ASSERT_TRUE(leave_hosted_match(client));
     EXPECT_EQ(impl.local_host.tunnel, nullptr);
     impl.local_host_cleanup.wait_idle();
     const std::string hosting_log = ::testing::internal::GetCapturedStderr();
@@ -412,20 +531,126 @@ TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRela
     EXPECT_EQ(hosting_log.find(std::string(43, 'A')), std::string::npos);
 }
 
-TEST(LocalHost, WithoutTheOnlineServiceAPublicMatchIsRefusedAndNothingStarts) {
-    HostingClient client(quarrion::testing::ready_fake_server_body());
+TEST(LocalHost, WithoutASignedInOnlineServiceAPublicMatchIsRefusedAndNothingStarts) {
+    struct Case {
+        const char* name;
+        bool service;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"no online service", false,
+         "public hosting needs the online service, which is not available in this build"},
+        {"nobody signed in", true, "Sign in to publish a community match."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostingClient client(quarrion::testing::ready_fake_server_body());
+        ASSERT_TRUE(client.started) << client.frontend->last_error();
+        NativeFrontendModule::Impl& impl = client.impl();
+        if (!c.service) impl.identity_service.reset();
+        ASSERT_EQ(impl.identity_service != nullptr, c.service);
+        impl.begin_local_match(match_on_a_free_port(), true);
+        EXPECT_EQ(impl.status_message, "Allocating and starting the public community match");
+        ASSERT_TRUE(client.tick_until([&] { return !impl.local_server_launching; }));
+        EXPECT_EQ(impl.status_message, c.status);
+        EXPECT_EQ(impl.local_host.server, nullptr);
+        EXPECT_FALSE(fs::exists(client.folder / "local-server-sessions"));
+        EXPECT_FALSE(fs::exists(client.folder / "bundle" / "control-line")) << "no server ran";
+    }
+}
+
+// The lobby answer of the loopback identity service, its relay on `port`.
+nlohmann::json relay_lobby_answer(std::uint16_t port) {
+    return {{"lobby_id", "lob-7"},
+            {"server_id", "srv-7"},
+            {"server_token", "qrlobby01_secret-write"},
+            {"master_url", "https://list.example/api/servers"},
+            {"tunnel",
+             {{"allocation_id", "00112233-4455-6677-8899-AABBCCDDEEFF"},
+              {"host", "127.0.0.1"},
+              {"port", port},
+              {"host_key", std::string(43, 'A')},
+              {"keepalive_seconds", 10}}}};
+}
+
+TEST(LocalHost, ASignedInPlayersLobbyMatchGetsItsRelayLobbyFromTheIdentityServiceAndClosesIt) {
+    PublicHost host;
+    HostingClient& client = host.client;
+    const fs::path& record = host.record;
+    quarrion::testing::TestRelay& relay = host.relay;
     ASSERT_TRUE(client.started) << client.frontend->last_error();
+    ASSERT_NE(relay.port(), 0);
+
+    // The loopback identity service over HTTPS with this run's CA, signed in.
+    quarrion::testing::IdentityFixture identity(quarrion::testing::ServerScheme::https);
+    network::EmberlineIdentityConfig service_config = identity.config();
+    service_config.secrets = std::make_shared<network::MemorySecretStore>();
+    auto service = std::make_shared<network::EmberlineIdentityService>(service_config);
+    identity.sign_in(*service, "session-token");
+    identity.server.set_routes(
+        {{"/api/lobbies",
+          quarrion::testing::IdentityFixture::route(relay_lobby_answer(relay.port()))},
+         {"DELETE /api/lobbies/lob-7", quarrion::testing::IdentityFixture::route("", 204)}});
     NativeFrontendModule::Impl& impl = client.impl();
-    platform::LocalServerLaunchConfig launch;
-    launch.bundle_directory = client.folder / "bundle";
-    launch.session_root = client.folder / "local-server-sessions";
-    impl.begin_owned_local_server(launch, "TDM_TITLE", false, "classic", RelayLobbyRequest{});
-    ASSERT_TRUE(client.tick_until([&] { return !impl.local_server_launching; }));
-    EXPECT_EQ(impl.status_message,
-              "public hosting needs the online service, which is not available in this build");
-    EXPECT_EQ(impl.local_host.server, nullptr);
-    EXPECT_FALSE(fs::exists(client.folder / "local-server-sessions"));
-    EXPECT_FALSE(fs::exists(client.folder / "bundle" / "control-line")) << "no server ran";
+    impl.identity_service = service;
+
+    ::testing::internal::CaptureStderr();
+    impl.begin_local_match(match_on_a_free_port(), true);
+    const bool hosted = client.tick_until([&] { return impl.local_host.server != nullptr; });
+    ASSERT_TRUE(hosted) << impl.status_message;
+    ASSERT_NE(impl.local_host.tunnel, nullptr);
+    EXPECT_TRUE(impl.local_host.tunnel->ready());
+
+    // The request names the match as the create-match screen set it up.
+    std::vector<nlohmann::json> requests = identity.server.requests();
+    const auto created = std::ranges::find_if(requests, [](const nlohmann::json& logged) {
+        return logged["method"] == "POST" && logged["path"] == "/api/lobbies";
+    });
+    ASSERT_NE(created, requests.end());
+    EXPECT_EQ(quarrion::testing::IdentityFixture::header(*created, "Authorization"),
+              "Bearer session-token");
+    EXPECT_EQ(nlohmann::json::parse(std::string((*created)["body"])),
+              (nlohmann::json{{"name", impl.create_match_menu.lobby_name()},
+                              {"map", "AncientEgypt"},
+                              {"game_mode", "TDM_TITLE"},
+                              {"mode_tla", "tdm"},
+                              {"max_players", 12},
+                              {"playlist_id", 9},
+                              {"texture_skin", "classic"},
+                              {"classic", false},
+                              {"steam_host_id", ""}}));
+
+    // The server is listed under the lobby and writes its results where the
+    // service uploads them from.
+    const std::vector<std::string> environment = record_lines(record / "environ");
+    const auto has = [&](const std::string& entry) {
+        return std::find(environment.begin(), environment.end(), entry) != environment.end();
+    };
+    for (const std::string& entry :
+         {std::string("ZHQ_MASTER_WRITE_TOKEN=qrlobby01_secret-write"),
+          "ZHQ_PUBLIC_PORT=" + std::to_string(relay.port()), std::string("ZHQ_SERVER_ID=srv-7"),
+          std::string("ZHQ_RELAY_LOBBY_ID=lob-7"),
+          "ZHQ_MATCH_RESULTS_DIRECTORY=" + service->hosted_results_directory().string()})
+        EXPECT_TRUE(has(entry)) << entry;
+    EXPECT_FALSE(service->hosted_results_directory().empty());
+
+    EXPECT_TRUE(peer_reaches_echoing_server(relay));
+
+    // Leaving ends the match: the clean-up worker closes the lobby with the
+    // lobby's own credential.
+    ASSERT_TRUE(leave_hosted_match(client));
+    impl.local_host_cleanup.wait_idle();
+    const std::string hosting_log = ::testing::internal::GetCapturedStderr();
+    requests = identity.server.requests();
+    const auto closed = std::ranges::find_if(requests, [](const nlohmann::json& logged) {
+        return logged["method"] == "DELETE" && logged["path"] == "/api/lobbies/lob-7";
+    });
+    ASSERT_NE(closed, requests.end());
+    EXPECT_EQ(quarrion::testing::IdentityFixture::header(*closed, "Authorization"),
+              "Bearer qrlobby01_secret-write");
+    EXPECT_EQ(quarrion::testing::read_file(record / "control-line"), "shutdown\n");
+    EXPECT_EQ(hosting_log.find("qrlobby01_secret-write"), std::string::npos);
+    EXPECT_EQ(hosting_log.find(std::string(43, 'A')), std::string::npos);
 }
 
 TEST(LocalHost, WithoutABundleTheGateExplains) {

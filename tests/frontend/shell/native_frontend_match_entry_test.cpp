@@ -117,7 +117,10 @@ TEST(MatchEntry, ASteamJoinLeavesTheMatchForTheMainMenuThenSaysSteamIsNotRunning
     }));
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameLoading));
 
-    impl.queue_steam_join(76561197960287930ULL, false, "", "Steam Join Game");
+    impl.queue_steam_join(
+        platform::SteamJoinTarget{
+            platform::SteamJoinTargetKind::host, 76561197960287930ULL, {}, {}},
+        "Steam Join Game");
     bool main_menu_reached = false;
     ASSERT_TRUE(tick_until([&] {
         main_menu_reached |= impl.navigation.active() == FrontendScreen::MainMenu;
@@ -132,7 +135,10 @@ TEST(MatchEntry, ASteamJoinLeavesTheMatchForTheMainMenuThenSaysSteamIsNotRunning
     EXPECT_EQ(impl.connection, nullptr);
 
     // A lobby join waits for a runtime that can look its lobby up.
-    impl.queue_steam_join(109775240917700000ULL, true, "", "a Steam lobby invite");
+    impl.queue_steam_join(
+        platform::SteamJoinTarget{
+            platform::SteamJoinTargetKind::lobby, 109775240917700000ULL, {}, {}},
+        "a Steam lobby invite");
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(frontend.tick(presenting_tick(++ticks)), 0);
     EXPECT_TRUE(impl.pending_steam_join);

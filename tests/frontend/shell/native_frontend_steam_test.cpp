@@ -1,7 +1,8 @@
 // A match hosted and joined over Steam through the whole frontend, on the
 // stand-in Steamworks library: the host tunnel in front of a loopback
 // protocol server, and a join that waits for the relays tick by tick while
-// the loading screen shows.
+// the loading screen shows; the host's own wait for the relays, and the
+// joins Steam hands over, repeated or not.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -47,11 +48,28 @@ TEST(SteamMatch, AJoinWaitsForTheRelaysWithoutStallingThenReachesTheHostedServer
 
     quarrion::testing::Protocol168TestServer server;
     ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
-    ASSERT_TRUE(impl.start_steam_host(server.port(), "", error)) << error;
+    // The host waits for the relays at most 15 s of the Steam clock, then
+    // starts without them.
+    auto now = std::chrono::steady_clock::now();
+    impl.steam_clock = [&] { return now; };
+    ASSERT_TRUE(impl.start_steam_host(server.port(), ""));
+    ASSERT_TRUE(frontend.tick(presenting_tick(++ticks)) == 0);
+    EXPECT_FALSE(impl.steam_host_tunnel.running());
+    now += 15s;
+    ASSERT_TRUE(frontend.tick(presenting_tick(++ticks)) == 0);
+    ASSERT_TRUE(impl.steam_host_tunnel.running());
+    EXPECT_EQ(impl.hosted_steam_id, impl.steam.steam_id());
     EXPECT_STREQ(standin.call<const char*>("standin_presence", "connect"),
                  ("+connect steam:" + std::to_string(impl.steam.steam_id())).c_str());
+    impl.steam_clock = &std::chrono::steady_clock::now;
 
-    impl.queue_steam_join(impl.steam.steam_id(), false, "", "Steam Join Game");
+    // Joining the own hosted match is ignored; here the host is "someone
+    // else" once the id is forgotten.
+    impl.hosted_steam_id = 0;
+    impl.queue_steam_join(
+        platform::SteamJoinTarget{
+            platform::SteamJoinTargetKind::host, impl.steam.steam_id(), {}, {}},
+        "Steam Join Game");
     ASSERT_TRUE(tick_until([&] { return impl.steam_transport.has_value(); }));
     // Thirty ticks while the relays stay away: each returns well before any
     // of the join's waits (15 s for the relays) could have passed, the
@@ -78,6 +96,23 @@ TEST(SteamMatch, AJoinWaitsForTheRelaysWithoutStallingThenReachesTheHostedServer
     EXPECT_EQ(impl.steam_host_tunnel.connected_clients(), 1u);
     EXPECT_STREQ(standin.call<const char*>("standin_presence", "status"),
                  "Playing a friend's match");
+    // The game connection talks to the tunnel's loopback end: "127.0.0.1"
+    // on its port, and no other spelling.
+    ServerConnectRequest tunnelled;
+    tunnelled.host = "127.0.0.1";
+    tunnelled.port = impl.steam_client_tunnel.local_port();
+    EXPECT_TRUE(impl.request_uses_steam_tunnel(tunnelled));
+    tunnelled.host = "localhost";
+    EXPECT_FALSE(impl.request_uses_steam_tunnel(tunnelled));
+
+    // A retired connection that is to be followed by another keeps the
+    // tunnel; otherwise the tunnel goes with it.
+    impl.retire_match_connection(true);
+    EXPECT_TRUE(impl.steam_client_tunnel.running());
+    impl.retire_match_connection(false);
+    EXPECT_FALSE(impl.steam_client_tunnel.started());
+    tunnelled.host = "127.0.0.1";
+    EXPECT_FALSE(impl.request_uses_steam_tunnel(tunnelled));
     frontend.stop();
     EXPECT_FALSE(impl.steam.ready());
 }
@@ -100,6 +135,172 @@ TEST(SteamMatch, TheJoinTaskGivesUpOnTheRelaysAfterFifteenSecondsAndReportsALost
     EXPECT_EQ(task.advance(runtime, client, t0 + 16s), SteamJoinStep::failed);
     EXPECT_EQ(task.error(), "no host answers at that address");
     EXPECT_FALSE(client.started()) << "a failed join stops its tunnel";
+}
+
+// A frontend on the fixture program with the stand-in runtime started and a
+// Steam clock of the test's.
+class SteamFrontend {
+public:
+    SteamFrontend() {
+        started = frontend.start();
+        std::string error;
+        started = started && impl().steam.start(standin.config(), error);
+        impl().steam_clock = [this] { return now; };
+    }
+    NativeFrontendModule::Impl& impl() { return frontend.implementation(); }
+    bool tick() { return frontend.tick(presenting_tick(++ticks)) == 0; }
+
+    testing::SteamStandIn standin;
+    ScriptedPort port;
+    NativeFrontendModule frontend{port, fixture_program().config()};
+    bool started = false;
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    std::uint64_t ticks = 0;
+};
+
+TEST(SteamHost, TheHostStartReturnsAtOnceAndTheRelayWaitIsATickStep) {
+    SteamFrontend client;
+    ASSERT_TRUE(client.started) << client.frontend.last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    client.standin.call<void>("standin_hold_relays", true);
+    quarrion::testing::Protocol168TestServer server;
+    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
+
+    // Nothing to host on port 0, and a host that ran before is gone.
+    impl.steam_host_wait = NativeFrontendModule::Impl::PendingSteamHost{1, "", client.now};
+    EXPECT_FALSE(impl.start_steam_host(0, "srv-1"));
+    EXPECT_FALSE(impl.steam_host_wait);
+
+    const auto clock_before = client.now;
+    const auto wall_before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(impl.start_steam_host(server.port(), "srv-1"));
+    EXPECT_LT(std::chrono::steady_clock::now() - wall_before, 1s) << "the start waited";
+    EXPECT_EQ(client.now, clock_before);
+    EXPECT_EQ(impl.hosted_steam_id, 0U) << "set only once the host runs";
+    EXPECT_FALSE(impl.steam_host_tunnel.running());
+
+    // 14 s without relays: still waiting, every tick returning.
+    client.now += 14s;
+    ASSERT_TRUE(client.tick());
+    EXPECT_TRUE(impl.steam_host_wait);
+    EXPECT_FALSE(impl.steam_host_tunnel.running());
+    // The relays arrive: the host starts under the player's id and says so.
+    client.standin.call<void>("standin_hold_relays", false);
+    ASSERT_TRUE(testing::eventually([&] { return impl.steam.relay_status().available; }));
+    ASSERT_TRUE(client.tick());
+    ASSERT_TRUE(impl.steam_host_tunnel.running());
+    const std::uint64_t id = impl.steam.steam_id();
+    EXPECT_EQ(impl.hosted_steam_id, id);
+    EXPECT_EQ(impl.status_message, "Friends can join with steam:" + std::to_string(id));
+    EXPECT_STREQ(client.standin.call<const char*>("standin_presence", "status"),
+                 "Hosting a Quarrion match");
+    EXPECT_STREQ(client.standin.call<const char*>("standin_presence", "connect"),
+                 ("+connect steam:" + std::to_string(id)).c_str());
+    // The lobby is created off the main thread and kept once it exists.
+    ASSERT_TRUE(testing::eventually([&] {
+        client.tick();
+        return impl.hosted_steam_lobby != 0;
+    }));
+    EXPECT_TRUE(client.standin.call<bool>("standin_in_lobby", impl.hosted_steam_lobby));
+
+    // Releasing the hosted match ends all of it.
+    const std::uint64_t lobby = impl.hosted_steam_lobby;
+    impl.release_owned_local_match_host();
+    EXPECT_FALSE(impl.steam_host_tunnel.running());
+    EXPECT_EQ(impl.hosted_steam_id, 0U);
+    EXPECT_FALSE(client.standin.call<bool>("standin_in_lobby", lobby));
+    EXPECT_EQ(client.standin.call<const char*>("standin_presence", "connect"), nullptr)
+        << "the presence is cleared";
+    client.frontend.stop();
+}
+
+TEST(SteamHost, AHostReleasedWhileItWaitsNeverStartsAndItsLateLobbyIsLeft) {
+    SteamFrontend client;
+    ASSERT_TRUE(client.started) << client.frontend.last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    quarrion::testing::Protocol168TestServer server;
+    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
+
+    // Released while it waits for the relays: it never starts.
+    client.standin.call<void>("standin_hold_relays", true);
+    ASSERT_TRUE(impl.start_steam_host(server.port(), ""));
+    impl.release_owned_local_match_host();
+    client.now += 20s;
+    ASSERT_TRUE(client.tick());
+    EXPECT_FALSE(impl.steam_host_tunnel.running());
+    EXPECT_EQ(impl.hosted_steam_id, 0U);
+
+    // Released while Steam has not yet answered for its lobby: the lobby is
+    // left as soon as it exists.
+    client.standin.call<void>("standin_hold_call_results", true);
+    ASSERT_TRUE(impl.start_steam_host(server.port(), ""));
+    client.now += 15s;
+    ASSERT_TRUE(client.tick());
+    ASSERT_TRUE(impl.steam_host_tunnel.running());
+    ASSERT_TRUE(impl.steam_lobby_creation.valid());
+    impl.release_owned_local_match_host();
+    EXPECT_TRUE(impl.leave_steam_lobby_when_created);
+    client.standin.call<void>("standin_hold_call_results", false);
+    ASSERT_TRUE(testing::eventually([&] {
+        client.tick();
+        return !impl.steam_lobby_creation.valid();
+    }));
+    EXPECT_EQ(impl.hosted_steam_lobby, 0U);
+    EXPECT_EQ(client.standin.call<std::int32_t>("standin_call_count",
+                                                "SteamAPI_ISteamMatchmaking_LeaveLobby"),
+              1);
+    client.frontend.stop();
+}
+
+TEST(SteamJoins, ARepeatedJoinIsQueuedOncePerFiveSecondsAndTheOwnMatchNever) {
+    SteamFrontend client;
+    ASSERT_TRUE(client.started) << client.frontend.last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    const platform::SteamJoinTarget friend_match{platform::SteamJoinTargetKind::host, 5, {}, {}};
+    const auto first = client.now;
+    struct Step {
+        const char* name;
+        std::chrono::milliseconds after_first;
+        platform::SteamJoinTarget target;
+        bool queued;
+    };
+    platform::SteamJoinTarget other_password = friend_match;
+    other_password.password = "pw";
+    const Step steps[] = {
+        {"the first", 0ms, friend_match, true},
+        {"the same 3 s later", 3000ms, friend_match, false},
+        {"another password", 3500ms, other_password, true},
+        {"the same 6 s after the first", 6000ms, friend_match, true},
+        {"again at once", 6001ms, friend_match, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        client.now = first + step.after_first;
+        impl.pending_steam_join.reset();
+        ::testing::internal::CaptureStderr();
+        impl.queue_steam_join(step.target, "Steam Join Game");
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(impl.pending_steam_join == std::optional(step.target), step.queued);
+        EXPECT_EQ(log.find("join queued from Steam Join Game") != std::string::npos, step.queued)
+            << log;
+    }
+
+    // The player's own hosted match, and text that is no join.
+    impl.hosted_steam_id = 77;
+    impl.pending_steam_join.reset();
+    client.now += 10s;
+    ::testing::internal::CaptureStderr();
+    impl.queue_steam_join(
+        platform::SteamJoinTarget{platform::SteamJoinTargetKind::host, 77, {}, {}},
+        "Steam Join Game");
+    impl.queue_steam_join(std::nullopt, "the Steam launch parameters");
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(impl.pending_steam_join);
+    EXPECT_EQ(log.find("join queued"), std::string::npos) << log;
+    EXPECT_NE(log.find("ignored an unrecognised join from the Steam launch parameters"),
+              std::string::npos)
+        << log;
+    client.frontend.stop();
 }
 
 }  // namespace
