@@ -1608,7 +1608,7 @@ struct NativeFrontendModule::Impl {
     double look_delta_y = 0.0;
     std::optional<ui::Point> server_browser_pointer;  // canvas pixels
     bool server_browser_pressed = false;
-    bool profile_pressed = false;
+    bool profile_pointer_held = false;
     ProfileScoreRequest profile_score_request = run_profile_query;
     std::future<ProfileOutcome> profile_task;
     PlayerProfileRequest profile_task_request;  // the running task's

@@ -186,10 +186,11 @@ void NativeFrontendModule::Impl::handle_profile_click(ui::Point point) {
 
 void NativeFrontendModule::Impl::update_profile_control_states(std::optional<ui::Point> point) {
     const PlayerProfileLayout layout = player_profile_classic_layout();
-    profile_back_state = control_state(layout.back_button, point, profile_pressed);
-    profile_achievements_state = control_state(layout.achievements_button, point, profile_pressed);
+    profile_back_state = control_state(layout.back_button, point, profile_pointer_held);
+    profile_achievements_state =
+        control_state(layout.achievements_button, point, profile_pointer_held);
     profile_filter_state = profile_menu.filter_visible()
-                               ? control_state(layout.filter, point, profile_pressed)
+                               ? control_state(layout.filter, point, profile_pointer_held)
                                : ControlState::normal;
 }
 
