@@ -102,6 +102,7 @@
 #include "frontend/ui_text/sprite_texture_cache.h"
 #include "network/discovery/server_endpoint.h"
 #include "network/online/emberline_workshop_result.h"
+#include "network/online/tindervale_scores.h"
 #include "platform/hosting/local_server_process.h"
 #include "platform/hosting/relay_host_tunnel.h"
 #include "platform/steam/native_steam_client.h"
@@ -1099,23 +1100,25 @@ struct NativeFrontendModule::Impl {
     // at a time with one request waiting, and its pointer.
     struct ProfileQuery {
         PlayerProfileRequest request;
+        network::TindervaleScoreServiceConfig score;
+        std::shared_ptr<network::EmberlineIdentityService> identity;
+        std::string player_name;
         std::uint64_t account_id = 0;  // 0: found by the player's name
-        std::string player_name;
-        std::string profile_url;
-    };
-    struct ProfileRecord {
-        std::string player_name;
-        RetailProfileScores stats;
+        bool own_profile = false;      // the signed-in account's, from the identity service
     };
     struct ProfileOutcome {
         PlayerProfileRequest request;
-        std::optional<ProfileRecord> profile;
+        std::optional<network::TindervaleProfileRecord> profile;
         std::string error;  // empty on success
         std::optional<std::uint64_t> resolved_account_id;
     };
-    // Runs on the task's thread; the score client plugs in here.
+    // Runs on the task's thread: the identity service or the score service
+    // (tests put a script of their own in its place).
     using ProfileScoreRequest = std::function<ProfileOutcome(const ProfileQuery&)>;
-    static ProfileOutcome unavailable_profile_score_request(const ProfileQuery& query);
+    static ProfileOutcome run_profile_query(const ProfileQuery& query);
+    // The local player's score account: the signed-in account's, else the
+    // one a name search found for the name played under; 0 when unknown.
+    std::uint64_t own_score_account_id() const;
     void open_player_profile();
     void launch_profile_request(PlayerProfileRequest request);
     void pump_profile_request();
@@ -1630,12 +1633,14 @@ struct NativeFrontendModule::Impl {
     double look_delta_y = 0.0;
     std::optional<ui::Point> server_browser_pointer;  // canvas pixels
     bool server_browser_pressed = false;
-    bool profile_pressed = false;
-    ProfileScoreRequest profile_score_request = unavailable_profile_score_request;
+    bool profile_pointer_held = false;
+    ProfileScoreRequest profile_score_request = run_profile_query;
     std::future<ProfileOutcome> profile_task;
     PlayerProfileRequest profile_task_request;  // the running task's
+    std::string profile_task_player_name;       // the name the running task searches for
     std::optional<PlayerProfileRequest> queued_profile_request;
-    std::uint64_t score_account_id = 0;  // learnt from the first name search
+    std::uint64_t score_account_id = 0;  // found by a name search for score_account_name
+    std::string score_account_name;
     PlayerProfilePresentationContext::ControlState profile_back_state{};
     PlayerProfilePresentationContext::ControlState profile_achievements_state{};
     PlayerProfilePresentationContext::ControlState profile_filter_state{};

@@ -2,6 +2,7 @@
 // per playlist: filing by classic flag, mode and map, then a seeded draw among
 // the best group of each row.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -151,16 +152,20 @@ bool QuickPlayMenuModel::accept_server(const QuickPlaySearchIntent& intent,
     if (row == rows_.end()) return false;
     const auto same =
         std::ranges::find_if(row->responses, [&](const QuickPlayServerResponse& held) {
-            return held.host == response.host && held.port == response.port;
+            return held.port == response.port && held.host == response.host;
         });
-    if (same != row->responses.end())
-        *same = response;
-    else if (row->responses.size() >= quick_play_row_capacity)
+    if (same != row->responses.end()) {
+        *same = response;  // its old latency may have been the best
+        row->best_latency =
+            std::ranges::min(row->responses, {}, &QuickPlayServerResponse::latency).latency;
+    } else if (row->responses.size() >= quick_play_row_capacity) {
         return false;
-    else
+    } else {
         row->responses.push_back(response);
-    row->best_latency =
-        std::ranges::min(row->responses, {}, &QuickPlayServerResponse::latency).latency;
+        row->best_latency = row->responses.size() == 1
+                                ? response.latency
+                                : std::min(row->best_latency, response.latency);
+    }
     choose_server(*row);
     return true;
 }
@@ -168,19 +173,22 @@ bool QuickPlayMenuModel::accept_server(const QuickPlaySearchIntent& intent,
 void QuickPlayMenuModel::choose_server(QuickPlayPlaylistRow& row) {
     // Near servers answer within three times the row's best latency; a near
     // empty server is preferred to a far populated one, full ones never.
+    // Groups: populated near, empty near, populated far, empty far. The draw
+    // is among the first group that has members, in answer order.
     const double threshold = 3.0 * row.best_latency;
-    std::vector<std::size_t> groups[4];  // populated near, empty near, populated far, empty far
-    for (std::size_t i = 0; i < row.responses.size(); ++i) {
-        const QuickPlayServerResponse& r = row.responses[i];
-        if (r.players >= r.max_players) continue;
-        const bool near = r.latency < threshold;
-        const bool empty = r.players == 0;
-        groups[(near ? 0 : 2) + (empty ? 1 : 0)].push_back(i);
-    }
-    for (const std::vector<std::size_t>& group : groups) {
-        if (group.empty()) continue;
-        const std::size_t picked =
-            group[uniform_index(generator, static_cast<std::uint32_t>(group.size()))];
+    const auto group_of = [&](const QuickPlayServerResponse& r) -> int {
+        if (r.players >= r.max_players) return -1;
+        return (r.latency < threshold ? 0 : 2) + (r.players == 0 ? 1 : 0);
+    };
+    std::array<std::uint32_t, 4> sizes{};
+    for (const QuickPlayServerResponse& r : row.responses)
+        if (const int group = group_of(r); group >= 0) ++sizes[static_cast<std::size_t>(group)];
+    for (std::size_t group = 0; group < sizes.size(); ++group) {
+        if (sizes[group] == 0) continue;
+        std::size_t wanted = uniform_index(generator, sizes[group]);
+        std::size_t picked = 0;
+        for (; picked < row.responses.size(); ++picked)
+            if (group_of(row.responses[picked]) == static_cast<int>(group) && wanted-- == 0) break;
         const QuickPlayServerResponse& chosen = row.responses[picked];
         row.chosen = picked;
         const double ms = std::trunc(chosen.latency * 1000.0);

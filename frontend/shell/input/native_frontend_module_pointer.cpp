@@ -172,7 +172,7 @@ void NativeFrontendModule::Impl::pointer_press(std::optional<ui::Point> point) {
             quick_play_menu.pointer_press(point);
             return;
         case FrontendScreen::PlayerProfile:
-            profile_pressed = point.has_value();
+            profile_pointer_held = point.has_value();
             update_profile_control_states(pixels);
             return;
         case FrontendScreen::GameLoading: {
@@ -350,8 +350,8 @@ void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> point,
             dispatch_quick_play_intent(quick_play_menu.pointer_release(point));
             return;
         case FrontendScreen::PlayerProfile: {
-            const bool clicked = profile_pressed && pixels;
-            profile_pressed = false;
+            const bool clicked = profile_pointer_held && pixels;
+            profile_pointer_held = false;
             if (clicked) handle_profile_click(*pixels);
             update_profile_control_states(pixels);
             return;
@@ -498,7 +498,7 @@ void NativeFrontendModule::Impl::cancel_pointer_capture() {
     quick_play_menu.pointer_move(std::nullopt);
     quick_play_menu.pointer_press(std::nullopt);
     quick_play_menu.pointer_release(std::nullopt);
-    profile_pressed = false;
+    profile_pointer_held = false;
     if (settings_menu) {
         settings_menu->cancel_pointer_capture();
         settings_menu->pointer_move(std::nullopt);

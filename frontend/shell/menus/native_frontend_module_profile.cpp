@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "network/online/emberline_identity_service.h"
 
 namespace quarrion::frontend {
 
@@ -11,14 +12,19 @@ namespace {
 
 using ControlState = PlayerProfilePresentationContext::ControlState;
 
-constexpr std::string_view score_service_missing =
-    "the score service is not available in this build";
 constexpr std::string_view achievements_failed = "the achievements page could not be opened";
 
 // The classic layout's rectangles as the pointer is tested against them.
 ui::Rect whole(ui::DrawRect rect) {
     return {static_cast<std::int32_t>(rect.x), static_cast<std::int32_t>(rect.y),
             static_cast<std::int32_t>(rect.width), static_cast<std::int32_t>(rect.height)};
+}
+
+PlayerProfileData profile_data(const network::TindervaleProfileRecord& record) {
+    RetailProfileScores scores;
+    for (const auto& [stat, score] : record.stats)
+        scores.emplace(stat, RetailProfileScoreValue{score.primary, score.secondary});
+    return build_retail_player_profile(record.name, scores);
 }
 
 ControlState control_state(ui::DrawRect rect, std::optional<ui::Point> point, bool held) {
@@ -28,13 +34,42 @@ ControlState control_state(ui::DrawRect rect, std::optional<ui::Point> point, bo
 
 }  // namespace
 
-NativeFrontendModule::Impl::ProfileOutcome
-NativeFrontendModule::Impl::unavailable_profile_score_request(const ProfileQuery& query) {
-    return {query.request, std::nullopt, std::string(score_service_missing), std::nullopt};
+// The task's body: touches only its query, the identity service (which
+// serialises its own work) and the score functions.
+NativeFrontendModule::Impl::ProfileOutcome NativeFrontendModule::Impl::run_profile_query(
+    const ProfileQuery& query) {
+    ProfileOutcome outcome;
+    outcome.request = query.request;
+    if (query.own_profile && query.identity) {
+        network::TindervaleProfileResult own = query.identity->own_profile();
+        outcome.profile = std::move(own.profile);
+        outcome.error = std::move(own.error);
+        return outcome;
+    }
+    std::uint64_t account = query.account_id;
+    if (account == 0) {
+        const std::optional<std::uint64_t> found =
+            network::resolve_tindervale_account_id(query.score, query.player_name, outcome.error);
+        if (!found) return outcome;
+        account = *found;
+        outcome.resolved_account_id = account;
+    }
+    network::TindervaleProfileResult fetched =
+        network::fetch_tindervale_profile(query.score, account);
+    outcome.profile = std::move(fetched.profile);
+    outcome.error = std::move(fetched.error);
+    return outcome;
+}
+
+std::uint64_t NativeFrontendModule::Impl::own_score_account_id() const {
+    if (player_id != 0) return player_id;
+    // An id found under another name (before a sign-in or a sign-out) is
+    // someone else's.
+    return score_account_name == config.player_name ? score_account_id : 0;
 }
 
 void NativeFrontendModule::Impl::open_player_profile() {
-    profile_menu.reload(score_account_id);
+    profile_menu.reload(own_score_account_id());
     if (const std::optional<PlayerProfileRequest> request = profile_menu.take_request()) {
         if (profile_task.valid())
             queued_profile_request = *request;  // after the running one
@@ -49,12 +84,24 @@ void NativeFrontendModule::Impl::launch_profile_request(PlayerProfileRequest req
     queued_profile_request.reset();
     ProfileQuery query;
     query.request = request;
-    profile_task_request = request;
-    // Another player's id is loaded as given; the own profile by the id the
-    // last search found, or by the player's name.
-    query.account_id = request.account_id != 0 ? request.account_id : score_account_id;
+    query.score.leaderboard_url = config.leaderboard_url;
+    query.score.profile_url = config.profile_url;
+    query.score.ca_file = config.ca_file;
+    query.identity = identity_service;
     query.player_name = config.player_name;
-    query.profile_url = config.profile_url;
+    // Another player's id is loaded as given. The own profile comes from
+    // the identity service while the player holds an online session, else
+    // from the score service by the known id or, with none known, by the
+    // id a search for the player's name finds.
+    const std::uint64_t own = own_score_account_id();
+    if (request.account_id != 0 && request.account_id != own) {
+        query.account_id = request.account_id;
+    } else if (own != 0) {
+        query.account_id = own;
+        query.own_profile = identity_service && identity_service->has_online_session();
+    }
+    profile_task_request = request;
+    profile_task_player_name = query.player_name;
     profile_task = std::async(std::launch::async, profile_score_request, std::move(query));
 }
 
@@ -74,14 +121,15 @@ void NativeFrontendModule::Impl::pump_profile_request() {
     if (!outcome) {
         profile_menu.fail(profile_task_request);
     } else {
-        if (outcome->resolved_account_id) score_account_id = *outcome->resolved_account_id;
+        if (outcome->resolved_account_id) {
+            score_account_id = *outcome->resolved_account_id;
+            score_account_name = profile_task_player_name;
+        }
         if (!outcome->error.empty()) status_message = outcome->error;
         // An answer the screen refuses would leave it loading for good.
         const bool completed =
             outcome->error.empty() && outcome->profile &&
-            profile_menu.complete(outcome->request,
-                                  build_retail_player_profile(outcome->profile->player_name,
-                                                              outcome->profile->stats));
+            profile_menu.complete(outcome->request, profile_data(*outcome->profile));
         if (!completed) profile_menu.fail(outcome->request);
     }
     if (const std::optional<PlayerProfileRequest> queued = queued_profile_request)
@@ -138,10 +186,11 @@ void NativeFrontendModule::Impl::handle_profile_click(ui::Point point) {
 
 void NativeFrontendModule::Impl::update_profile_control_states(std::optional<ui::Point> point) {
     const PlayerProfileLayout layout = player_profile_classic_layout();
-    profile_back_state = control_state(layout.back_button, point, profile_pressed);
-    profile_achievements_state = control_state(layout.achievements_button, point, profile_pressed);
+    profile_back_state = control_state(layout.back_button, point, profile_pointer_held);
+    profile_achievements_state =
+        control_state(layout.achievements_button, point, profile_pointer_held);
     profile_filter_state = profile_menu.filter_visible()
-                               ? control_state(layout.filter, point, profile_pressed)
+                               ? control_state(layout.filter, point, profile_pointer_held)
                                : ControlState::normal;
 }
 

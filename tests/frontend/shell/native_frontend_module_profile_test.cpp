@@ -1,7 +1,10 @@
-// The profile screen's load on the frontend object: the score request behind
-// its one seam, what the screen shows for each answer, and its buttons.
+// The profile screen's load on the frontend object: what the screen shows for
+// each answer of a scripted task, the loads from a loopback score service and
+// a signed-in player's own profile from a loopback identity service, and the
+// screen's buttons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -11,6 +14,8 @@
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/network/online/identity_fixture.h"
+#include "tests/support/https_server.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -20,8 +25,10 @@ using namespace shell_fixture;
 using Impl = NativeFrontendModule::Impl;
 
 struct ProfileFrontend {
+    explicit ProfileFrontend(NativeFrontendConfig config = fixture_program().config())
+        : module(port, std::move(config)) {}
     ScriptedPort port;
-    NativeFrontendModule module{port, fixture_program().config()};
+    NativeFrontendModule module;
     Impl& impl = module.implementation();
 
     // Opens the profile and hands the task's answer to the model.
@@ -43,7 +50,8 @@ struct ProfileFrontend {
 Impl::ProfileOutcome answer(const Impl::ProfileQuery& query, std::string name) {
     Impl::ProfileOutcome outcome;
     outcome.request = query.request;
-    outcome.profile = Impl::ProfileRecord{std::move(name), {{1, {10, 0}}, {220, {4, 0}}}};
+    outcome.profile =
+        network::TindervaleProfileRecord{std::move(name), {}, {{1, {10, 0}}, {220, {4, 0}}}};
     outcome.resolved_account_id = 77;
     return outcome;
 }
@@ -56,8 +64,6 @@ TEST(NativeFrontendProfile, EveryAnswerEndsTheLoadingAndOnlyAValidOneFillsTheScr
         std::string status;
     };
     const Case cases[] = {
-        {"no score client", Impl::unavailable_profile_score_request, PlayerProfileMenuState::failed,
-         "the score service is not available in this build"},
         {"refused data", [](const Impl::ProfileQuery& q) { return answer(q, ""); },
          PlayerProfileMenuState::failed, ""},
         {"thrown",
@@ -118,6 +124,133 @@ TEST(NativeFrontendProfile, ARequestWhileOneRunsWaitsAndTheAchievementsOpenTheAc
     f.port.accept_urls = false;
     f.impl.handle_profile_click(centre);
     EXPECT_EQ(f.impl.last_error, "the achievements page could not be opened");
+}
+
+using quarrion::testing::HttpsServer;
+using quarrion::testing::IdentityFixture;
+using quarrion::testing::ServerScheme;
+
+// A score service's answers: the leaderboard the name search reads and the
+// profile of one account.
+nlohmann::json score_routes(const std::string& board_rows, const std::string& profile) {
+    return {{"/leaderboard", {{"body", R"({"leaderboard":[)" + board_rows + "]}"}}},
+            {"/profile", profile.starts_with("{") ? nlohmann::json{{"body", profile}}
+                                                  : nlohmann::json{{"status", 500}}}};
+}
+
+const std::string board = R"([5,"player",[3,1],{},1],[6,"Bob",[2,1],{},2])";
+const std::string player_profile =
+    R"({"profile":{"name":"Player","total":[3,1],"stats":{"1":[10,0],"220":[4,0]}}})";
+
+NativeFrontendConfig score_config(const HttpsServer& server) {
+    NativeFrontendConfig config = fixture_program().config();
+    config.leaderboard_url = server.url("/leaderboard");
+    config.profile_url = server.url("/profile");
+    config.ca_file = server.ca_file().string();
+    return config;
+}
+
+std::vector<std::string> request_paths(const HttpsServer& server) {
+    std::vector<std::string> paths;
+    for (const nlohmann::json& request : server.requests())
+        paths.push_back(request["path"].get<std::string>() + " " +
+                        request["body"].get<std::string>());
+    return paths;
+}
+
+TEST(NativeFrontendProfile, TheOwnProfileIsFoundByNameOnTheScoreServiceAndTheIdIsKept) {
+    HttpsServer server(ServerScheme::https);
+    server.set_routes(score_routes(board, player_profile));
+    ProfileFrontend f(score_config(server));
+    f.load();
+    ASSERT_EQ(f.impl.profile_menu.state(), PlayerProfileMenuState::ready) << f.impl.status_message;
+    EXPECT_TRUE(f.shows(literal_text("Player")));
+    EXPECT_TRUE(f.shows(literal_text(f.impl.localized_text("KILL_DEATH_RATIO") + ": 2.500")));
+    EXPECT_EQ(f.impl.score_account_id, 5u);
+    const std::vector<std::string> searched = request_paths(server);
+    ASSERT_EQ(searched.size(), 2u);
+    EXPECT_TRUE(searched[0].starts_with("/leaderboard sortid=201&")) << searched[0];
+    EXPECT_EQ(searched[1], "/profile steamid=5");
+
+    f.load();  // straight to the profile
+    ASSERT_EQ(request_paths(server).size(), 3u);
+    EXPECT_EQ(request_paths(server)[2], "/profile steamid=5");
+
+    // Played under another name, the found id is not this player's.
+    f.impl.config.player_name = "Bob";
+    f.load();
+    EXPECT_EQ(f.impl.score_account_id, 6u);
+    EXPECT_EQ(request_paths(server).back(), "/profile steamid=6");
+}
+
+TEST(NativeFrontendProfile, EveryScoreServiceFailureShowsItsTextAndTheFailedScreen) {
+    struct Case {
+        const char* name;
+        std::string rows;
+        std::string profile;
+        bool trusted;
+        std::string status;  // a prefix
+    };
+    const Case cases[] = {
+        {"refused profile", board, "500", true, "Tindervale score service returned HTTP 500"},
+        {"not on the board", R"([6,"Bob",[2,1],{},2])", player_profile, true,
+         "Tindervale player profile was not found"},
+        {"two of the name", board + R"(,[9,"PLAYER",[1,1],{},3])", player_profile, true,
+         "Tindervale player name is ambiguous"},
+        {"no profile", board, "{}", true, ""},
+        {"invalid profile", board, R"({"profile":{"name":"Player","total":[1],"stats":{}}})", true,
+         "Tindervale profile contains an invalid field"},
+        {"an untrusted service", board, player_profile, false, "Tindervale score request failed: "},
+    };
+    HttpsServer server(ServerScheme::https);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.set_routes(score_routes(c.rows, c.profile));
+        NativeFrontendConfig config = score_config(server);
+        if (!c.trusted) config.ca_file.clear();
+        ProfileFrontend f(config);
+        f.load();
+        EXPECT_EQ(f.impl.profile_menu.state(), PlayerProfileMenuState::failed);
+        EXPECT_TRUE(f.impl.status_message.starts_with(c.status)) << f.impl.status_message;
+        if (c.status.empty()) {
+            EXPECT_EQ(f.impl.status_message, "");
+        }
+        EXPECT_TRUE(f.shows("PROFILE_NOT_FOUND"));
+    }
+}
+
+TEST(NativeFrontendProfile, ASignedInPlayerGetsThePersistentProfileAndOthersComeFromScores) {
+    IdentityFixture identity(ServerScheme::https);
+    nlohmann::json routes = score_routes(board, player_profile);
+    routes["/api/profile/me"] = IdentityFixture::route(
+        R"({"profile":{"name":"Ann","total":[1,1],"stats":{"1":[30,0],"220":[3,0]}}})");
+    NativeFrontendConfig config = score_config(identity.server);
+    ProfileFrontend f(config);
+    std::shared_ptr<network::EmberlineIdentityService> service = identity.service();
+    identity.sign_in(*service, "token-own", routes);
+    f.impl.identity_service = service;
+    f.impl.apply_identity({"acct1", "77", "Ann", false});
+    ASSERT_EQ(f.impl.own_score_account_id(), 77u);
+
+    f.load();
+    ASSERT_EQ(f.impl.profile_menu.state(), PlayerProfileMenuState::ready) << f.impl.status_message;
+    EXPECT_TRUE(f.shows(literal_text("Ann")));
+    EXPECT_TRUE(f.shows(literal_text(f.impl.localized_text("KILL_DEATH_RATIO") + ": 10.000")));
+    std::vector<std::string> asked = request_paths(identity.server);
+    EXPECT_EQ(asked.back(), "/api/profile/me ");
+    EXPECT_EQ(std::count_if(asked.begin(), asked.end(),
+                            [](const std::string& path) { return !path.starts_with("/api/"); }),
+              0);
+
+    // Another player's profile comes from the score service by their id.
+    f.impl.profile_menu.reload(42);
+    const std::optional<PlayerProfileRequest> other = f.impl.profile_menu.take_request();
+    ASSERT_TRUE(other);
+    f.impl.launch_profile_request(*other);
+    f.impl.profile_task.wait();
+    f.impl.pump_profile_request();
+    EXPECT_EQ(f.impl.profile_menu.state(), PlayerProfileMenuState::ready) << f.impl.status_message;
+    EXPECT_EQ(request_paths(identity.server).back(), "/profile steamid=42");
 }
 
 }  // namespace profile_test

@@ -106,6 +106,11 @@ TEST(QuickPlayServerChoice, TheSeededDrawPicksAmongTheNearPopulatedServers) {
     EXPECT_EQ(full.row_of(8).chosen_server()->host, "10.0.0.9") << "0.080 is near 0.030";
     full.model.accept_public_server(full.intent, answer("tc", "Alcatraz", 4, 0.200, "10.0.0.9"));
     EXPECT_EQ(full.row_of(8).chosen_server()->host, "10.0.0.5") << "now far";
+    EXPECT_DOUBLE_EQ(full.row_of(8).best_latency, 0.030);
+    // The best answer replaced by a slower one gives up the row's best.
+    full.model.accept_public_server(full.intent, answer("tc", "Alcatraz", 0, 0.100));
+    EXPECT_DOUBLE_EQ(full.row_of(8).best_latency, 0.100);
+    EXPECT_EQ(full.row_of(8).chosen_server()->host, "10.0.0.9") << "0.200 is near 0.100";
 }
 
 TEST(QuickPlayServerChoice, TheStartJoinsTheChosenServerOfTheSelectedRowOnly) {

@@ -1,0 +1,81 @@
+// Quick play on a started frontend against the loopback public list: the
+// search files the listed servers, and the player's clicks on a playlist and
+// START connect to the server it chose.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/network/protocol168/test_server.h"
+#include "tests/support/https_server.h"
+
+namespace quarrion::frontend {
+namespace {
+namespace quick_play_test {
+
+using namespace shell_fixture;
+using quarrion::testing::HttpsServer;
+using quarrion::testing::ServerScheme;
+
+std::string listed(const std::string& name, std::uint16_t port, int players, int ping,
+                   const std::string& mode = "tc", const std::string& map = "Alcatraz") {
+    return R"({"ip":"127.0.0.1","port":)" + std::to_string(port) + R"(,"name":")" + name +
+           R"(","map":")" + map + R"(","game_mode":")" + mode + R"(","players":)" +
+           std::to_string(players) + R"(,"max_players":16,"ping":)" + std::to_string(ping) + "}";
+}
+
+TEST(NativeFrontendQuickPlay, ASearchOnTheLoopbackListConnectsToTheChosenServer) {
+    quarrion::testing::Protocol168TestServer game;
+    ASSERT_TRUE(game.start({}));
+    HttpsServer list(ServerScheme::https);
+    // A full server, the open one, one no server could be (no port) and a
+    // server of another playlist.
+    list.set_routes(
+        {{"/serverlist/",
+          {{"body", R"({"value":[)" + listed("Full", 1, 16, 20) + "," +
+                        listed("Open", game.port(), 5, 31) + "," + listed("Broken", 0, 5, 10) +
+                        "," + listed("Flags", 2, 3, 10, "ctf", "Atlantis") + "]}"}}}});
+    SettingsRun run;
+    run.config.server_list_url = list.url("/serverlist/");
+    run.config.ca_file = list.ca_file().string();
+    NativeFrontendModule::Impl& impl = run.start();
+    std::uint64_t ticks = 0;
+    const TickFunction tick = [&] { return run.frontend->tick(presenting_tick(++ticks)) == 0; };
+
+    impl.open_join_route(JoinMatchRoute::public_match);
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::PublicMatch);
+    ASSERT_TRUE(impl.quick_play_refresh.valid()) << "opening quick play searches";
+    impl.quick_play_refresh.wait();
+    ASSERT_TRUE(tick());
+    ASSERT_EQ(impl.quick_play_menu.search_state(), QuickPlaySearchState::finished)
+        << impl.status_message;
+    const QuickPlayPlaylistRow& tc = impl.quick_play_menu.rows()[8];
+    ASSERT_EQ(tc.responses.size(), 2U) << "the server without a port is refused";
+    ASSERT_NE(tc.chosen_server(), nullptr);
+    EXPECT_EQ(tc.chosen_server()->name, "Open");
+    EXPECT_EQ(tc.chosen_latency_ms, 31U);
+    EXPECT_EQ(tc.occupancy, "5/16");
+    EXPECT_EQ(impl.quick_play_menu.rows()[1].responses.size(), 1U) << "the CTF playlist";
+
+    // The player picks the TC playlist and presses START.
+    ASSERT_TRUE(settle_screens(impl, tick));
+    const std::optional<WindowPoint> row = window_centre(impl, {66, 175 + 24 * 8, 320, 24});
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(click_window(run.port, tick, *row));
+    EXPECT_EQ(impl.quick_play_menu.selected_row(), 8U);
+    const std::optional<WindowPoint> start = window_centre(impl, {405, 456, 332, 50});
+    ASSERT_TRUE(start);
+    ASSERT_TRUE(click_window(run.port, tick, *start));
+    ASSERT_TRUE(impl.live_match.active_request);
+    EXPECT_EQ(impl.live_match.active_request->port, game.port());
+    EXPECT_EQ(impl.live_match.active_request->map, "Alcatraz");
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
+    ASSERT_TRUE(tick());
+    EXPECT_TRUE(game.wait_connected()) << "the client connects to the chosen server";
+}
+
+}  // namespace quick_play_test
+}  // namespace
+}  // namespace quarrion::frontend
