@@ -1,7 +1,6 @@
 #include "assets/asset_install.h"
 
 #include <fcntl.h>
-#include <sodium.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -21,6 +21,7 @@
 #include "assets/asset_install_detail.h"
 #include "assets/asset_limits.h"
 #include "assets/asset_paths.h"
+#include "updater/codecs/sha256.h"
 #include "updater/file_descriptor.h"
 
 namespace quarrion::assets {
@@ -70,11 +71,7 @@ std::optional<std::string> hash_file(const fs::path& file, std::vector<std::uint
         return std::nullopt;
     }
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    crypto_hash_sha256_state state;
-    if (crypto_hash_sha256_init(&state) != 0) {
-        error = "could not initialize SHA-256";
-        return std::nullopt;
-    }
+    updater::Sha256 hasher;
     for (;;) {
         const ssize_t got = read_some(fd.get(), buffer.data(), buffer.size());
         if (got < 0) {
@@ -82,16 +79,9 @@ std::optional<std::string> hash_file(const fs::path& file, std::vector<std::uint
             return std::nullopt;
         }
         if (got == 0) break;
-        if (crypto_hash_sha256_update(&state, buffer.data(), static_cast<std::size_t>(got)) != 0) {
-            error = "could not update SHA-256 for: " + path_text(file);
-            return std::nullopt;
-        }
+        hasher.update(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(got)));
     }
-    std::array<std::uint8_t, 32> digest{};
-    if (crypto_hash_sha256_final(&state, digest.data()) != 0) {
-        error = "could not finalize SHA-256 for: " + path_text(file);
-        return std::nullopt;
-    }
+    const std::array<std::uint8_t, 32> digest = hasher.finish();
     return detail::hash_to_hex(digest);
 }
 
@@ -375,11 +365,7 @@ bool copy_and_hash(const fs::path& source, const fs::path& destination,
         return false;
     }
     ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    crypto_hash_sha256_state state;
-    if (crypto_hash_sha256_init(&state) != 0) {
-        error = "could not initialize SHA-256 while copying assets";
-        return false;
-    }
+    updater::Sha256 hasher;
     std::vector<std::uint8_t> buffer = make_read_buffer();
     std::uint64_t copied = 0;
     for (;;) {
@@ -395,20 +381,19 @@ bool copy_and_hash(const fs::path& source, const fs::path& destination,
             return false;
         }
         copied += bytes;
-        if (!write_all(out.get(), buffer.data(), static_cast<std::size_t>(got)) ||
-            crypto_hash_sha256_update(&state, buffer.data(), static_cast<std::size_t>(got)) != 0) {
+        if (!write_all(out.get(), buffer.data(), static_cast<std::size_t>(got))) {
             error = "failed while copying asset: " + path_text(source);
             return false;
         }
+        hasher.update(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(got)));
     }
     // Delayed write errors (a full disk on some file systems) show at close.
     if (!out.reset()) {
         error = "failed while flushing copied asset: " + path_text(destination);
         return false;
     }
-    std::array<std::uint8_t, 32> digest{};
-    if (crypto_hash_sha256_final(&state, digest.data()) != 0 || copied != entry.size ||
-        hash_to_hex(digest) != entry.sha256) {
+    const std::array<std::uint8_t, 32> digest = hasher.finish();
+    if (copied != entry.size || hash_to_hex(digest) != entry.sha256) {
         error = "source asset does not match the required retail version: " + path_text(source);
         return false;
     }

@@ -6,6 +6,10 @@ set(QUARRION_WEB_ORIGIN "https://quarrion.invalid" CACHE STRING
     "Origin of the project's web site, without a final slash; release manifests are served below /updates/")
 set(QUARRION_SCORE_SERVICE_ORIGIN "https://scores.quarrion.invalid" CACHE STRING
     "Origin of the score and server-list service, without a final slash (identity API, server list, leaderboard, profile)")
+set(QUARRION_BLOB_STORE_ORIGIN "https://blob.quarrion.invalid" CACHE STRING
+    "Origin of the blob store that receives published map files, without a final slash")
+set(QUARRION_BLOB_TOKEN_PREFIX "qrblob_rw_token_01_" CACHE STRING
+    "The 19 bytes the blob store puts in front of every client upload token")
 set(QUARRION_DEFAULT_REPOSITORY "quarrion-project/QuarrionClient" CACHE STRING
     "Owner/name of the project's default release repository")
 set(QUARRION_DOWNLOAD_PAGE_URL "https://quarrion.invalid/download" CACHE STRING

@@ -5,7 +5,7 @@
 #include "audio/openal_frontend_audio.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/online/emberline_identity_service.h"
-#include "network/emberline_social_client.h"
+#include "network/online/emberline_social_client.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "world/map/vxl_map.h"
 #include "world/session/tutorial_world_bootstrap.h"

@@ -6,8 +6,8 @@
 #include "core/diagnostic.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/emberline_social_client.h"
 #include "network/online/emberline_identity_service.h"
+#include "network/online/emberline_social_client.h"
 #include "platform/steam/native_steam_client.h"
 
 namespace quarrion::frontend {
@@ -30,7 +30,19 @@ void NativeFrontendModule::Impl::create_identity_service() {
 }
 
 void NativeFrontendModule::Impl::initialize_social_client() {
-    social_client = std::make_unique<network::EmberlineSocialClient>(identity_service);
+    // The transport holds the identity service while the client lives;
+    // without one every request answers that an online account is needed.
+    social_client = std::make_unique<network::EmberlineSocialClient>(
+        [service = identity_service](const network::EmberlineSocialRequest& request,
+                                     std::stop_token stop) {
+            if (service) return service->social_request(request, std::move(stop));
+            network::EmberlineSocialResult result;
+            result.request = request;
+            result.error = "authentication_required";
+            result.message = "Social features require an online Emberline account.";
+            return result;
+        },
+        network::EmberlineSocialClientConfig{});
 }
 
 void NativeFrontendModule::Impl::begin_identity_bootstrap() {
@@ -152,7 +164,7 @@ void NativeFrontendModule::Impl::apply_identity(const IdentityAccount& account) 
     inventory_menu = InventoryMenuModel{};
     inventory_load_pending = true;
     drop_cosmetic_models();
-    if (!social_client || social_client->status(std::chrono::steady_clock::now()).shut_down)
+    if (!social_client || social_client->status(std::chrono::steady_clock::now()).stopped)
         initialize_social_client();
     config.player_name = account.nickname;
     player_id = 0;

@@ -90,7 +90,7 @@ std::string bounded_json_string(const json& object, std::string_view key, std::s
 }
 
 std::string ugc_tick_text(const fs::file_time_type& time) {
-    return std::to_string(time.time_since_epoch().count());
+    return receipt_format::modified_ticks_text(time);
 }
 
 // The state a readable receipt_format decides, or nothing when it is to be ignored.

@@ -40,6 +40,14 @@ std::string default_emberline_api_base() {
     return QUARRION_SCORE_SERVICE_ORIGIN;
 }
 
+std::string default_emberline_blob_origin() {
+    return QUARRION_BLOB_STORE_ORIGIN;
+}
+
+std::string default_emberline_blob_token_prefix() {
+    return QUARRION_BLOB_TOKEN_PREFIX;
+}
+
 bool is_allowed_identity_api_base(std::string_view base) {
     return (base.starts_with("https://") && base.size() > 8) || loopback_origin(base);
 }
@@ -51,6 +59,9 @@ EmberlineIdentityService::Impl::Impl(EmberlineIdentityConfig config)
       max_response_bytes(config.max_response_bytes),
       ca_file(std::move(config.ca_file)),
       lobby_token_prefix(std::move(config.lobby_token_prefix)),
+      blob_origin(std::move(config.blob_origin)),
+      blob_token_prefix(std::move(config.blob_token_prefix)),
+      workshop_read_hook(std::move(config.workshop_read_hook)),
       secrets(std::move(config.secrets)) {
     document = {{"version", 1}};
     if (!libraries_ready())

@@ -1,11 +1,12 @@
 #pragma once
 // The client's gateway to the identity service: accounts and sessions, game
-// tickets, relay lobbies, the own profile, the cosmetic collection and hosted
-// match results. Every operation blocks for its request and reports through
-// its result record; only construction throws.
+// tickets, relay lobbies, the own profile, the cosmetic collection, hosted
+// match results, social requests and map publishing. Every operation blocks for its request and
+// reports through its result record; only construction throws.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -15,6 +16,9 @@
 namespace quarrion::network {
 
 class SecretStore;
+struct EmberlineSocialRequest;
+struct EmberlineSocialResult;
+struct EmberlineWorkshopResult;
 struct InventoryRequest;
 struct InventoryResult;
 struct TindervaleProfileResult;
@@ -27,6 +31,11 @@ std::string default_emberline_api_base();
 // launcher_state.json, else the same under the working folder.
 std::filesystem::path default_emberline_state_path();
 
+// The build's blob store settings (QUARRION_BLOB_STORE_ORIGIN and
+// QUARRION_BLOB_TOKEN_PREFIX).
+std::string default_emberline_blob_origin();
+std::string default_emberline_blob_token_prefix();
+
 struct EmberlineIdentityConfig {
     std::string api_base = default_emberline_api_base();  // HTTPS, or HTTP on loopback
     std::filesystem::path state_path;                     // empty: the default path
@@ -36,6 +45,13 @@ struct EmberlineIdentityConfig {
     std::shared_ptr<SecretStore> secrets;  // empty: the desktop's store
     // What the service puts in front of every relay lobby's server token.
     std::string lobby_token_prefix = "qrlobby01_";
+    // The outside store that receives map uploads (HTTPS, or HTTP on
+    // loopback) and the 19 bytes it puts in front of every client token.
+    std::string blob_origin = default_emberline_blob_origin();
+    std::string blob_token_prefix = default_emberline_blob_token_prefix();
+    // Tests only: runs between a project file's status and its opening when
+    // a map project is read for publishing.
+    std::function<void(const std::filesystem::path&)> workshop_read_hook;
 };
 
 struct EmberlineAccount {
@@ -146,6 +162,17 @@ public:
     TindervaleProfileResult own_profile();
 
     InventoryResult inventory_request(const InventoryRequest& request, std::stop_token stop);
+
+    // One social request; the social client's workers call it. Never throws.
+    EmberlineSocialResult social_request(const EmberlineSocialRequest& request,
+                                         std::stop_token stop);
+
+    // Publishes the map project named by its sidecar ("<stem>.ugc") in the
+    // maps folder to the map archive and writes its receipt; blocks for the
+    // whole exchange. Never throws: failures come back in the message.
+    EmberlineWorkshopResult publish_ugc_project(const std::filesystem::path& folder,
+                                                const std::string& identifier,
+                                                const std::string& title, std::stop_token stop);
 
     std::filesystem::path hosted_results_directory() const;
     EmberlineFlushResult flush_hosted_results(std::stop_token stop);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -23,6 +24,10 @@
 namespace quarrion::network {
 
 class SecretStore;
+struct EmberlineSocialRequest;
+struct EmberlineSocialResult;
+struct EmberlineWorkshopFile;
+struct EmberlineWorkshopResult;
 
 struct HttpResult {
     std::int64_t status = 0;
@@ -70,6 +75,18 @@ struct EmberlineIdentityService::Impl {
     EmberlineAuthResult accept_session(HttpResult& result);
     EmberlineAuthResult offline_guest(std::string_view public_key, std::string reason);
 
+    EmberlineSocialResult social_request(const EmberlineSocialRequest& request,
+                                         std::stop_token stop) const;
+
+    // Map publishing: the exchange with the archive, and one file's upload
+    // to the blob store on a transfer handle of its own.
+    EmberlineWorkshopResult publish_ugc_project(const std::filesystem::path& folder,
+                                                const std::string& identifier,
+                                                const std::string& title,
+                                                std::stop_token stop) const;
+    bool put_workshop_blob(std::string_view pathname, std::string_view upload_token,
+                           const EmberlineWorkshopFile& file, std::stop_token stop) const;
+
     std::string copy_token() const;  // takes the service mutex
     std::filesystem::path hosted_results_directory_locked() const;
 
@@ -87,6 +104,9 @@ struct EmberlineIdentityService::Impl {
     std::uint64_t max_response_bytes;
     std::string ca_file;
     std::string lobby_token_prefix;
+    std::string blob_origin;
+    std::string blob_token_prefix;
+    std::function<void(const std::filesystem::path&)> workshop_read_hook;
     bool loopback_http = false;
     std::shared_ptr<SecretStore> secrets;
 
@@ -101,6 +121,28 @@ std::string url_encode(std::string_view text);
 std::string utf8_name(const std::filesystem::path& path);
 enum class Base64 : std::uint8_t { standard, url_safe };
 std::string base64_encode(std::string_view bytes, Base64 variant);
+// An answer body collected up to its limit; a longer one fails the transfer.
+struct ResponseSink {
+    std::string body;
+    std::uint64_t limit = 0;
+    bool too_large = false;
+};
+// The settings every transfer of the service shares: the body into the sink,
+// cancellation through the stop token, no signals, no redirects, and the CA
+// bundle of ca_file or the system's. Both must outlive the transfer.
+void bind_service_transfer(CURL* curl, ResponseSink& sink, const std::stop_token& stop,
+                           const std::string& ca_file);
+// A libcurl header list whose lines are wiped before they are freed: one
+// may hold a bearer token.
+struct WipedHeaderList {
+    curl_slist* list = nullptr;
+    WipedHeaderList() = default;
+    WipedHeaderList(const WipedHeaderList&) = delete;
+    WipedHeaderList& operator=(const WipedHeaderList&) = delete;
+    ~WipedHeaderList();
+    bool append(const std::string& line);
+};
+
 nlohmann::json account_to_json(const EmberlineAccount& account);
 std::optional<EmberlineAccount> account_from_json(const nlohmann::json& value);
 // Zeroes every string held in the value.

@@ -18,12 +18,6 @@ constexpr std::size_t max_idle_handles = 4;
 constexpr std::string_view identity_user_agent =
     "QuarrionClient/0.2.1-beta.4 (Zhq Emberline protocol 168)";
 
-struct ResponseSink {
-    std::string body;
-    std::uint64_t limit = 0;
-    bool too_large = false;
-};
-
 std::size_t curl_write(char* data, std::size_t size, std::size_t count, void* user) {
     auto* sink = static_cast<ResponseSink*>(user);
     if (size != 0 && count > std::numeric_limits<std::size_t>::max() / size) {
@@ -46,22 +40,35 @@ int curl_cancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return stop->stop_possible() && stop->stop_requested() ? 1 : 0;
 }
 
-// The header list, its lines wiped before they are freed: one holds the
-// bearer token.
-struct HeaderList {
-    curl_slist* list = nullptr;
-    ~HeaderList() {
-        for (curl_slist* node = list; node != nullptr; node = node->next)
-            if (node->data != nullptr) sodium_memzero(node->data, std::strlen(node->data));
-        curl_slist_free_all(list);
-    }
-    bool append(const std::string& line) {
-        curl_slist* grown = curl_slist_append(list, line.c_str());
-        if (grown == nullptr) return false;
-        list = grown;
-        return true;
-    }
-};
+}  // namespace
+
+WipedHeaderList::~WipedHeaderList() {
+    for (curl_slist* node = list; node != nullptr; node = node->next)
+        if (node->data != nullptr) sodium_memzero(node->data, std::strlen(node->data));
+    curl_slist_free_all(list);
+}
+
+bool WipedHeaderList::append(const std::string& line) {
+    curl_slist* grown = curl_slist_append(list, line.c_str());
+    if (grown == nullptr) return false;
+    list = grown;
+    return true;
+}
+
+void bind_service_transfer(CURL* curl, ResponseSink& sink, const std::stop_token& stop,
+                           const std::string& ca_file) {
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, curl_write);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, curl_cancel);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stop);
+    const std::string& bundle = ca_file.empty() ? updater::system_ca_bundle() : ca_file;
+    if (!bundle.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, bundle.c_str());
+}
+
+namespace {
 
 void map_http_status(HttpResult& result) {
     result.error = "http_error";
@@ -125,7 +132,7 @@ HttpResult EmberlineIdentityService::Impl::request(std::string_view path, std::s
     ResponseSink sink;
     sink.limit = response_limit != 0 ? response_limit : max_response_bytes;
 
-    HeaderList headers;
+    WipedHeaderList headers;
     bool listed = headers.append("Accept: application/json");
     if (body) listed = listed && headers.append("Content-Type: application/json");
     if (!bearer_token.empty()) {
@@ -147,17 +154,9 @@ HttpResult EmberlineIdentityService::Impl::request(std::string_view path, std::s
     curl_easy_setopt(curl, CURLOPT_USERAGENT, std::string(identity_user_agent).c_str());
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, total_ms);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(total_ms, 3000L));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, curl_write);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, curl_cancel);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stop);
-    const std::string& bundle = ca_file.empty() ? updater::system_ca_bundle() : ca_file;
-    if (!bundle.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, bundle.c_str());
+    bind_service_transfer(curl, sink, stop, ca_file);
     if (method == "POST") {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, text.c_str());

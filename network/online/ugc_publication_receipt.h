@@ -15,9 +15,15 @@
 // one); the reader takes them in any order. "modified_ticks" is the signed
 // decimal tick count of the file system clock's last-write time. The writer
 // renders with two-space indentation and sorted keys, without a final line
-// feed, into a sibling "<receipt>.<random 32-bit decimal>.tmp" that must not
-// exist yet, renamed over the receipt; it refuses a receipt that is a link.
+// feed, into a sibling "<receipt>.<random 32-bit decimal>.tmp" that it
+// creates exclusively and syncs, renamed over the receipt; it refuses a
+// receipt that is a link.
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace quarrion::network::ugc_publication_receipt {
@@ -41,5 +47,26 @@ inline constexpr std::size_t max_files = 4;
 
 // The reader ignores a larger receipt.
 inline constexpr std::size_t max_bytes = 16'384;
+
+// "modified_ticks" counts nanoseconds of the file system clock, whose epoch
+// is 2174-01-01 00:00:00 UTC: present-day values are negative.
+inline constexpr std::int64_t file_clock_epoch_unix_ns = 6'437'664'000'000'000'000;
+
+inline std::string modified_ticks_text(std::filesystem::file_time_type time) {
+    return std::to_string(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count());
+}
+
+// The same count for a time as POSIX reports it; nothing when it falls
+// outside the clock's 64 bits.
+inline std::optional<std::string> modified_ticks_text(std::int64_t unix_seconds,
+                                                      std::int64_t nanoseconds) {
+    std::int64_t ticks = 0;
+    if (__builtin_mul_overflow(unix_seconds, std::int64_t{1'000'000'000}, &ticks) ||
+        __builtin_add_overflow(ticks, nanoseconds, &ticks) ||
+        __builtin_sub_overflow(ticks, file_clock_epoch_unix_ns, &ticks))
+        return std::nullopt;
+    return std::to_string(ticks);
+}
 
 }  // namespace quarrion::network::ugc_publication_receipt

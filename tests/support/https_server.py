@@ -21,6 +21,15 @@ challenge and remembers it; "guest_complete" checks the Ed25519 signature of
 that challenge's message with the key (python3-cryptography) and answers the
 route's body when it holds, else 401.
 
+A scripted map archive ("script": "workshop" on the archive's path, with
+"token_prefix", "path" and optionally "published") answers prepare, token,
+verify and complete from what the blob route ("script": "blob") has kept:
+the blob route takes a PUT whose bearer is the token handed out for its
+"pathname" and keeps the SHA-256 of its bytes (hashlib); the numbered "drop_upload" (from 1) is read and then dropped without an
+answer. Every log line carries
+the request's arrival time ("arrived", monotonic seconds) and the SHA-256 and
+size of its body; bodies above 64 KiB are not logged.
+
 With --tls the server speaks HTTPS: it makes a certificate authority
 (FOLDER/ca.pem) and a leaf certificate for 127.0.0.1 signed by it with the
 openssl program, fresh for each run; clients trust FOLDER/ca.pem.
@@ -28,6 +37,9 @@ Prints "ready <port>" once it listens.
 """
 import base64
 import gzip
+import hashlib
+import secrets
+import urllib.parse
 import http.server
 import json
 import os
@@ -49,6 +61,8 @@ CONFIG, LOG = arguments[0], arguments[1]
 lock = threading.Lock()
 counts = {}
 challenges = {}
+workshop = {"assets": {}, "blobs": {}, "tokens": {}, "published": False, "uploads": 0}
+WORKSHOP_ITEM = "5b0c7d1e-2f3a-4b5c-8d6e-7f8091a2b3c4"
 
 
 def announce(line):
@@ -106,15 +120,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                       "encoding": self.headers.get("Accept-Encoding"),
                                       "cache": self.headers.get("Cache-Control"),
                                       "headers": [[k, v] for k, v in self.headers.items()],
-                                      "body": received.decode("utf-8", "replace")}) + "\n")
+                                      "arrived": arrived,
+                                      "size": len(received),
+                                      "sha256": hashlib.sha256(received).hexdigest(),
+                                      "body": received.decode("utf-8", "replace")
+                                      if len(received) <= 65536 else ""}) + "\n")
             with open(CONFIG) as f:
                 routes = json.load(f)
             route = routes.get(self.command + " " + self.path, routes.get(self.path))
+            if route is None:
+                # The blob route answers whatever its query names.
+                bare = routes.get(self.path.split("?")[0])
+                if bare is not None and bare.get("script") == "blob":
+                    route = bare
             counts[self.path] = counts.get(self.path, 0) + 1
             seen = counts[self.path]
         announce("request " + self.path)
         if route is None:
             return self.reply(404, b"not found")
+        if route.get("script") == "workshop":
+            return self.workshop(route, received)
+        if route.get("script") == "blob":
+            return self.blob(route, received)
         if "script" in route:
             return self.scripted(route, received)
         if "delay" in route and not self.hold(arrived + route["delay"]):
@@ -213,6 +240,55 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except (InvalidSignature, ValueError):
             return self.reply(401, b'{"error":"invalid_signature"}')
         return self.reply(route.get("status", 200), route.get("body", "").encode())
+
+    def workshop(self, route, received):
+        asked = json.loads(received.decode("utf-8"))
+        action = asked.get("action")
+        with lock:
+            if action == "prepare":
+                if route.get("published") or workshop["published"]:
+                    answer = {"published": True, "path": route["path"]}
+                else:
+                    assets = []
+                    for number, item in enumerate(asked["submission"]["files"], 1):
+                        asset_id = "asset%d" % number
+                        upload = "workshop/%s/%s/%s" % (WORKSHOP_ITEM, asset_id, item["filename"])
+                        workshop["assets"][asset_id] = (upload, item["sha256"])
+                        assets.append({"filename": item["filename"], "id": asset_id,
+                                       "uploadPath": upload})
+                    answer = {"submission": {"id": WORKSHOP_ITEM, "assets": assets}}
+            elif action in ("token", "verify"):
+                upload, digest = workshop["assets"][asked["asset_id"]]
+                held = workshop["blobs"].get(upload) == digest
+                if action == "verify" or held:
+                    answer = {"uploaded": held}
+                else:
+                    token = route["token_prefix"] + secrets.token_hex(16)
+                    workshop["tokens"][upload] = token
+                    answer = {"pathname": upload, "token": token, "api_version": "12"}
+            elif action == "complete":
+                workshop["published"] = True
+                answer = {"path": route["path"]}
+            else:
+                return self.reply(400, b'{"error":"bad_action"}')
+        return self.reply(200, json.dumps(answer).encode())
+
+    def blob(self, route, received):
+        query = urllib.parse.urlparse(self.path).query
+        pathname = urllib.parse.parse_qs(query).get("pathname", [""])[0]
+        with lock:
+            workshop["uploads"] += 1
+            dropped = workshop["uploads"] == route.get("drop_upload", 0)
+            token = workshop["tokens"].get(pathname)
+            allowed = token is not None and self.headers.get("Authorization") == "Bearer " + token
+            if allowed and not dropped:
+                workshop["blobs"][pathname] = hashlib.sha256(received).hexdigest()
+        if dropped:
+            self.close_connection = True
+            return
+        if not allowed:
+            return self.reply(403, b'{"error":"forbidden"}')
+        return self.reply(200, json.dumps({"pathname": pathname}).encode())
 
     def hold(self, until):
         # Waits for the time; false when the client gave up first (during the

@@ -2,7 +2,7 @@
 // shortcuts into the pause menu's screens and the quick-play intents.
 #include "audio/openal_frontend_audio.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/emberline_social_client.h"
+#include "network/online/emberline_social_client.h"
 #include "network/protocol168/packets/roster.h"
 #include "world/session/tutorial_world_session.h"
 

@@ -11,7 +11,7 @@
 #include "frontend/shell/finished_task.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/discovery/server_discovery.h"
-#include "network/emberline_social_client.h"
+#include "network/online/emberline_social_client.h"
 #include "updater/file_util.h"
 
 namespace quarrion::frontend {
@@ -56,8 +56,8 @@ std::vector<std::string> friend_servers(const network::EmberlineSocialClient* so
     std::vector<std::string> servers;
     if (!social) return servers;
     for (const network::EmberlineSocialFriend& person : social->snapshot().friends) {
-        if (person.relationship == "accepted" && !person.current_server.empty())
-            servers.push_back(person.current_server);
+        if (person.friendship_status == "accepted" && !person.current_server_id.empty())
+            servers.push_back(person.current_server_id);
     }
     std::sort(servers.begin(), servers.end());
     servers.erase(std::unique(servers.begin(), servers.end()), servers.end());

@@ -7,7 +7,7 @@
 
 #include "audio/openal_frontend_audio.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/emberline_social_client.h"
+#include "network/online/emberline_social_client.h"
 
 namespace quarrion::frontend {
 
@@ -43,7 +43,8 @@ void NativeFrontendModule::Impl::consume_create_match_effects(
                 },
                 [&](const CreateMatchRouteEffect& route) { handle_create_match_route(route); },
                 [&](const CreateMatchPlatformActionEffect& action) {
-                    if (action.action == CreateMatchPlatformAction::invite_friends) invite_friends();
+                    if (action.action == CreateMatchPlatformAction::invite_friends)
+                        invite_friends();
                 },
                 [&](const CreateMatchChatEffect& chat) {
                     if (!send_active_lobby_chat(chat.text))
@@ -90,13 +91,14 @@ std::vector<CreateMatchCustomMap> NativeFrontendModule::Impl::scan_create_match_
 void NativeFrontendModule::Impl::handle_create_match_route(const CreateMatchRouteEffect& route) {
     const std::optional<network::EmberlineSocialSnapshot> snapshot =
         social_client ? std::optional(social_client->snapshot()) : std::nullopt;
-    const bool active_lobby = snapshot && snapshot->active_lobby;
+    const bool active_lobby = snapshot && snapshot->active_lobby.has_value();
     switch (route.route) {
         case CreateMatchRoute::join_lobby_match:
-            if (active_lobby && !snapshot->lobby_server_id.empty() &&
-                (snapshot->lobby_status == "ready" || snapshot->lobby_status == "in_game")) {
+            if (active_lobby && !snapshot->active_lobby->server_id.empty() &&
+                (snapshot->active_lobby->state == "ready" ||
+                 snapshot->active_lobby->state == "in_game")) {
                 submit_social_intent(
-                    {FriendsLobbyActionKind::join_game, snapshot->lobby_server_id, {}});
+                    {FriendsLobbyActionKind::join_game, snapshot->active_lobby->server_id, {}});
                 return;
             }
             create_match_menu.set_match_join_available(false, false);

@@ -5,6 +5,7 @@
 
 #include "core/diagnostic.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "network/online/emberline_identity_service.h"
 #include "render/gpu/image_decode.h"
 
 namespace quarrion::frontend {
@@ -15,12 +16,14 @@ constexpr std::uint32_t publish_preview_max_side = 4'096;
 // A PNG of 4,096 x 4,096 pixels stays well inside this.
 constexpr std::uintmax_t publish_preview_max_file_bytes = 96ull << 20;
 
-// Until the map archive client is part of the build, a publication fails
-// with a sentence the player can read.
-network::EmberlineWorkshopResult unavailable_ugc_publisher(
-    const std::shared_ptr<network::EmberlineIdentityService>&, const std::filesystem::path&,
-    const std::string&, const std::string&, std::stop_token) {
-    return {"", "Map publishing is not available in this build.", ""};
+// Publishes through the identity service; without one (its API base was
+// refused) nobody is signed in to publish under.
+network::EmberlineWorkshopResult archive_ugc_publisher(
+    const std::shared_ptr<network::EmberlineIdentityService>& service,
+    const std::filesystem::path& maps_folder, const std::string& sidecar_name,
+    const std::string& title, std::stop_token stop) {
+    if (!service) return {"", "Sign in to a registered Tindervale account to publish a map.", ""};
+    return service->publish_ugc_project(maps_folder, sidecar_name, title, std::move(stop));
 }
 
 ui::Rect publish_layout_rect(const UgcPublishRect& rect) {
@@ -43,7 +46,7 @@ std::optional<std::vector<std::uint8_t>> read_publish_preview_file(
 }  // namespace
 
 UgcPublisher NativeFrontendModule::Impl::default_ugc_publisher() {
-    return unavailable_ugc_publisher;
+    return archive_ugc_publisher;
 }
 
 ui::DrawList NativeFrontendModule::Impl::ugc_publish_draw_list(ui::PixelExtent extent) {

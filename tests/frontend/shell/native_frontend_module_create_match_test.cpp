@@ -6,7 +6,7 @@
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/emberline_social_client.h"
+#include "network/online/emberline_social_client.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 
 namespace quarrion::frontend {

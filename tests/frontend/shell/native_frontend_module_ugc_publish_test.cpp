@@ -108,8 +108,8 @@ TEST(NativeFrontendUgcPublish, FailuresAndThrowingPublishersLeaveTheClientRunnin
         std::string status;
     };
     const std::vector<Case> cases{
-        {"unavailable", Impl::default_ugc_publisher(),
-         "Map publishing is not available in this build."},
+        {"no identity service", Impl::default_ugc_publisher(),
+         "Sign in to a registered Tindervale account to publish a map."},
         {"refused",
          [](const auto&, const auto&, const auto&, const auto&, std::stop_token) {
              return network::EmberlineWorkshopResult{"", "Sign in to publish.", ""};
