@@ -10,7 +10,8 @@
 # the folder (default: <build>/fixture-client); each run writes over it.
 #
 # QUARRION_FIXTURE_SCREEN=ugc_loadout opens the map editor's loadout screen over
-# the main menu at start, with the tree's prefab pictures as the map's prefabs.
+# the main menu at start, with the tree's prefab pictures as the map's prefabs;
+# QUARRION_FIXTURE_SCREEN=custom_match opens the custom-match lobby list.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUARRION_RUN_BUILD_DIR:-$root/build/release}"

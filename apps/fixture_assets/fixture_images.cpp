@@ -40,6 +40,13 @@
 #include "frontend/screens/create_match/create_match_presentation.h"
 #include "frontend/screens/friends/friends_lobby_menu_model.h"
 #include "frontend/screens/friends/friends_lobby_presentation.h"
+#include "frontend/screens/join/custom_match_menu_model.h"
+#include "frontend/screens/join/custom_match_presentation.h"
+#include "frontend/screens/join/direct_connect_menu_model.h"
+#include "frontend/screens/join/join_match_menu_model.h"
+#include "frontend/screens/join/join_match_presentation.h"
+#include "frontend/screens/join/server_browser_model.h"
+#include "frontend/screens/join/server_browser_presentation.h"
 #include "frontend/screens/match_menus/change_team_menu_model.h"
 #include "frontend/screens/match_menus/class_selection_menu_model.h"
 #include "frontend/screens/match_menus/class_selection_presentation.h"
@@ -455,6 +462,54 @@ void insert_ugc_loadout(Harvest& harvest) {
         }
 }
 
+// The join screens' lists, and the browser with a selected, favourite,
+// password-protected row under the pointer held and released over each
+// control, so every look of its buttons is drawn.
+template <typename Harvest>
+void insert_join_screens(std::set<std::string>& images, Harvest& harvest) {
+    for (const auto assets :
+         {frontend::join_match_assets::required(), frontend::custom_match_assets::required()})
+        for (const frontend::MainMenuAsset& asset : assets)
+            if (asset.kind == 0) insert_with_tiers(images, asset.path);
+    frontend::ServerBrowserModel browser;
+    browser.set_source(frontend::ServerBrowserSource::official);
+    frontend::ServerBrowserEntry row;
+    row.host = "fixture.example";
+    row.port = 32887;
+    row.favourite = true;
+    row.password_required = true;
+    row.official = true;
+    for (int i = 0; i < 20; ++i) {
+        row.port = static_cast<std::uint16_t>(32887 + i);
+        browser.upsert(row);
+    }
+    browser.select_visible_row(0);
+    browser.set_first_visible_row(2);
+    const ui::Point points[] = {{150, 100}, {280, 100}, {300, 480}, {420, 480}, {600, 470}};
+    for (const ui::Point point : points)
+        for (const bool down : {false, true})
+            harvest([&] {
+                frontend::ServerBrowserPresentationContext context;
+                context.window = {800, 600};
+                context.pointer = point;
+                context.pointer_down = down;
+                context.first_visible_row = browser.first_visible_row();
+                return frontend::ServerBrowserPresentation().build(browser, context);
+            });
+    harvest([&] {
+        return frontend::JoinMatchPresentation().build(frontend::JoinMatchMenuModel{},
+                                                       {{800, 600}, 1000});
+    });
+    harvest([&] {
+        return frontend::DirectConnectPresentation().build(frontend::DirectConnectMenuModel{},
+                                                           {{800, 600}, 1000});
+    });
+    harvest([&] {
+        return frontend::CustomMatchPresentation().build(frontend::CustomMatchMenuModel{},
+                                                         {{800, 600}, 1000});
+    });
+}
+
 void insert_drawn_screens(std::set<std::string>& images) {
     const ui::PixelExtent pixels{800, 600};
     const platform::WindowExtent window{800, 600};
@@ -468,6 +523,7 @@ void insert_drawn_screens(std::set<std::string>& images) {
     harvest([&] {
         return frontend::IdentityPresentation::build(frontend::IdentityMenuModel{}, {window, 1000});
     });
+    insert_join_screens(images, harvest);
     const frontend::LoadingPresentationContext loading{pixels, 1000, false, {}};
     harvest([&] { return frontend::build_boot_loading_screen({}, loading); });
     harvest([&] {

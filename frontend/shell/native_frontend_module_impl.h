@@ -38,7 +38,6 @@
 #include "frontend/layout/ui_layout_editor.h"
 #include "frontend/layout/ui_layout_store.h"
 #include "frontend/localization/localization_catalog.h"
-#include "frontend/screens/create_match/create_match_menu_model.h"
 #include "frontend/match/live_match_state.h"
 #include "frontend/match/loading_screen.h"
 #include "frontend/match/match_overlays.h"
@@ -62,24 +61,26 @@
 #include "frontend/presentation/view_model/scripted_weapon_input.h"
 #include "frontend/presentation/view_model/view_model_layout.h"
 #include "frontend/presentation/view_model/view_model_transforms.h"
+#include "frontend/screens/create_match/create_match_menu_model.h"
+#include "frontend/screens/friends/friends_lobby_menu_model.h"
 #include "frontend/screens/inventory/inventory_menu_model.h"
 #include "frontend/screens/inventory/inventory_preview.h"
 #include "frontend/screens/inventory/inventory_session.h"
+#include "frontend/screens/join/custom_match_menu_model.h"
+#include "frontend/screens/join/direct_connect_menu_model.h"
+#include "frontend/screens/join/favorite_server_store.h"
+#include "frontend/screens/join/join_match_menu_model.h"
+#include "frontend/screens/join/server_browser_model.h"
 #include "frontend/screens/match_menus/change_team_menu_model.h"
 #include "frontend/screens/match_menus/class_loadout_store.h"
 #include "frontend/screens/match_menus/class_selection_menu_model.h"
 #include "frontend/screens/match_menus/class_selection_setup.h"
 #include "frontend/screens/match_menus/kick_vote_menu.h"
 #include "frontend/screens/match_menus/prefab_block_counts.h"
-#include "frontend/screens/menus/direct_connect_menu_model.h"
-#include "frontend/screens/menus/favorite_server_store.h"
-#include "frontend/screens/friends/friends_lobby_menu_model.h"
 #include "frontend/screens/menus/identity_presentation.h"
-#include "frontend/screens/menus/join_match_menu_model.h"
 #include "frontend/screens/menus/main_menu_presentation.h"
 #include "frontend/screens/menus/pause_menu_model.h"
 #include "frontend/screens/menus/quick_play_menu_model.h"
-#include "frontend/screens/menus/server_browser_model.h"
 #include "frontend/screens/parity/parity_debug_presentation.h"
 #include "frontend/screens/profile/player_profile_menu_model.h"
 #include "frontend/screens/profile/player_profile_presentation.h"
@@ -1089,6 +1090,16 @@ struct NativeFrontendModule::Impl {
     // use.
     FavoriteServerStore& ensure_favorite_servers();
     void save_server_region();
+    // The join screens' draw lists; the browser's from its pointer, status
+    // and the selected server's map picture.
+    ui::DrawList join_match_draw_list(ui::PixelExtent extent);
+    ui::DrawList direct_connect_draw_list(ui::PixelExtent extent);
+    ui::DrawList server_browser_draw_list(ui::PixelExtent extent);
+
+    // native_frontend_module_custom_match.cpp: no lobby search stands behind
+    // the list, so a refresh ends at once with nothing found.
+    void consume_custom_match_intent(std::optional<CustomMatchIntent> intent);
+    ui::DrawList custom_match_draw_list(ui::PixelExtent extent);
 
     // native_frontend_module_quick_play.cpp
     void begin_quick_play_refresh(const QuickPlaySearchIntent& intent);
@@ -1321,6 +1332,7 @@ struct NativeFrontendModule::Impl {
     DirectConnectMenuModel direct_connect_menu;
     QuickPlayMenuModel quick_play_menu{quick_play_seed};
     ServerBrowserModel server_browser;
+    CustomMatchMenuModel custom_match_menu;
     CreateMatchMenuModel create_match_menu;
     FrontendShellModel create_match_pages;
     std::optional<CreateMatchMenuPresentation> create_match_presentation;

@@ -9,6 +9,8 @@
 
 #include "frontend/hud/game_hud_assets.h"
 #include "frontend/match/loading_presentation.h"
+#include "frontend/screens/join/custom_match_presentation.h"
+#include "frontend/screens/join/join_match_presentation.h"
 #include "frontend/settings/settings_screen.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "world/gameplay/weapon_catalog.h"
@@ -101,16 +103,18 @@ std::vector<TexturePreloadRequest> NativeFrontendModule::Impl::frontend_texture_
     keep(identity_draw_list(pixels));
     keep(friends_lobby_draw_list(pixels));
     manifest.add_assets(main_menu_assets::required());
-    keep_empty();  // join match
-    keep_empty();  // direct connect
+    manifest.add_assets(join_match_assets::required());
+    manifest.add_assets(custom_match_assets::required());
+    keep(join_match_draw_list(pixels));
+    keep(direct_connect_draw_list(pixels));
     keep_empty();  // UGC select
     keep(ugc_loadout_draw_list(pixels));
     keep_empty();  // UGC publish
     keep_empty();  // UGC editor browser
     keep_empty();  // UGC editor lobby
-    keep_empty();  // server browser
+    keep(server_browser_draw_list(pixels));
     keep_empty();  // quick play
-    keep_empty();  // custom match
+    keep(custom_match_draw_list(pixels));
     keep_empty();  // parity debug
     // The create-match screen: the current page, then pages 1 to 3 of a
     // fresh model.

@@ -149,6 +149,14 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
                 return parity_debug_draw_list(extent);
             case FrontendScreen::GameplayDebug:
                 return {};
+            case FrontendScreen::JoinMatch:
+                return join_match_draw_list(extent);
+            case FrontendScreen::ServerBrowser:
+                return server_browser_draw_list(extent);
+            case FrontendScreen::DirectConnect:
+                return direct_connect_draw_list(extent);
+            case FrontendScreen::CustomMatch:
+                return custom_match_draw_list(extent);
             default:
                 // The main menu stands in for every screen still to come.
                 return main_menu_draw_list(extent);

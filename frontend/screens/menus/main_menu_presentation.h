@@ -15,6 +15,10 @@ struct MainMenuAsset {
     std::string_view path;    // relative to the asset root
     std::uint8_t kind = 0;    // 0 texture, 1 font, 2 music, 3 sound
     std::uint8_t filter = 1;  // textures: 2 asks for nearest sampling
+    // Carried to the sprites drawn from the texture: hint_class - 1 as their
+    // hint mode, and the scale; 0 for what is not a texture.
+    std::uint8_t hint_class = 0;
+    double hint_scale = 1.0;
 };
 
 namespace main_menu_assets {

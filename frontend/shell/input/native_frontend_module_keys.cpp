@@ -582,6 +582,9 @@ void NativeFrontendModule::Impl::handle_input(ui::InputEvent event) {
         case FrontendScreen::PublicMatch:
             dispatch_quick_play_intent(quick_play_menu.handle(event));
             return;
+        case FrontendScreen::CustomMatch:
+            consume_custom_match_intent(custom_match_menu.handle(event));
+            return;
         case FrontendScreen::ClassSelection:
             if (class_selection_ugc_loadout) {
                 ugc_loadout_input(event);

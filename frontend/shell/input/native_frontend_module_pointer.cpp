@@ -168,6 +168,9 @@ void NativeFrontendModule::Impl::pointer_press(std::optional<ui::Point> point) {
         case FrontendScreen::DirectConnect:
             direct_connect_menu.pointer_press(point);
             return;
+        case FrontendScreen::CustomMatch:
+            custom_match_menu.pointer_press(point);
+            return;
         case FrontendScreen::PublicMatch:
             quick_play_menu.pointer_press(point);
             return;
@@ -254,6 +257,9 @@ void NativeFrontendModule::Impl::pointer_move(std::optional<ui::Point> point) {
             return;
         case FrontendScreen::DirectConnect:
             direct_connect_menu.pointer_move(point);
+            return;
+        case FrontendScreen::CustomMatch:
+            custom_match_menu.pointer_move(point);
             return;
         case FrontendScreen::PublicMatch:
             quick_play_menu.pointer_move(point);
@@ -346,6 +352,9 @@ void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> point,
         case FrontendScreen::DirectConnect:
             consume_direct_connect(direct_connect_menu.pointer_release(point));
             return;
+        case FrontendScreen::CustomMatch:
+            consume_custom_match_intent(custom_match_menu.pointer_release(point));
+            return;
         case FrontendScreen::PublicMatch:
             dispatch_quick_play_intent(quick_play_menu.pointer_release(point));
             return;
@@ -433,6 +442,14 @@ void NativeFrontendModule::Impl::mouse_wheel(ui::Point pixels, std::int32_t step
         case FrontendScreen::PlayerProfile:
             if (profile_menu.scroll_rows(-steps)) play_menu_sound(2);
             return;
+        case FrontendScreen::ServerBrowser:
+            server_browser.scroll_rows(-steps);
+            play_menu_sound(2);
+            return;
+        case FrontendScreen::CustomMatch:
+            custom_match_menu.scroll_rows(-steps);
+            play_menu_sound(2);
+            return;
         case FrontendScreen::ParityDebug: {
             // One notch a step, over the detail panel or the list.
             const std::int32_t step = steps > 0 ? -1 : 1;
@@ -498,6 +515,9 @@ void NativeFrontendModule::Impl::cancel_pointer_capture() {
     quick_play_menu.pointer_move(std::nullopt);
     quick_play_menu.pointer_press(std::nullopt);
     quick_play_menu.pointer_release(std::nullopt);
+    custom_match_menu.pointer_move(std::nullopt);
+    custom_match_menu.pointer_press(std::nullopt);
+    custom_match_menu.pointer_release(std::nullopt);
     profile_pointer_held = false;
     if (settings_menu) {
         settings_menu->cancel_pointer_capture();

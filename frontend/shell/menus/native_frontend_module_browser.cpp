@@ -8,6 +8,8 @@
 #include "frontend/hud/retail_template.h"
 #include "frontend/match/loading_screen.h"
 #include "frontend/match/server_password_prompt.h"
+#include "frontend/screens/join/join_match_presentation.h"
+#include "frontend/screens/join/server_browser_presentation.h"
 #include "frontend/shell/finished_task.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/discovery/server_discovery.h"
@@ -159,25 +161,30 @@ void NativeFrontendModule::Impl::accept_browser_outcome(const BrowserRefreshOutc
     for (const network::DiscoveredServer& server : outcome.servers) {
         ServerBrowserEntry entry;
         entry.name = server.name;
-        entry.address = server.endpoint.host;
+        entry.host = server.endpoint.host;
         entry.port = server.endpoint.port;
         entry.query_port = server.query_port != 0 ? server.query_port : server.endpoint.port;
+        entry.ping_ms = server.ping_ms;
         entry.map = server.map;
         const ServerModePresentation mode = resolve_server_mode(server.mode, server.classic);
-        entry.mode_key = mode.mode;
-        entry.mode_title_key = mode.title_key;
+        entry.mode_title = mode.title_key;
+        entry.mode = mode.mode;
+        entry.mode_description = mode.description_key;
+        entry.classic = mode.classic;
         entry.region = server.region;
-        entry.skin = server.texture_skin;
+        entry.texture_skin = server.texture_skin;
         entry.players = server.players;
         entry.max_players = server.max_players;
-        entry.ping_ms = server.ping_ms;
-        entry.steam_host_id = server.steam_host_id;
         entry.official = server.official;
-        entry.password = server.password_required;
+        entry.lan = server.lan;
+        entry.server_identifier = server.identifier;
         entry.identity_ticket = server.identity_ticket;
+        entry.steam_host_id = server.steam_host_id;
+        entry.human_players = server.human_players;
+        entry.password_required = server.password_required;
         const std::string identifier = entry.identifier();
-        entry.favorite = favorite_server_ids.contains(identifier);
-        entry.joined = joined_servers.contains(identifier);
+        entry.favourite = favorite_server_ids.contains(identifier);
+        entry.history = joined_servers.contains(identifier);
         entry.friend_server = from_friends;
         server_browser.accept_response(generation, std::move(entry));
     }
@@ -329,8 +336,8 @@ void NativeFrontendModule::Impl::handle_server_browser_click(ui::Point point,
         const std::uint64_t row =
             server_browser.first_visible_row() +
             static_cast<std::uint64_t>((point.y - table_top) / table_row_height);
-        if (const std::optional<ServerConnectRequest> request =
-                server_browser.activate_visible_row(row, clicks)) {
+        if (const std::optional<ServerConnectRequest> request = server_browser.activate_visible_row(
+                row, static_cast<std::uint8_t>(std::min<std::uint32_t>(clicks, 255)))) {
             begin_match_loading(*request);
         } else if (server_browser.selected_visible_row() != before) {
             cue(Cue::scroll);
@@ -363,7 +370,7 @@ void NativeFrontendModule::Impl::toggle_browser_favourite() {
     if (!server_browser.toggle_selected_favourite()) return;
     FavoriteServerStore& store = ensure_favorite_servers();
     const ServerBrowserEntry* after = server_browser.selected();
-    if (after && after->favorite) {
+    if (after && after->favourite) {
         favorite_server_ids.insert(identifier);
     } else {
         favorite_server_ids.erase(identifier);
@@ -387,6 +394,28 @@ void NativeFrontendModule::Impl::save_server_region() {
     if (!updater::write_file_atomic(
             file, std::string(server_region_name(server_browser.region())) + "\n", error))
         status_message = "could not persist server_region.txt";
+}
+
+ui::DrawList NativeFrontendModule::Impl::join_match_draw_list(ui::PixelExtent extent) {
+    return JoinMatchPresentation().build(join_match_menu, {extent, 1000});
+}
+
+ui::DrawList NativeFrontendModule::Impl::direct_connect_draw_list(ui::PixelExtent extent) {
+    return DirectConnectPresentation().build(direct_connect_menu, {extent, 1000});
+}
+
+ui::DrawList NativeFrontendModule::Impl::server_browser_draw_list(ui::PixelExtent extent) {
+    ServerBrowserPresentationContext context;
+    context.window = extent;
+    context.status_text = browser_status.empty() && server_browser.refreshing()
+                              ? std::string("GETTING_SERVER_LIST")
+                              : browser_status;
+    // No map pictures ship for the listed maps: the placeholder stands in.
+    context.first_visible_row = server_browser.first_visible_row();
+    context.visible_row_capacity = server_browser.visible_row_capacity();
+    context.pointer = server_browser_pointer;
+    context.pointer_down = server_browser_pressed;
+    return ServerBrowserPresentation().build(server_browser, context);
 }
 
 }  // namespace quarrion::frontend

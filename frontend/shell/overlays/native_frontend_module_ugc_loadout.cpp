@@ -186,6 +186,13 @@ void NativeFrontendModule::Impl::apply_ugc_objectives_report(
 
 void NativeFrontendModule::Impl::open_fixture_screen() {
     // Opened over the main menu once it has settled, as a player would.
+    if (!fixture_screen_opened && config.fixture_screen == "custom_match" && !boot_preload_active &&
+        navigation.active() == FrontendScreen::MainMenu && !navigation.shell().transitioning()) {
+        // No menu leads to the lobby list yet; this opens it for a look.
+        fixture_screen_opened = true;
+        navigation.push(FrontendScreen::CustomMatch);
+        return;
+    }
     if (fixture_screen_opened || config.fixture_screen != ugc_loadout_fixture_screen ||
         boot_preload_active || navigation.active() != FrontendScreen::MainMenu ||
         navigation.shell().transitioning())

@@ -202,14 +202,15 @@ inline std::optional<ui::DrawRect> drawn_text(NativeFrontendModule::Impl& impl,
 
 // A left click through the port: the pointer moves to the point and presses
 // in one tick and releases in the next.
-inline bool click_window(ScriptedPort& port, const TickFunction& tick, WindowPoint at) {
+inline bool click_window(ScriptedPort& port, const TickFunction& tick, WindowPoint at,
+                         std::uint8_t clicks = 1) {
     WindowEvent move = event_of(WindowEventType::mouse_motion);
     move.x = at.x;
     move.y = at.y;
     WindowEvent press = move;
     press.type = WindowEventType::mouse_button_down;
     press.button = platform::MouseButton::left;
-    press.clicks = 1;
+    press.clicks = clicks;
     port.queued = {move, press};
     bool ok = tick();
     WindowEvent release = press;

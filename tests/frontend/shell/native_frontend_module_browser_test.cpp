@@ -2,6 +2,7 @@
 // refresh starter, taken by the tick, and the browser screen's clicks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -186,7 +187,7 @@ TEST(NativeFrontendBrowser, RefreshesFromTheLoopbackListAndFromLanPeers) {
     auto entries = refreshed();
     ASSERT_EQ(entries.size(), 1U) << impl.browser_status;
     EXPECT_EQ(entries[0].identifier(), "zhq://10.0.0.5:27015");
-    EXPECT_EQ(entries[0].mode_key, "ctf");
+    EXPECT_EQ(entries[0].mode, "ctf");
     EXPECT_EQ(entries[0].players, 3);
     EXPECT_EQ(list.requests().size(), 1U);
 
@@ -195,7 +196,7 @@ TEST(NativeFrontendBrowser, RefreshesFromTheLoopbackListAndFromLanPeers) {
     entries = refreshed();
     ASSERT_EQ(entries.size(), 1U) << impl.browser_status;
     EXPECT_EQ(entries[0].identifier(), "zhq://127.0.0.1:" + std::to_string(peer.port()));
-    EXPECT_EQ(entries[0].mode_key, "cctf");
+    EXPECT_EQ(entries[0].mode, "cctf");
     EXPECT_EQ(peer.queries(), 1U);
 }
 
@@ -213,6 +214,7 @@ TEST(NativeFrontendBrowser, ServersBecomeEntriesMarkedFromTheFavouritesFile) {
     hosted.mode = "Capture The Flag";  // unknown spellings are team deathmatch
     network::DiscoveredServer steam = server("c.example", "Steam");
     steam.steam_host_id = 76561198000000001ULL;
+    steam.endpoint.host.clear();  // a match reached through Steam only
     browser.refreshes.finish(0, {plain, hosted, steam});
     browser.tick();
 
@@ -220,16 +222,22 @@ TEST(NativeFrontendBrowser, ServersBecomeEntriesMarkedFromTheFavouritesFile) {
     ASSERT_EQ(entries.size(), 3U);
     EXPECT_EQ(entries[0].query_port, 32887) << "a query port of 0 takes the game port";
     EXPECT_EQ(entries[1].query_port, 27016);
-    EXPECT_TRUE(entries[0].joined);
-    EXPECT_FALSE(entries[0].favorite);
-    EXPECT_TRUE(entries[1].favorite);
-    EXPECT_EQ(entries[0].mode_key, "ctf");
-    EXPECT_EQ(entries[0].mode_title_key, "CTF_TITLE");
-    EXPECT_EQ(entries[1].mode_key, "tdm");
+    EXPECT_TRUE(entries[0].history);
+    EXPECT_FALSE(entries[0].favourite);
+    EXPECT_TRUE(entries[1].favourite);
+    EXPECT_EQ(entries[0].mode, "ctf");
+    EXPECT_EQ(entries[0].mode_title, "CTF_TITLE");
+    EXPECT_EQ(entries[1].mode, "tdm");
     EXPECT_EQ(entries[2].identifier(), "steam:76561198000000001");
     // Names are shown as the server sent them, never looked up as keys.
-    EXPECT_EQ(impl.localized_text(server_browser_row_name(entries[0])), "LITERAL|QUIT");
-    EXPECT_EQ(impl.localized_text(server_browser_row_name(entries[1])), "QUIT");
+    std::vector<std::string> shown;
+    const ui::DrawList drawn = impl.server_browser_draw_list({800, 600});
+    for (const ui::DrawCommand& command : drawn.commands())
+        if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
+            shown.push_back(impl.localized_text(text->text));
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "LITERAL|QUIT"), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "QUIT"), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "Quit"), shown.end());
 }
 
 TEST(NativeFrontendBrowser, FailedAndThrowingRefreshesReportTheirTextAsAnArgument) {
@@ -275,17 +283,18 @@ TEST(NativeFrontendBrowser, ClicksSelectConnectSortAndFilter) {
     impl.begin_server_browser_refresh();
     browser.refreshes.finish(0, {server("127.0.0.2", "Beta", 0), server("127.0.0.1", "Alpha")});
     browser.tick();
-    ASSERT_EQ(impl.server_browser.row_count(), 2U);
+    ASSERT_EQ(impl.server_browser.visible_indices().size(), 2U);
 
     // No column at x 600 and the rows start at y 191: nothing changes.
     impl.handle_server_browser_click({600, 170}, 2);
     EXPECT_FALSE(impl.server_browser.selected());
     EXPECT_FALSE(impl.live_match.active_request);
     EXPECT_EQ(browser.refreshes.jobs.size(), 1U);
-    EXPECT_EQ(impl.server_browser.row(0)->name, "Beta");
+    EXPECT_EQ(impl.server_browser.servers()[impl.server_browser.visible_indices()[0]].name, "Beta");
 
     impl.handle_server_browser_click({100, 170}, 1);  // the name column
-    EXPECT_EQ(impl.server_browser.row(0)->name, "Alpha");
+    EXPECT_EQ(impl.server_browser.servers()[impl.server_browser.visible_indices()[0]].name,
+              "Alpha");
     impl.handle_server_browser_click({100, 191 + 18}, 1);
     ASSERT_TRUE(impl.server_browser.selected());
     EXPECT_EQ(impl.server_browser.selected()->name, "Beta");
@@ -304,7 +313,7 @@ TEST(NativeFrontendBrowser, ClicksSelectConnectSortAndFilter) {
 
     impl.handle_server_browser_click({540, 100}, 1);  // hide empty servers
     EXPECT_FALSE(impl.server_browser.show_empty_servers());
-    EXPECT_EQ(impl.server_browser.row_count(), 1U);
+    EXPECT_EQ(impl.server_browser.visible_indices().size(), 1U);
     impl.handle_server_browser_click({720, 100}, 1);  // hide full servers
     EXPECT_FALSE(impl.server_browser.show_full_servers());
 }
@@ -336,7 +345,7 @@ TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettin
 
     impl.handle_server_browser_click({100, 195}, 1);
     impl.handle_server_browser_click({420, 480}, 1);  // favourite
-    EXPECT_TRUE(impl.server_browser.selected()->favorite);
+    EXPECT_TRUE(impl.server_browser.selected()->favourite);
     EXPECT_TRUE(impl.favorite_server_ids.contains("zhq://o.example:32887"));
     EXPECT_EQ(FavoriteServerStore(browser.run.own / "server_favorites.txt").load(),
               impl.favorite_server_ids);

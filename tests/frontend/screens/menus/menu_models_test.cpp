@@ -2,8 +2,8 @@
 // menu, connect by address and quick play.
 #include <gtest/gtest.h>
 
-#include "frontend/screens/menus/direct_connect_menu_model.h"
-#include "frontend/screens/menus/join_match_menu_model.h"
+#include "frontend/screens/join/direct_connect_menu_model.h"
+#include "frontend/screens/join/join_match_menu_model.h"
 #include "frontend/screens/menus/main_menu_model.h"
 #include "frontend/screens/menus/pause_menu_model.h"
 #include "frontend/screens/menus/quick_play_menu_model.h"

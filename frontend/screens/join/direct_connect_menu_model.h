@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "frontend/screens/menus/main_menu_model.h"
 #include "ui/draw_list.h"
 
 namespace quarrion::frontend {
@@ -51,7 +52,16 @@ public:
     void pointer_press(std::optional<ui::Point> point);
     std::optional<DirectConnectAction> pointer_release(std::optional<ui::Point> point);
 
+    // The buttons' looks from the pointer; never focused. CONNECT and
+    // FAVORITE are disabled while the field is empty.
+    WidgetVisualState connect_state() const;
+    WidgetVisualState favourite_state() const;
+    WidgetVisualState back_state() const;
+
 private:
+    WidgetVisualState button_state(const ui::Rect& bounds, DirectConnectActionKind kind,
+                                   bool needs_text) const;
+
     std::string endpoint_;
     std::string message;
     bool message_error = true;

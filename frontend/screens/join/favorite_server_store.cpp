@@ -1,4 +1,4 @@
-#include "frontend/screens/menus/favorite_server_store.h"
+#include "frontend/screens/join/favorite_server_store.h"
 
 #include <system_error>
 

@@ -1,4 +1,4 @@
-#include "frontend/screens/menus/direct_connect_menu_model.h"
+#include "frontend/screens/join/direct_connect_menu_model.h"
 
 #include <algorithm>
 
@@ -133,6 +133,27 @@ std::optional<DirectConnectAction> DirectConnectMenuModel::pointer_release(
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+WidgetVisualState DirectConnectMenuModel::button_state(const ui::Rect& bounds,
+                                                       DirectConnectActionKind kind,
+                                                       bool needs_text) const {
+    if (needs_text && endpoint_.empty()) return WidgetVisualState::disabled;
+    if (!inside(bounds, pointer)) return WidgetVisualState::normal;
+    if (!pointer_down) return WidgetVisualState::hovered;
+    return pressed_button == kind ? WidgetVisualState::pressed : WidgetVisualState::hovered;
+}
+
+WidgetVisualState DirectConnectMenuModel::connect_state() const {
+    return button_state(connect_bounds, DirectConnectActionKind::connect, true);
+}
+
+WidgetVisualState DirectConnectMenuModel::favourite_state() const {
+    return button_state(favourite_bounds, DirectConnectActionKind::favourite, true);
+}
+
+WidgetVisualState DirectConnectMenuModel::back_state() const {
+    return button_state(back_item, DirectConnectActionKind::back, false);
 }
 
 }  // namespace quarrion::frontend

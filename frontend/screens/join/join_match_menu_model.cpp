@@ -1,4 +1,4 @@
-#include "frontend/screens/menus/join_match_menu_model.h"
+#include "frontend/screens/join/join_match_menu_model.h"
 
 namespace quarrion::frontend {
 

@@ -1,0 +1,130 @@
+// The join screens against the 8 ms frame budget: a refresh filing 512
+// servers one answer at a time (each answer rebuilds the rows), the server
+// browser's build of a full page of 15 rows, and the same screen drawn by the
+// frontend on the recording (Noop) device.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "apps/fixture_assets/fixture_tree.h"
+#include "bench/best_of.h"
+#include "bench/frontend_bench_window.h"
+#include "frontend/screens/join/server_browser_model.h"
+#include "frontend/screens/join/server_browser_presentation.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "render/gpu/device.h"
+
+namespace {
+
+using namespace quarrion;
+namespace fs = std::filesystem;
+
+constexpr int frames = 200;
+constexpr double budget_ms = 8.0;
+
+void report(const char* what, double ms, std::size_t size) {
+    std::printf("%-58s %8.4f ms  ratio %.4f of 8 ms  (%zu)\n", what, ms, ms / budget_ms, size);
+}
+
+frontend::ServerBrowserEntry listed(int index) {
+    frontend::ServerBrowserEntry entry;
+    entry.name = "Server " + std::to_string(index);
+    entry.host = "10.0." + std::to_string(index / 256) + "." + std::to_string(index % 256);
+    entry.port = 27015;
+    entry.map = "Harbor";
+    entry.mode_title = "TDM_TITLE";
+    entry.mode = "tdm";
+    entry.players = static_cast<std::uint16_t>(index % 17);
+    entry.human_players = static_cast<std::uint16_t>(index % 11);
+    entry.max_players = 16;
+    entry.ping_ms = static_cast<std::uint16_t>(20 + index % 300);
+    entry.favourite = index % 5 == 0;
+    entry.password_required = index % 3 == 0;
+    return entry;
+}
+
+core::TickContext tick_context(std::uint64_t index) {
+    core::TickContext context;
+    context.tick_index = index;
+    context.period = 16'666'667;
+    context.present = true;
+    return context;
+}
+
+}  // namespace
+
+int main() {
+    std::vector<frontend::ServerBrowserEntry> entries;
+    for (int i = 0; i < 512; ++i)
+        entries.push_back(listed(i));
+
+    std::size_t rows = 0;
+    const double refresh_seconds = bench::best_of(5, [&] {
+        frontend::ServerBrowserModel model;
+        model.set_mode_title_lookup([](std::string_view key) { return std::string(key); });
+        const std::uint64_t generation = model.begin_refresh().generation;
+        for (const frontend::ServerBrowserEntry& entry : entries)
+            model.accept_response(generation, entry);
+        model.finish_refresh(generation);
+        rows = model.visible_indices().size();
+    });
+    report("512-row refresh (accept_response per row, finish_refresh)", refresh_seconds * 1000.0,
+           rows);
+
+    frontend::ServerBrowserModel browser;
+    browser.replace_servers(entries);
+    browser.select_visible_row(3);
+    frontend::ServerBrowserPresentationContext context;
+    context.window = {1920, 1080};
+    context.status_text = "Received 512 servers";
+    context.pointer = ui::Point{100, 250};
+    std::size_t commands = 0;
+    const double build_seconds = bench::best_of(5, [&] {
+        for (int i = 0; i < frames; ++i)
+            commands = frontend::ServerBrowserPresentation().build(browser, context).size();
+    });
+    report("server browser build, 15 of 512 rows, 1920 x 1080", build_seconds * 1000.0 / frames,
+           commands);
+
+    // The frontend over a fixture tree, the browser showing, each frame drawn
+    // anew on the recording device.
+    const fs::path folder = fs::temp_directory_path() / "quarrion_join_screens_bench";
+    fs::remove_all(folder);
+    fixture_assets::FixtureTreeOptions tree;
+    tree.program_folder = folder;
+    if (const fixture_assets::FixtureTreeResult written = fixture_assets::write_fixture_tree(tree);
+        !written.ok) {
+        std::fprintf(stderr, "join_screens_bench: %s\n", written.error.c_str());
+        return 1;
+    }
+    bench::FixedPort port;
+    frontend::NativeFrontendModule frontend(port, bench::fixture_frontend_config(folder, true));
+    if (!frontend.start()) {
+        std::fprintf(stderr, "join_screens_bench: %.*s\n",
+                     static_cast<int>(frontend.last_error().size()), frontend.last_error().data());
+        return 1;
+    }
+    frontend::NativeFrontendModule::Impl& impl = frontend.implementation();
+    std::uint64_t index = 0;
+    while ((impl.boot_preload_active || impl.navigation.shell().transitioning()) && index < 100'000)
+        frontend.tick(tick_context(index++));
+    impl.navigation.push_instant(frontend::FrontendScreen::ServerBrowser);
+    impl.server_browser.replace_servers(entries);
+    impl.server_browser.select_visible_row(3);
+    impl.server_browser_pointer = ui::Point{100, 250};
+    gpu::Device& device = *impl.ui_renderer.device();
+    device.set_frame_reuse(false);
+    bool drawn = true;
+    const double frame_seconds = bench::best_of(3, [&] {
+        for (int i = 0; i < frames; ++i)
+            drawn = impl.render_frame() && drawn;
+    });
+    report("server browser render_frame on the Noop device, drawn anew",
+           frame_seconds * 1000.0 / frames, device.frame_stats().last_draws);
+    frontend.stop();
+    fs::remove_all(folder);
+    if (!drawn) std::fprintf(stderr, "join_screens_bench: %s\n", impl.status_message.c_str());
+    return drawn ? 0 : 1;
+}

@@ -1,0 +1,28 @@
+// The custom-match screen on the running client. No lobby search stands
+// behind it: a refresh ends at once with nothing found, back leaves the
+// screen, and a join or create has nothing to open.
+#include "frontend/screens/join/custom_match_presentation.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+
+namespace quarrion::frontend {
+
+void NativeFrontendModule::Impl::consume_custom_match_intent(
+    std::optional<CustomMatchIntent> intent) {
+    if (!intent) return;
+    switch (intent->kind) {
+        case CustomMatchIntentKind::refresh:
+            custom_match_menu.complete_refresh({}, false);
+            return;
+        case CustomMatchIntentKind::back:
+            if (navigation.pop()) play_menu_sound(1);
+            return;
+        default:
+            return;
+    }
+}
+
+ui::DrawList NativeFrontendModule::Impl::custom_match_draw_list(ui::PixelExtent extent) {
+    return CustomMatchPresentation().build(custom_match_menu, {extent, 1000});
+}
+
+}  // namespace quarrion::frontend
