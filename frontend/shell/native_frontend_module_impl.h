@@ -499,6 +499,8 @@ struct NativeFrontendModule::Impl {
     bool ensure_prefab_model();
     void evaluate_prefab_candidate();
     void update_prefab_candidate();
+    // Which of the four 90-degree quarters the view faces, 0 to 3.
+    static std::int32_t prefab_view_quarter(double view_x, double view_y);
     void send_ugc_prefab_erase();
     void move_block_palette_selection(int dx, int dy);
     void sync_ugc_preview_texture();

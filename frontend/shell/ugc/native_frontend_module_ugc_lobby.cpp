@@ -68,8 +68,12 @@ void NativeFrontendModule::Impl::refresh_ugc_editor_saved_projects() {
     std::vector<std::string> titles;
     titles.reserve(ugc_editor_template_title_keys().size());
     for (const std::string_view key : ugc_editor_template_title_keys()) {
+        // A key the built-in table does not know comes back as itself; an
+        // empty title lets the model keep its English one instead.
         const std::optional<std::string_view> text = localization.lookup(key);
-        titles.push_back(text ? std::string(*text) : english_text(key));
+        std::string title = text ? std::string(*text) : english_text(key);
+        if (!text && title == key) title.clear();
+        titles.push_back(std::move(title));
     }
     ugc_editor_lobby.set_template_titles(titles);
     ugc_editor_lobby.set_saved_projects(std::move(projects), list_ugc_map_stems(root));

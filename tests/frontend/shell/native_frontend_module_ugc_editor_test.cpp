@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -99,6 +100,8 @@ TEST(UgcEditor, StartFromTheLobbyLaunchesTheMapCreatorOnTheSavedProjectAndJoinsI
     UgcEditorLobbyModel& lobby = impl.ugc_editor_lobby;
     ASSERT_EQ(lobby.saved_projects().size(), 1U) << "a project without a baseplate is not offered";
     EXPECT_EQ(lobby.configuration().project_stem, "Custommap_2");
+    EXPECT_EQ(lobby.configuration().map_title, "Desert")
+        << "a template title the catalogue lacks is the English one, not its key";
     ASSERT_TRUE(lobby.cycle(UgcEditorSettingId::Map, 1));  // the templates, then the project
     while (!lobby.configuration().saved_project)
         ASSERT_TRUE(lobby.cycle(UgcEditorSettingId::Map, 1));
@@ -229,6 +232,19 @@ TEST(UgcEditor, ASocialEditorLobbyIsCreatedPushedAndFollowedThroughTheSeam) {
     impl.consume_ugc_editor_lobby_intent(UgcEditorLobbyIntent{
         UgcEditorLobbyIntentKind::Start, impl.ugc_editor_lobby.configuration()});
     EXPECT_EQ(impl.status_message, "Waiting for the editor lobby to be created.");
+}
+
+TEST(UgcEditorTools, EveryViewQuarterSpansNinetyDegrees) {
+    // Quarter 1 faces +x; the quarters turn against the angle, 90 degrees each.
+    const std::pair<double, std::int32_t> views[] = {{170, 3}, {-170, 3}, {140, 3}, {100, 0},
+                                                     {50, 0},  {10, 1},   {-10, 1}, {-100, 2}};
+    for (const auto& [degrees, quarter] : views) {
+        const double radians = degrees * 3.14159265358979323846 / 180.0;
+        EXPECT_EQ(
+            NativeFrontendModule::Impl::prefab_view_quarter(std::cos(radians), std::sin(radians)),
+            quarter)
+            << degrees;
+    }
 }
 
 }  // namespace
