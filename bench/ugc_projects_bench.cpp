@@ -2,6 +2,8 @@
 // thread when a screen opens):
 //  - scan_ugc_projects of 1,000 projects with receipts, against plain reads
 //    of the same sidecar and receipt files;
+//  - the editor lobby's refresh of its saved projects from that folder: the
+//    scan, the folder's stems and the lobby model's check of every project;
 //  - the 512 x 512 preview of a 1920 x 1080 capture, reduced and encoded.
 #include <stdlib.h>
 
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "bench/best_of.h"
+#include "frontend/screens/ugc/ugc_editor_menu.h"
 #include "frontend/ugc/ugc_preview_writer.h"
 #include "frontend/ugc/ugc_project_repository.h"
 
@@ -85,6 +88,22 @@ int main() {
         "reads of "
         "its %zu sidecar and receipt bytes in %.2f ms)\n",
         records, scan * 1e3, scan * 1e3 / frame_budget_ms, scan / reads, bytes, reads * 1e3);
+
+    // As the lobby's refresh does it, less the catalogue's nine lookups.
+    frontend::UgcEditorLobbyModel lobby;
+    const double refresh = bench::best_of(5, [&] {
+        frontend::UgcProjectScan projects = frontend::scan_ugc_projects(maps);
+        std::vector<frontend::UgcEditorSavedProject> saved;
+        saved.reserve(projects.maps.size());
+        for (frontend::UgcLocalMapRecord& record : projects.maps)
+            saved.push_back({record.sidecar_name.substr(0, record.sidecar_name.rfind('.')),
+                             std::move(record.title), std::move(record.baseplate),
+                             std::move(record.author), record.prefab_set});
+        lobby.set_saved_projects(std::move(saved), frontend::list_ugc_map_stems(maps));
+    });
+    std::printf(
+        "editor lobby refresh of %zu saved projects: %.2f ms (%.2f x the 8 ms frame budget)\n",
+        lobby.saved_projects().size(), refresh * 1e3, refresh * 1e3 / frame_budget_ms);
 
     std::vector<std::uint8_t> capture(1920 * 1080 * 4);
     for (std::size_t i = 0; i < capture.size(); ++i)

@@ -60,6 +60,7 @@
 #include "frontend/screens/menus/quick_play_presentation.h"
 #include "frontend/screens/parity/parity_debug_presentation.h"
 #include "frontend/screens/profile/player_profile_presentation.h"
+#include "frontend/screens/ugc/ugc_editor_presentation_kit.h"
 #include "frontend/screens/ugc/ugc_loadout_presentation.h"
 #include "frontend/screens/ugc/ugc_publish_menu.h"
 #include "frontend/screens/ugc/ugc_select_menu.h"
@@ -595,7 +596,9 @@ std::set<std::string> image_paths() {
         images.insert(std::string(white));
     for (const frontend::MainMenuAsset& asset : frontend::main_menu_assets::required())
         if (asset.kind == 0) insert_with_tiers(images, asset.path);
-    for (const auto assets : {frontend::ugc_select_assets::required(), frontend::ugc_publish_assets::required()})
+    for (const auto assets :
+         {frontend::ugc_select_assets::required(), frontend::ugc_publish_assets::required(),
+          frontend::ugc_editor_assets::required()})
         for (const frontend::MainMenuAsset& asset : assets)
             if (asset.kind == 0) insert_with_tiers(images, asset.path);
     {

@@ -84,6 +84,9 @@
 #include "frontend/screens/parity/parity_debug_presentation.h"
 #include "frontend/screens/profile/player_profile_menu_model.h"
 #include "frontend/screens/profile/player_profile_presentation.h"
+#include "frontend/screens/ugc/ugc_editor_browser.h"
+#include "frontend/screens/ugc/ugc_editor_lobby_presentation.h"
+#include "frontend/screens/ugc/ugc_editor_menu.h"
 #include "frontend/screens/ugc/ugc_loadout_menu.h"
 #include "frontend/screens/ugc/ugc_publish_menu.h"
 #include "frontend/screens/ugc/ugc_publish_presentation.h"
@@ -97,6 +100,7 @@
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_texture_preloader.h"
 #include "frontend/sound/cue_direction.h"
+#include "frontend/ugc/ugc_editor_social.h"
 #include "frontend/ugc/ugc_objectives.h"
 #include "frontend/ugc/ugc_project_repository.h"
 #include "frontend/ui_text/frontend_text.h"
@@ -495,6 +499,8 @@ struct NativeFrontendModule::Impl {
     bool ensure_prefab_model();
     void evaluate_prefab_candidate();
     void update_prefab_candidate();
+    // Which of the four 90-degree quarters the view faces, 0 to 3.
+    static std::int32_t prefab_view_quarter(double view_x, double view_y);
     void send_ugc_prefab_erase();
     void move_block_palette_selection(int dx, int dy);
     void sync_ugc_preview_texture();
@@ -544,6 +550,21 @@ struct NativeFrontendModule::Impl {
     void handle_ugc_publish_click(ui::Point point);  // canvas units
     void pump_ugc_publish();
     void sync_ugc_publish_preview();
+    // ugc/native_frontend_module_ugc_start.cpp: an editor session from the
+    // lobby's settings on the client's own server in map-creator mode.
+    void begin_ugc_editor_loading(const UgcEditorConfiguration& configuration);
+    // ugc/native_frontend_module_ugc_lobby.cpp: the editor lobby browser and
+    // the editor lobby, their intents and the social lobby behind them.
+    ui::DrawList ugc_editor_browser_draw_list(ui::PixelExtent extent);
+    ui::DrawList ugc_editor_lobby_draw_list(ui::PixelExtent extent);
+    void open_ugc_editor_browser();
+    void refresh_ugc_editor_saved_projects();
+    void pump_ugc_social_settings(std::chrono::steady_clock::time_point now);
+    void sync_ugc_social_lobby(const UgcSocialLobbyView& lobby);
+    void consume_ugc_editor_lobby_intent(std::optional<UgcEditorLobbyIntent> intent);
+    void consume_ugc_editor_browser_intent(std::optional<UgcEditorBrowserIntent> intent);
+    std::optional<UgcSocialLobbyView> active_ugc_social_lobby() const;
+    bool queue_ugc_social_request(const UgcSocialRequest& request);
     // native_frontend_module_sound.cpp (the live match view, the module's
     // sound port, listener, environment, characters, music cues and the
     // teardown's loops), _sound_world.cpp (entities, projectiles, entity
@@ -1861,6 +1882,31 @@ struct NativeFrontendModule::Impl {
     std::future<network::EmberlineWorkshopResult> ugc_publish_task;
     std::string ugc_publish_preview_path;  // the preview the texture was made from
     bool ugc_publish_preview_shown = false;
+    // The map editor's lobby browser and lobby (ugc/_ugc_lobby.cpp,
+    // _ugc_start.cpp). The running session's map title and project stem.
+    UgcEditorBrowserModel ugc_editor_browser;
+    UgcEditorLobbyModel ugc_editor_lobby;
+    std::string ugc_map_title;
+    std::string ugc_map_project_stem;
+    // The social editor lobby: the one last synchronised, its owner, the
+    // outstanding list and settings requests, the settings pacing and the
+    // create deadline, a lobby to leave once it shows up, and the start the
+    // social session launch carries out.
+    std::string ugc_lobby_id;
+    std::string ugc_lobby_owner_id;
+    std::optional<std::uint64_t> ugc_lobby_list_request;
+    std::optional<std::uint64_t> ugc_settings_request;
+    std::chrono::steady_clock::time_point ugc_settings_not_before{};
+    std::chrono::steady_clock::time_point ugc_lobby_create_deadline{};
+    bool ugc_lobby_abandoned = false;
+    std::optional<UgcEditorConfiguration> pending_ugc_start;
+    std::uint64_t next_social_request_id = first_social_request_counter;
+    // Until the social client carries lobbies, the editor reaches the
+    // service through these: the active lobby as the service reports it and
+    // the queue that takes a request (false: refused). Unset, the player has
+    // no social lobby and edits locally.
+    std::function<std::optional<UgcSocialLobbyView>()> ugc_social_lobby_source;
+    std::function<bool(const UgcSocialRequest&)> ugc_social_queue;
 };
 
 }  // namespace quarrion::frontend

@@ -110,8 +110,9 @@ std::vector<TexturePreloadRequest> NativeFrontendModule::Impl::frontend_texture_
     keep_empty();  // UGC select
     keep(ugc_loadout_draw_list(pixels));
     keep_empty();  // UGC publish
-    keep_empty();  // UGC editor browser
-    keep_empty();  // UGC editor lobby
+    keep(ugc_editor_browser_draw_list(pixels));
+    keep(ugc_editor_lobby_draw_list(pixels));
+    manifest.add_assets(ugc_editor_assets::required());
     keep(server_browser_draw_list(pixels));
     keep_empty();  // quick play
     keep(custom_match_draw_list(pixels));

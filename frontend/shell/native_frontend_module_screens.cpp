@@ -138,6 +138,10 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
                 return ugc_select_draw_list(extent);
             case FrontendScreen::UgcPublish:
                 return ugc_publish_draw_list(extent);
+            case FrontendScreen::UgcEditorBrowser:
+                return ugc_editor_browser_draw_list(extent);
+            case FrontendScreen::UgcEditorLobby:
+                return ugc_editor_lobby_draw_list(extent);
             case FrontendScreen::PauseMenu:
                 return PauseMenuPresentation::build(pause_menu);
             case FrontendScreen::PlayerProfile:

@@ -294,6 +294,11 @@ void NativeFrontendModule::Impl::route_key_down(const platform::WindowEvent& eve
         }
         return;
     }
+    if (active == FrontendScreen::UgcEditorLobby && ugc_editor_lobby.title_editing() &&
+        code == scancode::backspace) {
+        ugc_editor_lobby.erase_title_character();
+        return;
+    }
     if (active == FrontendScreen::FriendsLobby) {  // K5
         if (code == scancode::backspace && friends_lobby_menu.search_focused()) {
             friends_lobby_menu.erase_search_code_point();
@@ -521,6 +526,10 @@ void NativeFrontendModule::Impl::route_text(std::string_view text) {
         password_prompt.append_text(text);
     } else if (active == FrontendScreen::Identity) {
         identity_menu.append_text(text);
+    } else if (active == FrontendScreen::UgcEditorLobby && ugc_editor_lobby.title_editing()) {
+        // One character at a time, as typed.
+        for (const char c : text)
+            ugc_editor_lobby.append_title_text(std::string_view(&c, 1));
     } else if (active == FrontendScreen::FriendsLobby) {
         friends_lobby_menu.append_search_text(text);
     } else if (create_match_screen(active) && create_match_menu.chat_focused()) {
@@ -607,6 +616,14 @@ void NativeFrontendModule::Impl::handle_input(ui::InputEvent event) {
             return;
         case FrontendScreen::UgcPublish:
             consume_ugc_publish_effect(ugc_publish_menu.handle(event));
+            return;
+        case FrontendScreen::UgcEditorBrowser:
+            consume_ugc_editor_browser_intent(ugc_editor_browser.handle(event));
+            return;
+        case FrontendScreen::UgcEditorLobby:
+            consume_ugc_editor_lobby_intent(ugc_editor_lobby.handle(event));
+            if (navigation.active() == FrontendScreen::UgcEditorLobby)
+                set_text_input(ugc_editor_lobby.title_editing());
             return;
         case FrontendScreen::CreateMatch:
         case FrontendScreen::CreateMatchRules:

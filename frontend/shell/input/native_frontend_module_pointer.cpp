@@ -155,6 +155,12 @@ void NativeFrontendModule::Impl::pointer_press(std::optional<ui::Point> point) {
         case FrontendScreen::UgcSelect:
             ugc_select_menu.pointer_press(point);
             return;
+        case FrontendScreen::UgcEditorBrowser:
+            ugc_editor_browser.pointer_press(point);
+            return;
+        case FrontendScreen::UgcEditorLobby:
+            ugc_editor_lobby.pointer_press(point);
+            return;
         case FrontendScreen::ResolutionConfirmation:
             resolution_confirmation.pointer_press(point);
             return;
@@ -243,6 +249,12 @@ void NativeFrontendModule::Impl::pointer_move(std::optional<ui::Point> point) {
         case FrontendScreen::UgcSelect:
             ugc_select_menu.pointer_move(point);
             return;
+        case FrontendScreen::UgcEditorBrowser:
+            ugc_editor_browser.pointer_move(point);
+            return;
+        case FrontendScreen::UgcEditorLobby:
+            ugc_editor_lobby.pointer_move(point);
+            return;
         case FrontendScreen::Settings:
             if (settings_menu) settings_menu->pointer_move(pixels);
             return;
@@ -328,6 +340,14 @@ void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> point,
             return;
         case FrontendScreen::UgcPublish:
             if (pixels) handle_ugc_publish_click(*pixels);
+            return;
+        case FrontendScreen::UgcEditorBrowser:
+            consume_ugc_editor_browser_intent(ugc_editor_browser.pointer_release(point));
+            return;
+        case FrontendScreen::UgcEditorLobby:
+            consume_ugc_editor_lobby_intent(ugc_editor_lobby.pointer_release(point));
+            if (navigation.active() == FrontendScreen::UgcEditorLobby)
+                set_text_input(ugc_editor_lobby.title_editing());
             return;
         case FrontendScreen::Settings:
             if (!settings_menu) return;
@@ -470,6 +490,9 @@ void NativeFrontendModule::Impl::mouse_wheel(ui::Point pixels, std::int32_t step
         case FrontendScreen::UgcPublish:
             // Away from the player (positive steps) scrolls toward the first row.
             ugc_publish_menu.scroll_rows(-steps);
+            return;
+        case FrontendScreen::UgcEditorBrowser:
+            ugc_editor_browser.scroll_rows(-steps);
             return;
         case FrontendScreen::FriendsLobby:
             if (friends_lobby_menu.scroll_rows_at(-steps, ui::Point{pixels.x * 8, pixels.y * 8}))

@@ -15,11 +15,8 @@ void NativeFrontendModule::Impl::open_ugc_route(const UgcSelectActivation& activ
             last_error = "the Workshop page could not be opened by the desktop";
             return;
         case UgcSelectAction::map_editor:
-            // The editor lobby and its browser come with the map editor
-            // itself; until then the entry says so instead of opening an
-            // empty screen.
             play_menu_sound(0);
-            status_message = "The map editor is not available in this build.";
+            open_ugc_editor_browser();
             return;
         case UgcSelectAction::publish_map:
             play_menu_sound(0);

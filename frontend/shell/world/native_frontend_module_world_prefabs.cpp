@@ -97,6 +97,12 @@ void NativeFrontendModule::Impl::evaluate_prefab_candidate() {
         (world->unlimited_blocks || world->blocks_remaining() >= prefab_candidate.block_cost);
 }
 
+std::int32_t NativeFrontendModule::Impl::prefab_view_quarter(double view_x, double view_y) {
+    // Rounded down, not towards zero, so that every quarter spans 90 degrees.
+    const double turns = std::floor(1.5 - std::atan2(view_y, view_x) * two_over_pi);
+    return static_cast<std::int32_t>(turns) & 3;
+}
+
 void NativeFrontendModule::Impl::update_prefab_candidate() {
     PrefabCandidate& candidate = prefab_candidate;
     candidate.valid = false;
@@ -125,8 +131,7 @@ void NativeFrontendModule::Impl::update_prefab_candidate() {
     const world::PlayerMovementState& player = world->player();
     candidate.pitch = 0;
     candidate.roll = 0;
-    const auto quarter = static_cast<std::int32_t>(
-        std::trunc(1.5 - std::atan2(player.orientation.y, player.orientation.x) * two_over_pi));
+    const std::int32_t quarter = prefab_view_quarter(player.orientation.x, player.orientation.y);
     candidate.yaw = static_cast<std::uint8_t>((quarter + prefab_yaw_offset) & 3);
     const bool prefab_tool = ugc_prefab_selected();
     candidate.position = {};

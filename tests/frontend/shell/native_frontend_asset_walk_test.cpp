@@ -307,6 +307,20 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
                 EXPECT_EQ(walk.active(), FrontendScreen::JoinMatch);
             }
         }
+        if (screen == FrontendScreen::UgcSelect) {
+            // The map editor: its lobby browser, a new lobby, and back.
+            ASSERT_TRUE(walk.click_subpixels(impl.ugc_select_menu.controls()[0].widget.bounds));
+            ASSERT_TRUE(walk.settle());
+            EXPECT_EQ(walk.active(), FrontendScreen::UgcEditorBrowser);
+            ASSERT_TRUE(walk.click_subpixels(impl.ugc_editor_browser.controls()[3].widget.bounds));
+            ASSERT_TRUE(walk.settle());
+            EXPECT_EQ(walk.active(), FrontendScreen::UgcEditorLobby);
+            for (int step = 0; step < 2; ++step) {
+                ASSERT_TRUE(walk.press(scancode::escape));
+                ASSERT_TRUE(walk.settle());
+            }
+            EXPECT_EQ(walk.active(), FrontendScreen::UgcSelect);
+        }
         ASSERT_TRUE(walk.press(scancode::escape));
         ASSERT_TRUE(walk.settle());
         EXPECT_EQ(walk.active(), FrontendScreen::MainMenu);

@@ -1,9 +1,11 @@
-// The user-made maps menu and both pages of the publish screen drawn by the
-// OpenGL backend in a real window over placeholder pictures, with a dialog
-// over the list. Each frame is also written as a PNG, to
-// QUARRION_SCREENSHOT_DIR when it is set.
+// The user-made maps menu, both pages of the publish screen with a dialog
+// over the list, and the map editor's lobby browser and lobby, drawn by the
+// OpenGL backend in a real window over placeholder pictures. Each frame is also written as a PNG,
+// to QUARRION_SCREENSHOT_DIR when it is set.
 #include <gtest/gtest.h>
 
+#include "frontend/screens/ugc/ugc_editor_browser.h"
+#include "frontend/screens/ugc/ugc_editor_lobby_presentation.h"
 #include "frontend/screens/ugc/ugc_publish_menu.h"
 #include "frontend/screens/ugc/ugc_publish_presentation.h"
 #include "frontend/screens/ugc/ugc_select_menu.h"
@@ -76,6 +78,26 @@ TEST_F(UgcScreens, TheMenuAndBothPublishPagesWithADialog) {
     const auto dialog =
         shoot(UgcPublishPresentation::build(deleting, {800, 600, 1000, {}}), "ugc_publish_delete");
     EXPECT_GT(drawn(dialog, 205, 365, 365, 415), 1'000) << "the yes button";
+}
+
+TEST_F(UgcScreens, TheEditorLobbyBrowserWithListedLobbiesAndTheEditorLobby) {
+    UgcEditorBrowserModel browser;
+    browser.set_network_available(true);
+    ASSERT_TRUE(browser.request_refresh());
+    ASSERT_TRUE(browser.complete_refresh(
+        {{"a", "Harbour build", 3, 8, 0, true}, {"b", "Full house", 8, 8, 0, true}}, true));
+    const auto listed = shoot(UgcEditorBrowserPresentation::build(browser, {800, 600, 1000, {}}),
+                              "ugc_editor_browser");
+    EXPECT_GT(lettered(listed, 80, 155, 290, 180), 10) << "the first lobby's name";
+    EXPECT_GT(lettered(listed, 551, 165, 711, 190), 10) << "its green head count";
+
+    UgcEditorLobbyModel lobby;
+    lobby.set_members({{"Maker", true}, {"Guest", false}});
+    const auto room = shoot(UgcEditorLobbyPresentation::build(lobby, {800, 600, 1000, "Maker"}),
+                            "ugc_editor_lobby");
+    for (int row = 0; row < 6; ++row)
+        EXPECT_GT(lettered(room, 423, 145 + 42 * row, 720, 187 + 42 * row), 10) << "row " << row;
+    EXPECT_GT(drawn(room, 405, 456, 737, 506), 5'000) << "the start button";
 }
 
 }  // namespace

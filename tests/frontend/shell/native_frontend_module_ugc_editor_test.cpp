@@ -1,0 +1,251 @@
+// The map editor from the user-made maps menu: the editor entry opens the
+// lobby browser, a new lobby lists the saved projects, and Start launches
+// the bundle's map-creator program (a fake that reports ready once the test
+// binds its game server on the allocated port) with the session's settings
+// and joins it; the start's refusals; the social editor lobby's create
+// request, settings push and synchronisation through the frontend's seam.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/emberline_social_client.h"
+#include "platform/hosting/local_server_process.h"
+#include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/ugc/ugc_project_fixture.h"
+#include "tests/network/protocol168/test_server.h"
+#include "tests/support/fake_local_server.h"
+#include "tests/support/temp_dir.h"
+
+namespace quarrion::frontend {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using quarrion::testing::Protocol168TestServer;
+using shell_fixture::fixture_program;
+using shell_fixture::presenting_tick;
+using shell_fixture::ScriptedPort;
+
+// A frontend whose settings file and server bundle sit in a folder of its
+// own; the bundle's map-creator program is a script with `body`, which
+// first keeps the config.toml it was given as "seen.toml".
+class EditorClient {
+public:
+    explicit EditorClient(std::string_view body) {
+        const fs::path bundle = folder / "bundle";
+        quarrion::testing::write_fake_local_server(bundle,
+                                                   "cp \"$2\" seen.toml\n" + std::string(body));
+        fs::copy_file(bundle / "Quarrion", bundle / "QuarrionMapCreator");
+        NativeFrontendConfig config = fixture_program().config();
+        config.executable_dir = folder.path();
+        config.settings_file = folder / "settings.toml";
+        config.local_server_bundle = bundle;
+        config.player_name = "Maker";
+        config.local_host_port = quarrion::testing::HeldUdpPort().port();
+        frontend = std::make_unique<NativeFrontendModule>(window, std::move(config));
+        started = frontend->start();
+    }
+    NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
+    fs::path maps() const { return folder / "hosted_ugc" / "maps"; }
+    bool tick_until(const std::function<bool()>& done, std::chrono::seconds limit = 120s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (frontend->tick(presenting_tick(++ticks)) != 0 ||
+                std::chrono::steady_clock::now() > deadline)
+                return false;
+        }
+        return true;
+    }
+
+    quarrion::testing::TempDir folder;
+    ScriptedPort window;
+    std::unique_ptr<NativeFrontendModule> frontend;
+    bool started = false;
+    std::uint64_t ticks = 0;
+};
+
+// From the user-made maps menu to a new editor lobby, as the player clicks.
+void open_new_editor_lobby(EditorClient& client) {
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::UgcSelect));
+    impl.open_ugc_route(impl.ugc_select_menu.activation_for(UgcSelectAction::map_editor));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcEditorBrowser);
+    ASSERT_TRUE(client.tick_until([&] { return impl.navigation.shell().accepts_input(); }));
+    EXPECT_EQ(impl.ugc_editor_browser.discovery_state(), UgcEditorDiscoveryState::Offline);
+    impl.consume_ugc_editor_browser_intent(
+        impl.ugc_editor_browser.activate(UgcEditorBrowserControlKind::NewLobby));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcEditorLobby);
+    ASSERT_TRUE(client.tick_until([&] { return impl.navigation.shell().accepts_input(); }));
+}
+
+TEST(UgcEditor, StartFromTheLobbyLaunchesTheMapCreatorOnTheSavedProjectAndJoinsIt) {
+    EditorClient client(quarrion::testing::gated_ready_fake_server_body());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    quarrion::testing::write_ugc_project(
+        client.maps(), "Fort_1",
+        R"({"title":"Sand Fort","baseplate":"LunarBaseplate","prefab_set":3,"author":"Ann"})");
+    quarrion::testing::write_ugc_project(client.maps(), "Custommap_1", R"({"title":"Old"})");
+    open_new_editor_lobby(client);
+
+    UgcEditorLobbyModel& lobby = impl.ugc_editor_lobby;
+    ASSERT_EQ(lobby.saved_projects().size(), 1U) << "a project without a baseplate is not offered";
+    EXPECT_EQ(lobby.configuration().project_stem, "Custommap_2");
+    EXPECT_EQ(lobby.configuration().map_title, "Desert")
+        << "a template title the catalogue lacks is the English one, not its key";
+    ASSERT_TRUE(lobby.cycle(UgcEditorSettingId::Map, 1));  // the templates, then the project
+    while (!lobby.configuration().saved_project)
+        ASSERT_TRUE(lobby.cycle(UgcEditorSettingId::Map, 1));
+    ASSERT_EQ(lobby.configuration().project_stem, "Fort_1");
+    impl.consume_ugc_editor_lobby_intent(lobby.activate(lobby.controls()[2]));
+    EXPECT_EQ(impl.status_message, "Starting the private Quarrion Map Creator");
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
+    EXPECT_EQ(impl.ugc_map_title, "Sand Fort");
+    EXPECT_EQ(impl.ugc_map_project_stem, "Fort_1");
+    impl.begin_ugc_editor_loading(lobby.configuration());
+    EXPECT_EQ(impl.status_message, "A client-owned local session is already active");
+
+    const fs::path bundle = client.folder / "bundle";
+    ASSERT_TRUE(client.tick_until([&] { return fs::exists(bundle / "port"); }));
+    Protocol168TestServer game;
+    ASSERT_TRUE(game.start(
+        quarrion::testing::handshake_steps({}),
+        static_cast<std::uint16_t>(std::stoi(quarrion::testing::read_file(bundle / "port")))));
+    quarrion::testing::write_file(bundle / "go", "");
+    ASSERT_TRUE(client.tick_until([&] { return impl.live_match.live_match_active; }))
+        << impl.status_message;
+    EXPECT_TRUE(game.wait_connected());
+    EXPECT_TRUE(client.tick_until([&] { return !game.received().empty(); }, 30s));
+    EXPECT_EQ(impl.local_host.server->session_directory().parent_path(),
+              fs::absolute(client.folder / "local-server-sessions"));
+
+    const std::string seen = quarrion::testing::read_file(bundle / "seen.toml");
+    for (const char* expected :
+         {"[map_creator]", "project = \"Fort_1\"", "terrain = \"lunar\"", "title = \"Sand Fort\"",
+          "author = \"Maker\"", "target_mode = \"tdm\"", "prefab_set = 3"})
+        EXPECT_NE(seen.find(expected), std::string::npos) << expected << "\n" << seen;
+    EXPECT_NE(seen.find((client.folder / "hosted_ugc").string()), std::string::npos);
+
+    impl.teardown_tutorial(false, false);
+    ASSERT_TRUE(impl.navigation.leave_match_instant());
+    ASSERT_TRUE(client.tick_until([&] { return impl.local_host.server == nullptr; }));
+    impl.local_host_cleanup.wait_idle();
+}
+
+TEST(UgcEditor, TheStartRefusesAnUnknownBaseplateAndRenamesAStemTakenInAnyCase) {
+    // The fake exits at once: only the handed-over configuration matters.
+    EditorClient client("exit 3\n");
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    UgcEditorConfiguration configuration;
+    configuration.map_name = "TempleBaseplate";  // the table spells it "Templebaseplate"
+    impl.begin_ugc_editor_loading(configuration);
+    EXPECT_EQ(impl.status_message, "The selected UGC baseplate is not supported");
+    EXPECT_FALSE(impl.local_host.start.valid());
+
+    quarrion::testing::write_ugc_project(client.maps(), "CUSTOMMAP_1", R"({"title":"T"})");
+    const struct {
+        std::string stem;
+        bool saved;
+        std::string settled;
+    } cases[] = {{"custommap_1", false, "Custommap_2"},
+                 {"", false, "Custommap_2"},
+                 {"Fresh", false, "Fresh"},
+                 {"CUSTOMMAP_1", true, "CUSTOMMAP_1"}};
+    for (const auto& c : cases) {
+        configuration = {};
+        configuration.project_stem = c.stem;
+        configuration.saved_project = c.saved;
+        impl.begin_ugc_editor_loading(configuration);
+        EXPECT_EQ(impl.ugc_map_project_stem, c.settled) << c.stem;
+        ASSERT_TRUE(client.tick_until([&] { return !impl.local_server_launching; }));
+        impl.local_host_cleanup.wait_idle();
+        ASSERT_TRUE(client.tick_until([&] { return !impl.local_server_cleanup_pending; }));
+    }
+}
+
+TEST(UgcEditor, ASocialEditorLobbyIsCreatedPushedAndFollowedThroughTheSeam) {
+    EditorClient client("exit 3\n");
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    if (!impl.social_client)
+        impl.social_client = std::make_unique<network::EmberlineSocialClient>(nullptr);
+    std::vector<UgcSocialRequest> queued;
+    std::optional<UgcSocialLobbyView> active;
+    impl.ugc_social_queue = [&](const UgcSocialRequest& request) {
+        queued.push_back(request);
+        return true;
+    };
+    impl.ugc_social_lobby_source = [&] { return active; };
+
+    // Offline, the browser's refresh fails at once when nothing can queue it.
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
+    impl.open_ugc_editor_browser();
+    impl.ugc_editor_browser.set_network_available(true);
+    impl.consume_ugc_editor_browser_intent(impl.ugc_editor_browser.request_refresh());
+    ASSERT_EQ(queued.size(), 1U);
+    EXPECT_EQ(queued[0].id, 1'000'000'001U);
+    EXPECT_EQ(queued[0].kind, UgcSocialRequestKind::list_lobbies);
+    EXPECT_EQ(impl.ugc_lobby_list_request, 1'000'000'001U);
+
+    // A member's model follows the owner's lobby and never has authority.
+    UgcSocialLobbyView lobby;
+    lobby.id = "L1";
+    lobby.owner_id = "owner";
+    lobby.privacy = "friends";
+    lobby.lobby_type = "ugc";
+    lobby.state = "forming";
+    lobby.revision = "3";
+    lobby.max_members = 30;
+    lobby.settings_json = R"({"map_name":"SnowyBaseplate","ugc_mode":"ctf","prefab_set":2})";
+    lobby.members = {{"owner", "Olga"}, {"", "Nobody"}};
+    impl.sync_ugc_social_lobby(lobby);
+    EXPECT_EQ(impl.ugc_editor_lobby.configuration().map_name, "SnowyBaseplate");
+    EXPECT_EQ(impl.ugc_editor_lobby.configuration().max_players, 24);
+    EXPECT_EQ(impl.ugc_editor_lobby.configuration().privacy, 1);
+    EXPECT_FALSE(impl.ugc_editor_lobby.host_authority()) << "a signed-out player is no owner";
+    ASSERT_EQ(impl.ugc_editor_lobby.members().size(), 2U);
+    EXPECT_TRUE(impl.ugc_editor_lobby.members()[0].second);
+    EXPECT_FALSE(impl.ugc_editor_lobby.members()[1].second);
+    lobby.id = "L2";
+    lobby.settings_json = R"({"map_name":"SnowyBaseplate"})";
+    impl.status_message.clear();
+    impl.sync_ugc_social_lobby(lobby);
+    EXPECT_EQ(impl.status_message, "The editor lobby settings are invalid.");
+    EXPECT_EQ(impl.ugc_lobby_id, "L2");
+
+    // The start of a social lobby waits for the social session.
+    active = lobby;
+    impl.consume_ugc_editor_lobby_intent(UgcEditorLobbyIntent{
+        UgcEditorLobbyIntentKind::Start, impl.ugc_editor_lobby.configuration()});
+    EXPECT_FALSE(impl.local_host.start.valid()) << "no local start under a social lobby";
+    impl.lobby_request_in_flight = true;
+    impl.consume_ugc_editor_lobby_intent(UgcEditorLobbyIntent{
+        UgcEditorLobbyIntentKind::Start, impl.ugc_editor_lobby.configuration()});
+    EXPECT_EQ(impl.status_message, "Waiting for the editor lobby to be created.");
+}
+
+TEST(UgcEditorTools, EveryViewQuarterSpansNinetyDegrees) {
+    // Quarter 1 faces +x; the quarters turn against the angle, 90 degrees each.
+    const std::pair<double, std::int32_t> views[] = {{170, 3}, {-170, 3}, {140, 3}, {100, 0},
+                                                     {50, 0},  {10, 1},   {-10, 1}, {-100, 2}};
+    for (const auto& [degrees, quarter] : views) {
+        const double radians = degrees * 3.14159265358979323846 / 180.0;
+        EXPECT_EQ(
+            NativeFrontendModule::Impl::prefab_view_quarter(std::cos(radians), std::sin(radians)),
+            quarter)
+            << degrees;
+    }
+}
+
+}  // namespace
+}  // namespace quarrion::frontend
