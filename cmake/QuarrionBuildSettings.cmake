@@ -6,6 +6,12 @@ set(QUARRION_WEB_ORIGIN "https://quarrion.invalid" CACHE STRING
     "Origin of the project's web site, without a final slash; release manifests are served below /updates/")
 set(QUARRION_SCORE_SERVICE_ORIGIN "https://scores.quarrion.invalid" CACHE STRING
     "Origin of the score and server-list service, without a final slash (identity API, server list, leaderboard, profile)")
+# The identity service's domain tags of a crate's roll digest and of its
+# draw, 17 ASCII bytes each; the client replays openings with the same two.
+set(QUARRION_CRATE_ROLL_TAG "qrn-crate-roll-v1" CACHE STRING
+    "Domain tag of a crate opening's roll digest (17 ASCII bytes, as the identity service uses it)")
+set(QUARRION_CRATE_DRAW_TAG "qrn-crate-draw-v1" CACHE STRING
+    "Domain tag of a crate opening's draw (17 ASCII bytes, as the identity service uses it)")
 set(QUARRION_DEFAULT_REPOSITORY "quarrion-project/QuarrionClient" CACHE STRING
     "Owner/name of the project's default release repository")
 set(QUARRION_DOWNLOAD_PAGE_URL "https://quarrion.invalid/download" CACHE STRING

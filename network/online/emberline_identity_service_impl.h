@@ -87,6 +87,8 @@ struct EmberlineIdentityService::Impl {
     std::uint64_t max_response_bytes;
     std::string ca_file;
     std::string lobby_token_prefix;
+    std::string crate_roll_tag;
+    std::string crate_draw_tag;
     bool loopback_http = false;
     std::shared_ptr<SecretStore> secrets;
 

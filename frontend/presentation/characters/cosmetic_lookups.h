@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/presentation/characters/inventory_cosmetic.h"
+#include "frontend/inventory/inventory_data.h"
 #include "world/models/kv6_model.h"
 #include "world/models/weapon_model_set.h"
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/presentation/characters/inventory_cosmetic.h"
+#include "frontend/inventory/inventory_data.h"
 
 namespace quarrion::frontend {
 
@@ -41,8 +41,8 @@ inline std::vector<InventoryCosmetic> equipped_owned_cosmetics(const InventoryMe
     for (const InventoryCosmetic& cosmetic : model.catalogue) {
         const bool in_a_slot =
             std::any_of(model.equipped.begin(), model.equipped.end(),
-                        [&](const auto& slot) { return slot.second == cosmetic.identifier; });
-        if (cosmetic.owned && cosmetic.listed && in_a_slot) equipped.push_back(cosmetic);
+                        [&](const auto& slot) { return slot.second == cosmetic.id; });
+        if (cosmetic.owned && cosmetic.enabled && in_a_slot) equipped.push_back(cosmetic);
     }
     return equipped;
 }

@@ -27,7 +27,7 @@ std::string fixed_text(double value) {
 // The text a preview is made for: empty when there is nothing to preview.
 std::string preview_key(const InventoryCosmetic* item, const InventoryMenuModel& model) {
     if (!item || item->kind == "profile_badge") return {};
-    return item->identifier + ":" + fixed_text(model.preview_rotation) + ":" +
+    return item->id + ":" + fixed_text(model.preview_rotation) + ":" +
            fixed_text(model.preview_zoom) + ":" + (model.preview_toggle ? "1" : "0");
 }
 
@@ -54,7 +54,7 @@ void NativeFrontendModule::Impl::pump_inventory() {
         return;
     }
     InventoryCosmetic crate;
-    crate.identifier = crate_preview_id;
+    crate.id = crate_preview_id;
     const InventoryCosmetic* item =
         inventory_menu.crate_preview_mode == 1 ? &crate : inventory_menu.selected_item();
     const std::string key = preview_key(item, inventory_menu);

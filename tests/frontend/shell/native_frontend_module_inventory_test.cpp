@@ -32,7 +32,7 @@ struct ScriptedPreviews {
                                     double) {
             renders.back()->released.wait();
             if (throws_other) throw 42;
-            if (item.identifier == "broken")
+            if (item.id == "broken")
                 throw std::runtime_error("Preview model could not be decoded.");
             return std::vector<std::uint8_t>(std::size_t{540} * 264 * 4, 0x80);
         };
@@ -47,10 +47,10 @@ struct InventoryRun {
         Impl& impl = run.start();
         const auto cosmetic = [](const char* id, const char* kind, bool owned, bool listed) {
             InventoryCosmetic made;
-            made.identifier = id;
+            made.id = id;
             made.kind = kind;
             made.owned = owned;
-            made.listed = listed;
+            made.enabled = listed;
             return made;
         };
         impl.inventory_menu.catalogue = {cosmetic("a", "weapon_model", true, true),
@@ -107,7 +107,7 @@ TEST(NativeFrontendInventory, AChangedEquipmentDropsTheModelsAndPreloadsTheEquip
     inventory.tick();
     EXPECT_EQ(impl.cosmetic_models_revision, 2U);
     ASSERT_EQ(equipped_owned_cosmetics(impl.inventory_menu).size(), 1U) << "a, once";
-    EXPECT_EQ(equipped_owned_cosmetics(impl.inventory_menu)[0].identifier, "a");
+    EXPECT_EQ(equipped_owned_cosmetics(impl.inventory_menu)[0].id, "a");
     EXPECT_TRUE(impl.cosmetic_preload.empty()) << "handed to the preload task";
     ASSERT_TRUE(impl.cosmetic_preload_task.valid());
     impl.cosmetic_preload_task.wait();
