@@ -36691,7 +36691,8 @@ extern const std::string_view pools_json =
  }
 ])~~";
 
-extern const std::string_view catalog_digest = "3c7d84f42d8fb31aa874b2416f96f71aaab33488be215cd6cc25c0223c460572";
+extern const std::string_view catalog_digest =
+    "3c7d84f42d8fb31aa874b2416f96f71aaab33488be215cd6cc25c0223c460572";
 
 extern const std::string_view legacy_catalogs_json =
     R"~~([{"version": "collection-v2", "digest": "eb8bfcddc0ab0eb9cd328e2834f63162f589de9f937bf661d10ecc284ddff13b"}, {"version": "collection-v3", "digest": "763494d28ebdfa7f4d9685f158390c09997627b2c45063dcfcedf80481a6e182"}, {"version": "collection-v4", "digest": "f99e61038fe27f4cfa48bf91efad75ad4d9237d792fa783d458cda98353f1957"}])~~";

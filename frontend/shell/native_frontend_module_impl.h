@@ -62,9 +62,10 @@
 #include "frontend/presentation/view_model/scripted_weapon_input.h"
 #include "frontend/presentation/view_model/view_model_layout.h"
 #include "frontend/presentation/view_model/view_model_transforms.h"
-#include "frontend/screens/inventory/inventory_menu_model.h"
+#include "frontend/inventory/inventory_session.h"
+#include "frontend/screens/inventory/inventory_menu.h"
 #include "frontend/screens/inventory/inventory_preview.h"
-#include "frontend/screens/inventory/inventory_session.h"
+#include "frontend/screens/inventory/inventory_view.h"
 #include "frontend/screens/match_menus/change_team_menu_model.h"
 #include "frontend/screens/match_menus/class_loadout_store.h"
 #include "frontend/screens/match_menus/class_selection_menu_model.h"
@@ -1147,9 +1148,13 @@ struct NativeFrontendModule::Impl {
     void start_inventory_preview(const InventoryCosmetic& item, const std::string& key);
     void upload_inventory_preview(const std::vector<std::uint8_t>& pixels);
     std::optional<std::uint64_t> prefab_block_count(std::string_view name);
-    // native_frontend_module_inventory_standin.cpp: the inventory service
-    // and the model caches of the in-match presentation.
+    // Performs an inventory screen's action: the creator pages in the
+    // browser, everything else through the inventory session.
     void dispatch_inventory_action(InventoryAction action);
+    // The start-up screens "inventory" (the collection from the identity
+    // service) and "inventory_preview" (the design preview's collection):
+    // the player profile's inventory tab over the main menu.
+    void open_inventory_fixture_screen();
     void consume_inventory_view();
     void drop_cosmetic_models();
 
@@ -1308,6 +1313,8 @@ struct NativeFrontendModule::Impl {
     InventoryMenuModel inventory_menu;
     std::unique_ptr<InventoryView> inventory_view;
     std::unique_ptr<InventorySession> inventory_session;
+    // The equipment the cosmetic models were last built for.
+    std::vector<std::pair<std::string, std::string>> cosmetic_equipment_seen;
     MatchLoadingModel match_loading;
 
     // 30-43: localisation, settings, layout and the canvas.

@@ -319,7 +319,7 @@ def main():
         out.write("#include <string_view>\n\nnamespace quarrion::frontend::inventory_content {\n\n")
         out.write(cpp_text("catalog_json", catalog_text))
         out.write("\n" + cpp_text("pools_json", pools_text))
-        out.write('\nextern const std::string_view catalog_digest = "%s";\n' % sha(catalog_text.encode()))
+        out.write('\nextern const std::string_view catalog_digest =\n    "%s";\n' % sha(catalog_text.encode()))
         out.write("\n" + cpp_text("legacy_catalogs_json", json.dumps(legacy_catalogs)))
         out.write("\n}  // namespace quarrion::frontend::inventory_content\n")
 

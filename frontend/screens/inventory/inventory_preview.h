@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/screens/inventory/inventory_menu_model.h"
+#include "frontend/inventory/inventory_data.h"
 
 namespace quarrion::frontend {
 
@@ -19,6 +19,6 @@ inline constexpr std::string_view inventory_preview_asset = "runtime/inventory-p
 // whose message tells the player why there is none.
 std::vector<std::uint8_t> build_inventory_preview(const InventoryCosmetic& cosmetic,
                                                   const std::filesystem::path& asset_root,
-                                                  bool toggle, double rotation, double zoom);
+                                                  bool blue_team, double yaw, double zoom);
 
 }  // namespace quarrion::frontend

@@ -45,7 +45,7 @@ def content():
             block = re.search(r"extern const std::string_view %s =\n(.*?);\n" % name, text, re.S)
             return "".join(re.findall(r'R"~~\((.*?)\)~~"', block.group(1), re.S))
 
-        digest = re.search(r'catalog_digest = "([0-9a-f]{64})"', text).group(1)
+        digest = re.search(r'catalog_digest =\s*"([0-9a-f]{64})"', text).group(1)
         _content = {"catalog": json.loads(grab("catalog_json")), "pools": json.loads(grab("pools_json")),
                     "digest": digest}
     return _content
