@@ -71,7 +71,7 @@ bool NativeFrontendModule::Impl::load_scripted_weapon(const InventoryCosmetic* c
     world::ClassModelOverrides overrides;
     if (const std::optional<InventoryCosmetic> body =
             local_cosmetic("class:" + std::to_string(world ? first_person_class() : 0) + ":body"))
-        overrides.parts = inventory_character_parts(&*body, config.retail_asset_root);
+        overrides = inventory_character_parts(&*body, config.retail_asset_root);
     world_renderer.clear_view_model();
     std::map<std::uint64_t, std::uint32_t> slots;
     std::map<std::uint64_t, std::uint32_t> sounds;

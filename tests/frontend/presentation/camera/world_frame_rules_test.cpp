@@ -130,7 +130,7 @@ TEST(CosmeticLookups, OthersWearWhatWasAnnouncedWhileSkinsAreShown) {
     EXPECT_FALSE(equipped_cosmetic(1, 4, "class:2:body", announced, {true, true}));
     EXPECT_EQ(cosmetic_weapon_icon(6, "png/ui/weapons/rifle.png", true),
               "png/ui/weapons/rifle.png");
-    EXPECT_TRUE(inventory_character_parts(nullptr, "/assets").empty());
+    EXPECT_TRUE(inventory_character_parts(nullptr, "/assets").parts.empty());
 }
 
 }  // namespace
