@@ -470,6 +470,8 @@ std::vector<NamedModel> build_models() {
     add("kv6/parachute.kv6", parachute_model);
     add("kv6/parachute_firstperson.kv6", parachute_model);
     add("kv6/Crate_Parachute.kv6", parachute_model);
+    // The supply crates' preview on the inventory screen.
+    add("kv6/ammocrate.kv6", [] { return entity_model({"ammocrate.kv6", "crate"}); });
     for (int tool = 0; tool < 256; ++tool) {
         const std::string_view file =
             frontend::projectile_model_file(static_cast<std::uint8_t>(tool));

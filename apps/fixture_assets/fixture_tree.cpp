@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <fstream>
+#include <optional>
 #include <string_view>
 
 #include "apps/fixture_assets/fixture_parts.h"
@@ -54,6 +55,25 @@ bool replace_file(const fs::path& target, std::string_view bytes, std::string& e
     return false;
 }
 
+// The client's cosmetic models and badges, copied as they are: the
+// catalogue built into the client records their digests.
+bool write_cosmetics(TreeWriter& client, const fs::path& cosmetics_root) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(cosmetics_root, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (!it->is_regular_file()) continue;
+        std::string error;
+        const std::optional<std::string> bytes = updater::read_text_file(it->path(), error);
+        if (!bytes)
+            return client.fail("could not read cosmetic file " + it->path().string() + ": " +
+                               error);
+        const std::string relative = it->path().lexically_relative(cosmetics_root).generic_string();
+        if (!client.add("cosmetics/" + relative, *bytes)) return false;
+    }
+    if (ec) return client.fail("could not list the cosmetics in " + cosmetics_root.string());
+    return true;
+}
+
 std::string json_string(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
@@ -85,7 +105,8 @@ FixtureTreeResult write_tree(const FixtureTreeOptions& options) {
     if (!write_fonts(tree, options.font_root) || !write_images(tree) || !write_skydomes(tree) ||
         !write_models(tree) || !write_sounds(tree) || !write_training_map(tree))
         return finish(false);
-    if (!client.add(weapon_presentation_file, no_weapon_presentations))
+    if (!client.add(weapon_presentation_file, no_weapon_presentations) ||
+        !write_cosmetics(client, options.cosmetics_root))
         return finish(tree.fail(client.error()));
     // Saved map projects lie beside the settings file, outside both trees.
     TreeWriter maps(options.program_folder / "hosted_ugc" / "maps");

@@ -11,6 +11,9 @@ struct FixtureTreeOptions {
     std::filesystem::path program_folder;
     // Holds dejavu/DejaVuSans*.ttf and wqy/wqy-microhei.ttc.
     std::filesystem::path font_root = "/usr/share/fonts/truetype";
+    // The client's own cosmetics tree (its models and badges), installed as
+    // <folder>/assets/client/cosmetics.
+    std::filesystem::path cosmetics_root = QUARRION_CLIENT_COSMETICS_DIR;
 };
 
 struct FixtureTreeResult {

@@ -35,6 +35,7 @@
 #include "frontend/hud/game_hud.h"
 #include "frontend/hud/minimap_hud_builder.h"
 #include "frontend/hud/retail_input_rules.h"
+#include "frontend/inventory/inventory_session.h"
 #include "frontend/layout/ui_layout_editor.h"
 #include "frontend/layout/ui_layout_store.h"
 #include "frontend/localization/localization_catalog.h"
@@ -63,9 +64,9 @@
 #include "frontend/presentation/view_model/view_model_transforms.h"
 #include "frontend/screens/create_match/create_match_menu_model.h"
 #include "frontend/screens/friends/friends_lobby_menu_model.h"
-#include "frontend/screens/inventory/inventory_menu_model.h"
+#include "frontend/screens/inventory/inventory_menu.h"
 #include "frontend/screens/inventory/inventory_preview.h"
-#include "frontend/screens/inventory/inventory_session.h"
+#include "frontend/screens/inventory/inventory_view.h"
 #include "frontend/screens/join/custom_match_menu_model.h"
 #include "frontend/screens/join/direct_connect_menu_model.h"
 #include "frontend/screens/join/favorite_server_store.h"
@@ -189,9 +190,9 @@ namespace quarrion::frontend {
 // to publish under) to the map archive; the publish screen's task calls it
 // on a thread of its own and stops it through the token.
 using UgcPublisher = std::function<network::EmberlineWorkshopResult(
-    const std::shared_ptr<network::EmberlineIdentityService>& service, const std::filesystem::path& maps_folder,
-    const std::string& sidecar_name, const std::string& title, std::stop_token stop)>;
-
+    const std::shared_ptr<network::EmberlineIdentityService>& service,
+    const std::filesystem::path& maps_folder, const std::string& sidecar_name,
+    const std::string& title, std::stop_token stop)>;
 
 struct PlacementContext;
 
@@ -1200,9 +1201,13 @@ struct NativeFrontendModule::Impl {
     void start_inventory_preview(const InventoryCosmetic& item, const std::string& key);
     void upload_inventory_preview(const std::vector<std::uint8_t>& pixels);
     std::optional<std::uint64_t> prefab_block_count(std::string_view name);
-    // native_frontend_module_inventory_standin.cpp: the inventory service
-    // and the model caches of the in-match presentation.
+    // Performs an inventory screen's action: the creator pages in the
+    // browser, everything else through the inventory session.
     void dispatch_inventory_action(InventoryAction action);
+    // The start-up screens "inventory" (the collection from the identity
+    // service) and "inventory_preview" (the design preview's collection):
+    // the player profile's inventory tab over the main menu.
+    void open_inventory_fixture_screen();
     void consume_inventory_view();
     void drop_cosmetic_models();
 
@@ -1362,6 +1367,8 @@ struct NativeFrontendModule::Impl {
     InventoryMenuModel inventory_menu;
     std::unique_ptr<InventoryView> inventory_view;
     std::unique_ptr<InventorySession> inventory_session;
+    // The equipment the cosmetic models were last built for.
+    std::vector<std::pair<std::string, std::string>> cosmetic_equipment_seen;
     MatchLoadingModel match_loading;
 
     // 30-43: localisation, settings, layout and the canvas.

@@ -53,6 +53,7 @@ void NativeFrontendModule::Impl::pump_identity_gate() {
     // A connect request waits here until the main menu accepts input; the
     // match connection takes it from pending_connect_request.
     open_fixture_screen();
+    open_inventory_fixture_screen();
 }
 
 void NativeFrontendModule::Impl::end_left_match() {

@@ -4,6 +4,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -34,6 +35,12 @@ bool loopback_origin(std::string_view base) {
     return false;
 }
 
+// A domain tag of the crate receipts: 17 printable ASCII bytes.
+bool valid_crate_tag(std::string_view tag) {
+    return tag.size() == 17 &&
+           std::all_of(tag.begin(), tag.end(), [](char c) { return c > 32 && c < 127; });
+}
+
 }  // namespace
 
 std::string default_emberline_api_base() {
@@ -62,6 +69,8 @@ EmberlineIdentityService::Impl::Impl(EmberlineIdentityConfig config)
       blob_origin(std::move(config.blob_origin)),
       blob_token_prefix(std::move(config.blob_token_prefix)),
       workshop_read_hook(std::move(config.workshop_read_hook)),
+      crate_roll_tag(std::move(config.crate_roll_tag)),
+      crate_draw_tag(std::move(config.crate_draw_tag)),
       secrets(std::move(config.secrets)) {
     document = {{"version", 1}};
     if (!libraries_ready())
@@ -71,6 +80,12 @@ EmberlineIdentityService::Impl::Impl(EmberlineIdentityConfig config)
         const std::optional<std::string> chosen = core::environment_value("ZHQ_EMBERLINE_API_BASE");
         if (chosen && !chosen->empty()) api_base = *chosen;
     }
+    if (crate_roll_tag.empty()) crate_roll_tag = QUARRION_CRATE_ROLL_TAG;
+    if (crate_draw_tag.empty()) crate_draw_tag = QUARRION_CRATE_DRAW_TAG;
+    if (!valid_crate_tag(crate_roll_tag) || !valid_crate_tag(crate_draw_tag) ||
+        crate_roll_tag == crate_draw_tag)
+        throw std::invalid_argument(
+            "identity crate tags must be two different texts of 17 printable ASCII bytes");
     if (!is_allowed_identity_api_base(api_base))
         throw std::invalid_argument("Tindervale identity API must use HTTPS or loopback HTTP");
     loopback_http = !api_base.starts_with("https://");
@@ -111,6 +126,12 @@ const std::string& EmberlineIdentityService::api_base() const {
 }
 const std::filesystem::path& EmberlineIdentityService::state_path() const {
     return impl->state_path;
+}
+const std::string& EmberlineIdentityService::crate_roll_tag() const {
+    return impl->crate_roll_tag;
+}
+const std::string& EmberlineIdentityService::crate_draw_tag() const {
+    return impl->crate_draw_tag;
 }
 
 std::string EmberlineIdentityService::Impl::copy_token() const {

@@ -52,6 +52,11 @@ struct EmberlineIdentityConfig {
     // Tests only: runs between a project file's status and its opening when
     // a map project is read for publishing.
     std::function<void(const std::filesystem::path&)> workshop_read_hook;
+    // The domain tags of a crate opening's roll digest and draw, 17 printable
+    // ASCII bytes each; empty: the build's (QUARRION_CRATE_ROLL_TAG and
+    // QUARRION_CRATE_DRAW_TAG).
+    std::string crate_roll_tag;
+    std::string crate_draw_tag;
 };
 
 struct EmberlineAccount {
@@ -145,6 +150,9 @@ public:
 
     const std::string& api_base() const;
     const std::filesystem::path& state_path() const;
+    // The configured crate tags (roll, draw).
+    const std::string& crate_roll_tag() const;
+    const std::string& crate_draw_tag() const;
 
     // Account operations: one at a time; the two queries never wait for them.
     EmberlineAuthResult login(std::string username, std::string password);

@@ -107,6 +107,8 @@ struct EmberlineIdentityService::Impl {
     std::string blob_origin;
     std::string blob_token_prefix;
     std::function<void(const std::filesystem::path&)> workshop_read_hook;
+    std::string crate_roll_tag;
+    std::string crate_draw_tag;
     bool loopback_http = false;
     std::shared_ptr<SecretStore> secrets;
 

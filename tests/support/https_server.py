@@ -16,6 +16,10 @@ announced on standard output as "request <path>". POST, PUT and DELETE are
 served like GET; a route keyed "<METHOD> <path>" wins over one keyed by the
 path alone.
 
+A route keyed "*" serves every path without a route of its own. The
+scripted route {"script": "inventory", "module": FILE, ...} hands the request
+to that stand-in's handle().
+
 Scripted identity routes ("script"): "guest_challenge" answers a guest key's
 challenge and remembers it; "guest_complete" checks the Ed25519 signature of
 that challenge's message with the key (python3-cryptography) and answers the
@@ -133,6 +137,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 bare = routes.get(self.path.split("?")[0])
                 if bare is not None and bare.get("script") == "blob":
                     route = bare
+            if route is None:
+                route = routes.get("*")
             counts[self.path] = counts.get(self.path, 0) + 1
             seen = counts[self.path]
         announce("request " + self.path)
@@ -213,6 +219,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     do_DELETE = do_GET
 
     def scripted(self, route, received):
+        if route["script"] == "inventory":
+            return self.inventory(route, received)
         try:
             asked = json.loads(received.decode("utf-8"))
         except ValueError:
@@ -289,6 +297,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if not allowed:
             return self.reply(403, b'{"error":"forbidden"}')
         return self.reply(200, json.dumps({"pathname": pathname}).encode())
+
+    def inventory(self, route, received):
+        # The stand-in inventory service of tests/frontend/inventory/.
+        import importlib.util
+        spec = importlib.util.spec_from_file_location("inventory_service_stub", route["module"])
+        stub = sys.modules.get(spec.name)
+        if stub is None:
+            stub = importlib.util.module_from_spec(spec)
+            spec.loader.exec_module(stub)
+            sys.modules[spec.name] = stub
+        status, body = stub.handle(route, self.command, self.path, self.headers, received)
+        if status is None:
+            self.close_connection = True  # a closed connection without an answer
+            return
+        if status == "hang":
+            self.hold(time.monotonic() + 3600)
+            self.close_connection = True
+            return
+        return self.reply(status, body)
 
     def hold(self, until):
         # Waits for the time; false when the client gave up first (during the

@@ -37,22 +37,6 @@ std::optional<InventoryCosmetic> equipped_cosmetic(std::optional<std::uint8_t> l
     return *cosmetic;
 }
 
-std::optional<world::WeaponCosmeticFinish> inventory_weapon_finish(const InventoryCosmetic*,
-                                                                   const std::filesystem::path&,
-                                                                   std::uint8_t) {
-    return std::nullopt;
-}
-
-std::map<std::string, world::Kv6Model> inventory_character_parts(const InventoryCosmetic*,
-                                                                 const std::filesystem::path&) {
-    return {};
-}
-
-std::optional<world::Kv6Model> inventory_verified_model(const InventoryCosmetic&,
-                                                        const std::filesystem::path&) {
-    return std::nullopt;
-}
-
 std::string cosmetic_weapon_icon(std::uint8_t, std::string_view icon_asset, bool) {
     return std::string(icon_asset);
 }

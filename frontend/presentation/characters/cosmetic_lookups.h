@@ -14,7 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/presentation/characters/inventory_cosmetic.h"
+#include "frontend/inventory/cosmetic_assets.h"
+#include "frontend/inventory/inventory_data.h"
 #include "world/models/kv6_model.h"
 #include "world/models/weapon_model_set.h"
 
@@ -51,12 +52,6 @@ std::optional<InventoryCosmetic> equipped_cosmetic(std::optional<std::uint8_t> l
 // loaded, and the stand-in never loads it.
 std::string_view local_weapon_sound_cosmetic(std::uint8_t tool);
 
-std::optional<world::WeaponCosmeticFinish> inventory_weapon_finish(
-    const InventoryCosmetic* cosmetic, const std::filesystem::path& asset_root, std::uint8_t tool);
-std::map<std::string, world::Kv6Model> inventory_character_parts(
-    const InventoryCosmetic* cosmetic, const std::filesystem::path& asset_root);
-std::optional<world::Kv6Model> inventory_verified_model(const InventoryCosmetic& cosmetic,
-                                                        const std::filesystem::path& asset_root);
 // The texture key of a tool's icon.
 std::string cosmetic_weapon_icon(std::uint8_t tool, std::string_view icon_asset, bool first_team);
 // The texture key of a class's card (or, `large`, its portrait) icon.

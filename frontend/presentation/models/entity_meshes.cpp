@@ -105,7 +105,7 @@ bool EntityMeshes::sync(std::span<const world::LocalEntity> entities, bool live_
         if (!definition) continue;
         const auto parts = parts_of(entity, *definition);
         const std::optional<InventoryCosmetic> cosmetic = services.cosmetic(entity);
-        const std::string cosmetic_id = cosmetic ? cosmetic->identifier : std::string();
+        const std::string cosmetic_id = cosmetic ? cosmetic->id : std::string();
         for (std::size_t p = 0; p < parts.size(); ++p) {
             const std::uint64_t key = entity_part_key(entity.id, p);
             std::optional<std::uint32_t> slot;

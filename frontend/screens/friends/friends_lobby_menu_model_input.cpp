@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "frontend/screens/friends/friends_lobby_menu_model.h"
+#include "frontend/screens/menus/main_menu_model.h"  // strictly_inside: no edge in two controls
 
 namespace quarrion::frontend {
 
@@ -18,13 +19,6 @@ constexpr std::int32_t invitation_right = 5856;
 constexpr std::int32_t invitation_top = 1192;
 constexpr std::int32_t invitation_bottom = 3320;
 constexpr std::int32_t invitation_row_height = 304;
-
-// Strict on all four sides: a point on an edge lies in neither neighbour.
-bool strictly_inside(const ui::Rect& rect, ui::Point point) {
-    const std::int64_t x = point.x, y = point.y;
-    return rect.x < x && x < std::int64_t(rect.x) + rect.width && rect.y < y &&
-           y < std::int64_t(rect.y) + rect.height;
-}
 
 HitKind hit_kind_of(FriendsLobbyControl control) {
     switch (control) {

@@ -1,13 +1,12 @@
 #pragma once
-// The cosmetics' 3D previews. Until the inventory's model verification is
-// built in, no cosmetic has a verified model and every preview fails with
-// the reason.
+// The inventory screen's preview image of a cosmetic, drawn in software
+// from verified models only (frontend/inventory/cosmetic_assets.cpp).
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <vector>
 
-#include "frontend/screens/inventory/inventory_menu_model.h"
+#include "frontend/inventory/inventory_data.h"
 
 namespace quarrion::frontend {
 
@@ -15,10 +14,11 @@ inline constexpr std::uint32_t inventory_preview_width = 540;
 inline constexpr std::uint32_t inventory_preview_height = 264;
 inline constexpr std::string_view inventory_preview_asset = "runtime/inventory-preview";
 
-// The RGBA8 pixels of the 540 x 264 preview; throws a standard exception
-// whose message tells the player why there is none.
+// The RGBA8 pixels of the 540 x 264 preview; empty for a badge or an
+// unknown cosmetic; throws std::runtime_error whose message tells the player
+// why there is none (an unverified, missing or undecodable model).
 std::vector<std::uint8_t> build_inventory_preview(const InventoryCosmetic& cosmetic,
                                                   const std::filesystem::path& asset_root,
-                                                  bool toggle, double rotation, double zoom);
+                                                  bool blue_team, double yaw, double zoom);
 
 }  // namespace quarrion::frontend

@@ -1,8 +1,8 @@
 // The inventory pump of every tick: the inventory session, the automatic
 // load once an identity is known, the models dropped when the equipped
 // cosmetics change, their background preload, and the background preview of
-// the selected cosmetic uploaded as a UI texture. Also the prefab block
-// counts of the class selection.
+// the selected cosmetic uploaded as a UI texture; the inventory screens'
+// actions. Also the prefab block counts of the class selection.
 #include <array>
 #include <cstdio>
 #include <exception>
@@ -27,21 +27,23 @@ std::string fixed_text(double value) {
 // The text a preview is made for: empty when there is nothing to preview.
 std::string preview_key(const InventoryCosmetic* item, const InventoryMenuModel& model) {
     if (!item || item->kind == "profile_badge") return {};
-    return item->identifier + ":" + fixed_text(model.preview_rotation) + ":" +
-           fixed_text(model.preview_zoom) + ":" + (model.preview_toggle ? "1" : "0");
+    return item->id + ":" + fixed_text(model.preview_yaw) + ":" + fixed_text(model.preview_zoom) +
+           ":" + (model.blue_team ? "1" : "0");
 }
 
 }  // namespace
 
 void NativeFrontendModule::Impl::pump_inventory() {
-    const std::vector<std::pair<std::string, std::string>> before = inventory_menu.equipped;
     if (inventory_session) inventory_session->pump(inventory_menu);
     if (inventory_load_pending && !inventory_fixture && !inventory_menu.busy) {
-        dispatch_inventory_action(InventoryAction::load);
+        dispatch_inventory_action(InventoryAction::refresh);
         // While the load does not start, it is tried again next tick.
         if (inventory_menu.busy) inventory_load_pending = false;
     }
-    if (inventory_menu.equipped != before) {
+    // Whatever changed the equipment (a request, a sign-out, the design
+    // preview), the models built from it go.
+    if (inventory_menu.equipped_slots != cosmetic_equipment_seen) {
+        cosmetic_equipment_seen = inventory_menu.equipped_slots;
         ++cosmetic_models_revision;
         drop_cosmetic_models();
         cosmetic_preload = equipped_owned_cosmetics(inventory_menu);
@@ -54,9 +56,10 @@ void NativeFrontendModule::Impl::pump_inventory() {
         return;
     }
     InventoryCosmetic crate;
-    crate.identifier = crate_preview_id;
+    crate.id = crate_preview_id;
+    crate.kind = "crate";
     const InventoryCosmetic* item =
-        inventory_menu.crate_preview_mode == 1 ? &crate : inventory_menu.selected_item();
+        inventory_menu.tab == InventoryTab::crates ? &crate : inventory_menu.selected_item();
     const std::string key = preview_key(item, inventory_menu);
     if (key != inventory_preview_key) inventory_menu.preview_ready = false;
     if (!take_inventory_preview(key)) return;
@@ -105,7 +108,7 @@ bool NativeFrontendModule::Impl::take_inventory_preview(const std::string& key) 
         outcome = InventoryPreviewOutcome{inventory_preview_key, {}, std::move(failure)};
     }
     if (outcome->key != key) return true;  // made for a selection no longer shown
-    if (!outcome->error.empty()) inventory_menu.status_text = outcome->error;
+    if (!outcome->error.empty()) inventory_menu.error = outcome->error;
     if (!outcome->pixels.empty()) upload_inventory_preview(outcome->pixels);
     return true;
 }
@@ -114,17 +117,17 @@ void NativeFrontendModule::Impl::start_inventory_preview(const InventoryCosmetic
                                                          const std::string& key) {
     inventory_preview_key = key;
     inventory_menu.preview_ready = false;
-    inventory_preview_task = std::async(
-        std::launch::async,
-        [builder = inventory_preview_builder, item, root = config.retail_asset_root, key,
-         toggle = inventory_menu.preview_toggle, rotation = inventory_menu.preview_rotation,
-         zoom = inventory_menu.preview_zoom]() -> InventoryPreviewOutcome {
-            try {
-                return {key, builder(item, root, toggle, rotation, zoom), {}};
-            } catch (const std::exception& e) {
-                return {key, {}, e.what()};
-            }
-        });
+    inventory_preview_task =
+        std::async(std::launch::async,
+                   [builder = inventory_preview_builder, item, root = config.retail_asset_root, key,
+                    blue_team = inventory_menu.blue_team, yaw = inventory_menu.preview_yaw,
+                    zoom = inventory_menu.preview_zoom]() -> InventoryPreviewOutcome {
+                       try {
+                           return {key, builder(item, root, blue_team, yaw, zoom), {}};
+                       } catch (const std::exception& e) {
+                           return {key, {}, e.what()};
+                       }
+                   });
 }
 
 void NativeFrontendModule::Impl::upload_inventory_preview(const std::vector<std::uint8_t>& pixels) {
@@ -138,6 +141,47 @@ void NativeFrontendModule::Impl::upload_inventory_preview(const std::vector<std:
     if (created) sprites.insert(key, *created);
     inventory_menu.preview_ready = created.has_value();
 }
+
+void NativeFrontendModule::Impl::dispatch_inventory_action(InventoryAction action) {
+    if (action == InventoryAction::none) return;
+    if (action == InventoryAction::open_creator_pages) {
+        if (!window.open_external_url(web_page_address("/creators/skin-packs")))
+            inventory_menu.error = "The creator page could not be opened.";
+        return;
+    }
+    if (inventory_fixture) return;  // the design preview's collection is not the service's
+    if (!identity_service) {
+        inventory_menu.fail("Sign in to use your persistent collection.");
+        return;
+    }
+    if (!inventory_session)
+        inventory_session = std::make_unique<InventorySession>(identity_service);
+    inventory_session->start(inventory_menu, action);
+}
+
+void NativeFrontendModule::Impl::open_inventory_fixture_screen() {
+    const bool live = config.fixture_screen == "inventory";
+    if (fixture_screen_opened || (!live && config.fixture_screen != "inventory_preview") ||
+        boot_preload_active || navigation.active() != FrontendScreen::MainMenu ||
+        navigation.shell().transitioning())
+        return;
+    fixture_screen_opened = true;
+    if (!live) {
+        inventory_menu.complete(inventory_preview_fixture());
+        inventory_fixture = true;
+        inventory_menu.loaded = false;
+        inventory_menu.error = "DESIGN PREVIEW - fixture items cannot be opened or equipped.";
+    }
+    open_player_profile();
+    profile_menu.select_tab(PlayerProfileTab::inventory);
+    if (live) dispatch_inventory_action(InventoryAction::refresh);
+}
+
+// The document-based inventory screen and the in-match presentation's
+// model caches are built again from cosmetic_models_revision once they
+// exist.
+void NativeFrontendModule::Impl::consume_inventory_view() {}
+void NativeFrontendModule::Impl::drop_cosmetic_models() {}
 
 std::optional<std::uint64_t> NativeFrontendModule::Impl::prefab_block_count(std::string_view name) {
     const std::optional<std::size_t> count = prefab_block_counts.count(name);

@@ -139,8 +139,11 @@ void NativeFrontendModule::Impl::pump_profile_request() {
 void NativeFrontendModule::Impl::handle_profile_click(ui::Point point) {
     const PlayerProfileLayout layout = player_profile_classic_layout();
     if (profile_menu.selected_tab() == PlayerProfileTab::inventory && point.y > 137) {
-        if (ui::Rect{60, 500, 170, 48}.contains(point) && navigation.pop())
-            play_menu_sound(back_sound);
+        if (!inventory_menu.reveal && ui::Rect{60, 500, 170, 48}.contains(point)) {
+            if (navigation.pop()) play_menu_sound(back_sound);
+            return;
+        }
+        dispatch_inventory_action(inventory_menu.click(point));
         return;
     }
     if (whole(layout.back_button).contains(point)) {
@@ -173,8 +176,8 @@ void NativeFrontendModule::Impl::handle_profile_click(ui::Point point) {
         const std::int32_t dx = point.x - strip.x;
         const std::int32_t index = std::clamp(strip.width > 9 ? dx / (strip.width / 5) : dx, 0, 4);
         profile_menu.select_tab(static_cast<PlayerProfileTab>(index));
-        if (profile_menu.selected_tab() == PlayerProfileTab::inventory)
-            dispatch_inventory_action(InventoryAction::load);
+        if (profile_menu.selected_tab() == PlayerProfileTab::inventory && !inventory_menu.received)
+            dispatch_inventory_action(InventoryAction::refresh);
         play_menu_sound(2);
         return;
     }
@@ -203,7 +206,15 @@ ui::DrawList NativeFrontendModule::Impl::player_profile_draw_list(ui::PixelExten
     context.filter_state = profile_filter_state;
     context.kill_death_label = localized_text("KILL_DEATH_RATIO");
     context.level_label = localized_text("LEVEL");
-    return PlayerProfilePresentation::build(profile_menu, context);
+    ui::DrawList list = PlayerProfilePresentation::build(profile_menu, context);
+    // Until the document-based screen exists, the inventory tab shows the
+    // native one.
+    if (profile_menu.selected_tab() == PlayerProfileTab::inventory && !inventory_view) {
+        ui::DrawList inventory = inventory_menu.build();
+        for (ui::DrawCommand& command : inventory.mutable_commands())
+            list.push(std::move(command));
+    }
+    return list;
 }
 
 }  // namespace quarrion::frontend

@@ -47,30 +47,31 @@ bool NativeFrontendModule::Impl::skin_failed(std::string_view identifier) const 
 
 bool NativeFrontendModule::Impl::load_scripted_weapon(const InventoryCosmetic* cosmetic,
                                                       std::uint8_t tool) {
-    if (!cosmetic || cosmetic->skin_pack_path.empty() ||
-        std::find(cosmetic->tools.begin(), cosmetic->tools.end(), tool) == cosmetic->tools.end() ||
-        skin_failed(cosmetic->identifier))
+    if (!cosmetic || cosmetic->scripted_skin.empty() ||
+        std::none_of(cosmetic->parents.begin(), cosmetic->parents.end(),
+                     [tool](const InventoryCosmetic::WeaponParent& p) { return p.tool == tool; }) ||
+        skin_failed(cosmetic->id))
         return false;
     ScriptedSkinState& skin = scripted_skin;
     auto weapon = std::make_unique<world::ScriptedWeapon>();
     const world::SkinVariantSelection selection =
-        skin_variant_preferences ? skin_variant_preferences->selection(cosmetic->identifier)
+        skin_variant_preferences ? skin_variant_preferences->selection(cosmetic->id)
                                  : world::SkinVariantSelection{};
     std::string error;
     // Pack paths are catalogue names under the game folder, never packet text.
     const std::optional<std::filesystem::path> description =
-        asset_model_path(config.retail_asset_root.parent_path(), cosmetic->skin_pack_path);
+        asset_model_path(config.retail_asset_root.parent_path(), cosmetic->scripted_skin);
     if (!description || !weapon->load(*description, error, selection)) {
-        skin.failed.push_back(cosmetic->identifier);
+        skin.failed.push_back(cosmetic->id);
         weapon_view_model.error =
-            "Skin animation failed: " + (description ? error : cosmetic->skin_pack_path);
+            "Skin animation failed: " + (description ? error : cosmetic->scripted_skin);
         return false;
     }
 
     world::ClassModelOverrides overrides;
     if (const std::optional<InventoryCosmetic> body =
             local_cosmetic("class:" + std::to_string(world ? first_person_class() : 0) + ":body"))
-        overrides.parts = inventory_character_parts(&*body, config.retail_asset_root);
+        overrides = inventory_character_parts(&*body, config.retail_asset_root);
     world_renderer.clear_view_model();
     std::map<std::uint64_t, std::uint32_t> slots;
     std::map<std::uint64_t, std::uint32_t> sounds;
@@ -99,7 +100,7 @@ bool NativeFrontendModule::Impl::load_scripted_weapon(const InventoryCosmetic* c
         weapon_view_model.error = "Skin sight image failed: " + error;
     if (world && weapon->variant().zoom > 0.0)
         world->set_skin_zoom(tool, world::skin_variant_zoom_target(weapon->variant().zoom));
-    skin.identifier = cosmetic->identifier;
+    skin.identifier = cosmetic->id;
     skin.model_slots = std::move(slots);
     skin.sound_handles = std::move(sounds);
     skin.weapon = std::move(weapon);

@@ -127,7 +127,7 @@ bool NativeFrontendModule::Impl::load_tutorial_class_arms(std::uint8_t class_id)
     world::ChunkMesh lower_mesh = runtime_model_mesh(*lower);
     if (body) {
         world::ClassModelOverrides overrides;
-        overrides.parts = inventory_character_parts(&*body, config.retail_asset_root);
+        overrides = inventory_character_parts(&*body, config.retail_asset_root);
         if (overrides.parts.contains("arm_upper") && overrides.parts.contains("arm_lower")) {
             world::ClassModelLoadResult equipped =
                 world::load_class_models(config.retail_asset_root, class_id, color,

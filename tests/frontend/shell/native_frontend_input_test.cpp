@@ -132,7 +132,7 @@ TEST(NativeFrontendInput, TabCyclesTheFriendsLobbyTabsAndShiftTabCyclesBack) {
         FriendsLobbyTab tab;
     };
     const Step steps[] = {
-        {tab, 0, FriendsLobbyTab::requests},         {tab, 0x0001, FriendsLobbyTab::friends},
+        {tab, 0, FriendsLobbyTab::requests},     {tab, 0x0001, FriendsLobbyTab::friends},
         {tab, 0x0002, FriendsLobbyTab::invites}, {space, 0, FriendsLobbyTab::invites},
         {tab, 0, FriendsLobbyTab::friends},
     };
@@ -578,12 +578,12 @@ TEST(NativeFrontendInput, ThePasswordPromptTakesTextPasteAndErasureAndHandsItOve
 
 TEST(NativeFrontendInput, SigningOutLeavesNoInventoryForTheNextPlayer) {
     InputRun run;
-    run.impl.inventory_session = std::make_unique<InventorySession>();
-    run.impl.inventory_menu.status_text = "loaded";
+    run.impl.inventory_session = std::make_unique<InventorySession>(run.impl.identity_service);
+    run.impl.inventory_menu.error = "loaded";
     run.impl.inventory_load_pending = true;
     run.impl.activate(MainMenuAction::logout);
     EXPECT_FALSE(run.impl.inventory_session);
-    EXPECT_EQ(run.impl.inventory_menu.status_text, "");
+    EXPECT_EQ(run.impl.inventory_menu.error, "");
     EXPECT_FALSE(run.impl.inventory_load_pending);
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::Identity);
     EXPECT_TRUE(run.port.text_input);

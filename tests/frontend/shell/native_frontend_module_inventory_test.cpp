@@ -32,7 +32,7 @@ struct ScriptedPreviews {
                                     double) {
             renders.back()->released.wait();
             if (throws_other) throw 42;
-            if (item.identifier == "broken")
+            if (item.id == "broken")
                 throw std::runtime_error("Preview model could not be decoded.");
             return std::vector<std::uint8_t>(std::size_t{540} * 264 * 4, 0x80);
         };
@@ -47,13 +47,13 @@ struct InventoryRun {
         Impl& impl = run.start();
         const auto cosmetic = [](const char* id, const char* kind, bool owned, bool listed) {
             InventoryCosmetic made;
-            made.identifier = id;
+            made.id = id;
             made.kind = kind;
             made.owned = owned;
-            made.listed = listed;
+            made.enabled = listed;
             return made;
         };
-        impl.inventory_menu.catalogue = {cosmetic("a", "weapon_model", true, true),
+        impl.inventory_menu.cosmetics = {cosmetic("a", "weapon_model", true, true),
                                          cosmetic("badge", "profile_badge", true, true),
                                          cosmetic("broken", "weapon_model", true, true),
                                          cosmetic("hidden", "weapon_model", true, false),
@@ -70,28 +70,26 @@ struct InventoryRun {
 TEST(NativeFrontendInventory, LoadsOnceAnIdentityIsKnownUnlessTheFixtureFillsIt) {
     InventoryRun inventory;
     Impl& impl = inventory.start();
+    impl.profile_menu.select_tab(PlayerProfileTab::player_stats);  // no previews
     impl.inventory_load_pending = true;
     impl.inventory_fixture = true;
     inventory.tick();
     EXPECT_TRUE(impl.inventory_load_pending);
     EXPECT_FALSE(impl.inventory_session);
 
+    // Nobody is signed in: the load fails at once and is tried again.
     impl.inventory_fixture = false;
     inventory.tick();
-    EXPECT_FALSE(impl.inventory_load_pending);
-    ASSERT_TRUE(impl.inventory_session);
-    EXPECT_TRUE(impl.inventory_menu.busy);
-    inventory.tick();
+    EXPECT_TRUE(impl.inventory_load_pending);
     EXPECT_FALSE(impl.inventory_menu.busy);
-    EXPECT_EQ(impl.inventory_menu.status_text, inventory_unavailable);
+    EXPECT_EQ(impl.inventory_menu.error, "Sign in to use your persistent collection.");
 }
 
 TEST(NativeFrontendInventory, AChangedEquipmentDropsTheModelsAndPreloadsTheEquipped) {
     InventoryRun inventory;
     Impl& impl = inventory.start();
     impl.profile_menu.select_tab(PlayerProfileTab::player_stats);
-    impl.inventory_session = std::make_unique<InventorySession>();
-    impl.inventory_session->complete_equipment({{"weapon:rifle:view", "a"}});
+    impl.inventory_menu.equipped_slots = {{"weapon:rifle:view", "a"}};
     inventory.tick();
 
     EXPECT_EQ(impl.cosmetic_models_revision, 1U);
@@ -99,15 +97,15 @@ TEST(NativeFrontendInventory, AChangedEquipmentDropsTheModelsAndPreloadsTheEquip
     EXPECT_EQ(impl.cosmetic_models_revision, 1U) << "an unchanged list drops nothing";
 
     // The same cosmetic again in another slot, a hidden one and one not owned.
-    impl.inventory_session->complete_equipment({{"weapon:rifle:view", "a"},
-                                                {"weapon:smg:view", "a"},
-                                                {"weapon:shotgun:view", "hidden"},
-                                                {"character:body", "b"}});
+    impl.inventory_menu.equipped_slots = {{"weapon:rifle:view", "a"},
+                                          {"weapon:smg:view", "a"},
+                                          {"weapon:shotgun:view", "hidden"},
+                                          {"character:body", "b"}};
     if (impl.cosmetic_preload_task.valid()) impl.cosmetic_preload_task.wait();
     inventory.tick();
     EXPECT_EQ(impl.cosmetic_models_revision, 2U);
     ASSERT_EQ(equipped_owned_cosmetics(impl.inventory_menu).size(), 1U) << "a, once";
-    EXPECT_EQ(equipped_owned_cosmetics(impl.inventory_menu)[0].identifier, "a");
+    EXPECT_EQ(equipped_owned_cosmetics(impl.inventory_menu)[0].id, "a");
     EXPECT_TRUE(impl.cosmetic_preload.empty()) << "handed to the preload task";
     ASSERT_TRUE(impl.cosmetic_preload_task.valid());
     impl.cosmetic_preload_task.wait();
@@ -123,7 +121,7 @@ TEST(NativeFrontendInventory, PreviewsRenderInTheBackgroundAndOnlyTheCurrentOneI
     const std::string texture = texture_key(inventory_preview_asset, render::TextureFilter::linear);
 
     impl.inventory_menu.selection = 0;
-    impl.inventory_menu.preview_rotation = 0.4;
+    impl.inventory_menu.preview_yaw = 0.4;
     previews.arm();
     inventory.tick();
     EXPECT_EQ(impl.inventory_preview_key, "a:0.400000:1.000000:0");
@@ -131,7 +129,7 @@ TEST(NativeFrontendInventory, PreviewsRenderInTheBackgroundAndOnlyTheCurrentOneI
 
     // A new rotation while the first render runs: it is dropped on arrival
     // and the new one starts on that tick.
-    impl.inventory_menu.preview_rotation = 0.8;
+    impl.inventory_menu.preview_yaw = 0.8;
     inventory.tick();
     EXPECT_EQ(impl.inventory_preview_key, "a:0.400000:1.000000:0") << "one render at a time";
     previews.release_last();
@@ -163,7 +161,7 @@ TEST(NativeFrontendInventory, PreviewsRenderInTheBackgroundAndOnlyTheCurrentOneI
         previews.release_last();
         impl.inventory_preview_task.wait();
         inventory.tick();
-        EXPECT_EQ(impl.inventory_menu.status_text,
+        EXPECT_EQ(impl.inventory_menu.error,
                   other ? "a background task failed with an unknown exception"
                         : "Preview model could not be decoded.");
         EXPECT_FALSE(impl.inventory_menu.preview_ready);

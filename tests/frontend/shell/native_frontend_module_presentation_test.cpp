@@ -484,9 +484,9 @@ void NativeTick(const SkinInput &in input) {
 
     InventoryCosmetic cosmetic(std::uint8_t tool) const {
         InventoryCosmetic c;
-        c.identifier = "skin-test";
-        c.tools = {tool};
-        c.skin_pack_path = "skins/test/skin.json";
+        c.id = "skin-test";
+        c.parents = {{tool, {}, 1.0f, {}}};
+        c.scripted_skin = "skins/test/skin.json";
         return c;
     }
 
@@ -528,8 +528,8 @@ TEST(ScriptedSkin, StandsInForTheViewModelUntilItStopsAndIsNotTriedAgain) {
     EXPECT_FALSE(impl.load_scripted_weapon(&cosmetic, 17)) << "a stopped skin stays off";
 
     // A pack that does not load is listed as failed with its reason.
-    cosmetic.identifier = "skin-missing";
-    cosmetic.skin_pack_path = "skins/test/none.json";
+    cosmetic.id = "skin-missing";
+    cosmetic.scripted_skin = "skins/test/none.json";
     EXPECT_FALSE(impl.load_scripted_weapon(&cosmetic, 17));
     EXPECT_EQ(impl.weapon_view_model.error.rfind("Skin animation failed: ", 0), 0u);
     EXPECT_TRUE(impl.skin_failed("skin-missing"));

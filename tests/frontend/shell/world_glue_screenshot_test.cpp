@@ -3,7 +3,8 @@
 // when it is set) for a person to look at: the tutorial's course as the main
 // menu's tutorial loads it; the fixture tree's main menu, tutorial loading
 // screen and tutorial world as a newcomer meets them; the start-up screen
-// "ugc_loadout" over the tree's prefab pictures; and a live match against the
+// "ugc_loadout" over the tree's prefab pictures; the start-up screen
+// "inventory_preview" on the native inventory screen; and a live match against the
 // loopback server with the server's other player in view.
 #include <gtest/gtest.h>
 
@@ -186,6 +187,29 @@ TEST(WorldGlueScreenshot, TheStartUpScreenUgcLoadoutShowsTheTreesPrefabs) {
     for (const UgcLoadoutItem& item : model.visible_items())
         EXPECT_TRUE(fs::is_regular_file(impl.config.retail_asset_root / item.icon)) << item.icon;
     run.capture("ugc_loadout.png");
+}
+
+// The design preview's collection on the native inventory screen of the
+// player profile, drawn over the fixture tree's pictures and fonts.
+TEST(WorldGlueScreenshot, TheStartUpScreenInventoryPreviewShowsTheCollection) {
+    const LeakCheckPause pause;
+    NativeFrontendConfig config = newcomer_program().config();
+    config.fixture_screen = "inventory_preview";
+    WindowRun run(std::move(config));
+    ASSERT_TRUE(run.started);
+    NativeFrontendModule::Impl& impl = run.impl();
+    ASSERT_TRUE(run.tick_until([&] {
+        return impl.navigation.active() == FrontendScreen::PlayerProfile &&
+               !impl.navigation.shell().transitioning();
+    })) << impl.last_error;
+    EXPECT_EQ(impl.profile_menu.selected_tab(), PlayerProfileTab::inventory);
+    EXPECT_EQ(impl.inventory_menu.history.size(), 8U);
+    EXPECT_FALSE(impl.inventory_session) << "the design preview sends nothing";
+    run.capture("inventory_preview.png");
+    // The crates tab, as a click on its tab selects it.
+    impl.handle_profile_click({300, 195});
+    EXPECT_EQ(impl.inventory_menu.tab, InventoryTab::crates);
+    run.capture("inventory_preview_crates.png");
 }
 
 TEST(WorldGlueScreenshot, TheFixtureTreesTutorialShowsItsLoadingScreenThenTheWorldAndItsHud) {

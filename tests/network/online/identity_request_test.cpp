@@ -3,6 +3,8 @@
 #include <future>
 #include <stop_token>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "network/online/emberline_identity_service.h"
 #include "network/online/tindervale_scores.h"
@@ -55,6 +57,29 @@ TEST(IdentityApiBase, SchemeRuleAndOverride) {
     config.api_base = "https://other.example";
     EXPECT_EQ(EmberlineIdentityService(config).api_base(), "https://other.example");
     ::unsetenv("ZHQ_EMBERLINE_API_BASE");
+}
+
+TEST(IdentityRequest, CrateTagsAreTwoDifferentSeventeenByteTexts) {
+    const testing::TempDir folder;
+    core::set_environment_value("ZHQ_EMBERLINE_STATE_PATH", (folder.path() / "s.json").string());
+    EmberlineIdentityConfig config;
+    config.api_base = "https://id.example";
+    const EmberlineIdentityService built(config);
+    EXPECT_EQ(built.crate_roll_tag().size(), 17u);
+    EXPECT_EQ(built.crate_draw_tag().size(), 17u);
+    EXPECT_NE(built.crate_roll_tag(), built.crate_draw_tag());
+    config.crate_roll_tag = "test-roll-tag-001";
+    config.crate_draw_tag = "test-draw-tag-001";
+    EXPECT_EQ(EmberlineIdentityService(config).crate_draw_tag(), "test-draw-tag-001");
+    for (const auto& [roll, draw] : std::vector<std::pair<std::string, std::string>>{
+             {"test-roll-tag-01", "test-draw-tag-001"},
+             {"test-roll-tag-0012", "test-draw-tag-001"},
+             {"test-roll-tag 001", "test-draw-tag-001"},
+             {"test-roll-tag-001", "test-roll-tag-001"}}) {
+        config.crate_roll_tag = roll;
+        config.crate_draw_tag = draw;
+        EXPECT_THROW(EmberlineIdentityService{config}, std::invalid_argument) << roll << draw;
+    }
 }
 
 TEST(IdentityRequest, OutcomesOfTheCore) {

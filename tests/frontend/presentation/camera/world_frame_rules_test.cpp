@@ -112,13 +112,17 @@ TEST(WorldFrameRules, ParachuteProjectilesAndDesignWidth) {
 
 TEST(CosmeticLookups, OthersWearWhatWasAnnouncedWhileSkinsAreShown) {
     AnnouncedCosmetics announced;
-    announced.set(4, cosmetic_slot_key(0, 2), {"cape-red", "body", {}, "", {200, 10, 10}});
+    InventoryCosmetic cape;
+    cape.id = "cape-red";
+    cape.kind = "character_skin";
+    cape.palette = {200, 10, 10};
+    announced.set(4, cosmetic_slot_key(0, 2), cape);
     EXPECT_EQ(cosmetic_slot_key(0, 2), "class:2:body");
     EXPECT_EQ(cosmetic_slot_key(1, 7), "class:7:hat");
     EXPECT_EQ(cosmetic_slot_key(2, 61), "weapon:61:world");
     const auto worn = equipped_cosmetic(1, 4, "class:2:body", announced, {true, true});
     ASSERT_TRUE(worn);
-    EXPECT_EQ(worn->identifier, "cape-red");
+    EXPECT_EQ(worn->id, "cape-red");
     EXPECT_FALSE(equipped_cosmetic(1, 4, "class:2:body", announced, {true, false}));
     EXPECT_FALSE(equipped_cosmetic(1, 4, "class:2:hat", announced, {true, true}));
     EXPECT_FALSE(equipped_cosmetic(4, 4, "class:2:body", announced, {true, true}));  // local
@@ -126,7 +130,7 @@ TEST(CosmeticLookups, OthersWearWhatWasAnnouncedWhileSkinsAreShown) {
     EXPECT_FALSE(equipped_cosmetic(1, 4, "class:2:body", announced, {true, true}));
     EXPECT_EQ(cosmetic_weapon_icon(6, "png/ui/weapons/rifle.png", true),
               "png/ui/weapons/rifle.png");
-    EXPECT_TRUE(inventory_character_parts(nullptr, "/assets").empty());
+    EXPECT_TRUE(inventory_character_parts(nullptr, "/assets").parts.empty());
 }
 
 }  // namespace
