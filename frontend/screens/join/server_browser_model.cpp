@@ -101,6 +101,7 @@ void ServerBrowserModel::stop_refresh() {
 void ServerBrowserModel::clear() {
     entries.clear();
     rows.clear();
+    rows_in_rebuild_order = true;
     selection.reset();
     is_refreshing = false;
     first_row = 0;
@@ -148,6 +149,7 @@ ServerBrowserRefreshRequest ServerBrowserModel::begin_refresh() {
     is_refreshing = true;
     entries.clear();
     rows.clear();
+    rows_in_rebuild_order = true;
     selection.reset();
     first_row = 0;
     ServerBrowserRefreshRequest request{generation, current_source, std::nullopt};
@@ -182,10 +184,25 @@ bool ServerBrowserModel::upsert(ServerBrowserEntry entry) {
         const bool favourite = same->favourite || entry.favourite;
         *same = std::move(entry);
         same->favourite = favourite;
-    } else {
-        entries.push_back(std::move(entry));
+        rebuild_visible();
+        return true;
     }
-    rebuild_visible();
+    entries.push_back(std::move(entry));
+    if (!rows_in_rebuild_order) {
+        rebuild_visible();
+        return true;
+    }
+    // A new last row lands where a rebuild's stable sort would put it: after
+    // every row it does not sort before. No shown row leaves, so the
+    // selection and the scroll stand.
+    const std::size_t added = entries.size() - 1;
+    if (visible(entries[added]))
+        rows.insert(std::upper_bound(rows.begin(), rows.end(), added,
+                                     [&](std::size_t a, std::size_t b) {
+                                         return descending ? less(entries[b], entries[a])
+                                                           : less(entries[a], entries[b]);
+                                     }),
+                    added);
     return true;
 }
 
@@ -197,6 +214,7 @@ void ServerBrowserModel::select_sort_column(ServerSortColumn column) {
         descending = false;
     }
     sort_visible();
+    rows_in_rebuild_order = false;
 }
 
 void ServerBrowserModel::set_mode_title_lookup(ModeTitleLookup lookup) {
@@ -257,6 +275,7 @@ void ServerBrowserModel::rebuild_visible() {
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (visible(entries[i])) rows.push_back(i);
     sort_visible();
+    rows_in_rebuild_order = true;
     preserve_or_clear_selection();
     clamp_scroll();
 }

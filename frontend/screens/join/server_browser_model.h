@@ -185,6 +185,9 @@ private:
     std::size_t first_row = 0;
     std::uint64_t generation = 0;
     bool is_refreshing = false;
+    // The rows are in the order a rebuild gives (not re-sorted in place by a
+    // column choice since), so a new row can be inserted instead.
+    bool rows_in_rebuild_order = true;
 };
 
 }  // namespace quarrion::frontend

@@ -309,5 +309,24 @@ TEST(ServerBrowserModel, OfficialRowsFollowTheRegionAndScrollingStopsAtTheEnds) 
     EXPECT_EQ(model.visible_row_capacity(), 1U);
 }
 
+// Rows filed one by one stand where a full rebuild puts them.
+TEST(ServerBrowserModel, RowsFiledOneByOneMatchARebuild) {
+    for (const ServerSortColumn column : {ServerSortColumn::ping, ServerSortColumn::name}) {
+        ServerBrowserModel model;
+        if (column != ServerSortColumn::ping) model.select_sort_column(column);
+        model.select_sort_column(column);  // descending
+        const std::uint64_t g = model.begin_refresh().generation;
+        for (int i = 0; i < 40; ++i) {
+            ServerBrowserEntry e = entry(quarrion::testing::numbered("n", i % 7), i % 3);
+            e.host = quarrion::testing::numbered("h", i);
+            e.ping_ms = static_cast<std::uint16_t>(i % 5);
+            model.accept_response(g, e);
+        }
+        const std::vector<std::string> filed = row_names(model);
+        model.set_show_full_servers(true);  // rebuilds
+        EXPECT_EQ(row_names(model), filed) << static_cast<int>(column);
+    }
+}
+
 }  // namespace
 }  // namespace quarrion::frontend
