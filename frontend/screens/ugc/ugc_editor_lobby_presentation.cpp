@@ -8,13 +8,13 @@
 namespace quarrion::frontend {
 namespace {
 
-using namespace ugc_editor_kit;
 using Align = ui::HorizontalTextAlignment;
 using Transform = ui::TextTransform;
 
 // Titles, project titles and names are the players' own words; template map
 // names, labels and counts are keys the catalogue may know.
 std::string setting_value(const UgcEditorLobbyModel& model, UgcEditorSettingId id) {
+    using namespace ugc_editor_kit;
     std::string value = model.value_text(id);
     const bool outside = id == UgcEditorSettingId::Title ||
                          (id == UgcEditorSettingId::Map && model.configuration().saved_project);
@@ -47,6 +47,7 @@ void append_members(ui::DrawList& list, const UgcEditorLobbyModel& model,
 }
 
 void append_settings(ui::DrawList& list, const UgcEditorLobbyModel& model) {
+    using namespace ugc_editor_kit;
     const auto rows = model.settings();
     const auto controls = model.controls();
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -83,12 +84,14 @@ void append_settings(ui::DrawList& list, const UgcEditorLobbyModel& model) {
 }  // namespace
 
 const UgcEditorLobbyClassicLayout& ugc_editor_lobby_classic_layout() {
+    using namespace ugc_editor_kit;
     static const UgcEditorLobbyClassicLayout layout;
     return layout;
 }
 
 ui::DrawList UgcEditorLobbyPresentation::build_layer(const UgcEditorLobbyModel& model,
                                                      std::string_view player_name) {
+    using namespace ugc_editor_kit;
     const UgcEditorLobbyClassicLayout& layout = ugc_editor_lobby_classic_layout();
     const auto controls = model.controls();
     ui::DrawList list;
@@ -110,6 +113,7 @@ ui::DrawList UgcEditorLobbyPresentation::build_layer(const UgcEditorLobbyModel& 
 
 ui::DrawList UgcEditorLobbyPresentation::build(const UgcEditorLobbyModel& model,
                                                const UgcEditorPresentationContext& context) {
+    using namespace ugc_editor_kit;
     check_context(context);
     ui::DrawList out;
     prepend_background(out, build_layer(model, context.player_name), context);

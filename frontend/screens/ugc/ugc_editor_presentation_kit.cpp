@@ -17,7 +17,8 @@ constexpr const auto& button_assets = create_match_presentation_assets::button_a
 constexpr std::string_view back_icon = "png/ui/common_elements/nav_bar/back_icon.png";
 constexpr std::string_view header_frame =
     "png/ui/settings/settings_common/settings_matchsettings_frame.png";
-constexpr std::string_view square_button = "png/ui/common_elements/buttons/button_square.png";
+constexpr std::string_view editor_square_button =
+    "png/ui/common_elements/buttons/button_square.png";
 
 // The editor screens' list: the large frame and panels, the buttons, the
 // fonts and cues of the menus, then the settings panel's frames and bars.
@@ -27,7 +28,7 @@ constexpr std::array<MainMenuAsset, 32> editor_assets{{
     {ugc_editor_kit::panel_frame, 0, 1},
     {ugc_editor_kit::highlight_line, 0, 2},
     {ugc_editor_kit::highlight_glow, 0, 2},
-    {square_button, 0, 2},
+    {editor_square_button, 0, 2},
     {back_icon, 0, 1},
     {button_assets[0], 0, 2},
     {button_assets[1], 0, 2},
@@ -139,7 +140,7 @@ void append_button(ui::DrawList& list, ui::DrawRect rect, std::string_view label
 
 void append_square_button(ui::DrawList& list, ui::DrawRect rect, std::string_view icon,
                           bool enabled) {
-    for (const std::string_view texture : {square_button, icon}) {
+    for (const std::string_view texture : {editor_square_button, icon}) {
         ui::SpriteDrawCommand sprite = button_sprite(texture, rect);
         sprite.color = enabled ? white : control_grey;
         sprite.brightness_permille = enabled ? 1000 : 700;

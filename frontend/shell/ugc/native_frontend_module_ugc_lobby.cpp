@@ -7,7 +7,7 @@
 
 #include "frontend/localization/english_text.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/emberline_social_client.h"
+#include "network/online/emberline_social_client.h"
 #include "network/online/emberline_identity_service.h"
 
 namespace quarrion::frontend {

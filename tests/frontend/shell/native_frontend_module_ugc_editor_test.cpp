@@ -16,7 +16,7 @@
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/emberline_social_client.h"
+#include "network/online/emberline_social_client.h"
 #include "platform/hosting/local_server_process.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/ugc/ugc_project_fixture.h"
