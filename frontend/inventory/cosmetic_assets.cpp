@@ -1,6 +1,7 @@
 #include "frontend/inventory/cosmetic_assets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -15,6 +16,8 @@
 #include "world/map/chunk_mesher.h"
 #include "world/models/cosmetic_file.h"
 #include "world/models/cosmetic_preview.h"
+#include "world/models/retail_character_pose.h"
+#include "world/models/scripted_weapon.h"
 #include "world/models/weapon_presentation.h"
 
 namespace quarrion::frontend {
@@ -216,44 +219,193 @@ std::optional<world::WeaponCosmeticFinish> inventory_weapon_finish(
     return finish;
 }
 
+namespace cosmetic_asset_cache {
+
+// The decimal number at the front of `text`, when it has one of at most three
+// digits and is at most `limit`.
+std::optional<std::uint32_t> leading_number(std::string_view text, std::uint32_t limit) {
+    std::size_t digits = 0;
+    while (digits < text.size() && digits < 4 && text[digits] >= '0' && text[digits] <= '9')
+        ++digits;
+    if (digits == 0 || digits > 3) return std::nullopt;
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < digits; ++i)
+        value = value * 10 + static_cast<std::uint32_t>(text[i] - '0');
+    if (value > limit) return std::nullopt;
+    return value;
+}
+
+// A piece of a class figure in preview axes (y up).
+std::array<float, 3> to_preview(std::array<float, 3> p) {
+    return {p[0], -p[2], p[1]};
+}
+
+// The two articulated arm pieces (upper, lower) held as they are while the
+// figure carries the semi-automatic rifle, appended to the figure.
+void append_posed_arms(world::ChunkMesh& figure, const std::vector<world::ChunkMesh>& arms) {
+    const world::RetailThirdPersonPose pose =
+        world::evaluate_retail_third_person_pose(6, 0, 0.0, 0, 70.0, true, 0.0);
+    constexpr double radians = 3.14159265358979323846 / 180.0;
+    for (std::size_t i = 0; i < pose.arms.size(); ++i) {
+        const world::RetailThirdPersonArmPose& arm = pose.arms[i];
+        const world::ViewModelVector a = world::retail_display_vector(arm.shoulder);
+        const world::ViewModelVector b = world::retail_display_vector(arm.offset);
+        const double p0 = arm.pitch * radians, p1 = arm.yaw * radians, p2 = arm.roll * radians,
+                     p3 = arm.bend * radians, p4 = arm.twist * radians;
+        const double s = pose.arm_scale;
+        append(figure, arms[i % 2], [&](std::array<float, 3> v) {
+            const double x = v[0], y = v[1], z = v[2];
+            const double x1 = std::cos(p4) * x - std::sin(p4) * y;
+            double y1 = std::sin(p4) * x + std::cos(p4) * y;
+            const double x2 = std::cos(p3) * x1 + std::sin(p3) * z + b.x;
+            const double z2 = std::cos(p3) * z - std::sin(p3) * x1 + b.z;
+            y1 += b.y;
+            const double x3 = std::cos(p1) * x2 + std::sin(p1) * z2;
+            const double z3 = std::cos(p1) * z2 - std::sin(p1) * x2;
+            const double y4 = std::cos(p0) * y1 - std::sin(p0) * z3;
+            const double z4 = std::sin(p0) * y1 + std::cos(p0) * z3;
+            const double x5 = std::cos(p2) * x3 - std::sin(p2) * y4;
+            const double y5 = std::sin(p2) * x3 + std::cos(p2) * y4;
+            return std::array<float, 3>{static_cast<float>(a.x + s * x5),
+                                        static_cast<float>(a.y + s * y5),
+                                        static_cast<float>(a.z + s * z4)};
+        });
+    }
+}
+
+// A prop drawn from its entity's part files; none without any.
+std::optional<world::ChunkMesh> prop_mesh(const InventoryCosmetic& cosmetic,
+                                          const fs::path& asset_root, bool blue_team) {
+    const std::string_view slot = cosmetic.slots.front();
+    const std::string_view digits = slot.substr(std::min<std::size_t>(7, slot.size()));
+    const std::optional<std::uint32_t> kind =
+        digits.find_first_not_of("0123456789") == std::string_view::npos
+            ? leading_number(digits, 255)
+            : std::nullopt;
+    if (!kind) return std::nullopt;
+    const world::EntityDefinition* definition =
+        world::find_entity_definition(static_cast<std::uint8_t>(*kind));
+    if (!definition) return std::nullopt;
+    world::ClassModelOverrides parts = inventory_character_parts(&cosmetic, asset_root);
+    const world::ChunkMesherConfig mesher;
+    world::ChunkMesh merged;
+    for (const world::EntityModelPart& part : definition->parts) {
+        const auto found = parts.parts.find(std::string(part.file));
+        if (found == parts.parts.end()) continue;
+        world::Kv6Model model = found->second;
+        model.apply_default_color(team_color(blue_team));
+        const float s = part.scale;
+        append(merged, model.mesh(mesher, {1, 1, 1}), [&](std::array<float, 3> p) {
+            return std::array<float, 3>{s * p[0] + part.offset_x, s * p[1] - part.offset_z,
+                                        s * p[2] + part.offset_y};
+        });
+    }
+    if (merged.vertices.empty()) return std::nullopt;
+    return merged;
+}
+
+// A character skin or hat on its class figure; none when the class does not
+// load. `main` is the cosmetic's verified model.
+std::optional<world::ChunkMesh> figure_mesh(const InventoryCosmetic& cosmetic,
+                                            const world::Kv6Model& main, std::string_view slot,
+                                            const fs::path& asset_root, bool blue_team,
+                                            std::optional<std::uint8_t> class_override,
+                                            const InventoryCosmetic* hat, bool head_only) {
+    const std::optional<std::uint32_t> number = leading_number(slot.substr(6), 255);
+    if (!number) return std::nullopt;
+    const auto class_id = class_override.value_or(static_cast<std::uint8_t>(*number));
+    const world::ClassModelOverrides overrides = inventory_character_parts(&cosmetic, asset_root);
+    const bool is_hat = cosmetic.kind == "hat";
+    std::shared_ptr<const world::Kv6Model> hat_model;
+    if (!is_hat && hat) hat_model = inventory_verified_model(*hat, asset_root);
+    const world::ClassModelLoadResult loaded =
+        world::load_class_models(asset_root, class_id, team_color(blue_team), 1,
+                                 is_hat ? std::nullopt : std::optional(cosmetic.palette),
+                                 is_hat ? &main : hat_model.get(), &overrides);
+    if (!loaded.set) return std::nullopt;
+    world::ChunkMesh figure;
+    append(figure, head_only ? loaded.set->head_preview : loaded.set->standing_preview, to_preview);
+    if (head_only) return figure;
+    if (loaded.set->one_piece_arms) {
+        // Appended without widening the box, as the figure's own arms are.
+        const std::array<float, 3> low = figure.bounds_min, high = figure.bounds_max;
+        append(figure, *loaded.set->one_piece_arms, to_preview);
+        figure.bounds_min = low;
+        figure.bounds_max = high;
+    }
+    if (loaded.set->arms.size() == 2) append_posed_arms(figure, loaded.set->arms);
+    return figure;
+}
+
+}  // namespace cosmetic_asset_cache
+
 std::optional<world::ChunkMesh> inventory_preview_mesh(const InventoryCosmetic& cosmetic,
-                                                       const fs::path& asset_root, bool blue_team) {
+                                                       const fs::path& asset_root, bool blue_team,
+                                                       std::optional<std::uint8_t> class_override,
+                                                       const InventoryCosmetic* hat,
+                                                       bool head_only) {
     using namespace cosmetic_asset_cache;
     const std::shared_ptr<const world::Kv6Model> main =
         inventory_verified_model(cosmetic, asset_root);
     if (!main) return std::nullopt;
-    const world::ChunkMesherConfig mesher;
-    if (cosmetic.kind == "prop_model" && !cosmetic.slots.empty()) {
-        const std::string& slot = cosmetic.slots.front();
-        std::uint32_t kind = 256;
-        if (slot.size() > 7 && slot.find_first_not_of("0123456789", 7) == std::string::npos &&
-            slot.size() <= 10)
-            kind = static_cast<std::uint32_t>(std::stoul(slot.substr(7)));
-        if (kind > 255) return std::nullopt;
-        const world::EntityDefinition* definition =
-            world::find_entity_definition(static_cast<std::uint8_t>(kind));
-        if (!definition) return std::nullopt;
-        world::ClassModelOverrides parts = inventory_character_parts(&cosmetic, asset_root);
-        world::ChunkMesh merged;
-        for (const world::EntityModelPart& part : definition->parts) {
-            const auto found = parts.parts.find(std::string(part.file));
-            if (found == parts.parts.end()) continue;
-            world::Kv6Model model = found->second;
-            model.apply_default_color(team_color(blue_team));
-            const float s = part.scale;
-            append(merged, model.mesh(mesher, {1, 1, 1}), [&](std::array<float, 3> p) {
-                return std::array<float, 3>{s * p[0] + part.offset_x, s * p[1] - part.offset_z,
-                                            s * p[2] + part.offset_y};
-            });
-        }
-        if (merged.vertices.empty()) return std::nullopt;
-        return merged;
+    if (cosmetic.kind == "prop_model" && !cosmetic.slots.empty())
+        return prop_mesh(cosmetic, asset_root, blue_team);
+    if (cosmetic.kind == "character_skin" || cosmetic.kind == "hat") {
+        const auto slot =
+            std::find_if(cosmetic.slots.begin(), cosmetic.slots.end(),
+                         [](const std::string& s) { return s.starts_with("class:"); });
+        if (slot != cosmetic.slots.end())
+            return figure_mesh(cosmetic, *main, *slot, asset_root, blue_team, class_override, hat,
+                               head_only);
     }
     world::Kv6Model model = *main;
     if (cosmetic.kind != "weapon_model" && cosmetic.kind != "hat")
         model.apply_cosmetic_palette(cosmetic.palette);
     model.apply_default_color(team_color(blue_team));
-    return model.mesh(mesher, {1, 1, 1});
+    return model.mesh(world::ChunkMesherConfig{}, {1, 1, 1});
+}
+
+std::optional<world::ChunkMesh> inventory_weapon_preview_mesh(
+    const InventoryCosmetic& cosmetic, const fs::path& asset_root, bool blue_team,
+    const std::map<std::string, std::string>& variant_selection) {
+    if (cosmetic.scripted_skin.empty())
+        return inventory_preview_mesh(cosmetic, asset_root, blue_team);
+    world::ScriptedWeapon skin;
+    std::string error;
+    if (!skin.load(asset_root.parent_path() / fs::path(cosmetic.scripted_skin), error,
+                   variant_selection))
+        return inventory_preview_mesh(cosmetic, asset_root, blue_team);
+    // A second and a half of the skin held ready, so that it shows its rest pose.
+    world::SkinInput input;
+    input.dt = 1.0f / 60.0f;
+    input.raise = input.ready = input.reload = 1.0f;
+    input.muted = true;
+    input.ammo = input.clip = 30;
+    input.tx = 0.3f;
+    input.ty = 0.6f;
+    input.tz = 1.0f;
+    input.width = 1280.0f;
+    input.height = 720.0f;
+    for (int frame = 0; frame < 90; ++frame)
+        if (!skin.update(input, error)) return std::nullopt;
+    const world::ClassModelOverrides no_overrides;
+    world::ChunkMesh merged;
+    for (const world::SkinModelDraw& draw : skin.frame().models) {
+        if (draw.resource >= skin.resources().size() ||
+            skin.resources()[draw.resource].hand_part != 0)
+            continue;
+        const world::ChunkMesh piece = skin.model_mesh(
+            draw.resource, cosmetic_asset_cache::team_color(blue_team), &no_overrides);
+        const std::array<float, 16>& m = draw.transform;
+        cosmetic_asset_cache::append(merged, piece, [&](std::array<float, 3> p) {
+            std::array<float, 3> placed{};
+            for (int row = 0; row < 3; ++row)
+                placed[row] = m[row] * p[0] + m[4 + row] * p[1] + m[8 + row] * p[2] + m[12 + row];
+            return placed;
+        });
+    }
+    if (merged.indices.empty()) return inventory_preview_mesh(cosmetic, asset_root, blue_team);
+    return merged;
 }
 
 }  // namespace quarrion::frontend
@@ -282,53 +434,21 @@ InventoryCosmetic supply_crate_record(const fs::path& asset_root) {
     return crate;
 }
 
-// The class figure in a character skin's parts (preview axes), or none.
-std::optional<world::ChunkMesh> figure_mesh(const InventoryCosmetic& cosmetic,
-                                            const fs::path& asset_root, bool blue_team) {
-    const std::shared_ptr<const world::Kv6Model> main =
-        inventory_verified_model(cosmetic, asset_root);
-    if (!main) return std::nullopt;
-    const auto slot = std::find_if(cosmetic.slots.begin(), cosmetic.slots.end(),
-                                   [](const std::string& s) { return s.starts_with("class:"); });
-    if (slot == cosmetic.slots.end())
-        return inventory_preview_mesh(cosmetic, asset_root, blue_team);
-    const std::size_t digits = slot->find_first_not_of("0123456789", 6);
-    const std::string number = slot->substr(6, digits == std::string::npos ? digits : digits - 6);
-    if (number.empty() || number.size() > 3 || std::stoi(number) > 255) return std::nullopt;
-    const world::ClassModelOverrides overrides = inventory_character_parts(&cosmetic, asset_root);
-    const bool hat = cosmetic.kind == "hat";
-    const world::ClassModelLoadResult loaded = world::load_class_models(
-        asset_root, static_cast<std::uint8_t>(std::stoi(number)),
-        blue_team ? world::VxlColor{72, 111, 181, 255} : world::VxlColor{79, 132, 61, 255}, 1,
-        hat ? std::nullopt : std::optional(cosmetic.palette), hat ? main.get() : nullptr,
-        &overrides);
-    if (!loaded.set) return std::nullopt;
-    const auto to_preview = [](std::array<float, 3> p) {
-        return std::array<float, 3>{p[0], -p[2], p[1]};
-    };
-    world::ChunkMesh figure;
-    cosmetic_asset_cache::append(figure, loaded.set->standing_preview, to_preview);
-    if (loaded.set->one_piece_arms) {
-        // Appended without widening the box, as the figure's own arms are.
-        const std::array<float, 3> low = figure.bounds_min, high = figure.bounds_max;
-        cosmetic_asset_cache::append(figure, *loaded.set->one_piece_arms, to_preview);
-        figure.bounds_min = low;
-        figure.bounds_max = high;
-    }
-    return figure;
-}
-
 }  // namespace cosmetic_preview_parts
 
 std::vector<std::uint8_t> build_inventory_preview(const InventoryCosmetic& cosmetic,
                                                   const fs::path& asset_root, bool blue_team,
                                                   double yaw, double zoom) {
     using namespace cosmetic_preview_parts;
+    if (const InventoryCosmetic* entry = find_inventory_cosmetic(cosmetic.id);
+        entry && entry->kind == "weapon_model" && !entry->scripted_skin.empty())
+        if (const std::optional<world::ChunkMesh> mesh =
+                inventory_weapon_preview_mesh(*entry, asset_root, blue_team, {}))
+            return world::cosmetic_preview(*mesh, yaw, zoom, world::CosmeticPreviewStyle{});
     if (cosmetic.kind == "character_skin" || cosmetic.kind == "hat" ||
         cosmetic.kind == "prop_model") {
         const std::optional<world::ChunkMesh> mesh =
-            cosmetic.kind == "prop_model" ? inventory_preview_mesh(cosmetic, asset_root, blue_team)
-                                          : figure_mesh(cosmetic, asset_root, blue_team);
+            inventory_preview_mesh(cosmetic, asset_root, blue_team, std::nullopt, nullptr, false);
         if (!mesh) throw std::runtime_error("Character preview requires the verified game models.");
         return world::cosmetic_preview(*mesh, yaw, zoom, world::CosmeticPreviewStyle{});
     }

@@ -7,8 +7,10 @@
 // no model, and the stock look stays.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "frontend/inventory/inventory_data.h"
@@ -38,11 +40,21 @@ world::ClassModelOverrides inventory_character_parts(const InventoryCosmetic* co
 std::optional<world::WeaponCosmeticFinish> inventory_weapon_finish(
     const InventoryCosmetic* cosmetic, const std::filesystem::path& asset_root,
     std::uint8_t weapon_id);
-// The preview mesh of a single-model cosmetic or a prop (preview axes, y up);
-// none when its model is not verified.
-std::optional<world::ChunkMesh> inventory_preview_mesh(const InventoryCosmetic& cosmetic,
-                                                       const std::filesystem::path& asset_root,
-                                                       bool blue_team);
+// The preview mesh of a cosmetic (preview axes, y up): a prop from its
+// entity's parts, a character skin or hat on its class figure (the class
+// `class_override` when given; `hat` on a skin's head; only the head with
+// `head_only`, else the whole figure with its arms posed), anything else from
+// its own model. None when its model is not verified.
+std::optional<world::ChunkMesh> inventory_preview_mesh(
+    const InventoryCosmetic& cosmetic, const std::filesystem::path& asset_root, bool blue_team,
+    std::optional<std::uint8_t> class_override = std::nullopt,
+    const InventoryCosmetic* hat = nullptr, bool head_only = false);
+// The weapon preview: a scripted skin's models as they stand after a second
+// and a half of its ready pose (hands left out), else the plain preview mesh.
+// None when a frame of the skin fails.
+std::optional<world::ChunkMesh> inventory_weapon_preview_mesh(
+    const InventoryCosmetic& cosmetic, const std::filesystem::path& asset_root, bool blue_team,
+    const std::map<std::string, std::string>& variant_selection);
 
 // The model in the file when its SHA-256 is `expected` (lower-case hex);
 // null otherwise. Kept while the file's size and time stay.
