@@ -35,6 +35,7 @@
 #include "frontend/hud/game_hud.h"
 #include "frontend/hud/minimap_hud_builder.h"
 #include "frontend/hud/retail_input_rules.h"
+#include "frontend/inventory/cosmetic_icons.h"
 #include "frontend/inventory/inventory_session.h"
 #include "frontend/layout/ui_layout_editor.h"
 #include "frontend/layout/ui_layout_store.h"
@@ -1210,6 +1211,21 @@ struct NativeFrontendModule::Impl {
     void open_inventory_fixture_screen();
     void consume_inventory_view();
     void drop_cosmetic_models();
+    // The native inventory screen's keys and wheel on the profile's
+    // inventory tab; false for input it leaves to the profile screen.
+    bool handle_inventory_input(ui::InputEvent event);
+    bool inventory_wheel(std::int32_t steps);
+    // What players show: the local player from the collection, others from
+    // the match's announcements, as the skin settings allow.
+    CosmeticSources cosmetic_sources() const;
+    const InventoryCosmetic* equipped_cosmetic(std::uint8_t player, const std::string& slot) const;
+    // Texture keys of the local player's equipped weapon and class
+    // cosmetics, drawn by the icon cache; the fallback until they exist.
+    std::string cosmetic_weapon_icon(std::uint8_t weapon, std::string_view fallback,
+                                     bool blue_team);
+    std::string cosmetic_class_icon(std::uint8_t class_id, bool blue_team, bool whole_figure,
+                                    std::string_view fallback);
+    CosmeticIconCache& cosmetic_icon_cache();
 
     std::string localized_text(std::string_view key) const;
     void release_text_textures();
@@ -1367,6 +1383,7 @@ struct NativeFrontendModule::Impl {
     InventoryMenuModel inventory_menu;
     std::unique_ptr<InventoryView> inventory_view;
     std::unique_ptr<InventorySession> inventory_session;
+    std::unique_ptr<CosmeticIconCache> cosmetic_icons;  // made for the first icon
     // The equipment the cosmetic models were last built for.
     std::vector<std::pair<std::string, std::string>> cosmetic_equipment_seen;
     MatchLoadingModel match_loading;

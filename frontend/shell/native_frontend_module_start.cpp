@@ -164,7 +164,8 @@ bool NativeFrontendModule::Impl::start_steps() {
     FontLoads font_loads(font_files);
     if (steam_client && !steam_client->begin_start())
         status_message = std::string(steam_client->last_error());
-    if (!social_client || social_client->status(std::chrono::steady_clock::now()).stopped) initialize_social_client();
+    if (!social_client || social_client->status(std::chrono::steady_clock::now()).stopped)
+        initialize_social_client();
 
     std::string localization_error;
     if (!localization.load()) localization_error = std::string(localization.last_error());
@@ -252,6 +253,12 @@ bool NativeFrontendModule::Impl::start_steps() {
         sprites.insert(white_key, *white_texture);
     else
         ui_renderer.release_texture(white_texture->texture);
+    // Cosmetic icons are the icon cache's, once it exists.
+    sprites.set_cosmetic_lookup(
+        [this](std::string_view key) -> std::optional<render::UiTextureInfo> {
+            if (!cosmetic_icons) return std::nullopt;
+            return cosmetic_icons->texture(key);
+        });
 
     fonts = font_loads.take();
     for (std::size_t i = 0; i < font_slot_count; ++i) {

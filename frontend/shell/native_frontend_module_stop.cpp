@@ -40,6 +40,8 @@ void NativeFrontendModule::Impl::stop() {
     // Textures go back while the device is up; the renderer refuses none of
     // these outside a frame.
     text.release_text_textures();
+    if (cosmetic_icons) cosmetic_icons->clear(ui_renderer);
+    cosmetic_icons.reset();  // a later start makes a new one
     sprites.clear();
     ugc_publish_preview_shown = false;
     ugc_publish_preview_path.clear();

@@ -1,52 +1,90 @@
 #include "frontend/presentation/characters/cosmetic_lookups.h"
 
+#include <algorithm>
+#include <array>
+
+#include "frontend/inventory/inventory_catalog.h"
+#include "frontend/screens/inventory/inventory_menu.h"
+#include "network/cosmetic_appearances.h"
+#include "world/models/skin_variant.h"
+
 namespace quarrion::frontend {
 
-std::string cosmetic_slot_key(std::uint8_t kind, std::uint32_t id) {
-    static constexpr const char* suffix[] = {":body", ":hat", ":world"};
-    const char* prefix = kind == 2 ? "weapon:" : "class:";
-    return prefix + std::to_string(id) + (kind <= 2 ? suffix[kind] : "");
+const std::string& cosmetic_slot_key(CosmeticSlotKey kind, std::uint8_t id) {
+    using Row = std::array<std::string, 256>;
+    static const std::array<Row, 3> table = [] {
+        std::array<Row, 3> rows;
+        for (std::size_t i = 0; i < 256; ++i) {
+            const std::string number = std::to_string(i);
+            rows[0][i] = "class:" + number + ":body";
+            rows[1][i] = "class:" + number + ":hat";
+            rows[2][i] = "weapon:" + number + ":world";
+        }
+        return rows;
+    }();
+    return table[std::min<std::size_t>(static_cast<std::size_t>(kind), 2)][id];
 }
 
-void AnnouncedCosmetics::set(std::uint8_t player, std::string slot_key,
-                             InventoryCosmetic cosmetic) {
-    players_[player].insert_or_assign(std::move(slot_key), std::move(cosmetic));
+const InventoryCosmetic* equipped_cosmetic(const CosmeticSources& sources, std::uint8_t player,
+                                           std::string_view slot) {
+    if (sources.local_player && *sources.local_player == player)
+        return sources.show_skins && sources.collection ? sources.collection->equipped_item(slot)
+                                                        : nullptr;
+    if (!sources.show_skins || !sources.show_other_skins || !sources.announced) return nullptr;
+    const std::optional<std::string_view> id = sources.announced->item(player, slot);
+    const InventoryCosmetic* cosmetic = find_inventory_cosmetic(id.value_or(std::string_view{}));
+    if (!cosmetic || !cosmetic->enabled ||
+        std::find(cosmetic->slots.begin(), cosmetic->slots.end(), slot) == cosmetic->slots.end())
+        return nullptr;
+    return cosmetic;
 }
 
-void AnnouncedCosmetics::clear_player(std::uint8_t player) {
-    players_.erase(player);
+namespace {
+
+const InventoryCosmetic* local_item(const CosmeticSources& sources, const std::string& slot) {
+    return sources.show_skins && sources.collection ? sources.collection->equipped_item(slot)
+                                                    : nullptr;
 }
 
-const InventoryCosmetic* AnnouncedCosmetics::find(std::uint8_t player,
-                                                  std::string_view slot_key) const {
-    const auto it = players_.find(player);
-    if (it == players_.end()) return nullptr;
-    const auto slot = it->second.find(slot_key);
-    return slot == it->second.end() ? nullptr : &slot->second;
-}
+}  // namespace
 
-std::optional<InventoryCosmetic> equipped_cosmetic(std::optional<std::uint8_t> local_player,
-                                                   std::uint8_t player, std::string_view slot_key,
-                                                   const AnnouncedCosmetics& announced,
-                                                   CosmeticSettings settings) {
-    // The local inventory is not part of the client yet: nothing is equipped.
-    if (local_player && *local_player == player) return std::nullopt;
-    if (!settings.show_skins || !settings.show_other_skins) return std::nullopt;
-    const InventoryCosmetic* cosmetic = announced.find(player, slot_key);
+std::optional<CosmeticIconRequest> weapon_icon_request(
+    const CosmeticSources& sources, std::uint8_t weapon, bool blue_team,
+    const world::SkinVariantPreferences* preferences) {
+    const std::string prefix = "weapon:" + std::to_string(weapon);
+    const InventoryCosmetic* cosmetic = local_item(sources, prefix + ":view");
+    if (!cosmetic) cosmetic = local_item(sources, prefix + ":world");
     if (!cosmetic) return std::nullopt;
-    return *cosmetic;
+    CosmeticIconRequest request;
+    request.cosmetic = *cosmetic;
+    if (preferences) request.variant_selection = preferences->selection(cosmetic->id);
+    request.view = 0;
+    request.class_id = 0;
+    request.blue_team = blue_team;
+    return request;
 }
 
-std::string cosmetic_weapon_icon(std::uint8_t, std::string_view icon_asset, bool) {
-    return std::string(icon_asset);
+std::optional<CosmeticIconRequest> class_icon_request(const CosmeticSources& sources,
+                                                      std::uint8_t class_id, bool blue_team,
+                                                      bool whole_figure) {
+    const InventoryCosmetic* body =
+        local_item(sources, cosmetic_slot_key(CosmeticSlotKey::ClassBody, class_id));
+    const InventoryCosmetic* hat =
+        local_item(sources, cosmetic_slot_key(CosmeticSlotKey::ClassHat, class_id));
+    if (!body && !hat) return std::nullopt;
+    CosmeticIconRequest request;
+    request.cosmetic = body ? *body : *hat;
+    if (body && hat) request.hat = *hat;
+    request.view = whole_figure ? 2 : 1;
+    request.class_id = class_id;
+    request.blue_team = blue_team;
+    return request;
 }
 
-std::string cosmetic_class_icon(std::uint8_t, bool, bool, std::string_view icon_asset) {
-    return std::string(icon_asset);
-}
-
-std::string_view local_weapon_sound_cosmetic(std::uint8_t) {
-    return {};
+std::string_view local_weapon_sound_cosmetic(const CosmeticSources& sources, std::uint8_t tool) {
+    const InventoryCosmetic* cosmetic =
+        local_item(sources, "weapon:" + std::to_string(tool) + ":view");
+    return cosmetic ? std::string_view(cosmetic->id) : std::string_view{};
 }
 
 }  // namespace quarrion::frontend

@@ -1,61 +1,63 @@
 #pragma once
-// The cosmetic lookups of the presentation, standing in until the inventory
-// arrives: the local player has nothing equipped and every icon is the
-// tool's own; other players wear what the match announced for them (the
-// cosmetic appearance frames), shown only while the skin settings allow it.
-// Main thread only.
-#include <array>
+// Which cosmetic a player shows: the local player what the collection has
+// equipped, other players what the match announced for them, each checked
+// against the built-in catalogue and shown only while the skin settings
+// allow it; and the icon requests of the local player's equipped weapon and
+// class cosmetics. Pure functions over what the caller holds; main thread.
 #include <cstdint>
-#include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
-#include "frontend/inventory/cosmetic_assets.h"
 #include "frontend/inventory/inventory_data.h"
-#include "world/models/kv6_model.h"
-#include "world/models/weapon_model_set.h"
+
+namespace quarrion::network {
+class CosmeticAppearances;
+}
+namespace quarrion::world {
+class SkinVariantPreferences;
+}
 
 namespace quarrion::frontend {
 
-// "class:<id>:body", "class:<id>:hat" and "weapon:<id>:world" for kinds 0, 1, 2.
-std::string cosmetic_slot_key(std::uint8_t kind, std::uint32_t id);
+struct InventoryMenuModel;
 
-// What the match announced for each other player, by slot key.
-class AnnouncedCosmetics {
-public:
-    void set(std::uint8_t player, std::string slot_key, InventoryCosmetic cosmetic);
-    void clear_player(std::uint8_t player);
-    void clear() { players_.clear(); }
-    const InventoryCosmetic* find(std::uint8_t player, std::string_view slot_key) const;
+// The slot kinds the player rigs ask for.
+enum class CosmeticSlotKey : std::uint8_t { ClassBody = 0, ClassHat = 1, WeaponWorld = 2 };
 
-private:
-    std::map<std::uint8_t, std::map<std::string, InventoryCosmetic, std::less<>>> players_;
-};
+// "class:<id>:body", "class:<id>:hat" or "weapon:<id>:world"; the same
+// string, built once, on every call.
+const std::string& cosmetic_slot_key(CosmeticSlotKey kind, std::uint8_t id);
 
-struct CosmeticSettings {
+// What the lookups read.
+struct CosmeticSources {
+    const InventoryMenuModel* collection = nullptr;  // the local player's
+    const network::CosmeticAppearances* announced = nullptr;
+    std::optional<std::uint8_t> local_player;  // known once the server assigned it
     bool show_skins = true;
     bool show_other_skins = true;
 };
 
-// The cosmetic a player wears in a slot, or none.
-std::optional<InventoryCosmetic> equipped_cosmetic(std::optional<std::uint8_t> local_player,
-                                                   std::uint8_t player, std::string_view slot_key,
-                                                   const AnnouncedCosmetics& announced,
-                                                   CosmeticSettings settings);
+// The cosmetic a player shows in a slot, or null: the local player's
+// equipped one; another player's announced one when the catalogue has it
+// enabled and it fits the slot.
+const InventoryCosmetic* equipped_cosmetic(const CosmeticSources& sources, std::uint8_t player,
+                                           std::string_view slot);
 
-// The cosmetic whose sounds replace the local weapon's own ("weapon:<id>:view"
-// with the tool among its weapons), or empty. Empty until the inventory is
-// loaded, and the stand-in never loads it.
-std::string_view local_weapon_sound_cosmetic(std::uint8_t tool);
+// The icon of the weapon's equipped cosmetic ("weapon:<id>:view", else
+// "weapon:<id>:world"), or none while skins are hidden or nothing is equipped.
+// `preferences` (may be null) gives the skin's variant choices.
+std::optional<CosmeticIconRequest> weapon_icon_request(
+    const CosmeticSources& sources, std::uint8_t weapon, bool blue_team,
+    const world::SkinVariantPreferences* preferences);
+// The icon of the class's equipped skin (with its hat) or hat alone: its
+// head, or `whole_figure`; none when neither is equipped or skins are hidden.
+std::optional<CosmeticIconRequest> class_icon_request(const CosmeticSources& sources,
+                                                      std::uint8_t class_id, bool blue_team,
+                                                      bool whole_figure);
 
-// The texture key of a tool's icon.
-std::string cosmetic_weapon_icon(std::uint8_t tool, std::string_view icon_asset, bool first_team);
-// The texture key of a class's card (or, `large`, its portrait) icon.
-std::string cosmetic_class_icon(std::uint8_t class_id, bool first_team, bool large,
-                                std::string_view icon_asset);
+// The cosmetic whose sounds replace the local weapon's own: the one equipped
+// in "weapon:<tool>:view" when skins are shown; empty otherwise.
+std::string_view local_weapon_sound_cosmetic(const CosmeticSources& sources, std::uint8_t tool);
 
 }  // namespace quarrion::frontend

@@ -641,6 +641,9 @@ void NativeFrontendModule::Impl::handle_input(ui::InputEvent event) {
             else if (event.kind == ui::InputEventKind::Activate)
                 launch_identity_operation(IdentityOperation::login);
             return;
+        case FrontendScreen::PlayerProfile:
+            handle_inventory_input(event);
+            return;
         case FrontendScreen::FriendsLobby: {
             if (release) return;
             bool changed = false;

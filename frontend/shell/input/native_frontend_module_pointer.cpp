@@ -335,7 +335,8 @@ void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> point,
                 activate(*action);
             return;
         case FrontendScreen::UgcSelect:
-            if (const std::optional<UgcSelectActivation> activation = ugc_select_menu.pointer_release(point))
+            if (const std::optional<UgcSelectActivation> activation =
+                    ugc_select_menu.pointer_release(point))
                 open_ugc_route(*activation);
             return;
         case FrontendScreen::UgcPublish:
@@ -460,6 +461,7 @@ void NativeFrontendModule::Impl::mouse_wheel(ui::Point pixels, std::int32_t step
             if (in_score_list(pixels) && match_loading.scroll_scores(-steps)) play_menu_sound(2);
             return;
         case FrontendScreen::PlayerProfile:
+            if (inventory_wheel(steps)) return;
             if (profile_menu.scroll_rows(-steps)) play_menu_sound(2);
             return;
         case FrontendScreen::ServerBrowser:

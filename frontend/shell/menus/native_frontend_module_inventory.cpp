@@ -2,12 +2,15 @@
 // load once an identity is known, the models dropped when the equipped
 // cosmetics change, their background preload, and the background preview of
 // the selected cosmetic uploaded as a UI texture; the inventory screens'
-// actions. Also the prefab block counts of the class selection.
+// actions; the native screen's keys and wheel; what players show and the
+// icons of the local player's cosmetics. Also the prefab block counts of
+// the class selection.
 #include <array>
 #include <cstdio>
 #include <exception>
 
 #include "core/diagnostic.h"
+#include "frontend/inventory/cosmetic_assets.h"
 #include "frontend/presentation/characters/cosmetic_lookups.h"
 #include "frontend/shell/finished_task.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -35,6 +38,7 @@ std::string preview_key(const InventoryCosmetic* item, const InventoryMenuModel&
 
 void NativeFrontendModule::Impl::pump_inventory() {
     if (inventory_session) inventory_session->pump(inventory_menu);
+    if (cosmetic_icons) cosmetic_icons->pump(ui_renderer);
     if (inventory_load_pending && !inventory_fixture && !inventory_menu.busy) {
         dispatch_inventory_action(InventoryAction::refresh);
         // While the load does not start, it is tried again next tick.
@@ -180,6 +184,78 @@ void NativeFrontendModule::Impl::open_inventory_fixture_screen() {
     open_player_profile();
     profile_menu.select_tab(PlayerProfileTab::inventory);
     if (live) dispatch_inventory_action(InventoryAction::refresh);
+}
+
+bool NativeFrontendModule::Impl::handle_inventory_input(ui::InputEvent event) {
+    if (profile_menu.selected_tab() != PlayerProfileTab::inventory || inventory_view) return false;
+    if (event.phase == ui::InputPhase::Release) return true;
+    switch (event.kind) {
+        case ui::InputEventKind::Activate:
+            // The action button's place.
+            dispatch_inventory_action(inventory_menu.click({625, 524}));
+            return true;
+        case ui::InputEventKind::Up:
+        case ui::InputEventKind::Down:
+            inventory_menu.move_selection(event.kind == ui::InputEventKind::Up ? -1 : 1);
+            return true;
+        case ui::InputEventKind::Left:
+        case ui::InputEventKind::Right: {
+            constexpr int tabs = 4;
+            const int step = event.kind == ui::InputEventKind::Left ? tabs - 1 : 1;
+            inventory_menu.tab =
+                static_cast<InventoryTab>((static_cast<int>(inventory_menu.tab) + step) % tabs);
+            inventory_menu.selection = 0;
+            inventory_menu.page = 0;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool NativeFrontendModule::Impl::inventory_wheel(std::int32_t steps) {
+    if (profile_menu.selected_tab() != PlayerProfileTab::inventory || inventory_view) return false;
+    inventory_menu.move_selection(-steps);
+    return true;
+}
+
+CosmeticSources NativeFrontendModule::Impl::cosmetic_sources() const {
+    CosmeticSources sources;
+    sources.collection = &inventory_menu;
+    sources.announced = &live_match.cosmetic_appearances;
+    sources.local_player = local_player_id();
+    sources.show_skins = applied_settings.main.show_skins;
+    sources.show_other_skins = applied_settings.main.show_other_skins;
+    return sources;
+}
+
+const InventoryCosmetic* NativeFrontendModule::Impl::equipped_cosmetic(
+    std::uint8_t player, const std::string& slot) const {
+    return frontend::equipped_cosmetic(cosmetic_sources(), player, slot);
+}
+
+CosmeticIconCache& NativeFrontendModule::Impl::cosmetic_icon_cache() {
+    if (!cosmetic_icons)
+        cosmetic_icons = std::make_unique<CosmeticIconCache>(config.retail_asset_root);
+    return *cosmetic_icons;
+}
+
+std::string NativeFrontendModule::Impl::cosmetic_weapon_icon(std::uint8_t weapon,
+                                                             std::string_view fallback,
+                                                             bool blue_team) {
+    const std::optional<CosmeticIconRequest> request =
+        weapon_icon_request(cosmetic_sources(), weapon, blue_team, skin_variant_preferences.get());
+    if (!request) return std::string(fallback);
+    return cosmetic_icon_cache().request(*request, fallback);
+}
+
+std::string NativeFrontendModule::Impl::cosmetic_class_icon(std::uint8_t class_id, bool blue_team,
+                                                            bool whole_figure,
+                                                            std::string_view fallback) {
+    const std::optional<CosmeticIconRequest> request =
+        class_icon_request(cosmetic_sources(), class_id, blue_team, whole_figure);
+    if (!request) return std::string(fallback);
+    return cosmetic_icon_cache().request(*request, fallback);
 }
 
 // The document-based inventory screen and the in-match presentation's

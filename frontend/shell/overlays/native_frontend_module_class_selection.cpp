@@ -63,10 +63,13 @@ void NativeFrontendModule::Impl::close_selection_menu_to_world() {
 
 ClassSelectionAppearance NativeFrontendModule::Impl::class_selection_icons() {
     ClassSelectionIconSources sources;
-    sources.class_icon = [](std::uint8_t class_id, bool blue, bool large, std::string_view path) {
+    sources.class_icon = [this](std::uint8_t class_id, bool blue, bool large,
+                                std::string_view path) {
         return cosmetic_class_icon(class_id, blue, large, path);
     };
-    sources.weapon_icon = [](std::uint16_t tool, std::string_view path, bool blue) {
+    sources.weapon_icon = [this](std::uint16_t tool, std::string_view path, bool blue) {
+        // Tools past 255 have no cosmetics.
+        if (tool > 255) return std::string(path);
         return cosmetic_weapon_icon(static_cast<std::uint8_t>(tool), path, blue);
     };
     sources.localize = [this](std::string_view key) { return localized_text(key); };

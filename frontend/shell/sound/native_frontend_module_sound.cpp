@@ -114,7 +114,7 @@ void NativeFrontendModule::Impl::advance_footsteps(double seconds, audio::SoundP
 }
 
 std::string_view NativeFrontendModule::Impl::local_weapon_sound_cosmetic(std::uint8_t tool) const {
-    return frontend::local_weapon_sound_cosmetic(tool);
+    return frontend::local_weapon_sound_cosmetic(cosmetic_sources(), tool);
 }
 
 void NativeFrontendModule::Impl::begin_remote_character_audio(

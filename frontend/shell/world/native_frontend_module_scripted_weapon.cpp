@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "audio/openal_frontend_audio.h"
+#include "frontend/inventory/cosmetic_assets.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/packets/roster.h"
 #include "world/gameplay/weapon_catalog.h"
@@ -19,7 +20,6 @@ namespace quarrion::frontend {
 namespace {
 
 constexpr float skin_sound_gain = 0.125f;
-constexpr std::uint8_t no_roster_player = 255;
 
 Mat4 row_major(const std::array<float, 16>& column_major) {
     Mat4 m{};
@@ -34,10 +34,9 @@ Mat4 row_major(const std::array<float, 16>& column_major) {
 std::optional<InventoryCosmetic> NativeFrontendModule::Impl::local_cosmetic(
     const std::string& slot_key) const {
     if (!applied_settings.main.show_skins) return std::nullopt;
-    // Without a live id the local player is no roster player at all.
-    const std::uint8_t local = presented_local_player().value_or(no_roster_player);
-    return equipped_cosmetic(local, local, slot_key, AnnouncedCosmetics{},
-                             {applied_settings.main.show_skins, true});
+    const InventoryCosmetic* cosmetic = inventory_menu.equipped_item(slot_key);
+    if (!cosmetic) return std::nullopt;
+    return *cosmetic;
 }
 
 bool NativeFrontendModule::Impl::skin_failed(std::string_view identifier) const {

@@ -2,6 +2,7 @@
 // spade and pistol, the pistol's weapon model set, and the arms of the local
 // player's class. A model that does not load leaves its sentence in the
 // status line and the world runs on without it.
+#include "frontend/inventory/cosmetic_assets.h"
 #include "frontend/presentation/characters/cosmetic_lookups.h"
 #include "frontend/presentation/models/runtime_models.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -111,12 +112,8 @@ bool NativeFrontendModule::Impl::load_tutorial_class_arms(std::uint8_t class_id)
     if (!lower) return fail("lower FPS arm failed to load: " + error);
     // The body cosmetic the player wears for the class tints the arms and may
     // bring arms of its own.
-    std::optional<InventoryCosmetic> body;
-    if (applied_settings.main.show_skins) {
-        const std::optional<std::uint8_t> local = local_player_id();
-        body = equipped_cosmetic(local, local.value_or(0), cosmetic_slot_key(0, class_id),
-                                 AnnouncedCosmetics(), {true, true});
-    }
+    const std::optional<InventoryCosmetic> body =
+        local_cosmetic(cosmetic_slot_key(CosmeticSlotKey::ClassBody, class_id));
     if (body) {
         upper->apply_cosmetic_palette(body->palette);
         lower->apply_cosmetic_palette(body->palette);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "audio/openal_frontend_audio.h"
+#include "frontend/inventory/cosmetic_assets.h"
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/packets/roster.h"

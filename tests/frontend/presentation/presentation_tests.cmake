@@ -1,6 +1,7 @@
 quarrion_add_tests(quarrion_frontend_presentation_tests
   SOURCES
     presentation/characters/character_part_transforms_test.cpp
+    presentation/characters/cosmetic_lookups_test.cpp
     presentation/camera/death_camera_test.cpp
     presentation/models/effect_meshes_test.cpp
     presentation/models/entity_meshes_test.cpp

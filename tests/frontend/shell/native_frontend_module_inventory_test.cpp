@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/inventory/inventory_catalog.h"
+#include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
@@ -166,6 +168,98 @@ TEST(NativeFrontendInventory, PreviewsRenderInTheBackgroundAndOnlyTheCurrentOneI
                         : "Preview model could not be decoded.");
         EXPECT_FALSE(impl.inventory_menu.preview_ready);
     }
+}
+
+// On the profile's inventory tab the native screen takes the keys and the
+// wheel: up and down move the selection, left and right go round the four
+// tabs, confirm presses the action button.
+TEST(NativeFrontendInventory, KeysAndTheWheelDriveTheNativeScreen) {
+    InventoryRun inventory;
+    Impl& impl = inventory.start();
+    impl.boot_preload_active = false;
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PlayerProfile));
+    const auto press = [&](ui::InputEventKind kind) {
+        impl.handle_input({kind, ui::InputPhase::Press});
+    };
+    ASSERT_EQ(impl.inventory_menu.selection, 0u);
+    press(ui::InputEventKind::Down);
+    EXPECT_EQ(impl.inventory_menu.selection, 1u);
+    impl.mouse_wheel({400, 300}, 1);
+    EXPECT_EQ(impl.inventory_menu.selection, 0u) << "a notch up";
+    impl.mouse_wheel({400, 300}, -1);
+    press(ui::InputEventKind::Up);
+    EXPECT_EQ(impl.inventory_menu.selection, 0u);
+
+    impl.inventory_menu.selection = 2;
+    impl.inventory_menu.page = 1;
+    std::vector<InventoryTab> tabs;
+    for (const ui::InputEventKind kind :
+         {ui::InputEventKind::Left, ui::InputEventKind::Left, ui::InputEventKind::Right,
+          ui::InputEventKind::Right, ui::InputEventKind::Right}) {
+        press(kind);
+        tabs.push_back(impl.inventory_menu.tab);
+        EXPECT_EQ(impl.inventory_menu.selection, 0u);
+        EXPECT_EQ(impl.inventory_menu.page, 0u);
+    }
+    EXPECT_EQ(tabs, (std::vector<InventoryTab>{InventoryTab::skin_packs, InventoryTab::history,
+                                               InventoryTab::skin_packs, InventoryTab::collection,
+                                               InventoryTab::crates}));
+
+    // Confirm on the skin packs' tab opens the creator pages in the browser.
+    impl.inventory_menu.tab = InventoryTab::skin_packs;
+    inventory.run.port.opened_urls.clear();
+    press(ui::InputEventKind::Activate);
+    ASSERT_EQ(inventory.run.port.opened_urls.size(), 1u);
+    EXPECT_EQ(inventory.run.port.opened_urls[0], web_page_address("/creators/skin-packs"));
+    EXPECT_TRUE(inventory.run.port.opened_urls[0].starts_with("https://"));
+    inventory.run.port.accept_urls = false;
+    press(ui::InputEventKind::Activate);
+    EXPECT_EQ(impl.inventory_menu.error, "The creator page could not be opened.");
+
+    // Another profile tab keeps its own scrolling.
+    impl.profile_menu.select_tab(PlayerProfileTab::player_stats);
+    impl.inventory_menu.tab = InventoryTab::collection;
+    press(ui::InputEventKind::Down);
+    impl.mouse_wheel({400, 300}, -1);
+    EXPECT_EQ(impl.inventory_menu.selection, 0u);
+}
+
+// The equipped weapon's icon is drawn by the icon cache from the fixture
+// tree's verified model and reaches the sprites through the cosmetic lookup.
+TEST(NativeFrontendInventory, AnEquippedWeaponGetsItsIconOnceTheCacheDrewIt) {
+    InventoryRun inventory;
+    Impl& impl = inventory.start();
+    const InventoryCosmetic* weapon = nullptr;
+    for (const InventoryCosmetic& c : builtins())
+        if (c.enabled && c.kind == "weapon_model" && c.scripted_skin.empty() &&
+            c.character_parts.empty())
+            weapon = find_inventory_cosmetic(c.id);
+    ASSERT_NE(weapon, nullptr);
+    const std::string slot = weapon->slots.front();
+    const auto tool = static_cast<std::uint8_t>(std::stoi(slot.substr(7)));
+    InventoryCosmetic owned = *weapon;
+    owned.owned = true;
+    impl.inventory_menu.cosmetics = {owned};
+    impl.inventory_menu.equipped_slots = {{slot, weapon->id}};
+
+    EXPECT_EQ(impl.cosmetic_weapon_icon(tool, "png/rifle.png", true), "png/rifle.png");
+    ASSERT_TRUE(impl.cosmetic_icons);
+    ASSERT_TRUE(impl.cosmetic_icons->wait_for_results(1, std::chrono::seconds(30)));
+    inventory.tick();
+    const std::string key = impl.cosmetic_weapon_icon(tool, "png/rifle.png", true);
+    EXPECT_TRUE(key.starts_with("runtime/cosmetic/" + weapon->id + "/")) << key;
+    const std::optional<render::UiTextureInfo> texture =
+        impl.sprites.image_texture(key, render::TextureFilter::linear);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->extent.width, 256u);
+
+    impl.applied_settings.main.show_skins = false;
+    EXPECT_EQ(impl.cosmetic_weapon_icon(tool, "png/rifle.png", true), "png/rifle.png");
+    EXPECT_EQ(impl.cosmetic_class_icon(3, true, false, "png/class.png"), "png/class.png");
+    EXPECT_FALSE(impl.local_cosmetic(slot));
+    impl.applied_settings.main.show_skins = true;
+    ASSERT_TRUE(impl.local_cosmetic(slot));
+    EXPECT_EQ(impl.local_cosmetic(slot)->id, weapon->id);
 }
 
 TEST(NativeFrontendInventory, PrefabBlockCountsAreReadOncePerPrefabName) {

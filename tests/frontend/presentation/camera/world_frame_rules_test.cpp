@@ -4,7 +4,10 @@
 
 #include <cmath>
 
+#include "frontend/inventory/cosmetic_assets.h"
+#include "frontend/inventory/inventory_catalog.h"
 #include "frontend/presentation/characters/cosmetic_lookups.h"
+#include "network/cosmetic_appearances.h"
 #include "world/gameplay/local_entity.h"
 #include "world/map/vxl_map.h"
 
@@ -111,25 +114,39 @@ TEST(WorldFrameRules, ParachuteProjectilesAndDesignWidth) {
 }
 
 TEST(CosmeticLookups, OthersWearWhatWasAnnouncedWhileSkinsAreShown) {
-    AnnouncedCosmetics announced;
-    InventoryCosmetic cape;
-    cape.id = "cape-red";
-    cape.kind = "character_skin";
-    cape.palette = {200, 10, 10};
-    announced.set(4, cosmetic_slot_key(0, 2), cape);
-    EXPECT_EQ(cosmetic_slot_key(0, 2), "class:2:body");
-    EXPECT_EQ(cosmetic_slot_key(1, 7), "class:7:hat");
-    EXPECT_EQ(cosmetic_slot_key(2, 61), "weapon:61:world");
-    const auto worn = equipped_cosmetic(1, 4, "class:2:body", announced, {true, true});
+    // An enabled body skin of the catalogue, announced for player 4.
+    const InventoryCosmetic* cape = nullptr;
+    for (const InventoryCosmetic& c : builtins())
+        if (c.enabled && c.kind == "character_skin" && !c.slots.empty() &&
+            c.slots.front().ends_with(":body"))
+            cape = find_inventory_cosmetic(c.id);
+    ASSERT_NE(cape, nullptr);
+    const std::string slot = cape->slots.front();
+    network::CosmeticAppearances announced;
+    const std::string json =
+        R"({"player_id": 4, "items": {")" + slot + R"(": ")" + cape->id + R"("}})";
+    std::vector<std::uint8_t> frame{240, 'Q', 'V', 'C', '1'};
+    frame.insert(frame.end(), json.begin(), json.end());
+    announced.ingest(frame);
+    EXPECT_EQ(cosmetic_slot_key(CosmeticSlotKey::ClassBody, 2), "class:2:body");
+    EXPECT_EQ(cosmetic_slot_key(CosmeticSlotKey::ClassHat, 7), "class:7:hat");
+    EXPECT_EQ(cosmetic_slot_key(CosmeticSlotKey::WeaponWorld, 61), "weapon:61:world");
+    CosmeticSources sources;
+    sources.announced = &announced;
+    sources.local_player = 1;
+    const InventoryCosmetic* worn = equipped_cosmetic(sources, 4, slot);
     ASSERT_TRUE(worn);
-    EXPECT_EQ(worn->id, "cape-red");
-    EXPECT_FALSE(equipped_cosmetic(1, 4, "class:2:body", announced, {true, false}));
-    EXPECT_FALSE(equipped_cosmetic(1, 4, "class:2:hat", announced, {true, true}));
-    EXPECT_FALSE(equipped_cosmetic(4, 4, "class:2:body", announced, {true, true}));  // local
-    announced.clear_player(4);
-    EXPECT_FALSE(equipped_cosmetic(1, 4, "class:2:body", announced, {true, true}));
-    EXPECT_EQ(cosmetic_weapon_icon(6, "png/ui/weapons/rifle.png", true),
-              "png/ui/weapons/rifle.png");
+    EXPECT_EQ(worn->id, cape->id);
+    sources.show_other_skins = false;
+    EXPECT_FALSE(equipped_cosmetic(sources, 4, slot));
+    sources.show_other_skins = true;
+    EXPECT_FALSE(equipped_cosmetic(sources, 4, "class:2:hat"));
+    sources.local_player = 4;
+    EXPECT_FALSE(equipped_cosmetic(sources, 4, slot)) << "the local player wears the collection";
+    sources.local_player = 1;
+    announced.forget(4);
+    EXPECT_FALSE(equipped_cosmetic(sources, 4, slot));
+    EXPECT_FALSE(weapon_icon_request(sources, 6, true, nullptr));
     EXPECT_TRUE(inventory_character_parts(nullptr, "/assets").parts.empty());
 }
 
