@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "apps/fixture_assets/fixture_tree.h"
 #include "frontend/inventory/inventory_catalog.h"
 #include "tests/support/temp_dir.h"
+#include "tests/world/models/kv6_fixtures.h"
 #include "updater/codecs/sha256.h"
+#include "world/map/chunk_mesher.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -111,6 +115,113 @@ TEST(CosmeticAssets, OneBadPartLeavesTheSkinWithNoParts) {
     const InventoryCosmetic* legacy = find_inventory_cosmetic("field-character-v1");
     ASSERT_NE(legacy, nullptr);
     EXPECT_EQ(inventory_verified_model(*legacy, asset_root), nullptr) << "disabled";
+}
+
+// A character skin on the fixture tree's class figure: only the head with
+// head_only, else head, torso, legs, and both arms (upper and lower piece
+// each) in the rifle-holding pose; a class past 255 gives nothing.
+TEST(CosmeticAssets, ASkinsFigureIsItsClassWithPosedArms) {
+    const testing::TempDir folder;
+    fixture_assets::FixtureTreeOptions options;
+    options.program_folder = folder.path();
+    const fixture_assets::FixtureTreeResult written = fixture_assets::write_fixture_tree(options);
+    ASSERT_TRUE(written.ok) << written.error;
+    const fs::path asset_root = folder / "assets" / "original";
+    const InventoryCosmetic* skin = nullptr;
+    for (const InventoryCosmetic& c : builtins())
+        if (c.enabled && c.kind == "character_skin" && !c.slots.empty() &&
+            c.slots.front().starts_with("class:"))
+            skin = find_inventory_cosmetic(c.id);
+    ASSERT_NE(skin, nullptr);
+    const auto class_id = static_cast<std::uint8_t>(std::stoi(skin->slots.front().substr(6)));
+
+    const world::ClassModelOverrides parts = inventory_character_parts(skin, asset_root);
+    ASSERT_FALSE(parts.parts.empty()) << "the fixture tree carries the skin's parts";
+    const world::ClassModelLoadResult figure = world::load_class_models(
+        asset_root, class_id, {72, 111, 181, 255}, 1, skin->palette, nullptr, &parts);
+    ASSERT_TRUE(figure.set) << figure.error;
+    ASSERT_EQ(figure.set->arms.size(), 2u) << "an articulated class";
+
+    const std::optional<world::ChunkMesh> head =
+        inventory_preview_mesh(*skin, asset_root, true, std::nullopt, nullptr, true);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->vertices.size(), figure.set->head_preview.vertices.size());
+    const std::optional<world::ChunkMesh> whole = inventory_preview_mesh(*skin, asset_root, true);
+    ASSERT_TRUE(whole);
+    const std::size_t arms =
+        figure.set->arms[0].vertices.size() + figure.set->arms[1].vertices.size();
+    const std::size_t one_piece =
+        figure.set->one_piece_arms ? figure.set->one_piece_arms->vertices.size() : 0;
+    EXPECT_EQ(whole->vertices.size(),
+              figure.set->standing_preview.vertices.size() + one_piece + 2 * arms);
+    EXPECT_EQ(whole->indices.size() % 3, 0u);
+    EXPECT_LT(*std::max_element(whole->indices.begin(), whole->indices.end()),
+              whole->vertices.size());
+    // The two upper arms hang apart, on either side of the figure.
+    const std::size_t first_arm = figure.set->standing_preview.vertices.size() + one_piece;
+    const std::size_t second_arm = first_arm + arms;
+    EXPECT_NE(whole->vertices[first_arm].position, whole->vertices[second_arm].position);
+
+    InventoryCosmetic elsewhere = *skin;
+    elsewhere.slots = {"class:300:body"};
+    EXPECT_FALSE(inventory_preview_mesh(elsewhere, asset_root, true));
+    EXPECT_FALSE(inventory_preview_mesh(elsewhere, asset_root, true, 3))
+        << "the slot is read first";
+    elsewhere.slots = {skin->slots.front()};
+    EXPECT_TRUE(inventory_preview_mesh(elsewhere, asset_root, false, 0, nullptr, true));
+}
+
+// A scripted weapon skin is previewed as its script holds it after a second
+// and a half (its hands left out); a skin that does not load falls back to
+// the plain model, one whose frame fails shows nothing.
+TEST(CosmeticAssets, AScriptedSkinIsPreviewedInItsRestPose) {
+    const testing::TempDir folder;
+    const fs::path asset_root = folder / "assets" / "original";
+    fs::create_directories(asset_root);
+    InventoryCosmetic weapon;
+    for (const InventoryCosmetic& c : builtins())
+        if (c.enabled && c.kind == "weapon_model" && c.character_parts.empty()) weapon = c;
+    ASSERT_FALSE(weapon.id.empty());
+    fs::create_directories((folder / "assets" / weapon.asset).parent_path());
+    fs::copy_file(fs::path(QUARRION_SOURCE_DIR) / weapon.asset, folder / "assets" / weapon.asset);
+    const std::optional<world::ChunkMesh> plain = inventory_preview_mesh(weapon, asset_root, true);
+    ASSERT_TRUE(plain);
+
+    const world::Kv6Model body = world::testing::make_box(2, 3, 2, {100, 100, 100, 255}, true);
+    world::testing::write_kv6(folder, "assets/client/skins/pack/body.kv6", body);
+    world::testing::write_kv6(folder, "assets/client/skins/pack/arm.kv6",
+                              world::testing::make_box(1, 1, 3, {50, 50, 50, 255}));
+    folder.write("assets/client/skins/pack/skin.json", std::string(R"({"script": "skin.as",
+        "resources": [{"name": "body", "path": "body.kv6", "kind": "model"},
+                      {"name": "arm", "path": "arm.kv6", "kind": "model", "hand": "lower_arm"}]})"));
+    const auto script = [&](const std::string& tick) {
+        folder.write("assets/client/skins/pack/skin.as",
+                     "int frames = 0;\n"
+                     "void NativeTick(const SkinInput &in i) {\n"
+                     "    frames++;\n" +
+                         tick + "}\n");
+    };
+    script(R"(    array<float> m = {1,0,0,0, 0,1,0,0, 0,0,1,0, float(frames),0,0,1};
+    DrawModelMatrix(uint(ResourceIndex("body")), m);
+    DrawModelMatrix(uint(ResourceIndex("arm")), m);
+)");
+    weapon.scripted_skin = "client/skins/pack/skin.json";
+    const std::optional<world::ChunkMesh> posed =
+        inventory_weapon_preview_mesh(weapon, asset_root, true, {});
+    ASSERT_TRUE(posed);
+    const world::ChunkMesh body_mesh = body.mesh(world::ChunkMesherConfig{}, {1, 1, 1});
+    ASSERT_EQ(posed->vertices.size(), body_mesh.vertices.size()) << "the hand is left out";
+    for (std::size_t i = 0; i < body_mesh.vertices.size(); ++i)
+        EXPECT_FLOAT_EQ(posed->vertices[i].position[0], body_mesh.vertices[i].position[0] + 90.0f)
+            << "placed as the 90th frame asked";
+
+    script("    if (frames == 30) { int spin = 0; while (true) { spin++; } }\n");
+    EXPECT_FALSE(inventory_weapon_preview_mesh(weapon, asset_root, true, {}));
+    script("    this is not a script\n");
+    const std::optional<world::ChunkMesh> unloaded =
+        inventory_weapon_preview_mesh(weapon, asset_root, true, {});
+    ASSERT_TRUE(unloaded);
+    EXPECT_EQ(unloaded->vertices.size(), plain->vertices.size());
 }
 
 }  // namespace

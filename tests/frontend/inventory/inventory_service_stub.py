@@ -15,7 +15,9 @@ Two uses:
       to a list of statuses answered first, one per request (0: close the
       connection without an answer, -1: hold it without an answer until the
       client gives up, 1000 + S: serve the request, then answer S), and
-      "omit_collection".
+      "omit_collection". The crates and the openings ("history", receipts
+      newest first) are served in pages of 50 (GET /api/crates/me and
+      /api/crates/openings), the cursor "o<offset>" naming the next page.
 
 The draw is written from the receipt rules, apart from the client's code.
 """
@@ -25,6 +27,7 @@ import os
 import re
 import sys
 import threading
+import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 GENERATED = os.path.join(HERE, "..", "..", "..", "frontend", "inventory",
@@ -140,11 +143,29 @@ def snapshot(state):
         },
         "inventory": {"items": [{"cosmetic_id": i} for i in state["owned"]]},
         "equipped": [{"slot": s, "cosmetic_id": c} for s, c in state["equipped"]],
-        "crates": {"items": [{"id": c["id"], "level": c["level"], "commitment": commitment(c),
-                              "catalog_version": c["catalog_version"]} for c in state["crates"][:50]],
-                   "next_cursor": None},
-        "history": {"items": [{"receipt": r} for r in state.get("history", [])[:50]], "next_cursor": None},
+        "crates": crate_page(state, ""),
+        "history": history_page(state, ""),
     }
+
+
+# Pages of 50, the cursor naming the offset of the page ("o50"); the last page
+# has no next cursor.
+def page_of(entries, cursor):
+    start = int(cursor[1:]) if re.fullmatch(r"o[0-9]+", cursor or "") else 0
+    following = start + 50
+    return entries[start:following], ("o%d" % following if following < len(entries) else None)
+
+
+def crate_page(state, cursor):
+    crates, following = page_of(state["crates"], cursor)
+    return {"items": [{"id": c["id"], "level": c["level"], "commitment": commitment(c),
+                       "catalog_version": c["catalog_version"]} for c in crates],
+            "next_cursor": following}
+
+
+def history_page(state, cursor):
+    receipts, following = page_of(state.get("history", []), cursor)
+    return {"items": [{"receipt": r} for r in receipts], "next_cursor": following}
 
 
 def answer(status, document):
@@ -185,6 +206,11 @@ def handle(route, method, path, headers, body):
 def serve(state, method, path, body):
     if method == "GET" and path.startswith("/api/inventory/snapshot"):
         return answer(200, snapshot(state))
+    listing = re.fullmatch(r"/api/crates/(me|openings)\?limit=50&cursor=([^&]*)", path)
+    if method == "GET" and listing:
+        cursor = urllib.parse.unquote(listing.group(2))
+        page = crate_page if listing.group(1) == "me" else history_page
+        return answer(200, dict(page(state, cursor), schema_version=1))
     asked = json.loads(body.decode() or "{}")
     opening = re.fullmatch(r"/api/crates/([^/]+)/open", path)
     if method == "POST" and opening:

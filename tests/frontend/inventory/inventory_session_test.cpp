@@ -93,6 +93,76 @@ TEST(InventorySession, AnUnansweredOpeningIsSentOnceMoreWithItsKeyAndVerifies) {
     EXPECT_FALSE(session.running());
 }
 
+// 120 crates and 60 openings come 50 a page: the next page follows the
+// service's cursor and the previous one goes back along the pages seen.
+TEST(InventorySession, CratesAndOpeningsAreReadAPageAtATime) {
+    InventoryServiceStub stub;
+    for (int i = 0; i < 120; ++i)
+        stub.state["crates"].push_back({{"id", "crate-" + std::to_string(i)},
+                                        {"level", "3"},
+                                        {"seed", opening_seed},
+                                        {"catalog_version", "weapons-v5"}});
+    const json receipt = testing::mint_receipt({{"pool", "weapons-v5"},
+                                                {"crate_id", "crate-0"},
+                                                {"seed", opening_seed},
+                                                {"account_id", "acct1"},
+                                                {"client_nonce", std::string(64, 'a')},
+                                                {"owned", json::array()},
+                                                {"pity", {0, 0, 0}},
+                                                {"roll_tag", testing::test_roll_tag},
+                                                {"draw_tag", testing::test_draw_tag}});
+    for (int i = 0; i < 60; ++i) {
+        json opened = receipt;
+        opened["opened_at"] = "opening " + std::to_string(i);
+        stub.state["history"].push_back(opened);
+    }
+    stub.save();
+    InventorySession session(stub.signed_in());
+    InventoryMenuModel model;
+    perform(session, model, InventoryAction::refresh);
+    ASSERT_TRUE(model.loaded) << model.error;
+    ASSERT_EQ(model.crates.size(), 50u);
+    EXPECT_EQ(model.crates_next_cursor, "o50");
+    EXPECT_EQ(model.history.size(), 50u);
+    EXPECT_EQ(model.history_next_cursor, "o50");
+
+    struct Step {
+        InventoryAction action;
+        std::size_t count;
+        std::string first, next;
+    };
+    const Step crate_steps[] = {
+        {InventoryAction::next_crate_page, 50, "crate-50", "o100"},
+        {InventoryAction::next_crate_page, 20, "crate-100", ""},
+        {InventoryAction::previous_crate_page, 50, "crate-50", "o100"},
+        {InventoryAction::previous_crate_page, 50, "crate-0", "o50"},
+    };
+    model.tab = InventoryTab::crates;
+    for (const Step& step : crate_steps) {
+        perform(session, model, step.action);
+        ASSERT_EQ(model.crates.size(), step.count) << model.error;
+        EXPECT_EQ(model.crates.front().id, step.first);
+        EXPECT_EQ(model.crates_next_cursor, step.next);
+    }
+    const Step history_steps[] = {
+        {InventoryAction::next_history_page, 10, "opening 50", ""},
+        {InventoryAction::previous_history_page, 50, "opening 0", "o50"},
+    };
+    model.tab = InventoryTab::history;
+    for (const Step& step : history_steps) {
+        perform(session, model, step.action);
+        ASSERT_EQ(model.history.size(), step.count) << model.error;
+        EXPECT_EQ(model.history.front().opened_at, step.first);
+        EXPECT_EQ(model.history_next_cursor, step.next);
+    }
+    const auto pages = stub.requests("GET", "/api/crates/me");
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_EQ(pages[0]["path"], "/api/crates/me?limit=50&cursor=o50");
+    EXPECT_EQ(pages[3]["path"], "/api/crates/me?limit=50&cursor=");
+    EXPECT_EQ(stub.requests("GET", "/api/crates/openings").size(), 2u);
+    EXPECT_EQ(model.crates.size(), 50u) << "the crate page stays while the history turns";
+}
+
 TEST(InventorySession, AReceiptDrawnWithOtherTagsIsShownUnverified) {
     InventoryServiceStub stub;
     stub.state["crates"] = {{{"id", "crate-1"},
