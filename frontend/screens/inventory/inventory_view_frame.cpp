@@ -114,8 +114,13 @@ void InventoryView::Impl::prepare(InventoryMenuModel& frame_model, bool design_p
 
 void InventoryView::Impl::update_reveal(Clock::time_point now) {
     ui::Element* panel = document->get_element_by_id("reveal");
-    panel->set_property("display", model->reveal ? "block" : "none");
-    if (!model->reveal) return;
+    // A declaration restyles the document: only changes are written.
+    const bool shown = model->reveal.has_value();
+    if (reveal_shown != shown) {
+        panel->set_property("display", shown ? "block" : "none");
+        reveal_shown = shown;
+    }
+    if (!shown) return;
     bool finished = true;
     if (revealing) {
         const double u = std::chrono::duration<double>(now - reveal_started).count() /
@@ -147,7 +152,7 @@ void InventoryView::Impl::update_reveal(Clock::time_point now) {
             }
         }
     }
-    panel->set_class("finished", finished);
+    if (panel->is_class_set("finished") != finished) panel->set_class("finished", finished);
     if (ui::Element* strip = document->get_element_by_id("reel"))
         strip->set_property("left", reel_left(reel_position));
     if (ui::Element* title = document->get_element_by_id("reveal-title")) {

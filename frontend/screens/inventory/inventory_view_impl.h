@@ -213,6 +213,8 @@ struct InventoryView::Impl final : ui::RenderInterface, ui::SystemInterface, ui:
     // The reveal reel by cosmetic id (the model's list may be replaced while
     // a reveal runs), the award at reel_award.
     std::vector<std::string> reel;
+    // The reveal panel's display as last written; none before the first frame.
+    std::optional<bool> reveal_shown;
     // Element lookups of the last rebuild, refreshed by the rebuild.
     std::map<std::string, float> remembered_scroll;
 };

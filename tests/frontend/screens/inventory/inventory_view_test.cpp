@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "frontend/inventory/inventory_catalog.h"
 #include "frontend/screens/inventory/inventory_view_impl.h"
@@ -371,6 +373,48 @@ TEST_F(InventoryViewTest, BrokenSkinFileCostsOnlyItsVariantControls) {
     const std::string logged = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
     EXPECT_TRUE(logged.starts_with("Inventory variants broken-skin: ")) << logged;
+}
+
+}  // namespace
+}  // namespace quarrion::frontend
+
+namespace quarrion::frontend {
+namespace {
+
+// Run on request: --gtest_also_run_disabled_tests --gtest_filter=*Benchmark*.
+// A steady frame (nothing changed) and a rebuild of the crates page with a
+// pool of every catalogue entry: parse, cascade and layout included.
+TEST_F(InventoryViewTest, DISABLED_BenchmarkPrepareAgainstTheFrameBudget) {
+    for (InventoryCosmetic& item : model.cosmetics)
+        item.crate_pools.push_back("weapons-v4");
+    model.tab = InventoryTab::crates;
+    auto view = make_view();
+    view->prepare(model, false, 1.0F);
+    std::size_t cards = 0;
+    const std::function<void(const ui::Element&)> count = [&](const ui::Element& e) {
+        if (!e.is_text() && e.is_class_set("item")) ++cards;
+        for (const auto& child : e.children)
+            count(*child);
+    };
+    count(*element(*view, "reward-pool"));
+    using Clock = std::chrono::steady_clock;
+    const auto average_ms = [&](int runs, bool rebuild) {
+        double total = 0;
+        for (int i = 0; i < runs; ++i) {
+            if (rebuild) view->state().signature.clear();
+            const auto start = Clock::now();
+            view->prepare(model, false, 1.0F);
+            total += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+        return total / runs;
+    };
+    const double steady = average_ms(50, false);
+    const double rebuilt = average_ms(20, true);
+    std::printf("pool cards %zu; prepare: steady frame %.3f ms, rebuild %.3f ms (budget 8 ms)\n",
+                cards, steady, rebuilt);
+    EXPECT_EQ(cards, static_cast<std::size_t>(std::count_if(
+                         model.cosmetics.begin(), model.cosmetics.end(),
+                         [](const InventoryCosmetic& item) { return item.enabled; })));
 }
 
 }  // namespace
