@@ -236,6 +236,69 @@ TEST_F(InventoryViewTest, ClicksActOnTheirActionsAndMalformedNumbersDoNothing) {
     EXPECT_EQ(model.selected_slot, 0u);
 }
 
+TEST_F(InventoryViewTest, PagesAndPagingActionsFollowTheModel) {
+    auto view = make_view();
+    InventoryView::Impl& s = view->state();
+    s.model = &model;
+    const auto occurrences = [](const std::string& text, std::string_view part) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos;
+             at = text.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    // Seven items: six on the first page, one on the second.
+    model.cosmetics.assign(7, InventoryCosmetic{});
+    for (std::size_t i = 0; i < 7; ++i)
+        model.cosmetics[i].id = "c" + std::to_string(i);
+    std::string page = s.collection();
+    EXPECT_EQ(occurrences(page, "class=\"item "), 6u);
+    EXPECT_NE(page.find("<button action=\"prev\" class=\"\" disabled>PREV</button>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<button action=\"next\" class=\"\">NEXT</button>"), std::string::npos);
+    s.dispatch_click("next");
+    EXPECT_EQ(model.page, 1u);
+    EXPECT_EQ(model.selection, 6u);
+    page = s.collection();
+    EXPECT_EQ(occurrences(page, "class=\"item "), 1u);
+    EXPECT_NE(page.find("action=\"item:6\""), std::string::npos);
+
+    // Filters cycle back to all and reset the page.
+    for (int i = 0; i < 5; ++i)
+        s.dispatch_click("kind");
+    EXPECT_EQ(model.kind_filter, 0u);
+    EXPECT_EQ(model.page, 0u);
+    for (int i = 0; i < 6; ++i)
+        s.dispatch_click("rarity");
+    EXPECT_EQ(model.rarity_filter, 0u);
+
+    // Remote pages: the crates' next cursor while no request is in flight.
+    model.tab = InventoryTab::crates;
+    model.crates.assign(6, InventoryCrate{"id", "1", "", "supply-v1"});
+    model.crates_next_cursor = "more";
+    EXPECT_NE(s.crates().find("<button action=\"next\" class=\"\">NEXT</button>"),
+              std::string::npos);
+    s.dispatch_click("next");
+    EXPECT_EQ(view->take_action(), InventoryAction::next_crate_page);
+    EXPECT_EQ(model.page, 0u);
+    model.busy = true;
+    EXPECT_NE(s.crates().find("action=\"next\" class=\"\" disabled"), std::string::npos);
+    s.dispatch_click("next");
+    EXPECT_EQ(view->take_action(), InventoryAction::none);
+    model.busy = false;
+    s.dispatch_click("crate:0");
+    EXPECT_EQ(s.crate_pool, "supply-v1");
+    EXPECT_NE(s.crates().find("SUPPLY CRATE"), std::string::npos);
+    EXPECT_NE(s.crates().find("inventory:crate/supply"), std::string::npos);
+
+    // An unknown id jumps to the collection and keeps the selection.
+    model.selection = 3;
+    s.dispatch_click("inspect:no-such-cosmetic");
+    EXPECT_EQ(model.tab, InventoryTab::collection);
+    EXPECT_EQ(model.selection, 3u);
+    EXPECT_EQ(model.page, 0u);
+}
+
 TEST_F(InventoryViewTest, TextureSourcesStayInsideTheirFolders) {
     auto view = make_view();
     InventoryView::Impl& s = view->state();
