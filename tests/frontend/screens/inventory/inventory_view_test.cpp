@@ -452,7 +452,11 @@ TEST_F(InventoryViewTest, DISABLED_BenchmarkPrepareAgainstTheFrameBudget) {
         item.crate_pools.push_back("weapons-v4");
     model.tab = InventoryTab::crates;
     auto view = make_view();
-    view->prepare(model, false, 1.0F);
+    // The thumbnails first: the worker would share the processor with the frames.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    do
+        view->prepare(model, false, 1.0F);
+    while (!view->previews_ready() && std::chrono::steady_clock::now() < give_up);
     std::size_t cards = 0;
     const std::function<void(const ui::Element&)> count = [&](const ui::Element& e) {
         if (!e.is_text() && e.is_class_set("item")) ++cards;
