@@ -477,8 +477,24 @@ TEST_F(InventoryViewTest, DISABLED_BenchmarkPrepareAgainstTheFrameBudget) {
     };
     const double steady = average_ms(50, false);
     const double rebuilt = average_ms(20, true);
-    std::printf("pool cards %zu; prepare: steady frame %.3f ms, rebuild %.3f ms (budget 8 ms)\n",
-                cards, steady, rebuilt);
+    // The rebuild's parts: the markup text, its parse, then cascade and layout.
+    InventoryView::Impl& s = view->state();
+    const auto since = [](Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    auto start = Clock::now();
+    const std::string markup = s.crates();
+    const double built = since(start);
+    start = Clock::now();
+    element(*view, "content")->set_inner_rml(markup);
+    const double parsed = since(start);
+    start = Clock::now();
+    s.context->update();
+    const double laid_out = since(start);
+    std::printf(
+        "pool cards %zu; prepare: steady frame %.3f ms, rebuild %.3f ms (budget 8 ms); "
+        "rebuild parts: markup %.3f ms, parse %.3f ms, cascade and layout %.3f ms\n",
+        cards, steady, rebuilt, built, parsed, laid_out);
     EXPECT_EQ(cards, static_cast<std::size_t>(std::count_if(
                          model.cosmetics.begin(), model.cosmetics.end(),
                          [](const InventoryCosmetic& item) { return item.enabled; })));
