@@ -501,3 +501,33 @@ bool write_models(TreeWriter& tree) {
 }
 
 }  // namespace quarrion::fixture_assets
+
+namespace quarrion::fixture_assets {
+
+namespace {
+
+// A wooden crate with metal bands and a coloured lid, one colour a family.
+std::vector<std::uint8_t> crate_model(VoxelColor lid) {
+    VoxelSketch crate(20, 14, 14);
+    crate.box(0, 0, 2, 19, 13, 13, wood);
+    crate.box(0, 0, 0, 19, 13, 2, lid);
+    for (const int x : {0, 9, 10, 19})
+        crate.box(x, 0, 0, x, 13, 13, steel);
+    crate.box(0, 0, 7, 19, 13, 8, dark_wood);
+    return crate.save_centred();
+}
+
+}  // namespace
+
+bool write_crate_models(TreeWriter& client) {
+    static const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> crates = {
+        {"ui/models/weapons-crate.kv6", crate_model(gunmetal)},
+        {"ui/models/characters-crate.kv6", crate_model(olive)},
+        {"ui/models/cosmetics-crate.kv6", crate_model(signal_red)},
+        {"ui/models/supply-crate.kv6", crate_model(brass)}};
+    for (const auto& [path, bytes] : crates)
+        if (!client.add(path, bytes)) return false;
+    return true;
+}
+
+}  // namespace quarrion::fixture_assets

@@ -15,6 +15,9 @@ class TreeWriter;
 bool write_images(TreeWriter& tree);
 // fixture_models.cpp: tools, weapons, characters, entities and effects.
 bool write_models(TreeWriter& tree);
+// fixture_models.cpp: the crates the inventory document shows, in the
+// client's own tree ("ui/models/<family>-crate.kv6").
+bool write_crate_models(TreeWriter& client);
 // fixture_sounds.cpp: the music, ambience and sounds the client plays.
 bool write_sounds(TreeWriter& tree);
 // fixture_skydomes.cpp: the skies of the menus, the tutorial and a match.

@@ -55,22 +55,24 @@ bool replace_file(const fs::path& target, std::string_view bytes, std::string& e
     return false;
 }
 
-// The client's cosmetic models and badges, copied as they are: the
-// catalogue built into the client records their digests.
-bool write_cosmetics(TreeWriter& client, const fs::path& cosmetics_root) {
+// A folder of the client's own files, copied as they are below `into`: the
+// catalogue built into the client records the cosmetics' digests.
+bool copy_client_folder(TreeWriter& client, const fs::path& folder, std::string_view into,
+                        std::string_view what) {
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(cosmetics_root, ec), end; !ec && it != end;
-         it.increment(ec)) {
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file()) continue;
         std::string error;
         const std::optional<std::string> bytes = updater::read_text_file(it->path(), error);
         if (!bytes)
-            return client.fail("could not read cosmetic file " + it->path().string() + ": " +
-                               error);
-        const std::string relative = it->path().lexically_relative(cosmetics_root).generic_string();
-        if (!client.add("cosmetics/" + relative, *bytes)) return false;
+            return client.fail("could not read " + std::string(what) + " file " +
+                               it->path().string() + ": " + error);
+        const std::string relative = it->path().lexically_relative(folder).generic_string();
+        if (!client.add(std::string(into) + relative, *bytes)) return false;
     }
-    if (ec) return client.fail("could not list the cosmetics in " + cosmetics_root.string());
+    if (ec)
+        return client.fail("could not list the " + std::string(what) + " files in " +
+                           folder.string());
     return true;
 }
 
@@ -106,7 +108,9 @@ FixtureTreeResult write_tree(const FixtureTreeOptions& options) {
         !write_models(tree) || !write_sounds(tree) || !write_training_map(tree))
         return finish(false);
     if (!client.add(weapon_presentation_file, no_weapon_presentations) ||
-        !write_cosmetics(client, options.cosmetics_root))
+        !copy_client_folder(client, options.cosmetics_root, "cosmetics/", "cosmetic") ||
+        !copy_client_folder(client, options.ui_root, "ui/", "interface") ||
+        !write_crate_models(client))
         return finish(tree.fail(client.error()));
     // Saved map projects lie beside the settings file, outside both trees.
     TreeWriter maps(options.program_folder / "hosted_ugc" / "maps");

@@ -14,6 +14,8 @@ struct FixtureTreeOptions {
     // The client's own cosmetics tree (its models and badges), installed as
     // <folder>/assets/client/cosmetics.
     std::filesystem::path cosmetics_root = QUARRION_CLIENT_COSMETICS_DIR;
+    // The client's own interface documents, installed as <folder>/assets/client/ui.
+    std::filesystem::path ui_root = QUARRION_CLIENT_UI_DIR;
 };
 
 struct FixtureTreeResult {

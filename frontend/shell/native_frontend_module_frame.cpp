@@ -116,6 +116,7 @@ bool NativeFrontendModule::Impl::render_frame() {
                     static_cast<std::int32_t>(drawable.height)};
     ++frame_counter;
     world_anchors.roll(tick_record.tick_index);
+    prepare_inventory_view();
     ui::DrawList list = build_active_draw_list(frame_extent);
     for (const ui::DrawCommand& command : list.commands())
         if (!prepare_command(command)) return false;
@@ -131,7 +132,7 @@ bool NativeFrontendModule::Impl::render_frame() {
         return false;
     }
     const bool scripted_images = !results_camera_pose() && draw_scripted_images();
-    bool drawn = draw_frame_commands(list, factor);
+    bool drawn = draw_frame_commands(list, factor) && draw_inventory_view();
     if (!drawn && last_error.empty()) last_error = std::string(rejected_draw);
     const bool ended = ui_renderer.end_frame();
     if (!ended && drawn) last_error = std::string(ui_renderer.last_error());

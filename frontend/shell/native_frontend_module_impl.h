@@ -1210,6 +1210,16 @@ struct NativeFrontendModule::Impl {
     // the player profile's inventory tab over the main menu.
     void open_inventory_fixture_screen();
     void consume_inventory_view();
+    // The document-based inventory screen: made on the profile's inventory
+    // tab unless one failed earlier in the run, prepared before the UI frame,
+    // drawn inside it and fed the tab's input while it serves.
+    bool markup_inventory_active() const;
+    void prepare_inventory_view();
+    bool draw_inventory_view();
+    void fail_inventory_view(std::string message);
+    bool inventory_view_input(ui::InputEvent event);
+    bool inventory_view_pointer(std::optional<ui::Point> pixels, std::optional<bool> pressed);
+    bool inventory_view_wheel(std::int32_t steps);
     void drop_cosmetic_models();
     // The native inventory screen's keys and wheel on the profile's
     // inventory tab; false for input it leaves to the profile screen.
@@ -1382,6 +1392,7 @@ struct NativeFrontendModule::Impl {
     ParityDebugMenuModel parity_debug_menu;
     InventoryMenuModel inventory_menu;
     std::unique_ptr<InventoryView> inventory_view;
+    bool inventory_view_failed = false;  // the native screen serves for the rest of the run
     std::unique_ptr<InventorySession> inventory_session;
     std::unique_ptr<CosmeticIconCache> cosmetic_icons;  // made for the first icon
     // The equipment the cosmetic models were last built for.

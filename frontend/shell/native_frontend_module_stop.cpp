@@ -29,6 +29,8 @@ void NativeFrontendModule::Impl::stop() {
         window.set_relative_mouse_mode(false);
         relative_mouse = false;
     }
+    // The document screen gives its textures back while the renderer runs.
+    inventory_view.reset();
     world_renderer.shutdown();
     texture_preloader.stop();
     sound_port.reset();

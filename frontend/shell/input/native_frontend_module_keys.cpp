@@ -544,6 +544,7 @@ void NativeFrontendModule::Impl::route_text(std::string_view text) {
 
 void NativeFrontendModule::Impl::handle_input(ui::InputEvent event) {
     if (menu_input_blocked()) return;
+    if (inventory_view_input(event)) return;
     const std::optional<FrontendScreen> active = navigation.active();
     if (active == FrontendScreen::GameLoading) match_loading.tab_chosen = true;
     if (event.kind == ui::InputEventKind::Back && event.phase == ui::InputPhase::Press) {

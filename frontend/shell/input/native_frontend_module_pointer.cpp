@@ -137,6 +137,7 @@ bool NativeFrontendModule::Impl::settings_accepting_pointer() const {
 void NativeFrontendModule::Impl::pointer_press(std::optional<ui::Point> point) {
     if (menu_input_blocked()) return;
     const std::optional<ui::Point> pixels = to_pixels(point);
+    if (inventory_view_pointer(pixels, true)) return;
     switch (navigation.active().value_or(FrontendScreen::MainMenu)) {
         case FrontendScreen::Settings:
             if (!settings_menu) return;
@@ -242,6 +243,7 @@ void NativeFrontendModule::Impl::pointer_press(std::optional<ui::Point> point) {
 void NativeFrontendModule::Impl::pointer_move(std::optional<ui::Point> point) {
     if (menu_input_blocked()) return;
     const std::optional<ui::Point> pixels = to_pixels(point);
+    if (inventory_view_pointer(pixels, std::nullopt)) return;
     switch (navigation.active().value_or(FrontendScreen::MainMenu)) {
         case FrontendScreen::MainMenu:
             main_menu.pointer_move(point);
@@ -329,6 +331,7 @@ void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> point,
                                                  std::uint8_t clicks) {
     if (menu_input_blocked()) return;
     const std::optional<ui::Point> pixels = to_pixels(point);
+    if (inventory_view_pointer(pixels, false)) return;
     switch (navigation.active().value_or(FrontendScreen::MainMenu)) {
         case FrontendScreen::MainMenu:
             if (const std::optional<MainMenuAction> action = main_menu.pointer_release(point))
@@ -451,6 +454,7 @@ void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> point,
 
 void NativeFrontendModule::Impl::mouse_wheel(ui::Point pixels, std::int32_t steps) {
     if (menu_input_blocked() || steps == 0 || !navigation.active()) return;
+    if (inventory_view_wheel(steps)) return;
     switch (*navigation.active()) {
         case FrontendScreen::Settings:
             if (!settings_menu) return;
@@ -515,6 +519,7 @@ void NativeFrontendModule::Impl::mouse_wheel(ui::Point pixels, std::int32_t step
 }
 
 void NativeFrontendModule::Impl::cancel_pointer_capture() {
+    if (inventory_view) inventory_view->cancel_pointer_capture();
     const auto now = std::chrono::steady_clock::now();
     main_menu.pointer_move(std::nullopt);
     main_menu.pointer_press(std::nullopt);

@@ -258,10 +258,85 @@ std::string NativeFrontendModule::Impl::cosmetic_class_icon(std::uint8_t class_i
     return cosmetic_icon_cache().request(*request, fallback);
 }
 
-// The document-based inventory screen and the in-match presentation's
-// model caches are built again from cosmetic_models_revision once they
-// exist.
-void NativeFrontendModule::Impl::consume_inventory_view() {}
+// The document-based screen's actions, navigation and sounds of the frame.
+void NativeFrontendModule::Impl::consume_inventory_view() {
+    dispatch_inventory_action(inventory_view->take_action());
+    const std::int32_t target = inventory_view->take_navigation();
+    if (target == 0) {
+        if (navigation.pop()) play_menu_sound(back_sound);
+    } else if (target >= 1 && target <= 4) {
+        profile_menu.select_tab(static_cast<PlayerProfileTab>(target - 1));
+    }
+    const std::int32_t sound = inventory_view->take_sound();
+    if (sound == 1) play_menu_sound(2);
+    if (sound == 2 || sound == 3) play_menu_sound(confirm_sound);
+}
+
+bool NativeFrontendModule::Impl::markup_inventory_active() const {
+    return !boot_preload_active && inventory_view &&
+           navigation.active() == FrontendScreen::PlayerProfile &&
+           profile_menu.selected_tab() == PlayerProfileTab::inventory;
+}
+
+void NativeFrontendModule::Impl::fail_inventory_view(std::string message) {
+    core::diagnostic("ui", "inventory document screen failed: " + message);
+    inventory_menu.error = std::move(message);
+    inventory_view.reset();
+    inventory_view_failed = true;
+}
+
+void NativeFrontendModule::Impl::prepare_inventory_view() {
+    if (boot_preload_active || navigation.active() != FrontendScreen::PlayerProfile ||
+        profile_menu.selected_tab() != PlayerProfileTab::inventory)
+        return;
+    if (!inventory_view && !inventory_view_failed)
+        inventory_view = std::make_unique<InventoryView>(ui_renderer, config.retail_asset_root,
+                                                         skin_variant_preferences.get());
+    if (!inventory_view) return;
+    if (!inventory_view->ready()) return fail_inventory_view(std::string(inventory_view->error()));
+    const std::optional<ui::CanvasViewport> viewport = canvas.viewport(frame_extent);
+    const float scale = viewport ? static_cast<float>(viewport->scale) : 1.0F;
+    // Whatever escapes the frame ends the document screen, not the client.
+    try {
+        inventory_view->prepare(inventory_menu, inventory_fixture, scale);
+    } catch (const std::exception& e) {
+        return fail_inventory_view(std::string("Inventory layout failed: ") + e.what());
+    }
+    if (!inventory_view->ready()) fail_inventory_view(std::string(inventory_view->error()));
+}
+
+bool NativeFrontendModule::Impl::draw_inventory_view() {
+    if (!markup_inventory_active() || inventory_view->draw()) return true;
+    last_error = "inventory drawing failed: " + std::string(ui_renderer.last_error());
+    return false;
+}
+
+bool NativeFrontendModule::Impl::inventory_view_input(ui::InputEvent event) {
+    if (!markup_inventory_active()) return false;
+    inventory_view->input(event);
+    return true;
+}
+
+bool NativeFrontendModule::Impl::inventory_view_pointer(std::optional<ui::Point> pixels,
+                                                        std::optional<bool> pressed) {
+    if (!markup_inventory_active()) return false;
+    if (!pixels) {
+        inventory_view->cancel_pointer_capture();
+        return true;
+    }
+    inventory_view->pointer_move(*pixels);
+    if (pressed) inventory_view->pointer_button(*pressed);
+    return true;
+}
+
+bool NativeFrontendModule::Impl::inventory_view_wheel(std::int32_t steps) {
+    if (!markup_inventory_active()) return false;
+    inventory_view->wheel(steps);
+    return true;
+}
+
+// The in-match presentation's model caches are built again from
+// cosmetic_models_revision once they exist.
 void NativeFrontendModule::Impl::drop_cosmetic_models() {}
 
 std::optional<std::uint64_t> NativeFrontendModule::Impl::prefab_block_count(std::string_view name) {

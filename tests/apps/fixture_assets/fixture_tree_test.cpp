@@ -412,6 +412,23 @@ TEST(FixtureAssets, ClientFolderHoldsAnEmptyWeaponPresentationFile) {
     EXPECT_EQ(seen[0].found, 1u) << seen[0].path;
 }
 
+// The inventory document, its sheet and one crate model a family lie in the
+// client's own tree, where the document-based inventory screen reads them.
+TEST(FixtureAssets, ClientFolderHoldsTheInventoryDocumentAndCrateModels) {
+    const SharedTree& tree = shared_tree();
+    const fs::path ui = tree.program_folder() / "assets/client/ui";
+    EXPECT_EQ(testing::read_file(ui / "inventory.rml"),
+              testing::read_file(fs::path(QUARRION_SOURCE_DIR) / "client/ui/inventory.rml"));
+    EXPECT_TRUE(fs::is_regular_file(ui / "inventory.rcss"));
+    for (const char* family : {"weapons", "characters", "cosmetics", "supply"}) {
+        std::string error;
+        const auto model = world::Kv6Model::load_file(
+            ui / "models" / (std::string(family) + "-crate.kv6"), &error);
+        ASSERT_TRUE(model) << family << ": " << error;
+        EXPECT_FALSE(model->voxels.empty()) << family;
+    }
+}
+
 TEST(FixtureAssets, TrainingMapLoads) {
     const SharedTree& tree = shared_tree();
     const auto map = world::VxlMap::load_file(tree.root() / "maps/Training.vxl");

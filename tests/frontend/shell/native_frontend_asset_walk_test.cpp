@@ -307,6 +307,14 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
                 EXPECT_EQ(walk.active(), FrontendScreen::JoinMatch);
             }
         }
+        if (screen == FrontendScreen::PlayerProfile) {
+            // The inventory tab: the document screen over the files beside
+            // the fixture tree; Escape leaves it as it leaves the profile.
+            impl.profile_menu.select_tab(PlayerProfileTab::inventory);
+            int frames = 0;
+            ASSERT_TRUE(walk.tick_until([&] { return ++frames > 2; }));
+            EXPECT_NE(impl.inventory_view, nullptr) << impl.inventory_menu.error;
+        }
         if (screen == FrontendScreen::UgcSelect) {
             // The map editor: its lobby browser, a new lobby, and back.
             ASSERT_TRUE(walk.click_subpixels(impl.ugc_select_menu.controls()[0].widget.bounds));

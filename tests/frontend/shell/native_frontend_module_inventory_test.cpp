@@ -262,6 +262,52 @@ TEST(NativeFrontendInventory, AnEquippedWeaponGetsItsIconOnceTheCacheDrewIt) {
     EXPECT_EQ(impl.local_cosmetic(slot)->id, weapon->id);
 }
 
+// The profile's inventory tab shows the document screen from the fixture
+// tree; a document that cannot serve gives way to the native screen for the
+// rest of the run, its refusal on the status line.
+TEST(NativeFrontendInventory, DocumentScreenServesTheTabUntilItFailsOnce) {
+    InventoryRun inventory;
+    Impl& impl = inventory.start();
+    impl.boot_preload_active = false;  // the menus take input
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PlayerProfile));
+    inventory.tick();
+    ASSERT_NE(impl.inventory_view, nullptr) << impl.inventory_menu.error;
+    EXPECT_TRUE(impl.markup_inventory_active());
+    const std::size_t with_document = impl.player_profile_draw_list({800, 600}).commands().size();
+
+    // Back from the document leaves the profile with the back sound.
+    impl.handle_input({ui::InputEventKind::Back, ui::InputPhase::Press});
+    inventory.tick();
+    EXPECT_NE(impl.navigation.active(), FrontendScreen::PlayerProfile);
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PlayerProfile));
+
+    // A new view over a document without its status line fails.
+    testing::TempDir other;
+    const fs::path root = other / "assets" / "original";
+    fs::create_directories(root);
+    fs::copy(fixture_program().root() / "fonts", root / "fonts", fs::copy_options::recursive);
+    std::string document =
+        testing::read_file(fixture_program().root().parent_path() / "client/ui/inventory.rml");
+    const std::string status = "<div id=\"status\"></div>";
+    ASSERT_NE(document.find(status), std::string::npos);
+    document.erase(document.find(status), status.size());
+    other.write("assets/client/ui/inventory.rml", document);
+    fs::copy_file(fixture_program().root().parent_path() / "client/ui/inventory.rcss",
+                  other / "assets/client/ui/inventory.rcss");
+    impl.config.retail_asset_root = root;
+    impl.inventory_view.reset();
+    inventory.tick();
+    EXPECT_EQ(impl.inventory_view, nullptr);
+    EXPECT_TRUE(impl.inventory_view_failed);
+    EXPECT_EQ(impl.inventory_menu.error, "Inventory layout is incomplete.");
+    EXPECT_FALSE(impl.markup_inventory_active());
+    EXPECT_GT(impl.player_profile_draw_list({800, 600}).commands().size(), with_document)
+        << "the native screen draws";
+    impl.config.retail_asset_root = fixture_program().root();
+    inventory.tick();
+    EXPECT_EQ(impl.inventory_view, nullptr) << "no second view in the run";
+}
+
 TEST(NativeFrontendInventory, PrefabBlockCountsAreReadOncePerPrefabName) {
     InventoryRun inventory;
     Impl& impl = inventory.start();

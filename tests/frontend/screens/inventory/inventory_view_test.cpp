@@ -1,0 +1,504 @@
+// The document-based inventory screen on the recording renderer, with the
+// shipped document and sheet, the fixture fonts and the catalogue's own
+// models in a temporary folder.
+#include "frontend/screens/inventory/inventory_view.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+
+#include "frontend/inventory/inventory_catalog.h"
+#include "frontend/screens/inventory/inventory_view_impl.h"
+#include "render/decoded_ui_texture.h"
+#include "render/ui_renderer.h"
+#include "tests/render/render_fixture.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace quarrion::frontend {
+namespace {
+
+namespace fs = std::filesystem;
+using quarrion::testing::ScopedEnv;
+using quarrion::testing::TempDir;
+
+constexpr std::string_view dejavu = "/usr/share/fonts/truetype/dejavu/";
+
+class InventoryViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::pair<std::string_view, std::string_view> fonts[] = {
+            {"fonts/D750-Sans-Medium.ttf", "DejaVuSans.ttf"},
+            {"fonts/Edo.ttf", "DejaVuSansCondensed.ttf"},
+            {"fonts/Harrow.ttf", "DejaVuSans-Bold.ttf"}};
+        for (const auto& [asset, file] : fonts) {
+            fs::create_directories((root / asset).parent_path());
+            fs::copy_file(fs::path(dejavu) / file, root / asset);
+        }
+        const fs::path ui = dir / "assets" / "client" / "ui";
+        fs::create_directories(ui);
+        for (const char* name : {"inventory.rml", "inventory.rcss"})
+            fs::copy_file(fs::path(QUARRION_SOURCE_DIR) / "client" / "ui" / name, ui / name);
+        fs::copy(fs::path(QUARRION_SOURCE_DIR) / "client" / "cosmetics",
+                 dir / "assets" / "client" / "cosmetics", fs::copy_options::recursive);
+        ASSERT_TRUE(renderer.initialize(render::testing::recording_config(root)))
+            << renderer.last_error();
+        static_cast<InventoryData&>(model) = inventory_preview_fixture();
+        model.loaded = true;
+        model.received = true;
+    }
+
+    std::unique_ptr<InventoryView> make_view() {
+        auto view = std::make_unique<InventoryView>(renderer, root, nullptr);
+        EXPECT_TRUE(view->ready()) << view->error();
+        return view;
+    }
+
+    void frame(InventoryView& view, float scale = 1.0F) {
+        view.prepare(model, false, scale);
+        ASSERT_TRUE(renderer.begin_frame()) << renderer.last_error();
+        EXPECT_TRUE(view.draw()) << renderer.last_error();
+        ASSERT_TRUE(renderer.end_frame()) << renderer.last_error();
+    }
+
+    ui::Element* element(InventoryView& view, std::string_view id) {
+        return view.state().document->get_element_by_id(id);
+    }
+
+    // The first element below `from` whose attribute has the value.
+    static ui::Element* find(ui::Element* from, std::string_view name, std::string_view value) {
+        if (!from->is_text() && from->get_attribute(name) == value) return from;
+        for (const auto& child : from->children)
+            if (ui::Element* found = find(child.get(), name, value)) return found;
+        return nullptr;
+    }
+
+    void click(InventoryView& view, const ui::Element& target) {
+        const ui::BoxRect& box = target.box.border;
+        view.pointer_move(
+            {static_cast<int>(box.x + box.width / 2), static_cast<int>(box.y + box.height / 2)});
+        view.pointer_button(true);
+        view.pointer_button(false);
+    }
+
+    TempDir dir;
+    fs::path root = dir / "assets" / "original";
+    ScopedEnv state{"ZHQ_EMBERLINE_STATE_PATH", (dir / "state" / "launcher_state.json").string()};
+    render::UiRenderer renderer;
+    InventoryMenuModel model;
+};
+
+TEST(InventoryViewMarkup, GoldensOfTheBuildingBlocks) {
+    using namespace inventory_markup;
+    EXPECT_EQ(escape("<&\"'"), "&lt;&amp;&quot;'");
+    EXPECT_EQ(button("next", "NEXT", false, ""),
+              "<button action=\"next\" class=\"\" disabled>NEXT</button>");
+    const struct {
+        std::string_view slot;
+        std::string_view name;
+    } slots[] = {{"class:1:body", "Scout"},        {"class:12:hat", "Engineer"},
+                 {"weapon:61:world", "Medic LMG"}, {"weapon:2:view", "Equipment 2"},
+                 {"tombstone", "Death model"},     {"entity:3", "World object"},
+                 {"profile_badge", "Appearance"}};
+    for (const auto& s : slots)
+        EXPECT_EQ(slot_name(s.slot), s.name) << s.slot;
+    EXPECT_EQ(slot_tool("weapon:60:view"), 60);
+    for (const std::string_view bad : {"weapon:", "weapon:x", "class:1:body"})
+        EXPECT_EQ(slot_tool(bad), -1) << bad;
+    InventoryCosmetic gun;
+    gun.kind = "weapon_model";
+    gun.slots = {"weapon:7:view", "weapon:7:world", "weapon:38:view", "weapon:38:world"};
+    EXPECT_EQ(replacements(gun), "SMG / Classic SMG");
+    EXPECT_EQ(xp_width("500", "1000"), "50.000000%");
+    EXPECT_EQ(xp_width("500", "0"), "0.000000%");
+    EXPECT_EQ(xp_width("lots", "1000"), "0%");
+    EXPECT_EQ(reel_left(30), "-4056.000000dp");
+    EXPECT_EQ(reel_left(32), "-4344.000000dp");
+    const struct {
+        std::string_view text;
+        std::optional<std::size_t> value;
+    } numbers[] = {{"7", 7},
+                   {"12", 12},
+                   {"", std::nullopt},
+                   {"x", std::nullopt},
+                   {"3x", std::nullopt},
+                   {"-1", std::nullopt},
+                   {" 2", std::nullopt},
+                   {"99999999999999999999999", std::nullopt}};
+    for (const auto& n : numbers)
+        EXPECT_EQ(whole_number(n.text), n.value) << n.text;
+}
+
+TEST_F(InventoryViewTest, FrameSizesTheContextAndFillsTheHeader) {
+    model.level_xp = "500";
+    model.xp_to_next = "1000";
+    auto view = make_view();
+    frame(*view);
+    EXPECT_FALSE(view->state().geometry.empty());
+    EXPECT_EQ(element(*view, "level")->get_inner_rml(), "ACCOUNT LEVEL 12");
+    EXPECT_EQ(element(*view, "xp")->get_inner_rml(), "500 / 1000 XP");
+    EXPECT_TRUE(element(*view, "section0")->is_class_set("active"));
+    ASSERT_EQ(element(*view, "xp-fill")->inline_properties.size(), 1u);
+    EXPECT_FLOAT_EQ(element(*view, "xp-fill")->inline_properties[0].number, 50.0F);
+    ASSERT_NE(element(*view, "inventory-inspector"), nullptr);
+
+    const struct {
+        float scale;
+        ui::Vector2i size;
+    } scales[] = {{0.1F, {200, 150}}, {20.0F, {6400, 4800}}, {1.0F, {800, 600}}};
+    for (const auto& s : scales) {
+        frame(*view, s.scale);
+        EXPECT_EQ(view->state().context->dimensions().x, s.size.x) << s.scale;
+        EXPECT_EQ(view->state().context->dimensions().y, s.size.y) << s.scale;
+    }
+}
+
+TEST_F(InventoryViewTest, RevealReelIsTheSameForOneCrateAndEndsOnTheAward) {
+    auto view = make_view();
+    const InventoryCosmetic& prize = model.cosmetics[3];
+    InventoryOpening opening;
+    opening.crate_id = "crate-42";
+    opening.name = prize.name;
+    opening.cosmetic_id = prize.id;
+    std::vector<std::string> reels[2];
+    for (auto& reel : reels) {
+        model.reveal = opening;
+        view->state().revealed_opening.clear();
+        frame(*view);
+        reel = view->state().reel;
+        ASSERT_EQ(reel.size(), 38u);
+        EXPECT_EQ(reel[32], prize.id);
+    }
+    EXPECT_EQ(reels[0], reels[1]);
+
+    // Half the run: 30 cards.
+    InventoryView::Impl& s = view->state();
+    s.reveal_started = InventoryView::Impl::Clock::now() - std::chrono::milliseconds(2800);
+    view->take_sound();
+    frame(*view);
+    EXPECT_NEAR(s.reel_position, 30.0, 0.05);
+    EXPECT_EQ(view->take_sound(), 1);
+    EXPECT_EQ(element(*view, "reveal-title")->get_inner_rml(), "OPENING YOUR CRATE");
+    s.reveal_started = InventoryView::Impl::Clock::now() - std::chrono::seconds(6);
+    frame(*view);
+    EXPECT_EQ(s.reel_position, 32.0);
+    EXPECT_FALSE(s.revealing);
+    EXPECT_EQ(view->take_sound(), 2);
+    ui::Element* reel = element(*view, "reel");
+    ASSERT_NE(reel, nullptr);
+    ASSERT_FALSE(reel->inline_properties.empty());
+    EXPECT_FLOAT_EQ(reel->inline_properties.back().number, -4344.0F);
+    EXPECT_TRUE(element(*view, "reveal")->is_class_set("finished"));
+    EXPECT_EQ(element(*view, "reveal-title")->get_inner_rml(), "NEW ITEM ACQUIRED");
+    // Back once the reel stands dismisses the opening.
+    view->input({ui::InputEventKind::Back, ui::InputPhase::Press});
+    EXPECT_FALSE(model.reveal.has_value());
+}
+
+TEST_F(InventoryViewTest, ClicksActOnTheirActionsAndMalformedNumbersDoNothing) {
+    auto view = make_view();
+    frame(*view);
+    // The text inside the second card acts as the card.
+    ui::Element* card = find(view->state().document, "action", "item:1");
+    ASSERT_NE(card, nullptr);
+    ui::Element* name = find(card, "class", "item-name");
+    ASSERT_NE(name, nullptr);
+    click(*view, *name);
+    EXPECT_EQ(model.selection, 1u);
+    EXPECT_EQ(view->take_sound(), 3);
+    frame(*view);
+
+    // PREV on the first page is disabled: nothing, not even a sound.
+    ui::Element* prev = find(view->state().document, "action", "prev");
+    ASSERT_NE(prev, nullptr);
+    ASSERT_TRUE(prev->has_attribute("disabled"));
+    click(*view, *prev);
+    EXPECT_EQ(view->take_sound(), 0);
+    EXPECT_EQ(model.selection, 1u);
+
+    // A section tab of the document switches the page.
+    click(*view, *element(*view, "section1"));
+    EXPECT_EQ(model.tab, InventoryTab::crates);
+    frame(*view);
+    EXPECT_NE(find(view->state().document, "id", "reward-pool"), nullptr);
+
+    for (const char* action : {"section:7", "section:x", "section:", "section:1x", "profile:9"}) {
+        view->state().dispatch_click(action);
+        EXPECT_EQ(model.tab, InventoryTab::crates) << action;
+        EXPECT_EQ(view->take_navigation(), -1) << action;
+    }
+    view->state().dispatch_click("profile:2");
+    EXPECT_EQ(view->take_navigation(), 3);
+    view->state().dispatch_click("slot:x");
+    EXPECT_EQ(model.selected_slot, 0u);
+}
+
+TEST_F(InventoryViewTest, PagesAndPagingActionsFollowTheModel) {
+    auto view = make_view();
+    InventoryView::Impl& s = view->state();
+    s.model = &model;
+    const auto occurrences = [](const std::string& text, std::string_view part) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos;
+             at = text.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    // Seven items: six on the first page, one on the second.
+    model.cosmetics.assign(7, InventoryCosmetic{});
+    for (std::size_t i = 0; i < 7; ++i)
+        model.cosmetics[i].id = "c" + std::to_string(i);
+    std::string page = s.collection();
+    EXPECT_EQ(occurrences(page, "class=\"item "), 6u);
+    EXPECT_NE(page.find("<button action=\"prev\" class=\"\" disabled>PREV</button>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<button action=\"next\" class=\"\">NEXT</button>"), std::string::npos);
+    s.dispatch_click("next");
+    EXPECT_EQ(model.page, 1u);
+    EXPECT_EQ(model.selection, 6u);
+    page = s.collection();
+    EXPECT_EQ(occurrences(page, "class=\"item "), 1u);
+    EXPECT_NE(page.find("action=\"item:6\""), std::string::npos);
+
+    // Filters cycle back to all and reset the page.
+    for (int i = 0; i < 5; ++i)
+        s.dispatch_click("kind");
+    EXPECT_EQ(model.kind_filter, 0u);
+    EXPECT_EQ(model.page, 0u);
+    for (int i = 0; i < 6; ++i)
+        s.dispatch_click("rarity");
+    EXPECT_EQ(model.rarity_filter, 0u);
+
+    // Remote pages: the crates' next cursor while no request is in flight.
+    model.tab = InventoryTab::crates;
+    model.crates.assign(6, InventoryCrate{"id", "1", "", "supply-v1"});
+    model.crates_next_cursor = "more";
+    EXPECT_NE(s.crates().find("<button action=\"next\" class=\"\">NEXT</button>"),
+              std::string::npos);
+    s.dispatch_click("next");
+    EXPECT_EQ(view->take_action(), InventoryAction::next_crate_page);
+    EXPECT_EQ(model.page, 0u);
+    model.busy = true;
+    EXPECT_NE(s.crates().find("action=\"next\" class=\"\" disabled"), std::string::npos);
+    s.dispatch_click("next");
+    EXPECT_EQ(view->take_action(), InventoryAction::none);
+    model.busy = false;
+    s.dispatch_click("crate:0");
+    EXPECT_EQ(s.crate_pool, "supply-v1");
+    EXPECT_NE(s.crates().find("SUPPLY CRATE"), std::string::npos);
+    EXPECT_NE(s.crates().find("inventory:crate/supply"), std::string::npos);
+
+    // An unknown id jumps to the collection and keeps the selection.
+    model.selection = 3;
+    s.dispatch_click("inspect:no-such-cosmetic");
+    EXPECT_EQ(model.tab, InventoryTab::collection);
+    EXPECT_EQ(model.selection, 3u);
+    EXPECT_EQ(model.page, 0u);
+}
+
+TEST_F(InventoryViewTest, TextureSourcesStayInsideTheirFolders) {
+    auto view = make_view();
+    InventoryView::Impl& s = view->state();
+    render::testing::write_png(root, "png/ui/icon.png", 4, 2, 200, 100, 50, 128);
+    const std::string document_folder = (dir / "assets" / "client" / "ui").string();
+    render::testing::write_png(dir / "assets" / "client" / "ui", "art/panel.png", 2, 2, 1, 2, 3);
+    render::testing::write_png(dir.path(), "outside.png", 2, 2, 1, 2, 3);
+    const struct {
+        std::string source;
+        bool loads;
+    } sources[] = {
+        {document_folder + "/game:png/ui/icon.png", true},
+        {document_folder + "/art/panel.png", true},
+        {document_folder + "/game:../outside.png", false},
+        {document_folder + "/game:" + (dir / "outside.png").string(), false},
+        {(dir / "outside.png").string(), false},
+        {document_folder + "/../../outside.png", false},
+        {document_folder + "/inventory:crate/pistols", false},
+        {document_folder + "/inventory:thumb/no-such-cosmetic", false},
+    };
+    for (const auto& source : sources) {
+        ui::Vector2i dims;
+        const ui::TextureHandle handle = s.load_texture(dims, source.source);
+        EXPECT_EQ(handle != 0, source.loads) << source.source;
+        if (handle != 0) s.release_texture(handle);
+    }
+    ui::Vector2i dims;
+    const ui::TextureHandle crate =
+        s.load_texture(dims, document_folder + "/inventory:crate/weapons");
+    EXPECT_NE(crate, 0u);
+    EXPECT_EQ(dims.x, 540);
+    EXPECT_EQ(dims.y, 264);
+    EXPECT_TRUE(s.requested_thumbnails.contains("crate:weapons"));
+    s.release_texture(crate);
+
+    render::DecodedUiTexture decoded = render::decode_png_rgba8(root / "png/ui/icon.png");
+    ASSERT_TRUE(decoded.ok);
+    premultiply_rgba(decoded.pixels.writable());
+    const std::uint8_t* p = decoded.pixels.data();
+    EXPECT_EQ((std::array<int, 4>{p[0], p[1], p[2], p[3]}), (std::array<int, 4>{100, 50, 25, 128}));
+
+    // The geometry's indexes must stay inside its vertices.
+    const ui::MarkupVertex vertices[3]{};
+    const int bad[] = {0, 1, 3};
+    const int good[] = {0, 1, 2};
+    EXPECT_EQ(s.compile_geometry(vertices, bad), 0u);
+    const ui::GeometryHandle kept = s.compile_geometry(vertices, good);
+    EXPECT_NE(kept, 0u);
+    s.release_geometry(kept);
+}
+
+TEST_F(InventoryViewTest, ThumbnailRequestsAreBoundedAndUploadedTwoAFrame) {
+    auto view = make_view();
+    InventoryView::Impl& s = view->state();
+    for (int i = 0; i < 300; ++i)
+        s.queue_thumbnail("unknown-" + std::to_string(i), false);
+    EXPECT_EQ(s.requested_thumbnails.size(), 256u);
+    EXPECT_EQ(s.pending_thumbnails, 256u);
+    // The worker gives unknown names an empty result; wait for all of them.
+    for (;;) {
+        std::lock_guard lock(s.thumbnail_queue->mutex);
+        if (s.thumbnail_queue->pending.empty() && s.thumbnail_queue->finished.size() == 256) break;
+    }
+    while (s.pending_thumbnails > 0)
+        s.drain_thumbnails();
+    EXPECT_TRUE(s.thumbnail_textures.empty());  // failed builds upload nothing
+
+    {
+        std::lock_guard lock(s.thumbnail_queue->mutex);
+        for (const char* name : {"a", "b", "c"})
+            s.thumbnail_queue->finished[name] =
+                std::vector<std::uint8_t>(inventory_view_limits::thumbnail_bytes, 9);
+    }
+    s.pending_thumbnails = 3;
+    s.drain_thumbnails();
+    EXPECT_EQ(s.pending_thumbnails, 1u);
+    EXPECT_EQ(s.thumbnail_textures.size(), 2u);
+    s.drain_thumbnails();
+    EXPECT_EQ(s.pending_thumbnails, 0u);
+    EXPECT_EQ(s.thumbnail_textures.size(), 3u);
+}
+
+TEST_F(InventoryViewTest, ThumbnailCacheOfTheWrongSizeIsRebuiltInOneStep) {
+    const InventoryCosmetic* stone = find_inventory_cosmetic("field-tombstone-v1");
+    ASSERT_NE(stone, nullptr);
+    const std::string key = inventory_thumbnail_key(*stone, root);
+    const fs::path cache = inventory_thumbnail_cache_path(*stone);
+    EXPECT_EQ(cache.parent_path(), dir / "state" / "model-icons");
+    fs::create_directories(cache.parent_path());
+    {
+        std::ofstream out(cache, std::ios::binary);
+        out << key << '\n' << std::string(inventory_view_limits::thumbnail_bytes + 1, '\7');
+    }
+    const std::vector<std::uint8_t> built = build_inventory_thumbnail(stone->id, root);
+    ASSERT_EQ(built.size(), inventory_view_limits::thumbnail_bytes);
+    EXPECT_EQ(fs::file_size(cache), key.size() + 570'241);
+    EXPECT_TRUE(quarrion::testing::atomic_write_temporaries(cache).empty());
+    // The rewritten file serves the next request as it stands.
+    {
+        std::fstream patch(cache, std::ios::in | std::ios::out | std::ios::binary);
+        patch.seekp(static_cast<std::streamoff>(key.size() + 1));
+        patch.put('\42');
+    }
+    EXPECT_EQ(build_inventory_thumbnail(stone->id, root).front(), 042);
+}
+
+TEST_F(InventoryViewTest, IncompleteDocumentFailsTheView) {
+    const fs::path document = dir / "assets" / "client" / "ui" / "inventory.rml";
+    std::string text = quarrion::testing::read_file(document);
+    const std::string status = "<div id=\"status\"></div>";
+    ASSERT_NE(text.find(status), std::string::npos);
+    text.erase(text.find(status), status.size());
+    quarrion::testing::write_file(document, text);
+    InventoryView view(renderer, root, nullptr);
+    EXPECT_FALSE(view.ready());
+    EXPECT_EQ(view.error(), "Inventory layout is incomplete.");
+    view.prepare(model, false, 1.0F);  // a failed view only releases textures
+
+    quarrion::testing::write_file(document, "<rml><body><div id=\"level\"></body></rml>");
+    InventoryView broken(renderer, root, nullptr);
+    EXPECT_FALSE(broken.ready());
+    EXPECT_NE(broken.error().find("inventory.rml"), std::string::npos) << broken.error();
+}
+
+TEST_F(InventoryViewTest, BrokenSkinFileCostsOnlyItsVariantControls) {
+    auto view = make_view();
+    quarrion::testing::write_file(dir / "assets" / "client" / "cosmetics" / "skins" / "bad.json",
+                                  "{ not json");
+    InventoryCosmetic item = *find_inventory_cosmetic("field-weapon-skin-v1");
+    item.id = "broken-skin";
+    item.scripted_skin = "client/cosmetics/skins/bad.json";
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(view->state().variant_definition(item).options.empty());
+    EXPECT_TRUE(view->state().variant_controls(item).empty());
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+    EXPECT_TRUE(logged.starts_with("Inventory variants broken-skin: ")) << logged;
+}
+
+}  // namespace
+}  // namespace quarrion::frontend
+
+namespace quarrion::frontend {
+namespace {
+
+// Run on request: --gtest_also_run_disabled_tests --gtest_filter=*Benchmark*.
+// A steady frame (nothing changed) and a rebuild of the crates page with a
+// pool of every catalogue entry: parse, cascade and layout included.
+TEST_F(InventoryViewTest, DISABLED_BenchmarkPrepareAgainstTheFrameBudget) {
+    for (InventoryCosmetic& item : model.cosmetics)
+        item.crate_pools.push_back("weapons-v4");
+    model.tab = InventoryTab::crates;
+    auto view = make_view();
+    // The thumbnails first: the worker would share the processor with the frames.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    do
+        view->prepare(model, false, 1.0F);
+    while (!view->previews_ready() && std::chrono::steady_clock::now() < give_up);
+    std::size_t cards = 0;
+    const std::function<void(const ui::Element&)> count = [&](const ui::Element& e) {
+        if (!e.is_text() && e.is_class_set("item")) ++cards;
+        for (const auto& child : e.children)
+            count(*child);
+    };
+    count(*element(*view, "reward-pool"));
+    using Clock = std::chrono::steady_clock;
+    const auto average_ms = [&](int runs, bool rebuild) {
+        double total = 0;
+        for (int i = 0; i < runs; ++i) {
+            if (rebuild) view->state().signature.clear();
+            const auto start = Clock::now();
+            view->prepare(model, false, 1.0F);
+            total += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+        return total / runs;
+    };
+    const double steady = average_ms(50, false);
+    const double rebuilt = average_ms(20, true);
+    // The rebuild's parts: the markup text, its parse, then cascade and layout.
+    InventoryView::Impl& s = view->state();
+    const auto since = [](Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    auto start = Clock::now();
+    const std::string markup = s.crates();
+    const double built = since(start);
+    start = Clock::now();
+    element(*view, "content")->set_inner_rml(markup);
+    const double parsed = since(start);
+    start = Clock::now();
+    s.context->update();
+    const double laid_out = since(start);
+    std::printf(
+        "pool cards %zu; prepare: steady frame %.3f ms, rebuild %.3f ms (budget 8 ms); "
+        "rebuild parts: markup %.3f ms, parse %.3f ms, cascade and layout %.3f ms\n",
+        cards, steady, rebuilt, built, parsed, laid_out);
+    EXPECT_EQ(cards, static_cast<std::size_t>(std::count_if(
+                         model.cosmetics.begin(), model.cosmetics.end(),
+                         [](const InventoryCosmetic& item) { return item.enabled; })));
+}
+
+}  // namespace
+}  // namespace quarrion::frontend
