@@ -783,6 +783,11 @@ struct NativeFrontendModule::Impl {
         core::DeferredCleanupQueue::Reservation reservation;
     };
     std::optional<std::filesystem::path> resolve_local_server_bundle() const;
+    // The bundle a new client-owned server starts from; empty, with the
+    // refusal in the status line, while one runs or starts already
+    // (`busy_message`) or while the hosting gate refuses.
+    std::optional<std::filesystem::path> hostable_local_server_bundle(
+        std::string_view busy_message);
     RelayLobbyService hosting_relay_lobbies() const;
     // The files of the configuration's custom map that exist: .vxl, .txt,
     // .ugc and .png in that order.
