@@ -525,6 +525,15 @@ struct NativeFrontendModule::Impl {
     // The current mode's objectives as the editor server counts them.
     std::vector<UgcLoadoutObjective> ugc_loadout_objectives() const;
     // Whether this client may save the edited map and change its settings.
+    // native_frontend_module_ugc_tools.cpp: the markers of the editor's
+    // items, its mode changes, its block limit and its host.
+    // The marker id of an item at a cell; none outside items 0..18 and the
+    // cells x, y 0..511, z 0..255.
+    static std::optional<std::uint64_t> ugc_marker_id(std::uint8_t item, std::int16_t x,
+                                                      std::int16_t y, std::int16_t z);
+    void sync_ugc_item_presentations();
+    void apply_ugc_mode_change(std::uint8_t mode);
+    bool ugc_space_to_add_blocks() const;
     bool is_ugc_host() const;
     // native_frontend_module_ugc_save.cpp: the map editor's save.
     // True when a save is (now) pending on the editor server.

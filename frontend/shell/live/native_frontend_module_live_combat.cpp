@@ -240,8 +240,10 @@ void NativeFrontendModule::Impl::apply_live_ugc_placement(const network::PlaceUg
         const bool present = std::any_of(items.begin(), items.end(), [&](const LiveUgcItem& item) {
             return same_place(item) && item.kind == kind;
         });
-        if (!present && items.size() < lim::ugc_items_capacity)
+        if (!present && items.size() < lim::ugc_items_capacity) {
             items.push_back({kind, place.cell, mode});
+            sync_ugc_item_presentations();
+        }
         return;
     }
     auto chosen = items.end();
@@ -250,23 +252,27 @@ void NativeFrontendModule::Impl::apply_live_ugc_placement(const network::PlaceUg
     if (chosen == items.end())
         for (auto it = items.begin(); it != items.end(); ++it)
             if (same_place(*it)) chosen = it;
-    if (chosen != items.end()) items.erase(chosen);
+    if (chosen != items.end()) {
+        items.erase(chosen);
+        sync_ugc_item_presentations();
+    }
 }
 
 void NativeFrontendModule::Impl::apply_live_ugc_batch(const network::InitialUgcBatchPacket& batch) {
     auto& items = live_match.ugc_items;
     for (const network::InitialUgcItem& item : batch.items) {
-        const LiveUgcItem entry{item.item, item.position, item.mode};
+        const LiveUgcItem entry{item.mode, item.position, item.item};
         const bool present = std::any_of(items.begin(), items.end(), [&](const LiveUgcItem& kept) {
             return kept.kind == entry.kind && kept.cell == entry.cell && kept.mode == entry.mode;
         });
         if (present) continue;
         if (items.size() >= lim::ugc_items_capacity) {
             status_message = "InitialUGCBatch exceeded the retained item budget";
-            return;
+            break;
         }
         items.push_back(entry);
     }
+    sync_ugc_item_presentations();
 }
 
 void NativeFrontendModule::Impl::apply_live_pick_pickup(const network::PickPickupPacket& pickup) {

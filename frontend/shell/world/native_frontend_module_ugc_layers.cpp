@@ -43,13 +43,6 @@ std::vector<UgcLoadoutObjective> NativeFrontendModule::Impl::ugc_loadout_objecti
     return rows;
 }
 
-bool NativeFrontendModule::Impl::is_ugc_host() const {
-    // Any client of an open editor session may save; in the other kinds only
-    // the client whose own editor server runs.
-    if (!live_match_running() || live_match.ugc_role == 0) return false;
-    return live_match.ugc_role == 1 || (local_host.server && local_host.server->running());
-}
-
 ui::DrawList NativeFrontendModule::Impl::ugc_screenshot_hud_draw_list() {
     ui::DrawList list;
     if (ugc_preview_capture_state == capture_armed) {
