@@ -88,6 +88,7 @@
 #include "frontend/screens/ugc/ugc_editor_browser.h"
 #include "frontend/screens/ugc/ugc_editor_lobby_presentation.h"
 #include "frontend/screens/ugc/ugc_editor_menu.h"
+#include "frontend/screens/ugc/ugc_ingame_settings.h"
 #include "frontend/screens/ugc/ugc_loadout_menu.h"
 #include "frontend/screens/ugc/ugc_publish_menu.h"
 #include "frontend/screens/ugc/ugc_publish_presentation.h"
@@ -545,6 +546,16 @@ struct NativeFrontendModule::Impl {
     bool take_ugc_save_answer(std::string_view key);
     // A pending save gives up after its deadline or with its match.
     void pump_ugc_save_deadline();
+    // The host's chosen preview: encoded once, sent and mirrored into the
+    // session's project on commit, dropped on discard.
+    void set_pending_ugc_preview(std::vector<std::uint8_t> rgba, std::uint32_t extent);
+    void commit_pending_ugc_preview();
+    void discard_pending_ugc_preview();
+    // ugc/native_frontend_module_ugc_settings.cpp: the settings panel on the
+    // live editor session.
+    std::vector<std::string> available_ugc_skydomes() const;
+    void open_ugc_ingame_settings();
+    void apply_ugc_ingame_settings();
     // ugc/native_frontend_module_ugc_paths.cpp: "hosted_ugc/maps" beside the
     // settings file.
     std::filesystem::path ugc_maps_root() const;
@@ -1761,6 +1772,7 @@ struct NativeFrontendModule::Impl {
     bool palette_touched = false;
     std::uint32_t block_color_value = 0;  // 0xRRGGBB, as SetColor sends it
     bool custom_block_color = false;
+    std::vector<std::byte> pending_ugc_preview_png;
     std::vector<std::uint8_t> pending_ugc_preview_rgba;
     std::uint32_t pending_ugc_preview_extent = 0;
     bool ugc_preview_texture_dirty = false;
@@ -1907,6 +1919,7 @@ struct NativeFrontendModule::Impl {
     // _ugc_start.cpp). The running session's map title and project stem.
     UgcEditorBrowserModel ugc_editor_browser;
     UgcEditorLobbyModel ugc_editor_lobby;
+    UgcIngameSettingsModel ugc_ingame_settings;
     std::string ugc_map_title;
     std::string ugc_map_project_stem;
     // The social editor lobby: the one last synchronised, its owner, the

@@ -113,7 +113,7 @@ ui::DrawList NativeFrontendModule::Impl::ugc_status_tab_draw_list(ui::PixelExten
 }
 
 void NativeFrontendModule::Impl::append_ugc_game_settings_hint(ui::DrawList& list) {
-    if (!live_match_running() || live_match.ugc_role == 0) return;
+    if (!live_match_running() || live_match.ugc_role == 0 || ugc_ingame_settings.visible()) return;
     const std::vector<UgcLoadoutObjective> objectives = ugc_loadout_objectives();
     const double below = append_ugc_incomplete_objectives(list, objectives);
     if (!is_ugc_host()) return;
@@ -131,7 +131,7 @@ void NativeFrontendModule::Impl::append_ugc_game_settings_hint(ui::DrawList& lis
 }
 
 ui::DrawList NativeFrontendModule::Impl::ugc_game_settings_layers(ui::PixelExtent) {
-    ui::DrawList list;
+    ui::DrawList list = UgcIngameSettingsPresentation::build_layer(ugc_ingame_settings);
     append_ugc_game_settings_hint(list);
     return list;
 }
