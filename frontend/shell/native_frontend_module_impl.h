@@ -556,6 +556,15 @@ struct NativeFrontendModule::Impl {
     std::vector<std::string> available_ugc_skydomes() const;
     void open_ugc_ingame_settings();
     void apply_ugc_ingame_settings();
+    // The panel's keys, typed text and pointer presses (canvas eighths);
+    // true when the panel took them.
+    bool route_ugc_settings_key(const platform::WindowEvent& event);
+    bool route_ugc_settings_text(std::string_view text);
+    bool route_ugc_settings_press(std::optional<ui::Point> eighths);
+    // The screenshot view that takes the preview, opened from the panel.
+    void capture_ugc_overhead_preview();
+    void ugc_screenshot_mouse_press(bool left);
+    void consume_ugc_preview_capture();
     // ugc/native_frontend_module_ugc_paths.cpp: "hosted_ugc/maps" beside the
     // settings file.
     std::filesystem::path ugc_maps_root() const;
@@ -1920,6 +1929,7 @@ struct NativeFrontendModule::Impl {
     UgcEditorBrowserModel ugc_editor_browser;
     UgcEditorLobbyModel ugc_editor_lobby;
     UgcIngameSettingsModel ugc_ingame_settings;
+    std::optional<UgcIngameSettingsDraft> kept_ugc_settings_draft;  // while the view runs
     std::string ugc_map_title;
     std::string ugc_map_project_stem;
     // The social editor lobby: the one last synchronised, its owner, the

@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 
+#include "frontend/input/scancodes.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/runtime.h"
@@ -110,6 +111,91 @@ void NativeFrontendModule::Impl::apply_ugc_ingame_settings() {
         status_message = "UGC skydome update failed: " + std::string(world_renderer.last_error());
     queue_all_live_chunks();
     play_menu_sound(0);
+}
+
+bool NativeFrontendModule::Impl::route_ugc_settings_key(const platform::WindowEvent& event) {
+    const std::uint32_t code = event.scancode;
+    const bool first = !event.repeat;
+    const bool settings_key = binding_matches(settings::ControlAction::ugc_settings, code);
+    UgcIngameSettingsModel& panel = ugc_ingame_settings;
+    if (!panel.visible()) {
+        if (!first || !settings_key || !live_match_running() || live_match.ugc_role == 0)
+            return false;
+        open_ugc_ingame_settings();
+        return true;
+    }
+    if (code == scancode::escape || settings_key) {
+        if (!first) return true;
+        panel.cancel();
+        discard_pending_ugc_preview();
+        play_menu_sound(1);
+    } else if (code == scancode::backspace && panel.title_editing()) {
+        panel.erase_title_character();
+    } else if (code == scancode::return_key || code == scancode::keypad_enter) {
+        if (!first) return true;
+        if (panel.title_editing())
+            panel.finish_title_edit();
+        else if (panel.focused_field() == UgcIngameSettingField::Title)
+            panel.begin_title_edit();
+        else if (panel.focused_field() == UgcIngameSettingField::PreviewImage)
+            capture_ugc_overhead_preview();
+        else
+            apply_ugc_ingame_settings();
+    } else if (code == scancode::up || code == scancode::down) {
+        panel.move_focus(code == scancode::up ? -1 : 1);
+        play_menu_sound(2);
+    } else if (code == scancode::left || code == scancode::right) {
+        if (panel.adjust_focused(code == scancode::left ? -1 : 1)) play_menu_sound(2);
+    }
+    // The open panel has the keyboard.
+    return true;
+}
+
+bool NativeFrontendModule::Impl::route_ugc_settings_text(std::string_view text) {
+    if (!ugc_ingame_settings.visible() || !ugc_ingame_settings.title_editing()) return false;
+    ugc_ingame_settings.append_title_text(text);
+    return true;
+}
+
+bool NativeFrontendModule::Impl::route_ugc_settings_press(std::optional<ui::Point> eighths) {
+    UgcIngameSettingsModel& panel = ugc_ingame_settings;
+    if (!panel.visible()) return false;
+    if (!eighths) return true;
+    const double x = eighths->x / 8.0;
+    const double y = eighths->y / 8.0;
+    const auto inside = [&](const ui::DrawRect& r) {
+        return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+    };
+    const UgcIngameSettingsClassicLayout layout = ugc_ingame_settings_classic_layout();
+    if (inside(layout.cancel_button)) {
+        panel.cancel();
+        discard_pending_ugc_preview();
+        play_menu_sound(1);
+        return true;
+    }
+    if (inside(layout.apply_button)) {
+        apply_ugc_ingame_settings();
+        return true;
+    }
+    for (std::uint8_t i = 0; i <= static_cast<std::uint8_t>(UgcIngameSettingField::PreviewImage);
+         ++i) {
+        const auto field = static_cast<UgcIngameSettingField>(i);
+        const std::optional<ui::DrawRect> bounds =
+            UgcIngameSettingsPresentation::field_bounds(panel, field);
+        if (!bounds || !inside(*bounds)) continue;
+        const bool was_focused = panel.focused_field() == field;
+        panel.set_focused_field(field);
+        if (field == UgcIngameSettingField::Title) {
+            if (panel.begin_title_edit()) play_menu_sound(0);
+        } else if (field == UgcIngameSettingField::PreviewImage) {
+            capture_ugc_overhead_preview();
+        } else {
+            play_menu_sound(2);
+            if (was_focused) panel.adjust_focused(x < bounds->x + bounds->width / 2 ? -1 : 1);
+        }
+        break;
+    }
+    return true;
 }
 
 }  // namespace quarrion::frontend

@@ -279,6 +279,60 @@ TEST(NativeFrontendUgcSettings, AnUpdateTheServerCannotTakeWholeLeavesTheMapAsIt
     EXPECT_FALSE(impl.ugc_ingame_settings.visible());
 }
 
+TEST(NativeFrontendUgcSettings, KeysDriveThePanelAndThePreviewViewReopensItAsItWas) {
+    EditorHost host;
+    Impl& impl = host.impl;
+    impl.live_match.live_match_active = true;
+    const settings::InputBinding bound =
+        impl.settings.committed().controls.binding(settings::ControlAction::ugc_settings);
+    ASSERT_EQ(bound.kind, settings::InputBindingKind::keyboard);
+    const std::uint32_t key_settings = bound.code;
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud));
+    world::TutorialSessionConfig config;
+    config.spawn_position = {140.5, 76.5, 100.0};
+    impl.world =
+        std::make_unique<world::TutorialWorldSession>(std::make_shared<world::VxlMap>(), config);
+    const auto key = [&](std::uint32_t code) {
+        platform::WindowEvent down = event_of(platform::WindowEventType::key_down);
+        down.scancode = code;
+        impl.route_window_event(down);
+    };
+    constexpr std::uint32_t escape = 41, enter = 40, right = 79, up = 82;
+    key(key_settings);
+    ASSERT_TRUE(impl.ugc_ingame_settings.visible()) << impl.status_message;
+    key(right);
+    EXPECT_EQ(impl.ugc_ingame_settings.draft().skydome, "Grassland.txt");
+    key(escape);
+    EXPECT_FALSE(impl.ugc_ingame_settings.visible());
+    EXPECT_EQ(impl.ugc_ingame_settings.draft().skydome, "Desert.txt") << "cancelled";
+
+    // The preview action opens the view; a right click takes the overhead
+    // map, and Escape brings the panel back with the draft it had.
+    key(key_settings);
+    key(right);
+    key(up);  // round to the preview action
+    ASSERT_EQ(impl.ugc_ingame_settings.focused_field(), UgcIngameSettingField::PreviewImage);
+    key(enter);
+    EXPECT_TRUE(impl.ugc_screenshot_hud_open) << impl.status_message;
+    EXPECT_FALSE(impl.ugc_ingame_settings.visible());
+    platform::WindowEvent click = event_of(platform::WindowEventType::mouse_button_down);
+    click.button = platform::MouseButton::right;
+    impl.route_window_event(click);
+    EXPECT_EQ(impl.pending_ugc_preview_extent, 512U) << impl.status_message;
+    key(escape);
+    EXPECT_FALSE(impl.ugc_screenshot_hud_open);
+    ASSERT_TRUE(impl.ugc_ingame_settings.visible());
+    EXPECT_EQ(impl.ugc_ingame_settings.draft().skydome, "Grassland.txt");
+    EXPECT_EQ(impl.pending_ugc_preview_extent, 512U) << "kept for the apply";
+
+    // The panel is drawn over the world, without the editor's hint.
+    const ui::DrawList layer = impl.ugc_game_settings_layers({1280, 800});
+    ASSERT_FALSE(layer.commands().empty());
+    const auto* frame = std::get_if<ui::SpriteDrawCommand>(&layer.commands().front());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->asset, "png/ui/settings/in_game_settings_frame.png");
+}
+
 TEST(NativeFrontendChat, ARefusedLineIsOpenedAgainWithItsTextAndTextInput) {
     Frontend f;
     // A connection that never connected refuses every packet.
