@@ -756,7 +756,8 @@ struct NativeFrontendModule::Impl {
     void apply_live_ugc_batch(const network::InitialUgcBatchPacket& batch);
     void apply_live_pick_pickup(const network::PickPickupPacket& pickup);
     void apply_live_explode_corpse(const network::ExplodeCorpsePacket& corpse);
-    void complete_live_prefab_packet();
+    // The staged prefab into the map; with `effects` its puffs and sound.
+    void complete_live_prefab_packet(bool effects);
     void apply_live_set_color(const network::SetColorPacket& set);
     void present_live_terrain_impact(const world::TerrainImpactEvent& impact,
                                      const std::optional<network::DamagePacket>& damage);

@@ -19,6 +19,7 @@
 #include "world/effects/particle_effects.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/map/vxl_map.h"
+#include "world/motion/block_placement.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
@@ -339,12 +340,14 @@ void NativeFrontendModule::Impl::apply_live_explode_corpse(
     live.jetpack_corpse_positions[id].valid = false;
 }
 
-void NativeFrontendModule::Impl::complete_live_prefab_packet() {
+void NativeFrontendModule::Impl::complete_live_prefab_packet(bool effects) {
     LiveMatchState& live = live_match;
     if (!live.terrain_replica || live.live_prefab_transaction.empty()) {
         live.live_prefab_transaction.clear();
         return;
     }
+    const std::vector<world::PrefabPlacementVoxel> staged(
+        live.live_prefab_transaction.voxels().begin(), live.live_prefab_transaction.voxels().end());
     std::vector<network::ColoredTerrainCell> cells;
     cells.reserve(live.live_prefab_transaction.voxels().size());
     for (const world::PrefabPlacementVoxel& voxel : live.live_prefab_transaction.voxels())
@@ -359,6 +362,14 @@ void NativeFrontendModule::Impl::complete_live_prefab_packet() {
     }
     const std::vector<world::ChunkKey> dirty = live.terrain_replica->take_dirty_chunks();
     queue_live_chunk_remeshes(dirty);
+    if (!effects || !result.applied.changed) return;
+    // Puffs over the new cells and the build sound at the first of them.
+    const std::uint32_t seed = static_cast<std::uint32_t>(staged.size() * 0x9E3779B9ULL) ^
+                               static_cast<std::uint32_t>(live.latest_world_update_stamp);
+    world::emit_prefab_placement(particles, staged, seed);
+    const world::PrefabPlacementVoxel& first = staged.front();
+    play_live_one_shot(world::placement_sound_stem(world::PlacementFeedbackKind::prefab),
+                       {first.x + 0.5, first.y + 0.5, first.z + 0.5}, false);
 }
 
 void NativeFrontendModule::Impl::apply_live_terrain_packet(std::span<const std::uint8_t> packet) {
