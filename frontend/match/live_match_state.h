@@ -86,9 +86,9 @@ using WireCell = std::array<std::int16_t, 3>;
 
 // A UGC item the match keeps, as the map editor placed it.
 struct LiveUgcItem {
-    std::uint8_t kind = 0;
+    std::uint8_t kind = 0;  // the game mode it belongs to; 0: every mode
     WireCell cell{};
-    std::uint8_t mode = 0;
+    std::uint8_t mode = 0;  // the item id
 };
 
 struct ExplodedCorpse {

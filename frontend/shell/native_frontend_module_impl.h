@@ -89,6 +89,7 @@
 #include "frontend/screens/ugc/ugc_editor_browser.h"
 #include "frontend/screens/ugc/ugc_editor_lobby_presentation.h"
 #include "frontend/screens/ugc/ugc_editor_menu.h"
+#include "frontend/screens/ugc/ugc_ingame_settings.h"
 #include "frontend/screens/ugc/ugc_loadout_menu.h"
 #include "frontend/screens/ugc/ugc_publish_menu.h"
 #include "frontend/screens/ugc/ugc_publish_presentation.h"
@@ -526,6 +527,15 @@ struct NativeFrontendModule::Impl {
     // The current mode's objectives as the editor server counts them.
     std::vector<UgcLoadoutObjective> ugc_loadout_objectives() const;
     // Whether this client may save the edited map and change its settings.
+    // native_frontend_module_ugc_tools.cpp: the markers of the editor's
+    // items, its mode changes, its block limit and its host.
+    // The marker id of an item at a cell; none outside items 0..18 and the
+    // cells x, y 0..511, z 0..255.
+    static std::optional<std::uint64_t> ugc_marker_id(std::uint8_t item, std::int16_t x,
+                                                      std::int16_t y, std::int16_t z);
+    void sync_ugc_item_presentations();
+    void apply_ugc_mode_change(std::uint8_t mode);
+    bool ugc_space_to_add_blocks() const;
     bool is_ugc_host() const;
     // native_frontend_module_ugc_save.cpp: the map editor's save.
     // True when a save is (now) pending on the editor server.
@@ -537,6 +547,25 @@ struct NativeFrontendModule::Impl {
     bool take_ugc_save_answer(std::string_view key);
     // A pending save gives up after its deadline or with its match.
     void pump_ugc_save_deadline();
+    // The host's chosen preview: encoded once, sent and mirrored into the
+    // session's project on commit, dropped on discard.
+    void set_pending_ugc_preview(std::vector<std::uint8_t> rgba, std::uint32_t extent);
+    void commit_pending_ugc_preview();
+    void discard_pending_ugc_preview();
+    // ugc/native_frontend_module_ugc_settings.cpp: the settings panel on the
+    // live editor session.
+    std::vector<std::string> available_ugc_skydomes() const;
+    void open_ugc_ingame_settings();
+    void apply_ugc_ingame_settings();
+    // The panel's keys, typed text and pointer presses (canvas eighths);
+    // true when the panel took them.
+    bool route_ugc_settings_key(const platform::WindowEvent& event);
+    bool route_ugc_settings_text(std::string_view text);
+    bool route_ugc_settings_press(std::optional<ui::Point> eighths);
+    // The screenshot view that takes the preview, opened from the panel.
+    void capture_ugc_overhead_preview();
+    void ugc_screenshot_mouse_press(bool left);
+    void consume_ugc_preview_capture();
     // ugc/native_frontend_module_ugc_paths.cpp: "hosted_ugc/maps" beside the
     // settings file.
     std::filesystem::path ugc_maps_root() const;
@@ -728,7 +757,8 @@ struct NativeFrontendModule::Impl {
     void apply_live_ugc_batch(const network::InitialUgcBatchPacket& batch);
     void apply_live_pick_pickup(const network::PickPickupPacket& pickup);
     void apply_live_explode_corpse(const network::ExplodeCorpsePacket& corpse);
-    void complete_live_prefab_packet();
+    // The staged prefab into the map; with `effects` its puffs and sound.
+    void complete_live_prefab_packet(bool effects);
     void apply_live_set_color(const network::SetColorPacket& set);
     void present_live_terrain_impact(const world::TerrainImpactEvent& impact,
                                      const std::optional<network::DamagePacket>& damage);
@@ -784,6 +814,11 @@ struct NativeFrontendModule::Impl {
         core::DeferredCleanupQueue::Reservation reservation;
     };
     std::optional<std::filesystem::path> resolve_local_server_bundle() const;
+    // The bundle a new client-owned server starts from; empty, with the
+    // refusal in the status line, while one runs or starts already
+    // (`busy_message`) or while the hosting gate refuses.
+    std::optional<std::filesystem::path> hostable_local_server_bundle(
+        std::string_view busy_message);
     RelayLobbyService hosting_relay_lobbies() const;
     // The files of the configuration's custom map that exist: .vxl, .txt,
     // .ugc and .png in that order.
@@ -1775,6 +1810,7 @@ struct NativeFrontendModule::Impl {
     bool palette_touched = false;
     std::uint32_t block_color_value = 0;  // 0xRRGGBB, as SetColor sends it
     bool custom_block_color = false;
+    std::vector<std::byte> pending_ugc_preview_png;
     std::vector<std::uint8_t> pending_ugc_preview_rgba;
     std::uint32_t pending_ugc_preview_extent = 0;
     bool ugc_preview_texture_dirty = false;
@@ -1921,6 +1957,8 @@ struct NativeFrontendModule::Impl {
     // _ugc_start.cpp). The running session's map title and project stem.
     UgcEditorBrowserModel ugc_editor_browser;
     UgcEditorLobbyModel ugc_editor_lobby;
+    UgcIngameSettingsModel ugc_ingame_settings;
+    std::optional<UgcIngameSettingsDraft> kept_ugc_settings_draft;  // while the view runs
     std::string ugc_map_title;
     std::string ugc_map_project_stem;
     // The social editor lobby: the one last synchronised, its owner, the

@@ -10,17 +10,25 @@
 namespace quarrion::frontend {
 namespace {
 
-std::optional<std::filesystem::path> find_in(const std::filesystem::path& folder,
-                                             const std::string& candidate) {
+// The first file of the folder named `candidate`, exactly or else ignoring
+// ASCII case; the folder's listing is read at most once, into `listing`.
+std::optional<std::filesystem::path> find_in(
+    const std::filesystem::path& folder, const std::string& candidate,
+    std::optional<std::vector<std::filesystem::path>>& listing) {
     std::error_code error;
     const std::filesystem::path exact = folder / candidate;
     if (std::filesystem::is_regular_file(exact, error)) return exact;
-    if (!std::filesystem::is_directory(folder, error)) return std::nullopt;
-    const std::string wanted = core::ascii_lowered(candidate);
-    std::filesystem::directory_iterator it(folder, error);
-    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        if (core::ascii_lowered(it->path().filename().string()) == wanted) return it->path();
+    if (!listing) {
+        listing.emplace();
+        if (std::filesystem::is_directory(folder, error)) {
+            std::filesystem::directory_iterator it(folder, error);
+            for (; !error && it != std::filesystem::directory_iterator(); it.increment(error))
+                listing->push_back(it->path());
+        }
     }
+    const std::string wanted = core::ascii_lowered(candidate);
+    for (const std::filesystem::path& entry : *listing)
+        if (core::ascii_lowered(entry.filename().string()) == wanted) return entry;
     return std::nullopt;
 }
 
@@ -36,8 +44,9 @@ std::optional<std::filesystem::path> resolve_prefab_model(const std::filesystem:
     std::vector<std::string> candidates = {file};
     if (!name.starts_with("prefab_")) candidates.push_back("prefab_" + file);
     for (const std::filesystem::path& folder : {asset_root / "kv6", asset_root / "ugc" / "kv6"}) {
+        std::optional<std::vector<std::filesystem::path>> listing;
         for (const std::string& candidate : candidates) {
-            if (auto found = find_in(folder, candidate)) return found;
+            if (auto found = find_in(folder, candidate, listing)) return found;
         }
     }
     return std::nullopt;

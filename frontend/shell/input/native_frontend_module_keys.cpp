@@ -269,6 +269,7 @@ void NativeFrontendModule::Impl::route_key_down(const platform::WindowEvent& eve
         if (first) close_ugc_screenshot_hud();
         return;
     }
+    if (active == FrontendScreen::GameHud && route_ugc_settings_key(event)) return;
     if (active == FrontendScreen::Identity && first) {  // K3
         if (enter_key(code)) {
             if (identity_menu.phase() == IdentityPhase::form)
@@ -519,6 +520,7 @@ void NativeFrontendModule::Impl::route_key_up(const platform::WindowEvent& event
 
 void NativeFrontendModule::Impl::route_text(std::string_view text) {
     const std::optional<FrontendScreen> active = navigation.active();
+    if (active == FrontendScreen::GameHud && route_ugc_settings_text(text)) return;
     if (active == FrontendScreen::DirectConnect) {
         direct_connect_menu.append_text(text);
     } else if (active == FrontendScreen::GameLoading && live_match.password_prompt_open) {

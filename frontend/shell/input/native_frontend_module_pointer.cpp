@@ -83,6 +83,14 @@ void NativeFrontendModule::Impl::route_pointer_event(const platform::WindowEvent
                 }
                 return;
             }
+            if (on_hud && ugc_screenshot_hud_open && world) {
+                if (left || event.button == MouseButton::right) ugc_screenshot_mouse_press(left);
+                return;
+            }
+            if (on_hud && ugc_ingame_settings.visible()) {
+                if (left) route_ugc_settings_press(canvas_point(event.x, event.y));
+                return;
+            }
             if (captured) {
                 if (death_camera.active()) {
                     if (death_camera.mode() == 1) death_camera.on_mouse_press();

@@ -361,7 +361,7 @@ bool NativeFrontendModule::Impl::fill_live_prefab_context(
     network::WeaponActionWireContext& context, std::vector<network::ColoredTerrainCell>& expected) {
     LiveMatchState& live = live_match;
     const std::string* name = world->selected_prefab();
-    if (!name || !map) return false;
+    if (!name || !map || !ugc_space_to_add_blocks()) return false;
     const std::optional<std::filesystem::path> path =
         resolve_prefab_model(config.retail_asset_root, *name);
     if (!path) return false;

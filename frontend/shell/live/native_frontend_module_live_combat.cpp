@@ -19,6 +19,7 @@
 #include "world/effects/particle_effects.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/map/vxl_map.h"
+#include "world/motion/block_placement.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
@@ -240,8 +241,10 @@ void NativeFrontendModule::Impl::apply_live_ugc_placement(const network::PlaceUg
         const bool present = std::any_of(items.begin(), items.end(), [&](const LiveUgcItem& item) {
             return same_place(item) && item.kind == kind;
         });
-        if (!present && items.size() < lim::ugc_items_capacity)
+        if (!present && items.size() < lim::ugc_items_capacity) {
             items.push_back({kind, place.cell, mode});
+            sync_ugc_item_presentations();
+        }
         return;
     }
     auto chosen = items.end();
@@ -250,23 +253,27 @@ void NativeFrontendModule::Impl::apply_live_ugc_placement(const network::PlaceUg
     if (chosen == items.end())
         for (auto it = items.begin(); it != items.end(); ++it)
             if (same_place(*it)) chosen = it;
-    if (chosen != items.end()) items.erase(chosen);
+    if (chosen != items.end()) {
+        items.erase(chosen);
+        sync_ugc_item_presentations();
+    }
 }
 
 void NativeFrontendModule::Impl::apply_live_ugc_batch(const network::InitialUgcBatchPacket& batch) {
     auto& items = live_match.ugc_items;
     for (const network::InitialUgcItem& item : batch.items) {
-        const LiveUgcItem entry{item.item, item.position, item.mode};
+        const LiveUgcItem entry{item.mode, item.position, item.item};
         const bool present = std::any_of(items.begin(), items.end(), [&](const LiveUgcItem& kept) {
             return kept.kind == entry.kind && kept.cell == entry.cell && kept.mode == entry.mode;
         });
         if (present) continue;
         if (items.size() >= lim::ugc_items_capacity) {
             status_message = "InitialUGCBatch exceeded the retained item budget";
-            return;
+            break;
         }
         items.push_back(entry);
     }
+    sync_ugc_item_presentations();
 }
 
 void NativeFrontendModule::Impl::apply_live_pick_pickup(const network::PickPickupPacket& pickup) {
@@ -333,12 +340,14 @@ void NativeFrontendModule::Impl::apply_live_explode_corpse(
     live.jetpack_corpse_positions[id].valid = false;
 }
 
-void NativeFrontendModule::Impl::complete_live_prefab_packet() {
+void NativeFrontendModule::Impl::complete_live_prefab_packet(bool effects) {
     LiveMatchState& live = live_match;
     if (!live.terrain_replica || live.live_prefab_transaction.empty()) {
         live.live_prefab_transaction.clear();
         return;
     }
+    const std::vector<world::PrefabPlacementVoxel> staged(
+        live.live_prefab_transaction.voxels().begin(), live.live_prefab_transaction.voxels().end());
     std::vector<network::ColoredTerrainCell> cells;
     cells.reserve(live.live_prefab_transaction.voxels().size());
     for (const world::PrefabPlacementVoxel& voxel : live.live_prefab_transaction.voxels())
@@ -353,6 +362,14 @@ void NativeFrontendModule::Impl::complete_live_prefab_packet() {
     }
     const std::vector<world::ChunkKey> dirty = live.terrain_replica->take_dirty_chunks();
     queue_live_chunk_remeshes(dirty);
+    if (!effects || !result.applied.changed) return;
+    // Puffs over the new cells and the build sound at the first of them.
+    const std::uint32_t seed = static_cast<std::uint32_t>(staged.size() * 0x9E3779B9ULL) ^
+                               static_cast<std::uint32_t>(live.latest_world_update_stamp);
+    world::emit_prefab_placement(particles, staged, seed);
+    const world::PrefabPlacementVoxel& first = staged.front();
+    play_live_one_shot(world::placement_sound_stem(world::PlacementFeedbackKind::prefab),
+                       {first.x + 0.5, first.y + 0.5, first.z + 0.5}, false);
 }
 
 void NativeFrontendModule::Impl::apply_live_terrain_packet(std::span<const std::uint8_t> packet) {

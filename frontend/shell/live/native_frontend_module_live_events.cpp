@@ -644,7 +644,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
     void operator()(const network::InitialUgcBatchPacket& batch) {
         impl.apply_live_ugc_batch(batch);
     }
-    void operator()(const network::PrefabCompletePacket&) { impl.complete_live_prefab_packet(); }
+    void operator()(const network::PrefabCompletePacket&) { impl.complete_live_prefab_packet(true); }
 
     static double steady_seconds() {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())

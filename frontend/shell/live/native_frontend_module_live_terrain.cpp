@@ -19,6 +19,7 @@
 #include "world/map/vxl_map.h"
 #include "world/models/kv6_model.h"
 #include "world/motion/block_placement.h"
+#include "world/motion/prefab_assets.h"
 #include "world/session/tutorial_world_bootstrap.h"
 #include "world/session/tutorial_world_session.h"
 
@@ -267,7 +268,7 @@ void NativeFrontendModule::Impl::pump_live_terrain_catchup(std::uint64_t max_pac
         const std::vector<std::uint8_t>& packet = queue[live.terrain_catchup_read_index++];
         if (packet.empty()) continue;
         if (packet[0] == 29) {
-            complete_live_prefab_packet();
+            complete_live_prefab_packet(false);
             continue;
         }
         const network::TerrainReplicaResult result = packet[0] == 30 || packet[0] == 31
@@ -379,6 +380,11 @@ network::TerrainReplicaResult NativeFrontendModule::Impl::apply_live_prefab_muta
         return result;
     }
 
+    if (!world::valid_prefab_name(name)) {
+        // The name comes from the server: it names no file unless it is plain.
+        result.error = "server prefab name is not a valid prefab name";
+        return result;
+    }
     if (!live.live_prefab_model || live.live_prefab_name != name) {
         const std::optional<std::filesystem::path> path =
             resolve_prefab_model(config.retail_asset_root, name);

@@ -180,20 +180,28 @@ std::vector<std::filesystem::path> NativeFrontendModule::Impl::custom_map_files(
     return files;
 }
 
-void NativeFrontendModule::Impl::begin_local_match(const CreateMatchConfiguration& requested,
-                                                   bool publish) {
+std::optional<std::filesystem::path> NativeFrontendModule::Impl::hostable_local_server_bundle(
+    std::string_view busy_message) {
     pump_local_host_flags();
     if (local_host.start.valid() || (local_host.server && local_host.server->running())) {
-        status_message = "A client-owned local match is already active";
-        return;
+        status_message = std::string(busy_message);
+        return std::nullopt;
     }
-    const std::optional<std::filesystem::path> bundle = resolve_local_server_bundle();
+    std::optional<std::filesystem::path> bundle = resolve_local_server_bundle();
     const platform::HostingGateResult gate =
         platform::check_hosting_gate(config.executable_dir, bundle.has_value());
     if (!gate.allowed) {
         status_message = gate.message;
-        return;
+        return std::nullopt;
     }
+    return bundle;
+}
+
+void NativeFrontendModule::Impl::begin_local_match(const CreateMatchConfiguration& requested,
+                                                   bool publish) {
+    const std::optional<std::filesystem::path> bundle =
+        hostable_local_server_bundle("A client-owned local match is already active");
+    if (!bundle) return;
     CreateMatchConfiguration configuration = requested;
     const CreateMatchModeDefinition& mode = create_match_mode_or_tdm(configuration.mode_id);
     const std::string title(mode.title_key);

@@ -158,6 +158,7 @@ void NativeFrontendModule::Impl::apply_ugc_objectives_report(
     const bool shown =
         class_selection_ugc_loadout && navigation.active() == FrontendScreen::ClassSelection;
     const bool mode_changed = previous_mode && *previous_mode != live.ugc_objectives->ugc_mode;
+    if (mode_changed) apply_ugc_mode_change(live.ugc_objectives->ugc_mode);
     const std::optional<std::uint8_t> local = local_player_id();
     const network::RemotePlayerReplica* entry = local ? live.roster.player(*local) : nullptr;
     const std::optional<std::uint8_t> team =

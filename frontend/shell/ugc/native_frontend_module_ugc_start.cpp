@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "platform/hosting/hosting_gate.h"
 #include "platform/hosting/local_server_process.h"
 
 namespace quarrion::frontend {
@@ -41,18 +40,9 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 
 void NativeFrontendModule::Impl::begin_ugc_editor_loading(
     const UgcEditorConfiguration& configuration) {
-    pump_local_host_flags();
-    if (local_host.start.valid() || (local_host.server && local_host.server->running())) {
-        status_message = "A client-owned local session is already active";
-        return;
-    }
-    const std::optional<std::filesystem::path> bundle = resolve_local_server_bundle();
-    const platform::HostingGateResult gate =
-        platform::check_hosting_gate(config.executable_dir, bundle.has_value());
-    if (!gate.allowed) {
-        status_message = gate.message;
-        return;
-    }
+    const std::optional<std::filesystem::path> bundle =
+        hostable_local_server_bundle("A client-owned local session is already active");
+    if (!bundle) return;
     const auto row =
         std::find_if(terrain_by_baseplate.begin(), terrain_by_baseplate.end(),
                      [&](const auto& entry) { return entry.first == configuration.map_name; });

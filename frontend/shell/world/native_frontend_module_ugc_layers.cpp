@@ -7,8 +7,10 @@
 #include "frontend/hud/retail_input_rules.h"
 #include "frontend/match/match_overlays.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/ugc/ugc_preview_writer.h"
 #include "frontend/ugc/ugc_status_tab.h"
 #include "network/protocol168/packets/roster.h"
+#include "world/lighting/minimap_overview.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
@@ -41,13 +43,6 @@ std::vector<UgcLoadoutObjective> NativeFrontendModule::Impl::ugc_loadout_objecti
                 ugc_loadout_objective(objective.text, objective.value))
             rows.push_back(std::move(*row));
     return rows;
-}
-
-bool NativeFrontendModule::Impl::is_ugc_host() const {
-    // Any client of an open editor session may save; in the other kinds only
-    // the client whose own editor server runs.
-    if (!live_match_running() || live_match.ugc_role == 0) return false;
-    return live_match.ugc_role == 1 || (local_host.server && local_host.server->running());
 }
 
 ui::DrawList NativeFrontendModule::Impl::ugc_screenshot_hud_draw_list() {
@@ -100,11 +95,54 @@ ui::DrawList NativeFrontendModule::Impl::ugc_screenshot_hud_draw_list() {
     return list;
 }
 
+void NativeFrontendModule::Impl::capture_ugc_overhead_preview() {
+    if (!world || live_match.ugc_role == 0 || !ugc_ingame_settings.visible()) {
+        status_message = "A loaded UGC world is required for map-preview capture";
+        return;
+    }
+    kept_ugc_settings_draft = ugc_ingame_settings.draft();
+    ugc_ingame_settings.cancel();
+    ugc_screenshot_hud_open = true;
+    ugc_preview_capture_state = capture_idle;
+    world->view_model_hidden = true;
+    play_menu_sound(0);
+}
+
+void NativeFrontendModule::Impl::ugc_screenshot_mouse_press(bool left) {
+    if (!ugc_screenshot_hud_open || !world) return;
+    if (left) {
+        if (ugc_preview_capture_state == capture_idle) ugc_preview_capture_state = capture_armed;
+        return;
+    }
+    if (minimap_rgba.size() != world::minimap_bytes) {
+        minimap_rgba = world::build_minimap_overview_rgba(*world->map());
+        minimap_changed = true;
+    }
+    set_pending_ugc_preview(minimap_rgba, world::minimap_side);
+}
+
+void NativeFrontendModule::Impl::consume_ugc_preview_capture() {
+    if (ugc_preview_capture_state != capture_requested) return;
+    std::optional<render::BackbufferCapture> capture = ui_renderer.take_backbuffer_capture();
+    if (!capture) return;
+    ugc_preview_capture_state = capture_idle;
+    std::uint32_t extent = 0;
+    std::vector<std::uint8_t> preview =
+        ugc_screenshot_preview_rgba(capture->rgba, capture->width, capture->height, extent);
+    if (!preview.empty()) set_pending_ugc_preview(std::move(preview), extent);
+}
+
 void NativeFrontendModule::Impl::close_ugc_screenshot_hud() {
     if (!ugc_screenshot_hud_open) return;
     ugc_screenshot_hud_open = false;
     ugc_preview_capture_state = capture_idle;
     if (world) world->view_model_hidden = false;
+    if (kept_ugc_settings_draft) {
+        UgcIngameSettingsDraft draft = std::move(*kept_ugc_settings_draft);
+        kept_ugc_settings_draft.reset();
+        if (!ugc_ingame_settings.open(true, std::move(draft), available_ugc_skydomes()))
+            status_message = "No valid retail skydomes are installed";
+    }
     cancel_pointer_capture();
     play_menu_sound(1);
 }
@@ -120,7 +158,7 @@ ui::DrawList NativeFrontendModule::Impl::ugc_status_tab_draw_list(ui::PixelExten
 }
 
 void NativeFrontendModule::Impl::append_ugc_game_settings_hint(ui::DrawList& list) {
-    if (!live_match_running() || live_match.ugc_role == 0) return;
+    if (!live_match_running() || live_match.ugc_role == 0 || ugc_ingame_settings.visible()) return;
     const std::vector<UgcLoadoutObjective> objectives = ugc_loadout_objectives();
     const double below = append_ugc_incomplete_objectives(list, objectives);
     if (!is_ugc_host()) return;
@@ -138,7 +176,7 @@ void NativeFrontendModule::Impl::append_ugc_game_settings_hint(ui::DrawList& lis
 }
 
 ui::DrawList NativeFrontendModule::Impl::ugc_game_settings_layers(ui::PixelExtent) {
-    ui::DrawList list;
+    ui::DrawList list = UgcIngameSettingsPresentation::build_layer(ugc_ingame_settings);
     append_ugc_game_settings_hint(list);
     return list;
 }

@@ -1,7 +1,11 @@
 // The map editor's save: the request to the editor server (with the map's
 // overhead picture first when the map has no preview yet), the server's
-// answer and the deadline that gives up waiting for it.
+// answer and the deadline that gives up waiting for it; and the preview the
+// host chose, kept until the settings are applied or cancelled.
+#include <cstdio>
+
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/ugc/ugc_preview_writer.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/runtime.h"
 #include "network/protocol168/packets/ugc.h"
@@ -96,6 +100,43 @@ void NativeFrontendModule::Impl::pump_ugc_save_deadline() {
         failed_ugc_save_origin = static_cast<std::uint8_t>(ugc_save_origin);
         pause_menu.show_message(PauseMenuMessage::map_save_failed);
     }
+}
+
+void NativeFrontendModule::Impl::set_pending_ugc_preview(std::vector<std::uint8_t> rgba,
+                                                         std::uint32_t extent) {
+    std::vector<std::byte> png;
+    std::string error;
+    if (!encode_png_rgba8(rgba, extent, extent, png, error)) {
+        status_message = "UGC preview capture failed: " + error;
+        return;
+    }
+    pending_ugc_preview_png = std::move(png);
+    pending_ugc_preview_rgba = std::move(rgba);
+    pending_ugc_preview_extent = extent;
+    ugc_preview_texture_dirty = true;
+}
+
+void NativeFrontendModule::Impl::commit_pending_ugc_preview() {
+    if (pending_ugc_preview_png.empty()) return;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(pending_ugc_preview_png.data());
+    const std::span<const std::uint8_t> png(bytes, pending_ugc_preview_png.size());
+    if (upload_ugc_preview(png))
+        ugc_map_preview_png.assign(png.begin(), png.end());
+    else
+        status_message = "failed to queue the UGC map preview (102)";
+    // The project is the session's own by its stem: another project may
+    // carry the same title.
+    std::string error;
+    if (!write_ugc_preview_png(ugc_maps_root(), ugc_map_project_stem, pending_ugc_preview_png,
+                               error))
+        std::fprintf(stderr, "[ugc] local preview mirror skipped: %s\n", error.c_str());
+    discard_pending_ugc_preview();
+}
+
+void NativeFrontendModule::Impl::discard_pending_ugc_preview() {
+    pending_ugc_preview_png.clear();
+    pending_ugc_preview_rgba.clear();
+    pending_ugc_preview_extent = 0;
 }
 
 }  // namespace quarrion::frontend

@@ -228,6 +228,7 @@ void NativeFrontendModule::Impl::move_block_palette_selection(int dx, int dy) {
                 network::encode_packet(network::SetColorPacket{*local, block_color_value})))
             status_message = "failed to queue SetColor(11)";
     }
+    if (live_match.ugc_role != 0) play_live_one_shot("ugc_colour_select", {}, true);
 }
 
 void NativeFrontendModule::Impl::sync_ugc_preview_texture() {

@@ -24,9 +24,11 @@
 #include "network/protocol168/packets/runtime.h"
 #include "network/protocol168/packets/weapons.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/ugc/ugc_project_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/support/recording_sound_port.h"
+#include "tests/support/temp_dir.h"
 #include "world/map/vxl_map.h"
 #include "world/session/tutorial_world_session.h"
 
@@ -159,6 +161,176 @@ TEST(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServer)
     f.impl.close_chat(false);
     EXPECT_FALSE(f.impl.chat.active);
     EXPECT_FALSE(live.server.wait_for(49, 200ms));
+}
+
+// A map editor host whose settings file and skydomes sit in a folder of its
+// own, with two projects of one title: the session edits the second.
+struct EditorHost {
+    static NativeFrontendConfig host_config(const quarrion::testing::TempDir& folder) {
+        for (const char* name : {"Grassland", "Desert"})
+            folder.write("assets/mesh/" + std::string(name) + "/" + name + ".txt", "sky\n");
+        folder.write("assets/mesh/Loose.txt", "not a skydome\n");
+        NativeFrontendConfig config = fixture_program().config();
+        config.settings_file = folder / "settings.toml";
+        config.retail_asset_root = folder / "assets";
+        return config;
+    }
+    EditorHost() {
+        testing::write_ugc_project(maps(), "map_a", testing::ugc_sidecar("Harbour"));
+        testing::write_ugc_project(maps(), "map_b", testing::ugc_sidecar("Harbour"));
+        impl.ugc_map_title = "Harbour";
+        impl.ugc_map_project_stem = "map_b";
+        impl.live_match.ugc_role = 1;
+        impl.live_match.ugc_mode = 6;
+        impl.live_match.environment_name = "Desert.txt";
+    }
+    std::filesystem::path maps() const { return folder / "hosted_ugc" / "maps"; }
+
+    quarrion::testing::TempDir folder;
+    ScriptedPort port;
+    NativeFrontendModule module{port, host_config(folder)};
+    Impl& impl = module.implementation();
+};
+
+TEST(NativeFrontendUgcSettings, AnAppliedDraftGoesOutAsFourPacketsInOrderAndThePreviewToTheStem) {
+    EditorHost host;
+    Impl& impl = host.impl;
+    LiveServer live(impl);
+    impl.live_match.ugc_role = 1;
+    EXPECT_EQ(impl.available_ugc_skydomes().size(), 2U) << "only folders with their own file";
+    impl.open_ugc_ingame_settings();
+    ASSERT_TRUE(impl.ugc_ingame_settings.visible()) << impl.status_message;
+    EXPECT_EQ(impl.ugc_ingame_settings.draft().skydome, "Desert.txt");
+    EXPECT_EQ(impl.ugc_ingame_settings.draft().water_color, (ui::ColorRgba8{18, 67, 94, 255}));
+
+    impl.set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
+    ASSERT_FALSE(impl.pending_ugc_preview_png.empty()) << impl.status_message;
+    ASSERT_TRUE(impl.ugc_ingame_settings.adjust_focused(1));  // Grassland.txt
+    ASSERT_TRUE(impl.ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Title));
+    ASSERT_TRUE(impl.ugc_ingame_settings.begin_title_edit());
+    ASSERT_TRUE(impl.ugc_ingame_settings.append_title_text(" II"));
+    impl.apply_ugc_ingame_settings();
+
+    ASSERT_TRUE(live.server.wait_for(49));
+    std::vector<Bytes> sent;
+    for (const testing::ClientPacket& packet : live.server.received())
+        if (!packet.packet.empty() &&
+            (packet.packet[0] == 51 || packet.packet[0] == 118 || packet.packet[0] == 12 ||
+             packet.packet[0] == 49 || packet.packet[0] == 102))
+            sent.push_back(packet.packet);
+    ASSERT_EQ(sent.size(), 5U);
+    EXPECT_EQ(sent[0], network::encode_packet(network::SkyboxDataPacket{"Grassland.txt"}));
+    EXPECT_EQ(sent[1][0], 118);
+    EXPECT_EQ(sent[1][1], 9) << "an empty list takes the nine defaults";
+    EXPECT_EQ(sent[2], (Bytes{12, 6}));
+    EXPECT_EQ(sent[3], network::encode_packet(network::ChatMessagePacket{
+                           local_id, 0, "/__local_ugc_title Harbour II"}));
+    EXPECT_EQ(sent[4][0], 102) << "the preview follows the update";
+    EXPECT_EQ(impl.live_match.environment_name, "Grassland.txt");
+    EXPECT_EQ(impl.ugc_map_title, "Harbour II");
+    EXPECT_FALSE(impl.ugc_map_preview_png.empty());
+    EXPECT_TRUE(impl.pending_ugc_preview_png.empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(host.maps() / "map_b.png"));
+    EXPECT_FALSE(std::filesystem::exists(host.maps() / "map_a.png")) << "same title, not ours";
+}
+
+TEST(NativeFrontendUgcSettings, AnUpdateTheServerCannotTakeWholeLeavesTheMapAsItWas) {
+    EditorHost host;
+    Impl& impl = host.impl;
+    impl.live_match.live_match_active = true;
+    impl.live_match.local_player_id = local_id;
+    struct Case {
+        const char* name;
+        std::size_t ground_entries;  // more than the packet holds cannot be encoded
+        bool connected;
+    };
+    for (const Case c : {Case{"refused", 9, false}, Case{"unencodable", 300, true}}) {
+        SCOPED_TRACE(c.name);
+        std::optional<LiveServer> live;
+        if (c.connected)
+            live.emplace(impl);
+        else
+            impl.connection = std::make_unique<network::LiveProtocol168Connection>();
+        impl.live_match.ground_color_table.assign(c.ground_entries, {1, 2, 3, 4});
+        impl.open_ugc_ingame_settings();
+        ASSERT_TRUE(impl.ugc_ingame_settings.visible()) << impl.status_message;
+        ASSERT_TRUE(impl.ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Red));
+        ASSERT_TRUE(impl.ugc_ingame_settings.adjust_focused(1));
+        impl.set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
+        impl.apply_ugc_ingame_settings();
+        EXPECT_EQ(impl.status_message, "Failed to queue the atomic UGC settings update");
+        EXPECT_FALSE(impl.ugc_ingame_settings.visible());
+        EXPECT_EQ(impl.live_match.ground_color_table.back(),
+                  (std::array<std::uint8_t, 4>{1, 2, 3, 4}))
+            << "the old water is back";
+        EXPECT_EQ(impl.live_match.environment_name, "Desert.txt");
+        EXPECT_EQ(impl.ugc_map_title, "Harbour");
+        EXPECT_FALSE(impl.pending_ugc_preview_png.empty()) << "the preview waits";
+        if (live) {
+            EXPECT_FALSE(live->server.wait_for(51, 200ms)) << "nothing of it was sent";
+        }
+        impl.connection.reset();
+    }
+
+    // Only the host opens the panel.
+    impl.live_match.ugc_role = 2;
+    impl.open_ugc_ingame_settings();
+    EXPECT_EQ(impl.status_message, "Only the UGC editor host can change map settings");
+    EXPECT_FALSE(impl.ugc_ingame_settings.visible());
+}
+
+TEST(NativeFrontendUgcSettings, KeysDriveThePanelAndThePreviewViewReopensItAsItWas) {
+    EditorHost host;
+    Impl& impl = host.impl;
+    impl.live_match.live_match_active = true;
+    const settings::InputBinding bound =
+        impl.settings.committed().controls.binding(settings::ControlAction::ugc_settings);
+    ASSERT_EQ(bound.kind, settings::InputBindingKind::keyboard);
+    const std::uint32_t key_settings = bound.code;
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud));
+    world::TutorialSessionConfig config;
+    config.spawn_position = {140.5, 76.5, 100.0};
+    impl.world =
+        std::make_unique<world::TutorialWorldSession>(std::make_shared<world::VxlMap>(), config);
+    const auto key = [&](std::uint32_t code) {
+        platform::WindowEvent down = event_of(platform::WindowEventType::key_down);
+        down.scancode = code;
+        impl.route_window_event(down);
+    };
+    constexpr std::uint32_t escape = 41, enter = 40, right = 79, up = 82;
+    key(key_settings);
+    ASSERT_TRUE(impl.ugc_ingame_settings.visible()) << impl.status_message;
+    key(right);
+    EXPECT_EQ(impl.ugc_ingame_settings.draft().skydome, "Grassland.txt");
+    key(escape);
+    EXPECT_FALSE(impl.ugc_ingame_settings.visible());
+    EXPECT_EQ(impl.ugc_ingame_settings.draft().skydome, "Desert.txt") << "cancelled";
+
+    // The preview action opens the view; a right click takes the overhead
+    // map, and Escape brings the panel back with the draft it had.
+    key(key_settings);
+    key(right);
+    key(up);  // round to the preview action
+    ASSERT_EQ(impl.ugc_ingame_settings.focused_field(), UgcIngameSettingField::PreviewImage);
+    key(enter);
+    EXPECT_TRUE(impl.ugc_screenshot_hud_open) << impl.status_message;
+    EXPECT_FALSE(impl.ugc_ingame_settings.visible());
+    platform::WindowEvent click = event_of(platform::WindowEventType::mouse_button_down);
+    click.button = platform::MouseButton::right;
+    impl.route_window_event(click);
+    EXPECT_EQ(impl.pending_ugc_preview_extent, 512U) << impl.status_message;
+    key(escape);
+    EXPECT_FALSE(impl.ugc_screenshot_hud_open);
+    ASSERT_TRUE(impl.ugc_ingame_settings.visible());
+    EXPECT_EQ(impl.ugc_ingame_settings.draft().skydome, "Grassland.txt");
+    EXPECT_EQ(impl.pending_ugc_preview_extent, 512U) << "kept for the apply";
+
+    // The panel is drawn over the world, without the editor's hint.
+    const ui::DrawList layer = impl.ugc_game_settings_layers({1280, 800});
+    ASSERT_FALSE(layer.commands().empty());
+    const auto* frame = std::get_if<ui::SpriteDrawCommand>(&layer.commands().front());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->asset, "png/ui/settings/in_game_settings_frame.png");
 }
 
 TEST(NativeFrontendChat, ARefusedLineIsOpenedAgainWithItsTextAndTextInput) {

@@ -15,8 +15,8 @@
 #include <thread>
 #include <variant>
 
-#include "core/deferred_cleanup_queue.h"
 #include "core/asset_reads.h"
+#include "core/deferred_cleanup_queue.h"
 #include "frontend/hud/game_hud_presentation.h"
 #include "frontend/layout/screen_composition.h"
 #include "frontend/presentation/characters/character_part_transforms.h"
@@ -770,6 +770,114 @@ TEST(NativeFrontendUgcLayers, TheScreenshotViewFramesThePreviewAndEscapeClosesIt
     EXPECT_FALSE(impl.ugc_screenshot_hud_open);
     EXPECT_FALSE(impl.world->view_model_hidden);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud) << "no pause menu";
+}
+
+TEST(NativeFrontendUgcTools, AnItemsMarkerIdPacksItsCellAndOnlyItsModesItemsAreShown) {
+    struct Id {
+        std::uint8_t item;
+        std::int16_t x, y, z;
+        std::optional<std::uint64_t> id;
+    };
+    for (const Id c :
+         {Id{5, 10, 20, 30, 0x554743050014141EULL}, Id{18, 511, 511, 255, 0x5547431203FFFFFFULL},
+          Id{19, 10, 20, 30, std::nullopt}, Id{5, 512, 20, 30, std::nullopt},
+          Id{5, -1, 20, 30, std::nullopt}, Id{5, 10, 20, 256, std::nullopt}}) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(NativeFrontendModule::Impl::ugc_marker_id(c.item, c.x, c.y, c.z), c.id);
+    }
+
+    WorldStepRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    LiveMatchState& live = impl.live_match;
+    live.live_match_active = true;
+    live.ugc_role = 1;
+    live.ugc_mode = 6;
+    // Every mode's spawn, this mode's base, another mode's base, an item the
+    // marker ids cannot hold.
+    live.ugc_items = {{0, {130, 70, 200}, 0},
+                      {6, {131, 70, 200}, 5},
+                      {4, {132, 70, 200}, 3},
+                      {6, {133, 70, 200}, 19}};
+    const auto markers = [&] {
+        std::vector<std::uint64_t> ids;
+        for (const world::LocalEntity& entity : impl.world->entities())
+            if (entity.kind == world::entity_kind::ugc_entity) ids.push_back(entity.id);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    const std::uint64_t spawn = *NativeFrontendModule::Impl::ugc_marker_id(0, 130, 70, 200);
+    const std::uint64_t base = *NativeFrontendModule::Impl::ugc_marker_id(5, 131, 70, 200);
+    const std::uint64_t other = *NativeFrontendModule::Impl::ugc_marker_id(3, 132, 70, 200);
+    impl.sync_ugc_item_presentations();
+    EXPECT_EQ(markers(), (std::vector<std::uint64_t>{spawn, base})) << impl.status_message;
+    impl.sync_ugc_item_presentations();
+    EXPECT_EQ(markers().size(), 2U) << "a second pass adds nothing";
+
+    // The other mode shows its own items and drops this one's.
+    impl.apply_ugc_mode_change(4);
+    EXPECT_EQ(live.ugc_mode, 4);
+    EXPECT_EQ(markers(), (std::vector<std::uint64_t>{spawn, other}));
+    // An item the server takes away loses its marker.
+    live.ugc_items.erase(live.ugc_items.begin());
+    impl.sync_ugc_item_presentations();
+    EXPECT_EQ(markers(), (std::vector<std::uint64_t>{other}));
+
+    // The server's batch names each item's mode and id in its own order.
+    live.ugc_items.clear();
+    network::InitialUgcBatchPacket batch;
+    batch.items = {{4, {134, 70, 200}, 3}, {6, {135, 70, 200}, 5}};
+    impl.apply_live_ugc_batch(batch);
+    EXPECT_EQ(
+        markers(),
+        (std::vector<std::uint64_t>{*NativeFrontendModule::Impl::ugc_marker_id(3, 134, 70, 200)}));
+}
+
+TEST(NativeFrontendUgcTools, TheEditorRefusesBlocksOnlyPastBothTheVoxelAndTheChunkLimit) {
+    WorldStepRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    // 3,000,000 solid voxels spread over 3,199 chunks, in rows of 16 cells.
+    auto map = std::make_shared<world::VxlMap>();
+    constexpr std::uint32_t chunks = 3'199, voxels = 3'000'000;
+    for (std::uint32_t chunk = 0; chunk < chunks; ++chunk) {
+        const std::uint32_t cx = chunk % 32, cy = (chunk / 32) % 32, cz = chunk / 1024;
+        const std::uint32_t share = voxels / chunks + (chunk < voxels % chunks ? 1 : 0);
+        for (std::uint32_t n = 0; n < share; ++n)
+            map->set_voxel(cx * 16 + n % 16, cy * 16 + n / 16 % 16, cz * 16 + n / 256,
+                           {90, 90, 90, 255});
+    }
+    ASSERT_EQ(map->solid_voxels(), voxels);
+    ASSERT_EQ(map->occupied_chunks(), chunks);
+    world::TutorialSessionConfig config;
+    config.spawn_position = {140.5, 76.5, 100.0};
+    impl.world = std::make_unique<world::TutorialWorldSession>(map, config);
+    LiveMatchState& live = impl.live_match;
+    live.live_match_active = true;
+    live.ugc_role = 2;
+    EXPECT_TRUE(impl.ugc_space_to_add_blocks());
+    // One more chunk passes the chunk limit as well.
+    map->set_voxel(500, 500, 230, {90, 90, 90, 255});
+    EXPECT_FALSE(impl.ugc_space_to_add_blocks());
+    live.ugc_role = 0;
+    EXPECT_TRUE(impl.ugc_space_to_add_blocks()) << "an ordinary match has no editor limit";
+}
+
+TEST(NativeFrontendUgcTools, TheFirstPaletteMoveRightSelectsRowTwoColumnOne) {
+    WorldStepRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    world::TutorialSessionConfig config;
+    config.spawn_position = {140.5, 76.5, 230.75};
+    config.network_authoritative = true;
+    config.tool_ids = {5};
+    config.initial_tool = 5;
+    impl.world = std::make_unique<world::TutorialWorldSession>(impl.world->map(), config);
+    impl.palette_selected = false;
+    impl.move_block_palette_selection(1, 0);
+    EXPECT_EQ(impl.palette_index, 17);
+    EXPECT_TRUE(impl.palette_selected);
+    EXPECT_TRUE(impl.palette_touched);
+    // Three rows up from row 2 wraps round to row 7.
+    impl.move_block_palette_selection(0, -3);
+    EXPECT_EQ(impl.palette_index, 7 * 8 + 1);
 }
 
 // Where each command of a list lands, for comparing lists.

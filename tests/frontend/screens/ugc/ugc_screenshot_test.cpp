@@ -1,11 +1,13 @@
 // The user-made maps menu, both pages of the publish screen with a dialog
-// over the list, and the map editor's lobby browser and lobby, drawn by the
+// over the list, the map editor's lobby browser and lobby, and its settings
+// panel over the world, drawn by the
 // OpenGL backend in a real window over placeholder pictures. Each frame is also written as a PNG,
 // to QUARRION_SCREENSHOT_DIR when it is set.
 #include <gtest/gtest.h>
 
 #include "frontend/screens/ugc/ugc_editor_browser.h"
 #include "frontend/screens/ugc/ugc_editor_lobby_presentation.h"
+#include "frontend/screens/ugc/ugc_ingame_settings.h"
 #include "frontend/screens/ugc/ugc_publish_menu.h"
 #include "frontend/screens/ugc/ugc_publish_presentation.h"
 #include "frontend/screens/ugc/ugc_select_menu.h"
@@ -98,6 +100,26 @@ TEST_F(UgcScreens, TheEditorLobbyBrowserWithListedLobbiesAndTheEditorLobby) {
     for (int row = 0; row < 6; ++row)
         EXPECT_GT(lettered(room, 423, 145 + 42 * row, 720, 187 + 42 * row), 10) << "row " << row;
     EXPECT_GT(drawn(room, 405, 456, 737, 506), 5'000) << "the start button";
+}
+
+TEST_F(UgcScreens, TheInEditorSettingsPanelWithItsRowsAndButtons) {
+    UgcIngameSettingsModel panel;
+    UgcIngameSettingsDraft draft;
+    draft.skydome = "Grassland.txt";
+    draft.water_color = {40, 120, 200, 255};
+    draft.mode = 8;
+    draft.title = "Harbour";
+    ASSERT_TRUE(panel.open(true, draft, {"Grassland.txt", "Night.txt"}));
+    const auto shown =
+        shoot(UgcIngameSettingsPresentation::build_layer(panel), "ugc_ingame_settings");
+    EXPECT_GT(lettered(shown, 250, 26, 550, 106), 10) << "the heading";
+    EXPECT_GT(WindowTextFixture::count(shown, 330, 312, 590, 330,
+                                       [](int r, int g, int b) {
+                                           return r < 60 && g > 100 && b > 180;
+                                       }),
+              1'000)
+        << "the water's colour";
+    EXPECT_GT(drawn(shown, 160, 439, 392, 480), 5'000) << "the cancel button";
 }
 
 }  // namespace
