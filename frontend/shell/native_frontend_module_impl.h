@@ -74,7 +74,8 @@
 #include "frontend/screens/menus/direct_connect_menu_model.h"
 #include "frontend/screens/menus/favorite_server_store.h"
 #include "frontend/screens/friends/friends_lobby_menu_model.h"
-#include "frontend/screens/menus/identity_presentation.h"
+#include "frontend/screens/identity/identity_presentation.h"
+#include "frontend/screens/leaderboard/leaderboard_presentation.h"
 #include "frontend/screens/menus/join_match_menu_model.h"
 #include "frontend/screens/menus/main_menu_presentation.h"
 #include "frontend/screens/menus/pause_menu_model.h"
@@ -102,6 +103,7 @@
 #include "frontend/ui_text/sprite_texture_cache.h"
 #include "network/discovery/server_endpoint.h"
 #include "network/online/emberline_workshop_result.h"
+#include "network/online/tindervale_scores.h"
 #include "platform/hosting/local_server_process.h"
 #include "platform/hosting/relay_host_tunnel.h"
 #include "platform/steam/native_steam_client.h"
@@ -1077,6 +1079,41 @@ struct NativeFrontendModule::Impl {
     void pump_quick_play_refresh();
     void consume_quick_play_intent(const QuickPlayDirectStartIntent& intent);
 
+    // menus/native_frontend_module_leaderboard.cpp: the leaderboard's load,
+    // one task at a time with the newest request waiting, and its pointer.
+    struct LeaderboardQuery {
+        LeaderboardRequest request;
+        std::string leaderboard_url;
+        std::string profile_url;
+        std::string ca_file;
+        std::string player_name;
+        std::uint64_t account_id = 0;  // 0: found by the player's name when not global
+        std::vector<std::uint64_t> friend_ids;
+    };
+    struct LeaderboardOutcome {
+        LeaderboardRequest request;
+        std::vector<network::TindervaleLeaderboardRecord> records;
+        std::string error;  // empty on success
+        std::optional<std::uint64_t> resolved_account_id;
+    };
+    // Runs on the task's thread with the query's copies only; tests swap it.
+    using LeaderboardFetcher = std::function<LeaderboardOutcome(const LeaderboardQuery&)>;
+    static LeaderboardOutcome fetch_leaderboard_page(const LeaderboardQuery& query);
+    std::vector<LeaderboardPersona> social_leaderboard_personas() const;
+    void open_leaderboard();
+    void launch_leaderboard_request(LeaderboardRequest request);
+    void dispatch_leaderboard_request();
+    void pump_leaderboard_request();
+    // Clicks in canvas units, hover in subpixels.
+    void handle_leaderboard_click(ui::Point point);
+    void update_leaderboard_hover(std::optional<ui::Point> subpixels);
+    void leaderboard_wheel(std::int32_t steps);
+    void load_parity_leaderboard_fixture();
+    // The window's size with the frontend's measures; hit tests use 800 x 600
+    // without the name measure.
+    LeaderboardPresentationContext leaderboard_context(std::int32_t width, std::int32_t height,
+                                                       bool with_names);
+    ui::DrawList leaderboard_draw_list(ui::PixelExtent extent);
     // native_frontend_module_profile.cpp: the profile screen's load, one task
     // at a time with one request waiting, and its pointer.
     struct ProfileQuery {
@@ -1611,6 +1648,11 @@ struct NativeFrontendModule::Impl {
     PlayerProfileRequest profile_task_request;  // the running task's
     std::optional<PlayerProfileRequest> queued_profile_request;
     std::uint64_t score_account_id = 0;  // learnt from the first name search
+    LeaderboardMenuModel leaderboard_menu;
+    LeaderboardFetcher leaderboard_fetcher = fetch_leaderboard_page;
+    std::future<LeaderboardOutcome> leaderboard_task;
+    LeaderboardRequest leaderboard_task_request;  // the running task's
+    std::optional<LeaderboardRequest> queued_leaderboard_request;
     PlayerProfilePresentationContext::ControlState profile_back_state{};
     PlayerProfilePresentationContext::ControlState profile_achievements_state{};
     PlayerProfilePresentationContext::ControlState profile_filter_state{};

@@ -94,6 +94,7 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     pump_server_browser_refresh();
     pump_quick_play_refresh();
     pump_profile_request();
+    pump_leaderboard_request();
     pump_inventory();
     pump_local_match_start();
     pump_steam_integration();
