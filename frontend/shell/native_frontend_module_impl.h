@@ -102,6 +102,7 @@
 #include "frontend/ui_text/frontend_text.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
 #include "network/discovery/server_endpoint.h"
+#include "network/online/emberline_identity_service.h"
 #include "network/online/emberline_workshop_result.h"
 #include "network/online/tindervale_scores.h"
 #include "platform/hosting/local_server_process.h"
@@ -324,8 +325,8 @@ struct NativeFrontendModule::Impl {
     bool ensure_steam_runtime(std::chrono::duration<double> budget);
     void queue_steam_join(std::uint64_t steam_id, bool lobby, std::string password,
                           std::string_view source);
-    // The sign-in screen's operations: one task at a time, its answer taken
-    // by pump_identity_operation.
+    // The sign-in screen's operations against the identity service: one task
+    // at a time, its answer taken by pump_identity_operation.
     enum class IdentityOperation : std::uint8_t {
         none = 0,
         refresh = 1,
@@ -334,26 +335,18 @@ struct NativeFrontendModule::Impl {
         guest = 4,
         logout = 5,
     };
-    struct IdentityAccount {
-        std::string public_id;
-        std::string legacy_id;  // the decimal account id
-        std::string nickname;
-        bool offline = false;  // exists only on this machine
-    };
-    struct IdentityOutcome {
-        std::optional<IdentityAccount> account;
-        std::string recovery_code;  // set by a registration
-        std::string message;        // empty on success
-    };
-    // Runs one operation on a task's thread with copies of the form's fields;
-    // tests script the answers.
-    using IdentityRunner = std::function<IdentityOutcome(IdentityOperation, std::string username,
-                                                         std::string password)>;
-    static IdentityOutcome run_identity_operation(IdentityOperation operation, std::string username,
-                                                  std::string password);
     void launch_identity_operation(IdentityOperation operation);
     void submit_identity(IdentityAction action = IdentityAction::continue_to_menu);
-    void apply_identity(const IdentityAccount& account);
+    void apply_identity(const network::EmberlineAccount& account);
+    // Forgets the account here whatever the service answered: the player
+    // name, the score account, the inventory and the social client.
+    void sign_out_locally();
+    // The Steam user as an account, or none; no request is made for it.
+    std::optional<network::EmberlineAccount> steam_account() const;
+    void sync_identity_steam_button();
+    // The frontend's clock: every time-out and input guard of the glue reads
+    // it; tests set their own.
+    std::chrono::steady_clock::time_point now() const { return frontend_clock(); }
 
     // native_frontend_module_settings.cpp
     void load_settings();
@@ -654,6 +647,17 @@ struct NativeFrontendModule::Impl {
     bool begin_match_identity(const ServerConnectRequest& request, std::uint32_t timeout_ms,
                               bool map_transition);
     void pump_match_identity();
+    // A join ticket request: the entry it is for and how to start it.
+    struct MatchIdentityRequest {
+        ServerConnectRequest request;
+        std::uint32_t timeout_ms = 0;
+        bool map_transition = false;
+    };
+    struct MatchIdentityOutcome {
+        std::uint64_t generation = 0;
+        MatchIdentityRequest asked;
+        network::EmberlineTicketResult ticket;
+    };
     bool start_match_transport(const ServerConnectRequest& request, std::uint32_t timeout_ms,
                                std::string player_name);
     void fail_match_loading(const std::string& text);
@@ -1285,14 +1289,17 @@ struct NativeFrontendModule::Impl {
     void handle_class_selection_action(std::optional<ClassSelectionAction> action);
     std::uint8_t automatic_team_class(std::uint8_t team) const;
     void submit_loadout_selection(const world::ClassSelection& selection, std::uint8_t team);
-    // The answer to a join ticket refresh: a fresh ticket, or why there is none.
+    // A join ticket older than its lifetime is renewed before the first
+    // spawn request: the choice waits in JoinTicketRefresh while the fresh
+    // ticket is fetched, then goes out with whichever name holds.
     struct JoinTicketRefresh {
-        std::optional<std::string> ticket;
-        std::string error;
+        world::ClassSelection selection;
+        std::uint8_t team = 0;
+        std::uint64_t generation = 0;  // 0: abandoned with its match
+        std::future<network::EmberlineTicketResult> ticket;
     };
-    // A fresh join ticket for the active request's server. This build signs
-    // in to no online service, so the answer is a refusal naming the server.
-    JoinTicketRefresh refresh_join_ticket() const;
+    void begin_join_ticket_refresh(const world::ClassSelection& selection, std::uint8_t team);
+    void pump_join_ticket_refresh();
     // The change-team screen's teams as the match has them now, in the look
     // it has (the first team choice or a change in play).
     void refresh_change_team_menu();
@@ -1391,7 +1398,6 @@ struct NativeFrontendModule::Impl {
 
     // 57-76: online services, Steam and hosting.
     std::future<BrowserRefreshOutcome> browser_refresh;
-    std::uint64_t player_id = 0;
     std::shared_ptr<network::EmberlineIdentityService> identity_service;
     std::unique_ptr<platform::NativeSteamClient> steam_client;
     std::unique_ptr<network::EmberlineSocialClient> social_client;
@@ -1803,10 +1809,24 @@ struct NativeFrontendModule::Impl {
     std::chrono::steady_clock::time_point ugc_save_deadline{};
     UgcSaveOrigin ugc_save_origin = UgcSaveOrigin::hotkey;
     std::vector<std::uint8_t> ugc_map_preview_png;
-    // The sign-in screen's running operation (native_frontend_module_identity.cpp).
-    IdentityRunner identity_runner = run_identity_operation;
+    // The sign-in screen's running operation and the native Steam client's
+    // last seen state (native_frontend_module_identity.cpp).
     IdentityOperation identity_operation = IdentityOperation::none;
-    std::future<IdentityOutcome> identity_task;
+    // The match's join ticket (live/native_frontend_module_match.cpp): the
+    // running request and its generation, the one waiting behind it, and the
+    // generation whose answer counts.
+    std::optional<MatchIdentityRequest> pending_match_identity;
+    std::future<MatchIdentityOutcome> match_identity_task;
+    std::optional<MatchIdentityRequest> queued_match_identity;
+    std::uint64_t match_identity_generation = 0;
+    std::uint64_t current_match_identity_generation = 0;
+    std::optional<JoinTicketRefresh> join_ticket_refresh;
+    std::uint64_t next_join_ticket_generation = 1;
+    std::future<network::EmberlineAuthResult> identity_task;
+    std::uint8_t native_steam_state = 0;  // 0 unavailable, 1 starting, 2 ready, 3 retrying
+    bool native_steam_failed = false;     // a start failed: "starting" no longer connects
+    std::function<std::chrono::steady_clock::time_point()> frontend_clock{
+        &std::chrono::steady_clock::now};
     // The in-match presentation's death flow (native_frontend_module_world_camera.cpp):
     // a local death waiting for its jetpack wreck to land, and whether this
     // life's death cry was heard.

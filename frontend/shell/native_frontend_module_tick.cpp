@@ -101,6 +101,7 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     pump_identity_gate();
     take_pending_connect_request();
     pump_match_identity();
+    pump_join_ticket_refresh();
     pump_match_connection();
     enforce_developer_access();
     update_listener_audio();
