@@ -139,7 +139,6 @@ void NativeFrontendModule::Impl::begin_identity_bootstrap() {
     if (cached && cached->offline) {
         apply_identity(*cached);
         return_to_main_menu_pending = true;
-        set_text_input(false);
         return;
     }
     if (!cached) {
@@ -149,7 +148,6 @@ void NativeFrontendModule::Impl::begin_identity_bootstrap() {
                                              "stored");
             apply_identity(*steam_user);
             return_to_main_menu_pending = true;
-            set_text_input(false);
             return;
         }
     }
