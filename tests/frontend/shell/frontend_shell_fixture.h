@@ -3,6 +3,7 @@
 // a program folder holding the fixture asset tree, and a frontend started on
 // them with a settings folder of its own.
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -116,7 +117,16 @@ public:
         const fixture_assets::FixtureTreeResult written =
             fixture_assets::write_fixture_tree(options);
         EXPECT_TRUE(written.ok) << written.error;
+        // A player who played offline before, as "Player": the frontend
+        // starts past the sign-in form without asking any service.
+        fs::create_directories(dir / "identity");
+        std::ofstream(identity_state(), std::ios::binary)
+            << R"({"version":1,"account":{"public_id":"","legacy_id":"LOCAL-TEST",)"
+               R"("nickname":"Player","account_type":"guest","identity_type":"guest_offline",)"
+               R"("ranked_eligible":false,"offline":true}})";
     }
+
+    fs::path identity_state() const { return dir / "identity" / "launcher_state.json"; }
 
     fs::path root() const { return dir / "assets" / "original"; }
 
@@ -124,6 +134,7 @@ public:
         NativeFrontendConfig config = program_folder_config(dir.path(), QUARRION_TEST_SHADER_ROOT);
         config.audio_enabled = false;
         config.record_only_graphics = true;
+        config.identity_state_path = identity_state();
         return config;
     }
 
