@@ -24,6 +24,7 @@ std::string setting_value(const UgcEditorLobbyModel& model, UgcEditorSettingId i
 
 void append_members(ui::DrawList& list, const UgcEditorLobbyModel& model,
                     std::string_view player_name) {
+    using namespace ugc_editor_kit;
     const auto& members = model.members();
     if (members.empty()) {
         solid(list, ugc_editor_lobby_classic_layout().first_member_row, row_grey);

@@ -10,7 +10,7 @@
 #include "frontend/screens/menus/menu_draw.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/emberline_social_client.h"
+#include "network/online/emberline_social_client.h"
 #include "network/online/tindervale_scores.h"
 
 namespace quarrion::frontend {
@@ -106,10 +106,10 @@ std::vector<LeaderboardPersona> NativeFrontendModule::Impl::social_leaderboard_p
     std::vector<LeaderboardPersona> personas;
     if (!social_client) return personas;
     for (const network::EmberlineSocialFriend& entry : social_client->snapshot().friends) {
-        if (entry.relationship != "accepted") continue;
-        const std::optional<std::uint64_t> id = leaderboard_glue::decimal_id(entry.id);
+        if (entry.friendship_status != "accepted") continue;
+        const std::optional<std::uint64_t> id = leaderboard_glue::decimal_id(entry.legacy_id);
         if (!id || *id == 0) continue;
-        personas.push_back({*id, entry.name});
+        personas.push_back({*id, entry.nickname.empty() ? entry.username : entry.nickname});
     }
     return personas;
 }

@@ -177,8 +177,7 @@ TEST(UgcEditor, ASocialEditorLobbyIsCreatedPushedAndFollowedThroughTheSeam) {
     EditorClient client("exit 3\n");
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
-    if (!impl.social_client)
-        impl.social_client = std::make_unique<network::EmberlineSocialClient>(nullptr);
+    ASSERT_NE(impl.social_client, nullptr);
     std::vector<UgcSocialRequest> queued;
     std::optional<UgcSocialLobbyView> active;
     impl.ugc_social_queue = [&](const UgcSocialRequest& request) {
