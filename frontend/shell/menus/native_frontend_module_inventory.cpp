@@ -167,6 +167,11 @@ void NativeFrontendModule::Impl::open_inventory_fixture_screen() {
         return;
     fixture_screen_opened = true;
     if (!live) {
+        // The design preview replaces the service's collection: a load the
+        // signed-in player's start began is dropped with its session.
+        if (inventory_session) inventory_session->cancel();
+        inventory_session.reset();
+        inventory_load_pending = false;
         inventory_menu.complete(inventory_preview_fixture());
         inventory_fixture = true;
         inventory_menu.loaded = false;

@@ -754,9 +754,15 @@ TEST(NativeFrontendInput, ASignedInPlayerStaysSignedInOverARestartAndAGuestPlays
             << run.impl.config.player_name;
         EXPECT_EQ(run.impl.score_account_id, 0U) << "an offline account has no score account";
     }
-    const std::vector<nlohmann::json> asked = identity.server.requests();
+    // After the sign-in, the second start's first request checks the stored
+    // session (the collection's own requests of a signed-in player aside).
+    std::vector<std::string> asked;
+    for (const nlohmann::json& request : identity.server.requests()) {
+        const std::string path = request["path"];
+        if (!path.starts_with("/api/inventory/")) asked.push_back(path);
+    }
     ASSERT_GE(asked.size(), 2U);
-    EXPECT_EQ(asked[1]["path"], "/api/auth/me");
+    EXPECT_EQ(asked[1], "/api/auth/me");
 }
 
 TEST(NativeFrontendInput, CreateMatchOpensOnItsFirstPageWithThePlayerAsHost) {
