@@ -20,6 +20,7 @@ constexpr const char* library_name = "libsteam_api.so";
 constexpr auto wait_poll = std::chrono::milliseconds(50);
 // A call result larger than this is not one of ours; it is refused.
 constexpr std::uint32_t call_result_limit = 1u << 20;
+constexpr std::size_t unclaimed_completion_limit = 64;
 
 template <typename Fn>
 bool bind(void* library, const char* name, Fn& slot) {
@@ -464,22 +465,18 @@ void SteamNetworkingRuntime::Impl::complete_call(const std::uint8_t* param, std:
             late = abandoned->second;
             abandoned_calls.erase(abandoned);
         } else if (!pending_calls.contains(call)) {
-            return;  // someone else's call, such as the Workshop's
+            // Not waited for yet: its waiter may still be between the call
+            // and its registration, or it is someone else's, such as the
+            // Workshop's.
+            if (unclaimed_completions.size() >= unclaimed_completion_limit)
+                unclaimed_completions.erase(unclaimed_completions.begin());
+            unclaimed_completions[call] = {callback_id, result_size};
+            return;
         }
     }
-    if (result_size > call_result_limit) {
-        steam_log("refused an asynchronous Steam result of " + std::to_string(result_size) +
-                  " bytes");
-        const std::lock_guard guard(call_lock);
-        pending_calls.erase(call);
-        return;
-    }
-    std::vector<std::uint8_t> buffer(result_size);
-    bool failed = false;
-    const bool got = get_api_call_result(
-        pipe, call, buffer.data(), static_cast<std::int32_t>(result_size), callback_id, &failed);
-    if (!got || failed) {
-        steam_log("an asynchronous Steam call failed");
+    std::optional<std::vector<std::uint8_t>> buffer =
+        fetch_call_result(call, callback_id, result_size);
+    if (!buffer) {
         const std::lock_guard guard(call_lock);
         pending_calls.erase(call);
         return;
@@ -487,7 +484,7 @@ void SteamNetworkingRuntime::Impl::complete_call(const std::uint8_t* param, std:
     if (!late) {
         const std::lock_guard guard(call_lock);
         if (pending_calls.contains(call)) {
-            call_results.try_emplace(call, std::move(buffer));
+            call_results.try_emplace(call, std::move(*buffer));
             return;
         }
         // The waiter gave up while the result was fetched.
@@ -496,7 +493,24 @@ void SteamNetworkingRuntime::Impl::complete_call(const std::uint8_t* param, std:
         late = abandoned->second;
         abandoned_calls.erase(abandoned);
     }
-    undo_late_lobby(*late, buffer);
+    undo_late_lobby(*late, *buffer);
+}
+
+std::optional<std::vector<std::uint8_t>> SteamNetworkingRuntime::Impl::fetch_call_result(
+    sw::SteamAPICall call, std::int32_t callback_id, std::uint32_t size) {
+    if (size > call_result_limit) {
+        steam_log("refused an asynchronous Steam result of " + std::to_string(size) + " bytes");
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> buffer(size);
+    bool failed = false;
+    const bool got = get_api_call_result(pipe, call, buffer.data(), static_cast<std::int32_t>(size),
+                                         callback_id, &failed);
+    if (!got || failed) {
+        steam_log("an asynchronous Steam call failed");
+        return std::nullopt;
+    }
+    return buffer;
 }
 
 // A lobby created or entered after its waiter gave up would keep this user
@@ -529,10 +543,19 @@ std::optional<std::vector<std::uint8_t>> SteamNetworkingRuntime::Impl::take_call
 
 std::optional<std::vector<std::uint8_t>> SteamNetworkingRuntime::Impl::wait_for_call_result(
     sw::SteamAPICall call, std::chrono::seconds timeout, SteamCallPurpose purpose) {
+    std::optional<UnclaimedCompletion> answered;
     {
         const std::lock_guard guard(call_lock);
-        pending_calls.insert(call);
+        if (const auto found = unclaimed_completions.find(call);
+            found != unclaimed_completions.end()) {
+            answered = found->second;
+            unclaimed_completions.erase(found);
+        } else {
+            pending_calls.insert(call);
+        }
     }
+    // Answered before this waiter registered: the dispatcher left it here.
+    if (answered) return fetch_call_result(call, answered->callback_id, answered->size);
     const auto begin = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - begin < timeout) {
         if (std::optional<std::vector<std::uint8_t>> result = take_call_result(call)) return result;

@@ -116,6 +116,14 @@ struct SteamNetworkingRuntime::Impl {
     std::map<sw::SteamAPICall, std::vector<std::uint8_t>> call_results;
     std::set<sw::SteamAPICall> pending_calls;
     std::map<sw::SteamAPICall, SteamCallPurpose> abandoned_calls;
+    // Completions nobody waited for yet: Steam can answer before the call that
+    // asked returns, and the Workshop's own calls land here too. They are not
+    // fetched, so their owners still can; the oldest are forgotten.
+    struct UnclaimedCompletion {
+        std::int32_t callback_id = 0;
+        std::uint32_t size = 0;
+    };
+    std::map<sw::SteamAPICall, UnclaimedCompletion> unclaimed_completions;
 
     std::mutex join_lock;
     std::deque<SteamJoinRequest> join_requests;
@@ -123,6 +131,9 @@ struct SteamNetworkingRuntime::Impl {
     void run(std::stop_token stop);
     void handle_callback(const sw::CallbackMsg& message);
     void complete_call(const std::uint8_t* parameter, std::size_t size);
+    std::optional<std::vector<std::uint8_t>> fetch_call_result(sw::SteamAPICall call,
+                                                               std::int32_t callback_id,
+                                                               std::uint32_t size);
     void undo_late_lobby(SteamCallPurpose purpose, const std::vector<std::uint8_t>& result);
     std::optional<std::vector<std::uint8_t>> take_call_result(sw::SteamAPICall call);
     std::optional<std::vector<std::uint8_t>> wait_for_call_result(sw::SteamAPICall call,

@@ -205,6 +205,14 @@ TEST_F(SteamRuntimeTest, LobbiesAndPresence) {
     EXPECT_EQ(friends[0].connect, "+connect steam:11");
 }
 
+TEST_F(SteamRuntimeTest, ALobbyAnsweredBeforeItsRequestReturnsIsKept) {
+    start(standin.config());
+    standin.call<void>("standin_answer_before_return", true);
+    const std::uint64_t created = runtime.create_lobby("Hosting", "c", 24, std::chrono::seconds(2));
+    ASSERT_NE(created, 0u) << "the answer was dropped as someone else's";
+    EXPECT_TRUE(standin.call<bool>("standin_in_lobby", created));
+}
+
 TEST_F(SteamRuntimeTest, LateLobbyAnswersAreLeftAndNotKept) {
     start(standin.config());
     standin.call<void>("standin_hold_call_results", true);

@@ -5,6 +5,8 @@
 // sockets and connections of one process by Steam id or plain IP port and
 // reports their state changes from RunFrame.
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -80,6 +82,7 @@ struct State {
     std::map<sw::SteamAPICall, CallResult> call_results;
     std::vector<std::pair<sw::SteamAPICall, CallResult>> held_results;
     bool hold_calls = false;
+    bool answer_before_return = false;
     sw::SteamAPICall next_call = 5000;
 
     std::map<std::uint64_t, Lobby> lobbies;
@@ -103,6 +106,7 @@ struct State {
 
 std::recursive_mutex lock;
 State state;
+std::condition_variable_any callback_freed;
 
 char interface_tag;
 void* interface_pointer() {
@@ -185,6 +189,26 @@ void post_call_result(sw::SteamAPICall call, std::int32_t callback_id,
     std::memcpy(completed.data() + 12, &size, 4);
     state.call_results[call] = std::move(result);
     state.callbacks.emplace_back(sw::callback_call_completed, std::move(completed));
+}
+
+bool completion_queued(sw::SteamAPICall call) {
+    const auto is_call = [call](const std::pair<std::int32_t, std::vector<std::uint8_t>>& entry) {
+        return entry.first == sw::callback_call_completed && entry.second.size() >= 8 &&
+               std::memcmp(entry.second.data(), &call, 8) == 0;
+    };
+    return std::any_of(state.callbacks.begin(), state.callbacks.end(), is_call) ||
+           (state.current_callback && is_call(*state.current_callback));
+}
+
+// A fast Steam answers before the asking call returns: with
+// answer_before_return the call returns only once the dispatcher has taken
+// and freed its completion. Called with the lock not held.
+sw::SteamAPICall returned_call(sw::SteamAPICall call) {
+    std::unique_lock guard(lock);
+    if (state.answer_before_return)
+        callback_freed.wait_for(guard, std::chrono::seconds(5),
+                                [call] { return !completion_queued(call); });
+    return call;
 }
 
 template <typename T>
@@ -274,6 +298,10 @@ STANDIN_EXPORT void standin_hold_call_results(bool held) {
     state.held_results.clear();
     for (auto& [call, result] : held_results)
         post_call_result(call, result.callback_id, std::move(result.bytes));
+}
+STANDIN_EXPORT void standin_answer_before_return(bool answer) {
+    const std::lock_guard guard(lock);
+    state.answer_before_return = answer;
 }
 STANDIN_EXPORT void standin_set_create_lobby_result(std::int32_t result) {
     const std::lock_guard guard(lock);
@@ -383,6 +411,7 @@ STANDIN_EXPORT bool SteamAPI_ManualDispatch_GetNextCallback(sw::HSteamPipe, sw::
 STANDIN_EXPORT void SteamAPI_ManualDispatch_FreeLastCallback(sw::HSteamPipe) {
     const std::lock_guard guard(lock);
     state.current_callback.reset();
+    callback_freed.notify_all();
 }
 STANDIN_EXPORT bool SteamAPI_ManualDispatch_GetAPICallResult(sw::HSteamPipe, sw::SteamAPICall call,
                                                              void* buffer, std::int32_t size,
@@ -500,18 +529,21 @@ STANDIN_EXPORT bool SteamAPI_ISteamUtils_IsOverlayEnabled(void*) {
 
 STANDIN_EXPORT sw::SteamAPICall SteamAPI_ISteamMatchmaking_CreateLobby(void*, std::int32_t,
                                                                        std::int32_t) {
-    const std::lock_guard guard(lock);
-    note("SteamAPI_ISteamMatchmaking_CreateLobby");
-    const sw::SteamAPICall call = state.next_call++;
-    sw::LobbyCreated created{};
-    created.m_eResult = state.create_result;
-    if (state.create_result == sw::result_ok) {
-        created.m_ulSteamIDLobby = state.next_lobby++;
-        state.lobbies[created.m_ulSteamIDLobby].owner = state.steam_id;
-        state.joined_lobbies.insert(created.m_ulSteamIDLobby);
+    sw::SteamAPICall call = 0;
+    {
+        const std::lock_guard guard(lock);
+        note("SteamAPI_ISteamMatchmaking_CreateLobby");
+        call = state.next_call++;
+        sw::LobbyCreated created{};
+        created.m_eResult = state.create_result;
+        if (state.create_result == sw::result_ok) {
+            created.m_ulSteamIDLobby = state.next_lobby++;
+            state.lobbies[created.m_ulSteamIDLobby].owner = state.steam_id;
+            state.joined_lobbies.insert(created.m_ulSteamIDLobby);
+        }
+        post_call_result(call, 513, bytes_of(created));
     }
-    post_call_result(call, 513, bytes_of(created));
-    return call;
+    return returned_call(call);
 }
 STANDIN_EXPORT sw::SteamAPICall SteamAPI_ISteamMatchmaking_JoinLobby(void*, std::uint64_t lobby) {
     const std::lock_guard guard(lock);
