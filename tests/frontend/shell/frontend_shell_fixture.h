@@ -22,6 +22,7 @@
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "platform/window_port.h"
+#include "tests/frontend/shell/stored_identity.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend::shell_fixture {
@@ -117,13 +118,9 @@ public:
         const fixture_assets::FixtureTreeResult written =
             fixture_assets::write_fixture_tree(options);
         EXPECT_TRUE(written.ok) << written.error;
-        // A player who played offline before, as "Player": the frontend
-        // starts past the sign-in form without asking any service.
-        fs::create_directories(dir / "identity");
-        std::ofstream(identity_state(), std::ios::binary)
-            << R"({"version":1,"account":{"public_id":"","legacy_id":"LOCAL-TEST",)"
-               R"("nickname":"Player","account_type":"guest","identity_type":"guest_offline",)"
-               R"("ranked_eligible":false,"offline":true}})";
+        // A player who played as a guest before: the frontend starts on the
+        // main menu.
+        store_offline_guest(identity_state());
     }
 
     fs::path identity_state() const { return dir / "identity" / "launcher_state.json"; }
