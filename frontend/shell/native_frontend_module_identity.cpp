@@ -119,22 +119,6 @@ void NativeFrontendModule::Impl::create_identity_service() {
     identity_service = std::move(created.service);
 }
 
-void NativeFrontendModule::Impl::initialize_social_client() {
-    // The transport holds the identity service while the client lives;
-    // without one every request answers that an online account is needed.
-    social_client = std::make_unique<network::EmberlineSocialClient>(
-        [service = identity_service](const network::EmberlineSocialRequest& request,
-                                     std::stop_token stop) {
-            if (service) return service->social_request(request, std::move(stop));
-            network::EmberlineSocialResult result;
-            result.request = request;
-            result.error = "authentication_required";
-            result.message = "Social features require an online Emberline account.";
-            return result;
-        },
-        network::EmberlineSocialClientConfig{});
-}
-
 void NativeFrontendModule::Impl::begin_identity_bootstrap() {
     identity_menu.reset_form();
     sync_identity_steam_button();

@@ -156,6 +156,8 @@ struct PlaySoundPacket;
 struct RemotePlayerReplica;
 class EmberlineIdentityService;
 class EmberlineSocialClient;
+struct EmberlineSocialRequest;
+struct EmberlineSocialResult;
 struct EmberlineSocialSnapshot;
 class LiveProtocol168Connection;
 struct LiveProtocol168Status;
@@ -324,8 +326,17 @@ struct NativeFrontendModule::Impl {
     // native_frontend_module_trace.cpp
     void trace_frontend_state();
 
-    // native_frontend_module_identity.cpp
+    // social/native_frontend_module_social_client.cpp: the one social
+    // client, made fresh for each account.
+    using SocialTransport = std::function<network::EmberlineSocialResult(
+        const network::EmberlineSocialRequest&, std::stop_token)>;
     void initialize_social_client();
+    SocialTransport make_social_transport() const;
+    // Tests: the transport of every client made from now on; empty, the
+    // identity service's.
+    std::function<SocialTransport()> social_transport_factory;
+
+    // native_frontend_module_identity.cpp
     void create_identity_service();
     void begin_identity_bootstrap();
     void pump_identity_operation();
@@ -1214,13 +1225,17 @@ struct NativeFrontendModule::Impl {
     static ui::ScreenId create_match_page_screen(CreateMatchPage page);
     // The saved and subscribed custom maps offered for hosting.
     std::vector<CreateMatchCustomMap> scan_create_match_custom_maps();
-    // native_frontend_module_social_standin.cpp: the social lobby glue.
+    // social/native_frontend_module_social_lobby.cpp: the social lobby glue.
     void queue_social_settings(const CreateMatchConfiguration& configuration);
     void submit_social_intent(FriendsLobbyIntent intent);
     bool start_active_social_lobby(const CreateMatchConfiguration& configuration, bool quick);
     bool leave_active_social_lobby();
+    // social/native_frontend_module_social_settings.cpp: the senders of a
+    // lobby member's action and of a chat line (true: queued), and the next
+    // id of the frontend-wide social request counter.
     bool send_active_lobby_chat(std::string_view text);
     bool send_lobby_member_action(const CreateMatchMemberEffect& effect);
+    std::uint64_t take_frontend_social_request_id();
     void begin_local_match(const CreateMatchConfiguration& configuration, bool publish);
     // Shows the player's social lobby on the create-match screens.
     void open_social_match_lobby(const network::EmberlineSocialSnapshot& snapshot);
@@ -1462,7 +1477,6 @@ struct NativeFrontendModule::Impl {
     std::unique_ptr<platform::NativeSteamClient> steam_client;
     std::unique_ptr<network::EmberlineSocialClient> social_client;
     bool identity_ready = false;
-    bool identity_operation_in_flight = false;
     bool return_to_main_menu_pending = false;
     std::optional<ServerConnectRequest> pending_connect_request;
     core::DeferredCleanupQueue local_host_cleanup{shell_limits::cleanup_queue_capacity};
