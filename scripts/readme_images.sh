@@ -62,14 +62,18 @@ for _ in $(seq 1 200); do
   sleep 0.05
 done
 
-# Delays are milliseconds after the previous line. The main menu takes
-# Return on its focused TUTORIAL tile; START sits at canvas (492, 449, 246,
-# 58), the 800 x 600 canvas letterboxed into the window.
+# Delays are milliseconds after the previous line. A newcomer's start shows
+# the sign-in form, whose PLAY AS GUEST sits at canvas (269, 496, 262, 40);
+# the main menu takes Return on its focused TUTORIAL tile; START sits at
+# canvas (492, 449, 246, 58), the 800 x 600 canvas letterboxed into the window.
 scale=$(python3 -c "print(min($width / 800, $height / 600))")
+guest_x=$(python3 -c "print(round(($width - 800 * $scale) / 2 + 400 * $scale))")
+guest_y=$(python3 -c "print(round(($height - 600 * $scale) / 2 + 516 * $scale))")
 start_x=$(python3 -c "print(round(($width - 800 * $scale) / 2 + 615 * $scale))")
 start_y=$(python3 -c "print(round(($height - 600 * $scale) / 2 + 478 * $scale))")
 cat > "$work/input.txt" << EOF
-12000 tap 40
+10000 click $guest_x $guest_y
+4000 tap 40
 5000 click $start_x $start_y
 2500 click $start_x $start_y
 2500 click $start_x $start_y

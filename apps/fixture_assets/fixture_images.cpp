@@ -52,13 +52,14 @@
 #include "frontend/screens/match_menus/class_selection_presentation.h"
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/screens/match_menus/team_state.h"
-#include "frontend/screens/menus/identity_menu_model.h"
-#include "frontend/screens/menus/identity_presentation.h"
+#include "frontend/screens/identity/identity_menu_model.h"
+#include "frontend/screens/identity/identity_presentation.h"
 #include "frontend/screens/menus/main_menu_model.h"
 #include "frontend/screens/menus/main_menu_presentation.h"
 #include "frontend/screens/menus/pause_menu_presentation.h"
 #include "frontend/screens/menus/quick_play_presentation.h"
 #include "frontend/screens/parity/parity_debug_presentation.h"
+#include "frontend/screens/leaderboard/leaderboard_presentation.h"
 #include "frontend/screens/profile/player_profile_presentation.h"
 #include "frontend/screens/ugc/ugc_editor_presentation_kit.h"
 #include "frontend/screens/ugc/ugc_loadout_presentation.h"
@@ -408,6 +409,34 @@ void insert_menu_screens(std::set<std::string>& images, const Harvest& harvest) 
     harvest([&] { return frontend::ParityDebugPresentation::build(parity, {{800, 600}, 1000}); });
 }
 
+// The leaderboard loading, then a board of more rows than a page with a
+// row selected, both scrollbars (headers measured too wide), a sorted column
+// and each dropdown open.
+template <typename Harvest>
+void insert_leaderboard_screen(Harvest& harvest) {
+    frontend::LeaderboardMenuModel model;
+    frontend::LeaderboardPresentationContext context{800, 600, 1000, {}, {}};
+    const frontend::LeaderboardPresentation presentation;
+    const auto build = [&] { return presentation.build(model, context); };
+    harvest(build);
+    std::vector<frontend::LeaderboardRow> rows;
+    for (std::uint64_t i = 1; i <= 20; ++i)
+        rows.push_back({i, static_cast<std::uint32_t>(i), "Player", {"1", "2", "3", "4", "5", "6"}});
+    model.complete(*model.take_request(), std::move(rows));
+    model.select_row(0);
+    model.scroll_rows(1, 12);
+    model.sort_by(2);
+    model.sort_by(2);
+    context.header_text_width = [](std::string_view, double) { return 200.0; };
+    harvest(build);
+    for (const frontend::LeaderboardDropdown open :
+         {frontend::LeaderboardDropdown::type, frontend::LeaderboardDropdown::scope}) {
+        model.toggle_dropdown(open);
+        harvest(build);
+        model.close_dropdown();
+    }
+}
+
 // --- the map editor's loadout ---------------------------------------------------
 
 // Prefabs of the generated list (scripts/ugc_prefabs/prefabs.txt) whose
@@ -570,6 +599,7 @@ void insert_drawn_screens(std::set<std::string>& images) {
     insert_class_selection(harvest);
     insert_lobby_screens(harvest);
     insert_menu_screens(images, harvest);
+    insert_leaderboard_screen(harvest);
 
     insert_ugc_loadout(harvest);
     // The start-up screen "ugc_loadout" offers the prefabs pictured here.

@@ -54,7 +54,12 @@ struct NativeFrontendConfig {
     // The CA file every HTTPS request of the client trusts; empty: the
     // system's bundle.
     std::string ca_file;
+    // The score account configured at start-up; the identity glue replaces
+    // it with a signed-in account's.
     std::uint64_t player_id = 0;
+    // The identity service's state file; empty: ZHQ_EMBERLINE_STATE_PATH or
+    // the user's data folder.
+    std::filesystem::path identity_state_path;
     // Where the dedicated-server program is looked for; empty: the default.
     std::filesystem::path local_server_bundle;
     // The port of a match or map-editor session the client hosts itself.

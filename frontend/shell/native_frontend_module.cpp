@@ -30,7 +30,7 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     steam_client = std::make_unique<platform::NativeSteamClient>(
         platform::default_native_steam_config(config.executable_dir));
     initialize_social_client();
-    player_id = config.player_id;
+    score_account_id = config.player_id;
     terrain_effects.set_particle_sink(&particles);
 }
 

@@ -1,27 +1,117 @@
-// Identity, social and Steam: the parts the shell starts and stops. Accounts,
-// tickets and lobbies arrive with the online service clients.
+// Identity: the identity service the client signs in with, the sign-in
+// screen's operations as one background task at a time, the account made
+// the frontend's identity, Steam sign-in, and the Steam runtime's first
+// start and join queue.
 #include <charconv>
 #include <exception>
 
 #include "core/diagnostic.h"
+#include "core/utf8.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/online/emberline_social_client.h"
+#include "network/online/secret_store.h"
 #include "platform/steam/native_steam_client.h"
 
 namespace quarrion::frontend {
 
+namespace identity_glue {
+namespace {
+
+using Operation = NativeFrontendModule::Impl::IdentityOperation;
+
+std::string_view busy_text(Operation operation) {
+    switch (operation) {
+        case Operation::refresh:
+            return "Checking your Tindervale session...";
+        case Operation::login:
+            return "Signing in...";
+        case Operation::register_account:
+            return "Creating your account...";
+        case Operation::guest:
+            return "Preparing your signed guest...";
+        case Operation::logout:
+            return "Signing out...";
+        case Operation::none:
+            break;
+    }
+    return {};
+}
+
+// Runs on the task's thread with its own copies; the password's one copy
+// moves into the service call.
+network::EmberlineAuthResult run_operation(
+    const std::shared_ptr<network::EmberlineIdentityService>& service, Operation operation,
+    std::string username, std::string password) {
+    if (!service) {
+        network::wipe_secret(password);
+        network::EmberlineAuthResult refused;
+        refused.error = "identity_unavailable";
+        refused.message = "Online sign-in is not available.";
+        return refused;
+    }
+    switch (operation) {
+        case Operation::refresh:
+            return service->refresh();
+        case Operation::login:
+            return service->login(std::move(username), std::move(password));
+        case Operation::register_account:
+            return service->register_account(std::move(username), std::move(password));
+        case Operation::guest:
+            return service->guest_login();
+        case Operation::logout:
+        case Operation::none:
+            break;
+    }
+    return service->logout();
+}
+
+// The account's decimal id, when the whole text is one.
+std::optional<std::uint64_t> account_number(std::string_view text) {
+    std::uint64_t id = 0;
+    const char* const last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(text.data(), last, id);
+    if (text.empty() || error != std::errc{} || end != last) return std::nullopt;
+    return id;
+}
+
+// A Steam persona as a nickname: 15 code points, fewer while it takes 32
+// bytes or more.
+std::string steam_nickname(std::string_view persona) {
+    std::string name = core::utf8_code_point_prefix(persona, 15);
+    while (name.size() >= 32)
+        name = core::utf8_code_point_prefix(name, name.size() / 4 - 1);
+    return name.empty() ? "SteamPlayer" : name;
+}
+
+std::string_view native_state_word(std::uint8_t state) {
+    switch (state) {
+        case 2:
+            return "ready";
+        case 3:
+            return "will retry";
+        case 1:
+            return "starting";
+        default:
+            return "unavailable";
+    }
+}
+
+}  // namespace
+}  // namespace identity_glue
+
 void NativeFrontendModule::Impl::create_identity_service() {
     network::EmberlineIdentityConfig identity;
     identity.api_base = score_service_address("");
+    identity.state_path = config.identity_state_path;
     identity.timeout = std::chrono::milliseconds(5000);
     identity.max_response_bytes = 65'536;
     identity.ca_file = config.ca_file;
     network::EmberlineIdentityServiceResult created =
         network::EmberlineIdentityService::create(std::move(identity));
     // A refused API base leaves the client without online identity; the
-    // frontend runs on as a guest and says why.
+    // sign-in screen says so when it is used.
     if (!created.service) {
         status_message = created.error;
         core::diagnostic("identity", created.error);
@@ -29,83 +119,69 @@ void NativeFrontendModule::Impl::create_identity_service() {
     identity_service = std::move(created.service);
 }
 
-void NativeFrontendModule::Impl::initialize_social_client() {
-    // The transport holds the identity service while the client lives;
-    // without one every request answers that an online account is needed.
-    social_client = std::make_unique<network::EmberlineSocialClient>(
-        [service = identity_service](const network::EmberlineSocialRequest& request,
-                                     std::stop_token stop) {
-            if (service) return service->social_request(request, std::move(stop));
-            network::EmberlineSocialResult result;
-            result.request = request;
-            result.error = "authentication_required";
-            result.message = "Social features require an online Emberline account.";
-            return result;
-        },
-        network::EmberlineSocialClientConfig{});
-}
-
 void NativeFrontendModule::Impl::begin_identity_bootstrap() {
-    // No stored account and no Steam sign-in: the player goes on without an
-    // account, straight to the main menu.
-    identity_ready = true;
-    identity_operation_in_flight = false;
-    return_to_main_menu_pending = true;
-}
-
-NativeFrontendModule::Impl::IdentityOutcome NativeFrontendModule::Impl::run_identity_operation(
-    IdentityOperation operation, std::string, std::string) {
-    // Until the identity service answers accounts, a guest plays under an
-    // account of this machine and signing out only forgets the local one.
-    IdentityOutcome outcome;
-    switch (operation) {
-        case IdentityOperation::guest:
-            outcome.account = IdentityAccount{"", "", "Player", true};
-            break;
-        case IdentityOperation::logout:
-            break;
-        default:
-            outcome.message = "Online accounts are not available in this build.";
-            break;
+    identity_menu.reset_form();
+    sync_identity_steam_button();
+    identity_ready = false;
+    return_to_main_menu_pending = false;
+    const std::optional<network::EmberlineAccount> cached =
+        identity_service ? identity_service->cached_account() : std::nullopt;
+    if (cached && identity_service->has_online_session()) {
+        // The stored session is checked before the player is let in.
+        launch_identity_operation(IdentityOperation::refresh);
+        return;
     }
-    return outcome;
+    if (cached && cached->offline) {
+        apply_identity(*cached);
+        return_to_main_menu_pending = true;
+        return;
+    }
+    if (!cached) {
+        if (const std::optional<network::EmberlineAccount> steam_user = steam_account()) {
+            core::diagnostic("identity", "signing in as " + steam_user->nickname +
+                                             " because Steam is authorized and no profile is "
+                                             "stored");
+            apply_identity(*steam_user);
+            return_to_main_menu_pending = true;
+            return;
+        }
+    }
+    set_text_input(true);
 }
 
 void NativeFrontendModule::Impl::launch_identity_operation(IdentityOperation operation) {
-    if (identity_operation != IdentityOperation::none || identity_menu.busy()) return;
-    std::string_view busy_text;
-    switch (operation) {
-        case IdentityOperation::none:
-            return;
-        case IdentityOperation::refresh:
-            busy_text = "Checking your Tindervale session...";
-            break;
-        case IdentityOperation::login:
-            busy_text = "Signing in...";
-            break;
-        case IdentityOperation::register_account:
-            busy_text = "Creating your account...";
-            break;
-        case IdentityOperation::guest:
-            busy_text = "Preparing your signed guest...";
-            break;
-        case IdentityOperation::logout:
-            busy_text = "Signing out...";
-            break;
-    }
+    if (operation == IdentityOperation::none || identity_operation != IdentityOperation::none ||
+        identity_menu.busy())
+        return;
     std::string username(identity_menu.username());
     std::string password(identity_menu.password());
     if (operation == IdentityOperation::logout) identity_menu.reset_form();
-    identity_menu.set_busy(true, std::string(busy_text));
+    identity_menu.set_busy(true, std::string(identity_glue::busy_text(operation)));
     // The task holds copies only; the password's one copy lives in it.
     identity_task = std::async(
-        std::launch::async, [runner = identity_runner, operation, username = std::move(username),
+        std::launch::async, [service = identity_service, operation, username = std::move(username),
                              password = std::move(password)]() mutable {
-            return runner(operation, std::move(username), std::move(password));
+            return identity_glue::run_operation(service, operation, std::move(username),
+                                                std::move(password));
         });
     if (operation == IdentityOperation::login || operation == IdentityOperation::register_account)
         identity_menu.clear_password();
     identity_operation = operation;
+}
+
+void NativeFrontendModule::Impl::sign_out_locally() {
+    identity_ready = false;
+    inventory_load_pending = false;
+    if (inventory_session) inventory_session->cancel();
+    inventory_session.reset();
+    inventory_menu = InventoryMenuModel{};
+    // No offline announcement: the client is made again by the next sign-in.
+    if (social_client) social_client->shutdown(std::chrono::milliseconds(0));
+    friends_lobby_menu.set_identity("");
+    friends_lobby_menu.set_service_status(false, "Sign in to use friends and lobbies.");
+    config.player_name = "Player";
+    config.player_id = 0;
+    score_account_id = 0;
 }
 
 void NativeFrontendModule::Impl::pump_identity_operation() {
@@ -113,50 +189,58 @@ void NativeFrontendModule::Impl::pump_identity_operation() {
         identity_task.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     const IdentityOperation operation = std::exchange(identity_operation, IdentityOperation::none);
-    IdentityOutcome outcome;
+    network::EmberlineAuthResult result;
+    std::string failure;
     try {
-        outcome = identity_task.get();
-    } catch (const std::exception& failure) {
-        identity_menu.set_error("Authentication failed safely: " + std::string(failure.what()));
-        set_text_input(true);
-        return;
+        result = identity_task.get();
+    } catch (const std::exception& thrown) {
+        failure = "Authentication failed safely: " + std::string(thrown.what());
     } catch (...) {
-        identity_menu.set_error("Authentication failed safely.");
+        failure = "Authentication failed safely.";
+    }
+    identity_task = {};
+    if (!failure.empty()) {
+        // A sign-out that threw still signs out here: the account must not
+        // stay applied behind a sign-in form.
+        if (operation == IdentityOperation::logout) {
+            sign_out_locally();
+            identity_menu.reset_form();
+        }
+        identity_menu.set_error(std::move(failure));
         set_text_input(true);
         return;
     }
     if (operation == IdentityOperation::logout) {
-        identity_ready = false;
-        inventory_load_pending = false;
-        if (inventory_session) inventory_session->cancel();
-        inventory_session.reset();
-        inventory_menu = InventoryMenuModel{};
-        if (social_client) social_client->shutdown(std::chrono::milliseconds(0));
-        config.player_name = "Player";
-        config.player_id = 0;
-        player_id = 0;
+        sign_out_locally();
         identity_menu.reset_form();
-        if (!outcome.message.empty()) identity_menu.set_error(outcome.message);
+        if (!result.message.empty()) identity_menu.set_error(std::move(result.message));
         set_text_input(true);
         return;
     }
-    if (outcome.account && outcome.message.empty()) {
-        apply_identity(*outcome.account);
-        if (operation == IdentityOperation::register_account && !outcome.recovery_code.empty()) {
-            identity_menu.show_recovery_code(std::move(outcome.recovery_code));
+    // An offline guest stands in when the service cannot be reached; its
+    // message says why, and the player plays on this machine.
+    const bool offline_guest = result.account && result.error == "offline_guest";
+    if (result.account && (result.message.empty() || offline_guest)) {
+        if (offline_guest)
+            core::diagnostic("identity", "playing as an offline guest: " + result.message);
+        apply_identity(*result.account);
+        if (operation == IdentityOperation::register_account && !result.recovery_code.empty()) {
+            identity_menu.show_recovery_code(std::move(result.recovery_code));
         } else {
             identity_menu.reset_form();
             return_to_main_menu_pending = true;
         }
+        network::wipe_secret(result.recovery_code);
         set_text_input(false);
         return;
     }
-    identity_menu.set_error(outcome.message.empty() ? "Authentication failed."
-                                                    : std::move(outcome.message));
+    identity_menu.set_error(result.message.empty() ? "Authentication failed."
+                                                   : std::move(result.message));
+    network::wipe_secret(result.recovery_code);
     set_text_input(true);
 }
 
-void NativeFrontendModule::Impl::apply_identity(const IdentityAccount& account) {
+void NativeFrontendModule::Impl::apply_identity(const network::EmberlineAccount& account) {
     // The new account's inventory and cosmetics replace the previous ones.
     inventory_fixture = false;
     if (inventory_session) inventory_session->cancel();
@@ -164,20 +248,20 @@ void NativeFrontendModule::Impl::apply_identity(const IdentityAccount& account) 
     inventory_menu = InventoryMenuModel{};
     inventory_load_pending = true;
     drop_cosmetic_models();
-    if (!social_client || social_client->status(std::chrono::steady_clock::now()).stopped)
-        initialize_social_client();
+    if (!social_client || social_client->status(now()).stopped) initialize_social_client();
     config.player_name = account.nickname;
-    player_id = 0;
-    std::uint64_t id = 0;
-    const char* const first = account.legacy_id.data();
-    const char* const last = first + account.legacy_id.size();
-    if (!account.offline && !account.legacy_id.empty()) {
-        const auto [end, error] = std::from_chars(first, last, id);
-        if (error == std::errc{} && end == last) {
-            player_id = id;
-            config.player_id = id;
+    score_account_id = 0;
+    if (!account.offline)
+        if (const std::optional<std::uint64_t> id =
+                identity_glue::account_number(account.legacy_id)) {
+            score_account_id = *id;
+            config.player_id = *id;
         }
-    }
+    friends_lobby_menu.set_identity(account.legacy_id);
+    if (account.offline || !identity_service || !identity_service->has_online_session())
+        friends_lobby_menu.set_service_status(false, "Social features require an online account.");
+    else
+        friends_lobby_menu.set_service_status(true, "");
     identity_ready = true;
 }
 
@@ -190,7 +274,13 @@ void NativeFrontendModule::Impl::submit_identity(IdentityAction action) {
             launch_identity_operation(IdentityOperation::register_account);
             return;
         case IdentityAction::sign_in_through_steam:
-            // This build's Steam client never has a signed-in user.
+            if (const std::optional<network::EmberlineAccount> steam_user = steam_account()) {
+                apply_identity(*steam_user);
+                identity_menu.reset_form();
+                return_to_main_menu_pending = true;
+                set_text_input(false);
+                return;
+            }
             identity_menu.set_error(steam_client && !steam_client->last_error().empty()
                                         ? std::string(steam_client->last_error())
                                         : "Steam is unavailable. Start Steam and try again.");
@@ -204,6 +294,54 @@ void NativeFrontendModule::Impl::submit_identity(IdentityAction action) {
             set_text_input(false);
             return;
     }
+}
+
+std::optional<network::EmberlineAccount> NativeFrontendModule::Impl::steam_account() const {
+    std::uint64_t id = 0;
+    std::string persona;
+    if (steam_client && steam_client->ready() && steam_client->identity() &&
+        steam_client->identity()->steam_id != 0) {
+        id = steam_client->identity()->steam_id;
+        persona = steam_client->identity()->persona_name;
+    } else if (steam.ready() && steam.steam_id() != 0) {
+        id = steam.steam_id();
+        persona = steam.persona_name();
+    } else {
+        return std::nullopt;
+    }
+    network::EmberlineAccount account;
+    account.public_id = "steam:" + std::to_string(id);
+    account.legacy_id = std::to_string(id);
+    account.nickname = identity_glue::steam_nickname(persona);
+    account.account_type = "steam";
+    account.identity_type = "steam";
+    account.ranked_eligible = true;
+    return account;
+}
+
+void NativeFrontendModule::Impl::sync_identity_steam_button() {
+    if (steam_client) {
+        const auto state = static_cast<std::uint8_t>(steam_client->state());
+        if (state != native_steam_state) {
+            if (state == 3 || (state == 0 && native_steam_state == 1)) native_steam_failed = true;
+            std::string line =
+                "retail runtime " + std::string(identity_glue::native_state_word(state));
+            if (!steam_client->last_error().empty())
+                line += ": " + std::string(steam_client->last_error());
+            core::diagnostic("steam", line);
+            native_steam_state = state;
+        }
+    } else if (native_steam_state != 0) {
+        if (native_steam_state == 1) native_steam_failed = true;
+        core::diagnostic("steam", "retail runtime unavailable");
+        native_steam_state = 0;
+    }
+    IdentitySteamState shown = IdentitySteamState::unavailable;
+    if (native_steam_state == 2 || steam.ready())
+        shown = IdentitySteamState::ready;
+    else if (native_steam_state == 1 && !native_steam_failed)
+        shown = IdentitySteamState::connecting;
+    if (shown != identity_menu.steam_state()) identity_menu.set_steam_state(shown);
 }
 
 }  // namespace quarrion::frontend

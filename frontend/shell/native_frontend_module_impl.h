@@ -79,7 +79,8 @@
 #include "frontend/screens/match_menus/class_selection_setup.h"
 #include "frontend/screens/match_menus/kick_vote_menu.h"
 #include "frontend/screens/match_menus/prefab_block_counts.h"
-#include "frontend/screens/menus/identity_presentation.h"
+#include "frontend/screens/identity/identity_presentation.h"
+#include "frontend/screens/leaderboard/leaderboard_presentation.h"
 #include "frontend/screens/menus/main_menu_presentation.h"
 #include "frontend/screens/menus/pause_menu_model.h"
 #include "frontend/screens/menus/quick_play_menu_model.h"
@@ -109,6 +110,7 @@
 #include "frontend/ui_text/frontend_text.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
 #include "network/discovery/server_endpoint.h"
+#include "network/online/emberline_identity_service.h"
 #include "network/online/emberline_workshop_result.h"
 #include "network/online/tindervale_scores.h"
 #include "platform/hosting/local_server_process.h"
@@ -156,6 +158,8 @@ struct PlaySoundPacket;
 struct RemotePlayerReplica;
 class EmberlineIdentityService;
 class EmberlineSocialClient;
+struct EmberlineSocialRequest;
+struct EmberlineSocialResult;
 struct EmberlineSocialSnapshot;
 class LiveProtocol168Connection;
 struct LiveProtocol168Status;
@@ -324,13 +328,22 @@ struct NativeFrontendModule::Impl {
     // native_frontend_module_trace.cpp
     void trace_frontend_state();
 
-    // native_frontend_module_identity.cpp
+    // social/native_frontend_module_social_client.cpp: the one social
+    // client, made fresh for each account.
+    using SocialTransport = std::function<network::EmberlineSocialResult(
+        const network::EmberlineSocialRequest&, std::stop_token)>;
     void initialize_social_client();
+    SocialTransport make_social_transport() const;
+    // Tests: the transport of every client made from now on; empty, the
+    // identity service's.
+    std::function<SocialTransport()> social_transport_factory;
+
+    // native_frontend_module_identity.cpp
     void create_identity_service();
     void begin_identity_bootstrap();
     void pump_identity_operation();
-    // The sign-in screen's operations: one task at a time, its answer taken
-    // by pump_identity_operation.
+    // The sign-in screen's operations against the identity service: one task
+    // at a time, its answer taken by pump_identity_operation.
     enum class IdentityOperation : std::uint8_t {
         none = 0,
         refresh = 1,
@@ -339,26 +352,18 @@ struct NativeFrontendModule::Impl {
         guest = 4,
         logout = 5,
     };
-    struct IdentityAccount {
-        std::string public_id;
-        std::string legacy_id;  // the decimal account id
-        std::string nickname;
-        bool offline = false;  // exists only on this machine
-    };
-    struct IdentityOutcome {
-        std::optional<IdentityAccount> account;
-        std::string recovery_code;  // set by a registration
-        std::string message;        // empty on success
-    };
-    // Runs one operation on a task's thread with copies of the form's fields;
-    // tests script the answers.
-    using IdentityRunner = std::function<IdentityOutcome(IdentityOperation, std::string username,
-                                                         std::string password)>;
-    static IdentityOutcome run_identity_operation(IdentityOperation operation, std::string username,
-                                                  std::string password);
     void launch_identity_operation(IdentityOperation operation);
     void submit_identity(IdentityAction action = IdentityAction::continue_to_menu);
-    void apply_identity(const IdentityAccount& account);
+    void apply_identity(const network::EmberlineAccount& account);
+    // Forgets the account here whatever the service answered: the player
+    // name, the score account, the inventory and the social client.
+    void sign_out_locally();
+    // The Steam user as an account, or none; no request is made for it.
+    std::optional<network::EmberlineAccount> steam_account() const;
+    void sync_identity_steam_button();
+    // The frontend's clock: every time-out and input guard of the glue reads
+    // it; tests set their own.
+    std::chrono::steady_clock::time_point now() const { return frontend_clock(); }
 
     // native_frontend_module_settings.cpp
     void load_settings();
@@ -704,6 +709,17 @@ struct NativeFrontendModule::Impl {
     bool begin_match_identity(const ServerConnectRequest& request, std::uint32_t timeout_ms,
                               bool map_transition);
     void pump_match_identity();
+    // A join ticket request: the entry it is for and how to start it.
+    struct MatchIdentityRequest {
+        ServerConnectRequest request;
+        std::uint32_t timeout_ms = 0;
+        bool map_transition = false;
+    };
+    struct MatchIdentityOutcome {
+        std::uint64_t generation = 0;
+        MatchIdentityRequest asked;
+        network::EmberlineTicketResult ticket;
+    };
     bool start_match_transport(const ServerConnectRequest& request, std::uint32_t timeout_ms,
                                std::string player_name);
     void fail_match_loading(const std::string& text);
@@ -1165,6 +1181,41 @@ struct NativeFrontendModule::Impl {
     void pump_quick_play_refresh();
     void consume_quick_play_intent(const QuickPlayDirectStartIntent& intent);
 
+    // menus/native_frontend_module_leaderboard.cpp: the leaderboard's load,
+    // one task at a time with the newest request waiting, and its pointer.
+    struct LeaderboardQuery {
+        LeaderboardRequest request;
+        std::string leaderboard_url;
+        std::string profile_url;
+        std::string ca_file;
+        std::string player_name;
+        std::uint64_t account_id = 0;  // 0: found by the player's name when not global
+        std::vector<std::uint64_t> friend_ids;
+    };
+    struct LeaderboardOutcome {
+        LeaderboardRequest request;
+        std::vector<network::TindervaleLeaderboardRecord> records;
+        std::string error;  // empty on success
+        std::optional<std::uint64_t> resolved_account_id;
+    };
+    // Runs on the task's thread with the query's copies only; tests swap it.
+    using LeaderboardFetcher = std::function<LeaderboardOutcome(const LeaderboardQuery&)>;
+    static LeaderboardOutcome fetch_leaderboard_page(const LeaderboardQuery& query);
+    std::vector<LeaderboardPersona> social_leaderboard_personas() const;
+    void open_leaderboard();
+    void launch_leaderboard_request(LeaderboardRequest request);
+    void dispatch_leaderboard_request();
+    void pump_leaderboard_request();
+    // Clicks in canvas units, hover in subpixels.
+    void handle_leaderboard_click(ui::Point point);
+    void update_leaderboard_hover(std::optional<ui::Point> subpixels);
+    void leaderboard_wheel(std::int32_t steps);
+    void load_parity_leaderboard_fixture();
+    // The window's size with the frontend's measures; hit tests use 800 x 600
+    // without the name measure.
+    LeaderboardPresentationContext leaderboard_context(std::int32_t width, std::int32_t height,
+                                                       bool with_names);
+    ui::DrawList leaderboard_draw_list(ui::PixelExtent extent);
     // native_frontend_module_profile.cpp: the profile screen's load, one task
     // at a time with one request waiting, and its pointer.
     struct ProfileQuery {
@@ -1210,13 +1261,17 @@ struct NativeFrontendModule::Impl {
     static ui::ScreenId create_match_page_screen(CreateMatchPage page);
     // The saved and subscribed custom maps offered for hosting.
     std::vector<CreateMatchCustomMap> scan_create_match_custom_maps();
-    // native_frontend_module_social_standin.cpp: the social lobby glue.
+    // social/native_frontend_module_social_lobby.cpp: the social lobby glue.
     void queue_social_settings(const CreateMatchConfiguration& configuration);
     void submit_social_intent(FriendsLobbyIntent intent);
     bool start_active_social_lobby(const CreateMatchConfiguration& configuration, bool quick);
     bool leave_active_social_lobby();
+    // social/native_frontend_module_social_settings.cpp: the senders of a
+    // lobby member's action and of a chat line (true: queued), and the next
+    // id of the frontend-wide social request counter.
     bool send_active_lobby_chat(std::string_view text);
     bool send_lobby_member_action(const CreateMatchMemberEffect& effect);
+    std::uint64_t take_frontend_social_request_id();
     void begin_local_match(const CreateMatchConfiguration& configuration, bool publish);
     // Shows the player's social lobby on the create-match screens.
     void open_social_match_lobby(const network::EmberlineSocialSnapshot& snapshot);
@@ -1367,14 +1422,17 @@ struct NativeFrontendModule::Impl {
     void handle_class_selection_action(std::optional<ClassSelectionAction> action);
     std::uint8_t automatic_team_class(std::uint8_t team) const;
     void submit_loadout_selection(const world::ClassSelection& selection, std::uint8_t team);
-    // The answer to a join ticket refresh: a fresh ticket, or why there is none.
+    // A join ticket older than its lifetime is renewed before the first
+    // spawn request: the choice waits in JoinTicketRefresh while the fresh
+    // ticket is fetched, then goes out with whichever name holds.
     struct JoinTicketRefresh {
-        std::optional<std::string> ticket;
-        std::string error;
+        world::ClassSelection selection;
+        std::uint8_t team = 0;
+        std::uint64_t generation = 0;  // 0: abandoned with its match
+        std::future<network::EmberlineTicketResult> ticket;
     };
-    // A fresh join ticket for the active request's server. This build signs
-    // in to no online service, so the answer is a refusal naming the server.
-    JoinTicketRefresh refresh_join_ticket() const;
+    void begin_join_ticket_refresh(const world::ClassSelection& selection, std::uint8_t team);
+    void pump_join_ticket_refresh();
     // The change-team screen's teams as the match has them now, in the look
     // it has (the first team choice or a change in play).
     void refresh_change_team_menu();
@@ -1478,12 +1536,10 @@ struct NativeFrontendModule::Impl {
 
     // 57-76: online services, Steam and hosting.
     std::future<BrowserRefreshOutcome> browser_refresh;
-    std::uint64_t player_id = 0;
     std::shared_ptr<network::EmberlineIdentityService> identity_service;
     std::unique_ptr<platform::NativeSteamClient> steam_client;
     std::unique_ptr<network::EmberlineSocialClient> social_client;
     bool identity_ready = false;
-    bool identity_operation_in_flight = false;
     bool return_to_main_menu_pending = false;
     std::optional<ServerConnectRequest> pending_connect_request;
     core::DeferredCleanupQueue local_host_cleanup{shell_limits::cleanup_queue_capacity};
@@ -1744,6 +1800,11 @@ struct NativeFrontendModule::Impl {
     std::optional<PlayerProfileRequest> queued_profile_request;
     std::uint64_t score_account_id = 0;  // found by a name search for score_account_name
     std::string score_account_name;
+    LeaderboardMenuModel leaderboard_menu;
+    LeaderboardFetcher leaderboard_fetcher = fetch_leaderboard_page;
+    std::future<LeaderboardOutcome> leaderboard_task;
+    LeaderboardRequest leaderboard_task_request;  // the running task's
+    std::optional<LeaderboardRequest> queued_leaderboard_request;
     PlayerProfilePresentationContext::ControlState profile_back_state{};
     PlayerProfilePresentationContext::ControlState profile_achievements_state{};
     PlayerProfilePresentationContext::ControlState profile_filter_state{};
@@ -1907,10 +1968,24 @@ struct NativeFrontendModule::Impl {
     std::chrono::steady_clock::time_point ugc_save_deadline{};
     UgcSaveOrigin ugc_save_origin = UgcSaveOrigin::hotkey;
     std::vector<std::uint8_t> ugc_map_preview_png;
-    // The sign-in screen's running operation (native_frontend_module_identity.cpp).
-    IdentityRunner identity_runner = run_identity_operation;
+    // The sign-in screen's running operation and the native Steam client's
+    // last seen state (native_frontend_module_identity.cpp).
     IdentityOperation identity_operation = IdentityOperation::none;
-    std::future<IdentityOutcome> identity_task;
+    // The match's join ticket (live/native_frontend_module_match.cpp): the
+    // running request and its generation, the one waiting behind it, and the
+    // generation whose answer counts.
+    std::optional<MatchIdentityRequest> pending_match_identity;
+    std::future<MatchIdentityOutcome> match_identity_task;
+    std::optional<MatchIdentityRequest> queued_match_identity;
+    std::uint64_t match_identity_generation = 0;
+    std::uint64_t current_match_identity_generation = 0;
+    std::optional<JoinTicketRefresh> join_ticket_refresh;
+    std::uint64_t next_join_ticket_generation = 1;
+    std::future<network::EmberlineAuthResult> identity_task;
+    std::uint8_t native_steam_state = 0;  // 0 unavailable, 1 starting, 2 ready, 3 retrying
+    bool native_steam_failed = false;     // a start failed: "starting" no longer connects
+    std::function<std::chrono::steady_clock::time_point()> frontend_clock{
+        &std::chrono::steady_clock::now};
     // The in-match presentation's death flow (native_frontend_module_world_camera.cpp):
     // a local death waiting for its jetpack wreck to land, and whether this
     // life's death cry was heard.

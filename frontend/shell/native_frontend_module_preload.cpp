@@ -126,7 +126,8 @@ std::vector<TexturePreloadRequest> NativeFrontendModule::Impl::frontend_texture_
         fresh.open_page(page);
         keep(create_match_draw_list(fresh, pixels, {}));
     }
-    keep_empty();  // leaderboard
+    keep(LeaderboardPresentation().build(leaderboard_menu,
+                                         {pixels.width, pixels.height, 1000, {}, {}}));
     keep_empty();  // player profile
     if (settings_menu)
         for (ui::DrawList& list : settings_screen_tab_lists(*settings_menu, {extent, 1000}))

@@ -146,6 +146,8 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
                 return PauseMenuPresentation::build(pause_menu);
             case FrontendScreen::PlayerProfile:
                 return player_profile_draw_list(extent);
+            case FrontendScreen::Leaderboard:
+                return leaderboard_draw_list(extent);
             case FrontendScreen::PublicMatch:
                 return QuickPlayPresentation::build(quick_play_menu,
                                                     {extent.width, extent.height, 1000});

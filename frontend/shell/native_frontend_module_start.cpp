@@ -164,8 +164,7 @@ bool NativeFrontendModule::Impl::start_steps() {
     FontLoads font_loads(font_files);
     if (steam_client && !steam_client->begin_start())
         status_message = std::string(steam_client->last_error());
-    if (!social_client || social_client->status(std::chrono::steady_clock::now()).stopped)
-        initialize_social_client();
+    if (!social_client || social_client->status(now()).stopped) initialize_social_client();
 
     std::string localization_error;
     if (!localization.load()) localization_error = std::string(localization.last_error());

@@ -95,12 +95,14 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     pump_server_browser_refresh();
     pump_quick_play_refresh();
     pump_profile_request();
+    pump_leaderboard_request();
     pump_inventory();
     pump_local_match_start();
     pump_steam_integration();
     pump_identity_gate();
     take_pending_connect_request();
     pump_match_identity();
+    pump_join_ticket_refresh();
     pump_match_connection();
     enforce_developer_access();
     update_listener_audio();

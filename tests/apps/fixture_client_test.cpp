@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/frontend/shell/stored_identity.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -34,6 +35,13 @@ protected:
         ASSERT_EQ(tree.exit_status, 0) << tree.err;
     }
 
+    // A player who played as a guest before: the client starts on the main
+    // menu.
+    void store_guest() const {
+        frontend::shell_fixture::store_offline_guest(temp / "home" / ".local" / "share" /
+                                                     "Zhq Emberline" / "launcher_state.json");
+    }
+
     ProcessResult run(std::string_view script, const std::vector<std::string>& arguments = {},
                       std::function<bool(const ProcessResult&)> stop_when = {}) const {
         ProcessOptions options;
@@ -51,21 +59,46 @@ protected:
     fs::path program;
 };
 
-TEST_F(FixtureClient, BootsToTheMainMenuAndEndsOnTheScriptedClose) {
-    const ProcessResult result = run("2000 quit\n");
-    EXPECT_EQ(result.exit_status, 0) << result.err;
-    const std::size_t identity = result.err.find("[nav] identity\n");
-    const std::size_t main_menu = result.err.find("[nav] main_menu\n");
-    ASSERT_NE(identity, std::string::npos) << result.err;
-    ASSERT_NE(main_menu, std::string::npos) << result.err;
-    EXPECT_LT(identity, main_menu);
-    EXPECT_EQ(result.err.find("QuarrionClient:"), std::string::npos) << result.err;
+TEST_F(FixtureClient, ANewcomerPlaysAsAGuestAndTheNextStartGoesStraightToTheMainMenu) {
+    // An 800 x 600 window: the canvas fills it, and "PLAY AS GUEST" lies at
+    // canvas (269, 496, 262, 40). The click is repeated until the form takes
+    // it (not before the boot screen has gone); the run ends on the main menu.
+    testing::write_file(program / "settings.toml",
+                        "schema_version = 1\n[main]\nfullscreen = false\n"
+                        "[graphics]\nresolution = \"800x600\"\n");
+    std::string script;
+    for (int attempt = 0; attempt < 40; ++attempt)
+        script += "1500 click 400 516\n";
+    script += "1000 quit\n";
+    const auto reached_menu = [](const ProcessResult& so_far) {
+        return so_far.err.find("[nav] main_menu\n") != std::string::npos;
+    };
+    const ProcessResult first = run(script, {}, reached_menu);
+    EXPECT_EQ(first.exit_status, 0) << first.err;
+    const std::size_t identity = first.err.find("[nav] identity\n");
+    ASSERT_NE(identity, std::string::npos) << "a newcomer sees the sign-in form: " << first.err;
+    EXPECT_EQ(first.err.find("[nav] ", identity + 1), first.err.find("[nav] main_menu\n"))
+        << "the guest goes from the form to the main menu: " << first.err;
+    EXPECT_NE(first.err.find("playing as an offline guest"), std::string::npos) << first.err;
+    EXPECT_EQ(first.err.find("QuarrionClient:"), std::string::npos) << first.err;
+
+    // The stored guest is applied at once: no click, no form.
+    const ProcessResult second = run("2000 quit\n", {}, reached_menu);
+    EXPECT_EQ(second.exit_status, 0) << second.err;
+    const std::size_t boot = second.err.find("[nav] identity\n");
+    ASSERT_NE(second.err.find("[nav] main_menu\n"), std::string::npos) << second.err;
+    if (boot != std::string::npos)
+        EXPECT_EQ(second.err.find("[nav] ", boot + 1), second.err.find("[nav] main_menu\n"))
+            << second.err;
+    EXPECT_EQ(second.err.find("playing as an offline guest"), std::string::npos)
+        << "no new guest is made: " << second.err;
 }
 
 TEST_F(FixtureClient, DownAndReturnOnTheMainMenuQuitTheRun) {
     // Keys are ignored until the boot screen has gone, so the player's
     // Down, Down, Return is repeated until the main menu takes it; the
     // Return follows the last Down at once.
+    store_guest();
     std::string script = "2000 tap 81\n";
     for (int attempt = 0; attempt < 50; ++attempt)
         script += "100 tap 81\n100 tap 81\n20 tap 40\n3000 tap 81\n";
@@ -92,6 +125,7 @@ TEST_F(FixtureClient, ABadConnectTargetEndsTheRunWithTheParsersMessage) {
 
 TEST_F(FixtureClient, JoinsTheServerItIsToldToConnectTo) {
     // The server runs the handshake to the client's first state packet.
+    store_guest();
     testing::Protocol168TestServer server;
     ASSERT_TRUE(server.start(testing::handshake_steps({})));
     // The window is closed once the server has its ClientData; the script's

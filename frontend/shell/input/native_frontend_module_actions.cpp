@@ -34,7 +34,7 @@ void NativeFrontendModule::Impl::activate(MainMenuAction action) {
             }
             return;
         case MainMenuAction::leaderboard:
-            navigation.push(FrontendScreen::Leaderboard);
+            open_leaderboard();
             return;
         case MainMenuAction::settings:
             if (!settings_menu) return;

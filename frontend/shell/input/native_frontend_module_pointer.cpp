@@ -289,6 +289,9 @@ void NativeFrontendModule::Impl::pointer_move(std::optional<ui::Point> point) {
         case FrontendScreen::PlayerProfile:
             update_profile_control_states(pixels);
             return;
+        case FrontendScreen::Leaderboard:
+            update_leaderboard_hover(point);
+            return;
         case FrontendScreen::GameLoading: {
             const double track =
                 score_track_height - loading_layout::score_thumb(match_loading.snapshot()).height;
@@ -397,6 +400,9 @@ void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> point,
             update_profile_control_states(pixels);
             return;
         }
+        case FrontendScreen::Leaderboard:
+            if (pixels) handle_leaderboard_click(*pixels);
+            return;
         case FrontendScreen::GameLoading:
             // The release that ends a thumb drag is not also a click.
             if (score_drag) {
@@ -484,6 +490,9 @@ void NativeFrontendModule::Impl::mouse_wheel(ui::Point pixels, std::int32_t step
             custom_match_menu.scroll_rows(-steps);
             play_menu_sound(2);
             return;
+        case FrontendScreen::Leaderboard:
+            leaderboard_wheel(steps);
+            return;
         case FrontendScreen::ParityDebug: {
             // One notch a step, over the detail panel or the list.
             const std::int32_t step = steps > 0 ? -1 : 1;
@@ -535,6 +544,7 @@ void NativeFrontendModule::Impl::cancel_pointer_capture() {
     identity_menu.pointer_move(std::nullopt);
     identity_menu.pointer_press(std::nullopt);
     identity_menu.pointer_release(std::nullopt);
+    leaderboard_menu.hover_row(std::nullopt);
     friends_lobby_menu.pointer_move(std::nullopt);
     friends_lobby_menu.pointer_press(std::nullopt, now);
     friends_lobby_menu.pointer_release(std::nullopt, now);

@@ -2,12 +2,15 @@
 // tears the running world down, shows the loading screen and starts the
 // protocol connection; the loading screen's clicks and the player's start.
 #include <chrono>
+#include <future>
+#include <utility>
 
 #include "audio/openal_frontend_audio.h"
 #include "core/diagnostic.h"
 #include "frontend/match/live_match_rules.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
+#include "network/online/emberline_identity_service.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/connection/session.h"
 #include "world/gameplay/class_catalog.h"
@@ -124,6 +127,9 @@ void NativeFrontendModule::Impl::begin_match_loading(const ServerConnectRequest&
     }
     live_match.match_presence_label = presence_label(request.map, request.mode);
     teardown_tutorial(targets_running_steam_tunnel(request), false);
+    // A ticket still on its way belongs to the entry torn down here.
+    if (pending_match_identity) current_match_identity_generation = 0;
+    queued_match_identity.reset();
     match_ui_skin = supported_ui_skin(request.ui_skin);
     match_loading.begin(request.map, request.mode, request.classic, match_ui_skin);
     if (navigation.active() != FrontendScreen::GameLoading)
@@ -137,18 +143,105 @@ void NativeFrontendModule::Impl::begin_match_loading(const ServerConnectRequest&
 }
 
 bool NativeFrontendModule::Impl::begin_match_identity(const ServerConnectRequest& request,
-                                                      std::uint32_t timeout_ms, bool) {
+                                                      std::uint32_t timeout_ms,
+                                                      bool map_transition) {
     if (!request.identity_required)
         return start_match_transport(request, timeout_ms, config.player_name);
-    // A join ticket needs an online identity, and this build signs in to no
-    // identity service, so no ticket is ever asked for (nor for an identity
-    // a peer names about itself).
-    status_message = msg::identity_unavailable;
-    return false;
+    if (request.server_id.empty() || !identity_service || !identity_service->has_online_session()) {
+        status_message = msg::identity_unavailable;
+        return false;
+    }
+    if (pending_match_identity) {
+        // Only the newest entry waits for the running request.
+        queued_match_identity = MatchIdentityRequest{request, timeout_ms, map_transition};
+        return true;
+    }
+    const std::uint64_t generation = match_identity_generation++;
+    pending_match_identity = MatchIdentityRequest{request, timeout_ms, map_transition};
+    current_match_identity_generation = generation;
+    match_identity_task = std::async(
+        std::launch::async,
+        [service = identity_service, generation,
+         asked = MatchIdentityRequest{request, timeout_ms, map_transition}]() mutable {
+            network::EmberlineTicketResult ticket = service->game_ticket(asked.request.server_id);
+            return MatchIdentityOutcome{generation, std::move(asked), std::move(ticket)};
+        });
+    core::diagnostic("identity", "requesting a join ticket for " + request.server_id +
+                                     " as generation " + std::to_string(generation));
+    status_message = "Authorizing with Tindervale...";
+    match_loading.set_status(status_message);
+    return true;
 }
 
 void NativeFrontendModule::Impl::pump_match_identity() {
-    // No join ticket request can be running: see begin_match_identity.
+    if (!pending_match_identity || !match_identity_task.valid() ||
+        match_identity_task.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    MatchIdentityOutcome outcome = match_identity_task.get();
+    match_identity_task = {};
+    const ServerConnectRequest& asked = outcome.asked.request;
+    const std::string& ticket = outcome.ticket.join_code;
+    const bool granted =
+        ticket.size() == 15 && ticket.front() == '~' && outcome.ticket.message.empty();
+    core::diagnostic("identity", "join ticket answered for " + asked.identifier + ": " +
+                                     (granted ? std::string("granted")
+                                              : "refused (" + outcome.ticket.message + ")"));
+    pending_match_identity.reset();
+    const std::optional<MatchIdentityRequest> queued = std::exchange(queued_match_identity, {});
+    const std::optional<ServerConnectRequest>& active = live_match.active_request;
+    const auto same_entry = [&](const ServerConnectRequest& request) {
+        return active && request.identifier == active->identifier &&
+               request.server_id == active->server_id;
+    };
+    const auto report = [&](bool map_transition, std::string message) {
+        if (map_transition)
+            schedule_map_transition_retry(std::move(message));
+        else
+            fail_match_loading(message);
+    };
+    if (outcome.generation != current_match_identity_generation || !same_entry(asked)) {
+        if (queued && same_entry(queued->request)) {
+            if (!begin_match_identity(queued->request, queued->timeout_ms, queued->map_transition))
+                report(queued->map_transition, status_message);
+            return;
+        }
+        core::diagnostic("identity",
+                         "discarded the join ticket for " + asked.identifier + ": generation " +
+                             std::to_string(outcome.generation) + " expected " +
+                             std::to_string(current_match_identity_generation) +
+                             (active ? ", active " + active->identifier : ", no active match"));
+        if (active && active->identifier == asked.identifier) {
+            status_message = "Server authorization was interrupted. Go back to retry.";
+            report(outcome.asked.map_transition, status_message);
+        }
+        return;
+    }
+    if (!granted) {
+        if (outcome.asked.map_transition) {
+            schedule_map_transition_retry(outcome.ticket.message);
+            return;
+        }
+        status_message = outcome.ticket.message.empty()
+                             ? "Server authorization failed. Go back to retry."
+                             : outcome.ticket.message;
+        fail_match_loading(status_message);
+        return;
+    }
+    status_message.clear();
+    core::diagnostic("identity", "connecting with the join ticket to " + asked.host + ":" +
+                                     std::to_string(asked.port));
+    if (start_match_transport(asked, outcome.asked.timeout_ms, ticket)) {
+        match_loading.set_status("CONNECTING_TO_SERVER");
+        return;
+    }
+    std::string message = connection ? connection->status().error : status_message;
+    if (outcome.asked.map_transition) {
+        schedule_map_transition_retry(std::move(message));
+        return;
+    }
+    status_message =
+        message.empty() ? "Could not connect to the server. Go back to retry." : std::move(message);
+    fail_match_loading(status_message);
 }
 
 bool NativeFrontendModule::Impl::start_match_transport(const ServerConnectRequest& request,

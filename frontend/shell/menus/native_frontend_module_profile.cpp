@@ -62,7 +62,7 @@ NativeFrontendModule::Impl::ProfileOutcome NativeFrontendModule::Impl::run_profi
 }
 
 std::uint64_t NativeFrontendModule::Impl::own_score_account_id() const {
-    if (player_id != 0) return player_id;
+    if (config.player_id != 0) return config.player_id;  // the signed-in account's
     // An id found under another name (before a sign-in or a sign-out) is
     // someone else's.
     return score_account_name == config.player_name ? score_account_id : 0;

@@ -4,11 +4,13 @@
 // flow flags remember how the screens were reached, so that going back and
 // confirming return to the right place.
 #include <chrono>
+#include <future>
 #include <random>
 
 #include "audio/openal_frontend_audio.h"
 #include "core/diagnostic.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "network/online/emberline_identity_service.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/weapons.h"
@@ -164,17 +166,9 @@ void NativeFrontendModule::Impl::submit_loadout_selection(const world::ClassSele
     SelectionFlowFlags& flow = selection_flow;
     LiveMatchState& live = live_match;
     if (flow.joining && live.join_ticket_time &&
-        std::chrono::steady_clock::now() - *live.join_ticket_time > join_ticket_lifetime) {
-        // A refused refresh still joins, with the ticket in use; its age is
-        // forgotten so that the next choice goes straight through.
-        const JoinTicketRefresh refreshed = refresh_join_ticket();
-        if (refreshed.ticket) {
-            live.match_player_name = *refreshed.ticket;
-            live.join_ticket_time = std::chrono::steady_clock::now();
-        } else {
-            core::diagnostic("identity", "join code refresh failed: " + refreshed.error);
-            live.join_ticket_time.reset();
-        }
+        now() - *live.join_ticket_time > join_ticket_lifetime) {
+        begin_join_ticket_refresh(selection, team);
+        return;
     }
     if (selection.tools.empty()) {
         status_message = "selected class has no valid Protocol 168 loadout";
@@ -230,12 +224,59 @@ void NativeFrontendModule::Impl::refresh_change_team_menu() {
     change_team_menu.configure(team_roster_state(change_team_menu.state.joining));
 }
 
-NativeFrontendModule::Impl::JoinTicketRefresh NativeFrontendModule::Impl::refresh_join_ticket()
-    const {
+void NativeFrontendModule::Impl::begin_join_ticket_refresh(const world::ClassSelection& selection,
+                                                           std::uint8_t team) {
+    if (join_ticket_refresh) {
+        // A second choice while the first waits is dropped; one abandoned
+        // with its match still running lets this one through untouched.
+        if (join_ticket_refresh->generation != 0) return;
+        const bool running = join_ticket_refresh->ticket.valid() &&
+                             join_ticket_refresh->ticket.wait_for(std::chrono::seconds(0)) !=
+                                 std::future_status::ready;
+        if (running) {
+            live_match.join_ticket_time.reset();
+            submit_loadout_selection(selection, team);
+            return;
+        }
+        join_ticket_refresh.reset();
+    }
     const std::optional<ServerConnectRequest>& request = live_match.active_request;
-    const std::string server =
-        request && !request->server_id.empty() ? request->server_id : std::string("this server");
-    return {std::nullopt, "no online session to issue a fresh join ticket for " + server};
+    if (!request || request->server_id.empty() || !identity_service) {
+        live_match.join_ticket_time.reset();
+        submit_loadout_selection(selection, team);
+        return;
+    }
+    JoinTicketRefresh refresh{selection, team, next_join_ticket_generation++, {}};
+    refresh.ticket =
+        std::async(std::launch::async, [service = identity_service, server = request->server_id] {
+            return service->game_ticket(server);
+        });
+    join_ticket_refresh = std::move(refresh);
+    status_message = "Authorizing with Tindervale...";
+    core::diagnostic("identity", "join code older than 30 s; fetching a fresh one before joining");
+}
+
+void NativeFrontendModule::Impl::pump_join_ticket_refresh() {
+    if (!join_ticket_refresh || !join_ticket_refresh->ticket.valid() ||
+        join_ticket_refresh->ticket.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    JoinTicketRefresh refresh = std::move(*join_ticket_refresh);
+    join_ticket_refresh.reset();
+    const network::EmberlineTicketResult answer = refresh.ticket.get();
+    if (refresh.generation == 0 || !connection || !selection_flow.joining) return;
+    // A refused refresh still joins, with the ticket in use; its age is
+    // forgotten so that the choice goes straight through.
+    LiveMatchState& live = live_match;
+    if (answer.join_code.size() == 15 && answer.join_code.front() == '~' &&
+        answer.message.empty()) {
+        live.match_player_name = answer.join_code;
+        live.join_ticket_time = now();
+    } else {
+        core::diagnostic("identity", "join code refresh failed: " + answer.message);
+        live.join_ticket_time.reset();
+    }
+    status_message.clear();
+    submit_loadout_selection(refresh.selection, refresh.team);
 }
 
 }  // namespace quarrion::frontend

@@ -3,6 +3,7 @@
 // a program folder holding the fixture asset tree, and a frontend started on
 // them with a settings folder of its own.
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "platform/window_port.h"
+#include "tests/frontend/shell/stored_identity.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend::shell_fixture {
@@ -116,7 +118,12 @@ public:
         const fixture_assets::FixtureTreeResult written =
             fixture_assets::write_fixture_tree(options);
         EXPECT_TRUE(written.ok) << written.error;
+        // A player who played as a guest before: the frontend starts on the
+        // main menu.
+        store_offline_guest(identity_state());
     }
+
+    fs::path identity_state() const { return dir / "identity" / "launcher_state.json"; }
 
     fs::path root() const { return dir / "assets" / "original"; }
 
@@ -124,6 +131,7 @@ public:
         NativeFrontendConfig config = program_folder_config(dir.path(), QUARRION_TEST_SHADER_ROOT);
         config.audio_enabled = false;
         config.record_only_graphics = true;
+        config.identity_state_path = identity_state();
         return config;
     }
 

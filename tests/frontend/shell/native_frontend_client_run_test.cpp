@@ -59,10 +59,14 @@ TEST(NativeFrontendClientRun, KeysWalkFromTheMainMenuIntoCreateMatchAndBack) {
     script += "2500 tap " + std::to_string(escape_key) + "\n";
     script += "1500 quit\n";
 
+    // A player who played as a guest before: the client starts on the main
+    // menu.
     testing::TempDir temp;
+    shell_fixture::store_offline_guest(temp / "identity.json");
     testing::ProcessOptions options;
     options.working_dir = temp.path();
     options.set_env = {{"HOME", temp.make_dir("home").string()},
+                       {"ZHQ_EMBERLINE_STATE_PATH", (temp / "identity.json").string()},
                        {"XDG_DATA_HOME", temp.make_dir("data").string()},
                        {"ALSOFT_DRIVERS", "null"},
                        {"QUARRION_INPUT_SCRIPT", temp.write("script.txt", script).string()}};

@@ -13,6 +13,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/loopback_identity.h"
 #include "world/map/vxl_map.h"
 #include "world/session/tutorial_world_session.h"
 
@@ -54,7 +55,11 @@ WindowEvent pointer(WindowEventType type, float x, float y, float wheel = 0.0F) 
 // the scripted window's events.
 class InputRun {
 public:
-    InputRun() : frontend(port, fixture_program().config()), impl(frontend.implementation()) {
+    // With a service, the frontend signs in there instead of the shared
+    // fixture's state.
+    explicit InputRun(std::shared_ptr<network::EmberlineIdentityService> identity = nullptr)
+        : frontend(port, fixture_program().config()), impl(frontend.implementation()) {
+        if (identity) impl.identity_service = std::move(identity);
         EXPECT_TRUE(frontend.start()) << frontend.last_error();
         impl.boot_preload_active = false;
         EXPECT_TRUE(impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Forward));
@@ -577,7 +582,8 @@ TEST(NativeFrontendInput, ThePasswordPromptTakesTextPasteAndErasureAndHandsItOve
 }
 
 TEST(NativeFrontendInput, SigningOutLeavesNoInventoryForTheNextPlayer) {
-    InputRun run;
+    const LoopbackIdentity identity;
+    InputRun run(identity.service());
     run.impl.inventory_session = std::make_unique<InventorySession>(run.impl.identity_service);
     run.impl.inventory_menu.error = "loaded";
     run.impl.inventory_load_pending = true;
@@ -614,19 +620,13 @@ void finish_identity_task(InputRun& run) {
 }
 
 TEST(NativeFrontendInput, TheSignInFormTakesTextTabBackspaceAndAFirstEnter) {
-    InputRun run;
-    using Impl = NativeFrontendModule::Impl;
-    std::vector<std::pair<std::string, std::string>> asked;
-    // The sign-in answers only once the test lets it, so the second Enter
-    // surely comes while it is busy.
-    std::promise<void> answer;
-    run.impl.identity_runner = [&asked, asked_to_answer = answer.get_future().share()](
-                                   Impl::IdentityOperation, std::string user,
-                                   std::string password) {
-        asked_to_answer.wait();
-        asked.emplace_back(std::move(user), std::move(password));
-        return Impl::IdentityOutcome{Impl::IdentityAccount{"p", "4021", "Alice", false}, "", ""};
-    };
+    LoopbackIdentity identity;
+    // The answer is held back long enough that the second Enter surely
+    // comes while the sign-in is busy.
+    nlohmann::json login = LoopbackIdentity::route(LoopbackIdentity::session("Alice", 4021));
+    login["delay"] = 3;
+    identity.server.set_routes({{"/api/auth/login", login}});
+    InputRun run(identity.service());
     open_sign_in(run);
     run.send({typed("ali-ce"), typed("alice"), key(WindowEventType::key_down, tab), typed("pw!x"),
               key(WindowEventType::key_down, backspace),
@@ -641,12 +641,14 @@ TEST(NativeFrontendInput, TheSignInFormTakesTextTabBackspaceAndAFirstEnter) {
     EXPECT_EQ(run.impl.identity_menu.password(), "") << "the task holds the one copy";
     run.send({key(WindowEventType::key_down, return_key)});
     EXPECT_TRUE(run.impl.identity_menu.busy());
-    answer.set_value();
     finish_identity_task(run);
+    const std::vector<nlohmann::json> asked = identity.server.requests();
     ASSERT_EQ(asked.size(), 1U) << "a second Enter while busy starts nothing";
-    EXPECT_EQ(asked[0], std::make_pair(std::string("alice"), std::string("pw!")));
+    const nlohmann::json body = nlohmann::json::parse(asked[0]["body"].get<std::string>());
+    EXPECT_EQ(body["username"], "alice");
+    EXPECT_EQ(body["password"], "pw!");
     EXPECT_EQ(run.impl.config.player_name, "Alice");
-    EXPECT_EQ(run.impl.player_id, 4021U);
+    EXPECT_EQ(run.impl.score_account_id, 4021U);
     EXPECT_FALSE(run.port.text_input);
     run.settle();
     run.send({});
@@ -654,31 +656,35 @@ TEST(NativeFrontendInput, TheSignInFormTakesTextTabBackspaceAndAFirstEnter) {
 }
 
 TEST(NativeFrontendInput, ARegistrationShowsItsCodeUntilEnterContinues) {
-    InputRun run;
-    using Impl = NativeFrontendModule::Impl;
-    const std::vector<std::pair<Impl::IdentityOutcome, std::string>> answers{
-        {{std::nullopt, "", "Name taken."}, "Name taken."},
-        {{std::nullopt, "", ""}, "Authentication failed."},
-        {{Impl::IdentityAccount{"p", "12a", "Bob", false}, "", "Refused."}, "Refused."},
+    LoopbackIdentity identity;
+    InputRun run(identity.service());
+    const std::vector<std::pair<nlohmann::json, std::string>> answers{
+        {LoopbackIdentity::route({{"error", "username_taken"}, {"message", "Name taken."}}, 409),
+         "Name taken."},
+        {LoopbackIdentity::route({{"account", nullptr}}),
+         "Tindervale did not return a launcher session."},
     };
     open_sign_in(run);
+    run.send({typed("bob_player")});
     for (const auto& [answer, shown] : answers) {
-        run.impl.identity_runner = [answer](Impl::IdentityOperation, std::string, std::string) {
-            return answer;
-        };
+        identity.server.set_routes({{"/api/auth/register", answer}});
+        run.send({key(WindowEventType::key_down, tab), typed("correct-horse-battery")});
         run.impl.submit_identity(IdentityAction::register_account);
         finish_identity_task(run);
         EXPECT_EQ(run.impl.identity_menu.error(), shown);
         EXPECT_EQ(run.impl.config.player_name, "Player") << shown << ": nothing applied";
         EXPECT_TRUE(run.port.text_input);
+        run.impl.identity_menu.reset_form();
     }
-    run.impl.identity_runner = [](Impl::IdentityOperation, std::string, std::string) {
-        return Impl::IdentityOutcome{Impl::IdentityAccount{"p", "12a", "Bob", false}, "CODE-1", ""};
-    };
+    identity.server.set_routes(
+        {{"/api/auth/register",
+          LoopbackIdentity::route(LoopbackIdentity::session("Bob", "12a", "CODE-1"))}});
+    run.send({key(WindowEventType::key_down, tab), typed("correct-horse-battery")});
     run.impl.submit_identity(IdentityAction::register_account);
     finish_identity_task(run);
     EXPECT_EQ(run.impl.identity_menu.phase(), IdentityPhase::recovery_code);
-    EXPECT_EQ(run.impl.player_id, 0U) << "\"12a\" is not an account number";
+    EXPECT_EQ(run.impl.identity_menu.recovery_code(), "CODE-1");
+    EXPECT_EQ(run.impl.score_account_id, 0U) << "\"12a\" is not an account number";
     run.settle();
     run.send({});
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::Identity) << "the code stays up";
@@ -689,22 +695,74 @@ TEST(NativeFrontendInput, ARegistrationShowsItsCodeUntilEnterContinues) {
 }
 
 TEST(NativeFrontendInput, SigningOutRunsTheSignOutAndForgetsTheAccount) {
-    InputRun run;
-    using Impl = NativeFrontendModule::Impl;
-    run.impl.config.player_name = "Alice";
-    run.impl.player_id = 4021;
-    run.impl.identity_runner = [](Impl::IdentityOperation operation, std::string, std::string) {
-        Impl::IdentityOutcome outcome;
-        if (operation == Impl::IdentityOperation::logout) outcome.message = "Could not save.";
-        return outcome;
-    };
+    LoopbackIdentity identity;
+    identity.server.set_routes(
+        {{"/api/auth/login", LoopbackIdentity::route(LoopbackIdentity::session("Alice", 4021))}});
+    InputRun run(identity.service());
+    ASSERT_EQ(run.impl.identity_service->login("alice", "pw").message, "");
+    run.impl.apply_identity(*run.impl.identity_service->cached_account());
+    EXPECT_EQ(run.impl.score_account_id, 4021U);
+    // The state folder becomes a file: the sign-out cannot rewrite it.
+    std::filesystem::remove_all(identity.state_path().parent_path());
+    testing::write_file(identity.state_path().parent_path(), "");
     run.impl.activate(MainMenuAction::logout);
     EXPECT_EQ(run.impl.identity_menu.status(), "Signing out...");
     finish_identity_task(run);
     EXPECT_EQ(run.impl.config.player_name, "Player") << "even when the sign-out reports a failure";
-    EXPECT_EQ(run.impl.player_id, 0U);
-    EXPECT_EQ(run.impl.identity_menu.error(), "Could not save.");
+    EXPECT_EQ(run.impl.score_account_id, 0U);
+    EXPECT_EQ(run.impl.identity_menu.error(),
+              "Signed out, but could not update the protected state.");
     EXPECT_FALSE(run.impl.identity_ready);
+    EXPECT_FALSE(run.impl.identity_service->has_online_session());
+}
+
+TEST(NativeFrontendInput, ASignedInPlayerStaysSignedInOverARestartAndAGuestPlaysOffline) {
+    LoopbackIdentity identity;
+    nlohmann::json me = LoopbackIdentity::session("Alice", 4021);
+    me["authenticated"] = true;
+    identity.server.set_routes(
+        {{"/api/auth/login", LoopbackIdentity::route(LoopbackIdentity::session("Alice", 4021))},
+         {"/api/auth/me", LoopbackIdentity::route(me)},
+         {"/api/auth/guest/challenge", LoopbackIdentity::route({{"error", "down"}}, 503)}});
+    {
+        InputRun run(identity.service());
+        EXPECT_EQ(run.impl.identity_operation, NativeFrontendModule::Impl::IdentityOperation::none)
+            << "no stored account: the form waits";
+        open_sign_in(run);
+        run.send({typed("alice"), key(WindowEventType::key_down, tab), typed("secret")});
+        run.impl.submit_identity(IdentityAction::sign_in);
+        finish_identity_task(run);
+        ASSERT_TRUE(run.impl.identity_ready) << run.impl.identity_menu.error();
+    }
+    // The next start checks the stored session and lets the player in.
+    {
+        InputRun run(identity.service());
+        EXPECT_EQ(run.impl.identity_menu.status(), "Checking your Tindervale session...");
+        finish_identity_task(run);
+        EXPECT_TRUE(run.impl.identity_ready);
+        EXPECT_EQ(run.impl.config.player_name, "Alice");
+        EXPECT_EQ(run.impl.score_account_id, 4021U);
+        EXPECT_TRUE(run.impl.return_to_main_menu_pending);
+        // Signed out, a guest with the service down plays on this machine.
+        run.impl.activate(MainMenuAction::logout);
+        finish_identity_task(run);
+        ASSERT_FALSE(run.impl.identity_ready);
+        run.impl.submit_identity(IdentityAction::play_as_guest);
+        finish_identity_task(run);
+        EXPECT_TRUE(run.impl.identity_ready) << run.impl.identity_menu.error();
+        EXPECT_TRUE(run.impl.config.player_name.starts_with("Guest-"))
+            << run.impl.config.player_name;
+        EXPECT_EQ(run.impl.score_account_id, 0U) << "an offline account has no score account";
+    }
+    // After the sign-in, the second start's first request checks the stored
+    // session (the collection's own requests of a signed-in player aside).
+    std::vector<std::string> asked;
+    for (const nlohmann::json& request : identity.server.requests()) {
+        const std::string path = request["path"];
+        if (!path.starts_with("/api/inventory/")) asked.push_back(path);
+    }
+    ASSERT_GE(asked.size(), 2U);
+    EXPECT_EQ(asked[1], "/api/auth/me");
 }
 
 TEST(NativeFrontendInput, CreateMatchOpensOnItsFirstPageWithThePlayerAsHost) {

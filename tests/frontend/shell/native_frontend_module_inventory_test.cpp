@@ -71,6 +71,8 @@ struct InventoryRun {
 
 TEST(NativeFrontendInventory, LoadsOnceAnIdentityIsKnownUnlessTheFixtureFillsIt) {
     InventoryRun inventory;
+    // A newcomer: no account is stored.
+    inventory.run.config.identity_state_path = inventory.run.own / "identity.json";
     Impl& impl = inventory.start();
     impl.profile_menu.select_tab(PlayerProfileTab::player_stats);  // no previews
     impl.inventory_load_pending = true;

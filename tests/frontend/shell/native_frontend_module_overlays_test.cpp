@@ -539,7 +539,7 @@ TEST(NativeFrontendTeamSelection, ALockedTeamSkipsTheClassScreenAndARefusedChang
     EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
 }
 
-TEST(NativeFrontendTeamSelection, AStaleJoinTicketCannotBeRenewedAndTheChoiceJoinsWithItsOwn) {
+TEST(NativeFrontendTeamSelection, AStaleJoinTicketThatCannotBeRenewedJoinsWithItsOwn) {
     Frontend f;
     LiveServer live(f.impl);
     seat(f.impl, {player(local_id, 2, "Me")});
@@ -553,11 +553,18 @@ TEST(NativeFrontendTeamSelection, AStaleJoinTicketCannotBeRenewedAndTheChoiceJoi
 
     ::testing::internal::CaptureStderr();
     f.impl.submit_loadout_selection({1, {2, 6}, {}, {}}, 2);
+    EXPECT_EQ(f.impl.status_message, "Authorizing with Tindervale...");
+    ASSERT_TRUE(f.impl.join_ticket_refresh);
+    f.impl.submit_loadout_selection({1, {2, 6}, {}, {}}, 2);  // a second choice is dropped
+    f.impl.join_ticket_refresh->ticket.wait();
+    f.impl.pump_join_ticket_refresh();
     const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("[identity] join code refresh failed: no online session to issue a fresh "
-                       "join ticket for eu-7"),
+    // The fixture's player plays offline: the service has no session to ask with.
+    EXPECT_NE(log.find("[identity] join code refresh failed: Choose Sign in or Play as guest "
+                       "first."),
               std::string::npos)
         << log;
+    EXPECT_EQ(f.impl.status_message, "");
     EXPECT_FALSE(match.join_ticket_time) << "the next choice goes straight through";
     EXPECT_EQ(live.received(13).at(1), local_id);
     live.received(15);  // the handshake's own

@@ -229,7 +229,11 @@ TEST(NativeFrontendProfile, ASignedInPlayerGetsThePersistentProfileAndOthersCome
     std::shared_ptr<network::EmberlineIdentityService> service = identity.service();
     identity.sign_in(*service, "token-own", routes);
     f.impl.identity_service = service;
-    f.impl.apply_identity({"acct1", "77", "Ann", false});
+    network::EmberlineAccount account;
+    account.public_id = "acct1";
+    account.legacy_id = "77";
+    account.nickname = "Ann";
+    f.impl.apply_identity(account);
     ASSERT_EQ(f.impl.own_score_account_id(), 77u);
 
     f.load();

@@ -48,6 +48,9 @@ public:
         config.executable_dir = folder.path();
         config.settings_file = folder / "settings.toml";
         config.local_server_bundle = bundle;
+        // No account is stored, so the configured name is the one the
+        // player hosts under.
+        config.identity_state_path = folder / "identity.json";
         config.player_name = "Maker";
         config.local_host_port = quarrion::testing::HeldUdpPort().port();
         frontend = std::make_unique<NativeFrontendModule>(window, std::move(config));

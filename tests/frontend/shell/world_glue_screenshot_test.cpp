@@ -4,8 +4,10 @@
 // menu's tutorial loads it; the fixture tree's main menu, tutorial loading
 // screen and tutorial world as a newcomer meets them; the start-up screen
 // "ugc_loadout" over the tree's prefab pictures; the start-up screen
-// "inventory_preview" on the native inventory screen; and a live match against the
-// loopback server with the server's other player in view.
+// "inventory_preview" on the native inventory screen; a live match against the
+// loopback server with the server's other player in view; and a newcomer's
+// sign-in form with a service's error, a new account's recovery code and a
+// leaderboard.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -210,6 +212,56 @@ TEST(WorldGlueScreenshot, TheStartUpScreenInventoryPreviewShowsTheCollection) {
     impl.handle_profile_click({300, 195});
     EXPECT_EQ(impl.inventory_menu.tab, InventoryTab::crates);
     run.capture("inventory_preview_crates.png");
+}
+
+TEST(WorldGlueScreenshot, TheSignInFormWithAnErrorTheRecoveryCodeAndALeaderboard) {
+    const LeakCheckPause pause;
+    testing::TempDir home;
+    NativeFrontendConfig config = newcomer_program().config();
+    config.identity_state_path = home / "identity.json";  // nobody has signed in here
+    WindowRun run(std::move(config));
+    ASSERT_TRUE(run.started);
+    NativeFrontendModule::Impl& impl = run.impl();
+    const auto settled_on = [&](FrontendScreen screen) {
+        return run.tick_until([&] {
+            return impl.navigation.active() == screen && !impl.navigation.shell().transitioning();
+        });
+    };
+    ASSERT_TRUE(settled_on(FrontendScreen::Identity)) << impl.last_error;
+    // The service's own words, as a failed sign-in shows them.
+    impl.identity_menu.set_error("Invalid username or password <b>.");
+    run.capture("sign_in_error.png");
+    // A registration applies the new account, then shows its code once.
+    network::EmberlineAccount account;
+    account.nickname = "Ann";
+    account.offline = true;
+    impl.apply_identity(account);
+    impl.identity_menu.show_recovery_code("QR7K-2M9D-XW4P-81HC");
+    run.capture("sign_in_recovery_code.png");
+
+    impl.submit_identity(IdentityAction::continue_to_menu);
+    ASSERT_TRUE(settled_on(FrontendScreen::MainMenu)) << impl.last_error;
+    impl.leaderboard_fetcher = [](const NativeFrontendModule::Impl::LeaderboardQuery& query) {
+        NativeFrontendModule::Impl::LeaderboardOutcome outcome;
+        outcome.request = query.request;
+        const char* names[] = {"Ann", "Bob the Builder", "Cy", "Dee <i>", "Éloïse"};
+        for (std::uint32_t i = 0; i < 5; ++i) {
+            network::TindervaleLeaderboardRecord record;
+            record.account_id = 100 + i;
+            record.name = names[i];
+            record.rank = i + 1;
+            record.score = {5000.0 - 700.0 * i, 0.0};
+            record.stats = {{1, {0, 30.0 - 4 * i}}, {220, {0, 12.0 - i}}, {159, {0, 3.0 + i}}};
+            outcome.records.push_back(record);
+        }
+        return outcome;
+    };
+    impl.open_leaderboard();
+    ASSERT_TRUE(settled_on(FrontendScreen::Leaderboard)) << impl.last_error;
+    ASSERT_TRUE(run.tick_until([&] {
+        return impl.leaderboard_menu.state() == LeaderboardLoadState::ready;
+    })) << impl.status_message;
+    run.capture("leaderboard.png");
 }
 
 TEST(WorldGlueScreenshot, TheFixtureTreesTutorialShowsItsLoadingScreenThenTheWorldAndItsHud) {

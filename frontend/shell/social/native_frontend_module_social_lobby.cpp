@@ -1,5 +1,5 @@
-// The social lobby glue as the create-match effects call it, until the
-// online lobby arrives: no lobby is ever active.
+// The social lobby glue as the create-match effects call it: until the
+// lobby's start and join arrive no lobby is made or started here.
 #include "frontend/shell/native_frontend_module_impl.h"
 
 namespace quarrion::frontend {
@@ -20,14 +20,6 @@ bool NativeFrontendModule::Impl::start_active_social_lobby(const CreateMatchConf
 }
 
 bool NativeFrontendModule::Impl::leave_active_social_lobby() {
-    return false;
-}
-
-bool NativeFrontendModule::Impl::send_active_lobby_chat(std::string_view) {
-    return false;
-}
-
-bool NativeFrontendModule::Impl::send_lobby_member_action(const CreateMatchMemberEffect&) {
     return false;
 }
 

@@ -1,4 +1,4 @@
-#include "frontend/screens/menus/identity_presentation.h"
+#include "frontend/screens/identity/identity_presentation.h"
 
 #include <algorithm>
 #include <array>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/screens/menus/identity_presentation.h"
+#include "frontend/screens/identity/identity_presentation.h"
 
 namespace quarrion::frontend {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "frontend/screens/menus/identity_menu_model.h"
+#include "frontend/screens/identity/identity_menu_model.h"
 #include "platform/window_port.h"
 #include "ui/draw_list.h"
 

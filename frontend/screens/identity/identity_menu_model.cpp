@@ -1,4 +1,4 @@
-#include "frontend/screens/menus/identity_menu_model.h"
+#include "frontend/screens/identity/identity_menu_model.h"
 
 #include <algorithm>
 #include <utility>

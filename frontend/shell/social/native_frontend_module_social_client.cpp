@@ -1,0 +1,55 @@
+// The frontend's one social client: fixed bounds and a transport bound to
+// the identity service, made fresh for every account.
+#include <utility>
+
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/online/emberline_identity_service.h"
+#include "network/online/emberline_social_client.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+network::EmberlineSocialClientConfig social_client_bounds() {
+    network::EmberlineSocialClientConfig bounds;
+    bounds.max_read_queue = 64;
+    bounds.max_write_queue = 32;
+    bounds.max_results = 128;
+    bounds.idle_sync_interval = std::chrono::milliseconds(3000);
+    bounds.lobby_sync_interval = std::chrono::milliseconds(1000);
+    bounds.max_sync_backoff = std::chrono::milliseconds(10000);
+    bounds.foreground_sync_interval = std::chrono::milliseconds(1500);
+    bounds.sync_stall_limit = std::chrono::milliseconds(8000);
+    bounds.max_retries = 2;
+    bounds.retry_step = std::chrono::milliseconds(400);
+    return bounds;
+}
+
+}  // namespace
+
+NativeFrontendModule::Impl::SocialTransport NativeFrontendModule::Impl::make_social_transport()
+    const {
+    if (social_transport_factory) return social_transport_factory();
+    // The transport holds the identity service while the client lives;
+    // without one every request answers that an online account is needed.
+    return [service = identity_service](const network::EmberlineSocialRequest& request,
+                                        std::stop_token stop) {
+        if (service) return service->social_request(request, std::move(stop));
+        network::EmberlineSocialResult result;
+        result.request = request;
+        result.error = "authentication_required";
+        result.message = "Social features require an online Emberline account.";
+        return result;
+    };
+}
+
+void NativeFrontendModule::Impl::initialize_social_client() {
+    // The new client is installed first; the previous one is destroyed only
+    // then, its destructor stopping its lanes.
+    std::unique_ptr<network::EmberlineSocialClient> previous =
+        std::exchange(social_client, std::make_unique<network::EmberlineSocialClient>(
+                                         make_social_transport(), social_client_bounds()));
+    previous.reset();
+}
+
+}  // namespace quarrion::frontend

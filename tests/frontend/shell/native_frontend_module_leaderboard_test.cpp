@@ -1,0 +1,164 @@
+// The leaderboard on the frontend object against a loopback HTTPS score
+// service with a test CA: the rows a page gives, the one request waiting
+// behind the running one, failures in the status line, and the screen's
+// clicks and hover on its shared layouts.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <stdexcept>
+#include <string>
+
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/support/https_server.h"
+
+namespace quarrion::frontend {
+namespace {
+namespace leaderboard_test {
+
+using namespace shell_fixture;
+using Impl = NativeFrontendModule::Impl;
+using testing::HttpsServer;
+using testing::ServerScheme;
+
+// One service row: id, name, [score pair], {stat: pair}, rank.
+std::string record(std::uint64_t id, const std::string& name, double total,
+                   const std::string& stats, std::uint32_t rank) {
+    return "[" + std::to_string(id) + ",\"" + name + "\",[0," + std::to_string(total) + "]," +
+           stats + "," + std::to_string(rank) + "]";
+}
+
+struct LeaderboardFrontend {
+    explicit LeaderboardFrontend(const HttpsServer& server) {
+        impl.config.leaderboard_url = server.url("/leaderboard");
+        impl.config.profile_url = server.url("/profile");
+        impl.config.ca_file = server.ca_file().string();
+    }
+    // Ticks the pump until the running task's answer has been taken.
+    void finish() {
+        ASSERT_TRUE(impl.leaderboard_task.valid());
+        impl.leaderboard_task.wait();
+        impl.pump_leaderboard_request();
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const LeaderboardRow& row : impl.leaderboard_menu.rows())
+            out.push_back(row.name);
+        return out;
+    }
+
+    ScriptedPort port;
+    NativeFrontendModule module{port, fixture_program().config()};
+    Impl& impl = module.implementation();
+};
+
+TEST(NativeFrontendLeaderboard, AGeneralPageBecomesRowsWithTheLocalNameAndRatios) {
+    HttpsServer server(ServerScheme::https);
+    const std::string page =
+        R"({"leaderboard":[)" +
+        record(4021, "svc-name", 1250.5, R"({"1":[0,30],"220":[0,12],"159":[0,3.14159]})", 1) +
+        "," + record(8, "bob", 42.0000000001, R"({"1":[0,7],"220":[0,1]})", 2) + "," +
+        record(9, "cy", 3, R"({"1":[0,5]})", 3) + "]}";
+    server.set_routes({{"/leaderboard", {{"status", 200}, {"body", page}}}});
+    LeaderboardFrontend f(server);
+    f.impl.score_account_id = 4021;
+    f.impl.config.player_name = "Me";
+    f.impl.open_leaderboard();
+    f.finish();
+    ASSERT_EQ(f.impl.leaderboard_menu.state(), LeaderboardLoadState::ready)
+        << f.impl.status_message;
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"Me", "bob", "cy"}));
+    const auto values = [&](std::size_t i) { return f.impl.leaderboard_menu.rows()[i].values; };
+    // TOTAL, kills, deaths, the ratio, wins, losses.
+    EXPECT_EQ(values(0), (std::vector<std::string>{"1250.5", "30", "12", "2.5", "3.14", "0"}));
+    EXPECT_EQ(values(1)[0], "42");
+    EXPECT_EQ(values(1)[3], "7") << "one death divides nothing";
+    EXPECT_EQ(values(2)[3], "5") << "no deaths stat";
+    const std::vector<nlohmann::json> asked = server.requests();
+    ASSERT_EQ(asked.size(), 1U);
+    EXPECT_EQ(asked[0]["method"], "POST");
+    EXPECT_NE(asked[0]["body"].get<std::string>().find("sortid=201"), std::string::npos);
+}
+
+TEST(NativeFrontendLeaderboard, FailuresReachTheStatusLineAndTheQueuedRequestStillRuns) {
+    HttpsServer server(ServerScheme::https);
+    server.set_routes({{"/leaderboard", {{"status", 503}, {"body", "busy"}}}});
+    LeaderboardFrontend f(server);
+    f.impl.open_leaderboard();
+    f.finish();
+    EXPECT_EQ(f.impl.leaderboard_menu.state(), LeaderboardLoadState::failed);
+    EXPECT_FALSE(f.impl.status_message.empty());
+
+    // The local board without a known account and without a name fails
+    // with the look-up's reason, before any request.
+    f.impl.config.player_name.clear();
+    ASSERT_TRUE(f.impl.leaderboard_menu.select_scope(LeaderboardScope::local));
+    f.impl.dispatch_leaderboard_request();
+    f.finish();
+    EXPECT_EQ(f.impl.status_message, "player name is empty");
+    EXPECT_EQ(f.impl.leaderboard_menu.state(), LeaderboardLoadState::failed);
+
+    // A task that throws fails its board with the reason instead of ending
+    // the client, and the request queued behind it starts.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    f.impl.leaderboard_fetcher =
+        [released](const Impl::LeaderboardQuery&) -> Impl::LeaderboardOutcome {
+        released.wait();
+        throw std::runtime_error("out of memory");
+    };
+    ASSERT_TRUE(f.impl.leaderboard_menu.select_scope(LeaderboardScope::global));
+    f.impl.dispatch_leaderboard_request();
+    f.impl.open_leaderboard();  // reopened while it runs: waits behind it
+    ASSERT_TRUE(f.impl.queued_leaderboard_request);
+    f.impl.leaderboard_fetcher = Impl::fetch_leaderboard_page;
+    server.set_routes({{"/leaderboard",
+                        {{"status", 200},
+                         {"body", R"({"leaderboard":[)" + record(5, "ann", 1, "{}", 1) + "]}"}}}});
+    release.set_value();
+    f.finish();
+    EXPECT_EQ(f.impl.status_message, "The leaderboard could not be loaded: out of memory");
+    EXPECT_EQ(f.impl.leaderboard_menu.state(), LeaderboardLoadState::loading)
+        << "the thrown request was no longer the board's";
+    f.finish();
+    EXPECT_EQ(f.impl.leaderboard_menu.state(), LeaderboardLoadState::ready);
+    EXPECT_EQ(f.names(), std::vector<std::string>{"ann"});
+}
+
+TEST(NativeFrontendLeaderboard, ClicksSortSelectAndOpenTheDropdownsOnTheDrawnLayout) {
+    HttpsServer server(ServerScheme::https);
+    LeaderboardFrontend f(server);
+    f.impl.config.player_name = "Me";
+    f.impl.load_parity_leaderboard_fixture();
+    ASSERT_EQ(f.impl.leaderboard_menu.rows().size(), 12U);
+    EXPECT_EQ(f.names()[0], "Me");
+    const LeaderboardGridLayout grid = leaderboard_grid_layout(
+        f.impl.leaderboard_menu, f.impl.leaderboard_context(800, 600, false));
+    const ui::DrawRect name = grid.columns[1].rect;
+    f.impl.handle_leaderboard_click({static_cast<int>(name.x + 5), static_cast<int>(name.y + 5)});
+    EXPECT_EQ(f.impl.leaderboard_menu.sorted_column(), 1U);
+    EXPECT_EQ(f.names()[0], "Me") << "upper case sorts first";
+    // The third visible row, then a hover one row lower (subpixels).
+    f.impl.handle_leaderboard_click({100, 150 + 25 * 3 + 5});
+    EXPECT_EQ(f.impl.leaderboard_menu.selected_row(), 2U);
+    f.impl.update_leaderboard_hover(ui::Point{100 * 8, (150 + 25 * 4 + 5) * 8});
+    EXPECT_EQ(f.impl.leaderboard_menu.hovered_row(), 3U);
+    // The type box opens its list; a click on the scope box closes it and
+    // opens the scope list.
+    f.impl.handle_leaderboard_click({40, 115});
+    EXPECT_EQ(f.impl.leaderboard_menu.open_dropdown(), LeaderboardDropdown::type);
+    f.impl.update_leaderboard_hover(ui::Point{100 * 8, 180 * 8});
+    EXPECT_FALSE(f.impl.leaderboard_menu.hovered_row()) << "no hover under an open list";
+    f.impl.handle_leaderboard_click({350, 115});
+    EXPECT_EQ(f.impl.leaderboard_menu.open_dropdown(), LeaderboardDropdown::scope);
+    // Picking the friends scope asks the service for it.
+    f.impl.handle_leaderboard_click({350, 131 + 2 * 20 + 5});
+    EXPECT_EQ(f.impl.leaderboard_menu.selected_scope(), LeaderboardScope::friends);
+    EXPECT_TRUE(f.impl.leaderboard_task.valid());
+    f.impl.leaderboard_task.wait();
+}
+
+}  // namespace leaderboard_test
+}  // namespace
+}  // namespace quarrion::frontend

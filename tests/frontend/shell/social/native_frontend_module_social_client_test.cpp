@@ -1,0 +1,199 @@
+// The frontend's social client on a scripted transport: requests go through
+// the transport the factory makes, and a fresh client stops the previous
+// one's lanes and carries none of its requests over.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "network/online/emberline_social_client.h"
+#include "network/online/emberline_social_records.h"
+#include "tests/frontend/shell/frontend_shell_fixture.h"
+
+namespace quarrion::frontend {
+namespace {
+
+using namespace std::chrono_literals;
+using network::EmberlineSocialRequest;
+using network::EmberlineSocialResult;
+
+// What the scripted transport saw: the query of every request, in order,
+// and whether the held request was stopped. A request with the query "hold"
+// waits until its stop token is set.
+struct TransportLog {
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    std::vector<std::string> queries;
+    bool hold_stopped = false;
+
+    bool wait_for_queries(std::size_t count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 20s, [&] { return queries.size() >= count; });
+    }
+};
+
+NativeFrontendModule::Impl::SocialTransport scripted_transport(std::shared_ptr<TransportLog> log) {
+    return [log](const EmberlineSocialRequest& request, std::stop_token stop) {
+        std::unique_lock lock(log->mutex);
+        log->queries.push_back(request.query);
+        log->changed.notify_all();
+        if (request.query == "hold") {
+            log->changed.wait_for(lock, stop, 20s, [] { return false; });
+            log->hold_stopped = stop.stop_requested();
+        }
+        EmberlineSocialResult result;
+        result.request = request;
+        return result;
+    };
+}
+
+EmberlineSocialRequest search(std::uint64_t id, std::string query) {
+    EmberlineSocialRequest request;
+    request.operation_id = id;
+    request.kind = network::EmberlineSocialRequestKind::find_friends;
+    request.query = std::move(query);
+    return request;
+}
+
+TEST(NativeFrontendSocialClient, AFreshClientUsesTheFactorysTransportAndStopsThePreviousOne) {
+    shell_fixture::SettingsRun run;
+    NativeFrontendModule::Impl& impl = run.start();
+    const auto log = std::make_shared<TransportLog>();
+    impl.social_transport_factory = [log] { return scripted_transport(log); };
+
+    impl.initialize_social_client();
+    ASSERT_NE(impl.social_client, nullptr);
+    ASSERT_TRUE(impl.social_client->enqueue(search(7, "hold")));
+    ASSERT_TRUE(log->wait_for_queries(1));
+
+    // The second set-up installs a new client; the first one's destructor
+    // stops its lanes, the held request among them.
+    impl.initialize_social_client();
+    ASSERT_NE(impl.social_client, nullptr);
+    {
+        const std::lock_guard lock(log->mutex);
+        EXPECT_TRUE(log->hold_stopped);
+    }
+    const network::EmberlineSocialSnapshot fresh = impl.social_client->snapshot();
+    EXPECT_EQ(fresh.cursor, "0");
+    EXPECT_TRUE(fresh.friends.empty());
+    EXPECT_FALSE(fresh.active_lobby);
+    EXPECT_FALSE(impl.social_client->status(impl.now()).stopped);
+
+    ASSERT_TRUE(impl.social_client->enqueue(search(8, "next")));
+    ASSERT_TRUE(log->wait_for_queries(2));
+    std::vector<EmberlineSocialResult> results;
+    // The answer is handed over as soon as the transport returns.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (results.empty() && std::chrono::steady_clock::now() < deadline) {
+        results = impl.social_client->drain(impl.now());
+        if (results.empty()) std::this_thread::yield();
+    }
+    ASSERT_EQ(results.size(), 1U);
+    EXPECT_EQ(results[0].request.operation_id, 8U);
+    const std::lock_guard lock(log->mutex);
+    EXPECT_EQ(log->queries, (std::vector<std::string>{"hold", "next"}))
+        << "the first client's request is not carried over";
+}
+
+// A lobby the local player "7" owns, as every sync answers it, and the lobby
+// actions the frontend queued.
+struct LobbyService {
+    std::mutex mutex;
+    std::string state = "forming";
+    std::vector<EmberlineSocialRequest> actions;
+
+    NativeFrontendModule::Impl::SocialTransport transport() {
+        return [this](const EmberlineSocialRequest& request, std::stop_token) {
+            const std::lock_guard lock(mutex);
+            EmberlineSocialResult result;
+            result.request = request;
+            if (request.kind == network::EmberlineSocialRequestKind::lobby_action)
+                actions.push_back(request);
+            network::EmberlineSocialLobby lobby;
+            lobby.id = "lobby-1";
+            lobby.owner_id = "7";
+            lobby.state = state;
+            lobby.revision = "3";
+            for (const char* id : {"7", "42", "0042", "abc"}) {
+                network::EmberlineSocialLobbyMember member;
+                member.legacy_id = id;
+                member.nickname = std::string("m") + id;
+                lobby.members.push_back(member);
+            }
+            result.snapshot.active_lobby = lobby;
+            result.has_lobby = true;
+            return result;
+        };
+    }
+};
+
+TEST(NativeFrontendSocialClient, MemberActionsAndChatReachTheOwnedFormingLobbyOnly) {
+    shell_fixture::SettingsRun run;
+    NativeFrontendModule::Impl& impl = run.start();
+    LobbyService service;
+    impl.social_transport_factory = [&service] { return service.transport(); };
+    impl.initialize_social_client();
+    impl.friends_lobby_menu.set_identity("7");
+    impl.social_client->set_available(true);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!impl.social_client->snapshot().active_lobby &&
+           std::chrono::steady_clock::now() < deadline) {
+        impl.social_client->tick(impl.now());
+        impl.social_client->drain(impl.now());
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(impl.social_client->snapshot().active_lobby);
+
+    struct Case {
+        const char* name;
+        CreateMatchMemberEffect effect;
+        bool queued;
+    };
+    const std::vector<Case> cases = {
+        {"kick 42", {42, true, 2}, true},
+        {"team for 42", {42, false, 3}, true},
+        {"member 0 has no buttons", {0, false, 2}, false},
+        {"not a member", {43, true, 0}, false},
+        {"the owner is never kicked", {7, true, 0}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(impl.send_lobby_member_action(c.effect), c.queued) << c.name;
+    EXPECT_FALSE(impl.send_active_lobby_chat(""));
+    EXPECT_TRUE(impl.send_active_lobby_chat("hi"));
+    impl.friends_lobby_menu.set_identity("42");
+    EXPECT_FALSE(impl.send_lobby_member_action({42, false, 2})) << "only the owner acts";
+
+    const auto sent = [&](std::size_t count) {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < until) {
+            impl.social_client->tick(impl.now());
+            impl.social_client->drain(impl.now());
+            const std::lock_guard lock(service.mutex);
+            if (service.actions.size() >= count) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(sent(3));
+    const std::lock_guard lock(service.mutex);
+    ASSERT_EQ(service.actions.size(), 3U);
+    EXPECT_EQ(service.actions[0].action, "kick");
+    EXPECT_EQ(service.actions[0].target, "42");
+    EXPECT_EQ(service.actions[0].payload, (nlohmann::json{{"target", "42"}, {"team", 2}}));
+    EXPECT_EQ(service.actions[0].operation_id, 1'000'000'001U);
+    EXPECT_EQ(service.actions[1].action, "assign_team");
+    EXPECT_EQ(service.actions[1].payload["team"], 3);
+    EXPECT_EQ(service.actions[2].action, "chat");
+    EXPECT_EQ(service.actions[2].payload, (nlohmann::json{{"message", "hi"}}));
+    for (const EmberlineSocialRequest& action : service.actions)
+        EXPECT_EQ(action.lobby_id, "lobby-1");
+}
+
+}  // namespace
+}  // namespace quarrion::frontend
