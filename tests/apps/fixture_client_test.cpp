@@ -87,9 +87,10 @@ TEST_F(FixtureClient, ANewcomerPlaysAsAGuestAndTheNextStartGoesStraightToTheMain
     EXPECT_EQ(second.exit_status, 0) << second.err;
     const std::size_t boot = second.err.find("[nav] identity\n");
     ASSERT_NE(second.err.find("[nav] main_menu\n"), std::string::npos) << second.err;
-    if (boot != std::string::npos)
+    if (boot != std::string::npos) {
         EXPECT_EQ(second.err.find("[nav] ", boot + 1), second.err.find("[nav] main_menu\n"))
             << second.err;
+    }
     EXPECT_EQ(second.err.find("playing as an offline guest"), std::string::npos)
         << "no new guest is made: " << second.err;
 }
