@@ -63,19 +63,34 @@ TEST(WorkshopMaps, CreateMatchListsASubscribedMapAfterThePassAndDropsItOnceUnsub
     std::string error;
     ASSERT_TRUE(impl.steam.start(standin.config(), error)) << error;
 
+    // Each move between the screens is let finish before the next, as a
+    // player's would be: a screen change is refused while one slides.
+    const auto settled = [&] {
+        return tick_until([&] { return !impl.navigation.shell().transitioning(); });
+    };
+    const auto open_create_match = [&] {
+        impl.open_create_match();
+        ASSERT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
+        ASSERT_TRUE(settled());
+    };
+    const auto back_to_main_menu = [&] {
+        ASSERT_TRUE(impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back));
+        ASSERT_TRUE(settled());
+    };
     impl.open_create_match();
     EXPECT_FALSE(listed());
     ASSERT_TRUE(tick_until(listed));
     EXPECT_EQ(testing::read_file(maps / "Subscribed_4242.vxl"), map);
+    ASSERT_TRUE(settled());
 
     // Reopened within 15 s, create match asks for no pass; later it does.
     standin.call<void>("standin_ugc_unsubscribe", std::uint64_t{4242});
-    impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
-    impl.open_create_match();
+    back_to_main_menu();
+    open_create_match();
     EXPECT_TRUE(listed());
-    impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+    back_to_main_menu();
     impl.workshop_maps.last_request = std::chrono::steady_clock::now() - 16s;
-    impl.open_create_match();
+    open_create_match();
     ASSERT_TRUE(tick_until([&] { return !listed(); }));
     EXPECT_FALSE(std::filesystem::exists(maps / "Subscribed_4242.vxl"));
 
