@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -29,17 +32,29 @@ bool over_pity(const std::array<std::uint32_t, 3>& counters) {
                        [](std::uint32_t c) { return c > max_pity; });
 }
 
+// The digest and version pairs of this catalogue, the earlier ones and the
+// crate pools, read from the built-in content once.
+const std::vector<std::pair<std::string, std::string>>& known_content_versions() {
+    static const std::vector<std::pair<std::string, std::string>> versions = [] {
+        std::vector<std::pair<std::string, std::string>> list;
+        list.emplace_back(std::string(inventory_content::catalog_digest),
+                          json::parse(inventory_content::catalog_json).at("version"));
+        for (const json& legacy : json::parse(inventory_content::legacy_catalogs_json))
+            list.emplace_back(legacy.at("digest"), legacy.at("version"));
+        for (const json& pool : json::parse(inventory_content::pools_json))
+            list.emplace_back(pool.at("digest"), pool.at("version"));
+        return list;
+    }();
+    return versions;
+}
+
 // Whether the digest and version name this catalogue, an earlier one or one
 // of the crate pools.
 bool known_content(const std::string& digest, const std::string& version) {
-    bool accepted = false;
-    if (digest.size() == 64 && digest == inventory_content::catalog_digest)
-        accepted = json::parse(inventory_content::catalog_json).at("version") == version;
-    for (const json& legacy : json::parse(inventory_content::legacy_catalogs_json))
-        if (legacy.at("digest") == digest) accepted |= legacy.at("version") == version;
-    for (const json& pool : json::parse(inventory_content::pools_json))
-        if (pool.at("digest") == digest) accepted |= pool.at("version") == version;
-    return accepted;
+    const auto& versions = known_content_versions();
+    return std::any_of(versions.begin(), versions.end(), [&](const auto& known) {
+        return known.first == digest && known.second == version;
+    });
 }
 
 std::string cursor(const json& page) {
