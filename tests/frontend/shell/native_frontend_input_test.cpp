@@ -642,7 +642,10 @@ TEST(NativeFrontendInput, TheSignInFormTakesTextTabBackspaceAndAFirstEnter) {
     run.send({key(WindowEventType::key_down, return_key)});
     EXPECT_TRUE(run.impl.identity_menu.busy());
     finish_identity_task(run);
-    const std::vector<nlohmann::json> asked = identity.server.requests();
+    // Sign-in requests only: once signed in, the collection asks for itself.
+    std::vector<nlohmann::json> asked;
+    for (const nlohmann::json& request : identity.server.requests())
+        if (request["path"] == "/api/auth/login") asked.push_back(request);
     ASSERT_EQ(asked.size(), 1U) << "a second Enter while busy starts nothing";
     const nlohmann::json body = nlohmann::json::parse(asked[0]["body"].get<std::string>());
     EXPECT_EQ(body["username"], "alice");
