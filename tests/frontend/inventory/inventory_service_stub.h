@@ -37,7 +37,8 @@ public:
     }
     std::filesystem::path state_file() const { return identity.folder.path() / "stub.json"; }
 
-    // A client signed in to the stub's account; its crate tags are the
+    // A client signed in to the stub's account, its session stored in the
+    // state file and the desktop's secret store; its crate tags are the
     // stub's unless others are given.
     std::shared_ptr<network::EmberlineIdentityService> signed_in(
         std::string roll = test_roll_tag, std::string draw = test_draw_tag) const {
@@ -51,6 +52,10 @@ public:
                                    {"state", state_file().string()}}}};
         routes["/api/auth/login"] =
             IdentityFixture::route(IdentityFixture::session(state["token"], account));
+        // A client started later on the stored session checks it first.
+        nlohmann::json checked = IdentityFixture::session(state["token"], account);
+        checked["authenticated"] = true;
+        routes["/api/auth/me"] = IdentityFixture::route(checked);
         identity.server.set_routes(routes);
         const network::EmberlineAuthResult result = client->login("ann", "secret");
         if (!result.message.empty()) throw std::runtime_error(result.message);

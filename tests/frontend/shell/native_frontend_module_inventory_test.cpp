@@ -1,17 +1,25 @@
-// The inventory pump and the prefab block counts on a started frontend.
+// The inventory pump and the prefab block counts on a started frontend, and
+// a signed-in player's crate and equipment on the native screen against the
+// stand-in inventory service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "frontend/input/scancodes.h"
 #include "frontend/inventory/inventory_catalog.h"
+#include "frontend/localization/english_text.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "tests/frontend/inventory/inventory_service_stub.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/support/scoped_env.h"
 #include "world/models/kv6_model.h"
 
 namespace quarrion::frontend {
@@ -308,6 +316,126 @@ TEST(NativeFrontendInventory, DocumentScreenServesTheTabUntilItFailsOnce) {
     impl.config.retail_asset_root = fixture_program().root();
     inventory.tick();
     EXPECT_EQ(impl.inventory_view, nullptr) << "no second view in the run";
+}
+
+// A client started on a stored session at the stand-in inventory service,
+// driven as a player drives it: the profile's inventory tab, on the native
+// screen that a run falls back to when its program folder holds no
+// inventory document, opens the crate the service holds and equips what it
+// awarded.
+TEST(NativeFrontendInventory, ASignedInPlayerOpensACrateAndEquipsItsAwardOnTheNativeScreen) {
+    const testing::ScopedEnv keep_state("ZHQ_EMBERLINE_STATE_PATH",
+                                        std::getenv("ZHQ_EMBERLINE_STATE_PATH"));
+    testing::InventoryServiceStub stub;  // the state file in a folder of its own
+    stub.state["crates"] = {
+        {{"id", "crate-1"},
+         {"level", "2"},
+         {"seed", "5f5e100aa1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f6071829304050"},
+         {"catalog_version", "weapons-v5"}}};
+    // The service draws with the tags this build checks its receipts with.
+    stub.state["roll_tag"] = QUARRION_CRATE_ROLL_TAG;
+    stub.state["draw_tag"] = QUARRION_CRATE_DRAW_TAG;
+    stub.save();
+    stub.signed_in(QUARRION_CRATE_ROLL_TAG, QUARRION_CRATE_DRAW_TAG);  // stores the account
+    const testing::ScopedEnv api("ZHQ_EMBERLINE_API_BASE", stub.identity.server.url(""));
+    const HiddenFile no_document(fixture_program().root().parent_path() /
+                                 "client/ui/inventory.rml");
+
+    SettingsRun run;
+    run.config.identity_state_path.clear();  // ZHQ_EMBERLINE_STATE_PATH's, as a run finds it
+    run.config.ca_file = stub.identity.server.ca_file().string();
+    Impl& impl = run.start();
+    std::uint64_t ticks = 0;
+    const TickFunction tick = [&] { return run.frontend->tick(presenting_tick(++ticks)) == 0; };
+    // The session check at start, then the collection it loads.
+    for (int i = 0; i < 100 && !impl.identity_ready; ++i) {
+        if (impl.identity_task.valid()) impl.identity_task.wait();
+        ASSERT_TRUE(tick());
+    }
+    ASSERT_TRUE(impl.identity_ready) << impl.identity_menu.error();
+    EXPECT_EQ(impl.config.player_name, "Ann");
+    const auto finish_request = [&] {
+        for (int i = 0; i < 100 && (impl.inventory_load_pending || impl.inventory_menu.busy); ++i) {
+            if (impl.inventory_session) impl.inventory_session->wait();
+            if (!tick()) return false;
+        }
+        return !impl.inventory_menu.busy;
+    };
+    ASSERT_TRUE(finish_request());
+    ASSERT_TRUE(impl.inventory_menu.received) << impl.inventory_menu.error;
+    ASSERT_TRUE(settle_screens(impl, tick));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
+
+    // The profile from the main menu, then its fifth tab.
+    const auto click_canvas = [&](ui::DrawRect rect) {
+        const std::optional<WindowPoint> at = window_centre(impl, rect);
+        return at && click_window(run.port, tick, *at);
+    };
+    for (const MainMenuControl& control : impl.main_menu.controls()) {
+        if (control.action == MainMenuAction::player_profile) {
+            ASSERT_TRUE(click_canvas({control.bounds.x / 8.0, control.bounds.y / 8.0,
+                                      control.bounds.width / 8.0, control.bounds.height / 8.0}));
+        }
+    }
+    ASSERT_TRUE(settle_screens(impl, tick));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::PlayerProfile);
+    const ui::DrawRect strip = player_profile_classic_layout().tabs;
+    ASSERT_TRUE(
+        click_canvas({strip.x + strip.width * 4 / 5, strip.y, strip.width / 5, strip.height}));
+    ASSERT_EQ(impl.profile_menu.selected_tab(), PlayerProfileTab::inventory);
+    ASSERT_TRUE(tick());
+    EXPECT_TRUE(impl.inventory_view_failed) << "no document in the program folder";
+    EXPECT_FALSE(impl.markup_inventory_active());
+
+    // The crate: its tab, then Return on the selected crate.
+    ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "SUPPLY CRATES"));
+    ASSERT_EQ(impl.inventory_menu.tab, InventoryTab::crates);
+    ASSERT_TRUE(drawn_text(impl, "OPEN FREE"));
+    run.port.queued = {event_of(WindowEventType::key_down)};
+    run.port.queued[0].scancode = scancode::return_key;
+    ASSERT_TRUE(tick());
+    run.port.queued = {event_of(WindowEventType::key_up)};
+    run.port.queued[0].scancode = scancode::return_key;
+    ASSERT_TRUE(tick());
+    run.port.queued.clear();
+    ASSERT_TRUE(finish_request());
+    ASSERT_EQ(stub.requests("POST", "/api/crates/crate-1/open").size(), 1U);
+    const nlohmann::json served = stub.load();
+    ASSERT_EQ(served["history"].size(), 1U);
+    ASSERT_EQ(served["keys"].size(), 1U) << "one opening, one key";
+    const std::string awarded = served["history"][0]["item"]["id"];
+    const std::string name = served["history"][0]["item"]["name"];
+    ASSERT_TRUE(impl.inventory_menu.reveal) << impl.inventory_menu.error;
+    EXPECT_TRUE(drawn_text(impl, "SUPPLY CRATE OPENED"));
+    EXPECT_TRUE(drawn_text(impl, literal_text(name)));
+    EXPECT_TRUE(drawn_text(impl, "Receipt verified. Your item is already saved."));
+    ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "CONTINUE"));
+    EXPECT_FALSE(impl.inventory_menu.reveal);
+
+    // The award: the collection's owned items, its row, EQUIP.
+    ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "COLLECTION"));
+    ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "ALL"));
+    ASSERT_TRUE(impl.inventory_menu.owned_only);
+    ASSERT_TRUE(click_drawn_text(run.port, impl, tick, literal_text(name)));
+    const InventoryCosmetic* item = impl.inventory_menu.selected_item();
+    ASSERT_TRUE(item && item->id == awarded);
+    ASSERT_FALSE(item->slots.empty());
+    const std::string slot = item->slots.front();
+    ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "EQUIP"));
+    ASSERT_TRUE(finish_request());
+    const std::vector<nlohmann::json> puts = stub.requests("PUT", "/api/inventory/equipped/");
+    ASSERT_EQ(puts.size(), 1U);
+    EXPECT_EQ(nlohmann::json::parse(puts[0]["body"].get<std::string>())["cosmetic_id"], awarded);
+    // The service keeps it under its own slot name (one cosmetic's slots are
+    // sent as another weapon's).
+    const nlohmann::json equipped = stub.load()["equipped"];
+    EXPECT_TRUE(std::any_of(equipped.begin(), equipped.end(), [&](const nlohmann::json& entry) {
+        return entry[1] == awarded;
+    })) << equipped;
+    ASSERT_NE(impl.inventory_menu.equipped_item(slot), nullptr) << impl.inventory_menu.error;
+    EXPECT_EQ(impl.inventory_menu.equipped_item(slot)->id, awarded);
+    EXPECT_TRUE(drawn_text(impl, literal_text("EQUIPPED"))) << "its row";
+    EXPECT_TRUE(drawn_text(impl, "UNEQUIP"));
 }
 
 TEST(NativeFrontendInventory, PrefabBlockCountsAreReadOncePerPrefabName) {
