@@ -3,15 +3,25 @@
 // openings) as a ratio to parsing the same bytes as JSON, and the native
 // inventory screen's draw list on the Crates tab, whose detail rebuilds the
 // 159-item "supply-v5" pool and its odds every frame, against the 8 ms frame
-// budget.
+// budget; and a verified-model miss on a 2 MiB cosmetic file (read, hashed,
+// decoded and kept) as a ratio to one SHA-256 of its bytes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
+#include "bench/best_of.h"
+#include "frontend/inventory/cosmetic_assets.h"
 #include "frontend/inventory/inventory_catalog.h"
+#include "frontend/inventory/inventory_receipt.h"
 #include "frontend/inventory/inventory_snapshot.h"
 #include "frontend/screens/inventory/inventory_menu.h"
+#include "tests/support/temp_dir.h"
+#include "world/models/kv6_model.h"
 
 namespace {
 
@@ -90,6 +100,65 @@ void build_the_crates_tab(benchmark::State& state) {
             .cosmetics.size());
 }
 BENCHMARK(build_the_crates_tab)->Unit(benchmark::kMillisecond);
+
+// A cosmetic model of the largest size a cosmetic file may have: 128 x 125
+// columns of 16 voxels (2,080,544 bytes), padded to exactly 2,097,152.
+std::vector<std::uint8_t> largest_cosmetic_file() {
+    world::Kv6Model model;
+    model.size_x = 128;
+    model.size_y = 125;
+    model.size_z = 16;
+    for (std::uint16_t x = 0; x < model.size_x; ++x) {
+        for (std::uint16_t y = 0; y < model.size_y; ++y) {
+            for (std::uint16_t z = 0; z < model.size_z; ++z) {
+                world::Kv6Voxel voxel;
+                voxel.x = x;
+                voxel.y = y;
+                voxel.z = z;
+                voxel.r = static_cast<std::uint8_t>(x * 2);
+                voxel.g = static_cast<std::uint8_t>(y * 2);
+                voxel.b = static_cast<std::uint8_t>(z * 16);
+                voxel.a = 128;
+                voxel.visibility = 63;
+                model.voxels.push_back(voxel);
+            }
+        }
+    }
+    std::vector<std::uint8_t> bytes = model.save();
+    bytes.resize(frontend::max_cosmetic_file_bytes, 0);
+    return bytes;
+}
+
+// Each run the file's time moves on, as when a pack is replaced, so every
+// look-up misses and the file is read and verified again. The ratio sets the
+// fastest miss against the fastest SHA-256 of the same bytes.
+void verified_asset_miss_on_two_mebibytes(benchmark::State& state) {
+    const quarrion::testing::TempDir folder;
+    const std::vector<std::uint8_t> bytes = largest_cosmetic_file();
+    const std::filesystem::path file = folder.write("largest.kv6", bytes);
+    const std::string digest = frontend::hex(frontend::sha(bytes));
+    const double sha_seconds =
+        bench::best_of(20, [&] { benchmark::DoNotOptimize(frontend::sha(bytes)); });
+    std::filesystem::file_time_type stamp = std::filesystem::last_write_time(file);
+    double fastest = 1e30;
+    for (auto _ : state) {
+        stamp += std::chrono::seconds(1);
+        std::filesystem::last_write_time(file, stamp);
+        const bench::Clock::time_point start = bench::Clock::now();
+        const auto model = frontend::inventory_verified_file(file, digest);
+        const double seconds = bench::seconds_since(start);
+        if (!model) {
+            state.SkipWithError("the largest cosmetic file did not verify");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        fastest = std::min(fastest, seconds);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+    state.counters["sha256_ms"] = sha_seconds * 1e3;
+    state.counters["ratio_to_sha256"] = fastest / sha_seconds;
+}
+BENCHMARK(verified_asset_miss_on_two_mebibytes)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
