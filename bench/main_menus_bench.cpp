@@ -1,12 +1,16 @@
 // The menus outside the match against the 8 ms frame budget: each screen's
 // draw list as every frame builds it, quick play filing 512 listed servers
-// into one row (the most a row holds), and the profile built from a score map
-// holding every key it reads.
+// into one row (the most a row holds), the profile built from a score map
+// holding every key it reads, and the leaderboard's layout and draw list over
+// a full page of 512 rows.
 #include <cstdio>
 #include <string>
 
 #include "bench/best_of.h"
+#include "frontend/match/match_overlays.h"
 #include "frontend/match/retail_progression.h"
+#include "frontend/screens/leaderboard/leaderboard_menu.h"
+#include "frontend/screens/leaderboard/leaderboard_presentation.h"
 #include "frontend/screens/menus/main_menu_presentation.h"
 #include "frontend/screens/menus/pause_menu_presentation.h"
 #include "frontend/screens/menus/quick_play_presentation.h"
@@ -49,6 +53,24 @@ frontend::QuickPlayServerResponse listed(int index) {
     response.max_players = 16 + index % 2;
     response.latency = 0.020 + 0.0001 * index;
     return response;
+}
+
+// A full page of the general board: every fourth name too long for its
+// column, so the visible ones are shortened a code point at a time.
+std::vector<frontend::LeaderboardRow> leaderboard_page() {
+    std::vector<frontend::LeaderboardRow> rows;
+    for (std::uint32_t i = 1; i <= 512; ++i) {
+        frontend::LeaderboardRow row;
+        row.account_id = 1000 + i;
+        row.rank = i;
+        row.name =
+            (i % 4 == 0 ? "A rather long player name number " : "Player ") + std::to_string(i);
+        for (const double value :
+             {250000.0 - 400.5 * i, 9000.0 - 7 * i, 4000.0 + i, 2.25, 800.0 - i, 300.0 + i})
+            row.values.push_back(frontend::score_text(value, 2));
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 }  // namespace
@@ -119,6 +141,32 @@ int main() {
         context.height = 1080;
         return frontend::PlayerProfilePresentation::build(profile, context);
     });
+
+    // The layout is computed for the frame's pointer handling and once more
+    // inside the build; the headers measure as the retail font measured them,
+    // names at about the text font's average advance.
+    frontend::LeaderboardMenuModel leaderboard;
+    const std::optional<frontend::LeaderboardRequest> asked = leaderboard.take_request();
+    leaderboard.complete(*asked, leaderboard_page());
+    frontend::LeaderboardPresentationContext board_context;
+    board_context.width = 1920;
+    board_context.height = 1080;
+    board_context.header_text_width = [](std::string_view key, double size) {
+        return frontend::fallback_header_width(key) * size / 11.0;
+    };
+    board_context.name_text_width = [](std::string_view name, double size) {
+        return 0.55 * size * static_cast<double>(name.size());
+    };
+    leaderboard.sort_by(2);
+    leaderboard.scroll_rows(250, 12);
+    leaderboard.select_row(255);
+    leaderboard.hover_row(257);
+    std::size_t columns = 0;
+    frame("leaderboard layout + build, 512 general rows", [&] {
+        columns = frontend::leaderboard_grid_layout(leaderboard, board_context).columns.size();
+        return frontend::LeaderboardPresentation().build(leaderboard, board_context);
+    });
+    std::printf("%-52s %zu columns, %zu rows\n", "", columns, leaderboard.rows().size());
 
     frontend::ParityDebugMenuModel parity;
     parity.select_filtered_row(6);
