@@ -250,7 +250,9 @@ TEST(WorldGlueScreenshot, TheSignInFormWithAnErrorTheRecoveryCodeAndALeaderboard
             record.account_id = 100 + i;
             record.name = names[i];
             record.rank = i + 1;
-            record.score = {5000.0 - 700.0 * i, 0.0};
+            // Pairs as the service sends them: the board shows the second
+            // figure, of the row's score (TOTAL) as of every stat.
+            record.score = {0.0, 5000.0 - 700.0 * i};
             record.stats = {{1, {0, 30.0 - 4 * i}}, {220, {0, 12.0 - i}}, {159, {0, 3.0 + i}}};
             outcome.records.push_back(record);
         }
@@ -261,6 +263,9 @@ TEST(WorldGlueScreenshot, TheSignInFormWithAnErrorTheRecoveryCodeAndALeaderboard
     ASSERT_TRUE(run.tick_until([&] {
         return impl.leaderboard_menu.state() == LeaderboardLoadState::ready;
     })) << impl.status_message;
+    ASSERT_EQ(impl.leaderboard_menu.rows().size(), 5U);
+    EXPECT_EQ(impl.leaderboard_menu.rows()[0].values[0], "5000");
+    EXPECT_EQ(impl.leaderboard_menu.rows()[4].values[0], "2200");
     run.capture("leaderboard.png");
 }
 
