@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -17,9 +16,8 @@
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "tests/frontend/inventory/inventory_service_stub.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
-#include "tests/support/scoped_env.h"
+#include "tests/frontend/shell/signed_in_inventory.h"
 #include "world/models/kv6_model.h"
 
 namespace quarrion::frontend {
@@ -324,45 +322,15 @@ TEST(NativeFrontendInventory, DocumentScreenServesTheTabUntilItFailsOnce) {
 // inventory document, opens the crate the service holds and equips what it
 // awarded.
 TEST(NativeFrontendInventory, ASignedInPlayerOpensACrateAndEquipsItsAwardOnTheNativeScreen) {
-    const testing::ScopedEnv keep_state("ZHQ_EMBERLINE_STATE_PATH",
-                                        std::getenv("ZHQ_EMBERLINE_STATE_PATH"));
-    testing::InventoryServiceStub stub;  // the state file in a folder of its own
-    stub.state["crates"] = {
-        {{"id", "crate-1"},
-         {"level", "2"},
-         {"seed", "5f5e100aa1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f6071829304050"},
-         {"catalog_version", "weapons-v5"}}};
-    // The service draws with the tags this build checks its receipts with.
-    stub.state["roll_tag"] = QUARRION_CRATE_ROLL_TAG;
-    stub.state["draw_tag"] = QUARRION_CRATE_DRAW_TAG;
-    stub.save();
-    stub.signed_in(QUARRION_CRATE_ROLL_TAG, QUARRION_CRATE_DRAW_TAG);  // stores the account
-    const testing::ScopedEnv api("ZHQ_EMBERLINE_API_BASE", stub.identity.server.url(""));
-    const HiddenFile no_document(fixture_program().root().parent_path() /
-                                 "client/ui/inventory.rml");
-
+    const SignedInInventory service;
     SettingsRun run;
-    run.config.identity_state_path.clear();  // ZHQ_EMBERLINE_STATE_PATH's, as a run finds it
-    run.config.ca_file = stub.identity.server.ca_file().string();
+    run.config = service.config(run.config);
     Impl& impl = run.start();
     std::uint64_t ticks = 0;
     const TickFunction tick = [&] { return run.frontend->tick(presenting_tick(++ticks)) == 0; };
-    // The session check at start, then the collection it loads.
-    for (int i = 0; i < 100 && !impl.identity_ready; ++i) {
-        if (impl.identity_task.valid()) impl.identity_task.wait();
-        ASSERT_TRUE(tick());
-    }
-    ASSERT_TRUE(impl.identity_ready) << impl.identity_menu.error();
+    const auto finish_request = [&] { return SignedInInventory::finish_request(impl, tick); };
+    ASSERT_TRUE(SignedInInventory::sign_in_and_load(impl, tick)) << impl.inventory_menu.error;
     EXPECT_EQ(impl.config.player_name, "Ann");
-    const auto finish_request = [&] {
-        for (int i = 0; i < 100 && (impl.inventory_load_pending || impl.inventory_menu.busy); ++i) {
-            if (impl.inventory_session) impl.inventory_session->wait();
-            if (!tick()) return false;
-        }
-        return !impl.inventory_menu.busy;
-    };
-    ASSERT_TRUE(finish_request());
-    ASSERT_TRUE(impl.inventory_menu.received) << impl.inventory_menu.error;
     ASSERT_TRUE(settle_screens(impl, tick));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
 
@@ -399,8 +367,8 @@ TEST(NativeFrontendInventory, ASignedInPlayerOpensACrateAndEquipsItsAwardOnTheNa
     ASSERT_TRUE(tick());
     run.port.queued.clear();
     ASSERT_TRUE(finish_request());
-    ASSERT_EQ(stub.requests("POST", "/api/crates/crate-1/open").size(), 1U);
-    const nlohmann::json served = stub.load();
+    ASSERT_EQ(service.stub.requests("POST", "/api/crates/crate-1/open").size(), 1U);
+    const nlohmann::json served = service.stub.load();
     ASSERT_EQ(served["history"].size(), 1U);
     ASSERT_EQ(served["keys"].size(), 1U) << "one opening, one key";
     const std::string awarded = served["history"][0]["item"]["id"];
@@ -423,12 +391,13 @@ TEST(NativeFrontendInventory, ASignedInPlayerOpensACrateAndEquipsItsAwardOnTheNa
     const std::string slot = item->slots.front();
     ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "EQUIP"));
     ASSERT_TRUE(finish_request());
-    const std::vector<nlohmann::json> puts = stub.requests("PUT", "/api/inventory/equipped/");
+    const std::vector<nlohmann::json> puts =
+        service.stub.requests("PUT", "/api/inventory/equipped/");
     ASSERT_EQ(puts.size(), 1U);
     EXPECT_EQ(nlohmann::json::parse(puts[0]["body"].get<std::string>())["cosmetic_id"], awarded);
     // The service keeps it under its own slot name (one cosmetic's slots are
     // sent as another weapon's).
-    const nlohmann::json equipped = stub.load()["equipped"];
+    const nlohmann::json equipped = service.stub.load()["equipped"];
     EXPECT_TRUE(std::any_of(equipped.begin(), equipped.end(), [&](const nlohmann::json& entry) {
         return entry[1] == awarded;
     })) << equipped;

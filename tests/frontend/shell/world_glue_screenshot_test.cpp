@@ -7,7 +7,8 @@
 // "inventory_preview" on the native inventory screen; a live match against the
 // loopback server with the server's other player in view; and a newcomer's
 // sign-in form with a service's error, a new account's recovery code and a
-// leaderboard.
+// leaderboard; and a signed-in player's crate opening and equipped award on
+// the native inventory screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "render/gpu/image_decode.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
+#include "tests/frontend/shell/signed_in_inventory.h"
 #include "tests/frontend/shell/tutorial_course.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
@@ -267,6 +269,44 @@ TEST(WorldGlueScreenshot, TheSignInFormWithAnErrorTheRecoveryCodeAndALeaderboard
     EXPECT_EQ(impl.leaderboard_menu.rows()[0].values[0], "5000");
     EXPECT_EQ(impl.leaderboard_menu.rows()[4].values[0], "2200");
     run.capture("leaderboard.png");
+}
+
+// The stand-in service's crate opened by a signed-in player and its award
+// equipped, on the native inventory screen that a program folder without the
+// inventory document shows.
+TEST(WorldGlueScreenshot, ASignedInPlayersCrateAndEquippedAwardOnTheNativeInventoryScreen) {
+    const LeakCheckPause pause;
+    const SignedInInventory service;
+    WindowRun run(service.config(fixture_program().config()));
+    ASSERT_TRUE(run.started);
+    NativeFrontendModule::Impl& impl = run.impl();
+    const TickFunction tick = [&] { return run.tick(); };
+    ASSERT_TRUE(SignedInInventory::sign_in_and_load(impl, tick)) << impl.inventory_menu.error;
+    ASSERT_TRUE(settle_screens(impl, tick));
+    impl.activate(MainMenuAction::player_profile);
+    ASSERT_TRUE(settle_screens(impl, tick));
+    impl.profile_menu.select_tab(PlayerProfileTab::inventory);
+    impl.inventory_menu.tab = InventoryTab::crates;
+    ASSERT_TRUE(tick());
+    EXPECT_TRUE(impl.inventory_view_failed);
+    impl.dispatch_inventory_action(InventoryAction::open_crate);
+    ASSERT_TRUE(SignedInInventory::finish_request(impl, tick));
+    ASSERT_TRUE(impl.inventory_menu.reveal) << impl.inventory_menu.error;
+    run.capture("inventory_native_reveal.png");
+
+    impl.inventory_menu.reveal.reset();
+    impl.inventory_menu.tab = InventoryTab::collection;
+    impl.inventory_menu.owned_only = true;
+    impl.inventory_menu.selection = 0;
+    impl.dispatch_inventory_action(InventoryAction::equip);
+    ASSERT_TRUE(SignedInInventory::finish_request(impl, tick));
+    const InventoryCosmetic* item = impl.inventory_menu.selected_item();
+    ASSERT_TRUE(item && item->equipped) << impl.inventory_menu.error;
+    // The selection's preview, drawn in the background, then uploaded.
+    ASSERT_TRUE(tick());
+    if (impl.inventory_preview_task.valid()) impl.inventory_preview_task.wait();
+    ASSERT_TRUE(tick());
+    run.capture("inventory_native_equipped.png");
 }
 
 TEST(WorldGlueScreenshot, TheFixtureTreesTutorialShowsItsLoadingScreenThenTheWorldAndItsHud) {
