@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -27,25 +28,36 @@ using bench::Clock;
 
 constexpr double budget_ms = 8.0;
 
-// The median of `runs` calls of f, in milliseconds; `before` runs untimed
-// ahead of each call.
+// One measured operation: the median and the fastest wall time of `runs`
+// calls, and the calling thread's processor time per call (steadier than wall
+// time on a shared machine), in milliseconds; `before` runs untimed ahead of
+// each call.
+struct Figure {
+    double median = 0;
+    double best = 0;
+    double cpu = 0;
+};
+
 template <typename Before, typename F>
-double median_ms(int runs, Before&& before, F&& f) {
+Figure measure(int runs, Before&& before, F&& f) {
     std::vector<double> times;
     times.reserve(static_cast<std::size_t>(runs));
+    double cpu = 0;
     for (int i = 0; i < runs; ++i) {
         before();
+        const double cpu_start = bench::cpu_ms(RUSAGE_THREAD);
         const auto start = Clock::now();
         f();
         times.push_back(bench::seconds_since(start) * 1e3);
+        cpu += bench::cpu_ms(RUSAGE_THREAD) - cpu_start;
     }
     std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return {times[times.size() / 2], times.front(), cpu / runs};
 }
 
-void report(const char* what, double median, double best) {
-    std::printf("%-44s median %8.3f ms, best %8.3f ms (budget %.0f ms: %s)\n", what, median, best,
-                budget_ms, median <= budget_ms ? "within" : "OVER");
+void report(const char* what, const Figure& f) {
+    std::printf("%-38s median %7.3f ms, best %7.3f ms, cpu %7.3f ms (budget %.0f ms: %s)\n", what,
+                f.median, f.best, f.cpu, budget_ms, f.median <= budget_ms ? "within" : "OVER");
 }
 
 std::size_t count_cards(const ui::Element& e) {
@@ -55,7 +67,7 @@ std::size_t count_cards(const ui::Element& e) {
     return cards;
 }
 
-bool run(const fs::path& folder) {
+bool run(const fs::path& folder, int profile_rebuilds) {
     const fs::path asset_root = folder / "assets" / "original";
     render::UiRendererConfig config;
     static int window_token = 0;  // any non-null address stands in for a window
@@ -99,20 +111,20 @@ bool run(const fs::path& folder) {
 
     model.tab = frontend::InventoryTab::collection;
     settle();
-    const double collection_steady = median_ms(200, nothing, frame);
-    const double collection_steady_best = bench::best_of(200, frame) * 1e3;
-    const double collection_rebuild = median_ms(30, clear_signature, frame);
-    const double collection_rebuild_best =
-        bench::best_of(30, [&] { clear_signature(), frame(); }) * 1e3;
+    const Figure collection_steady = measure(400, nothing, frame);
+    const Figure collection_rebuild = measure(60, clear_signature, frame);
 
     model.tab = frontend::InventoryTab::crates;
     settle();
     const std::size_t cards = count_cards(*s.document->get_element_by_id("reward-pool"));
-    const double crates_steady = median_ms(200, nothing, frame);
-    const double crates_steady_best = bench::best_of(200, frame) * 1e3;
-    const double crates_rebuild = median_ms(30, clear_signature, frame);
-    const double crates_rebuild_best =
-        bench::best_of(30, [&] { clear_signature(), frame(); }) * 1e3;
+    if (profile_rebuilds > 0) {
+        // Rebuilds alone, for a profiler.
+        for (int i = 0; i < profile_rebuilds; ++i)
+            clear_signature(), frame();
+        return cards > 0;
+    }
+    const Figure crates_steady = measure(400, nothing, frame);
+    const Figure crates_rebuild = measure(60, clear_signature, frame);
 
     // The rebuild's parts: the markup text, its parse, then cascade and layout.
     ui::Element* content = s.document->get_element_by_id("content");
@@ -129,10 +141,10 @@ bool run(const fs::path& folder) {
 
     std::printf("inventory view on the fixture tree, ui scale 2, reward pool of %zu cards\n",
                 cards);
-    report("prepare, steady frame, collection:", collection_steady, collection_steady_best);
-    report("prepare, rebuild, collection:", collection_rebuild, collection_rebuild_best);
-    report("prepare, steady frame, crates page:", crates_steady, crates_steady_best);
-    report("prepare, rebuild, crates page:", crates_rebuild, crates_rebuild_best);
+    report("prepare, steady frame, collection:", collection_steady);
+    report("prepare, rebuild, collection:", collection_rebuild);
+    report("prepare, steady frame, crates page:", crates_steady);
+    report("prepare, rebuild, crates page:", crates_rebuild);
     std::printf(
         "crates rebuild parts (best): markup %.3f ms, parse %.3f ms, "
         "cascade and layout %.3f ms\n",
@@ -142,7 +154,11 @@ bool run(const fs::path& folder) {
 
 }  // namespace
 
-int main() {
+// --profile-rebuilds N: only N rebuilds of the crates page, for a profiler.
+int main(int argc, char** argv) {
+    int profile_rebuilds = 0;
+    if (argc == 3 && std::string_view(argv[1]) == "--profile-rebuilds")
+        profile_rebuilds = std::atoi(argv[2]);
     const fs::path folder =
         fs::temp_directory_path() / ("quarrion_inventory_view_bench_" + std::to_string(getpid()));
     fs::remove_all(folder);
@@ -155,7 +171,7 @@ int main() {
     }
     // The thumbnail cache goes beside the identity state, in the bench's folder.
     setenv("ZHQ_EMBERLINE_STATE_PATH", (folder / "state" / "launcher_state.json").c_str(), 1);
-    const bool ok = run(folder);
+    const bool ok = run(folder, profile_rebuilds);
     fs::remove_all(folder);
     return ok ? 0 : 1;
 }
