@@ -193,13 +193,11 @@ struct Context::Impl final : LayoutServices {
     }
     float dp_ratio() const override { return ratio; }
 
+    // The image's "src", relative ones joined to the document's folder.
     std::string image_source(const Element& img) const {
         std::string src = img.get_attribute("src");
         if (src.empty() || src.front() == '/' || img.document == nullptr) return src;
-        const std::filesystem::path folder =
-            std::filesystem::path(img.document->source_path()).parent_path();
-        if (folder.empty()) return src;
-        return (folder / src).string();
+        return img.document->relative_prefix() + src;
     }
 
     void log(LogType type, std::string_view message) { system.log_message(type, message); }
