@@ -193,13 +193,11 @@ struct Context::Impl final : LayoutServices {
     }
     float dp_ratio() const override { return ratio; }
 
+    // The image's "src", relative ones joined to the document's folder.
     std::string image_source(const Element& img) const {
         std::string src = img.get_attribute("src");
         if (src.empty() || src.front() == '/' || img.document == nullptr) return src;
-        const std::filesystem::path folder =
-            std::filesystem::path(img.document->source_path()).parent_path();
-        if (folder.empty()) return src;
-        return (folder / src).string();
+        return img.document->relative_prefix() + src;
     }
 
     void log(LogType type, std::string_view message) { system.log_message(type, message); }
@@ -423,6 +421,16 @@ struct Context::Impl final : LayoutServices {
         });
     }
 
+    // Whether ordered_children would give the children as they stand: no
+    // options to leave out and the paint order already sorted, as it is
+    // whenever nothing among them is positioned.
+    static bool in_tree_order(const Element& e) {
+        return e.tag != "select" && std::is_sorted(e.children.begin(), e.children.end(),
+                                                   [](const auto& a, const auto& b) {
+                                                       return paint_key(*a) < paint_key(*b);
+                                                   });
+    }
+
     static bool clips(const Element& e) {
         return !e.is_text() && e.style.layout.overflow != Overflow::visible;
     }
@@ -442,10 +450,15 @@ struct Context::Impl final : LayoutServices {
         }
         const float child_scroll =
             scroll_y + (e.style.layout.overflow == Overflow::scroll_auto ? e.scroll : 0);
-        std::vector<Element*> order;
-        ordered_children(e, order);
-        for (Element* c : order)
-            paint(*c, child_scroll, inner);
+        if (in_tree_order(e)) {
+            for (auto& c : e.children)
+                paint(*c, child_scroll, inner);
+        } else {
+            std::vector<Element*> order;
+            ordered_children(e, order);
+            for (Element* c : order)
+                paint(*c, child_scroll, inner);
+        }
         if (clips(e)) {
             if (clip.on)
                 render.set_scissor_region(to_scissor(clip.rect));

@@ -1,6 +1,7 @@
 #include "ui/markup/markup_element.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "ui/markup/markup_context.h"
 #include "ui/markup/markup_limits.h"
@@ -239,6 +240,13 @@ void Element::adopt(Document* owner) {
 Document::Document(Context& context, std::string path)
     : Element(NodeKind::element, "body"), owner(&context), path(std::move(path)) {
     document = this;
+    // Joined once as the path library joins, so that a relative source
+    // needs only a concatenation.
+    const std::filesystem::path folder = std::filesystem::path(this->path).parent_path();
+    if (!folder.empty()) {
+        folder_prefix = (folder / "x").string();
+        folder_prefix.pop_back();
+    }
 }
 
 Document::~Document() {

@@ -154,6 +154,9 @@ public:
     bool shown() const { return visible; }
     const std::string& title() const { return document_title; }
     const std::string& source_path() const { return path; }
+    // What a relative path below the document's folder starts with: the
+    // folder and a separator, or nothing for a document without a folder.
+    const std::string& relative_prefix() const { return folder_prefix; }
     Context& context() const { return *owner; }
 
     // ---- Layer state.
@@ -166,6 +169,7 @@ public:
 private:
     Context* owner;
     std::string path;
+    std::string folder_prefix;
     bool visible = false;
 };
 

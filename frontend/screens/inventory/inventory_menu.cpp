@@ -253,7 +253,10 @@ void InventoryMenuModel::fail(std::string message) {
 
 std::array<double, 5> inventory_effective_odds(const InventoryData& data,
                                                std::string_view pool_id) {
-    const InventoryData source = pool_id.empty() ? data : inventory_crate_pool(data, pool_id);
+    // Without a pool the collection itself is read, not a copy of it.
+    InventoryData pooled;
+    if (!pool_id.empty()) pooled = inventory_crate_pool(data, pool_id);
+    const InventoryData& source = pool_id.empty() ? data : pooled;
     static constexpr std::array<std::string_view, 5> names{"common", "uncommon", "rare", "epic",
                                                            "legendary"};
     std::array<std::size_t, 5> left{};

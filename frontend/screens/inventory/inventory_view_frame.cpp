@@ -113,9 +113,11 @@ void InventoryView::Impl::prepare(InventoryMenuModel& frame_model, bool design_p
 }
 
 void InventoryView::Impl::update_reveal(Clock::time_point now) {
-    ui::Element* panel = document->get_element_by_id("reveal");
-    // A declaration restyles the document: only changes are written.
+    // A declaration restyles the document: only changes are written. With
+    // the panel hidden as it was, there is nothing to look up either.
     const bool shown = model->reveal.has_value();
+    if (!shown && reveal_shown == false) return;
+    ui::Element* panel = document->get_element_by_id("reveal");
     if (reveal_shown != shown) {
         panel->set_property("display", shown ? "block" : "none");
         reveal_shown = shown;

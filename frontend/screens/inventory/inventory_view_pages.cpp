@@ -111,12 +111,13 @@ std::string InventoryView::Impl::crates() const {
            " CONTENTS</h2><p>Inspect every possible reward. Duplicate protection.</p>";
     static constexpr std::array<std::string_view, 5> rarity_names{"Common", "Uncommon", "Rare",
                                                                   "Epic", "Legendary"};
-    const std::array<double, 5> odds = inventory_effective_odds(*model, crate_pool);
+    // The pool once: its odds and its pity counters both read it.
+    const InventoryData pool = inventory_crate_pool(*model, crate_pool);
+    const std::array<double, 5> odds = inventory_effective_odds(pool, "");
     out += "<div class=\"odds\">";
     for (std::size_t r = 0; r < rarity_names.size(); ++r)
         out += "<span>" + std::string(rarity_names[r]) + " " + percent_one_decimal(100 * odds[r]) +
                "%</span>";
-    const InventoryData pool = inventory_crate_pool(*model, crate_pool);
     out += "</div><div class=\"guarantees\">Guaranteed within: Rare+ " +
            std::to_string(10 - std::min<std::uint32_t>(pool.pity[0], 9)) + " / Epic+ " +
            std::to_string(40 - std::min<std::uint32_t>(pool.pity[1], 39)) + " / Legendary " +

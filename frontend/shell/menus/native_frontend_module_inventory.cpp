@@ -301,6 +301,8 @@ void NativeFrontendModule::Impl::prepare_inventory_view() {
         inventory_view->prepare(inventory_menu, inventory_fixture, scale);
     } catch (const std::exception& e) {
         return fail_inventory_view(std::string("Inventory layout failed: ") + e.what());
+    } catch (...) {
+        return fail_inventory_view("Inventory layout failed: an error of an unknown kind.");
     }
     if (!inventory_view->ready()) fail_inventory_view(std::string(inventory_view->error()));
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <future>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "frontend/input/scancodes.h"
 #include "frontend/inventory/inventory_catalog.h"
 #include "frontend/localization/english_text.h"
+#include "frontend/screens/inventory/inventory_view_impl.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -405,6 +407,45 @@ TEST(NativeFrontendInventory, ASignedInPlayerOpensACrateAndEquipsItsAwardOnTheNa
     EXPECT_EQ(impl.inventory_menu.equipped_item(slot)->id, awarded);
     EXPECT_TRUE(drawn_text(impl, literal_text("EQUIPPED"))) << "its row";
     EXPECT_TRUE(drawn_text(impl, "UNEQUIP"));
+}
+
+// Whatever leaves the document screen's frame fails it as a document that
+// cannot serve does: the text on the status line, the view gone and the
+// native screen for the rest of the run. Here the hero preview's task ends
+// in an exception, which the frame takes up with its result.
+TEST(NativeFrontendInventory, AnExceptionOutOfTheFrameGivesTheTabToTheNativeScreen) {
+    const struct {
+        std::exception_ptr thrown;
+        std::string_view error;
+    } cases[] = {
+        {std::make_exception_ptr(std::runtime_error("The preview mesh has no voxels.")),
+         "Inventory layout failed: The preview mesh has no voxels."},
+        {std::make_exception_ptr(42), "Inventory layout failed: an error of an unknown kind."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        InventoryRun inventory;
+        Impl& impl = inventory.start();
+        impl.boot_preload_active = false;
+        ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PlayerProfile));
+        inventory.tick();
+        ASSERT_NE(impl.inventory_view, nullptr) << impl.inventory_menu.error;
+        const std::size_t with_document =
+            impl.player_profile_draw_list({800, 600}).commands().size();
+
+        std::promise<std::optional<world::ChunkMesh>> failed;
+        failed.set_exception(c.thrown);
+        impl.inventory_view->state().hero_job = failed.get_future();
+        inventory.tick();
+        EXPECT_EQ(impl.inventory_view, nullptr);
+        EXPECT_TRUE(impl.inventory_view_failed);
+        EXPECT_EQ(impl.inventory_menu.error, c.error);
+        EXPECT_FALSE(impl.markup_inventory_active());
+        EXPECT_GT(impl.player_profile_draw_list({800, 600}).commands().size(), with_document)
+            << "the native screen draws";
+        inventory.tick();
+        EXPECT_EQ(impl.inventory_view, nullptr) << "no second view in the run";
+    }
 }
 
 TEST(NativeFrontendInventory, PrefabBlockCountsAreReadOncePerPrefabName) {
