@@ -44,6 +44,10 @@ NativeFrontendModule::Impl::SocialTransport NativeFrontendModule::Impl::make_soc
 }
 
 void NativeFrontendModule::Impl::initialize_social_client() {
+    // The previous account's lobby requests, views and chat are forgotten.
+    leave_after_lobby_request = false;
+    lobby_request_in_flight = false;
+    social_lobby.forget_account();
     // The new client is installed first; the previous one is destroyed only
     // then, its destructor stopping its lanes.
     std::unique_ptr<network::EmberlineSocialClient> previous =
