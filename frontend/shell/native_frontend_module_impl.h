@@ -340,6 +340,10 @@ struct NativeFrontendModule::Impl {
     // Tests: the transport of every client made from now on; empty, the
     // identity service's.
     std::function<SocialTransport()> social_transport_factory;
+    // The map editor's lobby on the social client: the active lobby as the
+    // editor reads it, and its requests queued (false: refused).
+    std::optional<UgcSocialLobbyView> social_client_ugc_lobby() const;
+    bool enqueue_ugc_social_request(const UgcSocialRequest& request);
 
     // native_frontend_module_identity.cpp
     void create_identity_service();
@@ -1290,6 +1294,10 @@ struct NativeFrontendModule::Impl {
     void dispatch_social_result(const network::EmberlineSocialResult& result,
                                 SocialLobbyState::TimePoint now);
     void check_social_lobby_changes(const network::EmberlineSocialSnapshot& snapshot);
+    void check_editor_lobby_changes(const network::EmberlineSocialSnapshot& snapshot);
+    // The editor lobby's own results: its settings update and the list.
+    bool dispatch_editor_social_result(const network::EmberlineSocialResult& result,
+                                       SocialLobbyState::TimePoint now);
     void follow_social_lobby_match(const network::EmberlineSocialSnapshot& snapshot,
                                    SocialLobbyState::TimePoint now);
     void queue_social_settings(const CreateMatchConfiguration& configuration);

@@ -2,6 +2,7 @@
 // finished request to its owner, feeds the friends-and-lobby screen and the
 // create-match screen's lobby view, and runs the lobby's time-outs, the
 // owner's settings updates, the leave and a member's automatic join.
+#include <algorithm>
 #include <utility>
 
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -56,6 +57,7 @@ void NativeFrontendModule::Impl::pump_social() {
     }
 
     check_social_lobby_changes(snapshot);
+    check_editor_lobby_changes(snapshot);
 
     if (lobby_request_in_flight && lobby &&
         (state.pending_lobby_target.empty() || state.pending_lobby_target == lobby->id)) {
@@ -116,6 +118,17 @@ void NativeFrontendModule::Impl::pump_social() {
 
     pump_ugc_social_settings(now);
 
+    if (lobby_request_in_flight && ugc_lobby_create_deadline != SocialLobbyState::TimePoint{} &&
+        now >= ugc_lobby_create_deadline) {
+        drop_pending_lobby_request();
+        ugc_lobby_create_deadline = {};
+        status_message =
+            "Tindervale could not confirm the editor lobby. Return to the browser and retry.";
+        ugc_editor_lobby.set_host_authority(false);
+        // Should the lobby still appear, it is left at once.
+        ugc_lobby_abandoned = true;
+    }
+
     if (state.held_connect_request && !state.publish_pending) {
         if (now >= state.publish_deadline) {
             fail_social_host_start(
@@ -140,6 +153,7 @@ void NativeFrontendModule::Impl::pump_social() {
 
 void NativeFrontendModule::Impl::dispatch_social_result(const EmberlineSocialResult& result,
                                                         SocialLobbyState::TimePoint now) {
+    if (dispatch_editor_social_result(result, now)) return;
     SocialLobbyState& state = social_lobby;
     const std::uint64_t id = result.request.operation_id;
     const bool failed = !result.message.empty();
@@ -271,6 +285,76 @@ void NativeFrontendModule::Impl::check_social_lobby_changes(
         }
         status_message = "The lobby has closed or you are no longer a member.";
     }
+}
+
+bool NativeFrontendModule::Impl::dispatch_editor_social_result(const EmberlineSocialResult& result,
+                                                               SocialLobbyState::TimePoint now) {
+    const std::uint64_t id = result.request.operation_id;
+    const bool failed = !result.message.empty();
+    if (ugc_settings_request && id == *ugc_settings_request) {
+        ugc_settings_request.reset();
+        ugc_settings_not_before = now + std::chrono::seconds(2);
+        if (failed) {
+            status_message = result.message;
+            // Sent again unless it may have landed or waits for the new
+            // revision: the next sync makes the owner known anew.
+            if (!social_write_may_have_committed(result) &&
+                result.error != "lobby_revision_conflict")
+                ugc_lobby_owner_id.clear();
+        }
+        return true;
+    }
+    if (!ugc_lobby_list_request || id != *ugc_lobby_list_request) return false;
+    ugc_lobby_list_request.reset();
+    if (navigation.active() != FrontendScreen::UgcEditorBrowser) return true;
+    std::vector<UgcEditorLobbyRecord> records;
+    if (!failed) {
+        const EmberlineSocialSnapshot known = social_client->snapshot();
+        const auto by_friend = [&](const std::string& owner) {
+            for (const network::EmberlineSocialFriend& row : known.friends)
+                if (row.legacy_id == owner) return true;
+            return false;
+        };
+        const bool every_lobby = ugc_editor_browser.source() != UgcEditorLobbySource::Friends;
+        for (const EmberlineSocialLobby& listed : result.snapshot.lobbies) {
+            if (listed.lobby_type != "ugc") continue;
+            if (!every_lobby && !by_friend(listed.owner_id) && !social_lobby_owned(listed))
+                continue;
+            const auto u16 = [](std::uint64_t value) {
+                return static_cast<std::uint16_t>(std::min<std::uint64_t>(value, 65535));
+            };
+            records.push_back(
+                {listed.id, listed.name,
+                 u16(std::max<std::uint64_t>(listed.member_count, listed.members.size())),
+                 u16(listed.max_members), 0, listed.privacy == "open"});
+        }
+    }
+    ugc_editor_browser.complete_refresh(std::move(records), !failed);
+    return true;
+}
+
+void NativeFrontendModule::Impl::check_editor_lobby_changes(
+    const EmberlineSocialSnapshot& snapshot) {
+    const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
+    if (ugc_lobby_abandoned && lobby && lobby->lobby_type == "ugc" && !social_lobby.leave_pending &&
+        leave_active_social_lobby()) {
+        ugc_lobby_abandoned = false;
+        lobby_request_in_flight = false;
+    }
+    if (!ugc_lobby_id.empty() && !lobby) {
+        ugc_lobby_id.clear();
+        ugc_lobby_owner_id.clear();
+        ugc_settings_request.reset();
+        pending_ugc_start.reset();
+        ugc_editor_lobby.set_host_authority(false);
+        if (navigation.active() == FrontendScreen::UgcEditorLobby) {
+            status_message = "The editor lobby has closed or you are no longer a member.";
+            navigation.pop();
+        }
+    }
+    if (lobby && lobby->lobby_type == "ugc" &&
+        navigation.active() == FrontendScreen::UgcEditorLobby)
+        sync_ugc_social_lobby(ugc_social_lobby_view(*lobby));
 }
 
 void NativeFrontendModule::Impl::follow_social_lobby_match(const EmberlineSocialSnapshot& snapshot,

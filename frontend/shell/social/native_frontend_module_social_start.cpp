@@ -4,7 +4,6 @@
 // server to the lobby and the report of a start that failed.
 #include <utility>
 
-#include "core/diagnostic.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/social/native_frontend_module_social_settings.h"
 #include "network/online/emberline_social_client.h"

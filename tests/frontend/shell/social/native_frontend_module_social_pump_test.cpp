@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "frontend/shell/social/native_frontend_module_social_settings.h"
+#include "frontend/ugc/ugc_editor_social.h"
 #include "network/online/emberline_social_client.h"
 #include "network/online/emberline_social_records.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
@@ -52,6 +53,7 @@ public:
     std::condition_variable_any changed;
     std::optional<EmberlineSocialLobby> lobby;
     std::vector<EmberlineSocialEvent> events;
+    std::vector<EmberlineSocialLobby> listed;  // what a lobby list answers
     std::vector<EmberlineSocialRequest> actions;
     std::map<std::string, std::deque<Refusal>> refusals;
     std::function<void(const EmberlineSocialRequest&, std::optional<EmberlineSocialLobby>&)> accept;
@@ -75,6 +77,8 @@ public:
             }
             result.snapshot.active_lobby = lobby;
             result.snapshot.events = events;
+            if (request.kind == network::EmberlineSocialRequestKind::list_lobbies)
+                result.snapshot.lobbies = listed;
             result.has_lobby = true;
             changed.notify_all();
             return result;
@@ -351,6 +355,59 @@ TEST(NativeFrontendSocialPump, LeavingTheLobbyDuringItsJoinReportsTheJoinCancell
     EXPECT_FALSE(impl.live_match.active_request) << "no match loads after the cancelled join";
     EXPECT_NE(impl.navigation.active(), FrontendScreen::GameLoading);
     EXPECT_TRUE(impl.social_lobby.followed_lobby_match.lobby_id.empty());
+}
+
+TEST(NativeFrontendSocialPump, TheEditorLobbyReadsAndListsThroughTheSocialClient) {
+    EmberlineSocialLobby editor = lobby_of("7", "forming");
+    editor.lobby_type = "ugc";
+    editor.name = "Ann's Lobby";
+    editor.max_members = 12;
+    SocialRun social(editor);
+    EmberlineSocialLobby other = editor;
+    other.id = "lobby-2";
+    other.owner_id = "8";
+    other.privacy = "open";
+    EmberlineSocialLobby match_lobby = other;
+    match_lobby.id = "lobby-3";
+    match_lobby.lobby_type = "normal";
+    social.service.listed = {editor, other, match_lobby};
+    NativeFrontendModule::Impl& impl = *social.impl;
+    ASSERT_TRUE(
+        social.pump_until([&] { return impl.social_client->snapshot().active_lobby.has_value(); }));
+    const std::optional<UgcSocialLobbyView> view = impl.ugc_social_lobby_source();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->id, "lobby-1");
+    EXPECT_EQ(view->lobby_type, "ugc");
+    EXPECT_EQ(view->members.size(), 2U);
+
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::UgcEditorBrowser));
+    impl.ugc_editor_browser.set_network_available(true);
+    const auto listed_ids = [&] {
+        std::vector<std::string> ids;
+        for (const UgcEditorLobbyRecord& record : impl.ugc_editor_browser.lobbies())
+            ids.push_back(record.lobby_id);
+        return ids;
+    };
+    struct Case {
+        UgcEditorLobbySource source;
+        std::vector<std::string> ids;
+    };
+    // Every editor lobby, or only those of friends and the player's own.
+    const std::vector<Case> cases = {{UgcEditorLobbySource::Open, {"lobby-1", "lobby-2"}},
+                                     {UgcEditorLobbySource::Friends, {"lobby-1"}}};
+    for (const Case& c : cases) {
+        std::optional<UgcEditorBrowserIntent> refresh =
+            impl.ugc_editor_browser.set_source(c.source);
+        if (!refresh) refresh = impl.ugc_editor_browser.request_refresh();
+        impl.consume_ugc_editor_browser_intent(refresh);
+        ASSERT_TRUE(impl.ugc_lobby_list_request);
+        ASSERT_TRUE(social.pump_until([&] { return !impl.ugc_lobby_list_request; }));
+        EXPECT_EQ(listed_ids(), c.ids) << static_cast<int>(c.source);
+    }
+
+    // A client that may not reach the service queues nothing for the editor.
+    impl.social_client->set_available(false);
+    EXPECT_FALSE(impl.ugc_social_queue(make_ugc_lobby_list_request(5)));
 }
 
 EmberlineSocialEvent chat(std::string id, std::string actor, nlohmann::json message,
