@@ -201,6 +201,27 @@ TEST(NativeFrontendSocialPump, FourRevisionConflictsGiveFourStartsWithOneStartId
     EXPECT_TRUE(service.sent("start_failed").empty()) << "a refused start was never started";
 }
 
+TEST(NativeFrontendSocialPump, TheFriendsScreensStartSendsTheLobbySettingsAsTheScreenChecksThem) {
+    EmberlineSocialLobby lobby = lobby_of("7", "forming");
+    // Settings from outside that no create-match table holds.
+    lobby.settings = {{"retail_playlist_id", 60000}, {"bot_count", 900},
+                      {"match_minutes", 0},          {"server_port", 0},
+                      {"map_name", "../x"},          {"bot_difficulty", ""}};
+    SocialRun social(lobby);
+    NativeFrontendModule::Impl& impl = *social.impl;
+    ASSERT_TRUE(
+        social.pump_until([&] { return impl.social_client->snapshot().active_lobby.has_value(); }));
+    impl.submit_social_intent({FriendsLobbyActionKind::start_match, {}, {}});
+    ASSERT_TRUE(social.service.wait_for("start", 1)) << impl.status_message;
+    const nlohmann::json sent = social.service.sent("start")[0].payload["settings"];
+    const CreateMatchConfiguration checked =
+        validated_create_match_configuration(social_configuration(lobby));
+    EXPECT_EQ(sent, social_settings(checked));
+    EXPECT_NE(sent, lobby.settings);
+    EXPECT_NE(sent.value("retail_playlist_id", 0), 60000);
+    EXPECT_NE(sent.value("map_name", ""), "../x");
+}
+
 TEST(NativeFrontendSocialPump, AnUnconfirmedStartTimesOutAfterThirtySecondsAndTellsTheLobby) {
     SocialRun social(lobby_of("7", "forming"));
     // No answer that the start may not have taken effect: it stays pending.
