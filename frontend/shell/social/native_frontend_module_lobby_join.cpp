@@ -96,6 +96,7 @@ void NativeFrontendModule::Impl::pump_social_lobby_join() {
         request.server_id = server->identifier;
         request.identity_required = server->identity_ticket;
         begin_match_loading(request);
+        match_loading.set_custom_game_rules(custom_match_rules());
         return;
     }
     const std::string message = outcome->error.empty()

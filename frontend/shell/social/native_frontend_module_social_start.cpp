@@ -196,6 +196,7 @@ void NativeFrontendModule::Impl::handle_social_publish_result(const EmberlineSoc
         state.publish_attempts = 0;
         status_message = "Community match published. Connecting...";
         begin_match_loading(request);
+        match_loading.set_custom_game_rules(custom_match_rules());
         const std::string lobby_id = result.snapshot.active_lobby ? result.snapshot.active_lobby->id
                                                                   : result.request.lobby_id;
         nlohmann::json body = nlohmann::json::object();

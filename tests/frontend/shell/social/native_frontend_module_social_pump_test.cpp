@@ -5,6 +5,7 @@
 // the lobby's members as the create-match screen shows them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -319,6 +320,7 @@ struct FollowRun {
         social.service.lobby->state = "ready";
         social.service.lobby->start_id = "start-1";
         social.service.lobby->server_id = server_id;
+        social.service.lobby->settings = {{"rule_overrides", {{"gravity", "2"}}}};
     }
 
     quarrion::testing::Protocol168TestServer game;
@@ -346,6 +348,10 @@ TEST(NativeFrontendSocialPump, AMemberFollowsAReadyLobbyThroughTheListIntoTheMat
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
     EXPECT_EQ(impl.social_lobby.followed_lobby_match,
               (SocialLobbyMatch{"lobby-1", "start-1", follow.server_id}));
+    // The loading screen lists the lobby's own rules.
+    const std::vector<LoadingCustomRuleRow> rules = impl.match_loading.snapshot().custom_rules;
+    EXPECT_NE(std::find(rules.begin(), rules.end(), LoadingCustomRuleRow{"gravity", "LITERAL|2"}),
+              rules.end());
     tick();
     EXPECT_TRUE(follow.game.wait_connected()) << "the member connects to the lobby's server";
 }
