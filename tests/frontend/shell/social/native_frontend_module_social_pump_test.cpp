@@ -141,11 +141,12 @@ struct SocialRun {
 
     // Pumps until `done` holds; while the client waits for nothing, the
     // clock moves by `step`, so that periodic syncs come due.
-    bool pump_until(const std::function<bool()>& done, Clock::duration step = 0ms) {
+    bool pump_until(const std::function<bool()>& done, Clock::duration step = 0ms,
+                    bool apply_joins = true) {
         const auto limit = Clock::now() + 20s;
         while (Clock::now() < limit) {
             impl->pump_social();
-            impl->pump_social_lobby_join();
+            if (apply_joins) impl->pump_social_lobby_join();
             if (done()) return true;
             if (idle()) now += step;
             std::this_thread::yield();
@@ -368,7 +369,8 @@ TEST(NativeFrontendSocialPump, LeavingTheLobbyDuringItsJoinReportsTheJoinCancell
         };
     }
     // The join starts; the player leaves before any tick takes its answer.
-    ASSERT_TRUE(social.pump_until([&] { return impl.social_lobby_join.thread.joinable(); }, 100ms));
+    ASSERT_TRUE(
+        social.pump_until([&] { return impl.social_lobby_join.thread.joinable(); }, 100ms, false));
     ASSERT_TRUE(impl.leave_active_social_lobby());
     EXPECT_EQ(impl.friends_lobby_menu.error(), social_join_cancelled);
     EXPECT_FALSE(impl.friends_lobby_menu.busy());
