@@ -55,6 +55,7 @@ public:
     std::optional<EmberlineSocialLobby> lobby;
     std::vector<EmberlineSocialEvent> events;
     std::vector<EmberlineSocialLobby> listed;  // what a lobby list answers
+    std::vector<network::EmberlineSocialInvitation> invitations;
     std::vector<EmberlineSocialRequest> actions;
     std::map<std::string, std::deque<Refusal>> refusals;
     std::function<void(const EmberlineSocialRequest&, std::optional<EmberlineSocialLobby>&)> accept;
@@ -78,6 +79,8 @@ public:
             }
             result.snapshot.active_lobby = lobby;
             result.snapshot.events = events;
+            result.snapshot.invitations = invitations;
+            result.has_invitations = true;
             if (request.kind == network::EmberlineSocialRequestKind::list_lobbies)
                 result.snapshot.lobbies = listed;
             result.has_lobby = true;
@@ -222,6 +225,37 @@ TEST(NativeFrontendSocialPump, TheFriendsScreensStartSendsTheLobbySettingsAsTheS
     EXPECT_NE(sent, lobby.settings);
     EXPECT_NE(sent.value("retail_playlist_id", 0), 60000);
     EXPECT_NE(sent.value("map_name", ""), "../x");
+}
+
+TEST(NativeFrontendSocialPump, AcceptingAnInvitationLeavesTheCurrentLobbyFirst) {
+    SocialRun social(lobby_of("7", "forming"));
+    social.service.invitations = {{"invite-1", "lobby-2", "Bea's Lobby", "8", "Bea"},
+                                  {"invite-2", "lobby-1", "Ann's Lobby", "8", "Bea"}};
+    NativeFrontendModule::Impl& impl = *social.impl;
+    impl.friends_lobby_menu.enter(social.now);
+    ASSERT_TRUE(social.pump_until(
+        [&] { return impl.friends_lobby_menu.snapshot().invitations.size() == 2; }));
+    struct Case {
+        const char* invitation;
+        std::vector<std::string> actions;  // in the order they reach the service
+    };
+    const std::vector<Case> cases = {{"invite-1", {"leave", "join"}},  // another lobby
+                                     {"invite-2", {"join"}}};          // the lobby the player is in
+    for (const Case& c : cases) {
+        {
+            const std::lock_guard lock(social.service.mutex);
+            social.service.actions.clear();
+        }
+        impl.submit_social_intent({FriendsLobbyActionKind::accept_invitation, c.invitation, {}});
+        ASSERT_TRUE(social.service.wait_for("join", 1)) << c.invitation;
+        ASSERT_TRUE(social.settle());
+        std::vector<std::string> seen;
+        for (const EmberlineSocialRequest& request : social.service.actions)
+            seen.push_back(request.action);
+        EXPECT_EQ(seen, c.actions) << c.invitation;
+        EXPECT_EQ(social.service.sent("join")[0].payload.value("invitation_id", ""), c.invitation);
+        EXPECT_FALSE(impl.friends_lobby_menu.busy()) << c.invitation;
+    }
 }
 
 TEST(NativeFrontendSocialPump, AnUnconfirmedStartTimesOutAfterThirtySecondsAndTellsTheLobby) {
