@@ -258,7 +258,11 @@ void NativeFrontendModule::Impl::apply_identity(const network::EmberlineAccount&
             config.player_id = *id;
         }
     friends_lobby_menu.set_identity(account.legacy_id);
-    if (account.offline || !identity_service || !identity_service->has_online_session())
+    const bool online =
+        !account.offline && identity_service && identity_service->has_online_session();
+    // Only an online account syncs with the social service.
+    if (social_client) social_client->set_available(online);
+    if (!online)
         friends_lobby_menu.set_service_status(false, "Social features require an online account.");
     else
         friends_lobby_menu.set_service_status(true, "");

@@ -103,6 +103,7 @@
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_texture_preloader.h"
+#include "frontend/shell/social/social_lobby_state.h"
 #include "frontend/sound/cue_direction.h"
 #include "frontend/ugc/ugc_editor_social.h"
 #include "frontend/ugc/ugc_objectives.h"
@@ -158,6 +159,8 @@ struct PlaySoundPacket;
 struct RemotePlayerReplica;
 class EmberlineIdentityService;
 class EmberlineSocialClient;
+struct EmberlineSocialFriend;
+struct EmberlineSocialLobby;
 struct EmberlineSocialRequest;
 struct EmberlineSocialResult;
 struct EmberlineSocialSnapshot;
@@ -337,6 +340,10 @@ struct NativeFrontendModule::Impl {
     // Tests: the transport of every client made from now on; empty, the
     // identity service's.
     std::function<SocialTransport()> social_transport_factory;
+    // The map editor's lobby on the social client: the active lobby as the
+    // editor reads it, and its requests queued (false: refused).
+    std::optional<UgcSocialLobbyView> social_client_ugc_lobby() const;
+    bool enqueue_ugc_social_request(const UgcSocialRequest& request);
 
     // native_frontend_module_identity.cpp
     void create_identity_service();
@@ -1261,11 +1268,63 @@ struct NativeFrontendModule::Impl {
     static ui::ScreenId create_match_page_screen(CreateMatchPage page);
     // The saved and subscribed custom maps offered for hosting.
     std::vector<CreateMatchCustomMap> scan_create_match_custom_maps();
-    // social/native_frontend_module_social_lobby.cpp: the social lobby glue.
-    void queue_social_settings(const CreateMatchConfiguration& configuration);
+    // social/native_frontend_module_social_lobby.cpp: the social snapshot as
+    // the friends-and-lobby screen shows it, its intents, and the
+    // create-match screen as the view of the player's lobby.
+    static FriendsLobbySnapshot adapt_social_snapshot(
+        const network::EmberlineSocialSnapshot& snapshot);
+    static FriendsLobbyFriend adapt_social_friend(const network::EmberlineSocialFriend& row);
     void submit_social_intent(FriendsLobbyIntent intent);
-    bool start_active_social_lobby(const CreateMatchConfiguration& configuration, bool quick);
+    // The invitation's lobby id and its own id, from the screen's snapshot.
+    std::optional<std::pair<std::string, std::string>> invitation_target(
+        std::string_view invitation_id) const;
+    void apply_social_lobby_events(const network::EmberlineSocialSnapshot& snapshot);
+    void trace_social_lobby(const network::EmberlineSocialLobby& lobby);
+    void sync_social_match_lobby(const network::EmberlineSocialSnapshot& snapshot,
+                                 bool apply_configuration);
+    bool on_create_match_screen() const;
+    bool friends_design_preview() const;
+    bool social_lobby_owned(const network::EmberlineSocialLobby& lobby) const;
+    bool social_join_busy() const;
+    void drop_pending_lobby_request();
+    void leave_friends_lobby_screen();
+    // social/native_frontend_module_social_pump.cpp: the pump and what it
+    // runs: results, lobby changes, the automatic join, leave and settings.
+    void pump_social();
+    void dispatch_social_result(const network::EmberlineSocialResult& result,
+                                SocialLobbyState::TimePoint now);
+    void check_social_lobby_changes(const network::EmberlineSocialSnapshot& snapshot);
+    void check_editor_lobby_changes(const network::EmberlineSocialSnapshot& snapshot);
+    // The editor lobby's own results: its settings update and the list.
+    bool dispatch_editor_social_result(const network::EmberlineSocialResult& result,
+                                       SocialLobbyState::TimePoint now);
+    void follow_social_lobby_match(const network::EmberlineSocialSnapshot& snapshot,
+                                   SocialLobbyState::TimePoint now);
+    void queue_social_settings(const CreateMatchConfiguration& configuration);
+    void pump_social_settings_update();
     bool leave_active_social_lobby();
+    void complete_social_leave();
+    // social/native_frontend_module_social_start.cpp: the owner's start
+    // (retry: a deferred start sent again with its first start id), its
+    // launch and the hosted server's publication to the lobby.
+    bool start_active_social_lobby(const CreateMatchConfiguration& configuration, bool retry);
+    bool social_start_confirmed(const network::EmberlineSocialLobby& lobby) const;
+    void confirm_social_start();
+    void handle_social_start_result(const network::EmberlineSocialResult& result);
+    void launch_social_session(const CreateMatchConfiguration& configuration);
+    // The ready lobby server's connect request waits for its publication.
+    void hold_social_connect_request(ServerConnectRequest request);
+    bool queue_social_publish();
+    void handle_social_publish_result(const network::EmberlineSocialResult& result,
+                                      SocialLobbyState::TimePoint now);
+    void fail_social_host_start(std::string message);
+    void queue_social_start_failed(const std::string& message);
+    // The rules of the lobby match this client hosts or follows.
+    std::vector<std::pair<std::string, std::string>> custom_match_rules() const;
+    // social/native_frontend_module_lobby_join.cpp: a lobby's match joined by
+    // its server id (false while the previous join still runs).
+    bool begin_social_lobby_join(std::uint64_t operation_id, std::string server_id);
+    void pump_social_lobby_join();
     // social/native_frontend_module_social_settings.cpp: the senders of a
     // lobby member's action and of a chat line (true: queued), and the next
     // id of the frontend-wide social request counter.
@@ -2049,6 +2108,9 @@ struct NativeFrontendModule::Impl {
     bool ugc_lobby_abandoned = false;
     std::optional<UgcEditorConfiguration> pending_ugc_start;
     std::uint64_t next_social_request_id = first_social_request_counter;
+    // The social lobby glue's state and its lobby join (social/).
+    SocialLobbyState social_lobby;
+    SocialLobbyJoin social_lobby_join;
     // Until the social client carries lobbies, the editor reaches the
     // service through these: the active lobby as the service reports it and
     // the queue that takes a request (false: refused). Unset, the player has

@@ -11,6 +11,7 @@ namespace quarrion::frontend {
 
 void NativeFrontendModule::Impl::stop() {
     if (social_client) social_client->shutdown(std::chrono::milliseconds(250));
+    social_lobby_join.thread.request_stop();
     if (steam_client) steam_client->stop();
     stop_browser_refresh();
     quick_play_refresh_stop.request_stop();

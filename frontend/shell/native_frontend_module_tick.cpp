@@ -90,6 +90,8 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     tick_audio(context);
     navigation.tick();
     pump_identity_operation();
+    pump_social();
+    pump_social_lobby_join();
     pump_ugc_save_deadline();
     pump_ugc_publish();
     pump_server_browser_refresh();

@@ -141,6 +141,7 @@ void NativeFrontendModule::Impl::take_match_live(network::Protocol168WorldBootst
         resolve_protocol168_mode(info.mode_key, live.active_request->classic);
     if (!live.initial_info_shown) {
         match_loading.initial_info(map_name, mode.mode, mode.classic, match_ui_skin, false, false);
+        match_loading.set_custom_game_rules(custom_match_rules());
         live.initial_info_shown = true;
     }
     match_loading.map_sync_finished();
@@ -205,6 +206,8 @@ void NativeFrontendModule::Impl::present_handshake_progress(
         const ServerModePresentation mode = resolve_protocol168_mode(info.mode_key, classic);
         match_loading.initial_info(info.map_name.empty() ? fallback : info.map_name, mode.mode,
                                    mode.classic, match_ui_skin, false, false);
+        // A lobby's match keeps listing the lobby's rules.
+        match_loading.set_custom_game_rules(custom_match_rules());
         live.initial_info_shown = true;
     }
     const auto now = loading_bytes(status.loading);

@@ -467,6 +467,7 @@ void NativeFrontendModule::Impl::pump_local_match_start() {
             if (message.empty()) message = "The public relay tunnel of the hosted match stopped.";
         }
         log_hosting(message);
+        queue_social_start_failed("The client-owned local server stopped");
         teardown_tutorial(false, false);
         navigation.leave_match_instant();
         release_owned_local_match_host();
@@ -507,11 +508,20 @@ void NativeFrontendModule::Impl::pump_local_match_start() {
                 // the relays are up; the status names it then.
                 start_steam_host(port, local_host.lobby ? local_host.lobby->server_id : "");
                 status_message = "Local server ready on UDP " + std::to_string(port);
-                begin_match_loading(outcome.request);
+                // A social lobby's server is published to the lobby first;
+                // its members and the owner connect once it is.
+                if (!social_lobby.hosted_lobby_id.empty() && local_host.lobby)
+                    hold_social_connect_request(outcome.request);
+                else
+                    begin_match_loading(outcome.request);
             } else {
-                show_host_start_failure(outcome.error.empty()
-                                            ? std::string("The client-owned local server stopped")
-                                            : outcome.error);
+                const std::string message =
+                    outcome.error.empty() ? std::string("The client-owned local server stopped")
+                                          : outcome.error;
+                if (!social_lobby.hosted_lobby_id.empty())
+                    fail_social_host_start(message);
+                else
+                    show_host_start_failure(message);
                 retire_local_host(std::move(outcome));
             }
         }
@@ -555,6 +565,11 @@ void NativeFrontendModule::Impl::retire_local_server(
 
 void NativeFrontendModule::Impl::release_owned_local_match_host() {
     stop_steam_host();
+    social_lobby.hosted_lobby_id.clear();
+    social_lobby.hosted_start_id.clear();
+    social_lobby.publish_pending = false;
+    social_lobby.held_connect_request.reset();
+    social_lobby.publish_attempts = 0;
     if (local_host.cancel) local_host.cancel->store(true);
     local_host.start_stop.request_stop();
     local_host.cancel.reset();

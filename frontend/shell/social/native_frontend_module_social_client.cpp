@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/social/native_frontend_module_social_settings.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/online/emberline_social_client.h"
 
@@ -43,7 +44,61 @@ NativeFrontendModule::Impl::SocialTransport NativeFrontendModule::Impl::make_soc
     };
 }
 
+std::optional<UgcSocialLobbyView> NativeFrontendModule::Impl::social_client_ugc_lobby() const {
+    if (!social_client) return std::nullopt;
+    const network::EmberlineSocialSnapshot snapshot = social_client->snapshot();
+    if (!snapshot.active_lobby) return std::nullopt;
+    return ugc_social_lobby_view(*snapshot.active_lobby);
+}
+
+bool NativeFrontendModule::Impl::enqueue_ugc_social_request(const UgcSocialRequest& request) {
+    // A client that may not reach the service (no online account) sends
+    // nothing: the editor stays local, as without a client.
+    if (!social_client || !social_client->status(now()).enabled) return false;
+    network::EmberlineSocialRequest queued;
+    queued.operation_id = request.id;
+    switch (request.kind) {
+        case UgcSocialRequestKind::list_lobbies:
+            queued.kind = network::EmberlineSocialRequestKind::list_lobbies;
+            break;
+        case UgcSocialRequestKind::create_lobby:
+            queued.kind = network::EmberlineSocialRequestKind::create_lobby;
+            break;
+        case UgcSocialRequestKind::lobby_action:
+            queued.kind = network::EmberlineSocialRequestKind::lobby_action;
+            break;
+        default:
+            return false;
+    }
+    queued.write = request.write_lane;
+    queued.dedupe_key = request.coalesce_key;
+    queued.lobby_id = request.lobby_id;
+    queued.action = request.action;
+    if (!request.body_json.empty()) {
+        queued.payload = nlohmann::json::parse(request.body_json, nullptr, false);
+        if (!queued.payload.is_object()) return false;
+    }
+    if (!social_client->enqueue(std::move(queued))) return false;
+    // The editor lobby's creation is the pending lobby request: its answer
+    // opens the lobby, as a lobby made from the friends screen does.
+    if (request.kind == UgcSocialRequestKind::create_lobby) {
+        social_lobby.pending_lobby_operation = request.id;
+        social_lobby.pending_lobby_target.clear();
+    }
+    return true;
+}
+
 void NativeFrontendModule::Impl::initialize_social_client() {
+    if (!ugc_social_lobby_source)
+        ugc_social_lobby_source = [this] { return social_client_ugc_lobby(); };
+    if (!ugc_social_queue)
+        ugc_social_queue = [this](const UgcSocialRequest& request) {
+            return enqueue_ugc_social_request(request);
+        };
+    // The previous account's lobby requests, views and chat are forgotten.
+    leave_after_lobby_request = false;
+    lobby_request_in_flight = false;
+    social_lobby.forget_account();
     // The new client is installed first; the previous one is destroyed only
     // then, its destructor stopping its lanes.
     std::unique_ptr<network::EmberlineSocialClient> previous =

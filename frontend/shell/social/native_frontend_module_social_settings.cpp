@@ -3,6 +3,7 @@
 #include "frontend/shell/social/native_frontend_module_social_settings.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -81,6 +82,31 @@ CreateMatchConfiguration social_configuration(const network::EmberlineSocialLobb
         for (const auto& [key, value] : rules->items())
             if (value.is_string()) configuration.rules[key] = value.get<std::string>();
     return configuration;
+}
+
+nlohmann::json social_lobby_body(const CreateMatchConfiguration& configuration,
+                                 const std::string& revision) {
+    return {{"settings", social_settings(configuration)},
+            {"max_members", configuration.max_players},
+            {"privacy", social_privacy(configuration.privacy)},
+            {"revision", revision}};
+}
+
+UgcSocialLobbyView ugc_social_lobby_view(const network::EmberlineSocialLobby& lobby) {
+    UgcSocialLobbyView view;
+    view.id = lobby.id;
+    view.owner_id = lobby.owner_id;
+    view.privacy = lobby.privacy;
+    view.lobby_type = lobby.lobby_type;
+    view.state = lobby.state;
+    view.revision = lobby.revision;
+    view.max_members = static_cast<std::int64_t>(
+        std::min<std::uint64_t>(lobby.max_members, std::numeric_limits<std::int64_t>::max()));
+    view.settings_json = lobby.settings.dump();
+    view.members.reserve(lobby.members.size());
+    for (const network::EmberlineSocialLobbyMember& member : lobby.members)
+        view.members.push_back({member.legacy_id, member.nickname});
+    return view;
 }
 
 network::EmberlineSocialRequest make_social_lobby_action(std::uint64_t id, std::string lobby_id,

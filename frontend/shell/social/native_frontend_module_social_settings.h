@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "frontend/screens/create_match/create_match_configuration.h"
+#include "frontend/ugc/ugc_editor_social.h"
 #include "network/online/emberline_social_records.h"
 
 namespace quarrion::frontend {
@@ -36,6 +37,19 @@ CreateMatchPrivacy social_privacy_from_text(std::string_view text);
 network::EmberlineSocialRequest make_social_lobby_action(std::uint64_t id, std::string lobby_id,
                                                          std::string action, nlohmann::json body,
                                                          std::string target = {});
+
+// The lobby's own members of a "start" or "update": the document, the
+// player count, the privacy word and the revision the owner last saw.
+nlohmann::json social_lobby_body(const CreateMatchConfiguration& configuration,
+                                 const std::string& revision);
+
+// A social lobby as the map editor's lobby reads it.
+UgcSocialLobbyView ugc_social_lobby_view(const network::EmberlineSocialLobby& lobby);
+
+// What a join_game operation ends with when the player leaves the lobby
+// while the join still runs.
+inline constexpr std::string_view social_join_cancelled =
+    "The lobby join was cancelled because you left the lobby.";
 
 // Whether a failed write may have been applied anyway, so that the caller
 // waits for a later snapshot instead of reporting the failure.

@@ -780,7 +780,9 @@ TEST(NativeFrontendInput, CreateMatchOpensOnItsFirstPageWithThePlayerAsHost) {
     EXPECT_EQ(run.impl.create_match_menu.lobby_name(), "Ann's Lobby");
     ASSERT_EQ(run.impl.create_match_menu.players().size(), 1U);
     EXPECT_TRUE(run.impl.create_match_menu.players()[0].owner);
-    EXPECT_EQ(run.impl.status_message, "");
+    // A guest has no online lobby: the old status goes and the refusal shows.
+    EXPECT_EQ(run.impl.status_message,
+              "Online lobbies are unavailable. Use Local Match or reconnect and retry.");
 
     // Down to the game rules link and into its page: the page shell follows
     // at once, and Escape comes back.
