@@ -142,6 +142,7 @@ void NativeFrontendModule::Impl::take_match_live(network::Protocol168WorldBootst
     if (!live.initial_info_shown) {
         match_loading.initial_info(map_name, mode.mode, mode.classic, match_ui_skin, false, false);
         live.initial_info_shown = true;
+        if (mode.mode == "ugc") apply_ugc_loader_preview();
     }
     match_loading.map_sync_finished();
 
@@ -206,6 +207,7 @@ void NativeFrontendModule::Impl::present_handshake_progress(
         match_loading.initial_info(info.map_name.empty() ? fallback : info.map_name, mode.mode,
                                    mode.classic, match_ui_skin, false, false);
         live.initial_info_shown = true;
+        if (mode.mode == "ugc") apply_ugc_loader_preview();
     }
     const auto now = loading_bytes(status.loading);
     const auto last = loading_bytes(live.last_loading_flags);

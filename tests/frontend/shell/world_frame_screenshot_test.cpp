@@ -2,7 +2,8 @@
 // OpenGL backend in a real window: the generated map, an entity, a projectile,
 // the block ghost and the view model, all from generated models. The frame is
 // written as a PNG, to QUARRION_SCREENSHOT_DIR when it is set, for a person to
-// look at.
+// look at. The results screen's screenshot key writes the window beside the
+// settings file.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -130,6 +131,73 @@ TEST(WorldFrameScreenshot, ASandboxFrameShowsTheWorldItsObjectsAndTheViewModel) 
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
     std::printf("world frame written to %s\n", png.string().c_str());
+    frontend.stop();
+    window.stop();
+}
+
+TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMovesTheCamera) {
+    const LeakCheckPause pause;
+    platform::SdlWindowModule window(
+        quarrion::testing::opengl_window_config("Quarrion results shot", 320, 240));
+    ASSERT_TRUE(window.start()) << window.last_error();
+    testing::TempDir home;
+    NativeFrontendConfig config = fixture_program().config();
+    config.record_only_graphics = false;
+    config.settings_file = home / "settings.toml";
+    NativeFrontendModule frontend(window, config);
+    ASSERT_TRUE(frontend.start()) << frontend.last_error();
+    NativeFrontendModule::Impl& impl = frontend.implementation();
+    std::uint64_t frame = 1;
+    for (; impl.boot_preload_active && frame < 2000; ++frame)
+        ASSERT_EQ(frontend.tick(presenting_tick(frame)), 0) << frontend.last_error();
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud));
+    impl.match_results.visible = true;
+    impl.live_match.live_map_name = "a/b:c";
+    impl.live_match.state_info.screenshot_points.resize(4);
+    impl.live_match.state_info.screenshot_rotations.resize(4);
+    impl.results_camera_index = 3;
+
+    const fs::path shots = home / "Zhq_Screenshots";
+    // One shot: F11, the frame that captures it, and the frame after its
+    // write that reports it.
+    const auto shoot = [&] {
+        platform::WindowEvent f11;
+        f11.type = platform::WindowEventType::key_down;
+        f11.scancode = 68;
+        impl.route_window_event(f11);
+        for (int i = 0; i < 60 && impl.retail_screenshot_requested; ++i) {
+            impl.tick_record = {++frame, false, {}, 16'666'667};
+            ASSERT_TRUE(impl.render_frame()) << impl.last_error;
+        }
+        ASSERT_FALSE(impl.retail_screenshot_requested) << "the capture never came";
+        ASSERT_TRUE(impl.retail_screenshot_write.valid());
+        impl.retail_screenshot_write.wait();
+        impl.tick_record = {++frame, false, {}, 16'666'667};
+        ASSERT_TRUE(impl.render_frame()) << impl.last_error;
+        EXPECT_FALSE(impl.retail_screenshot_write.valid());
+    };
+
+    ::testing::internal::CaptureStderr();
+    shoot();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const fs::path written = shots / "a_b_c3.png";
+    EXPECT_NE(said.find("Taking screenshot: " + written.string() + "\n"), std::string::npos)
+        << said;
+    EXPECT_EQ(impl.results_camera_index, 0U) << "the next shot shows the next camera";
+    EXPECT_EQ(impl.status_message, "");
+    std::ifstream in(written, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const gpu::DecodedImage image = gpu::decode_image_rgba8(bytes, 4096);
+    ASSERT_TRUE(image.ok) << written;
+    EXPECT_EQ(image.width, window.drawable_extent().width);
+    EXPECT_EQ(image.height, window.drawable_extent().height);
+
+    // A folder that cannot be made fails on the status line and writes nothing.
+    fs::remove_all(shots);
+    std::ofstream(shots) << "a file where the folder goes";
+    shoot();
+    EXPECT_EQ(impl.status_message.rfind("screenshot failed: ", 0), 0U) << impl.status_message;
+    EXPECT_TRUE(fs::is_regular_file(shots));
     frontend.stop();
     window.stop();
 }
