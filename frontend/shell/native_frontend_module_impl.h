@@ -575,6 +575,8 @@ struct NativeFrontendModule::Impl {
     // takes longer than a frame).
     void request_retail_screenshot();
     void save_pending_screenshot();
+    // Starts the write of a taken capture; the last write must be done.
+    void start_retail_screenshot_write(render::BackbufferCapture capture);
     // ugc/native_frontend_module_ugc_settings.cpp: the settings panel on the
     // live editor session.
     std::vector<std::string> available_ugc_skydomes() const;

@@ -212,13 +212,17 @@ void NativeFrontendModule::Impl::save_pending_screenshot() {
     std::optional<render::BackbufferCapture> capture = ui_renderer.take_backbuffer_capture();
     if (!capture) return;
     retail_screenshot_requested = false;
+    start_retail_screenshot_write(std::move(*capture));
+}
+
+void NativeFrontendModule::Impl::start_retail_screenshot_write(render::BackbufferCapture capture) {
     const std::filesystem::path file =
         retail_screenshot_path(config.settings_file.parent_path() / "Zhq_Screenshots",
                                live_match.live_map_name, retail_screenshot_number);
     // A whole window's PNG takes longer than a frame to encode: the file is
     // written on a task and reported when it is done.
     retail_screenshot_write = std::async(
-        std::launch::async, [file, shot = std::move(*capture)]() -> RetailScreenshotWrite {
+        std::launch::async, [file, shot = std::move(capture)]() -> RetailScreenshotWrite {
             RetailScreenshotWrite result;
             if (!write_screenshot_png(file, shot.rgba, shot.width, shot.height, result.error,
                                       &result.written))
