@@ -516,6 +516,9 @@ struct NativeFrontendModule::Impl {
     void update_prefab_candidate();
     // Which of the four 90-degree quarters the view faces, 0 to 3.
     static std::int32_t prefab_view_quarter(double view_x, double view_y);
+    // The aim button with the editor's prefab selected: the held keys steer
+    // the placement from the candidate on.
+    void activate_ugc_prefab_control();
     void send_ugc_prefab_erase();
     // Whether the server lets the palette move in a live match: the sixth
     // header flag of its InitialInfo.

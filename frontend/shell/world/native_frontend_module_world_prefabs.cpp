@@ -175,6 +175,15 @@ void NativeFrontendModule::Impl::update_prefab_candidate() {
         ugc_prefab_control.reset();
 }
 
+void NativeFrontendModule::Impl::activate_ugc_prefab_control() {
+    if (!ugc_prefab_selected()) return;
+    update_prefab_candidate();
+    if (!prefab_candidate.valid || !ugc_prefab_control.activate()) return;
+    // The steering keys move the prefab from here on, not the player.
+    world->clear_input();
+    update_prefab_candidate();
+}
+
 void NativeFrontendModule::Impl::send_ugc_prefab_erase() {
     const std::optional<std::uint8_t> local = local_player_id();
     if (!live_match_running() || !connection || !local || !live_match.roster.player(*local) ||

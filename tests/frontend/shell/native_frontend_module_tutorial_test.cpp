@@ -676,6 +676,36 @@ TEST(NativeFrontendWorldStep, TheConstructToolsPrefabEngagesTheEditorsPrefabCont
     EXPECT_FALSE(impl.ugc_prefab_control.primed());
 }
 
+TEST(NativeFrontendWorldStep, TheAimButtonHandsTheConstructToolsPrefabToTheSteeringKeys) {
+    GeneratedModels models{fixture_program().root()};
+    models.add("kv6/prefab_step_tower.kv6", 3);
+    WorldStepRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    world::TutorialSessionConfig config;
+    config.network_authoritative = true;
+    config.spawn_position = {140.5, 76.5, course_ground - 2.25};
+    config.class_id = 13;
+    config.tool_ids = {41, 42, 43};
+    config.prefab_names = {"step_tower"};
+    config.initial_tool = 42;
+    impl.world = std::make_unique<world::TutorialWorldSession>(impl.world->map(), config);
+    ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
+    ASSERT_TRUE(impl.ugc_prefab_control.primed());
+    const auto before = impl.prefab_candidate;
+
+    impl.press_aim();
+    EXPECT_TRUE(impl.ugc_prefab_control.active()) << "the aim button takes the prefab";
+    EXPECT_FALSE(impl.world->zoomed()) << "and does not aim";
+    EXPECT_TRUE(impl.prefab_candidate.valid);
+    EXPECT_EQ(impl.prefab_candidate.anchor, before.anchor) << "steering starts where it was";
+
+    // Another tool: the button aims again and nothing is steered.
+    ASSERT_TRUE(impl.world->equip_inventory_slot(0));
+    ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
+    impl.press_aim();
+    EXPECT_FALSE(impl.ugc_prefab_control.active());
+}
+
 // The texts of a list, in order.
 std::vector<std::string> texts_of(const ui::DrawList& list) {
     std::vector<std::string> out;
