@@ -25,7 +25,6 @@
 #include "frontend/ugc/ugc_preview_writer.h"
 #include "tests/support/generated_map.h"
 #include "world/map/vxl_map.h"
-#include "world/models/kv6_model.h"
 #include "world/session/tutorial_world_session.h"
 
 using namespace quarrion;
@@ -36,22 +35,6 @@ namespace fs = std::filesystem;
 
 constexpr double tick_budget_ms = 16.7;
 constexpr double frame_budget_ms = 8.0;
-
-// A solid cube prefab of n cells a side.
-void write_prefab(const fs::path& file, std::uint16_t n) {
-    world::Kv6Model model;
-    model.size_x = model.size_y = model.size_z = n;
-    model.pivot = {n / 2.0f, n / 2.0f, n / 2.0f};
-    for (std::uint16_t x = 0; x < n; ++x)
-        for (std::uint16_t y = 0; y < n; ++y)
-            for (std::uint16_t z = 0; z < n; ++z)
-                model.voxels.push_back({x, y, z, 150, 120, 90, 255, 0x3F, 0});
-    const std::vector<std::uint8_t> bytes = model.save();
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
 
 }  // namespace
 
@@ -66,7 +49,6 @@ int main() {
         return 1;
     }
     frontend::NativeFrontendConfig config = bench::fixture_frontend_config(folder, true);
-    write_prefab(config.retail_asset_root / "kv6" / "prefab_bench_tower.kv6", 8);
     bench::FixedPort port;
     frontend::NativeFrontendModule frontend(port, config);
     if (!frontend.start()) {
@@ -87,7 +69,7 @@ int main() {
                               quarrion::testing::generated_map_detail::terrain(256, 256) - 2.25};
     session.class_id = 13;
     session.tool_ids = {41, 42, 43};
-    session.prefab_names = {"bench_tower"};
+    session.prefab_names = {"bunker"};  // one of the tree's prefabs
     session.initial_tool = 42;
     impl.world = std::make_unique<world::TutorialWorldSession>(impl.map, session);
     impl.world->set_look_angles(0.0, 30.0);
