@@ -6,10 +6,12 @@
 // settings file.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <string>
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -32,6 +34,21 @@ public:
     LeakCheckPause() { render::testing::pause_leak_checks(); }
     ~LeakCheckPause() { render::testing::resume_leak_checks(); }
 };
+
+// The frame as "<name>.png", in QUARRION_SCREENSHOT_DIR when it is set.
+void write_frame(const render::BackbufferCapture& frame, const std::string& name) {
+    testing::TempDir out_dir;
+    fs::path folder = out_dir.path();
+    if (const char* chosen = std::getenv("QUARRION_SCREENSHOT_DIR")) folder = chosen;
+    fs::create_directories(folder);
+    const fs::path png = folder / (name + ".png");
+    const std::vector<std::uint8_t> bytes =
+        gpu::encode_png_rgba8(frame.rgba, frame.width, frame.height);
+    std::ofstream(png, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    std::printf("%s written to %s\n", name.c_str(), png.string().c_str());
+}
 
 TEST(WorldFrameScreenshot, ASandboxFrameShowsTheWorldItsObjectsAndTheViewModel) {
     const LeakCheckPause pause;
@@ -120,17 +137,7 @@ TEST(WorldFrameScreenshot, ASandboxFrameShowsTheWorldItsObjectsAndTheViewModel) 
                        std::uint32_t{taken->rgba[i + 1]} << 8 | taken->rgba[i + 2]);
     EXPECT_GT(colours.size(), 50u) << "a lit world, not a cleared screen";
 
-    testing::TempDir out_dir;
-    fs::path folder = out_dir.path();
-    if (const char* chosen = std::getenv("QUARRION_SCREENSHOT_DIR")) folder = chosen;
-    fs::create_directories(folder);
-    const fs::path png = folder / "world_frame.png";
-    const std::vector<std::uint8_t> bytes =
-        gpu::encode_png_rgba8(taken->rgba, taken->width, taken->height);
-    std::ofstream(png, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    std::printf("world frame written to %s\n", png.string().c_str());
+    write_frame(*taken, "world_frame");
     frontend.stop();
     window.stop();
 }
@@ -198,6 +205,65 @@ TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMoves
     shoot();
     EXPECT_EQ(impl.status_message.rfind("screenshot failed: ", 0), 0U) << impl.status_message;
     EXPECT_TRUE(fs::is_regular_file(shots));
+    frontend.stop();
+    window.stop();
+}
+
+TEST(WorldFrameScreenshot, TheEditorsScreenshotViewShowsItsHelpAndTheChosenPreview) {
+    const LeakCheckPause pause;
+    platform::SdlWindowModule window(
+        quarrion::testing::opengl_window_config("Quarrion screenshot view", 800, 600));
+    ASSERT_TRUE(window.start()) << window.last_error();
+    NativeFrontendConfig config = fixture_program().config();
+    config.record_only_graphics = false;
+    NativeFrontendModule frontend(window, config);
+    ASSERT_TRUE(frontend.start()) << frontend.last_error();
+    NativeFrontendModule::Impl& impl = frontend.implementation();
+    std::uint64_t frame = 1;
+    for (; impl.boot_preload_active && frame < 2000; ++frame)
+        ASSERT_EQ(frontend.tick(presenting_tick(frame)), 0) << frontend.last_error();
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud));
+    impl.map = generated_map();
+    impl.world =
+        std::make_unique<world::TutorialWorldSession>(impl.map, world::TutorialSessionConfig{});
+    const auto present = [&] {
+        impl.tick_record = {++frame, false, {}, 16'666'667};
+        ASSERT_TRUE(impl.render_frame()) << impl.last_error;
+    };
+
+    // The right button makes the map's overview the preview, shown in the
+    // lower right corner under the help.
+    impl.ugc_screenshot_hud_open = true;
+    impl.ugc_screenshot_mouse_press(false);
+    ASSERT_EQ(impl.pending_ugc_preview_extent, 512U) << impl.status_message;
+    impl.sync_ugc_preview_texture();
+    present();
+    ASSERT_TRUE(impl.ui_renderer.request_backbuffer_capture()) << impl.ui_renderer.last_error();
+    present();
+    const std::optional<render::BackbufferCapture> shown =
+        impl.ui_renderer.take_backbuffer_capture();
+    ASSERT_TRUE(shown);
+    write_frame(*shown, "ugc_screenshot_view");
+    const auto pixel = [&](std::uint32_t x, std::uint32_t y) {
+        const std::size_t at = (std::size_t{y} * shown->width + x) * 4;
+        return std::array<int, 3>{shown->rgba[at], shown->rgba[at + 1], shown->rgba[at + 2]};
+    };
+    std::set<std::array<int, 3>> corner;
+    for (std::uint32_t y = 440; y < 590; y += 7)
+        for (std::uint32_t x = 640; x < 790; x += 7)
+            corner.insert(pixel(x, y));
+    EXPECT_GT(corner.size(), 5U) << "the overview, not one colour";
+
+    // A left click: the next frame is captured without the view's HUD and
+    // becomes the preview.
+    const std::vector<std::uint8_t> overview = impl.pending_ugc_preview_rgba;
+    impl.ugc_screenshot_mouse_press(true);
+    EXPECT_EQ(impl.ugc_preview_capture_state, 1);
+    for (int i = 0; i < 60 && (i == 0 || impl.ugc_preview_capture_state != 0); ++i)
+        present();
+    EXPECT_EQ(impl.ugc_preview_capture_state, 0);
+    EXPECT_EQ(impl.pending_ugc_preview_extent, 512U) << impl.status_message;
+    EXPECT_NE(impl.pending_ugc_preview_rgba, overview) << "the captured view replaced it";
     frontend.stop();
     window.stop();
 }
