@@ -142,6 +142,18 @@ TEST(WorldFrameScreenshot, ASandboxFrameShowsTheWorldItsObjectsAndTheViewModel) 
     window.stop();
 }
 
+// Ticks through the start-up preload, then opens the HUD screen; the last
+// frame number.
+std::uint64_t open_hud(NativeFrontendModule& frontend) {
+    NativeFrontendModule::Impl& impl = frontend.implementation();
+    std::uint64_t frame = 1;
+    for (; impl.boot_preload_active && frame < 2000; ++frame)
+        if (frontend.tick(presenting_tick(frame)) != 0) break;
+    EXPECT_FALSE(impl.boot_preload_active) << frontend.last_error();
+    EXPECT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud));
+    return frame;
+}
+
 TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMovesTheCamera) {
     const LeakCheckPause pause;
     platform::SdlWindowModule window(
@@ -154,10 +166,7 @@ TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMoves
     NativeFrontendModule frontend(window, config);
     ASSERT_TRUE(frontend.start()) << frontend.last_error();
     NativeFrontendModule::Impl& impl = frontend.implementation();
-    std::uint64_t frame = 1;
-    for (; impl.boot_preload_active && frame < 2000; ++frame)
-        ASSERT_EQ(frontend.tick(presenting_tick(frame)), 0) << frontend.last_error();
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud));
+    std::uint64_t frame = open_hud(frontend);
     impl.match_results.visible = true;
     impl.live_match.live_map_name = "a/b:c";
     impl.live_match.state_info.screenshot_points.resize(4);
@@ -219,10 +228,7 @@ TEST(WorldFrameScreenshot, TheEditorsScreenshotViewShowsItsHelpAndTheChosenPrevi
     NativeFrontendModule frontend(window, config);
     ASSERT_TRUE(frontend.start()) << frontend.last_error();
     NativeFrontendModule::Impl& impl = frontend.implementation();
-    std::uint64_t frame = 1;
-    for (; impl.boot_preload_active && frame < 2000; ++frame)
-        ASSERT_EQ(frontend.tick(presenting_tick(frame)), 0) << frontend.last_error();
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud));
+    std::uint64_t frame = open_hud(frontend);
     impl.map = generated_map();
     impl.world =
         std::make_unique<world::TutorialWorldSession>(impl.map, world::TutorialSessionConfig{});
