@@ -439,22 +439,6 @@ void insert_leaderboard_screen(Harvest& harvest) {
 
 // --- the map editor's loadout ---------------------------------------------------
 
-// Prefabs of the generated list (scripts/ugc_prefabs/prefabs.txt) whose
-// pictures the tree holds: more landscapes than a page shows, and a few of
-// three other categories.
-constexpr std::array<std::string_view, 22> fixture_ugc_prefabs = {
-    "desert_terrain_1",    "desert_terrain_2",
-    "desert_terrain_9",    "desert_terrain_10",
-    "desert_terrain_29",   "lunar_terrain_3",
-    "lunar_terrain_20",    "mountain_terrain_2",
-    "mountain_terrain_10", "mountain_terrain_11",
-    "urban_terrain_2",     "urban_terrain_3",
-    "urban_terrain_10",    "urban_terrain_17",
-    "urban_terrain_31",    "urban_terrain_33",
-    "castle_tower_1",      "western_bank",
-    "apple_tree",          "palm_small",
-    "road_bend_curb",      "blue_flag"};
-
 // The loadout screen in both libraries, joining and in a match, with every
 // game-data item offered, a full inventory, the objectives of every rule and
 // the pointer resting on every picture.

@@ -203,6 +203,21 @@ std::vector<std::uint8_t> block_model() {
     return s.save_centred();
 }
 
+// A prefab: a 3 x 3 x 3 crate of wood with a steel lid, every one of its 27
+// blocks kept (a prefab places each block of its model).
+std::vector<std::uint8_t> prefab_model() {
+    world::Kv6Model model;
+    model.size_x = model.size_y = model.size_z = 3;
+    model.pivot = {1.5f, 1.5f, 1.5f};
+    for (std::uint16_t x = 0; x < 3; ++x)
+        for (std::uint16_t y = 0; y < 3; ++y)
+            for (std::uint16_t z = 0; z < 3; ++z) {
+                const VoxelColor c = z == 0 ? steel : wood;
+                model.voxels.push_back({x, y, z, c.r, c.g, c.b, 128, 0x3F, 0});
+            }
+    return model.save();
+}
+
 // Grenades, thrown items and charges: a small ball or a box with a fuse.
 std::vector<std::uint8_t> grenade_model() {
     VoxelSketch s(5, 5, 6);
@@ -466,6 +481,12 @@ std::vector<NamedModel> build_models() {
         if (!name.empty()) add("kv6/" + std::string(name) + ".kv6", jetpack_model);
         if (jetpack == world::tool_id::last_jetpack) break;
     }
+    // Prefabs: the classes' own and the map editor's, each a small crate.
+    for (const world::ClassDefinition& definition : world::class_catalog())
+        for (const std::string_view prefab : definition.prefabs)
+            add("kv6/prefab_" + std::string(prefab) + ".kv6", prefab_model);
+    for (const std::string_view prefab : fixture_ugc_prefabs)
+        add("kv6/prefab_" + std::string(prefab) + ".kv6", prefab_model);
     add("kv6/muzzleflash_default.kv6", muzzle_flash_model);
     add("kv6/parachute.kv6", parachute_model);
     add("kv6/parachute_firstperson.kv6", parachute_model);

@@ -3,13 +3,31 @@
 // files to the tree and returns false, with the sentence in the tree's
 // error(), when one cannot be written. What is expensive to make (the map,
 // the sounds, the models) is made once a process and written from memory.
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace quarrion::fixture_assets {
 
 class TreeWriter;
+
+// Prefabs of the generated list (scripts/ugc_prefabs/prefabs.txt) whose
+// pictures the tree holds: more landscapes than a page shows, and a few of
+// three other categories. The tree holds their models too.
+inline constexpr std::array<std::string_view, 22> fixture_ugc_prefabs = {
+    "desert_terrain_1",    "desert_terrain_2",
+    "desert_terrain_9",    "desert_terrain_10",
+    "desert_terrain_29",   "lunar_terrain_3",
+    "lunar_terrain_20",    "mountain_terrain_2",
+    "mountain_terrain_10", "mountain_terrain_11",
+    "urban_terrain_2",     "urban_terrain_3",
+    "urban_terrain_10",    "urban_terrain_17",
+    "urban_terrain_31",    "urban_terrain_33",
+    "castle_tower_1",      "western_bank",
+    "apple_tree",          "palm_small",
+    "road_bend_curb",      "blue_flag"};
 
 // fixture_images.cpp: every image the screens, the HUD and the world read.
 bool write_images(TreeWriter& tree);

@@ -136,7 +136,10 @@ bool NativeFrontendModule::Impl::render_frame() {
     if (!drawn && last_error.empty()) last_error = std::string(rejected_draw);
     const bool ended = ui_renderer.end_frame();
     if (!ended && drawn) last_error = std::string(ui_renderer.last_error());
-    if (ended) consume_ugc_preview_capture();
+    if (ended) {
+        save_pending_screenshot();
+        consume_ugc_preview_capture();
+    }
     if (ended && dropped_draws.should_report(frame_counter, ui_renderer.last_frame_dropped_draws()))
         std::fprintf(stderr,
                      "[renderer] UI transient capacity exceeded; skipped %zu draws this frame\n",

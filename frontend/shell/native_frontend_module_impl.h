@@ -65,6 +65,7 @@
 #include "frontend/presentation/view_model/view_model_transforms.h"
 #include "frontend/screens/create_match/create_match_menu_model.h"
 #include "frontend/screens/friends/friends_lobby_menu_model.h"
+#include "frontend/screens/identity/identity_presentation.h"
 #include "frontend/screens/inventory/inventory_menu.h"
 #include "frontend/screens/inventory/inventory_preview.h"
 #include "frontend/screens/inventory/inventory_view.h"
@@ -73,14 +74,13 @@
 #include "frontend/screens/join/favorite_server_store.h"
 #include "frontend/screens/join/join_match_menu_model.h"
 #include "frontend/screens/join/server_browser_model.h"
+#include "frontend/screens/leaderboard/leaderboard_presentation.h"
 #include "frontend/screens/match_menus/change_team_menu_model.h"
 #include "frontend/screens/match_menus/class_loadout_store.h"
 #include "frontend/screens/match_menus/class_selection_menu_model.h"
 #include "frontend/screens/match_menus/class_selection_setup.h"
 #include "frontend/screens/match_menus/kick_vote_menu.h"
 #include "frontend/screens/match_menus/prefab_block_counts.h"
-#include "frontend/screens/identity/identity_presentation.h"
-#include "frontend/screens/leaderboard/leaderboard_presentation.h"
 #include "frontend/screens/menus/main_menu_presentation.h"
 #include "frontend/screens/menus/pause_menu_model.h"
 #include "frontend/screens/menus/quick_play_menu_model.h"
@@ -235,6 +235,13 @@ enum class UgcSaveOrigin : std::uint8_t {
     hotkey = 0,           // the quick-save key
     pause_menu = 1,       // the pause menu's save
     pause_menu_exit = 2,  // the pause menu's save before leaving
+};
+
+// What a results-screen screenshot's write left: the file written, or the
+// writer's error.
+struct RetailScreenshotWrite {
+    std::filesystem::path written;
+    std::string error;
 };
 
 // Which class and colour the first-person arm meshes were built for.
@@ -516,7 +523,13 @@ struct NativeFrontendModule::Impl {
     void update_prefab_candidate();
     // Which of the four 90-degree quarters the view faces, 0 to 3.
     static std::int32_t prefab_view_quarter(double view_x, double view_y);
+    // The aim button with the editor's prefab selected: the held keys steer
+    // the placement from the candidate on.
+    void activate_ugc_prefab_control();
     void send_ugc_prefab_erase();
+    // Whether the server lets the palette move in a live match: the sixth
+    // header flag of its InitialInfo.
+    static bool live_palette_permitted(const network::Protocol168InitialInfo& info);
     void move_block_palette_selection(int dx, int dy);
     void sync_ugc_preview_texture();
     // native_frontend_module_player_draws.cpp: every roster player in third
@@ -564,6 +577,16 @@ struct NativeFrontendModule::Impl {
     void set_pending_ugc_preview(std::vector<std::uint8_t> rgba, std::uint32_t extent);
     void commit_pending_ugc_preview();
     void discard_pending_ugc_preview();
+    // The loading screen's picture of the session's own project, found by
+    // its stem while this client's editor server runs.
+    void apply_ugc_loader_preview();
+    // The results screen's screenshot: asked for on its key, written once the
+    // renderer hands out the capture (encoded on a task: a full window's PNG
+    // takes longer than a frame).
+    void request_retail_screenshot();
+    void save_pending_screenshot();
+    // Starts the write of a taken capture; the last write must be done.
+    void start_retail_screenshot_write(render::BackbufferCapture capture);
     // ugc/native_frontend_module_ugc_settings.cpp: the settings panel on the
     // live editor session.
     std::vector<std::string> available_ugc_skydomes() const;
@@ -2027,6 +2050,12 @@ struct NativeFrontendModule::Impl {
     std::chrono::steady_clock::time_point ugc_save_deadline{};
     UgcSaveOrigin ugc_save_origin = UgcSaveOrigin::hotkey;
     std::vector<std::uint8_t> ugc_map_preview_png;
+    bool ugc_loader_preview_shown = false;
+    // The results screen's screenshot: a capture waited for, its number and
+    // the write running on a task.
+    bool retail_screenshot_requested = false;
+    std::uint32_t retail_screenshot_number = 0;
+    std::future<RetailScreenshotWrite> retail_screenshot_write;
     // The sign-in screen's running operation and the native Steam client's
     // last seen state (native_frontend_module_identity.cpp).
     IdentityOperation identity_operation = IdentityOperation::none;

@@ -117,9 +117,12 @@ void NativeFrontendModule::Impl::route_window_event(const platform::WindowEvent&
 
     if (event.type == WindowEventType::key_down && event.scancode == scancode::f11 &&
         !event.repeat && !boot_preload_active) {
-        // The retail screenshot of the match results belongs to the map
-        // editor's tools; Ctrl+Shift+F11 is the developer tools' key.
-        if (held(event, shift_bits) && held(event, ctrl_bits)) show_developer_tools_message();
+        // F11 shoots the match results; Ctrl+Shift+F11 is the developer
+        // tools' key.
+        if (held(event, shift_bits) && held(event, ctrl_bits))
+            show_developer_tools_message();
+        else if (before == FrontendScreen::GameHud && match_results.visible)
+            request_retail_screenshot();
         return;
     }
 

@@ -579,6 +579,10 @@ void NativeFrontendModule::Impl::cancel_pointer_capture() {
 
 void NativeFrontendModule::Impl::press_aim() {
     if (!world) return;
+    if (ugc_prefab_selected() && !ugc_prefab_control.active()) {
+        activate_ugc_prefab_control();
+        if (ugc_prefab_control.active()) return;
+    }
     const bool was_zoomed = world->zoomed();
     world->set_secondary_held(true);
     if (world->zoomed() != was_zoomed && audio_ready && audio)

@@ -143,6 +143,7 @@ void NativeFrontendModule::Impl::take_match_live(network::Protocol168WorldBootst
         match_loading.initial_info(map_name, mode.mode, mode.classic, match_ui_skin, false, false);
         match_loading.set_custom_game_rules(custom_match_rules());
         live.initial_info_shown = true;
+        if (mode.mode == "ugc") apply_ugc_loader_preview();
     }
     match_loading.map_sync_finished();
 
@@ -209,6 +210,7 @@ void NativeFrontendModule::Impl::present_handshake_progress(
         // A lobby's match keeps listing the lobby's rules.
         match_loading.set_custom_game_rules(custom_match_rules());
         live.initial_info_shown = true;
+        if (mode.mode == "ugc") apply_ugc_loader_preview();
     }
     const auto now = loading_bytes(status.loading);
     const auto last = loading_bytes(live.last_loading_flags);

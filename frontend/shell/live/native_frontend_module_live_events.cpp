@@ -625,7 +625,11 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
         live.ugc_objectives = objectives;
         impl.apply_ugc_objectives_report(previous);
     }
-    void operator()(const network::UgcMapInfoPacket& info) { live.ugc_map_info = info.image; }
+    void operator()(const network::UgcMapInfoPacket& info) {
+        live.ugc_map_info = info.image;
+        // The map's preview as the server knows it: a save need not send one.
+        impl.ugc_map_preview_png = info.image;
+    }
     void operator()(const network::UgcMessagePacket& message) {
         if (message.command == 0) live.ugc_entities_requested = false;
     }
@@ -644,7 +648,9 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
     void operator()(const network::InitialUgcBatchPacket& batch) {
         impl.apply_live_ugc_batch(batch);
     }
-    void operator()(const network::PrefabCompletePacket&) { impl.complete_live_prefab_packet(true); }
+    void operator()(const network::PrefabCompletePacket&) {
+        impl.complete_live_prefab_packet(true);
+    }
 
     static double steady_seconds() {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())

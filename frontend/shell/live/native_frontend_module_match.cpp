@@ -69,6 +69,7 @@ void NativeFrontendModule::Impl::end_live_match(bool keep_steam_tunnel, bool kee
     live.hit_confirmed = false;
     live.ugc_objectives.reset();
     live.ugc_map_info.clear();
+    ugc_map_preview_png.clear();
     live.environment_name.clear();
     live.screenshot_view_index = 0;
     live.screenshot_view_time = 0.0;

@@ -24,10 +24,9 @@ constexpr const char* block_icon = "png/ui/weapons/block.png";
 constexpr std::uint8_t map_builder_class = 13;
 
 // The server's InitialInfo switches the HUD follows in a live match. The
-// palette, intel and jetpack-recharge switches have no decoded byte yet: the
-// palette stays allowed, the other two off.
+// intel and jetpack-recharge switches have no decoded byte yet and stay off.
 struct LiveHudFlags {
-    bool palette = true;
+    bool palette = false;
     bool map_editing = false;
     bool health_display = false;
     bool score_display = false;
@@ -37,6 +36,7 @@ struct LiveHudFlags {
 
 LiveHudFlags live_hud_flags(const network::Protocol168InitialInfo& info) {
     LiveHudFlags flags;
+    flags.palette = NativeFrontendModule::Impl::live_palette_permitted(info);
     flags.map_editing = info.ugc_role != 0;
     flags.health_display = info.numeric_health_visible;
     flags.score_display = info.player_score_visible;

@@ -1,7 +1,9 @@
 // The map editor's layers of the HUD screen: the screenshot view that takes
 // the map's preview picture, the status tab that shows the scores' place
-// while a map is edited, and the editor's hint of the objectives not yet met.
+// while a map is edited, and the editor's hint of the objectives not yet met;
+// and the results screen's screenshot, written beside the settings file.
 #include <algorithm>
+#include <cstdio>
 
 #include "audio/openal_frontend_audio.h"
 #include "frontend/hud/retail_input_rules.h"
@@ -179,6 +181,54 @@ ui::DrawList NativeFrontendModule::Impl::ugc_game_settings_layers(ui::PixelExten
     ui::DrawList list = UgcIngameSettingsPresentation::build_layer(ugc_ingame_settings);
     append_ugc_game_settings_hint(list);
     return list;
+}
+
+void NativeFrontendModule::Impl::request_retail_screenshot() {
+    if (retail_screenshot_requested) return;
+    if (!ui_renderer.request_backbuffer_capture()) {
+        status_message = "screenshot failed: " + std::string(ui_renderer.last_error());
+        return;
+    }
+    retail_screenshot_requested = true;
+    retail_screenshot_number = static_cast<std::uint32_t>(results_camera_index);
+    // The next results camera, so that the following shot shows another view.
+    const network::Protocol168StateInfo& state = live_match.state_info;
+    const std::size_t cameras =
+        std::min(state.screenshot_points.size(), state.screenshot_rotations.size());
+    if (cameras != 0) results_camera_index = (results_camera_index + 1) % cameras;
+}
+
+void NativeFrontendModule::Impl::save_pending_screenshot() {
+    if (retail_screenshot_write.valid()) {
+        if (retail_screenshot_write.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return;
+        const RetailScreenshotWrite done = retail_screenshot_write.get();
+        if (done.error.empty())
+            std::fprintf(stderr, "Taking screenshot: %s\n", done.written.c_str());
+        else
+            status_message = "screenshot failed: " + done.error;
+    }
+    if (!retail_screenshot_requested) return;
+    std::optional<render::BackbufferCapture> capture = ui_renderer.take_backbuffer_capture();
+    if (!capture) return;
+    retail_screenshot_requested = false;
+    start_retail_screenshot_write(std::move(*capture));
+}
+
+void NativeFrontendModule::Impl::start_retail_screenshot_write(render::BackbufferCapture capture) {
+    const std::filesystem::path file =
+        retail_screenshot_path(config.settings_file.parent_path() / "Zhq_Screenshots",
+                               live_match.live_map_name, retail_screenshot_number);
+    // A whole window's PNG takes longer than a frame to encode: the file is
+    // written on a task and reported when it is done.
+    retail_screenshot_write = std::async(
+        std::launch::async, [file, shot = std::move(capture)]() -> RetailScreenshotWrite {
+            RetailScreenshotWrite result;
+            if (!write_screenshot_png(file, shot.rgba, shot.width, shot.height, result.error,
+                                      &result.written))
+                result.written.clear();
+            return result;
+        });
 }
 
 }  // namespace quarrion::frontend

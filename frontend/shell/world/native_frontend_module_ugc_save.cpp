@@ -1,14 +1,19 @@
 // The map editor's save: the request to the editor server (with the map's
 // overhead picture first when the map has no preview yet), the server's
 // answer and the deadline that gives up waiting for it; and the preview the
-// host chose, kept until the settings are applied or cancelled.
+// host chose, kept until the settings are applied or cancelled; and the
+// project's saved preview on the loading screen of an editor match.
+#include <algorithm>
 #include <cstdio>
+#include <exception>
 
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/ugc/ugc_preview_writer.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/runtime.h"
 #include "network/protocol168/packets/ugc.h"
+#include "platform/hosting/local_server_process.h"
+#include "render/decoded_ui_texture.h"
 #include "render/gpu/image_decode.h"
 #include "world/lighting/minimap_overview.h"
 #include "world/session/tutorial_world_session.h"
@@ -22,6 +27,7 @@ constexpr std::uint8_t save_map_command = 0;
 constexpr std::string_view saved_key = "UGC_MAP_SAVE_SUCCESSFULLY";
 constexpr std::string_view save_error_key = "UGC_MAP_SAVE_ERROR";
 constexpr double save_error_seconds = 4.0;
+constexpr std::string_view loader_preview_key = "runtime/ugc_loader_preview";
 
 }  // namespace
 
@@ -137,6 +143,42 @@ void NativeFrontendModule::Impl::discard_pending_ugc_preview() {
     pending_ugc_preview_png.clear();
     pending_ugc_preview_rgba.clear();
     pending_ugc_preview_extent = 0;
+}
+
+void NativeFrontendModule::Impl::apply_ugc_loader_preview() {
+    if (!local_host.server || !local_host.server->running()) return;
+    try {
+        // The session's own project by its stem: another project may carry
+        // the same title.
+        const std::string sidecar = ugc_map_project_stem + ".ugc";
+        const UgcProjectScan scan = scan_ugc_projects(ugc_maps_root());
+        const auto record =
+            std::find_if(scan.maps.begin(), scan.maps.end(), [&](const UgcLocalMapRecord& map) {
+                return !ugc_map_project_stem.empty() && map.sidecar_name == sidecar;
+            });
+        if (record == scan.maps.end()) return;
+        std::error_code code;
+        const std::filesystem::path folder =
+            std::filesystem::weakly_canonical(ugc_maps_root(), code);
+        if (code) return;
+        const std::filesystem::path file =
+            (folder / record->sidecar_name).replace_extension(".png");
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, code))) return;
+        const render::DecodedUiTexture decoded = render::decode_png_rgba8(file);
+        if (!decoded.ok) return;
+        const std::string key = texture_key(loader_preview_key, render::TextureFilter::linear);
+        if (ugc_loader_preview_shown) sprites.release(key);
+        ugc_loader_preview_shown = false;
+        if (!ui_renderer.is_initialized()) return;
+        const std::optional<render::UiTextureInfo> texture = ui_renderer.create_texture_rgba8(
+            decoded.pixels.view(), decoded.extent, render::TextureFilter::linear);
+        if (!texture) return;
+        sprites.insert(key, *texture);
+        ugc_loader_preview_shown = true;
+        match_loading.map_preview_texture = std::string(loader_preview_key);
+    } catch (const std::exception& failure) {
+        status_message = "UGC loader preview failed: " + std::string(failure.what());
+    }
 }
 
 }  // namespace quarrion::frontend

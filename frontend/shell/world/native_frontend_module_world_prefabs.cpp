@@ -175,6 +175,15 @@ void NativeFrontendModule::Impl::update_prefab_candidate() {
         ugc_prefab_control.reset();
 }
 
+void NativeFrontendModule::Impl::activate_ugc_prefab_control() {
+    if (!ugc_prefab_selected()) return;
+    update_prefab_candidate();
+    if (!prefab_candidate.valid || !ugc_prefab_control.activate()) return;
+    // The steering keys move the prefab from here on, not the player.
+    world->clear_input();
+    update_prefab_candidate();
+}
+
 void NativeFrontendModule::Impl::send_ugc_prefab_erase() {
     const std::optional<std::uint8_t> local = local_player_id();
     if (!live_match_running() || !connection || !local || !live_match.roster.player(*local) ||
@@ -197,9 +206,15 @@ void NativeFrontendModule::Impl::send_ugc_prefab_erase() {
         status_message = "failed to queue ErasePrefabAction(31)";
 }
 
+bool NativeFrontendModule::Impl::live_palette_permitted(
+    const network::Protocol168InitialInfo& info) {
+    return info.header_flag_6;
+}
+
 void NativeFrontendModule::Impl::move_block_palette_selection(int dx, int dy) {
     const world::WeaponDefinition* definition = selected_tool_definition();
     if (!definition || !palette_tool(*definition)) return;
+    if (live_match_running() && !live_palette_permitted(live_match.live_initial_info)) return;
     const std::span<const ui::ColorRgba8> palette = retail_block_palette();
     const auto rows = static_cast<int>(palette.size() / shell_limits::palette_columns);
     if (rows == 0) return;

@@ -18,6 +18,7 @@
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
+#include "network/protocol168/packets/runtime.h"
 #include "network/protocol168/packets/weapons.h"
 #include "network/protocol168/replicas/terrain_replica.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
@@ -574,6 +575,33 @@ TEST(LiveMatch, TheEditorsQuickSaveSendsThePreviewThenOneSaveAndTheAnswerGoesWhe
     impl.teardown_tutorial(false, false);
     EXPECT_TRUE(impl.ugc_map_preview_png.empty());
     EXPECT_FALSE(impl.ugc_save_pending);
+}
+
+TEST(LiveMatch, AMapPreviewFromTheServerSparesTheSaveItsOverheadPicture) {
+    HandshakeScript script;
+    script.initial_info.ugc_role = 1;
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(join_script(script)));
+    LiveClient client(server.port());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.spawn()) << impl.status_message;
+    const Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3};
+    server.push({ServerStep::send(network::encode_packet(network::UgcMapInfoPacket{png}))});
+    ASSERT_TRUE(client.tick_until([&] { return impl.ugc_map_preview_png == png; }));
+
+    ASSERT_TRUE(impl.request_ugc_save(UgcSaveOrigin::hotkey));
+    std::optional<ClientPacket> save;
+    while (!save || save->packet != Bytes{100, 0}) {
+        save = server.wait_for(100, std::chrono::seconds(10));
+        ASSERT_TRUE(save);
+    }
+    for (const ClientPacket& sent : server.received())
+        EXPECT_NE(sent.packet.empty() ? 0 : sent.packet[0], 102) << "the server has the picture";
+
+    // The match's end drops it with the match.
+    impl.end_live_match(false, false);
+    EXPECT_TRUE(impl.ugc_map_preview_png.empty());
 }
 
 TEST(LiveMatch, AnOrdinaryMatchRefusesTheSaveAndThePauseMenuOffersItsRetry) {

@@ -22,6 +22,7 @@
 #include "network/protocol168/connection/session.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/runtime.h"
+#include "network/protocol168/packets/terrain.h"
 #include "network/protocol168/packets/weapons.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/ugc/ugc_project_fixture.h"
@@ -331,6 +332,38 @@ TEST(NativeFrontendUgcSettings, KeysDriveThePanelAndThePreviewViewReopensItAsItW
     const auto* frame = std::get_if<ui::SpriteDrawCommand>(&layer.commands().front());
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->asset, "png/ui/settings/in_game_settings_frame.png");
+}
+
+TEST(NativeFrontendUgcTools, InALiveMatchThePaletteMovesOnlyWhenTheServerPermitsIt) {
+    for (const bool permitted : {false, true}) {
+        Frontend f;
+        Impl& impl = f.impl;
+        LiveServer live(impl);
+        seat(impl, {player(local_id, 2, "Maker")});
+        impl.live_match.ugc_role = 1;
+        impl.live_match.live_initial_info.header_flag_6 = permitted;
+        world::TutorialSessionConfig config;
+        config.network_authoritative = true;
+        config.tool_ids = {5};  // the block
+        config.initial_tool = 5;
+        impl.world = std::make_unique<world::TutorialWorldSession>(
+            std::make_shared<world::VxlMap>(), config);
+        impl.palette_index = 16;
+        impl.palette_selected = true;
+        impl.palette_touched = false;
+        impl.custom_block_color = false;
+
+        impl.move_block_palette_selection(1, 0);
+        EXPECT_EQ(impl.palette_index, permitted ? 17 : 16) << permitted;
+        EXPECT_EQ(impl.palette_touched, permitted);
+        EXPECT_EQ(impl.custom_block_color, permitted);
+        if (permitted) {
+            EXPECT_EQ(live.received(11), network::encode_packet(network::SetColorPacket{
+                                             local_id, impl.block_color_value}));
+        } else {
+            EXPECT_FALSE(live.server.wait_for(11, 200ms)) << "a refused move sends no colour";
+        }
+    }
 }
 
 TEST(NativeFrontendChat, ARefusedLineIsOpenedAgainWithItsTextAndTextInput) {

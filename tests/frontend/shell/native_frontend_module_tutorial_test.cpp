@@ -644,13 +644,9 @@ TEST(NativeFrontendWorldStep, ABlastWithCountdownThreeIsShownInTheThirdStep) {
     EXPECT_TRUE(struck());
 }
 
-TEST(NativeFrontendWorldStep, TheConstructToolsPrefabEngagesTheEditorsPrefabControl) {
-    GeneratedModels models{fixture_program().root()};
-    models.add("kv6/prefab_step_tower.kv6", 3);
-    WorldStepRun run;
-    NativeFrontendModule::Impl& impl = run.world();
-    // The map editor's builder, predicted by the server, holding the
-    // construct tool with one prefab.
+// The map editor's builder, predicted by the server, holding the construct
+// tool with one prefab.
+void hold_construct_prefab(NativeFrontendModule::Impl& impl) {
     world::TutorialSessionConfig config;
     config.network_authoritative = true;
     config.spawn_position = {140.5, 76.5, course_ground - 2.25};
@@ -659,6 +655,14 @@ TEST(NativeFrontendWorldStep, TheConstructToolsPrefabEngagesTheEditorsPrefabCont
     config.prefab_names = {"step_tower"};
     config.initial_tool = 42;
     impl.world = std::make_unique<world::TutorialWorldSession>(impl.world->map(), config);
+}
+
+TEST(NativeFrontendWorldStep, TheConstructToolsPrefabEngagesTheEditorsPrefabControl) {
+    GeneratedModels models{fixture_program().root()};
+    models.add("kv6/prefab_step_tower.kv6", 3);
+    WorldStepRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    hold_construct_prefab(impl);
     ASSERT_NE(impl.world->selected_prefab(), nullptr);
     EXPECT_TRUE(impl.ugc_prefab_selected());
 
@@ -674,6 +678,29 @@ TEST(NativeFrontendWorldStep, TheConstructToolsPrefabEngagesTheEditorsPrefabCont
     ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
     EXPECT_FALSE(impl.ugc_prefab_control.active());
     EXPECT_FALSE(impl.ugc_prefab_control.primed());
+}
+
+TEST(NativeFrontendWorldStep, TheAimButtonHandsTheConstructToolsPrefabToTheSteeringKeys) {
+    GeneratedModels models{fixture_program().root()};
+    models.add("kv6/prefab_step_tower.kv6", 3);
+    WorldStepRun run;
+    NativeFrontendModule::Impl& impl = run.world();
+    hold_construct_prefab(impl);
+    ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
+    ASSERT_TRUE(impl.ugc_prefab_control.primed());
+    const auto before = impl.prefab_candidate;
+
+    impl.press_aim();
+    EXPECT_TRUE(impl.ugc_prefab_control.active()) << "the aim button takes the prefab";
+    EXPECT_FALSE(impl.world->zoomed()) << "and does not aim";
+    EXPECT_TRUE(impl.prefab_candidate.valid);
+    EXPECT_EQ(impl.prefab_candidate.anchor, before.anchor) << "steering starts where it was";
+
+    // Another tool: the button aims again and nothing is steered.
+    ASSERT_TRUE(impl.world->equip_inventory_slot(0));
+    ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
+    impl.press_aim();
+    EXPECT_FALSE(impl.ugc_prefab_control.active());
 }
 
 // The texts of a list, in order.

@@ -18,6 +18,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/online/emberline_social_client.h"
 #include "platform/hosting/local_server_process.h"
+#include "render/gpu/image_decode.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/ugc/ugc_project_fixture.h"
 #include "tests/network/protocol168/test_server.h"
@@ -137,6 +138,69 @@ TEST(UgcEditor, StartFromTheLobbyLaunchesTheMapCreatorOnTheSavedProjectAndJoinsI
           "author = \"Maker\"", "target_mode = \"tdm\"", "prefab_set = 3"})
         EXPECT_NE(seen.find(expected), std::string::npos) << expected << "\n" << seen;
     EXPECT_NE(seen.find((client.folder / "hosted_ugc").string()), std::string::npos);
+
+    impl.teardown_tutorial(false, false);
+    ASSERT_TRUE(impl.navigation.leave_match_instant());
+    ASSERT_TRUE(client.tick_until([&] { return impl.local_host.server == nullptr; }));
+    impl.local_host_cleanup.wait_idle();
+}
+
+// A PNG of one colour, width x height.
+void write_png(const fs::path& file, std::uint32_t width, std::uint32_t height) {
+    const std::vector<std::uint8_t> png = gpu::encode_png_rgba8(
+        std::vector<std::uint8_t>(std::size_t{width} * height * 4, 90), width, height);
+    ASSERT_FALSE(png.empty());
+    quarrion::testing::write_file(file, std::string(png.begin(), png.end()));
+}
+
+TEST(UgcEditor, TheLoadingScreenShowsTheSessionsOwnProjectAndNeverASameTitledOnesPicture) {
+    EditorClient client(quarrion::testing::gated_ready_fake_server_body());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    // Two projects of one title, each with a picture of its own size.
+    quarrion::testing::write_ugc_project(client.maps(), "Fort_1",
+                                         R"({"title":"Sand Fort","baseplate":"LunarBaseplate"})");
+    quarrion::testing::write_ugc_project(client.maps(), "Fort_A", R"({"title":"Sand Fort"})");
+    write_png(client.maps() / "Fort_1.png", 4, 2);
+    write_png(client.maps() / "Fort_A.png", 8, 8);
+    open_new_editor_lobby(client);
+    UgcEditorLobbyModel& lobby = impl.ugc_editor_lobby;
+    while (lobby.configuration().project_stem != "Fort_1")
+        ASSERT_TRUE(lobby.cycle(UgcEditorSettingId::Map, 1));
+    impl.consume_ugc_editor_lobby_intent(lobby.activate(lobby.controls()[2]));
+    ASSERT_EQ(impl.ugc_map_project_stem, "Fort_1");
+
+    const fs::path bundle = client.folder / "bundle";
+    ASSERT_TRUE(client.tick_until([&] { return fs::exists(bundle / "port"); }));
+    quarrion::testing::HandshakeScript script;
+    script.initial_info.mode_key = 12;  // the map creator's mode
+    script.initial_info.ugc_role = 1;
+    Protocol168TestServer game;
+    ASSERT_TRUE(game.start(
+        quarrion::testing::handshake_steps(script),
+        static_cast<std::uint16_t>(std::stoi(quarrion::testing::read_file(bundle / "port")))));
+    quarrion::testing::write_file(bundle / "go", "");
+    ASSERT_TRUE(client.tick_until([&] { return impl.live_match.live_match_active; }))
+        << impl.status_message;
+
+    const std::string key = "runtime/ugc_loader_preview";
+    EXPECT_EQ(impl.match_loading.map_preview_texture, key);
+    const std::optional<render::UiTextureInfo> shown =
+        impl.sprites.find(texture_key(key, render::TextureFilter::linear));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->extent.width, 4U) << "the session's own project, not the same-titled one";
+    EXPECT_EQ(shown->extent.height, 2U);
+
+    // Without a picture of its own the session shows none, though a project
+    // of its (renamed) title has one.
+    quarrion::testing::write_ugc_project(client.maps(), "Fort_B", R"({"title":"Keep"})");
+    write_png(client.maps() / "Fort_B.png", 8, 8);
+    fs::remove(client.maps() / "Fort_1.png");
+    impl.ugc_map_title = "Keep";
+    impl.match_loading.map_preview_texture.clear();
+    impl.apply_ugc_loader_preview();
+    EXPECT_EQ(impl.match_loading.map_preview_texture, "");
+    EXPECT_EQ(impl.status_message.find("UGC loader preview failed"), std::string::npos);
 
     impl.teardown_tutorial(false, false);
     ASSERT_TRUE(impl.navigation.leave_match_instant());

@@ -2,13 +2,16 @@
 // OpenGL backend in a real window: the generated map, an entity, a projectile,
 // the block ghost and the view model, all from generated models. The frame is
 // written as a PNG, to QUARRION_SCREENSHOT_DIR when it is set, for a person to
-// look at.
+// look at. The results screen's screenshot key writes the window beside the
+// settings file.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <string>
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -31,6 +34,21 @@ public:
     LeakCheckPause() { render::testing::pause_leak_checks(); }
     ~LeakCheckPause() { render::testing::resume_leak_checks(); }
 };
+
+// The frame as "<name>.png", in QUARRION_SCREENSHOT_DIR when it is set.
+void write_frame(const render::BackbufferCapture& frame, const std::string& name) {
+    testing::TempDir out_dir;
+    fs::path folder = out_dir.path();
+    if (const char* chosen = std::getenv("QUARRION_SCREENSHOT_DIR")) folder = chosen;
+    fs::create_directories(folder);
+    const fs::path png = folder / (name + ".png");
+    const std::vector<std::uint8_t> bytes =
+        gpu::encode_png_rgba8(frame.rgba, frame.width, frame.height);
+    std::ofstream(png, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    std::printf("%s written to %s\n", name.c_str(), png.string().c_str());
+}
 
 TEST(WorldFrameScreenshot, ASandboxFrameShowsTheWorldItsObjectsAndTheViewModel) {
     const LeakCheckPause pause;
@@ -119,17 +137,139 @@ TEST(WorldFrameScreenshot, ASandboxFrameShowsTheWorldItsObjectsAndTheViewModel) 
                        std::uint32_t{taken->rgba[i + 1]} << 8 | taken->rgba[i + 2]);
     EXPECT_GT(colours.size(), 50u) << "a lit world, not a cleared screen";
 
-    testing::TempDir out_dir;
-    fs::path folder = out_dir.path();
-    if (const char* chosen = std::getenv("QUARRION_SCREENSHOT_DIR")) folder = chosen;
-    fs::create_directories(folder);
-    const fs::path png = folder / "world_frame.png";
-    const std::vector<std::uint8_t> bytes =
-        gpu::encode_png_rgba8(taken->rgba, taken->width, taken->height);
-    std::ofstream(png, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    std::printf("world frame written to %s\n", png.string().c_str());
+    write_frame(*taken, "world_frame");
+    frontend.stop();
+    window.stop();
+}
+
+// Ticks through the start-up preload, then opens the HUD screen; the last
+// frame number.
+std::uint64_t open_hud(NativeFrontendModule& frontend) {
+    NativeFrontendModule::Impl& impl = frontend.implementation();
+    std::uint64_t frame = 1;
+    for (; impl.boot_preload_active && frame < 2000; ++frame)
+        if (frontend.tick(presenting_tick(frame)) != 0) break;
+    EXPECT_FALSE(impl.boot_preload_active) << frontend.last_error();
+    EXPECT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud));
+    return frame;
+}
+
+TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMovesTheCamera) {
+    const LeakCheckPause pause;
+    platform::SdlWindowModule window(
+        quarrion::testing::opengl_window_config("Quarrion results shot", 320, 240));
+    ASSERT_TRUE(window.start()) << window.last_error();
+    testing::TempDir home;
+    NativeFrontendConfig config = fixture_program().config();
+    config.record_only_graphics = false;
+    config.settings_file = home / "settings.toml";
+    NativeFrontendModule frontend(window, config);
+    ASSERT_TRUE(frontend.start()) << frontend.last_error();
+    NativeFrontendModule::Impl& impl = frontend.implementation();
+    std::uint64_t frame = open_hud(frontend);
+    impl.match_results.visible = true;
+    impl.live_match.live_map_name = "a/b:c";
+    impl.live_match.state_info.screenshot_points.resize(4);
+    impl.live_match.state_info.screenshot_rotations.resize(4);
+    impl.results_camera_index = 3;
+
+    const fs::path shots = home / "Zhq_Screenshots";
+    // One shot: F11, the frame that captures it, and the frame after its
+    // write that reports it.
+    const auto shoot = [&] {
+        platform::WindowEvent f11;
+        f11.type = platform::WindowEventType::key_down;
+        f11.scancode = 68;
+        impl.route_window_event(f11);
+        for (int i = 0; i < 60 && impl.retail_screenshot_requested; ++i) {
+            impl.tick_record = {++frame, false, {}, 16'666'667};
+            ASSERT_TRUE(impl.render_frame()) << impl.last_error;
+        }
+        ASSERT_FALSE(impl.retail_screenshot_requested) << "the capture never came";
+        ASSERT_TRUE(impl.retail_screenshot_write.valid());
+        impl.retail_screenshot_write.wait();
+        impl.tick_record = {++frame, false, {}, 16'666'667};
+        ASSERT_TRUE(impl.render_frame()) << impl.last_error;
+        EXPECT_FALSE(impl.retail_screenshot_write.valid());
+    };
+
+    ::testing::internal::CaptureStderr();
+    shoot();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const fs::path written = shots / "a_b_c3.png";
+    EXPECT_NE(said.find("Taking screenshot: " + written.string() + "\n"), std::string::npos)
+        << said;
+    EXPECT_EQ(impl.results_camera_index, 0U) << "the next shot shows the next camera";
+    EXPECT_EQ(impl.status_message, "");
+    std::ifstream in(written, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const gpu::DecodedImage image = gpu::decode_image_rgba8(bytes, 4096);
+    ASSERT_TRUE(image.ok) << written;
+    EXPECT_EQ(image.width, window.drawable_extent().width);
+    EXPECT_EQ(image.height, window.drawable_extent().height);
+
+    // A folder that cannot be made fails on the status line and writes nothing.
+    fs::remove_all(shots);
+    std::ofstream(shots) << "a file where the folder goes";
+    shoot();
+    EXPECT_EQ(impl.status_message.rfind("screenshot failed: ", 0), 0U) << impl.status_message;
+    EXPECT_TRUE(fs::is_regular_file(shots));
+    frontend.stop();
+    window.stop();
+}
+
+TEST(WorldFrameScreenshot, TheEditorsScreenshotViewShowsItsHelpAndTheChosenPreview) {
+    const LeakCheckPause pause;
+    platform::SdlWindowModule window(
+        quarrion::testing::opengl_window_config("Quarrion screenshot view", 800, 600));
+    ASSERT_TRUE(window.start()) << window.last_error();
+    NativeFrontendConfig config = fixture_program().config();
+    config.record_only_graphics = false;
+    NativeFrontendModule frontend(window, config);
+    ASSERT_TRUE(frontend.start()) << frontend.last_error();
+    NativeFrontendModule::Impl& impl = frontend.implementation();
+    std::uint64_t frame = open_hud(frontend);
+    impl.map = generated_map();
+    impl.world =
+        std::make_unique<world::TutorialWorldSession>(impl.map, world::TutorialSessionConfig{});
+    const auto present = [&] {
+        impl.tick_record = {++frame, false, {}, 16'666'667};
+        ASSERT_TRUE(impl.render_frame()) << impl.last_error;
+    };
+
+    // The right button makes the map's overview the preview, shown in the
+    // lower right corner under the help.
+    impl.ugc_screenshot_hud_open = true;
+    impl.ugc_screenshot_mouse_press(false);
+    ASSERT_EQ(impl.pending_ugc_preview_extent, 512U) << impl.status_message;
+    impl.sync_ugc_preview_texture();
+    present();
+    ASSERT_TRUE(impl.ui_renderer.request_backbuffer_capture()) << impl.ui_renderer.last_error();
+    present();
+    const std::optional<render::BackbufferCapture> shown =
+        impl.ui_renderer.take_backbuffer_capture();
+    ASSERT_TRUE(shown);
+    write_frame(*shown, "ugc_screenshot_view");
+    const auto pixel = [&](std::uint32_t x, std::uint32_t y) {
+        const std::size_t at = (std::size_t{y} * shown->width + x) * 4;
+        return std::array<int, 3>{shown->rgba[at], shown->rgba[at + 1], shown->rgba[at + 2]};
+    };
+    std::set<std::array<int, 3>> corner;
+    for (std::uint32_t y = 440; y < 590; y += 7)
+        for (std::uint32_t x = 640; x < 790; x += 7)
+            corner.insert(pixel(x, y));
+    EXPECT_GT(corner.size(), 5U) << "the overview, not one colour";
+
+    // A left click: the next frame is captured without the view's HUD and
+    // becomes the preview.
+    const std::vector<std::uint8_t> overview = impl.pending_ugc_preview_rgba;
+    impl.ugc_screenshot_mouse_press(true);
+    EXPECT_EQ(impl.ugc_preview_capture_state, 1);
+    for (int i = 0; i < 60 && (i == 0 || impl.ugc_preview_capture_state != 0); ++i)
+        present();
+    EXPECT_EQ(impl.ugc_preview_capture_state, 0);
+    EXPECT_EQ(impl.pending_ugc_preview_extent, 512U) << impl.status_message;
+    EXPECT_NE(impl.pending_ugc_preview_rgba, overview) << "the captured view replaced it";
     frontend.stop();
     window.stop();
 }
