@@ -4,11 +4,12 @@
 // frontend on the recording (Noop) device.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "apps/fixture_assets/fixture_tree.h"
 #include "bench/best_of.h"
+#include "bench/fixture_frontend.h"
 #include "bench/frontend_bench_window.h"
 #include "frontend/screens/join/server_browser_model.h"
 #include "frontend/screens/join/server_browser_presentation.h"
@@ -90,22 +91,12 @@ int main() {
 
     // The frontend over a fixture tree, the browser showing, each frame drawn
     // anew on the recording device.
-    const fs::path folder = fs::temp_directory_path() / "quarrion_join_screens_bench";
-    fs::remove_all(folder);
-    fixture_assets::FixtureTreeOptions tree;
-    tree.program_folder = folder;
-    if (const fixture_assets::FixtureTreeResult written = fixture_assets::write_fixture_tree(tree);
-        !written.ok) {
-        std::fprintf(stderr, "join_screens_bench: %s\n", written.error.c_str());
-        return 1;
-    }
+    const std::optional<fs::path> fixture = bench::fresh_fixture_folder("join_screens_bench");
+    if (!fixture) return 1;
+    const fs::path& folder = *fixture;
     bench::FixedPort port;
     frontend::NativeFrontendModule frontend(port, bench::fixture_frontend_config(folder, true));
-    if (!frontend.start()) {
-        std::fprintf(stderr, "join_screens_bench: %.*s\n",
-                     static_cast<int>(frontend.last_error().size()), frontend.last_error().data());
-        return 1;
-    }
+    if (!bench::start_frontend(frontend, "join_screens_bench")) return 1;
     frontend::NativeFrontendModule::Impl& impl = frontend.implementation();
     std::uint64_t index = 0;
     while ((impl.boot_preload_active || impl.navigation.shell().transitioning()) && index < 100'000)

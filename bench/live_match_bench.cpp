@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
-#include "apps/fixture_assets/fixture_tree.h"
 #include "bench/best_of.h"
+#include "bench/fixture_frontend.h"
 #include "bench/frontend_bench_window.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -99,22 +100,12 @@ Bytes world_update(std::uint32_t loop, std::uint8_t players, const std::vector<f
 }  // namespace
 
 int main() {
-    const fs::path folder = fs::temp_directory_path() / "quarrion_live_match_bench";
-    fs::remove_all(folder);
-    fixture_assets::FixtureTreeOptions tree;
-    tree.program_folder = folder;
-    if (const fixture_assets::FixtureTreeResult written = fixture_assets::write_fixture_tree(tree);
-        !written.ok) {
-        std::fprintf(stderr, "live_match_bench: %s\n", written.error.c_str());
-        return 1;
-    }
+    const std::optional<fs::path> fixture = bench::fresh_fixture_folder("live_match_bench");
+    if (!fixture) return 1;
+    const fs::path& folder = *fixture;
     bench::FixedPort port;
     frontend::NativeFrontendModule frontend(port, bench::fixture_frontend_config(folder, true));
-    if (!frontend.start()) {
-        std::fprintf(stderr, "live_match_bench: %.*s\n",
-                     static_cast<int>(frontend.last_error().size()), frontend.last_error().data());
-        return 1;
-    }
+    if (!bench::start_frontend(frontend, "live_match_bench")) return 1;
     frontend::NativeFrontendModule::Impl& impl = frontend.implementation();
     const auto loaded = world::VxlMap::load(quarrion::testing::generated_map_vxl());
     if (!loaded.map) return 1;

@@ -13,11 +13,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "apps/fixture_assets/fixture_tree.h"
 #include "bench/best_of.h"
+#include "bench/fixture_frontend.h"
 #include "bench/frontend_bench_window.h"
 #include "frontend/hud/retail_input_rules.h"
 #include "frontend/shell/native_frontend_module.h"
@@ -39,23 +40,13 @@ constexpr double frame_budget_ms = 8.0;
 }  // namespace
 
 int main() {
-    const fs::path folder = fs::temp_directory_path() / "quarrion_ugc_editor_bench";
-    fs::remove_all(folder);
-    fixture_assets::FixtureTreeOptions tree;
-    tree.program_folder = folder;
-    if (const fixture_assets::FixtureTreeResult written = fixture_assets::write_fixture_tree(tree);
-        !written.ok) {
-        std::fprintf(stderr, "ugc_editor_bench: %s\n", written.error.c_str());
-        return 1;
-    }
+    const std::optional<fs::path> fixture = bench::fresh_fixture_folder("ugc_editor_bench");
+    if (!fixture) return 1;
+    const fs::path& folder = *fixture;
     frontend::NativeFrontendConfig config = bench::fixture_frontend_config(folder, true);
     bench::FixedPort port;
     frontend::NativeFrontendModule frontend(port, config);
-    if (!frontend.start()) {
-        std::fprintf(stderr, "ugc_editor_bench: %.*s\n",
-                     static_cast<int>(frontend.last_error().size()), frontend.last_error().data());
-        return 1;
-    }
+    if (!bench::start_frontend(frontend, "ugc_editor_bench")) return 1;
     frontend::NativeFrontendModule::Impl& impl = frontend.implementation();
     const auto loaded = world::VxlMap::load(quarrion::testing::generated_map_vxl());
     if (!loaded.map) return 1;
