@@ -42,6 +42,9 @@ ui::TextDrawCommand literal_label(std::string_view words, ui::DrawRect rect, dou
     command.size = size;
     command.line_spacing = 2;
     command.max_lines = lines;
+    // A text of several lines is broken at its words; one that could only
+    // shrink would be drawn in a single line too small to read.
+    if (lines > 1) command.wrap = ui::TextWrap::Wrap;
     command.horizontal = horizontal;
     command.vertical = ui::VerticalTextAlignment::Middle;
     command.fit = ui::TextFit::Shrink;

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <variant>
 #include <vector>
 
 #include "frontend/screens/identity/identity_presentation.h"
@@ -159,6 +162,26 @@ TEST(IdentityPresentation, DrawsTheFormOrTheCodeAndOnlyTheErrorOverAStatus) {
     EXPECT_TRUE(shows(texts, "CONTINUE"));
     EXPECT_FALSE(shows(texts, "alice"));
     EXPECT_FALSE(shows(texts, "SIGN IN"));
+
+    // The note under the code and a long error take their lines, broken at
+    // words, at their full size.
+    const ui::DrawList recovery = IdentityPresentation::build(model, {{800, 600}, 1000});
+    IdentityMenuModel refused;
+    refused.set_error("The identity service did not answer; check the connection and try again.");
+    const ui::DrawList failed = IdentityPresentation::build(refused, {{800, 600}, 1000});
+    for (const auto& [list, words, lines] :
+         {std::tuple{&recovery, std::string_view("only password-reset method"), 3},
+          std::tuple{&failed, std::string_view("did not answer"), 2}}) {
+        const ui::TextDrawCommand* text = nullptr;
+        for (const ui::DrawCommand& command : list->commands())
+            if (const auto* t = std::get_if<ui::TextDrawCommand>(&command);
+                t && t->text.find(words) != std::string::npos)
+                text = t;
+        ASSERT_NE(text, nullptr) << words;
+        EXPECT_EQ(text->size, 14);
+        EXPECT_EQ(text->max_lines, lines);
+        EXPECT_EQ(text->wrap, ui::TextWrap::Wrap) << words;
+    }
 
     EXPECT_THROW(IdentityPresentation::build(model, {{0, 600}, 1000}), std::invalid_argument);
     EXPECT_THROW(IdentityPresentation::build(model, {{800, 600}, 1001}), std::invalid_argument);
