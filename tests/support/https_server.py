@@ -24,7 +24,8 @@ The scripted route "account" is a stand-in of the online service for walks of
 the client (walk_service.json routes to it): it signs up a new account with a
 recovery code, signs it in, checks and ends its session, and answers the
 leaderboard with the route's "players" (name, total, kills, deaths, wins,
-losses) and every account signed up since the server started, by total.
+losses) and every account signed up since the server started, by total;
+any other path gets 404.
 Accounts and sessions live in the server's memory. Its requests are logged
 without their bodies or Authorization header, which carry passwords and
 session tokens.
@@ -359,6 +360,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with lock:
                 sessions.pop(token, None)
             return self.reply(200, b"{}")
+        if path not in ("/api/auth/register", "/api/auth/login"):
+            return self.reply(404, b'{"error":"not_found"}')
         try:
             asked = json.loads(received.decode("utf-8"))
             name, password = str(asked["username"]), str(asked["password"]).encode()
@@ -379,15 +382,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 accounts[name.lower()] = (salt, password_key(password, salt), account)
             code = "-".join(secrets.token_hex(2).upper() for _ in range(4))
             return self.session(account, code)
-        if path == "/api/auth/login":
-            with lock:
-                held = accounts.get(name.lower())
-            if held is None or not secrets.compare_digest(held[1], password_key(password, held[0])):
-                return self.reply(401, json.dumps({
-                    "error": "invalid_credentials",
-                    "message": "The username or password is not right."}).encode())
-            return self.session(held[2], None)
-        return self.reply(404, b'{"error":"not_found"}')
+        with lock:
+            held = accounts.get(name.lower())
+        if held is None or not secrets.compare_digest(held[1], password_key(password, held[0])):
+            return self.reply(401, json.dumps({
+                "error": "invalid_credentials",
+                "message": "The username or password is not right."}).encode())
+        return self.session(held[2], None)
 
     def session(self, account, recovery_code):
         token = secrets.token_urlsafe(32)
