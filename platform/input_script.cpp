@@ -223,6 +223,20 @@ void run_command(ParserState& state, std::string_view command, WordReader& words
 
 }  // namespace
 
+std::string_view scripted_key_text(std::uint32_t scancode) {
+    // Scancodes 4-29 are the letters, 30-39 the digits 1 to 0, 44 space and
+    // 45-56 the punctuation of the main block (50, the non-US hash, types
+    // nothing here).
+    static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyz";
+    static constexpr std::string_view digits = "1234567890";
+    static constexpr std::string_view punctuation = " -=[]\\#;'`,./";
+    if (scancode >= 4 && scancode < 4 + letters.size()) return letters.substr(scancode - 4, 1);
+    if (scancode >= 30 && scancode < 30 + digits.size()) return digits.substr(scancode - 30, 1);
+    if (scancode >= 44 && scancode < 44 + punctuation.size() && scancode != 50)
+        return punctuation.substr(scancode - 44, 1);
+    return {};
+}
+
 std::vector<ScriptedInputStep> parse_input_script(std::istream& in) {
     ParserState state;
     std::string line;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/window_port.h"
@@ -23,6 +24,12 @@ struct ScriptedInputStep {
 // cannot use are skipped. The steps come sorted by due time, steps due at the same millisecond in
 // file order.
 std::vector<ScriptedInputStep> parse_input_script(std::istream& in);
+
+// The character a key types on a US keyboard without a modifier, by SDL
+// scancode (letters, digits, space and the unshifted punctuation); empty for
+// any other key. A replayed key press types it while text input is on, as
+// the player's own key would.
+std::string_view scripted_key_text(std::uint32_t scancode);
 
 // An input script file holds at most this many bytes.
 inline constexpr std::size_t max_input_script_bytes = std::size_t{1} << 20;

@@ -415,7 +415,21 @@ struct SdlWindowModule::Impl {
             if (event.type == WindowEventType::mouse_motion ||
                 event.type == WindowEventType::mouse_button_down)
                 scripted_pointer = std::pair{event.x, event.y};
+            // A key pressed while text input is on also types its character,
+            // as the player's keyboard does through SDL's text events.
+            const std::string_view typed =
+                event.type == WindowEventType::key_down && SDL_IsTextInputActive() == SDL_TRUE
+                    ? scripted_key_text(event.scancode)
+                    : std::string_view();
             events.push_back(std::move(event));
+            if (!typed.empty()) {
+                WindowEvent text;
+                text.type = WindowEventType::text_input;
+                text.text = std::string(typed);
+                text.logical_extent = logical;
+                text.drawable_extent = drawable;
+                events.push_back(std::move(text));
+            }
             ++next_step;
         }
     }

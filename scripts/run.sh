@@ -12,6 +12,8 @@
 # QUARRION_FIXTURE_SCREEN=ugc_loadout opens the map editor's loadout screen over
 # the main menu at start, with the tree's prefab pictures as the map's prefabs;
 # QUARRION_FIXTURE_SCREEN=custom_match opens the custom-match lobby list.
+# ZHQ_EMBERLINE_API_BASE and QUARRION_SCORE_SERVICE_ORIGIN point the client at
+# the stand-in online service of tests/support/https_server.py (see README).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUARRION_RUN_BUILD_DIR:-$root/build/release}"

@@ -1,5 +1,9 @@
 #include "frontend/shell/native_frontend_config.h"
 
+#include "core/diagnostic.h"
+#include "core/environment_lock.h"
+#include "network/online/https_request.h"
+
 #ifndef QUARRION_WEB_ORIGIN
 #error "QUARRION_WEB_ORIGIN must be set by the build"
 #endif
@@ -15,8 +19,24 @@ std::string web_page_address(std::string_view path) {
     return address;
 }
 
+std::string score_service_origin() {
+    if (std::optional<std::string> chosen =
+            core::environment_value("QUARRION_SCORE_SERVICE_ORIGIN");
+        chosen && !chosen->empty()) {
+        if (network::https_or_loopback_address(*chosen)) {
+            while (chosen->ends_with('/'))
+                chosen->pop_back();
+            return std::move(*chosen);
+        }
+        core::diagnostic("config",
+                         "ignored QUARRION_SCORE_SERVICE_ORIGIN: the score service must use "
+                         "HTTPS or loopback HTTP");
+    }
+    return QUARRION_SCORE_SERVICE_ORIGIN;
+}
+
 std::string score_service_address(std::string_view path) {
-    std::string address = QUARRION_SCORE_SERVICE_ORIGIN;
+    std::string address = score_service_origin();
     address += path;
     return address;
 }

@@ -15,8 +15,13 @@ namespace quarrion::frontend {
 // build setting (QUARRION_WEB_ORIGIN).
 std::string web_page_address(std::string_view path);
 
-// The address of a page of the score and server-list service; its origin is a
-// build setting (QUARRION_SCORE_SERVICE_ORIGIN).
+// The origin of the score and server-list service: the build setting
+// QUARRION_SCORE_SERVICE_ORIGIN, or the environment variable of that name
+// when it holds an HTTPS or loopback HTTP origin (a stand-in of the service
+// on this computer); a final slash is dropped.
+std::string score_service_origin();
+
+// The address of a page of the score and server-list service.
 std::string score_service_address(std::string_view path);
 
 // A point in map coordinates.

@@ -209,6 +209,7 @@ DiscoveryResult discover_public_servers(const PublicDiscoveryConfig& config, std
     request.max_response_bytes = config.max_response_bytes;
     request.max_redirects = max_redirects;
     request.ca_file = config.ca_file;
+    request.admit_loopback_http = true;  // a stand-in of the service on this computer
     const HttpsResponse response = perform_https_request(request, std::move(stop));
     if (response.failure != HttpsFailure::none) return {{}, failure_message(response)};
     if (response.status != 200)

@@ -10,6 +10,7 @@
 
 #include "core/environment_lock.h"
 #include "network/online/emberline_identity_service_impl.h"
+#include "network/online/https_request.h"
 #include "network/online/secret_store.h"
 #include "updater/curl_runtime.h"
 
@@ -20,19 +21,6 @@ namespace {
 bool libraries_ready() {
     static const bool ready = sodium_init() >= 0 && updater::curl_ready();
     return ready;
-}
-
-bool loopback_origin(std::string_view base) {
-    for (const std::string_view host : {"http://127.0.0.1", "http://localhost"}) {
-        if (!base.starts_with(host)) continue;
-        const std::string_view rest = base.substr(host.size());
-        if (rest.empty() || rest.front() == '/') return true;
-        if (rest.front() != ':') return false;
-        const std::size_t end = rest.find('/');
-        const std::string_view port = rest.substr(1, end == std::string_view::npos ? end : end - 1);
-        return !port.empty() && port.find_first_not_of("0123456789") == std::string_view::npos;
-    }
-    return false;
 }
 
 // A domain tag of the crate receipts: 17 printable ASCII bytes.
@@ -56,7 +44,7 @@ std::string default_emberline_blob_token_prefix() {
 }
 
 bool is_allowed_identity_api_base(std::string_view base) {
-    return (base.starts_with("https://") && base.size() > 8) || loopback_origin(base);
+    return https_or_loopback_address(base);
 }
 
 EmberlineIdentityService::Impl::Impl(EmberlineIdentityConfig config)

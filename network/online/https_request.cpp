@@ -52,6 +52,23 @@ long milliseconds(std::chrono::milliseconds value) {
 
 }  // namespace
 
+bool loopback_http_address(std::string_view url) {
+    for (const std::string_view host : {"http://127.0.0.1", "http://localhost"}) {
+        if (!url.starts_with(host)) continue;
+        const std::string_view rest = url.substr(host.size());
+        if (rest.empty() || rest.front() == '/') return true;
+        if (rest.front() != ':') return false;
+        const std::size_t end = rest.find('/');
+        const std::string_view port = rest.substr(1, end == std::string_view::npos ? end : end - 1);
+        return !port.empty() && port.find_first_not_of("0123456789") == std::string_view::npos;
+    }
+    return false;
+}
+
+bool https_or_loopback_address(std::string_view url) {
+    return (url.starts_with("https://") && url.size() > 8) || loopback_http_address(url);
+}
+
 HttpsResponse perform_https_request(const HttpsRequest& request, std::stop_token stop) {
     HttpsResponse response;
     if (!updater::curl_ready()) {
@@ -67,7 +84,8 @@ HttpsResponse perform_https_request(const HttpsRequest& request, std::stop_token
     Exchange exchange{&response.body, request.max_response_bytes, false, stop};
 
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    const bool plain = request.admit_loopback_http && loopback_http_address(request.url);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, plain ? "http" : "https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.max_redirects > 0 ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, request.max_redirects);

@@ -1,8 +1,10 @@
 #pragma once
 // The client's HTTPS requests to the project's web services: one blocking
 // exchange over its own libcurl handle, bounded in time and size, stopped by
-// its stop token. Only HTTPS is spoken, also after a redirect; certificates
-// and host names are verified against ca_file, or the system's bundle.
+// its stop token. Only HTTPS is spoken, also after a redirect (a request may
+// admit plain HTTP to this computer's loopback address, for a stand-in of a
+// service); certificates and host names are verified against ca_file, or the
+// system's bundle.
 #include <chrono>
 #include <cstdint>
 #include <stop_token>
@@ -26,7 +28,17 @@ struct HttpsRequest {
     bool accept_encoding = true;                   // offer every content coding libcurl decodes
     std::string ca_file;  // the CA file to trust; empty: the system's bundle
     std::string user_agent{client_user_agent};
+    // Plain HTTP is spoken when the url is a loopback HTTP address
+    // (loopback_http_address); a redirect still goes to HTTPS only.
+    bool admit_loopback_http = false;
 };
+
+// True for "http://127.0.0.1" or "http://localhost", with an optional
+// decimal port, then the end or a path: an address on this computer only.
+bool loopback_http_address(std::string_view url);
+
+// An HTTPS address, or a loopback HTTP one: what a service address may be.
+bool https_or_loopback_address(std::string_view url);
 
 enum class HttpsFailure : std::uint8_t {
     none,       // an answer arrived; see status

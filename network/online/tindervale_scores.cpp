@@ -25,8 +25,7 @@ struct FormAnswer {
 
 FormAnswer post_form(const TindervaleScoreServiceConfig& config, const std::string& url,
                      std::string form) {
-    if (url.size() < 8 || !url.starts_with("https://") || config.timeout_ms <= 0 ||
-        config.max_response_bytes == 0)
+    if (!https_or_loopback_address(url) || config.timeout_ms <= 0 || config.max_response_bytes == 0)
         return {{}, "invalid Tindervale score-service configuration"};
     HttpsRequest request;
     request.method = "POST";
@@ -38,6 +37,7 @@ FormAnswer post_form(const TindervaleScoreServiceConfig& config, const std::stri
     request.max_response_bytes = config.max_response_bytes;
     request.max_redirects = 2;
     request.ca_file = config.ca_file;
+    request.admit_loopback_http = true;  // a stand-in of the service on this computer
     HttpsResponse response = perform_https_request(request, {});
     switch (response.failure) {
         case HttpsFailure::none:

@@ -154,6 +154,15 @@ TEST(InputScript, TextCarriesTheRestOfTheLine) {
     }
 }
 
+TEST(InputScript, KeysTypeTheirUnshiftedUsCharacter) {
+    const std::pair<std::uint32_t, std::string_view> cases[] = {
+        {4, "a"},  {29, "z"},  {30, "1"}, {38, "9"}, {39, "0"}, {44, " "},
+        {45, "-"}, {49, "\\"}, {51, ";"}, {56, "/"}, {3, ""},   {40, ""},
+        {43, ""},  {50, ""},   {57, ""},  {81, ""},  {224, ""}};
+    for (const auto& [scancode, text] : cases)
+        EXPECT_EQ(scripted_key_text(scancode), text) << scancode;
+}
+
 TEST(InputScript, SameDueTimeKeepsFileOrder) {
     expect_steps("0 key 1 down\n0 key 2 down\n0 quit\n0 key 3 up\n", {{0, Type::key_down, 1},
                                                                       {0, Type::key_down, 2},

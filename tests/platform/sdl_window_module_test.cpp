@@ -472,6 +472,36 @@ TEST_F(SdlWindowTest, ReplaysAScriptInOrderAndOnTime) {
     EXPECT_FLOAT_EQ(window.mouse_state().x, 10);  // survives a restart
 }
 
+TEST_F(SdlWindowTest, AReplayedKeyTypesItsCharacterOnlyWhileTextInputIsOn) {
+    // A sign-in form typed by taps, as a player types it: "a", "1" and
+    // Return while text input is on; then "b" once it is off.
+    TempDir dir;
+    write_file(dir.path() / "s", "0 tap 4\n0 tap 30\n0 tap 40\n100 tap 5\n");
+    ScopedEnv env("QUARRION_INPUT_SCRIPT", (dir.path() / "s").string());
+    SdlWindowModule window(test_config());
+    ASSERT_TRUE(window.start()) << window.last_error();
+    ASSERT_TRUE(window.set_text_input_enabled(true));
+    std::vector<std::pair<Type, std::string>> seen;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool switched_off = false;
+    while (seen.size() < 9 && std::chrono::steady_clock::now() < give_up) {
+        ASSERT_EQ(window.tick(context()), 0) << window.last_error();
+        for (const WindowEvent& event : window.events()) {
+            if (event.timestamp_ns != 0) continue;  // real events of the window system
+            seen.emplace_back(event.type, event.text);
+        }
+        if (!switched_off && seen.size() >= 5) {
+            ASSERT_TRUE(window.set_text_input_enabled(false));
+            switched_off = true;
+        }
+    }
+    const std::vector<std::pair<Type, std::string>> expected = {
+        {Type::key_down, ""},    {Type::text_input, "a"}, {Type::key_down, ""},
+        {Type::text_input, "1"}, {Type::key_down, ""},    {Type::key_up, ""},
+        {Type::key_up, ""},      {Type::key_up, ""},      {Type::key_down, ""}};
+    EXPECT_EQ(seen, expected);
+}
+
 TEST_F(SdlWindowTest, ScriptDueAtZeroArrivesInTheFirstTick) {
     TempDir dir;
     write_file(dir.path() / "s", "0 key 4 down\n0 quit\n0 key 4 up\n");

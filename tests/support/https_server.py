@@ -1,6 +1,6 @@
 """A loopback HTTP or HTTPS server for the tests that fetch over the network.
 
-Usage: https_server.py [--tls FOLDER] CONFIG LOG
+Usage: https_server.py [--tls FOLDER] [--port PORT] CONFIG LOG
 
 CONFIG is a JSON object read again for every request, mapping a path to a
 route: {"status": 200, "file": "...", "body": "...", "ranges": true,
@@ -20,6 +20,16 @@ A route keyed "*" serves every path without a route of its own. The
 scripted route {"script": "inventory", "module": FILE, ...} hands the request
 to that stand-in's handle().
 
+The scripted route "account" is a stand-in of the online service for walks of
+the client (walk_service.json routes to it): it signs up a new account with a
+recovery code, signs it in, checks and ends its session, and answers the
+leaderboard with the route's "players" (name, total, kills, deaths, wins,
+losses) and every account signed up since the server started, by total;
+any other path gets 404.
+Accounts and sessions live in the server's memory. Its requests are logged
+without their bodies or Authorization header, which carry passwords and
+session tokens.
+
 Scripted identity routes ("script"): "guest_challenge" answers a guest key's
 challenge and remembers it; "guest_complete" checks the Ed25519 signature of
 that challenge's message with the key (python3-cryptography) and answers the
@@ -37,7 +47,8 @@ size of its body; bodies above 64 KiB are not logged.
 With --tls the server speaks HTTPS: it makes a certificate authority
 (FOLDER/ca.pem) and a leaf certificate for 127.0.0.1 signed by it with the
 openssl program, fresh for each run; clients trust FOLDER/ca.pem.
-Prints "ready <port>" once it listens.
+It listens on 127.0.0.1 at PORT (default: a free port the system picks) and
+prints "ready <port>" once it listens.
 """
 import base64
 import gzip
@@ -58,13 +69,21 @@ import time
 
 arguments = sys.argv[1:]
 TLS_FOLDER = None
-if arguments and arguments[0] == "--tls":
-    TLS_FOLDER = arguments[1]
+PORT = 0
+while arguments and arguments[0] in ("--tls", "--port"):
+    if arguments[0] == "--tls":
+        TLS_FOLDER = arguments[1]
+    else:
+        PORT = int(arguments[1])
     arguments = arguments[2:]
 CONFIG, LOG = arguments[0], arguments[1]
 lock = threading.Lock()
 counts = {}
 challenges = {}
+# The "account" stand-in's accounts by lower-case username, and its sessions
+# by token.
+accounts = {}
+sessions = {}
 workshop = {"assets": {}, "blobs": {}, "tokens": {}, "published": False, "uploads": 0}
 WORKSHOP_ITEM = "5b0c7d1e-2f3a-4b5c-8d6e-7f8091a2b3c4"
 
@@ -116,19 +135,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length") or 0)
         received = self.rfile.read(length) if length > 0 else b""
         with lock:
-            with open(LOG, "a") as log:
-                log.write(json.dumps({"path": self.path,
-                                      "method": self.command,
-                                      "range": self.headers.get("Range"),
-                                      "agent": self.headers.get("User-Agent"),
-                                      "encoding": self.headers.get("Accept-Encoding"),
-                                      "cache": self.headers.get("Cache-Control"),
-                                      "headers": [[k, v] for k, v in self.headers.items()],
-                                      "arrived": arrived,
-                                      "size": len(received),
-                                      "sha256": hashlib.sha256(received).hexdigest(),
-                                      "body": received.decode("utf-8", "replace")
-                                      if len(received) <= 65536 else ""}) + "\n")
             with open(CONFIG) as f:
                 routes = json.load(f)
             route = routes.get(self.command + " " + self.path, routes.get(self.path))
@@ -139,6 +145,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     route = bare
             if route is None:
                 route = routes.get("*")
+            secret = route is not None and route.get("script") == "account"
+            with open(LOG, "a") as log:
+                log.write(json.dumps({"path": self.path,
+                                      "method": self.command,
+                                      "range": self.headers.get("Range"),
+                                      "agent": self.headers.get("User-Agent"),
+                                      "encoding": self.headers.get("Accept-Encoding"),
+                                      "cache": self.headers.get("Cache-Control"),
+                                      "headers": [[k, v] for k, v in self.headers.items()
+                                                  if not secret or k.lower() != "authorization"],
+                                      "arrived": arrived,
+                                      "size": len(received),
+                                      "sha256": "" if secret
+                                      else hashlib.sha256(received).hexdigest(),
+                                      "body": received.decode("utf-8", "replace")
+                                      if len(received) <= 65536 and not secret else ""}) + "\n")
             counts[self.path] = counts.get(self.path, 0) + 1
             seen = counts[self.path]
         announce("request " + self.path)
@@ -221,6 +243,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def scripted(self, route, received):
         if route["script"] == "inventory":
             return self.inventory(route, received)
+        if route["script"] == "account":
+            return self.account(route, received)
         try:
             asked = json.loads(received.decode("utf-8"))
         except ValueError:
@@ -317,6 +341,65 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         return self.reply(status, body)
 
+    def account(self, route, received):
+        path = self.path.split("?")[0]
+        if path == "/leaderboard":
+            return self.reply(200, json.dumps({"leaderboard": leaderboard(route)}).encode())
+        bearer = self.headers.get("Authorization", "")
+        token = bearer[len("Bearer "):] if bearer.startswith("Bearer ") else ""
+        if path == "/api/auth/me":
+            with lock:
+                account = sessions.get(token) if token else None
+            if account is None:
+                return self.reply(401, json.dumps({
+                    "error": "authentication_required",
+                    "message": "Your session expired. Please sign in again."}).encode())
+            return self.reply(200, json.dumps({"authenticated": True,
+                                               "account": account}).encode())
+        if path == "/api/auth/logout":
+            with lock:
+                sessions.pop(token, None)
+            return self.reply(200, b"{}")
+        if path not in ("/api/auth/register", "/api/auth/login"):
+            return self.reply(404, b'{"error":"not_found"}')
+        try:
+            asked = json.loads(received.decode("utf-8"))
+            name, password = str(asked["username"]), str(asked["password"]).encode()
+        except (ValueError, KeyError, TypeError):
+            return self.reply(400, b'{"error":"bad_request","message":"Malformed request."}')
+        if path == "/api/auth/register":
+            salt = secrets.token_bytes(16)
+            with lock:
+                if name.lower() in accounts:
+                    return self.reply(409, json.dumps({
+                        "error": "username_taken",
+                        "message": "That username is already taken."}).encode())
+                account = {"public_id": "acct_" + secrets.token_hex(8),
+                           "legacy_id": str(4021 + len(accounts)),
+                           "nickname": name, "account_type": "registered",
+                           "identity_type": "password", "ranked_eligible": True,
+                           "offline": False}
+                accounts[name.lower()] = (salt, password_key(password, salt), account)
+            code = "-".join(secrets.token_hex(2).upper() for _ in range(4))
+            return self.session(account, code)
+        with lock:
+            held = accounts.get(name.lower())
+        if held is None or not secrets.compare_digest(held[1], password_key(password, held[0])):
+            return self.reply(401, json.dumps({
+                "error": "invalid_credentials",
+                "message": "The username or password is not right."}).encode())
+        return self.session(held[2], None)
+
+    def session(self, account, recovery_code):
+        token = secrets.token_urlsafe(32)
+        with lock:
+            sessions[token] = account
+        answer = {"account": account, "access_token": token,
+                  "session": {"expires_at": "2099-01-01T00:00:00Z"}}
+        if recovery_code is not None:
+            answer["recovery_code"] = recovery_code
+        return self.reply(200, json.dumps(answer).encode())
+
     def hold(self, until):
         # Waits for the time; false when the client gave up first (during the
         # hold a client sends nothing more, so a readable socket means it
@@ -333,6 +416,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
+
+
+def password_key(password, salt):
+    return hashlib.pbkdf2_hmac("sha256", password, salt, 100_000)
+
+
+def leaderboard(route):
+    # One general board: each row's total as the second of its score pair,
+    # and kills (1), deaths (220), wins (159) and losses (160) as stats.
+    players = [[101 + number, *player] for number, player in enumerate(route.get("players", []))]
+    with lock:
+        players += [[int(account["legacy_id"]), account["nickname"], 0, 0, 0, 0, 0]
+                    for _, _, account in accounts.values()]
+    players.sort(key=lambda player: -player[2])
+    rows = []
+    for rank, (account_id, name, total, kills, deaths, wins, losses) in enumerate(players, 1):
+        stats = {"1": [0, kills], "220": [0, deaths], "159": [0, wins], "160": [0, losses]}
+        rows.append([account_id, name, [0, total], stats, rank])
+    return rows
 
 
 class Server(http.server.ThreadingHTTPServer):
@@ -357,7 +459,7 @@ class Server(http.server.ThreadingHTTPServer):
         super().finish_request(request, client_address)
 
 
-server = Server(("127.0.0.1", 0), Handler)
+server = Server(("127.0.0.1", PORT), Handler)
 if TLS_FOLDER is not None:
     leaf, key = make_certificates(TLS_FOLDER)
     server.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

@@ -17,6 +17,7 @@
 #include "settings/settings_store.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/support/recording_sound_port.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend {
@@ -69,6 +70,38 @@ TEST(NativeFrontendConfig, DefaultsAreTheDocumentedOnes) {
         EXPECT_EQ(page.address.rfind("https://", 0), 0U) << page.address;
         EXPECT_NE(page.address.find(".invalid/"), std::string::npos) << page.address;
         EXPECT_EQ(page.address, score_service_address(page.path));
+    }
+}
+
+TEST(NativeFrontendConfig, TheScoreServiceOriginTakesAnHttpsOrLoopbackOverride) {
+    // A development stand-in of the service names itself in the environment;
+    // anything but HTTPS or plain HTTP to this computer keeps the build's.
+    const std::string built = [] {
+        const testing::ScopedEnv unset{"QUARRION_SCORE_SERVICE_ORIGIN", nullptr};
+        return score_service_origin();
+    }();
+    ASSERT_TRUE(built.ends_with(".invalid")) << built;
+    struct Case {
+        const char* chosen;
+        std::string origin;
+    };
+    const Case cases[] = {
+        {"https://scores.example.org/", "https://scores.example.org"},
+        {"http://127.0.0.1:8765", "http://127.0.0.1:8765"},
+        {"http://localhost", "http://localhost"},
+        {"", built},
+        {"http://scores.example.org", built},
+        {"http://127.0.0.1.example.org:8765", built},
+        {"https://", built},
+        {"ftp://127.0.0.1", built},
+    };
+    for (const Case& c : cases) {
+        const testing::ScopedEnv chosen{"QUARRION_SCORE_SERVICE_ORIGIN", c.chosen};
+        EXPECT_EQ(score_service_origin(), c.origin) << c.chosen;
+        const NativeFrontendConfig config;
+        EXPECT_EQ(config.leaderboard_url, c.origin + "/leaderboard") << c.chosen;
+        EXPECT_EQ(config.profile_url, c.origin + "/profile") << c.chosen;
+        EXPECT_EQ(config.server_list_url, c.origin + "/serverlist/") << c.chosen;
     }
 }
 

@@ -219,6 +219,9 @@ TEST(PublicServerList, FetchedOverHttpsWithTheGivenCa) {
     no_bytes.max_response_bytes = 0;
     PublicDiscoveryConfig no_servers = config("/serverlist/");
     no_servers.max_servers = 0;
+    // A stand-in of the list on this computer may speak plain HTTP.
+    PublicDiscoveryConfig loopback;
+    loopback.url = plain.url("/serverlist/");
     struct Case {
         const char* name;
         PublicDiscoveryConfig config;
@@ -232,6 +235,7 @@ TEST(PublicServerList, FetchedOverHttpsWithTheGivenCa) {
         {"one byte more", config("/over"), std::string(list_msg::too_large), 0},
         {"a redirect to plain http", config("/downgrade"), std::string(list_msg::request_failed),
          0},
+        {"plain http on the loopback address", loopback, "", 1},
         {"the test CA is unknown to the system", untrusted, std::string(list_msg::request_failed),
          0},
         {"no address", no_url, std::string(list_msg::invalid_config), 0},
@@ -249,7 +253,7 @@ TEST(PublicServerList, FetchedOverHttpsWithTheGivenCa) {
     const DiscoveryResult sample = discover_public_servers(config("/serverlist/"), {});
     ASSERT_EQ(sample.servers.size(), 1U) << sample.error;
     EXPECT_EQ(fields(sample.servers[0]), fields(sample_server()));
-    EXPECT_TRUE(plain.requests().empty()) << "the downgrade is never followed";
+    EXPECT_EQ(plain.requests().size(), 1U) << "the downgrade is never followed";
 }
 
 TEST(PublicServerList, AStopWhileTheServerHoldsItsAnswerCancels) {

@@ -1,5 +1,6 @@
 // The identity service's request core against a loopback service: headers,
 // limits, error mapping, cancellation and the handle pool.
+#include <fstream>
 #include <future>
 #include <stop_token>
 #include <thread>
@@ -204,6 +205,65 @@ TEST(IdentityRequest, HttpsWithTheTestCa) {
     const EmberlineAuthResult refused = stranger.login("ann", "secret");
     EXPECT_EQ(refused.error, "network_error");
     EXPECT_EQ(refused.message, "Could not reach Tindervale.");
+}
+
+TEST(IdentityWalkService, ANewcomerSignsUpStaysSignedInAndIsOnTheBoardWithNoSecretLogged) {
+    // The stand-in a walk of the fixture client runs, as its routes file sets it up.
+    IdentityFixture fixture;
+    std::ifstream routes(std::string(QUARRION_SOURCE_DIR) + "/tests/support/walk_service.json");
+    fixture.server.set_routes(nlohmann::json::parse(routes));
+    const std::string password = "emberwalk2026";
+
+    std::string recovery;
+    {
+        const auto first = fixture.service();
+        const EmberlineAuthResult signed_up = first->register_account("newcomer", password);
+        ASSERT_TRUE(signed_up.account) << signed_up.message;
+        EXPECT_EQ(signed_up.account->nickname, "newcomer");
+        EXPECT_EQ(signed_up.account->legacy_id, "4021");
+        recovery = signed_up.recovery_code;
+        EXPECT_EQ(recovery.size(), 19u) << recovery;
+        EXPECT_EQ(first->register_account("NewComer", password).message,
+                  "That username is already taken.");
+    }
+    // A new start checks the stored session and keeps it.
+    const auto second = fixture.service();
+    const EmberlineAuthResult checked = second->refresh();
+    ASSERT_TRUE(checked.account) << checked.message;
+    EXPECT_EQ(checked.account->nickname, "newcomer");
+    EXPECT_TRUE(second->has_online_session());
+
+    TindervaleScoreServiceConfig scores;
+    scores.leaderboard_url = fixture.server.url("/leaderboard");
+    const TindervaleLeaderboardResult board =
+        fetch_tindervale_leaderboard(scores, 0, TindervaleLeaderboardScope::global, 0, {});
+    ASSERT_EQ(board.error, "");
+    ASSERT_EQ(board.rows.size(), 6u);
+    EXPECT_EQ(board.rows[0].name, "Ashgrove");
+    EXPECT_EQ(board.rows[0].score.secondary, 5120);
+    EXPECT_EQ(board.rows[5].name, "newcomer");
+    EXPECT_EQ(board.rows[5].account_id, 4021u);
+    EXPECT_EQ(board.rows[5].rank, 6u);
+
+    // What the stand-in does not serve is refused, and logged without the
+    // session's bearer token as every answer of the stand-in is.
+    EXPECT_FALSE(second->own_profile().profile);
+
+    // Signed out, the old session is refused; the password signs in again.
+    EXPECT_EQ(second->logout().message, "");
+    EXPECT_FALSE(second->refresh().account);
+    EXPECT_EQ(second->login("newcomer", "emberwalk2025").message,
+              "The username or password is not right.");
+    EXPECT_TRUE(second->login("newcomer", password).account);
+    EXPECT_TRUE(second->refresh().account);
+
+    std::string log;
+    for (const nlohmann::json& request : fixture.server.requests())
+        log += request.dump();
+    EXPECT_EQ(log.find(password), std::string::npos);
+    EXPECT_EQ(log.find(recovery), std::string::npos);
+    EXPECT_EQ(log.find("Bearer"), std::string::npos);
+    EXPECT_NE(log.find("/api/auth/me"), std::string::npos);
 }
 
 }  // namespace

@@ -156,6 +156,24 @@ TEST_F(TindervaleScoreService, FetchesOverHttps) {
     EXPECT_EQ(log[0]["agent"], "QuarrionClient/0.2.1-beta.4 Protocol168/1");
 }
 
+TEST(TindervaleScoreServiceLoopback, FetchesOverPlainHttpFromThisComputer) {
+    // A stand-in of the service on this computer speaks plain HTTP; a
+    // redirect from it to plain HTTP elsewhere is not followed.
+    HttpsServer server;
+    server.set_routes({{"/leaderboard", {{"body", R"({"leaderboard":[[5,"alice",[3,1],{},1]]})"}}},
+                       {"/moved", {{"location", "http://127.0.0.1:1/leaderboard"}}}});
+    TindervaleScoreServiceConfig config;
+    config.leaderboard_url = server.url("/leaderboard");
+    const TindervaleLeaderboardResult board =
+        fetch_tindervale_leaderboard(config, 0, TindervaleLeaderboardScope::global, 0, {});
+    EXPECT_EQ(board.error, "");
+    ASSERT_EQ(board.rows.size(), 1u);
+    EXPECT_EQ(board.rows[0].name, "alice");
+    config.leaderboard_url = server.url("/moved");
+    EXPECT_TRUE(fetch_tindervale_leaderboard(config, 0, TindervaleLeaderboardScope::global, 0, {})
+                    .error.starts_with("Tindervale score request failed: "));
+}
+
 TEST_F(TindervaleScoreService, Failures) {
     server.set_routes({{"/leaderboard", {{"status", 201}, {"body", "{}"}}},
                        {"/profile", {{"body", std::string(2'097'153, ' ')}}}});
@@ -167,12 +185,15 @@ TEST_F(TindervaleScoreService, Failures) {
     EXPECT_EQ(fetch_tindervale_profile(config(), 0).error,
               "Tindervale profile account ID is missing");
     TindervaleScoreServiceConfig plain = config();
-    plain.profile_url = "http://127.0.0.1:1/profile";
-    EXPECT_EQ(fetch_tindervale_profile(plain, 5).error,
-              "invalid Tindervale score-service configuration");
-    plain.profile_url = "HTTPS://127.0.0.1:1/profile";
-    EXPECT_EQ(fetch_tindervale_profile(plain, 5).error,
-              "invalid Tindervale score-service configuration");
+    // Plain HTTP only to this computer: a look-alike host is refused.
+    for (const char* refused :
+         {"http://127.0.0.1.example:1/profile", "http://scores.example/profile",
+          "HTTPS://127.0.0.1:1/profile", "http://localhost:8x/profile"}) {
+        plain.profile_url = refused;
+        EXPECT_EQ(fetch_tindervale_profile(plain, 5).error,
+                  "invalid Tindervale score-service configuration")
+            << refused;
+    }
     EXPECT_EQ(
         fetch_tindervale_leaderboard(config(), 10, TindervaleLeaderboardScope::global, 0, {}).error,
         "invalid Tindervale leaderboard request");
