@@ -290,9 +290,13 @@ std::string InventoryView::Impl::variant_controls(const InventoryCosmetic& item)
                "</label><select id=\"variant-" + escape(option.id) +
                "\" action=\"choose-variant\" option=\"" + escape(option.id) + "\">";
         for (const world::SkinVariantChoice& choice : option.choices) {
-            out += "<option value=\"" + escape(choice.id) + "\"";
-            if (choice.id == chosen.id) out += " selected";
-            out += ">" + escape(choice.label) + "</option>";
+            // Appended piece by piece: the compiler warns, wrongly, of
+            // overlapping copies in a literal prefixed to a string.
+            out += "<option value=\"";
+            out += escape(choice.id);
+            out += choice.id == chosen.id ? "\" selected>" : "\">";
+            out += escape(choice.label);
+            out += "</option>";
         }
         out += "</select></div>";
     }

@@ -93,7 +93,11 @@ std::string_view sort_text(const UgcLoadoutItem& item) {
 }
 
 std::string game_data_label(std::uint8_t id) {
-    return "A" + std::to_string(482 + static_cast<int>(id));
+    // Appended, not a literal prefixed to a string: the optimiser warns,
+    // wrongly, of overlapping copies in that form.
+    std::string label = "A";
+    label += std::to_string(482 + static_cast<int>(id));
+    return label;
 }
 
 }  // namespace

@@ -107,9 +107,10 @@ void NativeFrontendModule::Impl::pump_workshop_sync() {
 void NativeFrontendModule::Impl::request_workshop_sync() {
     WorkshopMaps& maps = workshop_maps;
     if (!maps.service) return;
-    const auto now = std::chrono::steady_clock::now();
+    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
     if (maps.last_request && now - *maps.last_request < workshop_request_interval) return;
-    maps.last_request = now;
+    // Emplaced: assigning the local warns, wrongly, of a dangling pointer.
+    maps.last_request.emplace(now);
     maps.service->request_sync();
 }
 
