@@ -352,27 +352,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.reply(200, json.dumps({"leaderboard": leaderboard(route)}).encode())
         bearer = self.headers.get("Authorization", "")
         token = bearer[len("Bearer "):] if bearer.startswith("Bearer ") else ""
-        if path == "/api/auth/me":
+        if path == "/api/auth/me" or path.startswith("/api/social/"):
             with lock:
                 account = sessions.get(token) if token else None
             if account is None:
                 return self.reply(401, json.dumps({
                     "error": "authentication_required",
                     "message": "Your session expired. Please sign in again."}).encode())
+            if path != "/api/auth/me":
+                return self.social(path, account, received)
             return self.reply(200, json.dumps({"authenticated": True,
                                                "account": account}).encode())
         if path == "/api/auth/logout":
             with lock:
                 sessions.pop(token, None)
             return self.reply(200, b"{}")
-        if path.startswith("/api/social/"):
-            with lock:
-                account = sessions.get(token) if token else None
-            if account is None:
-                return self.reply(401, json.dumps({
-                    "error": "authentication_required",
-                    "message": "Your session expired. Please sign in again."}).encode())
-            return self.social(path, account, received)
         if path not in ("/api/auth/register", "/api/auth/login"):
             return self.reply(404, b'{"error":"not_found"}')
         try:
