@@ -165,9 +165,13 @@ void EmberlineSocialClient::Impl::tick(Clock::time_point now) {
     const bool stalled =
         sync_started_at != Clock::time_point{} && now - sync_started_at >= config.sync_stall_limit;
     if (!available || stopped || now < next_sync_at || read_lane.busy) return;
+    // A sync answered but not yet drained has not moved the cursor or the
+    // next due time: another now would only repeat it.
     const bool sync_waiting =
         std::any_of(read_lane.queue.begin(), read_lane.queue.end(),
-                    [](const EmberlineSocialRequest& r) { return r.kind == Kind::sync; });
+                    [](const EmberlineSocialRequest& r) { return r.kind == Kind::sync; }) ||
+        std::any_of(results.begin(), results.end(),
+                    [](const EmberlineSocialResult& r) { return r.request.kind == Kind::sync; });
     if (sync_waiting) return;
     // Pending actions hold the sync back, but never past the stall limit.
     if (!(!write_lane.busy && write_lane.queue.empty()) && !stalled) return;

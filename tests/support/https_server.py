@@ -25,7 +25,9 @@ the client (walk_service.json routes to it): it signs up a new account with a
 recovery code, signs it in, checks and ends its session, and answers the
 leaderboard with the route's "players" (name, total, kills, deaths, wins,
 losses) and every account signed up since the server started, by total;
-any other path gets 404.
+under /api/social/ it keeps the signed-in player's lobbies (sync, create,
+update, start, start_failed and leave; no friends or invitations); any other
+path gets 404.
 Accounts and sessions live in the server's memory. Its requests are logged
 without their bodies or Authorization header, which carry passwords and
 session tokens.
@@ -84,6 +86,9 @@ challenges = {}
 # by token.
 accounts = {}
 sessions = {}
+# Its lobbies by id, and the sync cursor.
+lobbies = {}
+social = {"cursor": 0}
 workshop = {"assets": {}, "blobs": {}, "tokens": {}, "published": False, "uploads": 0}
 WORKSHOP_ITEM = "5b0c7d1e-2f3a-4b5c-8d6e-7f8091a2b3c4"
 
@@ -347,13 +352,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.reply(200, json.dumps({"leaderboard": leaderboard(route)}).encode())
         bearer = self.headers.get("Authorization", "")
         token = bearer[len("Bearer "):] if bearer.startswith("Bearer ") else ""
-        if path == "/api/auth/me":
+        if path == "/api/auth/me" or path.startswith("/api/social/"):
             with lock:
                 account = sessions.get(token) if token else None
             if account is None:
                 return self.reply(401, json.dumps({
                     "error": "authentication_required",
                     "message": "Your session expired. Please sign in again."}).encode())
+            if path != "/api/auth/me":
+                return self.social(path, account, received)
             return self.reply(200, json.dumps({"authenticated": True,
                                                "account": account}).encode())
         if path == "/api/auth/logout":
@@ -389,6 +396,82 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 "error": "invalid_credentials",
                 "message": "The username or password is not right."}).encode())
         return self.session(held[2], None)
+
+    def social(self, path, account, received):
+        # No friends or invitations: the player's own lobbies only, made,
+        # changed, started and left.
+        me = account["legacy_id"]
+        try:
+            asked = json.loads(received.decode("utf-8")) if received else {}
+            if not isinstance(asked, dict):
+                raise ValueError
+        except ValueError:
+            return self.reply(400, b'{"error":"bad_request","message":"Malformed request."}')
+        with lock:
+            if path == "/api/social/sync" and self.command == "GET":
+                social["cursor"] += 1
+                mine = next((lobby for lobby in lobbies.values()
+                             if any(m["legacy_id"] == me for m in lobby["members"])), None)
+                answer = {"cursor": str(social["cursor"]), "friends": [], "invitations": [],
+                          "lobby": mine, "events": []}
+            elif path == "/api/social/friends":
+                answer = {"friends": [], "players": []}
+            elif path == "/api/social/lobbies" and self.command == "GET":
+                answer = {"lobbies": [lobby for lobby in lobbies.values()
+                                      if lobby["privacy"] == "open"]}
+            elif path == "/api/social/lobbies" and asked.get("action") == "create":
+                for lobby in lobbies.values():
+                    lobby["members"] = [m for m in lobby["members"] if m["legacy_id"] != me]
+                lobby = {"id": "lobby_" + secrets.token_hex(6), "owner_id": me,
+                         "name": str(asked.get("name", "")), "lobby_type": "normal",
+                         "privacy": str(asked.get("privacy", "invite")), "state": "forming",
+                         "revision": "1", "server_id": "", "start_id": "",
+                         "max_members": asked.get("max_members", 24),
+                         "settings": asked.get("settings", {}),
+                         "members": [{"legacy_id": me, "nickname": account["nickname"],
+                                      "presence": "online", "member_data": {}}]}
+                lobbies[lobby["id"]] = lobby
+                answer = {"lobby": lobby}
+            elif path.startswith("/api/social/lobbies/"):
+                lobby = lobbies.get(urllib.parse.unquote(path[len("/api/social/lobbies/"):]))
+                member = lobby is not None and any(m["legacy_id"] == me
+                                                   for m in lobby["members"])
+                action = asked.get("action")
+                if not member:
+                    return self.reply(404, json.dumps({
+                        "error": "lobby_not_found",
+                        "message": "That lobby no longer exists."}).encode())
+                if action == "leave":
+                    lobby["members"] = [m for m in lobby["members"] if m["legacy_id"] != me]
+                    if lobby["owner_id"] == me or not lobby["members"]:
+                        del lobbies[lobby["id"]]
+                    answer = {"lobby": None}
+                elif action in ("update", "start", "start_failed") and lobby["owner_id"] == me:
+                    if "revision" in asked and str(asked["revision"]) != lobby["revision"]:
+                        return self.reply(409, json.dumps({
+                            "error": "lobby_revision_conflict",
+                            "message": "The lobby changed. Please retry."}).encode())
+                    for key in ("settings", "max_members", "privacy"):
+                        if key in asked:
+                            lobby[key] = asked[key]
+                    if action == "start":
+                        lobby["state"], lobby["start_id"] = "starting", str(asked.get("start_id", ""))
+                    elif action == "start_failed":
+                        lobby["state"], lobby["start_id"] = "forming", ""
+                    lobby["revision"] = str(int(lobby["revision"]) + 1)
+                    answer = {"lobby": lobby}
+                else:
+                    return self.reply(400, json.dumps({
+                        "error": "unsupported_action",
+                        "message": "The lobby cannot do that here."}).encode())
+            elif path == "/api/social/sync":
+                answer = {}  # the offline notice
+            else:
+                return self.reply(404, b'{"error":"not_found"}')
+            for lobby in lobbies.values():
+                lobby["member_count"] = len(lobby["members"])
+            body = json.dumps(answer).encode()
+        return self.reply(200, body)
 
     def session(self, account, recovery_code):
         token = secrets.token_urlsafe(32)

@@ -406,6 +406,10 @@ void NativeFrontendModule::Impl::complete_social_leave() {
     SocialLobbyState& state = social_lobby;
     state.leave_pending = false;
     release_owned_local_match_host();
+    // The lobby the player left is no lobby that disappeared: the next pump
+    // neither reports it closed nor takes the host authority away.
+    state.synced_lobby_id.clear();
+    state.synced_owner_id.clear();
     state.pending_lobby_settings.reset();
     state.sent_lobby_settings.reset();
     state.settings_in_flight = false;

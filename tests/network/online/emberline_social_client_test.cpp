@@ -241,6 +241,25 @@ TEST(EmberlineSocialClient, SyncsAreNeverRetriedAndBackOffWhenFailing) {
     EXPECT_TRUE(client.status(now).connected);
 }
 
+TEST(EmberlineSocialClient, ASyncAnsweredButNotYetDrainedIsNotSentAgain) {
+    ScriptedSocialService service(succeed);
+    EmberlineSocialClient client(service.transport(), {});
+    client.set_available(true);
+    client.tick(start_time);
+    ASSERT_TRUE(service.wait_for_calls(1));
+    // The frame after: the answer waits to be drained, the sync is still due.
+    const auto deadline = Clock::now() + 30s;
+    while (Clock::now() < deadline &&
+           (client.status(start_time).read_busy || client.status(start_time).queued_reads != 0))
+        std::this_thread::yield();
+    client.tick(start_time + 16ms);
+    EXPECT_EQ(client.status(start_time).queued_reads, 0u);
+    ASSERT_EQ(drain_results(client, start_time + 16ms, 1).size(), 1u);
+    client.tick(start_time + 32ms);
+    EXPECT_EQ(service.count(Kind::sync), 1u) << "one sync per due time";
+    EXPECT_EQ(client.status(start_time + 16ms).next_sync_in, 3000ms);
+}
+
 TEST(EmberlineSocialClient, TheWriteLaneRefusesTheThirtyThirdWaitingWrite) {
     ScriptedSocialService service(succeed);
     service.hold(Kind::friend_action);

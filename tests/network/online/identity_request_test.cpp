@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "network/online/emberline_identity_service.h"
+#include "network/online/emberline_social_records.h"
 #include "network/online/tindervale_scores.h"
 #include "tests/network/online/identity_fixture.h"
 
@@ -264,6 +265,74 @@ TEST(IdentityWalkService, ANewcomerSignsUpStaysSignedInAndIsOnTheBoardWithNoSecr
     EXPECT_EQ(log.find(recovery), std::string::npos);
     EXPECT_EQ(log.find("Bearer"), std::string::npos);
     EXPECT_NE(log.find("/api/auth/me"), std::string::npos);
+}
+
+TEST(IdentityWalkService, ThePlayersLobbyIsCreatedSyncedStartedAndLeft) {
+    IdentityFixture fixture;
+    std::ifstream routes(std::string(QUARRION_SOURCE_DIR) + "/tests/support/walk_service.json");
+    fixture.server.set_routes(nlohmann::json::parse(routes));
+    const auto client = fixture.service();
+    std::uint64_t next_id = 1;
+    const auto ask = [&](EmberlineSocialRequestKind kind, std::string lobby_id = {},
+                         std::string action = {},
+                         nlohmann::json payload = nlohmann::json::object()) {
+        EmberlineSocialRequest request;
+        request.operation_id = next_id++;
+        request.kind = kind;
+        request.lobby_id = std::move(lobby_id);
+        request.action = std::move(action);
+        request.payload = std::move(payload);
+        return client->social_request(request, {});
+    };
+    EXPECT_EQ(ask(EmberlineSocialRequestKind::sync).error, "authentication_required");
+    ASSERT_TRUE(client->register_account("newcomer", "emberwalk2026").account);
+
+    const EmberlineSocialResult none = ask(EmberlineSocialRequestKind::sync);
+    ASSERT_EQ(none.message, "");
+    EXPECT_TRUE(none.has_lobby);
+    EXPECT_FALSE(none.snapshot.active_lobby);
+
+    const EmberlineSocialResult made =
+        ask(EmberlineSocialRequestKind::create_lobby, {}, {},
+            {{"name", "newcomer's Lobby"}, {"privacy", "invite"}, {"max_members", 12}});
+    ASSERT_EQ(made.message, "");
+    ASSERT_TRUE(made.snapshot.active_lobby);
+    const EmberlineSocialLobby lobby = *made.snapshot.active_lobby;
+    EXPECT_EQ(lobby.name, "newcomer's Lobby");
+    EXPECT_EQ(lobby.owner_id, "4021");
+    EXPECT_EQ(lobby.state, "forming");
+    EXPECT_EQ(lobby.max_members, 12u);
+    ASSERT_EQ(lobby.members.size(), 1u);
+    EXPECT_EQ(lobby.members[0].nickname, "newcomer");
+    const EmberlineSocialResult synced = ask(EmberlineSocialRequestKind::sync);
+    ASSERT_TRUE(synced.snapshot.active_lobby);
+    EXPECT_EQ(synced.snapshot.active_lobby->id, lobby.id);
+
+    // A start is confirmed with its start id, a failed one forms again; a
+    // stale revision is refused as the client expects.
+    const EmberlineSocialResult started =
+        ask(EmberlineSocialRequestKind::lobby_action, lobby.id, "start",
+            {{"start_id", "s-1"}, {"revision", lobby.revision}});
+    ASSERT_TRUE(started.snapshot.active_lobby);
+    EXPECT_EQ(started.snapshot.active_lobby->state, "starting");
+    EXPECT_EQ(started.snapshot.active_lobby->start_id, "s-1");
+    EXPECT_EQ(ask(EmberlineSocialRequestKind::lobby_action, lobby.id, "update",
+                  {{"revision", lobby.revision}})
+                  .error,
+              "lobby_revision_conflict");
+    const EmberlineSocialResult failed = ask(EmberlineSocialRequestKind::lobby_action, lobby.id,
+                                             "start_failed", {{"start_id", "s-1"}});
+    ASSERT_TRUE(failed.snapshot.active_lobby);
+    EXPECT_EQ(failed.snapshot.active_lobby->state, "forming");
+
+    const EmberlineSocialResult left =
+        ask(EmberlineSocialRequestKind::lobby_action, lobby.id, "leave");
+    EXPECT_EQ(left.message, "");
+    EXPECT_TRUE(left.has_lobby);
+    EXPECT_FALSE(left.snapshot.active_lobby);
+    EXPECT_FALSE(ask(EmberlineSocialRequestKind::sync).snapshot.active_lobby);
+    EXPECT_EQ(ask(EmberlineSocialRequestKind::lobby_action, lobby.id, "leave").error,
+              "lobby_not_found");
 }
 
 }  // namespace

@@ -420,6 +420,56 @@ TEST(NativeFrontendSocialPump, LeavingTheLobbyDuringItsJoinReportsTheJoinCancell
     EXPECT_TRUE(impl.social_lobby.followed_lobby_match.lobby_id.empty());
 }
 
+TEST(NativeFrontendSocialPump, OnlyALobbyThatDisappearsIsReportedClosedNotOneThePlayerLeft) {
+    struct Case {
+        bool player_leaves;
+        std::string status;
+        bool host_authority;
+    };
+    const std::vector<Case> cases = {
+        {true, "", true},
+        {false, "The lobby has closed or you are no longer a member.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.player_leaves ? "left" : "disappeared");
+        SocialRun social(lobby_of("7", "forming"));
+        NativeFrontendModule::Impl& impl = *social.impl;
+        {
+            const std::lock_guard lock(social.service.mutex);
+            social.service.accept = [](const EmberlineSocialRequest& request,
+                                       std::optional<EmberlineSocialLobby>& lobby) {
+                if (request.action == "leave") lobby.reset();
+            };
+        }
+        ASSERT_TRUE(social.pump_until(
+            [&] { return impl.social_client->snapshot().active_lobby.has_value(); }));
+        // The screens slide as they do for a player, who waits for them.
+        const auto settle_screens = [&] {
+            for (int i = 0; i < 600 && impl.navigation.shell().transitioning(); ++i)
+                impl.navigation.tick();
+        };
+        impl.open_create_match();
+        settle_screens();
+        ASSERT_TRUE(
+            social.pump_until([&] { return impl.social_lobby.synced_lobby_id == "lobby-1"; }));
+        ASSERT_TRUE(impl.on_create_match_screen());
+
+        if (c.player_leaves) {
+            ASSERT_TRUE(impl.leave_active_social_lobby());
+        } else {
+            const std::lock_guard lock(social.service.mutex);
+            social.service.lobby.reset();
+        }
+        ASSERT_TRUE(social.pump_until(
+            [&] { return !impl.social_client->snapshot().active_lobby.has_value(); }, 500ms));
+        ASSERT_TRUE(social.settle());
+        settle_screens();
+        EXPECT_EQ(impl.status_message, c.status);
+        EXPECT_FALSE(impl.on_create_match_screen());
+        EXPECT_EQ(impl.create_match_menu.host_authority(), c.host_authority);
+    }
+}
+
 TEST(NativeFrontendSocialPump, TheEditorLobbyReadsAndListsThroughTheSocialClient) {
     EmberlineSocialLobby editor = lobby_of("7", "forming");
     editor.lobby_type = "ugc";
