@@ -273,12 +273,7 @@ void NativeFrontendModule::Impl::check_social_lobby_changes(
     }
 
     if (!state.synced_lobby_id.empty() && !lobby) {
-        state.synced_lobby_id.clear();
-        state.synced_owner_id.clear();
-        state.pending_lobby_settings.reset();
-        state.sent_lobby_settings.reset();
-        state.settings_in_flight = false;
-        state.lobby_settings_resync = false;
+        state.forget_synced_lobby();
         create_match_menu.set_host_authority(false);
         create_match_menu.set_players({});
         while (on_create_match_screen() && navigation.pop_instant()) {
@@ -408,12 +403,7 @@ void NativeFrontendModule::Impl::complete_social_leave() {
     release_owned_local_match_host();
     // The lobby the player left is no lobby that disappeared: the next pump
     // neither reports it closed nor takes the host authority away.
-    state.synced_lobby_id.clear();
-    state.synced_owner_id.clear();
-    state.pending_lobby_settings.reset();
-    state.sent_lobby_settings.reset();
-    state.settings_in_flight = false;
-    state.lobby_settings_resync = false;
+    state.forget_synced_lobby();
     state.start_pending = false;
     state.start_configuration.reset();
     pending_ugc_start.reset();

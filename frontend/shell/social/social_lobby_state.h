@@ -100,6 +100,17 @@ struct SocialLobbyState {
     SocialLobbyMatch followed_lobby_match;
     TimePoint lobby_join_retry_at{};
 
+    // The lobby last synchronised and its owner's settings pipeline, gone
+    // with a lobby the player left or that disappeared.
+    void forget_synced_lobby() {
+        synced_lobby_id.clear();
+        synced_owner_id.clear();
+        pending_lobby_settings.reset();
+        sent_lobby_settings.reset();
+        settings_in_flight = false;
+        lobby_settings_resync = false;
+    }
+
     // What a new social client forgets; the lobby view's ids and trace stay.
     void forget_account() {
         pending_lobby_operation = 0;
