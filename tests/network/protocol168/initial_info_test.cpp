@@ -234,7 +234,7 @@ TEST(Protocol168InitialInfo, FieldRules) {
 
     // A count M of 3 with only 5 bytes left fails before any multiplier.
     fixture = {};
-    fixture.movement_words = {0x40, 0x40, 0x40};
+    fixture.movement_multipliers = {1.0, 1.0, 1.0};
     Bytes movement = wire::initial_info(fixture);
     const std::size_t count_at = flags_start + 11 + 18;
     ASSERT_EQ(movement[count_at], 3);
@@ -258,7 +258,7 @@ TEST(Protocol168InitialInfo, MovementScale) {
 
 TEST(Protocol168InitialInfo, DecodesNegativeFixedWords) {
     wire::InitialInfoFixture fixture;
-    fixture.movement_words = {0x8040, 0x0040};
+    fixture.movement_multipliers = {-1.0, 1.0};  // words 0x8040, 0x0040
     std::string error;
     const auto info = decode(wire::initial_info(fixture), error);
     ASSERT_TRUE(info) << error;
