@@ -324,6 +324,17 @@ Bytes set_score(std::uint8_t scope, std::uint8_t award_kind, std::uint8_t target
     return out;
 }
 
+Bytes localised_message(std::uint8_t type, const std::string& key,
+                        const std::vector<std::string>& parameters) {
+    Bytes out{50, type, 0};
+    text(out, key);
+    u8(out, static_cast<std::uint8_t>(std::min<std::size_t>(parameters.size(), 255)));
+    for (std::size_t i = 0; i < parameters.size() && i < 255; ++i)
+        text(out, parameters[i]);
+    u8(out, 0);
+    return out;
+}
+
 Bytes map_ended() {
     return {52};
 }

@@ -162,6 +162,9 @@ Bytes player_left(std::uint8_t player_id);
 // SetScore(85): scope 0 a team, 1 a player.
 Bytes set_score(std::uint8_t scope, std::uint8_t award_kind, std::uint8_t target,
                 std::int32_t score);
+// LocalisedMessage(50): a message kind, a localisation key and its parameters.
+Bytes localised_message(std::uint8_t type, const std::string& key,
+                        const std::vector<std::string>& parameters = {});
 Bytes map_ended();
 Bytes show_game_stats();
 Bytes shoot_feedback(std::uint32_t sequence, std::uint8_t player_id, std::uint8_t tool,

@@ -1,0 +1,170 @@
+#pragma once
+// The stand-in server's private state, shared by its sources: the network
+// side (stand_in_server.cpp), the match rules (match_rules.cpp), the bots
+// (bots.cpp) and the map editor (map_creator.cpp).
+#include <enet/enet.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "apps/stand_in_server/stand_in_server.h"
+#include "apps/stand_in_server/wire.h"
+#include "world/map/vxl_map.h"
+#include "world/motion/player_movement.h"
+
+namespace quarrion::stand_in {
+
+using wire::Bytes;
+
+inline constexpr std::size_t max_slots = 32;
+inline constexpr std::uint8_t spectator_team = 0;
+inline constexpr std::uint8_t blue_team = 2;
+inline constexpr std::uint8_t green_team = 3;
+
+enum class Phase : std::uint8_t {
+    hello,       // connected, waiting for the hello
+    password,    // asked for the room password
+    validation,  // InitialInfo sent, waiting for the client's map CRC
+    joined,      // map and StateData sent, waiting for NewPlayerConnection
+    playing,     // has a player in the match
+};
+
+struct BotBrain {
+    double next_shot = 0.0;
+    double next_jump = 0.0;
+    world::Vec3 wander{256.0, 256.0, 0.0};
+    double last_x = 0.0;
+    double last_y = 0.0;
+    int stuck_ticks = 0;
+};
+
+struct Player {
+    bool used = false;
+    bool bot = false;
+    ENetPeer* peer = nullptr;
+    Phase phase = Phase::hello;
+    Bytes ticket;
+    int password_tries = 0;
+    std::string name;
+    std::uint8_t team = blue_team;
+    std::uint8_t class_id = 0;
+    Bytes loadout;  // chosen with SetClassLoadout, or the class's default
+    std::vector<std::string> prefabs;
+    Bytes ugc_tools;
+    bool spawned = false;  // a CreatePlayer went out
+    bool alive = false;
+    double respawn_at = 0.0;
+    world::PlayerMovementState body;
+    world::MovementClassConfig movement;
+    std::int16_t health = 100;
+    std::int32_t applied_loop = -1;
+    std::uint8_t movement_flags = 0;
+    std::uint8_t action_flags = 0;
+    std::uint8_t tool = 255;
+    std::uint32_t color = 0x6E6E6E;  // build colour, 0xRRGGBB
+    std::int32_t kills = 0;
+    std::int32_t deaths = 0;
+    bool host = false;
+    bool admin = false;
+    // Abuse bookkeeping: packets in the current second, malformed ones.
+    double window_start = 0.0;
+    std::uint32_t window_packets = 0;
+    std::uint32_t malformed = 0;
+    BotBrain brain;
+};
+
+struct StandInServer::State {
+    StandInConfig config;
+    ENetHost* host = nullptr;
+    bool enet_ready = false;
+    bool stop = false;
+
+    // The map as loaded, its file CRC, and the map as the match changed it.
+    Bytes map_file;
+    std::uint32_t map_crc = 0;
+    std::unique_ptr<world::VxlMap> map;
+    std::uint64_t loaded_revision = 0;
+    // The compressed snapshot of `map`, made again after a change.
+    Bytes snapshot;
+    std::uint64_t snapshot_revision = ~std::uint64_t{0};
+
+    std::array<Player, max_slots> players{};
+    std::uint32_t loop = 0;
+    double clock = 0.0;  // seconds since start, in ticks
+    double match_started = 0.0;
+    std::optional<double> match_ended_at;
+    std::array<std::int32_t, 2> team_scores{};
+    std::mt19937 random{0x51A7D1u};
+    std::uint32_t shot_tag = 0;
+    // Map editor: objective items placed, in-editor settings.
+    struct UgcItem {
+        std::array<std::int16_t, 3> cell{};
+        std::uint8_t item = 0;
+    };
+    std::vector<UgcItem> ugc_items;
+    std::uint8_t ugc_mode = 0;
+    std::string skybox = "User_Grassland.txt";
+    std::vector<std::array<std::uint8_t, 4>> ground_colors;
+    Bytes preview_png;
+
+    double dt() const { return 1.0 / config.tick_rate; }
+    std::size_t player_capacity() const { return config.max_players; }
+
+    // Network side (stand_in_server.cpp).
+    void send(Player& player, const Bytes& packet, bool reliable = true);
+    void broadcast(const Bytes& packet, const Player* except = nullptr, bool reliable = true);
+    void drop(Player& player, const std::string& why);
+    void send_map_and_state(Player& player);
+    void send_initial_info(Player& player);
+    bool load_map(std::string& error);
+    const Bytes& compressed_snapshot();
+    void refresh_lan_answer();
+
+    // Match rules (match_rules.cpp).
+    Bytes initial_info_packet() const;
+    Bytes state_data_packet(std::uint8_t player_id) const;
+    Bytes create_player_packet(const Player& player) const;
+    void spawn(Player& player);
+    void apply_client_data(Player& player, std::span<const std::uint8_t> packet);
+    void shoot(Player& shooter, world::Vec3 origin, world::Vec3 direction, std::uint8_t tool,
+               std::uint8_t seed, std::uint32_t sequence);
+    void hurt(Player& victim, Player& attacker, int amount, world::Vec3 from);
+    void build_cells(Player& builder, std::uint32_t sequence, std::array<std::int16_t, 3> start,
+                     std::array<std::int16_t, 3> end);
+    void paint(std::uint32_t sequence, std::array<std::int16_t, 3> cell, std::uint32_t rgb);
+    void chat(Player& sender, std::uint8_t type, const std::string& text);
+    void remove_player(Player& player);
+    void step_match();
+    void end_match();
+    void restart_match();
+    std::vector<world::PlayerCollisionBody> bodies_except(const Player& self) const;
+    std::vector<Bytes> roster_packets(const Player& joining) const;
+
+    // Bots (bots.cpp).
+    void add_bots();
+    void step_bot(Player& bot);
+
+    // Map editor (map_creator.cpp).
+    void load_creator_map(std::string& error, bool& loaded);
+    void save_project(Player& requester);
+    // The editor's title line; true when `text` was one (it is not shown).
+    bool apply_settings_line(Player& sender, const std::string& text);
+};
+
+Player* player_of(ENetPeer* peer);
+std::uint8_t player_id(const StandInServer::State& state, const Player& player);
+// 12.5 health points per point of block damage of the tool's catalogue row,
+// times its pellets; 0 for a tool without a hitscan.
+int hit_damage(std::uint8_t tool);
+// A whole file, or nothing when it cannot be read.
+std::optional<Bytes> read_file(const std::filesystem::path& path);
+
+}  // namespace quarrion::stand_in

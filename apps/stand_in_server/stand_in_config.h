@@ -1,0 +1,80 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarrion::stand_in {
+
+// Exit statuses of the program.
+namespace exit_status {
+inline constexpr int clean = 0;
+inline constexpr int failed = 1;  // a configuration, map or port that cannot be used
+inline constexpr int usage = 2;   // a command line it does not understand
+}  // namespace exit_status
+
+// The map editor's part of the configuration ("[map_creator]").
+struct MapCreatorSettings {
+    std::string project;
+    std::filesystem::path publish_root;
+    std::string terrain = "grassland";
+    std::string target_mode = "tdm";
+    std::string title;
+    std::string author;
+    std::filesystem::path retail_root;
+    std::optional<std::uint8_t> prefab_set;
+};
+
+// Everything the server runs with: the command line, "config.toml" and the
+// environment, checked.
+struct StandInConfig {
+    std::filesystem::path config_path;  // empty: built-in defaults
+    bool control_stdin = false;
+    bool map_creator = false;
+    std::string name = "Quarrion Stand-In Server";
+    std::uint16_t port = 27015;
+    std::uint16_t max_players = 12;
+    std::uint16_t tick_rate = 60;
+    std::uint32_t timeout_ms = 10'000;
+    std::string mode = "tdm";
+    std::string map = "AncientEgypt";
+    std::filesystem::path maps_path;  // "[world] maps_path"; empty: "maps" in the working folder
+    std::uint16_t bots = 3;
+    std::string difficulty = "mixed";
+    std::uint16_t match_length_minutes = 15;
+    double end_screen_seconds = 12.0;
+    std::int32_t score_limit = 30;
+    std::map<std::string, std::string> game_rules;
+    std::string password;  // "[server] password": asked of every joining player; empty: none
+    std::string admin_password;
+    std::string creator_token;
+    std::optional<MapCreatorSettings> creator;
+    // From the environment.
+    std::filesystem::path status_path;        // ZHQ_NATIVE_HOST_STATUS
+    std::string session;                      // ZHQ_NATIVE_HOST_SESSION
+    std::filesystem::path results_directory;  // ZHQ_MATCH_RESULTS_DIRECTORY
+};
+
+struct ConfigResult {
+    std::optional<StandInConfig> config;
+    int exit_code = exit_status::clean;  // when `config` is empty
+    std::string message;                 // the sentence for standard error, or the usage text
+};
+
+// The eleven mode keywords.
+bool known_mode(std::string_view mode);
+
+// Reads the command line (`arguments` without the program's path), the
+// program's own name ("QuarrionMapCreator" starts the map editor), the
+// configuration file it names and the environment (`environment` gives a
+// variable's value or nothing).
+ConfigResult load_stand_in_config(std::string_view program_name,
+                                  const std::vector<std::string>& arguments,
+                                  std::optional<std::string> (*environment)(const char* name));
+
+std::string stand_in_usage();
+
+}  // namespace quarrion::stand_in
