@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -138,16 +139,20 @@ public:
 
     std::uint8_t id() const { return bootstrap->local_player_id; }
 
-    // Collects packets until `want` accepts one (which it returns), or the
-    // time runs out.
+    // Looks at the packets in arrival order, those already taken first, until
+    // `want` accepts one (which it returns) or the time runs out; the packets
+    // after it wait for the next call.
     std::optional<Bytes> wait_for(const std::function<bool(const Bytes&)>& want,
                                   std::chrono::milliseconds limit = 10s) {
         std::optional<Bytes> found;
         wait_until(
             [&] {
-                for (Bytes& packet : connection.take_inbound(512, std::nullopt)) {
-                    if (!found && want(packet)) found = packet;
-                    seen.push_back(std::move(packet));
+                for (Bytes& packet : connection.take_inbound(512, std::nullopt))
+                    pending.push_back(std::move(packet));
+                while (!found && !pending.empty()) {
+                    seen.push_back(std::move(pending.front()));
+                    pending.pop_front();
+                    if (want(seen.back())) found = seen.back();
                 }
                 return found.has_value();
             },
@@ -174,6 +179,7 @@ public:
     network::LiveProtocol168Connection connection;
     std::unique_ptr<network::Protocol168WorldBootstrap> bootstrap;
     std::vector<Bytes> seen;
+    std::deque<Bytes> pending;
     std::uint32_t loop = 1;
     bool started = false;
 };
@@ -270,6 +276,334 @@ TEST(StandInServer, HostsAMatchWithBotsThatTheClientJoinsAndStopsOnShutdown) {
     EXPECT_TRUE(wait_until(
         [&] { return client.connection.status().state != network::LiveProtocol168State::live; },
         5s));
+}
+
+std::optional<network::BlockBuildColoredPacket> built(const Bytes& packet) {
+    const network::TerrainDecodeResult decoded = network::decode_terrain_packet(packet);
+    if (!decoded.packet) return std::nullopt;
+    if (const auto* build = std::get_if<network::BlockBuildColoredPacket>(&*decoded.packet))
+        return *build;
+    return std::nullopt;
+}
+
+Bytes block_line(std::uint8_t player, network::Cell16 cell) {
+    network::BlockLinePacket line;
+    line.sequence = 5;
+    line.player_id = player;
+    line.start = line.end = cell;
+    return network::encode_packet(line);
+}
+
+TEST(StandInServer, BuildsChatsAndJudgesAKillOfABot) {
+    StandInBundle bundle;
+    platform::LocalServerProcess server;
+    std::string error;
+    ASSERT_TRUE(server.start(bundle.match(1, 1), error)) << error;
+    ASSERT_TRUE(wait_ready(server)) << log_of(server);
+    TestClient client(server.port());
+    ASSERT_TRUE(client.join()) << client.connection.status().error << "\n" << log_of(server);
+    std::uint8_t bot = 255;
+    for (const network::RemotePlayerReplica& player : client.bootstrap->roster.players())
+        if (player.player_id != client.id()) bot = player.player_id;
+    ASSERT_NE(bot, 255);
+    ASSERT_TRUE(client.step(0, rifle));
+
+    // A block on the ground beside the player comes back to every client,
+    // in the builder's colour.
+    std::optional<network::WorldPlayerWeaponRow> me;
+    ASSERT_TRUE(
+        client.wait_for([&](const Bytes& p) { return (me = row_of(p, client.id())).has_value(); }));
+    const network::Cell16 cell{static_cast<std::int16_t>(me->position[0] + 2),
+                               static_cast<std::int16_t>(me->position[1]), ground_top - 1};
+    ASSERT_TRUE(
+        client.send(network::encode_packet(network::SetColorPacket{client.id(), 0xC02010})));
+    ASSERT_TRUE(client.send(block_line(client.id(), cell)));
+    const auto block = client.wait_for([&](const Bytes& p) { return built(p).has_value(); });
+    ASSERT_TRUE(block) << log_of(server);
+    EXPECT_EQ(built(*block)->cell, cell);
+    EXPECT_EQ(built(*block)->color, 0xC02010u);
+    EXPECT_EQ(built(*block)->player_id, client.id());
+
+    // Chat: the sender's id and the line as two fields. A room claim is
+    // answered to its sender and never shown to anyone.
+    ASSERT_TRUE(client.send(
+        network::encode_packet(network::ChatMessagePacket{client.id(), 0, "hello there"})));
+    const auto line = client.wait_for([&](const Bytes& p) {
+        const auto chat = runtime_record<network::ChatMessagePacket>(p);
+        return chat && chat->text == "hello there";
+    });
+    ASSERT_TRUE(line);
+    EXPECT_EQ(runtime_record<network::ChatMessagePacket>(*line)->player_id, client.id());
+    ASSERT_TRUE(client.send(network::encode_packet(
+        network::ChatMessagePacket{client.id(), 0, "/claimhost not-the-token"})));
+    const auto refused = client.wait_for([&](const Bytes& p) {
+        const auto chat = runtime_record<network::ChatMessagePacket>(p);
+        return chat && chat->text == "Wrong room secret.";
+    });
+    EXPECT_TRUE(refused);
+    for (const Bytes& packet : client.seen) {
+        if (const auto chat = runtime_record<network::ChatMessagePacket>(packet)) {
+            EXPECT_EQ(chat->text.find("/claimhost"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(log_of(server).find("not-the-token"), std::string::npos);
+
+    // Rifle shots at the bot, from the player's own position, until the
+    // server reports the kill.
+    std::optional<Bytes> kill;
+    for (int shot = 0; shot < 40 && !kill; ++shot) {
+        std::optional<network::WorldPlayerWeaponRow> target;
+        ASSERT_TRUE(client.wait_for([&](const Bytes& p) {
+            const auto mine = row_of(p, client.id());
+            const auto theirs = row_of(p, bot);
+            if (mine && theirs && theirs->health > 0) {
+                me = mine;
+                target = theirs;
+            }
+            return target.has_value();
+        }));
+        const std::array<float, 3> aim{target->position[0] - me->position[0],
+                                       target->position[1] - me->position[1],
+                                       target->position[2] + 1.0f - me->position[2]};
+        network::ShootPacket packet;
+        packet.sequence = client.loop - 1;
+        packet.player_id = client.id();
+        packet.position = me->position;
+        packet.direction = aim;
+        packet.shot_mode = 2;
+        ASSERT_TRUE(client.send(network::encode_packet(packet)));
+        kill = client.wait_for(
+            [&](const Bytes& p) {
+                const auto action = runtime_record<network::KillActionPacket>(p);
+                return action && action->victim_id == bot;
+            },
+            150ms);
+    }
+    ASSERT_TRUE(kill) << log_of(server);
+    EXPECT_EQ(runtime_record<network::KillActionPacket>(*kill)->killer_id, client.id());
+    // The scoreboard moves: the player's score and the team's.
+    EXPECT_TRUE(client.wait_for([&](const Bytes& p) {
+        const auto score = runtime_record<network::SetScorePacket>(p);
+        return score && score->scope == 1 && score->target == client.id() && score->score == 1;
+    }));
+    // The bot comes back after its respawn time.
+    EXPECT_TRUE(client.wait_for(
+        [&](const Bytes& p) {
+            const auto row = row_of(p, bot);
+            return row && row->health > 0;
+        },
+        15s));
+}
+
+TEST(StandInServer, SurvivesGarbageAndAnswersTheLanProbe) {
+    StandInBundle bundle;
+    platform::LocalServerProcess server;
+    std::string error;
+    ASSERT_TRUE(server.start(bundle.match(2, 1), error)) << error;
+    ASSERT_TRUE(wait_ready(server)) << log_of(server);
+
+    // The LAN probe of the hosting code sees it ready in its mode.
+    network::DiscoveryResult probe;
+    wait_until(
+        [&] {
+            probe = network::probe_lan_server({"127.0.0.1", server.port()}, 150ms);
+            return !probe.servers.empty();
+        },
+        5s);
+    ASSERT_EQ(probe.servers.size(), 1u) << probe.error;
+    EXPECT_EQ(probe.servers[0].mode, "tdm");
+    EXPECT_EQ(probe.servers[0].map, "Flatland");
+
+    TestClient client(server.port());
+    ASSERT_TRUE(client.join()) << client.connection.status().error;
+
+    // Hostile peers: one whose first packet is not a hello, one that sends a
+    // hello and then garbage. Both are dropped.
+    ASSERT_EQ(enet_initialize(), 0);
+    ENetHost* host = enet_host_create(nullptr, 2, 1, 0, 0);
+    ASSERT_NE(host, nullptr);
+    ASSERT_EQ(enet_host_compress_with_range_coder(host), 0);
+    ENetAddress address{};
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = server.port();
+    const auto raw = [](ENetPeer* peer, const Bytes& bytes) {
+        ENetPacket* packet =
+            enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+        ASSERT_EQ(enet_peer_send(peer, 0, packet), 0);
+    };
+    ENetPeer* stranger = enet_host_connect(host, &address, 1, 0);
+    ENetPeer* babbler = enet_host_connect(host, &address, 1, 0);
+    int connected = 0;
+    int dropped = 0;
+    const auto until = Clock::now() + 20s;
+    while (Clock::now() < until && dropped < 2) {
+        ENetEvent event;
+        if (enet_host_service(host, &event, 10) <= 0) continue;
+        if (event.type == ENET_EVENT_TYPE_CONNECT && ++connected == 2) {
+            raw(stranger, {0xDE, 0xAD, 0xBE, 0xEF});
+            raw(babbler, {'0', 105, 0, 0, 0, 0});
+            for (int i = 0; i < 20; ++i)
+                raw(babbler, {'0', static_cast<std::uint8_t>(200 + i), 1, 2, 3});
+            raw(babbler, {'0', 4, 1});  // a ClientData cut short
+        } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+            ++dropped;
+        } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+            enet_packet_destroy(event.packet);
+        }
+    }
+    EXPECT_EQ(dropped, 2);
+    enet_host_destroy(host);
+    enet_deinitialize();
+
+    // The match goes on for the real client.
+    EXPECT_TRUE(server.running());
+    ASSERT_TRUE(client.send(
+        network::encode_packet(network::ChatMessagePacket{client.id(), 0, "still here"})));
+    EXPECT_TRUE(client.wait_for([&](const Bytes& p) {
+        const auto chat = runtime_record<network::ChatMessagePacket>(p);
+        return chat && chat->text == "still here";
+    }));
+    // A malformed packet of the real client is refused with a logged
+    // sentence; it stays in the match.
+    ASSERT_TRUE(client.send(Bytes{6, 1, 2}));
+    EXPECT_TRUE(wait_until(
+        [&] { return log_of(server).find("refused a malformed Shoot(6)") != std::string::npos; },
+        5s))
+        << log_of(server);
+    EXPECT_TRUE(
+        client.wait_for([&](const Bytes& p) { return row_of(p, client.id()).has_value(); }));
+    EXPECT_NE(log_of(server).find("its first packet was not a hello"), std::string::npos);
+    EXPECT_NE(log_of(server).find("too many malformed packets"), std::string::npos);
+}
+
+TEST(StandInServer, RefusesABadConfigurationWithItsExitStatus) {
+    testing::TempDir dir;
+    dir.write("maps/Flatland.vxl", flat_vxl());
+    const std::filesystem::path program = testing::bin_dir() / "QuarrionStandInServer";
+    struct Case {
+        const char* name;
+        std::string config;  // empty: no --config
+        std::vector<std::string> extra;
+        int exit_status;
+        const char* sentence;
+    };
+    const std::string port = "[server]\nport = " + std::to_string(test_port(3)) + "\n";
+    const Case cases[] = {
+        {"broken section", "[server\nport = 1\n", {}, 1, "is malformed: line 1"},
+        {"port out of range", "[server]\nport = 70000\n", {}, 1, "\"server.port\" must be"},
+        {"text where a number goes", "[server]\nmax_players = \"many\"\n", {}, 1, "max_players"},
+        {"unknown mode",
+         port + "[game]\ndefault_mode = \"soccer\"\n",
+         {},
+         1,
+         "game mode \"soccer\" is unknown"},
+        {"missing map",
+         port + "[game]\ndefault_map = \"Nowhere\"\n",
+         {},
+         1,
+         "cannot read the map file"},
+        {"unknown argument", "", {"--frobnicate"}, 2, "unknown or incomplete argument"},
+        {"bots out of range", "", {"--bots", "40"}, 2, "--bots takes a count"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.extra;
+        if (!c.config.empty()) {
+            dir.write("config.toml", c.config);
+            args.insert(args.begin(), {"--config", (dir / "config.toml").string()});
+        }
+        testing::ProcessOptions options;
+        options.working_dir = dir.path();
+        options.timeout = 30s;
+        const testing::ProcessResult result = testing::run_process(program, args, options);
+        EXPECT_EQ(result.exit_status, c.exit_status) << c.name << "\n" << result.err;
+        EXPECT_NE(result.err.find(c.sentence), std::string::npos) << c.name << "\n" << result.err;
+    }
+
+    // A good configuration with the control channel at its end (standard
+    // input is empty): the server stops by itself, cleanly.
+    dir.write("config.toml", port + "[game]\ndefault_map = \"Flatland\"\n");
+    testing::ProcessOptions options;
+    options.working_dir = dir.path();
+    options.timeout = 30s;
+    const testing::ProcessResult ended = testing::run_process(
+        program, {"--config", (dir / "config.toml").string(), "--control-stdin"}, options);
+    EXPECT_EQ(ended.exit_status, 0) << ended.err;
+    EXPECT_NE(ended.err.find("the control channel closed"), std::string::npos) << ended.err;
+}
+
+TEST(StandInServer, SavesAMapCreatorProjectThatTheProjectListFindsAgain) {
+    StandInBundle bundle;
+    const std::filesystem::path maps = bundle.root() / "hosted_ugc/maps";
+    platform::LocalServerLaunchConfig config = bundle.match(4, 0);
+    config.kind = platform::LocalServerLaunchKind::map_creator;
+    config.mode = "ugc";
+    config.map = "Custommap_1";
+    config.max_players = 4;
+    config.map_creator = platform::LocalMapCreatorLaunchConfig{
+        "Custommap_1", "grassland", "ctf", "Test Island", "Tester", maps, bundle.root() / "retail",
+        std::nullopt};
+    network::Cell16 cell{};
+    {
+        platform::LocalServerProcess server;
+        std::string error;
+        ASSERT_TRUE(server.start(config, error)) << error;
+        ASSERT_TRUE(wait_ready(server)) << log_of(server);
+        TestClient client(server.port(), "Builder");
+        ASSERT_TRUE(client.join()) << client.connection.status().error << "\n" << log_of(server);
+        EXPECT_EQ(client.bootstrap->initial_info.ugc_role, 2);
+        EXPECT_EQ(client.bootstrap->initial_info.map_name, "Test Island");
+        ASSERT_TRUE(client.send(network::encode_packet(
+            network::ChatMessagePacket{client.id(), 0,
+                                       platform::local_room_admin_command(
+                                           config.creator_token, config.admin_password, false)})));
+        ASSERT_TRUE(client.wait_for([&](const Bytes& p) {
+            const auto chat = runtime_record<network::ChatMessagePacket>(p);
+            return chat && chat->text == "Room rights granted.";
+        }));
+        ASSERT_TRUE(client.step(0, 5));
+        std::optional<network::WorldPlayerWeaponRow> me;
+        ASSERT_TRUE(client.wait_for(
+            [&](const Bytes& p) { return (me = row_of(p, client.id())).has_value(); }));
+        cell = {static_cast<std::int16_t>(me->position[0] + 2),
+                static_cast<std::int16_t>(me->position[1]), 199};
+        ASSERT_TRUE(client.send(block_line(client.id(), cell)));
+        ASSERT_TRUE(client.wait_for([&](const Bytes& p) { return built(p).has_value(); }))
+            << log_of(server);
+        // The in-editor title, then the preview and the save request.
+        ASSERT_TRUE(client.send(network::encode_packet(
+            network::ChatMessagePacket{client.id(), 0, "/__local_ugc_title Sunny Isle"})));
+        Bytes png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 1, 2, 3};
+        ASSERT_TRUE(client.send(network::encode_packet(network::UgcMapInfoPacket{png})));
+        ASSERT_TRUE(client.send(network::encode_packet(network::UgcMessagePacket{0})));
+        const auto answer = client.wait_for([&](const Bytes& p) {
+            return runtime_record<network::LocalisedMessagePacket>(p).has_value();
+        });
+        ASSERT_TRUE(answer) << log_of(server);
+        EXPECT_EQ(runtime_record<network::LocalisedMessagePacket>(*answer)->key,
+                  "UGC_MAP_SAVE_SUCCESSFULLY")
+            << log_of(server);
+        server.stop();
+    }
+    // The client's project list finds the saved project.
+    const frontend::UgcProjectScan scan = frontend::scan_ugc_projects(maps);
+    ASSERT_EQ(scan.maps.size(), 1u);
+    EXPECT_EQ(scan.maps[0].sidecar_name, "Custommap_1.ugc");
+    EXPECT_EQ(scan.maps[0].title, "Sunny Isle");
+    EXPECT_EQ(scan.maps[0].author, "Tester");
+    EXPECT_FALSE(scan.maps[0].preview_path.empty());
+    EXPECT_NE(scan.maps[0].state, frontend::UgcLocalMapState::cannot_be_published);
+    EXPECT_TRUE(scan.maps[0].has_publishable_mode());
+
+    // Opened again, the editor serves the saved map with its block.
+    platform::LocalServerProcess again;
+    std::string error;
+    config.preferred_port = test_port(5);
+    ASSERT_TRUE(again.start(config, error)) << error;
+    ASSERT_TRUE(wait_ready(again)) << log_of(again);
+    TestClient client(again.port(), "Builder");
+    ASSERT_TRUE(client.join()) << client.connection.status().error;
+    EXPECT_TRUE(client.bootstrap->map->solid(static_cast<std::uint32_t>(cell[0]),
+                                             static_cast<std::uint32_t>(cell[1]), 199));
 }
 
 }  // namespace
