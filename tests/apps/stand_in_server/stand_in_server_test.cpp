@@ -298,7 +298,9 @@ TEST(StandInServer, BuildsChatsAndJudgesAKillOfABot) {
     StandInBundle bundle;
     platform::LocalServerProcess server;
     std::string error;
-    ASSERT_TRUE(server.start(bundle.match(1, 1), error)) << error;
+    platform::LocalServerLaunchConfig config = bundle.match(1, 1);
+    config.game_rules["RULE_SCORE_LIMIT"] = "2";
+    ASSERT_TRUE(server.start(config, error)) << error;
     ASSERT_TRUE(wait_ready(server)) << log_of(server);
     TestClient client(server.port());
     ASSERT_TRUE(client.join()) << client.connection.status().error << "\n" << log_of(server);
@@ -349,36 +351,44 @@ TEST(StandInServer, BuildsChatsAndJudgesAKillOfABot) {
     EXPECT_EQ(log_of(server).find("not-the-token"), std::string::npos);
 
     // Rifle shots at the bot, from the player's own position, until the
-    // server reports the kill.
-    std::optional<Bytes> kill;
-    for (int shot = 0; shot < 40 && !kill; ++shot) {
-        std::optional<network::WorldPlayerWeaponRow> target;
-        ASSERT_TRUE(client.wait_for([&](const Bytes& p) {
-            const auto mine = row_of(p, client.id());
-            const auto theirs = row_of(p, bot);
-            if (mine && theirs && theirs->health > 0) {
-                me = mine;
-                target = theirs;
-            }
-            return target.has_value();
-        }));
-        const std::array<float, 3> aim{target->position[0] - me->position[0],
-                                       target->position[1] - me->position[1],
-                                       target->position[2] + 1.0f - me->position[2]};
-        network::ShootPacket packet;
-        packet.sequence = client.loop - 1;
-        packet.player_id = client.id();
-        packet.position = me->position;
-        packet.direction = aim;
-        packet.shot_mode = 2;
-        ASSERT_TRUE(client.send(network::encode_packet(packet)));
-        kill = client.wait_for(
-            [&](const Bytes& p) {
-                const auto action = runtime_record<network::KillActionPacket>(p);
-                return action && action->victim_id == bot;
-            },
-            150ms);
-    }
+    // server reports the kill; twice, the bot coming back in between, and the
+    // second kill reaches the match's score limit.
+    const auto kill_bot = [&]() -> std::optional<Bytes> {
+        std::optional<Bytes> kill;
+        for (int shot = 0; shot < 40 && !kill; ++shot) {
+            std::optional<network::WorldPlayerWeaponRow> target;
+            client.wait_for(
+                [&](const Bytes& p) {
+                    const auto mine = row_of(p, client.id());
+                    const auto theirs = row_of(p, bot);
+                    if (mine && theirs && theirs->health > 0) {
+                        me = mine;
+                        target = theirs;
+                    }
+                    return target.has_value();
+                },
+                15s);
+            if (!target) return std::nullopt;
+            const std::array<float, 3> aim{target->position[0] - me->position[0],
+                                           target->position[1] - me->position[1],
+                                           target->position[2] + 1.0f - me->position[2]};
+            network::ShootPacket packet;
+            packet.sequence = client.loop - 1;
+            packet.player_id = client.id();
+            packet.position = me->position;
+            packet.direction = aim;
+            packet.shot_mode = 2;
+            if (!client.send(network::encode_packet(packet))) return std::nullopt;
+            kill = client.wait_for(
+                [&](const Bytes& p) {
+                    const auto action = runtime_record<network::KillActionPacket>(p);
+                    return action && action->victim_id == bot;
+                },
+                150ms);
+        }
+        return kill;
+    };
+    const std::optional<Bytes> kill = kill_bot();
     ASSERT_TRUE(kill) << log_of(server);
     EXPECT_EQ(runtime_record<network::KillActionPacket>(*kill)->killer_id, client.id());
     // The scoreboard moves: the player's score and the team's.
@@ -386,13 +396,14 @@ TEST(StandInServer, BuildsChatsAndJudgesAKillOfABot) {
         const auto score = runtime_record<network::SetScorePacket>(p);
         return score && score->scope == 1 && score->target == client.id() && score->score == 1;
     }));
-    // The bot comes back after its respawn time.
+    EXPECT_TRUE(client.wait_for([&](const Bytes& p) {
+        const auto score = runtime_record<network::SetScorePacket>(p);
+        return score && score->scope == 0 && score->target == 2 && score->score == 1;
+    }));
+    // The bot respawns after its respawn time; the next kill ends the match.
+    ASSERT_TRUE(kill_bot()) << log_of(server);
     EXPECT_TRUE(client.wait_for(
-        [&](const Bytes& p) {
-            const auto row = row_of(p, bot);
-            return row && row->health > 0;
-        },
-        15s));
+        [&](const Bytes& p) { return runtime_record<network::MapEndedPacket>(p).has_value(); }));
 }
 
 TEST(StandInServer, SurvivesGarbageAndAnswersTheLanProbe) {
