@@ -99,13 +99,35 @@ void StandInServer::State::load_creator_map(std::string& error, bool& loaded) {
         }
         map = std::make_unique<world::VxlMap>(std::move(*result.map));
         map_file = std::move(*bytes);
-        // The objective items saved with the project.
+        // The objective items and the in-editor settings saved with the project.
         if (std::optional<Bytes> text =
                 read_file(creator.publish_root / (creator.project + ".txt"))) {
             std::istringstream lines(std::string(text->begin(), text->end()));
             std::string word;
             int x = 0, y = 0, z = 0, item = 0;
             while (lines >> word) {
+                if (word == "skybox") {
+                    std::string name;
+                    if (lines >> name && name.size() >= 4 && name.size() <= 63 &&
+                        name.ends_with(".txt") && name.find('/') == std::string::npos)
+                        skybox = name;
+                    continue;
+                }
+                if (word == "ground") {
+                    int r = 0, g = 0, b = 0, a = 0;
+                    if (!(lines >> r >> g >> b >> a)) break;
+                    if (ground_colors.size() < 255)
+                        ground_colors.push_back({static_cast<std::uint8_t>(r & 0xFF),
+                                                 static_cast<std::uint8_t>(g & 0xFF),
+                                                 static_cast<std::uint8_t>(b & 0xFF),
+                                                 static_cast<std::uint8_t>(a & 0xFF)});
+                    continue;
+                }
+                if (word == "edit_mode") {
+                    int mode = 0;
+                    if (lines >> mode) ugc_mode = static_cast<std::uint8_t>(mode & 0xFF);
+                    continue;
+                }
                 if (word != "item") continue;
                 if (!(lines >> x >> y >> z >> item)) break;
                 if (x < 0 || x > 511 || y < 0 || y > 511 || z < 0 || z > 239 || item < 0 ||
@@ -116,6 +138,7 @@ void StandInServer::State::load_creator_map(std::string& error, bool& loaded) {
                                      static_cast<std::uint8_t>(item)});
             }
         }
+        if (!ground_colors.empty()) map->set_ground_colors(ground_colors);
     } else {
         map_file = baseplate_vxl(creator.terrain);
         world::VxlLoadResult result = world::VxlMap::load(map_file);
@@ -185,6 +208,10 @@ void StandInServer::State::save_project(Player& requester) {
     text << "author " << creator.author << "\n";
     text << "mode " << creator.target_mode << "\n";
     text << "skybox " << skybox << "\n";
+    text << "edit_mode " << int{ugc_mode} << "\n";
+    for (const auto& entry : ground_colors)
+        text << "ground " << int{entry[0]} << ' ' << int{entry[1]} << ' ' << int{entry[2]} << ' '
+             << int{entry[3]} << "\n";
     for (const UgcItem& item : ugc_items)
         text << "item " << item.cell[0] << ' ' << item.cell[1] << ' ' << item.cell[2] << ' '
              << int{item.item} << "\n";

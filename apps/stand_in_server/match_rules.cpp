@@ -256,6 +256,10 @@ void StandInServer::State::shoot(Player& shooter, world::Vec3 origin, world::Vec
                                 origin.y - shooter.body.position.y,
                                 origin.z - shooter.body.position.z};
     if (length(from_body) > 4.0) origin = shooter.body.position;
+    if (!shooter.bot) {
+        if (clock < shooter.next_shot_at) return;
+        if (definition) shooter.next_shot_at = clock + 0.5 * definition->use_interval;
+    }
     broadcast(wire::shoot_feedback(sequence, id, tool, ++shot_tag, seed), &shooter);
     if (!definition || definition->range <= 0.0 || length(direction) < 1e-6) return;
     const double norm = length(direction);

@@ -78,6 +78,7 @@ struct Player {
     double window_start = 0.0;
     std::uint32_t window_packets = 0;
     std::uint32_t malformed = 0;
+    double next_shot_at = 0.0;  // a human's shots faster than the tool allows are ignored
     BotBrain brain;
 };
 

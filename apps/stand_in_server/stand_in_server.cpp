@@ -538,9 +538,16 @@ static std::optional<std::string> dispatch(StandInServer::State& s, Player& play
             return std::nullopt;
         }
         default:
-            return "an unsupported " + std::string(packet_name(id)) + " (id " + std::to_string(id) +
-                   ")";
+            break;
     }
+    // Packets of the protocol that this server does not play (explosives,
+    // deployables, prefabs, pickups, votes): quietly left alone, so a player
+    // who uses such a tool is not taken for a hostile one.
+    static constexpr std::uint8_t not_played[] = {1,  8,  9,  30, 31, 32, 35, 47, 48, 69, 71,  86,
+                                                  87, 88, 89, 90, 91, 92, 93, 94, 95, 99, 101, 104};
+    if (std::find(std::begin(not_played), std::end(not_played), id) != std::end(not_played))
+        return std::nullopt;
+    return "a packet of unknown id " + std::to_string(id);
 }
 
 namespace {

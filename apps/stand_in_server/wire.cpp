@@ -446,9 +446,15 @@ Bytes create_entity(const EntityFields& entity) {
 }
 
 Bytes chunk(std::uint8_t id, std::uint8_t percent, const Bytes& payload) {
-    Bytes out{id, percent};
+    Bytes out;
+    out.reserve(4 + payload.size());
+    out.push_back(id);
+    out.push_back(percent);
     u16(out, static_cast<std::uint16_t>(payload.size()));
-    out.insert(out.end(), payload.begin(), payload.end());
+    // Byte by byte: the optimiser warns, wrongly, of a read from an empty
+    // region when a range insert is inlined here.
+    for (const std::uint8_t byte : payload)
+        out.push_back(byte);
     return out;
 }
 
