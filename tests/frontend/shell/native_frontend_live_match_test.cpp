@@ -3,6 +3,7 @@
 // --connect path, loads its map, spawns, sends its state and leaves.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -21,9 +22,13 @@
 #include "network/protocol168/packets/runtime.h"
 #include "network/protocol168/packets/weapons.h"
 #include "network/protocol168/replicas/terrain_replica.h"
+#include "platform/hosting/local_server_launch_config.h"
+#include "platform/hosting/local_server_process.h"
+#include "platform/hosting/local_server_status.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
+#include "tests/support/process.h"
 #include "tests/support/recording_sound_port.h"
 #include "tests/support/temp_dir.h"
 #include "world/map/vxl_map.h"
@@ -1107,6 +1112,54 @@ TEST(LiveMatch, APacketBehindASlabCutLooseWaitsForItsCollapse) {
     ASSERT_EQ(impl.terrain_effects.effects().size(), 1U);
     EXPECT_EQ(impl.terrain_effects.effects()[0].voxels, fell[0]);
     client.frontend->stop();
+}
+
+// The stand-in server program, started as the client starts its own server:
+// the frontend joins, spawns through START and the team choice among the
+// server's bots, and sees them walk.
+TEST(LiveMatch, JoinsTheStandInServerAndSpawnsAmongItsWalkingBots) {
+    quarrion::testing::TempDir bundle;
+    const std::filesystem::path program = quarrion::testing::bin_dir() / "QuarrionStandInServer";
+    std::filesystem::create_directories(bundle / "_internal");
+    std::filesystem::create_symlink(program, bundle / "Quarrion");
+    bundle.write("maps/Plains.vxl", wire::generated_vxl());
+    platform::LocalServerLaunchConfig config;
+    config.bundle_directory = bundle.path();
+    config.session_root = bundle / "sessions";
+    config.map = "Plains";
+    config.bot_count = 2;
+    config.preferred_port = static_cast<std::uint16_t>(34000 + getpid() % 2000);
+    platform::LocalServerProcess server;
+    std::string error;
+    ASSERT_TRUE(server.start(config, error)) << error;
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (server.status() != platform::LocalServerStatus::ready && server.running() &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(25ms);
+    ASSERT_EQ(server.status(), platform::LocalServerStatus::ready);
+
+    LiveClient client(server.port());
+    ASSERT_TRUE(client.started);
+    client.paced = true;
+    ASSERT_TRUE(client.spawn()) << client.impl().status_message;
+    const std::uint8_t local = *client.live().local_player_id;
+    std::vector<std::uint8_t> bots;
+    for (const network::RemotePlayerReplica& player : client.live().roster.players())
+        if (player.player_id != local) {
+            EXPECT_EQ(player.team, 3) << player.name;
+            bots.push_back(player.player_id);
+        }
+    ASSERT_EQ(bots.size(), 2u);
+    const world::Vec3 first = client.live().roster.player(bots[0])->position;
+    EXPECT_TRUE(client.tick_until(
+        [&] {
+            const network::RemotePlayerReplica* bot = client.live().roster.player(bots[0]);
+            return bot && std::hypot(bot->position.x - first.x, bot->position.y - first.y) > 1.0;
+        },
+        true, 60s));
+    EXPECT_TRUE(client.impl().world != nullptr);
+    client.frontend->stop();
+    server.stop();
 }
 
 }  // namespace
