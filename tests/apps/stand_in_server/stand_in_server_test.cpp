@@ -130,8 +130,9 @@ public:
         wait_until(
             [&] {
                 if (!bootstrap) bootstrap = connection.take_bootstrap();
-                return bootstrap != nullptr ||
-                       connection.status().state == network::LiveProtocol168State::failed;
+                const network::LiveProtocol168State state = connection.status().state;
+                return bootstrap != nullptr || state == network::LiveProtocol168State::failed ||
+                       state == network::LiveProtocol168State::disconnected;
             },
             30s);
         return bootstrap != nullptr;
@@ -487,6 +488,23 @@ TEST(StandInServer, SurvivesGarbageAndAnswersTheLanProbe) {
     EXPECT_NE(log_of(server).find("too many malformed packets"), std::string::npos);
 }
 
+TEST(StandInServer, RefusesAPlayerBeyondTheConfiguredCount) {
+    StandInBundle bundle;
+    platform::LocalServerLaunchConfig config = bundle.match(6, 1);
+    config.max_players = 2;  // one bot and one player
+    platform::LocalServerProcess server;
+    std::string error;
+    ASSERT_TRUE(server.start(config, error)) << error;
+    ASSERT_TRUE(wait_ready(server)) << log_of(server);
+    TestClient first(server.port(), "First");
+    ASSERT_TRUE(first.join()) << first.connection.status().error;
+    TestClient second(server.port(), "Second");
+    EXPECT_FALSE(second.join());
+    EXPECT_NE(log_of(server).find("the match is full"), std::string::npos) << log_of(server);
+    // The first player plays on.
+    EXPECT_TRUE(first.wait_for([&](const Bytes& p) { return row_of(p, first.id()).has_value(); }));
+}
+
 TEST(StandInServer, RefusesABadConfigurationWithItsExitStatus) {
     testing::TempDir dir;
     dir.write("maps/Flatland.vxl", flat_vxl());
@@ -528,6 +546,20 @@ TEST(StandInServer, RefusesABadConfigurationWithItsExitStatus) {
         const testing::ProcessResult result = testing::run_process(program, args, options);
         EXPECT_EQ(result.exit_status, c.exit_status) << c.name << "\n" << result.err;
         EXPECT_NE(result.err.find(c.sentence), std::string::npos) << c.name << "\n" << result.err;
+    }
+
+    // Started under the map editor's name, it needs the editor's section.
+    std::filesystem::create_symlink(program, dir / "QuarrionMapCreator");
+    dir.write("config.toml", port);
+    {
+        testing::ProcessOptions options;
+        options.working_dir = dir.path();
+        options.timeout = 30s;
+        const testing::ProcessResult result = testing::run_process(
+            dir / "QuarrionMapCreator", {"--config", (dir / "config.toml").string()}, options);
+        EXPECT_EQ(result.exit_status, 1) << result.err;
+        EXPECT_NE(result.err.find("runs only in the \"ugc\" mode"), std::string::npos)
+            << result.err;
     }
 
     // A good configuration with the control channel at its end (standard
