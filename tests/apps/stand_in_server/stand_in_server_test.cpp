@@ -432,7 +432,7 @@ TEST(StandInServer, SurvivesGarbageAndAnswersTheLanProbe) {
     // Hostile peers: one whose first packet is not a hello, one that sends a
     // hello and then garbage. Both are dropped.
     ASSERT_EQ(enet_initialize(), 0);
-    ENetHost* host = enet_host_create(nullptr, 2, 1, 0, 0);
+    ENetHost* host = enet_host_create(nullptr, 3, 1, 0, 0);
     ASSERT_NE(host, nullptr);
     ASSERT_EQ(enet_host_compress_with_range_coder(host), 0);
     ENetAddress address{};
@@ -445,25 +445,30 @@ TEST(StandInServer, SurvivesGarbageAndAnswersTheLanProbe) {
     };
     ENetPeer* stranger = enet_host_connect(host, &address, 1, 0);
     ENetPeer* babbler = enet_host_connect(host, &address, 1, 0);
+    ENetPeer* flooder = enet_host_connect(host, &address, 1, 0);
     int connected = 0;
     int dropped = 0;
     const auto until = Clock::now() + 20s;
-    while (Clock::now() < until && dropped < 2) {
+    while (Clock::now() < until && dropped < 3) {
         ENetEvent event;
         if (enet_host_service(host, &event, 10) <= 0) continue;
-        if (event.type == ENET_EVENT_TYPE_CONNECT && ++connected == 2) {
+        if (event.type == ENET_EVENT_TYPE_CONNECT && ++connected == 3) {
             raw(stranger, {0xDE, 0xAD, 0xBE, 0xEF});
             raw(babbler, {'0', 105, 0, 0, 0, 0});
             for (int i = 0; i < 20; ++i)
                 raw(babbler, {'0', static_cast<std::uint8_t>(200 + i), 1, 2, 3});
             raw(babbler, {'0', 4, 1});  // a ClientData cut short
+            // Well-formed clock probes, far more of them than any client sends.
+            raw(flooder, {'0', 105, 0, 0, 0, 0});
+            for (int i = 0; i < 1500; ++i)
+                raw(flooder, {'0', 0, 1, 0, 0, 0, 0, 0, 0, 0});
         } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
             ++dropped;
         } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
             enet_packet_destroy(event.packet);
         }
     }
-    EXPECT_EQ(dropped, 2);
+    EXPECT_EQ(dropped, 3);
     enet_host_destroy(host);
     enet_deinitialize();
 
@@ -486,6 +491,7 @@ TEST(StandInServer, SurvivesGarbageAndAnswersTheLanProbe) {
         client.wait_for([&](const Bytes& p) { return row_of(p, client.id()).has_value(); }));
     EXPECT_NE(log_of(server).find("its first packet was not a hello"), std::string::npos);
     EXPECT_NE(log_of(server).find("too many malformed packets"), std::string::npos);
+    EXPECT_NE(log_of(server).find("packets in a second"), std::string::npos);
 }
 
 TEST(StandInServer, RefusesAPlayerBeyondTheConfiguredCount) {
@@ -612,6 +618,19 @@ TEST(StandInServer, SavesAMapCreatorProjectThatTheProjectListFindsAgain) {
         ASSERT_TRUE(client.send(block_line(client.id(), cell)));
         ASSERT_TRUE(client.wait_for([&](const Bytes& p) { return built(p).has_value(); }))
             << log_of(server);
+        // The pickaxe digs the ground under the player; the damage comes back.
+        ASSERT_TRUE(client.step(0, 0));
+        network::ShootPacket dig;
+        dig.sequence = client.loop - 1;
+        dig.player_id = client.id();
+        dig.position = me->position;
+        dig.direction = {0.0f, 0.0f, 1.0f};
+        ASSERT_TRUE(client.send(network::encode_packet(dig)));
+        const auto dug = client.wait_for([&](const Bytes& p) {
+            const network::TerrainDecodeResult decoded = network::decode_terrain_packet(p);
+            return decoded.packet && std::holds_alternative<network::DamagePacket>(*decoded.packet);
+        });
+        ASSERT_TRUE(dug) << log_of(server);
         // The in-editor title, then the preview and the save request.
         ASSERT_TRUE(client.send(network::encode_packet(
             network::ChatMessagePacket{client.id(), 0, "/__local_ugc_title Sunny Isle"})));
