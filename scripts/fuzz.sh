@@ -40,9 +40,12 @@ run_target() {
   local largest options=()
   largest="$(find "${inputs[@]}" -type f -printf '%s\n' | sort -n | tail -n 1)"
   if [ "${largest:-0}" -gt 1048576 ]; then options+=("-max_len=$largest"); fi
+  # An input the timer let run just past the limit is not kept as a slow one
+  # among the regressions: only failures land there.
   local started=$SECONDS status=0
-  "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$artifacts" "${options[@]}" "${inputs[@]}" > "$log" 2>&1 || status=$?
+  "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -report_slow_units=11 \
+    -print_final_stats=1 -artifact_prefix="$artifacts" "${options[@]}" "${inputs[@]}" \
+    > "$log" 2>&1 || status=$?
   local elapsed=$((SECONDS - started)) runs rss rate result
   runs="$(awk '/^stat::number_of_executed_units:/ { n = $2 } END { print n + 0 }' "$log")"
   rss="$(awk '/^stat::peak_rss_mb:/ { n = $2 } END { print n + 0 }' "$log")"
