@@ -58,8 +58,10 @@ if(QUARRION_BUILD_FUZZERS)
     message(FATAL_ERROR "QUARRION_BUILD_FUZZERS needs clang (CC=clang CXX=clang++)")
   endif()
   # Every library is instrumented for coverage; only the fuzz targets link
-  # libFuzzer's main.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # libFuzzer's main. Undefined behaviour stops the run as a crash does, so
+  # the fuzzer keeps the input.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

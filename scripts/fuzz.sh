@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a while
 # (default 60 seconds, or the first argument; a second argument runs only the
-# targets whose names contain it), printing each one's inputs per second.
-# Crashing inputs are kept under fuzz/regressions/<target>/ and replayed by
-# the unit tests. QUARRION_FUZZ_JOBS bounds the build's jobs (default: cores).
+# targets whose names contain it) over its seeds, the inputs earlier runs kept
+# under build/fuzz/corpus/ and the regressions under fuzz/regressions/<target>/.
+# Every input gets at most 10 seconds and 2 GiB: one that crashes, breaks a
+# sanitizer's rule, hangs or eats memory is a failure, kept under
+# fuzz/regressions/<target>/ (the unit tests replay that folder). One line a
+# target gives its inputs per second and its result; the script fails when any
+# target failed. QUARRION_FUZZ_JOBS bounds the build's jobs and the targets
+# that run at once (default: cores).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/fuzz"
@@ -16,27 +21,81 @@ source "$root/scripts/ccache_env.sh"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUARRION_BUILD_TESTS=OFF -DQUARRION_BUILD_FUZZERS=ON > /dev/null
-cmake --build "$build" -j "$jobs"
+cmake --build "$build" -j "$jobs" --target quarrion_fuzzers
 
-status=0
+# Runs one target and prints its line; the exit status is the target's result.
+run_target() {
+  local fuzzer="$1" name
+  name="$(basename "$fuzzer")"
+  local corpus="$build/corpus/$name"
+  local artifacts="$root/fuzz/regressions/$name/"
+  local log="$build/$name.log"
+  mkdir -p "$corpus" "$artifacts"
+  # The first folder takes the new inputs; the others are only read.
+  local inputs=("$corpus")
+  [ -d "$root/fuzz/seeds/$name" ] && inputs+=("$root/fuzz/seeds/$name")
+  inputs+=("$artifacts")
+  # libFuzzer cuts inputs to 1 MiB unless told otherwise; seeds at a reader's
+  # size cap may be larger, and are fed whole.
+  local largest options=()
+  largest="$(find "${inputs[@]}" -type f -printf '%s\n' | sort -n | tail -n 1)"
+  if [ "${largest:-0}" -gt 1048576 ]; then options+=("-max_len=$largest"); fi
+  # An input the timer let run just past the limit is not kept as a slow one
+  # among the regressions: only failures land there.
+  local started=$SECONDS status=0
+  "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -report_slow_units=11 \
+    -print_final_stats=1 -artifact_prefix="$artifacts" "${options[@]}" "${inputs[@]}" \
+    > "$log" 2>&1 || status=$?
+  local elapsed=$((SECONDS - started)) runs rss rate result
+  runs="$(awk '/^stat::number_of_executed_units:/ { n = $2 } END { print n + 0 }' "$log")"
+  rss="$(awk '/^stat::peak_rss_mb:/ { n = $2 } END { print n + 0 }' "$log")"
+  rate="$(awk -v n="$runs" -v s="$elapsed" 'BEGIN { printf "%.1f", n / (s > 0 ? s : 1) }')"
+  if [ "$status" -eq 0 ]; then
+    result="passed"
+  else
+    local kind="crashed"
+    if grep -q 'ERROR: libFuzzer: timeout' "$log"; then
+      kind="hung (an input ran over 10 s)"
+    elif grep -q -e 'ERROR: libFuzzer: out-of-memory' -e 'ERROR: libFuzzer: malloc' "$log"; then
+      kind="ran out of memory (over 2048 MB)"
+    elif grep -q 'ERROR: LeakSanitizer' "$log"; then
+      kind="leaked memory"
+    elif grep -q 'runtime error:' "$log"; then
+      kind="hit undefined behaviour"
+    fi
+    local kept
+    kept="$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -n 1)"
+    result="FAILED: $kind; input ${kept:-not kept}; log $log"
+  fi
+  printf 'fuzz: %s ran %s inputs in %d s (%s a second, at most %s MB): %s\n' \
+    "$name" "$runs" "$elapsed" "$rate" "$rss" "$result"
+  # The report's head: what went wrong and the innermost frames.
+  if [ "$status" -ne 0 ]; then
+    sed -n '/ERROR:\|runtime error:\|ALARM:/,$p' "$log" | head -n 30 | sed "s/^/fuzz: $name: /"
+  fi
+  return "$status"
+}
+
+targets=()
 for fuzzer in "$build"/fuzz/*_fuzz; do
   [ -x "$fuzzer" ] || continue
-  name="$(basename "$fuzzer")"
-  [[ "$name" == *"$only"* ]] || continue
-  corpus="$build/corpus/$name"
-  artifacts="$root/fuzz/regressions/$name/"
-  mkdir -p "$corpus" "$artifacts"
-  seeds=()
-  [ -d "$root/fuzz/seeds/$name" ] && seeds=("$root/fuzz/seeds/$name")
-  echo "fuzz: $name for ${seconds}s"
-  if ! "$fuzzer" -max_total_time="$seconds" -artifact_prefix="$artifacts" \
-      "$corpus" "${seeds[@]}" > "$build/$name.log" 2>&1; then
-    echo "fuzz: $name found a failure; see $build/$name.log and $artifacts"
-    status=1
+  [[ "$(basename "$fuzzer")" == *"$only"* ]] && targets+=("$fuzzer")
+done
+[ ${#targets[@]} -gt 0 ] || { echo "fuzz: no target matches '$only'"; exit 1; }
+echo "fuzz: ${#targets[@]} targets for ${seconds}s each, $jobs at a time"
+
+status=0
+running=0
+for fuzzer in "${targets[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || status=1
+    running=$((running - 1))
   fi
-  # libFuzzer's last line: "Done <runs> runs in <seconds> second(s)".
-  awk -v name="$name" '/^Done [0-9]+ runs in [0-9]+ second/ {
-      printf "fuzz: %s ran %d inputs in %d s (%d a second)\n", name, $2, $5, $2 / ($5 > 0 ? $5 : 1) }' \
-    "$build/$name.log"
+  run_target "$fuzzer" &
+  running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || status=1
+  running=$((running - 1))
 done
 exit "$status"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test configuration (warnings on,
 # AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test: the
-# headless ones and the window ones under an Xvfb display this script starts.
+# headless ones and the window ones under an Xvfb display this script starts;
+# then it builds the fuzz targets with clang and runs each for a few seconds.
 # Extra arguments go to ctest (for example -R Manifest).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -55,4 +56,15 @@ export QUARRION_CTEST_PER_SUITE="${QUARRION_CTEST_PER_SUITE:-1}"
 # As many tests as cores: a few of them measure time on loopback servers and
 # windows, and their deadlines assume the machine is not oversubscribed.
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 600 "$@"
+status=0
+ctest --output-on-failure -j "$jobs" --timeout 600 "$@" || status=$?
+
+# Then every fuzz target, built with clang in build/fuzz through the same
+# compiler cache, runs over its seeds and regressions for a few seconds (5, or
+# QUARRION_TEST_FUZZ_SECONDS; 0 leaves the fuzzers out): an input that
+# crashes, hangs or eats memory fails the run, as a failed test does.
+fuzz_seconds="${QUARRION_TEST_FUZZ_SECONDS:-5}"
+if [ "$fuzz_seconds" != 0 ]; then
+  QUARRION_FUZZ_JOBS="$jobs" "$root/scripts/fuzz.sh" "$fuzz_seconds" || status=1
+fi
+exit "$status"

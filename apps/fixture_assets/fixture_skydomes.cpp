@@ -194,9 +194,9 @@ std::vector<SkyFile> build_skies() {
     }
     std::vector<SkyFile> files;
     for (const auto& [stem, look] : skies) {
-        const bool seen = std::any_of(files.begin(), files.end(), [&](const SkyFile& file) {
-            return file.path == "mesh/" + stem + "/" + stem + ".txt";
-        });
+        const std::string definition = "mesh/" + stem + "/" + stem + ".txt";
+        const bool seen = std::any_of(files.begin(), files.end(),
+                                      [&](const SkyFile& file) { return file.path == definition; });
         if (seen) continue;
         for (SkyFile& file : sky_files(stem, *look))
             files.push_back(std::move(file));

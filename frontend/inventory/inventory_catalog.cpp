@@ -55,8 +55,9 @@ std::vector<InventoryCosmetic> build_list() {
         cosmetic.replacement_id = optional_text(item, "replacement_id");
         if (item.contains("character_parts"))
             for (const auto& [name, part] : item.at("character_parts").items())
-                cosmetic.character_parts.try_emplace(name, part.at("asset").get<std::string>(),
-                                                     part.at("sha256").get<std::string>());
+                cosmetic.character_parts.try_emplace(
+                    name, InventoryCosmetic::ModelPart{part.at("asset").get<std::string>(),
+                                                       part.at("sha256").get<std::string>()});
         for (const json& pool : pools)
             for (const json& entry : pool.at("items")) {
                 if (entry.at("id") != cosmetic.id) continue;

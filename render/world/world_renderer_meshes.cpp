@@ -75,7 +75,10 @@ bool attributes_acceptable(const world::ChunkVertex& v) {
 }
 
 bool position_finite(const world::ChunkVertex& v) {
-    return !(not_finite(v.position[0]) | not_finite(v.position[1]) | not_finite(v.position[2]));
+    const bool x = not_finite(v.position[0]);
+    const bool y = not_finite(v.position[1]);
+    const bool z = not_finite(v.position[2]);
+    return !(x | y | z);
 }
 
 // The compact form of one vertex at out, or false when a position component

@@ -1,0 +1,336 @@
+#!/usr/bin/env python3
+"""Writes the seeds that sit at a reader's bounds: files as large as the reader
+accepts, nested as deep and repeated as often as it allows, so the fuzzers
+start where depth and cost faults live. Run it again after a bound changes;
+it rewrites only the cap-*.* files under fuzz/seeds/."""
+import json
+import pathlib
+import sys
+
+SEEDS = pathlib.Path(__file__).resolve().parent / "seeds"
+
+# Bounds of the readers (ui/markup/markup_limits.h, selector parts in
+# ui/markup/markup_style.cpp, frontend/localization/localization_limits.h,
+# updater/steam/steam_file_limits.h, settings/settings_store.cpp,
+# platform/input_script.h).
+MARKUP_FILE_BYTES = 1024 * 1024
+MARKUP_DEPTH = 64
+MARKUP_ELEMENTS = 20_000
+MARKUP_SHEETS = 16
+SELECTOR_PARTS = 32
+LOCALIZATION_FILE_BYTES = 8 * 1024 * 1024
+LOCALIZATION_LANGUAGES = 64
+LOCALIZATION_STRINGS = 16_384
+LOCALIZATION_KEY_BYTES = 256
+LOCALIZATION_TEXT_BYTES = 8_192
+TEXT_VDF_DEPTH = 64
+BINARY_VDF_DEPTH = 32
+TEXT_VDF_BYTES = 1024 * 1024  # what libFuzzer feeds by default
+SETTINGS_FILE_BYTES = 1_048_576
+SETTINGS_LINES = 4096
+INPUT_SCRIPT_BYTES = 1 << 20
+
+
+def pad_to(text: str, size: int, comment: tuple[str, str]) -> str:
+    """Fills `text` with one comment up to exactly `size` bytes."""
+    room = size - len(text.encode()) - len(comment[0]) - len(comment[1])
+    if room < 0:
+        sys.exit(f"cap_seeds: a seed is {-room} bytes over its cap")
+    return text + comment[0] + "x" * room + comment[1]
+
+
+def write(target: str, name: str, content: str | bytes) -> None:
+    folder = SEEDS / target
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / name).write_bytes(content if isinstance(content, bytes) else content.encode())
+
+
+# ---- Style sheets.
+
+TAGS = ["div", "p", "span", "button", "h1", "h2", "h3", "img", "select", "option", "label"]
+DECLARATIONS = [
+    "display: block", "display: inline-block", "width: 120dp", "height: 50%",
+    "margin: 4dp 8dp", "padding: 2px 3px 4px 5px", "border: 1dp #334455",
+    "background-color: rgba(20, 30, 40, 0.8)", "color: #ffcc00", "font-size: 2em",
+    "line-height: 1.2", "position: absolute", "left: -12dp", "top: 3px",
+    "overflow: auto", "max-height: 420dp", "min-width: 10%", "text-align: center",
+    "white-space: nowrap", "z-index: 2", "opacity: 0.4", "font-weight: bold",
+]
+
+
+def selector(n: int) -> str:
+    tag = TAGS[n % len(TAGS)]
+    forms = [
+        f"{tag}", f".c{n % 97}", f"#a", f"{tag}.b.c", f".item:hover", f"button[disabled]",
+        f"body {tag}", f"div > p span", f".a .b > {tag}.c:focus", f"* > .d h1",
+    ]
+    return forms[n % len(forms)]
+
+
+def sheet_of(rule) -> str:
+    """Rules rule(0), rule(1), ... as long as they fit, then a comment up to
+    the cap."""
+    out = []
+    size = 0
+    n = 0
+    while size + len(rule(n)) <= MARKUP_FILE_BYTES - 64:
+        out.append(rule(n))
+        size += len(out[-1])
+        n += 1
+    return pad_to("".join(out), MARKUP_FILE_BYTES, ("/*", "*/\n"))
+
+
+def cap_rules_sheet() -> str:
+    return sheet_of(lambda n: f"/* {n} */\n{selector(n)}, {selector(n + 3)} {{ "
+                    + "; ".join(DECLARATIONS[(n + k) % len(DECLARATIONS)] for k in range(6))
+                    + "; }\n")
+
+
+def long_selector(n: int, parts: int) -> str:
+    names = ["div", "body", ".a", "#a", "p", ".b", "rml", "*"]
+    chosen = [names[(n + k) % len(names)] for k in range(parts - 1)] + ["span"]
+    joins = [" > " if (n + k) % 5 == 0 else " " for k in range(parts - 1)]
+    return "".join(p + j for p, j in zip(chosen, joins)) + chosen[-1]
+
+
+def cap_selectors_sheet() -> str:
+    return sheet_of(lambda n: f"{long_selector(n, SELECTOR_PARTS)} "
+                    f"{{ color: #fff8; width: {n % 300}dp; }}\n")
+
+
+# ---- Markup documents.
+
+def deep_chain(depth: int, n: int) -> str:
+    """`depth` nested elements below the current level, text at the bottom."""
+    opening = "".join(f'<div class="c{(n + k) % 7}" id="d{n}-{k}">' for k in range(depth))
+    return opening + f"deep &amp; {n}" + "</div>" * depth
+
+
+def cap_deep_document() -> str:
+    # rml and body take two of the levels.
+    chain_depth = MARKUP_DEPTH - 2
+    head = ("<rml><head><title>deep</title><style>\n"
+            "div { display: block; padding: 1px; } .c3 { margin: 1dp; } .c5 > div { width: 99%; }\n"
+            "</style></head><body>\n")
+    tail = "</body></rml>\n"
+    body = []
+    elements = 4  # rml, head, title, style and body
+    n = 0
+    while elements + chain_depth + 1 <= MARKUP_ELEMENTS:
+        chain = deep_chain(chain_depth, n) + "\n"
+        if len(head) + sum(map(len, body)) + len(chain) + len(tail) > MARKUP_FILE_BYTES - 64:
+            break
+        body.append(chain)
+        elements += chain_depth
+        n += 1
+    return pad_to(head + "".join(body), MARKUP_FILE_BYTES - len(tail), ("<!--", "-->")) + tail
+
+
+def cap_wide_document(GROUP: int = 100) -> str:
+    sheets = "".join(
+        f"<style>\n.s{k} {{ color: #{k:02x}{k:02x}ff; }} div.s{k} > p {{ display: block; "
+        f"width: {k}0dp; }} .s{k} span:hover {{ font-size: {k + 8}dp; }}\n</style>"
+        for k in range(MARKUP_SHEETS))
+    head = f"<rml><head><title>wide</title>{sheets}</head><body>\n"
+    tail = "</body></rml>\n"
+    elements = 3 + MARKUP_SHEETS + 1  # rml, head, title, the sheets, body
+    items = []
+    n = 0
+    forms = [
+        '<p class="s{k}">one two &lt;three&gt; {n}</p>',
+        '<button class="item s{k}" action="item:{n}">x</button>',
+        '<span>&#8226; {n}</span>',
+        '<img src="inventory:thumb/{n}"/>',
+        '<label class="s{k}">l {n}</label>',
+    ]
+    while elements < MARKUP_ELEMENTS - 2:
+        # Groups of a hundred, each a block of its own: one element more.
+        if n % GROUP == 0:
+            items.append(("</div>\n" if n else "") + f'<div class="g s{n % MARKUP_SHEETS}">')
+            elements += 1
+        # A select with one option is two elements; every other form is one.
+        if n % 11 == 10:
+            item = f'<select action="s{n}"><option value="{n}" selected>o</option></select>'
+            count = 2
+        else:
+            item = forms[n % len(forms)].format(k=n % MARKUP_SHEETS, n=n)
+            count = 1
+        item += "\n" if n % 8 == 7 else " "
+        if len(head) + sum(map(len, items)) + len(item) + len(tail) > MARKUP_FILE_BYTES - 64:
+            break
+        items.append(item)
+        elements += count
+        n += 1
+    items.append("</div>\n")
+    return pad_to(head + "".join(items), MARKUP_FILE_BYTES - len(tail), ("<!--", "-->")) + tail
+
+
+def held_matcher_document() -> str:
+    """The deepest document with descendant selectors of every part the sheet
+    allows whose leftmost part never matches: every way of placing the parts
+    on the chain of ancestors is tried."""
+    rules = "".join(
+        f"label {'div ' * (SELECTOR_PARTS - 2)}span.c{k} {{ color: #fff; }}\n" for k in range(4))
+    chain_depth = MARKUP_DEPTH - 3
+    return (f"<rml><head><style>\n{rules}</style></head><body>"
+            + "<div>" * chain_depth + '<span class="c1">x</span>' + "</div>" * chain_depth
+            + "</body></rml>\n")
+
+
+# ---- Localisation catalogues.
+
+def locale_code(n: int) -> str:
+    return f"x{n:02d}-test"
+
+
+def dump(value) -> str:
+    return json.dumps(value, ensure_ascii=False, separators=(",", ":"))
+
+
+def cap_catalogue() -> str:
+    """The single file: every language it may hold, each with texts of the
+    longest size, up to the file cap."""
+    per_language = (LOCALIZATION_FILE_BYTES - 4096) // LOCALIZATION_LANGUAGES
+    longest = "Texte ✓ äbc " * (LOCALIZATION_TEXT_BYTES // len("Texte ✓ äbc ".encode()))
+    locales = {}
+    for lang in range(LOCALIZATION_LANGUAGES):
+        strings = {"QUIT": "Quit ✓ " + locale_code(lang)}
+        used = 600
+        k = 0
+        while used + LOCALIZATION_TEXT_BYTES + 32 <= per_language:
+            strings[f"KEY_{k:05d}"] = f"{k}" + longest[len(str(k)):]
+            used += len(strings[f"KEY_{k:05d}"].encode()) + 16
+            k += 1
+        locales[locale_code(lang)] = {
+            "native_name": "N" * 90, "font_asset": "fonts/" + "f" * 200 + ".ttf",
+            "strings": strings}
+    root = {"schema_version": 1, "active_locale": locale_code(3),
+            "fallback_locale": locale_code(0), "locales": locales}
+    return pad_to(dump(root)[:-1], LOCALIZATION_FILE_BYTES - 1, (',"padding":"', '"')) + "}"
+
+
+def cap_language() -> str:
+    """One language file of a folder: every string it may hold, with the
+    longest key and text, up to the file cap."""
+    strings = {"QUIT": "Sair", "K" * LOCALIZATION_KEY_BYTES: "t" * LOCALIZATION_TEXT_BYTES}
+    fixed = LOCALIZATION_KEY_BYTES + LOCALIZATION_TEXT_BYTES + 512
+    each = (LOCALIZATION_FILE_BYTES - fixed) // LOCALIZATION_STRINGS - 16
+    for k in range(LOCALIZATION_STRINGS - len(strings)):
+        strings[f"S{k:05d}"] = ("é" + "w" * (each - 2))[: each - 1]
+    root = {"schema_version": 1, "locale": "pt-BR", "native_name": "Português",
+            "font_asset": "fonts/a.ttf", "strings": strings}
+    return pad_to(dump(root)[:-1], LOCALIZATION_FILE_BYTES - 1, (',"padding":"', '"')) + "}"
+
+
+def held_deep_catalogue() -> str:
+    """Nesting up to the file cap, inside a member the reader looks at."""
+    depth = (LOCALIZATION_FILE_BYTES - 200) // 2
+    return ('{"schema_version":1,"locales":{"en":{"strings":{"QUIT":'
+            + "[" * depth + "]" * depth + "}}}}")
+
+
+# ---- Text VDF, settings and input scripts.
+
+def cap_text_vdf() -> str:
+    out = ['"libraryfolders"\n{\n']
+    n = 0
+    while True:
+        depth = TEXT_VDF_DEPTH - 2  # libraryfolders and the entry hold the chain
+        chain = "".join(f'{"  " * k}"k{k}"\n{"  " * k}{{\n' for k in range(depth))
+        chain += f'{"  " * depth}"path" "/mnt/{n} \\"q\\"" // note\n'
+        chain += "".join(f'{"  " * k}}}\n' for k in reversed(range(depth)))
+        if sum(map(len, out)) + len(chain) > TEXT_VDF_BYTES - 256:
+            break
+        out.append(f'"{n}"\n{{\n"label" "v{n}"\n[$WIN32]\n' + chain + "}\n")
+        n += 1
+    out.append("}\n")
+    return pad_to("".join(out), TEXT_VDF_BYTES, ("//", "\n"))
+
+
+def cap_binary_vdf() -> bytes:
+    """A shortcuts file with as many entries as fit, each nesting to the
+    deepest map the reader takes."""
+    def text(key: str, value: str) -> bytes:
+        return b"\x01" + key.encode() + b"\0" + value.encode() + b"\0"
+
+    def entry(n: int) -> bytes:
+        # The top list is depth 0, "shortcuts" 1 and the entry 2.
+        chain = b"".join(b"\x00" + f"m{k}".encode() + b"\0" for k in range(BINARY_VDF_DEPTH - 2))
+        chain += text("leaf", f"v{n}") + b"\x08" * (BINARY_VDF_DEPTH - 2)
+        return (b"\x00" + str(n).encode() + b"\0"
+                + b"\x02appid\0" + (0x80000000 | n).to_bytes(4, "little")
+                + text("AppName", f"Game {n}") + text("Exe", f'"/opt/g{n}/run"')
+                + text("StartDir", f'"/opt/g{n}"') + b"\x07u\0" + n.to_bytes(8, "little")
+                + b"\x03f\0" + b"\0\0\x80\x3f"
+                + b"\x00tags\0" + text("0", "fav") + b"\x08" + chain + b"\x08")
+
+    out = [b"\x00shortcuts\0"]
+    size = len(out[0]) + 2
+    n = 0
+    while True:
+        item = entry(n)
+        if size + len(item) > TEXT_VDF_BYTES:
+            break
+        out.append(item)
+        size += len(item)
+        n += 1
+    return b"".join(out) + b"\x08\x08"
+
+
+def cap_settings() -> str:
+    """Each known setting once, then keys and sections the reader skips, up to
+    both caps; every value is as long as its line allows."""
+    lines = ["schema_version = 1", "[main]", 'language = "pt-BR"', "master_volume = 0.5",
+             'audio_device = "Desk \\"#1\\" \\\\"', "[graphics]", 'resolution = "1920x1080"',
+             "hud_scale = 0", "[controls.bindings]", 'jump = "mouse:button-7"']
+    per_line = SETTINGS_FILE_BYTES // SETTINGS_LINES - 1
+    while len(lines) < SETTINGS_LINES - 1:
+        n = len(lines)
+        if n % 64 == 0:
+            lines.append(f"[extra_{n}.nested]")
+        elif n % 5 == 0:
+            lines.append("# " + "c" * (per_line - 2))
+        else:
+            key = f"unknown_{n} = "
+            lines.append(key + '"' + "v" * (per_line - len(key) - 2) + '"')
+    text = "\n".join(lines) + "\n"
+    return pad_to(text, SETTINGS_FILE_BYTES, ("# ", "\n"))
+
+
+def cap_input_script() -> str:
+    steps = ["0 tap 4", "10 key 5 down", "1 key 5 up", "100 click 10 20 right", "0 look 1.5 -1",
+             "5 wheel -2", "5 button up right", "0 window focus_lost", "0 window focus_gained",
+             "# comment"]
+    out = []
+    size = 0
+    n = 0
+    while size < INPUT_SCRIPT_BYTES - 64:
+        line = steps[n % len(steps)] + "\n"
+        out.append(line)
+        size += len(line)
+        n += 1
+    return pad_to("".join(out), INPUT_SCRIPT_BYTES - len("200 quit\n"), ("# ", "\n")) + "200 quit\n"
+
+
+def main() -> None:
+    write("markup_sheet_fuzz", "cap-rules.rcss", cap_rules_sheet())
+    write("markup_sheet_fuzz", "cap-selectors.rcss", cap_selectors_sheet())
+    write("markup_document_fuzz", "cap-deep.rml", cap_deep_document())
+    write("markup_document_fuzz", "cap-wide.rml", cap_wide_document())
+    write("localization_catalog_fuzz", "cap-catalogue.json", cap_catalogue())
+    write("localization_catalog_fuzz", "cap-language.json", cap_language())
+    write("text_vdf_fuzz", "cap-depth.vdf", cap_text_vdf())
+    write("binary_vdf_fuzz", "cap-shortcuts.vdf", cap_binary_vdf())
+    write("settings_reader_fuzz", "cap-lines.toml", cap_settings())
+    write("input_script_fuzz", "cap-steps.txt", cap_input_script())
+    if len(sys.argv) > 1:
+        held = pathlib.Path(sys.argv[1])
+        (held / "markup_document_fuzz").mkdir(parents=True, exist_ok=True)
+        (held / "markup_document_fuzz" / "cap-matcher.rml").write_text(held_matcher_document())
+        (held / "localization_catalog_fuzz").mkdir(parents=True, exist_ok=True)
+        (held / "localization_catalog_fuzz" / "cap-nesting.json").write_text(
+            held_deep_catalogue())
+
+
+if __name__ == "__main__":
+    main()
