@@ -53,8 +53,7 @@ TEST_F(JoinScreens, TheServerBrowserWithAFullPage) {
     context.window = {800, 600};
     // The status line as the frontend fills it from its own texts.
     const std::string listed = std::to_string(rows.size());
-    context.status_text =
-        format_retail_template(english_text("RECEIVED_N_SERVERS"), {&listed, 1});
+    context.status_text = format_retail_template(english_text("RECEIVED_N_SERVERS"), {&listed, 1});
     ASSERT_EQ(context.status_text, "Received 18 servers");
     const ui::DrawList list = ServerBrowserPresentation().build(model, context);
     const auto c = shoot(list, "server_browser");
