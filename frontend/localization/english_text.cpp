@@ -13,7 +13,7 @@ namespace {
 
 // The first 108 keys read exactly as readable_key_text makes them; the rest
 // carry texts of their own.
-constexpr std::array<EnglishTextEntry, 310> english_table{{
+constexpr std::array<EnglishTextEntry, 311> english_table{{
     {"PLAYER_PROFILE", "Player Profile"},
     {"CREATE_MATCH", "Create Match"},
     {"JOIN_MATCH", "Join Match"},
@@ -326,6 +326,7 @@ constexpr std::array<EnglishTextEntry, 310> english_table{{
     {"KILL4", "Quadruple kill!"},
     {"KILL5", "Rampage!"},
     {"KILLM", "{0} kills in a row!"},
+    {"RECEIVED_N_SERVERS", "Received {0} servers"},
 }};
 
 bool is_key_byte(char c) {

@@ -139,7 +139,6 @@ struct LiveMatchState {
     std::uint64_t match_tick_count = 0;
     // The watchdog tick after the last packet taken (0: none yet).
     std::uint64_t last_packet_tick = 0;
-    std::set<std::string> joined_server_identifiers;
     bool map_ended = false;
     std::uint8_t ugc_role = 0;
     network::Protocol168InitialInfo live_initial_info;

@@ -592,6 +592,9 @@ struct NativeFrontendModule::Impl {
     std::vector<std::string> available_ugc_skydomes() const;
     void open_ugc_ingame_settings();
     void apply_ugc_ingame_settings();
+    // Hands one packet of the applied settings to the live connection;
+    // false when it was refused. Tests refuse the send of their choice.
+    std::function<bool(std::span<const std::uint8_t>)> ugc_settings_send;
     // The panel's keys, typed text and pointer presses (canvas eighths);
     // true when the panel took them.
     bool route_ugc_settings_key(const platform::WindowEvent& event);
@@ -1193,6 +1196,9 @@ struct NativeFrontendModule::Impl {
     // The favourites store beside the settings, created and loaded on first
     // use.
     FavoriteServerStore& ensure_favorite_servers();
+    // Adds or removes one favourite and saves the set; what the file did not
+    // take stays out of memory too, and its reason goes to status_message.
+    FavoriteChange change_favourite_server(std::string_view identifier, bool favourite);
     void save_server_region();
     // The join screens' draw lists; the browser's from its pointer, status
     // and the selected server's map picture.
@@ -1275,6 +1281,8 @@ struct NativeFrontendModule::Impl {
     void handle_profile_click(ui::Point point);
     void update_profile_control_states(std::optional<ui::Point> point);
     ui::DrawList player_profile_draw_list(ui::PixelExtent extent);
+    // The design preview's profile: fixed sample rows for a sample account.
+    void load_parity_profile_fixture();
 
     // native_frontend_module_parity.cpp
     void open_parity_browser();
@@ -1497,6 +1505,12 @@ struct NativeFrontendModule::Impl {
     bool team_class_locked(std::uint8_t team) const;
     void close_selection_menu_to_world();
     ClassSelectionAppearance class_selection_icons();
+    // The pause menu's CHANGE CLASS: the class cards of the player's team,
+    // opened over the match; nothing before the roster has the player.
+    void open_class_selection_from_match();
+    // The change-class key in play: the editor's loadout, the zombie
+    // outbreak's notice, the team choice or the class cards.
+    void change_class_key();
 
     // native_frontend_module_team_selection.cpp: the change-team and class
     // choices turned into the server's packets.
@@ -1679,6 +1693,8 @@ struct NativeFrontendModule::Impl {
     // 108-116: Steam runtime.
     platform::SteamNetworkingRuntime steam;
     bool steam_runtime_start_attempted = false;
+    // Why the last start failed, as logged: a retry failing alike says nothing.
+    std::string steam_unavailable_reason;
     // The clock of the Steam glue's waits and join window; tests set their own.
     std::function<std::chrono::steady_clock::time_point()> steam_clock{
         &std::chrono::steady_clock::now};
@@ -1879,6 +1895,9 @@ struct NativeFrontendModule::Impl {
     std::future<ProfileOutcome> profile_task;
     PlayerProfileRequest profile_task_request;  // the running task's
     std::string profile_task_player_name;       // the name the running task searches for
+    // The profile screen's own status line: why the load failed, or that the
+    // achievements page could not be opened; emptied when the screen opens.
+    std::string profile_notice;
     std::optional<PlayerProfileRequest> queued_profile_request;
     std::uint64_t score_account_id = 0;  // found by a name search for score_account_name
     std::string score_account_name;
@@ -1886,6 +1905,7 @@ struct NativeFrontendModule::Impl {
     LeaderboardFetcher leaderboard_fetcher = fetch_leaderboard_page;
     std::future<LeaderboardOutcome> leaderboard_task;
     LeaderboardRequest leaderboard_task_request;  // the running task's
+    std::string leaderboard_task_player_name;     // the name the running task searches for
     std::optional<LeaderboardRequest> queued_leaderboard_request;
     PlayerProfilePresentationContext::ControlState profile_back_state{};
     PlayerProfilePresentationContext::ControlState profile_achievements_state{};
@@ -1972,7 +1992,8 @@ struct NativeFrontendModule::Impl {
     std::stop_source browser_refresh_stop;                              // the running refresh's
     std::optional<ServerBrowserRefreshRequest> queued_browser_refresh;  // the newest asked for
     bool browser_shown = false;  // the browser was the active screen at the last pump
-    std::set<std::string, std::less<>> joined_servers;  // filled as matches start
+    // The servers whose match world began loading in this run: HISTORY.
+    std::set<std::string, std::less<>> joined_servers;
     // The social lobby's and local hosting's progress, until their glue holds it.
     bool lobby_request_in_flight = false;
     bool leave_after_lobby_request = false;

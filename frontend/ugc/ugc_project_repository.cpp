@@ -361,9 +361,22 @@ bool delete_ugc_project(const fs::path& root, std::string_view identifier, std::
         const std::array<fs::path, 5> files{
             folder / (stem + ".vxl"), folder / (stem + ".txt"), folder / (stem + ".png"),
             folder / (stem + ".ugc" + std::string(receipt_format::file_suffix)), sidecar};
+        // Every file is checked before the first is removed, so a project is
+        // deleted whole or left whole.
         for (const fs::path& file : files) {
-            if (project_file_is_link(file)) {
+            const auto status = fs::symlink_status(file, code);
+            if (code && code != std::errc::no_such_file_or_directory) {
+                error = "cannot delete UGC project: " + file.filename().string() + ": " +
+                        code.message();
+                return false;
+            }
+            if (fs::is_symlink(status)) {
                 error = "UGC project contains a symlink";
+                return false;
+            }
+            if (fs::exists(status) && !fs::is_regular_file(status)) {
+                error = "cannot delete UGC project: " + file.filename().string() +
+                        " is not a regular file";
                 return false;
             }
         }

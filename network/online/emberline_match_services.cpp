@@ -156,14 +156,13 @@ TindervaleProfileResult EmberlineIdentityService::own_profile() {
     }
     const HttpResult result = impl->request("/api/profile/me", "GET", std::nullopt, token);
     wipe_secret(token);
-    // A transfer that failed tells why; a refusal by the service only that
-    // the profile could not be had.
-    const bool refused = result.status != 0 && (result.status < 200 || result.status > 299);
-    if (!result.message.empty() && !refused) {
+    // A failed request keeps the reason the request core gave: a transfer
+    // that failed, or the service's own words for its refusal.
+    if (!result.message.empty()) {
         outcome.error = result.message;
         return outcome;
     }
-    if (refused) {
+    if (result.status < 200 || result.status > 299) {
         outcome.error = "Could not load your Tindervale profile.";
         return outcome;
     }

@@ -95,4 +95,32 @@ bool FavoriteServerStore::save(const FavoriteServerSet& favorites) {
     return false;
 }
 
+FavoriteChange FavoriteServerStore::change(FavoriteServerSet& favorites,
+                                           std::string_view identifier, bool favourite) {
+    error.clear();
+    const auto found = favorites.find(identifier);
+    if (!favourite) {
+        if (found == favorites.end()) return FavoriteChange::unchanged;
+        const std::string removed = *found;
+        favorites.erase(found);
+        if (save(favorites)) return FavoriteChange::saved;
+        favorites.insert(removed);
+        return FavoriteChange::not_saved;
+    }
+    if (found != favorites.end()) return FavoriteChange::unchanged;
+    if (!valid_identifier(identifier)) {
+        error = "cannot add a favourite server: not a server identifier";
+        return FavoriteChange::invalid;
+    }
+    if (favorites.size() >= max_entries) {
+        error = "cannot add a favourite server: the list keeps at most " +
+                std::to_string(max_entries) + " servers";
+        return FavoriteChange::full;
+    }
+    const auto added = favorites.emplace(identifier).first;
+    if (save(favorites)) return FavoriteChange::saved;
+    favorites.erase(added);
+    return FavoriteChange::not_saved;
+}
+
 }  // namespace quarrion::frontend

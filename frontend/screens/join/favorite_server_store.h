@@ -2,6 +2,7 @@
 // The player's favourite servers in "server_favorites.txt" beside the
 // settings: one server identifier a line, "#" starting a comment line.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -10,6 +11,14 @@
 namespace quarrion::frontend {
 
 using FavoriteServerSet = std::set<std::string, std::less<>>;
+
+enum class FavoriteChange : std::uint8_t {
+    saved,      // the set changed and the file holds it
+    unchanged,  // already as asked: nothing written
+    invalid,    // not an identifier the file keeps
+    full,       // adding would pass what load() takes back
+    not_saved,  // the save failed
+};
 
 class FavoriteServerStore {
 public:
@@ -25,6 +34,11 @@ public:
     FavoriteServerSet load();
     // Writes the set atomically; false with last_error() when it fails.
     bool save(const FavoriteServerSet& favorites);
+    // Adds or removes one identifier and saves the whole set. Unless the
+    // answer is saved, the set is left as it was, so memory never holds a
+    // favourite the file lost or will lose; last_error() says why.
+    FavoriteChange change(FavoriteServerSet& favorites, std::string_view identifier,
+                          bool favourite);
 
     // "zhq://" (any case), a host of ASCII letters, digits, hyphens and dots,
     // ":" and a port of 1 to 65535; 7 to 320 bytes in all.

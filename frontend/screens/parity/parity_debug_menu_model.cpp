@@ -55,9 +55,13 @@ const ParityCatalogEntry* ParityDebugMenuModel::selected_entry() const {
     return index < catalog.size() ? &catalog[index] : nullptr;
 }
 
-bool ParityDebugMenuModel::selected_is_native() const {
+void ParityDebugMenuModel::set_openable(std::function<bool(std::string_view id)> can_open) {
+    openable = std::move(can_open);
+}
+
+bool ParityDebugMenuModel::selected_openable() const {
     const ParityCatalogEntry* entry = selected_entry();
-    return entry != nullptr && entry->native_fixture;
+    return entry != nullptr && entry->native_fixture && (!openable || openable(entry->id));
 }
 
 std::uint64_t ParityDebugMenuModel::detail_line_count() const {
@@ -168,7 +172,7 @@ std::optional<ParityDebugIntent> ParityDebugMenuModel::handle(ui::InputEvent eve
             rebuild_filter();
             return std::nullopt;
         case ui::InputEventKind::Activate:
-            if (!selected_is_native()) return std::nullopt;
+            if (!selected_openable()) return std::nullopt;
             return ParityDebugIntent{ParityDebugIntentKind::open_native, selected_entry()->id};
         case ui::InputEventKind::Back:
             return ParityDebugIntent{ParityDebugIntentKind::close, {}};
@@ -183,7 +187,7 @@ void ParityDebugMenuModel::pointer_move(std::optional<ui::Point> point) {
     if (!point) return;
     hovered_row = hit_visible_row(*point);
     filter_hovered_ = parity_layout::filter_button.contains(*point);
-    open_hovered_ = parity_layout::open_button.contains(*point) && selected_is_native();
+    open_hovered_ = parity_layout::open_button.contains(*point) && selected_openable();
     hitbox_hovered_ = parity_layout::hitbox_button.contains(*point);
 }
 
@@ -217,7 +221,7 @@ std::optional<ParityDebugIntent> ParityDebugMenuModel::activate_at(ui::Point poi
         show_hitboxes_ = !show_hitboxes_;
         return ParityDebugIntent{ParityDebugIntentKind::hitboxes_toggled, {}};
     }
-    if (parity_layout::open_button.contains(point) && selected_is_native())
+    if (parity_layout::open_button.contains(point) && selected_openable())
         return ParityDebugIntent{ParityDebugIntentKind::open_native, selected_entry()->id};
     return std::nullopt;
 }

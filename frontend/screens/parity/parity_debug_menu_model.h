@@ -3,6 +3,7 @@
 // of rows with a window of 13, the details of the selected row with a window
 // of 11 lines, the open and hitbox buttons and back. Geometry in canvas units.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -64,6 +65,10 @@ public:
     bool open_hovered() const { return open_hovered_; }
     bool hitbox_hovered() const { return hitbox_hovered_; }
     std::optional<std::uint64_t> hit_visible_row(ui::Point point) const;
+    // OPEN NATIVE acts on a native row the client can open from here; by
+    // default on every native row.
+    void set_openable(std::function<bool(std::string_view id)> can_open);
+    bool selected_openable() const;
 
     void rebuild_filter();
     void cycle_filter(std::int32_t step);
@@ -81,8 +86,6 @@ public:
     std::optional<ParityDebugIntent> activate_at(ui::Point point);
 
 private:
-    bool selected_is_native() const;
-
     ParityDebugFilter filter_ = ParityDebugFilter::all;
     std::vector<std::uint64_t> filtered;
     std::optional<std::uint64_t> selected;
@@ -94,6 +97,7 @@ private:
     bool open_hovered_ = false;
     bool hitbox_hovered_ = false;
     bool pointer_pressed = false;
+    std::function<bool(std::string_view id)> openable;
 };
 
 }  // namespace quarrion::frontend

@@ -182,8 +182,9 @@ ui::DrawList ParityDebugPresentation::build(const ParityDebugMenuModel& model,
 
     list.push(
         menu_draw::sprite("png/ui/common_elements/panels/ui_panel_frame.png", {401, 452, 340, 54}));
-    const bool native = selected != nullptr && selected->native_fixture;
-    append_parity_button(list, parity_draw_layout::open_button, "OPEN NATIVE", native, model.open_hovered());
+    const bool openable = model.selected_openable();
+    append_parity_button(list, parity_draw_layout::open_button, "OPEN NATIVE", openable,
+                         model.open_hovered());
     append_parity_button(list, parity_draw_layout::hitbox_button,
                          model.show_hitboxes() ? "HITBOXES ON" : "HITBOXES OFF", true,
                          model.hitbox_hovered());
@@ -202,7 +203,7 @@ ui::DrawList ParityDebugPresentation::build(const ParityDebugMenuModel& model,
         parity_outline(list, filter);
         parity_outline(list, menu_draw::to_draw_rect(parity_draw_layout::back_button));
         parity_outline(list, menu_draw::to_draw_rect(parity_draw_layout::open_button),
-                       native ? parity_green : parity_red);
+                       openable ? parity_green : parity_red);
         parity_outline(list, menu_draw::to_draw_rect(parity_draw_layout::hitbox_button));
         parity_outline(list, list_panel, parity_red);
         parity_outline(list, detail_panel, parity_red);

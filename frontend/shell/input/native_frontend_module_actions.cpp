@@ -26,7 +26,7 @@ void NativeFrontendModule::Impl::activate(MainMenuAction action) {
             begin_tutorial();
             return;
         case MainMenuAction::friends:
-            friends_lobby_menu.enter(std::chrono::steady_clock::now());
+            friends_lobby_menu.enter(frontend_clock());
             set_text_input(true);
             if (!navigation.push(FrontendScreen::FriendsLobby)) {
                 friends_lobby_menu.leave();
@@ -93,7 +93,7 @@ void NativeFrontendModule::Impl::open_create_match() {
     if (snapshot.active_lobby) {
         open_social_match_lobby(snapshot);
     } else {
-        friends_lobby_menu.enter(std::chrono::steady_clock::now());
+        friends_lobby_menu.enter(frontend_clock());
         submit_social_intent({FriendsLobbyActionKind::create_lobby, {}, {}});
     }
 }
@@ -175,9 +175,8 @@ void NativeFrontendModule::Impl::consume_pause_action(std::optional<PauseMenuAct
             }
             return;
         }
-        default:
-            // Class and loadout selections wait for the local player's
-            // roster record.
+        case PauseMenuAction::change_class:
+            open_class_selection_from_match();
             return;
     }
 }

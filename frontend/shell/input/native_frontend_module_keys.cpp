@@ -452,8 +452,10 @@ bool NativeFrontendModule::Impl::route_match_key(const platform::WindowEvent& ev
     }
     if (match_results.visible) return true;
     if (match_connected()) {
-        // Changing class waits for the local player's roster record.
-        if (binding_matches(ControlAction::change_class, code)) return true;
+        if (binding_matches(ControlAction::change_class, code)) {
+            change_class_key();
+            return true;
+        }
         if (binding_matches(ControlAction::change_team, code)) {
             open_selection_from_world(PauseMenuAction::change_team);
             return true;

@@ -232,7 +232,7 @@ void NativeFrontendModule::Impl::pointer_press(std::optional<ui::Point> point) {
             change_team_menu.pointer_press(pixels);
             return;
         case FrontendScreen::FriendsLobby:
-            friends_lobby_menu.pointer_press(point, std::chrono::steady_clock::now());
+            friends_lobby_menu.pointer_press(point, frontend_clock());
             return;
         case FrontendScreen::Identity:
             identity_menu.pointer_press(point);
@@ -439,8 +439,7 @@ void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> point,
             consume_change_team_action(change_team_menu.pointer_release(pixels));
             return;
         case FrontendScreen::FriendsLobby:
-            if (const auto intent =
-                    friends_lobby_menu.pointer_release(point, std::chrono::steady_clock::now()))
+            if (const auto intent = friends_lobby_menu.pointer_release(point, frontend_clock()))
                 submit_social_intent(*intent);
             return;
         case FrontendScreen::Identity:

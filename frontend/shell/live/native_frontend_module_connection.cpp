@@ -192,7 +192,7 @@ void NativeFrontendModule::Impl::take_match_live(network::Protocol168WorldBootst
         status_message = "live map environment failed: " + std::string(world_renderer.last_error());
 
     if (start_world_bootstrap(bootstrap.map, live.live_map_name))
-        live.joined_server_identifiers.insert(live.active_request->identifier);
+        joined_servers.insert(live.active_request->identifier);
     else
         retire_match_connection(false);
 }

@@ -45,8 +45,14 @@ bool NativeFrontendModule::Impl::ensure_steam_runtime(std::chrono::seconds timeo
     runtime_config.library_directory = config.executable_dir;
     runtime_config.relay_wait = std::chrono::seconds(0);
     std::string error;
-    if (steam.start(std::move(runtime_config), error)) return true;
-    core::diagnostic("steam", "unavailable, using the Tindervale relay: " + error);
+    if (steam.start(std::move(runtime_config), error)) {
+        steam_unavailable_reason.clear();
+        return true;
+    }
+    // The retries run for the whole session: only a new reason is news.
+    if (error != steam_unavailable_reason)
+        core::diagnostic("steam", "unavailable, using the Tindervale relay: " + error);
+    steam_unavailable_reason = std::move(error);
     return false;
 }
 

@@ -212,7 +212,7 @@ void NativeFrontendModule::Impl::open_join_route(JoinMatchRoute route) {
             navigation.push(FrontendScreen::DirectConnect);
             break;
         case JoinMatchRoute::friends_lobby:
-            friends_lobby_menu.enter(std::chrono::steady_clock::now());
+            friends_lobby_menu.enter(frontend_clock());
             set_text_input(true);
             navigation.push(FrontendScreen::FriendsLobby);
             break;
@@ -266,18 +266,18 @@ void NativeFrontendModule::Impl::consume_direct_connect(std::optional<DirectConn
             direct_connect_menu.set_error("This address cannot be kept as a favourite.");
             return;
         }
-        if (!favorite_server_ids.insert(identifier).second) {
-            direct_connect_menu.set_notice("Already in your favourites.");
-            return;
+        switch (change_favourite_server(identifier, true)) {
+            case FavoriteChange::saved:
+                direct_connect_menu.set_notice("Added to your favourites.");
+                play_menu_sound(static_cast<std::uint8_t>(Cue::confirm));
+                return;
+            case FavoriteChange::unchanged:
+                direct_connect_menu.set_notice("Already in your favourites.");
+                return;
+            default:
+                direct_connect_menu.set_error(status_message);
+                return;
         }
-        if (!ensure_favorite_servers().save(favorite_server_ids)) {
-            status_message = "could not persist server_favorites.txt";
-            direct_connect_menu.set_error(status_message);
-            return;
-        }
-        direct_connect_menu.set_notice("Added to your favourites.");
-        play_menu_sound(static_cast<std::uint8_t>(Cue::confirm));
-        return;
     }
     ServerConnectRequest request;
     request.identifier = endpoint.identifier();
@@ -365,18 +365,27 @@ void NativeFrontendModule::Impl::handle_server_browser_click(ui::Point point,
 }
 
 void NativeFrontendModule::Impl::toggle_browser_favourite() {
-    const ServerBrowserEntry* before = server_browser.selected();
-    const std::string identifier = before ? before->identifier() : std::string();
-    if (!server_browser.toggle_selected_favourite()) return;
-    FavoriteServerStore& store = ensure_favorite_servers();
-    const ServerBrowserEntry* after = server_browser.selected();
-    if (after && after->favourite) {
-        favorite_server_ids.insert(identifier);
-    } else {
-        favorite_server_ids.erase(identifier);
-    }
-    if (!store.save(favorite_server_ids)) status_message = "could not persist server_favorites.txt";
+    // The set is saved first: a star the file did not take stays as it was.
+    const ServerBrowserEntry* selected = server_browser.selected();
+    if (!selected) return;
+    const std::string identifier = selected->identifier();
+    const FavoriteChange change = change_favourite_server(identifier, !selected->favourite);
+    if (change != FavoriteChange::saved && change != FavoriteChange::unchanged) return;
+    server_browser.toggle_selected_favourite();
     play_menu_sound(static_cast<std::uint8_t>(Cue::confirm));
+}
+
+FavoriteChange NativeFrontendModule::Impl::change_favourite_server(std::string_view identifier,
+                                                                   bool favourite) {
+    FavoriteServerStore& store = ensure_favorite_servers();
+    const FavoriteChange change = store.change(favorite_server_ids, identifier, favourite);
+    if (change == FavoriteChange::not_saved) {
+        std::fprintf(stderr, "[browser] %s\n", store.last_error().c_str());
+        status_message = "could not persist server_favorites.txt";
+    } else if (change == FavoriteChange::full || change == FavoriteChange::invalid) {
+        status_message = store.last_error();
+    }
+    return change;
 }
 
 FavoriteServerStore& NativeFrontendModule::Impl::ensure_favorite_servers() {
@@ -410,7 +419,10 @@ ui::DrawList NativeFrontendModule::Impl::server_browser_draw_list(ui::PixelExten
     context.status_text = browser_status.empty() && server_browser.refreshing()
                               ? std::string("GETTING_SERVER_LIST")
                               : browser_status;
-    // No map pictures ship for the listed maps: the placeholder stands in.
+    // The selected server's map picture; the placeholder stands in for a map
+    // without one.
+    if (const ServerBrowserEntry* selected = server_browser.selected())
+        context.map_preview = resolve_server_map_preview_asset(selected->map);
     context.first_visible_row = server_browser.first_visible_row();
     context.visible_row_capacity = server_browser.visible_row_capacity();
     context.pointer = server_browser_pointer;

@@ -154,7 +154,7 @@ void NativeFrontendModule::Impl::invite_friends() {
     // The Steam overlay's invite dialog would serve a player whose social
     // client is offline; this build's Steam runtime has none, so every
     // invitation goes through the friends-and-lobby screen.
-    friends_lobby_menu.enter(std::chrono::steady_clock::now());
+    friends_lobby_menu.enter(frontend_clock());
     window.set_text_input_enabled(true);
     if (!navigation.push(FrontendScreen::FriendsLobby)) {
         friends_lobby_menu.leave();

@@ -31,10 +31,7 @@ std::string NativeFrontendModule::Impl::live_server_name() const {
 void NativeFrontendModule::Impl::set_live_favourite(bool favorite) {
     const std::optional<LiveFavourite> live = live_favourite();
     if (!live) return;
-    const bool changed = favorite ? favorite_server_ids.insert(live->identifier).second
-                                  : favorite_server_ids.erase(live->identifier) > 0;
-    if (changed && favorite_servers && !favorite_servers->save(favorite_server_ids))
-        status_message = "could not persist server_favorites.txt";
+    change_favourite_server(live->identifier, favorite);
 }
 
 }  // namespace quarrion::frontend

@@ -180,8 +180,13 @@ void NativeFrontendModule::Impl::open_inventory_fixture_screen() {
         inventory_fixture = true;
         inventory_menu.loaded = false;
         inventory_menu.error = "DESIGN PREVIEW - fixture items cannot be opened or equipped.";
+        // The preview asks no service for the profile either.
+        load_parity_profile_fixture();
+        update_profile_control_states(std::nullopt);
+        navigation.push(FrontendScreen::PlayerProfile);
+    } else {
+        open_player_profile();
     }
-    open_player_profile();
     profile_menu.select_tab(PlayerProfileTab::inventory);
     if (live) dispatch_inventory_action(InventoryAction::refresh);
 }

@@ -129,10 +129,11 @@ void NativeFrontendModule::Impl::launch_leaderboard_request(LeaderboardRequest r
     query.profile_url = config.profile_url;
     query.ca_file = config.ca_file;
     query.player_name = config.player_name;
-    query.account_id = score_account_id;
+    query.account_id = own_score_account_id();
     if (request.scope == LeaderboardScope::friends)
         for (const LeaderboardPersona& persona : social_leaderboard_personas())
             query.friend_ids.push_back(persona.account_id);
+    leaderboard_task_player_name = query.player_name;
     leaderboard_task = std::async(std::launch::async, leaderboard_fetcher, std::move(query));
 }
 
@@ -164,7 +165,13 @@ void NativeFrontendModule::Impl::pump_leaderboard_request() {
     if (!outcome) {
         leaderboard_menu.fail(ran);
     } else {
-        if (outcome->resolved_account_id) score_account_id = *outcome->resolved_account_id;
+        // An id found under the name the task searched for; after a sign-out
+        // or a sign-in it is someone else's, and own_score_account_id()
+        // gives it to no one.
+        if (outcome->resolved_account_id) {
+            score_account_id = *outcome->resolved_account_id;
+            score_account_name = leaderboard_task_player_name;
+        }
         if (!outcome->error.empty()) {
             status_message = outcome->error;
             leaderboard_menu.fail(outcome->request);
@@ -172,7 +179,8 @@ void NativeFrontendModule::Impl::pump_leaderboard_request() {
             std::vector<LeaderboardRow> rows =
                 leaderboard_glue::leaderboard_rows(outcome->request.type, outcome->records);
             const std::vector<LeaderboardPersona> personas = social_leaderboard_personas();
-            apply_retail_leaderboard_personas(rows, score_account_id, config.player_name, personas);
+            apply_retail_leaderboard_personas(rows, own_score_account_id(), config.player_name,
+                                              personas);
             // Rows the model refuses would leave the board loading for good.
             if (!leaderboard_menu.complete(outcome->request, std::move(rows)))
                 leaderboard_menu.fail(outcome->request);

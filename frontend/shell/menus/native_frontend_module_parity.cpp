@@ -1,9 +1,31 @@
 // The developer parity browser on the running client: opened past the
 // developer gate, its intents carried out, its native rows opened through the
 // same actions as their own menus.
+#include <algorithm>
+#include <iterator>
+
 #include "frontend/shell/native_frontend_module_impl.h"
 
 namespace quarrion::frontend {
+
+namespace {
+
+// The native rows OPEN NATIVE can reach from the browser. The others stand
+// on what their own flow brings (a lobby, a project, a pending resolution or
+// a match), so their button is disabled.
+constexpr std::string_view openable_rows[] = {
+    "select_menu",        "join_match",         "server_browser",    "public_match",
+    "custom_match_list",  "player_profile",     "leaderboard",       "settings",
+    "settings.main",      "settings.graphics",  "settings.controls", "ugc_select",
+    "ugc_editor_lobbies", "create_match_lobby",
+};
+
+bool parity_row_openable(std::string_view id) {
+    return std::find(std::begin(openable_rows), std::end(openable_rows), id) !=
+           std::end(openable_rows);
+}
+
+}  // namespace
 
 void NativeFrontendModule::Impl::open_parity_browser() {
     if (developer_tools_blocked()) {
@@ -11,6 +33,7 @@ void NativeFrontendModule::Impl::open_parity_browser() {
         return;
     }
     cancel_pointer_capture();
+    parity_debug_menu.set_openable(parity_row_openable);
     parity_debug_menu.pointer_move(std::nullopt);
     if (navigation.push(FrontendScreen::ParityDebug)) play_menu_sound(confirm_sound);
 }
@@ -28,22 +51,40 @@ void NativeFrontendModule::Impl::dispatch_parity_intent(std::optional<ParityDebu
             break;
     }
     const std::string& id = intent->entry_id;
-    if (id == "join_match") {
+    const auto open_settings_tab = [this](settings::SettingsTab tab) {
+        activate(MainMenuAction::settings);
+        if (settings_menu && navigation.active() == FrontendScreen::Settings)
+            settings_menu->set_active_tab(tab);
+    };
+    if (!parity_row_openable(id)) {
+        status_message = "the native counterpart of " + id + " opens only from its own menu";
+    } else if (id == "select_menu") {
+        if (navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back))
+            play_menu_sound(back_sound);
+    } else if (id == "join_match") {
         activate(MainMenuAction::join_match);
     } else if (id == "server_browser") {
         open_join_route(JoinMatchRoute::server_browser);
     } else if (id == "public_match") {
         open_join_route(JoinMatchRoute::public_match);
+    } else if (id == "custom_match_list") {
+        if (navigation.push(FrontendScreen::CustomMatch)) play_menu_sound(confirm_sound);
+    } else if (id == "create_match_lobby") {
+        activate(MainMenuAction::create_match);
     } else if (id == "player_profile") {
         activate(MainMenuAction::player_profile);
     } else if (id == "leaderboard") {
         activate(MainMenuAction::leaderboard);
-    } else if (id == "settings") {
-        activate(MainMenuAction::settings);
+    } else if (id == "settings" || id == "settings.main") {
+        open_settings_tab(settings::SettingsTab::main);
+    } else if (id == "settings.graphics") {
+        open_settings_tab(settings::SettingsTab::graphics);
+    } else if (id == "settings.controls") {
+        open_settings_tab(settings::SettingsTab::controls);
     } else if (id == "ugc_select") {
         activate(MainMenuAction::ugc);
-    } else {
-        status_message = "the native counterpart of " + id + " opens only from its own menu";
+    } else if (id == "ugc_editor_lobbies") {
+        open_ugc_editor_browser();
     }
 }
 

@@ -3,6 +3,8 @@
 // the screen's model, and the screen's pointer.
 #include <exception>
 
+#include "frontend/localization/english_text.h"
+#include "frontend/screens/menus/menu_draw.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/online/emberline_identity_service.h"
 
@@ -13,6 +15,9 @@ namespace {
 using ControlState = PlayerProfilePresentationContext::ControlState;
 
 constexpr std::string_view achievements_failed = "the achievements page could not be opened";
+// The screen's status line, under the stats panel.
+constexpr ui::DrawRect profile_notice_rect{166, 458, 464, 28};
+constexpr ui::ColorRgba8 profile_notice_color{244, 236, 187, 255};
 
 // The classic layout's rectangles as the pointer is tested against them.
 ui::Rect whole(ui::DrawRect rect) {
@@ -69,6 +74,7 @@ std::uint64_t NativeFrontendModule::Impl::own_score_account_id() const {
 }
 
 void NativeFrontendModule::Impl::open_player_profile() {
+    profile_notice.clear();
     profile_menu.reload(own_score_account_id());
     if (const std::optional<PlayerProfileRequest> request = profile_menu.take_request()) {
         if (profile_task.valid())
@@ -119,7 +125,7 @@ void NativeFrontendModule::Impl::pump_profile_request() {
         status_message = "the profile could not be loaded";
     }
     if (!outcome) {
-        profile_menu.fail(profile_task_request);
+        if (profile_menu.fail(profile_task_request)) profile_notice = status_message;
     } else {
         if (outcome->resolved_account_id) {
             score_account_id = *outcome->resolved_account_id;
@@ -130,10 +136,47 @@ void NativeFrontendModule::Impl::pump_profile_request() {
         const bool completed =
             outcome->error.empty() && outcome->profile &&
             profile_menu.complete(outcome->request, profile_data(*outcome->profile));
-        if (!completed) profile_menu.fail(outcome->request);
+        if (!completed && profile_menu.fail(outcome->request)) profile_notice = outcome->error;
     }
     if (const std::optional<PlayerProfileRequest> queued = queued_profile_request)
         launch_profile_request(*queued);
+}
+
+void NativeFrontendModule::Impl::load_parity_profile_fixture() {
+    constexpr std::uint64_t sample_account = 2565;
+    profile_notice.clear();
+    profile_menu.reload(sample_account);
+    const std::optional<PlayerProfileRequest> request = profile_menu.take_request();
+    if (!request) return;
+    PlayerProfileData data;
+    data.player_name = config.player_name;
+    data.kill_death_ratio = 1.75;
+    for (const std::string_view rank :
+         {"SOLDIER", "SCOUT", "ENGINEER2", "MINER", "GANGSTER", "SPECIALIST", "MEDIC", "TDM_TITLE",
+          "CTF_TITLE", "DIAMOND_MINE_TITLE", "DEMOLITION_TITLE", "MULTIHILL_TITLE",
+          "OCCUPATION_MODE_TITLE", "TC_TITLE", "VIP_MODE_TITLE", "ZOMBIE_MODE_TITLE", "CLASSIC"})
+        data.rows[0].push_back(
+            {PlayerProfileRowKind::rank, {}, std::string(rank), "ADVANCED", {}, {}});
+    const auto heading = [](std::string_view key) {
+        return PlayerProfileRow{
+            PlayerProfileRowKind::category, std::string(key), std::string(key), {}, {}, {}};
+    };
+    const auto stat = [](std::string_view category, std::string_view key, std::string_view value,
+                         std::optional<double> progress = std::nullopt) {
+        return PlayerProfileRow{PlayerProfileRowKind::stat,
+                                std::string(category),
+                                std::string(key),
+                                std::string(value),
+                                progress,
+                                {}};
+    };
+    data.rows[1] = {heading("GENERAL"), stat("GENERAL", "LEADERBOARD_KILLS", "1,284", 0.4),
+                    stat("GENERAL", "HOURS_PLAYED", "36"), heading("CTF_TITLE"),
+                    stat("CTF_TITLE", "LEADERBOARD_CAPTURE", "57")};
+    data.rows[2] = {heading("SOLDIER"), stat("SOLDIER", "LEADERBOARD_KILLS", "912"),
+                    heading("MINER"), stat("MINER", "BLOCKS_DESTROYED", "4,310")};
+    data.rows[3] = {heading("WEAPON_ACCURACY"), stat("WEAPON_ACCURACY", "RIFLE", "31%")};
+    profile_menu.complete(*request, std::move(data));
 }
 
 void NativeFrontendModule::Impl::handle_profile_click(ui::Point point) {
@@ -154,8 +197,10 @@ void NativeFrontendModule::Impl::handle_profile_click(ui::Point point) {
         profile_menu.activate_achievements();
         for (const PlayerProfileEffect effect : profile_menu.take_effects())
             if (effect == PlayerProfileEffect::open_achievements &&
-                !window.open_external_url(web_page_address("/account")))
+                !window.open_external_url(web_page_address("/account"))) {
                 last_error = std::string(achievements_failed);
+                profile_notice = last_error;
+            }
         play_menu_sound(confirm_sound);
         return;
     }
@@ -163,9 +208,13 @@ void NativeFrontendModule::Impl::handle_profile_click(ui::Point point) {
         const ui::Rect filter = whole(layout.filter);
         const auto entries = static_cast<std::int32_t>(
             player_profile_tab_definition(profile_menu.selected_tab()).filters.size() + 1);
-        const ui::Rect list{filter.x, filter.y + filter.height + 1, filter.width, 25 * entries};
+        // The entries are hit where the drop-down draws them.
+        constexpr std::int32_t entry_height = 20;
+        const ui::Rect list{filter.x, filter.y + filter.height + 1, filter.width,
+                            entry_height * entries};
         if (list.contains(point)) {
-            profile_menu.select_filter(static_cast<std::uint64_t>((point.y - list.y) / 25));
+            profile_menu.select_filter(
+                static_cast<std::uint64_t>((point.y - list.y) / entry_height));
             play_menu_sound(2);
             return;
         }
@@ -207,6 +256,14 @@ ui::DrawList NativeFrontendModule::Impl::player_profile_draw_list(ui::PixelExten
     context.kill_death_label = localized_text("KILL_DEATH_RATIO");
     context.level_label = localized_text("LEVEL");
     ui::DrawList list = PlayerProfilePresentation::build(profile_menu, context);
+    if (!profile_notice.empty() && profile_menu.selected_tab() != PlayerProfileTab::inventory) {
+        // Between the panel and the buttons; the text comes from outside.
+        ui::TextDrawCommand notice =
+            menu_draw::text(literal_text(profile_notice), menu_draw::small_print_font, 14,
+                            profile_notice_rect, profile_notice_color);
+        notice.horizontal = ui::HorizontalTextAlignment::Center;
+        list.push(std::move(notice));
+    }
     // Until the document-based screen exists, the inventory tab shows the
     // native one.
     if (profile_menu.selected_tab() == PlayerProfileTab::inventory && !inventory_view) {

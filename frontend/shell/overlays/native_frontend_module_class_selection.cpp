@@ -38,6 +38,46 @@ bool NativeFrontendModule::Impl::class_selection_has_choices(std::uint8_t team) 
                                                  class_selection_rules(), team_class_locked(team));
 }
 
+void NativeFrontendModule::Impl::open_class_selection_from_match() {
+    const std::optional<std::uint8_t> local = local_player_id();
+    const network::RemotePlayerReplica* entry = local ? live_match.roster.player(*local) : nullptr;
+    if (!live_match_running() || !entry) return;
+    const std::uint8_t team = entry->team;
+    class_selection_menu.configure(available_team_classes(team), team, entry->class_id,
+                                   class_selection_rules(), team_class_locked(team), true);
+    class_selection_menu.restore_playing_loadout(entry->team, entry->class_id, entry->loadout,
+                                                 entry->prefabs);
+    class_selection_ugc_loadout = false;
+    selection_flow.opened_from_world = true;
+    selection_flow.return_to_change_team = false;
+    selection_flow.joining = false;
+    if (navigation.push(FrontendScreen::ClassSelection)) play_menu_sound(confirm_sound);
+    start_secondary_selection_music();
+}
+
+void NativeFrontendModule::Impl::change_class_key() {
+    const std::optional<std::uint8_t> local = local_player_id();
+    const network::RemotePlayerReplica* entry = local ? live_match.roster.player(*local) : nullptr;
+    if (!live_match_running() || !entry) return;
+    if (live_match.ugc_role != 0) {
+        open_selection_from_world(PauseMenuAction::ugc_constructs);
+        return;
+    }
+    const std::uint8_t team = entry->team;
+    constexpr std::uint8_t zombie_outbreak_mode = 2;
+    if (live_match.state_info.mode_fields[1] == zombie_outbreak_mode &&
+        (team == first_team_id || team == second_team_id) && team_class_locked(team)) {
+        hud.set_big_message(localized_text("ZOMBIE_OUTBREAK_CLASS_SELECT"), true, 4.0);
+        return;
+    }
+    const auto& team_locks = live_match.state_info.team_flags[team_rule_flag::team_lock];
+    if (team == 0 && !(team_locks[0] && team_locks[1])) {
+        open_selection_from_world(PauseMenuAction::change_team);
+        return;
+    }
+    if (class_selection_has_choices(team)) open_selection_from_world(PauseMenuAction::change_class);
+}
+
 void NativeFrontendModule::Impl::close_selection_menu_to_world() {
     if (navigation.active() == FrontendScreen::ClassSelection && !class_selection_ugc_loadout &&
         class_loadouts) {

@@ -119,7 +119,7 @@ void NativeFrontendModule::Impl::consume_ugc_editor_lobby_intent(
     if (!intent) return;
     switch (intent->kind) {
         case UgcEditorLobbyIntentKind::Invite:
-            friends_lobby_menu.enter(Clock::now());
+            friends_lobby_menu.enter(frontend_clock());
             window.set_text_input_enabled(true);
             navigation.push(FrontendScreen::FriendsLobby);
             return;
@@ -170,7 +170,7 @@ void NativeFrontendModule::Impl::consume_ugc_editor_browser_intent(
             return;
         }
         case UgcEditorBrowserIntentKind::Join:
-            friends_lobby_menu.enter(Clock::now());
+            friends_lobby_menu.enter(frontend_clock());
             submit_social_intent({FriendsLobbyActionKind::join_lobby, intent->lobby_id, {}});
             return;
         case UgcEditorBrowserIntentKind::Create: {

@@ -2,8 +2,10 @@
 // live map, an applied draft sent to the editor server as one update of four
 // packets and then taken over by the client, and the installed skydomes the
 // panel offers.
+#include <algorithm>
 #include <array>
 #include <filesystem>
+#include <span>
 
 #include "frontend/input/scancodes.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -82,8 +84,8 @@ void NativeFrontendModule::Impl::apply_ugc_ingame_settings() {
     ground.back()[1] = applied->water_color.g;
     ground.back()[2] = applied->water_color.b;
 
-    // Every packet is encoded before any is sent, so that an update the
-    // server cannot take whole leaves nothing of it queued.
+    // Every packet is encoded before any is sent, so that an update that
+    // cannot be encoded whole sends nothing.
     const std::array<std::vector<std::uint8_t>, 4> packets{
         network::encode_packet(network::SkyboxDataPacket{applied->skydome}),
         network::encode_packet(network::SetGroundColorsPacket{ground}),
@@ -91,25 +93,34 @@ void NativeFrontendModule::Impl::apply_ugc_ingame_settings() {
         network::encode_packet(
             network::ChatMessagePacket{*local, 0, std::string(title_command) + applied->title}),
     };
-    bool queued = true;
-    for (const std::vector<std::uint8_t>& packet : packets)
-        queued = queued && !packet.empty();
-    for (std::size_t i = 0; queued && i < packets.size(); ++i)
-        queued = connection->send(packets[i]);
-    if (!queued) {
-        // The water goes back with the skydome and the title.
-        ground.back() = old_water;
+    // Each packet goes only after the previous one was taken. What went is
+    // the server's now, so the client takes over exactly that much: the
+    // skydome once SkyboxData went, the water once SetGroundColors did.
+    std::size_t sent = 0;
+    if (std::all_of(packets.begin(), packets.end(), [](const auto& p) { return !p.empty(); })) {
+        const auto send = [this](std::span<const std::uint8_t> packet) {
+            return ugc_settings_send ? ugc_settings_send(packet) : connection->send(packet);
+        };
+        while (sent < packets.size() && send(packets[sent]))
+            ++sent;
+    }
+    const bool skydome_sent = sent >= 1;
+    const bool ground_sent = sent >= 2;
+    const bool complete = sent == packets.size();
+    if (!ground_sent) ground.back() = old_water;
+    if (skydome_sent) live_match.environment_name = applied->skydome;
+    if (complete) {
+        commit_pending_ugc_preview();
+        ugc_map_title = applied->title;
+    }
+    if (ground_sent) apply_ground_color_table();
+    if (skydome_sent && !apply_live_map_environment(applied->skydome))
+        status_message = "UGC skydome update failed: " + std::string(world_renderer.last_error());
+    if (skydome_sent || ground_sent) queue_all_live_chunks();
+    if (!complete) {
         status_message = "Failed to queue the atomic UGC settings update";
         return;
     }
-
-    live_match.environment_name = applied->skydome;
-    commit_pending_ugc_preview();
-    ugc_map_title = applied->title;
-    apply_ground_color_table();
-    if (!apply_live_map_environment(applied->skydome))
-        status_message = "UGC skydome update failed: " + std::string(world_renderer.last_error());
-    queue_all_live_chunks();
     play_menu_sound(0);
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 TEST(EnglishText, TableKeysAndReadableRule) {
     const auto table = english_text_table();
-    ASSERT_EQ(table.size(), 310U);
+    ASSERT_EQ(table.size(), 311U);
     std::set<std::string_view> keys;
     std::size_t readable = 0;
     for (const auto& entry : table) {
@@ -51,6 +51,7 @@ TEST(EnglishText, Rules) {
         {"", ""},
         {"PlayerName", "PlayerName"},
         {"TDM_TITLE", "Team Deathmatch!"},
+        {"RECEIVED_N_SERVERS", "Received {0} servers"},  // a template: the count goes in
     };
     for (const Case& c : cases)
         EXPECT_EQ(english_text(c.key), c.text) << c.key;

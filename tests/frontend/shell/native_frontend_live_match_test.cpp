@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -184,6 +185,25 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
     EXPECT_EQ(impl.world, nullptr) << "no session before the server spawns the player";
     const std::vector<Bytes> handshake = client_data_after(server, 0);
     ASSERT_EQ(handshake.size(), 1U) << "the handshake's own state packet";
+
+    // The server whose world loaded is in this run's history: the browser
+    // marks it when a list names it.
+    const std::string joined = "zhq://127.0.0.1:" + std::to_string(server.port());
+    EXPECT_TRUE(impl.joined_servers.contains(joined));
+    std::promise<NativeFrontendModule::Impl::BrowserRefreshOutcome> listed;
+    impl.start_browser_refresh = [&](NativeFrontendModule::Impl::BrowserRefreshJob job) {
+        network::DiscoveredServer found;
+        found.endpoint = {"127.0.0.1", server.port()};
+        network::DiscoveredServer other;
+        other.endpoint = {"127.0.0.2", server.port()};
+        listed.set_value({job.request, {found, other}, {}});
+        return listed.get_future();
+    };
+    impl.begin_server_browser_refresh();
+    impl.pump_server_browser_refresh();
+    ASSERT_EQ(impl.server_browser.servers().size(), 2U);
+    for (const ServerBrowserEntry& entry : impl.server_browser.servers())
+        EXPECT_EQ(entry.history, entry.identifier() == joined) << entry.identifier();
 
     // START opens the team choice and builds no session; the chosen team and
     // class go out as the loadout and the spawn request, and the server's

@@ -6,6 +6,7 @@
 #include <future>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/shell/native_frontend_module.h"
@@ -51,14 +52,9 @@ network::DiscoveredServer server(std::string host, std::string name, std::uint16
     return found;
 }
 
-// A started frontend whose refreshes the test finishes, with a catalogue
-// whose server count template shows its argument.
+// A started frontend whose refreshes the test finishes; its texts are the
+// built-in English ones.
 struct BrowserRun {
-    BrowserRun() {
-        run.config.localization_dir = run.own.write(
-            "localization.json", R"({"schema_version": 1, "locales": {"en": {"strings": {)"
-                                 R"("RECEIVED_N_SERVERS": "Received {0} servers"}}}})");
-    }
     Impl& start() {
         Impl& impl = run.start();
         impl.start_browser_refresh = refreshes.starter();
@@ -205,7 +201,6 @@ TEST(NativeFrontendBrowser, ServersBecomeEntriesMarkedFromTheFavouritesFile) {
     browser.run.own.write("server_favorites.txt",
                           "# mine\nzhq://b.example:32887\nnot an identifier\n");
     Impl& impl = browser.start();
-    impl.joined_servers.insert("zhq://a.example:32887");
     impl.begin_server_browser_refresh();
     network::DiscoveredServer plain = server("a.example", "LITERAL|QUIT");
     plain.query_port = 0;
@@ -222,7 +217,7 @@ TEST(NativeFrontendBrowser, ServersBecomeEntriesMarkedFromTheFavouritesFile) {
     ASSERT_EQ(entries.size(), 3U);
     EXPECT_EQ(entries[0].query_port, 32887) << "a query port of 0 takes the game port";
     EXPECT_EQ(entries[1].query_port, 27016);
-    EXPECT_TRUE(entries[0].history);
+    EXPECT_FALSE(entries[0].history) << "never joined in this run";
     EXPECT_FALSE(entries[0].favourite);
     EXPECT_TRUE(entries[1].favourite);
     EXPECT_EQ(entries[0].mode, "ctf");
@@ -347,18 +342,103 @@ TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettin
     impl.handle_server_browser_click({420, 480}, 1);  // favourite
     EXPECT_TRUE(impl.server_browser.selected()->favourite);
     EXPECT_TRUE(impl.favorite_server_ids.contains("zhq://o.example:32887"));
-    EXPECT_EQ(FavoriteServerStore(browser.run.own / "server_favorites.txt").load(),
-              impl.favorite_server_ids);
+    const fs::path file = browser.run.own / "server_favorites.txt";
+    EXPECT_EQ(FavoriteServerStore(file).load(), impl.favorite_server_ids);
 
-    // A store that cannot write keeps the change and says so.
-    fs::remove_all(browser.run.own / "server_favorites.txt");
-    fs::create_directory(browser.run.own / "server_favorites.txt");
+    // A store that cannot write changes neither the star nor the set, and
+    // says so each time: the file never lost what memory still shows.
+    const fs::path moved = browser.run.own / "kept.txt";
+    fs::rename(file, moved);
+    fs::create_directory(file);
+    for (int click = 0; click < 2; ++click) {
+        impl.status_message.clear();
+        impl.handle_server_browser_click({420, 480}, 1);
+        EXPECT_TRUE(impl.server_browser.selected()->favourite);
+        EXPECT_TRUE(impl.favorite_server_ids.contains("zhq://o.example:32887"));
+        EXPECT_EQ(impl.status_message, "could not persist server_favorites.txt");
+    }
+    fs::remove(file);
+    fs::rename(moved, file);
     impl.handle_server_browser_click({420, 480}, 1);
-    EXPECT_FALSE(impl.favorite_server_ids.contains("zhq://o.example:32887"));
-    EXPECT_EQ(impl.status_message, "could not persist server_favorites.txt");
+    EXPECT_FALSE(impl.server_browser.selected()->favourite);
+    EXPECT_TRUE(impl.favorite_server_ids.empty());
+    fs::remove(file);
+    fs::create_directory(file);
+    for (int click = 0; click < 2; ++click) {
+        impl.status_message.clear();
+        impl.handle_server_browser_click({420, 480}, 1);
+        EXPECT_FALSE(impl.server_browser.selected()->favourite);
+        EXPECT_TRUE(impl.favorite_server_ids.empty()) << "not kept in memory alone";
+        EXPECT_EQ(impl.status_message, "could not persist server_favorites.txt");
+    }
 
     impl.handle_server_browser_click({140, 100}, 1);  // previous source: internet
     EXPECT_EQ(impl.server_browser.source(), ServerBrowserSource::internet);
+}
+
+TEST(NativeFrontendBrowser, TheAddressScreensFavouriteIsKeptOnlyWhenTheFileTakesIt) {
+    BrowserRun browser;
+    Impl& impl = browser.start();
+    const fs::path file = browser.run.own / "server_favorites.txt";
+    const auto favourite = [&](std::string address) {
+        impl.consume_direct_connect(
+            DirectConnectAction{DirectConnectActionKind::favourite, std::move(address)});
+        return std::pair{std::string(impl.direct_connect_menu.error()),
+                         impl.direct_connect_menu.message_is_error()};
+    };
+    fs::create_directory(file);
+    for (int click = 0; click < 2; ++click) {
+        EXPECT_EQ(favourite("a.example:1"),
+                  std::pair(std::string("could not persist server_favorites.txt"), true))
+            << "click " << click;
+        EXPECT_TRUE(impl.favorite_server_ids.empty());
+    }
+    fs::remove(file);
+    EXPECT_EQ(favourite("a.example:1"), std::pair(std::string("Added to your favourites."), false));
+    EXPECT_EQ(favourite("a.example:1"),
+              std::pair(std::string("Already in your favourites."), false));
+    EXPECT_EQ(FavoriteServerStore(file).load(), impl.favorite_server_ids);
+
+    // No more than the file gives back at the next start.
+    for (std::size_t i = 1; i < FavoriteServerStore::max_entries; ++i)
+        impl.favorite_server_ids.insert("zhq://s" + std::to_string(i) + ".example:1");
+    ASSERT_TRUE(impl.ensure_favorite_servers().save(impl.favorite_server_ids));
+    const auto [message, is_error] = favourite("one-more.example:1");
+    EXPECT_TRUE(is_error);
+    EXPECT_NE(message.find("512"), std::string::npos) << message;
+    EXPECT_FALSE(impl.favorite_server_ids.contains("zhq://one-more.example:1"));
+    EXPECT_EQ(FavoriteServerStore(file).load().size(), FavoriteServerStore::max_entries);
+}
+
+TEST(NativeFrontendBrowser, TheSelectedServersMapPictureIsShownInPlaceOfThePlaceholder) {
+    BrowserRun browser;
+    Impl& impl = browser.start();
+    impl.begin_server_browser_refresh();
+    network::DiscoveredServer known = server("a.example", "Known");
+    known.map = "Atlantis";
+    network::DiscoveredServer unknown = server("b.example", "Unknown");
+    unknown.map = "Nowhere Special";
+    browser.refreshes.finish(0, {known, unknown});
+    browser.tick();
+    const auto map_image = [&]() -> std::optional<ui::SpriteDrawCommand> {
+        const ui::DrawList drawn = impl.server_browser_draw_list({800, 600});
+        for (const ui::DrawCommand& command : drawn.commands())
+            if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command))
+                if (sprite->rect.x == 542 && sprite->rect.y == 162 && sprite->rect.width == 192)
+                    return *sprite;
+        return std::nullopt;
+    };
+    EXPECT_FALSE(map_image()) << "nothing without a selection";
+    for (const int row : {0, 1}) {
+        impl.handle_server_browser_click({100, 191 + 18 * row + 2}, 1);
+        ASSERT_TRUE(impl.server_browser.selected());
+        const bool atlantis = impl.server_browser.selected()->map == "Atlantis";
+        const std::optional<ui::SpriteDrawCommand> image = map_image();
+        ASSERT_TRUE(image) << row;
+        EXPECT_EQ(image->asset, atlantis ? "png/ui/game_loading/map_previews/Atlantis.png"
+                                         : "png/ui/server select/map_placeholder.png");
+        EXPECT_EQ(image->rotation_degrees, atlantis ? 90.0 : 0.0);
+    }
 }
 
 TEST(NativeFrontendBrowser, QuickPlaySearchesRunOneAtATimeAndOnlyTheCurrentOneLands) {
@@ -453,11 +533,14 @@ TEST(NativeFrontendBrowser, TheSettingsFolderGivesTheRegionTheFavouritesAndTheMo
         BrowserRun browser;
         browser.run.own.write("server_region.txt", c.region_text);
         browser.run.own.write("server_favorites.txt", "zhq://b.example:32887\n");
+        browser.run.config.localization_dir = browser.run.own.write(
+            "localization.json", R"({"schema_version": 1, "locales": {"en": {"strings": {)"
+                                 R"("RECEIVED_N_SERVERS": "{0} servers found"}}}})");
         Impl& impl = browser.start();
         EXPECT_EQ(impl.server_browser.region(), c.region);
         EXPECT_TRUE(impl.is_favorite_server("zhq://b.example:32887"));
         EXPECT_FALSE(impl.is_favorite_server("zhq://a.example:32887"));
-        EXPECT_EQ(impl.server_browser.mode_title("RECEIVED_N_SERVERS"), "Received {0} servers")
+        EXPECT_EQ(impl.server_browser.mode_title("RECEIVED_N_SERVERS"), "{0} servers found")
             << "titles come from the active language";
 
         // Outside a live match no server is the current one.

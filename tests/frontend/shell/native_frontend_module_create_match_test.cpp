@@ -1,6 +1,8 @@
 // The create-match effects on a started frontend.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,33 @@ TEST(NativeFrontendCreateMatch, BackPopsOrWaitsForTheLobbyRequestAndInvitesOpenT
     impl.consume_create_match_effects(std::nullopt);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
     EXPECT_FALSE(impl.friends_lobby_menu.entered());
+}
+
+TEST(NativeFrontendCreateMatch, TheInvitedLobbyScreensInputGuardFollowsTheFrontendClock) {
+    SettingsRun run;
+    Impl& impl = run.start();
+    // A clock of the test's own, long before the real one.
+    std::chrono::steady_clock::time_point now{std::chrono::seconds(1000)};
+    impl.frontend_clock = [&now] { return now; };
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::CreateMatch));
+    impl.create_match_menu.queue_effect(
+        CreateMatchPlatformActionEffect{CreateMatchPlatformAction::invite_friends});
+    impl.consume_create_match_effects(std::nullopt);
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::FriendsLobby);
+
+    // The screen's clicks are timed by the same clock.
+    const ui::Rect back = impl.friends_lobby_menu.layout().back_button;
+    const ui::Point centre{back.x + back.width / 2, back.y + back.height / 2};
+    const auto click = [&] {
+        impl.friends_lobby_menu.pointer_press(centre, impl.frontend_clock());
+        return impl.friends_lobby_menu.pointer_release(centre, impl.frontend_clock());
+    };
+    now += std::chrono::milliseconds(100);
+    EXPECT_FALSE(click()) << "inside the guard the click is dropped";
+    now += std::chrono::milliseconds(60);
+    const std::optional<FriendsLobbyIntent> intent = click();
+    ASSERT_TRUE(intent) << "past the guard it counts";
+    EXPECT_EQ(intent->kind, FriendsLobbyActionKind::back);
 }
 
 }  // namespace

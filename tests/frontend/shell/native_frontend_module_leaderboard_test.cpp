@@ -7,6 +7,7 @@
 #include <future>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -62,7 +63,8 @@ TEST(NativeFrontendLeaderboard, AGeneralPageBecomesRowsWithTheLocalNameAndRatios
         record(9, "cy", 3, R"({"1":[0,5]})", 3) + "]}";
     server.set_routes({{"/leaderboard", {{"status", 200}, {"body", page}}}});
     LeaderboardFrontend f(server);
-    f.impl.score_account_id = 4021;
+    f.impl.score_account_id = 4021;  // found for this name earlier
+    f.impl.score_account_name = "Me";
     f.impl.config.player_name = "Me";
     f.impl.open_leaderboard();
     f.finish();
@@ -124,6 +126,54 @@ TEST(NativeFrontendLeaderboard, FailuresReachTheStatusLineAndTheQueuedRequestSti
     f.finish();
     EXPECT_EQ(f.impl.leaderboard_menu.state(), LeaderboardLoadState::ready);
     EXPECT_EQ(f.names(), std::vector<std::string>{"ann"});
+}
+
+TEST(NativeFrontendLeaderboard, AnIdFoundAfterASignOutIsNotTheNextPlayers) {
+    HttpsServer server(ServerScheme::https);
+    LeaderboardFrontend f(server);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::vector<Impl::LeaderboardQuery> asked;
+    f.impl.leaderboard_fetcher = [released](const Impl::LeaderboardQuery& query) {
+        released.wait();
+        Impl::LeaderboardOutcome outcome;
+        outcome.request = query.request;
+        if (query.account_id == 0) outcome.resolved_account_id = 77;
+        return outcome;
+    };
+    f.impl.config.player_name = "Ann";
+    f.impl.open_leaderboard();
+    ASSERT_TRUE(f.impl.leaderboard_task.valid());
+    f.impl.sign_out_locally();  // Ann leaves while her look-up runs
+    f.impl.config.player_name = "Bob";
+    release.set_value();
+    f.finish();
+    EXPECT_EQ(f.impl.own_score_account_id(), 0u) << "Ann's id is not Bob's";
+
+    f.impl.leaderboard_fetcher = [&asked](const Impl::LeaderboardQuery& query) {
+        asked.push_back(query);
+        Impl::LeaderboardOutcome outcome;
+        outcome.request = query.request;
+        return outcome;
+    };
+    f.impl.open_leaderboard();
+    f.finish();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].account_id, 0u) << "Bob's board is looked up by his own name";
+    EXPECT_EQ(asked[0].player_name, "Bob");
+
+    // Found under the name still played, the id is kept.
+    f.impl.config.player_name = "Ann";
+    f.impl.score_account_id = 0;
+    f.impl.leaderboard_fetcher = [](const Impl::LeaderboardQuery& query) {
+        Impl::LeaderboardOutcome outcome;
+        outcome.request = query.request;
+        outcome.resolved_account_id = 77;
+        return outcome;
+    };
+    f.impl.open_leaderboard();
+    f.finish();
+    EXPECT_EQ(f.impl.own_score_account_id(), 77u);
 }
 
 TEST(NativeFrontendLeaderboard, ClicksSortSelectAndOpenTheDropdownsOnTheDrawnLayout) {

@@ -280,6 +280,58 @@ TEST(NativeFrontendUgcSettings, AnUpdateTheServerCannotTakeWholeLeavesTheMapAsIt
     EXPECT_FALSE(impl.ugc_ingame_settings.visible());
 }
 
+// The server keeps whatever part of an update reached it; the client holds
+// the same, so the next open shows what the server has.
+TEST(NativeFrontendUgcSettings, AnUpdateCutShortLeavesTheClientWithWhatTheServerGot) {
+    EditorHost host;
+    Impl& impl = host.impl;
+    impl.live_match.live_match_active = true;
+    impl.live_match.local_player_id = local_id;
+    impl.connection = std::make_unique<network::LiveProtocol168Connection>();
+    struct Case {
+        std::size_t taken;  // sends accepted before the first refusal
+        bool new_water;
+        bool new_skydome;
+    };
+    for (const Case c : {Case{1, false, true}, Case{2, true, true}, Case{3, true, true}}) {
+        SCOPED_TRACE(c.taken);
+        impl.live_match.environment_name = "Desert.txt";
+        impl.ugc_map_title = "Harbour";
+        impl.live_match.ground_color_table.assign(9, {1, 2, 3, 4});
+        std::vector<Bytes> sent;
+        impl.ugc_settings_send = [&](std::span<const std::uint8_t> packet) {
+            if (sent.size() >= c.taken) return false;
+            sent.emplace_back(packet.begin(), packet.end());
+            return true;
+        };
+        impl.open_ugc_ingame_settings();
+        ASSERT_TRUE(impl.ugc_ingame_settings.visible()) << impl.status_message;
+        ASSERT_TRUE(impl.ugc_ingame_settings.adjust_focused(1));  // Grassland.txt
+        ASSERT_TRUE(impl.ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Red));
+        ASSERT_TRUE(impl.ugc_ingame_settings.adjust_focused(1));
+        const ui::ColorRgba8 water = impl.ugc_ingame_settings.draft().water_color;
+        impl.apply_ugc_ingame_settings();
+
+        EXPECT_EQ(impl.status_message, "Failed to queue the atomic UGC settings update");
+        ASSERT_EQ(sent.size(), c.taken);
+        EXPECT_EQ(sent[0], network::encode_packet(network::SkyboxDataPacket{"Grassland.txt"}));
+        EXPECT_EQ(impl.live_match.environment_name, c.new_skydome ? "Grassland.txt" : "Desert.txt");
+        const std::array<std::uint8_t, 4> expected_water =
+            c.new_water ? std::array<std::uint8_t, 4>{water.r, water.g, water.b, 4}
+                        : std::array<std::uint8_t, 4>{1, 2, 3, 4};
+        EXPECT_EQ(impl.live_match.ground_color_table.back(), expected_water);
+        EXPECT_EQ(impl.ugc_map_title, "Harbour") << "the title goes last";
+
+        impl.open_ugc_ingame_settings();
+        ASSERT_TRUE(impl.ugc_ingame_settings.visible());
+        EXPECT_EQ(impl.ugc_ingame_settings.draft().skydome, impl.live_match.environment_name);
+        EXPECT_EQ(impl.ugc_ingame_settings.draft().water_color.r, expected_water[0]);
+        impl.ugc_ingame_settings.cancel();
+    }
+    impl.ugc_settings_send = nullptr;
+    impl.connection.reset();
+}
+
 TEST(NativeFrontendUgcSettings, KeysDriveThePanelAndThePreviewViewReopensItAsItWas) {
     EditorHost host;
     Impl& impl = host.impl;
@@ -542,6 +594,66 @@ TEST(NativeFrontendTeamSelection, ATeamChangeInPlayReachesTheServerAndTheClassCo
     EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
     EXPECT_EQ(f.impl.live_match.roster.player(local_id)->class_id, chosen.class_id);
     EXPECT_FALSE(f.impl.selection_flow.return_to_change_team);
+}
+
+TEST(NativeFrontendTeamSelection, ChangeClassOpensTheTeamsClassCardsOverTheMatch) {
+    Frontend f;
+    f.impl.consume_pause_action(PauseMenuAction::change_class);
+    EXPECT_NE(f.impl.navigation.active(), FrontendScreen::ClassSelection) << "no match yet";
+
+    LiveServer live(f.impl);
+    network::CreatePlayerPacket me = player(local_id, 3, "Me");
+    me.class_id = 2;
+    seat(f.impl, {me});
+    f.impl.live_match.state_info.team_class_ids[1] = {1, 2};
+    ASSERT_TRUE(f.impl.navigation.start(FrontendScreen::GameHud));
+    tick_until_accepting_input(f.impl.navigation);
+    ASSERT_TRUE(f.impl.navigation.push_instant(FrontendScreen::PauseMenu));
+    tick_until_accepting_input(f.impl.navigation);
+
+    // The pause menu's CHANGE CLASS.
+    f.impl.consume_pause_action(PauseMenuAction::change_class);
+    tick_until_accepting_input(f.impl.navigation);
+    ASSERT_EQ(f.impl.navigation.active(), FrontendScreen::ClassSelection);
+    EXPECT_EQ(f.impl.class_selection_menu.team(), 3);
+    EXPECT_EQ(f.impl.class_selection_menu.selected_class(), 2) << "the class played";
+    EXPECT_TRUE(f.impl.selection_flow.opened_from_world);
+    EXPECT_FALSE(f.impl.class_selection_ugc_loadout);
+    f.impl.handle_class_selection_action(ClassSelectionAction::Back);
+    tick_until_accepting_input(f.impl.navigation);
+    EXPECT_NE(f.impl.navigation.active(), FrontendScreen::ClassSelection);
+
+    // The change-class key in play, by the match's state.
+    struct Case {
+        const char* name;
+        std::uint8_t team;
+        std::uint8_t mode;
+        bool class_locked;
+        std::optional<FrontendScreen> opens;
+        bool notice;
+    };
+    const Case cases[] = {
+        {"a team with a choice", 3, 0, false, FrontendScreen::ClassSelection, false},
+        {"no team yet", 0, 0, false, FrontendScreen::ChangeTeam, false},
+        {"the zombies' fixed class", 3, 2, true, std::nullopt, true},
+        {"a fixed class elsewhere", 3, 0, true, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(f.impl.navigation.reset(FrontendScreen::GameHud, NavigationDirection::Forward));
+        tick_until_accepting_input(f.impl.navigation);
+        network::CreatePlayerPacket seated = player(local_id, c.team, "Me");
+        seat(f.impl, {seated});
+        f.impl.live_match.state_info.mode_fields[1] = c.mode;
+        f.impl.live_match.state_info.team_flags[team_rule_flag::class_lock][1] = c.class_locked;
+        f.impl.hud.big_message.clear();
+        f.impl.change_class_key();
+        tick_until_accepting_input(f.impl.navigation);
+        EXPECT_EQ(f.impl.navigation.active(), c.opens.value_or(FrontendScreen::GameHud));
+        EXPECT_EQ(f.impl.hud.big_message == f.impl.localized_text("ZOMBIE_OUTBREAK_CLASS_SELECT"),
+                  c.notice)
+            << f.impl.hud.big_message;
+    }
 }
 
 TEST(NativeFrontendTeamSelection, ALockedTeamSkipsTheClassScreenAndARefusedChangeStays) {

@@ -8,7 +8,9 @@
 #include <future>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "frontend/localization/english_text.h"
 #include "frontend/shell/native_frontend_module.h"
@@ -124,6 +126,82 @@ TEST(NativeFrontendProfile, ARequestWhileOneRunsWaitsAndTheAchievementsOpenTheAc
     f.port.accept_urls = false;
     f.impl.handle_profile_click(centre);
     EXPECT_EQ(f.impl.last_error, "the achievements page could not be opened");
+}
+
+// The drop-down's entries as drawn: each label's rectangle.
+std::vector<std::pair<std::string, ui::DrawRect>> drawn_filter_entries(Impl& impl) {
+    std::vector<std::pair<std::string, ui::DrawRect>> entries;
+    const ui::DrawList list = impl.player_profile_draw_list({800, 600});
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
+            if (text->rect.x == 434 && text->rect.y >= 174)
+                entries.emplace_back(text->text, text->rect);
+    return entries;
+}
+
+TEST(NativeFrontendProfile, TheFilterListPicksTheEntryDrawnWhereItIsClicked) {
+    ProfileFrontend f;
+    f.impl.load_parity_profile_fixture();
+    ASSERT_EQ(f.impl.profile_menu.state(), PlayerProfileMenuState::ready);
+    ASSERT_TRUE(f.impl.profile_menu.select_tab(PlayerProfileTab::game_modes));
+    const std::span<const std::string_view> filters =
+        player_profile_tab_definition(PlayerProfileTab::game_modes).filters;
+    for (std::size_t entry = 0; entry <= filters.size(); ++entry) {
+        SCOPED_TRACE(entry);
+        ASSERT_TRUE(f.impl.profile_menu.toggle_filter());
+        const auto drawn = drawn_filter_entries(f.impl);
+        ASSERT_EQ(drawn.size(), filters.size() + 1);
+        const auto& [label, rect] = drawn[entry];
+        EXPECT_EQ(label, entry == 0 ? "ALL" : std::string(filters[entry - 1]));
+        // Near the bottom edge of the entry's row, where a taller row would
+        // already have moved on.
+        f.impl.handle_profile_click({static_cast<std::int32_t>(rect.x + 10),
+                                     static_cast<std::int32_t>(rect.y + rect.height - 2)});
+        EXPECT_EQ(f.impl.profile_menu.selected_filter(), entry);
+        EXPECT_FALSE(f.impl.profile_menu.filter_open());
+    }
+}
+
+TEST(NativeFrontendProfile, TheLoadsFailureAndTheAchievementsErrorShowOnTheScreen) {
+    ProfileFrontend f;
+    f.impl.profile_score_request = [](const Impl::ProfileQuery& q) {
+        Impl::ProfileOutcome outcome;
+        outcome.request = q.request;
+        outcome.error = "Your account is suspended.";
+        return outcome;
+    };
+    f.load();
+    ASSERT_EQ(f.impl.profile_menu.state(), PlayerProfileMenuState::failed);
+    EXPECT_TRUE(f.shows(literal_text("Your account is suspended.")));
+
+    f.port.accept_urls = false;
+    const ui::DrawRect button = player_profile_classic_layout().achievements_button;
+    f.impl.handle_profile_click({static_cast<std::int32_t>(button.x + button.width / 2),
+                                 static_cast<std::int32_t>(button.y + button.height / 2)});
+    EXPECT_TRUE(f.shows(literal_text("the achievements page could not be opened")));
+    EXPECT_FALSE(f.shows(literal_text("Your account is suspended.")));
+
+    f.impl.profile_score_request = [](const Impl::ProfileQuery& q) { return answer(q, "Ann"); };
+    f.load();
+    EXPECT_FALSE(f.shows(literal_text("the achievements page could not be opened")))
+        << "a new visit starts without the old notice";
+}
+
+TEST(NativeFrontendProfile, TheDesignPreviewFillsTheSampleAccountWithoutARequest) {
+    ProfileFrontend f;
+    f.impl.config.player_name = "Sampler";
+    f.impl.load_parity_profile_fixture();
+    EXPECT_FALSE(f.impl.profile_task.valid()) << "no service is asked";
+    EXPECT_EQ(f.impl.profile_menu.account_id(), 2565u);
+    ASSERT_EQ(f.impl.profile_menu.state(), PlayerProfileMenuState::ready);
+    const PlayerProfileData& data = *f.impl.profile_menu.data();
+    EXPECT_EQ(data.player_name, "Sampler");
+    EXPECT_EQ(data.rows[0].size(), 17u);
+    EXPECT_EQ(data.rows[1].size(), 5u);
+    EXPECT_EQ(data.rows[2].size(), 4u);
+    EXPECT_EQ(data.rows[3].size(), 2u);
+    EXPECT_TRUE(f.shows(literal_text("Sampler")));
+    EXPECT_TRUE(f.shows("ADVANCED"));
 }
 
 using quarrion::testing::HttpsServer;

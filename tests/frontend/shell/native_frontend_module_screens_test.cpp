@@ -5,12 +5,15 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "frontend/match/loading_presentation.h"
+#include "frontend/screens/parity/retail_ui_catalog.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "world/map/vxl_map.h"
@@ -181,6 +184,46 @@ TEST(NativeFrontendScreens, TheLobbyScreensDrawTheirOwnPagesNotTheMainMenu) {
         EXPECT_TRUE(has_text(list, c.text)) << layout_screen_name(c.screen);
         EXPECT_TRUE(sprite(list, "png/ui/ugc_splash.png")) << layout_screen_name(c.screen);
     }
+}
+
+// Every native row of the parity browser either opens its screen or has
+// OPEN NATIVE disabled: no enabled button only explains itself.
+TEST(NativeFrontendScreens, TheParityBrowserOpensEveryNativeRowItEnables) {
+    const std::span<const ParityCatalogEntry> catalog = retail_frontend_catalog();
+    std::size_t opened = 0;
+    std::size_t disabled = 0;
+    for (std::size_t row = 0; row < catalog.size(); ++row) {
+        if (!catalog[row].native_fixture) continue;
+        SCOPED_TRACE(catalog[row].id);
+        SettingsRun run;
+        NativeFrontendModule::Impl& impl = run.start();
+        ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu) ||
+                    impl.navigation.active() == FrontendScreen::MainMenu);
+        impl.open_parity_browser();
+        ASSERT_EQ(impl.navigation.active(), FrontendScreen::ParityDebug);
+        for (int i = 0; i < 600 && !impl.navigation.shell().accepts_input(); ++i)
+            impl.navigation.tick();
+        ASSERT_TRUE(impl.parity_debug_menu.select_filtered_row(row));
+        const ui::DrawList list = impl.parity_debug_draw_list(extent);
+        const ui::SpriteDrawCommand* left =
+            sprite(list, "png/ui/common_elements/buttons/button_large_left.png");
+        ASSERT_NE(left, nullptr);
+        const std::optional<ParityDebugIntent> intent =
+            impl.parity_debug_menu.activate_at(ui::Point{450, 480});
+        if (!intent) {
+            EXPECT_EQ(left->brightness_permille, 600) << "a button that does nothing is dimmed";
+            ++disabled;
+            continue;
+        }
+        EXPECT_EQ(left->brightness_permille, 1000);
+        impl.status_message.clear();
+        impl.dispatch_parity_intent(intent);
+        EXPECT_EQ(impl.status_message.find("opens only from its own menu"), std::string::npos);
+        EXPECT_NE(impl.navigation.active(), FrontendScreen::ParityDebug);
+        ++opened;
+    }
+    EXPECT_EQ(opened + disabled, 22u);
+    EXPECT_GE(opened, 14u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -14,6 +15,7 @@
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/platform/steam/standin_library.h"
+#include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -250,6 +252,41 @@ TEST(SteamHost, AHostReleasedWhileItWaitsNeverStartsAndItsLateLobbyIsLeft) {
                                                 "SteamAPI_ISteamMatchmaking_LeaveLobby"),
               1);
     client.frontend.stop();
+}
+
+// The start is retried for the whole session; its line is logged when the
+// reason changes, not at every try.
+TEST(SteamRuntime, ARetryFailingForTheSameReasonAddsNoLine) {
+    const testing::TempDir missing;
+    // A library without a function the runtime needs fails for another reason.
+    const std::filesystem::path broken = testing::steam_standin_path("no_persona").parent_path();
+    ScriptedPort port;
+    NativeFrontendConfig config = fixture_program().config();
+    config.executable_dir = missing.path();
+    NativeFrontendModule frontend(port, config);
+    NativeFrontendModule::Impl& impl = frontend.implementation();
+    const auto lines_of_tries = [&](int tries) {
+        ::testing::internal::CaptureStderr();
+        for (int i = 0; i < tries; ++i) {
+            impl.steam_runtime_start_attempted = false;
+            EXPECT_FALSE(impl.ensure_steam_runtime(0s));
+        }
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        std::size_t lines = 0;
+        for (std::size_t at = log.find("[steam] unavailable, using the Tindervale relay: ");
+             at != std::string::npos;
+             at = log.find("[steam] unavailable, using the Tindervale relay: ", at + 1))
+            ++lines;
+        return lines;
+    };
+    EXPECT_EQ(lines_of_tries(3), 1u);
+    const std::string missing_reason = impl.steam_unavailable_reason;
+    EXPECT_FALSE(missing_reason.empty());
+    impl.config.executable_dir = broken;
+    EXPECT_EQ(lines_of_tries(2), 1u) << "a new reason is logged once";
+    EXPECT_NE(impl.steam_unavailable_reason, missing_reason);
+    impl.config.executable_dir = missing.path();
+    EXPECT_EQ(lines_of_tries(2), 1u);
 }
 
 TEST(SteamJoins, ARepeatedJoinIsQueuedOncePerFiveSecondsAndTheOwnMatchNever) {

@@ -243,6 +243,21 @@ TEST(UgcProjectDelete, RefusesBadIdentifiersAndLinksRemovingNothing) {
     EXPECT_FALSE(delete_ugc_project(maps, "gone.ugc", error));
     EXPECT_EQ(error, "UGC sidecar does not exist or is not a regular file");
 
+    // A folder where a project file belongs stops the delete before any file
+    // goes, and every later try says the same.
+    write_ugc_project(maps, "blocked", ugc_sidecar("B"));
+    fs::remove(maps / "blocked.txt");
+    fs::create_directories(maps / "blocked.txt/inner");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_FALSE(delete_ugc_project(maps, "blocked.ugc", error));
+        EXPECT_EQ(error, "cannot delete UGC project: blocked.txt is not a regular file");
+        EXPECT_TRUE(fs::exists(maps / "blocked.vxl"));
+        EXPECT_TRUE(fs::exists(maps / "blocked.ugc"));
+        EXPECT_TRUE(fs::is_directory(maps / "blocked.txt/inner"));
+    }
+    fs::remove_all(maps / "blocked.txt");
+    EXPECT_TRUE(delete_ugc_project(maps, "blocked.ugc", error)) << error;
+
     write_ugc_project(maps, "whole", ugc_sidecar("W"), {.preview = true});
     write_ugc_receipt(maps, "whole", {"whole.ugc", "whole.vxl", "whole.txt", "whole.png"});
     EXPECT_TRUE(delete_ugc_project(maps, "whole.ugc", error)) << error;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -90,6 +91,58 @@ protected:
             return std::abs(r - color.r) <= tolerance && std::abs(g - color.g) <= tolerance &&
                    std::abs(b - color.b) <= tolerance;
         });
+    }
+
+    // Where the named text (a key, or a literal's words) shows: the pixels it
+    // changes inside its rectangle
+    // (widened by a margin for the glyphs' soft edges) and outside it, against
+    // the same screen drawn again without that one text.
+    struct TextInk {
+        int inside = 0;
+        int outside = 0;
+    };
+    TextInk text_ink(const render::BackbufferCapture& shown, const ui::DrawList& list,
+                     std::string_view text, int margin = 3) {
+        ui::DrawList without;
+        std::optional<ui::DrawRect> rect;
+        for (const ui::DrawCommand& command : list.commands()) {
+            const auto* drawn = std::get_if<ui::TextDrawCommand>(&command);
+            // Names from outside are drawn as literals.
+            const bool named =
+                drawn && (drawn->text == text || (drawn->text.starts_with("LITERAL|") &&
+                                                  std::string_view(drawn->text).substr(8) == text));
+            if (named && !rect) {
+                rect = drawn->rect;
+                continue;
+            }
+            without.push(command);
+        }
+        if (!rect) {
+            ADD_FAILURE() << "the screen draws no text \"" << text << "\"";
+            return {};
+        }
+        const render::BackbufferCapture reference = shoot(without, "without_text");
+        TextInk ink;
+        if (reference.width != shown.width || reference.height != shown.height) return ink;
+        for (std::uint32_t y = 0; y < shown.height; ++y)
+            for (std::uint32_t x = 0; x < shown.width; ++x) {
+                const std::size_t at = (std::size_t(y) * shown.width + x) * 4;
+                int difference = 0;
+                for (int k = 0; k < 3; ++k)
+                    difference += std::abs(shown.rgba[at + k] - reference.rgba[at + k]);
+                if (difference < 24) continue;
+                const bool inside = x + margin >= rect->x && x < rect->x + rect->width + margin &&
+                                    y + margin >= rect->y && y < rect->y + rect->height + margin;
+                ++(inside ? ink.inside : ink.outside);
+            }
+        return ink;
+    }
+    // The text is drawn, and only inside its rectangle.
+    void expect_text_in_place(const render::BackbufferCapture& shown, const ui::DrawList& list,
+                              std::string_view text, int least = 20) {
+        const TextInk ink = text_ink(shown, list, text);
+        EXPECT_GE(ink.inside, least) << "\"" << text << "\" is not drawn in its rectangle";
+        EXPECT_EQ(ink.outside, 0) << "\"" << text << "\" is drawn outside its rectangle";
     }
 
     std::filesystem::path output;

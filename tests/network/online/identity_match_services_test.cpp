@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "network/online/inventory_request.h"
+#include "network/online/tindervale_scores.h"
 #include "tests/network/online/identity_fixture.h"
 
 namespace quarrion::network {
@@ -120,6 +121,32 @@ TEST(IdentityRelayLobby, CreateAndClose) {
     published.server_token.clear();
     EXPECT_FALSE(client->close_relay_lobby(published, {}));
     EXPECT_EQ(fixture.server.requests().size(), before);
+}
+
+TEST(IdentityOwnProfile, SaysWhyThereIsNone) {
+    IdentityFixture fixture;
+    const auto client = fixture.service();
+    EXPECT_EQ(client->own_profile().error, "Sign in to view your persistent profile.");
+    struct Case {
+        nlohmann::json route;
+        std::string error;
+    };
+    const Case cases[] = {
+        {IdentityFixture::route(R"({"error":"suspended","message":"Your account is suspended."})",
+                                403),
+         "Your account is suspended."},
+        {IdentityFixture::route("not json", 403), "Tindervale rejected the request."},
+        {IdentityFixture::route("{}", 503),
+         "Tindervale is temporarily unavailable (HTTP 503). Retrying automatically."},
+        {IdentityFixture::route("{}"), "Tindervale returned no profile for this account."},
+        {IdentityFixture::route(R"({"profile":{"name":"Ann","total":[1,1],"stats":{}}})"), ""},
+    };
+    for (const Case& c : cases) {
+        fixture.sign_in(*client, "t", {{"/api/profile/me", c.route}});
+        const TindervaleProfileResult result = client->own_profile();
+        EXPECT_EQ(result.error, c.error) << c.route.dump();
+        EXPECT_EQ(result.profile.has_value(), c.error.empty()) << c.route.dump();
+    }
 }
 
 TEST(IdentityInventory, RequestsAndAnswers) {

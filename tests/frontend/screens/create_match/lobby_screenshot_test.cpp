@@ -25,10 +25,10 @@ protected:
 
     render::BackbufferCapture shoot_page(const CreateMatchMenuModel& model, const std::string& name,
                                          std::string_view status = {}) {
-        return shoot(
-            CreateMatchPresentation().build(model.presentation(), {{800, 600}, 1000, status}),
-            name);
+        page = CreateMatchPresentation().build(model.presentation(), {{800, 600}, 1000, status});
+        return shoot(page, name);
     }
+    ui::DrawList page;  // the last page shot
     static int drawn(const render::BackbufferCapture& c, int x0, int y0, int x1, int y1) {
         return WindowTextFixture::count(c, x0, y0, x1, y1,
                                         [](int r, int g, int b) { return r + g + b > 30; });
@@ -48,11 +48,13 @@ TEST_F(LobbyScreens, TheCreateMatchPages) {
     auto c = shoot_page(model, "create_match_settings", "Starting a private local Quarrion server");
     EXPECT_GT(drawn(c, 0, 0, 800, 600), 100'000);
     EXPECT_GT(lettered(c, 410, 155, 698, 357), 200) << "the six settings rows";
-    EXPECT_GT(lettered(c, 60, 511, 740, 537), 50) << "the status line";
+    expect_text_in_place(c, page, "Starting a private local Quarrion server");
+    expect_text_in_place(c, page, "Host");
 
     model.open_page(CreateMatchPage::rules);
     c = shoot_page(model, "create_match_rules_oc");
     EXPECT_GT(lettered(c, 410, 155, 698, 389), 200) << "occupation's rules";
+    expect_text_in_place(c, page, "RULES");
 
     model.open_page(CreateMatchPage::maps);
     c = shoot_page(model, "create_match_maps");
@@ -75,6 +77,8 @@ TEST_F(LobbyScreens, ALobbyOfNinePlayersWithChat) {
     model.set_chat_lines(chat);
     const auto c = shoot_page(model, "create_match_lobby");
     EXPECT_GT(lettered(c, 66, 155, 200, 355), 200) << "eight names on the first page";
+    expect_text_in_place(c, page, "Player 1");
+    expect_text_in_place(c, page, "Player 8");
     EXPECT_GT(lettered(c, 66, 398, 386, 473), 100) << "the last chat lines";
     EXPECT_GT(drawn(c, 186, 367, 276, 387), 100) << "the pager";
 }
@@ -104,11 +108,14 @@ TEST_F(LobbyScreens, FriendsWithAnInvitationAndALobby) {
     model.enter(Clock::time_point{});
     model.apply_snapshot(snapshot, Clock::time_point{});
     model.move_selection(1);
-    const auto c =
-        shoot(FriendsLobbyPresentation().build(model, {800, 600, 1000}), "friends_lobby");
+    const ui::DrawList list = FriendsLobbyPresentation().build(model, {800, 600, 1000});
+    const auto c = shoot(list, "friends_lobby");
     EXPECT_GT(drawn(c, 0, 0, 800, 600), 100'000);
     EXPECT_GT(lettered(c, 58, 183, 394, 330), 200) << "six friend rows";
+    expect_text_in_place(c, list, "Friend 0");
+    expect_text_in_place(c, list, "Friend 5");
     EXPECT_GT(lettered(c, 414, 149, 732, 187), 50) << "the invitation row";
+    expect_text_in_place(c, list, "Weekend match");
     EXPECT_GT(drawn(c, 404, 464, 742, 512), 5'000) << "both buttons";
 }
 

@@ -81,6 +81,38 @@ TEST(FavoriteServerStore, SavesTheHeaderAndTheValidIdentifiersInOrder) {
               "# Quarrion favourite servers v1\nzhq://a:1\nzhq://b:2\n");
 }
 
+TEST(FavoriteServerStore, AddsUpToWhatLoadTakesBackAndKeepsMemoryAsTheFile) {
+    const testing::TempDir dir;
+    FavoriteServerStore store(dir / "server_favorites.txt");
+    FavoriteServerSet favorites;
+    const auto server = [](std::size_t i) { return "zhq://s" + std::to_string(i) + ":1"; };
+    for (std::size_t i = 1; i < FavoriteServerStore::max_entries; ++i)
+        favorites.insert(server(i));
+    ASSERT_TRUE(store.save(favorites));
+    ASSERT_EQ(store.change(favorites, server(0), true), FavoriteChange::saved) << "the last place";
+    EXPECT_EQ(store.change(favorites, server(0), true), FavoriteChange::unchanged);
+    EXPECT_EQ(store.change(favorites, "zhq://full:1", true), FavoriteChange::full);
+    EXPECT_NE(store.last_error(), "");
+    EXPECT_FALSE(favorites.contains("zhq://full:1"));
+    EXPECT_EQ(store.load(), favorites) << "everything kept is read back";
+
+    EXPECT_EQ(store.change(favorites, "steam:1", true), FavoriteChange::invalid);
+    EXPECT_EQ(store.change(favorites, "zhq://absent:1", false), FavoriteChange::unchanged);
+    ASSERT_EQ(store.change(favorites, server(7), false), FavoriteChange::saved);
+    EXPECT_EQ(store.change(favorites, "zhq://full:1", true), FavoriteChange::saved);
+
+    // A save that fails leaves the set as the file still has it.
+    const FavoriteServerSet before = favorites;
+    dir.write("file", "x");
+    FavoriteServerStore blocked(dir / "file" / "server_favorites.txt");
+    EXPECT_EQ(blocked.change(favorites, server(1), false), FavoriteChange::not_saved);
+    EXPECT_EQ(favorites, before);
+    ASSERT_EQ(store.change(favorites, server(1), false), FavoriteChange::saved);
+    EXPECT_EQ(blocked.change(favorites, server(1), true), FavoriteChange::not_saved);
+    EXPECT_FALSE(favorites.contains(server(1)));
+    EXPECT_NE(blocked.last_error(), "");
+}
+
 TEST(FavoriteServerStore, AnOversizedFileIsNotRead) {
     const testing::TempDir dir;
     std::string text;

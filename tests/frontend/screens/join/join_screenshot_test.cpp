@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/hud/retail_template.h"
+#include "frontend/localization/english_text.h"
 #include "frontend/screens/join/custom_match_menu_model.h"
 #include "frontend/screens/join/custom_match_presentation.h"
 #include "frontend/screens/join/direct_connect_menu_model.h"
@@ -49,9 +51,15 @@ TEST_F(JoinScreens, TheServerBrowserWithAFullPage) {
     model.replace_servers(rows);
     ServerBrowserPresentationContext context;
     context.window = {800, 600};
-    context.status_text = "Received 18 servers";
-    const auto c = shoot(ServerBrowserPresentation().build(model, context), "server_browser");
+    // The status line as the frontend fills it from its own texts.
+    const std::string listed = std::to_string(rows.size());
+    context.status_text = format_retail_template(english_text("RECEIVED_N_SERVERS"), {&listed, 1});
+    ASSERT_EQ(context.status_text, "Received 18 servers");
+    const ui::DrawList list = ServerBrowserPresentation().build(model, context);
+    const auto c = shoot(list, "server_browser");
     EXPECT_GT(drawn(c, 0, 0, 800, 600), 200'000);
+    expect_text_in_place(c, list, "Received 18 servers");
+    expect_text_in_place(c, list, "Server 0");
     // Every row of the page shows its stripe where the mode cell's text ends.
     for (int r = 0; r < 15; ++r) {
         const int top = 191 + 18 * r;

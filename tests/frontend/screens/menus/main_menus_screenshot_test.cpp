@@ -34,9 +34,12 @@ protected:
 };
 
 TEST_F(MainMenuScreens, TheMainMenu) {
-    const auto c = shoot(MainMenuPresentation::build(MainMenuModel{}, {{800, 600}, "Player", 1000}),
-                         "main_menu");
+    const ui::DrawList list =
+        MainMenuPresentation::build(MainMenuModel{}, {{800, 600}, "Player", 1000});
+    const auto c = shoot(list, "main_menu");
     EXPECT_GT(drawn(c, 0, 0, 800, 600), 200'000);
+    for (const char* label : {"PLAYER_PROFILE", "JOIN_MATCH", "QUIT"})
+        expect_text_in_place(c, list, label);
 }
 
 TEST_F(MainMenuScreens, QuickPlayAfterASearch) {
@@ -54,16 +57,18 @@ TEST_F(MainMenuScreens, QuickPlayAfterASearch) {
     model.accept_public_server(search, server);
     model.finish_search(search);
     model.select_row(8);
-    const auto c = shoot(QuickPlayPresentation::build(model, {800, 600, 1000}), "quick_play");
+    const ui::DrawList list = QuickPlayPresentation::build(model, {800, 600, 1000});
+    const auto c = shoot(list, "quick_play");
     EXPECT_GT(drawn(c, 0, 0, 800, 600), 200'000);
-    EXPECT_GT(lettered(c, 264, 367, 380, 391), 10) << "the TC row's ping and players";
+    expect_text_in_place(c, list, "5/16");  // the TC row's players
 }
 
 TEST_F(MainMenuScreens, ThePauseMenuAskingATwoButtonQuestion) {
     PauseMenuModel model(pause_menu_environment_for(
         {.game_mode = 12, .team = 2, .map_creator = true, .ugc_host = true}));
     model.show_message(PauseMenuMessage::quit_without_saving);
-    const auto c = shoot(PauseMenuPresentation::build(model), "pause_menu_question");
+    const ui::DrawList list = PauseMenuPresentation::build(model);
+    const auto c = shoot(list, "pause_menu_question");
     EXPECT_GT(drawn(c, 0, 0, 800, 600), 100'000);
     for (const PauseMenuAction button :
          {PauseMenuAction::message_first, PauseMenuAction::message_second}) {
@@ -82,18 +87,23 @@ TEST_F(MainMenuScreens, TheProfileWithItsDropDownOpen) {
     PlayerProfilePresentationContext context;
     context.width = 800;
     context.height = 600;
-    const auto c = shoot(PlayerProfilePresentation::build(model, context), "player_profile");
+    const ui::DrawList list = PlayerProfilePresentation::build(model, context);
+    const auto c = shoot(list, "player_profile");
     EXPECT_GT(drawn(c, 0, 0, 800, 600), 200'000);
-    EXPECT_GT(lettered(c, 434, 174, 600, 414), 100) << "the twelve entries";
+    // The drop-down's first, a middle and its last entry, each in its row.
+    for (const char* entry : {"GENERAL", "CTF_TITLE", "HOURS_PLAYED"})
+        expect_text_in_place(c, list, entry);
 }
 
 TEST_F(MainMenuScreens, TheParityBrowserWithItsOverlay) {
     ParityDebugMenuModel model;
     model.select_filtered_row(1);
     model.activate_at({600, 480});
-    const auto c = shoot(ParityDebugPresentation::build(model, {{800, 600}, 1000}), "parity_debug");
+    const ui::DrawList list = ParityDebugPresentation::build(model, {{800, 600}, 1000});
+    const auto c = shoot(list, "parity_debug");
     EXPECT_GT(drawn(c, 0, 0, 800, 600), 200'000);
-    EXPECT_GT(lettered(c, 419, 155, 723, 430), 100) << "the detail lines";
+    expect_text_in_place(c, list, "ID: join_match");
+    expect_text_in_place(c, list, "STATUS: NATIVE FIXTURE");
 }
 
 }  // namespace main_menus_screenshot_test

@@ -97,6 +97,16 @@ TEST(ParityDebugMenuModel, SelectionScrollAndFiltersKeepTheWindowInRange) {
     const std::optional<ParityDebugIntent> open = model.activate_at(ui::Point{450, 480});
     ASSERT_TRUE(open);
     EXPECT_EQ(*open, (ParityDebugIntent{ParityDebugIntentKind::open_native, "join_match"}));
+
+    // A native row the client cannot open from here neither hovers nor opens.
+    model.set_openable([](std::string_view id) { return id != "join_match"; });
+    EXPECT_FALSE(model.selected_openable());
+    model.pointer_move(ui::Point{450, 480});
+    EXPECT_FALSE(model.open_hovered());
+    EXPECT_FALSE(model.activate_at(ui::Point{450, 480}));
+    EXPECT_FALSE(model.handle({ui::InputEventKind::Activate, ui::InputPhase::Press}));
+    model.select_filtered_row(2);  // server_browser
+    EXPECT_TRUE(model.selected_openable());
 }
 
 TEST(ParityDebugPresentation, DetailsShowTheirWindowAndTheOverlayOutlinesTheHitAreas) {

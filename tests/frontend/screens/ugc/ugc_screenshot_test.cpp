@@ -63,10 +63,12 @@ TEST_F(UgcScreens, TheMenuAndBothPublishPagesWithADialog) {
         << "the publish entry's dark label";
 
     UgcPublishMenuModel model = listed_maps();
-    const auto list =
-        shoot(UgcPublishPresentation::build(model, {800, 600, 1000, {}}), "ugc_publish_list");
+    const ui::DrawList rows = UgcPublishPresentation::build(model, {800, 600, 1000, {}});
+    const auto list = shoot(rows, "ugc_publish_list");
     for (int row = 0; row < 3; ++row)
         EXPECT_GT(lettered(list, 80, 155 + 26 * row, 372, 181 + 26 * row), 10) << "row " << row;
+    for (const char* title : {"Harbour Run", "Quarry Ridge", "Sandbar"})
+        expect_text_in_place(list, rows, title);
     EXPECT_EQ(lettered(list, 80, 155 + 26 * 3, 372, 181 + 26 * 3), 0) << "no fourth row";
 
     model.activate_primary();
@@ -88,15 +90,20 @@ TEST_F(UgcScreens, TheEditorLobbyBrowserWithListedLobbiesAndTheEditorLobby) {
     ASSERT_TRUE(browser.request_refresh());
     ASSERT_TRUE(browser.complete_refresh(
         {{"a", "Harbour build", 3, 8, 0, true}, {"b", "Full house", 8, 8, 0, true}}, true));
-    const auto listed = shoot(UgcEditorBrowserPresentation::build(browser, {800, 600, 1000, {}}),
-                              "ugc_editor_browser");
+    const ui::DrawList lobbies = UgcEditorBrowserPresentation::build(browser, {800, 600, 1000, {}});
+    const auto listed = shoot(lobbies, "ugc_editor_browser");
     EXPECT_GT(lettered(listed, 80, 155, 290, 180), 10) << "the first lobby's name";
+    expect_text_in_place(listed, lobbies, "Harbour build");
+    expect_text_in_place(listed, lobbies, "Full house");
     EXPECT_GT(lettered(listed, 551, 165, 711, 190), 10) << "its green head count";
 
     UgcEditorLobbyModel lobby;
     lobby.set_members({{"Maker", true}, {"Guest", false}});
-    const auto room = shoot(UgcEditorLobbyPresentation::build(lobby, {800, 600, 1000, "Maker"}),
-                            "ugc_editor_lobby");
+    const ui::DrawList members =
+        UgcEditorLobbyPresentation::build(lobby, {800, 600, 1000, "Maker"});
+    const auto room = shoot(members, "ugc_editor_lobby");
+    expect_text_in_place(room, members, "Maker");
+    expect_text_in_place(room, members, "Guest");
     for (int row = 0; row < 6; ++row)
         EXPECT_GT(lettered(room, 423, 145 + 42 * row, 720, 187 + 42 * row), 10) << "row " << row;
     EXPECT_GT(drawn(room, 405, 456, 737, 506), 5'000) << "the start button";
@@ -110,8 +117,9 @@ TEST_F(UgcScreens, TheInEditorSettingsPanelWithItsRowsAndButtons) {
     draft.mode = 8;
     draft.title = "Harbour";
     ASSERT_TRUE(panel.open(true, draft, {"Grassland.txt", "Night.txt"}));
-    const auto shown =
-        shoot(UgcIngameSettingsPresentation::build_layer(panel), "ugc_ingame_settings");
+    const ui::DrawList layer = UgcIngameSettingsPresentation::build_layer(panel);
+    const auto shown = shoot(layer, "ugc_ingame_settings");
+    expect_text_in_place(shown, layer, "Harbour");
     EXPECT_GT(lettered(shown, 250, 26, 550, 106), 10) << "the heading";
     EXPECT_GT(WindowTextFixture::count(shown, 330, 312, 590, 330,
                                        [](int r, int g, int b) {
