@@ -9,19 +9,30 @@
 # there, and the client starts from that folder. QUARRION_FIXTURE_DIR names
 # the folder (default: <build>/fixture-client); each run writes over it.
 #
+# With --fixture-assets the client also starts in a stand-in online world
+# (scripts/world/world.sh): the online service over HTTPS with a certificate
+# authority of its own, the public match relay and a listed match with bots,
+# all on free loopback ports, stopped when the client ends. The terminal
+# shows one line per service; the client's output and the services' logs go
+# to the fixture folder's "world" folder. --offline (after --fixture-assets)
+# starts the client without them, as a machine without a network would.
+#
 # QUARRION_FIXTURE_SCREEN=ugc_loadout opens the map editor's loadout screen over
 # the main menu at start, with the tree's prefab pictures as the map's prefabs;
 # QUARRION_FIXTURE_SCREEN=custom_match opens the custom-match lobby list.
-# ZHQ_EMBERLINE_API_BASE and QUARRION_SCORE_SERVICE_ORIGIN point the client at
-# the stand-in online service of tests/support/https_server.py (see README).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUARRION_RUN_BUILD_DIR:-$root/build/release}"
 
 fixture=0
+online=1
 if [[ "${1:-}" == "--fixture-assets" ]]; then
   fixture=1
   shift
+  if [[ "${1:-}" == "--offline" ]]; then
+    online=0
+    shift
+  fi
 fi
 
 "$root/scripts/setup.sh"
@@ -53,4 +64,7 @@ cp -f -- "$build/bin/QuarrionClient" "$build/bin/QuarrionAssetInstaller" "$folde
 cp -R -f -- "$build/bin/shaders/." "$folder/shaders/"
 "$build/bin/QuarrionFixtureAssets" "$folder"
 cd -- "$folder"
-exec "$folder/QuarrionClient" "$@"
+if [[ "$online" == 0 ]]; then
+  exec "$folder/QuarrionClient" "$@"
+fi
+exec "$root/scripts/world/world.sh" run "$folder" "$build/bin" -- "$folder/QuarrionClient" "$@"

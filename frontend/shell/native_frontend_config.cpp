@@ -41,6 +41,11 @@ std::string score_service_address(std::string_view path) {
     return address;
 }
 
+std::string service_ca_file() {
+    std::optional<std::string> chosen = core::environment_value("QUARRION_CA_FILE");
+    return chosen ? std::move(*chosen) : std::string();
+}
+
 std::filesystem::path resolved_training_map(const NativeFrontendConfig& config) {
     if (config.training_map.is_absolute()) return config.training_map;
     return config.executable_dir / config.training_map;

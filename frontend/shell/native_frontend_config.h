@@ -24,6 +24,12 @@ std::string score_service_origin();
 // The address of a page of the score and server-list service.
 std::string score_service_address(std::string_view path);
 
+// The CA file the client's HTTPS requests trust: the environment variable
+// QUARRION_CA_FILE when it names one (a stand-in of the online services on
+// this computer with a certificate authority of its own); empty, the
+// system's bundle, otherwise.
+std::string service_ca_file();
+
 // A point in map coordinates.
 struct TutorialPoint {
     double x = 0.0;
@@ -58,7 +64,7 @@ struct NativeFrontendConfig {
     std::string profile_url = score_service_address("/profile");
     // The CA file every HTTPS request of the client trusts; empty: the
     // system's bundle.
-    std::string ca_file;
+    std::string ca_file = service_ca_file();
     // The score account configured at start-up; the identity glue replaces
     // it with a signed-in account's.
     std::uint64_t player_id = 0;

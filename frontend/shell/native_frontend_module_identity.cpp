@@ -269,6 +269,24 @@ void NativeFrontendModule::Impl::apply_identity(const network::EmberlineAccount&
     identity_ready = true;
 }
 
+void NativeFrontendModule::Impl::pump_hosted_results() {
+    if (!identity_service || identity_operation != IdentityOperation::none) return;
+    const std::chrono::steady_clock::time_point time = now();
+    if (time < hosted_results.next_at || hosted_results.running->exchange(true)) return;
+    hosted_results.next_at = time + std::chrono::seconds(30);
+    if (hosted_results.worker.joinable()) hosted_results.worker.join();  // it has ended
+    // The results stay queued when the upload fails; the next one retries.
+    hosted_results.worker =
+        std::jthread([service = identity_service,
+                      running = hosted_results.running](const std::stop_token& stop) {
+            try {
+                (void)service->flush_hosted_results(stop);
+            } catch (...) {
+            }
+            running->store(false);
+        });
+}
+
 void NativeFrontendModule::Impl::submit_identity(IdentityAction action) {
     switch (action) {
         case IdentityAction::sign_in:

@@ -28,6 +28,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -301,6 +302,8 @@ struct NativeFrontendModule::Impl {
     void hot_reload();
     void tick_audio(const core::TickContext& context);
     void pump_identity_gate();
+    // Starts the upload of the hosted results queue when it is due.
+    void pump_hosted_results();
     // Tears the match down once the player has navigated away from every
     // screen that keeps it.
     void end_left_match();
@@ -1992,6 +1995,8 @@ struct NativeFrontendModule::Impl {
     std::stop_source browser_refresh_stop;                              // the running refresh's
     std::optional<ServerBrowserRefreshRequest> queued_browser_refresh;  // the newest asked for
     bool browser_shown = false;  // the browser was the active screen at the last pump
+    // The Steam friends' joinable matches taken for the last Friends refresh.
+    std::vector<platform::SteamFriendMatch> steam_friend_matches;
     // The servers whose match world began loading in this run: HISTORY.
     std::set<std::string, std::less<>> joined_servers;
     // The social lobby's and local hosting's progress, until their glue holds it.
@@ -2091,6 +2096,15 @@ struct NativeFrontendModule::Impl {
     std::optional<JoinTicketRefresh> join_ticket_refresh;
     std::uint64_t next_join_ticket_generation = 1;
     std::future<network::EmberlineAuthResult> identity_task;
+    // The upload of hosted match results (native_frontend_module_identity.cpp):
+    // one worker at a time, due at most every 30 s and soon after a hosted
+    // match ends.
+    struct HostedResultsUpload {
+        std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
+        std::chrono::steady_clock::time_point next_at{};
+        std::jthread worker;
+    };
+    HostedResultsUpload hosted_results;
     std::uint8_t native_steam_state = 0;  // 0 unavailable, 1 starting, 2 ready, 3 retrying
     bool native_steam_failed = false;     // a start failed: "starting" no longer connects
     std::function<std::chrono::steady_clock::time_point()> frontend_clock{

@@ -16,6 +16,8 @@ void NativeFrontendModule::Impl::stop() {
     stop_browser_refresh();
     quick_play_refresh_stop.request_stop();
     ugc_publish_stop.request_stop();
+    hosted_results.worker.request_stop();
+    if (hosted_results.worker.joinable()) hosted_results.worker.join();
     teardown_tutorial(false, false);
     release_owned_local_match_host();
     // The Workshop worker and the tunnels go before the runtime they run on.

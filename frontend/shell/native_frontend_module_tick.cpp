@@ -40,6 +40,7 @@ void NativeFrontendModule::Impl::tick_audio(const core::TickContext& context) {
 
 void NativeFrontendModule::Impl::pump_identity_gate() {
     if (!identity_ready) return;
+    pump_hosted_results();
     if (return_to_main_menu_pending && navigation.active() == FrontendScreen::Identity &&
         !navigation.shell().transitioning() &&
         navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Forward)) {

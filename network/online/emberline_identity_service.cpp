@@ -36,6 +36,12 @@ std::string default_emberline_api_base() {
 }
 
 std::string default_emberline_blob_origin() {
+    std::optional<std::string> chosen = core::environment_value("QUARRION_BLOB_STORE_ORIGIN");
+    if (chosen && !chosen->empty() && https_or_loopback_address(*chosen)) {
+        while (chosen->ends_with('/'))
+            chosen->pop_back();
+        return std::move(*chosen);
+    }
     return QUARRION_BLOB_STORE_ORIGIN;
 }
 

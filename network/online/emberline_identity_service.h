@@ -32,7 +32,9 @@ std::string default_emberline_api_base();
 std::filesystem::path default_emberline_state_path();
 
 // The build's blob store settings (QUARRION_BLOB_STORE_ORIGIN and
-// QUARRION_BLOB_TOKEN_PREFIX).
+// QUARRION_BLOB_TOKEN_PREFIX); the environment variable
+// QUARRION_BLOB_STORE_ORIGIN replaces the origin when it holds an HTTPS or
+// loopback HTTP one (a stand-in of the store on this computer).
 std::string default_emberline_blob_origin();
 std::string default_emberline_blob_token_prefix();
 

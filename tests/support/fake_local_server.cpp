@@ -48,20 +48,6 @@ StandInBehaviour::~StandInBehaviour() {
     ::unsetenv("QUARRION_FAKE_SERVER_RECORD");
 }
 
-bool open_loopback_udp(int& socket_descriptor, int (&wake)[2], std::uint16_t& port) {
-    socket_descriptor = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (socket_descriptor < 0 || ::pipe2(wake, O_CLOEXEC) != 0) return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(socket_descriptor, reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
-        ::getsockname(socket_descriptor, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        return false;
-    port = ntohs(address.sin_port);
-    return true;
-}
-
 UdpEcho::UdpEcho() {
     if (!open_loopback_udp(socket_descriptor, wake, bound_port)) return;
     thread = std::thread([this] {

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "apps/stand_in_relay/loopback_udp.h"
+
 namespace quarrion::testing {
 
 // A server bundle whose "Quarrion" program is a shell script with this body:
@@ -52,10 +54,9 @@ public:
     StandInBehaviour& operator=(const StandInBehaviour&) = delete;
 };
 
-// A UDP socket bound on 127.0.0.1 at a port the system picks, with a pipe
-// whose write end wakes the thread serving it: false when any of it failed
-// (the descriptors made so far are left for the caller to close).
-bool open_loopback_udp(int& socket_descriptor, int (&wake)[2], std::uint16_t& port);
+// A UDP socket on 127.0.0.1 with a wake-up pipe, as the stand-in relay opens
+// its own.
+using stand_in::open_loopback_udp;
 
 // Sends every datagram on a loopback UDP port back to its sender, on a
 // thread of its own.

@@ -39,7 +39,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, ends[0]);
         const std::string script =
-            std::string(QUARRION_SOURCE_DIR) + "/tests/support/https_server.py";
+            std::string(QUARRION_SOURCE_DIR) + "/scripts/world/https_server.py";
         std::vector<std::string> args = {"python3", script};
         if (scheme == ServerScheme::https) {
             args.push_back("--tls");

@@ -549,6 +549,8 @@ void NativeFrontendModule::Impl::retire_local_server(
     std::unique_ptr<platform::RelayHostTunnel> tunnel, std::optional<RelayLobby> lobby,
     RelayLobbyClose close, core::DeferredCleanupQueue::Reservation reservation) {
     local_host.closing->fetch_add(1);
+    // The results the server writes as it stops go up soon after.
+    hosted_results.next_at = std::min(hosted_results.next_at, now() + std::chrono::seconds(2));
     std::packaged_task<void()> task(
         [retired_tunnel = std::move(tunnel), retired = std::move(server), lobby = std::move(lobby),
          close = std::move(close), closing = local_host.closing]() mutable {

@@ -14,6 +14,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/discovery/server_discovery.h"
 #include "network/online/emberline_social_client.h"
+#include "platform/steam/steam_connect.h"
 #include "updater/file_util.h"
 
 namespace quarrion::frontend {
@@ -118,8 +119,11 @@ void NativeFrontendModule::Impl::launch_browser_refresh(ServerBrowserRefreshRequ
                           browser_refresh_stop.get_token()};
     // The Steam friends' own matches join the list once the Steam runtime
     // reports them; without it a friends refresh has the social friends only.
-    if (request.source == ServerBrowserSource::friends)
+    steam_friend_matches.clear();
+    if (request.source == ServerBrowserSource::friends) {
         job.friend_servers = friend_servers(social_client.get());
+        if (steam.ready()) steam_friend_matches = steam.friend_matches();
+    }
     browser_refresh_request = request;
     browser_refresh = start_browser_refresh(std::move(job));
 }
@@ -186,6 +190,21 @@ void NativeFrontendModule::Impl::accept_browser_outcome(const BrowserRefreshOutc
         entry.favourite = favorite_server_ids.contains(identifier);
         entry.history = joined_servers.contains(identifier);
         entry.friend_server = from_friends;
+        server_browser.accept_response(generation, std::move(entry));
+    }
+    // A Steam friend's match is reached through Steam, by its host's id.
+    for (const platform::SteamFriendMatch& match : std::exchange(steam_friend_matches, {})) {
+        std::uint64_t host_id = platform::parse_steam_host_address(match.connect);
+        if (host_id == 0) host_id = match.steam_id;
+        if (host_id == 0) continue;
+        ServerBrowserEntry entry;
+        entry.name = match.persona_name.empty() ? match.connect : match.persona_name;
+        entry.server_identifier = match.connect;
+        entry.mode_title = "TDM_TITLE";
+        entry.mode = "tdm";
+        entry.region = "steam";
+        entry.steam_host_id = host_id;
+        entry.friend_server = true;
         server_browser.accept_response(generation, std::move(entry));
     }
     server_browser.finish_refresh(generation);

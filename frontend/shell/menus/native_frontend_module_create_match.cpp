@@ -151,10 +151,18 @@ void NativeFrontendModule::Impl::end_create_match_chat() {
 }
 
 void NativeFrontendModule::Impl::invite_friends() {
-    // The Steam overlay's invite dialog would serve a player whose social
-    // client is offline; this build's Steam runtime has none, so every
-    // invitation goes through the friends-and-lobby screen.
-    friends_lobby_menu.enter(frontend_clock());
+    const std::chrono::steady_clock::time_point time = frontend_clock();
+    // Offline from the social service, a match hosted over Steam invites
+    // through the Steam overlay; otherwise, or when the overlay does not
+    // open, through the friends-and-lobby screen.
+    const bool social_online = social_client && social_client->status(time).connected;
+    if (!social_online && steam.ready() &&
+        (hosted_steam_lobby != 0 || !hosted_steam_connect.empty()) &&
+        steam.open_invite_dialog(hosted_steam_connect, hosted_steam_lobby)) {
+        if (audio_ready && audio) audio->play_menu_confirm();
+        return;
+    }
+    friends_lobby_menu.enter(time);
     window.set_text_input_enabled(true);
     if (!navigation.push(FrontendScreen::FriendsLobby)) {
         friends_lobby_menu.leave();

@@ -40,7 +40,7 @@ inline nlohmann::json valid_snapshot() {
 }
 
 inline std::string stub_script() {
-    return std::string(QUARRION_SOURCE_DIR) + "/tests/frontend/inventory/inventory_service_stub.py";
+    return std::string(QUARRION_SOURCE_DIR) + "/scripts/world/inventory_service.py";
 }
 
 // A receipt minted by the stand-in service for the request (see the

@@ -1,5 +1,5 @@
 #pragma once
-// The stand-in inventory service (inventory_service_stub.py) on the loopback
+// The stand-in inventory service (scripts/world/inventory_service.py) on the loopback
 // HTTPS server with a test CA, and an identity service client signed in to
 // it. The account's collection lives in a JSON state file the stub reads and
 // writes on every request, so a test sets faults and reads what was done.

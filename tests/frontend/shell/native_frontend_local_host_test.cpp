@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "apps/stand_in_relay/stand_in_relay.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/online/secret_store.h"
@@ -28,7 +29,6 @@
 #include "tests/platform/steam/standin_library.h"
 #include "tests/support/fake_local_server.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/test_relay.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -394,7 +394,7 @@ struct RecordedRelayLobbies {
     std::vector<std::string> closed;  // lobby ids
 };
 
-RelayLobbyService relay_lobbies_on(const quarrion::testing::TestRelay& relay,
+RelayLobbyService relay_lobbies_on(const quarrion::stand_in::StandInRelay& relay,
                                    std::shared_ptr<RecordedRelayLobbies> record,
                                    const fs::path& results) {
     RelayLobbyService service;
@@ -433,9 +433,9 @@ std::vector<std::string> record_lines(const fs::path& file) {
 
 // Peer 7 of the relay sends "ping" to the hosted server, which echoes it:
 // true once the echo comes back to the relay.
-bool peer_reaches_echoing_server(quarrion::testing::TestRelay& relay) {
+bool peer_reaches_echoing_server(quarrion::stand_in::StandInRelay& relay) {
     relay.send_to_host(4, 7, {'p', 'i', 'n', 'g'});
-    return relay.wait_for([](const std::vector<quarrion::testing::RelayReceived>& r) {
+    return relay.wait_for([](const std::vector<quarrion::stand_in::RelayReceived>& r) {
         return std::any_of(r.begin(), r.end(), [](const auto& d) {
             return d.type == 3 && d.peer_id == 7 &&
                    d.payload == std::vector<std::uint8_t>{'p', 'i', 'n', 'g'};
@@ -460,16 +460,16 @@ struct PublicHost {
     HostingClient client{"exit 0\n"};
     fs::path record = client.folder.make_dir("record");
     quarrion::testing::StandInBehaviour behaviour{"record echo", record};
-    quarrion::testing::TestRelay relay{{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99,
-                                        0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF},
-                                       {}};
+    quarrion::stand_in::StandInRelay relay{{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88,
+                                            0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF},
+                                           {}};
 };
 
 TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRelay) {
     PublicHost host;
     HostingClient& client = host.client;
     const fs::path& record = host.record;
-    quarrion::testing::TestRelay& relay = host.relay;
+    quarrion::stand_in::StandInRelay& relay = host.relay;
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     ASSERT_NE(relay.port(), 0);
     auto lobbies = std::make_shared<RecordedRelayLobbies>();
@@ -577,7 +577,7 @@ TEST(LocalHost, ASignedInPlayersLobbyMatchGetsItsRelayLobbyFromTheIdentityServic
     PublicHost host;
     HostingClient& client = host.client;
     const fs::path& record = host.record;
-    quarrion::testing::TestRelay& relay = host.relay;
+    quarrion::stand_in::StandInRelay& relay = host.relay;
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     ASSERT_NE(relay.port(), 0);
 

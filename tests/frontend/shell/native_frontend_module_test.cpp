@@ -14,6 +14,7 @@
 #include "frontend/match/loading_presentation.h"
 #include "frontend/shell/finished_task.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "network/online/emberline_identity_service.h"
 #include "settings/settings_store.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/support/recording_sound_port.h"
@@ -102,6 +103,36 @@ TEST(NativeFrontendConfig, TheScoreServiceOriginTakesAnHttpsOrLoopbackOverride) 
         EXPECT_EQ(config.leaderboard_url, c.origin + "/leaderboard") << c.chosen;
         EXPECT_EQ(config.profile_url, c.origin + "/profile") << c.chosen;
         EXPECT_EQ(config.server_list_url, c.origin + "/serverlist/") << c.chosen;
+    }
+}
+
+TEST(NativeFrontendConfig, TheCaFileAndTheBlobStoreOriginAreTakenFromTheEnvironment) {
+    // The stand-in world hands the client its certificate authority and its
+    // blob store; without them the system's bundle and the build's store.
+    {
+        const testing::ScopedEnv unset{"QUARRION_CA_FILE", nullptr};
+        EXPECT_EQ(NativeFrontendConfig{}.ca_file, "");
+    }
+    {
+        const testing::ScopedEnv chosen{"QUARRION_CA_FILE", "/srv/world/tls/ca.pem"};
+        EXPECT_EQ(program_folder_config("/opt/q", "/opt/q/shaders").ca_file,
+                  "/srv/world/tls/ca.pem");
+    }
+    const std::string built = [] {
+        const testing::ScopedEnv unset{"QUARRION_BLOB_STORE_ORIGIN", nullptr};
+        return network::default_emberline_blob_origin();
+    }();
+    ASSERT_TRUE(built.ends_with(".invalid")) << built;
+    const std::pair<const char*, std::string> cases[] = {
+        {"http://127.0.0.1:9000/", "http://127.0.0.1:9000"},
+        {"https://blob.example.org", "https://blob.example.org"},
+        {"http://blob.example.org", built},
+        {"", built},
+    };
+    for (const auto& [chosen, origin] : cases) {
+        const testing::ScopedEnv set{"QUARRION_BLOB_STORE_ORIGIN", chosen};
+        EXPECT_EQ(network::default_emberline_blob_origin(), origin) << chosen;
+        EXPECT_EQ(network::EmberlineIdentityConfig{}.blob_origin, origin) << chosen;
     }
 }
 

@@ -289,6 +289,41 @@ TEST(SteamRuntime, ARetryFailingForTheSameReasonAddsNoLine) {
     EXPECT_EQ(lines_of_tries(2), 1u);
 }
 
+TEST(SteamFriends, AFriendsSteamMatchIsAFriendsRowAndTheOverlayInvitesWhileOffline) {
+    SteamFrontend client;
+    ASSERT_TRUE(client.started) << client.frontend.last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    client.standin.call<void>("standin_add_friend", std::uint64_t{11}, "Ann", "In a match",
+                              "+connect steam:11");
+    client.standin.call<void>("standin_add_friend", std::uint64_t{12}, "Bob", "Menu", "");
+    impl.config.server_list_url = "https://127.0.0.1:1/serverlist/";  // nothing listens
+    impl.server_browser.set_source(ServerBrowserSource::friends);
+    impl.launch_browser_refresh(impl.server_browser.begin_refresh());
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (impl.server_browser.refreshing() && std::chrono::steady_clock::now() < deadline)
+        ASSERT_TRUE(client.tick());
+    ASSERT_EQ(impl.server_browser.servers().size(), 1u);
+    const ServerBrowserEntry& row = impl.server_browser.servers()[0];
+    EXPECT_EQ(row.name, "Ann");
+    EXPECT_EQ(row.steam_host_id, 11u);
+    EXPECT_EQ(row.region, "steam");
+    EXPECT_EQ(row.mode, "tdm");
+    EXPECT_TRUE(row.friend_server);
+    EXPECT_TRUE(row.host.empty());
+
+    // Offline from the social service, a match hosted over Steam invites
+    // through the overlay; with the overlay off, the friends screen opens.
+    const char* dialog = "SteamAPI_ISteamFriends_ActivateGameOverlayInviteDialogConnectString";
+    impl.hosted_steam_connect = "+connect steam:5";
+    client.standin.call<void>("standin_set_overlay_enabled", true);
+    impl.invite_friends();
+    EXPECT_EQ(client.standin.call<std::int32_t>("standin_call_count", dialog), 1);
+    EXPECT_NE(impl.navigation.active(), FrontendScreen::FriendsLobby);
+    client.standin.call<void>("standin_set_overlay_enabled", false);
+    impl.invite_friends();
+    EXPECT_EQ(client.standin.call<std::int32_t>("standin_call_count", dialog), 1);
+}
+
 TEST(SteamJoins, ARepeatedJoinIsQueuedOncePerFiveSecondsAndTheOwnMatchNever) {
     SteamFrontend client;
     ASSERT_TRUE(client.started) << client.frontend.last_error();

@@ -211,7 +211,7 @@ TEST(IdentityRequest, HttpsWithTheTestCa) {
 TEST(IdentityWalkService, ANewcomerSignsUpStaysSignedInAndIsOnTheBoardWithNoSecretLogged) {
     // The stand-in a walk of the fixture client runs, as its routes file sets it up.
     IdentityFixture fixture;
-    std::ifstream routes(std::string(QUARRION_SOURCE_DIR) + "/tests/support/walk_service.json");
+    std::ifstream routes(std::string(QUARRION_SOURCE_DIR) + "/scripts/world/service_routes.json");
     fixture.server.set_routes(nlohmann::json::parse(routes));
     const std::string password = "emberwalk2026";
 
@@ -246,9 +246,11 @@ TEST(IdentityWalkService, ANewcomerSignsUpStaysSignedInAndIsOnTheBoardWithNoSecr
     EXPECT_EQ(board.rows[5].account_id, 4021u);
     EXPECT_EQ(board.rows[5].rank, 6u);
 
-    // What the stand-in does not serve is refused, and logged without the
-    // session's bearer token as every answer of the stand-in is.
-    EXPECT_FALSE(second->own_profile().profile);
+    // The own profile, asked with the session's bearer token, which the
+    // stand-in logs no more than any other.
+    const TindervaleProfileResult own = second->own_profile();
+    ASSERT_TRUE(own.profile) << own.error;
+    EXPECT_EQ(own.profile->name, "newcomer");
 
     // Signed out, the old session is refused; the password signs in again.
     EXPECT_EQ(second->logout().message, "");
@@ -269,7 +271,7 @@ TEST(IdentityWalkService, ANewcomerSignsUpStaysSignedInAndIsOnTheBoardWithNoSecr
 
 TEST(IdentityWalkService, ThePlayersLobbyIsCreatedSyncedStartedAndLeft) {
     IdentityFixture fixture;
-    std::ifstream routes(std::string(QUARRION_SOURCE_DIR) + "/tests/support/walk_service.json");
+    std::ifstream routes(std::string(QUARRION_SOURCE_DIR) + "/scripts/world/service_routes.json");
     fixture.server.set_routes(nlohmann::json::parse(routes));
     const auto client = fixture.service();
     std::uint64_t next_id = 1;

@@ -17,22 +17,22 @@
 #include <memory>
 #include <thread>
 
+#include "apps/stand_in_relay/stand_in_relay.h"
 #include "platform/hosting/relay_datagram.h"
 #include "tests/support/fake_local_server.h"
-#include "tests/support/test_relay.h"
 
 namespace quarrion::platform {
 namespace {
 
 using namespace std::chrono_literals;
-using quarrion::testing::RelayReceived;
-using quarrion::testing::TestRelay;
+using quarrion::stand_in::RelayReceived;
+using quarrion::stand_in::StandInRelay;
 using Records = std::vector<RelayReceived>;
 
 constexpr const char* allocation_text = "00112233-4455-6677-8899-AABBCCDDEEFF";
 const std::string zero_key_text(43, 'A');  // 32 zero bytes
 
-TestRelay::Allocation test_allocation() {
+StandInRelay::Allocation test_allocation() {
     return {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
             0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
 }
@@ -66,7 +66,7 @@ struct ManualClock {
     }
 };
 
-RelayHostTunnelConfig tunnel_to(const TestRelay& relay, std::uint16_t local_port) {
+RelayHostTunnelConfig tunnel_to(const StandInRelay& relay, std::uint16_t local_port) {
     RelayHostTunnelConfig config;
     config.allocation_id = allocation_text;
     config.host = "127.0.0.1";
@@ -136,7 +136,7 @@ TEST(RelayDatagram, TheFirstOpenCarriesTheKnownTagAndDecodesBack) {
 }
 
 TEST(RelayHostTunnel, RefusesBadNumbersAndCredentialsBeforeOpeningAnything) {
-    TestRelay relay(test_allocation(), {});
+    StandInRelay relay(test_allocation(), {});
     using Change = void (*)(RelayHostTunnelConfig&);
     const std::string invalid = "The public relay configuration is invalid.";
     const std::string credentials = "Tindervale returned invalid relay credentials.";
@@ -166,7 +166,7 @@ TEST(RelayHostTunnel, RefusesBadNumbersAndCredentialsBeforeOpeningAnything) {
 }
 
 TEST(RelayHostTunnel, CarriesAPeerToTheLocalServerAndBackAndClosesOnStop) {
-    TestRelay relay(test_allocation(), {});
+    StandInRelay relay(test_allocation(), {});
     const quarrion::testing::UdpEcho echo;
     ASSERT_NE(relay.port(), 0);
     ASSERT_NE(echo.port(), 0);
@@ -210,7 +210,7 @@ TEST(RelayHostTunnel, CarriesAPeerToTheLocalServerAndBackAndClosesOnStop) {
 }
 
 TEST(RelayHostTunnel, ReplayedAndReflectedDatagramsChangeNothing) {
-    TestRelay relay(test_allocation(), {});
+    StandInRelay relay(test_allocation(), {});
     const quarrion::testing::UdpEcho echo;
     RelayHostTunnel tunnel;
     std::string error;
@@ -238,7 +238,7 @@ TEST(RelayHostTunnel, ReplayedAndReflectedDatagramsChangeNothing) {
 }
 
 TEST(RelayHostTunnel, ALocalDatagramTooLargeForTheRelayIsDroppedNotCut) {
-    TestRelay relay(test_allocation(), {});
+    StandInRelay relay(test_allocation(), {});
     const int local = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -272,7 +272,7 @@ TEST(RelayHostTunnel, ALocalDatagramTooLargeForTheRelayIsDroppedNotCut) {
 }
 
 TEST(RelayHostTunnel, ASilentRelayFailsTheStartOnceItsDeadlinePasses) {
-    TestRelay relay(test_allocation(), {});
+    StandInRelay relay(test_allocation(), {});
     relay.set_acknowledging(false);
     const ManualClock clock;
     RelayHostTunnel tunnel;
@@ -302,7 +302,7 @@ TEST(RelayHostTunnel, ASilentRelayFailsTheStartOnceItsDeadlinePasses) {
 }
 
 TEST(RelayHostTunnel, ThreeUnansweredKeepalivesEndTheTunnel) {
-    TestRelay relay(test_allocation(), {});
+    StandInRelay relay(test_allocation(), {});
     relay.set_acknowledging(false);
     const ManualClock clock;
     RelayHostTunnel tunnel;

@@ -1,20 +1,27 @@
 #pragma once
 // A public relay on 127.0.0.1 for one allocation, written from the relay
-// datagram layout: it checks every datagram's tag, records what it receives,
-// acknowledges open and keepalive (unless told to stay silent), and sends
-// the host whatever a test asks: a peer's datagram, a replay, a reflection.
+// datagram layout (its own writer and reader, not the client's): it checks
+// every datagram's tag, acknowledges open and keepalive (unless told to stay
+// silent), and either records what it receives and sends the host whatever
+// a test asks (a peer's datagram, a replay, a reflection), or, forwarding,
+// carries game datagrams between the host and the peers that send to its
+// port, each peer under a number of its own.
 #include <netinet/in.h>
+
 #include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace quarrion::testing {
+#include "apps/stand_in_relay/loopback_udp.h"
+
+namespace quarrion::stand_in {
 
 struct RelayReceived {
     std::uint8_t type = 0;
@@ -25,15 +32,17 @@ struct RelayReceived {
     bool tag_ok = false;
 };
 
-class TestRelay {
+class StandInRelay {
 public:
     using Allocation = std::array<std::uint8_t, 16>;
     using Key = std::array<std::uint8_t, 32>;
 
-    TestRelay(const Allocation& allocation, const Key& key);
-    ~TestRelay();
-    TestRelay(const TestRelay&) = delete;
-    TestRelay& operator=(const TestRelay&) = delete;
+    // Records what it receives; with `forwarding` it carries peers instead
+    // and keeps no record.
+    StandInRelay(const Allocation& allocation, const Key& key, bool forwarding = false);
+    ~StandInRelay();
+    StandInRelay(const StandInRelay&) = delete;
+    StandInRelay& operator=(const StandInRelay&) = delete;
 
     std::uint16_t port() const { return bound_port; }  // 0 when the bind failed
     // Whether open and keepalive get an ack (they do at first).
@@ -60,9 +69,12 @@ public:
 private:
     void serve();
     void send_locked(const std::vector<std::uint8_t>& bytes);
+    void forward_locked(const RelayReceived& record, const sockaddr_in& from,
+                        const std::uint8_t* bytes, std::size_t size);
 
     Allocation allocation;
     Key key;
+    bool forwarding = false;
     int socket_descriptor = -1;
     int wake[2] = {-1, -1};
     std::uint16_t bound_port = 0;
@@ -74,7 +86,11 @@ private:
     bool acknowledging = true;
     std::uint64_t sequence = 0;
     std::vector<std::uint8_t> last;
+    // Forwarding: the peers by their address (IPv4 address and port in one
+    // number) and by their number.
+    std::map<std::uint64_t, std::uint32_t> peer_ids;
+    std::map<std::uint32_t, sockaddr_in> peers;
     std::thread thread;
 };
 
-}  // namespace quarrion::testing
+}  // namespace quarrion::stand_in

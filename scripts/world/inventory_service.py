@@ -1,13 +1,13 @@
-"""A stand-in of the identity service's inventory endpoints for the tests.
+"""The stand-in of the identity service's inventory endpoints.
 
-Two uses:
-  inventory_service_stub.py mint REQUEST   prints a crate receipt minted from
+Three uses:
+  inventory_service.py mint REQUEST   prints a crate receipt minted from
       REQUEST (JSON: "pool", "crate_id", "seed", "account_id", "client_nonce",
       "owned" ids, "pity" [rare, epic, legendary], "roll_tag", "draw_tag",
       optional "pity_by_family").
   handle(route, method, path, headers, body) -> (status, body bytes), called by
-      tests/support/https_server.py for a route {"script": "inventory",
-      "state": FILE}. FILE is the account's collection as JSON, read and
+      https_server.py for a route {"script": "inventory", "state": FILE}.
+      FILE is the account's collection as JSON, read and
       written back on every request: "token", "account_id", "owned",
       "equipped" [[slot, id]], "crates" [{"id", "level", "seed",
       "catalog_version"}], "pity", "revision", "features", "roll_tag",
@@ -18,6 +18,8 @@ Two uses:
       "omit_collection". The crates and the openings ("history", receipts
       newest first) are served in pages of 50 (GET /api/crates/me and
       /api/crates/openings), the cursor "o<offset>" naming the next page.
+  serve(state, method, path, body) -> (status, body bytes) on such a
+      collection held in memory, as online_service.py does for each account.
 
 The draw is written from the receipt rules, apart from the client's code.
 """
@@ -30,7 +32,7 @@ import threading
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-GENERATED = os.path.join(HERE, "..", "..", "..", "frontend", "inventory",
+GENERATED = os.path.join(HERE, "..", "..", "frontend", "inventory",
                          "inventory_catalog.generated.cpp")
 WEIGHTS = [55, 27, 12, 5, 1]
 RANKS = ["common", "uncommon", "rare", "epic", "legendary"]
@@ -262,4 +264,4 @@ if __name__ == "__main__":
         with open(sys.argv[2]) as f:
             print(json.dumps(mint(json.load(f))))
     else:
-        sys.exit("usage: inventory_service_stub.py mint REQUEST")
+        sys.exit("usage: inventory_service.py mint REQUEST")

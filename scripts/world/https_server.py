@@ -1,6 +1,7 @@
 """A loopback HTTP or HTTPS server for the tests that fetch over the network.
 
-Usage: https_server.py [--tls FOLDER] [--port PORT] CONFIG LOG
+Usage: https_server.py [--tls FOLDER] [--port PORT] [--servers FILE]
+                       [--relay PORT SECRET_FILE] [--lifeline] CONFIG LOG
 
 CONFIG is a JSON object read again for every request, mapping a path to a
 route: {"status": 200, "file": "...", "body": "...", "ranges": true,
@@ -20,17 +21,18 @@ A route keyed "*" serves every path without a route of its own. The
 scripted route {"script": "inventory", "module": FILE, ...} hands the request
 to that stand-in's handle().
 
-The scripted route "account" is a stand-in of the online service for walks of
-the client (walk_service.json routes to it): it signs up a new account with a
-recovery code, signs it in, checks and ends its session, and answers the
-leaderboard with the route's "players" (name, total, kills, deaths, wins,
-losses) and every account signed up since the server started, by total;
-under /api/social/ it keeps the signed-in player's lobbies (sync, create,
-update, start, start_failed and leave; no friends or invitations); any other
-path gets 404.
-Accounts and sessions live in the server's memory. Its requests are logged
-without their bodies or Authorization header, which carry passwords and
-session tokens.
+The scripted route "account" is the stand-in online service of
+online_service.py (service_routes.json routes every path to it): accounts,
+guests, sessions, profiles, leaderboards, the server list, game tickets,
+relay lobbies, hosted results, the social service, the inventory and the
+map archive, all in the server's memory. Its requests are logged without
+their bodies or Authorization header, which carry passwords and session
+tokens; a hosted result it stores adds a "note" line to the log and
+announces "note <text>". --servers FILE names a JSON array of server-list
+rows (the world's running matches); --relay PORT SECRET_FILE names the
+relay's control port and the secret the relay shares (relay lobbies are
+refused without one). With --lifeline it ends when its standard input
+closes.
 
 Scripted identity routes ("script"): "guest_challenge" answers a guest key's
 challenge and remembers it; "guest_complete" checks the Ed25519 signature of
@@ -69,26 +71,36 @@ import sys
 import threading
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import online_service  # noqa: E402
+
 arguments = sys.argv[1:]
 TLS_FOLDER = None
 PORT = 0
-while arguments and arguments[0] in ("--tls", "--port"):
+SERVERS = None
+RELAY = (None, None)
+LIFELINE = False
+while arguments and arguments[0] in ("--tls", "--port", "--servers", "--relay", "--lifeline"):
+    if arguments[0] == "--lifeline":
+        LIFELINE = True
+        arguments = arguments[1:]
+        continue
     if arguments[0] == "--tls":
         TLS_FOLDER = arguments[1]
-    else:
+    elif arguments[0] == "--port":
         PORT = int(arguments[1])
+    elif arguments[0] == "--servers":
+        SERVERS = arguments[1]
+    else:
+        RELAY = (int(arguments[1]), arguments[2])
+        arguments = arguments[1:]
     arguments = arguments[2:]
+if len(arguments) != 2:
+    sys.exit(__doc__)
 CONFIG, LOG = arguments[0], arguments[1]
 lock = threading.Lock()
 counts = {}
 challenges = {}
-# The "account" stand-in's accounts by lower-case username, and its sessions
-# by token.
-accounts = {}
-sessions = {}
-# Its lobbies by id, and the sync cursor.
-lobbies = {}
-social = {"cursor": 0}
 workshop = {"assets": {}, "blobs": {}, "tokens": {}, "published": False, "uploads": 0}
 WORKSHOP_ITEM = "5b0c7d1e-2f3a-4b5c-8d6e-7f8091a2b3c4"
 
@@ -347,141 +359,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return self.reply(status, body)
 
     def account(self, route, received):
-        path = self.path.split("?")[0]
-        if path == "/leaderboard":
-            return self.reply(200, json.dumps({"leaderboard": leaderboard(route)}).encode())
-        bearer = self.headers.get("Authorization", "")
-        token = bearer[len("Bearer "):] if bearer.startswith("Bearer ") else ""
-        if path == "/api/auth/me" or path.startswith("/api/social/"):
+        status, body, note = online_service.handle(route, self.command, self.path,
+                                                   self.headers, received)
+        if note is not None:
             with lock:
-                account = sessions.get(token) if token else None
-            if account is None:
-                return self.reply(401, json.dumps({
-                    "error": "authentication_required",
-                    "message": "Your session expired. Please sign in again."}).encode())
-            if path != "/api/auth/me":
-                return self.social(path, account, received)
-            return self.reply(200, json.dumps({"authenticated": True,
-                                               "account": account}).encode())
-        if path == "/api/auth/logout":
-            with lock:
-                sessions.pop(token, None)
-            return self.reply(200, b"{}")
-        if path not in ("/api/auth/register", "/api/auth/login"):
-            return self.reply(404, b'{"error":"not_found"}')
-        try:
-            asked = json.loads(received.decode("utf-8"))
-            name, password = str(asked["username"]), str(asked["password"]).encode()
-        except (ValueError, KeyError, TypeError):
-            return self.reply(400, b'{"error":"bad_request","message":"Malformed request."}')
-        if path == "/api/auth/register":
-            salt = secrets.token_bytes(16)
-            with lock:
-                if name.lower() in accounts:
-                    return self.reply(409, json.dumps({
-                        "error": "username_taken",
-                        "message": "That username is already taken."}).encode())
-                account = {"public_id": "acct_" + secrets.token_hex(8),
-                           "legacy_id": str(4021 + len(accounts)),
-                           "nickname": name, "account_type": "registered",
-                           "identity_type": "password", "ranked_eligible": True,
-                           "offline": False}
-                accounts[name.lower()] = (salt, password_key(password, salt), account)
-            code = "-".join(secrets.token_hex(2).upper() for _ in range(4))
-            return self.session(account, code)
-        with lock:
-            held = accounts.get(name.lower())
-        if held is None or not secrets.compare_digest(held[1], password_key(password, held[0])):
-            return self.reply(401, json.dumps({
-                "error": "invalid_credentials",
-                "message": "The username or password is not right."}).encode())
-        return self.session(held[2], None)
-
-    def social(self, path, account, received):
-        # No friends or invitations: the player's own lobbies only, made,
-        # changed, started and left.
-        me = account["legacy_id"]
-        try:
-            asked = json.loads(received.decode("utf-8")) if received else {}
-            if not isinstance(asked, dict):
-                raise ValueError
-        except ValueError:
-            return self.reply(400, b'{"error":"bad_request","message":"Malformed request."}')
-        with lock:
-            if path == "/api/social/sync" and self.command == "GET":
-                social["cursor"] += 1
-                mine = next((lobby for lobby in lobbies.values()
-                             if any(m["legacy_id"] == me for m in lobby["members"])), None)
-                answer = {"cursor": str(social["cursor"]), "friends": [], "invitations": [],
-                          "lobby": mine, "events": []}
-            elif path == "/api/social/friends":
-                answer = {"friends": [], "players": []}
-            elif path == "/api/social/lobbies" and self.command == "GET":
-                answer = {"lobbies": [lobby for lobby in lobbies.values()
-                                      if lobby["privacy"] == "open"]}
-            elif path == "/api/social/lobbies" and asked.get("action") == "create":
-                for lobby in lobbies.values():
-                    lobby["members"] = [m for m in lobby["members"] if m["legacy_id"] != me]
-                lobby = {"id": "lobby_" + secrets.token_hex(6), "owner_id": me,
-                         "name": str(asked.get("name", "")), "lobby_type": "normal",
-                         "privacy": str(asked.get("privacy", "invite")), "state": "forming",
-                         "revision": "1", "server_id": "", "start_id": "",
-                         "max_members": asked.get("max_members", 24),
-                         "settings": asked.get("settings", {}),
-                         "members": [{"legacy_id": me, "nickname": account["nickname"],
-                                      "presence": "online", "member_data": {}}]}
-                lobbies[lobby["id"]] = lobby
-                answer = {"lobby": lobby}
-            elif path.startswith("/api/social/lobbies/"):
-                lobby = lobbies.get(urllib.parse.unquote(path[len("/api/social/lobbies/"):]))
-                member = lobby is not None and any(m["legacy_id"] == me
-                                                   for m in lobby["members"])
-                action = asked.get("action")
-                if not member:
-                    return self.reply(404, json.dumps({
-                        "error": "lobby_not_found",
-                        "message": "That lobby no longer exists."}).encode())
-                if action == "leave":
-                    lobby["members"] = [m for m in lobby["members"] if m["legacy_id"] != me]
-                    if lobby["owner_id"] == me or not lobby["members"]:
-                        del lobbies[lobby["id"]]
-                    answer = {"lobby": None}
-                elif action in ("update", "start", "start_failed") and lobby["owner_id"] == me:
-                    if "revision" in asked and str(asked["revision"]) != lobby["revision"]:
-                        return self.reply(409, json.dumps({
-                            "error": "lobby_revision_conflict",
-                            "message": "The lobby changed. Please retry."}).encode())
-                    for key in ("settings", "max_members", "privacy"):
-                        if key in asked:
-                            lobby[key] = asked[key]
-                    if action == "start":
-                        lobby["state"], lobby["start_id"] = "starting", str(asked.get("start_id", ""))
-                    elif action == "start_failed":
-                        lobby["state"], lobby["start_id"] = "forming", ""
-                    lobby["revision"] = str(int(lobby["revision"]) + 1)
-                    answer = {"lobby": lobby}
-                else:
-                    return self.reply(400, json.dumps({
-                        "error": "unsupported_action",
-                        "message": "The lobby cannot do that here."}).encode())
-            elif path == "/api/social/sync":
-                answer = {}  # the offline notice
-            else:
-                return self.reply(404, b'{"error":"not_found"}')
-            for lobby in lobbies.values():
-                lobby["member_count"] = len(lobby["members"])
-            body = json.dumps(answer).encode()
-        return self.reply(200, body)
-
-    def session(self, account, recovery_code):
-        token = secrets.token_urlsafe(32)
-        with lock:
-            sessions[token] = account
-        answer = {"account": account, "access_token": token,
-                  "session": {"expires_at": "2099-01-01T00:00:00Z"}}
-        if recovery_code is not None:
-            answer["recovery_code"] = recovery_code
-        return self.reply(200, json.dumps(answer).encode())
+                with open(LOG, "a") as log:
+                    log.write(json.dumps({"path": self.path, "method": self.command,
+                                          "note": note}) + "\n")
+            announce("note " + note)
+        return self.reply(status, body)
 
     def hold(self, until):
         # Waits for the time; false when the client gave up first (during the
@@ -499,25 +385,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
-
-
-def password_key(password, salt):
-    return hashlib.pbkdf2_hmac("sha256", password, salt, 100_000)
-
-
-def leaderboard(route):
-    # One general board: each row's total as the second of its score pair,
-    # and kills (1), deaths (220), wins (159) and losses (160) as stats.
-    players = [[101 + number, *player] for number, player in enumerate(route.get("players", []))]
-    with lock:
-        players += [[int(account["legacy_id"]), account["nickname"], 0, 0, 0, 0, 0]
-                    for _, _, account in accounts.values()]
-    players.sort(key=lambda player: -player[2])
-    rows = []
-    for rank, (account_id, name, total, kills, deaths, wins, losses) in enumerate(players, 1):
-        stats = {"1": [0, kills], "220": [0, deaths], "159": [0, wins], "160": [0, losses]}
-        rows.append([account_id, name, [0, total], stats, rank])
-    return rows
 
 
 class Server(http.server.ThreadingHTTPServer):
@@ -547,6 +414,15 @@ if TLS_FOLDER is not None:
     leaf, key = make_certificates(TLS_FOLDER)
     server.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     server.context.load_cert_chain(leaf, key)
+online_service.configure(SERVERS, RELAY[0], RELAY[1], "%s://127.0.0.1:%d" % (
+    "http" if TLS_FOLDER is None else "https", server.server_address[1]))
+if LIFELINE:
+    def lifeline():
+        # Ends the server when whoever started it closes our standard input.
+        while sys.stdin.buffer.read(4096):
+            pass
+        os._exit(0)
+    threading.Thread(target=lifeline, daemon=True).start()
 os.set_blocking(1, False)
 announce("ready %d" % server.server_address[1])
 server.serve_forever()

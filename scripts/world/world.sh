@@ -1,0 +1,236 @@
+#!/usr/bin/env bash
+# Starts the stand-in online world on free loopback ports: the online service
+# (https_server.py with online_service.py), the public match relay
+# (QuarrionStandInRelay) and, when the program is there, one stand-in match
+# with bots (QuarrionStandInServer), which the service lists.
+#
+#   world.sh run   FOLDER PROGRAMS [--http] -- COMMAND [ARGUMENT...]
+#       runs COMMAND with the world's variables set, its output in
+#       FOLDER/world/client.log, and stops the world when it ends (also on
+#       Ctrl-C, a signal, or a crash); exits with COMMAND's status.
+#   world.sh start FOLDER PROGRAMS [--http]
+#       prints "world KEY=VALUE" for each variable and then "world ready",
+#       and keeps the world up until its standard input closes or it gets
+#       SIGTERM or SIGINT (the tests' way).
+#
+# PROGRAMS is the folder holding QuarrionStandInRelay (and
+# QuarrionStandInServer); FOLDER/QuarrionStandInServer is used first. The
+# service speaks HTTPS with a certificate authority made for this run
+# (FOLDER/world/tls/ca.pem, handed to the client as QUARRION_CA_FILE) unless
+# --http asks for plain loopback HTTP. Logs: FOLDER/world/service.log (one
+# JSON line per request, without bodies or credentials), relay.log, match/.
+# The terminal shows one line per service started.
+#
+# Variables: ZHQ_EMBERLINE_API_BASE, QUARRION_SCORE_SERVICE_ORIGIN and
+# QUARRION_BLOB_STORE_ORIGIN (the service), QUARRION_CA_FILE (HTTPS only),
+# QUARRION_WORLD_MATCH (HOST:PORT of the listed match, when one runs).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+usage() {
+  echo "usage: world.sh run FOLDER PROGRAMS [--http] -- COMMAND... | start FOLDER PROGRAMS [--http]" >&2
+  exit 2
+}
+[[ $# -ge 3 ]] || usage
+verb="$1" folder="$2" programs="$3"
+shift 3
+scheme=https
+if [[ "${1:-}" == "--http" ]]; then
+  scheme=http
+  shift
+fi
+case "$verb" in
+  run) [[ "${1:-}" == "--" && $# -ge 2 ]] || usage; shift ;;
+  start) [[ $# -eq 0 ]] || usage ;;
+  *) usage ;;
+esac
+
+world="$folder/world"
+rm -rf -- "$world"
+mkdir -p -- "$world/match"
+chmod 700 "$world"
+
+# Every process started here, stopped on the way out whatever the reason.
+pids=()
+stop_world() {
+  local pid
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  pids=()
+}
+trap stop_world EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Waits until FILE has a line starting with WORD and prints the rest of it.
+wait_for_line() {
+  local file="$1" word="$2" pid="$3" line
+  for _ in $(seq 600); do
+    line="$(grep -m1 "^$word " "$file" 2>/dev/null || true)"
+    if [[ -n "$line" ]]; then
+      echo "${line#"$word "}"
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  return 1
+}
+
+free_udp_port() {
+  python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# The relay, under a secret it shares with the service only.
+umask 077
+head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n' > "$world/relay.secret"
+umask 022
+"$programs/QuarrionStandInRelay" --secret-file "$world/relay.secret" \
+  > "$world/relay.log" 2>&1 < /dev/null &
+pids+=($!)
+relay_port="$(wait_for_line "$world/relay.log" ready "$!")" || {
+  echo "world: the relay did not start (see $world/relay.log)" >&2
+  exit 1
+}
+echo "world: relay on 127.0.0.1, control UDP $relay_port (log: $world/relay.log)"
+
+# The stand-in match with bots, when the program exists. Its standard input
+# is a pipe this script holds open: it ends when the script does.
+server="$folder/QuarrionStandInServer"
+[[ -x "$server" ]] || server="$programs/QuarrionStandInServer"
+echo "[]" > "$world/servers.json"
+match=""
+if [[ -x "$server" ]]; then
+  match_port="$(free_udp_port)"
+  bots=4
+  # The keys the client writes for a match it hosts, and the bot count.
+  cat > "$world/match/config.toml" <<EOF
+bots = $bots
+
+[server]
+name = "Stand-in match"
+port = $match_port
+max_players = 16
+tick_rate = 60
+
+[network]
+max_connections = 16
+timeout_ms = 10000
+
+[game]
+default_mode = "tdm"
+default_map = "Training"
+bot_count = $bots
+movement_authority = "server"
+map_sync_mode = "full"
+
+[lobby]
+map_rotation = ["Training"]
+match_length_minutes = 30
+end_screen_seconds = 12.0
+
+[bots]
+enabled = true
+population_mode = "fixed"
+fill_target = $bots
+max_bots = $bots
+reserve_human_slots = 1
+difficulty = "normal"
+worker = "process"
+
+[steam]
+enabled = false
+public = false
+require_registration = false
+
+[emberline]
+enabled = false
+require_identity = false
+
+[plugins]
+enabled = false
+
+[logging]
+level = "INFO"
+file = "match.log"
+console = false
+packet_trace = false
+EOF
+  mkfifo "$world/match/control"
+  (cd "$world/match" && ZHQ_NATIVE_HOST_STATUS="$world/match/host-status.json" \
+     exec "$server" --config config.toml --control-stdin \
+     < control > server.log 2>&1) &
+  pids+=($!)
+  exec 7> "$world/match/control"
+  for _ in $(seq 200); do
+    grep -q '"ready"' "$world/match/host-status.json" 2>/dev/null && break
+    kill -0 "${pids[-1]}" 2>/dev/null || break
+    sleep 0.1
+  done
+  if grep -q '"ready"' "$world/match/host-status.json" 2>/dev/null; then
+    match="127.0.0.1:$match_port"
+    printf '[{"ip": "127.0.0.1", "port": %s, "name": "Stand-in match", "map": "Training", "mode_tla": "tdm", "players": %s, "max_players": 16, "region": "europe"}]\n' \
+      "$match_port" "$bots" > "$world/servers.json"
+    echo "world: stand-in match on UDP $match_port with $bots bots (log: $world/match/server.log)"
+  else
+    echo "world: the stand-in match did not become ready (see $world/match/server.log)" >&2
+  fi
+else
+  echo "world: no QuarrionStandInServer, so no match is listed"
+fi
+
+# The online service. Its standard input is a pipe too.
+service_options=(--servers "$world/servers.json" --relay "$relay_port" "$world/relay.secret")
+if [[ "$scheme" == https ]]; then
+  mkdir -p "$world/tls"
+  service_options+=(--tls "$world/tls")
+fi
+mkfifo "$world/service.control"
+python3 "$here/https_server.py" --lifeline "${service_options[@]}" \
+  "$here/service_routes.json" "$world/service.log" \
+  < "$world/service.control" > "$world/service.out" 2> "$world/service.err" &
+pids+=($!)
+exec 8> "$world/service.control"
+service_port="$(wait_for_line "$world/service.out" ready "$!")" || {
+  echo "world: the online service did not start (see $world/service.err)" >&2
+  exit 1
+}
+origin="$scheme://127.0.0.1:$service_port"
+echo "world: online service at $origin (log: $world/service.log)"
+
+export ZHQ_EMBERLINE_API_BASE="$origin"
+export QUARRION_SCORE_SERVICE_ORIGIN="$origin"
+export QUARRION_BLOB_STORE_ORIGIN="$origin"
+variables=(ZHQ_EMBERLINE_API_BASE QUARRION_SCORE_SERVICE_ORIGIN QUARRION_BLOB_STORE_ORIGIN)
+if [[ "$scheme" == https ]]; then
+  export QUARRION_CA_FILE="$world/tls/ca.pem"
+  variables+=(QUARRION_CA_FILE)
+fi
+if [[ -n "$match" ]]; then
+  export QUARRION_WORLD_MATCH="$match"
+  variables+=(QUARRION_WORLD_MATCH)
+fi
+
+if [[ "$verb" == start ]]; then
+  for name in "${variables[@]}"; do echo "world $name=${!name}"; done
+  echo "world ready"
+  # Until the caller closes our standard input (a signal ends the wait too).
+  # (a background command reads /dev/null unless told otherwise).
+  exec 9<&0
+  cat <&9 > /dev/null &
+  pids+=($!)
+  wait "$!" || true
+  exit 0
+fi
+
+status=0
+"$@" > "$world/client.log" 2>&1 &
+client=$!
+pids=("$client" "${pids[@]}")
+wait "$client" || status=$?
+echo "world: the client ended with status $status (log: $world/client.log)"
+exit "$status"

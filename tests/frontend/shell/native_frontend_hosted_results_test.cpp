@@ -1,0 +1,93 @@
+// The frontend's upload of hosted match results against the stand-in online
+// world: a result a hosted server queued goes up once while the frontend
+// ticks, and the next upload waits for its turn.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/online/emberline_identity_service.h"
+#include "network/online/secret_store.h"
+#include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/support/stand_in_world.h"
+#include "tests/support/temp_dir.h"
+
+namespace quarrion::frontend {
+namespace {
+namespace hosted_results_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using shell_fixture::fixture_program;
+using shell_fixture::presenting_tick;
+using shell_fixture::ScriptedPort;
+
+std::size_t stored(const testing::StandInWorld& world, const std::string& event) {
+    const std::string log = testing::read_file(world.folder_path() / "service.log");
+    const std::string line = "hosted result " + event + " stored";
+    std::size_t count = 0;
+    for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+        ++count;
+    return count;
+}
+
+void queue(const fs::path& folder, const std::string& event) {
+    fs::create_directories(folder);
+    std::ofstream(folder / (event + ".json"))
+        << nlohmann::json{{"event_id", event}, {"relay_lobby_id", "relay_1"}, {"score", 12}}.dump();
+}
+
+TEST(HostedResults, AQueuedResultGoesUpOnceAtStartAndTheNextWaitsForItsTurn) {
+    testing::StandInWorld world;
+    testing::TempDir state;
+    network::EmberlineIdentityConfig identity = world.identity(state.path());
+    identity.secrets = std::make_shared<network::MemorySecretStore>();
+    auto service = std::make_shared<network::EmberlineIdentityService>(identity);
+    ASSERT_TRUE(service->register_account("hoster", "Ql9v-results-passphrase").account);
+
+    ScriptedPort window;
+    NativeFrontendModule frontend(window, fixture_program().config());
+    ASSERT_TRUE(frontend.start()) << frontend.last_error();
+    NativeFrontendModule::Impl& impl = frontend.implementation();
+    std::chrono::steady_clock::time_point clock = std::chrono::steady_clock::now();
+    impl.frontend_clock = [&clock] { return clock; };
+    impl.identity_service = service;
+    const fs::path folder = service->hosted_results_directory();
+    ASSERT_FALSE(folder.empty());
+    queue(folder, "match-1");
+    impl.apply_identity(*service->cached_account());
+
+    std::uint64_t ticks = 0;
+    const auto tick_until = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            if (frontend.tick(presenting_tick(++ticks)) != 0) return false;
+        return done();
+    };
+    // Signed in at start: the queue goes up.
+    ASSERT_TRUE(tick_until([&] { return !fs::exists(folder / "match-1.json"); }));
+    ASSERT_TRUE(tick_until([&] { return !impl.hosted_results.running->load(); }));
+    EXPECT_EQ(stored(world, "match-1"), 1u);
+
+    // The next result waits for the upload's 30 s turn.
+    queue(folder, "match-2");
+    for (int i = 0; i < 20; ++i)
+        frontend.tick(presenting_tick(++ticks));
+    EXPECT_TRUE(fs::exists(folder / "match-2.json"));
+    clock += 31s;
+    ASSERT_TRUE(tick_until([&] { return !fs::exists(folder / "match-2.json"); }));
+    ASSERT_TRUE(tick_until([&] { return !impl.hosted_results.running->load(); }));
+    EXPECT_EQ(stored(world, "match-1"), 1u);
+    EXPECT_EQ(stored(world, "match-2"), 1u);
+    frontend.stop();
+}
+
+}  // namespace hosted_results_test
+}  // namespace
+}  // namespace quarrion::frontend
