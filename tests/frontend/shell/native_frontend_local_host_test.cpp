@@ -16,6 +16,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "apps/stand_in_relay/stand_in_relay.h"
 #include "frontend/shell/native_frontend_module.h"
@@ -56,7 +57,17 @@ public:
         started = frontend->start();
     }
     NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
-    bool tick() { return frontend->tick(presenting_tick(++ticks)) == 0; }
+    // Paced as the client's loop paces it: a tick stands for 1/60 s, and the
+    // frontend's timers (the loading screen gives up after 30 s without
+    // progress) count ticks, while the host start waits for the server in
+    // real time on its own thread. Unpaced, an optimised build runs thirty
+    // seconds of ticks before the server's first probe is due.
+    bool tick() {
+        const auto due = began + std::chrono::nanoseconds(presenting_tick(ticks + 1).period) *
+                                     static_cast<std::int64_t>(ticks);
+        std::this_thread::sleep_until(due);
+        return frontend->tick(presenting_tick(++ticks)) == 0;
+    }
     bool tick_until(const std::function<bool()>& done, std::chrono::seconds limit = 120s) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done()) {
@@ -70,6 +81,7 @@ public:
     std::unique_ptr<NativeFrontendModule> frontend;
     bool started = false;
     std::uint64_t ticks = 0;
+    std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
 };
 
 // A match configured for a port that is free now and held by nobody, so
