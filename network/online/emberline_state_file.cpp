@@ -62,8 +62,9 @@ void EmberlineIdentityService::Impl::load() {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(state_path, error);
     if (error) return;
-    // A file this client cannot read may be a newer client's: it is moved
-    // aside rather than overwritten by the next save.
+    // A file this client cannot read may be a newer client's, or one it may
+    // read again once its permissions are mended: it is moved aside rather
+    // than overwritten by the next save.
     const auto set_aside = [this](std::string_view why) {
         std::filesystem::path aside = state_path;
         aside += ".bad";
@@ -77,7 +78,7 @@ void EmberlineIdentityService::Impl::load() {
     };
     if (size > max_state_bytes) return set_aside("too large");
     std::ifstream file(state_path, std::ios::binary);
-    if (!file) return;
+    if (!file) return set_aside("cannot be opened");
     std::string text(static_cast<std::size_t>(size), '\0');
     file.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(file.gcount()));
@@ -187,8 +188,11 @@ void EmberlineIdentityService::Impl::erase_secret(std::string_view name) {
 }
 
 void EmberlineIdentityService::Impl::clear_session() {
-    wipe_secret(access_token);
-    account.reset();
+    {
+        const std::lock_guard lock(mutex);
+        wipe_secret(access_token);
+        account.reset();
+    }
     document.erase("account");
     document.erase("session_expires_at");
     erase_secret("access_token");
