@@ -9,6 +9,7 @@
 
 #include "core/diagnostic.h"
 #include "core/environment_lock.h"
+#include "core/json_nesting.h"
 #include "network/online/emberline_identity_service_impl.h"
 #include "network/online/secret_store.h"
 #include "updater/file_util.h"
@@ -83,6 +84,7 @@ void EmberlineIdentityService::Impl::load() {
     file.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(file.gcount()));
     file.close();
+    if (core::json_nesting_fault(text)) return set_aside("unreadable");
     nlohmann::json loaded = nlohmann::json::parse(text, nullptr, false, false);
     if (loaded.is_discarded()) return set_aside("unreadable");
     if (!loaded.is_object()) return set_aside("not an object");

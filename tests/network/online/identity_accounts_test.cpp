@@ -180,6 +180,7 @@ TEST(IdentityStateFile, AnUnreadableFileIsMovedAside) {
         "{not json",
         R"({"version":"1"})",
         std::string(65'537, ' '),
+        std::string(32'768, '[') + std::string(32'768, ']'),  // the cap, nested past the limit
     };
     for (const std::string& text : cases) {
         IdentityFixture fixture;

@@ -111,6 +111,10 @@ TEST(IdentityRequest, OutcomesOfTheCore) {
          "Tindervale returned too much data."},
         {IdentityFixture::route("[]"), "invalid_response",
          "Tindervale returned invalid ticket data."},
+        // The limit again, nested past the JSON limit.
+        {IdentityFixture::route(R"({"join_code":")" + code + R"(","pad":)" +
+                                std::string(32'749, '[') + std::string(32'749, ']') + "}"),
+         "invalid_response", "Tindervale returned invalid ticket data."},
     };
     for (const Case& c : cases) {
         fixture.sign_in(
