@@ -2,15 +2,20 @@
 
 #include <cctype>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <system_error>
 
 #include "assets/asset_install_detail.h"
 #include "assets/asset_limits.h"
 #include "assets/asset_paths.h"
+#include "core/json_nesting.h"
 
 namespace quarrion::assets {
 
@@ -142,10 +147,12 @@ AssetManifestLoadResult load_asset_manifest(const fs::path& file) {
             return failure("cannot open asset manifest: " + detail::path_text(file));
         std::ifstream in(file, std::ios::binary);
         if (!in) return failure("cannot open asset manifest: " + detail::path_text(file));
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        if (const auto fault = core::json_nesting_fault(text)) throw std::runtime_error(*fault);
         json document;
         // Stream extraction reads the first JSON value only (text after it is
         // ignored) and skips a leading UTF-8 byte-order mark.
-        in >> document;
+        std::istringstream(text) >> document;
         return read_manifest_document(document);
     } catch (const std::exception& e) {
         return failure(std::string("asset manifest loading failed: ") + e.what());

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "core/json_nesting.h"
+
 namespace quarrion::network {
 
 namespace {
@@ -14,29 +16,9 @@ constexpr std::string_view magic = "QVC1";
 // Depth and stray closers, counted over the raw text before any parsing, so
 // that a deeply nested document never reaches the parser.
 bool structure_within_limits(std::string_view text) {
-    int depth = 0;
-    bool in_string = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (in_string) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                in_string = false;
-            continue;
-        }
-        if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > CosmeticAppearances::max_depth) return false;
-        } else if (c == ']' || c == '}') {
-            if (depth == 0) return false;
-            --depth;
-        }
-    }
-    return true;
+    const core::JsonNestingScan scan =
+        core::scan_json_nesting(text, static_cast<std::size_t>(CosmeticAppearances::max_depth));
+    return !scan.too_deep_at && !scan.stray_closer_at;
 }
 
 bool valid_item_id(const std::string& item) {

@@ -1,5 +1,6 @@
 #include "updater/engine_json.h"
 
+#include "core/json_nesting.h"
 #include "updater/file_util.h"
 
 namespace quarrion::updater::engine_json {
@@ -7,7 +8,7 @@ namespace quarrion::updater::engine_json {
 std::optional<nlohmann::json> read_json(const std::filesystem::path& file) {
     std::string ignored;
     const std::optional<std::string> text = read_text_file(file, ignored);
-    if (!text) return std::nullopt;
+    if (!text || core::json_nesting_fault(*text)) return std::nullopt;
     try {
         return nlohmann::json::parse(*text, nullptr, true, false);
     } catch (const std::exception&) {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "core/json_nesting.h"
 #include "updater/file_util.h"
 
 namespace quarrion::updater {
@@ -29,7 +30,7 @@ bool save_launch_choice(const std::filesystem::path& file, std::optional<LaunchT
 std::optional<LaunchTarget> load_launch_choice(const std::filesystem::path& file) {
     std::string ignored;
     const std::optional<std::string> text = read_text_file(file, ignored);
-    if (!text) return std::nullopt;
+    if (!text || core::json_nesting_fault(*text)) return std::nullopt;
     try {
         const nlohmann::json value = nlohmann::json::parse(*text, nullptr, true, false);
         if (!value.is_object()) return std::nullopt;

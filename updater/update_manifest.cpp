@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/ascii_case.h"
+#include "core/json_nesting.h"
 #include "updater/codecs/sha256.h"
 #include "updater/semantic_version.h"
 #include "updater/update_engine_settings.h"
@@ -364,6 +365,10 @@ const ComponentRelease* UpdateManifest::component(std::string_view name) const {
 }
 
 std::optional<UpdateManifest> parse_update_manifest(std::string_view text, std::string& error) {
+    if (const auto fault = core::json_nesting_fault(text)) {
+        error = "update manifest JSON: " + *fault;
+        return std::nullopt;
+    }
     std::string message;
     try {
         std::optional<UpdateManifest> manifest = read_manifest(text, message);

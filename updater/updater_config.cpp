@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "core/json_nesting.h"
 #include "updater/file_util.h"
 #include "updater/update_manifest.h"
 
@@ -128,6 +129,10 @@ UpdaterConfig read_config(std::string_view text, std::string& warning) {
 }  // namespace
 
 UpdaterConfig parse_updater_config(std::string_view text, std::string& error) {
+    if (const auto fault = core::json_nesting_fault(text)) {
+        error = "updater.json: " + *fault;
+        return UpdaterConfig{};
+    }
     std::string warning;
     try {
         UpdaterConfig config = read_config(text, warning);

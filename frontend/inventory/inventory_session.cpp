@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/json_nesting.h"
 #include "frontend/inventory/inventory_catalog.h"
 #include "frontend/inventory/inventory_receipt.h"
 #include "frontend/inventory/inventory_snapshot.h"
@@ -82,7 +83,8 @@ std::optional<InventoryData> read_cache(const fs::path& path) {
         if (ec || size > max_cache_bytes) return std::nullopt;
         std::string error;
         const std::optional<std::string> text = updater::read_text_file(path, error);
-        if (!text || text->size() > max_cache_bytes) return std::nullopt;
+        if (!text || text->size() > max_cache_bytes || core::json_nesting_fault(*text))
+            return std::nullopt;
         return parse_inventory_snapshot(json::parse(*text));
     } catch (const std::exception&) {
         return std::nullopt;

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/json_nesting.h"
 #include "updater/file_util.h"
 
 namespace quarrion::frontend {
@@ -117,6 +118,10 @@ bool UiLayoutStore::load() {
         return false;
     }
 
+    if (const auto fault = core::json_nesting_fault(bytes)) {
+        error = "invalid UI layout JSON: " + *fault;
+        return false;
+    }
     std::map<std::string, ui::DrawRect, std::less<>> loaded;
     try {
         const json root = json::parse(bytes);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/ascii_case.h"
+#include "core/json_nesting.h"
 #include "core/utf8.h"
 #include "frontend/localization/localization_limits.h"
 
@@ -171,6 +172,8 @@ std::string load_single_file(const fs::path& file, Pending& pending) {
     const auto bytes = read_bounded(
         file, "cannot inspect localization size: ", "cannot open localization file", error);
     if (!bytes) return error;
+    if (const auto fault = core::json_nesting_fault(*bytes))
+        return "invalid localization JSON: " + *fault;
     json root = json::parse(*bytes);
     if (!root.is_object() || schema_version(root) != 1 || !root.contains("locales") ||
         !root["locales"].is_object())
@@ -208,6 +211,8 @@ std::string load_directory(const fs::path& folder, Pending& pending) {
         const auto bytes = read_bounded(file, "cannot inspect localization file: ",
                                         "cannot open localization file: " + file_text, error);
         if (!bytes) return error;
+        if (const auto fault = core::json_nesting_fault(*bytes))
+            return "invalid localization JSON: " + *fault;
         json root = json::parse(*bytes);
         if (!root.is_object() || schema_version(root) != 1)
             return "localization file must use schema_version 1: " + file_text;

@@ -4,6 +4,7 @@
 // start and join queue.
 #include <charconv>
 #include <exception>
+#include <utility>
 
 #include "core/diagnostic.h"
 #include "core/utf8.h"
@@ -225,12 +226,13 @@ void NativeFrontendModule::Impl::pump_identity_operation() {
             core::diagnostic("identity", "playing as an offline guest: " + result.message);
         apply_identity(*result.account);
         if (operation == IdentityOperation::register_account && !result.recovery_code.empty()) {
-            identity_menu.show_recovery_code(std::move(result.recovery_code));
+            // Moved, not copied: the menu's field is the code's one buffer.
+            identity_menu.show_recovery_code(std::exchange(result.recovery_code, {}));
         } else {
+            network::wipe_secret(result.recovery_code);
             identity_menu.reset_form();
             return_to_main_menu_pending = true;
         }
-        network::wipe_secret(result.recovery_code);
         set_text_input(false);
         return;
     }

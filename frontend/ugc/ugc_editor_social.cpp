@@ -3,6 +3,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "core/json_nesting.h"
+
 namespace quarrion::frontend {
 
 std::uint64_t take_social_request_id(std::uint64_t& counter) {
@@ -66,12 +68,24 @@ UgcSocialRequest make_ugc_lobby_update_request(std::uint64_t id, const UgcSocial
     return request;
 }
 
+namespace {
+
+// The lobby's settings as the service holds them; discarded when they are
+// not JSON or nest past the limit (the comparison below recurses).
+nlohmann::json lobby_settings(const UgcSocialLobbyView& lobby) {
+    if (core::json_nesting_fault(lobby.settings_json))
+        return nlohmann::json(nlohmann::json::value_t::discarded);
+    return nlohmann::json::parse(lobby.settings_json, nullptr, false);
+}
+
+}  // namespace
+
 bool ugc_lobby_owned_by(const UgcSocialLobbyView& lobby, std::string_view account_id) {
     return !account_id.empty() && !lobby.owner_id.empty() && lobby.owner_id == account_id;
 }
 
 std::optional<UgcEditorConfiguration> ugc_lobby_configuration(const UgcSocialLobbyView& lobby) {
-    const nlohmann::json settings = nlohmann::json::parse(lobby.settings_json, nullptr, false);
+    const nlohmann::json settings = lobby_settings(lobby);
     if (!settings.is_object()) return std::nullopt;
     UgcEditorConfiguration configuration;
     const auto take_text = [&](const char* key, std::string& field) {
@@ -110,7 +124,7 @@ std::vector<std::pair<std::string, bool>> ugc_lobby_members(const UgcSocialLobby
 
 bool ugc_lobby_settings_match(const UgcSocialLobbyView& lobby,
                               const UgcEditorConfiguration& configuration) {
-    const nlohmann::json settings = nlohmann::json::parse(lobby.settings_json, nullptr, false);
+    const nlohmann::json settings = lobby_settings(lobby);
     return settings == ugc_social_settings_object(configuration) &&
            lobby.privacy == ugc_privacy_word(configuration.privacy) &&
            lobby.max_members == configuration.max_players;

@@ -11,6 +11,7 @@
 #include <set>
 #include <system_error>
 
+#include "core/json_nesting.h"
 #include "core/utf8.h"
 #include "network/online/ugc_publication_receipt.h"
 
@@ -98,7 +99,7 @@ std::optional<UgcLocalMapState> ugc_receipt_state(const fs::path& root, const st
                                                   const fs::path& receipt_path) {
     if (project_file_is_link(receipt_path)) return std::nullopt;
     const auto bytes = read_project_file(receipt_path, receipt_format::max_bytes);
-    if (!bytes) return std::nullopt;
+    if (!bytes || core::json_nesting_fault(*bytes)) return std::nullopt;
     const json document = json::parse(*bytes, nullptr, false);
     if (document.is_discarded() || !document.is_object()) return std::nullopt;
     const auto files = document.find(receipt_format::key_files);
@@ -150,6 +151,10 @@ std::optional<UgcLocalMapRecord> read_ugc_project(const fs::path& root,
     const auto bytes = read_project_file(sidecar, ugc_project_limits::max_sidecar_bytes);
     if (!bytes) {
         failure = "cannot open sidecar";
+        return std::nullopt;
+    }
+    if (auto fault = core::json_nesting_fault(*bytes)) {
+        failure = std::move(*fault);
         return std::nullopt;
     }
     json document;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/ascii_case.h"
+#include "core/json_nesting.h"
 #include "network/discovery/row_readers.h"
 
 namespace quarrion::network {
@@ -93,6 +94,8 @@ void merge_server(std::vector<DiscoveredServer>& servers, DiscoveredServer found
 
 DiscoveryResult parse_lan_server_response(std::string_view datagram, const ServerEndpoint& sender,
                                           std::uint16_t ping_ms) {
+    if (const auto fault = core::json_nesting_fault(datagram))
+        return {{}, std::string(msg::invalid_json) + *fault};
     nlohmann::json answer;
     try {
         answer = nlohmann::json::parse(datagram.begin(), datagram.end(), nullptr, true, false);

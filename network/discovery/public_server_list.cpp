@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/ascii_case.h"
+#include "core/json_nesting.h"
 #include "network/discovery/row_readers.h"
 #include "network/discovery/server_discovery.h"
 #include "network/online/https_request.h"
@@ -172,6 +173,8 @@ std::string default_public_server_list_url() {
 
 DiscoveryResult parse_public_server_list(std::string_view body, std::uint64_t max_servers) {
     if (body.empty() || max_servers == 0) return {{}, std::string(list_msg::empty)};
+    if (const auto fault = core::json_nesting_fault(body))
+        return {{}, std::string(list_msg::invalid_json) + *fault};
     nlohmann::json document;
     try {
         document = nlohmann::json::parse(body.begin(), body.end(), nullptr, true, false);

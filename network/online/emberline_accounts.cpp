@@ -157,12 +157,10 @@ EmberlineAuthResult EmberlineIdentityService::Impl::accept_session(HttpResult& r
         return local_failure("invalid_session", "Tindervale did not return a launcher session.",
                              result.status);
     }
-    const std::lock_guard lock(mutex);
+    // The store and the file are written before the session is published:
+    // the frame thread keeps seeing the previous one meanwhile.
     if (!store_secret("access_token", token))
         return local_failure("state_write_failed", "Could not protect the launcher session.");
-    wipe_secret(access_token);
-    access_token = token;
-    account = received;
     document["account"] = account_to_json(*received);
     document["api_base"] = api_base;
     if (expires) document["session_expires_at"] = *expires;
@@ -170,6 +168,12 @@ EmberlineAuthResult EmberlineIdentityService::Impl::accept_session(HttpResult& r
         clear_session();
         return local_failure("state_write_failed",
                              "Could not save the protected launcher session.");
+    }
+    {
+        const std::lock_guard lock(mutex);
+        wipe_secret(access_token);
+        access_token = token;
+        account = received;
     }
     EmberlineAuthResult outcome;
     outcome.account = received;
@@ -181,7 +185,6 @@ EmberlineAuthResult EmberlineIdentityService::Impl::accept_session(HttpResult& r
 EmberlineAuthResult EmberlineIdentityService::Impl::guest_login() {
     GuestKey key;
     {
-        const std::lock_guard lock(mutex);
         bool unreadable = false;
         std::optional<std::string> seed = read_secret("guest_seed", unreadable);
         if (seed && seed->size() == crypto_sign_SEEDBYTES) {
@@ -248,9 +251,11 @@ EmberlineAuthResult EmberlineIdentityService::Impl::offline_guest(std::string_vi
     guest.account_type = "guest";
     guest.identity_type = "guest_offline";
     guest.offline = true;
-    const std::lock_guard lock(mutex);
-    wipe_secret(access_token);
-    account = guest;
+    {
+        const std::lock_guard lock(mutex);
+        wipe_secret(access_token);
+        account = guest;
+    }
     document["account"] = account_to_json(guest);
     document["api_base"] = api_base;
     erase_secret("access_token");
@@ -281,12 +286,16 @@ EmberlineAuthResult EmberlineIdentityService::Impl::refresh() {
     }
     const HttpResult result = request("/api/auth/me", "GET", std::nullopt, token);
     wipe_secret(token);
-    const std::lock_guard lock(mutex);
     if (!result.ok()) {
         // A busy or slow service is no verdict on the session: it stays.
-        if (account && (unavailable(result) || result.status == 429 || result.status == 408)) {
+        std::optional<EmberlineAccount> current;
+        {
+            const std::lock_guard lock(mutex);
+            current = account;
+        }
+        if (current && (unavailable(result) || result.status == 429 || result.status == 408)) {
             EmberlineAuthResult outcome;
-            outcome.account = account;
+            outcome.account = std::move(current);
             return outcome;
         }
         clear_session();
@@ -305,7 +314,10 @@ EmberlineAuthResult EmberlineIdentityService::Impl::refresh() {
         return local_failure("invalid_response", "Tindervale returned an invalid account.",
                              result.status);
     }
-    account = checked;
+    {
+        const std::lock_guard lock(mutex);
+        account = checked;
+    }
     document["account"] = account_to_json(*checked);
     if (!save())
         return local_failure("state_write_failed", "Could not update the protected account state.");
@@ -318,7 +330,6 @@ EmberlineAuthResult EmberlineIdentityService::Impl::logout() {
     std::string token = copy_token();
     if (!token.empty()) request("/api/auth/logout", "POST", nlohmann::json::object(), token);
     wipe_secret(token);
-    const std::lock_guard lock(mutex);
     // The stored token goes before the file is rewritten: a failed rewrite
     // cannot bring the session back at the next start.
     clear_session();

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/json_nesting.h"
 #include "network/online/emberline_identity_service_impl.h"
 #include "network/online/secret_store.h"
 
@@ -88,6 +89,9 @@ EmberlineFlushResult EmberlineIdentityService::flush_hosted_results(std::stop_to
             if (examined_error || size == 0 || size > max_result_bytes) continue;
             const std::optional<std::string> bytes = read_result(file);
             if (!bytes) continue;
+            // A file nested past the limit is left alone like any other
+            // unreadable one: writing it into a request would recurse as deep.
+            if (core::json_nesting_fault(*bytes)) continue;
             nlohmann::json document = nlohmann::json::parse(*bytes, nullptr, false, false);
             if (document.is_discarded() || !document.is_object() ||
                 !document.contains("relay_lobby_id") ||

@@ -1,8 +1,10 @@
 #pragma once
 // The identity service's private state and the helpers its source files
 // share. Three locks: the operation mutex serialises the account operations
-// across their requests; the service mutex guards the token, the account and
-// the state document and is never held across a request; the pool mutex
+// across their requests and guards the state document, the state file and
+// the secret store's entries; the service mutex guards the token and the
+// account, and is held only to copy them, never across a request, a store
+// call or a file write, since the frame thread takes it; the pool mutex
 // guards the idle handles. Order: operation, service, pool.
 #include <curl/curl.h>
 
@@ -54,7 +56,9 @@ struct EmberlineIdentityService::Impl {
     static std::optional<nlohmann::json> parse_json(const HttpResult& result);
     static EmberlineAuthResult from_http_error(const HttpResult& result);
 
-    // The state file; every one runs with the service mutex held.
+    // The state file; every one runs with the operation mutex held (or in
+    // the constructor) and takes the service mutex only to change the
+    // session in memory (clear_session).
     void load();
     bool save();
     std::optional<std::string> secret(std::string_view name);

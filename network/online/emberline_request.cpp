@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
+#include "core/json_nesting.h"
 #include "network/online/emberline_identity_service_impl.h"
 #include "network/online/secret_store.h"
 #include "updater/curl_runtime.h"
@@ -207,6 +209,7 @@ HttpResult EmberlineIdentityService::Impl::request(std::string_view path, std::s
 }
 
 std::optional<nlohmann::json> EmberlineIdentityService::Impl::parse_json(const HttpResult& result) {
+    if (core::json_nesting_fault(result.body)) return std::nullopt;
     nlohmann::json value = nlohmann::json::parse(result.body, nullptr, false, false);
     if (value.is_discarded() || !value.is_object()) return std::nullopt;
     return value;
@@ -271,11 +274,18 @@ std::string base64_encode(std::string_view bytes, Base64 variant) {
 }
 
 void wipe_json(nlohmann::json& value) {
-    if (value.is_string()) {
-        wipe_secret(value.get_ref<std::string&>());
-    } else if (value.is_structured()) {
-        for (nlohmann::json& member : value)
-            wipe_json(member);
+    // By a list of its own, not by recursion: the value may be a request body
+    // built from a file.
+    std::vector<nlohmann::json*> pending{&value};
+    while (!pending.empty()) {
+        nlohmann::json* const next = pending.back();
+        pending.pop_back();
+        if (next->is_string()) {
+            wipe_secret(next->get_ref<std::string&>());
+        } else if (next->is_structured()) {
+            for (nlohmann::json& member : *next)
+                pending.push_back(&member);
+        }
     }
 }
 

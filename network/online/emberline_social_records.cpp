@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "core/json_nesting.h"
 #include "core/utf8.h"
 #include "network/online/emberline_identity_service_impl.h"
 
@@ -158,7 +159,8 @@ EmberlineSocialResult parse_emberline_social_response(EmberlineSocialRequest req
                                                       EmberlineSocialBounds bounds) {
     EmberlineSocialResult result;
     result.request = std::move(request);
-    const json root = json::parse(body, nullptr, false, false);
+    const json root = core::json_nesting_fault(body) ? json(json::value_t::discarded)
+                                                     : json::parse(body, nullptr, false, false);
     if (root.is_discarded())
         return failed_social_answer(std::move(result),
                                     "Tindervale returned malformed social data.");

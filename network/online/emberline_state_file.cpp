@@ -9,6 +9,7 @@
 
 #include "core/diagnostic.h"
 #include "core/environment_lock.h"
+#include "core/json_nesting.h"
 #include "network/online/emberline_identity_service_impl.h"
 #include "network/online/secret_store.h"
 #include "updater/file_util.h"
@@ -62,8 +63,9 @@ void EmberlineIdentityService::Impl::load() {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(state_path, error);
     if (error) return;
-    // A file this client cannot read may be a newer client's: it is moved
-    // aside rather than overwritten by the next save.
+    // A file this client cannot read may be a newer client's, or one it may
+    // read again once its permissions are mended: it is moved aside rather
+    // than overwritten by the next save.
     const auto set_aside = [this](std::string_view why) {
         std::filesystem::path aside = state_path;
         aside += ".bad";
@@ -77,11 +79,12 @@ void EmberlineIdentityService::Impl::load() {
     };
     if (size > max_state_bytes) return set_aside("too large");
     std::ifstream file(state_path, std::ios::binary);
-    if (!file) return;
+    if (!file) return set_aside("cannot be opened");
     std::string text(static_cast<std::size_t>(size), '\0');
     file.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(file.gcount()));
     file.close();
+    if (core::json_nesting_fault(text)) return set_aside("unreadable");
     nlohmann::json loaded = nlohmann::json::parse(text, nullptr, false, false);
     if (loaded.is_discarded()) return set_aside("unreadable");
     if (!loaded.is_object()) return set_aside("not an object");
@@ -187,8 +190,11 @@ void EmberlineIdentityService::Impl::erase_secret(std::string_view name) {
 }
 
 void EmberlineIdentityService::Impl::clear_session() {
-    wipe_secret(access_token);
-    account.reset();
+    {
+        const std::lock_guard lock(mutex);
+        wipe_secret(access_token);
+        account.reset();
+    }
     document.erase("account");
     document.erase("session_expires_at");
     erase_secret("access_token");

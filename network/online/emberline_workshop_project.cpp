@@ -12,6 +12,7 @@
 #include <span>
 #include <stdexcept>
 
+#include "core/json_nesting.h"
 #include "network/online/emberline_identity_service_impl.h"
 #include "network/online/ugc_publication_receipt.h"
 #include "updater/codecs/sha256.h"
@@ -87,6 +88,9 @@ std::string sidecar_text_member(const nlohmann::json& document, const char* key)
 }
 
 void read_sidecar(const std::vector<std::uint8_t>& bytes, EmberlineWorkshopProject& project) {
+    if (const auto fault = core::json_nesting_fault(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+        fail_project_read("The project's sidecar is not valid JSON: " + *fault);
     const nlohmann::json document =
         nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, true, false);
     project.description = sidecar_text_member(document, "description");

@@ -132,8 +132,10 @@ EmberlineWorkshopResult EmberlineIdentityService::Impl::publish_ugc_project(
 
     const auto post_workshop_action = [&](json body) {
         if (stop.stop_requested()) fail_publication("Publication cancelled.");
-        const HttpResult answer =
+        HttpResult answer =
             request(workshop_path, "POST", std::move(body), token, archive_timeout, stop);
+        // A "token" answer carries an upload token: no copy outlives the parse.
+        const SecretGuard answer_guard{answer.body};
         if (!answer.ok())
             fail_publication(answer.message.empty() ? "Tindervale rejected the request."
                                                     : answer.message);
@@ -182,12 +184,16 @@ EmberlineWorkshopResult EmberlineIdentityService::Impl::publish_ugc_project(
                 const std::string asset_id = json_string(*entry, "id");
                 json permit = post_workshop_action(
                     {{"action", "token"}, {"item_id", item_id}, {"asset_id", asset_id}});
-                if (archive_flag(permit, "uploaded")) continue;
+                const bool already_uploaded = archive_flag(permit, "uploaded");
                 const std::string pathname = json_string(permit, "pathname");
+                // The previous file's token is wiped before its buffer is
+                // handed back by the assignment.
+                wipe_secret(upload_token);
                 upload_token = json_string(permit, "token");
                 const auto version = permit.find("api_version");
                 const bool version_ok = version != permit.end() && *version == json("12");
                 wipe_json(permit);
+                if (already_uploaded) continue;
                 if (!valid_upload_target(version_ok, pathname, json_string(*entry, "uploadPath"),
                                          "workshop/" + item_id + "/" + asset_id + "/", upload_token,
                                          blob_token_prefix) ||

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
+#include "core/json_nesting.h"
 #include "network/online/https_request.h"
 
 namespace quarrion::network {
@@ -150,6 +151,10 @@ TindervaleLeaderboardResult parse_tindervale_leaderboard(std::string_view body,
         result.error = "Tindervale leaderboard response is empty";
         return result;
     }
+    if (const auto fault = core::json_nesting_fault(body)) {
+        result.error = "invalid Tindervale leaderboard JSON: " + *fault;
+        return result;
+    }
     nlohmann::json document;
     try {
         document = nlohmann::json::parse(body, nullptr, true, false);
@@ -242,6 +247,10 @@ TindervaleProfileResult parse_tindervale_profile(std::string_view body) {
     TindervaleProfileResult result;
     if (body.empty()) {
         result.error = "Tindervale profile response is empty";
+        return result;
+    }
+    if (const auto fault = core::json_nesting_fault(body)) {
+        result.error = "invalid Tindervale profile JSON: " + *fault;
         return result;
     }
     nlohmann::json document;

@@ -1,6 +1,14 @@
 #include "platform/steam/steam_connect.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <array>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace quarrion::platform {
@@ -137,12 +145,81 @@ std::string steam_host_connect_string(std::uint64_t steam_id) {
     return "+connect steam:" + std::to_string(steam_id);
 }
 
+namespace {
+
+// An address that can only mean the machine itself, in network order:
+// loopback, "any" (0.0.0.0/8, ::), and IPv4 carried in IPv6.
+bool local_ipv4(const in_addr& address) {
+    const std::uint32_t host_order = ntohl(address.s_addr);
+    return (host_order >> 24) == 127 || (host_order >> 24) == 0;
+}
+bool local_ipv6(const in6_addr& address) {
+    if (IN6_IS_ADDR_LOOPBACK(&address) || IN6_IS_ADDR_UNSPECIFIED(&address)) return true;
+    if (IN6_IS_ADDR_V4MAPPED(&address) || IN6_IS_ADDR_V4COMPAT(&address)) {
+        in_addr v4{};
+        std::memcpy(&v4.s_addr, address.s6_addr + 12, sizeof v4.s_addr);
+        return local_ipv4(v4);
+    }
+    return false;
+}
+
+// Whether the address is one of this machine's interfaces.
+bool interface_address(const sockaddr* address) {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return false;
+    bool found = false;
+    for (const ifaddrs* i = list; i != nullptr && !found; i = i->ifa_next) {
+        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != address->sa_family) continue;
+        if (address->sa_family == AF_INET) {
+            found = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr ==
+                    reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr;
+        } else if (address->sa_family == AF_INET6) {
+            found = std::memcmp(&reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr,
+                                &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr,
+                                sizeof(in6_addr)) == 0;
+        }
+    }
+    ::freeifaddrs(list);
+    return found;
+}
+
+bool names_local_address(const sockaddr* address) {
+    if (address->sa_family == AF_INET)
+        return local_ipv4(reinterpret_cast<const sockaddr_in*>(address)->sin_addr) ||
+               interface_address(address);
+    if (address->sa_family == AF_INET6)
+        return local_ipv6(reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr) ||
+               interface_address(address);
+    return false;
+}
+
+}  // namespace
+
 bool host_names_this_machine(std::string_view host) {
     static constexpr std::array<std::string_view, 4> local_names = {"localhost", "0.0.0.0", "::1",
                                                                     "[::1]"};
     for (const std::string_view name : local_names)
         if (equals_ignoring_case(host, name)) return true;
-    return host.starts_with("127.");
+    if (host.starts_with("127.")) return true;
+    if (host.size() > 10 && equals_ignoring_case(host.substr(host.size() - 10), ".localhost"))
+        return true;
+    // Every other spelling is decided on what it resolves to, as the
+    // connection will resolve it: "2130706433", "0x7f.1", "0177.0.0.1", "0",
+    // the machine's own name and its interfaces' addresses all reach it.
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    if (host.empty() || host.find('\0') != std::string_view::npos) return false;
+    const std::string name(host);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0) return false;
+    bool local = false;
+    for (const addrinfo* a = found; a != nullptr && !local; a = a->ai_next)
+        local = a->ai_addr != nullptr && names_local_address(a->ai_addr);
+    ::freeaddrinfo(found);
+    return local;
 }
 
 bool join_target_names_this_machine(const SteamJoinTarget& target) {

@@ -37,8 +37,12 @@ std::string steam_host_connect_string(std::uint64_t steam_id);
 // empty host, port 0, or a host that can only mean this machine.
 std::optional<std::string> endpoint_connect_string(std::string_view host, std::uint16_t port);
 
-// Whether a host name can only mean the machine it is read on ("localhost" in
-// any case, "0.0.0.0", "::1", "[::1]", "127.*").
+// Whether a host can only mean the machine it is read on: "localhost" and
+// "*.localhost" in any case, or any spelling whose addresses include a
+// loopback address (127/8, ::1), an "any" address (0/8, ::), IPv4 carried in
+// IPv6 of either, or an address of one of this machine's interfaces. A name
+// is resolved as the connection would resolve it, so this may wait for the
+// system's resolver; a host that does not resolve is not this machine.
 bool host_names_this_machine(std::string_view host);
 
 // Whether a target sent by another user points at this machine: such a join

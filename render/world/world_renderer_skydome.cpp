@@ -3,9 +3,14 @@
 #include <cmath>
 #include <fstream>
 
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+#include <string>
 
 #include "core/asset_reads.h"
+#include "core/json_nesting.h"
 #include "render/decoded_ui_texture.h"
 #include "render/gpu/image_decode.h"
 #include "render/world/world_renderer_impl.h"
@@ -102,7 +107,9 @@ bool WorldRenderer::set_skydome(std::string_view name) {
     if (!in) return s.fail_with(m::missing_definition, definition_path);
     nlohmann::json definition;
     try {
-        in >> definition;  // one value; text after it is ignored
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        if (const auto fault = core::json_nesting_fault(text)) throw std::runtime_error(*fault);
+        std::istringstream(text) >> definition;  // one value; text after it is ignored
     } catch (const std::exception& e) {
         return s.fail(std::string(m::skydome_exception) + e.what());
     }

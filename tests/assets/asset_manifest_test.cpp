@@ -179,6 +179,8 @@ TEST(AssetManifest, LibraryFailuresNameTheLoad) {
          "type_error"},
         {"schema null", R"({"schema":null,"files":[],"file_count":0,"total_bytes":0})",
          "type_error"},
+        {"nested past the limit", std::string(500'000, '[') + std::string(500'000, ']'),
+         "parse error at byte 128: nesting deeper than 128 levels"},
     };
     for (const Case& c : cases) {
         const AssetManifestLoadResult loaded = load_text(temp, c.text);

@@ -174,6 +174,13 @@ TEST(UpdateManifest, SyntaxAndShapeErrors) {
     }
     EXPECT_EQ(parse(std::string("[1]")).error,
               "update manifest JSON: [json.exception.type_error.304] cannot use at() with array");
+    // A "schema" nested past the limit would be written into its message.
+    const Parsed deep =
+        parse(R"({"schema":)" + std::string(300'000, '[') + std::string(300'000, ']') + "}");
+    EXPECT_FALSE(deep.manifest);
+    EXPECT_EQ(deep.error,
+              "update manifest JSON: parse error at byte 137: nesting deeper than 128 "
+              "levels");
 }
 
 TEST(UpdateManifest, ComponentMessages) {

@@ -170,6 +170,8 @@ TEST(UpdaterConfig, ErrorsGiveAllDefaults) {
         {"not json", ""},
         {R"({"channel": "beta",})", ""},
         {R"({} {})", ""},
+        {R"({"channel": )" + std::string(100'000, '[') + std::string(100'000, ']') + "}",
+         "updater.json: parse error at byte 139: nesting deeper than 128 levels"},
     };
     for (const Case& c : cases) {
         const ParsedConfig parsed = parse_config_text(c.json);

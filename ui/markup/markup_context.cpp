@@ -246,6 +246,10 @@ struct Context::Impl final : LayoutServices {
         doc->element_count = parsed.element_count;
         for (auto& node : parsed.nodes)
             doc->append_child(std::move(node));
+        // One cascade now, so that sheets too slow to match refuse the
+        // document here as a sheet that does not parse does.
+        if (!cascade_fits(*doc))
+            return refuse("cannot load markup document " + file + ": " + std::string(slow_cascade));
         documents.push_back(std::move(doc));
         error.clear();
         style_dirty = true;
@@ -254,8 +258,26 @@ struct Context::Impl final : LayoutServices {
 
     // ---- Styles, layout, geometry.
 
+    static constexpr std::string_view slow_cascade =
+        "its style sheets take too long to match against its elements.";
+
+    static bool over_budget(const CascadeInputs& in) {
+        return in.work != nullptr && *in.work > in.max_work;
+    }
+
+    bool cascade_fits(Document& d) {
+        std::uint64_t work = 0;
+        const CascadeInputs in{&d.sheet_views, ratio, &fonts,
+                               &scratch,       &work, markup_limits::max_cascade_work};
+        bool moved = false;
+        bool repainted = false;
+        restyle(d, nullptr, in, moved, repainted);
+        return !over_budget(in);
+    }
+
     void restyle(Element& e, const ComputedStyle* parent, const CascadeInputs& in, bool& moved,
                  bool& repainted) {
+        if (over_budget(in)) return;
         ComputedStyle next;
         compute_style(e, parent, in, next);
         if (!(next.layout == e.style.layout)) moved = true;
@@ -274,8 +296,19 @@ struct Context::Impl final : LayoutServices {
             bool repainted = false;
             for (auto& d : documents) {
                 if (!d->shown()) continue;
-                CascadeInputs in{&d->sheet_views, ratio, &fonts, &scratch};
+                std::uint64_t work = 0;
+                const CascadeInputs in{&d->sheet_views, ratio, &fonts,
+                                       &scratch,        &work, markup_limits::max_cascade_work};
                 restyle(*d, nullptr, in, moved, repainted);
+                if (over_budget(in)) {
+                    // Content added since the load made the cascade too slow:
+                    // the document is hidden for good and its owner told.
+                    d->hide();
+                    d->cascade_refused = true;
+                    error = "cannot style markup document " + d->source_path() + ": " +
+                            std::string(slow_cascade);
+                    log(LogType::error, error);
+                }
             }
             layout_dirty = layout_dirty || moved;
             geometry_dirty = geometry_dirty || repainted;

@@ -260,7 +260,7 @@ Document::~Document() {
 }
 
 void Document::show() {
-    if (visible) return;
+    if (visible || cascade_refused) return;
     visible = true;
     owner->invalidate_style();
 }

@@ -165,6 +165,9 @@ public:
     std::vector<const StyleSheet*> sheet_views;
     std::vector<std::unique_ptr<Element>> retired;  // removed, freed at the next update
     std::size_t element_count = 0;
+    // Set by an update whose cascade passed the work bound (the document was
+    // hidden, last_error() says why); the document's owner falls back.
+    bool cascade_refused = false;
 
 private:
     Context* owner;

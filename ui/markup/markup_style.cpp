@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -493,21 +494,49 @@ bool compound_matches(const CompoundSelector& part, const Element& e) {
     return (e.pseudo & part.pseudo) == part.pseudo;
 }
 
-bool matches_from(const Selector& s, std::size_t index, const Element* e) {
-    if (!compound_matches(s.parts[index], *e)) return false;
-    if (index == 0) return true;
-    const Combinator c = s.combinators[index - 1];
-    for (const Element* p = e->parent; p != nullptr; p = p->parent) {
-        if (matches_from(s, index - 1, p)) return true;
-        if (c == Combinator::child) return false;
+// Right to left over the element and its ancestors, one pass per part:
+// reached[j] holds when the parts to the right of the current one match with
+// the next part to the right at chain[j]. Each part is tried once on each
+// ancestor, so a selector costs at most parts x depth compound tests, which
+// are charged to `work`; retrying every ancestor for every part instead is
+// exponential in the number of descendant parts.
+bool bounded_match(const Selector& s, const Element& element, std::uint64_t& work) {
+    const std::size_t last = s.parts.size() - 1;
+    ++work;
+    if (!compound_matches(s.parts[last], element)) return false;
+    if (last == 0) return true;
+    std::vector<const Element*> chain;
+    for (const Element* p = &element; p != nullptr; p = p->parent)
+        chain.push_back(p);
+    std::vector<char> reached(chain.size(), 0);
+    std::vector<char> next(chain.size(), 0);
+    reached[0] = 1;
+    for (std::size_t index = last; index-- > 0;) {
+        const bool child = s.combinators[index] == Combinator::child;
+        bool below = false;  // some j' < j is reached
+        bool any = false;
+        for (std::size_t j = 0; j < chain.size(); ++j) {
+            const bool allowed = j > 0 && (child ? reached[j - 1] != 0 : below);
+            below = below || reached[j] != 0;
+            next[j] = 0;
+            if (!allowed) continue;
+            ++work;
+            if (compound_matches(s.parts[index], *chain[j])) {
+                next[j] = 1;
+                any = true;
+            }
+        }
+        if (!any) return false;
+        reached.swap(next);
     }
-    return false;
+    return true;
 }
 
 }  // namespace
 
 bool selector_matches(const Selector& selector, const Element& element) {
-    return !selector.parts.empty() && matches_from(selector, selector.parts.size() - 1, &element);
+    std::uint64_t work = 0;
+    return !selector.parts.empty() && bounded_match(selector, element, work);
 }
 
 // ---- Sheets.
@@ -810,18 +839,31 @@ void compute_style(const Element& element, const ComputedStyle* parent, const Ca
     } else {
         std::vector<const StyleRule*>& matched = *in.scratch;
         matched.clear();
+        std::uint64_t unbounded = 0;
+        std::uint64_t& work = in.work != nullptr ? *in.work : unbounded;
+        const auto spent = [&] { return in.work != nullptr && work > in.max_work; };
         // Within a sheet the later rule wins a tie, and a later sheet wins
         // over an earlier one: order each sheet's part, then sort stably.
+        // Sorting n candidates is charged n log n, before it is done.
         if (in.sheets != nullptr)
             for (const StyleSheet* sheet : *in.sheets) {
                 const std::size_t start = matched.size();
                 sheet->candidates(element, matched);
+                const std::uint64_t added = matched.size() - start;
+                work += added * std::bit_width(added);
+                if (spent()) break;
                 std::sort(
                     matched.begin() + static_cast<long>(start), matched.end(),
                     [](const StyleRule* a, const StyleRule* b) { return a->order < b->order; });
             }
-        std::erase_if(matched,
-                      [&](const StyleRule* r) { return !selector_matches(r->selector, element); });
+        // Past the budget the element keeps no rule: the caller refuses the
+        // document's sheets, so what is applied here is never shown. A rule
+        // that matches is charged for the declarations it applies.
+        std::erase_if(matched, [&](const StyleRule* r) {
+            if (spent() || !bounded_match(r->selector, element, work)) return true;
+            work += r->declarations.size();
+            return false;
+        });
         std::stable_sort(matched.begin(), matched.end(),
                          [](const StyleRule* a, const StyleRule* b) {
                              return a->selector.specificity < b->selector.specificity;

@@ -190,6 +190,11 @@ struct CascadeInputs {
     float dp_ratio = 1;
     FontEngine* fonts = nullptr;
     std::vector<const StyleRule*>* scratch = nullptr;  // reused between elements
+    // Candidate rules and compound selector tests counted across the
+    // elements of one cascade; null: not counted. Once it passes max_work
+    // no more rules are matched and the cascade is to be refused.
+    std::uint64_t* work = nullptr;
+    std::uint64_t max_work = 0;
 };
 
 // The style of `element` under its parent's computed style (null for the

@@ -1,12 +1,15 @@
 #include "world/models/cosmetic_file.h"
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 
 #include "core/asset_reads.h"
+#include "core/json_nesting.h"
 
 namespace quarrion::world {
 
@@ -48,7 +51,9 @@ SubstituteMap read_substitutes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return map;
     try {
-        const nlohmann::json document = nlohmann::json::parse(in);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        if (const auto fault = core::json_nesting_fault(text)) throw std::runtime_error(*fault);
+        const nlohmann::json document = nlohmann::json::parse(text);
         const auto files = document.find("files");
         if (files == document.end() || !files->is_object()) return map;
         for (const auto& [key, value] : files->items())

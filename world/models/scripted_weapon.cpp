@@ -25,6 +25,7 @@
 #include <type_traits>
 
 #include "core/asset_reads.h"
+#include "core/json_nesting.h"
 #include "world/angles.h"
 #include "world/map/chunk_mesher.h"
 #include "world/models/class_model_set.h"
@@ -918,6 +919,7 @@ bool ScriptedWeapon::load(const std::filesystem::path& description, std::string&
     }
     nlohmann::json document;
     try {
+        if (const auto fault = core::json_nesting_fault(*text)) throw std::runtime_error(*fault);
         document = nlohmann::json::parse(*text);
     } catch (const std::exception& e) {
         error = std::string("Skin description is not valid JSON: ") + e.what();

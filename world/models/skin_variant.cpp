@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <string>
 
 #include "core/asset_reads.h"
+#include "core/json_nesting.h"
 #include "updater/file_util.h"
 
 namespace quarrion::world {
@@ -105,7 +108,9 @@ SkinVariantDefinition load_skin_variants(const std::filesystem::path& path) {
     if (!in) throw std::runtime_error("Skin description cannot be read: " + path.string());
     nlohmann::json document;
     try {
-        document = nlohmann::json::parse(in);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        if (const auto fault = core::json_nesting_fault(text)) throw std::runtime_error(*fault);
+        document = nlohmann::json::parse(text);
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("Skin description is not valid JSON: ") + e.what());
     }
@@ -148,7 +153,9 @@ bool SkinVariantPreferences::load(std::string& error) {
         return false;
     }
     try {
-        const nlohmann::json document = nlohmann::json::parse(in);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        if (const auto fault = core::json_nesting_fault(text)) throw std::runtime_error(*fault);
+        const nlohmann::json document = nlohmann::json::parse(text);
         const auto skins = document.is_object() ? document.find("skins") : document.end();
         if (skins == document.end() || !skins->is_object())
             throw std::runtime_error("the \"skins\" object is missing");

@@ -1,10 +1,14 @@
 #include "world/models/weapon_presentation.h"
 
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 
 #include "core/asset_reads.h"
+#include "core/json_nesting.h"
 
 namespace quarrion::world {
 
@@ -68,7 +72,9 @@ std::vector<WeaponPresentation> load_weapon_presentations(const std::filesystem:
     std::ifstream in(file, std::ios::binary);
     if (!in) return out;
     try {
-        const nlohmann::json document = nlohmann::json::parse(in);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        if (const auto fault = core::json_nesting_fault(text)) throw std::runtime_error(*fault);
+        const nlohmann::json document = nlohmann::json::parse(text);
         if (!document.is_object()) return out;
         const auto weapons = document.find("weapons");
         if (weapons == document.end() || !weapons->is_array()) return out;

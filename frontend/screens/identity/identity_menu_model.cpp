@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "frontend/match/overlay_text.h"
+#include "network/online/secret_store.h"
 
 namespace quarrion::frontend {
 
@@ -17,10 +18,10 @@ bool username_byte(char byte) {
            (byte >= '0' && byte <= '9') || byte == '_';
 }
 
-// Overwrites the secret before letting it go.
+// Overwrites the secret before letting it go; the buffer stays the
+// string's, so the zeros land on the bytes that held the secret.
 void wipe(std::string& text) {
-    std::fill(text.begin(), text.end(), '\0');
-    text.clear();
+    network::wipe_secret(text);
 }
 
 }  // namespace
@@ -163,6 +164,8 @@ void IdentityMenuModel::show_recovery_code(std::string code) {
     is_busy = false;
     status_text.clear();
     error_text.clear();
+    // The code moves in: this buffer is its one copy, wiped at CONTINUE.
+    wipe(recovery);
     recovery = std::move(code);
     for (std::size_t i = 0; i < continue_control; ++i)
         control_list[i].visible = false;
@@ -177,7 +180,7 @@ void IdentityMenuModel::reset_form() {
     wipe(secret);
     status_text.clear();
     error_text.clear();
-    recovery.clear();
+    wipe(recovery);
     current_phase = IdentityPhase::form;
     focus_field = IdentityField::username;
     control_list[continue_control].visible = false;

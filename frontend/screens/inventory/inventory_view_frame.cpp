@@ -108,6 +108,13 @@ void InventoryView::Impl::prepare(InventoryMenuModel& frame_model, bool design_p
     }
     geometry.clear();
     context->update();
+    if (document->cascade_refused) {
+        // The page made the document's sheets too slow to match: the view
+        // stops being ready and the native screen takes over.
+        error = "Inventory layout could not be styled: " + context->last_error();
+        document = nullptr;
+        return;
+    }
     context->render();
     if (texture_present(hero_texture)) renderer.render_model_preview(yaw, pitch, zoom);
 }

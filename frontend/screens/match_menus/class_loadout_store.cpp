@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <exception>
 #include <fstream>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_nesting.h"
 #include "updater/file_util.h"
 
 namespace quarrion::frontend {
@@ -180,6 +182,8 @@ std::string ClassLoadoutStore::serialize(const ClassLoadoutMap& loadouts) {
 }
 
 ClassLoadoutMap ClassLoadoutStore::parse(std::string_view text) {
+    // Too deep a text is refused as a syntax error is: by the parse's throw.
+    if (const auto fault = core::json_nesting_fault(text)) throw std::runtime_error(*fault);
     const nlohmann::json root = nlohmann::json::parse(text, nullptr, true, false);
     ClassLoadoutMap loadouts;
     if (!root.is_object()) {

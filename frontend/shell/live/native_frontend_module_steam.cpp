@@ -62,6 +62,14 @@ void NativeFrontendModule::Impl::queue_steam_join(std::optional<platform::SteamJ
         core::diagnostic("steam", "ignored an unrecognised join from " + std::string(source));
         return;
     }
+    // Join texts come from other users, from links that relaunch the client
+    // and from the launch line such a link sets: none may point the client at
+    // its own machine, where any local program could stand in for a server.
+    if (platform::join_target_names_this_machine(*target)) {
+        core::diagnostic("steam",
+                         "refused a join from " + std::string(source) + " that names this machine");
+        return;
+    }
     if (target->kind == platform::SteamJoinTargetKind::host && hosted_steam_id != 0 &&
         target->steam_id == hosted_steam_id)
         return;
@@ -184,15 +192,8 @@ void NativeFrontendModule::Impl::take_steam_join_requests() {
                 "a Steam lobby invite");
             continue;
         }
-        std::optional<platform::SteamJoinTarget> target =
-            platform::parse_steam_join_target(request.connect);
-        // Text another user sent must not point this client at its own
-        // machine, where any local program could stand in for the server.
-        if (target && request.friend_id != 0 && platform::join_target_names_this_machine(*target)) {
-            core::diagnostic("steam", "refused a join from Steam that names this machine");
-            continue;
-        }
-        queue_steam_join(std::move(target), "Steam Join Game");
+        queue_steam_join(platform::parse_steam_join_target(request.connect),
+                         request.friend_id != 0 ? "Steam Join Game" : "a Steam relaunch");
     }
 }
 

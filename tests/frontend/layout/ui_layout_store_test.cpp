@@ -168,6 +168,7 @@ TEST(UiLayoutStore, LoadFailuresKeepThePreviousOverrides) {
     }
     for (const std::string& broken : std::vector<std::string>{
              R"({"schema_version": "1", "overrides": {}})", "{", "{} trailing",
+             std::string(1'000'000, '[') + std::string(1'000'000, ']'),
              overrides_file(R"("s/b": {"x": "1", "y": 0, "width": 1, "height": 1})")}) {
         dir.write("ui-layout.json", broken);
         EXPECT_FALSE(store.load());

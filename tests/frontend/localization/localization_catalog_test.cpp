@@ -82,11 +82,12 @@ TEST(LocalizationCatalog, SingleFileFailuresKeepTheContent) {
         EXPECT_EQ(catalog.lookup("QUIT"), "Leave");
         EXPECT_EQ(catalog.generation(), 1U);
     }
-    for (const std::string broken :
-         {"{\"schema_version\": 1, ", "{\"schema_version\": \"1\"}", "// comment\n{}",
-          // the reader itself refuses cut UTF-8
-          "{\"schema_version\": 1, \"locales\": {\"de\": {\"strings\": "
-          "{\"A\": \"\xC3\"}}}}"}) {
+    for (const std::string& broken : std::vector<std::string>{
+             "{\"schema_version\": 1, ", "{\"schema_version\": \"1\"}", "// comment\n{}",
+             // the reader itself refuses cut UTF-8
+             "{\"schema_version\": 1, \"locales\": {\"de\": {\"strings\": "
+             "{\"A\": \"\xC3\"}}}}",
+             std::string(4'000'000, '{') + std::string(4'000'000, '}')}) {
         dir.write("localization.json", broken);
         EXPECT_FALSE(catalog.load());
         EXPECT_EQ(catalog.last_error().substr(0, 27), "invalid localization JSON: ") << broken;

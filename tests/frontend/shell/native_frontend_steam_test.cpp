@@ -5,6 +5,8 @@
 // joins Steam hands over, repeated or not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -12,6 +14,8 @@
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
+#include "platform/steam/steam_connect.h"
+#include "platform/steam/steamworks_flat.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/platform/steam/standin_library.h"
@@ -372,6 +376,50 @@ TEST(SteamJoins, ARepeatedJoinIsQueuedOncePerFiveSecondsAndTheOwnMatchNever) {
     EXPECT_NE(log.find("ignored an unrecognised join from the Steam launch parameters"),
               std::string::npos)
         << log;
+    client.frontend.stop();
+}
+
+TEST(SteamJoins, NoJoinTextMayNameThisMachine) {
+    SteamFrontend client;
+    ASSERT_TRUE(client.started) << client.frontend.last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    namespace sw = platform::steamworks;
+
+    // The launch line a link set, read at the start.
+    client.standin.call<void>("standin_set_launch_line", "+connect 2130706433:32887", -1);
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(impl.start_launch_joins());
+    std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(impl.pending_steam_join);
+    EXPECT_NE(log.find("refused a join from the Steam launch parameters that names this machine"),
+              std::string::npos)
+        << log;
+
+    // A relaunch by such a link, and a friend's join, each in another spelling.
+    client.standin.call<void>("standin_set_launch_line", "+connect 0177.0.0.1:32887", -1);
+    client.standin.call<void>("standin_post_callback", sw::callback_new_url_launch_parameters,
+                              static_cast<const void*>(nullptr), 0);
+    std::array<char, 264> presence{};
+    presence[0] = 7;  // the friend's id
+    const std::string_view text = "+connect 0x7f.1:32887";
+    std::copy(text.begin(), text.end(), presence.begin() + 8);
+    client.standin.call<void>("standin_post_callback", sw::callback_rich_presence_join_requested,
+                              static_cast<const void*>(presence.data()), 264);
+    log.clear();
+    EXPECT_TRUE(testing::eventually([&] {
+        ::testing::internal::CaptureStderr();
+        impl.take_steam_join_requests();
+        log += ::testing::internal::GetCapturedStderr();
+        return log.find("from Steam Join Game that names") != std::string::npos &&
+               log.find("from a Steam relaunch that names") != std::string::npos;
+    })) << log;
+    EXPECT_FALSE(impl.pending_steam_join);
+
+    // A server elsewhere still joins.
+    client.now += 10s;
+    impl.queue_steam_join(platform::parse_steam_join_target("+connect 203.0.113.5:32887"),
+                          "Steam Join Game");
+    EXPECT_TRUE(impl.pending_steam_join);
     client.frontend.stop();
 }
 

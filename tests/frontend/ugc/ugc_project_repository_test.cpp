@@ -42,6 +42,7 @@ TEST(UgcProjectScan, SkipsBadEntriesWithTheirWarningAndKeepsTheRest) {
     write_ugc_project(maps, "good", ugc_sidecar("Good"));
     write_ugc_project(maps, "array", "[1, 2]");
     write_ugc_project(maps, "broken", "{\"title\": ");
+    write_ugc_project(maps, "deep", std::string(524'288, '[') + std::string(524'288, ']'));
     write_ugc_project(maps, "empty", "");
     // Exactly 1 MiB is read, one byte more refused.
     std::string full = ugc_sidecar("Full");
@@ -58,12 +59,13 @@ TEST(UgcProjectScan, SkipsBadEntriesWithTheirWarningAndKeepsTheRest) {
 
     auto warnings = scan.warnings;
     std::sort(warnings.begin(), warnings.end());
-    ASSERT_EQ(warnings.size(), 5u);
+    ASSERT_EQ(warnings.size(), 6u);
     EXPECT_EQ(warnings[0], "array.ugc: root must be an object");
     EXPECT_TRUE(warnings[1].starts_with("broken.ugc: [json.exception.parse_error")) << warnings[1];
-    EXPECT_EQ(warnings[2], "empty.ugc: sidecar is empty or exceeds 1 MiB");
-    EXPECT_EQ(warnings[3], "over.ugc: sidecar is empty or exceeds 1 MiB");
-    EXPECT_EQ(warnings[4], "x.png: linked projects are not supported");
+    EXPECT_EQ(warnings[2], "deep.ugc: parse error at byte 128: nesting deeper than 128 levels");
+    EXPECT_EQ(warnings[3], "empty.ugc: sidecar is empty or exceeds 1 MiB");
+    EXPECT_EQ(warnings[4], "over.ugc: sidecar is empty or exceeds 1 MiB");
+    EXPECT_EQ(warnings[5], "x.png: linked projects are not supported");
 }
 
 TEST(UgcProjectScan, ReadsTheSidecarFields) {

@@ -132,7 +132,11 @@ TEST(LanDiscovery, ABrokenAnswerIsAnErrorValue) {
         {R"({"name":"Fort"} // note)", "invalid LAN response JSON: "},
         {R"({"name":"Fo)", "invalid LAN response JSON: "},
         {"{\"name\":\"\xC3\"}", "invalid LAN response JSON: "},
-        {std::string(4'000, '[') + std::string(4'000, ']'), "LAN response must be a JSON object"},
+        // Nesting past the JSON limit is refused before it is parsed; the
+        // deepest an 8 KiB answer can hold.
+        {std::string(4'096, '[') + std::string(4'096, ']'),
+         "invalid LAN response JSON: parse error at byte 128: nesting deeper than 128 levels"},
+        {std::string(128, '[') + std::string(128, ']'), "LAN response must be a JSON object"},
         {"[]", "LAN response must be a JSON object"},
         {"\"Fort\"", "LAN response must be a JSON object"},
     };

@@ -169,6 +169,12 @@ TEST(PublicServerList, ADocumentIsOneErrorOrAListWithinTheServerLimit) {
         {"bytes after the value", "[] []", 512, std::string(list_msg::invalid_json), {}},
         {"a comment", "/* list */ []", 512, std::string(list_msg::invalid_json), {}},
         {"broken UTF-8", "[{\"name\":\"\xc3\"}]", 512, std::string(list_msg::invalid_json), {}},
+        {"nested past the limit",
+         std::string(1 << 18, '[') + std::string(1 << 18, ']'),
+         512,
+         std::string(list_msg::invalid_json) +
+             "parse error at byte 128: nesting deeper than 128 levels",
+         {}},
         {"the limit stops the walk", three, 2, "", {"a", "b"}},
         {"a repeat does not count toward the limit",
          R"([{"ip":"a","port":1},{"ip":"a","port":1},{"ip":"b","port":1}])",

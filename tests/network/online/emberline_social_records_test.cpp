@@ -54,6 +54,38 @@ TEST(EmberlineSocialRecords, MalformedAnswersAreFailedResults) {
     }
 }
 
+TEST(EmberlineSocialRecords, DeeplyNestedMembersAreRefusedAtTheAnswerCap) {
+    // 80,000 levels of {"a": fill about 480 KB: a member's client copies the
+    // lobby's settings, a member's data and an event's payload, and a copy
+    // that deep would overflow the stack.
+    std::string deep;
+    for (int i = 0; i < 80'000; ++i)
+        deep += R"({"a":)";
+    deep += "1" + std::string(80'000, '}');
+    const std::string bodies[] = {
+        R"({"lobby":{"id":"l1","state":"open","settings":)" + deep + "}}",
+        R"({"lobby":{"id":"l1","state":"open","members":[{"legacy_id":"7","member_data":)" + deep +
+            "}]}}",
+        R"({"events":[{"id":"e1","type":"lobby.updated","payload":)" + deep + "}]}",
+    };
+    for (std::string body : bodies) {
+        body.resize(social_limits::max_response_bytes, ' ');
+        const EmberlineSocialResult result =
+            parse_emberline_social_response({}, body, social_limits::bounds);
+        EXPECT_EQ(result.error, "invalid_response") << body.substr(0, 60);
+        EXPECT_EQ(result.message, "Tindervale returned malformed social data.");
+    }
+    std::string shallow = "1";
+    for (int i = 0; i < 100; ++i)
+        shallow = R"({"a":)" + shallow + "}";
+    const EmberlineSocialResult kept = parse_emberline_social_response(
+        {}, R"({"lobby":{"id":"l1","state":"open","settings":)" + shallow + "}}",
+        social_limits::bounds);
+    EXPECT_EQ(kept.message, "");
+    ASSERT_TRUE(kept.snapshot.active_lobby);
+    EXPECT_EQ(kept.snapshot.active_lobby->settings, json::parse(shallow));
+}
+
 TEST(EmberlineSocialRecords, ListsAreBoundedAndDuplicatesSkipped) {
     json friends = json::array();
     for (int i = 0; i < 600; ++i)

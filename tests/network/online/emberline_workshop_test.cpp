@@ -191,6 +191,13 @@ TEST(EmberlineWorkshopProject, RefusesOddIdentifiersAndFiles) {
              write_text(root / "map.ugc", "{}" + std::string((1u << 20) - 1, ' '));
          },
          "map.ugc", size},
+        {"sidecar of 1 MiB nested past the JSON limit",
+         [](const fs::path& root) {
+             write_text(root / "map.ugc", std::string(1u << 19, '[') + std::string(1u << 19, ']'));
+         },
+         "map.ugc",
+         "The project's sidecar is not valid JSON: parse error at byte 128: nesting deeper than "
+         "128 levels"},
     };
     for (const Case& c : cases) {
         ProjectFolder project;

@@ -4,6 +4,7 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <future>
 
 #include "network/online/secret_store.h"
@@ -179,6 +180,7 @@ TEST(IdentityStateFile, AnUnreadableFileIsMovedAside) {
         "{not json",
         R"({"version":"1"})",
         std::string(65'537, ' '),
+        std::string(32'768, '[') + std::string(32'768, ']'),  // the cap, nested past the limit
     };
     for (const std::string& text : cases) {
         IdentityFixture fixture;
@@ -194,6 +196,26 @@ TEST(IdentityStateFile, AnUnreadableFileIsMovedAside) {
         EXPECT_EQ(kept, text);
         EXPECT_EQ(nlohmann::json::parse(fixture.state_text())["version"], 1);
     }
+}
+
+TEST(IdentityStateFile, AFileThatCannotBeOpenedIsMovedAside) {
+    IdentityFixture fixture;
+    const std::string text = R"({"version":1,"account":{"nickname":"Kept"}})";
+    fixture.write_state(text);
+    std::filesystem::permissions(fixture.state, std::filesystem::perms::none);
+    fixture.server.set_routes({{"/api/auth/guest/challenge", IdentityFixture::route("", 503)}});
+    {
+        const testing::ObeyPermissionBits obey;
+        const auto client = fixture.service();
+        EXPECT_FALSE(client->cached_account());
+        client->guest_login();
+    }
+    std::filesystem::path aside = fixture.state;
+    aside += ".bad";
+    std::filesystem::permissions(aside, std::filesystem::perms::owner_read);
+    std::ifstream in(aside, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), text);
+    EXPECT_EQ(nlohmann::json::parse(fixture.state_text())["version"], 1);
 }
 
 TEST(IdentityStateFile, SessionBelongsToItsApiBase) {
@@ -288,6 +310,51 @@ TEST(IdentityGuest, AnUnreadableSeedIsKept) {
     EXPECT_EQ(guest.message, "Could not read the protected guest identity.");
     EXPECT_EQ(nlohmann::json::parse(fixture.state_text())["secrets"]["guest_seed"], slot);
     EXPECT_TRUE(fixture.server.requests().empty());
+}
+
+// A memory store whose writes wait until the test lets them go, as a Secret
+// Service that is slow to answer the D-Bus call.
+class StallingStore final : public SecretStore {
+public:
+    bool put(std::string_view key, std::string_view secret) override {
+        if (!signalled.exchange(true)) entered.set_value();
+        released.wait();
+        return memory.put(key, secret);
+    }
+    SecretLookup get(std::string_view key) override { return memory.get(key); }
+    bool erase(std::string_view key) override { return memory.erase(key); }
+    bool persistent() const override { return false; }
+
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+
+private:
+    std::atomic<bool> signalled = false;
+    MemorySecretStore memory;
+};
+
+TEST(IdentityAccounts, TheFrameIsNotHeldWhileTheStoreIsSlow) {
+    IdentityFixture fixture;
+    fixture.server.set_routes(
+        {{"/api/auth/login", IdentityFixture::route(IdentityFixture::session("t-stall"))}});
+    EmberlineIdentityConfig config = fixture.config();
+    const auto store = std::make_shared<StallingStore>();
+    config.secrets = store;
+    EmberlineIdentityService client(config);
+    auto signing_in = std::async(std::launch::async, [&] { return client.login("ann", "pw"); });
+    store->entered.get_future().wait();
+    // What the frame thread asks each frame answers while the store is busy.
+    auto frame = std::async(std::launch::async, [&] {
+        return std::pair(client.has_online_session(), client.cached_account().has_value());
+    });
+    const bool answered = frame.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    store->release.set_value();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(frame.get(), std::pair(false, false));
+    EXPECT_EQ(signing_in.get().message, "");
+    EXPECT_TRUE(client.has_online_session());
+    EXPECT_EQ(client.cached_account()->nickname, "Ann");
 }
 
 TEST(IdentityAccounts, UsernameAndPasswordRules) {

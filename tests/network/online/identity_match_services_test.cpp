@@ -249,5 +249,24 @@ TEST_F(IdentityHostedResults, KeepsWhatIsNotAccepted) {
     EXPECT_EQ(fixture.server.requests().size(), 2u);  // the sign-in and "kept"
 }
 
+TEST_F(IdentityHostedResults, ADeeplyNestedFileAtTheSizeCapIsLeftAlone) {
+    fixture.sign_in(*client, "t",
+                    {{"/api/master/stats", IdentityFixture::route(R"({"accepted":true})")}});
+    // 130,000 levels fit the 256 KiB cap; writing them into the request, or
+    // wiping them after, would recurse as deep.
+    std::string deep = R"({"event_id":"deep","relay_lobby_id":"lob","extra":)";
+    deep += std::string(130'000, '[') + std::string(130'000, ']') + "}";
+    deep.resize(262'144, ' ');
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "deep.json", std::ios::binary) << deep;
+    queue("shallow",
+          {{"extra", nlohmann::json::parse(std::string(100, '[') + std::string(100, ']'))}});
+    const EmberlineFlushResult result = client->flush_hosted_results({});
+    EXPECT_EQ(result.removed, 1u);
+    EXPECT_EQ(result.message, "");
+    EXPECT_TRUE(std::filesystem::exists(folder / "deep.json"));
+    EXPECT_EQ(fixture.server.requests().size(), 2u);  // the sign-in and "shallow"
+}
+
 }  // namespace
 }  // namespace quarrion::network

@@ -1,7 +1,10 @@
 // The identity service's request core against a loopback service: headers,
 // limits, error mapping, cancellation and the handle pool.
+#include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
+#include <optional>
 #include <stop_token>
 #include <thread>
 #include <utility>
@@ -9,6 +12,7 @@
 
 #include "network/online/emberline_identity_service.h"
 #include "network/online/emberline_social_records.h"
+#include "network/online/secret_store.h"
 #include "network/online/tindervale_scores.h"
 #include "tests/network/online/identity_fixture.h"
 
@@ -111,6 +115,10 @@ TEST(IdentityRequest, OutcomesOfTheCore) {
          "Tindervale returned too much data."},
         {IdentityFixture::route("[]"), "invalid_response",
          "Tindervale returned invalid ticket data."},
+        // The limit again, nested past the JSON limit.
+        {IdentityFixture::route(R"({"join_code":")" + code + R"(","pad":)" +
+                                std::string(32'749, '[') + std::string(32'749, ']') + "}"),
+         "invalid_response", "Tindervale returned invalid ticket data."},
     };
     for (const Case& c : cases) {
         fixture.sign_in(
@@ -214,6 +222,9 @@ TEST(IdentityWalkService, ANewcomerSignsUpStaysSignedInAndIsOnTheBoardWithNoSecr
     std::ifstream routes(std::string(QUARRION_SOURCE_DIR) + "/scripts/world/service_routes.json");
     fixture.server.set_routes(nlohmann::json::parse(routes));
     const std::string password = "emberwalk2026";
+    // What the client prints from here on; the stand-in was started before
+    // and keeps its own stream.
+    ::testing::internal::CaptureStderr();
 
     std::string recovery;
     {
@@ -259,6 +270,11 @@ TEST(IdentityWalkService, ANewcomerSignsUpStaysSignedInAndIsOnTheBoardWithNoSecr
               "The username or password is not right.");
     EXPECT_TRUE(second->login("newcomer", password).account);
     EXPECT_TRUE(second->refresh().account);
+    // The session token, read back from the store the state file names.
+    const nlohmann::json state = nlohmann::json::parse(fixture.state_text());
+    const std::string slot = state["secrets"]["access_token"];
+    const std::optional<std::string> token = default_secret_store()->get(slot).secret;
+    ASSERT_TRUE(token && token->size() >= 16) << slot;
 
     std::string log;
     for (const nlohmann::json& request : fixture.server.requests())
@@ -267,6 +283,20 @@ TEST(IdentityWalkService, ANewcomerSignsUpStaysSignedInAndIsOnTheBoardWithNoSecr
     EXPECT_EQ(log.find(recovery), std::string::npos);
     EXPECT_EQ(log.find("Bearer"), std::string::npos);
     EXPECT_NE(log.find("/api/auth/me"), std::string::npos);
+
+    // Nor does any secret reach the client's own output or any file it wrote.
+    std::vector<std::pair<std::string, std::string>> outputs{
+        {"stderr", ::testing::internal::GetCapturedStderr()}};
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(fixture.folder.path())) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        outputs.emplace_back(entry.path().string(),
+                             std::string((std::istreambuf_iterator<char>(in)), {}));
+    }
+    EXPECT_GE(outputs.size(), 2u) << "the state file at least";
+    for (const auto& [where, text] : outputs)
+        for (const std::string& secret : {password, recovery, *token})
+            EXPECT_EQ(text.find(secret), std::string::npos) << where;
 }
 
 TEST(IdentityWalkService, ThePlayersLobbyIsCreatedSyncedStartedAndLeft) {

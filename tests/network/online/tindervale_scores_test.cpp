@@ -80,6 +80,13 @@ TEST(TindervaleScoreParse, Leaderboards) {
     }
     EXPECT_TRUE(parse_tindervale_leaderboard("{", 5).error.starts_with(
         "invalid Tindervale leaderboard JSON: "));
+    const std::string deep = std::string(500'000, '[') + std::string(500'000, ']');
+    EXPECT_EQ(parse_tindervale_leaderboard(deep, 5).error,
+              "invalid Tindervale leaderboard JSON: parse error at byte 128: nesting deeper than "
+              "128 levels");
+    EXPECT_EQ(parse_tindervale_profile(deep).error,
+              "invalid Tindervale profile JSON: parse error at byte 128: nesting deeper than 128 "
+              "levels");
     const TindervaleLeaderboardResult one =
         parse_tindervale_leaderboard(R"({"leaderboard":[)" + good + "]}", 5);
     ASSERT_EQ(one.rows.size(), 1u);

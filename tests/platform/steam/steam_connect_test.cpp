@@ -1,6 +1,14 @@
 #include "platform/steam/steam_connect.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "platform/steam/steam_overlay_input_gate.h"
 
@@ -88,6 +96,72 @@ TEST(SteamJoinText, ConnectStringsNeverNameThisMachine) {
     EXPECT_TRUE(join_target_names_this_machine(endpoint("127.0.0.1:1")));
     EXPECT_FALSE(join_target_names_this_machine(endpoint("203.0.113.5:1")));
     EXPECT_FALSE(join_target_names_this_machine(host(5)));
+}
+
+// The first address of each family this machine's interfaces hold other
+// than loopback, as text; empty when it has none.
+std::vector<std::string> interface_addresses() {
+    std::vector<std::string> out;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return out;
+    for (const ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+        if (i->ifa_addr == nullptr || (i->ifa_flags & IFF_LOOPBACK) != 0) continue;
+        char text[INET6_ADDRSTRLEN] = {};
+        if (i->ifa_addr->sa_family == AF_INET)
+            ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr, text,
+                        sizeof text);
+        else if (i->ifa_addr->sa_family == AF_INET6 &&
+                 !IN6_IS_ADDR_LINKLOCAL(
+                     &reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr))
+            ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr,
+                        text, sizeof text);
+        if (text[0] != '\0') out.emplace_back(text);
+    }
+    ::freeifaddrs(list);
+    return out;
+}
+
+TEST(SteamJoinText, EverySpellingOfThisMachineIsFound) {
+    struct Case {
+        std::string host;
+        bool local;
+    };
+    std::vector<Case> cases = {
+        {"2130706433", true},  // 127.0.0.1 as one number
+        {"0177.0.0.1", true},  // octal
+        {"0x7f.1", true},      // hexadecimal, two parts
+        {"0x7F000001", true},
+        {"127.1", true},
+        {"0", true},        // 0.0.0.0
+        {"0.1.2.3", true},  // this network
+        {"localhost", true},
+        {"game.LOCALHOST", true},
+        {"::1", true},
+        {"[::1]", true},
+        {"0:0:0:0:0:0:0:1", true},
+        {"::", true},
+        {"[::]", true},
+        {"::ffff:127.0.0.1", true},  // IPv4 carried in IPv6
+        {"::ffff:7f00:2", true},
+        {"203.0.113.5", false},
+        {"3405803781", false},  // 203.0.113.5 as one number
+        {"2001:db8::1", false},
+        {"::ffff:203.0.113.5", false},
+        {"", false},
+        {"[]", false},
+    };
+    char name[256] = {};
+    ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
+    cases.push_back({name, true});  // /etc/hosts maps it to 127.0.1.1 or an interface
+    for (const std::string& address : interface_addresses())
+        cases.push_back({address, true});
+    for (const Case& c : cases)
+        EXPECT_EQ(host_names_this_machine(c.host), c.local) << c.host;
+
+    EXPECT_TRUE(join_target_names_this_machine(endpoint("2130706433:32887")));
+    EXPECT_TRUE(join_target_names_this_machine(endpoint(std::string(name) + ":32887")));
+    EXPECT_EQ(endpoint_connect_string("0x7f.1", 32887), std::nullopt);
+    EXPECT_EQ(endpoint_connect_string(name, 32887), std::nullopt);
 }
 
 TEST(SteamJoinDeduplication, RefusesARepeatWithinTheWindowOnly) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "tests/ui/markup/markup_test_support.h"
+#include "ui/markup/markup_limits.h"
 
 namespace quarrion::ui {
 namespace {
@@ -65,6 +67,93 @@ TEST(MarkupCascade, StatesFollowThePointerAndAttributes) {
     f.frame();
     EXPECT_EQ(doc->get_element_by_id("one")->style.paint.background,
               (MarkupColour{0, 0, 255, 255}));
+}
+
+// 50 nested divs, the innermost holding #z.
+std::string nested_divs(std::size_t depth) {
+    std::string body;
+    for (std::size_t i = 0; i + 1 < depth; ++i)
+        body += i == 3 ? "<div class=\"k\">" : "<div>";
+    body += "<div id=\"z\">x</div>";
+    for (std::size_t i = 0; i + 1 < depth; ++i)
+        body += "</div>";
+    return body;
+}
+
+std::string repeated(std::string_view part, std::size_t count, std::string_view between) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) out += between;
+        out += part;
+    }
+    return out;
+}
+
+TEST(MarkupCascade, DescendantPartsMatchOnceAnAncestor) {
+    // The background, which is not inherited: only a match on #z sets it.
+    const MarkupColour red{255, 0, 0, 255};
+    const MarkupColour none{};
+    struct Case {
+        std::string selector;
+        MarkupColour expected;  // #z's background
+    };
+    const Case cases[] = {
+        // 14 parts that fail only at the last one tried: retrying every
+        // ancestor for every part would take longer than the age of the sheet.
+        {"p " + repeated("div", 13, " "), none},
+        {"span " + repeated("div", 13, " "), none},
+        {repeated("div", 14, " "), red},
+        {"body " + repeated("div", 13, " ") + " #z", red},
+        {repeated("div", 32, " > "), red},               // every level a child
+        {"body > " + repeated("div", 31, " > "), none},  // body is 19 levels further up
+        {"body > div > div > div > .k " + repeated("div", 12, " "), red},
+        {"body > div > div > .k " + repeated("div", 12, " "), none},  // .k is the fourth
+        {"body div > .k > div div", red},
+        {".k > .k div", none},
+    };
+    for (const Case& c : cases) {
+        testing::MarkupFixture f;
+        const auto started = std::chrono::steady_clock::now();
+        Document* doc = f.load(c.selector + " { background-color: #f00; }", nested_divs(50));
+        ASSERT_NE(doc, nullptr) << f.context->last_error();
+        EXPECT_EQ(doc->get_element_by_id("z")->style.paint.background, c.expected) << c.selector;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5))
+            << c.selector;
+    }
+}
+
+TEST(MarkupCascade, ACascadePastItsWorkBoundRefusesTheDocument) {
+    // About 62,000 rules in a sheet of 1 MB against 19,990 divs: each div
+    // has every rule as a candidate.
+    std::string sheet;
+    while (sheet.size() + 16 < markup_limits::max_file_bytes)
+        sheet += "div{opacity:1}\n";
+    const std::string divs = repeated("<div/>", 19'990, "");
+    testing::MarkupFixture f;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(f.load(sheet, divs), nullptr);
+    // Reading the sheet takes most of this; matching it in full, a minute.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    EXPECT_NE(f.context->last_error().find("test.rml: its style sheets take too long to match"),
+              std::string::npos)
+        << f.context->last_error();
+    EXPECT_TRUE(f.render.draws().empty());
+
+    // A sheet that styles a small document: content that makes the cascade
+    // too slow later hides the document for good.
+    Document* doc = f.load(sheet.substr(0, 4'000 * 15), "<div id=\"content\"/>");
+    ASSERT_NE(doc, nullptr) << f.context->last_error();
+    EXPECT_FALSE(doc->cascade_refused);
+    ASSERT_TRUE(doc->get_element_by_id("content")->set_inner_rml(divs));
+    f.frame();
+    EXPECT_TRUE(doc->cascade_refused);
+    EXPECT_FALSE(doc->shown());
+    EXPECT_NE(f.context->last_error().find("cannot style markup document"), std::string::npos)
+        << f.context->last_error();
+    doc->show();
+    f.frame();
+    EXPECT_FALSE(doc->shown());
+    EXPECT_TRUE(f.render.draws().empty());
 }
 
 TEST(MarkupSheet, RefusesUnknownPartsNamingFileAndLine) {

@@ -160,8 +160,11 @@ TEST(WeaponPresentation, ReadsTheListInFileOrder) {
     EXPECT_EQ(weapon_presentation(asset_root, "gold-pistol")->model_sha256, "abc");
     EXPECT_FALSE(weapon_presentation(asset_root, "absent"));
 
+    std::string deep = R"({"weapons": [{"id": "deep", "x": )";
+    deep += std::string(65'000, '[') + std::string(65'000, ']') + "}]}";
+    deep.resize(max_weapon_presentation_bytes, ' ');
     const std::string broken[] = {"{", "[]", R"({"weapons": 5})",
-                                  std::string(max_weapon_presentation_bytes + 1, ' ')};
+                                  std::string(max_weapon_presentation_bytes + 1, ' '), deep};
     for (const std::string& text : broken) {
         dir.write("client/cosmetics/weapon-presentation.json", text);
         EXPECT_TRUE(load_weapon_presentations(asset_root).empty()) << text.substr(0, 20);

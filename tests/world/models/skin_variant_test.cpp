@@ -82,6 +82,15 @@ TEST(SkinVariants, ThrowsNamingTheProblem) {
     EXPECT_THROW(load_skin_variants(dir / "absent.json"), std::runtime_error);
     EXPECT_THROW(load_skin_variants(dir.write("broken.json", std::string("{"))),
                  std::runtime_error);
+    try {
+        load_skin_variants(dir.write("deep.json", R"({"variants":)" + std::string(100'000, '[') +
+                                                      std::string(100'000, ']') + "}"));
+        ADD_FAILURE() << "nested past the limit";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Skin description is not valid JSON: parse error at byte 139: nesting deeper "
+                  "than 128 levels");
+    }
 }
 
 TEST(SkinVariants, ZoomTarget) {

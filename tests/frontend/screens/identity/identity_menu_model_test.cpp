@@ -118,6 +118,21 @@ TEST(IdentityMenuModel, TheRecoveryCodeLeavesOnlyContinueAndResetKeepsTheName) {
     EXPECT_FALSE(model.controls()[4].visible);
 }
 
+TEST(IdentityMenuModel, ContinueWipesTheRecoveryCodesOneBuffer) {
+    IdentityMenuModel model;
+    std::string code = "RCV1-ABCD-EFGH-IJKL-MNOP";
+    const char* const buffer = code.data();
+    model.show_recovery_code(std::move(code));
+    ASSERT_EQ(model.recovery_code().data(), buffer) << "the code moves in, not copied";
+    const std::size_t length = model.recovery_code().size();
+    model.reset_form();
+    EXPECT_EQ(model.recovery_code(), "");
+    // The string keeps its buffer when emptied: the bytes that held the code
+    // are read back through it.
+    EXPECT_EQ(model.recovery_code().data(), buffer);
+    EXPECT_EQ(std::string_view(buffer, length), std::string(length, '\0'));
+}
+
 TEST(IdentityMenuModel, ConnectingToSteamDropsTheHoverAndCannotBeActivated) {
     IdentityMenuModel model;
     EXPECT_FALSE(model.controls()[2].visible) << "unavailable";

@@ -101,6 +101,7 @@ TEST(ClassLoadoutStore, DropsAWholeMemberWithOneBadElement) {
 TEST(ClassLoadoutStore, ParseRejectsTextThatIsNotJsonAndIgnoresOtherValues) {
     EXPECT_ANY_THROW(ClassLoadoutStore::parse("{\"loadout1\": [1] // comment\n}"));
     EXPECT_ANY_THROW(ClassLoadoutStore::parse("{"));
+    EXPECT_ANY_THROW(ClassLoadoutStore::parse(std::string(129, '[') + std::string(129, ']')));
     EXPECT_TRUE(ClassLoadoutStore::parse("[1, 2]").empty());
     // Of two keys naming one class the later in byte order wins.
     EXPECT_EQ(ClassLoadoutStore::parse(R"({"loadout5": [2], "loadout05": [1]})").at(5).tools,
@@ -144,7 +145,9 @@ TEST(ClassLoadoutStore, ReadsUpTo64KiB) {
 TEST(ClassLoadoutStore, AFileThatDoesNotLoadIsKeptAsideBeforeTheFirstSave) {
     std::string oversized = "{\"loadout1\": [1]}";
     oversized.append(65'537 - oversized.size(), ' ');
-    for (const std::string& bytes : {oversized, std::string("not json \x01\xff"), std::string()}) {
+    const std::string deep = std::string(32'768, '[') + std::string(32'768, ']');
+    for (const std::string& bytes :
+         {oversized, std::string("not json \x01\xff"), std::string(), deep}) {
         const TempDir dir;
         const auto file = dir.write("class_loadouts.json", bytes);
         const ClassLoadoutStore store(file);
