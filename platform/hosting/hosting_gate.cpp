@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "core/json_nesting.h"
+
 namespace quarrion::platform {
 
 namespace fs = std::filesystem;
@@ -54,6 +56,7 @@ HostingStatusFile read_hosting_status(const fs::path& install_folder) {
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (in.bad() || in.gcount() > hosting_file_max_bytes) return {};
     text.resize(static_cast<std::size_t>(in.gcount()));
+    if (core::json_nesting_fault(text)) return {};
     try {
         const nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/true,
                                                            /*ignore_comments=*/false);

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/json_nesting.h"
 #include "platform/hosting/local_server_launch_config.h"
 
 namespace quarrion::platform {
@@ -28,6 +29,7 @@ LocalServerStatus read_local_server_status(const fs::path& session_directory, st
         std::string text(static_cast<std::size_t>(size), '\0');
         if (!in.read(text.data(), static_cast<std::streamsize>(size)))
             return LocalServerStatus::unknown;
+        if (core::json_nesting_fault(text)) return LocalServerStatus::unknown;
         const nlohmann::json value =
             nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false,
                                   /*ignore_comments=*/false);

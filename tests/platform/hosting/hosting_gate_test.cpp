@@ -110,6 +110,10 @@ TEST(HostingGate, TheStatusFileIsReadWholeOrNotAtAll) {
         quarrion::testing::write_file(file, broken);
         EXPECT_EQ(read_hosting_status(dir.path()).state, "") << broken;
     }
+    // Nesting past the JSON readers' depth is refused before it is parsed.
+    quarrion::testing::write_file(
+        file, R"({"state":"ready","x":)" + std::string(200, '[') + std::string(200, ']') + "}");
+    EXPECT_EQ(read_hosting_status(dir.path()).state, "");
 }
 
 TEST(HostingGate, ADownloadSizeOutsideAnUnsignedSixtyFourBitNumberDiscardsTheFile) {
