@@ -115,6 +115,9 @@ FixtureTreeResult write_tree(const FixtureTreeOptions& options) {
     // Saved map projects lie beside the settings file, outside both trees.
     TreeWriter maps(options.program_folder / "hosted_ugc" / "maps");
     if (!write_ugc_projects(maps)) return finish(tree.fail(maps.error()));
+    // The texts the client reads from its "localization" folder.
+    TreeWriter localization(options.program_folder / "localization");
+    if (!write_localization(localization)) return finish(tree.fail(localization.error()));
 
     std::string write_error;
     const fs::path manifest = options.program_folder / manifest_name;
