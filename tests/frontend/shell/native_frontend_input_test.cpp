@@ -171,7 +171,7 @@ TEST(NativeFrontendInput, CtrlVPastesOnlyIntoTheFocusedAddressFieldAndNeverWithA
         InputRun run;
         run.open({FrontendScreen::JoinMatch, FrontendScreen::DirectConnect});
         run.port.clipboard = " 10.0.0.5:27015\n";
-        if (!c.focused) run.click(300, 320);  // the CONNECT button takes the focus away
+        if (!c.focused) run.click(100, 100);  // a click beside the field takes the focus away
         ASSERT_EQ(run.impl.direct_connect_menu.input_focused(), c.focused);
         run.send({key(WindowEventType::key_down, v_key, c.modifiers, c.repeat)});
         EXPECT_EQ(run.impl.direct_connect_menu.endpoint(), c.expected);
