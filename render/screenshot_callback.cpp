@@ -4,15 +4,18 @@
 #include <cstdlib>
 #include <utility>
 
+#include "core/diagnostic.h"
 #include "render/ui_renderer_messages.h"
 
 namespace quarrion::render {
 
 void ScreenshotCallback::fatal(const char* file, std::uint16_t line, std::uint32_t code,
                                const char* message) {
-    std::fprintf(stderr, ui_renderer_messages::fatal_format.data(), code,
-                 file != nullptr ? file : "?", static_cast<unsigned>(line),
-                 message != nullptr ? message : "");
+    char text[1024];
+    const int written = std::snprintf(text, sizeof text, ui_renderer_messages::fatal_format.data(),
+                                      code, file != nullptr ? file : "?",
+                                      static_cast<unsigned>(line), message != nullptr ? message : "");
+    if (written > 0) core::diagnostic_line(text);
     std::abort();
 }
 

@@ -33,13 +33,14 @@
 #include "frontend/hud/game_hud_assets.h"
 #include "frontend/hud/game_hud_presentation.h"
 #include "frontend/layout/screen_composition.h"
-#include "frontend/localization/english_text.h"
 #include "frontend/match/loading_presentation.h"
 #include "frontend/match/loading_screen.h"
 #include "frontend/screens/create_match/create_match_menu_model.h"
 #include "frontend/screens/create_match/create_match_presentation.h"
 #include "frontend/screens/friends/friends_lobby_menu_model.h"
 #include "frontend/screens/friends/friends_lobby_presentation.h"
+#include "frontend/screens/identity/identity_menu_model.h"
+#include "frontend/screens/identity/identity_presentation.h"
 #include "frontend/screens/join/custom_match_menu_model.h"
 #include "frontend/screens/join/custom_match_presentation.h"
 #include "frontend/screens/join/direct_connect_menu_model.h"
@@ -47,19 +48,17 @@
 #include "frontend/screens/join/join_match_presentation.h"
 #include "frontend/screens/join/server_browser_model.h"
 #include "frontend/screens/join/server_browser_presentation.h"
+#include "frontend/screens/leaderboard/leaderboard_presentation.h"
 #include "frontend/screens/match_menus/change_team_menu_model.h"
 #include "frontend/screens/match_menus/class_selection_menu_model.h"
 #include "frontend/screens/match_menus/class_selection_presentation.h"
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/screens/match_menus/team_state.h"
-#include "frontend/screens/identity/identity_menu_model.h"
-#include "frontend/screens/identity/identity_presentation.h"
 #include "frontend/screens/menus/main_menu_model.h"
 #include "frontend/screens/menus/main_menu_presentation.h"
 #include "frontend/screens/menus/pause_menu_presentation.h"
 #include "frontend/screens/menus/quick_play_presentation.h"
 #include "frontend/screens/parity/parity_debug_presentation.h"
-#include "frontend/screens/leaderboard/leaderboard_presentation.h"
 #include "frontend/screens/profile/player_profile_presentation.h"
 #include "frontend/screens/ugc/ugc_editor_presentation_kit.h"
 #include "frontend/screens/ugc/ugc_loadout_presentation.h"
@@ -421,7 +420,8 @@ void insert_leaderboard_screen(Harvest& harvest) {
     harvest(build);
     std::vector<frontend::LeaderboardRow> rows;
     for (std::uint64_t i = 1; i <= 20; ++i)
-        rows.push_back({i, static_cast<std::uint32_t>(i), "Player", {"1", "2", "3", "4", "5", "6"}});
+        rows.push_back(
+            {i, static_cast<std::uint32_t>(i), "Player", {"1", "2", "3", "4", "5", "6"}});
     model.complete(*model.take_request(), std::move(rows));
     model.select_row(0);
     model.scroll_rows(1, 12);
@@ -870,7 +870,7 @@ std::optional<std::string> tile_label(std::string_view path) {
     const frontend::MainMenuModel menu;
     for (const frontend::MainMenuControl& control : menu.controls()) {
         if (control.style != frontend::MainMenuControlStyle::tile || control.icon != path) continue;
-        std::string label = frontend::english_text(control.label);
+        std::string label = fixture_text(control.label);
         for (char& ch : label)
             ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         return label;

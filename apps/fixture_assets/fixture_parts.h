@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +47,14 @@ bool write_fonts(TreeWriter& tree, const std::filesystem::path& font_root);
 // fixture_map.cpp: the training map, and its bytes (made once a process).
 bool write_training_map(TreeWriter& tree);
 const std::vector<std::uint8_t>& training_map_bytes();
+// fixture_localization.cpp: the English catalogue of the keys the screens
+// draw that have no built-in text, as the client reads it, and its writer
+// into the program's "localization" folder.
+std::string localization_catalogue();
+// A key's words as the client shows them over the fixture folder: the
+// catalogue's text, else the built-in English text.
+std::string fixture_text(std::string_view key);
+bool write_localization(TreeWriter& localization);
 // fixture_ugc.cpp: two saved map projects for the publish screen, written
 // into the maps folder the writer is rooted at.
 bool write_ugc_projects(TreeWriter& maps);

@@ -120,6 +120,9 @@ FixtureTreeResult write_tree(const FixtureTreeOptions& options) {
         if (!write_server_bundle(server, options.server_program))
             return finish(tree.fail(server.error()));
     }
+    // The texts the client reads from its "localization" folder.
+    TreeWriter localization(options.program_folder / "localization");
+    if (!write_localization(localization)) return finish(tree.fail(localization.error()));
 
     std::string write_error;
     const fs::path manifest = options.program_folder / manifest_name;

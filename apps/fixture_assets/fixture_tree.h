@@ -32,9 +32,10 @@ struct FixtureTreeResult {
 // skydomes at the paths the client reads, the packaged free fonts under the
 // client's font names, a generated training map, and a manifest of their
 // sizes and SHA-256; beside it the client's own files it reads (the weapon
-// presentation data, empty). Every file is replaced in one step (a reader sees the old
-// file or the new one); the manifest, written last, is also synced. What is
-// costly to make is made once a process. Never throws.
+// presentation data, empty) and, in <folder>/localization, the English
+// catalogue of the keys the screens draw without a built-in text. Every file is replaced in one
+// step (a reader sees the old file or the new one); the manifest, written last, is also synced.
+// What is costly to make is made once a process. Never throws.
 FixtureTreeResult write_fixture_tree(const FixtureTreeOptions& options);
 
 }  // namespace quarrion::fixture_assets

@@ -1,9 +1,16 @@
 #include "frontend/localization/english_text.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "core/utf8.h"
+#include "frontend/localization/fallback_keys.h"
 #include "frontend/localization/localization_catalog.h"
 #include "frontend/ugc/ugc_prefab_names.h"
 
@@ -413,9 +420,18 @@ std::string english_text(std::string_view key) {
     for (const EnglishTextEntry& entry : english_table)
         if (entry.key == key) return std::string(entry.text);
     if (const auto prefab = ugc_prefab_display_name(key)) return std::string(*prefab);
-    for (const char c : key)
-        if (!is_key_byte(c)) return std::string(key);
-    return readable_key_text(key);
+    if (!std::all_of(key.begin(), key.end(), is_key_byte)) {
+        // A key in mixed case ("GAME_Wins_Total") is shown as it stands;
+        // a sentence (it has blanks) is text, not a key.
+        if (key.find('_') != std::string_view::npos &&
+            key.find_first_of(" \t\n") == std::string_view::npos)
+            record_fallback_key(key);
+        return std::string(key);
+    }
+    std::string words = readable_key_text(key);
+    // A key shown as its own words (a number, a single letter) is no loss.
+    if (words != key) record_fallback_key(key);
+    return words;
 }
 
 std::string localized_text(const LocalizationCatalog& catalog, std::string_view key) {
@@ -436,6 +452,46 @@ std::string literal_text(std::string_view text) {
 
 std::string literal_first_line(std::string_view text) {
     return literal_text(text.substr(0, text.find_first_of("\r\n")));
+}
+
+// ---- The observers of keys that reached the general fallback.
+
+struct FallbackKeyObserver::Shared {
+    std::set<std::string, std::less<>> keys;
+};
+
+namespace {
+
+// The installed observers behind one lock; the flag, read without it, keeps
+// a key nobody observes at one atomic load.
+std::atomic<bool> fallback_observed{false};
+std::mutex fallback_observers_mutex;
+std::vector<FallbackKeyObserver::Shared*> fallback_observers;
+
+}  // namespace
+
+void record_fallback_key(std::string_view key) {
+    if (!fallback_observed.load(std::memory_order_acquire)) return;
+    const std::lock_guard lock(fallback_observers_mutex);
+    for (FallbackKeyObserver::Shared* observer : fallback_observers)
+        if (observer->keys.find(key) == observer->keys.end()) observer->keys.emplace(key);
+}
+
+FallbackKeyObserver::FallbackKeyObserver() : shared(std::make_unique<Shared>()) {
+    const std::lock_guard lock(fallback_observers_mutex);
+    fallback_observers.push_back(shared.get());
+    fallback_observed.store(true, std::memory_order_release);
+}
+
+FallbackKeyObserver::~FallbackKeyObserver() {
+    const std::lock_guard lock(fallback_observers_mutex);
+    std::erase(fallback_observers, shared.get());
+    fallback_observed.store(!fallback_observers.empty(), std::memory_order_release);
+}
+
+std::vector<std::string> FallbackKeyObserver::keys() const {
+    const std::lock_guard lock(fallback_observers_mutex);
+    return {shared->keys.begin(), shared->keys.end()};
 }
 
 }  // namespace quarrion::frontend

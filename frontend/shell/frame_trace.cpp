@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/diagnostic.h"
+
 namespace quarrion::frontend {
 
 bool frame_trace_enabled() {
@@ -35,7 +37,8 @@ PerformanceScope::~PerformanceScope() {
     const auto elapsed = std::chrono::steady_clock::now() - start;
     const std::int64_t us =
         std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 1000;
-    if (const auto line = frame_trace_line(name, us, budget_us)) std::fputs(line->c_str(), stderr);
+    // Through the log, so the line carries the time stamp every line has.
+    if (const auto line = frame_trace_line(name, us, budget_us)) core::diagnostic_line(*line);
 }
 
 }  // namespace quarrion::frontend

@@ -1,8 +1,9 @@
 // One presented frame: the boot preload's pump, the active draw list with its
 // slide layers, the prepare pass before the frame opens and the draw pass.
-#include <cstdio>
+#include <string>
 #include <variant>
 
+#include "core/diagnostic.h"
 #include "frontend/layout/screen_composition.h"
 #include "frontend/match/loading_presentation.h"
 #include "frontend/shell/frame_trace.h"
@@ -141,9 +142,9 @@ bool NativeFrontendModule::Impl::render_frame() {
         consume_ugc_preview_capture();
     }
     if (ended && dropped_draws.should_report(frame_counter, ui_renderer.last_frame_dropped_draws()))
-        std::fprintf(stderr,
-                     "[renderer] UI transient capacity exceeded; skipped %zu draws this frame\n",
-                     ui_renderer.last_frame_dropped_draws());
+        core::diagnostic("renderer", "UI transient capacity exceeded; skipped " +
+                                         std::to_string(ui_renderer.last_frame_dropped_draws()) +
+                                         " draws this frame");
     if (!drawn || !ended) {
         interpolation_scene.valid = false;
         return false;

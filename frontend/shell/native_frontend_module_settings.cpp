@@ -283,12 +283,14 @@ void NativeFrontendModule::Impl::close_settings(bool instant) {
         navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
         return;
     }
+    // Opened from the pause menu, every way out (CANCEL, DONE, Escape) goes
+    // back one screen, to the pause menu the player came from; the instant
+    // close only skips the slide.
     if (!instant) {
         navigation.pop();
         return;
     }
     navigation.pop_instant();
-    if (navigation.active() == FrontendScreen::PauseMenu) navigation.pop_instant();
 }
 
 void NativeFrontendModule::Impl::handle_resolution_confirmation(

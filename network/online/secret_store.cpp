@@ -125,9 +125,14 @@ bool MemorySecretStore::erase(std::string_view key) {
 std::shared_ptr<SecretStore> default_secret_store() {
     static const std::shared_ptr<SecretStore> store = []() -> std::shared_ptr<SecretStore> {
         if (std::unique_ptr<LibsecretStore> desktop = LibsecretStore::connect()) return desktop;
+        // What stays and what goes: the state file keeps the account (an
+        // offline guest starts from it again), the secrets do not.
         core::diagnostic("identity",
-                         "no Secret Service answered: sessions and the guest identity are kept "
-                         "in memory and end with the program");
+                         "no Secret Service answered: the session token and the guest key are "
+                         "kept in memory and end with the program; the account is written to "
+                         "the identity state file (launcher_state.json), so an offline guest is "
+                         "used again at the next start, while a signed-in account must sign in "
+                         "again and a new guest sign-in makes a new guest key");
         return std::make_shared<MemorySecretStore>();
     }();
     return store;

@@ -49,6 +49,46 @@ TEST(Diagnostic, WritesOneTimestampedLineWithItsCategory) {
     }
 }
 
+// A message of several lines (a server's log, an exception's text) keeps the
+// prefix on every line, so no line of the log is without its time.
+TEST(Diagnostic, EveryLineOfAMessageCarriesThePrefix) {
+    struct Case {
+        std::string_view message;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"first\nsecond", {"first", "second"}},
+        {"windows\r\nline\rmac", {"windows", "line", "mac"}},
+        {"ends in a break\n", {"ends in a break"}},
+        {"blank\n\nbetween", {"blank", "", "between"}},
+    };
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStderr();
+        diagnostic("hosting", c.message);
+        const auto lines = lines_of(::testing::internal::GetCapturedStderr());
+        ASSERT_EQ(lines.size(), c.lines.size()) << c.message;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::smatch match;
+            ASSERT_TRUE(std::regex_match(lines[i], match, line_shape)) << lines[i];
+            EXPECT_EQ(match[1].str(), "hosting");
+            EXPECT_EQ(match[2].str(), c.lines[i]);
+        }
+    }
+}
+
+TEST(Diagnostic, AFixedLineTakesTheSamePrefixWithoutACategory) {
+    ::testing::internal::CaptureStderr();
+    diagnostic_line("Inventory UI: no such element\nsecond");
+    const auto lines = lines_of(::testing::internal::GetCapturedStderr());
+    const std::regex plain(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z (.*))");
+    ASSERT_EQ(lines.size(), 2u);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(lines[0], match, plain)) << lines[0];
+    EXPECT_EQ(match[1].str(), "Inventory UI: no such element");
+    ASSERT_TRUE(std::regex_match(lines[1], match, plain)) << lines[1];
+    EXPECT_EQ(match[1].str(), "second");
+}
+
 TEST(Diagnostic, LinesFromManyThreadsNeverInterleave) {
     constexpr int threads = 4;
     constexpr int lines_per_thread = 200;

@@ -4,8 +4,8 @@
 #include "frontend/screens/inventory/inventory_view.h"
 
 #include <cmath>
-#include <iostream>
 
+#include "core/diagnostic.h"
 #include "frontend/inventory/cosmetic_assets.h"
 #include "frontend/inventory/inventory_catalog.h"
 #include "frontend/screens/inventory/inventory_view_impl.h"
@@ -305,7 +305,7 @@ double InventoryView::Impl::elapsed_time() {
 bool InventoryView::Impl::log_message(ui::LogType type, std::string_view message) {
     if (type == ui::LogType::always || type == ui::LogType::error ||
         type == ui::LogType::assert_failure || type == ui::LogType::warning)
-        std::cerr << "Inventory UI: " << message << '\n';
+        core::diagnostic_line("Inventory UI: " + std::string(message));
     constexpr std::string_view texture_failure = "Could not load texture:";
     if (message.size() >= texture_failure.size() && message.starts_with(texture_failure))
         error = std::string(message);

@@ -5,9 +5,9 @@
 #include <charconv>
 #include <cstdio>
 #include <exception>
-#include <iostream>
 #include <set>
 
+#include "core/diagnostic.h"
 #include "frontend/screens/inventory/inventory_view_impl.h"
 #include "ui/markup/markup_parser.h"
 #include "world/gameplay/class_catalog.h"
@@ -320,7 +320,7 @@ const world::SkinVariantDefinition& InventoryView::Impl::variant_definition(
         try {
             entry = world::load_skin_variants(asset_root.parent_path() / item.scripted_skin);
         } catch (const std::exception& e) {
-            std::cerr << "Inventory variants " << item.id << ": " << e.what() << '\n';
+            core::diagnostic_line("Inventory variants " + item.id + ": " + e.what());
         }
     }
     return entry;

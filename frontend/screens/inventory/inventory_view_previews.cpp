@@ -3,8 +3,8 @@
 // turning hero preview whose mesh an asynchronous job builds.
 #include <exception>
 #include <fstream>
-#include <iostream>
 
+#include "core/diagnostic.h"
 #include "frontend/inventory/cosmetic_assets.h"
 #include "frontend/inventory/inventory_catalog.h"
 #include "frontend/screens/inventory/inventory_preview.h"
@@ -85,7 +85,7 @@ std::vector<std::uint8_t> build_inventory_thumbnail(const std::string& name,
             if (pixels.size() == thumbnail_bytes) store_thumbnail(path, key, pixels);
             return pixels;
         } catch (const std::exception& e) {
-            std::cerr << "Inventory thumbnail " << name << ": " << e.what() << '\n';
+            core::diagnostic_line("Inventory thumbnail " + name + ": " + e.what());
             return {};
         }
     }
@@ -205,7 +205,7 @@ void InventoryView::Impl::update_hero(const InventoryCosmetic* item) {
                 if (scripted) return inventory_weapon_preview_mesh(item, root, blue, choices);
                 return inventory_preview_mesh(item, root, blue);
             } catch (const std::exception& e) {
-                std::cerr << "Inventory preview " << item.id << ": " << e.what() << '\n';
+                core::diagnostic_line("Inventory preview " + item.id + ": " + e.what());
                 return std::nullopt;
             }
         });

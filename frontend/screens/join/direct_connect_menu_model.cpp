@@ -15,6 +15,8 @@ constexpr ui::Rect back_item{248 * 8, 542 * 8, 78 * 8, 26 * 8};
 
 constexpr std::string_view paste_refusal =
     "Paste a host or IP address with an optional :port (up to 255 characters).";
+constexpr std::string_view empty_address_refusal =
+    "Type a host or IP address first, with an optional :port.";
 
 bool inside(const ui::Rect& r, const std::optional<ui::Point>& p) {
     return p && strictly_inside(r, *p);
@@ -72,13 +74,19 @@ bool DirectConnectMenuModel::erase_character() {
     return true;
 }
 
-std::optional<DirectConnectAction> DirectConnectMenuModel::submit() const {
-    if (endpoint_.empty()) return std::nullopt;
+std::optional<DirectConnectAction> DirectConnectMenuModel::submit() {
+    if (endpoint_.empty()) {
+        set_error(std::string(empty_address_refusal));
+        return std::nullopt;
+    }
     return DirectConnectAction{DirectConnectActionKind::connect, endpoint_};
 }
 
-std::optional<DirectConnectAction> DirectConnectMenuModel::submit_favourite() const {
-    if (endpoint_.empty()) return std::nullopt;
+std::optional<DirectConnectAction> DirectConnectMenuModel::submit_favourite() {
+    if (endpoint_.empty()) {
+        set_error(std::string(empty_address_refusal));
+        return std::nullopt;
+    }
     return DirectConnectAction{DirectConnectActionKind::favourite, endpoint_};
 }
 
@@ -104,9 +112,9 @@ void DirectConnectMenuModel::pointer_press(std::optional<ui::Point> point) {
     if (!point) return;
     focused = inside(input_field, point);
     if (focused) return;
-    if (inside(connect_bounds, point) && !endpoint_.empty())
+    if (inside(connect_bounds, point))
         pressed_button = DirectConnectActionKind::connect;
-    else if (inside(favourite_bounds, point) && !endpoint_.empty())
+    else if (inside(favourite_bounds, point))
         pressed_button = DirectConnectActionKind::favourite;
     else if (inside(back_item, point))
         pressed_button = DirectConnectActionKind::back;

@@ -43,8 +43,10 @@ public:
     bool paste_text(std::string_view text);
     bool erase_character();
 
-    std::optional<DirectConnectAction> submit() const;
-    std::optional<DirectConnectAction> submit_favourite() const;
+    // With an empty field nothing is submitted and the screen's message
+    // asks for an address.
+    std::optional<DirectConnectAction> submit();
+    std::optional<DirectConnectAction> submit_favourite();
     void set_error(std::string text);
     void set_notice(std::string text);
 

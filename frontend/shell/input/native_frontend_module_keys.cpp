@@ -492,6 +492,11 @@ bool NativeFrontendModule::Impl::route_match_key(const platform::WindowEvent& ev
         if (const std::optional<std::size_t> digit = digit_index(code))
             if (world->equip_inventory_slot(*digit)) return true;
     }
+    // The help panel's own key: "[H] Close" on the panel says so.
+    if (binding_matches(ControlAction::tool_help, code)) {
+        toggle_tool_help(live_match_running() && live_match.ugc_role != 0);
+        return true;
+    }
     if (binding_matches(ControlAction::toggle_hud, code)) {
         hud.toggle_hud();
         return true;

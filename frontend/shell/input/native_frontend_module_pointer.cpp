@@ -76,12 +76,21 @@ void NativeFrontendModule::Impl::route_pointer_event(const platform::WindowEvent
             return;
         case WindowEventType::mouse_button_down:
             if (settings_accepting_pointer() && settings_menu->presentation().capture) {
-                // A key-binding capture takes the button itself.
-                if (const std::optional<unsigned> binding = binding_mouse_button(event.button)) {
-                    settings_menu->capture_mouse_button(*binding);
-                    consume_settings_effects();
+                // A key-binding capture takes the button itself, except a
+                // left press on a tab or on DEFAULTS, CANCEL or DONE: that
+                // ends the wait unbound and is the click the player meant.
+                const std::optional<ui::Point> pixel = to_pixels(canvas_point(event.x, event.y));
+                const std::optional<SettingsMenuTarget> target =
+                    left && pixel ? settings_menu->hit_test(*pixel) : std::nullopt;
+                if (!target || target->kind == SettingsMenuTargetKind::row) {
+                    if (const std::optional<unsigned> binding =
+                            binding_mouse_button(event.button)) {
+                        settings_menu->capture_mouse_button(*binding);
+                        consume_settings_effects();
+                    }
+                    return;
                 }
-                return;
+                settings_menu->cancel_binding_capture();
             }
             if (on_hud && ugc_screenshot_hud_open && world) {
                 if (left || event.button == MouseButton::right) ugc_screenshot_mouse_press(left);

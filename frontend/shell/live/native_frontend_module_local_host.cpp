@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <thread>
@@ -49,7 +48,7 @@ constexpr std::size_t status_line_max = 300;
 constexpr std::int32_t room_admin_claim_delay = 120;
 
 void log_hosting(const std::string& message) {
-    std::fprintf(stderr, "[hosting] %s\n", message.c_str());
+    core::diagnostic("hosting", message);
 }
 
 // The end of the server's log, control characters other than tab and line

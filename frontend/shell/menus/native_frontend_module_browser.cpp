@@ -2,9 +2,9 @@
 // whose outcomes the tick takes by generation, the join menu's routes, and
 // the browser screen's clicks.
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 
+#include "core/diagnostic.h"
 #include "frontend/hud/retail_template.h"
 #include "frontend/match/loading_screen.h"
 #include "frontend/match/server_password_prompt.h"
@@ -209,8 +209,7 @@ void NativeFrontendModule::Impl::accept_browser_outcome(const BrowserRefreshOutc
     }
     server_browser.finish_refresh(generation);
     if (!outcome.error.empty() && outcome.servers.empty()) {
-        // The text comes from outside: an argument, never the format.
-        std::fprintf(stderr, "[browser] server list error: %s\n", outcome.error.c_str());
+        core::diagnostic("browser", "server list error: " + outcome.error);
         browser_status = "SERVER_SEARCH_FAILED";
         return;
     }

@@ -3,9 +3,9 @@
 // while a map is edited, and the editor's hint of the objectives not yet met;
 // and the results screen's screenshot, written beside the settings file.
 #include <algorithm>
-#include <cstdio>
 
 #include "audio/openal_frontend_audio.h"
+#include "core/diagnostic.h"
 #include "frontend/hud/retail_input_rules.h"
 #include "frontend/match/match_overlays.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -204,7 +204,7 @@ void NativeFrontendModule::Impl::save_pending_screenshot() {
             return;
         const RetailScreenshotWrite done = retail_screenshot_write.get();
         if (done.error.empty())
-            std::fprintf(stderr, "Taking screenshot: %s\n", done.written.c_str());
+            core::diagnostic_line("Taking screenshot: " + done.written.string());
         else
             status_message = "screenshot failed: " + done.error;
     }

@@ -4,9 +4,9 @@
 // host chose, kept until the settings are applied or cancelled; and the
 // project's saved preview on the loading screen of an editor match.
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 
+#include "core/diagnostic.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/ugc/ugc_preview_writer.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
@@ -135,7 +135,7 @@ void NativeFrontendModule::Impl::commit_pending_ugc_preview() {
     std::string error;
     if (!write_ugc_preview_png(ugc_maps_root(), ugc_map_project_stem, pending_ugc_preview_png,
                                error))
-        std::fprintf(stderr, "[ugc] local preview mirror skipped: %s\n", error.c_str());
+        core::diagnostic("ugc", "local preview mirror skipped: " + error);
     discard_pending_ugc_preview();
 }
 

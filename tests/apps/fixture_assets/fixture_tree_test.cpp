@@ -14,6 +14,8 @@
 #include "audio/ogg_decode.h"
 #include "core/ascii_case.h"
 #include "core/asset_reads.h"
+#include "frontend/localization/english_text.h"
+#include "frontend/localization/localization_catalog.h"
 #include "render/decoded_ui_texture.h"
 #include "render/gpu/image_decode.h"
 #include "render/world/zhq_meshes.h"
@@ -426,6 +428,28 @@ TEST(FixtureAssets, ClientFolderHoldsTheInventoryDocumentAndCrateModels) {
             ui / "models" / (std::string(family) + "-crate.kv6"), &error);
         ASSERT_TRUE(model) << family << ": " << error;
         EXPECT_FALSE(model->voxels.empty()) << family;
+    }
+}
+
+// The English catalogue beside the program loads as the client loads it, and
+// holds only keys without a built-in text, each with words of its own.
+TEST(FixtureAssets, LocalizationFolderHoldsTheEnglishCatalogue) {
+    const SharedTree& tree = shared_tree();
+    frontend::LocalizationCatalog catalog(tree.program_folder() / "localization");
+    ASSERT_TRUE(catalog.load()) << catalog.last_error();
+    EXPECT_EQ(catalog.active_locale(), "en");
+    const nlohmann::json document = nlohmann::json::parse(
+        testing::read_file(tree.program_folder() / "localization/en.json"), nullptr, false);
+    ASSERT_TRUE(document.is_object());
+    const nlohmann::json& strings = document.at("strings");
+    EXPECT_GT(strings.size(), 100u);
+    std::set<std::string_view> built_in;
+    for (const frontend::EnglishTextEntry& entry : frontend::english_text_table())
+        built_in.insert(entry.key);
+    for (const auto& [key, text] : strings.items()) {
+        EXPECT_FALSE(built_in.contains(key)) << key << " hides its built-in text";
+        EXPECT_FALSE(text.get<std::string>().empty()) << key;
+        EXPECT_EQ(catalog.lookup(key), text.get<std::string>()) << key;
     }
 }
 

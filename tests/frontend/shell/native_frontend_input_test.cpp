@@ -15,6 +15,7 @@
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/loopback_identity.h"
 #include "world/map/vxl_map.h"
+#include "world/session/tutorial_lessons.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
@@ -170,7 +171,7 @@ TEST(NativeFrontendInput, CtrlVPastesOnlyIntoTheFocusedAddressFieldAndNeverWithA
         InputRun run;
         run.open({FrontendScreen::JoinMatch, FrontendScreen::DirectConnect});
         run.port.clipboard = " 10.0.0.5:27015\n";
-        if (!c.focused) run.click(300, 320);  // the CONNECT button takes the focus away
+        if (!c.focused) run.click(100, 100);  // a click beside the field takes the focus away
         ASSERT_EQ(run.impl.direct_connect_menu.input_focused(), c.focused);
         run.send({key(WindowEventType::key_down, v_key, c.modifiers, c.repeat)});
         EXPECT_EQ(run.impl.direct_connect_menu.endpoint(), c.expected);
@@ -527,6 +528,117 @@ TEST(NativeFrontendInput, TheSettingsScreenTakesKeysCapturesAndItsOwnBack) {
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu)
         << "the settings model closes its own screen";
     EXPECT_EQ(run.impl.settings.committed(), run.impl.committed_snapshot) << "nothing committed";
+}
+
+// A player who starts rebinding and changes their mind clicks CANCEL (or a
+// tab): the wait ends without binding the left button and the click does
+// what it says. A click on the rows still binds the button.
+TEST(NativeFrontendInput, AClickOnCancelWhileABindingWaitsCancelsInsteadOfBindingIt) {
+    const auto centre = [](const ui::Rect& r) {
+        return std::pair{r.x + r.width / 2, r.y + r.height / 2};
+    };
+    InputRun run;
+    run.impl.activate(MainMenuAction::settings);
+    run.settle();
+    run.send({});
+    run.impl.settings_menu->set_active_tab(settings::SettingsTab::controls);
+    // The first control row the controls tab shows.
+    std::optional<settings::ControlAction> action;
+    std::optional<SettingsRowId> row;
+    for (std::uint8_t a = 0; a < 33 && !action; ++a) {
+        const auto candidate = static_cast<settings::ControlAction>(a);
+        row = settings_row_for_action(candidate);
+        if (row && run.impl.settings_menu->visible_row_bounds(*row)) action = candidate;
+    }
+    ASSERT_TRUE(action) << "no control row is shown";
+    const auto binding = [&](const settings::ClientSettings& from) {
+        return from.controls.bindings[static_cast<std::size_t>(*action)];
+    };
+    const settings::InputBinding before = binding(run.impl.settings.committed());
+    const auto [rx, ry] =
+        centre(control_bounds_for(*run.impl.settings_menu->visible_row_bounds(*row)));
+
+    // A click on the row's key waits; a second click there binds the button.
+    run.click(rx, ry);
+    ASSERT_TRUE(run.impl.settings_menu->presentation().capture) << "the row waits for a key";
+    run.click(rx, ry);
+    EXPECT_EQ(binding(run.impl.settings.draft()),
+              (settings::InputBinding{settings::InputBindingKind::mouse, 1}));
+    EXPECT_FALSE(run.impl.settings_menu->presentation().capture);
+
+    // Waiting again, a click on CANCEL leaves the screen with nothing bound.
+    run.click(rx, ry);
+    ASSERT_TRUE(run.impl.settings_menu->presentation().capture);
+    const auto [cx, cy] = centre(
+        settings_button_bounds(SettingsMenuTargetKind::cancel, SettingsMenuContext::main_menu));
+    run.click(cx, cy);
+    run.settle();
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu) << "CANCEL closes the screen";
+    EXPECT_EQ(binding(run.impl.settings.committed()), before) << "nothing was bound or kept";
+}
+
+TEST(NativeFrontendInput, SettingsFromThePauseMenuCloseBackToThePauseMenu) {
+    const auto centre = [](const ui::Rect& r) {
+        return std::pair{r.x + r.width / 2, r.y + r.height / 2};
+    };
+    const auto cancel = centre(
+        settings_button_bounds(SettingsMenuTargetKind::cancel, SettingsMenuContext::pause_menu));
+    const auto done = centre(
+        settings_button_bounds(SettingsMenuTargetKind::done, SettingsMenuContext::pause_menu));
+    for (const char* way : {"Escape", "CANCEL", "DONE"}) {
+        SCOPED_TRACE(way);
+        InputRun run;
+        run.open({FrontendScreen::GameHud, FrontendScreen::PauseMenu});
+        const auto [sx, sy] = centre(PauseMenuModel::action_bounds(PauseMenuAction::settings));
+        run.click(sx, sy);
+        run.settle();
+        ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::Settings);
+        if (std::string_view(way) == "Escape") {
+            run.send({key(WindowEventType::key_down, escape)});
+        } else {
+            const auto [x, y] = std::string_view(way) == "DONE" ? done : cancel;
+            run.click(x, y);
+        }
+        run.settle();
+        EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::PauseMenu);
+    }
+}
+
+// The profile's INVENTORY tab answers the first click on it, straight after
+// the profile opens, and shows the inventory document screen.
+TEST(NativeFrontendInput, TheProfilesInventoryTabAnswersItsFirstClick) {
+    InputRun run;
+    run.impl.activate(MainMenuAction::player_profile);
+    run.settle();
+    ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::PlayerProfile);
+    run.send({}, true);
+    const ui::DrawRect strip = player_profile_classic_layout().tabs;
+    run.click(static_cast<int>(strip.x + strip.width * 9 / 10),
+              static_cast<int>(strip.y + strip.height / 2));
+    EXPECT_EQ(run.impl.profile_menu.selected_tab(), PlayerProfileTab::inventory);
+    for (int frame = 0; frame < 3; ++frame)
+        run.send({}, true);
+    EXPECT_TRUE(run.impl.markup_inventory_active()) << run.impl.inventory_menu.error;
+}
+
+// A lesson's hint panel ends in "[H] Close": the key it names closes it, and
+// opens it again.
+TEST(NativeFrontendInput, TheHelpPanelsOwnKeyClosesItAndOpensItAgain) {
+    InputRun run;
+    run.open({FrontendScreen::GameHud});
+    run.impl.show_retail_help(
+        world::TutorialLessons::message_keys(world::TutorialLessonStage::basic_controls), 0.0);
+    ASSERT_TRUE(run.impl.hud.help_open);
+    EXPECT_EQ(run.impl.hud.help_close_hint, "[H] Close");
+    std::uint32_t h = 0;
+    for (std::uint32_t code = 1; code < 512 && h == 0; ++code)
+        if (run.impl.binding_matches(settings::ControlAction::tool_help, code)) h = code;
+    ASSERT_EQ(h, 11u) << "H is the help key";
+    run.send({key(WindowEventType::key_down, h)});
+    EXPECT_FALSE(run.impl.hud.help_open) << "the hint closed";
+    run.send({key(WindowEventType::key_up, h)});
+    run.send({key(WindowEventType::key_down, h)});
+    EXPECT_TRUE(run.impl.hud.help_open) << "and opens again";
 }
 
 TEST(NativeFrontendInput, TheAddressScreenConnectsRefusesAndKeepsFavourites) {

@@ -142,6 +142,29 @@ TEST(DirectConnectMenuModel, TextIsTakenWholeWithinTheAddressAlphabet) {
     EXPECT_FALSE(model.erase_character()) << "edits need the focus";
 }
 
+// CONNECT and FAVOURITE on an empty field say what is missing instead of
+// doing nothing; once an address is typed CONNECT hands it over.
+TEST(DirectConnectMenuModel, ConnectOnAnEmptyFieldAsksForAnAddress) {
+    const ui::Point connect{(269 + 60) * 8, (292 + 29) * 8};
+    const ui::Point favourite{(404 + 60) * 8, (292 + 29) * 8};
+    for (const ui::Point button : {connect, favourite}) {
+        DirectConnectMenuModel model;
+        model.pointer_press(button);
+        EXPECT_FALSE(model.pointer_release(button));
+        EXPECT_TRUE(model.message_is_error());
+        EXPECT_EQ(model.error(), "Type a host or IP address first, with an optional :port.");
+        EXPECT_TRUE(model.input_focused()) << "the field takes the typing";
+    }
+    DirectConnectMenuModel model;
+    EXPECT_FALSE(model.submit()) << "Enter on the empty field";
+    EXPECT_FALSE(model.error().empty());
+    ASSERT_TRUE(model.append_text("game.box"));
+    model.pointer_press(connect);
+    const std::optional<DirectConnectAction> action = model.pointer_release(connect);
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->endpoint, "game.box");
+}
+
 TEST(QuickPlayMenuModel, OnlyTheCurrentSearchGenerationLands) {
     QuickPlayMenuModel model;
     EXPECT_FALSE(model.begin_search()) << "offline";
