@@ -398,7 +398,7 @@ FavoriteChange NativeFrontendModule::Impl::change_favourite_server(std::string_v
     FavoriteServerStore& store = ensure_favorite_servers();
     const FavoriteChange change = store.change(favorite_server_ids, identifier, favourite);
     if (change == FavoriteChange::not_saved) {
-        std::fprintf(stderr, "[browser] %s\n", store.last_error().c_str());
+        core::diagnostic("browser", store.last_error());
         status_message = "could not persist server_favorites.txt";
     } else if (change == FavoriteChange::full || change == FavoriteChange::invalid) {
         status_message = store.last_error();

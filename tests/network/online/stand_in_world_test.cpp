@@ -594,9 +594,11 @@ TEST(StandInWorldRun, TheWorldEndsWithTheClientWhetherItCrashesOrIsStopped) {
         testing::TempDir folder;
         testing::ProcessOptions options;
         options.timeout = std::chrono::seconds(120);
+        // Stopped once the client runs: its first line is in its log.
         if (c.interrupt)
-            options.stop_when = [](const testing::ProcessResult& so_far) {
-                return so_far.out.find("online service at") != std::string::npos;
+            options.stop_when = [&folder](const testing::ProcessResult&) {
+                return testing::read_file(folder.path() / "world" / "client.log").find('\n') !=
+                       std::string::npos;
             };
         const testing::ProcessResult run = testing::run_process(
             "/bin/bash",
