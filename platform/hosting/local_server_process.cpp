@@ -17,6 +17,7 @@
 
 #include "core/environment_lock.h"
 #include "platform/hosting/local_server_bundle.h"
+#include "platform/hosting/local_server_sessions.h"
 #include "platform/hosting/local_server_spawn.h"
 
 namespace quarrion::platform {
@@ -251,14 +252,18 @@ bool LocalServerProcess::start(const LocalServerLaunchConfig& config, std::strin
 
     const fs::path root = prepare_session_root(config.session_root, error);
     if (root.empty()) return false;
+    // A client that was killed left its session (with the room's secrets)
+    // behind; its server died with it.
+    remove_abandoned_local_sessions(root);
     const fs::path session = make_session_folder(root, error);
     if (session.empty()) return false;
     const auto fail = [&](std::string message) {
-        std::error_code ignored;
-        fs::remove_all(session, ignored);
+        remove_local_session_folder(session);
         error = std::move(message);
         return false;
     };
+    // Without it the folder is only never swept after a crash.
+    (void)write_local_session_owner(session);
 
     LocalServerLaunchConfig launch = config;
     std::error_code fs_error;
@@ -331,10 +336,7 @@ void LocalServerProcess::stop() {
     if (impl->control_socket >= 0) ::close(impl->control_socket);
     impl->control_socket = -1;
     impl->port = 0;
-    if (!impl->session_directory.empty()) {
-        std::error_code ignored;
-        fs::remove_all(impl->session_directory, ignored);
-    }
+    if (!impl->session_directory.empty()) remove_local_session_folder(impl->session_directory);
     impl->session_directory.clear();
     impl->log_path.clear();
 }

@@ -14,10 +14,12 @@
 //   record           writes what it was started with into the folder
 //                    QUARRION_FAKE_SERVER_RECORD (outside the session):
 //                    "argv", "cwd", "environ" (one entry a line), "fds" (the
-//                    kind of descriptors 0 to 2), "pid"
+//                    kind of descriptors 0 to 2), "descriptors" (every
+//                    other open descriptor, one number a line), "pid"
 // With QUARRION_FAKE_SERVER_RECORD set it also writes "control-line" (each
 // line read on its input), "sigterm" and "grandchild" (its process id) there.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -95,6 +97,20 @@ void on_sigterm(int) {
     terminated = 1;
 }
 
+// The open descriptors above 2, before the program opens any of its own.
+std::string inherited_descriptors() {
+    std::string numbers;
+    DIR* listing = ::opendir("/proc/self/fd");
+    if (listing == nullptr) return "unknown\n";
+    while (const dirent* entry = ::readdir(listing)) {
+        const int descriptor = std::atoi(entry->d_name);
+        if (descriptor > 2 && descriptor != ::dirfd(listing))
+            numbers += std::string(entry->d_name) + "\n";
+    }
+    ::closedir(listing);
+    return numbers;
+}
+
 int bind_udp(unsigned port) {
     const int descriptor = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in address{};
@@ -117,6 +133,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s --config <file> --control-stdin\n", argv[0]);
         return 2;
     }
+    const std::string descriptors = inherited_descriptors();
     const char* words_text = std::getenv("QUARRION_FAKE_SERVER");
     const std::string words = words_text ? words_text : "";
     if (const char* dir = std::getenv("QUARRION_FAKE_SERVER_RECORD")) record_dir = dir;
@@ -143,6 +160,7 @@ int main(int argc, char** argv) {
         append_record("environ", entries);
         append_record("fds", descriptor_kind(0) + "\n" + descriptor_kind(1) + "\n" +
                                  descriptor_kind(2) + "\n");
+        append_record("descriptors", descriptors);
         append_record("pid", std::to_string(::getpid()));
     }
     std::printf("fake server on UDP %u\n", port);

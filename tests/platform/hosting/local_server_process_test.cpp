@@ -4,7 +4,9 @@
 // and the stop that leaves nothing behind.
 #include "platform/hosting/local_server_process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +21,7 @@
 #include <thread>
 
 #include "tests/support/fake_local_server.h"
+#include "tests/support/process.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -79,6 +82,82 @@ LocalServerStopClock fast_stop_clock() {
 
 bool port_free(std::uint16_t port) {
     return quarrion::testing::HeldUdpPort(port).port() == port;
+}
+
+// The processes of a process group that have not ended (zombies count as
+// ended: they hold no port and run nothing).
+std::vector<pid_t> live_group_members(pid_t group) {
+    std::vector<pid_t> members;
+    DIR* listing = ::opendir("/proc");
+    if (listing == nullptr) return members;
+    while (const dirent* entry = ::readdir(listing)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0) continue;
+        const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 1));
+        std::string state;
+        long parent = 0;
+        long process_group = 0;
+        if (fields >> state >> parent >> process_group && process_group == group && state != "Z")
+            members.push_back(pid);
+    }
+    ::closedir(listing);
+    return members;
+}
+
+// A client program that hosts and waits to be killed: its process id, and
+// the port it printed (0 when it printed none within the time). Killed and
+// reaped on destruction if the test has not done so.
+struct HostingClient {
+    pid_t pid = -1;
+    std::uint16_t port = 0;
+
+    HostingClient() = default;
+    HostingClient(const HostingClient&) = delete;
+    HostingClient& operator=(const HostingClient&) = delete;
+    ~HostingClient() { kill_and_reap(); }
+    bool kill_and_reap() {
+        if (pid <= 0) return false;
+        const bool killed = ::kill(pid, SIGKILL) == 0;
+        int status = 0;
+        const bool reaped = ::waitpid(pid, &status, 0) == pid;
+        pid = -1;
+        return killed && reaped;
+    }
+};
+
+void start_hosting_client(HostingClient& client, const fs::path& bundle, const fs::path& sessions) {
+    int out[2] = {-1, -1};
+    if (::pipe2(out, O_CLOEXEC) != 0) return;
+    const std::string program = (quarrion::testing::bin_dir() / "quarrion_hosting_client").string();
+    const std::string bundle_text = bundle.string();
+    const std::string sessions_text = sessions.string();
+    const std::string port_text = std::to_string(quarrion::testing::HeldUdpPort().port());
+    char* arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(bundle_text.c_str()),
+                         const_cast<char*>(sessions_text.c_str()),
+                         const_cast<char*>(port_text.c_str()), nullptr};
+    client.pid = ::fork();
+    if (client.pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::execv(arguments[0], arguments);
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd watched{out[0], POLLIN, 0};
+        if (::poll(&watched, 1, 100) <= 0) continue;
+        char buffer[64];
+        const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+        if (got <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(out[0]);
+    if (text.starts_with("hosting "))
+        client.port = static_cast<std::uint16_t>(std::atoi(text.c_str() + 8));
 }
 
 TEST(LocalServerProcess, StartsTheProgramWithFourArgumentsItsSocketAndItsLog) {
@@ -319,6 +398,84 @@ TEST(LocalServerProcess, WithTheClientsInputClosedTheChildStillGetsItsSocket) {
               (std::vector<std::string>{"socket", "file", "file"}));
     server.stop();
     EXPECT_EQ(read_file(record / "control-line"), "shutdown\n");
+}
+
+TEST(LocalServerProcess, AServerDiesWithAClientKilledOutrightAndItsSessionGoesAtTheNextStart) {
+    TempDir dir;
+    quarrion::testing::write_stand_in_local_server(dir / "server");
+    const fs::path record = dir.make_dir("record");
+    // Deaf to the shutdown line and to the end of its input, so that only the
+    // parent-death signal ends it; it holds its game port.
+    const StandInBehaviour behaviour("ignore-shutdown echo record", record);
+    const fs::path sessions = dir / "sessions";
+    HostingClient client;
+    start_hosting_client(client, dir / "server", sessions);
+    ASSERT_GT(client.pid, 0);
+    ASSERT_NE(client.port, 0) << "the client did not start its server";
+    ASSERT_TRUE(eventually([&] { return fs::exists(record / "pid"); }, 20s));
+    const pid_t server = std::stoi(read_file(record / "pid"));
+    std::vector<fs::path> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(sessions))
+        left.push_back(entry.path());
+    ASSERT_EQ(left.size(), 1U);
+    ASSERT_TRUE(eventually([&] { return fs::exists(left[0] / "host-status.json"); }));
+    EXPECT_FALSE(port_free(client.port));
+    EXPECT_FALSE(live_group_members(server).empty())
+        << "the server outlives the thread that started it";
+
+    // Beside it: a folder of a client that still runs (this test), one the
+    // client did not make, and a link into a folder elsewhere.
+    const fs::path live = sessions / "session-1-1";
+    fs::create_directory(live);
+    quarrion::testing::write_file(live / "client-owner",
+                                  "pid " + std::to_string(::getpid()) + "\n");
+    const fs::path foreign = sessions / "session-2-2";
+    fs::create_directory(foreign);
+    const fs::path elsewhere = dir.make_dir("elsewhere");
+    quarrion::testing::write_file(elsewhere / "client-owner", "pid 999999999\n");
+    fs::create_directory_symlink(elsewhere, sessions / "session-3-3");
+
+    ASSERT_TRUE(client.kill_and_reap());
+    const auto killed = std::chrono::steady_clock::now();
+    EXPECT_TRUE(eventually([&] { return live_group_members(server).empty(); }, 2s))
+        << "a process of the server's group is left";
+    EXPECT_TRUE(eventually([&] { return port_free(client.port); }, 2s));
+    EXPECT_LT(std::chrono::steady_clock::now() - killed, 3s);
+    EXPECT_TRUE(fs::exists(left[0] / "config.toml")) << "nothing has cleaned up yet";
+
+    LocalServerLaunchConfig config = launch_in(dir);
+    config.session_root = sessions;
+    LocalServerProcess next;
+    next.set_stop_clock(fast_stop_clock());
+    std::string error;
+    ASSERT_TRUE(next.start(config, error)) << error;
+    EXPECT_FALSE(fs::exists(left[0])) << "the dead client's session (with its secrets) is removed";
+    EXPECT_TRUE(fs::exists(live / "client-owner"));
+    EXPECT_TRUE(fs::exists(foreign));
+    EXPECT_TRUE(fs::is_symlink(sessions / "session-3-3"));
+    EXPECT_TRUE(fs::exists(elsewhere / "client-owner"));
+    next.stop();
+}
+
+TEST(LocalServerProcess, TheServerInheritsNoDescriptorOfTheClientButItsThreeStreams) {
+    TempDir dir;
+    quarrion::testing::write_stand_in_local_server(dir / "server");
+    const fs::path record = dir.make_dir("record");
+    const StandInBehaviour behaviour("record", record);
+    // Opened without close-on-exec, as a library might.
+    int stray[2] = {-1, -1};
+    ASSERT_EQ(::pipe(stray), 0);
+    LocalServerProcess server;
+    std::string error;
+    const bool started = server.start(launch_in(dir), error);
+    ::close(stray[0]);
+    ::close(stray[1]);
+    ASSERT_TRUE(started) << error;
+    ASSERT_TRUE(eventually([&] { return fs::exists(record / "pid"); }));
+    EXPECT_EQ(read_file(record / "descriptors"), "");
+    EXPECT_EQ(lines_of(read_file(record / "fds")),
+              (std::vector<std::string>{"socket", "file", "file"}));
+    server.stop();
 }
 
 TEST(LocalServerProcess, ASessionRootOthersCouldReachIsRefused) {
