@@ -49,7 +49,7 @@ fi
 # what an earlier run left, and verification ignores files the manifest does
 # not list.
 mkdir -p -- "$folder/shaders"
-cp -f -- "$build/bin/QuarrionClient" "$build/bin/QuarrionAssetInstaller" "$folder/"
+cp -f -- "$build/bin/QuarrionClient" "$build/bin/QuarrionAssetInstaller" "$build/bin/QuarrionStandInServer" "$folder/"
 cp -R -f -- "$build/bin/shaders/." "$folder/shaders/"
 "$build/bin/QuarrionFixtureAssets" "$folder"
 cd -- "$folder"

@@ -435,13 +435,13 @@ std::vector<std::uint8_t> build_map() {
     return map.vxl();
 }
 
+}  // namespace
+
 // Built once a process: every tree a test program writes holds the same map.
 const std::vector<std::uint8_t>& training_map_bytes() {
     static const std::vector<std::uint8_t> bytes = build_map();
     return bytes;
 }
-
-}  // namespace
 
 bool write_training_map(TreeWriter& tree) {
     return tree.add(training_map, training_map_bytes());

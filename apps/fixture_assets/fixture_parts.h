@@ -43,10 +43,14 @@ bool write_skydomes(TreeWriter& tree);
 // fixture_fonts.cpp: the packaged free fonts under every name the client asks
 // for; `font_root` holds dejavu/ and wqy/.
 bool write_fonts(TreeWriter& tree, const std::filesystem::path& font_root);
-// fixture_map.cpp: the training map.
+// fixture_map.cpp: the training map, and its bytes (made once a process).
 bool write_training_map(TreeWriter& tree);
+const std::vector<std::uint8_t>& training_map_bytes();
 // fixture_ugc.cpp: two saved map projects for the publish screen, written
 // into the maps folder the writer is rooted at.
 bool write_ugc_projects(TreeWriter& maps);
+// fixture_server.cpp: the server bundle the client hosts with, written into
+// the folder the writer is rooted at, around the stand-in server `program`.
+bool write_server_bundle(TreeWriter& server, const std::filesystem::path& program);
 
 }  // namespace quarrion::fixture_assets

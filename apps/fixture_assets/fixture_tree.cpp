@@ -115,6 +115,11 @@ FixtureTreeResult write_tree(const FixtureTreeOptions& options) {
     // Saved map projects lie beside the settings file, outside both trees.
     TreeWriter maps(options.program_folder / "hosted_ugc" / "maps");
     if (!write_ugc_projects(maps)) return finish(tree.fail(maps.error()));
+    if (!options.server_program.empty()) {
+        TreeWriter server(options.program_folder / "server");
+        if (!write_server_bundle(server, options.server_program))
+            return finish(tree.fail(server.error()));
+    }
 
     std::string write_error;
     const fs::path manifest = options.program_folder / manifest_name;

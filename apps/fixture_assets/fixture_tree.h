@@ -16,6 +16,10 @@ struct FixtureTreeOptions {
     std::filesystem::path cosmetics_root = QUARRION_CLIENT_COSMETICS_DIR;
     // The client's own interface documents, installed as <folder>/assets/client/ui.
     std::filesystem::path ui_root = QUARRION_CLIENT_UI_DIR;
+    // The stand-in dedicated-server program; when set, the complete server
+    // bundle is laid around it in <folder>/server, so that the client can
+    // host. Empty: no bundle.
+    std::filesystem::path server_program;
 };
 
 struct FixtureTreeResult {

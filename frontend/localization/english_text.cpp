@@ -433,4 +433,8 @@ std::string literal_text(std::string_view text) {
     return out;
 }
 
+std::string literal_first_line(std::string_view text) {
+    return literal_text(text.substr(0, text.find_first_of("\r\n")));
+}
+
 }  // namespace quarrion::frontend

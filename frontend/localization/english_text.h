@@ -33,6 +33,9 @@ std::string localized_text(const LocalizationCatalog& catalog, std::string_view 
 // "LITERAL|" prefix and the text cut to valid UTF-8 of at most 256 code points,
 // control characters made spaces.
 std::string literal_text(std::string_view text);
+// The first line of an outside message (a status line, a service's answer)
+// as literal_text.
+std::string literal_first_line(std::string_view text);
 
 inline constexpr std::string_view literal_prefix = "LITERAL|";
 

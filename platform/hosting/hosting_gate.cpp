@@ -31,6 +31,20 @@ Value member(const nlohmann::json& object, const char* key, bool (nlohmann::json
     return it->get<Value>();
 }
 
+// A size is a number an unsigned 64-bit integer holds: a negative one, or a
+// floating-point one at 2^64 or beyond (1e300), is as wrong as a string.
+std::uint64_t download_size(const nlohmann::json& object) {
+    const auto it = object.find("download_size");
+    if (it == object.end()) return 0;
+    if (it->is_number_unsigned()) return it->get<std::uint64_t>();
+    if (it->is_number_float()) {
+        constexpr double two_to_the_64 = 18'446'744'073'709'551'616.0;
+        const double size = it->get<double>();
+        if (size >= 0.0 && size < two_to_the_64) return static_cast<std::uint64_t>(size);
+    }
+    throw WrongType{};
+}
+
 }  // namespace
 
 HostingStatusFile read_hosting_status(const fs::path& install_folder) {
@@ -50,7 +64,7 @@ HostingStatusFile read_hosting_status(const fs::path& install_folder) {
         status.reason = member<std::string>(value, "reason", &json::is_string, {});
         status.available_server =
             member<std::string>(value, "available_server", &json::is_string, {});
-        status.download_size = member<std::uint64_t>(value, "download_size", &json::is_number, 0);
+        status.download_size = download_size(value);
         status.update_available = member<bool>(value, "update_available", &json::is_boolean, false);
         return status;
     } catch (const WrongType&) {

@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sodium.h>
-#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,7 +32,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto acknowledge_limit = 4s;
-constexpr auto select_timeout = 100ms;
+constexpr auto poll_timeout = 100ms;
+// What makes a socket worth reading: a datagram, or a pending error (an ICMP
+// refusal), which the read then reports and clears.
+constexpr short readable_events = POLLIN | POLLERR | POLLHUP;
 // How long start's wait sleeps between looks at the tunnel's clock.
 constexpr auto start_wait_slice = 50ms;
 constexpr int datagrams_per_pass = 64;
@@ -89,6 +92,10 @@ struct RelayHostTunnel::Impl {
     int relay_socket = -1;
     sockaddr_in local_address{};
     std::map<std::uint32_t, Client> clients;
+    // The worker's, refilled every pass: the relay socket, then the peers'
+    // sockets with their ids in `watched_peers`.
+    std::vector<pollfd> watched;
+    std::vector<std::uint32_t> watched_peers;
     std::uint64_t sent_sequence = 0;
     std::uint64_t relay_sequence = 0;
     Clock::time_point last_ack{};
@@ -191,9 +198,15 @@ struct RelayHostTunnel::Impl {
         return true;
     }
 
-    void receive_clients(const fd_set& readable) {
-        for (auto& [peer, client] : clients) {
-            if (!FD_ISSET(client.socket, &readable)) continue;
+    // The peers' sockets that the wait found readable. A peer the relay's
+    // datagrams added since has not been waited for.
+    void receive_clients() {
+        for (std::size_t index = 1; index < watched.size(); ++index) {
+            if ((watched[index].revents & readable_events) == 0) continue;
+            const std::uint32_t peer = watched_peers[index - 1];
+            const auto found = clients.find(peer);
+            if (found == clients.end()) continue;
+            Client& client = found->second;
             for (int count = 0; count < datagrams_per_pass; ++count) {
                 const ssize_t got =
                     ::recv(client.socket, peer_buffer.data(), peer_buffer.size(), MSG_TRUNC);
@@ -236,25 +249,26 @@ struct RelayHostTunnel::Impl {
                                        ? std::chrono::seconds(config.keepalive_seconds / 2)
                                        : std::chrono::seconds(1));
             }
-            fd_set readable;
-            FD_ZERO(&readable);
-            FD_SET(relay_socket, &readable);
-            int highest = relay_socket;
+            // poll, not select: a client with a thousand descriptors open
+            // gives these sockets numbers an fd_set cannot hold.
+            watched.clear();
+            watched_peers.clear();
+            watched.push_back({relay_socket, POLLIN, 0});
             for (const auto& [peer, client] : clients) {
-                FD_SET(client.socket, &readable);
-                highest = std::max(highest, client.socket);
+                watched.push_back({client.socket, POLLIN, 0});
+                watched_peers.push_back(peer);
             }
-            timeval timeout{
-                0, static_cast<suseconds_t>(std::chrono::microseconds(select_timeout).count())};
-            const int count = ::select(highest + 1, &readable, nullptr, nullptr, &timeout);
+            const int count =
+                ::poll(watched.data(), static_cast<nfds_t>(watched.size()),
+                       static_cast<int>(std::chrono::milliseconds(poll_timeout).count()));
             if (count < 0) {
                 if (errno == EINTR || errno == EAGAIN) continue;
                 record_failure(select_failed);
                 break;
             }
             if (count == 0) continue;
-            if (FD_ISSET(relay_socket, &readable) && !receive_relay(clock())) break;
-            receive_clients(readable);
+            if ((watched[0].revents & readable_events) != 0 && !receive_relay(clock())) break;
+            receive_clients();
         }
         if (relay_socket >= 0) (void)send_to_relay(RelayDatagramType::close, 0, {});
         const std::lock_guard lock(mutex);

@@ -235,12 +235,6 @@ void append_button(ui::DrawList& list, const CreateMatchButtonPresentation& butt
          H::Center, TextTransform::Uppercase);
 }
 
-// Status lines carry outside text (server and service messages): shown as
-// written, only their first line.
-std::string literal_first_line(std::string_view message) {
-    return literal_text(message.substr(0, message.find_first_of("\r\n")));
-}
-
 }  // namespace
 
 }  // namespace create_match_draw
@@ -288,6 +282,8 @@ ui::DrawList CreateMatchPresentation::build(const CreateMatchMenuPresentation& r
     for (const CreateMatchButtonPresentation& button : record.buttons)
         append_button(list, button);
     if (!context.status.empty())
+        // Status lines carry outside text (server and service messages): shown
+        // as written, only their first line.
         append_menu_status(list, {56, 511, 684, 26}, {}, literal_first_line(context.status),
                            hover_gold);
     return list;

@@ -171,15 +171,11 @@ std::string_view working_message(Kind kind) {
 }
 
 // Service messages are outside text: drawn as written, their first line.
-std::string literal_line(std::string_view message) {
-    return literal_text(message.substr(0, message.find_first_of("\r\n")));
-}
-
 void append_status(ui::DrawList& list, const FriendsLobbyMenuModel& model) {
     constexpr ui::DrawRect area{56, 464, 340, 58};
     const std::optional<FriendsLobbyOperation> operation = model.operation();
     if (!model.error().empty()) {
-        append_menu_status(list, area, "ACTION NEEDS ATTENTION", literal_line(model.error()),
+        append_menu_status(list, area, "ACTION NEEDS ATTENTION", literal_first_line(model.error()),
                            attention);
     } else if (operation) {
         append_menu_status(list, area, "WORKING", working_message(operation->kind), gold);
@@ -212,7 +208,7 @@ void append_status(ui::DrawList& list, const FriendsLobbyMenuModel& model) {
         append_menu_status(list, area, "RECONNECTING",
                            model.service_status().empty()
                                ? std::string("Connection unavailable. Retrying automatically.")
-                               : literal_line(model.service_status()),
+                               : literal_first_line(model.service_status()),
                            amber);
     }
 }

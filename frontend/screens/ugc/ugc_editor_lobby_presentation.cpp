@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frontend/localization/english_text.h"
+#include "frontend/match/menu_status.h"
 #include "frontend/screens/menus/menu_draw.h"
 
 namespace quarrion::frontend {
@@ -113,11 +114,15 @@ ui::DrawList UgcEditorLobbyPresentation::build_layer(const UgcEditorLobbyModel& 
 }
 
 ui::DrawList UgcEditorLobbyPresentation::build(const UgcEditorLobbyModel& model,
-                                               const UgcEditorPresentationContext& context) {
+                                               const UgcEditorPresentationContext& context,
+                                               std::string_view status) {
     using namespace ugc_editor_kit;
     check_context(context);
     ui::DrawList out;
     prepend_background(out, build_layer(model, context.player_name), context);
+    if (!status.empty())
+        append_menu_status(out, ugc_editor_lobby_classic_layout().status, {},
+                           literal_first_line(status), status_gold);
     return out;
 }
 

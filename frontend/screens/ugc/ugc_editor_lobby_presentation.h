@@ -23,6 +23,8 @@ struct UgcEditorLobbyClassicLayout {
     ui::DrawRect first_setting_row{411, 145, 320, 42};
     ui::DrawRect button_strip{401, 452, 340, 54};
     ui::DrawRect start{405, 456, 332, 50};
+    // Between the panels' buttons and the leave button.
+    ui::DrawRect status{56, 510, 684, 26};
 };
 
 const UgcEditorLobbyClassicLayout& ugc_editor_lobby_classic_layout();
@@ -32,9 +34,12 @@ public:
     // The player's own name stands in the first member row while the member
     // list is empty.
     static ui::DrawList build_layer(const UgcEditorLobbyModel& model, std::string_view player_name);
-    // Throws std::invalid_argument for an impossible context.
+    // With the frontend's status line (its first line, as written) below the
+    // panels; none when it is empty. Throws std::invalid_argument for an
+    // impossible context.
     static ui::DrawList build(const UgcEditorLobbyModel& model,
-                              const UgcEditorPresentationContext& context);
+                              const UgcEditorPresentationContext& context,
+                              std::string_view status = {});
 };
 
 }  // namespace quarrion::frontend

@@ -39,6 +39,7 @@ inline constexpr ui::ColorRgba8 row_grey{57, 53, 44, 255};
 inline constexpr ui::ColorRgba8 white{255, 255, 255, 255};
 inline constexpr ui::ColorRgba8 text_color{244, 236, 187, 255};
 inline constexpr ui::ColorRgba8 black{0, 0, 0, 255};
+inline constexpr ui::ColorRgba8 status_gold{215, 189, 83, 255};  // the status box's edge
 
 inline constexpr std::string_view collapse_minus = "png/ui/common_elements/collapse_minus.png";
 inline constexpr std::string_view arrow_left =

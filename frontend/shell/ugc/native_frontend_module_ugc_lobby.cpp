@@ -7,8 +7,8 @@
 
 #include "frontend/localization/english_text.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/online/emberline_social_client.h"
 #include "network/online/emberline_identity_service.h"
+#include "network/online/emberline_social_client.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -35,8 +35,10 @@ ui::DrawList NativeFrontendModule::Impl::ugc_editor_browser_draw_list(ui::PixelE
 }
 
 ui::DrawList NativeFrontendModule::Impl::ugc_editor_lobby_draw_list(ui::PixelExtent extent) {
-    return UgcEditorLobbyPresentation::build(ugc_editor_lobby,
-                                             editor_context(extent, config.player_name));
+    // A refused start (no server bundle, the hosting gate, a session still
+    // running) says why on the lobby, as the create-match screen does.
+    return UgcEditorLobbyPresentation::build(
+        ugc_editor_lobby, editor_context(extent, config.player_name), status_message);
 }
 
 std::optional<UgcSocialLobbyView> NativeFrontendModule::Impl::active_ugc_social_lobby() const {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/localization/english_text.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/online/emberline_social_client.h"
@@ -23,6 +24,7 @@
 #include "tests/frontend/ugc/ugc_project_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/support/fake_local_server.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend {
@@ -206,6 +208,42 @@ TEST(UgcEditor, TheLoadingScreenShowsTheSessionsOwnProjectAndNeverASameTitledOne
     ASSERT_TRUE(impl.navigation.leave_match_instant());
     ASSERT_TRUE(client.tick_until([&] { return impl.local_host.server == nullptr; }));
     impl.local_host_cleanup.wait_idle();
+}
+
+TEST(UgcEditor, ARefusedStartSaysWhyOnTheLobbysStatusLine) {
+    EditorClient client("exit 3\n");
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    // No bundle anywhere the client looks, and no launcher to fetch one.
+    fs::remove(client.folder / "bundle" / "Quarrion");
+    const quarrion::testing::ScopedEnv no_server("ZHQ_QUARRION_SERVER", nullptr);
+    open_new_editor_lobby(client);
+    UgcEditorLobbyModel& lobby = impl.ugc_editor_lobby;
+    const auto status_line = [&] {
+        std::vector<ui::TextDrawCommand> found;
+        const ui::DrawRect area = ugc_editor_lobby_classic_layout().status;
+        const ui::DrawList drawn = impl.ugc_editor_lobby_draw_list({800, 600});
+        for (const ui::DrawCommand& command : drawn.commands())
+            if (const auto* text = std::get_if<ui::TextDrawCommand>(&command);
+                text && text->rect.x >= area.x && text->rect.y >= area.y &&
+                text->rect.x + text->rect.width <= area.x + area.width &&
+                text->rect.y + text->rect.height <= area.y + area.height)
+                found.push_back(*text);
+        return found;
+    };
+    impl.status_message.clear();
+    EXPECT_TRUE(status_line().empty()) << "no status, no box";
+
+    impl.consume_ugc_editor_lobby_intent(lobby.activate(lobby.controls()[2]));
+    const std::string refusal =
+        "The complete Quarrion server bundle is missing. Put it in server/ beside "
+        "QuarrionClient.exe.";
+    EXPECT_EQ(impl.status_message, refusal);
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::UgcEditorLobby) << "nothing started";
+    EXPECT_FALSE(impl.local_host.start.valid());
+    const std::vector<ui::TextDrawCommand> shown = status_line();
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown[0].text, literal_text(refusal)) << "shown as written, not looked up";
 }
 
 TEST(UgcEditor, TheStartRefusesAnUnknownBaseplateAndRenamesAStemTakenInAnyCase) {

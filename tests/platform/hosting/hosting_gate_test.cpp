@@ -112,6 +112,32 @@ TEST(HostingGate, TheStatusFileIsReadWholeOrNotAtAll) {
     }
 }
 
+TEST(HostingGate, ADownloadSizeOutsideAnUnsignedSixtyFourBitNumberDiscardsTheFile) {
+    TempDir dir;
+    const fs::path file = updater::UpdateLayout{dir.path()}.hosting_file();
+    struct Case {
+        const char* size;
+        bool kept;
+        std::uint64_t read;
+    };
+    const Case cases[] = {
+        {"1e300", false, 0},
+        {"-1", false, 0},
+        {"-0.5", false, 0},
+        {"18446744073709551616", false, 0},  // 2^64, which the parser takes as a double
+        {"18446744073709551615", true, 18'446'744'073'709'551'615U},
+        {"1e3", true, 1'000},
+        {"0", true, 0},
+    };
+    for (const Case& c : cases) {
+        quarrion::testing::write_file(
+            file, std::string(R"({"state":"update_required","download_size":)") + c.size + "}");
+        const HostingStatusFile status = read_hosting_status(dir.path());
+        EXPECT_EQ(status.state, c.kept ? "update_required" : "") << c.size;
+        EXPECT_EQ(status.download_size, c.read) << c.size;
+    }
+}
+
 TEST(HostingGate, TheDecisionTakesItsRulesInOrder) {
     HostingStatusFile required;
     required.state = "update_required";

@@ -5,8 +5,10 @@
 #include "platform/hosting/relay_host_tunnel.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -207,6 +209,34 @@ TEST(RelayHostTunnel, CarriesAPeerToTheLocalServerAndBackAndClosesOnStop) {
     std::string twice;
     EXPECT_FALSE(tunnel.start(tunnel_to(relay, echo.port()), twice));
     EXPECT_EQ(twice, "A public relay tunnel is already running.");
+}
+
+TEST(RelayHostTunnel, CarriesPeersWhenItsSocketsAreNumberedAboveAnFdSetsReach) {
+    // Every number up to past FD_SETSIZE taken, so that the tunnel's sockets
+    // come above it, as in a client with many files and connections open.
+    std::vector<int> taken;
+    for (int descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+         descriptor >= 0 && descriptor <= FD_SETSIZE + 8;
+         descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
+        taken.push_back(descriptor);
+    ASSERT_FALSE(taken.empty());
+    ASSERT_GT(taken.back(), FD_SETSIZE) << "the descriptor limit is below FD_SETSIZE";
+    TestRelay relay(test_allocation(), {});
+    const quarrion::testing::UdpEcho echo;
+    ASSERT_NE(relay.port(), 0);
+    ASSERT_NE(echo.port(), 0);
+    {
+        RelayHostTunnel tunnel;
+        std::string error;
+        ASSERT_TRUE(tunnel.start(tunnel_to(relay, echo.port()), error)) << error;
+        relay.send_to_host(4, 7, bytes_of("hello"));
+        EXPECT_TRUE(relay.wait_for([](const Records& r) { return has_to_peer(r, 7, "hello"); }));
+        relay.send_to_host(4, 8, bytes_of("above"));
+        EXPECT_TRUE(relay.wait_for([](const Records& r) { return has_to_peer(r, 8, "above"); }));
+        tunnel.stop();
+    }
+    for (const int descriptor : taken)
+        ::close(descriptor);
 }
 
 TEST(RelayHostTunnel, ReplayedAndReflectedDatagramsChangeNothing) {

@@ -189,6 +189,27 @@ TEST_F(SteamTunnelTest, TheJoinerPastTheLimitIsTurnedAway) {
               steamworks::state_connected);
 }
 
+TEST_F(SteamTunnelTest, AConnectionThatEndsBeforeItWasAJoinerIsClosed) {
+    EchoServer server;
+    SteamP2PHost host;
+    ASSERT_TRUE(host.start(runtime, host_config(server.port()), error)) << error;
+    for (const std::int32_t end :
+         {steamworks::state_closed_by_peer, steamworks::state_problem_detected_locally}) {
+        const auto connection =
+            standin.call<std::uint32_t>("standin_connect_and_end_joiner", 0, end);
+        ASSERT_NE(connection, 0u);
+        EXPECT_TRUE(eventually([&] {
+            return standin.call<std::int32_t>("standin_connection_state", connection) == -1;
+        })) << "state "
+            << end << ": the host frees the handle it never accepted";
+        char debug[128] = {};
+        standin.call<void>("standin_last_close_debug", static_cast<char*>(debug), 128);
+        EXPECT_STREQ(debug, "not a joiner") << "state " << end;
+        EXPECT_EQ(host.connected_clients(), 0u);
+    }
+    EXPECT_EQ(standin.call<std::int32_t>("standin_open_connections"), 0);
+}
+
 TEST_F(SteamTunnelTest, OnlyTheFirstLocalSenderUsesTheClientTunnel) {
     EchoServer server;
     SteamP2PHost host;

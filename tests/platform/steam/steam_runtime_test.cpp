@@ -98,6 +98,24 @@ TEST_F(SteamRuntimeTest, RefusedAppFallsBackToTheExampleApp) {
     EXPECT_TRUE(runtime.relay_status().detail.empty());
 }
 
+// The client writes the app variables before any thread starts; from then on
+// the start, and its fallback to the example app, only replace their values:
+// the environment that other threads may walk gains no entry.
+TEST_F(SteamRuntimeTest, WithTheAppVariablesSetFirstTheFallbackOnlyReplacesTheirValues) {
+    set_steam_app_environment(1457320);
+    const std::size_t entries = core::environment_snapshot().size();
+    standin.call<void>("standin_script_init", 2, "X");
+    ::testing::internal::CaptureStderr();
+    start(standin.config(1457320));
+    (void)::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(core::environment_value("SteamAppId"), "480");
+    EXPECT_EQ(core::environment_value("SteamGameId"), "480");
+    EXPECT_EQ(core::environment_snapshot().size(), entries);
+    // The library saw the retail app first, then the example app.
+    EXPECT_EQ(standin.call<std::int32_t>("standin_init_count"), 2);
+    runtime.stop();
+}
+
 TEST_F(SteamRuntimeTest, RefusalWithoutFallbackNamesSteamNotRunning) {
     standin.call<void>("standin_script_init", 2, "");
     SteamNetworkingRuntimeConfig config = standin.config();

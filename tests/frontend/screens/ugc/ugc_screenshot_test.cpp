@@ -28,6 +28,11 @@ protected:
     static int lettered(const render::BackbufferCapture& c, int x0, int y0, int x1, int y1) {
         return WindowTextFixture::count(c, x0, y0, x1, y1, [](int, int g, int) { return g > 200; });
     }
+    // The status line's cream letters.
+    static int cream(const render::BackbufferCapture& c, int x0, int y0, int x1, int y1) {
+        return WindowTextFixture::count(
+            c, x0, y0, x1, y1, [](int r, int g, int b) { return r > 200 && g > 190 && b > 130; });
+    }
     // The grey of hints and unpublished labels.
     static int hinted(const render::BackbufferCapture& c, int x0, int y0, int x1, int y1) {
         return WindowTextFixture::count(
@@ -100,6 +105,16 @@ TEST_F(UgcScreens, TheEditorLobbyBrowserWithListedLobbiesAndTheEditorLobby) {
     for (int row = 0; row < 6; ++row)
         EXPECT_GT(lettered(room, 423, 145 + 42 * row, 720, 187 + 42 * row), 10) << "row " << row;
     EXPECT_GT(drawn(room, 405, 456, 737, 506), 5'000) << "the start button";
+    EXPECT_EQ(lettered(room, 56, 510, 740, 536), 0) << "no status line without a status";
+
+    const auto said =
+        shoot(UgcEditorLobbyPresentation::build(
+                  lobby, {800, 600, 1000, "Maker"},
+                  "The complete Quarrion server bundle is missing. Put it in server/ beside "
+                  "QuarrionClient.exe."),
+              "ugc_editor_lobby_refused");
+    EXPECT_GT(cream(said, 68, 513, 740, 534), 200) << "the refusal's letters on the status line";
+    EXPECT_GT(drawn(said, 405, 456, 737, 506), 5'000) << "the start button stays";
 }
 
 TEST_F(UgcScreens, TheInEditorSettingsPanelWithItsRowsAndButtons) {
@@ -113,11 +128,10 @@ TEST_F(UgcScreens, TheInEditorSettingsPanelWithItsRowsAndButtons) {
     const auto shown =
         shoot(UgcIngameSettingsPresentation::build_layer(panel), "ugc_ingame_settings");
     EXPECT_GT(lettered(shown, 250, 26, 550, 106), 10) << "the heading";
-    EXPECT_GT(WindowTextFixture::count(shown, 330, 312, 590, 330,
-                                       [](int r, int g, int b) {
-                                           return r < 60 && g > 100 && b > 180;
-                                       }),
-              1'000)
+    EXPECT_GT(
+        WindowTextFixture::count(shown, 330, 312, 590, 330,
+                                 [](int r, int g, int b) { return r < 60 && g > 100 && b > 180; }),
+        1'000)
         << "the water's colour";
     EXPECT_GT(drawn(shown, 160, 439, 392, 480), 5'000) << "the cancel button";
 }

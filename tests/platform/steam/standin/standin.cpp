@@ -829,6 +829,25 @@ STANDIN_EXPORT sw::HSteamNetConnection standin_connect_joiner(std::int32_t virtu
         if (!socket.ip && socket.port == virtual_port) return connect_to(&socket, handle, nullptr);
     return 0;
 }
+// A joiner whose connection ends before the host has taken it: the host
+// hears of the connection and of its end (`end_state`: closed by the peer, or
+// a problem found on the host's side) in one go, and never accepts it. The
+// host's handle, for standin_connection_state.
+STANDIN_EXPORT sw::HSteamNetConnection standin_connect_and_end_joiner(std::int32_t virtual_port,
+                                                                      std::int32_t end_state) {
+    const std::lock_guard guard(lock);
+    for (const auto& [handle, socket] : state.listen_sockets) {
+        if (socket.ip || socket.port != virtual_port) continue;
+        const sw::HSteamNetConnection client = connect_to(&socket, handle, nullptr);
+        const sw::HSteamNetConnection server = state.connections[client].peer;
+        state.connections.erase(client);
+        state.connections[server].peer = 0;
+        state.connections[server].end_debug = "joiner gave up";
+        set_state(server, end_state);
+        return server;
+    }
+    return 0;
+}
 STANDIN_EXPORT std::int32_t standin_connection_state(sw::HSteamNetConnection handle) {
     const std::lock_guard guard(lock);
     const auto found = state.connections.find(handle);
