@@ -23,6 +23,7 @@
 
 #include "frontend/screens/menus/main_menu_presentation.h"
 #include "frontend/screens/menus/pause_menu_model.h"
+#include "frontend/screens/menus/pause_menu_presentation.h"
 #include "tests/frontend/shell/stored_identity.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -103,20 +104,26 @@ protected:
     fs::path shots;
 };
 
-// Light button faces and dark lettering inside a rectangle of the window:
-// the button's words are drawn there.
-bool lettered_button(const testing::ScreenPicture& picture, const ui::Rect& r) {
-    int ink = 0;
-    int face = 0;
-    for (std::int32_t y = r.y; y < r.y + r.height; ++y)
-        for (std::int32_t x = r.x; x < r.x + r.width; ++x) {
-            const auto [red, green, blue] = picture.at(x, y);
-            const int sum = red + green + blue;
-            ink += sum < 120;
-            face += sum > 450;
-        }
-    const int area = r.width * r.height;
-    return ink > area / 20 && face > area / 4;
+// A text of a screen's draw list is drawn where the list puts it: pixels
+// of its colour, enough for a word, inside its rectangle.
+bool draws_text(const testing::ScreenPicture& picture, const ui::DrawList& list,
+                std::string_view text) {
+    for (const ui::DrawCommand& command : list.commands()) {
+        const auto* t = std::get_if<ui::TextDrawCommand>(&command);
+        if (t == nullptr || t->text != text) continue;
+        int inked = 0;
+        const auto x0 = static_cast<std::int32_t>(t->rect.x);
+        const auto y0 = static_cast<std::int32_t>(t->rect.y);
+        for (std::int32_t y = y0; y < y0 + static_cast<std::int32_t>(t->rect.height); ++y)
+            for (std::int32_t x = x0; x < x0 + static_cast<std::int32_t>(t->rect.width); ++x) {
+                const auto [r, g, b] = picture.at(x, y);
+                inked +=
+                    std::abs(r - t->color.r) + std::abs(g - t->color.g) + std::abs(b - t->color.b) <
+                    60;
+            }
+        return inked > 150;
+    }
+    return false;
 }
 
 // Lines of the client's standard error in order: the position of each,
@@ -191,11 +198,12 @@ bool udp_port_free(std::uint16_t port) {
     return bound;
 }
 
-TEST_F(HostedWalk, DISABLED_ALocalMatchHostsSpawnsAndLeavingStopsItsServer) {
+TEST_F(HostedWalk, ALocalMatchHostsSpawnsAndLeavingStopsItsServer) {
     const ui::Rect disconnect =
         frontend::PauseMenuModel::action_bounds(frontend::PauseMenuAction::disconnect);
-    const ui::Rect change_class =
-        frontend::PauseMenuModel::action_bounds(frontend::PauseMenuAction::change_class);
+    // The pause menu of a live team match, as the client lays it out.
+    const ui::DrawList pause_menu = frontend::PauseMenuPresentation::build(frontend::PauseMenuModel(
+        frontend::pause_menu_environment_for({.team = 2, .available_class_count = 4})));
     std::string script = into_a_local_match();
     ASSERT_FALSE(script.empty());
     // Escape opens the pause menu, then DISCONNECT.
@@ -214,8 +222,9 @@ TEST_F(HostedWalk, DISABLED_ALocalMatchHostsSpawnsAndLeavingStopsItsServer) {
             // The menu slides in: its rows are drawn once it has settled.
             for (int frame = 0; frame < 40 && !paused_drawn; ++frame) {
                 const auto picture = shot("local_match_pause_menu");
-                paused_drawn = picture && lettered_button(*picture, change_class) &&
-                               lettered_button(*picture, disconnect);
+                paused_drawn = picture && draws_text(*picture, pause_menu, "PAUSE") &&
+                               draws_text(*picture, pause_menu, "CHANGE_CLASS") &&
+                               draws_text(*picture, pause_menu, "RESUME");
                 if (!paused_drawn) std::this_thread::sleep_for(100ms);
             }
             paused_shot = true;
@@ -232,7 +241,7 @@ TEST_F(HostedWalk, DISABLED_ALocalMatchHostsSpawnsAndLeavingStopsItsServer) {
         {"[nav] create_match\n", "[nav] game_loading\n", "Local server ready on UDP ",
          "[nav] class_selection\n", "[nav] game_hud\n", "[nav] pause_menu\n", "[nav] main_menu\n"}))
         << result.err;
-    EXPECT_TRUE(paused_drawn) << "the pause menu shows CHANGE CLASS and DISCONNECT";
+    EXPECT_TRUE(paused_drawn) << "the pause menu shows its title, RESUME and CHANGE CLASS";
     EXPECT_TRUE(processes_of(server).empty()) << "the server was stopped and reaped";
     EXPECT_EQ(session_folders(program), 0U) << "its session folder was removed";
 }
