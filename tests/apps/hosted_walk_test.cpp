@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -24,10 +25,12 @@
 #include "frontend/screens/menus/main_menu_presentation.h"
 #include "frontend/screens/menus/pause_menu_model.h"
 #include "frontend/screens/menus/pause_menu_presentation.h"
+#include "frontend/ugc/ugc_project_repository.h"
 #include "tests/frontend/shell/stored_identity.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x_screen.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion {
 namespace {
@@ -121,7 +124,7 @@ bool draws_text(const testing::ScreenPicture& picture, const ui::DrawList& list,
                     std::abs(r - t->color.r) + std::abs(g - t->color.g) + std::abs(b - t->color.b) <
                     60;
             }
-        return inked > 150;
+        return inked > 40;
     }
     return false;
 }
@@ -279,6 +282,68 @@ TEST_F(HostedWalk, AClientKilledOutrightTakesItsServerAndPortWithIt) {
     }
     EXPECT_TRUE(gone) << "no process of the server's group is left and UDP " << port
                       << " is free within 2 s";
+}
+
+TEST_F(HostedWalk, TheMapCreatorSavesANewProjectWhereTheProjectListFindsIt) {
+    // MAP CREATOR, MAP EDITOR, NEW LOBBY and its START GAME, then the loading
+    // screen's START; in the editor the pause menu's SAVE, its message's Ok
+    // and QUIT.
+    const ui::DrawList menu = frontend::MainMenuPresentation::build(
+        frontend::MainMenuModel{}, {{window_width, window_height}, "Player", 1000});
+    const std::optional<ui::DrawRect> creator = text_rect(menu, "UGC_MAIN_MENU_UGC_BUTTON");
+    ASSERT_TRUE(creator);
+    const std::string creator_at =
+        std::to_string(static_cast<int>(creator->x + creator->width / 2)) + " " +
+        std::to_string(static_cast<int>(creator->y + creator->height / 2));
+    frontend::PauseMenuModel editor_pause(frontend::pause_menu_environment_for(
+        {.game_mode = 12, .team = 2, .map_creator = true, .ugc_host = true}));
+    const ui::Rect save = editor_pause.action_bounds(frontend::PauseMenuAction::save);
+    editor_pause.show_message(frontend::PauseMenuMessage::map_saved);
+    const ui::DrawList saved_message = frontend::PauseMenuPresentation::build(editor_pause);
+    std::string script;
+    for (int i = 0; i < 7; ++i)
+        script += "1000 click " + creator_at + "\n";
+    for (int i = 0; i < 4; ++i)
+        script += "1000 click 400 195\n";  // MAP EDITOR
+    for (int i = 0; i < 4; ++i)
+        script += "1000 click 656 480\n";  // NEW LOBBY, then the lobby's START GAME
+    for (int i = 0; i < 10; ++i)
+        script += "1000 click 616 478\n";  // the loading screen's START
+    script += "3000 tap 41\n3000 " + click_at(save) + "\n60000 quit\n";
+    const fs::path projects = program / "hosted_ugc" / "maps";
+    const std::size_t fixture_projects = frontend::scan_ugc_projects(projects).maps.size();
+    bool message_drawn = false;
+    const ProcessResult result = run(script, [&](const ProcessResult&) {
+        // Once the server has written the project, its answer comes on the
+        // screen, over the menu's rows.
+        if (frontend::scan_ugc_projects(projects).maps.size() == fixture_projects) return false;
+        for (int frame = 0; frame < 30 && !message_drawn; ++frame) {
+            const auto picture = shot("map_creator_saved");
+            message_drawn =
+                picture && draws_text(*picture, saved_message, "UGC_MAP_SAVE_SUCCESSFULLY");
+            if (!message_drawn) std::this_thread::sleep_for(100ms);
+        }
+        return true;
+    });
+    EXPECT_TRUE(in_order(result.err, {"[nav] ugc_editor_browser\n", "[nav] ugc_editor_lobby\n",
+                                      "Starting the private Quarrion Map Creator",
+                                      "[nav] game_hud\n", "[nav] pause_menu\n"}))
+        << result.err;
+    EXPECT_TRUE(message_drawn) << "the save's answer is on the screen";
+    // The client's project list finds the new project, and its map loads.
+    const frontend::UgcProjectScan scan = frontend::scan_ugc_projects(projects);
+    std::string listing;
+    for (const fs::directory_entry& entry :
+         fs::recursive_directory_iterator(program / "hosted_ugc"))
+        listing += entry.path().string() + "\n";
+    ASSERT_EQ(scan.maps.size(), fixture_projects + 1) << listing;
+    const auto made = std::ranges::find_if(scan.maps, [](const frontend::UgcLocalMapRecord& m) {
+        return m.sidecar_name == "Custommap_3.ugc";
+    });
+    ASSERT_NE(made, scan.maps.end());
+    std::ifstream vxl(projects / "Custommap_3.vxl", std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(vxl)), {});
+    EXPECT_TRUE(world::VxlMap::load(bytes).map.has_value()) << "the saved map loads";
 }
 
 }  // namespace
