@@ -53,6 +53,20 @@ std::optional<ui::DrawRect> text_rect(const ui::DrawList& list, std::string_view
     return std::nullopt;
 }
 
+// The processes whose program is this file.
+std::vector<pid_t> processes_of(const fs::path& program) {
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code unreadable;
+        if (fs::read_symlink(entry.path() / "exe", unreadable) == program)
+            found.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return found;
+}
+
 class HostedWalk : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -93,8 +107,10 @@ protected:
     // The client's window as the display shows it, also written as
     // "<name>.png".
     std::optional<testing::ScreenPicture> shot(const std::string& name) const {
+        const std::vector<pid_t> client = processes_of(program / "QuarrionClient");
+        if (client.size() != 1) return std::nullopt;
         std::optional<testing::ScreenPicture> picture =
-            testing::capture_window(window_width, window_height);
+            testing::capture_window(window_width, window_height, client.front());
         if (picture) {
             testing::write_png(*picture, shots / (name + ".png"));
             std::printf("%s written to %s\n", name.c_str(), (shots / (name + ".png")).c_str());
@@ -140,6 +156,20 @@ bool in_order(const std::string& err, const std::vector<std::string>& lines) {
     return true;
 }
 
+// The middle of a rectangle as a script's click takes it.
+std::string centre_of(const ui::DrawRect& r) {
+    return std::to_string(static_cast<int>(r.x + r.width / 2)) + " " +
+           std::to_string(static_cast<int>(r.y + r.height / 2));
+}
+
+// One step of an input script, this many times over.
+std::string repeated(int times, const std::string& step) {
+    std::string steps;
+    for (int i = 0; i < times; ++i)
+        steps += step + "\n";
+    return steps;
+}
+
 // The way into a hosted match on the fixture tree, in the 800 x 600 window:
 // CREATE MATCH, then LOCAL MATCH, then the loading screen's START, whose
 // clicks also take the first team and class. Each click is repeated until
@@ -149,35 +179,16 @@ std::string into_a_local_match() {
         frontend::MainMenuModel{}, {{window_width, window_height}, "Player", 1000});
     const std::optional<ui::DrawRect> create = text_rect(menu, "CREATE_MATCH");
     if (!create) return {};
-    const std::string create_at = std::to_string(static_cast<int>(create->x + create->width / 2)) +
-                                  " " +
-                                  std::to_string(static_cast<int>(create->y + create->height / 2));
+    const std::string create_at = centre_of(*create);
     std::string script;
-    for (int i = 0; i < 8; ++i)
-        script += "1000 click " + create_at + "\n";
-    for (int i = 0; i < 4; ++i)
-        script += "1000 click 486 480\n";  // LOCAL MATCH
-    for (int i = 0; i < 14; ++i)
-        script += "1000 click 616 478\n";  // the loading screen's START
+    script += repeated(8, "1000 click " + create_at);
+    script += repeated(4, "1000 click 486 480");   // LOCAL MATCH
+    script += repeated(14, "1000 click 616 478");  // the loading screen's START
     return script;
 }
 
 std::string click_at(const ui::Rect& r) {
     return "click " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2);
-}
-
-// The processes whose program is this file.
-std::vector<pid_t> processes_of(const fs::path& program) {
-    std::vector<pid_t> found;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::error_code unreadable;
-        if (fs::read_symlink(entry.path() / "exe", unreadable) == program)
-            found.push_back(static_cast<pid_t>(std::stoi(name)));
-    }
-    return found;
 }
 
 // The session folders of hosted servers left under the client's folder.
@@ -292,23 +303,17 @@ TEST_F(HostedWalk, TheMapCreatorSavesANewProjectWhereTheProjectListFindsIt) {
         frontend::MainMenuModel{}, {{window_width, window_height}, "Player", 1000});
     const std::optional<ui::DrawRect> creator = text_rect(menu, "UGC_MAIN_MENU_UGC_BUTTON");
     ASSERT_TRUE(creator);
-    const std::string creator_at =
-        std::to_string(static_cast<int>(creator->x + creator->width / 2)) + " " +
-        std::to_string(static_cast<int>(creator->y + creator->height / 2));
+    const std::string creator_at = centre_of(*creator);
     frontend::PauseMenuModel editor_pause(frontend::pause_menu_environment_for(
         {.game_mode = 12, .team = 2, .map_creator = true, .ugc_host = true}));
     const ui::Rect save = editor_pause.action_bounds(frontend::PauseMenuAction::save);
     editor_pause.show_message(frontend::PauseMenuMessage::map_saved);
     const ui::DrawList saved_message = frontend::PauseMenuPresentation::build(editor_pause);
     std::string script;
-    for (int i = 0; i < 7; ++i)
-        script += "1000 click " + creator_at + "\n";
-    for (int i = 0; i < 4; ++i)
-        script += "1000 click 400 195\n";  // MAP EDITOR
-    for (int i = 0; i < 4; ++i)
-        script += "1000 click 656 480\n";  // NEW LOBBY, then the lobby's START GAME
-    for (int i = 0; i < 10; ++i)
-        script += "1000 click 616 478\n";  // the loading screen's START
+    script += repeated(7, "1000 click " + creator_at);
+    script += repeated(4, "1000 click 400 195");   // MAP EDITOR
+    script += repeated(4, "1000 click 656 480");   // NEW LOBBY, then the lobby's START GAME
+    script += repeated(10, "1000 click 616 478");  // the loading screen's START
     script += "3000 tap 41\n3000 " + click_at(save) + "\n60000 quit\n";
     const fs::path projects = program / "hosted_ugc" / "maps";
     const std::size_t fixture_projects = frontend::scan_ugc_projects(projects).maps.size();

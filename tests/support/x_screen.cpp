@@ -1,5 +1,6 @@
 #include "tests/support/x_screen.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -20,6 +21,24 @@ std::uint8_t channel(unsigned long pixel, unsigned long mask) {
     return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255 / top);
 }
 
+// The process id a window names as its owner, or 0.
+long window_owner(Display* display, Window window) {
+    const Atom property = XInternAtom(display, "_NET_WM_PID", True);
+    if (property == None) return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    long owner = 0;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &left, &data) == Success &&
+        data != nullptr && format == 32 && count == 1)
+        owner = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+    if (data != nullptr) XFree(data);
+    return owner;
+}
+
 }  // namespace
 
 std::array<std::uint8_t, 3> ScreenPicture::at(std::int32_t x, std::int32_t y) const {
@@ -30,7 +49,7 @@ std::array<std::uint8_t, 3> ScreenPicture::at(std::int32_t x, std::int32_t y) co
     return {rgba[i], rgba[i + 1], rgba[i + 2]};
 }
 
-std::optional<ScreenPicture> capture_window(std::uint32_t width, std::uint32_t height) {
+std::optional<ScreenPicture> capture_window(std::uint32_t width, std::uint32_t height, long owner) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return std::nullopt;
     std::optional<ScreenPicture> picture;
@@ -44,7 +63,8 @@ std::optional<ScreenPicture> capture_window(std::uint32_t width, std::uint32_t h
             if (XGetWindowAttributes(display, children[i], &attributes) == 0 ||
                 attributes.map_state != IsViewable ||
                 static_cast<std::uint32_t>(attributes.width) != width ||
-                static_cast<std::uint32_t>(attributes.height) != height)
+                static_cast<std::uint32_t>(attributes.height) != height ||
+                window_owner(display, children[i]) != owner)
                 continue;
             XImage* image =
                 XGetImage(display, children[i], 0, 0, width, height, AllPlanes, ZPixmap);

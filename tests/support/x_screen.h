@@ -19,9 +19,10 @@ struct ScreenPicture {
     std::array<std::uint8_t, 3> at(std::int32_t x, std::int32_t y) const;
 };
 
-// The picture of the first mapped top-level window of exactly this size on
-// $DISPLAY; nothing when there is none or the display cannot be opened.
-std::optional<ScreenPicture> capture_window(std::uint32_t width, std::uint32_t height);
+// The picture of the mapped top-level window of exactly this size that the
+// process `owner` opened (by its _NET_WM_PID), on $DISPLAY; nothing when
+// there is none or the display cannot be opened.
+std::optional<ScreenPicture> capture_window(std::uint32_t width, std::uint32_t height, long owner);
 
 // Writes the picture as a PNG; false when it cannot.
 bool write_png(const ScreenPicture& picture, const std::filesystem::path& file);
