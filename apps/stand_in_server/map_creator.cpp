@@ -80,11 +80,17 @@ bool write_text(const std::filesystem::path& path, const std::string& text, std:
         path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), error);
 }
 
+// The projects lie in "maps" under the publish root, where the client's
+// project list looks for them.
+std::filesystem::path projects_folder(const MapCreatorSettings& creator) {
+    return creator.publish_root / "maps";
+}
+
 }  // namespace
 
 void StandInServer::State::load_creator_map(std::string& error, bool& loaded) {
     const MapCreatorSettings& creator = *config.creator;
-    const std::filesystem::path file = creator.publish_root / (creator.project + ".vxl");
+    const std::filesystem::path file = projects_folder(creator) / (creator.project + ".vxl");
     std::error_code code;
     if (std::filesystem::is_regular_file(file, code)) {
         std::optional<Bytes> bytes = read_file(file);
@@ -101,7 +107,7 @@ void StandInServer::State::load_creator_map(std::string& error, bool& loaded) {
         map_file = std::move(*bytes);
         // The objective items and the in-editor settings saved with the project.
         if (std::optional<Bytes> text =
-                read_file(creator.publish_root / (creator.project + ".txt"))) {
+                read_file(projects_folder(creator) / (creator.project + ".txt"))) {
             std::istringstream lines(std::string(text->begin(), text->end()));
             std::string word;
             int x = 0, y = 0, z = 0, item = 0;
@@ -177,7 +183,7 @@ void StandInServer::State::save_project(Player& requester) {
         answer(false);
         return;
     }
-    const std::filesystem::path root = creator.publish_root;
+    const std::filesystem::path root = projects_folder(creator);
     const std::string& stem = creator.project;
     std::error_code code;
     std::filesystem::create_directories(root, code);

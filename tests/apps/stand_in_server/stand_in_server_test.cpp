@@ -588,9 +588,14 @@ TEST(StandInServer, SavesAMapCreatorProjectThatTheProjectListFindsAgain) {
     config.mode = "ugc";
     config.map = "Custommap_1";
     config.max_players = 4;
-    config.map_creator = platform::LocalMapCreatorLaunchConfig{
-        "Custommap_1", "grassland", "ctf", "Test Island", "Tester", maps, bundle.root() / "retail",
-        std::nullopt};
+    config.map_creator = platform::LocalMapCreatorLaunchConfig{"Custommap_1",
+                                                               "grassland",
+                                                               "ctf",
+                                                               "Test Island",
+                                                               "Tester",
+                                                               bundle.root() / "hosted_ugc",
+                                                               bundle.root() / "retail",
+                                                               std::nullopt};
     network::Cell16 cell{};
     {
         platform::LocalServerProcess server;

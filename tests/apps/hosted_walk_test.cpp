@@ -1,0 +1,355 @@
+// Matches hosted on this computer, played through the real client in the
+// scripted window on the fixture tree, its server the stand-in program laid
+// in the bundle folder beside the client. Each step's screen is read back
+// from Xvfb and written as a PNG (to QUARRION_SCREENSHOT_DIR when it is set).
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontend/screens/menus/main_menu_presentation.h"
+#include "frontend/screens/menus/pause_menu_model.h"
+#include "frontend/screens/menus/pause_menu_presentation.h"
+#include "frontend/ugc/ugc_project_repository.h"
+#include "tests/frontend/shell/stored_identity.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/x_screen.h"
+#include "world/map/vxl_map.h"
+
+namespace quarrion {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::ProcessOptions;
+using testing::ProcessResult;
+using testing::run_process;
+using testing::TempDir;
+
+constexpr std::uint32_t window_width = 800;
+constexpr std::uint32_t window_height = 600;
+
+// Where a text of a screen's draw list lies, in window pixels.
+std::optional<ui::DrawRect> text_rect(const ui::DrawList& list, std::string_view text) {
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* t = std::get_if<ui::TextDrawCommand>(&command); t && t->text == text)
+            return t->rect;
+    return std::nullopt;
+}
+
+// The processes whose program is this file.
+std::vector<pid_t> processes_of(const fs::path& program) {
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code unreadable;
+        if (fs::read_symlink(entry.path() / "exe", unreadable) == program)
+            found.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return found;
+}
+
+class HostedWalk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (Xvfb)";
+        program = temp.make_dir("fixture client");
+        fs::copy_file(testing::bin_dir() / "QuarrionClient", program / "QuarrionClient");
+        fs::copy(testing::bin_dir() / "shaders", program / "shaders", fs::copy_options::recursive);
+        const ProcessResult tree =
+            run_process(testing::bin_dir() / "QuarrionFixtureAssets", {program.string()},
+                        testing::window_deadline_options());
+        ASSERT_EQ(tree.exit_status, 0) << tree.err;
+        ASSERT_TRUE(fs::is_regular_file(program / "server" / "Quarrion"));
+        testing::write_file(program / "settings.toml",
+                            "schema_version = 1\n[main]\nfullscreen = false\n"
+                            "[graphics]\nresolution = \"800x600\"\n");
+        frontend::shell_fixture::store_offline_guest(temp / "home" / ".local" / "share" /
+                                                     "Zhq Emberline" / "launcher_state.json");
+        if (const char* chosen = std::getenv("QUARRION_SCREENSHOT_DIR"))
+            shots = chosen;
+        else
+            shots = temp.make_dir("screens");
+        fs::create_directories(shots);
+    }
+
+    ProcessResult run(std::string_view script,
+                      std::function<bool(const ProcessResult&)> stop_when = {}) const {
+        ProcessOptions options;
+        options.working_dir = temp.path();
+        options.set_env = {{"HOME", temp.make_dir("home").string()},
+                           {"XDG_DATA_HOME", temp.make_dir("data").string()},
+                           {"ALSOFT_DRIVERS", "null"},
+                           {"QUARRION_INPUT_SCRIPT", temp.write("script.txt", script).string()}};
+        options.timeout = testing::window_deadline;
+        options.stop_when = std::move(stop_when);
+        return run_process(program / "QuarrionClient", {}, options);
+    }
+
+    // The client's window as the display shows it, also written as
+    // "<name>.png".
+    std::optional<testing::ScreenPicture> shot(const std::string& name) const {
+        const std::vector<pid_t> client = processes_of(program / "QuarrionClient");
+        if (client.size() != 1) return std::nullopt;
+        std::optional<testing::ScreenPicture> picture =
+            testing::capture_window(window_width, window_height, client.front());
+        if (picture) {
+            testing::write_png(*picture, shots / (name + ".png"));
+            std::printf("%s written to %s\n", name.c_str(), (shots / (name + ".png")).c_str());
+        }
+        return picture;
+    }
+
+    TempDir temp;
+    fs::path program;
+    fs::path shots;
+};
+
+// A text of a screen's draw list is drawn where the list puts it: pixels
+// of its colour, enough for a word, inside its rectangle.
+bool draws_text(const testing::ScreenPicture& picture, const ui::DrawList& list,
+                std::string_view text) {
+    for (const ui::DrawCommand& command : list.commands()) {
+        const auto* t = std::get_if<ui::TextDrawCommand>(&command);
+        if (t == nullptr || t->text != text) continue;
+        int inked = 0;
+        const auto x0 = static_cast<std::int32_t>(t->rect.x);
+        const auto y0 = static_cast<std::int32_t>(t->rect.y);
+        for (std::int32_t y = y0; y < y0 + static_cast<std::int32_t>(t->rect.height); ++y)
+            for (std::int32_t x = x0; x < x0 + static_cast<std::int32_t>(t->rect.width); ++x) {
+                const auto [r, g, b] = picture.at(x, y);
+                inked +=
+                    std::abs(r - t->color.r) + std::abs(g - t->color.g) + std::abs(b - t->color.b) <
+                    60;
+            }
+        return inked > 40;
+    }
+    return false;
+}
+
+// Lines of the client's standard error in order: the position of each,
+// or npos from the first one missing on.
+bool in_order(const std::string& err, const std::vector<std::string>& lines) {
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+        at = err.find(line, at);
+        if (at == std::string::npos) return false;
+    }
+    return true;
+}
+
+// The middle of a rectangle as a script's click takes it.
+std::string centre_of(const ui::DrawRect& r) {
+    return std::to_string(static_cast<int>(r.x + r.width / 2)) + " " +
+           std::to_string(static_cast<int>(r.y + r.height / 2));
+}
+
+// One step of an input script, this many times over.
+std::string repeated(int times, const std::string& step) {
+    std::string steps;
+    for (int i = 0; i < times; ++i)
+        steps += step + "\n";
+    return steps;
+}
+
+// The way into a hosted match on the fixture tree, in the 800 x 600 window:
+// CREATE MATCH, then LOCAL MATCH, then the loading screen's START, whose
+// clicks also take the first team and class. Each click is repeated until
+// its screen has come (the repeats land on harmless places of the next one).
+std::string into_a_local_match() {
+    const ui::DrawList menu = frontend::MainMenuPresentation::build(
+        frontend::MainMenuModel{}, {{window_width, window_height}, "Player", 1000});
+    const std::optional<ui::DrawRect> create = text_rect(menu, "CREATE_MATCH");
+    if (!create) return {};
+    const std::string create_at = centre_of(*create);
+    std::string script;
+    script += repeated(8, "1000 click " + create_at);
+    script += repeated(4, "1000 click 486 480");   // LOCAL MATCH
+    script += repeated(14, "1000 click 616 478");  // the loading screen's START
+    return script;
+}
+
+std::string click_at(const ui::Rect& r) {
+    return "click " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2);
+}
+
+// The session folders of hosted servers left under the client's folder.
+std::size_t session_folders(const fs::path& program) {
+    std::error_code error;
+    std::size_t count = 0;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(program / "local-server-sessions", error))
+        count += entry.is_directory();
+    return count;
+}
+
+bool udp_port_free(std::uint16_t port) {
+    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    const bool bound = ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(s);
+    return bound;
+}
+
+TEST_F(HostedWalk, ALocalMatchHostsSpawnsAndLeavingStopsItsServer) {
+    const ui::Rect disconnect =
+        frontend::PauseMenuModel::action_bounds(frontend::PauseMenuAction::disconnect);
+    // The pause menu of a live team match, as the client lays it out.
+    const ui::DrawList pause_menu = frontend::PauseMenuPresentation::build(frontend::PauseMenuModel(
+        frontend::pause_menu_environment_for({.team = 2, .available_class_count = 4})));
+    std::string script = into_a_local_match();
+    ASSERT_FALSE(script.empty());
+    // Escape opens the pause menu, then DISCONNECT.
+    script += "4000 tap 41\n5000 " + click_at(disconnect) + "\n60000 quit\n";
+    const fs::path server = program / "server" / "Quarrion";
+    bool paused_shot = false;
+    bool paused_drawn = false;
+    bool hud_shot = false;
+    bool server_ran = false;
+    const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
+        if (!server_ran) server_ran = !processes_of(server).empty();
+        const std::size_t hud = so_far.err.find("[nav] game_hud\n");
+        if (hud != std::string::npos && !hud_shot) hud_shot = shot("local_match_hud").has_value();
+        const std::size_t paused = so_far.err.find("[nav] pause_menu\n");
+        if (paused != std::string::npos && !paused_shot) {
+            // The menu slides in: its rows are drawn once it has settled.
+            for (int frame = 0; frame < 40 && !paused_drawn; ++frame) {
+                const auto picture = shot("local_match_pause_menu");
+                paused_drawn = picture && draws_text(*picture, pause_menu, "PAUSE") &&
+                               draws_text(*picture, pause_menu, "CHANGE_CLASS") &&
+                               draws_text(*picture, pause_menu, "RESUME");
+                if (!paused_drawn) std::this_thread::sleep_for(100ms);
+            }
+            paused_shot = true;
+        }
+        // Left: the server is stopped and its folder gone.
+        return paused != std::string::npos &&
+               so_far.err.find("[nav] main_menu\n", paused) != std::string::npos &&
+               processes_of(server).empty() && session_folders(program) == 0;
+    });
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_TRUE(server_ran) << "the stand-in ran as the bundle's Quarrion";
+    EXPECT_TRUE(in_order(
+        result.err,
+        {"[nav] create_match\n", "[nav] game_loading\n", "Local server ready on UDP ",
+         "[nav] class_selection\n", "[nav] game_hud\n", "[nav] pause_menu\n", "[nav] main_menu\n"}))
+        << result.err;
+    EXPECT_TRUE(paused_drawn) << "the pause menu shows its title, RESUME and CHANGE CLASS";
+    EXPECT_TRUE(processes_of(server).empty()) << "the server was stopped and reaped";
+    EXPECT_EQ(session_folders(program), 0U) << "its session folder was removed";
+}
+
+TEST_F(HostedWalk, AClientKilledOutrightTakesItsServerAndPortWithIt) {
+    std::string script = into_a_local_match();
+    ASSERT_FALSE(script.empty());
+    script += "60000 quit\n";
+    const fs::path server = program / "server" / "Quarrion";
+    pid_t group = 0;
+    bool killed = false;
+    const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
+        if (killed || so_far.err.find("[nav] game_hud\n") == std::string::npos) return false;
+        const std::vector<pid_t> servers = processes_of(server);
+        if (servers.size() != 1) return false;
+        (void)shot("local_match_before_the_kill");
+        group = ::getpgid(servers.front());
+        std::ifstream status("/proc/" + std::to_string(servers.front()) + "/stat");
+        std::string pid_text, name, state;
+        pid_t parent = 0;
+        status >> pid_text >> name >> state >> parent;
+        killed = parent > 0 && ::kill(parent, SIGKILL) == 0;
+        return false;
+    });
+    ASSERT_TRUE(killed) << result.err;
+    EXPECT_EQ(result.signal, SIGKILL) << result.err;
+    const std::size_t ready = result.err.find("Local server ready on UDP ");
+    ASSERT_NE(ready, std::string::npos) << result.err;
+    const auto port = static_cast<std::uint16_t>(std::stoi(result.err.substr(ready + 26, 5)));
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    bool gone = false;
+    while (!gone && std::chrono::steady_clock::now() < until) {
+        gone = ::kill(-group, 0) != 0 && errno == ESRCH && udp_port_free(port);
+        if (!gone) std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(gone) << "no process of the server's group is left and UDP " << port
+                      << " is free within 2 s";
+}
+
+TEST_F(HostedWalk, TheMapCreatorSavesANewProjectWhereTheProjectListFindsIt) {
+    // MAP CREATOR, MAP EDITOR, NEW LOBBY and its START GAME, then the loading
+    // screen's START; in the editor the pause menu's SAVE, its message's Ok
+    // and QUIT.
+    const ui::DrawList menu = frontend::MainMenuPresentation::build(
+        frontend::MainMenuModel{}, {{window_width, window_height}, "Player", 1000});
+    const std::optional<ui::DrawRect> creator = text_rect(menu, "UGC_MAIN_MENU_UGC_BUTTON");
+    ASSERT_TRUE(creator);
+    const std::string creator_at = centre_of(*creator);
+    frontend::PauseMenuModel editor_pause(frontend::pause_menu_environment_for(
+        {.game_mode = 12, .team = 2, .map_creator = true, .ugc_host = true}));
+    const ui::Rect save = editor_pause.action_bounds(frontend::PauseMenuAction::save);
+    editor_pause.show_message(frontend::PauseMenuMessage::map_saved);
+    const ui::DrawList saved_message = frontend::PauseMenuPresentation::build(editor_pause);
+    std::string script;
+    script += repeated(7, "1000 click " + creator_at);
+    script += repeated(4, "1000 click 400 195");   // MAP EDITOR
+    script += repeated(4, "1000 click 656 480");   // NEW LOBBY, then the lobby's START GAME
+    script += repeated(10, "1000 click 616 478");  // the loading screen's START
+    script += "3000 tap 41\n3000 " + click_at(save) + "\n60000 quit\n";
+    const fs::path projects = program / "hosted_ugc" / "maps";
+    const std::size_t fixture_projects = frontend::scan_ugc_projects(projects).maps.size();
+    bool message_drawn = false;
+    const ProcessResult result = run(script, [&](const ProcessResult&) {
+        // Once the server has written the project, its answer comes on the
+        // screen, over the menu's rows.
+        if (frontend::scan_ugc_projects(projects).maps.size() == fixture_projects) return false;
+        for (int frame = 0; frame < 30 && !message_drawn; ++frame) {
+            const auto picture = shot("map_creator_saved");
+            message_drawn =
+                picture && draws_text(*picture, saved_message, "UGC_MAP_SAVE_SUCCESSFULLY");
+            if (!message_drawn) std::this_thread::sleep_for(100ms);
+        }
+        return true;
+    });
+    EXPECT_TRUE(in_order(result.err, {"[nav] ugc_editor_browser\n", "[nav] ugc_editor_lobby\n",
+                                      "Starting the private Quarrion Map Creator",
+                                      "[nav] game_hud\n", "[nav] pause_menu\n"}))
+        << result.err;
+    EXPECT_TRUE(message_drawn) << "the save's answer is on the screen";
+    // The client's project list finds the new project, and its map loads.
+    const frontend::UgcProjectScan scan = frontend::scan_ugc_projects(projects);
+    std::string listing;
+    for (const fs::directory_entry& entry :
+         fs::recursive_directory_iterator(program / "hosted_ugc"))
+        listing += entry.path().string() + "\n";
+    ASSERT_EQ(scan.maps.size(), fixture_projects + 1) << listing;
+    const auto made = std::ranges::find_if(scan.maps, [](const frontend::UgcLocalMapRecord& m) {
+        return m.sidecar_name == "Custommap_3.ugc";
+    });
+    ASSERT_NE(made, scan.maps.end());
+    std::ifstream vxl(projects / "Custommap_3.vxl", std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(vxl)), {});
+    EXPECT_TRUE(world::VxlMap::load(bytes).map.has_value()) << "the saved map loads";
+}
+
+}  // namespace
+}  // namespace quarrion

@@ -1,0 +1,30 @@
+#pragma once
+// What the X display shows: the picture of a mapped top-level window, read
+// back from the server (under Xvfb, what a player would see), for tests that
+// check a real program's screen.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace quarrion::testing {
+
+struct ScreenPicture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba;  // rows top to bottom, 4 bytes a pixel
+
+    // The pixel at (x, y) as {r, g, b}; black outside the picture.
+    std::array<std::uint8_t, 3> at(std::int32_t x, std::int32_t y) const;
+};
+
+// The picture of the mapped top-level window of exactly this size that the
+// process `owner` opened (by its _NET_WM_PID), on $DISPLAY; nothing when
+// there is none or the display cannot be opened.
+std::optional<ScreenPicture> capture_window(std::uint32_t width, std::uint32_t height, long owner);
+
+// Writes the picture as a PNG; false when it cannot.
+bool write_png(const ScreenPicture& picture, const std::filesystem::path& file);
+
+}  // namespace quarrion::testing
