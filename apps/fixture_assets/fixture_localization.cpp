@@ -251,7 +251,6 @@ constexpr FixtureText fixture_english_texts[] = {
     {"RADAR_STATION", "Radar Station"},
     {"RANDOM", "Random"},
     {"RANK", "Rank"},
-    {"RECEIVED_N_SERVERS", "Received {0} servers"},
     {"RECONNECTING", "Reconnecting..."},
     {"REQUESTS", "Requests"},
     {"RESUME", "Resume"},

@@ -248,9 +248,11 @@ TEST(LocalHost, AServerThatDiesWhileStartingFailsTheStartWithItsLogsLastWords) {
     ASSERT_TRUE(finished);
     EXPECT_EQ(impl.status_message, "The local Quarrion server exited during startup")
         << "the status shows the first line";
-    EXPECT_NE(hosting_log.find("[hosting] The local Quarrion server exited during startup\n"
-                               "no maps folder\n"),
-              std::string::npos)
+    // Each line of the message is a stamped line of its own, in order.
+    const std::size_t first =
+        hosting_log.find("[hosting] The local Quarrion server exited during startup\n");
+    ASSERT_NE(first, std::string::npos) << hosting_log;
+    EXPECT_NE(hosting_log.find("[hosting] no maps folder\n", first), std::string::npos)
         << hosting_log;
     EXPECT_EQ(impl.match_loading.snapshot().phase, MatchLoadingPhase::failed);
     EXPECT_EQ(impl.match_loading.snapshot().status, "SERVER_CONNECTION_FAILED");

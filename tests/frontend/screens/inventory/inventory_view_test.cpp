@@ -435,7 +435,8 @@ TEST_F(InventoryViewTest, BrokenSkinFileCostsOnlyItsVariantControls) {
     EXPECT_TRUE(view->state().variant_controls(item).empty());
     const std::string logged = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
-    EXPECT_TRUE(logged.starts_with("Inventory variants broken-skin: ")) << logged;
+    // One stamped line: the time, then the item's sentence.
+    EXPECT_EQ(logged.find(' '), logged.find(" Inventory variants broken-skin: ")) << logged;
 }
 
 }  // namespace
