@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 
 #include "core/utf8.h"
 #include "frontend/localization/localization_catalog.h"
@@ -409,8 +410,16 @@ std::string english_text(std::string_view key) {
             return std::string(current) + " / " + std::string(maximum);
         }
     }
-    for (const EnglishTextEntry& entry : english_table)
-        if (entry.key == key) return std::string(entry.text);
+    // Asked for many keys every frame: the table by key, made once.
+    static const std::unordered_map<std::string_view, std::string_view> by_key = [] {
+        std::unordered_map<std::string_view, std::string_view> map;
+        map.reserve(english_table.size());
+        for (const EnglishTextEntry& entry : english_table)
+            map.emplace(entry.key, entry.text);
+        return map;
+    }();
+    if (const auto found = by_key.find(key); found != by_key.end())
+        return std::string(found->second);
     if (const auto prefab = ugc_prefab_display_name(key)) return std::string(*prefab);
     for (const char c : key)
         if (!is_key_byte(c)) return std::string(key);
