@@ -47,7 +47,7 @@ void StandInServer::State::add_bots() {
         bot.bot = true;
         bot.phase = Phase::playing;
         bot.name = bot_names[made % std::size(bot_names)];
-        bot.team = green_team;
+        bot.team = config.busy.any() && made % 2 == 1 ? blue_team : green_team;
         bot.class_id = bot_class;
         bot.color = 0x508050;
         bot.brain.next_shot = 1.0 + 0.3 * static_cast<double>(made);
@@ -58,8 +58,9 @@ void StandInServer::State::add_bots() {
 
 void StandInServer::State::step_bot(Player& bot) {
     if (!bot.alive) {
-        // Respawning bots follow the humans' team choice.
-        if (bot.respawn_at > 0.0) bot.team = bot_team(*this);
+        // Respawning bots follow the humans' team choice (a busy match's keep
+        // their own).
+        if (bot.respawn_at > 0.0 && !config.busy.any()) bot.team = bot_team(*this);
         return;
     }
     BotBrain& brain = bot.brain;

@@ -115,6 +115,18 @@ struct StandInServer::State {
     std::string skybox = "User_Grassland.txt";
     std::vector<std::array<std::uint8_t, 4>> ground_colors;
     Bytes preview_png;
+    // The busy match's timers and its edits in progress (busy_match.cpp).
+    struct Busy {
+        double next_edit = 0.0;
+        double next_collapse = 0.0;
+        double next_chat = 0.0;
+        std::uint32_t edits = 0;
+        std::uint32_t lines = 0;
+        std::optional<std::array<std::int16_t, 3>> built;   // the block the next crater takes
+        std::optional<std::array<std::int16_t, 3>> pillar;  // holding a slab up, cut next
+        std::array<std::int16_t, 3> slab_corner{};
+    };
+    Busy busy;
 
     double dt() const { return 1.0 / config.tick_rate; }
     std::size_t player_capacity() const { return config.max_players; }
@@ -152,6 +164,10 @@ struct StandInServer::State {
     // Bots (bots.cpp).
     void add_bots();
     void step_bot(Player& bot);
+
+    // The busy match (busy_match.cpp): its edits, collapses and chat lines
+    // when due.
+    void step_busy();
 
     // Map editor (map_creator.cpp).
     void load_creator_map(std::string& error, bool& loaded);

@@ -28,6 +28,18 @@ struct MapCreatorSettings {
     std::optional<std::uint8_t> prefab_set;
 };
 
+// A benchmark's busy match, set only by a program that runs the server in
+// its own process: the server makes terrain edits of its own (a block built
+// beside a bot, then a crater where it stood), slab collapses and chat lines
+// on these periods, in seconds (0: none), and its bots take both teams so
+// that they fight.
+struct BusyMatch {
+    double edit_seconds = 0.0;
+    double collapse_seconds = 0.0;
+    double chat_seconds = 0.0;
+    bool any() const { return edit_seconds > 0.0 || collapse_seconds > 0.0 || chat_seconds > 0.0; }
+};
+
 // Everything the server runs with: the command line, "config.toml" and the
 // environment, checked.
 struct StandInConfig {
@@ -52,6 +64,7 @@ struct StandInConfig {
     std::string admin_password;
     std::string creator_token;
     std::optional<MapCreatorSettings> creator;
+    BusyMatch busy;
     // From the environment.
     std::filesystem::path status_path;        // ZHQ_NATIVE_HOST_STATUS
     std::string session;                      // ZHQ_NATIVE_HOST_SESSION

@@ -676,6 +676,7 @@ void StandInServer::tick() {
     ++s.loop;
     s.clock += s.dt();
     s.step_match();
+    if (s.config.busy.any()) s.step_busy();
 }
 
 int StandInServer::run() {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/utf8.h"
@@ -417,8 +418,16 @@ std::string english_text(std::string_view key) {
             return std::string(current) + " / " + std::string(maximum);
         }
     }
-    for (const EnglishTextEntry& entry : english_table)
-        if (entry.key == key) return std::string(entry.text);
+    // Asked for many keys every frame: the table by key, made once.
+    static const std::unordered_map<std::string_view, std::string_view> by_key = [] {
+        std::unordered_map<std::string_view, std::string_view> map;
+        map.reserve(english_table.size());
+        for (const EnglishTextEntry& entry : english_table)
+            map.emplace(entry.key, entry.text);
+        return map;
+    }();
+    if (const auto found = by_key.find(key); found != by_key.end())
+        return std::string(found->second);
     if (const auto prefab = ugc_prefab_display_name(key)) return std::string(*prefab);
     if (!std::all_of(key.begin(), key.end(), is_key_byte)) {
         // A key in mixed case ("GAME_Wins_Total") is shown as it stands;

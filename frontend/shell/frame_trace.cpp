@@ -7,6 +7,14 @@
 
 namespace quarrion::frontend {
 
+namespace {
+FrameTraceSink trace_sink = nullptr;
+}  // namespace
+
+void set_frame_trace_sink(FrameTraceSink sink) {
+    trace_sink = sink;
+}
+
 bool frame_trace_enabled() {
     static const bool enabled = [] {
         const char* value = std::getenv("QUARRION_FRAME_TRACE");
@@ -29,14 +37,16 @@ std::optional<std::string> frame_trace_line(std::string_view name, std::int64_t 
 
 PerformanceScope::PerformanceScope(std::string_view name, std::int64_t budget_us)
     : name(name), budget_us(budget_us) {
-    if (frame_trace_enabled()) start = std::chrono::steady_clock::now();
+    if (trace_sink || frame_trace_enabled()) start = std::chrono::steady_clock::now();
 }
 
 PerformanceScope::~PerformanceScope() {
     if (start == std::chrono::steady_clock::time_point{}) return;
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    const std::int64_t us =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 1000;
+    const std::int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+    if (trace_sink) trace_sink(name, ns);
+    if (!frame_trace_enabled()) return;
+    const std::int64_t us = ns / 1000;
     // Through the log, so the line carries the time stamp every line has.
     if (const auto line = frame_trace_line(name, us, budget_us)) core::diagnostic_line(*line);
 }

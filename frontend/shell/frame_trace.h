@@ -14,9 +14,14 @@ bool frame_trace_enabled();
 std::optional<std::string> frame_trace_line(std::string_view name, std::int64_t elapsed_us,
                                             std::int64_t budget_us);
 
+// A benchmark's collector of every scope's time, traced or not, on the main
+// thread; none by default. The name it is given lives as long as the program.
+using FrameTraceSink = void (*)(std::string_view name, std::int64_t elapsed_ns);
+void set_frame_trace_sink(FrameTraceSink sink);
+
 // Times the enclosing step while frame tracing is on and prints
 // "[frame-trace] <name> <ms> ms" on standard error when it ran at least its
-// budget. With tracing off it reads no clock. The name must outlive it.
+// budget. With tracing off and no sink it reads no clock. The name must outlive it.
 class PerformanceScope {
 public:
     PerformanceScope(std::string_view name, std::int64_t budget_us);

@@ -117,23 +117,34 @@ bool NativeFrontendModule::Impl::render_frame() {
                     static_cast<std::int32_t>(drawable.height)};
     ++frame_counter;
     world_anchors.roll(tick_record.tick_index);
-    prepare_inventory_view();
-    ui::DrawList list = build_active_draw_list(frame_extent);
-    for (const ui::DrawCommand& command : list.commands())
-        if (!prepare_command(command)) return false;
-    text.trim_text_textures();
+    ui::DrawList list;
+    {
+        const PerformanceScope hud_scope("hud_frame", 1000);
+        prepare_inventory_view();
+        list = build_active_draw_list(frame_extent);
+        for (const ui::DrawCommand& command : list.commands())
+            if (!prepare_command(command)) return false;
+        text.trim_text_textures();
+    }
 
     if (!ui_renderer.begin_frame()) {
         last_error = std::string(ui_renderer.last_error());
         return false;
     }
     double factor = 1.0;
-    if (world_pass_wanted() && !compose_world_view(factor)) {
-        ui_renderer.end_frame();
-        return false;
+    if (world_pass_wanted()) {
+        const PerformanceScope world_scope("world_view", 4000);
+        if (!compose_world_view(factor)) {
+            ui_renderer.end_frame();
+            return false;
+        }
     }
     const bool scripted_images = !results_camera_pose() && draw_scripted_images();
-    bool drawn = draw_frame_commands(list, factor) && draw_inventory_view();
+    bool drawn = false;
+    {
+        const PerformanceScope draw_scope("frame_draw", 2000);
+        drawn = draw_frame_commands(list, factor) && draw_inventory_view();
+    }
     if (!drawn && last_error.empty()) last_error = std::string(rejected_draw);
     const bool ended = ui_renderer.end_frame();
     if (!ended && drawn) last_error = std::string(ui_renderer.last_error());

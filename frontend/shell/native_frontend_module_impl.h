@@ -1757,6 +1757,9 @@ struct NativeFrontendModule::Impl {
     std::vector<std::uint8_t> minimap_rgba;  // the derived world's overview
     std::uint64_t minimap_revision = ~std::uint64_t{0};
     bool minimap_changed = false;
+    // The map whose changed tiles sync_minimap_texture last took into the
+    // image; 0 when the image came from anywhere else.
+    std::uint64_t minimap_map_identity = 0;
     std::uint64_t minimap_generation = 0;
     std::string minimap_image_name = "runtime/minimap";
     std::map<world::TutorialTool, world::ChunkMesh> tutorial_tool_meshes;

@@ -108,15 +108,24 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     pump_join_ticket_refresh();
     pump_match_connection();
     enforce_developer_access();
-    update_listener_audio();
+    {
+        const PerformanceScope audio_scope("audio_cues", 1000);
+        update_listener_audio();
+    }
     // The packets may build one remote player rig this tick; a slot freed by
     // a player who left is cleared only in a tick that built none.
     remote_rigs.begin_tick();
     pump_live_match_packets();
     release_remote_rig_slot();
     const double period_seconds = static_cast<double>(context.period) * 1e-9;
-    advance_remote_motion(period_seconds);
-    tick_remote_character_sounds(period_seconds);
+    {
+        const PerformanceScope rigs_scope("remote_rigs", 2000);
+        advance_remote_motion(period_seconds);
+    }
+    {
+        const PerformanceScope audio_scope("audio_cues", 1000);
+        tick_remote_character_sounds(period_seconds);
+    }
 
     for (const platform::WindowEvent& event : window.events())
         route_window_event(event);
@@ -126,11 +135,15 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
 
     if (context.present) pump_tutorial_loading();
     if (context.present) pump_live_world_loading();
-    pump_live_terrain_catchup(live_match_limits::catchup_packets_per_tick);
+    {
+        const PerformanceScope catchup_scope("terrain_catchup", 2000);
+        pump_live_terrain_catchup(live_match_limits::catchup_packets_per_tick);
+    }
     if (context.present) pump_live_chunk_remeshes(live_match_limits::remesh_chunks_per_tick, {});
     if (has_world_session() &&
         std::ranges::count(navigation.stack(),
                            static_cast<ui::ScreenId>(FrontendScreen::GameHud))) {
+        const PerformanceScope world_scope("world_frame", 4000);
         switch (step_match_world(period_seconds, context.present)) {
             case WorldStepResult::proceed:
                 break;

@@ -49,4 +49,19 @@ bool refresh_minimap_overview_rgba(const VxlMap& map, std::span<std::uint8_t> rg
     return true;
 }
 
+bool refresh_changed_minimap_overview_rgba(VxlMap& map, std::span<std::uint8_t> rgba) {
+    if (rgba.size() != minimap_bytes) return false;
+    const VxlMap::ChangedTiles tiles = map.take_changed_tiles();
+    if (tiles.all())
+        return refresh_minimap_overview_rgba(map, rgba, 0, 0, minimap_side - 1, minimap_side - 1);
+    constexpr std::uint32_t side = VxlMap::changed_tile_side;
+    for (std::uint32_t i = 0; i < tiles.size(); ++i) {
+        if (!tiles.test(i)) continue;
+        const std::uint32_t x = (i % VxlMap::changed_tiles_per_axis) * side;
+        const std::uint32_t y = (i / VxlMap::changed_tiles_per_axis) * side;
+        (void)refresh_minimap_overview_rgba(map, rgba, x, y, x + side - 1, y + side - 1);
+    }
+    return true;
+}
+
 }  // namespace quarrion::world

@@ -23,4 +23,10 @@ bool refresh_minimap_overview_rgba(const VxlMap& map, std::span<std::uint8_t> rg
                                    std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
                                    std::uint32_t y1);
 
+// Brings an image that showed `map` when its changed tiles were last taken
+// up to date: repaints the tiles that changed since (taking them), or the
+// whole image when every tile did. The same bytes as a new image. False,
+// writing nothing, for a span that is not exactly one image.
+bool refresh_changed_minimap_overview_rgba(VxlMap& map, std::span<std::uint8_t> rgba);
+
 }  // namespace quarrion::world

@@ -669,6 +669,7 @@ std::optional<float> VxlMap::user_block_health(std::uint32_t x, std::uint32_t y,
 
 void VxlMap::set_ground_colors(std::span<const std::array<std::uint8_t, 4>> entries) {
     ++revision_;
+    changed_tiles_.tiles.set();
     if (entries.empty()) {
         ground_colors.fill(0);
         has_ground_colors = false;
@@ -690,7 +691,15 @@ void VxlMap::set_ground_colors(std::span<const std::array<std::uint8_t, 4>> entr
     has_ground_colors = true;
 }
 
+VxlMap::ChangedTiles VxlMap::take_changed_tiles() {
+    ChangedTiles taken = changed_tiles_.tiles;
+    changed_tiles_.tiles.reset();
+    return taken;
+}
+
 void VxlMap::note_edit(std::uint32_t x, std::uint32_t y) {
+    changed_tiles_.tiles.set((y / changed_tile_side) * changed_tiles_per_axis +
+                             x / changed_tile_side);
     if (!edit_log_.active || edit_log_.whole) return;
     const auto column = static_cast<std::uint32_t>(column_index(x, y));
     if (!edit_log_.columns.empty() && edit_log_.columns.back() == column) return;
@@ -777,6 +786,7 @@ void VxlMap::revert_edits(const VxlMap& base) {
     health_multiplier_ = base.health_multiplier_;
     // The same map with other contents again: a new revision, never an old one.
     if (!columns.empty() || revision_ != edit_log_.revision) ++revision_;
+    changed_tiles_.tiles.set();  // the ground table came back too
     begin_edit_log();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -75,6 +76,15 @@ public:
     // that was assigned or moved into each take a new one, so a cache keyed
     // by (identity, revision) never answers for another map's contents.
     std::uint64_t identity() const { return identity_.value; }
+    // The 16 x 16 column tiles (32 x 32 of them, tile ty * 32 + tx) that edits
+    // touched since the last call, for one reader that keeps its own picture
+    // of the columns' tops (the minimap). Every tile after a change to the
+    // whole map (the ground table, a revert) and for a new, copied or
+    // assigned map.
+    static constexpr std::uint32_t changed_tile_side = 16;
+    static constexpr std::uint32_t changed_tiles_per_axis = 32;
+    using ChangedTiles = std::bitset<changed_tiles_per_axis * changed_tiles_per_axis>;
+    ChangedTiles take_changed_tiles();
     std::uint64_t solid_voxels() const { return solid_voxels_; }
     // 16 x 16 x 16 chunk cells holding at least one solid voxel.
     std::uint32_t occupied_chunks() const { return occupied_chunks_; }
@@ -234,6 +244,17 @@ private:
     std::unordered_map<std::uint32_t, float> user_health_;
     std::uint64_t revision_ = 0;
     Identity identity_;
+    // All set on construction, copy and move, like the identity.
+    struct TileMarks {
+        TileMarks() { tiles.set(); }
+        TileMarks(const TileMarks&) { tiles.set(); }
+        TileMarks& operator=(const TileMarks&) {
+            tiles.set();
+            return *this;
+        }
+        ChangedTiles tiles;
+    };
+    TileMarks changed_tiles_;
     std::uint64_t solid_voxels_ = 0;
     std::uint32_t occupied_chunks_ = 0;
     float health_multiplier_ = 1.0f;

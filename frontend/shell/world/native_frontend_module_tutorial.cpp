@@ -241,6 +241,7 @@ void NativeFrontendModule::Impl::pump_tutorial_loading() {
     emissive = std::move(derived->emissive);
     minimap_rgba = std::move(derived->minimap_rgba);
     minimap_revision = derived->map_revision;
+    minimap_map_identity = 0;
     minimap_changed = true;
 
     if (world_renderer.is_initialized()) {

@@ -63,6 +63,7 @@ void NativeFrontendModule::Impl::teardown_world() {
     minimap_texture_key = minimap_image_name;
     minimap_rgba.clear();
     minimap_revision = ~std::uint64_t{0};
+    minimap_map_identity = 0;
     minimap_changed = true;
     hud.set_minimap(GameHudMinimapState{});
 

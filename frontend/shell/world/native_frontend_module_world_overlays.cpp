@@ -199,7 +199,15 @@ bool NativeFrontendModule::Impl::sync_minimap_texture() {
     if (minimap_rgba.empty() || minimap_revision != revision) {
         // The re-mesher repaints the image piece by piece while chunks wait.
         if (!live_match.remesh_queue.empty()) return true;
-        minimap_rgba = world::build_minimap_overview_rgba(*world->map());
+        // An image of this very map is brought up to date tile by tile
+        // (the same bytes as a new one); any other is made anew.
+        world::VxlMap& map = *world->map();
+        if (minimap_map_identity != map.identity() ||
+            !world::refresh_changed_minimap_overview_rgba(map, minimap_rgba)) {
+            (void)map.take_changed_tiles();
+            minimap_rgba = world::build_minimap_overview_rgba(map);
+        }
+        minimap_map_identity = map.identity();
         minimap_changed = true;
     }
     if (!texture) {

@@ -156,30 +156,35 @@ WorldStepResult NativeFrontendModule::Impl::step_match_world(double period, bool
                                                  : world::TerrainImpactSoundPolicy::queue);
 
     refresh_death_camera(period);
-    advance_tracers(period);
-    terrain_effects.tick(step, *session.map());
+    {
+        const PerformanceScope effects_scope("effects", 1000);
+        advance_tracers(period);
+        terrain_effects.tick(step, *session.map());
 
-    for (const world::TutorialProjectile& projectile : session.projectiles()) {
-        if (!has_projectile_trail(projectile.tool_id) || projectile.stuck) continue;
-        const auto seed = static_cast<std::uint32_t>(particles.live_count ^ projectile.id);
-        world::emit_projectile_trail(particles, floats_of(projectile.position),
-                                     floats_of(projectile.velocity), seed);
+        for (const world::TutorialProjectile& projectile : session.projectiles()) {
+            if (!has_projectile_trail(projectile.tool_id) || projectile.stuck) continue;
+            const auto seed = static_cast<std::uint32_t>(particles.live_count ^ projectile.id);
+            world::emit_projectile_trail(particles, floats_of(projectile.position),
+                                         floats_of(projectile.velocity), seed);
+        }
+        for (const world::LocalEntity& entity : session.entities()) {
+            const auto seed =
+                static_cast<std::uint32_t>(particles.live_count ^ entity.id ^ 0xA5A50000u);
+            if (entity.kind == 24)
+                world::emit_block_cannon_trail(particles, floats_of(entity.position),
+                                               floats_of(entity.velocity), seed);
+            else if (entity.kind == 21 || entity.kind == 22)
+                world::emit_projectile_trail(particles, floats_of(entity.position),
+                                             floats_of(entity.velocity), seed);
+        }
+
+        particles.tick(step, *session.map());
     }
-    for (const world::LocalEntity& entity : session.entities()) {
-        const auto seed =
-            static_cast<std::uint32_t>(particles.live_count ^ entity.id ^ 0xA5A50000u);
-        if (entity.kind == 24)
-            world::emit_block_cannon_trail(particles, floats_of(entity.position),
-                                           floats_of(entity.velocity), seed);
-        else if (entity.kind == 21 || entity.kind == 22)
-            world::emit_projectile_trail(particles, floats_of(entity.position),
-                                         floats_of(entity.velocity), seed);
+
+    if (world_renderer.is_initialized()) {
+        const PerformanceScope meshes_scope("world_meshes", 2000);
+        if (!sync_world_step_meshes()) return WorldStepResult::mesh_sync_failed;
     }
-
-    particles.tick(step, *session.map());
-
-    if (world_renderer.is_initialized() && !sync_world_step_meshes())
-        return WorldStepResult::mesh_sync_failed;
 
     consume_entity_events(period);
 
@@ -241,9 +246,12 @@ WorldStepResult NativeFrontendModule::Impl::step_match_world(double period, bool
 
     queue_live_chunk_remeshes(session.take_dirty_chunks());
     sync_ugc_preview_texture();
-    if (present && !sync_minimap_texture()) {
-        minimap_rgba.clear();  // rebuilt whole and uploaded again next time
-        minimap_changed = true;
+    {
+        const PerformanceScope minimap_scope("minimap", 1000);
+        if (present && !sync_minimap_texture()) {
+            minimap_rgba.clear();  // rebuilt whole and uploaded again next time
+            minimap_changed = true;
+        }
     }
 
     tick_hud_overlays(period);

@@ -5,13 +5,16 @@
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <thread>
 
+#include "apps/stand_in_server/stand_in_server.h"
 #include "frontend/ugc/ugc_project_repository.h"
 #include "network/discovery/lan_discovery.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
@@ -21,6 +24,7 @@
 #include "network/protocol168/packets/tool_actions.h"
 #include "network/protocol168/packets/weapons.h"
 #include "network/protocol168/packets/world_update.h"
+#include "network/protocol168/replicas/terrain_replica.h"
 #include "platform/hosting/local_room_secrets.h"
 #include "platform/hosting/local_server_launch_config.h"
 #include "platform/hosting/local_server_process.h"
@@ -509,6 +513,90 @@ TEST(StandInServer, RefusesAPlayerBeyondTheConfiguredCount) {
     EXPECT_NE(log_of(server).find("the match is full"), std::string::npos) << log_of(server);
     // The first player plays on.
     EXPECT_TRUE(first.wait_for([&](const Bytes& p) { return row_of(p, first.id()).has_value(); }));
+}
+
+// A benchmark's busy match, with the server in this process: its own edits
+// (a block, then a crater with its collapse search), a slab on a pillar whose
+// cut lets all of it fall on the client, and bot chat lines, on the timers.
+// Its bots fill both teams.
+TEST(StandInServer, ABusyMatchEditsCollapsesASlabAndChatsOnItsTimers) {
+    StandInBundle bundle;
+    stand_in::StandInConfig config;
+    config.port = test_port(7);
+    config.map = "Flatland";
+    config.maps_path = bundle.bundle() / "maps";
+    config.max_players = 8;
+    config.bots = 4;
+    config.busy = {0.2, 1.0, 0.25};
+    stand_in::StandInServer server(config);
+    std::string error;
+    ASSERT_TRUE(server.start(error)) << error;
+    std::atomic<bool> stop{false};
+    std::thread loop([&] {
+        auto next = Clock::now();
+        while (!stop.load()) {
+            next += std::chrono::nanoseconds(1'000'000'000 / 60);
+            while (Clock::now() < next)
+                server.service(1);
+            server.tick();
+        }
+        server.shutdown();
+    });
+    struct Stop {
+        std::atomic<bool>& flag;
+        std::thread& thread;
+        ~Stop() {
+            flag = true;
+            thread.join();
+        }
+    } stopper{stop, loop};
+
+    TestClient client(server.port());
+    ASSERT_TRUE(client.join()) << client.connection.status().error;
+    std::set<std::uint8_t> teams;
+    for (const network::RemotePlayerReplica& player : client.bootstrap->roster.players())
+        if (player.player_id != client.id()) teams.insert(player.team);
+    EXPECT_EQ(teams, (std::set<std::uint8_t>{2, 3}));
+
+    world::VxlMap map = *client.bootstrap->map;
+    network::Protocol168TerrainReplica replica(map, 1.0f, false, false);
+    std::size_t builds = 0, craters = 0, lines = 0, cuts = 0, chats = 0;
+    std::vector<std::size_t> fallen;
+    ASSERT_TRUE(client.wait_for(
+        [&](const Bytes& p) {
+            const network::TerrainDecodeResult terrain = network::decode_terrain_packet(p);
+            if (terrain.packet) {
+                EXPECT_TRUE(replica.apply(p).error.empty());
+                builds += std::holds_alternative<network::BlockBuildColoredPacket>(*terrain.packet);
+                lines += std::holds_alternative<network::BlockLinePacket>(*terrain.packet);
+                bool cut = false;
+                if (const auto* damage = std::get_if<network::DamagePacket>(&*terrain.packet)) {
+                    EXPECT_TRUE(damage->collapse);
+                    craters += damage->damage_kind == 10;
+                    cut = damage->damage_kind == 0;
+                }
+                const auto components = replica.take_falling_components();
+                // A slab built before the join is left out, its cut and fall too.
+                if (cut && lines != 32u * 3u + 1u) {
+                    lines = 0;
+                } else {
+                    cuts += cut;
+                    for (const auto& component : components)
+                        fallen.push_back(component.size());
+                }
+            }
+            if (const auto chat = runtime_record<network::ChatMessagePacket>(p))
+                chats += chat->player_id != client.id();
+            return cuts == 1 && chats >= 2 && craters >= 2;
+        },
+        20s));
+    EXPECT_GE(builds, 1u);
+    EXPECT_EQ(lines, 32u * 3u + 1u) << "a slab of three layers of 32 rows, and its pillar";
+    // A block an edit built on the slab falls with it.
+    EXPECT_EQ(std::count_if(fallen.begin(), fallen.end(),
+                            [](std::size_t size) { return size >= 32u * 32u * 3u; }),
+              1)
+        << "the cut pillar lets the whole slab fall; " << ::testing::PrintToString(fallen);
 }
 
 TEST(StandInServer, RefusesABadConfigurationWithItsExitStatus) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -24,6 +25,16 @@ TEST(EnglishText, TableKeysAndReadableRule) {
     // The first 108 are exactly the readable ones, in table order.
     for (std::size_t i = 0; i < 108; ++i)
         EXPECT_EQ(readable_key_text(table[i].key), table[i].text) << table[i].key;
+}
+
+// Every key of the table reads as the table's own entry for it, as the scan
+// in table order found it.
+TEST(EnglishText, EveryTableKeyReadsItsEntry) {
+    for (const auto& entry : english_text_table()) {
+        const auto first = std::find_if(english_text_table().begin(), english_text_table().end(),
+                                        [&](const auto& e) { return e.key == entry.key; });
+        EXPECT_EQ(english_text(entry.key), first->text) << entry.key;
+    }
 }
 
 TEST(EnglishText, Rules) {

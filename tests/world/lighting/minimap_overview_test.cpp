@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "world/map/vxl_map.h"
 
 namespace quarrion::world {
@@ -59,6 +61,60 @@ TEST(MinimapOverview, RefreshRefusesBadSpansAndRectangles) {
     EXPECT_EQ(pixel(rgba, 6, 20), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
     EXPECT_EQ(pixel(rgba, 5, 20), (std::array<std::uint8_t, 4>{7, 7, 7, 7}));
     EXPECT_EQ(pixel(rgba, 6, 21), (std::array<std::uint8_t, 4>{7, 7, 7, 7}));
+}
+
+// The image kept up to date tile by tile equals a new image of the map after
+// every kind of edit, those of other tiles left alone; a copy, a revert and a
+// new ground table repaint it whole.
+TEST(MinimapOverview, ChangedTilesKeepTheImageEqualToANewOne) {
+    VxlMap map;
+    for (std::uint32_t x = 0; x < 512; x += 3)
+        for (std::uint32_t y = 0; y < 512; y += 5)
+            map.set_voxel(x, y, 200 - (x + y) % 50,
+                          {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 9, 255});
+    std::vector<std::uint8_t> kept = build_minimap_overview_rgba(map);
+    (void)map.take_changed_tiles();
+    const VxlMap base = map;
+    map.begin_edit_log();
+    const std::function<void()> edits[] = {
+        [&] {
+            map.set_voxel(17, 33, 90, {1, 2, 3, 255});
+        },
+        [&] { map.clear_voxel(17, 33, 90); },
+        [&] {
+            map.add_user_block(300, 301, 60, {4, 5, 6, 255}, 10.0f, false);
+        },
+        [&] { map.add_damage(300, 301, 60, 4.0f); },   // darkened
+        [&] { map.add_damage(300, 301, 60, 40.0f); },  // destroyed
+        [&] {
+            map.recolor_voxel(33, 40, 200 - 73 % 50, {7, 8, 9, 255});
+        },
+        [&] {
+            map.set_damaged_block(511, 510, 200 - 1021 % 50, 1.0f, {10, 11, 12, 255});
+        },
+        [&] {
+            for (std::uint32_t x = 100; x < 140; ++x)  // a line over three tiles
+                map.set_voxel(x, 250, 30, {13, 14, 15, 255});
+        },
+        [&] { map.revert_edits(base); },
+        [&] {
+            const std::array<std::uint8_t, 4> table[] = {{20, 30, 40, 0}};
+            map.set_ground_colors(table);
+        },
+        [&] { map = VxlMap(base); },
+    };
+    for (std::size_t i = 0; i < std::size(edits); ++i) {
+        edits[i]();
+        ASSERT_TRUE(refresh_changed_minimap_overview_rgba(map, kept));
+        EXPECT_TRUE(kept == build_minimap_overview_rgba(map)) << "after edit " << i;
+    }
+    EXPECT_TRUE(map.take_changed_tiles().none()) << "taken";
+    map.set_voxel(40, 20, 10, {1, 1, 1, 255});
+    const VxlMap::ChangedTiles one = map.take_changed_tiles();
+    EXPECT_EQ(one.count(), 1u);
+    EXPECT_TRUE(one.test(1 * 32 + 2));
+    std::vector<std::uint8_t> wrong(16);
+    EXPECT_FALSE(refresh_changed_minimap_overview_rgba(map, wrong));
 }
 
 }  // namespace

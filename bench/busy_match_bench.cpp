@@ -1,0 +1,352 @@
+// A busy match as a player meets it: the real frontend (the recording device,
+// or OpenGL with --opengl under a display) joins the stand-in server in this
+// process on loopback, with 31 bots on both teams, a terrain edit every
+// 200 ms, a slab collapse every 10 s and a chat line every 175 ms, and plays
+// for 60 s (--seconds N for a shorter run) at 60 ticks a second. It prints
+// `frontend_tick` and `render_frame` at the median, the 99th percentile and
+// their worst, each split by the frame trace's own scopes, and the resident
+// memory with what the code can count of it.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apps/stand_in_server/stand_in_server.h"
+#include "bench/best_of.h"
+#include "bench/fixture_frontend.h"
+#include "bench/frontend_bench_window.h"
+#include "frontend/shell/frame_trace.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/online/emberline_identity_service.h"
+#include "network/online/secret_store.h"
+#include "render/gpu/device.h"
+#include "tests/support/generated_map.h"
+#include "world/map/vxl_map.h"
+
+using namespace quarrion;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint16_t bots = 31;
+constexpr std::int64_t period_ns = 16'666'667;
+constexpr double tick_budget_ms = 4.0;
+constexpr double tick_worst_ms = 16.0;
+
+// The scopes of one tick, summed by name (a scope may run more than once).
+std::map<std::string, std::int64_t, std::less<>> tick_scopes;
+
+void collect(std::string_view name, std::int64_t elapsed_ns) {
+    const auto found = tick_scopes.find(name);
+    if (found != tick_scopes.end())
+        found->second += elapsed_ns;
+    else
+        tick_scopes.emplace(std::string(name), elapsed_ns);
+}
+
+// The frame trace's scopes inside each of the two measured ones, with the
+// names the report gives them.
+struct Part {
+    const char* scope;
+    const char* label;
+};
+constexpr Part tick_parts[] = {
+    {"network_packets", "packets (terrain replica inside)"},
+    {"terrain_collapse", "terrain replica: collapse"},
+    {"terrain_catchup", "terrain replica: catch-up"},
+    {"terrain_remesh", "re-meshing"},
+    {"remote_rigs", "rigs"},
+    {"audio_cues", "audio cues"},
+    {"world_frame", "world frame (session, effects, meshes)"},
+    {"effects", "  effects"},
+    {"world_meshes", "  world meshes"},
+    {"minimap", "  minimap image"},
+    {"render_frame", "render_frame"},
+};
+constexpr Part frame_parts[] = {
+    {"hud_frame", "HUD (draw list)"},
+    {"world_view", "world view"},
+    {"frame_draw", "draw commands"},
+};
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(at, values.size() - 1)];
+}
+
+struct Samples {
+    std::map<std::string, std::vector<double>, std::less<>> by_scope;  // ms per tick
+    std::size_t ticks = 0;
+    void add() {
+        for (auto& [name, values] : by_scope)
+            values.push_back(0.0);
+        for (const auto& [name, ns] : tick_scopes) {
+            std::vector<double>& values = by_scope[name];
+            values.resize(ticks + 1, 0.0);
+            values[ticks] = static_cast<double>(ns) / 1e6;
+        }
+        ++ticks;
+    }
+    const std::vector<double>& of(std::string_view name) {
+        static const std::vector<double> none;
+        const auto found = by_scope.find(name);
+        return found == by_scope.end() ? none : found->second;
+    }
+};
+
+void report(Samples& samples, const char* scope, std::span<const Part> parts) {
+    const std::vector<double>& whole = samples.of(scope);
+    if (whole.empty()) return;
+    const auto worst_at =
+        static_cast<std::size_t>(std::max_element(whole.begin(), whole.end()) - whole.begin());
+    double sum = 0.0;
+    for (const double v : whole)
+        sum += v;
+    std::printf("%s over %zu ticks: p50 %.3f ms, p99 %.3f ms, worst %.3f ms, mean %.3f ms\n", scope,
+                whole.size(), percentile(whole, 0.5), percentile(whole, 0.99), whole[worst_at],
+                sum / static_cast<double>(whole.size()));
+    std::printf("  %-40s %9s %9s %9s %9s %13s\n", "scope", "p50", "p99", "worst", "mean",
+                "in the worst");
+    for (const Part& part : parts) {
+        const std::vector<double>& values = samples.of(part.scope);
+        if (values.empty()) continue;
+        double total = 0.0;
+        for (const double v : values)
+            total += v;
+        std::printf("  %-40s %9.3f %9.3f %9.3f %9.3f %13.3f\n", part.label, percentile(values, 0.5),
+                    percentile(values, 0.99), *std::max_element(values.begin(), values.end()),
+                    total / static_cast<double>(values.size()),
+                    worst_at < values.size() ? values[worst_at] : 0.0);
+    }
+}
+
+std::size_t resident_kib(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(field))
+            return std::strtoull(line.c_str() + std::strlen(field), nullptr, 10);
+    return 0;
+}
+
+// The server's loop on its own thread, paced like the program's.
+class ServerThread {
+public:
+    explicit ServerThread(stand_in::StandInServer& server)
+        : thread([this, &server] {
+              auto next = bench::Clock::now();
+              while (!stop.load()) {
+                  next += std::chrono::nanoseconds(period_ns);
+                  while (bench::Clock::now() < next)
+                      server.service(1);
+                  server.tick();
+              }
+              server.shutdown();
+          }) {}
+    ~ServerThread() {
+        stop = true;
+        thread.join();
+    }
+
+private:
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 60.0;
+    bool opengl = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
+            seconds = std::max(1.0, std::atof(argv[++i]));
+        else if (std::strcmp(argv[i], "--opengl") == 0)
+            opengl = true;
+    }
+    if (opengl && !std::getenv("DISPLAY")) {
+        std::printf("busy match: no display for --opengl; skipped\n");
+        return 0;
+    }
+    const std::optional<fs::path> fixture = bench::fresh_fixture_folder("busy_match_bench");
+    if (!fixture) return 1;
+    const fs::path& folder = *fixture;
+    fs::create_directories(folder / "server_maps");
+    {
+        const std::vector<std::uint8_t> vxl = quarrion::testing::generated_map_vxl();
+        std::ofstream(folder / "server_maps" / "Busy.vxl", std::ios::binary)
+            .write(reinterpret_cast<const char*>(vxl.data()),
+                   static_cast<std::streamsize>(vxl.size()));
+    }
+    stand_in::StandInConfig config;
+    config.port = 0;
+    config.map = "Busy";
+    config.maps_path = folder / "server_maps";
+    config.max_players = 32;
+    config.bots = bots;
+    config.score_limit = 1'000'000;
+    config.match_length_minutes = 600;
+    config.busy = {0.2, 10.0, 0.175};
+    stand_in::StandInServer server(config);
+    std::string error;
+    if (!server.start(error)) {
+        std::fprintf(stderr, "busy_match_bench: %s\n", error.c_str());
+        return 1;
+    }
+    ServerThread server_thread(server);
+
+    std::optional<bench::FixedPort> fixed;
+    std::optional<platform::SdlWindowModule> window;
+    platform::WindowPort* port = nullptr;
+    if (opengl) {
+        window.emplace(bench::opengl_window_config("busy_match_bench"));
+        if (!window->start()) {
+            std::fprintf(stderr, "busy_match_bench: the window did not open\n");
+            return 1;
+        }
+        port = &*window;
+    } else {
+        port = &fixed.emplace();
+    }
+    frontend::NativeFrontendConfig frontend_config =
+        bench::fixture_frontend_config(folder, !opengl);
+    // A player who played as a guest before: no sign-in stands before the
+    // connection. The identity service writes the account itself.
+    frontend_config.identity_state_path = folder / "identity" / "launcher_state.json";
+    {
+        network::EmberlineIdentityConfig identity;
+        identity.api_base = frontend::score_service_address("");
+        identity.state_path = frontend_config.identity_state_path;
+        identity.secrets = std::make_shared<network::MemorySecretStore>();
+        const network::EmberlineAuthResult guest =
+            network::EmberlineIdentityService(std::move(identity)).guest_login();
+        if (!guest.account || !guest.account->offline) {
+            std::fprintf(stderr, "busy_match_bench: no guest account: %s\n", guest.error.c_str());
+            return 1;
+        }
+    }
+    frontend_config.connect_address = "127.0.0.1:" + std::to_string(server.port());
+    frontend::NativeFrontendModule frontend(*port, frontend_config);
+    if (!bench::start_frontend(frontend, "busy_match_bench")) return 1;
+    frontend::NativeFrontendModule::Impl& impl = frontend.implementation();
+
+    std::uint64_t index = 0;
+    auto next = bench::Clock::now();
+    const auto tick = [&] {
+        next += std::chrono::nanoseconds(period_ns);
+        std::this_thread::sleep_until(next);
+        core::TickContext context;
+        context.tick_index = ++index;
+        context.period = period_ns;
+        context.present = true;
+        context.paced = true;
+        if (window) (void)window->tick(context);
+        tick_scopes.clear();
+        return frontend.tick(context) == 0;
+    };
+    const auto tick_until = [&](auto done, double limit_seconds) {
+        const auto until = bench::Clock::now() + std::chrono::duration<double>(limit_seconds);
+        while (!done())
+            if (!tick() || bench::Clock::now() > until) return false;
+        return true;
+    };
+    frontend::set_frame_trace_sink(collect);
+    const auto joined = [&] {
+        frontend::LiveMatchState& live = impl.live_match;
+        return live.world_map_waiting && impl.match_loading.snapshot().ready;
+    };
+    if (!tick_until(joined, 120.0)) {
+        std::fprintf(stderr, "busy_match_bench: the map did not load: %s\n",
+                     impl.status_message.c_str());
+        return 1;
+    }
+    // START, then the first team and its first class, as a player would.
+    const auto settle = [&] {
+        for (int i = 0; i < 600 && impl.navigation.shell().transitioning(); ++i)
+            impl.navigation.tick();
+    };
+    if (!impl.choose_live_team_and_class()) {
+        std::fprintf(stderr, "busy_match_bench: START was refused\n");
+        return 1;
+    }
+    settle();
+    if (impl.navigation.active() == frontend::FrontendScreen::ChangeTeam)
+        impl.consume_change_team_action(frontend::ChangeTeamAction::Team1);
+    settle();
+    if (impl.navigation.active() == frontend::FrontendScreen::ClassSelection)
+        impl.handle_class_selection_action(frontend::ClassSelectionAction::Select);
+    settle();
+    if (!tick_until([&] { return impl.world != nullptr; }, 60.0)) {
+        std::fprintf(stderr, "busy_match_bench: no spawn: %s\n", impl.status_message.c_str());
+        return 1;
+    }
+    // A second to settle the spawn's own work, then the measured run.
+    for (int i = 0; i < 60; ++i)
+        if (!tick()) return 1;
+    Samples samples;
+    const std::size_t rss_before = resident_kib("VmRSS:");
+    const auto ticks = static_cast<std::size_t>(seconds * 60.0);
+    std::size_t players_seen = 0;
+    for (std::size_t i = 0; i < ticks; ++i) {
+        if (!tick()) {
+            std::fprintf(stderr, "busy_match_bench: the tick failed: %s\n",
+                         impl.status_message.c_str());
+            return 1;
+        }
+        samples.add();
+        players_seen = std::max(players_seen, impl.live_match.roster.players().size());
+    }
+    frontend::set_frame_trace_sink(nullptr);
+    const bool connected = impl.connection != nullptr && impl.world != nullptr;
+
+    std::printf(
+        "busy match (%s device) over %.0f s: %zu players seen, %u bots, edit every 200 ms, "
+        "slab collapse every 10 s, chat every 175 ms; %s\n",
+        opengl ? "OpenGL" : "Noop", seconds, players_seen, bots,
+        connected ? "still connected" : "NOT CONNECTED");
+    report(samples, "frontend_tick", tick_parts);
+    report(samples, "render_frame", frame_parts);
+    // Every other scope that ran, such as those that trace the match's start.
+    std::printf("other traced scopes (p99 / worst ms):");
+    for (const auto& [name, values] : samples.by_scope) {
+        const auto listed = [&](const Part& part) { return name == part.scope; };
+        if (name == "frontend_tick" || std::ranges::any_of(tick_parts, listed) ||
+            std::ranges::any_of(frame_parts, listed))
+            continue;
+        std::printf(" %s %.3f / %.3f;", name.c_str(), percentile(values, 0.99),
+                    *std::max_element(values.begin(), values.end()));
+    }
+    std::printf("\n");
+    const std::vector<double>& whole = samples.of("frontend_tick");
+    const double p99 = percentile(whole, 0.99);
+    const double worst = whole.empty() ? 0.0 : *std::max_element(whole.begin(), whole.end());
+    std::printf("frontend_tick p99 %.3f ms (budget %.0f ms), worst %.3f ms (budget %.0f ms)%s\n",
+                p99, tick_budget_ms, worst, tick_worst_ms,
+                opengl ? " (the budgets hold for the Noop device)" : "");
+
+    const gpu::Device& device = *impl.ui_renderer.device();
+    const gpu::ResourceCounts counts = device.resource_counts();
+    std::printf(
+        "resident memory: %.1f MB at the start of the run, %.1f MB at its end, peak %.1f MB "
+        "(aim < 300 MB)\n",
+        rss_before / 1024.0, resident_kib("VmRSS:") / 1024.0, resident_kib("VmHWM:") / 1024.0);
+    std::printf("  map %.1f MB; device: %u vertex buffers, %u index buffers, %u textures\n",
+                impl.map ? static_cast<double>(impl.map->memory_bytes()) / 1048576.0 : 0.0,
+                counts.vertex_buffers, counts.index_buffers, counts.textures);
+    frontend.stop();
+    fs::remove_all(folder);
+    return connected ? 0 : 1;
+}
