@@ -107,6 +107,12 @@ match=""
 if [[ -x "$server" ]]; then
   match_port="$(free_udp_port)"
   bots=4
+  # The maps of the server bundle beside the client, else the match's own
+  # folder's maps/.
+  maps="$world/match/maps"
+  [[ -d "$folder/server/maps" ]] && maps="$folder/server/maps"
+  maps="${maps//\\/\\\\}"
+  maps="${maps//\"/\\\"}"
   # The keys the client writes for a match it hosts, and the bot count.
   cat > "$world/match/config.toml" <<EOF
 bots = $bots
@@ -120,6 +126,9 @@ tick_rate = 60
 [network]
 max_connections = 16
 timeout_ms = 10000
+
+[world]
+maps_path = "$maps"
 
 [game]
 default_mode = "tdm"

@@ -376,16 +376,17 @@ TEST(Minimap, TheOverviewIsUploadedOnceAndFollowsTheMapWhenNoChunksWait) {
     EXPECT_EQ(impl.minimap_revision, impl.map->revision());
     EXPECT_FALSE(impl.minimap_changed);
 
-    // A map revision the image has not seen: nothing happens while chunks
-    // wait for the re-mesher, a whole rebuild once they are done.
-    impl.minimap_revision = impl.map->revision() + 1;
-    impl.minimap_rgba.assign(world::minimap_bytes, 0);
+    // An edit the image has not seen: nothing happens while chunks wait for
+    // the re-mesher; once they are done the image equals a new one of the map.
+    const std::vector<std::uint8_t> before = impl.minimap_rgba;
+    impl.map->set_voxel(40, 20, 0, {200, 10, 10, 255});
     impl.live_match.remesh_queue.push_back({});
     ASSERT_TRUE(impl.sync_minimap_texture());
-    EXPECT_EQ(impl.minimap_rgba[3], 0) << "left for the re-mesher";
+    EXPECT_TRUE(impl.minimap_rgba == before) << "left for the re-mesher";
     impl.live_match.remesh_queue.clear();
     ASSERT_TRUE(impl.sync_minimap_texture()) << impl.status_message;
-    EXPECT_EQ(impl.minimap_rgba[3], 255);
+    EXPECT_FALSE(impl.minimap_rgba == before);
+    EXPECT_TRUE(impl.minimap_rgba == world::build_minimap_overview_rgba(*impl.map));
     EXPECT_EQ(impl.minimap_revision, impl.map->revision());
 }
 

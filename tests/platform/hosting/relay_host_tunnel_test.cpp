@@ -191,9 +191,11 @@ TEST(RelayHostTunnel, CarriesAPeerToTheLocalServerAndBackAndClosesOnStop) {
     ASSERT_TRUE(relay.wait_for([](const Records& r) { return has_to_peer(r, 8, "other peer"); }));
 
     tunnel.stop();
+    // The close is sent on the way out; the relay's thread may still be reading it.
+    EXPECT_TRUE(relay.wait_for([](const Records& r) { return !r.empty() && r.back().type == 6; }))
+        << "close goes last";
     const Records all = relay.received();
     ASSERT_GE(all.size(), 4U);
-    EXPECT_EQ(all.back().type, 6) << "close goes last";
     for (std::size_t i = 0; i < all.size(); ++i) {
         EXPECT_TRUE(all[i].tag_ok);
         EXPECT_EQ(all[i].sequence, i + 1) << "one counter numbers everything the host sends";
