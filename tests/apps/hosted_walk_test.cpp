@@ -27,6 +27,7 @@
 #include "frontend/screens/menus/pause_menu_presentation.h"
 #include "frontend/ugc/ugc_project_repository.h"
 #include "tests/frontend/shell/stored_identity.h"
+#include "tests/support/fake_local_server.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x_screen.h"
@@ -202,14 +203,7 @@ std::size_t session_folders(const fs::path& program) {
 }
 
 bool udp_port_free(std::uint16_t port) {
-    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    const bool bound = ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(s);
-    return bound;
+    return testing::HeldUdpPort(port).port() == port;
 }
 
 TEST_F(HostedWalk, ALocalMatchHostsSpawnsAndLeavingStopsItsServer) {

@@ -558,15 +558,7 @@ bool tcp_port_answers(std::uint16_t port) {
 }
 
 bool udp_port_free(std::uint16_t port) {
-    const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool bound =
-        ::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(probe);
-    return bound;
+    return testing::HeldUdpPort(port).port() == port;
 }
 
 std::uint16_t port_after(const std::string& text, const std::string& marker) {
