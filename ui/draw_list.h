@@ -56,7 +56,9 @@ enum class VerticalTextAlignment : std::uint8_t {
     Baseline = 4
 };
 enum class TextTransform : std::uint8_t { None = 0, Uppercase = 1 };
-enum class TextFit : std::uint8_t { None = 0, Shrink = 1, ScaleToWidth = 2 };
+// Ellipsis keeps the size and cuts a text wider than its box at a code point,
+// ending it with "...".
+enum class TextFit : std::uint8_t { None = 0, Shrink = 1, ScaleToWidth = 2, Ellipsis = 3 };
 enum class TextWrap : std::uint8_t { None = 0, Wrap = 1, WrapToFit = 2 };
 
 // A channel scaled by a multiplier in thousandths (0 to 1000), rounded.
@@ -136,6 +138,9 @@ struct PlayerNamePlateDrawRequest {
     ColorRgba8 name_color{34, 177, 76, 255};
     std::uint8_t hint_flag = 1;
     double x_offset = 0.0;
+    // The widest the label and name may be at the reference size; a longer
+    // name is cut and ends in "...". 0: no limit.
+    double max_text_width = 0.0;
 };
 
 // The alternatives keep this order (sprite 0, text 1, name plate 2): every

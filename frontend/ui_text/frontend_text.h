@@ -107,6 +107,9 @@ public:
     // cannot be rasterised.
     double measure_key(std::string_view key, double size);
     double measure(std::string_view text, double size, std::string_view font);
+    // How far the pen moves over a text, its trailing spaces included; 0 when
+    // it cannot be rasterised.
+    double advance(std::string_view text, double size, std::string_view font);
 
     // The text texture cache (at most 512 entries).
     std::optional<render::UiTexture> text_texture(const text::TextRasterizer& rasterizer,

@@ -232,6 +232,30 @@ text::TextRasterResult plate_raster(text::TextRasterizer& font, const std::strin
     return font.rasterize({text, text::TextCase::preserve, pixel_size, false});
 }
 
+// The name cut at the longest start whose label, name and ellipsis fit the
+// request's width, when the whole does not.
+void fit_plate_name(const ui::PlayerNamePlateDrawRequest& request, text::TextRasterizer& font,
+                    PlateTexts& texts) {
+    if (!(request.max_text_width > 0.0)) return;
+    const auto fits = [&](const std::string& name) {
+        const auto r = plate_raster(font, texts.label + name, texts.pixel_size);
+        return r.raster && r.raster->metrics.ink_width <= request.max_text_width;
+    };
+    if (fits(texts.name)) return;
+    std::vector<std::size_t> ends{0};
+    for (std::size_t i = 1; i < texts.name.size(); ++i)
+        if ((static_cast<unsigned char>(texts.name[i]) & 0xC0) != 0x80) ends.push_back(i);
+    std::size_t low = 0, high = ends.size() - 1;
+    while (low < high) {
+        const std::size_t mid = (low + high + 1) / 2;
+        if (fits(texts.name.substr(0, ends[mid]) + "..."))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    texts.name = texts.name.substr(0, ends[low]) + "...";
+}
+
 }  // namespace
 
 bool FrontendText::draw_name_plate(const ui::PlayerNamePlateDrawRequest& request) {
@@ -239,13 +263,14 @@ bool FrontendText::draw_name_plate(const ui::PlayerNamePlateDrawRequest& request
         fail("welcome font is unavailable");
         return false;
     }
-    const PlateTexts texts = plate_texts(request, localized(request.label_key));
+    PlateTexts texts = plate_texts(request, localized(request.label_key));
     text::TextRasterizer* font =
         font_for_text(font_assets::welcome, texts.label + texts.name, text::TextCase::preserve);
     if (font == nullptr) {
         fail("no UI font covers the localized player-name plate");
         return false;
     }
+    fit_plate_name(request, *font, texts);
     const auto full = plate_raster(*font, texts.label + texts.name, texts.pixel_size);
     const auto label = plate_raster(*font, texts.label, texts.pixel_size);
     const auto name = plate_raster(*font, texts.name, texts.pixel_size);
@@ -292,13 +317,14 @@ bool FrontendText::prepare_name_plate(const ui::PlayerNamePlateDrawRequest& requ
         fail(std::string(in.sprites->last_error()));
         return false;
     }
-    const PlateTexts texts = plate_texts(request, localized(request.label_key));
+    PlateTexts texts = plate_texts(request, localized(request.label_key));
     text::TextRasterizer* font =
         font_for_text(font_assets::welcome, texts.label + texts.name, text::TextCase::preserve);
     if (font == nullptr) {
         fail("no UI font covers the localized player-name plate");
         return false;
     }
+    fit_plate_name(request, *font, texts);
     const auto label = plate_raster(*font, texts.label, texts.pixel_size);
     const auto name = plate_raster(*font, texts.name, texts.pixel_size);
     if (!label.raster || !name.raster) {

@@ -65,14 +65,17 @@ FittedText FrontendText::fitted_text(const ui::TextDrawCommand& command) {
     FittedText fitted{rasterized_text(command, text, p), 1.0, 1.0};
     if (!fitted.raster.raster) return fitted;
 
-    if (command.fit == ui::TextFit::Shrink) {
+    if (command.fit == ui::TextFit::Shrink || command.fit == ui::TextFit::Ellipsis) {
         const double scale = scale_or_default(command.scale);
         if (scale > 0.0) {
             const auto& m = fitted.raster.raster->metrics;
             const double w = m.ink_width * scale;
             const double h = m.line_height * scale;
             double factor = 1.0;
-            if (w > 0.0) factor = std::min(factor, command.rect.width / w);
+            // An ellipsis text shrinks to its box's height only; its width is
+            // cut below.
+            if (w > 0.0 && command.fit == ui::TextFit::Shrink)
+                factor = std::min(factor, command.rect.width / w);
             if (h > 0.0) factor = std::min(factor, command.rect.height / h);
             const double shrunk = std::floor(p * factor);
             const std::uint32_t smaller = shrunk >= 1.0 ? static_cast<std::uint32_t>(shrunk) : 1;
@@ -90,6 +93,45 @@ FittedText FrontendText::fitted_text(const ui::TextDrawCommand& command) {
         if (!fitted.raster.raster) return fitted;
     }
     fitted.raster_scale = raster_scale;
+    if (command.fit == ui::TextFit::Shrink) {
+        // The size was found in whole pixels at the design size; drawn at that
+        // size or the window's, the glyphs may come out a little wider than
+        // the box, and are brought back into it.
+        const double measured = fitted.raster.raster->metrics.ink_width * raster_scale *
+                                scale_or_default(command.scale);
+        if (measured > command.rect.width && measured > 0.0)
+            fitted.fit_scale = command.rect.width / measured;
+    }
+    if (command.fit == ui::TextFit::Ellipsis) {
+        const double scale = scale_or_default(command.scale);
+        const auto fits = [&](const text::TextRasterResult& r) {
+            return r.raster &&
+                   r.raster->metrics.ink_width * raster_scale * scale <= command.rect.width + 0.5;
+        };
+        if (!fits(fitted.raster)) {
+            // The longest start of the text that fits with the ellipsis, found
+            // by halving over its code point boundaries.
+            std::vector<std::size_t> ends;
+            for (std::size_t i = 1; i < text.size(); ++i)
+                if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ends.push_back(i);
+            const auto cut = [&](std::size_t n) {
+                return rasterized_text(
+                    command,
+                    (n == 0 ? std::string() : text.substr(0, ends[n - 1])) + std::string(ellipsis),
+                    raster_pixels);
+            };
+            std::size_t low = 0, high = ends.size();
+            while (low < high) {
+                const std::size_t mid = (low + high + 1) / 2;
+                if (fits(cut(mid)))
+                    low = mid;
+                else
+                    high = mid - 1;
+            }
+            fitted.raster = cut(low);
+            if (!fitted.raster.raster) return fitted;
+        }
+    }
     if (command.fit == ui::TextFit::ScaleToWidth) {
         const double measured = fitted.raster.raster->metrics.ink_width * raster_scale;
         if (measured >= command.rect.width && measured > 0.0)

@@ -170,6 +170,13 @@ double FrontendText::measure(std::string_view text, double size, std::string_vie
     return result.raster ? static_cast<double>(result.raster->metrics.ink_width) : 0.0;
 }
 
+double FrontendText::advance(std::string_view text, double size, std::string_view font) {
+    ui::TextDrawCommand command;
+    command.font = std::string(font);
+    const auto result = rasterized_text(command, text, text_pixel_size(size));
+    return result.raster ? static_cast<double>(result.raster->metrics.advance_width) : 0.0;
+}
+
 double FrontendText::measure_key(std::string_view key, double size) {
     return measure(localized(key), size, font_assets::settings_edo);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <variant>
 
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/create_match/create_match_draw.h"
@@ -29,6 +30,14 @@ ui::ColorRgba8 team_colour(std::string_view team) {
     return cream;
 }
 
+// A lobby's or a player's name keeps its size and ends in an ellipsis where
+// it is longer than its box.
+void name_text(ui::DrawList& list, const std::string& name, ui::DrawRect rect, double size,
+               ui::ColorRgba8 colour) {
+    text(list, literal_text(name), rect, size, colour, H::Left);
+    std::get<ui::TextDrawCommand>(list.mutable_commands().back()).fit = ui::TextFit::Ellipsis;
+}
+
 }  // namespace
 }  // namespace create_match_draw
 
@@ -39,9 +48,9 @@ void append_players(ui::DrawList& list, const CreateMatchMenuPresentation& recor
     sprite(list, header_frame, draw_rect(record.players_header_rect));
     const ui::Rect name_box = record.lobby_name_rect;
     solid(list, draw_rect(name_box), lobby_name_box);
-    text(list, literal_text(record.lobby_name),
-         {name_box.x + 4.0, double(name_box.y), name_box.width - 8.0, double(name_box.height)}, 14,
-         cream, H::Left);
+    name_text(list, record.lobby_name,
+              {name_box.x + 4.0, double(name_box.y), name_box.width - 8.0, double(name_box.height)},
+              14, cream);
 
     const std::uint64_t count = record.players.size();
     const std::uint64_t end =
@@ -51,7 +60,7 @@ void append_players(ui::DrawList& list, const CreateMatchMenuPresentation& recor
         const CreateMatchPlayer& player = record.players[k];
         solid(list, {66, y, 320, 25}, k % 2 == 1 ? row_dark : row_grey);
         const ui::ColorRgba8 colour = team_colour(player.team);
-        text(list, literal_text(player.name), {80, y, 120, 25}, 12, colour, H::Left);
+        name_text(list, player.name, {80, y, 120, 25}, 12, colour);
         if (player.owner)
             sprite(list, "png/ui/icons/leader_icon.png", {207, y + 5, 15, 15}, mark_colour);
         if (player.in_game)

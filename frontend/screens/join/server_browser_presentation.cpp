@@ -119,7 +119,9 @@ void append_table_row(ui::DrawList& list, const ServerBrowserEntry& entry, std::
             browser_text(table_cell_text(entry, c), small_print_font, 10,
                          {column.left, y, column.width - 4, table_row_height},
                          ui::HorizontalTextAlignment::Left);
-        cell.fit = ui::TextFit::ScaleToWidth;
+        // A server's own name and map may be of any length: squeezed into the
+        // cell they would be unreadable, so they end in an ellipsis instead.
+        cell.fit = c == 0 || c == 2 ? ui::TextFit::Ellipsis : ui::TextFit::ScaleToWidth;
         list.push(std::move(cell));
     }
     if (selected || hovered) {

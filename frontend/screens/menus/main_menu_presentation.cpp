@@ -129,6 +129,16 @@ ui::DrawList MainMenuPresentation::build(const MainMenuModel& model,
     plate.font = std::string(main_menu_assets::welcome_font);
     plate.window = {static_cast<std::int32_t>(context.extent.width),
                     static_cast<std::int32_t>(context.extent.height)};
+    // The plate grows leftwards with the name from the window's right edge;
+    // a long name is cut so that it stays clear of the logo, whose right edge
+    // is at 559 on the canvas centred in the window.
+    {
+        const double w = context.extent.width, h = context.extent.height;
+        const double s = std::min(w / 800.0, h / 600.0);
+        const double room = (w - plate.margin * s) - ((w - 800.0 * s) / 2.0 + 559.0 * s);
+        plate.max_text_width =
+            std::max(1.0, room / s - (plate.width_base - plate.width_trim) - 4.0);
+    }
     list.push(plate);
 
     const std::string buttons = "png/ui/common_elements/buttons/";

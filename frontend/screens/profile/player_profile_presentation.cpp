@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <variant>
 
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/menus/main_menu_presentation.h"
@@ -254,6 +255,9 @@ ui::DrawList PlayerProfilePresentation::build(const PlayerProfileMenuModel& mode
             if (!data) break;
             profile_text(list, literal_text(data->player_name), layout.player_name,
                          assets::title_font, 26, align_left);
+            // A long name keeps the title's size and ends in an ellipsis.
+            std::get<ui::TextDrawCommand>(list.mutable_commands().back()).fit =
+                ui::TextFit::Ellipsis;
             if (summary)
                 profile_text(list,
                              literal_text(context.kill_death_label + ": " +

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <variant>
 
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/menus/main_menu_presentation.h"
@@ -178,6 +179,11 @@ void append_publish_right_panel(ui::DrawList& list, const UgcPublishMenuModel& m
     publish_solid(list, publish_rect(layout.delete_note), publish_black);
     publish_text(list, "DELETE_MAP_MESSAGE", {509, 414, 208, 23}, 11, publish_note_red,
                  Align::Center);
+    // A note longer than its strip keeps its size and ends in an ellipsis
+    // rather than shrinking out of reach.
+    auto& note = std::get<ui::TextDrawCommand>(list.mutable_commands().back());
+    note.wrap = ui::TextWrap::WrapToFit;
+    note.max_lines = 2;
 }
 
 void publish_message(ui::DrawList& list, std::string value, DrawRect rect, double size = 20,

@@ -146,7 +146,9 @@ void NativeFrontendModule::Impl::append_chat_layer(ui::DrawList& list, ui::Pixel
                                                    double scale) {
     const ChatMeasure chat_measure = [this](std::string_view text, double size,
                                             std::string_view font) {
-        return text.empty() ? 0.0 : this->text.measure(text, size, font);
+        // A run ends where the pen stops, so the space after a sender's name
+        // stays between it and the message.
+        return text.empty() ? 0.0 : this->text.advance(text, size, font);
     };
     append_scaled_window_commands(list, GameChatPresentation().build(chat, extent, chat_measure),
                                   scale);

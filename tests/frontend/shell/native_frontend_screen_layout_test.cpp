@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <optional>
 #include <ostream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -27,6 +30,7 @@
 #include "tests/frontend/screens/draw_list_probe.h"
 #include "tests/frontend/screens/roster_fixture.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/screen_walk.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -36,6 +40,9 @@ using namespace shell_fixture;
 namespace ui_limits = render::ui_renderer_limits;
 
 constexpr ui::PixelExtent window_sizes[] = {{640, 480}, {800, 600}, {1280, 800}, {1920, 1080}};
+
+// The sizes a player's window has most often, the design size first.
+constexpr ui::PixelExtent walk_sizes[] = {{800, 600}, {1024, 768}, {1280, 800}, {1920, 1080}};
 
 // Rounding of the single-precision vertices and of the renderer's pixel grid.
 constexpr double tolerance = 0.5;
@@ -71,18 +78,39 @@ std::string name_of(const ui::DrawCommand& command) {
 }
 
 // A started frontend past its boot over the shared fixture tree, with its own
-// settings file.
-class LayoutRun {
+// settings file and the saved map projects beside it. As the walk's visitor
+// it builds each screen at the window's size and hands it to the check.
+class LayoutRun final : public screen_walk::Visitor {
 public:
     LayoutRun() {
         NativeFrontendConfig config = fixture_program().config();
         config.settings_file = own / "settings.toml";
+        std::filesystem::copy(fixture_program().dir / "hosted_ugc", own / "hosted_ugc",
+                              std::filesystem::copy_options::recursive);
         frontend = std::make_unique<NativeFrontendModule>(port, config);
         EXPECT_TRUE(frontend->start()) << frontend->last_error();
-        for (std::uint64_t frame = 1; impl().boot_preload_active && frame < 2000; ++frame)
-            EXPECT_EQ(frontend->tick(presenting_tick(frame)), 0) << frontend->last_error();
+        for (std::uint64_t frame = 1; (impl().boot_preload_active ||
+                                       impl().navigation.active() != FrontendScreen::MainMenu) &&
+                                      frame < 4000;
+             ++frame)
+            EXPECT_EQ(frontend->tick(presenting_tick(++ticks)), 0) << frontend->last_error();
         EXPECT_FALSE(impl().boot_preload_active);
     }
+
+    void screen(FrontendScreen which) override {
+        screen_walk::show_on_main_menu(impl(), which);
+        walked = layout_screen_name(which);
+        if (check) check(impl().build_screen_draw_list(which, extent()));
+    }
+    void list(const ui::DrawList& list) override {
+        walked = "loading";
+        if (check) check(list);
+    }
+    ui::PixelExtent extent() override { return impl().frame_extent; }
+
+    std::function<void(const ui::DrawList&)> check;
+    std::optional<Box> unclipped;  // the last drawn box before its scissors
+    std::string walked;            // the screen being checked
     ~LayoutRun() {
         if (frontend) frontend->stop();
     }
@@ -97,8 +125,6 @@ public:
         EXPECT_TRUE(impl().render_frame()) << impl().last_error;
         ASSERT_EQ(impl().frame_extent, extent);
     }
-
-    ui::PixelExtent extent() { return impl().frame_extent; }
 
     ui::CanvasViewport viewport() { return *impl().canvas.viewport(extent()); }
 
@@ -135,6 +161,8 @@ public:
     // their scissors. Empty when it draws nothing.
     std::optional<Box> drawn_box(const ui::DrawCommand& command) {
         NativeFrontendModule::Impl& i = impl();
+        // Each command is a frame of its own, so none of them trims the cache.
+        if (i.text.text_texture_count() > 256) i.text.release_text_textures();
         if (!i.prepare_command(command)) {
             ADD_FAILURE() << "prepare " << name_of(command) << ": " << i.last_error;
             return std::nullopt;
@@ -149,6 +177,7 @@ public:
         const gpu::Frame& frame = *i.ui_renderer.device()->last_recorded_frame();
         const ui::CanvasViewport v = viewport();
         std::optional<Box> box;
+        unclipped.reset();
         for (const gpu::DrawRecord& draw : frame.draws) {
             const bool canvas = draw.view == ui_limits::classic_view;
             if (!canvas && draw.view != ui_limits::window_layer_view &&
@@ -165,6 +194,11 @@ public:
                 piece = {std::min(piece.left, x), std::min(piece.top, y), std::max(piece.right, x),
                          std::max(piece.bottom, y)};
             }
+            unclipped = unclipped ? Box{std::min(unclipped->left, piece.left),
+                                        std::min(unclipped->top, piece.top),
+                                        std::max(unclipped->right, piece.right),
+                                        std::max(unclipped->bottom, piece.bottom)}
+                                  : piece;
             if (draw.has_scissor)
                 piece = intersection(
                     piece,
@@ -215,7 +249,7 @@ public:
     }
 
     // The screen on top of the main menu, as a player reaches it.
-    ui::DrawList screen(FrontendScreen which) {
+    ui::DrawList built(FrontendScreen which) {
         NativeFrontendModule::Impl& i = impl();
         i.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
         if (which != FrontendScreen::MainMenu) {
@@ -227,7 +261,7 @@ public:
     ui::DrawList settings(SettingsMenuContext context, settings::SettingsTab tab) {
         impl().prepare_settings_menu(context);
         impl().settings_menu->set_active_tab(tab);
-        return screen(FrontendScreen::Settings);
+        return built(FrontendScreen::Settings);
     }
 
     testing::TempDir own;
@@ -255,32 +289,27 @@ MatchLoadingSnapshot joined_match(std::uint8_t tab) {
 TEST(ScreenLayout, EveryScreenStaysInsideTheWindowAtEverySize) {
     LayoutRun& run = shared_run();
     NativeFrontendModule::Impl& impl = run.impl();
-    const std::uint8_t classes[] = {0, 1, 2, 3, 4, 5};
-    impl.class_selection_menu.configure(classes, 1, 0, {}, false, false);
-    impl.change_team_menu.configure(test::teams(12, 11, 3));
-    impl.hud = test::full_hud_model();
-    impl.hud.set_health(64);
-    impl.hud.set_numeric_health_visible(true);
+    screen_walk::prepare_match_menus(impl);
     const auto translate = [&impl](std::string_view key) { return impl.localized_text(key); };
     for (const ui::PixelExtent size : window_sizes) {
         run.resize(size);
         if (HasFatalFailure()) return;
-        run.expect_inside_window(run.screen(FrontendScreen::MainMenu), "main menu");
-        run.expect_inside_window(run.screen(FrontendScreen::Identity), "sign-in");
+        run.expect_inside_window(run.built(FrontendScreen::MainMenu), "main menu");
+        run.expect_inside_window(run.built(FrontendScreen::Identity), "sign-in");
         for (const SettingsMenuContext context :
              {SettingsMenuContext::main_menu, SettingsMenuContext::pause_menu})
             for (const settings::SettingsTab tab :
                  {settings::SettingsTab::main, settings::SettingsTab::graphics,
                   settings::SettingsTab::controls})
                 run.expect_inside_window(run.settings(context, tab), "settings");
-        run.expect_inside_window(run.screen(FrontendScreen::ResolutionConfirmation),
+        run.expect_inside_window(run.built(FrontendScreen::ResolutionConfirmation),
                                  "resolution confirmation");
         for (const bool from_world : {false, true}) {
             impl.selection_flow.opened_from_world = from_world;
-            run.expect_inside_window(run.screen(FrontendScreen::ClassSelection), "class selection");
+            run.expect_inside_window(run.built(FrontendScreen::ClassSelection), "class selection");
         }
-        run.expect_inside_window(run.screen(FrontendScreen::ChangeTeam), "change team");
-        run.expect_inside_window(run.screen(FrontendScreen::GameHud), "HUD");
+        run.expect_inside_window(run.built(FrontendScreen::ChangeTeam), "change team");
+        run.expect_inside_window(run.built(FrontendScreen::GameHud), "HUD");
         const LoadingPresentationContext loading{size, 1000, false, translate};
         run.expect_inside_window(build_boot_loading_screen({36, 0.5, 2}, loading), "boot loading");
         for (std::uint8_t tab = 0; tab < 3; ++tab)
@@ -314,7 +343,7 @@ TEST(ScreenLayout, MainMenuLabelsStayOnTheirControlsAndTheLogoOnTheCanvas) {
         // must still sit inside.
         for (const bool pressed : {false, true}) {
             if (pressed) impl.main_menu.pointer_press(ui::Point{2152 + 1048, 1432 + 232});
-            const ui::DrawList list = run.screen(FrontendScreen::MainMenu);
+            const ui::DrawList list = run.built(FrontendScreen::MainMenu);
             for (const MainMenuControl& control : impl.main_menu.controls()) {
                 const ui::DrawRect r = menu_draw::canvas_rect(control.bounds);
                 const Box button = run.to_window(r, ui::CoordinateSpace::Canvas);
@@ -390,7 +419,7 @@ TEST(ScreenLayout, SettingsButtonLabelsSitOnTheirButtons) {
             expect_on(list, "CANCEL", layout.cancel_button);
             expect_on(list, "DONE", layout.done_button);
         }
-        const ui::DrawList confirmation = run.screen(FrontendScreen::ResolutionConfirmation);
+        const ui::DrawList confirmation = run.built(FrontendScreen::ResolutionConfirmation);
         expect_on(confirmation, "KEEP_SETTING", {161, 431, 236, 61});
         expect_on(confirmation, "REVERT", {402, 431, 236, 61});
     }
@@ -439,6 +468,193 @@ TEST(ScreenLayout, ALongStatusLineKeepsAReadableSize) {
             impl.status_message.clear();
         }
     }
+}
+
+// One text of a screen as the player sees it.
+struct DrawnText {
+    std::string text;            // as drawn, after the lookup
+    Box box;                     // its glyphs
+    Box rect;                    // the box it was given
+    std::optional<Box> control;  // the smallest plate under its box's centre
+};
+
+// The faults of one screen's texts: too small to read, out of their box or
+// the window, over one another, wider than the control they sit on.
+class TextChecks {
+public:
+    explicit TextChecks(LayoutRun& run) : run(run) {}
+
+    void check(const ui::DrawList& list) {
+        NativeFrontendModule::Impl& impl = run.impl();
+        const Box window = run.window();
+        const ui::CanvasViewport v = run.viewport();
+        const double scale = std::min(window.right / 800.0, window.bottom / 600.0);
+        const double smallest = 8.0 * scale - tolerance;
+        // A glyph's bearing, the bitmap's margin around the ink and the pixel
+        // grid may take a text a hair past its box.
+        const double slack = 3.0 * scale;
+        const double window_area = window.right * window.bottom;
+        std::vector<Box> plates;
+        std::vector<DrawnText> drawn;
+        for (const ui::DrawCommand& command : list.commands()) {
+            if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command)) {
+                if (sprite->world_anchor != 0 || sprite->rotation_degrees != 0.0) continue;
+                const Box box = run.sprite_box(*sprite);
+                const double area = (box.right - box.left) * (box.bottom - box.top);
+                if (box.empty() || area >= window_area / 6.0) continue;
+                // A later sprite over a text hides it. The logo's picture is
+                // clear at its foot, where the menus put their first button.
+                const bool logo = sprite->asset == "png/ui/splash.png";
+                for (const DrawnText& earlier : logo ? std::vector<DrawnText>{} : drawn) {
+                    const Box hidden = intersection(earlier.box, box);
+                    if (hidden.right - hidden.left > 2.0 && hidden.bottom - hidden.top > 2.0 &&
+                        sprite->opacity_permille == 1000)
+                        fault("is covered by " + sprite->asset + " at " + describe(hidden),
+                              earlier.text);
+                }
+                // The pieces of a sliced plate are one control.
+                const auto piece_of = [&box](const Box& plate) {
+                    return std::abs(plate.top - box.top) < 1.0 &&
+                           std::abs(plate.bottom - box.bottom) < 1.0 &&
+                           plate.left <= box.right + 1.0 && box.left <= plate.right + 1.0;
+                };
+                if (const auto it = std::find_if(plates.begin(), plates.end(), piece_of);
+                    it != plates.end()) {
+                    it->left = std::min(it->left, box.left);
+                    it->right = std::max(it->right, box.right);
+                    continue;
+                }
+                plates.push_back(box);
+                continue;
+            }
+            if (const auto* plate = std::get_if<ui::PlayerNamePlateDrawRequest>(&command)) {
+                if (const std::optional<Box> box = run.drawn_box(command); box && !box->empty())
+                    drawn.push_back({"name plate " + plate->player_name, *box, *box, {}});
+                continue;
+            }
+            const auto* text = std::get_if<ui::TextDrawCommand>(&command);
+            if (!text || text->world_anchor != 0) continue;
+            const std::string shown = impl.localized_text(text->text);
+            if (shown.find_first_not_of(" \n") == std::string::npos) continue;
+            const std::optional<Box> box = run.drawn_box(command);
+            if (!box || box->empty()) continue;
+            const double units = drawn_text_size(impl.text, *text) * text->scale;
+            const double pixels =
+                text->space == ui::CoordinateSpace::Canvas ? units * v.scale : units;
+            if (pixels < smallest)
+                fault("is " + number(pixels) + " px tall, below " + number(smallest), shown);
+            // A box without width or height, or a baseline for its top, is
+            // where the text starts, not room it must stay in.
+            Box rect = run.to_window(text->rect, text->space);
+            Box room = rect;
+            if (!(room.right - room.left > 0.0)) room.left = -1e300, room.right = 1e300;
+            if (!(room.bottom - room.top > 0.0) ||
+                text->vertical == ui::VerticalTextAlignment::Baseline)
+                room.top = -1e300, room.bottom = 1e300;
+            // An outline's stroke reaches three units past the glyphs.
+            const double stroke = text->outline ? 3.0 * v.scale : 0.0;
+            if (!box->inside(room, slack + stroke))
+                fault("leaves its box " + describe(rect) + " at " + describe(*box), shown);
+            if (!box->inside(window)) fault("leaves the window at " + describe(*box), shown);
+            if (run.unclipped && !run.unclipped->inside(*box))
+                fault(
+                    "is cut by its clip to " + describe(*box) + " from " + describe(*run.unclipped),
+                    shown);
+            const double cx = (rect.left + rect.right) / 2.0, cy = (rect.top + rect.bottom) / 2.0;
+            std::optional<Box> control;
+            for (const Box& plate : plates)
+                if (cx > plate.left && cx < plate.right && cy > plate.top && cy < plate.bottom &&
+                    (!control ||
+                     (plate.right - plate.left) * (plate.bottom - plate.top) <
+                         (control->right - control->left) * (control->bottom - control->top)))
+                    control = plate;
+            if (control &&
+                (box->left < control->left - slack || box->right > control->right + slack))
+                fault("is wider than its control " + describe(*control) + " at " + describe(*box),
+                      shown);
+            drawn.push_back({shown, *box, rect, control});
+        }
+        for (std::size_t a = 0; a < drawn.size(); ++a)
+            for (std::size_t b = a + 1; b < drawn.size(); ++b) {
+                // A text drawn again over itself is its outline or shadow.
+                if (drawn[a].text == drawn[b].text) continue;
+                const Box both = intersection(drawn[a].box, drawn[b].box);
+                if (both.right - both.left > 1.0 && both.bottom - both.top > 1.0)
+                    fault("overlaps \"" + drawn[b].text + "\" at " + describe(both), drawn[a].text);
+            }
+    }
+
+    // Each fault once, with the first place it was seen.
+    std::string report() const {
+        std::string all;
+        for (const std::string& line : lines)
+            all += "\n  " + line;
+        return all;
+    }
+    std::size_t count() const { return lines.size(); }
+
+private:
+    static std::string number(double value) {
+        std::ostringstream out;
+        out.precision(3);
+        out << value;
+        return out.str();
+    }
+    static std::string describe(const Box& box) {
+        std::ostringstream out;
+        out << box;
+        return out.str();
+    }
+    void fault(const std::string& what, const std::string& text) {
+        const std::string key = run.walked + "|" + text + "|" + what.substr(0, what.find(' ', 3));
+        if (!seen.insert(key).second) return;
+        const ui::PixelExtent e = run.extent();
+        lines.push_back(run.walked + " at " + std::to_string(e.width) + " x " +
+                        std::to_string(e.height) + ": \"" + text + "\" " + what);
+    }
+
+    LayoutRun& run;
+    std::set<std::string> seen;
+    std::vector<std::string> lines;
+};
+
+TEST(ScreenLayout, EveryTextOfEveryScreenIsReadableInItsBoxAndClearOfTheOthers) {
+    LayoutRun& run = shared_run();
+    TextChecks checks(run);
+    run.check = [&checks](const ui::DrawList& list) { checks.check(list); };
+    for (const ui::PixelExtent size : walk_sizes) {
+        run.resize(size);
+        if (HasFatalFailure()) break;
+        for (const screen_walk::WalkTexts& texts :
+             {screen_walk::WalkTexts{}, screen_walk::long_texts()})
+            screen_walk::walk_every_screen(run.impl(), run, texts);
+    }
+    run.check = nullptr;
+    EXPECT_EQ(checks.count(), 0u) << checks.report();
+}
+
+TEST(ScreenLayout, AChatLineKeepsTheSpaceBetweenItsSenderAndItsText) {
+    LayoutRun& run = shared_run();
+    NativeFrontendModule::Impl& impl = run.impl();
+    run.resize({800, 600});
+    if (HasFatalFailure()) return;
+    impl.chat.add_player_message("Blue", {60, 120, 255, 255}, "hello there", false, 0);
+    const ui::DrawList list = run.built(FrontendScreen::GameHud);
+    // Each run is drawn eight times for its stroke, then once in its colour.
+    const auto last_box = [&](std::string_view shown) -> std::optional<Box> {
+        const ui::DrawCommand* found = nullptr;
+        for (const ui::DrawCommand& command : list.commands())
+            if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
+                if (impl.localized_text(text->text) == shown) found = &command;
+        if (!found) return std::nullopt;
+        return run.drawn_box(*found);
+    };
+    const std::optional<Box> sender = last_box("Blue: ");
+    const std::optional<Box> message = last_box("hello there");
+    ASSERT_TRUE(sender && message);
+    // A space of the 12 pixel chat font is at least two pixels wide.
+    EXPECT_GE(message->left - sender->right, 2.0) << *sender << " then " << *message;
+    impl.chat = GameChatModel{};
 }
 
 }  // namespace screen_layout_test

@@ -267,7 +267,11 @@ TEST(JoinPresentations, TheTableHoversHighlightsAndScrolls) {
         const ui::TextDrawCommand* first_name = join_text_at(list, {69, 191, 99, 18});
         ASSERT_TRUE(first_name) << c.what;
         EXPECT_EQ(first_name->text, literal_text("server " + std::to_string(c.first)));
-        EXPECT_EQ(first_name->fit, ui::TextFit::ScaleToWidth);
+        // A server's name is cut with an ellipsis; the figures are squeezed.
+        EXPECT_EQ(first_name->fit, ui::TextFit::Ellipsis);
+        const ui::TextDrawCommand* first_players = join_text_at(list, {172, 191, 64, 18});
+        ASSERT_TRUE(first_players) << c.what;
+        EXPECT_EQ(first_players->fit, ui::TextFit::ScaleToWidth);
         const auto thumb =
             join_sprites(list, "png/ui/common_elements/scroll_bar/scroll_bar_top.png");
         ASSERT_EQ(thumb.size(), 1U);

@@ -1,0 +1,229 @@
+#pragma once
+// The walk over every screen the frontend draws on the fixture program folder:
+// every screen of the navigation with its tabs and pages, the settings from
+// either menu, the profile's rows and the inventory's tabs, every board of the
+// leaderboard, friends, create match, the browser with its answer, the
+// publish screen with its details and dialog, the in-match menus and the HUD,
+// and the loading screens of every mode. The key walk resolves what each
+// screen draws; the layout test measures it.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/match/loading_presentation.h"
+#include "frontend/match/retail_progression.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "tests/frontend/hud/hud_model_fixture.h"
+#include "tests/frontend/screens/roster_fixture.h"
+
+namespace quarrion::frontend::screen_walk {
+
+// The outside texts the walk puts on its screens: a player's, a server's and a
+// map's names.
+struct WalkTexts {
+    std::string player_name = "Walker";
+    std::string server_name = "Walk Server";
+    std::string map_name = "Atlantis";
+};
+
+// The longest texts the screens take from outside.
+inline WalkTexts long_texts() {
+    return {"Abcdefghijklmnopqrstuvwx",
+            "The Longest Server Name Anyone Has Ever Typed Into The Settings!",
+            "Frozen Harbour Of The Northern Reaches"};
+}
+
+// What each screen of the walk is shown to.
+class Visitor {
+public:
+    virtual ~Visitor() = default;
+    // The screen on top of the main menu, in the state the walk set.
+    virtual void screen(FrontendScreen which) = 0;
+    // A screen built outside the navigation (the loading screens).
+    virtual void list(const ui::DrawList& list) = 0;
+    virtual ui::PixelExtent extent() = 0;
+};
+
+// A profile with a figure in every stat of the table.
+inline PlayerProfileData full_profile(const std::string& name) {
+    RetailProfileScores scores;
+    for (const RetailProfileStatDefinition& stat : retail_profile_stats())
+        scores[stat.id] = RetailProfileScoreValue{};
+    return build_retail_player_profile(name, scores);
+}
+
+// A server list answer of one server with the walk's names.
+inline std::vector<network::DiscoveredServer> walk_servers(const WalkTexts& texts) {
+    network::DiscoveredServer server;
+    server.endpoint.host = "127.0.0.1";
+    server.endpoint.port = 32887;
+    server.name = texts.server_name;
+    server.map = texts.map_name;
+    server.players = 12;
+    server.max_players = 32;
+    server.ping_ms = 48;
+    return {server};
+}
+
+// The screen on top of the main menu, as a player reaches it.
+inline void show_on_main_menu(NativeFrontendModule::Impl& impl, FrontendScreen which) {
+    if (impl.navigation.active() == which) return;
+    impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+    if (which != FrontendScreen::MainMenu) {
+        EXPECT_TRUE(impl.navigation.push_instant(which)) << static_cast<int>(which);
+    }
+}
+
+// The in-match menus and the HUD with everything they show: six classes, two
+// teams and a spectator, a full HUD with its health figure.
+inline void prepare_match_menus(NativeFrontendModule::Impl& impl) {
+    const std::uint8_t classes[] = {0, 1, 2, 3, 4, 5};
+    impl.class_selection_menu.configure(classes, 1, 0, {}, false, false);
+    impl.change_team_menu.configure(test::teams(12, 11, 3));
+    impl.hud = test::full_hud_model();
+    impl.hud.set_health(64);
+    impl.hud.set_numeric_health_visible(true);
+}
+
+inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor,
+                              const WalkTexts& texts = {}) {
+    impl.config.player_name = texts.player_name;
+    for (std::uint32_t id = 1; id <= frontend_screen_count; ++id) {
+        const auto screen = static_cast<FrontendScreen>(id);
+        SCOPED_TRACE(layout_screen_name(screen));
+        visitor.screen(screen);
+    }
+
+    // Settings from either menu, every tab.
+    for (const SettingsMenuContext context :
+         {SettingsMenuContext::main_menu, SettingsMenuContext::pause_menu})
+        for (const settings::SettingsTab tab :
+             {settings::SettingsTab::main, settings::SettingsTab::graphics,
+              settings::SettingsTab::controls}) {
+            SCOPED_TRACE("settings");
+            impl.prepare_settings_menu(context);
+            impl.settings_menu->set_active_tab(tab);
+            visitor.screen(FrontendScreen::Settings);
+        }
+
+    // The profile with every stat, each tab and each of its filters.
+    SCOPED_TRACE("profile");
+    visitor.screen(FrontendScreen::PlayerProfile);
+    impl.profile_menu.reload(0);
+    if (const auto request = impl.profile_menu.take_request()) {
+        EXPECT_TRUE(impl.profile_menu.complete(*request, full_profile(texts.player_name)));
+    }
+    for (const PlayerProfileTabDefinition& tab : player_profile_tab_definitions()) {
+        impl.profile_menu.select_tab(tab.tab);
+        for (std::uint64_t filter = 0; filter < std::max<std::size_t>(tab.filters.size(), 1);
+             ++filter) {
+            impl.profile_menu.select_filter(filter);
+            // Every row, a page at a time.
+            for (std::size_t shown = 0; shown <= impl.profile_menu.displayed_rows().size();
+                 shown += impl.profile_menu.visible_row_capacity()) {
+                visitor.screen(FrontendScreen::PlayerProfile);
+                if (!impl.profile_menu.scroll_rows(
+                        static_cast<std::int32_t>(impl.profile_menu.visible_row_capacity())))
+                    break;
+            }
+            impl.profile_menu.scroll_rows(-100'000);
+        }
+    }
+
+    // The native inventory screen's tabs.
+    for (std::uint8_t tab = 0; tab < 4; ++tab) {
+        SCOPED_TRACE("inventory");
+        impl.inventory_menu.tab = static_cast<InventoryTab>(tab);
+        visitor.screen(FrontendScreen::PlayerProfile);
+    }
+
+    // The leaderboard: every board in every scope.
+    for (std::uint8_t type = 0; type <= static_cast<std::uint8_t>(LeaderboardType::multihill);
+         ++type)
+        for (std::uint8_t scope = 0; scope < 3; ++scope) {
+            SCOPED_TRACE("leaderboard");
+            impl.leaderboard_menu.select_type(static_cast<LeaderboardType>(type));
+            impl.leaderboard_menu.select_scope(static_cast<LeaderboardScope>(scope));
+            visitor.screen(FrontendScreen::Leaderboard);
+        }
+
+    // Friends, requests and invites.
+    for (std::uint8_t tab = 0; tab < 3; ++tab) {
+        SCOPED_TRACE("friends");
+        impl.friends_lobby_menu.set_tab(static_cast<FriendsLobbyTab>(tab));
+        visitor.screen(FrontendScreen::FriendsLobby);
+    }
+
+    // Create match: each page, with the player's own lobby as the menu names
+    // it on opening.
+    impl.create_match_menu.set_lobby_name("Private Match");
+    impl.create_match_menu.set_players(
+        {CreateMatchPlayer{0, texts.player_name, "TEAM_NEUTRAL", true, true, false}});
+    for (std::uint8_t page = 0; page < 4; ++page) {
+        SCOPED_TRACE("create match");
+        impl.create_match_menu.open_page(static_cast<CreateMatchPage>(page));
+        visitor.screen(FrontendScreen::CreateMatch);
+    }
+    impl.create_match_menu.open_page(CreateMatchPage::settings);
+
+    // The server browser's answer: one server, then none.
+    {
+        SCOPED_TRACE("server browser");
+        impl.accept_browser_outcome({impl.server_browser.begin_refresh(), walk_servers(texts), {}});
+        visitor.screen(FrontendScreen::ServerBrowser);
+        impl.accept_browser_outcome({impl.server_browser.begin_refresh(), {}, {}});
+        visitor.screen(FrontendScreen::ServerBrowser);
+    }
+
+    // Publish: the saved projects, the details page and the delete dialog.
+    SCOPED_TRACE("publish");
+    visitor.screen(FrontendScreen::UgcPublish);
+    impl.open_ugc_publish_screen();
+    // A walk before this one left the details page open.
+    if (impl.ugc_publish_menu.page() == UgcPublishPage::details) impl.ugc_publish_menu.back();
+    if (impl.ugc_publish_menu.select_map(0)) {
+        visitor.screen(FrontendScreen::UgcPublish);
+        impl.ugc_publish_menu.request_delete();
+        visitor.screen(FrontendScreen::UgcPublish);
+        impl.ugc_publish_menu.cancel_dialog();
+        impl.ugc_publish_menu.activate_primary();
+        visitor.screen(FrontendScreen::UgcPublish);
+    } else {
+        ADD_FAILURE() << "the fixture's saved projects are not on the publish screen";
+    }
+
+    // In a match: the class cards from the world and from the join, the
+    // teams, the HUD with everything shown and the pause menu.
+    SCOPED_TRACE("match");
+    prepare_match_menus(impl);
+    for (const bool from_world : {false, true}) {
+        impl.selection_flow.opened_from_world = from_world;
+        visitor.screen(FrontendScreen::ClassSelection);
+    }
+    visitor.screen(FrontendScreen::ChangeTeam);
+    visitor.screen(FrontendScreen::GameHud);
+    visitor.screen(FrontendScreen::PauseMenu);
+
+    // The match loading screen of every mode, each of its three tabs.
+    SCOPED_TRACE("loading");
+    const auto translate = [&impl](std::string_view key) { return impl.localized_text(key); };
+    const LoadingPresentationContext loading{visitor.extent(), 1000, false, translate};
+    visitor.list(build_boot_loading_screen({36, 0.5, 2}, loading));
+    for (const char* mode : {"nor", "arena", "zom", "tdm", "dia", "oc", "occ", "dem", "mh", "vip",
+                             "ctf", "cctf", "tc", "tut", "ugc"}) {
+        MatchLoadingModel model;
+        model.begin(texts.map_name, mode, false, "");
+        model.initial_info(texts.map_name, mode, false, "", false, false);
+        for (std::uint8_t tab = 0; tab < 3; ++tab) {
+            MatchLoadingSnapshot snapshot = model.snapshot();
+            snapshot.selected_tab = tab;
+            snapshot.progress = 0.5;
+            snapshot.status = "LOADING_MAP";
+            visitor.list(build_match_loading_screen(snapshot, loading));
+        }
+    }
+}
+
+}  // namespace quarrion::frontend::screen_walk
