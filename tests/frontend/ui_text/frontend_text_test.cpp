@@ -318,6 +318,25 @@ TEST_F(FrontendTextTest, WrapBreaksLinesWhereRasterisingEveryCandidateDid) {
         EXPECT_EQ(fitted.lines[i].raster->text, reference[i]) << i;
 }
 
+TEST_F(FrontendTextTest, EllipsisKeepsTheSizeAndCutsTheTextToItsBox) {
+    const std::string words = "A name far longer than the box it is given";
+    const auto whole = metrics(words, 20);
+    auto cmd = command("LITERAL|" + words, {0, 0, whole.ink_width / 2.0, 100}, 20);
+    cmd.fit = ui::TextFit::Ellipsis;
+    const FittedText cut = text.fitted_text(cmd);
+    ASSERT_TRUE(cut.raster.raster);
+    EXPECT_EQ(cut.raster.raster->pixel_height, 20U);
+    EXPECT_EQ(cut.fit_scale, 1.0);
+    EXPECT_LE(cut.raster.raster->metrics.ink_width, cmd.rect.width);
+    // The longest start that fits: one more letter would not.
+    EXPECT_GT(cut.raster.raster->metrics.ink_width, cmd.rect.width - metrics("Mw", 20).ink_width);
+
+    cmd.rect.width = whole.ink_width + 1.0;
+    const FittedText kept = text.fitted_text(cmd);
+    ASSERT_TRUE(kept.raster.raster);
+    EXPECT_EQ(kept.raster.raster->metrics.ink_width, whole.ink_width);
+}
+
 TEST_F(FrontendTextTest, NamePlate) {
     render::testing::write_png(dir.path(), "png/ui/main_menu/frame_player_name.png", 8, 8, 255, 255,
                                255);
@@ -331,6 +350,17 @@ TEST_F(FrontendTextTest, NamePlate) {
                           [&] { return text.draw_name_plate(plate); }))
         << error;
     EXPECT_EQ(draws_in(recorded(renderer), window_view).size(), 3U);
+    const double full_right =
+        vertices_of(recorded(renderer), *draws_in(recorded(renderer), window_view)[0])[0].x;
+
+    // A limited plate cuts the name and grows less far to the left.
+    plate.max_text_width = 150;
+    EXPECT_TRUE(run_frame([&] { return text.prepare_name_plate(plate); },
+                          [&] { return text.draw_name_plate(plate); }))
+        << error;
+    const auto limited = draws_in(recorded(renderer), window_view);
+    ASSERT_EQ(limited.size(), 3U);
+    EXPECT_GT(vertices_of(recorded(renderer), *limited[0])[0].x, full_right);
 
     extent = {0, 0};
     EXPECT_FALSE(text.draw_name_plate(plate));
