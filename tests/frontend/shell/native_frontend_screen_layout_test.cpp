@@ -501,7 +501,14 @@ public:
                 if (sprite->world_anchor != 0 || sprite->rotation_degrees != 0.0) continue;
                 const Box box = run.sprite_box(*sprite);
                 const double area = (box.right - box.left) * (box.bottom - box.top);
-                if (box.empty() || area >= window_area / 6.0) continue;
+                if (box.empty()) continue;
+                if (area >= window_area / 6.0) {
+                    // A dialog drawn over the page hides the texts under it.
+                    std::erase_if(drawn, [&box](const DrawnText& earlier) {
+                        return earlier.box.inside(box);
+                    });
+                    continue;
+                }
                 // A later sprite over a text hides it. The logo's picture is
                 // clear at its foot, where the menus put their first button.
                 const bool logo = sprite->asset == "png/ui/splash.png";

@@ -190,6 +190,12 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
         impl.ugc_publish_menu.cancel_dialog();
         impl.ugc_publish_menu.activate_primary();
         visitor.screen(FrontendScreen::UgcPublish);
+        // The details page's publish asks first, with the rights notice.
+        if (impl.ugc_publish_menu.activate_primary() &&
+            impl.ugc_publish_menu.dialog() == UgcPublishDialog::confirm_publish) {
+            visitor.screen(FrontendScreen::UgcPublish);
+            impl.ugc_publish_menu.cancel_dialog();
+        }
     } else {
         ADD_FAILURE() << "the fixture's saved projects are not on the publish screen";
     }
