@@ -862,7 +862,7 @@ VertexBufferHandle Device::create_vertex_buffer(std::span<const std::uint8_t> da
         return {};
     }
     if (s.vertex_records.size() <= idx) s.vertex_records.resize(idx + 1U);
-    // The record of a reused handle keeps its recorded list's capacity.
+    // The record of a reused handle holds the new buffer's bytes only.
     device_records::VertexBufferRecord& record = s.vertex_records[idx];
     record.size = static_cast<std::uint32_t>(data.size());
     record.layout = layout;
