@@ -5,7 +5,8 @@
 // for 60 s (--seconds N for a shorter run) at 60 ticks a second. It prints
 // `frontend_tick` and `render_frame` at the median, the 99th percentile and
 // their worst, each split by the frame trace's own scopes, and the resident
-// memory with what the code can count of it.
+// memory split by its owners and the allocator's slack.
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "apps/stand_in_server/stand_in_server.h"
+#include "audio/openal_frontend_audio.h"
 #include "bench/best_of.h"
 #include "bench/fixture_frontend.h"
 #include "bench/frontend_bench_window.h"
@@ -29,7 +31,9 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/online/secret_store.h"
+#include "network/protocol168/replicas/terrain_replica.h"
 #include "render/gpu/device.h"
+#include "render/world/world_renderer.h"
 #include "tests/support/generated_map.h"
 #include "world/map/vxl_map.h"
 
@@ -339,13 +343,47 @@ int main(int argc, char** argv) {
 
     const gpu::Device& device = *impl.ui_renderer.device();
     const gpu::ResourceCounts counts = device.resource_counts();
+    const double rss_end = static_cast<double>(resident_kib("VmRSS:")) / 1024.0;
     std::printf(
         "resident memory: %.1f MB at the start of the run, %.1f MB at its end, peak %.1f MB "
         "(aim < 300 MB)\n",
-        rss_before / 1024.0, resident_kib("VmRSS:") / 1024.0, resident_kib("VmHWM:") / 1024.0);
+        rss_before / 1024.0, rss_end, resident_kib("VmHWM:") / 1024.0);
+    const auto mb = [](std::uint64_t bytes) { return static_cast<double>(bytes) / 1048576.0; };
     std::printf("  map %.1f MB; device: %u vertex buffers, %u index buffers, %u textures\n",
-                impl.map ? static_cast<double>(impl.map->memory_bytes()) / 1048576.0 : 0.0,
-                counts.vertex_buffers, counts.index_buffers, counts.textures);
+                impl.map ? mb(impl.map->memory_bytes()) : 0.0, counts.vertex_buffers,
+                counts.index_buffers, counts.textures);
+    // Where the bytes go, by owner. The device's buffers are the recording
+    // device's copies, which a graphics driver would hold instead.
+    const gpu::DeviceMemory held = device.memory();
+    const render::TerrainMemory terrain = impl.world_renderer.terrain_memory();
+    const world::ChunkMesh& scratch = impl.live_match.remesh_mesh;
+    std::uint64_t text_bytes = 0;
+    for (const auto& font : impl.fonts)
+        if (font) text_bytes += font->cache_stats().bytes;
+    const struct mallinfo2 heap = mallinfo2();
+    std::printf(
+        "  device buffers %.1f MB (terrain vertices %.1f, terrain indices %.1f, the rest %.1f), "
+        "frame lists %.1f MB, fill staging %.1f MB\n",
+        mb(held.recorded_vertex_bytes + held.recorded_index_bytes), mb(terrain.vertex_bytes),
+        mb(terrain.index_bytes),
+        mb(held.recorded_vertex_bytes + held.recorded_index_bytes - terrain.vertex_bytes -
+           terrain.index_bytes),
+        mb(held.frame_bytes), mb(held.staging_bytes));
+    std::printf(
+        "  re-mesh scratch %.1f MB, text rasters cached %.1f MB, minimap image %.1f MB, terrain "
+        "replica %.1f MB, terrain catch-up %.1f MB, music and ambience %.1f MB\n",
+        mb(scratch.vertices.capacity() * sizeof(world::ChunkVertex) +
+           scratch.indices.capacity() * sizeof(std::uint32_t)),
+        mb(text_bytes), mb(impl.minimap_rgba.capacity()),
+        impl.live_match.terrain_replica ? mb(impl.live_match.terrain_replica->memory_bytes()) : 0.0,
+        mb(impl.live_match.terrain_catchup_bytes),
+        impl.audio ? mb(impl.audio->resident_music_ambience_bytes()) : 0.0);
+    std::printf(
+        "  allocator: %.1f MB in use (%.1f MB of it mapped alone), %.1f MB free inside its "
+        "arenas (slack, resident or handed back); %.1f MB resident beyond what is in use (slack "
+        "still resident, code, stacks, libraries); the stand-in server shares this process\n",
+        mb(heap.uordblks + heap.hblkhd), mb(heap.hblkhd), mb(heap.fordblks),
+        rss_end - mb(heap.uordblks + heap.hblkhd));
     frontend.stop();
     fs::remove_all(folder);
     return connected ? 0 : 1;

@@ -3,7 +3,10 @@
 // runtime packets, the session's tick and the state packet) against the
 // 16.667 ms tick; terrain packets per second through the packet pump beside
 // the terrain replica alone; calls of up to 24 chunk re-meshes against their
-// 2 ms budget, and a re-meshed chunk beside the bulk mesher's chunk.
+// 2 ms budget (by the clock and by the thread's own processor time), and a
+// re-meshed chunk beside the bulk mesher's chunk.
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -95,6 +98,14 @@ Bytes world_update(std::uint32_t loop, std::uint8_t players, const std::vector<f
     wire::u16(out, 0);
     wire::u16(out, 0);
     return out;
+}
+
+// The processor time this thread used, which a loaded machine's other work
+// does not add to.
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 }  // namespace
@@ -222,6 +233,7 @@ int main() {
     gpu::Device& device = *impl.ui_renderer.device();
     double bulk_chunk_ms = 1e30;
     double worst_call = 1e30;
+    double worst_call_cpu = 1e30;
     double call_mean = 1e30;
     double chunk_ms = 1e30;
     std::size_t calls = 0;
@@ -236,13 +248,16 @@ int main() {
         live.remesh_queued.fill(false);
         impl.queue_all_live_chunks();
         double worst = 0.0;
+        double worst_cpu = 0.0;
         double total = 0.0;
         calls = 0;
         meshed = 0;
         while (!live.remesh_queue.empty() && calls < 2'000) {
             const std::size_t before = live.remesh_queue.size();
+            const double cpu_before = thread_cpu_seconds();
             const double seconds =
                 bench::best_of(1, [&] { impl.pump_live_chunk_remeshes(24, {}); });
+            worst_cpu = std::max(worst_cpu, thread_cpu_seconds() - cpu_before);
             device.frame();
             meshed += before - live.remesh_queue.size();
             worst = std::max(worst, seconds);
@@ -255,15 +270,16 @@ int main() {
             return 1;
         }
         worst_call = std::min(worst_call, worst);
+        worst_call_cpu = std::min(worst_call_cpu, worst_cpu);
         call_mean = std::min(call_mean, total * 1000.0 / static_cast<double>(calls));
         chunk_ms = std::min(chunk_ms, total * 1000.0 / static_cast<double>(meshed));
     }
     std::printf(
         "chunk re-meshing: %zu chunks in %zu calls of at most 24, %.3f ms per call on "
-        "average, %.3f ms at worst (%.2fx the 2 ms budget); %.3f ms per chunk, %.2fx the bulk "
-        "mesher's %.3f ms (aim 1.5x)\n",
-        meshed, calls, call_mean, worst_call * 1000.0, worst_call * 1000.0 / 2.0, chunk_ms,
-        chunk_ms / bulk_chunk_ms, bulk_chunk_ms);
+        "average, %.3f ms at worst (%.2fx the 2 ms budget; %.3f ms of the thread's own time); "
+        "%.3f ms per chunk, %.2fx the bulk mesher's %.3f ms (aim 1.5x)\n",
+        meshed, calls, call_mean, worst_call * 1000.0, worst_call * 1000.0 / 2.0,
+        worst_call_cpu * 1000.0, chunk_ms, chunk_ms / bulk_chunk_ms, bulk_chunk_ms);
     frontend.stop();
     fs::remove_all(folder);
     return 0;

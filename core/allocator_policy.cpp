@@ -20,4 +20,13 @@ bool keep_freed_memory(std::size_t bytes) {
 #endif
 }
 
+bool return_freed_memory(std::size_t keep) {
+#if defined(__GLIBC__)
+    return malloc_trim(keep) == 1;
+#else
+    (void)keep;
+    return false;
+#endif
+}
+
 }  // namespace quarrion::core

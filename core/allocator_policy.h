@@ -12,4 +12,11 @@ namespace quarrion::core {
 // such settings (or a sanitiser's allocator stands in for it).
 bool keep_freed_memory(std::size_t bytes);
 
+// Hands the free pages inside the allocator's heaps back to the kernel, those
+// of every thread's arena included, but keeps up to `keep` bytes free at the
+// top of the main heap for the next large allocations. For a quiet moment
+// after a burst of work whose memory went free, such as a map's load. True
+// when the allocator gave memory back.
+bool return_freed_memory(std::size_t keep);
+
 }  // namespace quarrion::core

@@ -10,8 +10,31 @@ export CCACHE_DIR="${CCACHE_DIR:-$root/build/ccache}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQUARRION_BUILD_TESTS=OFF -DQUARRION_BUILD_BENCHMARKS=ON > /dev/null
 cmake --build "$build" -j "$(nproc)"
+# Each program's output is kept so that the goals can be listed at the end.
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
 for program in "$build"/bench/*_bench; do
   [ -x "$program" ] || continue
   echo "== $(basename "$program")"
-  "$program" "$@"
+  "$program" "$@" | tee "$out/$(basename "$program").txt"
 done
+
+echo "== goals (load average $(cut -d' ' -f1-3 /proc/loadavg))"
+# The figure that the pattern's group picks out of a program's summary line.
+figure() { sed -E "s/$2/\1/" <<< "$1"; }
+remesh="$(grep -h '^chunk re-meshing:' "$out/live_match_bench.txt" 2>/dev/null || true)"
+memory="$(grep -h '^resident memory:' "$out/busy_match_bench.txt" 2>/dev/null || true)"
+if [ -n "$remesh" ]; then
+  echo "re-meshing: worst call $(figure "$remesh" '.* ([0-9.]+) ms at worst .*') ms" \
+    "($(figure "$remesh" '.*; ([0-9.]+) ms of the thread.s own time.*') ms of its own time)" \
+    "against the 2 ms budget; a chunk $(figure "$remesh" '.* ([0-9.]+)x the bulk mesher.*')x" \
+    "the bulk mesher against 1.5x"
+else
+  echo "re-meshing: not measured"
+fi
+if [ -n "$memory" ]; then
+  echo "busy match: resident $(figure "$memory" '.*, ([0-9.]+) MB at its end.*') MB at the end," \
+    "peak $(figure "$memory" '.*peak ([0-9.]+) MB.*') MB, against the 300 MB budget"
+else
+  echo "busy match: not measured"
+fi

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "core/diagnostic.h"
@@ -188,18 +189,41 @@ struct ProgramRecord {
     std::uint64_t resolved_generation = UINT64_MAX;
 };
 
-// `recorded` (noop backend only) holds the buffer's bytes in its first `size`;
-// a filled buffer leaves a longer list as it was.
+// The bytes of one Noop buffer, exactly as many as it has: a reused handle
+// holds only its new buffer's bytes, and none is cleared before the caller's
+// fill writes it.
+class RecordedBytes {
+public:
+    std::span<std::uint8_t> reset(std::size_t size) {
+        if (size != size_) {
+            data_ = size == 0 ? nullptr : std::make_unique_for_overwrite<std::uint8_t[]>(size);
+            size_ = size;
+        }
+        return {data_.get(), size_};
+    }
+    void assign(std::span<const std::uint8_t> bytes) {
+        const std::span<std::uint8_t> out = reset(bytes.size());
+        if (!bytes.empty()) std::memcpy(out.data(), bytes.data(), bytes.size());
+    }
+    void release() { reset(0); }
+    std::span<const std::uint8_t> bytes() const { return {data_.get(), size_}; }
+
+private:
+    std::unique_ptr<std::uint8_t[]> data_;
+    std::size_t size_ = 0;
+};
+
+// `recorded` (noop backend only) holds the buffer's bytes.
 struct VertexBufferRecord {
     std::uint32_t size = 0;
     VertexLayout layout;
-    std::vector<std::uint8_t> recorded;
+    RecordedBytes recorded;
 };
 
 struct IndexBufferRecord {
     std::uint32_t size = 0;
     bool index32 = false;
-    std::vector<std::uint8_t> recorded;
+    RecordedBytes recorded;
 };
 
 struct FrameBufferRecord {
@@ -298,9 +322,7 @@ struct Device::Impl {
         Record& record = records[idx];
         std::span<std::uint8_t> bytes;
         if (backend_type == BackendType::noop) {
-            // Grown only, so that no part of it is cleared before the fill.
-            if (record.recorded.size() < size) record.recorded.resize(size);
-            bytes = std::span(record.recorded.data(), size);
+            bytes = record.recorded.reset(size);
         } else {
             if (fill_staging.size() < size) fill_staging.resize(size);
             bytes = std::span(fill_staging.data(), size);
@@ -469,11 +491,17 @@ struct Device::Impl {
         for (std::uint16_t idx : doomed_textures)
             backend->destroy_texture(idx);
         doomed_textures.clear();
-        for (std::uint16_t idx : doomed_vertex_buffers)
+        // A destroyed buffer's recorded bytes go with it: a handle reused for
+        // a smaller buffer would otherwise keep the largest one it ever held.
+        for (std::uint16_t idx : doomed_vertex_buffers) {
             backend->destroy_vertex_buffer(idx);
+            vertex_records[idx].recorded.release();
+        }
         doomed_vertex_buffers.clear();
-        for (std::uint16_t idx : doomed_index_buffers)
+        for (std::uint16_t idx : doomed_index_buffers) {
             backend->destroy_index_buffer(idx);
+            index_records[idx].recorded.release();
+        }
         doomed_index_buffers.clear();
         for (device_records::HandlePool* pool :
              {&shaders, &programs, &vertex_buffers, &index_buffers, &textures, &frame_buffers,
@@ -671,16 +699,31 @@ std::span<const std::uint8_t> Device::recorded_vertex_buffer(VertexBufferHandle 
     const Impl& s = *impl;
     if (!s.initialized || !s.vertex_buffers.is_live(handle.idx)) return {};
     const device_records::VertexBufferRecord& record = s.vertex_records[handle.idx];
-    return std::span(record.recorded)
-        .first(std::min<std::size_t>(record.size, record.recorded.size()));
+    return record.recorded.bytes();
 }
 
 std::span<const std::uint8_t> Device::recorded_index_buffer(IndexBufferHandle handle) const {
     const Impl& s = *impl;
     if (!s.initialized || !s.index_buffers.is_live(handle.idx)) return {};
     const device_records::IndexBufferRecord& record = s.index_records[handle.idx];
-    return std::span(record.recorded)
-        .first(std::min<std::size_t>(record.size, record.recorded.size()));
+    return record.recorded.bytes();
+}
+
+DeviceMemory Device::memory() const {
+    const Impl& s = *impl;
+    DeviceMemory out;
+    for (const device_records::VertexBufferRecord& record : s.vertex_records)
+        out.recorded_vertex_bytes += record.recorded.bytes().size();
+    for (const device_records::IndexBufferRecord& record : s.index_records)
+        out.recorded_index_bytes += record.recorded.bytes().size();
+    for (const Frame* f : {&s.frame, &s.recorded, &s.previous})
+        out.frame_bytes += f->transient_vertices.capacity() + f->transient_indices.capacity() +
+                           f->draws.capacity() * sizeof(DrawRecord) +
+                           f->uniform_floats.capacity() * sizeof(float) +
+                           f->uniforms.capacity() * sizeof(UniformSnapshot);
+    out.frame_bytes += s.sorted_draws.capacity() * sizeof(DrawRecord);
+    out.staging_bytes = s.fill_staging.capacity();
+    return out;
 }
 
 ResourceCounts Device::resource_counts() const {
@@ -819,11 +862,11 @@ VertexBufferHandle Device::create_vertex_buffer(std::span<const std::uint8_t> da
         return {};
     }
     if (s.vertex_records.size() <= idx) s.vertex_records.resize(idx + 1U);
-    // The record of a reused handle keeps its recorded list's capacity.
+    // The record of a reused handle holds the new buffer's bytes only.
     device_records::VertexBufferRecord& record = s.vertex_records[idx];
     record.size = static_cast<std::uint32_t>(data.size());
     record.layout = layout;
-    if (s.backend_type == BackendType::noop) record.recorded.assign(data.begin(), data.end());
+    if (s.backend_type == BackendType::noop) record.recorded.assign(data);
     return {idx};
 }
 
@@ -872,7 +915,7 @@ IndexBufferHandle Device::create_index_buffer(std::span<const std::uint8_t> data
     device_records::IndexBufferRecord& record = s.index_records[idx];
     record.size = static_cast<std::uint32_t>(data.size());
     record.index32 = index32;
-    if (s.backend_type == BackendType::noop) record.recorded.assign(data.begin(), data.end());
+    if (s.backend_type == BackendType::noop) record.recorded.assign(data);
     return {idx};
 }
 

@@ -169,6 +169,14 @@ struct ResourceCounts {
     std::uint32_t uniforms = 0;
 };
 
+// The main memory the device holds, in bytes (allocated capacity).
+struct DeviceMemory {
+    std::uint64_t recorded_vertex_bytes = 0;  // Noop: the static vertex buffers' bytes
+    std::uint64_t recorded_index_bytes = 0;   // Noop: the static index buffers' bytes
+    std::uint64_t frame_bytes = 0;    // frames being built, recorded and compared, with scratch
+    std::uint64_t staging_bytes = 0;  // the fill list of buffers written in place
+};
+
 struct TextureInfo {
     TextureFormat format = TextureFormat::rgba8;
     std::uint16_t width = 0;
@@ -212,6 +220,7 @@ public:
     void set_frame_reuse(bool enabled);
     const FrameStats& frame_stats() const;
     ResourceCounts resource_counts() const;
+    DeviceMemory memory() const;
     // Noop backend: the last frame handed over, else null.
     const Frame* last_recorded_frame() const;
     // Noop backend: the bytes a static vertex or index buffer was made from,

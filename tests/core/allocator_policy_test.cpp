@@ -6,7 +6,9 @@
 
 #include <climits>
 #include <cstddef>
+#include <fstream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace quarrion::core {
@@ -45,6 +47,36 @@ TEST(AllocatorPolicy, ASecondLoadReusesThePagesOfTheFirst) {
     // 23 MiB of fresh pages the first time, next to none the second.
     EXPECT_GT(first, 1000);
     EXPECT_LT(second, first / 10);
+}
+
+long resident_pages() {
+    long size = 0;
+    long resident = 0;
+    std::ifstream("/proc/self/statm") >> size >> resident;
+    return resident;
+}
+
+// Memory a worker thread's arena kept after its blocks went free leaves the
+// process; what stays free at the main heap's top is up to the caller.
+TEST(AllocatorPolicy, FreedPagesOfEveryArenaGoBack) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    constexpr std::size_t blocks = 8192;
+    constexpr std::size_t block = 4096;  // 32 MiB below the mapping threshold
+    // The last block stays: the free space below it cannot leave by itself.
+    std::unique_ptr<volatile char[]> last;
+    std::thread([&] {
+        std::vector<std::unique_ptr<volatile char[]>> held;
+        for (std::size_t i = 0; i < blocks; ++i) {
+            held.emplace_back(new volatile char[block]);
+            for (std::size_t at = 0; at < block; at += page)
+                held.back()[at] = 1;
+        }
+        last = std::move(held.back());
+    }).join();
+    const long before = resident_pages();
+    if (!return_freed_memory(0)) GTEST_SKIP() << "this allocator gave nothing back";
+    const long released = before - resident_pages();
+    EXPECT_GT(static_cast<std::size_t>(released) * page, blocks * block / 2);
 }
 
 }  // namespace

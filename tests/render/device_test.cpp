@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
@@ -168,6 +169,32 @@ TEST_F(NoopDevice, FilledBuffersAreRecordedAsWrittenAndAbandonedOnesLeaveNoTrace
     const VertexBufferHandle next = device.create_vertex_buffer(4, layout, fill_with(0));
     EXPECT_EQ(next.idx, copied.idx + 1);
     EXPECT_FALSE(is_valid(device.create_vertex_buffer(0, layout, fill_with(0))));
+}
+
+// A re-meshed chunk makes its new buffers before the old ones go: the
+// device must hold the live buffers' bytes only, however the handles turn.
+TEST_F(NoopDevice, RecordedBytesFollowTheLiveBuffersThroughHandleReuse) {
+    const auto fill = [](std::span<std::uint8_t> bytes) {
+        std::fill(bytes.begin(), bytes.end(), std::uint8_t{7});
+        return true;
+    };
+    const DeviceMemory before = device.memory();
+    VertexBufferHandle held = device.create_vertex_buffer(4000, layout, fill);
+    IndexBufferHandle held_indices = device.create_index_buffer(600, fill);
+    for (const std::uint32_t size : {8000u, 40u, 2400u, 16u}) {
+        const VertexBufferHandle next = device.create_vertex_buffer(size, layout, fill);
+        const IndexBufferHandle next_indices = device.create_index_buffer(size / 4 * 2, fill);
+        ASSERT_TRUE(is_valid(next) && is_valid(next_indices)) << device.last_error();
+        device.destroy(held);
+        device.destroy(held_indices);
+        device.frame();
+        held = next;
+        held_indices = next_indices;
+        EXPECT_EQ(device.recorded_vertex_buffer(held).size(), size);
+        const DeviceMemory now = device.memory();
+        EXPECT_EQ(now.recorded_vertex_bytes - before.recorded_vertex_bytes, size);
+        EXPECT_EQ(now.recorded_index_bytes - before.recorded_index_bytes, size / 4 * 2);
+    }
 }
 
 TEST(DeviceMatrices, OrthoAndRotationFollowTheirConventions) {

@@ -11,6 +11,7 @@
 
 #include "world/map/collapse_limits.h"
 #include "world/map/vxl_map.h"
+#include "world/map/vxl_map_limits.h"
 
 namespace quarrion::world {
 
@@ -72,6 +73,11 @@ bool BackgroundCollapse::begin(std::span<const VoxelCell> removed, std::uint64_t
 
 void BackgroundCollapse::prepare() {
     start_worker();
+}
+
+std::size_t BackgroundCollapse::memory_bytes() const {
+    return worker_started() ? vxl_map_limits::column_count * sizeof(std::array<std::uint64_t, 4>)
+                            : 0;
 }
 
 bool BackgroundCollapse::start_worker() {

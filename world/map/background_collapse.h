@@ -59,6 +59,9 @@ public:
 
     // Whether the worker thread runs.
     bool worker_started() const { return worker_.joinable(); }
+    // The bytes it keeps: the worker's copy of a whole map's masks, which it
+    // makes as it starts.
+    std::size_t memory_bytes() const;
 
 private:
     struct Job;

@@ -64,19 +64,78 @@ ColumnBits shifted_up(const ColumnBits& v) {  // bit z = v[z + 1]
     return r;
 }
 
-// The 3 x 3 columns around one column; cells off the map in x and y count as
+// The 3 x 3 columns around one column, each padded by a word of air above
+// the map and a word of solid below it, so that a probe one cell above the top
+// or below the bottom row needs no test: cells off the map in x and y count as
 // solid, above the map as air and below the bottom row as solid.
 struct Neighbourhood {
-    std::array<ColumnBits, 9> columns{};
+    using Padded = std::array<std::uint64_t, 6>;
+    std::array<Padded, 9> columns{};
 
-    bool solid(std::int32_t dx, std::int32_t dy, std::int32_t z) const {
-        if (z < 0) return false;
-        if (z >= static_cast<std::int32_t>(limits::depth)) return true;
-        const ColumnBits& c = columns[static_cast<std::size_t>((dy + 1) * 3 + (dx + 1))];
-        const auto uz = static_cast<std::uint32_t>(z);
-        return (c[uz >> 6] >> (uz & 63)) & 1u;
+    void set(std::size_t index, const ColumnBits& bits) {
+        Padded& p = columns[index];
+        p[0] = 0;
+        for (std::size_t w = 0; w < 4; ++w)
+            p[w + 1] = bits[w];
+        // The cells from the depth of the map to the end of the last word.
+        p[limits::depth / 64 + 1] |= ~std::uint64_t{0} << (limits::depth % 64);
+        for (std::size_t w = limits::depth / 64 + 2; w < 6; ++w)
+            p[w] = ~std::uint64_t{0};
+    }
+    // z from -1 to the depth of the map.
+    bool solid(std::size_t column, std::int32_t z) const {
+        const auto bit = static_cast<std::uint32_t>(z + 64);
+        return (columns[column][bit >> 6] >> (bit & 63)) & 1u;
     }
 };
+static_assert(limits::depth % 64 != 0 && limits::depth / 64 + 1 < 6,
+              "the padding word below the map follows the column's last word");
+
+// A corner probe as a neighbourhood column and a depth step.
+struct ColumnProbe {
+    std::uint8_t column;
+    std::int8_t dz;
+};
+
+constexpr ColumnProbe column_probe(Offset o) {
+    return {static_cast<std::uint8_t>((o.y + 1) * 3 + (o.x + 1)), static_cast<std::int8_t>(o.z)};
+}
+
+constexpr std::array<std::array<std::array<ColumnProbe, 3>, 4>, 6> make_column_probes() {
+    std::array<std::array<std::array<ColumnProbe, 3>, 4>, 6> out{};
+    for (std::size_t f = 0; f < 6; ++f)
+        for (std::size_t c = 0; c < 4; ++c)
+            out[f][c] = {column_probe(corner_probes[f][c].side_a),
+                         column_probe(corner_probes[f][c].side_b),
+                         column_probe(corner_probes[f][c].diagonal)};
+    return out;
+}
+
+constexpr auto column_probes = make_column_probes();
+
+// The smallest and the largest corner offset of each face, by axis: a face's
+// vertices span exactly these around its voxel.
+struct FaceSpan {
+    std::array<std::uint32_t, 3> low, high;
+};
+
+constexpr std::array<FaceSpan, 6> make_face_spans() {
+    std::array<FaceSpan, 6> out{};
+    for (std::size_t f = 0; f < 6; ++f) {
+        for (std::size_t a = 0; a < 3; ++a) {
+            std::int32_t low = 1, high = 0;
+            for (const auto& corner : voxel_face::corners[f]) {
+                low = corner[a] < low ? corner[a] : low;
+                high = corner[a] > high ? corner[a] : high;
+            }
+            out[f].low[a] = static_cast<std::uint32_t>(low);
+            out[f].high[a] = static_cast<std::uint32_t>(high);
+        }
+    }
+    return out;
+}
+
+constexpr auto face_spans = make_face_spans();
 
 std::uint8_t scale_channel(std::uint8_t c, float s) {
     const float v = static_cast<float>(c) * s;
@@ -154,6 +213,10 @@ void ChunkMesher::mesh_into(const VxlMap& map, ChunkKey key, ChunkMesh& out) con
     const EmissiveMatcher matcher(config_.emissive_palette);
     const ColumnBits all_solid = {~0ull, ~0ull, ~0ull, ~0ull};
 
+    // The chunk's box in whole cells, widened by every face written.
+    std::array<std::uint32_t, 3> low{~0u, ~0u, ~0u};
+    std::array<std::uint32_t, 3> high{0, 0, 0};
+    std::array<ColumnBits, 9> around{};
     Neighbourhood hood;
     for (std::uint32_t y = y0; y < y1; ++y) {
         for (std::uint32_t x = x0; x < x1; ++x) {
@@ -163,26 +226,32 @@ void ChunkMesher::mesh_into(const VxlMap& map, ChunkKey key, ChunkMesh& out) con
                     const std::int64_t ny = std::int64_t{y} + dy;
                     const bool inside =
                         nx >= 0 && ny >= 0 && nx < limits::width && ny < limits::length;
-                    hood.columns[static_cast<std::size_t>((dy + 1) * 3 + dx + 1)] =
+                    around[static_cast<std::size_t>((dy + 1) * 3 + dx + 1)] =
                         inside ? map.solid_column(static_cast<std::uint32_t>(nx),
                                                   static_cast<std::uint32_t>(ny))
                                : all_solid;
                 }
             }
-            const ColumnBits& c = hood.columns[4];
+            const ColumnBits& c = around[4];
             if ((c[0] | c[1] | c[2] | c[3]) == 0) continue;
             ColumnBits below = shifted_up(c);
             below[limits::bottom_z >> 6] |= std::uint64_t{1} << (limits::bottom_z & 63);
             const ColumnBits above = shifted_down(c);
             std::array<ColumnBits, 6> exposed{};
             for (int w = 0; w < 4; ++w) {
-                exposed[0][w] = c[w] & ~hood.columns[3][w];
-                exposed[1][w] = c[w] & ~hood.columns[5][w];
-                exposed[2][w] = c[w] & ~hood.columns[1][w];
-                exposed[3][w] = c[w] & ~hood.columns[7][w];
+                exposed[0][w] = c[w] & ~around[3][w];
+                exposed[1][w] = c[w] & ~around[5][w];
+                exposed[2][w] = c[w] & ~around[1][w];
+                exposed[3][w] = c[w] & ~around[7][w];
                 exposed[4][w] = c[w] & ~above[w];
                 exposed[5][w] = c[w] & ~below[w];
             }
+            std::uint64_t any_face = 0;
+            for (std::size_t f = 0; f < 6; ++f)
+                any_face |= exposed[f][0] | exposed[f][1] | exposed[f][2] | exposed[f][3];
+            if (any_face == 0) continue;
+            for (std::size_t i = 0; i < around.size(); ++i)
+                hood.set(i, around[i]);
             for (std::uint32_t w = 0; w < 4; ++w) {
                 std::uint64_t any = 0;
                 for (std::size_t f = 0; f < 6; ++f)
@@ -224,16 +293,20 @@ void ChunkMesher::mesh_into(const VxlMap& map, ChunkKey key, ChunkMesh& out) con
                         }
                         const float face_shade = config_.shading[f];
                         std::array<std::uint8_t, 4> codes{};
+                        const auto zi = static_cast<std::int32_t>(z);
                         for (std::size_t k = 0; k < 4; ++k) {
-                            const CornerProbe& p = corner_probes[f][k];
-                            const bool a = hood.solid(p.side_a.x, p.side_a.y,
-                                                      static_cast<std::int32_t>(z) + p.side_a.z);
-                            const bool b = hood.solid(p.side_b.x, p.side_b.y,
-                                                      static_cast<std::int32_t>(z) + p.side_b.z);
-                            const bool d = hood.solid(p.diagonal.x, p.diagonal.y,
-                                                      static_cast<std::int32_t>(z) + p.diagonal.z);
+                            const auto& p = column_probes[f][k];
+                            const bool a = hood.solid(p[0].column, zi + p[0].dz);
+                            const bool b = hood.solid(p[1].column, zi + p[1].dz);
+                            const bool d = hood.solid(p[2].column, zi + p[2].dz);
                             codes[k] =
                                 static_cast<std::uint8_t>(a && b ? 3 : int{a} + int{b} + int{d});
+                        }
+                        const FaceSpan& span = face_spans[f];
+                        const std::array<std::uint32_t, 3> cell{x, y, z};
+                        for (std::size_t i = 0; i < 3; ++i) {
+                            low[i] = std::min(low[i], cell[i] + span.low[i]);
+                            high[i] = std::max(high[i], cell[i] + span.high[i]);
                         }
                         const auto base = static_cast<std::uint32_t>(out.vertices.size());
                         for (std::size_t k = 0; k < 4; ++k) {
@@ -261,23 +334,33 @@ void ChunkMesher::mesh_into(const VxlMap& map, ChunkKey key, ChunkMesh& out) con
                         }
                         // Split the quad along the diagonal of the lighter corners
                         // so that occlusion interpolates without a seam.
+                        const std::size_t at = out.indices.size();
+                        out.indices.resize(at + 6);
+                        std::uint32_t* quad = out.indices.data() + at;
                         if (codes[0] + codes[2] > codes[1] + codes[3]) {
-                            out.indices.insert(out.indices.end(), {base + 1, base + 2, base + 3,
-                                                                   base + 1, base + 3, base});
+                            quad[0] = base + 1;
+                            quad[1] = base + 2;
+                            quad[2] = base + 3;
+                            quad[3] = base + 1;
+                            quad[4] = base + 3;
+                            quad[5] = base;
                         } else {
-                            out.indices.insert(out.indices.end(), {base, base + 1, base + 2, base,
-                                                                   base + 2, base + 3});
+                            quad[0] = base;
+                            quad[1] = base + 1;
+                            quad[2] = base + 2;
+                            quad[3] = base;
+                            quad[4] = base + 2;
+                            quad[5] = base + 3;
                         }
                     }
                 }
             }
         }
     }
-    for (const ChunkVertex& v : out.vertices) {
-        for (std::size_t i = 0; i < 3; ++i) {
-            out.bounds_min[i] = std::min(out.bounds_min[i], v.position[i]);
-            out.bounds_max[i] = std::max(out.bounds_max[i], v.position[i]);
-        }
+    if (out.vertices.empty()) return;
+    for (std::size_t i = 0; i < 3; ++i) {
+        out.bounds_min[i] = static_cast<float>(low[i]);
+        out.bounds_max[i] = static_cast<float>(high[i]);
     }
 }
 

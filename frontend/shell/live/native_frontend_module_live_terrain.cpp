@@ -8,6 +8,8 @@
 #include <cmath>
 #include <variant>
 
+#include "core/allocator_policy.h"
+#include "core/runtime_limits.h"
 #include "frontend/screens/match_menus/prefab_block_counts.h"
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -151,6 +153,9 @@ void NativeFrontendModule::Impl::complete_live_map_loading() {
     match_loading.set_preload_snapshot(preload_snapshot(assets::PreloadBatchState::Complete, 1.0));
     live.live_map_loading = false;
     live.live_map_remesh_total = 0;
+    // The load's transfer, decoding and meshes went free on several threads;
+    // their pages go back before the match is played.
+    (void)core::return_freed_memory(core::runtime_limits::kept_freed_memory_bytes);
     // The server spawned the player before the map was there.
     if (pending_enter && !world) start_tutorial_pressed();
 }

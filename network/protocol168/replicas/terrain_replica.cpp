@@ -212,6 +212,18 @@ Protocol168TerrainReplica::Protocol168TerrainReplica(world::VxlMap& map_, float 
 
 Protocol168TerrainReplica::~Protocol168TerrainReplica() = default;
 
+std::size_t Protocol168TerrainReplica::memory_bytes() const {
+    std::size_t bytes = collapse ? collapse->memory_bytes() : 0;
+    bytes += expected_builds.size() *
+                 (sizeof(ExpectedBuildKey) + sizeof(std::uint32_t) + 2 * sizeof(void*)) +
+             expected_builds.bucket_count() * sizeof(void*);
+    bytes += dirty_chunks.capacity() * sizeof(world::ChunkKey) +
+             impact_events.capacity() * sizeof(world::TerrainImpactEvent);
+    for (const std::vector<world::FallingVoxel>& component : falling_components)
+        bytes += component.capacity() * sizeof(world::FallingVoxel);
+    return bytes;
+}
+
 void Protocol168TerrainReplica::set_background_collapse(bool enabled) {
     background_collapse = enabled;
     if (!enabled) return;

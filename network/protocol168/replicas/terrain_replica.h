@@ -100,6 +100,9 @@ public:
 
     std::optional<std::uint32_t> player_color(std::uint8_t player_id) const;
     std::size_t expected_build_count() const { return expected_builds.size(); }
+    // The bytes the replica keeps beside the map: its collapse worker's copy,
+    // the expected builds and what waits to be taken.
+    std::size_t memory_bytes() const;
 
 private:
     void record(const TerrainApplyResult& applied);

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <thread>
 
+#include "tests/support/generated_map.h"
 #include "tests/world/map/vxl_fixtures.h"
 #include "world/lighting/emissive_set.h"
 #include "world/lighting/static_light_field.h"
+#include "world/map/voxel_collapse.h"
 #include "world/map/vxl_map.h"
 
 namespace quarrion::world {
@@ -356,6 +358,180 @@ TEST(ChunkMesher, MeshingIntoOneMeshAgainAndAgainGivesFreshMeshes) {
         }
         EXPECT_EQ(reused.bounds_min, fresh.bounds_min) << key.x << ',' << key.y;
         EXPECT_EQ(reused.bounds_max, fresh.bounds_max) << key.x << ',' << key.y;
+    }
+}
+
+// A chunk meshed cell by cell, asking the map about every neighbour: the
+// plain statement of what a mesh holds without palette or static lights,
+// which the mesher's column masks must reproduce vertex for vertex.
+ChunkMesh cell_by_cell_mesh(const VxlMap& map, ChunkKey key, const ChunkMesherConfig& config) {
+    namespace lim = vxl_map_limits;
+    const auto solid = [&](std::int64_t x, std::int64_t y, std::int64_t z) {
+        if (x < 0 || y < 0 || x >= lim::width || y >= lim::length) return true;
+        if (z < 0) return false;
+        if (z >= lim::depth) return true;
+        return map.solid(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                         static_cast<std::uint32_t>(z));
+    };
+    ChunkMesh out;
+    out.key = key;
+    out.bounds_min.fill(std::numeric_limits<float>::max());
+    out.bounds_max.fill(std::numeric_limits<float>::lowest());
+    const std::uint32_t size = config.chunk_size;
+    for (std::uint32_t y = key.y * size; y < (key.y + 1) * size; ++y)
+        for (std::uint32_t x = key.x * size; x < (key.x + 1) * size; ++x)
+            for (std::uint32_t z = 0; z < lim::depth; ++z) {
+                if (!map.solid(x, y, z)) continue;
+                for (std::uint8_t f = 0; f < 6; ++f) {
+                    const auto& n = voxel_face::normals[f];
+                    const std::array<std::int64_t, 3> out_cell{
+                        std::int64_t{x} + n[0], std::int64_t{y} + n[1], std::int64_t{z} + n[2]};
+                    if (solid(out_cell[0], out_cell[1], out_cell[2])) continue;
+                    if (f == voxel_face::bottom && z == lim::bottom_z) continue;
+                    std::uint32_t packed = map.packed_color(x, y, z);
+                    if (f == voxel_face::top && z == lim::bottom_z) {
+                        const VxlColor b = config.base_color;
+                        packed = (std::uint32_t{b.a} << 24) | (std::uint32_t{b.r} << 16) |
+                                 (std::uint32_t{b.g} << 8) | b.b;
+                    }
+                    const std::size_t u = (f / 2 + 1) % 3;
+                    const std::size_t v = (f / 2 + 2) % 3;
+                    std::array<std::uint8_t, 4> codes{};
+                    for (std::size_t k = 0; k < 4; ++k) {
+                        const auto& corner = voxel_face::corners[f][k];
+                        std::array<std::int64_t, 3> a = out_cell;
+                        std::array<std::int64_t, 3> b = out_cell;
+                        a[u] += corner[u] == 0 ? -1 : 1;
+                        b[v] += corner[v] == 0 ? -1 : 1;
+                        std::array<std::int64_t, 3> d = a;
+                        d[v] = b[v];
+                        const bool sa = solid(a[0], a[1], a[2]);
+                        const bool sb = solid(b[0], b[1], b[2]);
+                        const bool sd = solid(d[0], d[1], d[2]);
+                        codes[k] = static_cast<std::uint8_t>(sa && sb ? 3 : sa + sb + sd);
+                    }
+                    const auto base = static_cast<std::uint32_t>(out.vertices.size());
+                    const float shade = config.shading[f];
+                    for (std::size_t k = 0; k < 4; ++k) {
+                        const auto& corner = voxel_face::corners[f][k];
+                        const float ao = std::clamp(config.shading[6 + codes[k]], 0.0f, 1.0f);
+                        ChunkVertex vertex;
+                        vertex.position = {static_cast<float>(x + corner[0]),
+                                           static_cast<float>(y + corner[1]),
+                                           static_cast<float>(z + corner[2])};
+                        for (std::size_t c = 0; c < 3; ++c) {
+                            const auto channel = static_cast<std::uint8_t>(packed >> (16 - 8 * c));
+                            vertex.color0[c] =
+                                config.legacy_lighting
+                                    ? static_cast<std::uint8_t>(std::clamp(
+                                          static_cast<float>(channel) * (shade * ao), 0.0f, 255.0f))
+                                    : channel;
+                        }
+                        vertex.color0[3] = static_cast<std::uint8_t>(packed >> 24);
+                        vertex.color1 = {f, codes[k],
+                                         static_cast<std::uint8_t>(config.legacy_lighting ? 1 : 0),
+                                         0};
+                        vertex.texcoord0 = {shade, ao, shade * ao, 0.0f};
+                        vertex.texcoord1 = ao;
+                        for (std::size_t i = 0; i < 3; ++i) {
+                            out.bounds_min[i] = std::min(out.bounds_min[i], vertex.position[i]);
+                            out.bounds_max[i] = std::max(out.bounds_max[i], vertex.position[i]);
+                        }
+                        out.vertices.push_back(vertex);
+                    }
+                    const bool flip = codes[0] + codes[2] > codes[1] + codes[3];
+                    const std::array<std::uint32_t, 6> quad =
+                        flip ? std::array<std::uint32_t, 6>{1, 2, 3, 1, 3, 0}
+                             : std::array<std::uint32_t, 6>{0, 1, 2, 0, 2, 3};
+                    for (const std::uint32_t i : quad)
+                        out.indices.push_back(base + i);
+                }
+            }
+    return out;
+}
+
+void expect_same_mesh(const ChunkMesh& got, const ChunkMesh& want) {
+    ASSERT_EQ(got.vertices.size(), want.vertices.size());
+    for (std::size_t i = 0; i < got.vertices.size(); ++i)
+        ASSERT_EQ(std::memcmp(&got.vertices[i], &want.vertices[i], sizeof(ChunkVertex)), 0)
+            << "vertex " << i << " of face " << int{want.vertices[i].color1[0]};
+    ASSERT_EQ(got.indices, want.indices);
+    EXPECT_EQ(got.bounds_min, want.bounds_min);
+    EXPECT_EQ(got.bounds_max, want.bounds_max);
+}
+
+// Edits at chunk borders, at the map's edge, its top and bottom rows, and a
+// collapse, re-meshed into one reused mesh as the live match does: every
+// touched chunk and its neighbours equal the cell-by-cell mesh.
+TEST(ChunkMesher, ReMeshedChunksAfterEditsMatchTheCellByCellMesh) {
+    auto loaded = VxlMap::load(quarrion::testing::generated_map_vxl());
+    ASSERT_TRUE(loaded.map);
+    VxlMap& map = *loaded.map;
+    const VxlColor built{90, 140, 30, 255};
+    struct Cell {
+        std::uint32_t x, y, z;
+    };
+    std::vector<Cell> touched;
+    const auto build = [&](std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+        ASSERT_TRUE(map.set_voxel(x, y, z, built));
+        touched.push_back({x, y, z});
+    };
+    const auto dig = [&](std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+        (void)map.clear_voxel(x, y, z);
+        touched.push_back({x, y, z});
+    };
+    for (std::uint32_t z = 20; z < 30; ++z) {
+        build(15, 40, z);  // both sides of an x border
+        build(16, 40, z);
+        build(47, 47, z);  // a corner of four chunks
+        build(48, 48, z);
+    }
+    build(200, 200, 0);  // the top row
+    build(0, 100, 50);   // the map's edge
+    build(511, 511, 60);
+    for (std::uint32_t z = 200; z <= vxl_map_limits::deepest_editable_z; ++z)
+        dig(31, 32, z);  // a shaft down to the bottom row at a border
+    dig(300, 300, map.surface_z(300, 300));
+    // A hanging pillar with an arm over the next chunk falls when the block
+    // under it goes.
+    for (std::uint32_t z = 5; z <= 16; ++z) {
+        ASSERT_FALSE(map.solid(79, 80, z));
+        build(79, 80, z);
+    }
+    for (const std::uint32_t x : {80u, 81u}) {
+        ASSERT_FALSE(map.solid(x, 80, 5));
+        build(x, 80, 5);
+    }
+    dig(79, 80, 16);
+    const VoxelCell removed{79, 80, 16};
+    const auto fallen = collapse_unsupported_components(map, {&removed, 1}, 1'000'000);
+    ASSERT_FALSE(fallen.empty());
+    for (const auto& group : fallen)
+        for (const FallingVoxel& voxel : group)
+            touched.push_back({voxel.x, voxel.y, voxel.z});
+
+    std::vector<ChunkKey> keys;
+    for (const Cell& c : touched)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const std::int64_t kx = std::int64_t{c.x} / 16 + dx;
+                const std::int64_t ky = std::int64_t{c.y} / 16 + dy;
+                if (kx < 0 || ky < 0 || kx >= 32 || ky >= 32) continue;
+                const ChunkKey key{static_cast<std::uint32_t>(kx), static_cast<std::uint32_t>(ky)};
+                if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+            }
+    for (const bool legacy : {false, true}) {
+        ChunkMesherConfig config;
+        config.legacy_lighting = legacy;
+        config.base_color = {1, 2, 3, 255};
+        const ChunkMesher mesher(config);
+        ChunkMesh reused;
+        for (const ChunkKey key : keys) {
+            SCOPED_TRACE(::testing::Message()
+                         << "chunk " << key.x << "," << key.y << (legacy ? " legacy" : ""));
+            mesher.mesh_into(map, key, reused);
+            expect_same_mesh(reused, cell_by_cell_mesh(map, key, config));
+        }
     }
 }
 
