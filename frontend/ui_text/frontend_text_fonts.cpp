@@ -74,6 +74,7 @@ FrontendText::~FrontendText() = default;
 
 void FrontendText::set_font(std::size_t slot, text::TextRasterizer* rasterizer) {
     if (slot < in.fonts.size()) in.fonts[slot] = rasterizer;
+    fitted_lines.clear();
 }
 
 std::uint64_t FrontendText::frame() const {
@@ -181,6 +182,13 @@ std::optional<render::UiTexture> FrontendText::text_texture(const text::TextRast
     std::string key(rasterizer.font_asset_id());
     key += ':';
     key += result.cache_key;
+    return keyed_text_texture(key, result);
+}
+
+std::optional<render::UiTexture> FrontendText::keyed_text_texture(
+    std::string_view key, const text::TextRasterResult& result) {
+    if (!result.raster || result.raster->bitmap.width == 0 || result.raster->bitmap.height == 0)
+        return std::nullopt;
     if (const auto hit = text_textures.find(key); hit != text_textures.end()) {
         hit->second.last_used_frame = frame();
         return hit->second.texture;
@@ -210,7 +218,7 @@ std::optional<render::UiTexture> FrontendText::text_texture(const text::TextRast
         fail("failed to upload UI glyph texture: " + std::string(in.renderer->last_error()));
         return std::nullopt;
     }
-    text_textures.emplace(std::move(key), CachedTextTexture{created->texture, frame()});
+    text_textures.emplace(std::string(key), CachedTextTexture{created->texture, frame()});
     return created->texture;
 }
 
@@ -219,6 +227,7 @@ void FrontendText::release_text_textures() {
         in.renderer->release_texture(cached.texture);
     text_textures.clear();
     wrapped.clear();
+    fitted_lines.clear();
 }
 
 void FrontendText::trim_text_textures() {
@@ -232,9 +241,9 @@ void FrontendText::trim_text_textures() {
             }
         }
     }
-    if (wrapped.size() > trim_threshold)
-        std::erase_if(wrapped,
-                      [&](const auto& entry) { return entry.second.last_used_frame != frame(); });
+    const auto unused = [&](const auto& entry) { return entry.second.last_used_frame != frame(); };
+    if (wrapped.size() > trim_threshold) std::erase_if(wrapped, unused);
+    if (fitted_lines.size() > trim_threshold) std::erase_if(fitted_lines, unused);
 }
 
 std::size_t FrontendText::text_texture_count() const {
