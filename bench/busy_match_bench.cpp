@@ -9,7 +9,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +31,13 @@
 #include "render/gpu/device.h"
 #include "tests/support/generated_map.h"
 #include "world/map/vxl_map.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 using namespace quarrion;
 
@@ -142,13 +148,14 @@ std::size_t resident_kib(const char* field) {
     return 0;
 }
 
-// The server's loop on its own thread, paced like the program's.
+// The server's loop on its own thread, paced like the program's, until the
+// server is asked to stop.
 class ServerThread {
 public:
     explicit ServerThread(stand_in::StandInServer& server)
-        : thread([this, &server] {
+        : server(server), thread([&server] {
               auto next = bench::Clock::now();
-              while (!stop.load()) {
+              while (!server.stop_requested()) {
                   next += std::chrono::nanoseconds(period_ns);
                   while (bench::Clock::now() < next)
                       server.service(1);
@@ -157,12 +164,12 @@ public:
               server.shutdown();
           }) {}
     ~ServerThread() {
-        stop = true;
+        server.request_stop();
         thread.join();
     }
 
 private:
-    std::atomic<bool> stop{false};
+    stand_in::StandInServer& server;
     std::thread thread;
 };
 
@@ -300,6 +307,8 @@ int main(int argc, char** argv) {
     const std::size_t rss_before = resident_kib("VmRSS:");
     const auto ticks = static_cast<std::size_t>(seconds * 60.0);
     std::size_t players_seen = 0;
+    // Under callgrind (--instr-atstart=no) only the measured run is counted.
+    CALLGRIND_START_INSTRUMENTATION;
     for (std::size_t i = 0; i < ticks; ++i) {
         if (!tick()) {
             std::fprintf(stderr, "busy_match_bench: the tick failed: %s\n",
@@ -309,6 +318,7 @@ int main(int argc, char** argv) {
         samples.add();
         players_seen = std::max(players_seen, impl.live_match.roster.players().size());
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
     frontend::set_frame_trace_sink(nullptr);
     const bool connected = impl.connection != nullptr && impl.world != nullptr;
 
