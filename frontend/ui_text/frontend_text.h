@@ -130,6 +130,11 @@ public:
         text::TextRasterizer* font = nullptr;
         std::string texture_key;  // the text texture cache's key of the raster
         std::uint64_t last_used_frame = 0;
+        // Where the text texture cache holds the raster's texture, valid
+        // while the cache has erased nothing since.
+        mutable render::UiTexture texture{};
+        mutable std::uint64_t* texture_last_used = nullptr;
+        mutable std::uint64_t texture_erasures = 0;
     };
     const FittedLine& fitted_line(const ui::TextDrawCommand& command, std::string_view text);
     std::size_t fitted_line_count() const { return fitted_lines.size(); }
@@ -162,8 +167,11 @@ private:
 
     std::uint64_t frame() const;
     void fail(std::string message) const;
-    std::optional<render::UiTexture> keyed_text_texture(std::string_view key,
-                                                        const text::TextRasterResult& result);
+    // The texture of a kept line, from where the cache last held it when
+    // nothing was erased since.
+    std::optional<render::UiTexture> line_texture(const FittedLine& line);
+    CachedTextTexture* text_texture_entry(std::string_view key,
+                                          const text::TextRasterResult& result);
     std::string fitted_line_key(const ui::TextDrawCommand& command, std::string_view text) const;
     std::string_view render_error() const;
     // Canvas-space text's raster pixel height and scale for the window.
@@ -181,13 +189,14 @@ private:
     // failure with the render error set.
     text::TextRasterizer* wrapped_font(const ui::TextDrawCommand& command, std::string_view text,
                                        FittedWrappedText& fitted);
-    // texture_key, when given, is the line's key in the text texture cache.
+    // kept, when given, is the line's kept fitting, whose texture it draws.
     bool place_line(const text::TextRasterizer& rasterizer, const text::TextRasterResult& line,
                     const ui::TextDrawCommand& command, double scale, double baseline,
-                    const std::string* texture_key = nullptr);
+                    const FittedLine* kept = nullptr);
 
     FrontendTextInputs in;
     std::map<std::string, CachedTextTexture, std::less<>> text_textures;
+    std::uint64_t text_texture_erasures = 1;  // raised by every erasure
     // Fitted wrapped lines per command: the shrink search measures more
     // prefixes than a rasterizer's cache keeps. Dropped with the textures.
     std::map<std::string, CachedWrap, std::less<>> wrapped;

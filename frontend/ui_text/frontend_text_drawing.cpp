@@ -53,7 +53,7 @@ std::optional<PlayerNamePlateGeometry> resolve_player_name_plate_geometry(
 bool FrontendText::place_line(const text::TextRasterizer& rasterizer,
                               const text::TextRasterResult& line,
                               const ui::TextDrawCommand& command, double f, double baseline,
-                              const std::string* texture_key) {
+                              const FittedLine* kept) {
     const auto& bitmap = line.raster->bitmap;
     if (bitmap.width == 0 || bitmap.height == 0) return true;
     const auto& m = line.raster->metrics;
@@ -72,8 +72,7 @@ bool FrontendText::place_line(const text::TextRasterizer& rasterizer,
     if (std::isfinite(x) && std::isfinite(y) && std::isfinite(w) && std::isfinite(h) &&
         (w <= 0.0 || h <= 0.0))
         return true;
-    const auto texture =
-        texture_key ? keyed_text_texture(*texture_key, line) : text_texture(rasterizer, line);
+    const auto texture = kept ? line_texture(*kept) : text_texture(rasterizer, line);
     if (!texture) return false;
     render::UiSprite sprite;
     sprite.texture = *texture;
@@ -158,7 +157,7 @@ bool FrontendText::draw_text(const ui::TextDrawCommand& command) {
         default:
             break;
     }
-    return place_line(*font, fitted.raster, command, f, baseline, &line.texture_key);
+    return place_line(*font, fitted.raster, command, f, baseline, &line);
 }
 
 bool FrontendText::prepare_text(const ui::TextDrawCommand& command) {
@@ -184,7 +183,7 @@ bool FrontendText::prepare_text(const ui::TextDrawCommand& command) {
     const auto& bitmap = fitted.raster.raster->bitmap;
     if (bitmap.width == 0 || bitmap.height == 0) return true;
     if (line.font == nullptr) return false;
-    return keyed_text_texture(line.texture_key, fitted.raster).has_value();
+    return line_texture(line).has_value();
 }
 
 bool FrontendText::draw_text_segment(const text::TextRasterizer& rasterizer,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -191,6 +192,31 @@ TEST_F(FrontendTextTest, AKeptFittingIsTheFittingAFreshFitMakes) {
         }
     }
     EXPECT_EQ(compared, 20);
+
+    // A kept line whose texture a trim released draws with a new one.
+    const auto kept = command("LITERAL|kept", {0, 0, 100, 20}, 12);
+    const auto frame_of = [&](const std::vector<ui::TextDrawCommand>& commands) {
+        return run_frame(
+            [&] {
+                return std::ranges::all_of(commands,
+                                           [&](const auto& c) { return text.prepare_text(c); });
+            },
+            [&] {
+                return std::ranges::all_of(commands,
+                                           [&](const auto& c) { return text.draw_text(c); });
+            });
+    };
+    ASSERT_TRUE(frame_of({kept})) << error;
+    // Wrapped texts fill the texture cache past its trim while the kept
+    // fittings stay few, so the trim drops the texture and keeps the line.
+    std::vector<ui::TextDrawCommand> others;
+    for (int i = 0; i < 400; ++i) {
+        others.push_back(command("LITERAL|o" + std::to_string(i), {0, 0, 100, 20}, 12));
+        others.back().wrap = ui::TextWrap::Wrap;
+    }
+    ASSERT_TRUE(frame_of(others)) << error;
+    EXPECT_TRUE(frame_of({kept})) << error;
+    EXPECT_EQ(draws_in(recorded(renderer), window_view).size(), 1U);
 
     // A failed fitting is not kept and fails again.
     for (std::size_t slot = 0; slot < font_slot_count; ++slot)
