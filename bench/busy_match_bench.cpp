@@ -4,9 +4,11 @@
 // 200 ms, a slab collapse every 10 s and a chat line every 175 ms, and plays
 // for 60 s (--seconds N for a shorter run) at 60 ticks a second. It prints
 // `frontend_tick` and `render_frame` at the median, the 99th percentile and
-// their worst, each split by the frame trace's own scopes, and the resident
-// memory with what the code can count of it.
+// their worst, each split by the frame trace's own scopes, with --opengl the
+// client's whole frame against its 8 ms budget, and the resident memory with
+// what the code can count of it.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,9 +51,20 @@ constexpr std::uint16_t bots = 31;
 constexpr std::int64_t period_ns = 16'666'667;
 constexpr double tick_budget_ms = 4.0;
 constexpr double tick_worst_ms = 16.0;
+constexpr double frame_budget_ms = 8.0;  // the client's frame on a real device
 
 // The scopes of one tick, summed by name (a scope may run more than once).
 std::map<std::string, std::int64_t, std::less<>> tick_scopes;
+
+// The main thread's own CPU time over the last frontend tick: the time it ran,
+// without the time a loaded machine kept it waiting for a core.
+std::int64_t tick_cpu_ns = 0;
+
+std::int64_t thread_cpu_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 void collect(std::string_view name, std::int64_t elapsed_ns) {
     const auto found = tick_scopes.find(name);
@@ -84,6 +97,7 @@ constexpr Part frame_parts[] = {
     {"hud_frame", "HUD (draw list)"},
     {"world_view", "world view"},
     {"frame_draw", "draw commands"},
+    {"frame_end", "device frame (driver)"},
 };
 
 double percentile(std::vector<double> values, double p) {
@@ -95,8 +109,10 @@ double percentile(std::vector<double> values, double p) {
 
 struct Samples {
     std::map<std::string, std::vector<double>, std::less<>> by_scope;  // ms per tick
+    std::vector<double> cpu;  // ms of the main thread's CPU time per tick
     std::size_t ticks = 0;
     void add() {
+        cpu.push_back(static_cast<double>(tick_cpu_ns) / 1e6);
         for (auto& [name, values] : by_scope)
             values.push_back(0.0);
         for (const auto& [name, ns] : tick_scopes) {
@@ -262,7 +278,10 @@ int main(int argc, char** argv) {
         context.paced = true;
         if (window) (void)window->tick(context);
         tick_scopes.clear();
-        return frontend.tick(context) == 0;
+        const std::int64_t cpu_before = thread_cpu_ns();
+        const bool ticked = frontend.tick(context) == 0;
+        tick_cpu_ns = thread_cpu_ns() - cpu_before;
+        return ticked;
     };
     const auto tick_until = [&](auto done, double limit_seconds) {
         const auto until = bench::Clock::now() + std::chrono::duration<double>(limit_seconds);
@@ -309,7 +328,10 @@ int main(int argc, char** argv) {
     std::size_t players_seen = 0;
     // Under callgrind (--instr-atstart=no) only the measured run is counted.
     CALLGRIND_START_INSTRUMENTATION;
-    for (std::size_t i = 0; i < ticks; ++i) {
+    // A software OpenGL driver draws far slower than the ticks: that run
+    // plays the same time rather than the same number of ticks.
+    const auto run_end = bench::Clock::now() + std::chrono::duration<double>(seconds);
+    for (std::size_t i = 0; i < ticks && !(opengl && bench::Clock::now() > run_end); ++i) {
         if (!tick()) {
             std::fprintf(stderr, "busy_match_bench: the tick failed: %s\n",
                          impl.status_message.c_str());
@@ -346,6 +368,24 @@ int main(int argc, char** argv) {
     std::printf("frontend_tick p99 %.3f ms (budget %.0f ms), worst %.3f ms (budget %.0f ms)%s\n",
                 p99, tick_budget_ms, worst, tick_worst_ms,
                 opengl ? " (the budgets hold for the Noop device)" : "");
+    if (!samples.cpu.empty())
+        std::printf(
+            "frontend_tick on the main thread's CPU clock (without the time the machine kept it "
+            "waiting): p50 %.3f ms, p99 %.3f ms, worst %.3f ms\n",
+            percentile(samples.cpu, 0.5), percentile(samples.cpu, 0.99),
+            *std::max_element(samples.cpu.begin(), samples.cpu.end()));
+    if (opengl) {
+        // On the real device the frame is the player's: the whole of
+        // render_frame, the driver's work included, against its budget.
+        const std::vector<double>& frames = samples.of("render_frame");
+        const double frame_p99 = percentile(frames, 0.99);
+        std::printf(
+            "client frame in a %zu-player match (OpenGL): p50 %.3f ms, p99 %.3f ms, worst %.3f "
+            "ms; budget %.0f ms: %s\n",
+            players_seen, percentile(frames, 0.5), frame_p99,
+            frames.empty() ? 0.0 : *std::max_element(frames.begin(), frames.end()), frame_budget_ms,
+            frame_p99 <= frame_budget_ms ? "within" : "OVER");
+    }
 
     const gpu::Device& device = *impl.ui_renderer.device();
     const gpu::ResourceCounts counts = device.resource_counts();
