@@ -4,13 +4,14 @@
 // 200 ms, a slab collapse every 10 s and a chat line every 175 ms, and plays
 // for 60 s (--seconds N for a shorter run) at 60 ticks a second. It prints
 // `frontend_tick` and `render_frame` at the median, the 99th percentile and
-// their worst, each split by the frame trace's own scopes, and the resident
-// memory split by its owners and the allocator's slack.
+// their worst, each split by the frame trace's own scopes, with --opengl the
+// client's whole frame against its 8 ms budget, and the resident memory split
+// by its owners and the allocator's slack.
 #include <malloc.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -37,6 +38,13 @@
 #include "tests/support/generated_map.h"
 #include "world/map/vxl_map.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 using namespace quarrion;
 
 namespace {
@@ -47,9 +55,20 @@ constexpr std::uint16_t bots = 31;
 constexpr std::int64_t period_ns = 16'666'667;
 constexpr double tick_budget_ms = 4.0;
 constexpr double tick_worst_ms = 16.0;
+constexpr double frame_budget_ms = 8.0;  // the client's frame on a real device
 
 // The scopes of one tick, summed by name (a scope may run more than once).
 std::map<std::string, std::int64_t, std::less<>> tick_scopes;
+
+// The main thread's own CPU time over the last frontend tick: the time it ran,
+// without the time a loaded machine kept it waiting for a core.
+std::int64_t tick_cpu_ns = 0;
+
+std::int64_t thread_cpu_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 void collect(std::string_view name, std::int64_t elapsed_ns) {
     const auto found = tick_scopes.find(name);
@@ -82,6 +101,7 @@ constexpr Part frame_parts[] = {
     {"hud_frame", "HUD (draw list)"},
     {"world_view", "world view"},
     {"frame_draw", "draw commands"},
+    {"frame_end", "device frame (driver)"},
 };
 
 double percentile(std::vector<double> values, double p) {
@@ -93,8 +113,10 @@ double percentile(std::vector<double> values, double p) {
 
 struct Samples {
     std::map<std::string, std::vector<double>, std::less<>> by_scope;  // ms per tick
+    std::vector<double> cpu;  // ms of the main thread's CPU time per tick
     std::size_t ticks = 0;
     void add() {
+        cpu.push_back(static_cast<double>(tick_cpu_ns) / 1e6);
         for (auto& [name, values] : by_scope)
             values.push_back(0.0);
         for (const auto& [name, ns] : tick_scopes) {
@@ -146,13 +168,14 @@ std::size_t resident_kib(const char* field) {
     return 0;
 }
 
-// The server's loop on its own thread, paced like the program's.
+// The server's loop on its own thread, paced like the program's, until the
+// server is asked to stop.
 class ServerThread {
 public:
     explicit ServerThread(stand_in::StandInServer& server)
-        : thread([this, &server] {
+        : server(server), thread([&server] {
               auto next = bench::Clock::now();
-              while (!stop.load()) {
+              while (!server.stop_requested()) {
                   next += std::chrono::nanoseconds(period_ns);
                   while (bench::Clock::now() < next)
                       server.service(1);
@@ -161,12 +184,12 @@ public:
               server.shutdown();
           }) {}
     ~ServerThread() {
-        stop = true;
+        server.request_stop();
         thread.join();
     }
 
 private:
-    std::atomic<bool> stop{false};
+    stand_in::StandInServer& server;
     std::thread thread;
 };
 
@@ -259,7 +282,10 @@ int main(int argc, char** argv) {
         context.paced = true;
         if (window) (void)window->tick(context);
         tick_scopes.clear();
-        return frontend.tick(context) == 0;
+        const std::int64_t cpu_before = thread_cpu_ns();
+        const bool ticked = frontend.tick(context) == 0;
+        tick_cpu_ns = thread_cpu_ns() - cpu_before;
+        return ticked;
     };
     const auto tick_until = [&](auto done, double limit_seconds) {
         const auto until = bench::Clock::now() + std::chrono::duration<double>(limit_seconds);
@@ -304,7 +330,12 @@ int main(int argc, char** argv) {
     const std::size_t rss_before = resident_kib("VmRSS:");
     const auto ticks = static_cast<std::size_t>(seconds * 60.0);
     std::size_t players_seen = 0;
-    for (std::size_t i = 0; i < ticks; ++i) {
+    // Under callgrind (--instr-atstart=no) only the measured run is counted.
+    CALLGRIND_START_INSTRUMENTATION;
+    // A software OpenGL driver draws far slower than the ticks: that run
+    // plays the same time rather than the same number of ticks.
+    const auto run_end = bench::Clock::now() + std::chrono::duration<double>(seconds);
+    for (std::size_t i = 0; i < ticks && !(opengl && bench::Clock::now() > run_end); ++i) {
         if (!tick()) {
             std::fprintf(stderr, "busy_match_bench: the tick failed: %s\n",
                          impl.status_message.c_str());
@@ -313,6 +344,7 @@ int main(int argc, char** argv) {
         samples.add();
         players_seen = std::max(players_seen, impl.live_match.roster.players().size());
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
     frontend::set_frame_trace_sink(nullptr);
     const bool connected = impl.connection != nullptr && impl.world != nullptr;
 
@@ -340,6 +372,24 @@ int main(int argc, char** argv) {
     std::printf("frontend_tick p99 %.3f ms (budget %.0f ms), worst %.3f ms (budget %.0f ms)%s\n",
                 p99, tick_budget_ms, worst, tick_worst_ms,
                 opengl ? " (the budgets hold for the Noop device)" : "");
+    if (!samples.cpu.empty())
+        std::printf(
+            "frontend_tick on the main thread's CPU clock (without the time the machine kept it "
+            "waiting): p50 %.3f ms, p99 %.3f ms, worst %.3f ms\n",
+            percentile(samples.cpu, 0.5), percentile(samples.cpu, 0.99),
+            *std::max_element(samples.cpu.begin(), samples.cpu.end()));
+    if (opengl) {
+        // On the real device the frame is the player's: the whole of
+        // render_frame, the driver's work included, against its budget.
+        const std::vector<double>& frames = samples.of("render_frame");
+        const double frame_p99 = percentile(frames, 0.99);
+        std::printf(
+            "client frame in a %zu-player match (OpenGL): p50 %.3f ms, p99 %.3f ms, worst %.3f "
+            "ms; budget %.0f ms: %s\n",
+            players_seen, percentile(frames, 0.5), frame_p99,
+            frames.empty() ? 0.0 : *std::max_element(frames.begin(), frames.end()), frame_budget_ms,
+            frame_p99 <= frame_budget_ms ? "within" : "OVER");
+    }
 
     const gpu::Device& device = *impl.ui_renderer.device();
     const gpu::ResourceCounts counts = device.resource_counts();

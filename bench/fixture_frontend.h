@@ -2,6 +2,8 @@
 // The start the frontend benchmarks share: the fixture tree written into a
 // fresh folder below the temporary folder, and the frontend started over it.
 // Failures go to standard error under the program's name.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -12,11 +14,12 @@
 
 namespace quarrion::bench {
 
-// The folder "quarrion_<program>" below the temporary folder, emptied and
-// holding the fixture tree; none when the tree cannot be written.
+// The folder "quarrion_<program>_<process id>" below the temporary folder,
+// emptied and holding the fixture tree, so that two runs at once do not share
+// it; none when the tree cannot be written.
 inline std::optional<std::filesystem::path> fresh_fixture_folder(const std::string& program) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("quarrion_" + program);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("quarrion_" + program + "_" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     fixture_assets::FixtureTreeOptions tree;
     tree.program_folder = folder;

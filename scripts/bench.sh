@@ -6,7 +6,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/bench"
 
 "$root/scripts/setup.sh"
-export CCACHE_DIR="${CCACHE_DIR:-$root/build/ccache}"
+# The compiler cache stays in ccache's own place (~/.cache/ccache unless the
+# caller sets CCACHE_DIR), shared with every other build of the project.
+# shellcheck source=scripts/ccache_env.sh
+source "$root/scripts/ccache_env.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQUARRION_BUILD_TESTS=OFF -DQUARRION_BUILD_BENCHMARKS=ON > /dev/null
 cmake --build "$build" -j "$(nproc)"

@@ -5,6 +5,7 @@
 #include <enet/enet.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -86,7 +87,8 @@ struct StandInServer::State {
     StandInConfig config;
     ENetHost* host = nullptr;
     bool enet_ready = false;
-    bool stop = false;
+    // Set by the loop itself or by request_stop from any thread.
+    std::atomic<bool> stop{false};
 
     // The map as loaded, its file CRC, and the map as the match changed it.
     Bytes map_file;

@@ -146,7 +146,11 @@ std::size_t StandInServer::bots() const {
 }
 
 void StandInServer::request_stop() {
-    state->stop = true;
+    state->stop.store(true);
+}
+
+bool StandInServer::stop_requested() const {
+    return state->stop.load();
 }
 
 void StandInServer::State::send(Player& player, const Bytes& packet, bool reliable) {

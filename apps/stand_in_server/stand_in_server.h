@@ -23,7 +23,10 @@ public:
     // Until "shutdown" on the control channel, its end, or `request_stop`;
     // writes the status file on the way and returns the exit status.
     int run();
+    // Safe from any thread: `run` returns after its current step, and a
+    // caller driving `service` and `tick` itself reads `stop_requested`.
     void request_stop();
+    bool stop_requested() const;
 
     // Handles what the network brought for up to `wait_ms`.
     void service(std::uint32_t wait_ms);

@@ -146,7 +146,12 @@ bool NativeFrontendModule::Impl::render_frame() {
         drawn = draw_frame_commands(list, factor) && draw_inventory_view();
     }
     if (!drawn && last_error.empty()) last_error = std::string(rejected_draw);
-    const bool ended = ui_renderer.end_frame();
+    bool ended = false;
+    {
+        // The device's frame: on a real device, the driver's share.
+        const PerformanceScope end_scope("frame_end", 4000);
+        ended = ui_renderer.end_frame();
+    }
     if (!ended && drawn) last_error = std::string(ui_renderer.last_error());
     if (ended) {
         save_pending_screenshot();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "render/ui_types.h"
@@ -122,6 +123,24 @@ public:
 
     // Fitting.
     FittedText fitted_text(const ui::TextDrawCommand& command);
+    // A single-line command's fitting and the font that draws it, as
+    // fitted_text and font_for_text (text as written) give them, kept per
+    // font, text, size, box, fit and window while it is drawn, so that the
+    // prepare and draw passes and the frames after them neither select a
+    // font nor ask a rasterizer again. `font` is null when the raster failed.
+    struct FittedLine {
+        FittedText fitted;
+        text::TextRasterizer* font = nullptr;
+        std::string texture_key;  // the text texture cache's key of the raster
+        std::uint64_t last_used_frame = 0;
+        // Where the text texture cache holds the raster's texture, valid
+        // while the cache has erased nothing since.
+        mutable render::UiTexture texture{};
+        mutable std::uint64_t* texture_last_used = nullptr;
+        mutable std::uint64_t texture_erasures = 0;
+    };
+    const FittedLine& fitted_line(const ui::TextDrawCommand& command, std::string_view text);
+    std::size_t fitted_line_count() const { return fitted_lines.size(); }
     FittedWrappedText fitted_retail_wrapped_text(const ui::TextDrawCommand& command);
     // The retail greedy wrap: each paragraph whole if it fits, else word by
     // word while the line fits. Pieces are measured from one shaping of
@@ -151,6 +170,12 @@ private:
 
     std::uint64_t frame() const;
     void fail(std::string message) const;
+    // The texture of a kept line, from where the cache last held it when
+    // nothing was erased since.
+    std::optional<render::UiTexture> line_texture(const FittedLine& line);
+    CachedTextTexture* text_texture_entry(std::string_view key,
+                                          const text::TextRasterResult& result);
+    std::string fitted_line_key(const ui::TextDrawCommand& command, std::string_view text) const;
     std::string_view render_error() const;
     // Canvas-space text's raster pixel height and scale for the window.
     std::pair<std::uint32_t, double> canvas_resolution(const ui::TextDrawCommand& command,
@@ -167,14 +192,21 @@ private:
     // failure with the render error set.
     text::TextRasterizer* wrapped_font(const ui::TextDrawCommand& command, std::string_view text,
                                        FittedWrappedText& fitted);
+    // kept, when given, is the line's kept fitting, whose texture it draws.
     bool place_line(const text::TextRasterizer& rasterizer, const text::TextRasterResult& line,
-                    const ui::TextDrawCommand& command, double scale, double baseline);
+                    const ui::TextDrawCommand& command, double scale, double baseline,
+                    const FittedLine* kept = nullptr);
 
     FrontendTextInputs in;
     std::map<std::string, CachedTextTexture, std::less<>> text_textures;
+    std::uint64_t text_texture_erasures = 1;  // raised by every erasure
     // Fitted wrapped lines per command: the shrink search measures more
     // prefixes than a rasterizer's cache keeps. Dropped with the textures.
     std::map<std::string, CachedWrap, std::less<>> wrapped;
+    // Single-line fittings by command; dropped with the textures and when a
+    // font slot changes, trimmed like them.
+    std::unordered_map<std::string, FittedLine> fitted_lines;
+    FittedLine unkept_line;  // a failed fitting, or one past the bound
 };
 
 // The pixel height of a text size: max(1, floor(size + 0.5)); 1 for NaN.

@@ -52,7 +52,8 @@ std::optional<PlayerNamePlateGeometry> resolve_player_name_plate_geometry(
 
 bool FrontendText::place_line(const text::TextRasterizer& rasterizer,
                               const text::TextRasterResult& line,
-                              const ui::TextDrawCommand& command, double f, double baseline) {
+                              const ui::TextDrawCommand& command, double f, double baseline,
+                              const FittedLine* kept) {
     const auto& bitmap = line.raster->bitmap;
     if (bitmap.width == 0 || bitmap.height == 0) return true;
     const auto& m = line.raster->metrics;
@@ -71,7 +72,7 @@ bool FrontendText::place_line(const text::TextRasterizer& rasterizer,
     if (std::isfinite(x) && std::isfinite(y) && std::isfinite(w) && std::isfinite(h) &&
         (w <= 0.0 || h <= 0.0))
         return true;
-    const auto texture = text_texture(rasterizer, line);
+    const auto texture = kept ? line_texture(*kept) : text_texture(rasterizer, line);
     if (!texture) return false;
     render::UiSprite sprite;
     sprite.texture = *texture;
@@ -121,7 +122,8 @@ bool FrontendText::draw_text(const ui::TextDrawCommand& command) {
         return true;
     }
 
-    const FittedText fitted = fitted_text(command);
+    const FittedLine& line = fitted_line(command, text);
+    const FittedText& fitted = line.fitted;
     if (!fitted.raster.raster) {
         if (render_error().empty())
             fail("failed to rasterize '" + command.text + "': " + fitted.raster.error_message +
@@ -130,7 +132,7 @@ bool FrontendText::draw_text(const ui::TextDrawCommand& command) {
                  decimal_text(command.rect.width) + "]");
         return false;
     }
-    text::TextRasterizer* font = font_for_text(command.font, text, text::TextCase::preserve);
+    text::TextRasterizer* font = line.font;
     if (font == nullptr) {
         fail("no UI font covers localized text '" + command.text + "'");
         return false;
@@ -155,7 +157,7 @@ bool FrontendText::draw_text(const ui::TextDrawCommand& command) {
         default:
             break;
     }
-    return place_line(*font, fitted.raster, command, f, baseline);
+    return place_line(*font, fitted.raster, command, f, baseline, &line);
 }
 
 bool FrontendText::prepare_text(const ui::TextDrawCommand& command) {
@@ -170,7 +172,8 @@ bool FrontendText::prepare_text(const ui::TextDrawCommand& command) {
         }
         return true;
     }
-    const FittedText fitted = fitted_text(command);
+    const FittedLine& line = fitted_line(command, text);
+    const FittedText& fitted = line.fitted;
     if (!fitted.raster.raster) {
         fail("failed to rasterize '" + command.text + "': " + fitted.raster.error_message +
              " [font " + command.font + " at " + decimal_text(command.rect.x) + "," +
@@ -179,9 +182,8 @@ bool FrontendText::prepare_text(const ui::TextDrawCommand& command) {
     }
     const auto& bitmap = fitted.raster.raster->bitmap;
     if (bitmap.width == 0 || bitmap.height == 0) return true;
-    text::TextRasterizer* font = font_for_text(command.font, text, text::TextCase::preserve);
-    if (font == nullptr) return false;
-    return text_texture(*font, fitted.raster).has_value();
+    if (line.font == nullptr) return false;
+    return line_texture(line).has_value();
 }
 
 bool FrontendText::draw_text_segment(const text::TextRasterizer& rasterizer,

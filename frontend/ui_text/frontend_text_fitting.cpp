@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 
+#include "frontend/localization/localization_catalog.h"
 #include "frontend/ui_text/frontend_text.h"
 #include "text/text_piece_measure.h"
 
@@ -138,6 +139,61 @@ FittedText FrontendText::fitted_text(const ui::TextDrawCommand& command) {
             fitted.fit_scale = command.rect.width / measured;
     }
     return fitted;
+}
+
+std::string FrontendText::fitted_line_key(const ui::TextDrawCommand& c,
+                                          std::string_view text) const {
+    // Everything fitted_text and font_for_text read: the text and its font,
+    // the size and box, the fit, the space with the window it is drawn in,
+    // the case, the outline and the language that picks the font.
+    const ui::PixelExtent extent = in.frame_extent ? *in.frame_extent : ui::PixelExtent{};
+    const double numbers[] = {c.size, c.scale, c.rect.width, c.rect.height};
+    const std::int32_t fields[] = {static_cast<std::int32_t>(c.fit),
+                                   static_cast<std::int32_t>(c.space),
+                                   static_cast<std::int32_t>(c.transform),
+                                   static_cast<std::int32_t>(c.outline),
+                                   extent.width,
+                                   extent.height};
+    const std::string_view locale = in.catalog ? in.catalog->active_locale() : "en";
+    std::string key;
+    key.reserve(sizeof numbers + sizeof fields + c.font.size() + locale.size() + text.size() + 2);
+    key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    key.append(reinterpret_cast<const char*>(fields), sizeof fields);
+    key += c.font;
+    key += '\0';
+    key += locale;
+    key += '\0';
+    key += text;
+    return key;
+}
+
+const FrontendText::FittedLine& FrontendText::fitted_line(const ui::TextDrawCommand& command,
+                                                          std::string_view text) {
+    std::string key = fitted_line_key(command, text);
+    if (const auto hit = fitted_lines.find(key); hit != fitted_lines.end()) {
+        hit->second.last_used_frame = frame();
+        return hit->second;
+    }
+    FittedLine line{fitted_text(command), nullptr, {}, frame()};
+    if (!line.fitted.raster.raster) {
+        unkept_line = std::move(line);
+        return unkept_line;
+    }
+    // A raster means a ready candidate, so a font is always found here.
+    line.font = font_for_text(command.font, text, text::TextCase::preserve);
+    if (line.font == nullptr) {
+        unkept_line = std::move(line);
+        return unkept_line;
+    }
+    line.texture_key = std::string(line.font->font_asset_id()) + ":" + line.fitted.raster.cache_key;
+    if (fitted_lines.size() >= max_wrapped_entries)
+        std::erase_if(fitted_lines,
+                      [&](const auto& e) { return e.second.last_used_frame != frame(); });
+    if (fitted_lines.size() >= max_wrapped_entries) {
+        unkept_line = std::move(line);
+        return unkept_line;
+    }
+    return fitted_lines.emplace(std::move(key), std::move(line)).first->second;
 }
 
 struct FrontendText::WrapMeasures {

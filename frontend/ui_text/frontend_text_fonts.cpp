@@ -74,6 +74,7 @@ FrontendText::~FrontendText() = default;
 
 void FrontendText::set_font(std::size_t slot, text::TextRasterizer* rasterizer) {
     if (slot < in.fonts.size()) in.fonts[slot] = rasterizer;
+    fitted_lines.clear();
 }
 
 std::uint64_t FrontendText::frame() const {
@@ -188,9 +189,31 @@ std::optional<render::UiTexture> FrontendText::text_texture(const text::TextRast
     std::string key(rasterizer.font_asset_id());
     key += ':';
     key += result.cache_key;
+    const CachedTextTexture* entry = text_texture_entry(key, result);
+    if (entry == nullptr) return std::nullopt;
+    return entry->texture;
+}
+
+std::optional<render::UiTexture> FrontendText::line_texture(const FittedLine& line) {
+    if (line.texture_last_used != nullptr && line.texture_erasures == text_texture_erasures) {
+        *line.texture_last_used = frame();
+        return line.texture;
+    }
+    CachedTextTexture* entry = text_texture_entry(line.texture_key, line.fitted.raster);
+    if (entry == nullptr) return std::nullopt;
+    line.texture = entry->texture;
+    line.texture_last_used = &entry->last_used_frame;
+    line.texture_erasures = text_texture_erasures;
+    return entry->texture;
+}
+
+FrontendText::CachedTextTexture* FrontendText::text_texture_entry(
+    std::string_view key, const text::TextRasterResult& result) {
+    if (!result.raster || result.raster->bitmap.width == 0 || result.raster->bitmap.height == 0)
+        return nullptr;
     if (const auto hit = text_textures.find(key); hit != text_textures.end()) {
         hit->second.last_used_frame = frame();
-        return hit->second.texture;
+        return &hit->second;
     }
     if (text_textures.size() >= max_text_textures) {
         // Room is made from earlier frames' texts, oldest first; only a frame
@@ -204,9 +227,10 @@ std::optional<render::UiTexture> FrontendText::text_texture(const text::TextRast
         if (oldest == text_textures.end() ||
             !in.renderer->release_texture(oldest->second.texture)) {
             fail("UI glyph texture cache reached its bounded 512-entry limit");
-            return std::nullopt;
+            return nullptr;
         }
         text_textures.erase(oldest);
+        ++text_texture_erasures;
     }
     const auto& bitmap = result.raster->bitmap;
     const auto created = in.renderer->create_texture_rgba8(
@@ -215,17 +239,19 @@ std::optional<render::UiTexture> FrontendText::text_texture(const text::TextRast
         render::TextureFilter::nearest);
     if (!created) {
         fail("failed to upload UI glyph texture: " + std::string(in.renderer->last_error()));
-        return std::nullopt;
+        return nullptr;
     }
-    text_textures.emplace(std::move(key), CachedTextTexture{created->texture, frame()});
-    return created->texture;
+    return &text_textures.emplace(std::string(key), CachedTextTexture{created->texture, frame()})
+                .first->second;
 }
 
 void FrontendText::release_text_textures() {
     for (const auto& [key, cached] : text_textures)
         in.renderer->release_texture(cached.texture);
     text_textures.clear();
+    ++text_texture_erasures;
     wrapped.clear();
+    fitted_lines.clear();
 }
 
 void FrontendText::trim_text_textures() {
@@ -234,14 +260,15 @@ void FrontendText::trim_text_textures() {
             if (it->second.last_used_frame != frame() &&
                 in.renderer->release_texture(it->second.texture)) {
                 it = text_textures.erase(it);
+                ++text_texture_erasures;
             } else {
                 ++it;
             }
         }
     }
-    if (wrapped.size() > trim_threshold)
-        std::erase_if(wrapped,
-                      [&](const auto& entry) { return entry.second.last_used_frame != frame(); });
+    const auto unused = [&](const auto& entry) { return entry.second.last_used_frame != frame(); };
+    if (wrapped.size() > trim_threshold) std::erase_if(wrapped, unused);
+    if (fitted_lines.size() > trim_threshold) std::erase_if(fitted_lines, unused);
 }
 
 std::size_t FrontendText::text_texture_count() const {

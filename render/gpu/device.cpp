@@ -270,6 +270,13 @@ struct Device::Impl {
     std::vector<device_records::FrameBufferRecord> frame_buffer_records;
     std::vector<device_records::UniformRecord> uniform_records;
     std::uint64_t uniform_generation = 0;
+    // The recorder's draws keep every uniform's value. Within a frame, a
+    // value not set again since it was last kept is shared by offset, and
+    // a draw after no change at all shares the previous draw's snapshots.
+    static constexpr std::uint32_t not_kept = UINT32_MAX;
+    std::vector<std::uint32_t> kept_uniform_floats;  // per uniform, into frame.uniform_floats
+    bool uniforms_changed = true;
+    std::uint32_t kept_uniform_begin = 0, kept_uniform_count = 0;
 
     // Destruction waits for the end of the frame: draws already submitted may
     // reference the resource.
@@ -447,6 +454,49 @@ struct Device::Impl {
         program.resolved_generation = uniform_generation;
     }
 
+    // Every uniform with a value, as the recorder keeps them for a draw.
+    void snapshot_all_uniforms(DrawRecord& draw) {
+        if (!uniforms_changed) {
+            draw.uniform_begin = kept_uniform_begin;
+            draw.uniform_count = kept_uniform_count;
+            return;
+        }
+        if (kept_uniform_floats.size() < uniform_records.size())
+            kept_uniform_floats.resize(uniform_records.size(), not_kept);
+        for (std::size_t u = 0; u < uniform_records.size(); ++u) {
+            const device_records::UniformRecord& record = uniform_records[u];
+            if (!uniforms.is_live(static_cast<std::uint16_t>(u)) || !record.has_value ||
+                record.type == UniformType::sampler)
+                continue;
+            UniformSnapshot snap;
+            snap.handle = {static_cast<std::uint16_t>(u)};
+            snap.program_slot = 0xFFFF;
+            snap.floats = static_cast<std::uint16_t>(record.value.size());
+            std::uint32_t& kept = kept_uniform_floats[u];
+            if (kept == not_kept) {
+                kept = static_cast<std::uint32_t>(frame.uniform_floats.size());
+                frame.uniform_floats.insert(frame.uniform_floats.end(), record.value.begin(),
+                                            record.value.end());
+            }
+            snap.offset = kept;
+            frame.uniforms.push_back(snap);
+        }
+        draw.uniform_count = static_cast<std::uint32_t>(frame.uniforms.size()) - draw.uniform_begin;
+        kept_uniform_begin = draw.uniform_begin;
+        kept_uniform_count = draw.uniform_count;
+        uniforms_changed = false;
+    }
+
+    void forget_kept_uniform(std::uint16_t u) {
+        if (u < kept_uniform_floats.size()) kept_uniform_floats[u] = not_kept;
+        uniforms_changed = true;
+    }
+
+    void forget_kept_uniforms() {
+        std::fill(kept_uniform_floats.begin(), kept_uniform_floats.end(), not_kept);
+        uniforms_changed = true;
+    }
+
     void snapshot_uniform(std::uint16_t u, std::uint16_t slot) {
         const device_records::UniformRecord& record = uniform_records[u];
         if (!record.has_value || record.type == UniformType::sampler) return;
@@ -514,6 +564,7 @@ struct Device::Impl {
         frame.touched = {};
         frame.uniforms.clear();
         frame.uniform_floats.clear();
+        forget_kept_uniforms();
         frame.transient_vertices_used = 0;
         frame.transient_indices_used = 0;
         frame.screenshot_requested = false;
@@ -642,6 +693,7 @@ void Device::shutdown() {
     s.texture_records.clear();
     s.frame_buffer_records.clear();
     s.uniform_records.clear();
+    s.forget_kept_uniforms();
     s.doomed_shaders.clear();
     s.doomed_programs.clear();
     s.doomed_vertex_buffers.clear();
@@ -1202,6 +1254,7 @@ UniformHandle Device::create_uniform(std::string_view name, UniformType type, st
     if (s.uniform_records.size() <= idx) s.uniform_records.resize(idx + 1U);
     s.uniform_records[idx] = {std::string(name), type, num, 1, false, {}};
     ++s.uniform_generation;
+    s.forget_kept_uniform(idx);
     return {idx};
 }
 
@@ -1213,6 +1266,7 @@ void Device::destroy(UniformHandle handle) {
     s.uniforms.release(handle.idx);
     record = {};
     ++s.uniform_generation;
+    s.forget_kept_uniform(handle.idx);
 }
 
 void Device::set_uniform(UniformHandle handle, const void* value, std::uint16_t num) {
@@ -1225,6 +1279,7 @@ void Device::set_uniform(UniformHandle handle, const void* value, std::uint16_t 
     record.value.resize(floats);
     std::memcpy(record.value.data(), value, floats * sizeof(float));
     record.has_value = true;
+    s.forget_kept_uniform(handle.idx);
 }
 
 void Device::set_view_name(ViewId view, std::string_view name) {
@@ -1395,9 +1450,7 @@ void Device::submit(ViewId view, ProgramHandle program, std::uint32_t depth,
     if (s.backend_type == BackendType::noop) {
         // Nothing tells the recorder which uniforms a program reads, so a
         // recorded draw keeps every value set so far.
-        for (std::size_t u = 0; u < s.uniform_records.size(); ++u)
-            if (s.uniforms.is_live(static_cast<std::uint16_t>(u)))
-                s.snapshot_uniform(static_cast<std::uint16_t>(u), 0xFFFF);
+        s.snapshot_all_uniforms(draw);
     } else {
         s.resolve_program(record);
         for (std::size_t i = 0; i < record.resolved.size(); ++i)
@@ -1409,8 +1462,9 @@ void Device::submit(ViewId view, ProgramHandle program, std::uint32_t depth,
                 if (record.resolved[i] == binding.sampler.idx)
                     binding.program_slot = static_cast<std::uint16_t>(i);
         }
+        draw.uniform_count =
+            static_cast<std::uint32_t>(s.frame.uniforms.size()) - draw.uniform_begin;
     }
-    draw.uniform_count = static_cast<std::uint32_t>(s.frame.uniforms.size()) - draw.uniform_begin;
     // Resources destroyed later this frame stay alive until it is rendered,
     // so only handles already dead are dropped here.
     for (TextureBinding& binding : draw.textures)

@@ -82,6 +82,64 @@ TEST_F(NoopDevice, UniformsKeepTheirValueAndEachSubmitSnapshotsIt) {
         6.0F);  // the value outlives the frame
 }
 
+TEST_F(NoopDevice, EveryDrawKeepsTheValuesSetBeforeItWhateverTheyShare) {
+    // Each draw must read exactly the live uniforms with their values at its
+    // submit, however the recorder shares unchanged values between draws.
+    struct Step {
+        char op;  // 's' set, 'c' create, 'd' destroy, 'q' submit, 'f' frame
+        int uniform = 0;
+        float value = 0;
+    };
+    const Step script[] = {
+        {'c', 0},    {'c', 1},    {'q'},       {'s', 0, 1}, {'q'},       {'q'},
+        {'s', 1, 2}, {'q'},       {'s', 0, 3}, {'s', 0, 4}, {'q'},       {'c', 2},
+        {'q'},       {'s', 2, 5}, {'q'},       {'q'},       {'f'},       {'q'},
+        {'s', 1, 6}, {'q'},       {'d', 0},    {'q'},       {'s', 2, 7}, {'q'},
+        {'f'},       {'q'},       {'c', 0},    {'s', 0, 8}, {'q'},       {'f'},
+    };
+    const UniformType types[] = {UniformType::vec4, UniformType::mat4, UniformType::vec4};
+    const std::uint16_t counts[] = {1, 3, 2};
+    std::array<UniformHandle, 3> handles{};
+    std::array<std::vector<float>, 3> values{};  // empty: no value or not live
+    std::vector<std::array<std::vector<float>, 3>> expected;
+    int checked = 0;
+    for (const Step& step : script) {
+        const auto u = static_cast<std::size_t>(step.uniform);
+        if (step.op == 'c') {
+            handles[u] = device.create_uniform("u_" + std::to_string(u), types[u], counts[u]);
+            ASSERT_TRUE(is_valid(handles[u]));
+        } else if (step.op == 's') {
+            values[u].assign((types[u] == UniformType::mat4 ? 16U : 4U) * counts[u], step.value);
+            values[u].back() = step.value + 0.5F;
+            device.set_uniform(handles[u], values[u].data(), counts[u]);
+        } else if (step.op == 'd') {
+            device.destroy(handles[u]);
+            values[u].clear();
+        } else if (step.op == 'q') {
+            submit_quad(1);
+            expected.push_back(values);
+        } else {
+            device.frame();
+            const Frame& f = *device.last_recorded_frame();
+            ASSERT_EQ(f.draws.size(), expected.size());
+            for (const DrawRecord& draw : f.draws) {
+                const auto& want = expected.at(draw.submit_order);
+                std::size_t with_value = 0;
+                for (std::size_t i = 0; i < handles.size(); ++i) {
+                    const std::span<const float> got = f.uniform_value(draw, handles[i]);
+                    EXPECT_EQ(std::vector<float>(got.begin(), got.end()), want[i])
+                        << "draw " << draw.submit_order << ", uniform " << i;
+                    with_value += want[i].empty() ? 0 : 1;
+                }
+                EXPECT_EQ(draw.uniform_count, with_value) << "draw " << draw.submit_order;
+                ++checked;
+            }
+            expected.clear();
+        }
+    }
+    EXPECT_EQ(checked, 14);
+}
+
 TEST_F(NoopDevice, TransientSpaceIsBoundedPerFrame) {
     VertexLayout big;
     big.begin().add(Attrib::position, 4, AttribType::float32).end();

@@ -94,6 +94,15 @@ public:
         config.admin_password = platform::generate_local_room_admin_password();
         return config;
     }
+    // The server in this process, on the bundle's map.
+    stand_in::StandInConfig in_process(int slot, std::uint16_t bots) const {
+        stand_in::StandInConfig config;
+        config.port = test_port(slot);
+        config.map = "Flatland";
+        config.maps_path = bundle() / "maps";
+        config.bots = bots;
+        return config;
+    }
 
 private:
     testing::TempDir dir;
@@ -521,20 +530,16 @@ TEST(StandInServer, RefusesAPlayerBeyondTheConfiguredCount) {
 // Its bots fill both teams.
 TEST(StandInServer, ABusyMatchEditsCollapsesASlabAndChatsOnItsTimers) {
     StandInBundle bundle;
-    stand_in::StandInConfig config;
-    config.port = test_port(7);
-    config.map = "Flatland";
-    config.maps_path = bundle.bundle() / "maps";
+    stand_in::StandInConfig config = bundle.in_process(7, 4);
     config.max_players = 8;
-    config.bots = 4;
     config.busy = {0.2, 1.0, 0.25};
     stand_in::StandInServer server(config);
     std::string error;
     ASSERT_TRUE(server.start(error)) << error;
-    std::atomic<bool> stop{false};
+    // The loop on its own thread, stopped from this one.
     std::thread loop([&] {
         auto next = Clock::now();
-        while (!stop.load()) {
+        while (!server.stop_requested()) {
             next += std::chrono::nanoseconds(1'000'000'000 / 60);
             while (Clock::now() < next)
                 server.service(1);
@@ -543,13 +548,13 @@ TEST(StandInServer, ABusyMatchEditsCollapsesASlabAndChatsOnItsTimers) {
         server.shutdown();
     });
     struct Stop {
-        std::atomic<bool>& flag;
+        stand_in::StandInServer& server;
         std::thread& thread;
         ~Stop() {
-            flag = true;
+            server.request_stop();
             thread.join();
         }
-    } stopper{stop, loop};
+    } stopper{server, loop};
 
     TestClient client(server.port());
     ASSERT_TRUE(client.join()) << client.connection.status().error;
@@ -597,6 +602,21 @@ TEST(StandInServer, ABusyMatchEditsCollapsesASlabAndChatsOnItsTimers) {
                             [](std::size_t size) { return size >= 32u * 32u * 3u; }),
               1)
         << "the cut pillar lets the whole slab fall; " << ::testing::PrintToString(fallen);
+}
+
+TEST(StandInServer, RunEndsCleanlyWhenAnotherThreadAsksItToStop) {
+    StandInBundle bundle;
+    stand_in::StandInServer server(bundle.in_process(6, 2));
+    std::string error;
+    ASSERT_TRUE(server.start(error)) << error;
+    int status = -1;
+    std::thread loop([&] { status = server.run(); });
+    TestClient client(server.port());
+    EXPECT_TRUE(client.join()) << client.connection.status().error;
+    server.request_stop();
+    loop.join();
+    EXPECT_EQ(status, stand_in::exit_status::clean);
+    EXPECT_TRUE(server.stop_requested());
 }
 
 TEST(StandInServer, RefusesABadConfigurationWithItsExitStatus) {

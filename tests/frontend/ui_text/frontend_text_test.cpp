@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "tests/frontend/ui_text/ui_text_fixture.h"
@@ -130,6 +132,100 @@ TEST_F(FrontendTextTest, OneFrameCannotPassTheTextureLimit) {
     ++frame;
     text.trim_text_textures();
     EXPECT_EQ(text.text_texture_count(), 0U);
+}
+
+TEST_F(FrontendTextTest, AKeptFittingIsTheFittingAFreshFitMakes) {
+    for (const char* file : {"localization/en.json", "localization/ru.json"})
+        dir.write(file, R"({"schema_version": 1, "strings": {}})");
+    ASSERT_TRUE(catalog.load()) << catalog.last_error();
+    struct Case {
+        ui::TextFit fit;
+        ui::CoordinateSpace space;
+        double width;
+        double scale;
+        ui::TextTransform transform;
+        bool outline;
+        std::string_view font;
+    };
+    const Case cases[] = {
+        {ui::TextFit::None, ui::CoordinateSpace::Window, 300, 1, ui::TextTransform::None, false,
+         font_assets::welcome},
+        {ui::TextFit::Shrink, ui::CoordinateSpace::Canvas, 40, 1, ui::TextTransform::None, false,
+         font_assets::settings_bold},
+        {ui::TextFit::Shrink, ui::CoordinateSpace::Window, 40, 0.5, ui::TextTransform::Uppercase,
+         true, font_assets::settings_edo},
+        {ui::TextFit::ScaleToWidth, ui::CoordinateSpace::Canvas, 30, 1, ui::TextTransform::None,
+         false, font_assets::button},
+        {ui::TextFit::ScaleToWidth, ui::CoordinateSpace::Window, 30, 2,
+         ui::TextTransform::Uppercase, false, font_assets::welcome},
+    };
+    int compared = 0;
+    // Each round changes what a kept fitting depends on: the window, the
+    // language, the text under the key.
+    for (const auto& [locale, size, words] :
+         {std::tuple{"en", ui::PixelExtent{1600, 900}, "Kills 12"},
+          std::tuple{"en", ui::PixelExtent{2560, 1440}, "Kills 12"},
+          std::tuple{"ru", ui::PixelExtent{2560, 1440}, "Kills 12"},
+          std::tuple{"ru", ui::PixelExtent{800, 600},
+                     "\u0423\u0431\u0438\u0439\u0441\u0442\u0432 13"}}) {
+        ASSERT_TRUE(catalog.set_active_locale(locale));
+        extent = size;
+        ++frame;
+        for (const Case& c : cases) {
+            auto cmd = command("LITERAL|" + std::string(words), {10, 10, c.width, 30}, 24);
+            cmd.fit = c.fit;
+            cmd.space = c.space;
+            cmd.scale = c.scale;
+            cmd.transform = c.transform;
+            cmd.outline = c.outline;
+            cmd.font = std::string(c.font);
+            const std::string shown = text.localized(cmd.text);
+            const FrontendText::FittedLine& kept = text.fitted_line(cmd, shown);
+            const FittedText fresh = text.fitted_text(cmd);
+            ASSERT_TRUE(kept.fitted.raster.raster && fresh.raster.raster) << error;
+            EXPECT_EQ(kept.fitted.raster.cache_key, fresh.raster.cache_key) << words;
+            EXPECT_EQ(kept.fitted.raster_scale, fresh.raster_scale) << words;
+            EXPECT_EQ(kept.fitted.fit_scale, fresh.fit_scale) << words;
+            EXPECT_EQ(kept.font, text.font_for_text(cmd.font, shown, text::TextCase::preserve));
+            EXPECT_EQ(&text.fitted_line(cmd, shown), &kept) << "asked again, it is kept";
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 20);
+
+    // A kept line whose texture a trim released draws with a new one.
+    const auto kept = command("LITERAL|kept", {0, 0, 100, 20}, 12);
+    const auto frame_of = [&](const std::vector<ui::TextDrawCommand>& commands) {
+        return run_frame(
+            [&] {
+                return std::ranges::all_of(commands,
+                                           [&](const auto& c) { return text.prepare_text(c); });
+            },
+            [&] {
+                return std::ranges::all_of(commands,
+                                           [&](const auto& c) { return text.draw_text(c); });
+            });
+    };
+    ASSERT_TRUE(frame_of({kept})) << error;
+    // Wrapped texts fill the texture cache past its trim while the kept
+    // fittings stay few, so the trim drops the texture and keeps the line.
+    std::vector<ui::TextDrawCommand> others;
+    for (int i = 0; i < 400; ++i) {
+        others.push_back(command("LITERAL|o" + std::to_string(i), {0, 0, 100, 20}, 12));
+        others.back().wrap = ui::TextWrap::Wrap;
+    }
+    ASSERT_TRUE(frame_of(others)) << error;
+    EXPECT_TRUE(frame_of({kept})) << error;
+    EXPECT_EQ(draws_in(recorded(renderer), window_view).size(), 1U);
+
+    // A failed fitting is not kept and fails again.
+    for (std::size_t slot = 0; slot < font_slot_count; ++slot)
+        text.set_font(slot, nullptr);
+    EXPECT_EQ(text.fitted_line_count(), 0U);
+    const auto none = command("LITERAL|nothing draws this", {0, 0, 100, 20});
+    EXPECT_FALSE(text.fitted_line(none, "nothing draws this").fitted.raster.raster);
+    EXPECT_EQ(text.fitted_line_count(), 0U);
+    EXPECT_FALSE(text.prepare_text(none));
 }
 
 TEST_F(FrontendTextTest, LocaleFontsAndMissingFaces) {
