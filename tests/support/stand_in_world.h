@@ -32,8 +32,11 @@ namespace quarrion::testing {
 class StandInWorld {
 public:
     enum class Scheme : std::uint8_t { https, http };
+    // With `steam`, the world writes the stand-in Steam library's setup
+    // (world.sh --steam), named by QUARRION_STAND_IN_STEAM.
+    enum class Steam : std::uint8_t { off, on };
 
-    explicit StandInWorld(Scheme scheme = Scheme::https) {
+    explicit StandInWorld(Scheme scheme = Scheme::https, Steam steam = Steam::off) {
         int input[2];
         int output[2];
         if (::pipe(input) != 0 || ::pipe(output) != 0) throw std::runtime_error("pipe failed");
@@ -47,6 +50,7 @@ public:
             "bash", std::string(QUARRION_SOURCE_DIR) + "/scripts/world/world.sh", "start",
             folder.path().string(), bin_dir().string()};
         if (scheme == Scheme::http) args.emplace_back("--http");
+        if (steam == Steam::on) args.emplace_back("--steam");
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
