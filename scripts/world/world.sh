@@ -115,7 +115,9 @@ if [[ -x "$server" ]]; then
   match_port="$(free_udp_port)"
   bots=4
   # The maps of the server bundle beside the client, else the match's own
-  # folder's maps/.
+  # folder's maps/. It plays a stock map (the fixture bundle has the training
+  # map under every stock name), which quick play's playlists offer.
+  map="AncientEgypt"
   maps="$world/match/maps"
   [[ -d "$folder/server/maps" ]] && maps="$folder/server/maps"
   maps="${maps//\\/\\\\}"
@@ -139,13 +141,13 @@ maps_path = "$maps"
 
 [game]
 default_mode = "tdm"
-default_map = "Training"
+default_map = "$map"
 bot_count = $bots
 movement_authority = "server"
 map_sync_mode = "full"
 
 [lobby]
-map_rotation = ["Training"]
+map_rotation = ["$map"]
 match_length_minutes = 30
 end_screen_seconds = 12.0
 
@@ -189,8 +191,8 @@ EOF
   done
   if grep -q '"ready"' "$world/match/host-status.json" 2>/dev/null; then
     match="127.0.0.1:$match_port"
-    printf '[{"ip": "127.0.0.1", "port": %s, "name": "Stand-in match", "map": "Training", "mode_tla": "tdm", "players": %s, "max_players": 16, "region": "europe"}]\n' \
-      "$match_port" "$bots" > "$world/servers.json"
+    printf '[{"ip": "127.0.0.1", "port": %s, "name": "Stand-in match", "map": "%s", "mode_tla": "tdm", "players": %s, "max_players": 16, "region": "europe"}]\n' \
+      "$match_port" "$map" "$bots" > "$world/servers.json"
     echo "world: stand-in match on UDP $match_port with $bots bots (log: $world/match/server.log)"
   else
     echo "world: the stand-in match did not become ready (see $world/match/server.log)" >&2
