@@ -16,6 +16,10 @@
 # shows one line per service; the client's output and the services' logs go
 # to the fixture folder's "world" folder. --offline (after --fixture-assets)
 # starts the client without them, as a machine without a network would.
+# --steam (after --fixture-assets) lays the stand-in Steam library beside the
+# client and sets it up with two friends, one of them playing in the listed
+# match (world.sh --steam), so presence, the browser's FRIENDS source, the
+# invite dialog, Steam lobbies and the Workshop can be tried.
 #
 # QUARRION_FIXTURE_SCREEN=ugc_loadout opens the map editor's loadout screen over
 # the main menu at start, with the tree's prefab pictures as the map's prefabs;
@@ -26,13 +30,15 @@ build="${QUARRION_RUN_BUILD_DIR:-$root/build/release}"
 
 fixture=0
 online=1
+steam=0
 if [[ "${1:-}" == "--fixture-assets" ]]; then
   fixture=1
   shift
-  if [[ "${1:-}" == "--offline" ]]; then
-    online=0
+  while [[ "${1:-}" == "--offline" || "${1:-}" == "--steam" ]]; do
+    [[ "$1" == "--offline" ]] && online=0
+    [[ "$1" == "--steam" ]] && steam=1
     shift
-  fi
+  done
 fi
 
 "$root/scripts/setup.sh"
@@ -56,15 +62,24 @@ if [[ "$(realpath -m -- "$folder")" == "$(realpath -m -- "$build/bin")" ]]; then
   echo "run.sh: the fixture program folder must not be $build/bin" >&2
   exit 1
 fi
-# Nothing is deleted: the programs, shaders and fixture files are written over
-# what an earlier run left, and verification ignores files the manifest does
-# not list.
+# Nothing is deleted but a Steam library an earlier --steam run laid there:
+# the programs, shaders and fixture files are written over what an earlier
+# run left, and verification ignores files the manifest does not list.
 mkdir -p -- "$folder/shaders"
 cp -f -- "$build/bin/QuarrionClient" "$build/bin/QuarrionAssetInstaller" "$build/bin/QuarrionStandInServer" "$folder/"
 cp -R -f -- "$build/bin/shaders/." "$folder/shaders/"
+# The stand-in Steam library only where it was asked for: a client finds a
+# libsteam_api.so beside it.
+if [[ "$steam" == 1 ]]; then
+  cp -f -- "$build/bin/stand-in-steam/libsteam_api.so" "$folder/"
+else
+  rm -f -- "$folder/libsteam_api.so"
+fi
 "$build/bin/QuarrionFixtureAssets" "$folder"
 cd -- "$folder"
 if [[ "$online" == 0 ]]; then
   exec "$folder/QuarrionClient" "$@"
 fi
-exec "$root/scripts/world/world.sh" run "$folder" "$build/bin" -- "$folder/QuarrionClient" "$@"
+world_options=()
+[[ "$steam" == 1 ]] && world_options+=(--steam)
+exec "$root/scripts/world/world.sh" run "$folder" "$build/bin" "${world_options[@]}" -- "$folder/QuarrionClient" "$@"

@@ -33,6 +33,8 @@ constexpr std::size_t max_answer_bytes = 8'192;
 constexpr std::size_t max_queried_ports = 64;
 constexpr std::string_view loopback_host = "127.0.0.1";
 constexpr std::string_view broadcast_host = "255.255.255.255";
+constexpr std::uint16_t unmeasured_ping = 65'000;  // what the public list stores without one
+constexpr std::size_t max_measured_servers = 256;
 
 // Closes the run's socket on every way out.
 class Socket {
@@ -170,6 +172,27 @@ DiscoveryResult discover_lan_servers(const LanDiscoveryConfig& config) {
         if (config.broadcast) targets.push_back({std::string(broadcast_host), port});
     }
     return query_lan(targets, config.timeout, config.max_servers, config.broadcast);
+}
+
+void measure_unknown_pings(std::span<DiscoveredServer> servers, std::chrono::milliseconds timeout) {
+    std::vector<ServerEndpoint> targets;
+    std::vector<DiscoveredServer*> asked;
+    for (DiscoveredServer& server : servers) {
+        if (server.ping_ms != unmeasured_ping || targets.size() == max_measured_servers) continue;
+        in_addr numeric{};
+        if (::inet_pton(AF_INET, server.endpoint.host.c_str(), &numeric) != 1) continue;
+        const std::uint16_t port =
+            server.query_port != 0 ? server.query_port : server.endpoint.port;
+        if (port == 0) continue;
+        targets.push_back({server.endpoint.host, port});
+        asked.push_back(&server);
+    }
+    if (targets.empty()) return;
+    const DiscoveryResult answers = query_lan(targets, timeout, targets.size(), false);
+    for (const DiscoveredServer& answer : answers.servers)
+        for (std::size_t i = 0; i < targets.size(); ++i)
+            if (targets[i].host == answer.endpoint.host && targets[i].port == answer.endpoint.port)
+                asked[i]->ping_ms = answer.ping_ms;
 }
 
 DiscoveryResult probe_lan_server(const ServerEndpoint& endpoint,

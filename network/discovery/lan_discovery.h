@@ -27,6 +27,13 @@ DiscoveryResult discover_lan_servers(const LanDiscoveryConfig& config);
 // server when the time-out passes first.
 DiscoveryResult probe_lan_server(const ServerEndpoint& endpoint, std::chrono::milliseconds timeout);
 
+// The servers of a list that gave no ping (65000) are asked once each with
+// the same query, all at once, on their query port (the game port when it
+// is 0); an answer within the time-out sets the server's ping to the
+// measured time. Only numeric IPv4 hosts are asked (no name is looked up),
+// at most 256 of them; a server that does not answer keeps 65000.
+void measure_unknown_pings(std::span<DiscoveredServer> servers, std::chrono::milliseconds timeout);
+
 // One server record from one answer datagram of `sender`, or an error.
 DiscoveryResult parse_lan_server_response(std::string_view datagram, const ServerEndpoint& sender,
                                           std::uint16_t ping_ms);

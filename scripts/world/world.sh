@@ -4,11 +4,11 @@
 # (QuarrionStandInRelay) and, when the program is there, one stand-in match
 # with bots (QuarrionStandInServer), which the service lists.
 #
-#   world.sh run   FOLDER PROGRAMS [--http] -- COMMAND [ARGUMENT...]
+#   world.sh run   FOLDER PROGRAMS [--http] [--steam] -- COMMAND [ARGUMENT...]
 #       runs COMMAND with the world's variables set, its output in
 #       FOLDER/world/client.log, and stops the world when it ends (also on
 #       Ctrl-C, a signal, or a crash); exits with COMMAND's status.
-#   world.sh start FOLDER PROGRAMS [--http]
+#   world.sh start FOLDER PROGRAMS [--http] [--steam]
 #       prints "world KEY=VALUE" for each variable and then "world ready",
 #       and keeps the world up until its standard input closes or it gets
 #       SIGTERM or SIGINT (the tests' way).
@@ -17,28 +17,35 @@
 # QuarrionStandInServer); FOLDER/QuarrionStandInServer is used first. The
 # service speaks HTTPS with a certificate authority made for this run
 # (FOLDER/world/tls/ca.pem, handed to the client as QUARRION_CA_FILE) unless
-# --http asks for plain loopback HTTP. Logs: FOLDER/world/service.log (one
+# --http asks for plain loopback HTTP. --steam writes the setup of the
+# stand-in Steam library (bin/stand-in-steam/libsteam_api.so, which the caller
+# lays beside the client) in FOLDER/world/steam.txt: the player, two friends,
+# one of them playing in the listed match, the overlay on and a Workshop
+# install folder (FOLDER/world/steam-workshop). Logs: FOLDER/world/service.log (one
 # JSON line per request, without bodies or credentials), relay.log, match/.
 # The terminal shows one line per service started.
 #
 # Variables: ZHQ_EMBERLINE_API_BASE, QUARRION_SCORE_SERVICE_ORIGIN and
 # QUARRION_BLOB_STORE_ORIGIN (the service), QUARRION_CA_FILE (HTTPS only),
-# QUARRION_WORLD_MATCH (HOST:PORT of the listed match, when one runs).
+# QUARRION_WORLD_MATCH (HOST:PORT of the listed match, when one runs),
+# QUARRION_STAND_IN_STEAM (--steam only: the setup file).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 usage() {
-  echo "usage: world.sh run FOLDER PROGRAMS [--http] -- COMMAND... | start FOLDER PROGRAMS [--http]" >&2
+  echo "usage: world.sh run FOLDER PROGRAMS [--http] [--steam] -- COMMAND... | start FOLDER PROGRAMS [--http] [--steam]" >&2
   exit 2
 }
 [[ $# -ge 3 ]] || usage
 verb="$1" folder="$2" programs="$3"
 shift 3
 scheme=https
-if [[ "${1:-}" == "--http" ]]; then
-  scheme=http
+steam=0
+while [[ "${1:-}" == "--http" || "${1:-}" == "--steam" ]]; do
+  [[ "$1" == "--http" ]] && scheme=http
+  [[ "$1" == "--steam" ]] && steam=1
   shift
-fi
+done
 case "$verb" in
   run) [[ "${1:-}" == "--" && $# -ge 2 ]] || usage; shift ;;
   start) [[ $# -eq 0 ]] || usage ;;
@@ -108,7 +115,9 @@ if [[ -x "$server" ]]; then
   match_port="$(free_udp_port)"
   bots=4
   # The maps of the server bundle beside the client, else the match's own
-  # folder's maps/.
+  # folder's maps/. It plays a stock map (the fixture bundle has the training
+  # map under every stock name), which quick play's playlists offer.
+  map="AncientEgypt"
   maps="$world/match/maps"
   [[ -d "$folder/server/maps" ]] && maps="$folder/server/maps"
   maps="${maps//\\/\\\\}"
@@ -132,13 +141,13 @@ maps_path = "$maps"
 
 [game]
 default_mode = "tdm"
-default_map = "Training"
+default_map = "$map"
 bot_count = $bots
 movement_authority = "server"
 map_sync_mode = "full"
 
 [lobby]
-map_rotation = ["Training"]
+map_rotation = ["$map"]
 match_length_minutes = 30
 end_screen_seconds = 12.0
 
@@ -182,8 +191,8 @@ EOF
   done
   if grep -q '"ready"' "$world/match/host-status.json" 2>/dev/null; then
     match="127.0.0.1:$match_port"
-    printf '[{"ip": "127.0.0.1", "port": %s, "name": "Stand-in match", "map": "Training", "mode_tla": "tdm", "players": %s, "max_players": 16, "region": "europe"}]\n' \
-      "$match_port" "$bots" > "$world/servers.json"
+    printf '[{"ip": "127.0.0.1", "port": %s, "name": "Stand-in match", "map": "%s", "mode_tla": "tdm", "players": %s, "max_players": 16, "region": "europe"}]\n' \
+      "$match_port" "$map" "$bots" > "$world/servers.json"
     echo "world: stand-in match on UDP $match_port with $bots bots (log: $world/match/server.log)"
   else
     echo "world: the stand-in match did not become ready (see $world/match/server.log)" >&2
@@ -222,6 +231,23 @@ fi
 if [[ -n "$match" ]]; then
   export QUARRION_WORLD_MATCH="$match"
   variables+=(QUARRION_WORLD_MATCH)
+fi
+if [[ "$steam" == 1 ]]; then
+  mkdir -p "$world/steam-workshop"
+  {
+    printf 'user\t76561197960287930\tStand-in Player\n'
+    if [[ -n "$match" ]]; then
+      printf 'friend\t76561198000000101\tAsh Wren\tPlaying Stand-in match\t+connect %s\n' "$match"
+    else
+      printf 'friend\t76561198000000101\tAsh Wren\tOnline\t\n'
+    fi
+    printf 'friend\t76561198000000102\tBryn Tal\tOnline\t\n'
+    printf 'overlay\ton\n'
+    printf 'workshop\t%s\n' "$world/steam-workshop"
+  } > "$world/steam.txt"
+  export QUARRION_STAND_IN_STEAM="$world/steam.txt"
+  variables+=(QUARRION_STAND_IN_STEAM)
+  echo "world: stand-in Steam with two friends (setup: $world/steam.txt)"
 fi
 
 if [[ "$verb" == start ]]; then

@@ -26,6 +26,7 @@
 #include "frontend/screens/menus/pause_menu_model.h"
 #include "frontend/screens/menus/pause_menu_presentation.h"
 #include "frontend/ugc/ugc_project_repository.h"
+#include "tests/apps/walk_screen.h"
 #include "tests/frontend/shell/stored_identity.h"
 #include "tests/support/fake_local_server.h"
 #include "tests/support/process.h"
@@ -38,51 +39,28 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::centre_of;
+using testing::draws_text;
+using testing::in_order;
+using testing::processes_of;
 using testing::ProcessOptions;
 using testing::ProcessResult;
+using testing::repeated;
 using testing::run_process;
 using testing::TempDir;
+using testing::text_rect;
 
-constexpr std::uint32_t window_width = 800;
-constexpr std::uint32_t window_height = 600;
-
-// Where a text of a screen's draw list lies, in window pixels.
-std::optional<ui::DrawRect> text_rect(const ui::DrawList& list, std::string_view text) {
-    for (const ui::DrawCommand& command : list.commands())
-        if (const auto* t = std::get_if<ui::TextDrawCommand>(&command); t && t->text == text)
-            return t->rect;
-    return std::nullopt;
-}
-
-// The processes whose program is this file.
-std::vector<pid_t> processes_of(const fs::path& program) {
-    std::vector<pid_t> found;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::error_code unreadable;
-        if (fs::read_symlink(entry.path() / "exe", unreadable) == program)
-            found.push_back(static_cast<pid_t>(std::stoi(name)));
-    }
-    return found;
-}
+constexpr std::uint32_t window_width = testing::walk_window_width;
+constexpr std::uint32_t window_height = testing::walk_window_height;
 
 class HostedWalk : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (Xvfb)";
         program = temp.make_dir("fixture client");
-        fs::copy_file(testing::bin_dir() / "QuarrionClient", program / "QuarrionClient");
-        fs::copy(testing::bin_dir() / "shaders", program / "shaders", fs::copy_options::recursive);
-        const ProcessResult tree =
-            run_process(testing::bin_dir() / "QuarrionFixtureAssets", {program.string()},
-                        testing::window_deadline_options());
-        ASSERT_EQ(tree.exit_status, 0) << tree.err;
+        const std::string laid_out = testing::lay_out_fixture_client(program);
+        ASSERT_TRUE(laid_out.empty()) << laid_out;
         ASSERT_TRUE(fs::is_regular_file(program / "server" / "Quarrion"));
-        testing::write_file(program / "settings.toml",
-                            "schema_version = 1\n[main]\nfullscreen = false\n"
-                            "[graphics]\nresolution = \"800x600\"\n");
         frontend::shell_fixture::store_offline_guest(temp / "home" / ".local" / "share" /
                                                      "Zhq Emberline" / "launcher_state.json");
         if (const char* chosen = std::getenv("QUARRION_SCREENSHOT_DIR"))
@@ -108,68 +86,13 @@ protected:
     // The client's window as the display shows it, also written as
     // "<name>.png".
     std::optional<testing::ScreenPicture> shot(const std::string& name) const {
-        const std::vector<pid_t> client = processes_of(program / "QuarrionClient");
-        if (client.size() != 1) return std::nullopt;
-        std::optional<testing::ScreenPicture> picture =
-            testing::capture_window(window_width, window_height, client.front());
-        if (picture) {
-            testing::write_png(*picture, shots / (name + ".png"));
-            std::printf("%s written to %s\n", name.c_str(), (shots / (name + ".png")).c_str());
-        }
-        return picture;
+        return testing::capture_client(program, shots, name);
     }
 
     TempDir temp;
     fs::path program;
     fs::path shots;
 };
-
-// A text of a screen's draw list is drawn where the list puts it: pixels
-// of its colour, enough for a word, inside its rectangle.
-bool draws_text(const testing::ScreenPicture& picture, const ui::DrawList& list,
-                std::string_view text) {
-    for (const ui::DrawCommand& command : list.commands()) {
-        const auto* t = std::get_if<ui::TextDrawCommand>(&command);
-        if (t == nullptr || t->text != text) continue;
-        int inked = 0;
-        const auto x0 = static_cast<std::int32_t>(t->rect.x);
-        const auto y0 = static_cast<std::int32_t>(t->rect.y);
-        for (std::int32_t y = y0; y < y0 + static_cast<std::int32_t>(t->rect.height); ++y)
-            for (std::int32_t x = x0; x < x0 + static_cast<std::int32_t>(t->rect.width); ++x) {
-                const auto [r, g, b] = picture.at(x, y);
-                inked +=
-                    std::abs(r - t->color.r) + std::abs(g - t->color.g) + std::abs(b - t->color.b) <
-                    60;
-            }
-        return inked > 40;
-    }
-    return false;
-}
-
-// Lines of the client's standard error in order: the position of each,
-// or npos from the first one missing on.
-bool in_order(const std::string& err, const std::vector<std::string>& lines) {
-    std::size_t at = 0;
-    for (const std::string& line : lines) {
-        at = err.find(line, at);
-        if (at == std::string::npos) return false;
-    }
-    return true;
-}
-
-// The middle of a rectangle as a script's click takes it.
-std::string centre_of(const ui::DrawRect& r) {
-    return std::to_string(static_cast<int>(r.x + r.width / 2)) + " " +
-           std::to_string(static_cast<int>(r.y + r.height / 2));
-}
-
-// One step of an input script, this many times over.
-std::string repeated(int times, const std::string& step) {
-    std::string steps;
-    for (int i = 0; i < times; ++i)
-        steps += step + "\n";
-    return steps;
-}
 
 // The way into a hosted match on the fixture tree, in the 800 x 600 window:
 // CREATE MATCH, then LOCAL MATCH, then the loading screen's START, whose

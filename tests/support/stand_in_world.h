@@ -10,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -29,11 +31,33 @@ extern char** environ;
 
 namespace quarrion::testing {
 
+// The secrets that `written` holds. Only secrets of at least 8 printable
+// characters are looked for: a shorter one would match by chance.
+inline std::vector<std::string> leaked_secrets(const std::set<std::string>& secrets,
+                                               const std::string& written) {
+    std::vector<std::string> leaked;
+    for (const std::string& secret : secrets) {
+        const bool printable =
+            secret.size() >= 8 &&
+            std::all_of(secret.begin(), secret.end(), [](char c) { return c > 32 && c < 127; });
+        if (printable && written.find(secret) != std::string::npos) leaked.push_back(secret);
+    }
+    return leaked;
+}
+
 class StandInWorld {
 public:
     enum class Scheme : std::uint8_t { https, http };
+    // With `steam`, the world writes the stand-in Steam library's setup
+    // (world.sh --steam), named by QUARRION_STAND_IN_STEAM.
+    enum class Steam : std::uint8_t { off, on };
 
-    explicit StandInWorld(Scheme scheme = Scheme::https) {
+    // The world's FOLDER is `program` when it is given (a fixture client's
+    // folder, whose server bundle's maps the listed match plays, as run.sh
+    // has it), else a folder of its own.
+    explicit StandInWorld(Scheme scheme = Scheme::https, Steam steam = Steam::off,
+                          std::filesystem::path program = {})
+        : root(program.empty() ? folder.path() : std::move(program)) {
         int input[2];
         int output[2];
         if (::pipe(input) != 0 || ::pipe(output) != 0) throw std::runtime_error("pipe failed");
@@ -45,8 +69,9 @@ public:
             posix_spawn_file_actions_addclose(&actions, end);
         std::vector<std::string> args = {
             "bash", std::string(QUARRION_SOURCE_DIR) + "/scripts/world/world.sh", "start",
-            folder.path().string(), bin_dir().string()};
+            root.string(), bin_dir().string()};
         if (scheme == Scheme::http) args.emplace_back("--http");
+        if (steam == Steam::on) args.emplace_back("--steam");
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
@@ -108,7 +133,7 @@ public:
     std::string ca_file() const { return variable("QUARRION_CA_FILE"); }
     // HOST:PORT of the listed stand-in match; empty when none runs.
     std::string match() const { return variable("QUARRION_WORLD_MATCH"); }
-    std::filesystem::path folder_path() const { return folder.path() / "world"; }
+    std::filesystem::path folder_path() const { return root / "world"; }
 
     // Sets the world's variables for the life of the returned objects.
     std::vector<std::unique_ptr<ScopedEnv>> environment() const {
@@ -146,6 +171,7 @@ public:
 
 private:
     TempDir folder;
+    std::filesystem::path root;
     pid_t pid = -1;
     int lifeline = -1;
     int announcements = -1;

@@ -23,6 +23,8 @@ namespace {
 
 enum class Cue : std::uint8_t { confirm = 0, back = 1, scroll = 2 };
 
+constexpr std::chrono::milliseconds ping_wait{500};
+
 constexpr std::string_view favourites_file = "server_favorites.txt";
 constexpr std::string_view region_file = "server_region.txt";
 
@@ -90,6 +92,8 @@ NativeFrontendModule::Impl::BrowserRefreshOutcome NativeFrontendModule::Impl::ru
         found = network::discover_public_servers(list, job.stop);
         if (job.request.source == ServerBrowserSource::friends)
             found = network::select_discovered_servers(std::move(found), job.friend_servers);
+        // A list without pings has each server asked for one.
+        if (!job.stop.stop_requested()) network::measure_unknown_pings(found.servers, ping_wait);
     }
     return {job.request, std::move(found.servers), std::move(found.error)};
 }

@@ -364,5 +364,43 @@ TEST(LanDiscovery, AProbeReturnsAtTheFirstAnswerOrAfterItsTimeOut) {
     EXPECT_EQ(silent.queries(), 1U) << "one query, no broadcast";
 }
 
+TEST(LanDiscovery, ListedServersWithoutAPingAreAskedForOne) {
+    const FakeLanResponder answering({R"({"name":"Listed"})"});
+    const FakeLanResponder by_query_port({R"({"name":"Query"})"});
+    const FakeLanResponder silent({});
+    const FakeLanResponder already_known({R"({"name":"Known"})"});
+    const auto listed = [](std::string host, std::uint16_t port, std::uint16_t query_port,
+                           std::uint16_t ping) {
+        DiscoveredServer server;
+        server.endpoint = {std::move(host), port};
+        server.query_port = query_port;
+        server.ping_ms = ping;
+        return server;
+    };
+    std::vector<DiscoveredServer> servers = {
+        listed("127.0.0.1", answering.port(), 0, 65'000),
+        listed("127.0.0.1", 1, by_query_port.port(), 65'000),
+        listed("127.0.0.1", silent.port(), 0, 65'000),
+        listed("127.0.0.1", already_known.port(), 0, 40),
+        listed("localhost", answering.port(), 0, 65'000),
+    };
+    const auto before = Clock::now();
+    measure_unknown_pings(servers, 600ms);
+    EXPECT_GE(Clock::now() - before, 600ms) << "the silent one is waited for";
+    EXPECT_LT(servers[0].ping_ms, 600) << "a loopback figure";
+    EXPECT_LT(servers[1].ping_ms, 600) << "asked on its query port";
+    EXPECT_EQ(servers[2].ping_ms, 65'000) << "no answer keeps the list's value";
+    EXPECT_EQ(servers[3].ping_ms, 40);
+    EXPECT_EQ(already_known.queries(), 0U) << "a known ping is not asked again";
+    EXPECT_EQ(servers[4].ping_ms, 65'000) << "a name is not looked up";
+    EXPECT_EQ(answering.queries(), 1U);
+
+    std::vector<DiscoveredServer> answered_only = {
+        listed("127.0.0.1", answering.port(), 0, 65'000)};
+    const auto quick = Clock::now();
+    measure_unknown_pings(answered_only, 10s);
+    EXPECT_LT(Clock::now() - quick, 5s) << "every server answered: no wait for the time-out";
+}
+
 }  // namespace
 }  // namespace quarrion::network

@@ -89,14 +89,7 @@ protected:
         std::set<std::string> secrets = store->secrets();
         secrets.insert(extra_secrets.begin(), extra_secrets.end());
         const std::string written = world.logs() + read_all(folder.path()) + errors;
-        for (const std::string& secret : secrets) {
-            const bool printable =
-                secret.size() >= 8 &&
-                std::all_of(secret.begin(), secret.end(), [](char c) { return c > 32 && c < 127; });
-            if (printable) {
-                EXPECT_EQ(written.find(secret), std::string::npos) << "a secret leaked";
-            }
-        }
+        EXPECT_TRUE(testing::leaked_secrets(secrets, written).empty()) << "a secret leaked";
     }
 
     std::unique_ptr<EmberlineIdentityService> client(const std::string& name) {

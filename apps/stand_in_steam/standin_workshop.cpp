@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/steam/steamworks_ugc_flat.h"
-#include "tests/platform/steam/standin/standin_calls.h"
+#include "apps/stand_in_steam/standin_calls.h"
 
 namespace sw = quarrion::platform::steamworks;
 

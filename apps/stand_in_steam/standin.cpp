@@ -1,15 +1,18 @@
-// A stand-in for the Steamworks library, loaded by the tests exactly as the
-// client loads the real one. Its standin_* exports let a test script what
-// Steam answers: initialisation, callbacks, call results, friends, lobbies,
-// presence, the overlay, and an in-process relay that pairs the listen
-// sockets and connections of one process by Steam id or plain IP port and
-// reports their state changes from RunFrame.
+// A stand-in for the Steamworks library, loaded exactly as the client loads
+// the real one. Its standin_* exports let a test script what Steam answers:
+// initialisation, callbacks, call results, friends, lobbies, presence, the
+// overlay, and an in-process relay that pairs the listen sockets and
+// connections of one process by Steam id or plain IP port and reports their
+// state changes from RunFrame. A client run without a test beside it (the
+// stand-in online world) is set up once, at the first initialisation, from
+// the file QUARRION_STAND_IN_STEAM names (read_world_setup below).
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -17,8 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/stand_in_steam/standin_calls.h"
 #include "platform/steam/steamworks_flat.h"
-#include "tests/platform/steam/standin/standin_calls.h"
 
 namespace sw = quarrion::platform::steamworks;
 
@@ -245,6 +248,63 @@ const char* stored(const std::map<std::string, std::string>& map, const char* ke
     return found == map.end() ? "" : found->second.c_str();
 }
 
+// The fields of one tab-separated line.
+std::vector<std::string> tab_fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
+        if (tab == std::string::npos) return fields;
+        start = tab + 1;
+    }
+}
+
+}  // namespace
+
+extern "C" void standin_ugc_reset(const char* install_root);
+
+namespace {
+
+constexpr std::size_t setup_line_limit = 64;
+constexpr std::size_t setup_text_limit = 255;
+
+// The world's setup, one tab-separated line each:
+//   user     STEAM-ID  PERSONA
+//   friend   STEAM-ID  NAME  STATUS  CONNECT   (STATUS and CONNECT may be empty)
+//   overlay  on
+//   workshop INSTALL-FOLDER
+// Lines of another form, overlong fields and ids that are not numbers are
+// skipped; a missing file leaves the defaults.
+void read_world_setup() {
+    const char* file = std::getenv("QUARRION_STAND_IN_STEAM");
+    if (file == nullptr || *file == 0) return;
+    std::ifstream in(file);
+    std::string line;
+    for (std::size_t read = 0; read < setup_line_limit && std::getline(in, line); ++read) {
+        const std::vector<std::string> f = tab_fields(line);
+        if (std::any_of(f.begin(), f.end(),
+                        [](const std::string& x) { return x.size() > setup_text_limit; }))
+            continue;
+        char* end = nullptr;
+        const std::uint64_t id = f.size() >= 2 ? std::strtoull(f[1].c_str(), &end, 10) : 0;
+        const bool numeric = id != 0 && end != nullptr && *end == 0;
+        if (f[0] == "user" && f.size() == 3 && numeric) {
+            state.steam_id = id;
+            state.persona = f[2];
+        } else if (f[0] == "friend" && f.size() == 5 && numeric) {
+            Friend person{id, f[2], {}};
+            if (!f[3].empty()) person.presence["status"] = f[3];
+            if (!f[4].empty()) person.presence["connect"] = f[4];
+            state.friends.push_back(std::move(person));
+        } else if (f[0] == "overlay" && f.size() == 2) {
+            state.overlay_enabled = f[1] == "on";
+        } else if (f[0] == "workshop" && f.size() == 2 && !f[1].empty()) {
+            standin_ugc_reset(f[1].c_str());
+        }
+    }
+}
+
 }  // namespace
 
 // ---- scripting ---------------------------------------------------------------
@@ -364,6 +424,7 @@ STANDIN_EXPORT std::int32_t SteamAPI_InitFlat(char* message) {
     const std::lock_guard guard(lock);
     note("SteamAPI_InitFlat");
     const char* app = std::getenv("SteamAppId");
+    if (state.init_app_ids.empty()) read_world_setup();
     state.init_app_ids.emplace_back(app ? app : "");
     if (state.init_script.empty()) {
         state.initialised = true;
@@ -537,9 +598,11 @@ STANDIN_EXPORT sw::SteamAPICall SteamAPI_ISteamMatchmaking_CreateLobby(void*, st
         sw::LobbyCreated created{};
         created.m_eResult = state.create_result;
         if (state.create_result == sw::result_ok) {
-            created.m_ulSteamIDLobby = state.next_lobby++;
-            state.lobbies[created.m_ulSteamIDLobby].owner = state.steam_id;
-            state.joined_lobbies.insert(created.m_ulSteamIDLobby);
+            // The record is packed: its id is copied, not bound.
+            const std::uint64_t lobby = state.next_lobby++;
+            created.m_ulSteamIDLobby = lobby;
+            state.lobbies[lobby].owner = state.steam_id;
+            state.joined_lobbies.insert(lobby);
         }
         post_call_result(call, 513, bytes_of(created));
     }

@@ -1,0 +1,140 @@
+#pragma once
+// What the whole-program walks share: where a screen's texts lie, whether
+// the display shows them there, the client's processes, the order of its
+// lines and the pieces of an input script.
+#include <sys/types.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/x_screen.h"
+#include "ui/draw_list.h"
+
+namespace quarrion::testing {
+
+inline constexpr std::uint32_t walk_window_width = 800;
+inline constexpr std::uint32_t walk_window_height = 600;
+
+// The client, its shaders and the fixture tree in `program`, the window at
+// 800 x 600; what went wrong, or nothing.
+inline std::string lay_out_fixture_client(const std::filesystem::path& program) {
+    namespace fs = std::filesystem;
+    fs::copy_file(bin_dir() / "QuarrionClient", program / "QuarrionClient");
+    fs::copy(bin_dir() / "shaders", program / "shaders", fs::copy_options::recursive);
+    const ProcessResult tree = run_process(bin_dir() / "QuarrionFixtureAssets", {program.string()},
+                                           window_deadline_options());
+    if (tree.exit_status != 0) return "the fixture tree was not written: " + tree.err;
+    write_file(program / "settings.toml",
+               "schema_version = 1\n[main]\nfullscreen = false\n"
+               "[graphics]\nresolution = \"800x600\"\n");
+    return {};
+}
+
+// Whether a draw list's text is this one: a key as it stands, other text
+// also as the literal the frontend does not translate.
+inline bool names_text(std::string_view drawn, std::string_view text) {
+    constexpr std::string_view literal = "LITERAL|";
+    return drawn == text || (drawn.starts_with(literal) && drawn.substr(literal.size()) == text);
+}
+
+// Where a text of a screen's draw list lies, in window pixels.
+inline std::optional<ui::DrawRect> text_rect(const ui::DrawList& list, std::string_view text) {
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* t = std::get_if<ui::TextDrawCommand>(&command);
+            t && names_text(t->text, text))
+            return t->rect;
+    return std::nullopt;
+}
+
+// The processes whose program is this file.
+inline std::vector<pid_t> processes_of(const std::filesystem::path& program) {
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const std::filesystem::directory_entry& entry :
+         std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path() / "exe", unreadable) == program)
+            found.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return found;
+}
+
+// The window of the one client run from `program` as the display shows it,
+// also written as "<name>.png" in `shots`.
+inline std::optional<ScreenPicture> capture_client(const std::filesystem::path& program,
+                                                   const std::filesystem::path& shots,
+                                                   const std::string& name) {
+    const std::vector<pid_t> client = processes_of(program / "QuarrionClient");
+    if (client.size() != 1) return std::nullopt;
+    std::optional<ScreenPicture> picture =
+        capture_window(walk_window_width, walk_window_height, client.front());
+    if (picture) {
+        write_png(*picture, shots / (name + ".png"));
+        std::printf("%s written to %s\n", name.c_str(), (shots / (name + ".png")).c_str());
+    }
+    return picture;
+}
+
+// The pixels of a text's colour inside the rectangle its draw list gives
+// it; -1 when the list has no such text.
+inline int text_ink(const ScreenPicture& picture, const ui::DrawList& list, std::string_view text) {
+    for (const ui::DrawCommand& command : list.commands()) {
+        const auto* t = std::get_if<ui::TextDrawCommand>(&command);
+        if (t == nullptr || !names_text(t->text, text)) continue;
+        int inked = 0;
+        const auto x0 = static_cast<std::int32_t>(t->rect.x);
+        const auto y0 = static_cast<std::int32_t>(t->rect.y);
+        for (std::int32_t y = y0; y < y0 + static_cast<std::int32_t>(t->rect.height); ++y)
+            for (std::int32_t x = x0; x < x0 + static_cast<std::int32_t>(t->rect.width); ++x) {
+                const auto [r, g, b] = picture.at(x, y);
+                inked +=
+                    std::abs(r - t->color.r) + std::abs(g - t->color.g) + std::abs(b - t->color.b) <
+                    60;
+            }
+        return inked;
+    }
+    return -1;
+}
+
+// A text of a screen's draw list is drawn where the list puts it: pixels
+// of its colour, enough for a word, inside its rectangle.
+inline bool draws_text(const ScreenPicture& picture, const ui::DrawList& list,
+                       std::string_view text) {
+    return text_ink(picture, list, text) > 40;
+}
+
+// Whether the lines come in the client's standard error in this order.
+inline bool in_order(const std::string& err, const std::vector<std::string>& lines) {
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+        at = err.find(line, at);
+        if (at == std::string::npos) return false;
+    }
+    return true;
+}
+
+// The middle of a rectangle as a script's click takes it.
+inline std::string centre_of(const ui::DrawRect& r) {
+    return std::to_string(static_cast<int>(r.x + r.width / 2)) + " " +
+           std::to_string(static_cast<int>(r.y + r.height / 2));
+}
+
+// One step of an input script, this many times over.
+inline std::string repeated(int times, const std::string& step) {
+    std::string steps;
+    for (int i = 0; i < times; ++i)
+        steps += step + "\n";
+    return steps;
+}
+
+}  // namespace quarrion::testing

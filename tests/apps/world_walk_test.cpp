@@ -1,0 +1,331 @@
+// The real client in the scripted window on the stand-in online world, one
+// client a walk: a guest of the service, the server browser and quick play
+// on the listed match, the Steam friends' match and the boards. The world is
+// started as scripts/run.sh --fixture-assets starts it
+// (tests/support/stand_in_world.h); each walk's screens are read back from
+// Xvfb and written as PNGs (to QUARRION_SCREENSHOT_DIR when it is set), and
+// no secret it handed out may reach the world's logs or the client's output.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontend/screens/identity/identity_presentation.h"
+#include "frontend/screens/join/join_match_menu_model.h"
+#include "frontend/screens/join/join_match_presentation.h"
+#include "frontend/screens/join/server_browser_model.h"
+#include "frontend/screens/join/server_browser_presentation.h"
+#include "frontend/screens/leaderboard/leaderboard_presentation.h"
+#include "frontend/screens/menus/main_menu_presentation.h"
+#include "frontend/screens/menus/quick_play_presentation.h"
+#include "tests/apps/walk_screen.h"
+#include "tests/support/process.h"
+#include "tests/support/stand_in_world.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/x_screen.h"
+
+namespace quarrion {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::centre_of;
+using testing::draws_text;
+using testing::in_order;
+using testing::ProcessOptions;
+using testing::ProcessResult;
+using testing::repeated;
+using testing::StandInWorld;
+using testing::TempDir;
+using testing::text_rect;
+
+constexpr platform::WindowExtent window{testing::walk_window_width, testing::walk_window_height};
+
+// The click on a text of a screen's draw list; a screen without it is the
+// test's own fault, and says which texts it has.
+std::string click_on(const ui::DrawList& list, std::string_view text) {
+    if (const std::optional<ui::DrawRect> rect = text_rect(list, text))
+        return "click " + centre_of(*rect);
+    std::string texts;
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* t = std::get_if<ui::TextDrawCommand>(&command))
+            texts += " \"" + t->text + "\"";
+    throw std::logic_error("no \"" + std::string(text) + "\" among" + texts);
+}
+
+ui::DrawList main_menu(const std::string& player) {
+    return frontend::MainMenuPresentation::build(frontend::MainMenuModel{}, {window, player, 1000});
+}
+
+ui::DrawList identity_screen(const frontend::IdentityMenuModel& model = {}) {
+    return frontend::IdentityPresentation::build(model, {window, 1000});
+}
+
+// The browser with one row as the client draws it: plain, hovered and
+// selected (the walk's clicks on SERVER BROWSER land on the first row).
+std::vector<ui::DrawList> browser_with(frontend::ServerBrowserSource source,
+                                       frontend::ServerBrowserEntry entry) {
+    frontend::ServerBrowserModel model;
+    model.set_source(source);
+    const frontend::ServerBrowserRefreshRequest request = model.begin_refresh();
+    model.accept_response(request.generation, std::move(entry));
+    model.finish_refresh(request.generation);
+    frontend::ServerBrowserPresentationContext context;
+    context.window = {window.width, window.height};
+    std::vector<ui::DrawList> states;
+    states.push_back(frontend::ServerBrowserPresentation{}.build(model, context));
+    context.pointer = ui::Point{200, 200};
+    states.push_back(frontend::ServerBrowserPresentation{}.build(model, context));
+    context.pointer.reset();
+    model.select_visible_row(0);
+    states.push_back(frontend::ServerBrowserPresentation{}.build(model, context));
+    return states;
+}
+
+// PLAY AS GUEST, repeated until the form takes it (not before the boot
+// screen has gone, which takes long on a busy machine); the repeats land
+// below the main menu's tiles.
+std::string as_guest() {
+    return repeated(20, "1500 " + click_on(identity_screen(), "PLAY AS GUEST"));
+}
+
+// JOIN MATCH, then the join menu's SERVER BROWSER.
+std::string into_the_browser() {
+    const ui::DrawList join = frontend::JoinMatchPresentation{}.build(
+        frontend::JoinMatchMenuModel{}, {{window.width, window.height}, 1000});
+    return repeated(6, "1000 " + click_on(main_menu("Player"), "JOIN_MATCH")) +
+           repeated(3, "1000 " + click_on(join, "SERVER_BROWSER"));
+}
+
+class WorldWalk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (Xvfb)";
+        program = temp.make_dir("fixture client");
+        const std::string laid_out = testing::lay_out_fixture_client(program);
+        ASSERT_TRUE(laid_out.empty()) << laid_out;
+        if (const char* chosen = std::getenv("QUARRION_SCREENSHOT_DIR"))
+            shots = chosen;
+        else
+            shots = temp.make_dir("screens");
+        fs::create_directories(shots);
+    }
+
+    void TearDown() override {
+        if (!world) return;
+        const std::string written = world->logs() + client_output;
+        EXPECT_TRUE(testing::leaked_secrets(secrets, written).empty())
+            << "a secret reached the world's logs or the client's output";
+    }
+
+    void start_world(StandInWorld::Steam steam = StandInWorld::Steam::off) {
+        world = std::make_unique<StandInWorld>(StandInWorld::Scheme::https, steam, program);
+        if (steam == StandInWorld::Steam::on)
+            fs::copy_file(testing::bin_dir() / "stand-in-steam" / "libsteam_api.so",
+                          program / "libsteam_api.so");
+    }
+
+    // The client on the world, its input the script, until `stop_when`
+    // holds (or the script's quit).
+    ProcessResult run(std::string_view script,
+                      std::function<bool(const ProcessResult&)> stop_when = {}) {
+        ProcessOptions options;
+        options.working_dir = temp.path();
+        options.set_env = {{"HOME", temp.make_dir("home").string()},
+                           {"XDG_DATA_HOME", temp.make_dir("data").string()},
+                           {"ALSOFT_DRIVERS", "null"},
+                           {"QUARRION_INPUT_SCRIPT", temp.write("script.txt", script).string()}};
+        for (const char* name :
+             {"ZHQ_EMBERLINE_API_BASE", "QUARRION_SCORE_SERVICE_ORIGIN",
+              "QUARRION_BLOB_STORE_ORIGIN", "QUARRION_CA_FILE", "QUARRION_STAND_IN_STEAM"})
+            if (const std::string value = world->variable(name); !value.empty())
+                options.set_env[name] = value;
+        options.timeout = testing::window_deadline;
+        options.stop_when = std::move(stop_when);
+        ProcessResult result = run_process(program / "QuarrionClient", {}, options);
+        client_output += result.out + result.err;
+        return result;
+    }
+
+    // The screen, shot until one of the `states` of its draw list has every
+    // text drawn, or a few seconds pass (a screen slides in, and its answers
+    // come over the network).
+    bool shows(const std::string& name, const std::vector<ui::DrawList>& states,
+               const std::vector<std::string>& texts) const {
+        for (int frame = 0; frame < 60; ++frame) {
+            const auto picture = testing::capture_client(program, shots, name);
+            for (const ui::DrawList& list : states)
+                if (picture &&
+                    std::all_of(texts.begin(), texts.end(), [&](const std::string& text) {
+                        return draws_text(*picture, list, text);
+                    }))
+                    return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+    TempDir temp;
+    fs::path program;
+    fs::path shots;
+    std::unique_ptr<StandInWorld> world;
+    std::set<std::string> secrets;
+    std::string client_output;
+};
+
+TEST_F(WorldWalk, TheBrowserListsTheWorldsMatchWithALoopbackPingAndConnectSpawnsInIt) {
+    start_world();
+    ASSERT_FALSE(world->match().empty()) << "QuarrionStandInServer is built";
+    frontend::ServerBrowserEntry listed;
+    listed.name = "Stand-in match";
+    listed.ping_ms = 65'000;
+    listed.players = 4;
+    listed.max_players = 16;
+    listed.map = "AncientEgypt";
+    listed.host = "127.0.0.1";
+    listed.port = 27015;
+    const std::vector<ui::DrawList> browser =
+        browser_with(frontend::ServerBrowserSource::internet, listed);
+    bool listed_drawn = false;
+    bool ping_unknown = true;
+    bool playing = false;
+    // CONNECT once the list has come, then the loading screen's START,
+    // whose clicks also take the first team and class.
+    const std::string script = as_guest() + into_the_browser() + "6000 " +
+                               click_on(browser.back(), "CONNECT") + "\n" +
+                               repeated(14, "1000 click 616 478") + "60000 quit\n";
+    const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
+        if (so_far.err.find("[nav] server_browser\n") == std::string::npos) return false;
+        if (!listed_drawn) {
+            listed_drawn = shows("world_browser", browser, {"Stand-in match"});
+            const auto picture = testing::capture_client(program, shots, "world_browser");
+            ping_unknown = picture && std::any_of(browser.begin(), browser.end(),
+                                                  [&](const ui::DrawList& list) {
+                                                      return draws_text(*picture, list, "65000");
+                                                  });
+            if (!listed_drawn) return true;
+        }
+        if (so_far.err.find("[nav] game_hud\n") == std::string::npos) return false;
+        playing = testing::capture_client(program, shots, "world_match_hud").has_value();
+        return true;
+    });
+    EXPECT_TRUE(listed_drawn) << result.err;
+    EXPECT_FALSE(ping_unknown) << "the ping column holds a measured figure, not 65000";
+    EXPECT_TRUE(in_order(result.err,
+                         {"[nav] server_browser\n", "[nav] game_loading\n", "[nav] game_hud\n"}))
+        << result.err;
+    EXPECT_TRUE(playing) << "spawned in the listed match";
+}
+
+TEST_F(WorldWalk, TheFriendsSourceListsTheSteamFriendsMatch) {
+    start_world(StandInWorld::Steam::on);
+    ASSERT_FALSE(world->match().empty()) << "QuarrionStandInServer is built";
+    frontend::ServerBrowserEntry friends_match;
+    friends_match.name = "Ash Wren";
+    friends_match.region = "steam";
+    friends_match.friend_server = true;
+    friends_match.steam_host_id = 76561198000000101ull;
+    const std::vector<ui::DrawList> browser =
+        browser_with(frontend::ServerBrowserSource::friends, friends_match);
+    // The source's left arrow twice: from the internet past the local
+    // network to the friends.
+    const std::string script =
+        into_the_browser() + repeated(2, "1500 click 154 106") + "60000 quit\n";
+    bool listed_drawn = false;
+    const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
+        if (so_far.err.find("friends in a joinable match: ") == std::string::npos) return false;
+        listed_drawn = shows("world_browser_friends", browser, {"Ash Wren"});
+        return true;
+    });
+    EXPECT_TRUE(result.err.find("friends in a joinable match: 1 of 2") != std::string::npos)
+        << result.err;
+    EXPECT_TRUE(listed_drawn) << "the friend's match is the FRIENDS source's row";
+}
+
+TEST_F(WorldWalk, PlayAsGuestWhileTheServiceRunsIsAGuestOfTheService) {
+    start_world();
+    const ui::DrawList menu = main_menu("Player");
+    bool menu_drawn = false;
+    const ProcessResult result = run(as_guest() + "60000 quit\n", [&](const ProcessResult& so_far) {
+        if (so_far.err.find("[nav] main_menu\n") == std::string::npos) return false;
+        menu_drawn = shows("world_guest_main_menu", {menu}, {"JOIN_MATCH", "CREATE_MATCH"});
+        return true;
+    });
+    EXPECT_TRUE(in_order(result.err, {"[nav] identity\n", "[nav] main_menu\n"})) << result.err;
+    EXPECT_EQ(result.err.find("playing as an offline guest"), std::string::npos)
+        << "the service was reached: " << result.err;
+    EXPECT_NE(world->logs().find("/guest"), std::string::npos) << "the service made the guest";
+    EXPECT_TRUE(menu_drawn);
+}
+
+TEST_F(WorldWalk, RandomMatchJoinsTheListedMatch) {
+    start_world();
+    ASSERT_FALSE(world->match().empty()) << "QuarrionStandInServer is built";
+    const ui::DrawList join = frontend::JoinMatchPresentation{}.build(
+        frontend::JoinMatchMenuModel{}, {{window.width, window.height}, 1000});
+    const ui::DrawList quick_play = frontend::QuickPlayPresentation::build(
+        frontend::QuickPlayMenuModel{},
+        {static_cast<std::int32_t>(window.width), static_cast<std::int32_t>(window.height), 1000});
+    const std::string script =
+        // The main menu has come by the guest clicks' end; a repeated JOIN
+        // MATCH would land on the join menu's SERVER BROWSER.
+        as_guest() + "1000 " + click_on(main_menu("Player"), "JOIN_MATCH") + "\n2500 " +
+        click_on(join, "PUBLIC_MATCH") + "\n4000 " + click_on(quick_play, "RANDOM") + "\n3000 " +
+        click_on(quick_play, "START_GAME") + "\n" + repeated(14, "1000 click 616 478") +
+        "60000 quit\n";
+    bool quick_play_drawn = false;
+    const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
+        if (!quick_play_drawn && so_far.err.find("[nav] public_match\n") != std::string::npos)
+            quick_play_drawn = shows("world_quick_play", {quick_play}, {"RANDOM"});
+        if (so_far.err.find("[nav] game_hud\n") == std::string::npos) return false;
+        (void)testing::capture_client(program, shots, "world_random_match");
+        return true;
+    });
+    EXPECT_TRUE(quick_play_drawn);
+    EXPECT_TRUE(
+        in_order(result.err, {"[nav] public_match\n", "[nav] game_loading\n", "[nav] game_hud\n"}))
+        << result.err;
+}
+
+TEST_F(WorldWalk, TheLeaderboardShowsTheSeededPlayers) {
+    frontend::LeaderboardMenuModel model;
+    const std::optional<frontend::LeaderboardRequest> request = model.take_request();
+    ASSERT_TRUE(request);
+    const std::vector<std::string> seeded = {"Ashgrove", "Mirelight", "Quillon"};
+    std::vector<frontend::LeaderboardRow> rows;
+    const std::size_t columns = frontend::leaderboard_definition(request->type).stat_columns();
+    for (std::size_t i = 0; i < seeded.size(); ++i)
+        rows.push_back({i + 1, static_cast<std::uint32_t>(i + 1), seeded[i],
+                        std::vector<std::string>(columns)});
+    model.complete(*request, rows);
+    frontend::LeaderboardPresentationContext context;
+    context.width = static_cast<std::int32_t>(window.width);
+    context.height = static_cast<std::int32_t>(window.height);
+    // Plain, and with the pointer over each row.
+    std::vector<ui::DrawList> boards = {frontend::LeaderboardPresentation{}.build(model, context)};
+    for (std::size_t i = 0; i < seeded.size(); ++i) {
+        model.hover_row(i);
+        boards.push_back(frontend::LeaderboardPresentation{}.build(model, context));
+    }
+    // The LEADERBOARD tile, canvas (402, 445, 64, 64): its label is part of
+    // its picture.
+    start_world();
+    const std::string script = as_guest() + repeated(3, "1000 click 434 477") + "60000 quit\n";
+    bool board_drawn = false;
+    const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
+        if (so_far.err.find("[nav] leaderboard\n") == std::string::npos) return false;
+        board_drawn = shows("world_leaderboard", boards, {"Ashgrove", "Mirelight"});
+        return true;
+    });
+    EXPECT_TRUE(board_drawn) << result.err;
+}
+
+}  // namespace
+}  // namespace quarrion
