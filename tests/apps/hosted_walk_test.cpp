@@ -30,6 +30,7 @@
 #include "tests/support/fake_local_server.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/client_pair.h"
 #include "tests/support/x_screen.h"
 #include "world/map/vxl_map.h"
 
@@ -42,31 +43,12 @@ using testing::ProcessOptions;
 using testing::ProcessResult;
 using testing::run_process;
 using testing::TempDir;
+using testing::draws_text;
+using testing::processes_of;
+using testing::text_rect;
 
 constexpr std::uint32_t window_width = 800;
 constexpr std::uint32_t window_height = 600;
-
-// Where a text of a screen's draw list lies, in window pixels.
-std::optional<ui::DrawRect> text_rect(const ui::DrawList& list, std::string_view text) {
-    for (const ui::DrawCommand& command : list.commands())
-        if (const auto* t = std::get_if<ui::TextDrawCommand>(&command); t && t->text == text)
-            return t->rect;
-    return std::nullopt;
-}
-
-// The processes whose program is this file.
-std::vector<pid_t> processes_of(const fs::path& program) {
-    std::vector<pid_t> found;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::error_code unreadable;
-        if (fs::read_symlink(entry.path() / "exe", unreadable) == program)
-            found.push_back(static_cast<pid_t>(std::stoi(name)));
-    }
-    return found;
-}
 
 class HostedWalk : public ::testing::Test {
 protected:
@@ -123,28 +105,6 @@ protected:
     fs::path program;
     fs::path shots;
 };
-
-// A text of a screen's draw list is drawn where the list puts it: pixels
-// of its colour, enough for a word, inside its rectangle.
-bool draws_text(const testing::ScreenPicture& picture, const ui::DrawList& list,
-                std::string_view text) {
-    for (const ui::DrawCommand& command : list.commands()) {
-        const auto* t = std::get_if<ui::TextDrawCommand>(&command);
-        if (t == nullptr || t->text != text) continue;
-        int inked = 0;
-        const auto x0 = static_cast<std::int32_t>(t->rect.x);
-        const auto y0 = static_cast<std::int32_t>(t->rect.y);
-        for (std::int32_t y = y0; y < y0 + static_cast<std::int32_t>(t->rect.height); ++y)
-            for (std::int32_t x = x0; x < x0 + static_cast<std::int32_t>(t->rect.width); ++x) {
-                const auto [r, g, b] = picture.at(x, y);
-                inked +=
-                    std::abs(r - t->color.r) + std::abs(g - t->color.g) + std::abs(b - t->color.b) <
-                    60;
-            }
-        return inked > 40;
-    }
-    return false;
-}
 
 // Lines of the client's standard error in order: the position of each,
 // or npos from the first one missing on.

@@ -1,0 +1,281 @@
+// Two players on the stand-in online world, each a real client in a window of
+// its own (its own Xvfb display, HOME and account), driven by input scripts:
+// friends, an online lobby that starts a hosted match, a crate's award worn
+// in a match. Each step's screen is read back and written as a PNG (to
+// QUARRION_SCREENSHOT_DIR when it is set).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <variant>
+#include <vector>
+
+#include "frontend/screens/friends/friends_lobby_menu_model.h"
+#include "frontend/screens/friends/friends_lobby_presentation.h"
+#include "frontend/screens/menus/main_menu_model.h"
+#include "network/online/emberline_identity_service.h"
+#include "network/online/emberline_social_records.h"
+#include "network/online/secret_store.h"
+#include "tests/support/client_pair.h"
+#include "tests/support/stand_in_world.h"
+#include "tests/support/temp_dir.h"
+
+namespace quarrion {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::WalkClient;
+
+constexpr auto step_limit =
+    std::chrono::duration_cast<std::chrono::milliseconds>(testing::window_deadline);
+
+// An account of the world, registered through the identity service as the
+// sign-in screen's REGISTER would.
+struct Player {
+    std::string name;
+    std::string password;
+    network::EmberlineAccount account;
+    std::unique_ptr<network::EmberlineIdentityService> service;
+};
+
+// A click at the middle of a main menu control (subpixels, 8 a window pixel
+// in the 800 x 600 window).
+std::string main_menu_click(frontend::MainMenuAction action) {
+    const frontend::MainMenuModel menu;
+    for (const frontend::MainMenuControl& control : menu.controls())
+        if (control.action == action)
+            return "click " + std::to_string((control.bounds.x + control.bounds.width / 2) / 8) +
+                   " " + std::to_string((control.bounds.y + control.bounds.height / 2) / 8);
+    return {};
+}
+
+// A click at the middle of a rectangle of the friends screen's layout
+// (subpixels, 8 a window pixel in the 800 x 600 window).
+std::string friends_click(const ui::Rect& r, std::int32_t dx = 0, std::int32_t dy = 0) {
+    return "click " + std::to_string((r.x + r.width / 2) / 8 + dx) + " " +
+           std::to_string((r.y + r.height / 2) / 8 + dy);
+}
+
+// The sign-in screen's form: the username field has the focus; Tab moves to
+// the password, Enter signs in.
+std::string sign_in(const Player& player) {
+    return "6000 text " + player.name + "\n300 tap 43\n300 text " + player.password +
+           "\n300 tap 40\n";
+}
+
+// The friends screen as a client draws it on this tab for the friends the
+// service delivers, in the service's order (as the client adapts them).
+struct FriendsScreen {
+    frontend::FriendsLobbyMenuModel model;
+    ui::DrawList list;
+    // The window-pixel row of the named player on this tab, if listed.
+    std::optional<ui::Rect> row_of(const std::string& name) const {
+        const frontend::FriendsLobbyLayout& l = model.layout();
+        const std::int32_t row_height = l.friend_list.height / 9;
+        const auto rows = model.visible_friend_indices();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (model.snapshot().friends[rows[i]].display_name == name)
+                return ui::Rect{l.friend_list.x,
+                                l.friend_list.y + row_height * static_cast<std::int32_t>(i),
+                                l.friend_list.width, row_height};
+        return std::nullopt;
+    }
+};
+
+// `selected`: the player whose row the script clicked.
+FriendsScreen friends_screen(const network::EmberlineSocialSnapshot& delivered,
+                             const std::string& me, frontend::FriendsLobbyTab tab,
+                             const std::string& selected = {}) {
+    FriendsScreen screen;
+    const auto now = std::chrono::steady_clock::now();
+    screen.model.enter(now);
+    screen.model.set_identity(me);
+    screen.model.set_service_status(true, "");
+    frontend::FriendsLobbySnapshot snapshot;
+    for (const network::EmberlineSocialFriend& f : delivered.friends)
+        snapshot.friends.push_back({f.legacy_id, f.nickname.empty() ? f.username : f.nickname,
+                                    f.presence, f.friendship_status, f.direction,
+                                    f.current_lobby_id, f.current_server_id});
+    screen.model.apply_snapshot(snapshot, now);
+    screen.model.set_tab(tab);
+    if (const std::optional<ui::Rect> row = screen.row_of(selected)) {
+        const ui::Point middle{row->x + row->width / 2, row->y + row->height / 2};
+        const auto later = now + 1s;
+        screen.model.pointer_press(middle, later);
+        (void)screen.model.pointer_release(middle, later);
+        screen.model.pointer_move(std::nullopt);
+    }
+    screen.list = frontend::FriendsLobbyPresentation{}.build(
+        screen.model, {static_cast<std::int32_t>(WalkClient::width),
+                       static_cast<std::int32_t>(WalkClient::height), 1000});
+    return screen;
+}
+
+// A text of the draw list inside a rectangle (subpixels) is drawn there.
+bool draws_text_in(const testing::ScreenPicture& picture, const ui::DrawList& list,
+                   std::string_view shown, const ui::Rect& within) {
+    for (const ui::DrawCommand& command : list.commands()) {
+        const auto* t = std::get_if<ui::TextDrawCommand>(&command);
+        if (t == nullptr || t->text.find(shown) == std::string::npos) continue;
+        const float cx = t->rect.x + t->rect.width / 2;
+        const float cy = t->rect.y + t->rect.height / 2;
+        if (cx * 8 < static_cast<float>(within.x) ||
+            cx * 8 > static_cast<float>(within.x + within.width) ||
+            cy * 8 < static_cast<float>(within.y) ||
+            cy * 8 > static_cast<float>(within.y + within.height))
+            continue;
+        ui::DrawList one;
+        one.push(*t);
+        return testing::draws_text(picture, one, t->text);
+    }
+    return false;
+}
+
+class PairWalk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (Xvfb)";
+        if (const char* chosen = std::getenv("QUARRION_SCREENSHOT_DIR"))
+            shots = chosen;
+        else
+            shots = temp.make_dir("screens");
+        world = std::make_unique<testing::StandInWorld>();
+        ada = registered("ada_walk", "lantern-ridge-4711");
+        bram = registered("bram_walk", "copper-valley-2208");
+        first = std::make_unique<WalkClient>("ada", shots);
+        second = std::make_unique<WalkClient>("bram", shots);
+    }
+
+    void TearDown() override {
+        for (WalkClient* client : {first.get(), second.get()})
+            if (client != nullptr) {
+                const testing::ProcessResult ended = client->finish();
+                if (HasFailure()) ADD_FAILURE() << client->display() << ":\n" << ended.err;
+            }
+        first.reset();
+        second.reset();
+        if (HasFailure() && world) ADD_FAILURE() << world->logs();
+    }
+
+    Player registered(const std::string& name, const std::string& password) {
+        Player player{name, password, {}, nullptr};
+        network::EmberlineIdentityConfig config = world->identity(temp.make_dir(name));
+        config.secrets = std::make_shared<network::MemorySecretStore>();
+        player.service = std::make_unique<network::EmberlineIdentityService>(std::move(config));
+        const network::EmberlineAuthResult made = player.service->register_account(name, password);
+        EXPECT_TRUE(made.account) << made.error << " " << made.message;
+        if (made.account) player.account = *made.account;
+        return player;
+    }
+
+    // What the service delivers to a player's social sync.
+    static network::EmberlineSocialSnapshot delivered(const Player& player) {
+        network::EmberlineSocialRequest request;
+        request.operation_id = 1;
+        return player.service->social_request(request, std::stop_token{}).snapshot;
+    }
+
+    // The friendship of two players as the service holds it, from `asker`'s
+    // side.
+    static std::string friendship(const Player& asker, const Player& other) {
+        for (const network::EmberlineSocialFriend& f : delivered(asker).friends)
+            if (f.legacy_id == other.account.legacy_id)
+                return f.friendship_status + (f.direction.empty() ? "" : "/" + f.direction);
+        return "none";
+    }
+
+    bool eventually(const std::function<bool()>& holds, std::chrono::milliseconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!holds()) {
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(250ms);  // the service is asked, nothing to wait on
+        }
+        return true;
+    }
+
+    testing::TempDir temp;
+    fs::path shots;
+    std::unique_ptr<testing::StandInWorld> world;
+    Player ada;
+    Player bram;
+    std::unique_ptr<WalkClient> first;
+    std::unique_ptr<WalkClient> second;
+};
+
+TEST_F(PairWalk, AFriendRequestSentByOneAndAcceptedByTheOtherListsEachOnBothScreens) {
+    const frontend::FriendsLobbyLayout layout;
+    const std::string friends_tile = main_menu_click(frontend::MainMenuAction::friends);
+    ASSERT_FALSE(friends_tile.empty());
+    // Ada finds Bram by name (the search's one row) and asks.
+    const ui::Rect first_row{layout.friend_list.x, layout.friend_list.y, layout.friend_list.width,
+                             layout.friend_list.height / 9};
+    std::string ada_script = sign_in(ada);
+    ada_script += "5000 " + friends_tile + "\n";
+    ada_script += "3000 " + friends_click(layout.search_field) + "\n";
+    ada_script += "500 text " + bram.name + "\n500 tap 40\n";
+    ada_script += "3000 " + friends_click(first_row) + "\n";
+    ada_script += "1000 " + friends_click(layout.primary_button) + "\n";
+    ada_script += "600000 quit\n";
+    first->start(ada_script, world->all_variables());
+    ASSERT_TRUE(first->wait_for("[nav] friends_lobby\n", step_limit)) << first->err();
+    ASSERT_TRUE(eventually([&] { return friendship(bram, ada) == "pending/incoming"; }, 60s))
+        << "Bram holds Ada's request: " << friendship(bram, ada);
+
+    // Bram finds it under REQUESTS, picks it and accepts it, then goes back
+    // to the friends tab.
+    const FriendsScreen requests = friends_screen(delivered(bram), bram.account.legacy_id,
+                                                  frontend::FriendsLobbyTab::requests);
+    const std::optional<ui::Rect> ada_row = requests.row_of(ada.name);
+    ASSERT_TRUE(ada_row) << "Ada's request is on Bram's REQUESTS tab";
+    const ui::Rect tab{layout.tabs.x, layout.tabs.y, layout.tabs.width / 3, layout.tabs.height};
+    std::string bram_script = sign_in(bram);
+    bram_script += "5000 " + friends_tile + "\n";
+    bram_script += "3000 " + friends_click(tab, tab.width / 8) + "\n";
+    bram_script += "3000 " + friends_click(*ada_row) + "\n";
+    bram_script += "1000 " + friends_click(layout.primary_button) + "\n";
+    bram_script += "3000 " + friends_click(tab) + "\n";
+    bram_script += "600000 quit\n";
+    second->start(bram_script, world->all_variables());
+    ASSERT_TRUE(second->wait_for("[nav] friends_lobby\n", step_limit)) << second->err();
+    EXPECT_TRUE(second->shot_until(
+        "friend_request_incoming",
+        [&](const testing::ScreenPicture& p) {
+            return draws_text_in(p, requests.list, ada.name, *ada_row) &&
+                   draws_text_in(p, requests.list, "INCOMING", *ada_row);
+        },
+        30s))
+        << "Bram's REQUESTS tab shows Ada's request on its row";
+    ASSERT_TRUE(eventually([&] { return friendship(ada, bram) == "accepted"; }, 60s))
+        << "the service holds the friendship: " << friendship(ada, bram);
+
+    // Each friends tab lists the other as an online friend.
+    // Ada's row of Bram is still the one she picked.
+    for (auto [client, me, other, picked] :
+         {std::tuple{first.get(), &ada, &bram, bram.name},
+          std::tuple{second.get(), &bram, &ada, std::string()}}) {
+        const FriendsScreen friends = friends_screen(delivered(*me), me->account.legacy_id,
+                                                     frontend::FriendsLobbyTab::friends, picked);
+        const std::optional<ui::Rect> row = friends.row_of(other->name);
+        ASSERT_TRUE(row) << other->name << " is on " << me->name << "'s friends tab";
+        EXPECT_TRUE(client->shot_until(
+            "friends_list",
+            [&](const testing::ScreenPicture& p) {
+                return draws_text_in(p, friends.list, other->name, *row) &&
+                       draws_text_in(p, friends.list, "ONLINE", *row);
+            },
+            30s))
+            << me->name << "'s friends list shows " << other->name << " online";
+    }
+}
+
+}  // namespace
+}  // namespace quarrion
