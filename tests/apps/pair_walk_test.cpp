@@ -18,6 +18,9 @@
 #include <variant>
 #include <vector>
 
+#include "frontend/localization/english_text.h"
+#include "frontend/screens/create_match/create_match_menu_model.h"
+#include "frontend/screens/create_match/create_match_presentation.h"
 #include "frontend/screens/friends/friends_lobby_menu_model.h"
 #include "frontend/screens/friends/friends_lobby_presentation.h"
 #include "frontend/screens/menus/main_menu_model.h"
@@ -47,6 +50,19 @@ struct Player {
     std::unique_ptr<network::EmberlineIdentityService> service;
 };
 
+// One step of an input script, this many times over, `gap` milliseconds apart.
+std::string repeated(int times, int gap, const std::string& step) {
+    std::string steps;
+    for (int i = 0; i < times; ++i)
+        steps += std::to_string(gap) + " " + step + "\n";
+    return steps;
+}
+
+// A script's click at the middle of a rectangle in window pixels.
+std::string click_in(const ui::Rect& r) {
+    return "click " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2);
+}
+
 // A click at the middle of a main menu control (subpixels, 8 a window pixel
 // in the 800 x 600 window).
 std::string main_menu_click(frontend::MainMenuAction action) {
@@ -70,6 +86,13 @@ std::string friends_click(const ui::Rect& r, std::int32_t dx = 0, std::int32_t d
 std::string sign_in(const Player& player) {
     return "6000 text " + player.name + "\n300 tap 43\n300 text " + player.password +
            "\n300 tap 40\n";
+}
+
+// From the main menu, once the sign-in has surely come back, to the friends
+// screen. The click is repeated: one that lands while the menu still slides
+// in is lost, and on the friends screen the tile's place is the status box.
+std::string into_friends(const std::string& friends_tile) {
+    return "9000 " + friends_tile + "\n" + repeated(2, 2000, friends_tile);
 }
 
 // The friends screen as a client draws it on this tab for the friends the
@@ -193,6 +216,29 @@ protected:
         return "none";
     }
 
+    // The friend `other` as the service delivers it to `asker`.
+    static network::EmberlineSocialFriend friend_of(const Player& asker, const Player& other) {
+        for (const network::EmberlineSocialFriend& f : delivered(asker).friends)
+            if (f.legacy_id == other.account.legacy_id) return f;
+        return {};
+    }
+
+    // Makes two players friends at the service, as the friends screen does.
+    static void befriend(const Player& asker, const Player& other) {
+        for (auto [from, to, action] :
+             {std::tuple{&asker, &other, "request"}, std::tuple{&other, &asker, "accept"}}) {
+            network::EmberlineSocialRequest request;
+            request.operation_id = 1;
+            request.kind = network::EmberlineSocialRequestKind::friend_action;
+            request.write = true;
+            request.action = action;
+            request.target = to->account.legacy_id;
+            const network::EmberlineSocialResult done =
+                from->service->social_request(request, std::stop_token{});
+            EXPECT_TRUE(done.error.empty()) << action << ": " << done.error << " " << done.message;
+        }
+    }
+
     bool eventually(const std::function<bool()>& holds, std::chrono::milliseconds limit) {
         const auto until = std::chrono::steady_clock::now() + limit;
         while (!holds()) {
@@ -219,10 +265,10 @@ TEST_F(PairWalk, AFriendRequestSentByOneAndAcceptedByTheOtherListsEachOnBothScre
     const ui::Rect first_row{layout.friend_list.x, layout.friend_list.y, layout.friend_list.width,
                              layout.friend_list.height / 9};
     std::string ada_script = sign_in(ada);
-    ada_script += "5000 " + friends_tile + "\n";
+    ada_script += into_friends(friends_tile);
     ada_script += "3000 " + friends_click(layout.search_field) + "\n";
     ada_script += "500 text " + bram.name + "\n500 tap 40\n";
-    ada_script += "3000 " + friends_click(first_row) + "\n";
+    ada_script += repeated(3, 1500, friends_click(first_row));
     ada_script += "1000 " + friends_click(layout.primary_button) + "\n";
     ada_script += "600000 quit\n";
     first->start(ada_script, world->all_variables());
@@ -238,9 +284,11 @@ TEST_F(PairWalk, AFriendRequestSentByOneAndAcceptedByTheOtherListsEachOnBothScre
     ASSERT_TRUE(ada_row) << "Ada's request is on Bram's REQUESTS tab";
     const ui::Rect tab{layout.tabs.x, layout.tabs.y, layout.tabs.width / 3, layout.tabs.height};
     std::string bram_script = sign_in(bram);
-    bram_script += "5000 " + friends_tile + "\n";
+    bram_script += into_friends(friends_tile);
     bram_script += "3000 " + friends_click(tab, tab.width / 8) + "\n";
-    bram_script += "3000 " + friends_click(*ada_row) + "\n";
+    // The row is picked again until the list has surely come: with nothing
+    // picked the button would create a lobby of his own.
+    bram_script += repeated(3, 1500, friends_click(*ada_row));
     bram_script += "1000 " + friends_click(layout.primary_button) + "\n";
     bram_script += "3000 " + friends_click(tab) + "\n";
     bram_script += "600000 quit\n";
@@ -275,6 +323,87 @@ TEST_F(PairWalk, AFriendRequestSentByOneAndAcceptedByTheOtherListsEachOnBothScre
             30s))
             << me->name << "'s friends list shows " << other->name << " online";
     }
+}
+
+TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHostedMatch) {
+    befriend(ada, bram);
+    const frontend::FriendsLobbyLayout layout;
+    const std::string friends_tile = main_menu_click(frontend::MainMenuAction::friends);
+    // Ada opens a lobby from the friends screen (CREATE LOBBY, nothing
+    // picked). After a while, every 2 s, a click between LOCAL MATCH and START GAME
+    // of a lobby of one: nothing while she is alone, START GAME once Bram
+    // is in, then the loading screen's START and the second team. Later
+    // clicks on the class card's SELECT (which on a lobby of one would
+    // start it) take the class.
+    std::string ada_script = sign_in(ada);
+    ada_script += into_friends(friends_tile);
+    ada_script += "3000 " + friends_click(layout.primary_button) + "\n";
+    // Time for Bram to come in and speak.
+    ada_script += "50000 click 571 481\n";
+    ada_script += repeated(40, 2000, "click 571 481");
+    ada_script += repeated(30, 2000, "click 616 478");
+    ada_script += "600000 quit\n";
+    first->start(ada_script, world->all_variables());
+    ASSERT_TRUE(first->wait_for("[nav] create_match\n", step_limit)) << first->err();
+    ASSERT_TRUE(eventually(
+        [&] {
+            return !delivered(bram).friends.empty() &&
+                   !friend_of(bram, ada).current_lobby_id.empty();
+        },
+        60s))
+        << "Bram sees Ada in a lobby";
+
+    // Bram joins it from Ada's row (JOIN LOBBY) and says hello in its chat.
+    const FriendsScreen friends =
+        friends_screen(delivered(bram), bram.account.legacy_id, frontend::FriendsLobbyTab::friends);
+    const std::optional<ui::Rect> ada_row = friends.row_of(ada.name);
+    ASSERT_TRUE(ada_row);
+    const frontend::CreateMatchMenuPresentation blank =
+        frontend::CreateMatchMenuModel{}.presentation();
+    const std::string chat_line = "good luck, ada";
+    std::string bram_script = sign_in(bram);
+    bram_script += into_friends(friends_tile);
+    // The row is picked again until the list has surely come: with nothing
+    // picked the button would create a lobby of his own.
+    bram_script += repeated(3, 1500, friends_click(*ada_row));
+    bram_script += "1000 " + friends_click(layout.primary_button) + "\n";
+    bram_script += "5000 " + click_in(blank.chat_input_rect) + "\n";
+    bram_script += "500 text " + chat_line + "\n500 tap 40\n";
+    // The lobby's disabled START GAME until the match is ready, then the
+    // loading screen's START, the second team and the class.
+    bram_script += repeated(60, 2000, "click 616 478");
+    bram_script += "600000 quit\n";
+    second->start(bram_script, world->all_variables());
+    ASSERT_TRUE(second->wait_for("[nav] create_match\n", step_limit)) << second->err();
+    ASSERT_TRUE(eventually(
+        [&] {
+            const network::EmberlineSocialSnapshot seen = delivered(ada);
+            return seen.active_lobby && seen.active_lobby->members.size() == 2;
+        },
+        60s))
+        << "Bram is in Ada's lobby";
+
+    // Ada's lobby view shows Bram's line.
+    frontend::CreateMatchMenuModel lobby;
+    lobby.set_lobby_name(ada.name + "'s Lobby");
+    lobby.set_chat_lines({{bram.name, chat_line}});
+    const ui::DrawList with_chat = frontend::CreateMatchPresentation{}.build(
+        lobby.presentation(), {{WalkClient::width, WalkClient::height}, 1000, ""});
+    EXPECT_TRUE(first->shot_until(
+        "lobby_chat",
+        [&](const testing::ScreenPicture& p) {
+            return testing::draws_text(p, with_chat,
+                                       frontend::literal_text(bram.name + ": " + chat_line)) &&
+                   testing::draws_text(p, with_chat, frontend::literal_text(ada.name + "'s Lobby"));
+        },
+        60s))
+        << "Ada's lobby shows Bram's chat line";
+
+    // Both play the match Ada's client hosts.
+    EXPECT_TRUE(first->wait_for("[nav] game_hud\n", step_limit * 2)) << first->err();
+    EXPECT_TRUE(second->wait_for("[nav] game_hud\n", step_limit)) << second->err();
+    (void)first->shot("hosted_match");
+    (void)second->shot("hosted_match");
 }
 
 }  // namespace
