@@ -1,11 +1,12 @@
 // Two players on the stand-in online world, each a real client in a window of
 // its own (its own Xvfb display, HOME and account), driven by input scripts:
-// friends, an online lobby that starts a hosted match, a crate's award worn
-// in a match. Each step's screen is read back and written as a PNG (to
+// friends, an online lobby that starts a hosted match, a crate's award
+// opened and equipped. Each step's screen is read back and written as a PNG (to
 // QUARRION_SCREENSHOT_DIR when it is set).
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,8 @@
 #include <variant>
 #include <vector>
 
+#include "frontend/hud/game_hud.h"
+#include "frontend/hud/game_hud_presentation.h"
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/create_match/create_match_menu_model.h"
 #include "frontend/screens/create_match/create_match_presentation.h"
@@ -26,6 +29,7 @@
 #include "frontend/screens/menus/main_menu_model.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/online/emberline_social_records.h"
+#include "network/online/inventory_request.h"
 #include "network/online/secret_store.h"
 #include "tests/support/client_pair.h"
 #include "tests/support/stand_in_world.h"
@@ -88,11 +92,12 @@ std::string sign_in(const Player& player) {
            "\n300 tap 40\n";
 }
 
-// From the main menu, once the sign-in has surely come back, to the friends
+// From the main menu, once the sign-in has surely come back (it takes up to
+// 20 s on a loaded computer with the sanitisers), to the friends
 // screen. The click is repeated: one that lands while the menu still slides
 // in is lost, and on the friends screen the tile's place is the status box.
 std::string into_friends(const std::string& friends_tile) {
-    return "9000 " + friends_tile + "\n" + repeated(2, 2000, friends_tile);
+    return "20000 " + friends_tile + "\n" + repeated(2, 3000, friends_tile);
 }
 
 // The friends screen as a client draws it on this tab for the friends the
@@ -100,7 +105,7 @@ std::string into_friends(const std::string& friends_tile) {
 struct FriendsScreen {
     frontend::FriendsLobbyMenuModel model;
     ui::DrawList list;
-    // The window-pixel row of the named player on this tab, if listed.
+    // The row of the named player on this tab (subpixels), if listed.
     std::optional<ui::Rect> row_of(const std::string& name) const {
         const frontend::FriendsLobbyLayout& l = model.layout();
         const std::int32_t row_height = l.friend_list.height / 9;
@@ -288,7 +293,9 @@ TEST_F(PairWalk, AFriendRequestSentByOneAndAcceptedByTheOtherListsEachOnBothScre
     bram_script += "3000 " + friends_click(tab, tab.width / 8) + "\n";
     // The row is picked again until the list has surely come: with nothing
     // picked the button would create a lobby of his own.
-    bram_script += repeated(3, 1500, friends_click(*ada_row));
+    // (a while on the tab first, for its picture)
+    bram_script += "6000 " + friends_click(*ada_row) + "\n";
+    bram_script += repeated(2, 1500, friends_click(*ada_row));
     bram_script += "1000 " + friends_click(layout.primary_button) + "\n";
     bram_script += "3000 " + friends_click(tab) + "\n";
     bram_script += "600000 quit\n";
@@ -402,8 +409,90 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
     // Both play the match Ada's client hosts.
     EXPECT_TRUE(first->wait_for("[nav] game_hud\n", step_limit * 2)) << first->err();
     EXPECT_TRUE(second->wait_for("[nav] game_hud\n", step_limit)) << second->err();
-    (void)first->shot("hosted_match");
-    (void)second->shot("hosted_match");
+    // Each HUD shows its score box.
+    frontend::GameHudModel hud;
+    hud.set_player_score(0, true);
+    frontend::GameHudPresentationContext at_scale_one;
+    at_scale_one.extent = {WalkClient::width, WalkClient::height};
+    const ui::DrawList hud_list = frontend::GameHudPresentation{}.build(hud, at_scale_one);
+    std::optional<ui::DrawRect> score;
+    for (const ui::DrawCommand& command : hud_list.commands())
+        if (const auto* t = std::get_if<ui::TextDrawCommand>(&command);
+            t && !score && t->text.find("Score: 0") != std::string::npos)
+            score = t->rect;
+    ASSERT_TRUE(score);
+    const ui::Rect score_box{
+        static_cast<std::int32_t>(score->x * 8), static_cast<std::int32_t>(score->y * 8),
+        static_cast<std::int32_t>(score->width * 8), static_cast<std::int32_t>(score->height * 8)};
+    for (WalkClient* client : {first.get(), second.get()}) {
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_TRUE(client->shot_until(
+            "hosted_match",
+            [&](const testing::ScreenPicture& p) {
+                return draws_text_in(p, hud_list, "Score: ", score_box);
+            },
+            120s))
+            << client->display() << " shows the match's HUD";
+        std::printf("%s: the HUD after %lld ms\n", client->display().c_str(),
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - asked)
+                                               .count()));
+    }
+}
+
+TEST_F(PairWalk, AWeaponCratesAwardIsOpenedAndEquippedFromTheInventory) {
+    // PLAYER PROFILE, its INVENTORY tab, CRATES, the WEAPON CRATE and its
+    // OPEN button (again, while the collection may still be loading), the
+    // reveal's CONTINUE, COLLECTION, the filter shown as ALL ITEMS once (to
+    // OWNED), the one owned card and EQUIP WEAPON. The places are the
+    // inventory document's own, on its 800 x 600 canvas.
+    std::string script = sign_in(ada);
+    script += "20000 " + main_menu_click(frontend::MainMenuAction::player_profile) + "\n";
+    script += "3000 click 599 118\n";
+    script += "8000 click 573 73\n3000 click 211 210\n";
+    script += repeated(3, 2500, "click 107 478");
+    script += "8000 click 459 538\n3000 click 491 73\n3000 click 246 107\n";
+    script += "3000 click 85 200\n3000 click 541 413\n";
+    script += "600000 quit\n";
+    first->start(script, world->all_variables());
+    ASSERT_TRUE(first->wait_for("[nav] player_profile\n", step_limit)) << first->err();
+
+    // The service holds the award as equipped.
+    const auto collection = [&] {
+        network::InventoryRequest request;
+        return ada.service->inventory_request(request, std::stop_token{}).body;
+    };
+    std::string award;
+    ASSERT_TRUE(eventually(
+        [&] {
+            const nlohmann::json held = collection();
+            if (!held.is_object() || !held.contains("inventory") ||
+                !held["inventory"].value("items", nlohmann::json::array()).is_array() ||
+                held["inventory"]["items"].empty())
+                return false;
+            award = held["inventory"]["items"][0].value("cosmetic_id", "");
+            for (const nlohmann::json& slot : held.value("equipped", nlohmann::json::array()))
+                if (slot.is_object() && slot.value("cosmetic_id", "") == award) return true;
+            return false;
+        },
+        120s))
+        << "the crate's award is owned and equipped: " << collection().dump();
+
+    // Its card reads EQUIPPED where it read OWNED: the state line's letters
+    // past the fifth.
+    EXPECT_TRUE(first->shot_until(
+        "award_equipped",
+        [](const testing::ScreenPicture& p) {
+            int inked = 0;
+            for (std::int32_t y = 244; y < 258; ++y)
+                for (std::int32_t x = 54; x < 68; ++x) {
+                    const auto [r, g, b] = p.at(x, y);
+                    inked += std::abs(r - 0x7f) + std::abs(g - 0x8a) + std::abs(b - 0x9b) < 90;
+                }
+            return inked > 8;
+        },
+        30s))
+        << "the award's card reads EQUIPPED";
 }
 
 }  // namespace

@@ -23,13 +23,15 @@ using namespace std::chrono_literals;
 XvfbDisplay::XvfbDisplay() {
     int pipe_ends[2];
     if (::pipe(pipe_ends) != 0) throw std::runtime_error("Xvfb: pipe failed");
+    // Xvfb gets the pipe's end as descriptor 3 and nothing else of ours: a
+    // pipe it held on to (the online world's lifeline) would outlive the test.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 4);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string fd = std::to_string(pipe_ends[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd",  fd,          "-screen",
+    std::vector<std::string> args = {"Xvfb", "-displayfd",  "3",         "-screen",
                                      "0",    "1280x800x24", "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (std::string& a : args)
