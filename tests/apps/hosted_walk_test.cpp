@@ -26,7 +26,7 @@
 #include "frontend/screens/menus/pause_menu_model.h"
 #include "frontend/screens/menus/pause_menu_presentation.h"
 #include "frontend/ugc/ugc_project_repository.h"
-#include "tests/apps/walk_screen.h"
+#include "tests/support/walk_screen.h"
 #include "tests/frontend/shell/stored_identity.h"
 #include "tests/support/fake_local_server.h"
 #include "tests/support/process.h"

@@ -25,7 +25,7 @@
 #include "frontend/screens/leaderboard/leaderboard_presentation.h"
 #include "frontend/screens/menus/main_menu_presentation.h"
 #include "frontend/screens/menus/quick_play_presentation.h"
-#include "tests/apps/walk_screen.h"
+#include "tests/support/walk_screen.h"
 #include "tests/support/process.h"
 #include "tests/support/stand_in_world.h"
 #include "tests/support/temp_dir.h"

@@ -128,6 +128,8 @@ public:
         const auto found = variables.find(name);
         return found == variables.end() ? std::string() : found->second;
     }
+    // Every variable the world announced, for a program's environment.
+    const std::map<std::string, std::string>& all_variables() const { return variables; }
     std::string origin() const { return variable("ZHQ_EMBERLINE_API_BASE"); }
     std::string url(const std::string& path) const { return origin() + path; }
     std::string ca_file() const { return variable("QUARRION_CA_FILE"); }

@@ -49,8 +49,11 @@ std::array<std::uint8_t, 3> ScreenPicture::at(std::int32_t x, std::int32_t y) co
     return {rgba[i], rgba[i + 1], rgba[i + 2]};
 }
 
-std::optional<ScreenPicture> capture_window(std::uint32_t width, std::uint32_t height, long owner) {
-    Display* display = XOpenDisplay(nullptr);
+namespace {
+
+std::optional<ScreenPicture> capture_on(const char* name, std::uint32_t width, std::uint32_t height,
+                                        long owner) {
+    Display* display = XOpenDisplay(name);
     if (display == nullptr) return std::nullopt;
     std::optional<ScreenPicture> picture;
     Window root = DefaultRootWindow(display);
@@ -90,6 +93,17 @@ std::optional<ScreenPicture> capture_window(std::uint32_t width, std::uint32_t h
     }
     XCloseDisplay(display);
     return picture;
+}
+
+}  // namespace
+
+std::optional<ScreenPicture> capture_window(std::uint32_t width, std::uint32_t height, long owner) {
+    return capture_on(nullptr, width, height, owner);
+}
+
+std::optional<ScreenPicture> capture_window(const std::string& display, std::uint32_t width,
+                                            std::uint32_t height, long owner) {
+    return capture_on(display.c_str(), width, height, owner);
 }
 
 bool write_png(const ScreenPicture& picture, const std::filesystem::path& file) {

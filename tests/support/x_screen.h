@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quarrion::testing {
@@ -23,6 +24,11 @@ struct ScreenPicture {
 // process `owner` opened (by its _NET_WM_PID), on $DISPLAY; nothing when
 // there is none or the display cannot be opened.
 std::optional<ScreenPicture> capture_window(std::uint32_t width, std::uint32_t height, long owner);
+
+// The same on the named display (":N"), for tests that watch programs on
+// displays of their own.
+std::optional<ScreenPicture> capture_window(const std::string& display, std::uint32_t width,
+                                            std::uint32_t height, long owner);
 
 // Writes the picture as a PNG; false when it cannot.
 bool write_png(const ScreenPicture& picture, const std::filesystem::path& file);

@@ -1,0 +1,189 @@
+#include "tests/support/client_pair.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <variant>
+#include <vector>
+
+extern char** environ;
+
+namespace quarrion::testing {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+XvfbDisplay::XvfbDisplay() {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) throw std::runtime_error("Xvfb: pipe failed");
+    // Xvfb gets the pipe's end as descriptor 3 and nothing else of ours: a
+    // pipe it held on to (the online world's lifeline) would outlive the test.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 4);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {"Xvfb", "-displayfd",  "3",         "-screen",
+                                     "0",    "1280x800x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_ends[1]);
+    if (spawned != 0) {
+        ::close(pipe_ends[0]);
+        pid = -1;
+        throw std::runtime_error("cannot start Xvfb");
+    }
+    // Xvfb writes its display number once it accepts clients.
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (number.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd watched{pipe_ends[0], POLLIN, 0};
+        char chunk[32];
+        if (left.count() <= 0 || ::poll(&watched, 1, static_cast<int>(left.count())) <= 0) break;
+        const ssize_t got = ::read(pipe_ends[0], chunk, sizeof chunk);
+        if (got <= 0) break;
+        number.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(pipe_ends[0]);
+    if (number.find('\n') == std::string::npos) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+        throw std::runtime_error("Xvfb did not name its display");
+    }
+    display = ":" + number.substr(0, number.find('\n'));
+}
+
+XvfbDisplay::~XvfbDisplay() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+}
+
+WalkClient::WalkClient(std::string name, fs::path shots)
+    : client_name(std::move(name)), shots_dir(std::move(shots)) {
+    program_dir = temp.make_dir("client");
+    fs::copy_file(bin_dir() / "QuarrionClient", program_dir / "QuarrionClient");
+    fs::copy(bin_dir() / "shaders", program_dir / "shaders", fs::copy_options::recursive);
+    const ProcessResult tree = run_process(bin_dir() / "QuarrionFixtureAssets",
+                                           {program_dir.string()}, window_deadline_options());
+    if (tree.exit_status != 0)
+        throw std::runtime_error("the fixture tree of " + client_name + ": " + tree.err);
+    write_file(program_dir / "settings.toml",
+               "schema_version = 1\n[main]\nfullscreen = false\n"
+               "[graphics]\nresolution = \"800x600\"\n");
+    fs::create_directories(shots_dir);
+}
+
+WalkClient::~WalkClient() {
+    if (runner.joinable()) (void)finish();
+}
+
+void WalkClient::start(std::string_view script,
+                       const std::map<std::string, std::string>& environment) {
+    ProcessOptions options;
+    options.working_dir = temp.path();
+    options.set_env = environment;
+    const fs::path home = temp.make_dir("home");
+    const fs::path runtime = temp.make_dir("run");
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    options.set_env["HOME"] = home.string();
+    options.set_env["XDG_DATA_HOME"] = temp.make_dir("data").string();
+    options.set_env["XDG_CONFIG_HOME"] = temp.make_dir("config").string();
+    options.set_env["XDG_CACHE_HOME"] = temp.make_dir("cache").string();
+    options.set_env["XDG_RUNTIME_DIR"] = runtime.string();
+    options.set_env["DISPLAY"] = screen.name();
+    options.set_env["ALSOFT_DRIVERS"] = "null";
+    options.set_env["QUARRION_INPUT_SCRIPT"] = temp.write("script.txt", script).string();
+    // No desktop session: the client keeps its secrets in memory, as it
+    // does on a computer without a Secret Service.
+    options.unset_env = {"DBUS_SESSION_BUS_ADDRESS"};
+    options.timeout = window_deadline * 2;
+    options.stop_when = [this](const ProcessResult& so_far) {
+        std::lock_guard held(lock);
+        err_so_far = so_far.err;
+        changed.notify_all();
+        return stop_asked;
+    };
+    runner = std::thread([this, options = std::move(options)] {
+        ProcessResult done = run_process(program_dir / "QuarrionClient", {}, options);
+        std::lock_guard held(lock);
+        result = std::move(done);
+        err_so_far = result.err;
+        ended = true;
+        changed.notify_all();
+    });
+}
+
+std::string WalkClient::err() const {
+    std::lock_guard held(lock);
+    return err_so_far;
+}
+
+bool WalkClient::wait_until(const std::function<bool(const std::string&)>& done,
+                            std::chrono::milliseconds limit) {
+    std::unique_lock held(lock);
+    const bool met = changed.wait_for(held, limit, [&] { return done(err_so_far) || ended; });
+    return met && done(err_so_far);
+}
+
+bool WalkClient::wait_for(std::string_view text, std::chrono::milliseconds limit,
+                          std::size_t from) {
+    return wait_until(
+        [&](const std::string& err) {
+            return err.size() > from && err.find(text, from) != std::string::npos;
+        },
+        limit);
+}
+
+std::optional<ScreenPicture> WalkClient::shot(const std::string& name) const {
+    const std::vector<pid_t> client = processes_of(program_dir / "QuarrionClient");
+    if (client.size() != 1) return std::nullopt;
+    std::optional<ScreenPicture> picture =
+        capture_window(screen.name(), width, height, client.front());
+    if (picture) {
+        const fs::path file = shots_dir / (client_name + "_" + name + ".png");
+        write_png(*picture, file);
+        std::printf("%s written to %s\n", name.c_str(), file.c_str());
+    }
+    return picture;
+}
+
+bool WalkClient::shot_until(const std::string& name,
+                            const std::function<bool(const ScreenPicture&)>& shown,
+                            std::chrono::milliseconds limit) const {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    do {
+        const std::optional<ScreenPicture> picture = shot(name);
+        if (picture && shown(*picture)) return true;
+        // A frame of the client comes at most this long after the last one.
+        std::this_thread::sleep_for(100ms);
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
+ProcessResult WalkClient::finish() {
+    {
+        std::lock_guard held(lock);
+        stop_asked = true;
+    }
+    if (runner.joinable()) runner.join();
+    std::lock_guard held(lock);
+    return result;
+}
+
+}  // namespace quarrion::testing

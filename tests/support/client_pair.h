@@ -1,0 +1,100 @@
+#pragma once
+// Real clients side by side for whole-program walks: each on an X display of
+// its own (an Xvfb started for it), with its own fixture tree, HOME and XDG
+// folders, so its own identity, and its own input script. A walk starts a
+// client, waits on the lines its standard error writes, reads its window
+// back and stops it; the clients of one walk share the caller's online world
+// through the environment it passes.
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/walk_screen.h"
+#include "tests/support/x_screen.h"
+#include "ui/draw_list.h"
+
+namespace quarrion::testing {
+
+// An Xvfb server on a display number it picks itself, stopped with the
+// object.
+class XvfbDisplay {
+public:
+    XvfbDisplay();  // throws std::runtime_error when Xvfb does not start
+    ~XvfbDisplay();
+    XvfbDisplay(const XvfbDisplay&) = delete;
+    XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+    const std::string& name() const { return display; }  // ":N"
+
+private:
+    pid_t pid = -1;
+    std::string display;
+};
+
+// One real client of a walk. The constructor lays out its program folder
+// (the client, its shaders and the fixture tree beside it, an 800 x 600
+// window) and starts its display; start() runs the program on a thread of
+// its own until finish().
+class WalkClient {
+public:
+    static constexpr std::uint32_t width = 800;
+    static constexpr std::uint32_t height = 600;
+
+    // `shots`: where shot() writes its pictures.
+    WalkClient(std::string name, std::filesystem::path shots);
+    ~WalkClient();
+    WalkClient(const WalkClient&) = delete;
+    WalkClient& operator=(const WalkClient&) = delete;
+
+    const std::filesystem::path& program() const { return program_dir; }
+    const std::string& display() const { return screen.name(); }
+
+    // Runs the client on `script` with `environment` added (the world's
+    // variables); its own HOME, XDG folders, display and audio are set here.
+    void start(std::string_view script, const std::map<std::string, std::string>& environment);
+    // Its standard error so far.
+    std::string err() const;
+    // Waits until `done` holds for its standard error, the program has
+    // ended, or `limit` has passed; whether it held.
+    bool wait_until(const std::function<bool(const std::string&)>& done,
+                    std::chrono::milliseconds limit);
+    // Waits for `text` in its standard error after the position `from`.
+    bool wait_for(std::string_view text, std::chrono::milliseconds limit, std::size_t from = 0);
+    // Its window as its display shows it, also written as "<client>_<name>.png".
+    std::optional<ScreenPicture> shot(const std::string& name) const;
+    // Takes pictures until `shown` holds for one (a screen that slides in or
+    // waits on an answer), at most `limit`; the last picture taken is the one
+    // written. Whether it held.
+    bool shot_until(const std::string& name, const std::function<bool(const ScreenPicture&)>& shown,
+                    std::chrono::milliseconds limit) const;
+    // Ends the program (SIGTERM, the window's close request) and returns
+    // what it did.
+    ProcessResult finish();
+
+private:
+    std::string client_name;
+    std::filesystem::path shots_dir;
+    TempDir temp;
+    std::filesystem::path program_dir;
+    XvfbDisplay screen;
+    std::thread runner;
+    mutable std::mutex lock;
+    std::condition_variable changed;
+    std::string err_so_far;
+    bool stop_asked = false;
+    bool ended = false;
+    ProcessResult result;
+};
+
+}  // namespace quarrion::testing
