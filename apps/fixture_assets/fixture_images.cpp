@@ -60,6 +60,7 @@
 #include "frontend/screens/menus/quick_play_presentation.h"
 #include "frontend/screens/parity/parity_debug_presentation.h"
 #include "frontend/screens/profile/player_profile_presentation.h"
+#include "frontend/screens/ugc/ugc_editor_menu.h"
 #include "frontend/screens/ugc/ugc_editor_presentation_kit.h"
 #include "frontend/screens/ugc/ugc_loadout_presentation.h"
 #include "frontend/screens/ugc/ugc_publish_menu.h"
@@ -584,6 +585,35 @@ void insert_drawn_screens(std::set<std::string>& images) {
     insert_lobby_screens(harvest);
     insert_menu_screens(images, harvest);
     insert_leaderboard_screen(harvest);
+
+    // The pictures of every map the fixture's server plays, the stock maps
+    // and the editor's baseplates: on the loading screen, its list of score
+    // types (the section headers) and the match lists.
+    std::set<std::string_view> maps;
+    for (const frontend::CreateMatchModeDefinition& mode : frontend::retail_create_match_modes())
+        maps.insert(mode.maps.begin(), mode.maps.end());
+    for (const std::string_view map : frontend::ugc_editor_maps())
+        maps.insert(map);
+    for (const std::string_view map : maps) {
+        const std::string preview = frontend::resolve_server_map_preview_asset(map);
+        if (!preview.empty()) insert_with_tiers(images, preview);
+        const frontend::LoadingTextureSet set =
+            frontend::select_loading_textures(map, "tdm", false, "");
+        for (const std::string& image : {set.map_image, set.infographic})
+            if (!image.empty()) insert_with_tiers(images, image);
+    }
+    harvest([&] {
+        frontend::MatchLoadingModel model;
+        model.begin("AncientEgypt", "tdm", false, "");
+        model.initial_info("AncientEgypt", "tdm", false, "", false, false);
+        frontend::MatchLoadingSnapshot snapshot = model.snapshot();
+        snapshot.phase = frontend::MatchLoadingPhase::ready;
+        snapshot.ready = true;
+        snapshot.tabs = {frontend::MatchLoadingTab::scores};
+        snapshot.selected_tab = 0;
+        snapshot.score_rows = {{"GENERIC_SCORE_TYPES", {}, 1, true}, {"Kill", "100", {}, false}};
+        return frontend::build_match_loading_screen(snapshot, loading);
+    });
 
     insert_ugc_loadout(harvest);
     // The start-up screen "ugc_loadout" offers the prefabs pictured here.

@@ -56,11 +56,49 @@ void StandInServer::State::add_bots() {
     }
 }
 
+bool StandInServer::State::stand_for_practice(Player& bot) {
+    const Player* human = nullptr;
+    for (const Player& p : players)
+        if (p.used && !p.bot && p.spawned && p.team != spectator_team) {
+            human = &p;
+            break;
+        }
+    if (!human) return false;
+    // The bots play against the human: one on its team joins the other side.
+    if (bot.team == human->team) {
+        bot.team = human->team == blue_team ? green_team : blue_team;
+        spawn(bot);
+    }
+    // The bots' rank among the living ones: the first stands straight ahead,
+    // the others side by side to its left.
+    int rank = 0;
+    for (const Player& p : players) {
+        if (&p == &bot) break;
+        rank += p.used && p.bot && p.alive;
+    }
+    constexpr double ahead = 6.0;
+    constexpr double apart = 3.0;
+    const world::Vec3 f = human->spawn_facing;
+    const world::Vec3 at{human->spawn_point.x + f.x * ahead - f.y * apart * rank,
+                         human->spawn_point.y + f.y * ahead + f.x * apart * rank,
+                         human->spawn_point.z};
+    bot.body = world::PlayerMovementState{};
+    bot.body.position = at;
+    bot.body.orientation = {-f.x, -f.y, 0.0};
+    bot.movement_flags = 0;
+    bot.action_flags = 0x10;
+    return true;
+}
+
 void StandInServer::State::step_bot(Player& bot) {
     if (!bot.alive) {
         // Respawning bots follow the humans' team choice (a busy match's keep
         // their own).
         if (bot.respawn_at > 0.0 && !config.busy.any()) bot.team = bot_team(*this);
+        return;
+    }
+    if (config.target_practice) {
+        (void)stand_for_practice(bot);
         return;
     }
     BotBrain& brain = bot.brain;

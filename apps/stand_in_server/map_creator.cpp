@@ -199,7 +199,9 @@ void StandInServer::State::save_project(Player& requester) {
     }
     sidecar["title"] = creator.title;
     sidecar["author"] = creator.author;
-    sidecar["baseplate"] = creator.terrain;
+    // The template the project started from, by the map name the client's
+    // project list knows it by (the terrain is only its look).
+    sidecar["baseplate"] = config.map;
     sidecar["tags"] = nlohmann::json::array({creator.target_mode});
     if (creator.prefab_set) sidecar["prefab_set"] = *creator.prefab_set;
     const auto handle = sidecar.find("zhq_ugc_handle");

@@ -199,6 +199,8 @@ void StandInServer::State::spawn(Player& player) {
         std::floor(x) + 0.5, std::floor(y) + 0.5,
         std::max(1.0, surface - world::player_contact_offset(false, false) - 0.5)};
     player.body.orientation = {east ? -1.0 : 1.0, 0.0, 0.0};
+    player.spawn_point = player.body.position;
+    player.spawn_facing = player.body.orientation;
     player.health = 100;
     player.alive = player.team != spectator_team;
     player.spawned = true;
@@ -331,6 +333,8 @@ void StandInServer::State::hurt(Player& victim, Player& attacker, int amount, wo
     ++victim.deaths;
     const std::uint8_t victim_id = player_id(*this, victim);
     const std::uint8_t killer_id = player_id(*this, attacker);
+    log_line(&victim == &attacker ? victim.name + " died"
+                                  : victim.name + " was killed by " + attacker.name);
     broadcast(
         wire::kill_action(victim_id, killer_id, 0, static_cast<std::uint8_t>(respawn_seconds)));
     if (&victim != &attacker) {

@@ -64,6 +64,8 @@ struct Player {
     bool alive = false;
     double respawn_at = 0.0;
     world::PlayerMovementState body;
+    world::Vec3 spawn_point{};  // where and facing which way the last spawn put it
+    world::Vec3 spawn_facing{1.0, 0.0, 0.0};
     world::MovementClassConfig movement;
     std::int16_t health = 100;
     std::int32_t applied_loop = -1;
@@ -166,6 +168,9 @@ struct StandInServer::State {
     // Bots (bots.cpp).
     void add_bots();
     void step_bot(Player& bot);
+    // Target practice: the bot's place in the row, or false when no human
+    // has spawned yet.
+    bool stand_for_practice(Player& bot);
 
     // The busy match (busy_match.cpp): its edits, collapses and chat lines
     // when due.

@@ -256,6 +256,8 @@ ConfigResult load_stand_in_config(std::string_view program_name,
         if (auto session = environment("ZHQ_NATIVE_HOST_SESSION")) config.session = *session;
         if (auto results = environment("ZHQ_MATCH_RESULTS_DIRECTORY"); results && !results->empty())
             config.results_directory = *results;
+        if (auto practice = environment("QUARRION_STAND_IN_TARGET_PRACTICE"))
+            config.target_practice = *practice == "1" && !config.map_creator;
     }
     ConfigResult result;
     result.config = std::move(config);

@@ -65,6 +65,11 @@ struct StandInConfig {
     std::string creator_token;
     std::optional<MapCreatorSettings> creator;
     BusyMatch busy;
+    // A test's target practice (QUARRION_STAND_IN_TARGET_PRACTICE=1): the
+    // bots stand still in a row in front of the first human's spawn, facing
+    // it, and never fire, so that a scripted client hits them by shooting
+    // straight ahead.
+    bool target_practice = false;
     // From the environment.
     std::filesystem::path status_path;        // ZHQ_NATIVE_HOST_STATUS
     std::string session;                      // ZHQ_NATIVE_HOST_SESSION

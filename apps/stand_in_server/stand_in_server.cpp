@@ -535,10 +535,12 @@ static std::optional<std::string> dispatch(StandInServer::State& s, Player& play
             s.preview_png.assign(image->begin(), image->end());
             return std::nullopt;
         }
-        case 100: {  // UGCMessage: the save request
+        case 100: {  // UGCMessage: command 0 asks for a save
             if (packet.size() != 2 || packet[1] > 4) return malformed();
             if (!s.config.map_creator) return "a UGCMessage outside the map editor";
-            s.save_project(player);
+            // The others (4 comes with the entity request on entering the
+            // editor) are lifecycle notes that need no answer.
+            if (packet[1] == 0) s.save_project(player);
             return std::nullopt;
         }
         default:

@@ -21,7 +21,7 @@ namespace {
 
 // The first 108 keys read exactly as readable_key_text makes them; the rest
 // carry texts of their own.
-constexpr std::array<EnglishTextEntry, 311> english_table{{
+constexpr std::array<EnglishTextEntry, 315> english_table{{
     {"PLAYER_PROFILE", "Player Profile"},
     {"CREATE_MATCH", "Create Match"},
     {"JOIN_MATCH", "Join Match"},
@@ -159,6 +159,10 @@ constexpr std::array<EnglishTextEntry, 311> english_table{{
     {"TOGGLE_HUD", "Toggle HUD"},
     {"UGC_CONTROLS", "Map Creator Controls"},
     {"UGC_GAME_SETTINGS_KEY", "Map Settings"},
+    {"UGC_GAME_SETTINGS_HINT", "Press {key_ugc_settings} for the map settings"},
+    {"UGC_MAP_SAVE_SUCCESSFULLY", "The map was saved."},
+    {"UGC_MAP_SAVE_ERROR", "The map could not be saved."},
+    {"UGC_QUIT_WITHOUT_SAVING", "Quit without saving the map?"},
     {"CANCEL_PREFAB_PLACEMENT", "Cancel Construct Placement"},
     {"CARVE_PREFAB", "Carve Construct"},
     {"HOVER_INPUT", "Hover / Parachute"},

@@ -26,94 +26,16 @@
 #include "frontend/screens/menus/pause_menu_model.h"
 #include "frontend/screens/menus/pause_menu_presentation.h"
 #include "frontend/ugc/ugc_project_repository.h"
-#include "tests/support/walk_screen.h"
-#include "tests/frontend/shell/stored_identity.h"
+#include "tests/apps/client_walk.h"
 #include "tests/support/fake_local_server.h"
-#include "tests/support/process.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/x_screen.h"
 #include "world/map/vxl_map.h"
 
 namespace quarrion {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::centre_of;
-using testing::draws_text;
-using testing::in_order;
-using testing::processes_of;
-using testing::ProcessOptions;
-using testing::ProcessResult;
-using testing::repeated;
-using testing::run_process;
-using testing::TempDir;
-using testing::text_rect;
-
-constexpr std::uint32_t window_width = testing::walk_window_width;
-constexpr std::uint32_t window_height = testing::walk_window_height;
-
-class HostedWalk : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (Xvfb)";
-        program = temp.make_dir("fixture client");
-        const std::string laid_out = testing::lay_out_fixture_client(program);
-        ASSERT_TRUE(laid_out.empty()) << laid_out;
-        ASSERT_TRUE(fs::is_regular_file(program / "server" / "Quarrion"));
-        frontend::shell_fixture::store_offline_guest(temp / "home" / ".local" / "share" /
-                                                     "Zhq Emberline" / "launcher_state.json");
-        if (const char* chosen = std::getenv("QUARRION_SCREENSHOT_DIR"))
-            shots = chosen;
-        else
-            shots = temp.make_dir("screens");
-        fs::create_directories(shots);
-    }
-
-    ProcessResult run(std::string_view script,
-                      std::function<bool(const ProcessResult&)> stop_when = {}) const {
-        ProcessOptions options;
-        options.working_dir = temp.path();
-        options.set_env = {{"HOME", temp.make_dir("home").string()},
-                           {"XDG_DATA_HOME", temp.make_dir("data").string()},
-                           {"ALSOFT_DRIVERS", "null"},
-                           {"QUARRION_INPUT_SCRIPT", temp.write("script.txt", script).string()}};
-        options.timeout = testing::window_deadline;
-        options.stop_when = std::move(stop_when);
-        return run_process(program / "QuarrionClient", {}, options);
-    }
-
-    // The client's window as the display shows it, also written as
-    // "<name>.png".
-    std::optional<testing::ScreenPicture> shot(const std::string& name) const {
-        return testing::capture_client(program, shots, name);
-    }
-
-    TempDir temp;
-    fs::path program;
-    fs::path shots;
-};
-
-// The way into a hosted match on the fixture tree, in the 800 x 600 window:
-// CREATE MATCH, then LOCAL MATCH, then the loading screen's START, whose
-// clicks also take the first team and class. Each click is repeated until
-// its screen has come (the repeats land on harmless places of the next one).
-std::string into_a_local_match() {
-    const ui::DrawList menu = frontend::MainMenuPresentation::build(
-        frontend::MainMenuModel{}, {{window_width, window_height}, "Player", 1000});
-    const std::optional<ui::DrawRect> create = text_rect(menu, "CREATE_MATCH");
-    if (!create) return {};
-    const std::string create_at = centre_of(*create);
-    std::string script;
-    script += repeated(8, "1000 click " + create_at);
-    script += repeated(4, "1000 click 486 480");   // LOCAL MATCH
-    script += repeated(14, "1000 click 616 478");  // the loading screen's START
-    return script;
-}
-
-std::string click_at(const ui::Rect& r) {
-    return "click " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2);
-}
+using namespace walk;
+using HostedWalk = ClientWalk;
 
 // The session folders of hosted servers left under the client's folder.
 std::size_t session_folders(const fs::path& program) {

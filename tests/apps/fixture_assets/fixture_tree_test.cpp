@@ -137,6 +137,12 @@ TEST(FixtureAssets, TreeHoldsTheFilesOfBootMenusTutorialAndMatch) {
              "png/ui/common_elements/buttons/button_large_ready_mid.png",
              "png/ui/common_elements/buttons/button_large_ready_right.png",
              "png/ui/game_loading/map_images/loading_mapimage_default.png",
+             // The pictures of the maps a hosted match and the map editor play,
+             // and the loading screen's score-type headers.
+             "png/ui/game_loading/map_images/loading_mapimage_ancientegypt.png",
+             "png/ui/game_loading/map_previews/ancientegypt.png",
+             "png/ui/game_loading/map_previews/DesertBaseplate.png",
+             "png/ui/common_elements/header/red_header_center.png",
              // The first team choice and the class screen of a joining player.
              "png/ui/choose_team/choose_team_content_frames.png",
              "png/ui/icons/key1.png",

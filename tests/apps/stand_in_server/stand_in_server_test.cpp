@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "apps/stand_in_server/stand_in_server.h"
+#include "frontend/screens/ugc/ugc_editor_menu.h"
 #include "frontend/ugc/ugc_project_repository.h"
 #include "network/discovery/lan_discovery.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
@@ -694,7 +695,7 @@ TEST(StandInServer, SavesAMapCreatorProjectThatTheProjectListFindsAgain) {
     platform::LocalServerLaunchConfig config = bundle.match(4, 0);
     config.kind = platform::LocalServerLaunchKind::map_creator;
     config.mode = "ugc";
-    config.map = "Custommap_1";
+    config.map = "GrasslandBaseplate";  // the template, as the editor lobby sends it
     config.max_players = 4;
     config.map_creator = platform::LocalMapCreatorLaunchConfig{"Custommap_1",
                                                                "grassland",
@@ -714,14 +715,22 @@ TEST(StandInServer, SavesAMapCreatorProjectThatTheProjectListFindsAgain) {
         ASSERT_TRUE(client.join()) << client.connection.status().error << "\n" << log_of(server);
         EXPECT_EQ(client.bootstrap->initial_info.ugc_role, 2);
         EXPECT_EQ(client.bootstrap->initial_info.map_name, "Test Island");
+        // Entering the editor the client asks for its entities, before it
+        // has its rights: no save comes of it, so no save's answer.
+        ASSERT_TRUE(client.send(Bytes{99, 0, 1}));
+        ASSERT_TRUE(client.send(network::encode_packet(network::UgcMessagePacket{4})));
         ASSERT_TRUE(client.send(network::encode_packet(
             network::ChatMessagePacket{client.id(), 0,
                                        platform::local_room_admin_command(
                                            config.creator_token, config.admin_password, false)})));
+        std::optional<std::string> answered;
         ASSERT_TRUE(client.wait_for([&](const Bytes& p) {
+            if (const auto message = runtime_record<network::LocalisedMessagePacket>(p))
+                answered = message->key;
             const auto chat = runtime_record<network::ChatMessagePacket>(p);
             return chat && chat->text == "Room rights granted.";
         }));
+        EXPECT_FALSE(answered) << *answered;
         ASSERT_TRUE(client.step(0, 5));
         std::optional<network::WorldPlayerWeaponRow> me;
         ASSERT_TRUE(client.wait_for(
@@ -768,6 +777,12 @@ TEST(StandInServer, SavesAMapCreatorProjectThatTheProjectListFindsAgain) {
     EXPECT_FALSE(scan.maps[0].preview_path.empty());
     EXPECT_NE(scan.maps[0].state, frontend::UgcLocalMapState::cannot_be_published);
     EXPECT_TRUE(scan.maps[0].has_publishable_mode());
+    // The editor lobby offers it among the saved projects, by its template.
+    EXPECT_EQ(scan.maps[0].baseplate, "GrasslandBaseplate");
+    frontend::UgcEditorLobbyModel lobby;
+    lobby.set_saved_projects({{"Custommap_1", scan.maps[0].title, scan.maps[0].baseplate, "", {}}},
+                             {"Custommap_1"});
+    EXPECT_EQ(lobby.saved_projects().size(), 1u);
 
     // Opened again, the editor serves the saved map with its block.
     platform::LocalServerProcess again;

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "frontend/hud/retail_input_rules.h"
+#include "frontend/localization/fallback_keys.h"
 #include "frontend/localization/localization_catalog.h"
 #include "tests/support/temp_dir.h"
 
@@ -14,7 +16,7 @@ namespace {
 
 TEST(EnglishText, TableKeysAndReadableRule) {
     const auto table = english_text_table();
-    ASSERT_EQ(table.size(), 311U);
+    ASSERT_EQ(table.size(), 315U);
     std::set<std::string_view> keys;
     std::size_t readable = 0;
     for (const auto& entry : table) {
@@ -89,6 +91,20 @@ TEST(EnglishText, LiteralTextIsBoundedAndClean) {
         long_name += "\xC3\xA9";
     EXPECT_EQ(literal_text(long_name).size(), 8U + 256U * 2U);
     EXPECT_EQ(english_text(literal_text("QUIT")), "QUIT");
+}
+
+// The map editor's own lines (its settings hint over the HUD, the save's
+// answers in the pause menu and the feed) read as sentences, never as the
+// words of their keys.
+TEST(EnglishText, TheMapEditorsLinesHaveTexts) {
+    const FallbackKeyObserver fallback;
+    for (const std::string_view key : {"UGC_GAME_SETTINGS_HINT", "UGC_MAP_SAVE_SUCCESSFULLY",
+                                       "UGC_MAP_SAVE_ERROR", "UGC_QUIT_WITHOUT_SAVING"})
+        (void)english_text(key);
+    EXPECT_TRUE(fallback.keys().empty()) << fallback.keys().front();
+    // The hint names the key bound to the settings panel.
+    EXPECT_EQ(resolve_control_placeholders(english_text("UGC_GAME_SETTINGS_HINT"), {}),
+              "Press [X] for the map settings");
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+#pragma once
+// The whole-program walks' common ground: a copy of the real client on the
+// fixture tree in a temporary folder, run on an input script under Xvfb, its
+// window read back and written as PNGs (to QUARRION_SCREENSHOT_DIR when it is
+// set), and the clicks that take it through the menus.
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/screens/menus/main_menu_presentation.h"
+#include "tests/frontend/shell/stored_identity.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/walk_screen.h"
+#include "tests/support/x_screen.h"
+#include "ui/draw_list.h"
+
+namespace quarrion::walk {
+
+namespace fs = std::filesystem;
+using testing::centre_of;
+using testing::draws_text;
+using testing::in_order;
+using testing::processes_of;
+using testing::repeated;
+using testing::text_rect;
+using testing::ProcessOptions;
+using testing::ProcessResult;
+using testing::run_process;
+using testing::TempDir;
+
+inline constexpr std::uint32_t window_width = testing::walk_window_width;
+inline constexpr std::uint32_t window_height = testing::walk_window_height;
+
+class ClientWalk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (Xvfb)";
+        program = temp.make_dir("fixture client");
+        const std::string laid = testing::lay_out_fixture_client(program);
+        ASSERT_TRUE(laid.empty()) << laid;
+        ASSERT_TRUE(fs::is_regular_file(program / "server" / "Quarrion"));
+        frontend::shell_fixture::store_offline_guest(temp / "home" / ".local" / "share" /
+                                                     "Zhq Emberline" / "launcher_state.json");
+        if (const char* chosen = std::getenv("QUARRION_SCREENSHOT_DIR"))
+            shots = chosen;
+        else
+            shots = temp.make_dir("screens");
+        fs::create_directories(shots);
+    }
+
+    // `env` is added to the client's environment (and so its server's).
+    ProcessResult run(std::string_view script,
+                      std::function<bool(const ProcessResult&)> stop_when = {},
+                      const std::map<std::string, std::string>& env = {}) const {
+        ProcessOptions options;
+        options.working_dir = temp.path();
+        options.set_env = {{"HOME", temp.make_dir("home").string()},
+                           {"XDG_DATA_HOME", temp.make_dir("data").string()},
+                           {"ALSOFT_DRIVERS", "null"},
+                           {"QUARRION_INPUT_SCRIPT", temp.write("script.txt", script).string()}};
+        options.set_env.insert(env.begin(), env.end());
+        options.timeout = testing::window_deadline;
+        options.stop_when = std::move(stop_when);
+        return run_process(program / "QuarrionClient", {}, options);
+    }
+
+    // The client's window as the display shows it, also written as
+    // "<name>.png".
+    std::optional<testing::ScreenPicture> shot(const std::string& name) const {
+        return testing::capture_client(program, shots, name);
+    }
+
+    TempDir temp;
+    fs::path program;
+    fs::path shots;
+};
+
+// The way into a hosted match on the fixture tree, in the 800 x 600 window:
+// CREATE MATCH, then LOCAL MATCH, then the loading screen's START, whose
+// clicks also take the first team and class. Each click is repeated until
+// its screen has come (the repeats land on harmless places of the next one).
+inline std::string into_a_local_match() {
+    const ui::DrawList menu = frontend::MainMenuPresentation::build(
+        frontend::MainMenuModel{}, {{window_width, window_height}, "Player", 1000});
+    const std::optional<ui::DrawRect> create = text_rect(menu, "CREATE_MATCH");
+    if (!create) return {};
+    const std::string create_at = centre_of(*create);
+    std::string script;
+    script += repeated(8, "1000 click " + create_at);
+    script += repeated(4, "1000 click 486 480");   // LOCAL MATCH
+    script += repeated(14, "1000 click 616 478");  // the loading screen's START
+    return script;
+}
+
+inline std::string click_at(const ui::Rect& r) {
+    return "click " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2);
+}
+
+}  // namespace quarrion::walk
