@@ -67,24 +67,20 @@ private:
 // What a frame shows, as text: every command with what can change on it.
 std::string picture(const ui::DrawList& list) {
     std::string text;
-    char buffer[160];
+    const auto look = [&text](const std::string& name, const auto& command) {
+        char buffer[160];
+        std::snprintf(buffer, sizeof buffer, " %.0f %.0f %.0f %.0f %u %u %u %u %u %u\n",
+                      command.rect.x, command.rect.y, command.rect.width, command.rect.height,
+                      command.color.r, command.color.g, command.color.b, command.color.a,
+                      command.brightness_permille, command.opacity_permille);
+        text += name;
+        text += buffer;
+    };
     for (const ui::DrawCommand& command : list.commands()) {
-        if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command)) {
-            std::snprintf(buffer, sizeof buffer, "S %.0f %.0f %.0f %.0f %u %u %u %u %u %u|",
-                          sprite->rect.x, sprite->rect.y, sprite->rect.width, sprite->rect.height,
-                          sprite->color.r, sprite->color.g, sprite->color.b, sprite->color.a,
-                          sprite->brightness_permille, sprite->opacity_permille);
-            text += sprite->asset;
-            text += buffer;
-        } else if (const auto* label = std::get_if<ui::TextDrawCommand>(&command)) {
-            std::snprintf(buffer, sizeof buffer, "T %.0f %.0f %.0f %.0f %u %u %u %u %u %u|",
-                          label->rect.x, label->rect.y, label->rect.width, label->rect.height,
-                          label->color.r, label->color.g, label->color.b, label->color.a,
-                          label->brightness_permille, label->opacity_permille);
-            text += label->text;
-            text += buffer;
-        }
-        text += '\n';
+        if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command))
+            look(sprite->asset, *sprite);
+        else if (const auto* label = std::get_if<ui::TextDrawCommand>(&command))
+            look(label->text, *label);
     }
     return text;
 }
