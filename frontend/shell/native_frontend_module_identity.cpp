@@ -180,6 +180,7 @@ void NativeFrontendModule::Impl::sign_out_locally() {
     if (social_client) social_client->shutdown(std::chrono::milliseconds(0));
     friends_lobby_menu.set_identity("");
     friends_lobby_menu.set_service_status(false, "Sign in to use friends and lobbies.");
+    friends_lobby_menu.set_account_required(true);
     config.player_name = "Player";
     config.player_id = 0;
     score_account_id = 0;
@@ -268,6 +269,7 @@ void NativeFrontendModule::Impl::apply_identity(const network::EmberlineAccount&
         friends_lobby_menu.set_service_status(false, "Social features require an online account.");
     else
         friends_lobby_menu.set_service_status(true, "");
+    friends_lobby_menu.set_account_required(!online);
     identity_ready = true;
 }
 

@@ -1912,6 +1912,7 @@ struct NativeFrontendModule::Impl {
     std::future<LeaderboardOutcome> leaderboard_task;
     LeaderboardRequest leaderboard_task_request;  // the running task's
     std::string leaderboard_task_player_name;     // the name the running task searches for
+    std::string leaderboard_failure;              // why the board shown failed, for its screen
     std::optional<LeaderboardRequest> queued_leaderboard_request;
     PlayerProfilePresentationContext::ControlState profile_back_state{};
     PlayerProfilePresentationContext::ControlState profile_achievements_state{};
@@ -2184,6 +2185,18 @@ struct NativeFrontendModule::Impl {
     // no social lobby and edits locally.
     std::function<std::optional<UgcSocialLobbyView>()> ugc_social_lobby_source;
     std::function<bool(const UgcSocialRequest&)> ugc_social_queue;
+    // Why a click on a screen without a status line of its own did not do
+    // what its control says (or where it went instead), drawn under the
+    // screen until the player leaves it (native_frontend_module_screens).
+    struct ScreenNotice {
+        FrontendScreen screen = FrontendScreen::MainMenu;
+        std::string text;
+    };
+    ScreenNotice screen_notice;
+    void show_screen_notice(FrontendScreen screen, std::string text);
+    void append_screen_notice(FrontendScreen screen, ui::DrawList& list) const;
+    // A click on a START GAME that quick play cannot start: why not.
+    void explain_quick_play_start();
 };
 
 }  // namespace quarrion::frontend

@@ -6,11 +6,13 @@
 #include <exception>
 
 #include "core/diagnostic.h"
+#include "frontend/localization/english_text.h"
 #include "frontend/match/loading_presentation.h"
 #include "frontend/screens/create_match/create_match_presentation.h"
 #include "frontend/screens/friends/friends_lobby_presentation.h"
 #include "frontend/screens/match_menus/class_selection_presentation.h"
 #include "frontend/screens/match_menus/team_presentations.h"
+#include "frontend/screens/menus/menu_draw.h"
 #include "frontend/screens/menus/pause_menu_presentation.h"
 #include "frontend/screens/menus/quick_play_presentation.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -174,9 +176,27 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
     }
 }
 
+void NativeFrontendModule::Impl::show_screen_notice(FrontendScreen screen, std::string text) {
+    core::diagnostic("ui", std::string(layout_screen_name(screen)) + ": " + text);
+    screen_notice = {screen, std::move(text)};
+}
+
+void NativeFrontendModule::Impl::append_screen_notice(FrontendScreen screen,
+                                                      ui::DrawList& list) const {
+    if (screen_notice.text.empty() || screen_notice.screen != screen) return;
+    // Along the bottom edge, under the navigation bar, where no screen draws.
+    ui::TextDrawCommand notice =
+        menu_draw::text(literal_text(screen_notice.text), menu_draw::small_print_font, 13,
+                        {60, 574, 680, 22}, {244, 236, 187, 255});
+    notice.horizontal = ui::HorizontalTextAlignment::Center;
+    notice.outline = true;
+    list.push(std::move(notice));
+}
+
 ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list(FrontendScreen screen,
                                                                 ui::PixelExtent extent) {
     ui::DrawList list = build_screen_draw_list_base(screen, extent);
+    append_screen_notice(screen, list);
     const std::string_view layout = layout_screen_name(screen);
     layout_store.apply(layout, list);
     if (layout_editor.active() &&

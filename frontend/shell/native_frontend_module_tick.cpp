@@ -90,6 +90,10 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     trace_frontend_state();
     tick_audio(context);
     navigation.tick();
+    // A screen's notice is about that screen's last click; it goes when the
+    // player leaves the screen.
+    if (!screen_notice.text.empty() && navigation.active() != screen_notice.screen)
+        screen_notice.text.clear();
     pump_identity_operation();
     pump_social();
     pump_social_lobby_join();

@@ -440,6 +440,7 @@ void CreateMatchMenuModel::activate_defaults() {
     clamp_scroll();
     repair_focus(true);
     queue_sound(CreateMatchSound::confirm);
+    defaults_applied = true;
     emit_configuration_changed();
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -176,6 +177,9 @@ public:
 
     // The configuration, its mode, maps and rules.
     const CreateMatchConfiguration& configuration() const { return current; }
+    // One-shot: DEFAULTS was pressed since the last call (even when every
+    // option already had its default), so the screen can say it was done.
+    bool take_defaults_applied() { return std::exchange(defaults_applied, false); }
     std::span<const CreateMatchCustomMap> custom_maps() const { return custom; }
     const CreateMatchModeDefinition& selected_mode() const;
     void select_mode(const CreateMatchModeDefinition& mode);
@@ -268,6 +272,7 @@ private:
     void append_button_presentations(CreateMatchMenuPresentation& view) const;
 
     CreateMatchConfiguration defaults;
+    bool defaults_applied = false;
     CreateMatchConfiguration current;
     std::vector<CreateMatchCustomMap> custom;
     CreateMatchPage current_page = CreateMatchPage::settings;

@@ -171,6 +171,10 @@ public:
     std::string_view error() const { return error_text; }
     std::string_view service_status() const { return status_text; }
     bool service_available() const { return available; }
+    // The service is out of reach because the player has no online account
+    // (signed out, or a guest played offline): nothing is reconnecting.
+    bool account_required() const { return needs_account; }
+    void set_account_required(bool required) { needs_account = required; }
     bool connected() const { return is_connected; }
     bool search_focused() const { return search_focus; }
     bool busy() const { return current_operation.has_value(); }
@@ -244,6 +248,7 @@ private:
     std::string selected_invitation;
     std::string error_text;
     std::string status_text;
+    bool needs_account = false;
     FriendsLobbyTab current_tab = FriendsLobbyTab::friends;
     FriendsLobbyPhase current_phase = FriendsLobbyPhase::idle;
     std::optional<FriendsLobbyOperation> current_operation;

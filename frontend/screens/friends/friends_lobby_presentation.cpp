@@ -205,7 +205,9 @@ void append_status(ui::DrawList& list, const FriendsLobbyMenuModel& model) {
         }
         append_menu_status(list, area, title, message, gold);
     } else {
-        append_menu_status(list, area, "RECONNECTING",
+        append_menu_status(list, area,
+                           model.account_required() ? literal_text("ONLINE ACCOUNT NEEDED")
+                                                    : std::string("RECONNECTING"),
                            model.service_status().empty()
                                ? std::string("Connection unavailable. Retrying automatically.")
                                : literal_first_line(model.service_status()),
@@ -400,8 +402,11 @@ ui::DrawList build_screen(const FriendsLobbyMenuModel& model,
     text(list, "BACK", {back.x + 35, back.y, back.width - 35, back.height}, 20,
          back_hovered ? cream : gold, H::Left, edo_font);
     const bool online = model.service_available() && model.connected();
-    text(list, online ? "CONNECTED" : "RECONNECTING...", {548, 543, 190, 25}, 12,
-         online ? green : amber, H::Right);
+    text(list,
+         online                     ? std::string("CONNECTED")
+         : model.account_required() ? literal_text("OFFLINE: FRIENDS NEED AN ONLINE ACCOUNT")
+                                    : std::string("RECONNECTING..."),
+         {548, 543, 190, 25}, 12, online ? green : amber, H::Right);
     return list;
 }
 

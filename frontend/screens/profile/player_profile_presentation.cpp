@@ -248,8 +248,10 @@ ui::DrawList PlayerProfilePresentation::build(const PlayerProfileMenuModel& mode
                          align_centre);
             break;
         case PlayerProfileMenuState::failed:
-            profile_text(list, "PROFILE_NOT_FOUND", {180, 280, 440, 40}, assets::tab_font, 18,
-                         align_centre);
+            profile_text(list,
+                         context.load_failed ? literal_text("The profile could not be loaded.")
+                                             : std::string("PROFILE_NOT_FOUND"),
+                         {180, 280, 440, 40}, assets::tab_font, 18, align_centre);
             break;
         case PlayerProfileMenuState::ready:
             if (!data) break;

@@ -21,6 +21,10 @@ struct PlayerProfilePresentationContext {
     // frontend gives them localised, the keys stand in otherwise.
     std::string kill_death_label = "KILL_DEATH_RATIO";
     std::string level_label = "LEVEL";
+    // The load failed for a reason the frontend shows on the status line (a
+    // refused or unreachable service): the panel says the profile could not
+    // be loaded rather than that there is none.
+    bool load_failed = false;
 };
 
 // The classic profile layout in canvas units; the frontend hit-tests its

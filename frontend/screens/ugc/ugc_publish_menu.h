@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frontend/screens/menus/main_menu_presentation.h"
@@ -103,6 +104,10 @@ public:
     UgcPublishPage page() const { return current_page; }
     UgcPublishDialog dialog() const { return current_dialog; }
     const std::string& publish_title() const { return title_draft; }
+    // Why the last publication failed, as the service or the upload said it;
+    // the failure dialog shows it under its message.
+    const std::string& publish_failure() const { return failure_reason; }
+    void set_publish_failure(std::string reason) { failure_reason = std::move(reason); }
     std::string_view primary_localization_key() const;
     bool input_blocked() const { return current_dialog != UgcPublishDialog::none; }
     std::optional<std::size_t> index_for_uid(std::string_view name) const;
@@ -141,6 +146,7 @@ private:
     std::string title_draft;
     std::optional<UgcPublishRequest> pending_publish;
     std::optional<std::string> pending_delete;
+    std::string failure_reason;
 };
 
 }  // namespace quarrion::frontend

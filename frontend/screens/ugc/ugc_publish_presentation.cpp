@@ -235,6 +235,10 @@ void append_publish_dialog(ui::DrawList& list, const UgcPublishMenuModel& model)
                 : model.dialog() == UgcPublishDialog::deleted      ? "UGC_MAP_DELETED_SUCCESSFULLY"
                                                                    : "UGC_OPERATION_ERROR";
             publish_message(list, key, message_rect);
+            if (model.dialog() == UgcPublishDialog::publish_failed &&
+                !model.publish_failure().empty())
+                publish_message(list, literal_text(model.publish_failure()), {155, 285, 490, 35},
+                                13);
             append_publish_dialog_buttons(list, false, 365);
             return;
         }

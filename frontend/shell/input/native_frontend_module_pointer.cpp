@@ -399,9 +399,15 @@ void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> point,
         case FrontendScreen::CustomMatch:
             consume_custom_match_intent(custom_match_menu.pointer_release(point));
             return;
-        case FrontendScreen::PublicMatch:
+        case FrontendScreen::PublicMatch: {
+            const bool start_refused =
+                quick_play_menu.primary_kind() == QuickPlayPrimaryKind::start &&
+                !quick_play_menu.primary_enabled() && point &&
+                QuickPlayMenuModel::control_hit_test(*point) == QuickPlayFixedControl::primary;
             dispatch_quick_play_intent(quick_play_menu.pointer_release(point));
+            if (start_refused) explain_quick_play_start();
             return;
+        }
         case FrontendScreen::PlayerProfile: {
             const bool clicked = profile_pointer_held && pixels;
             profile_pointer_held = false;

@@ -24,6 +24,10 @@ Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 void NativeFrontendModule::Impl::consume_create_match_effects(
     std::optional<CreateMatchMenuPresentation> before) {
+    if (create_match_menu.take_defaults_applied())
+        status_message = create_match_menu.page() == CreateMatchPage::rules
+                             ? "The game rules are back to their defaults."
+                             : "The match options are back to their defaults.";
     for (const CreateMatchEffect& effect : create_match_menu.take_effects()) {
         std::visit(
             Overloaded{

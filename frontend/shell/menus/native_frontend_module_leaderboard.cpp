@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 
+#include "frontend/localization/english_text.h"
 #include "frontend/match/match_overlays.h"
 #include "frontend/screens/menus/menu_draw.h"
 #include "frontend/shell/native_frontend_config.h"
@@ -163,7 +164,7 @@ void NativeFrontendModule::Impl::pump_leaderboard_request() {
     }
     leaderboard_task = {};
     if (!outcome) {
-        leaderboard_menu.fail(ran);
+        if (leaderboard_menu.fail(ran)) leaderboard_failure = status_message;
     } else {
         // An id found under the name the task searched for; after a sign-out
         // or a sign-in it is someone else's, and own_score_account_id()
@@ -174,7 +175,9 @@ void NativeFrontendModule::Impl::pump_leaderboard_request() {
         }
         if (!outcome->error.empty()) {
             status_message = outcome->error;
-            leaderboard_menu.fail(outcome->request);
+            if (leaderboard_menu.fail(outcome->request))
+                leaderboard_failure =
+                    std::string(leaderboard_glue::leaderboard_failed) + ": " + outcome->error;
         } else {
             std::vector<LeaderboardRow> rows =
                 leaderboard_glue::leaderboard_rows(outcome->request.type, outcome->records);
@@ -182,8 +185,10 @@ void NativeFrontendModule::Impl::pump_leaderboard_request() {
             apply_retail_leaderboard_personas(rows, own_score_account_id(), config.player_name,
                                               personas);
             // Rows the model refuses would leave the board loading for good.
-            if (!leaderboard_menu.complete(outcome->request, std::move(rows)))
-                leaderboard_menu.fail(outcome->request);
+            if (!leaderboard_menu.complete(outcome->request, std::move(rows)) &&
+                leaderboard_menu.fail(outcome->request))
+                leaderboard_failure = std::string(leaderboard_glue::leaderboard_failed) +
+                                      ": the service's rows were refused.";
         }
     }
     if (const std::optional<LeaderboardRequest> queued = queued_leaderboard_request)
@@ -205,8 +210,22 @@ LeaderboardPresentationContext NativeFrontendModule::Impl::leaderboard_context(s
 }
 
 ui::DrawList NativeFrontendModule::Impl::leaderboard_draw_list(ui::PixelExtent extent) {
-    return LeaderboardPresentation().build(leaderboard_menu,
-                                           leaderboard_context(extent.width, extent.height, true));
+    ui::DrawList list = LeaderboardPresentation().build(
+        leaderboard_menu, leaderboard_context(extent.width, extent.height, true));
+    if (leaderboard_menu.state() == LeaderboardLoadState::failed) {
+        // In the table's place: an empty table would read as a board nobody
+        // has scored on.
+        ui::TextDrawCommand failed = menu_draw::text(
+            literal_text(leaderboard_failure.empty()
+                             ? std::string(leaderboard_glue::leaderboard_failed) + "."
+                             : leaderboard_failure),
+            menu_draw::small_print_font, 14, {60, 280, 680, 40}, {244, 236, 187, 255});
+        failed.horizontal = ui::HorizontalTextAlignment::Center;
+        failed.max_lines = 2;
+        failed.wrap = ui::TextWrap::Wrap;
+        list.push(std::move(failed));
+    }
+    return list;
 }
 
 void NativeFrontendModule::Impl::handle_leaderboard_click(ui::Point point) {

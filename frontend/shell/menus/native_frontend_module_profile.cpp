@@ -195,12 +195,18 @@ void NativeFrontendModule::Impl::handle_profile_click(ui::Point point) {
     }
     if (whole(layout.achievements_button).contains(point)) {
         profile_menu.activate_achievements();
-        for (const PlayerProfileEffect effect : profile_menu.take_effects())
-            if (effect == PlayerProfileEffect::open_achievements &&
-                !window.open_external_url(web_page_address("/account"))) {
+        for (const PlayerProfileEffect effect : profile_menu.take_effects()) {
+            if (effect != PlayerProfileEffect::open_achievements) continue;
+            // The page opens outside the client; the status line says where.
+            const std::string address = web_page_address("/account");
+            if (window.open_external_url(address)) {
+                profile_notice = "The achievements page opened in your web browser.";
+            } else {
                 last_error = std::string(achievements_failed);
-                profile_notice = last_error;
+                profile_notice =
+                    "The desktop could not open the achievements page (" + address + ").";
             }
+        }
         play_menu_sound(confirm_sound);
         return;
     }
@@ -255,6 +261,11 @@ ui::DrawList NativeFrontendModule::Impl::player_profile_draw_list(ui::PixelExten
     context.filter_state = profile_filter_state;
     context.kill_death_label = localized_text("KILL_DEATH_RATIO");
     context.level_label = localized_text("LEVEL");
+    // A load that failed for a reason other than a missing profile (the
+    // service refused or could not be reached) is not a "not found".
+    context.load_failed = profile_menu.state() == PlayerProfileMenuState::failed &&
+                          !profile_notice.empty() &&
+                          profile_notice.find("not found") == std::string::npos;
     ui::DrawList list = PlayerProfilePresentation::build(profile_menu, context);
     if (!profile_notice.empty() && profile_menu.selected_tab() != PlayerProfileTab::inventory) {
         // Between the panel and the buttons; the text comes from outside.

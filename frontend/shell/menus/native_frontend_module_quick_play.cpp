@@ -83,6 +83,30 @@ void NativeFrontendModule::Impl::pump_quick_play_refresh() {
     if (quick_play_search) launch_quick_play_refresh();
 }
 
+void NativeFrontendModule::Impl::explain_quick_play_start() {
+    std::string why;
+    switch (quick_play_menu.search_state()) {
+        case QuickPlaySearchState::searching:
+            why = "The server search is still running; START GAME waits for a server.";
+            break;
+        case QuickPlaySearchState::failed:
+            why =
+                "There is no server to start: the server search failed. Press REFRESH to "
+                "search again.";
+            break;
+        case QuickPlaySearchState::unavailable:
+            why = "There is no server to start: the network is unavailable.";
+            break;
+        default:
+            why = quick_play_menu.network_available()
+                      ? "There is no server to start for this playlist. Choose another "
+                        "playlist or press REFRESH."
+                      : "There is no server to start: the server list has not been reached.";
+            break;
+    }
+    show_screen_notice(FrontendScreen::PublicMatch, std::move(why));
+}
+
 void NativeFrontendModule::Impl::consume_quick_play_intent(
     const QuickPlayDirectStartIntent& intent) {
     ServerConnectRequest request;
@@ -95,6 +119,7 @@ void NativeFrontendModule::Impl::consume_quick_play_intent(
         if (!network::parse_server_endpoint(intent.identifier, endpoint, error,
                                             shell_limits::default_server_port)) {
             status_message = "Quick play could not join " + intent.identifier + ": " + error;
+            show_screen_notice(FrontendScreen::PublicMatch, status_message);
             return;
         }
         request.identifier = endpoint.identifier();

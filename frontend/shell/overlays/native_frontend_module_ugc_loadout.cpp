@@ -132,7 +132,19 @@ void NativeFrontendModule::Impl::handle_ugc_loadout_action(UgcLoadoutAction acti
         handle_back_press();
         return;
     }
+    // The loadout is the editor server's to take: without one, or before it
+    // gave this client a player, Select says so rather than doing nothing.
+    if (!connection || !local_player_id()) {
+        show_screen_notice(FrontendScreen::ClassSelection,
+                           "The loadout could not be selected: no map editor server is "
+                           "connected to take it.");
+        return;
+    }
+    const std::string before = status_message;
     submit_loadout_selection(ugc_loadout_menu.selection(), ugc_loadout_menu.team());
+    if (status_message != before)
+        show_screen_notice(FrontendScreen::ClassSelection,
+                           "The loadout could not be selected: " + status_message + ".");
 }
 
 void NativeFrontendModule::Impl::play_ugc_loadout_cue(std::optional<UgcLoadoutAudioCue> cue) {

@@ -81,9 +81,13 @@ void NativeFrontendModule::Impl::pump_social() {
                                 !state.settings_in_flight && !state.pending_lobby_settings);
 
     const network::EmberlineSocialStatus status = social_client->status(now);
-    if (status.enabled || !status.status_text.empty())
+    // Without an online account the screen keeps saying so: the client's
+    // own status would only tell of a connection that is never tried. A
+    // client that is enabled has an account behind it.
+    if (status.enabled) friends_lobby_menu.set_account_required(false);
+    if (status.enabled || (!status.status_text.empty() && !friends_lobby_menu.account_required()))
         friends_lobby_menu.set_service_status(status.enabled, status.status_text);
-    else
+    else if (!friends_lobby_menu.account_required())
         friends_lobby_menu.set_service_status(false, "Social features require an online account.");
     friends_lobby_menu.set_connected(status.connected);
     friends_lobby_menu.tick(now);

@@ -176,6 +176,10 @@ void NativeFrontendModule::Impl::pump_ugc_publish() {
     ugc_publish_task = {};
     status_message = !result.message.empty() ? result.message : result.warning;
     const bool success = !result.item_url.empty() && result.message.empty();
+    ugc_publish_menu.set_publish_failure(
+        success                   ? std::string()
+        : !status_message.empty() ? status_message
+                                  : std::string("The service gave no address for the map."));
     consume_ugc_publish_effect(
         ugc_publish_menu.finish_publish(success, success ? result.item_url : std::string()));
 }

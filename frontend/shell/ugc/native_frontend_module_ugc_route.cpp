@@ -11,8 +11,16 @@ void NativeFrontendModule::Impl::open_ugc_route(const UgcSelectActivation& activ
     switch (activation.action) {
         case UgcSelectAction::subscribe:
             play_menu_sound(0);
-            if (activation.url && window.open_external_url(*activation.url)) return;
+            // The page opens outside the client; the screen says where it went.
+            if (activation.url && window.open_external_url(*activation.url)) {
+                show_screen_notice(FrontendScreen::UgcSelect,
+                                   "The Workshop page opened in your web browser.");
+                return;
+            }
             last_error = "the Workshop page could not be opened by the desktop";
+            show_screen_notice(FrontendScreen::UgcSelect,
+                               "The desktop could not open the Workshop page" +
+                                   (activation.url ? " (" + *activation.url + ")." : "."));
             return;
         case UgcSelectAction::map_editor:
             play_menu_sound(0);

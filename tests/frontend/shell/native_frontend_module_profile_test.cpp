@@ -85,7 +85,10 @@ TEST(NativeFrontendProfile, EveryAnswerEndsTheLoadingAndOnlyAValidOneFillsTheScr
         EXPECT_EQ(f.impl.status_message, c.status);
         EXPECT_FALSE(f.impl.profile_task.valid());
         if (c.state == PlayerProfileMenuState::failed) {
-            EXPECT_TRUE(f.shows("PROFILE_NOT_FOUND"));
+            // A load that failed says so; only a missing profile is "not found".
+            EXPECT_TRUE(f.shows(c.status.empty()
+                                    ? std::string("PROFILE_NOT_FOUND")
+                                    : literal_text("The profile could not be loaded.")));
             continue;
         }
         EXPECT_EQ(f.impl.score_account_id, 77u) << "the next load skips the name search";
@@ -178,7 +181,8 @@ TEST(NativeFrontendProfile, TheLoadsFailureAndTheAchievementsErrorShowOnTheScree
     const ui::DrawRect button = player_profile_classic_layout().achievements_button;
     f.impl.handle_profile_click({static_cast<std::int32_t>(button.x + button.width / 2),
                                  static_cast<std::int32_t>(button.y + button.height / 2)});
-    EXPECT_TRUE(f.shows(literal_text("the achievements page could not be opened")));
+    EXPECT_TRUE(f.shows(literal_text("The desktop could not open the achievements page (" +
+                                     web_page_address("/account") + ").")));
     EXPECT_FALSE(f.shows(literal_text("Your account is suspended.")));
 
     f.impl.profile_score_request = [](const Impl::ProfileQuery& q) { return answer(q, "Ann"); };
@@ -293,7 +297,10 @@ TEST(NativeFrontendProfile, EveryScoreServiceFailureShowsItsTextAndTheFailedScre
         if (c.status.empty()) {
             EXPECT_EQ(f.impl.status_message, "");
         }
-        EXPECT_TRUE(f.shows("PROFILE_NOT_FOUND"));
+        const bool missing =
+            c.status.empty() || f.impl.status_message.find("not found") != std::string::npos;
+        EXPECT_TRUE(f.shows(missing ? std::string("PROFILE_NOT_FOUND")
+                                    : literal_text("The profile could not be loaded.")));
     }
 }
 
