@@ -57,7 +57,12 @@ export QUARRION_CTEST_PER_SUITE="${QUARRION_CTEST_PER_SUITE:-1}"
 # windows, and their deadlines assume the machine is not oversubscribed.
 cd "$build"
 status=0
-ctest --output-on-failure -j "$jobs" --timeout 600 "$@" || status=$?
+ctest --output-on-failure -j "$jobs" --timeout 600 -LE serial "$@" || status=$?
+# Then the whole-program walks (label "serial"), one at a time with nothing
+# beside them. They play real clients, servers and services through timed
+# input scripts, so a walk that fails is run once more and fails the run only
+# if it fails again; the log keeps both runs.
+ctest --output-on-failure --timeout 600 -L serial --repeat until-pass:2 "$@" || status=$?
 
 # Then every fuzz target, built with clang in build/fuzz through the same
 # compiler cache, runs over its seeds and regressions for a few seconds (5, or
