@@ -178,6 +178,7 @@ struct UiRenderer::Impl {
     bool create_program();
     bool configure_views();
     void shutdown_now();
+    UiRect pixel_aligned(const UiSprite& sprite, const UiRect& source) const;
     bool submit_sprite(const UiSprite& sprite);
     bool submit_geometry(const UiGeometry& geometry);
     std::optional<UiTextureInfo> create_rgba8(std::span<const std::uint8_t> pixels, UiExtent extent,
@@ -796,6 +797,30 @@ bool UiRenderer::draw(const ViewModelSprite& sprite) {
     return true;
 }
 
+// A sprite drawn one texel to a window pixel, with its corner moved to the
+// nearest whole pixel: at a half-pixel corner every pixel centre falls on a
+// texel edge, and the sampler then shows each row and column one texel late,
+// losing the first row of a text and doubling its last.
+UiRect UiRenderer::Impl::pixel_aligned(const UiSprite& sprite, const UiRect& source) const {
+    UiRect d = sprite.destination;
+    if (sprite.rotation != 0.0F) return d;
+    double scale = 1.0, left = 0.0, top = 0.0;
+    if (sprite.classic) {
+        const auto viewport = canvas_viewport();
+        if (!viewport) return d;
+        scale = viewport->scale;
+        left = viewport->x;
+        top = viewport->y;
+    }
+    const auto one_to_one = [&](float size, float texels) {
+        return std::abs(size * scale - texels) < 1e-3;
+    };
+    if (!one_to_one(d.width, source.width) || !one_to_one(d.height, source.height)) return d;
+    d.x = static_cast<float>((std::round(left + d.x * scale) - left) / scale);
+    d.y = static_cast<float>((std::round(top + d.y * scale) - top) / scale);
+    return d;
+}
+
 bool UiRenderer::Impl::submit_sprite(const UiSprite& sprite) {
     const TextureSlot* slot = valid(sprite.texture);
     if (slot == nullptr) return fail(ui_messages::queued_sprite_stale);
@@ -825,7 +850,7 @@ bool UiRenderer::Impl::submit_sprite(const UiSprite& sprite) {
         ++dropped_current;
         return true;
     }
-    const UiRect& d = sprite.destination;
+    const UiRect d = pixel_aligned(sprite, source);
     const float cx = d.x + d.width * 0.5F;
     const float cy = d.y + d.height * 0.5F;
     const float radians = sprite.rotation * 0.017453292F;

@@ -54,7 +54,6 @@
 #include "frontend/screens/match_menus/class_selection_presentation.h"
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/screens/match_menus/team_state.h"
-#include "frontend/screens/menus/main_menu_model.h"
 #include "frontend/screens/menus/main_menu_presentation.h"
 #include "frontend/screens/menus/pause_menu_presentation.h"
 #include "frontend/screens/menus/quick_play_presentation.h"
@@ -828,7 +827,6 @@ enum class Role : std::uint8_t {
     letter,
     world_texture,
     icon,
-    tile_icon,
     key,
     prefab,
     glow,
@@ -892,24 +890,7 @@ constexpr std::array<RoleRule, 46> role_rules = {{
     {"arrow", Role::icon},
 }};
 
-// The label of the main menu tile whose icon this is, in the menu's own
-// words and upper case as the menu shows its labels; nothing for any other
-// picture.
-std::optional<std::string> tile_label(std::string_view path) {
-    if (!path.starts_with("png/ui/icons/icon_")) return std::nullopt;
-    const frontend::MainMenuModel menu;
-    for (const frontend::MainMenuControl& control : menu.controls()) {
-        if (control.style != frontend::MainMenuControlStyle::tile || control.icon != path) continue;
-        std::string label = fixture_text(control.label);
-        for (char& ch : label)
-            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        return label;
-    }
-    return std::nullopt;
-}
-
 Role role_of(std::string_view path) {
-    if (tile_label(path)) return Role::tile_icon;
     for (const RoleRule& rule : role_rules)
         if (path.find(rule.fragment) != std::string_view::npos) return rule.role;
     // Objective billboards and the other named pictures at the HUD's root.
@@ -948,7 +929,6 @@ Size default_size(Role role, std::string_view path) {
             return {32, 32};
         case Role::square_button:
         case Role::icon:
-        case Role::tile_icon:
         case Role::prefab:
         case Role::letter:
             return {64, 64};
@@ -1494,23 +1474,6 @@ bool draw_word(Canvas& c, text::TextRasterizer& font, std::string_view word,
     return true;
 }
 
-// The largest pixel height, at most `max_height`, at which the word's body
-// is at most `max_width` wide; nothing when even the smallest is wider or
-// the font cannot set it.
-std::optional<std::uint32_t> fitting_height(text::TextRasterizer& font, std::string_view word,
-                                            std::uint32_t max_height, int max_width) {
-    constexpr std::uint32_t smallest = 6;
-    text::TextRasterRequest request;
-    request.text = std::string(word);
-    for (std::uint32_t height = max_height; height >= smallest; --height) {
-        request.pixel_height = height;
-        const text::TextRasterResult body = font.rasterize(request);
-        if (!body.raster) return std::nullopt;
-        if (body.raster->bitmap.width <= max_width) return height;
-    }
-    return std::nullopt;
-}
-
 // The logo: QUARRION in the button font above a rule, on a clear ground,
 // drawn between rows `top` and `bottom` only.
 void draw_logo(Canvas& c, text::TextRasterizer* font, int top, int bottom) {
@@ -1525,22 +1488,6 @@ void draw_logo(Canvas& c, text::TextRasterizer* font, int top, int bottom) {
             c.fill_rect(w / 8 + k * w * 3 / 32 + 4, top + band / 3, w * 3 / 32 - 8, band / 4,
                         p::sand_light);
     }
-}
-
-// A main menu tile's icon: the shape of what the tile opens above its name,
-// over the whole tile on a clear ground (the tile draws no label of its own).
-void draw_tile_icon(Canvas& c, std::string_view path, std::string_view label,
-                    text::TextRasterizer* font) {
-    const int w = static_cast<int>(c.width()), h = static_cast<int>(c.height());
-    const int label_top = h * 64 / 100;
-    Canvas shape(c.width(), static_cast<std::uint32_t>(label_top));
-    draw_icon(shape, path);
-    for (std::uint32_t y = 0; y < shape.height(); ++y)
-        for (std::uint32_t x = 0; x < shape.width(); ++x)
-            c.blend(static_cast<int>(x), static_cast<int>(y) + h / 32, shape.at(x, y));
-    if (!font) return;
-    if (const auto height = fitting_height(*font, label, static_cast<std::uint32_t>(h / 5), w - 4))
-        draw_word(c, *font, label, *height, 0, label_top, w, h - label_top - h / 32, p::bone);
 }
 
 // A number key's cap: a raised face with its digit, or pressed down.
@@ -1627,9 +1574,6 @@ std::vector<std::uint8_t> draw_image(std::string_view path, text::TextRasterizer
             break;
         case Role::icon:
             draw_icon(c, path);
-            break;
-        case Role::tile_icon:
-            draw_tile_icon(c, path, tile_label(path).value_or(""), font);
             break;
         case Role::key:
             draw_key(c, path, font);

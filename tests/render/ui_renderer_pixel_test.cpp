@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "leak_check_pause.h"
 #include "platform/sdl_window_module.h"
@@ -199,6 +200,27 @@ TEST_F(Pixels, NearestAndLinearFiltering) {
     const int quarter = at(c, 37, 25)[0];
     EXPECT_GT(quarter, 40);
     EXPECT_LT(quarter, 100);
+}
+
+// A text's bitmap drawn a texel to a pixel from a half-pixel corner shows
+// every row, its first one included, in window and canvas units alike.
+TEST_F(Pixels, OneToOneSpriteAtAHalfPixelShowsEveryRow) {
+    open(400, 300);  // canvas scale 0.5
+    const std::vector<std::uint8_t> rows = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255};
+    const UiTexture texture =
+        renderer.create_texture_rgba8(rows, {1, 3}, TextureFilter::nearest).value().texture;
+    ASSERT_TRUE(renderer.begin_frame());
+    ASSERT_TRUE(renderer.draw(sprite(texture, 10, 10.5F, 1, 3)));
+    ASSERT_TRUE(renderer.draw(sprite(texture, 80, 81, 2, 6, true)));  // (40, 40.5) in pixels
+    const BackbufferCapture c = finish();
+    for (const std::uint32_t x : {10U, 40U}) {
+        const std::uint32_t top = x == 10 ? 11 : 41;  // the half pixel rounded down the screen
+        EXPECT_EQ(at(c, x, top - 1), black) << x;
+        EXPECT_EQ(at(c, x, top), red) << x;
+        EXPECT_EQ(at(c, x, top + 1), green) << x;
+        EXPECT_EQ(at(c, x, top + 2), blue) << x;
+        EXPECT_EQ(at(c, x, top + 3), black) << x;
+    }
 }
 
 TEST_F(Pixels, CaptureHasTheDrawableSizeTopRowFirstAndOpaqueAlpha) {

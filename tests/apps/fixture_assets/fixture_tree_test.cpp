@@ -376,31 +376,13 @@ TEST(FixtureAssets, MenuPicturesShowTheTextsTheirScreensPlaceOverOrInThem) {
     EXPECT_EQ(opaque("png/ui/splash.png", 0, 0, 293, 7), 0u);
     EXPECT_EQ(opaque("png/ui/splash.png", 0, 146, 293, 194), 0u);
     EXPECT_GT(opaque("png/ui/splash.png", 0, 7, 293, 146), 1'000u);
-    // Each main menu tile's icon has its shape above and its name below: a
-    // row through the name crosses five or more light letters.
-    const auto most_light_runs = [&](const char* path, std::uint32_t y0, std::uint32_t y1) {
-        const auto decoded = render::decode_png_rgba8(tree.root() / path);
-        EXPECT_TRUE(decoded.ok) << path << ": " << decoded.error;
-        std::size_t most = 0;
-        for (std::uint32_t y = y0; decoded.ok && y < std::min(y1, decoded.extent.height); ++y) {
-            std::size_t runs = 0;
-            bool inside = false;
-            for (std::uint32_t x = 0; x < decoded.extent.width; ++x) {
-                const std::uint8_t* px =
-                    decoded.pixels.data() + (std::size_t{y} * decoded.extent.width + x) * 4;
-                const bool light = px[3] > 128 && px[0] + px[1] + px[2] > 3 * 160;
-                runs += light && !inside;
-                inside = light;
-            }
-            most = std::max(most, runs);
-        }
-        return most;
-    };
+    // A main menu tile draws only its icon, which is a plain shape at the
+    // tile's middle: no row of letters below it, too small to read.
     for (const char* icon :
          {"png/ui/icons/icon_tutorial.png", "png/ui/icons/icon_friends.png",
           "png/ui/icons/icon_leaderboards.png", "png/ui/icons/icon_options.png"}) {
-        EXPECT_GT(opaque(icon, 0, 0, 64, 40), 80u) << icon;
-        EXPECT_GE(most_light_runs(icon, 42, 64), 5u) << icon;
+        EXPECT_GT(opaque(icon, 12, 12, 52, 52), 150u) << icon;
+        EXPECT_EQ(opaque(icon, 0, 58, 64, 64), 0u) << icon;
     }
 }
 

@@ -110,7 +110,10 @@ public:
 
     std::function<void(const ui::DrawList&)> check;
     std::optional<Box> unclipped;  // the last drawn box before its scissors
-    std::string walked;            // the screen being checked
+    // A piece of the last drawn box one texel to a pixel (whole pixels wide
+    // and tall) whose corner lies between pixels.
+    std::optional<Box> off_grid;
+    std::string walked;  // the screen being checked
     ~LayoutRun() {
         if (frontend) frontend->stop();
     }
@@ -178,6 +181,7 @@ public:
         const ui::CanvasViewport v = viewport();
         std::optional<Box> box;
         unclipped.reset();
+        off_grid.reset();
         for (const gpu::DrawRecord& draw : frame.draws) {
             const bool canvas = draw.view == ui_limits::classic_view;
             if (!canvas && draw.view != ui_limits::window_layer_view &&
@@ -194,6 +198,12 @@ public:
                 piece = {std::min(piece.left, x), std::min(piece.top, y), std::max(piece.right, x),
                          std::max(piece.bottom, y)};
             }
+            const auto whole = [](double value) {
+                return std::abs(value - std::round(value)) < 1e-3;
+            };
+            if (whole(piece.right - piece.left) && whole(piece.bottom - piece.top) &&
+                !(whole(piece.left) && whole(piece.top)))
+                off_grid = piece;
             unclipped = unclipped ? Box{std::min(unclipped->left, piece.left),
                                         std::min(unclipped->top, piece.top),
                                         std::max(unclipped->right, piece.right),
@@ -567,6 +577,10 @@ public:
                 fault(
                     "is cut by its clip to " + describe(*box) + " from " + describe(*run.unclipped),
                     shown);
+            // Between pixels the sampler shows each texel row one pixel late:
+            // the text's top row of ink is lost and its bottom row doubled.
+            if (run.off_grid)
+                fault("lies between window pixels at " + describe(*run.off_grid), shown);
             const double cx = (rect.left + rect.right) / 2.0, cy = (rect.top + rect.bottom) / 2.0;
             std::optional<Box> control;
             for (const Box& plate : plates)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "frontend/match/loading_presentation.h"
@@ -132,7 +133,22 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
         }
     }
 
-    // The native inventory screen's tabs.
+    // The native inventory screen's tabs, its collection with an equipped, an
+    // owned and a locked item.
+    impl.inventory_menu.cosmetics.clear();
+    for (const auto& [name, owned, equipped] :
+         {std::tuple{"Frozen Harbour Rifle Of The North", true, true},
+          std::tuple{"Walker's Coat", true, false}, std::tuple{"Golden Spade", false, false}}) {
+        InventoryCosmetic item;
+        item.id = name;
+        item.name = name;
+        item.kind = "weapon_model";
+        item.rarity = "legendary";
+        item.owned = owned;
+        item.equipped = equipped;
+        impl.inventory_menu.cosmetics.push_back(item);
+    }
+    impl.profile_menu.select_tab(PlayerProfileTab::inventory);
     for (std::uint8_t tab = 0; tab < 4; ++tab) {
         SCOPED_TRACE("inventory");
         impl.inventory_menu.tab = static_cast<InventoryTab>(tab);
