@@ -406,9 +406,19 @@ struct SdlWindowModule::Impl {
         if (next_step >= steps.size()) return;
         const auto now = std::chrono::steady_clock::now();
         if (!replay_start) replay_start = now;
-        const auto elapsed_ms = static_cast<std::uint64_t>(
+        auto elapsed_ms = static_cast<std::uint64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(now - *replay_start).count());
         while (next_step < steps.size() && steps[next_step].at_ms <= elapsed_ms) {
+            if (const ScriptWait wait = steps[next_step].wait; wait != ScriptWait::none) {
+                const bool captured = SDL_GetRelativeMouseMode() == SDL_TRUE;
+                if (captured != (wait == ScriptWait::captured)) return;
+                // The wait falls due now: the steps after it keep their
+                // distance from this moment.
+                elapsed_ms = steps[next_step].at_ms;
+                replay_start = now - std::chrono::milliseconds(elapsed_ms);
+                ++next_step;
+                continue;
+            }
             WindowEvent event = steps[next_step].event;
             event.logical_extent = logical;
             event.drawable_extent = drawable;
