@@ -228,6 +228,16 @@ void run_command(ParserState& state, std::string_view command, WordReader& words
             state.add(t, WindowEventType::close_requested);
             state.steps.back().wait = wait;
         }
+    } else if (command == "clock") {
+        std::string_view name;
+        args.word(name);
+        const std::optional<ScriptClock> clock = name == "game"   ? std::optional(ScriptClock::game)
+                                                 : name == "wall" ? std::optional(ScriptClock::wall)
+                                                                  : std::nullopt;
+        if (clock) {
+            state.add(t, WindowEventType::close_requested);
+            state.steps.back().clock = clock;
+        }
     }
 }
 

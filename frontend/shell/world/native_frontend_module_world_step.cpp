@@ -104,6 +104,7 @@ WorldStepResult NativeFrontendModule::Impl::step_match_world(double period, bool
     }
 
     session.tick();
+    window.note_simulated_step(step);
     animation_clock_ms += step * 1000.0;
 
     carry_server_entities();
