@@ -218,6 +218,26 @@ void run_command(ParserState& state, std::string_view command, WordReader& words
         if (!text.empty()) state.add(t, WindowEventType::text_input).text = std::string(text);
     } else if (command == "quit") {
         state.add(t, WindowEventType::close_requested);
+    } else if (command == "wait") {
+        std::string_view condition;
+        args.word(condition);
+        const ScriptWait wait = condition == "captured"   ? ScriptWait::captured
+                                : condition == "released" ? ScriptWait::released
+                                                          : ScriptWait::none;
+        if (wait != ScriptWait::none) {
+            state.add(t, WindowEventType::close_requested);
+            state.steps.back().wait = wait;
+        }
+    } else if (command == "clock") {
+        std::string_view name;
+        args.word(name);
+        const std::optional<ScriptClock> clock = name == "game"   ? std::optional(ScriptClock::game)
+                                                 : name == "wall" ? std::optional(ScriptClock::wall)
+                                                                  : std::nullopt;
+        if (clock) {
+            state.add(t, WindowEventType::close_requested);
+            state.steps.back().clock = clock;
+        }
     }
 }
 

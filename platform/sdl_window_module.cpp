@@ -13,6 +13,7 @@
 #include <stb_image.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -96,7 +97,12 @@ struct SdlWindowModule::Impl {
     std::optional<std::thread::id> owner_thread;
     std::vector<ScriptedInputStep> steps;
     std::size_t next_step = 0;
-    std::optional<std::chrono::steady_clock::time_point> replay_start;
+    // The replay's position in the script, in ms, moved on each tick by the
+    // wall time since the last one or by the play time simulated meanwhile.
+    double replay_ms = 0.0;
+    std::optional<std::chrono::steady_clock::time_point> last_replay_tick;
+    double simulated_ms = 0.0;
+    ScriptClock replay_clock = ScriptClock::wall;
     std::optional<std::pair<float, float>> scripted_pointer;
     bool video_initialized = false;
     bool owns_sdl = false;
@@ -242,7 +248,10 @@ struct SdlWindowModule::Impl {
         }
         steps = std::move(script.steps);
         next_step = 0;
-        replay_start.reset();
+        replay_ms = 0.0;
+        last_replay_tick.reset();
+        simulated_ms = 0.0;
+        replay_clock = ScriptClock::wall;
         return true;
     }
 
@@ -405,10 +414,33 @@ struct SdlWindowModule::Impl {
     void replay_due_steps() {
         if (next_step >= steps.size()) return;
         const auto now = std::chrono::steady_clock::now();
-        if (!replay_start) replay_start = now;
-        const auto elapsed_ms = static_cast<std::uint64_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(now - *replay_start).count());
-        while (next_step < steps.size() && steps[next_step].at_ms <= elapsed_ms) {
+        const double wall_ms =
+            last_replay_tick
+                ? std::chrono::duration<double, std::milli>(now - *last_replay_tick).count()
+                : 0.0;
+        last_replay_tick = now;
+        replay_ms += replay_clock == ScriptClock::wall ? wall_ms : simulated_ms;
+        simulated_ms = 0.0;
+        // Sixty steps of a sixtieth of a second make a whole second.
+        constexpr double rounding_ms = 1e-6;
+        while (next_step < steps.size() &&
+               static_cast<double>(steps[next_step].at_ms) <= replay_ms + rounding_ms) {
+            const ScriptedInputStep& step = steps[next_step];
+            if (step.wait != ScriptWait::none) {
+                const bool captured = SDL_GetRelativeMouseMode() == SDL_TRUE;
+                if (captured != (step.wait == ScriptWait::captured)) {
+                    replay_ms = static_cast<double>(step.at_ms);
+                    return;
+                }
+            }
+            if (step.wait != ScriptWait::none || step.clock) {
+                // The step falls due now: the steps after it keep their
+                // distance from this moment.
+                replay_ms = static_cast<double>(step.at_ms);
+                if (step.clock) replay_clock = *step.clock;
+                ++next_step;
+                continue;
+            }
             WindowEvent event = steps[next_step].event;
             event.logical_extent = logical;
             event.drawable_extent = drawable;
@@ -720,6 +752,11 @@ bool SdlWindowModule::set_relative_mouse_mode(bool enabled) {
         return s.fail(sdl_error_or("SDL could not change relative mouse mode"));
     s.error.clear();
     return true;
+}
+
+void SdlWindowModule::note_simulated_step(double seconds) {
+    if (impl->next_step < impl->steps.size() && std::isfinite(seconds) && seconds > 0.0)
+        impl->simulated_ms += seconds * 1000.0;
 }
 
 bool SdlWindowModule::relative_mouse_mode() const {

@@ -63,6 +63,7 @@ public:
     bool open_external_url(std::string_view url) override;
     bool set_relative_mouse_mode(bool enabled) override;
     bool relative_mouse_mode() const override;
+    void note_simulated_step(double seconds) override;
     bool set_text_input_enabled(bool enabled) override;
     std::string clipboard_text() override;
 

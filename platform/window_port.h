@@ -129,6 +129,9 @@ public:
         return false;
     }
     virtual bool relative_mouse_mode() const = 0;
+    // Told after every fixed step the world simulated, with its length, so
+    // that a replayed input script can count its delays in play time.
+    virtual void note_simulated_step(double seconds) { (void)seconds; }
     virtual bool set_text_input_enabled(bool enabled) {
         (void)enabled;
         return false;

@@ -436,14 +436,28 @@ void append_help_panel(Frame& frame) {
             widest = std::max(widest, measure(line, 20.0));
     double k = 1.0;
     double tw = limit;
+    double size = 20.0;
     if (measure && widest > 0.0) {
         k = std::min(1.0, limit / widest);
-        tw = widest * k;
+        size = 20.0 * k;
+        // Text is drawn at a whole pixel size, where glyphs are not exactly k
+        // times as wide: the panel holds the lines as drawn, a pixel smaller
+        // while they would cross it.
+        const auto widest_at = [&](double at) {
+            double w = 0.0;
+            for (const std::string& line : m.help_lines)
+                w = std::max(w, measure(line, at));
+            return w;
+        };
+        tw = widest_at(size);
+        while (tw > limit && size > 1.0) {
+            size = std::max(1.0, std::floor(size + 0.5) - 1.0);
+            tw = widest_at(size);
+        }
     }
     const double n = static_cast<double>(m.help_lines.size());
     const double b = 30.166015625 * k;
     const double g = 4.0 + 25.166015625 * k;
-    const double size = 20.0 * k;
     const double panel = (n + 2.0) * b;
     const double py = (90.0 + panel) * std::sin(o * 0.01 * std::numbers::pi * 0.5) - panel;
     ui::SpriteDrawCommand background =

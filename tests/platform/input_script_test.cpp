@@ -113,6 +113,28 @@ TEST(InputScript, PointerCommandsFollowTheScriptPointer) {
                   {2090, Type::mouse_button_up, 0, 0, 8, MouseButton::left}});
 }
 
+TEST(InputScript, WaitsAndClocksAreStepsOfTheirOwnAndOtherWordsAreSkipped) {
+    const std::vector<ScriptedInputStep> steps =
+        parse("100 wait captured\n0 wait nothing\n5 wait\n10 tap 4\n0 wait released\n");
+    ASSERT_EQ(steps.size(), 4U);
+    EXPECT_EQ(steps[0].at_ms, 100U);
+    EXPECT_EQ(steps[0].wait, ScriptWait::captured);
+    EXPECT_EQ(steps[1].at_ms, 115U);  // the skipped lines' delays count
+    EXPECT_EQ(steps[1].wait, ScriptWait::none);
+    EXPECT_EQ(steps[2].wait, ScriptWait::released);
+    EXPECT_EQ(steps[2].at_ms, 115U);
+    EXPECT_EQ(steps[3].at_ms, 195U);  // the tap's release
+    EXPECT_FALSE(steps[3].clock);
+
+    const std::vector<ScriptedInputStep> clocks =
+        parse("10 clock game\n5 clock sundial\n0 clock\n20 clock wall\n");
+    ASSERT_EQ(clocks.size(), 2U);
+    EXPECT_EQ(clocks[0].at_ms, 10U);
+    EXPECT_EQ(clocks[0].clock, ScriptClock::game);
+    EXPECT_EQ(clocks[1].at_ms, 35U);
+    EXPECT_EQ(clocks[1].clock, ScriptClock::wall);
+}
+
 TEST(InputScript, WindowStatesAndQuit) {
     struct Case {
         const char* name;

@@ -502,6 +502,65 @@ TEST_F(SdlWindowTest, AReplayedKeyTypesItsCharacterOnlyWhileTextInputIsOn) {
     EXPECT_EQ(seen, expected);
 }
 
+// Ticks the window once and returns the scan codes of the replayed presses.
+std::vector<std::uint32_t> replayed_key_presses(SdlWindowModule& window) {
+    std::vector<std::uint32_t> keys;
+    EXPECT_EQ(window.tick(context()), 0) << window.last_error();
+    for (const WindowEvent& event : window.events())
+        if (event.timestamp_ns == 0 && event.type == Type::key_down) keys.push_back(event.scancode);
+    return keys;
+}
+
+TEST_F(SdlWindowTest, AReplayWaitingForTheCapturedPointerResumesFromThatMoment) {
+    // Nothing after the wait comes while the pointer is free; once it is
+    // captured the tap comes 100 ms later, and the release waits again.
+    TempDir dir;
+    write_file(dir.path() / "s", "0 wait captured\n100 tap 4 0\n0 wait released\n0 tap 5 0\n");
+    ScopedEnv env("QUARRION_INPUT_SCRIPT", (dir.path() / "s").string());
+    SdlWindowModule window(test_config());
+    ASSERT_TRUE(window.start()) << window.last_error();
+    const auto replayed = [&] { return replayed_key_presses(window); };
+    const auto free_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < free_until)
+        ASSERT_TRUE(replayed().empty());
+    ASSERT_TRUE(window.set_relative_mouse_mode(true)) << window.last_error();
+    const auto captured = std::chrono::steady_clock::now();
+    std::vector<std::uint32_t> seen;
+    const auto give_up = captured + std::chrono::seconds(20);
+    while (seen.empty() && std::chrono::steady_clock::now() < give_up)
+        seen = replayed();
+    EXPECT_GE(std::chrono::steady_clock::now() - captured, std::chrono::milliseconds(100));
+    EXPECT_EQ(seen, std::vector<std::uint32_t>{4});
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(replayed().empty()) << "held by the second wait";
+    ASSERT_TRUE(window.set_relative_mouse_mode(false));
+    while (seen.size() < 2 && std::chrono::steady_clock::now() < give_up)
+        for (const std::uint32_t key : replayed())
+            seen.push_back(key);
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{4, 5}));
+}
+
+TEST_F(SdlWindowTest, OnTheGameClockAReplayCountsSimulatedStepsNotWallTime) {
+    // The tap is held for 100 ms of play: six steps of a sixtieth of a second
+    // bring it, however long the ticks between them take; back on the wall
+    // clock the last key needs no step at all.
+    TempDir dir;
+    write_file(dir.path() / "s", "0 clock game\n100 tap 4 0\n0 clock wall\n0 tap 5 0\n");
+    ScopedEnv env("QUARRION_INPUT_SCRIPT", (dir.path() / "s").string());
+    SdlWindowModule window(test_config());
+    ASSERT_TRUE(window.start()) << window.last_error();
+    const auto replayed = [&] { return replayed_key_presses(window); };
+    const auto unstepped_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < unstepped_until)
+        ASSERT_TRUE(replayed().empty()) << "no play time has passed";
+    for (int i = 0; i < 5; ++i) {
+        window.note_simulated_step(1.0 / 60.0);
+        ASSERT_TRUE(replayed().empty()) << "after step " << i + 1;
+    }
+    window.note_simulated_step(1.0 / 60.0);
+    EXPECT_EQ(replayed(), (std::vector<std::uint32_t>{4, 5}));
+}
+
 TEST_F(SdlWindowTest, ScriptDueAtZeroArrivesInTheFirstTick) {
     TempDir dir;
     write_file(dir.path() / "s", "0 key 4 down\n0 quit\n0 key 4 up\n");

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "audio/retail_cue.h"
+#include "frontend/hud/retail_input_rules.h"
 #include "frontend/hud/retail_template.h"
 #include "frontend/match/world_step_rules.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -103,6 +104,7 @@ WorldStepResult NativeFrontendModule::Impl::step_match_world(double period, bool
     }
 
     session.tick();
+    window.note_simulated_step(step);
     animation_clock_ms += step * 1000.0;
 
     carry_server_entities();
@@ -205,9 +207,12 @@ WorldStepResult NativeFrontendModule::Impl::step_match_world(double period, bool
             const std::int32_t left =
                 std::max(tutorial_target_count - static_cast<std::int32_t>(destroyed), 0);
             const std::string arguments[] = {std::to_string(left)};
-            hud.set_big_message(
-                format_retail_template(localized_text("TUTORIAL_DESTROY_TARGET"), arguments), true,
-                target_message_seconds);
+            // A catalogue without the key falls back to the tutorial's own
+            // English template, which has the count's place.
+            hud.set_big_message(format_retail_template(retail_help_string("TUTORIAL_DESTROY_TARGET",
+                                                                          retail_string_lookup()),
+                                                       arguments),
+                                true, target_message_seconds);
         }
         if (tutorial_end_pending) {
             tutorial_end_timer -= period;

@@ -98,6 +98,31 @@ TEST(GameHudPresentation, HiddenHudKeepsTintsAndHelp) {
     EXPECT_NEAR(background->rect.y, 30.0 - 30.166015625, 1e-9);
 }
 
+TEST(GameHudPresentation, HelpLinesShrunkToThePanelStayInsideItAtTheirDrawnPixelSize) {
+    // Glyphs as wide as the whole pixel size the text is drawn at, as a font
+    // rasterised at a rounded size gives them: a line 270 wide at 20 is drawn
+    // at 18 (20 * 240 / 270 rounded) unless the panel accounts for it.
+    GameHudPresentationContext context = context_of(800, 600);
+    context.measure_hud_text = [](std::string_view text, double size) {
+        return std::floor(size + 0.5) * 0.5 * static_cast<double>(text.size());
+    };
+    for (const std::size_t length : {std::size_t{10}, std::size_t{27}, std::size_t{40}}) {
+        GameHudModel hud;
+        const std::string line(length, 'x');
+        hud.set_help_messages({line}, "", 0.0);
+        hud.help_reveal = 100.0;
+        const ui::DrawList list = GameHudPresentation{}.build(hud, context);
+        const auto background = sprites_of(list, assets::white_pixel);
+        const auto drawn = texts_of(list, line);
+        ASSERT_EQ(background.size(), 1U);
+        ASSERT_EQ(drawn.size(), 1U);
+        const double right = drawn[0]->rect.x + context.measure_hud_text(line, drawn[0]->size);
+        EXPECT_LE(right, drawn[0]->rect.x + drawn[0]->rect.width + 1e-9) << length;
+        EXPECT_LE(right, background[0]->rect.x + background[0]->rect.width - 20.0 + 1e-9);
+        EXPECT_LE(drawn[0]->rect.width, 0.3 * 800 + 1e-9);
+    }
+}
+
 TEST(GameHudPresentation, DeathCameraAndSpectatorDropTheirSections) {
     const GameHudModel hud = full_hud_model();
     GameHudPresentationContext dead = context_of();
