@@ -16,11 +16,16 @@ namespace quarrion::platform {
 struct ScriptedInputStep {
     std::uint64_t at_ms = 0;
     WindowEvent event;  // timestamp 0, zero extents and key code 0 as parsed
+    // When set, a hold in place of the event: the replay stops here until
+    // this file exists, and the later steps keep their delays from then on.
+    std::filesystem::path await_file;
 };
 
 // Reads an input script: one "<delay-ms> <command> [arguments]" per line, "#"
-// comments. Commands: key, tap, click, button, window, look, wheel, quit and
-// text (the rest of the line, white space inside kept, as committed text). Never fails: lines it
+// comments. Commands: key, tap, click, button, window, look, wheel, quit,
+// text (the rest of the line, white space inside kept, as committed text) and
+// await (the rest of the line names a file to wait for, after everything the
+// earlier lines scheduled; later lines count from it). Never fails: lines it
 // cannot use are skipped. The steps come sorted by due time, steps due at the same millisecond in
 // file order.
 std::vector<ScriptedInputStep> parse_input_script(std::istream& in);

@@ -406,9 +406,19 @@ struct SdlWindowModule::Impl {
         if (next_step >= steps.size()) return;
         const auto now = std::chrono::steady_clock::now();
         if (!replay_start) replay_start = now;
-        const auto elapsed_ms = static_cast<std::uint64_t>(
+        auto elapsed_ms = static_cast<std::uint64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(now - *replay_start).count());
         while (next_step < steps.size() && steps[next_step].at_ms <= elapsed_ms) {
+            if (const std::filesystem::path& file = steps[next_step].await_file; !file.empty()) {
+                std::error_code missing;
+                if (!std::filesystem::exists(file, missing)) return;
+                // The clock restarts at the hold, so the steps after it keep
+                // their delays from the moment the file came.
+                *replay_start += std::chrono::milliseconds(elapsed_ms - steps[next_step].at_ms);
+                elapsed_ms = steps[next_step].at_ms;
+                ++next_step;
+                continue;
+            }
             WindowEvent event = steps[next_step].event;
             event.logical_extent = logical;
             event.drawable_extent = drawable;
