@@ -238,6 +238,17 @@ void run_command(ParserState& state, std::string_view command, WordReader& words
             state.add(t, WindowEventType::close_requested);
             state.steps.back().clock = clock;
         }
+    } else if (command == "await") {
+        const std::string_view file = words.remainder();
+        if (file.empty()) return;
+        // What the earlier lines scheduled (a click's release, a tap's key
+        // up) comes before the hold, and the later lines count from it.
+        std::uint64_t due = t;
+        for (const ScriptedInputStep& step : state.steps)
+            due = std::max(due, step.at_ms);
+        state.add(due, WindowEventType::mouse_entered);  // never delivered
+        state.time_ms = due;
+        state.steps.back().await_file = std::filesystem::path(std::string(file));
     }
 }
 

@@ -37,6 +37,9 @@ struct ScriptedInputStep {
     // Set on a "clock" step, which delivers no event either: from it on the
     // delays count on this clock.
     std::optional<ScriptClock> clock;
+    // When set, a hold in place of the event: the replay stops here until
+    // this file exists, and the later steps keep their delays from then on.
+    std::filesystem::path await_file;
 };
 
 // Reads an input script: one "<delay-ms> <command> [arguments]" per line, "#"
@@ -49,7 +52,9 @@ struct ScriptedInputStep {
 // "clock wall" (the delays of the lines after it count in simulated play time,
 // the fixed steps the world ran, so that a move held for N ms lasts N ms of
 // play however loaded the machine is, or in wall time again; wall time is the
-// default and any other word skips the line). "look dx dy" moves the
+// default and any other word skips the line), and "await" (the rest of the line
+// names a file to wait for, after everything the earlier lines scheduled;
+// later lines count from it). "look dx dy" moves the
 // pointer by that much; in play, with a mouse sensitivity of 1, that is dx
 // degrees of yaw and dy of pitch (positive down). Never fails: lines it
 // cannot use are skipped. The steps come sorted by due time, steps due at the same millisecond in

@@ -433,7 +433,14 @@ struct SdlWindowModule::Impl {
                     return;
                 }
             }
-            if (step.wait != ScriptWait::none || step.clock) {
+            if (!step.await_file.empty()) {
+                std::error_code missing;
+                if (!std::filesystem::exists(step.await_file, missing)) {
+                    replay_ms = static_cast<double>(step.at_ms);
+                    return;
+                }
+            }
+            if (step.wait != ScriptWait::none || step.clock || !step.await_file.empty()) {
                 // The step falls due now: the steps after it keep their
                 // distance from this moment.
                 replay_ms = static_cast<double>(step.at_ms);

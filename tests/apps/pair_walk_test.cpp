@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -337,17 +338,15 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
     const frontend::FriendsLobbyLayout layout;
     const std::string friends_tile = main_menu_click(frontend::MainMenuAction::friends);
     // Ada opens a lobby from the friends screen (CREATE LOBBY, nothing
-    // picked). After a while, every 2 s, a click between LOCAL MATCH and START GAME
-    // of a lobby of one: nothing while she is alone, START GAME once Bram
-    // is in, then the loading screen's START and the second team. Later
-    // clicks on the class card's SELECT (which on a lobby of one would
-    // start it) take the class.
+    // picked) and waits there until Bram is in and has spoken. Then, every
+    // 2 s, a click on START GAME of a lobby of two, the loading screen's
+    // START, the second team and the class card's SELECT (on a lobby of one
+    // that place would start it alone).
+    const fs::path bram_spoke = temp.make_dir("gates") / "bram_spoke";
     std::string ada_script = sign_in(ada);
     ada_script += into_friends(friends_tile);
     ada_script += "3000 " + friends_click(layout.primary_button) + "\n";
-    // Time for Bram to come in and speak.
-    ada_script += "50000 click 571 481\n";
-    ada_script += repeated(40, 2000, "click 571 481");
+    ada_script += "0 await " + bram_spoke.string() + "\n";
     ada_script += repeated(30, 2000, "click 616 478");
     ada_script += "600000 quit\n";
     first->start(ada_script, world->all_variables());
@@ -405,6 +404,7 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
         },
         60s))
         << "Ada's lobby shows Bram's chat line";
+    std::ofstream{bram_spoke} << "go\n";
 
     // Both play the match Ada's client hosts.
     EXPECT_TRUE(first->wait_for("[nav] game_hud\n", step_limit * 2)) << first->err();
@@ -431,7 +431,7 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
             [&](const testing::ScreenPicture& p) {
                 return draws_text_in(p, hud_list, "Score: ", score_box);
             },
-            120s))
+            30s))
             << client->display() << " shows the match's HUD";
         std::printf("%s: the HUD after %lld ms\n", client->display().c_str(),
                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(

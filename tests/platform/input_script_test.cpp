@@ -197,6 +197,20 @@ TEST(InputScript, SameDueTimeKeepsFileOrder) {
                                                 {100, Type::key_up, 4}});
 }
 
+TEST(InputScript, AnAwaitHoldsInPlaceNamingItsFile) {
+    // A click's release, due after the line that holds, still comes first;
+    // the next line's delay counts from the hold.
+    const auto steps = parse("100 click 5 6\n0 await /tmp/gate one\n50 quit\n0 await\n");
+    ASSERT_EQ(steps.size(), 5U);
+    EXPECT_EQ(steps[2].at_ms, 190U);
+    EXPECT_EQ(steps[2].event.type, Type::mouse_button_up);
+    EXPECT_EQ(steps[3].at_ms, 190U);
+    EXPECT_EQ(steps[3].await_file, std::filesystem::path("/tmp/gate one"));
+    EXPECT_EQ(steps[4].at_ms, 240U);
+    EXPECT_EQ(steps[4].event.type, Type::close_requested);
+    EXPECT_TRUE(steps[4].await_file.empty());
+}
+
 TEST(InputScript, HugeDelaysSaturateInsteadOfWrapping) {
     const auto steps = parse("18446744073709551615 tap 1\n5 quit\n");
     ASSERT_EQ(steps.size(), 3U);
