@@ -265,6 +265,55 @@ TEST_F(WorldWalk, PlayAsGuestWhileTheServiceRunsIsAGuestOfTheService) {
     EXPECT_TRUE(menu_drawn);
 }
 
+TEST_F(WorldWalk, ANewAccountSignsUpSignsOutAndSignsInAgain) {
+    start_world();
+    const std::string name = "walker_seven";
+    const std::string password = "Ql9v-river-stone-passphrase";
+    secrets.insert(password);
+    frontend::IdentityMenuModel recovery;
+    recovery.show_recovery_code("ABCD-EF01-2345-6789");
+    const ui::DrawList form = identity_screen();
+    const ui::DrawList code_shown = identity_screen(recovery);
+    const ui::DrawList menu = main_menu(name);
+    const auto field = [](ui::Rect subpixels) {
+        return "click " + std::to_string((subpixels.x + subpixels.width / 2) / 8) + " " +
+               std::to_string((subpixels.y + subpixels.height / 2) / 8);
+    };
+    const auto password_line = [&](int wait_ms) {
+        return std::to_string(wait_ms) + " " +
+               field(frontend::IdentityMenuModel::password_bounds()) + "\n500 text " + password +
+               "\n";
+    };
+    // The sign-up waits for the boot screen to go; the sign-out keeps the
+    // username in the form, so the sign-in types the password only.
+    std::string script = "20000 " + field(frontend::IdentityMenuModel::username_bounds()) +
+                         "\n500 text " + name + "\n" + password_line(500) + "500 " +
+                         click_on(form, "REGISTER") + "\n";
+    script += "4000 " + click_on(code_shown, "CONTINUE") + "\n";
+    script += "3000 " + click_on(menu, "LOGOUT") + "\n";
+    script += password_line(6000) + "500 " + click_on(form, "SIGN IN") + "\n60000 quit\n";
+    bool code_drawn = false;
+    bool name_drawn = false;
+    const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
+        if (!code_drawn && so_far.err.find("[nav] identity\n") != std::string::npos &&
+            so_far.err.find("[nav] main_menu\n") == std::string::npos)
+            code_drawn = shows("world_sign_up_recovery_code", {code_shown}, {"CONTINUE"});
+        std::size_t first = so_far.err.find("[nav] main_menu\n");
+        if (first == std::string::npos) return false;
+        const std::size_t out = so_far.err.find("[nav] identity\n", first);
+        if (out == std::string::npos ||
+            so_far.err.find("[nav] main_menu\n", out) == std::string::npos)
+            return false;
+        name_drawn = shows("world_signed_in_again", {menu}, {name});
+        return true;
+    });
+    EXPECT_TRUE(in_order(result.err, {"[nav] identity\n", "[nav] main_menu\n", "[nav] identity\n",
+                                      "[nav] main_menu\n"}))
+        << result.err;
+    EXPECT_TRUE(code_drawn) << "the recovery code's screen came after the sign-up: " << result.err;
+    EXPECT_TRUE(name_drawn) << "the main menu names the account";
+}
+
 TEST_F(WorldWalk, RandomMatchJoinsTheListedMatch) {
     start_world();
     ASSERT_FALSE(world->match().empty()) << "QuarrionStandInServer is built";

@@ -88,20 +88,34 @@ inline std::optional<ScreenPicture> capture_client(const std::filesystem::path& 
 // The pixels of a text's colour inside the rectangle its draw list gives
 // it; -1 when the list has no such text.
 inline int text_ink(const ScreenPicture& picture, const ui::DrawList& list, std::string_view text) {
-    for (const ui::DrawCommand& command : list.commands()) {
-        const auto* t = std::get_if<ui::TextDrawCommand>(&command);
-        if (t == nullptr || !names_text(t->text, text)) continue;
+    const auto inked_in = [&](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                              ui::ColorRgba8 colour) {
         int inked = 0;
-        const auto x0 = static_cast<std::int32_t>(t->rect.x);
-        const auto y0 = static_cast<std::int32_t>(t->rect.y);
-        for (std::int32_t y = y0; y < y0 + static_cast<std::int32_t>(t->rect.height); ++y)
-            for (std::int32_t x = x0; x < x0 + static_cast<std::int32_t>(t->rect.width); ++x) {
+        for (std::int32_t y = y0; y < y1; ++y)
+            for (std::int32_t x = x0; x < x1; ++x) {
                 const auto [r, g, b] = picture.at(x, y);
                 inked +=
-                    std::abs(r - t->color.r) + std::abs(g - t->color.g) + std::abs(b - t->color.b) <
-                    60;
+                    std::abs(r - colour.r) + std::abs(g - colour.g) + std::abs(b - colour.b) < 60;
             }
         return inked;
+    };
+    for (const ui::DrawCommand& command : list.commands()) {
+        // The name plate's width follows its text, so its rectangle is the
+        // band it may take: the window's right half at the plate's height.
+        if (const auto* plate = std::get_if<ui::PlayerNamePlateDrawRequest>(&command);
+            plate && plate->player_name == text) {
+            const double s = std::min(plate->window.height / 600.0, plate->window.width / 800.0);
+            return inked_in(plate->window.width / 2, static_cast<std::int32_t>(plate->margin * s),
+                            static_cast<std::int32_t>(plate->window.width - plate->margin * s),
+                            static_cast<std::int32_t>((plate->margin + plate->plate_height) * s),
+                            plate->name_color);
+        }
+        const auto* t = std::get_if<ui::TextDrawCommand>(&command);
+        if (t == nullptr || !names_text(t->text, text)) continue;
+        const auto x0 = static_cast<std::int32_t>(t->rect.x);
+        const auto y0 = static_cast<std::int32_t>(t->rect.y);
+        return inked_in(x0, y0, x0 + static_cast<std::int32_t>(t->rect.width),
+                        y0 + static_cast<std::int32_t>(t->rect.height), t->color);
     }
     return -1;
 }

@@ -446,13 +446,23 @@ TEST_F(World, AMapIsPublishedOnceAndListedOnTheArchive) {
 }
 
 TEST_F(World, TheRunningStandInMatchIsListed) {
-    if (world.match().empty()) GTEST_SKIP() << "QuarrionStandInServer is not built";
+    if (!std::filesystem::exists(testing::bin_dir() / "QuarrionStandInServer"))
+        GTEST_SKIP() << "QuarrionStandInServer is not built";
+    // The listed match plays the maps of the server bundle in the world's
+    // folder, as beside a fixture client.
+    const std::filesystem::path client = folder.make_dir("fixture client");
+    const testing::ProcessResult tree =
+        testing::run_process(testing::bin_dir() / "QuarrionFixtureAssets", {client.string()},
+                             testing::window_deadline_options());
+    ASSERT_EQ(tree.exit_status, 0) << tree.err;
+    const StandInWorld playing(StandInWorld::Scheme::https, StandInWorld::Steam::off, client);
+    ASSERT_FALSE(playing.match().empty()) << playing.logs();
     PublicDiscoveryConfig list;
-    list.url = world.url("/serverlist/");
-    list.ca_file = world.ca_file();
+    list.url = playing.url("/serverlist/");
+    list.ca_file = playing.ca_file();
     const DiscoveryResult servers = discover_public_servers(list, {});
     ASSERT_EQ(servers.error, "");
-    EXPECT_TRUE(find_discovered_server(servers.servers, "zhq://" + world.match()));
+    EXPECT_TRUE(find_discovered_server(servers.servers, "zhq://" + playing.match()));
 }
 
 TEST_F(World, MalformedRequestsGetTheServicesErrorBodies) {
