@@ -157,8 +157,10 @@ void NativeFrontendModule::Impl::send_live_weapon_actions(
     using Kind = world::WeaponActionKind;
     for (const world::WeaponAction& action : actions) {
         if (action.kind == Kind::shot || action.kind == Kind::melee) live.hit_confirmed = false;
-        if (action.kind == Kind::single_block) {
-            // The press of a block line: where it starts.
+        world::WeaponAction sent = action;
+        if (action.kind == Kind::single_block || action.kind == Kind::block_line_start) {
+            // A drag starts a block line where the press aims; a single block
+            // is a line whose two ends are the aimed cell, sent at once.
             const world::BlockTarget target = world && map
                                                   ? current_block_target(live_placement_context())
                                                   : world::BlockTarget{};
@@ -166,11 +168,8 @@ void NativeFrontendModule::Impl::send_live_weapon_actions(
                 live.block_line_start = WireCell{target.x, target.y, target.z};
             else
                 live.block_line_start.reset();
-            continue;
-        }
-        if (action.kind == Kind::block_line_start) {
-            live.block_line_start.reset();
-            continue;
+            if (action.kind == Kind::block_line_start) continue;
+            sent.kind = Kind::block_line;
         }
         if (action.kind == Kind::prefab_rotate) {
             live.prefab_quarter_turns =
@@ -184,7 +183,7 @@ void NativeFrontendModule::Impl::send_live_weapon_actions(
         if (!live.live_match_active || !connection || !live.local_player_id || !world ||
             action.kind == Kind::placement_rejected)
             continue;
-        if (!send_live_weapon_action(action)) return;
+        if (!send_live_weapon_action(sent)) return;
     }
 }
 
@@ -224,15 +223,21 @@ bool NativeFrontendModule::Impl::send_live_weapon_action(const world::WeaponActi
     context.color = live.picked_block_color.value_or(lim::default_block_color);
     std::vector<network::ColoredTerrainCell> expected_colors;
 
+    // A refused placement says why where the player looks: in the chat lane
+    // as well as in the status text.
+    const auto refuse = [this](const char* why) {
+        status_message = why;
+        chat.add(why, {255, 100, 100, 255});
+        play_build_error();
+        return true;
+    };
     const PlacementContext placement = live_placement_context();
     switch (action.kind) {
         case Kind::deploy: {
             const std::optional<world::TutorialWorldSession::DeployableTarget> target =
                 world->deployable_target(action.tool);
             if (!target) {
-                status_message = "deployable placement is not valid here";
-                play_build_error();
-                return true;
+                return refuse("deployable placement is not valid here");
             }
             position = {static_cast<double>(target->x), static_cast<double>(target->y),
                         static_cast<double>(target->z)};
@@ -285,18 +290,14 @@ bool NativeFrontendModule::Impl::send_live_weapon_action(const world::WeaponActi
         }
         case Kind::prefab_build:
             if (!fill_live_prefab_context(context, expected_colors)) {
-                status_message = "prefab placement is not valid here";
-                play_build_error();
-                return true;
+                return refuse("prefab placement is not valid here");
             }
             break;
         case Kind::ugc_place: {
             const std::optional<std::uint8_t> item = world->selected_ugc_item();
             const std::optional<world::VoxelCell> cell = world->placement_cell(10.0);
             if (!item || !cell) {
-                status_message = "UGC Game Data placement is not valid here";
-                play_build_error();
-                return true;
+                return refuse("UGC Game Data placement is not valid here");
             }
             const auto near = [&](const LiveUgcItem& kept) {
                 const double dx = kept.cell[0] - static_cast<double>(cell->x);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "frontend/input/scancodes.h"
+#include "frontend/presentation/view_model/placement_queries.h"
 #include "frontend/screens/menus/menu_draw.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -328,6 +329,73 @@ TEST(LiveMatch, HeldForwardMovesThePlayerAndATypedLineArrivesAsItsChatPacket) {
     ASSERT_TRUE(line);
     EXPECT_EQ(line->packet, wire::chat_message(7, 0, "hold the bridge"));
     EXPECT_TRUE(line->reliable);
+}
+
+TEST(LiveMatch, TheBlockToolsClickAndDragGoOutAsBlockLinesAndARefusalReachesTheChatLane) {
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(join_script()));
+    LiveClient client(server.port());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.spawn()) << impl.status_message;
+    world::TutorialWorldSession& session = *impl.world;
+    session.unlimited_blocks = true;
+    session.grant_blocks(50);
+    // Aimed down at the ground before the player.
+    for (const float pitch : {400.0F, -800.0F}) {
+        platform::WindowEvent look =
+            shell_fixture::event_of(platform::WindowEventType::mouse_motion);
+        look.delta_y = pitch;
+        ASSERT_TRUE(client.tick_with({look}));
+        ASSERT_TRUE(client.tick());
+        if (current_block_target(impl.live_placement_context()).has_cell) break;
+    }
+    const world::BlockTarget target = current_block_target(impl.live_placement_context());
+    ASSERT_TRUE(target.has_cell) << session.eye_position().x << " " << session.eye_position().y
+                                 << " " << session.eye_position().z << " / "
+                                 << session.player().orientation.x << " "
+                                 << session.player().orientation.y << " "
+                                 << session.player().orientation.z;
+    const auto line = [](std::int16_t x, std::int16_t y, std::int16_t z) {
+        return std::vector<std::int16_t>{x, y, z, x, y, z};
+    };
+    const auto block_lines = [&] {
+        std::vector<std::vector<std::int16_t>> out;
+        for (const ClientPacket& packet : server.received())
+            if (packet.packet.size() == 18 && packet.packet[0] == 40) {
+                std::vector<std::int16_t> ends;
+                for (std::size_t i = 6; i + 1 < 18; i += 2)
+                    ends.push_back(
+                        static_cast<std::int16_t>(packet.packet[i] | (packet.packet[i + 1] << 8)));
+                out.push_back(ends);
+            }
+        return out;
+    };
+    using Kind = world::WeaponActionKind;
+    const auto act = [](Kind kind) {
+        world::WeaponAction action;
+        action.kind = kind;
+        action.tool = 5;
+        action.seed = 1;
+        return action;
+    };
+    // A click is one block, a drag's press and release a line between them.
+    impl.send_live_weapon_actions({act(Kind::single_block)});
+    impl.send_live_weapon_actions({act(Kind::block_line_start)});
+    impl.send_live_weapon_actions({act(Kind::block_line)});
+    ASSERT_TRUE(client.tick_until([&] { return block_lines().size() == 2; }, false, 20s))
+        << impl.status_message;
+    const auto cell = line(static_cast<std::int16_t>(target.x), static_cast<std::int16_t>(target.y),
+                           static_cast<std::int16_t>(target.z));
+    EXPECT_EQ(block_lines()[0], cell);
+    EXPECT_EQ(block_lines()[1], cell);
+
+    // A placement the frontend refuses says so in the chat lane of the HUD.
+    impl.send_live_weapon_actions({act(Kind::ugc_place)});
+    bool shown = false;
+    for (const ChatFeedEntry& entry : impl.chat.entries)
+        shown = shown || entry.text == "UGC Game Data placement is not valid here";
+    EXPECT_TRUE(shown);
 }
 
 TEST(LiveMatch, TheJoiningClassChoiceSendsItsLoadoutThenTheSpawnRequestOnce) {
