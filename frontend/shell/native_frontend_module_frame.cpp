@@ -122,6 +122,8 @@ bool NativeFrontendModule::Impl::render_frame() {
         const PerformanceScope hud_scope("hud_frame", 1000);
         prepare_inventory_view();
         list = build_active_draw_list(frame_extent);
+        drawn_screen = boot_preload_active ? std::nullopt : navigation.active();
+        drawn_slide = navigation.shell().active_offset() * transition_design_width(frame_extent);
         for (const ui::DrawCommand& command : list.commands())
             if (!prepare_command(command)) return false;
         text.trim_text_textures();

@@ -453,6 +453,9 @@ struct NativeFrontendModule::Impl {
     void pointer_press(std::optional<ui::Point> point);
     void pointer_move(std::optional<ui::Point> point);
     void pointer_release(std::optional<ui::Point> point, std::uint8_t clicks);
+    // A pointer point moved back by the slide of the last presented frame, so
+    // that the menus hit what the player saw under the pointer.
+    std::optional<ui::Point> on_drawn_screen(std::optional<ui::Point> point) const;
     void mouse_wheel(ui::Point pixels, std::int32_t steps);
     void cancel_pointer_capture();
     void press_aim();
@@ -2197,6 +2200,10 @@ struct NativeFrontendModule::Impl {
     void append_screen_notice(FrontendScreen screen, ui::DrawList& list) const;
     // A click on a START GAME that quick play cannot start: why not.
     void explain_quick_play_start();
+    // The screen the last presented frame drew and how far it had slid
+    // sideways, in design pixels; the pointer hits that picture.
+    std::optional<FrontendScreen> drawn_screen;
+    double drawn_slide = 0.0;
 };
 
 }  // namespace quarrion::frontend

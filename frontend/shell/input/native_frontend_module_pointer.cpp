@@ -1,6 +1,7 @@
 // Pointer motion, buttons and the wheel: world controls while the mouse is
 // captured in a match, otherwise canvas points for the active screen's model;
 // the end of every pointer capture; the relative mouse mode.
+#include <cmath>
 #include <limits>
 
 #include "audio/openal_frontend_audio.h"
@@ -151,8 +152,22 @@ bool NativeFrontendModule::Impl::settings_accepting_pointer() const {
            navigation.shell().accepts_input();
 }
 
-void NativeFrontendModule::Impl::pointer_press(std::optional<ui::Point> point) {
+std::optional<ui::Point> NativeFrontendModule::Impl::on_drawn_screen(
+    std::optional<ui::Point> point) const {
+    if (!point) return std::nullopt;
+    if (frame_counter == 0) return point;  // nothing presented yet: the settled layout
+    // A screen not presented yet is hit where its next frame puts it.
+    const double slide =
+        drawn_screen == navigation.active()
+            ? drawn_slide
+            : navigation.shell().active_offset() * transition_design_width(frame_extent);
+    const double shift = std::round(slide * canvas.subpixels_per_pixel());
+    return ui::Point{static_cast<std::int32_t>(point->x - shift), point->y};
+}
+
+void NativeFrontendModule::Impl::pointer_press(std::optional<ui::Point> drawn_point) {
     if (menu_input_blocked()) return;
+    const std::optional<ui::Point> point = on_drawn_screen(drawn_point);
     const std::optional<ui::Point> pixels = to_pixels(point);
     if (inventory_view_pointer(pixels, true)) return;
     switch (navigation.active().value_or(FrontendScreen::MainMenu)) {
@@ -257,8 +272,9 @@ void NativeFrontendModule::Impl::pointer_press(std::optional<ui::Point> point) {
     }
 }
 
-void NativeFrontendModule::Impl::pointer_move(std::optional<ui::Point> point) {
+void NativeFrontendModule::Impl::pointer_move(std::optional<ui::Point> drawn_point) {
     if (menu_input_blocked()) return;
+    const std::optional<ui::Point> point = on_drawn_screen(drawn_point);
     const std::optional<ui::Point> pixels = to_pixels(point);
     if (inventory_view_pointer(pixels, std::nullopt)) return;
     switch (navigation.active().value_or(FrontendScreen::MainMenu)) {
@@ -347,9 +363,10 @@ void NativeFrontendModule::Impl::pointer_move(std::optional<ui::Point> point) {
     }
 }
 
-void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> point,
+void NativeFrontendModule::Impl::pointer_release(std::optional<ui::Point> drawn_point,
                                                  std::uint8_t clicks) {
     if (menu_input_blocked()) return;
+    const std::optional<ui::Point> point = on_drawn_screen(drawn_point);
     const std::optional<ui::Point> pixels = to_pixels(point);
     if (inventory_view_pointer(pixels, false)) return;
     switch (navigation.active().value_or(FrontendScreen::MainMenu)) {

@@ -204,6 +204,31 @@ TEST(NativeFrontendInput, ClicksOpenTheJoinScreensAndTextGoesToTheAddressField) 
     EXPECT_EQ(run.impl.direct_connect_menu.endpoint(), "game.box:270") << "other screens drop text";
 }
 
+// The main menu sliding back in takes clicks from half way; a click hits the
+// picture the last frame showed, wherever the settled layout would put it.
+TEST(NativeFrontendInput, AClickWhileTheMenuSlidesInActsOnTheControlDrawnUnderThePointer) {
+    struct Case {
+        const char* name;
+        bool at_drawn_place;
+    };
+    for (const Case c :
+         {Case{"on the sliding JOIN MATCH", true}, Case{"where JOIN MATCH will settle", false}}) {
+        SCOPED_TRACE(c.name);
+        InputRun run;
+        run.open({FrontendScreen::JoinMatch});
+        ASSERT_TRUE(run.impl.navigation.pop());
+        // Slow ticks, each presenting a frame, until the menu takes input.
+        for (int i = 0; i < 60 && !run.impl.navigation.shell().accepts_input(); ++i)
+            run.send({}, true);
+        ASSERT_TRUE(run.impl.navigation.shell().accepts_input());
+        ASSERT_EQ(run.impl.drawn_screen, FrontendScreen::MainMenu);
+        ASSERT_LT(run.impl.drawn_slide, -200.0) << "still far from its place";
+        const int drawn_x = 400 + static_cast<int>(std::lround(run.impl.drawn_slide));
+        run.click(c.at_drawn_place ? drawn_x : 400, 208);  // JOIN_MATCH settles at (400, 208)
+        EXPECT_EQ(run.impl.navigation.active() == FrontendScreen::JoinMatch, c.at_drawn_place);
+    }
+}
+
 TEST(NativeFrontendInput, ReachingDirectConnectSwitchesTextInputOnInTheSameStep) {
     InputRun run;
     run.open(
