@@ -183,9 +183,11 @@ public:
               }
               server.shutdown();
           }) {}
-    ~ServerThread() {
+    ~ServerThread() { stop(); }
+    // Stops the server and waits for its thread; the server may be read after.
+    void stop() {
         server.request_stop();
-        thread.join();
+        if (thread.joinable()) thread.join();
     }
 
 private:
@@ -250,6 +252,9 @@ int main(int argc, char** argv) {
     }
     frontend::NativeFrontendConfig frontend_config =
         bench::fixture_frontend_config(folder, !opengl);
+    // A driver holds the buffers on a real GPU; the recording device keeps
+    // no copy of them here, so the figure is the client's own.
+    frontend_config.keep_recorded_buffers = false;
     // A player who played as a guest before: no sign-in stands before the
     // connection. The identity service writes the account itself.
     frontend_config.identity_state_path = folder / "identity" / "launcher_state.json";
@@ -411,14 +416,15 @@ int main(int argc, char** argv) {
     for (const auto& font : impl.fonts)
         if (font) text_bytes += font->cache_stats().bytes;
     const struct mallinfo2 heap = mallinfo2();
+    // Without kept bytes the terrain's figures are what a driver would hold.
+    const std::uint64_t kept = held.recorded_vertex_bytes + held.recorded_index_bytes;
+    const std::uint64_t terrain_bytes = terrain.vertex_bytes + terrain.index_bytes;
     std::printf(
-        "  device buffers %.1f MB (terrain vertices %.1f, terrain indices %.1f, the rest %.1f), "
-        "frame lists %.1f MB, fill staging %.1f MB\n",
-        mb(held.recorded_vertex_bytes + held.recorded_index_bytes), mb(terrain.vertex_bytes),
-        mb(terrain.index_bytes),
-        mb(held.recorded_vertex_bytes + held.recorded_index_bytes - terrain.vertex_bytes -
-           terrain.index_bytes),
-        mb(held.frame_bytes), mb(held.staging_bytes));
+        "  device buffers kept %.1f MB (terrain vertices %.1f, terrain indices %.1f, the rest "
+        "%.1f), frame lists %.1f MB, fill staging %.1f MB\n",
+        mb(kept), mb(terrain.vertex_bytes), mb(terrain.index_bytes),
+        mb(kept > terrain_bytes ? kept - terrain_bytes : 0), mb(held.frame_bytes),
+        mb(held.staging_bytes));
     std::printf(
         "  re-mesh scratch %.1f MB, text rasters cached %.1f MB, minimap image %.1f MB, terrain "
         "replica %.1f MB, terrain catch-up %.1f MB, music and ambience %.1f MB\n",
@@ -434,6 +440,14 @@ int main(int argc, char** argv) {
         "still resident, code, stacks, libraries); the stand-in server shares this process\n",
         mb(heap.uordblks + heap.hblkhd), mb(heap.hblkhd), mb(heap.fordblks),
         rss_end - mb(heap.uordblks + heap.hblkhd));
+    // The goal is the client's: the in-process server's map, its file and
+    // snapshot come off the process figure (its sockets and players stay in).
+    server_thread.stop();
+    const double server_map = mb(server.map_memory_bytes());
+    std::printf(
+        "  the stand-in server's map, map file and snapshot %.1f MB; the client without "
+        "them %.1f MB resident at the end (aim < 300 MB)\n",
+        server_map, rss_end - server_map);
     frontend.stop();
     fs::remove_all(folder);
     return connected ? 0 : 1;

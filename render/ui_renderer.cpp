@@ -276,6 +276,7 @@ bool UiRenderer::initialize(const UiRendererConfig& config) {
     init.reset_flags = reset_flags_for(config.vsync, config.multisample_samples);
     init.debug = config.debug;
     init.callback = &s.callback;
+    init.keep_buffer_bytes = config.keep_buffer_bytes;
     bool backend_available = true;
     if (config.record_only)
         init.backend = gpu::BackendType::noop;

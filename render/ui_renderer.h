@@ -46,6 +46,8 @@ struct UiRendererConfig {
     void* platform_window = nullptr;
     // Record every call instead of drawing: tests and headless runs.
     bool record_only = false;
+    // Recording: keep each static buffer's bytes for inspection (tests).
+    bool keep_buffer_bytes = true;
 };
 
 // The only owner of the graphics device. Bound to the thread that called

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <system_error>
 #include <utility>
 
@@ -63,6 +64,28 @@ bool outside_root(const std::filesystem::path& resolved, const std::filesystem::
 bool needs_no_glyph(std::uint32_t cp) {
     return cp < 0x20 || cp == 0x7F || cp == 0x200C || cp == 0x200D ||
            (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xE0100 && cp <= 0xE01EF);
+}
+
+// One loaded copy of each font file for every rasterizer of the process. A
+// copy is shared while some rasterizer holds it and the file keeps the size
+// and modification time it was read with; otherwise the file is read again.
+struct LoadedFontFile {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written{};
+    std::uint64_t fingerprint = 0;
+    std::weak_ptr<const std::vector<std::uint8_t>> bytes;
+};
+
+struct LoadedFontFiles {
+    std::mutex mutex;
+    std::map<std::filesystem::path, LoadedFontFile> files;
+};
+
+// Never destroyed, so a rasterizer made or dropped late in the process's exit
+// still finds it.
+LoadedFontFiles& loaded_font_files() {
+    static LoadedFontFiles* const files = new LoadedFontFiles;
+    return *files;
 }
 
 TextCacheKey key_error(TextErrorCode code, std::string message) {
@@ -155,25 +178,40 @@ void TextRasterizer::Impl::initialize() {
     if (!in)
         return fail_initialization(TextErrorCode::font_failure,
                                    "cannot open font bytes: " + path_utf8(resolved_font_path));
-    font_bytes.resize(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(font_bytes.data()), static_cast<std::streamsize>(size));
-    if (!in || static_cast<std::uintmax_t>(in.gcount()) != size) {
-        font_bytes.clear();
-        font_bytes.shrink_to_fit();
-        return fail_initialization(
-            TextErrorCode::font_failure,
-            "failed while reading font bytes: " + path_utf8(resolved_font_path));
+    std::error_code time_ec;
+    const fs::file_time_type written = fs::last_write_time(resolved_font_path, time_ec);
+    LoadedFontFiles& loaded = loaded_font_files();
+    const std::lock_guard<std::mutex> hold(loaded.mutex);
+    std::erase_if(loaded.files, [](const auto& entry) { return entry.second.bytes.expired(); });
+    if (!time_ec) {
+        const auto found = loaded.files.find(resolved_font_path);
+        if (found != loaded.files.end() && found->second.size == size &&
+            found->second.written == written) {
+            font_bytes = found->second.bytes.lock();
+            font_fingerprint = found->second.fingerprint;
+        }
     }
-    font_fingerprint = fnv1a(
-        std::string_view(reinterpret_cast<const char*>(font_bytes.data()), font_bytes.size()));
+    if (font_bytes == nullptr) {
+        auto bytes = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(size));
+        in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(size));
+        if (!in || static_cast<std::uintmax_t>(in.gcount()) != size)
+            return fail_initialization(
+                TextErrorCode::font_failure,
+                "failed while reading font bytes: " + path_utf8(resolved_font_path));
+        font_fingerprint =
+            fnv1a(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        font_bytes = std::move(bytes);
+        if (!time_ec)
+            loaded.files[resolved_font_path] = {size, written, font_fingerprint, font_bytes};
+    }
     init_message.clear();
 
     if (const FT_Error e = FT_Init_FreeType(&library); e != 0) {
         library = nullptr;
         return fail_initialization(TextErrorCode::font_failure, ft_error("FT_Init_FreeType", e));
     }
-    if (const FT_Error e = FT_New_Memory_Face(library, font_bytes.data(),
-                                              static_cast<FT_Long>(font_bytes.size()), 0, &face);
+    if (const FT_Error e = FT_New_Memory_Face(library, font_bytes->data(),
+                                              static_cast<FT_Long>(font_bytes->size()), 0, &face);
         e != 0) {
         face = nullptr;
         return fail_initialization(TextErrorCode::font_failure, ft_error("FT_New_Memory_Face", e));

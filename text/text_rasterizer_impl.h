@@ -126,7 +126,9 @@ struct TextRasterizer::Impl {
     hb_font_t* shaping_font = nullptr;
     ShapingLookups lookups;
     std::filesystem::path resolved_font_path;
-    std::vector<std::uint8_t> font_bytes;  // the memory face reads these until FT_Done_Face
+    // The memory face reads these until FT_Done_Face; every rasterizer of the
+    // same unchanged file shares one copy.
+    std::shared_ptr<const std::vector<std::uint8_t>> font_bytes;
     std::string font_asset_id;
     std::uint64_t font_fingerprint = 0;
     bool truncate_ink_width = false;

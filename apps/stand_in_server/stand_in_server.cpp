@@ -652,6 +652,11 @@ void StandInServer::service(std::uint32_t wait_ms) {
     if (got < 0) log_line("the network service failed once; the match goes on");
 }
 
+std::size_t StandInServer::map_memory_bytes() const {
+    const State& s = *state;
+    return s.map_file.capacity() + (s.map ? s.map->memory_bytes() : 0) + s.snapshot.capacity();
+}
+
 void StandInServer::shutdown() {
     State& s = *state;
     if (!s.host) return;

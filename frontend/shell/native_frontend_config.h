@@ -95,6 +95,9 @@ struct NativeFrontendConfig {
     bool layout_editor_active = false;
     // Records graphics calls instead of drawing (tests and benchmarks).
     bool record_only_graphics = false;
+    // Recording keeps each static buffer's bytes for tests to read back;
+    // benchmarks that measure memory switch it off.
+    bool keep_recorded_buffers = true;
 };
 
 // The training map as the tutorial opens it: a relative path is taken

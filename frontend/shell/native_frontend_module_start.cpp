@@ -224,6 +224,7 @@ bool NativeFrontendModule::Impl::start_steps() {
     renderer.texture_quality = texture_quality_tier();
     renderer.debug = config.graphics_debug;
     renderer.record_only = config.record_only_graphics;
+    renderer.keep_buffer_bytes = config.keep_recorded_buffers;
     if (!ui_renderer.initialize(renderer))
         return fail_start(
             "graphics device initialization failed for " +

@@ -250,6 +250,7 @@ struct Device::Impl {
     std::string error;
     Caps caps{};
     BackendType backend_type = BackendType::noop;
+    bool keep_bytes = false;  // Noop keeping a copy of each static buffer's bytes
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint32_t reset_flags = 0;
@@ -312,10 +313,10 @@ struct Device::Impl {
 
     // Creates a buffer that `fill` writes and returns its handle number, or
     // invalid_handle: with `failure` as the error when the device could not
-    // make it, with the error untouched when the fill abandoned it. The Noop
-    // record is written in place, so it is recorded without a copy; other
-    // backends copy the bytes from the staging list, which stays in the cache
-    // from one buffer to the next.
+    // make it, with the error untouched when the fill abandoned it. A Noop
+    // record that keeps its bytes is written in place, so it is recorded
+    // without a copy; otherwise the backend takes the bytes from the staging
+    // list, which stays in the cache from one buffer to the next.
     template <typename Record, typename Create>
     std::uint16_t add_filled_buffer(device_records::HandlePool& pool, std::vector<Record>& records,
                                     std::uint32_t size, const BufferFill& fill,
@@ -328,7 +329,7 @@ struct Device::Impl {
         if (records.size() <= idx) records.resize(idx + 1U);
         Record& record = records[idx];
         std::span<std::uint8_t> bytes;
-        if (backend_type == BackendType::noop) {
+        if (keep_bytes) {
             bytes = record.recorded.reset(size);
         } else {
             if (fill_staging.size() < size) fill_staging.resize(size);
@@ -343,7 +344,7 @@ struct Device::Impl {
         record.size = size;
         return idx;
     }
-    std::vector<std::uint8_t> fill_staging;  // filled buffers of every backend but Noop
+    std::vector<std::uint8_t> fill_staging;  // filled buffers not recorded in place
 
     // Takes a texture slot, hands the texture to the backend and records it;
     // an invalid handle (with the error set) when either step fails.
@@ -662,6 +663,7 @@ bool Device::init(const InitConfig& config) {
     }
     s.caps.backend = type;
     s.backend_type = type;
+    s.keep_bytes = type == BackendType::noop && config.keep_buffer_bytes;
     s.initialized = true;
     s.width = config.width;
     s.height = config.height;
@@ -918,7 +920,7 @@ VertexBufferHandle Device::create_vertex_buffer(std::span<const std::uint8_t> da
     device_records::VertexBufferRecord& record = s.vertex_records[idx];
     record.size = static_cast<std::uint32_t>(data.size());
     record.layout = layout;
-    if (s.backend_type == BackendType::noop) record.recorded.assign(data);
+    if (s.keep_bytes) record.recorded.assign(data);
     return {idx};
 }
 
@@ -967,7 +969,7 @@ IndexBufferHandle Device::create_index_buffer(std::span<const std::uint8_t> data
     device_records::IndexBufferRecord& record = s.index_records[idx];
     record.size = static_cast<std::uint32_t>(data.size());
     record.index32 = index32;
-    if (s.backend_type == BackendType::noop) record.recorded.assign(data);
+    if (s.keep_bytes) record.recorded.assign(data);
     return {idx};
 }
 

@@ -31,6 +31,10 @@ struct InitConfig {
     // OpenGL: consecutive draws that differ only in their transient vertices
     // and indices go out as one drawing call. Tests compare both ways.
     bool merge_draws = true;
+    // Noop: keep a copy of every static vertex and index buffer's bytes for
+    // recorded_vertex_buffer() and recorded_index_buffer(). A real GPU holds
+    // them in the driver; runs that only measure switch the copy off.
+    bool keep_buffer_bytes = true;
 };
 
 // What the device did with its frames, for benchmarks and tests.
@@ -171,8 +175,8 @@ struct ResourceCounts {
 
 // The main memory the device holds, in bytes (allocated capacity).
 struct DeviceMemory {
-    std::uint64_t recorded_vertex_bytes = 0;  // Noop: the static vertex buffers' bytes
-    std::uint64_t recorded_index_bytes = 0;   // Noop: the static index buffers' bytes
+    std::uint64_t recorded_vertex_bytes = 0;  // Noop keeping bytes: the static vertex buffers'
+    std::uint64_t recorded_index_bytes = 0;   // Noop keeping bytes: the static index buffers'
     std::uint64_t frame_bytes = 0;    // frames being built, recorded and compared, with scratch
     std::uint64_t staging_bytes = 0;  // the fill list of buffers written in place
 };
@@ -223,8 +227,8 @@ public:
     DeviceMemory memory() const;
     // Noop backend: the last frame handed over, else null.
     const Frame* last_recorded_frame() const;
-    // Noop backend: the bytes a static vertex or index buffer was made from,
-    // else empty.
+    // Noop backend keeping buffer bytes: the bytes a static vertex or index
+    // buffer was made from, else empty.
     std::span<const std::uint8_t> recorded_vertex_buffer(VertexBufferHandle handle) const;
     std::span<const std::uint8_t> recorded_index_buffer(IndexBufferHandle handle) const;
 

@@ -255,6 +255,47 @@ TEST_F(NoopDevice, RecordedBytesFollowTheLiveBuffersThroughHandleReuse) {
     }
 }
 
+// Without kept bytes the buffers are made and drawn the same, but the device
+// holds no copy of them.
+TEST(NoopDeviceWithoutBufferBytes, MakesEveryBufferButKeepsNoBytes) {
+    Device device;
+    InitConfig config;
+    config.backend = BackendType::noop;
+    config.width = 64;
+    config.height = 64;
+    config.keep_buffer_bytes = false;
+    ASSERT_TRUE(device.init(config));
+    VertexLayout layout;
+    layout.begin().add(Attrib::position, 2, AttribType::float32).end();
+    std::uint32_t filled = 0;
+    const auto fill = [&](std::span<std::uint8_t> bytes) {
+        filled += static_cast<std::uint32_t>(bytes.size());
+        std::fill(bytes.begin(), bytes.end(), std::uint8_t{3});
+        return true;
+    };
+    const std::vector<std::uint8_t> list(16, 1);
+    const VertexBufferHandle vertices[] = {device.create_vertex_buffer(4000, layout, fill),
+                                           device.create_vertex_buffer(list, layout)};
+    const IndexBufferHandle indices[] = {device.create_index_buffer(600, fill),
+                                         device.create_index_buffer(list)};
+    EXPECT_EQ(filled, 4600u);
+    for (const VertexBufferHandle handle : vertices) {
+        ASSERT_TRUE(is_valid(handle)) << device.last_error();
+        EXPECT_TRUE(device.recorded_vertex_buffer(handle).empty());
+    }
+    for (const IndexBufferHandle handle : indices) {
+        ASSERT_TRUE(is_valid(handle)) << device.last_error();
+        EXPECT_TRUE(device.recorded_index_buffer(handle).empty());
+    }
+    EXPECT_EQ(device.resource_counts().vertex_buffers, 2u);
+    EXPECT_EQ(device.resource_counts().index_buffers, 2u);
+    const DeviceMemory held = device.memory();
+    EXPECT_EQ(held.recorded_vertex_bytes + held.recorded_index_bytes, 0u);
+    const auto abandon = [](std::span<std::uint8_t>) { return false; };
+    EXPECT_FALSE(is_valid(device.create_vertex_buffer(24, layout, abandon)));
+    EXPECT_EQ(device.resource_counts().vertex_buffers, 2u);
+}
+
 TEST(DeviceMatrices, OrthoAndRotationFollowTheirConventions) {
     const mtx::Matrix o = mtx::ortho(0, 200, 100, 0, -1, 1, 0, true);
     // Pixel (200, 100) is the bottom-right corner in device coordinates.

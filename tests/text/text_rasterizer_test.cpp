@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "tests/support/permissions.h"
@@ -220,6 +221,38 @@ TEST(TextRasterizer, IdenticalBytesAtTwoPathsShareTheFingerprint) {
     ASSERT_TRUE(a.ready() && b.ready());
     EXPECT_EQ(a.font_fingerprint(), b.font_fingerprint());
     EXPECT_NE(a.font_asset_id(), b.font_asset_id());
+}
+
+// Rasterizers of one file share its loaded bytes: the pixels stay those of a
+// rasterizer alone, after the first one is gone, and a file changed on disk
+// is read again.
+TEST(TextRasterizer, RasterizersOfOneFontFileDrawTheSameAndFollowAChangedFile) {
+    TempDir root;
+    const fs::path font = install_font(root, "fonts/ui.ttf");
+    TextRasterRequest request;
+    request.text = "Shared glyphs 42";
+    request.pixel_height = 22;
+    auto first = std::make_unique<TextRasterizer>(font_config(root.path(), "fonts/ui.ttf"));
+    const TextRasterResult alone = first->rasterize(request);
+    ASSERT_NE(alone.raster, nullptr) << alone.error_message;
+    TextRasterizer second(font_config(root.path(), "fonts/ui.ttf"));
+    first.reset();
+    const TextRasterResult shared = second.rasterize(request);
+    ASSERT_NE(shared.raster, nullptr) << shared.error_message;
+    EXPECT_EQ(shared.raster->bitmap.pixels, alone.raster->bitmap.pixels);
+    EXPECT_EQ(shared.raster->metrics.advance_width, alone.raster->metrics.advance_width);
+    EXPECT_EQ(second.font_fingerprint(), testing::reference_fnv1a(read_file(font)));
+
+    // Another font's bytes at the same path, while the second still holds
+    // the first font's.
+    root.write("fonts/ui.ttf", std::string_view("not the font any more"));
+    const TextRasterizer changed(font_config(root.path(), "fonts/ui.ttf"));
+    EXPECT_FALSE(changed.ready());
+    EXPECT_THAT(std::string(changed.initialization_error()),
+                ::testing::StartsWith("FT_New_Memory_Face failed"));
+    const TextRasterResult after = second.rasterize(testing::request("after the change", 20));
+    ASSERT_NE(after.raster, nullptr) << after.error_message;
+    EXPECT_GT(after.raster->metrics.ink_width, 0);
 }
 
 TEST(TextRasterizer, MovingLeavesTheSourceEmpty) {
