@@ -32,12 +32,12 @@ using testing::centre_of;
 using testing::draws_text;
 using testing::in_order;
 using testing::processes_of;
-using testing::repeated;
-using testing::text_rect;
 using testing::ProcessOptions;
 using testing::ProcessResult;
+using testing::repeated;
 using testing::run_process;
 using testing::TempDir;
+using testing::text_rect;
 
 inline constexpr std::uint32_t window_width = testing::walk_window_width;
 inline constexpr std::uint32_t window_height = testing::walk_window_height;
@@ -52,11 +52,7 @@ protected:
         ASSERT_TRUE(fs::is_regular_file(program / "server" / "Quarrion"));
         frontend::shell_fixture::store_offline_guest(temp / "home" / ".local" / "share" /
                                                      "Zhq Emberline" / "launcher_state.json");
-        if (const char* chosen = std::getenv("QUARRION_SCREENSHOT_DIR"))
-            shots = chosen;
-        else
-            shots = temp.make_dir("screens");
-        fs::create_directories(shots);
+        shots = testing::walk_screenshot_dir(temp);
     }
 
     // `env` is added to the client's environment (and so its server's).

@@ -25,10 +25,10 @@
 #include "frontend/screens/leaderboard/leaderboard_presentation.h"
 #include "frontend/screens/menus/main_menu_presentation.h"
 #include "frontend/screens/menus/quick_play_presentation.h"
-#include "tests/support/walk_screen.h"
 #include "tests/support/process.h"
 #include "tests/support/stand_in_world.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/walk_screen.h"
 #include "tests/support/x_screen.h"
 
 namespace quarrion {
@@ -111,11 +111,7 @@ protected:
         program = temp.make_dir("fixture client");
         const std::string laid_out = testing::lay_out_fixture_client(program);
         ASSERT_TRUE(laid_out.empty()) << laid_out;
-        if (const char* chosen = std::getenv("QUARRION_SCREENSHOT_DIR"))
-            shots = chosen;
-        else
-            shots = temp.make_dir("screens");
-        fs::create_directories(shots);
+        shots = testing::walk_screenshot_dir(temp);
     }
 
     void TearDown() override {

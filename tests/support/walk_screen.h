@@ -38,6 +38,16 @@ inline std::string lay_out_fixture_client(const std::filesystem::path& program) 
     return {};
 }
 
+// Where a walk writes its screenshots: QUARRION_SCREENSHOT_DIR when it is
+// set, else a folder of the walk's own temporary folder.
+inline std::filesystem::path walk_screenshot_dir(const TempDir& temp) {
+    const char* chosen = std::getenv("QUARRION_SCREENSHOT_DIR");
+    const std::filesystem::path shots =
+        chosen ? std::filesystem::path(chosen) : temp.make_dir("screens");
+    std::filesystem::create_directories(shots);
+    return shots;
+}
+
 // Whether a draw list's text is this one: a key as it stands, other text
 // also as the literal the frontend does not translate.
 inline bool names_text(std::string_view drawn, std::string_view text) {
