@@ -4,6 +4,7 @@
 // lines and the pieces of an input script.
 #include <sys/types.h>
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -131,10 +132,14 @@ inline int text_ink(const ScreenPicture& picture, const ui::DrawList& list, std:
 }
 
 // A text of a screen's draw list is drawn where the list puts it: pixels
-// of its colour, enough for a word, inside its rectangle.
+// of its colour, enough for a word, inside its rectangle. A short word in a
+// table's small type leaves only a few full-colour pixels a letter (the rest
+// of each stroke is blended into the row), so the bar is four a letter up to
+// a long word's forty.
 inline bool draws_text(const ScreenPicture& picture, const ui::DrawList& list,
                        std::string_view text) {
-    return text_ink(picture, list, text) > 40;
+    const auto letters = std::count_if(text.begin(), text.end(), [](char c) { return c != ' '; });
+    return text_ink(picture, list, text) > std::min<std::ptrdiff_t>(40, 4 * letters);
 }
 
 // Whether the lines come in the client's standard error in this order.
