@@ -174,6 +174,15 @@ def answer(status, document):
     return status, json.dumps(document).encode()
 
 
+# The state file is replaced whole, never rewritten in place: the test that
+# owns it reads it (and may write it) while requests come in.
+def store(route, state):
+    written = route["state"] + ".next"
+    with open(written, "w") as f:
+        json.dump(state, f)
+    os.replace(written, route["state"])
+
+
 def handle(route, method, path, headers, body):
     with _lock:
         with open(route["state"]) as f:
@@ -183,16 +192,14 @@ def handle(route, method, path, headers, body):
             wanted_method, prefix = key.split(" ", 1)
             if wanted_method == method and path.startswith(prefix) and statuses:
                 status = statuses.pop(0)
-                with open(route["state"], "w") as f:
-                    json.dump(state, f)
+                store(route, state)
                 if status == 0:
                     return None, b""
                 if status == -1:
                     return "hang", b""
                 if status > 1000:
                     serve(state, method, path, body)  # done, but the answer is lost
-                    with open(route["state"], "w") as f:
-                        json.dump(state, f)
+                    store(route, state)
                     return answer(status - 1000, {"error": "unavailable", "message": "Gateway lost it."})
                 if status == 409:
                     return answer(409, {"error": "inventory_conflict", "message": "Your collection changed."})
@@ -200,8 +207,7 @@ def handle(route, method, path, headers, body):
         if headers.get("Authorization") != "Bearer " + state["token"]:
             return answer(401, {"error": "authentication_required", "message": "Sign in again."})
         result = serve(state, method, path, body)
-        with open(route["state"], "w") as f:
-            json.dump(state, f)
+        store(route, state)
         return result
 
 

@@ -30,7 +30,13 @@ public:
         save();
     }
 
-    void save() const { std::ofstream(state_file()) << state.dump(); }
+    // Replaced whole, so a request the stub serves meanwhile reads the old
+    // state or the new one, never a half-written file.
+    void save() const {
+        const std::filesystem::path written = state_file().string() + ".next";
+        std::ofstream(written) << state.dump();
+        std::filesystem::rename(written, state_file());
+    }
     nlohmann::json load() const {
         std::ifstream in(state_file());
         return nlohmann::json::parse(in);
