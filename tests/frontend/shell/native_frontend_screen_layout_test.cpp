@@ -727,6 +727,10 @@ TEST(ScreenLayout, TheLiveHudsFirstFrameAfterTheSpawnIsReadableInItsBoxesAtEvery
     ASSERT_TRUE(shell_fixture::start_live_and_join(run.port, impl, [&] { return run.tick(); }))
         << impl.status_message;
     ASSERT_TRUE(run.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
+    const ui::DrawList first = impl.build_screen_draw_list(FrontendScreen::GameHud, run.extent());
+    EXPECT_TRUE(std::ranges::any_of(first.commands(), [](const ui::DrawCommand& command) {
+        return std::holds_alternative<ui::TextDrawCommand>(command);
+    })) << "the first frame's HUD draws no text";
 
     TextChecks checks(run);
     run.check = [&checks](const ui::DrawList& list) { checks.check(list); };
