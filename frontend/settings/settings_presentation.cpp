@@ -236,8 +236,14 @@ void append_row(Painter& paint, const SettingsPresentationRow& row, DrawRect r) 
     paint.sprite(disabled ? "png/ui/settings/settings_common/settings_frame_disabled.png"
                           : "png/ui/settings/settings_common/settings_matchsettings_frame.png",
                  r, false);
-    paint.text(row.label, edo_ttf, 16.0, {r.x + 14.0, r.y + 2.0, r.width / 3.0, r.height - 4.0},
-               Align::Center, text_cream, true);
+    // A label too long for its third of the row takes a second line rather
+    // than shrinking on one until it can hardly be read.
+    ui::TextDrawCommand& label =
+        paint.text(row.label, edo_ttf, 16.0, {r.x + 14.0, r.y + 2.0, r.width / 3.0, r.height - 4.0},
+                   Align::Center, text_cream, true);
+    label.wrap = ui::TextWrap::Wrap;
+    label.max_lines = 2;
+    label.vertical = ui::VerticalTextAlignment::Middle;
     const DrawRect c = control_rect(r);
     const double s = c.height - 8.0;
     const auto arrows = [&] {

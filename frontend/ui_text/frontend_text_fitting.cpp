@@ -46,6 +46,30 @@ void drop_last_code_point(std::string& line) {
     line.clear();
 }
 
+// Between the baselines of two wrapped lines before the width fit, in the
+// rectangle's units: the glyph box of "M" less its descent (the retail
+// spacing, closer than the box), or the line height when that is not above 0.
+double wrapped_line_advance(const text::RasterizedTextMetrics& m, double raster_scale,
+                            double line_height) {
+    const double advance = (m.ascender - m.descender) * raster_scale;
+    return advance > 0.0 ? advance : line_height;
+}
+
+// The height a block of wrapped lines takes where draw_text puts it: one
+// advance and twice the spacing between each two lines, and the last line's
+// glyph box from ascender to descender. The face's bounding box is far taller
+// than what is drawn and would keep two lines out of a box they fit.
+double wrapped_block_height(const text::RasterizedTextMetrics& m, std::size_t lines,
+                            double raster_scale, double line_height,
+                            const ui::TextDrawCommand& command) {
+    if (lines == 0) return 0.0;
+    const double glyphs =
+        (m.ascender + m.descender) * raster_scale * scale_or_default(command.scale);
+    return static_cast<double>(lines - 1) *
+               (wrapped_line_advance(m, raster_scale, line_height) + 2.0 * command.line_spacing) +
+           glyphs;
+}
+
 }  // namespace
 
 std::pair<std::uint32_t, double> FrontendText::canvas_resolution(const ui::TextDrawCommand& command,
@@ -399,9 +423,6 @@ FittedWrappedText FrontendText::wrap_uncached(const ui::TextDrawCommand& command
         m = rasterized_text(command, "M", raster_pixels);
         if (!m.raster) return measure_error("failed to measure wrapped retail text");
         lh = m.raster->metrics.line_height * raster_scale;
-        double line_height = lh + command.line_spacing;
-        if (command.wrap == ui::TextWrap::Wrap && m.raster->metrics.font_height > 0.0)
-            line_height = m.raster->metrics.font_height * raster_scale + command.line_spacing;
         if (command.wrap == ui::TextWrap::WrapToFit) {
             const double by_height =
                 lh > 1.0 ? std::floor(command.rect.height / lh) : std::floor(command.rect.height);
@@ -441,7 +462,10 @@ FittedWrappedText FrontendText::wrap_uncached(const ui::TextDrawCommand& command
                 if ((dropped && i + 1 == lines.size()) || too_wide(lines[i])) truncate(lines[i]);
             break;
         }
-        if (lines.size() * line_height <= command.rect.height || p == 1) break;
+        if (wrapped_block_height(m.raster->metrics, lines.size(), raster_scale, lh, command) <=
+                command.rect.height ||
+            p == 1)
+            break;
         --p;
     }
 
@@ -460,10 +484,9 @@ FittedWrappedText FrontendText::wrap_uncached(const ui::TextDrawCommand& command
     if (command.wrap == ui::TextWrap::WrapToFit) {
         result.line_advance = lh + command.line_spacing;
     } else {
-        const auto& mm = m.raster->metrics;
-        double advance = (mm.ascender - mm.descender) * raster_scale;
-        if (!(advance > 0.0)) advance = lh;
-        result.line_advance = advance * result.fit_scale + 2.0 * command.line_spacing;
+        result.line_advance =
+            wrapped_line_advance(m.raster->metrics, raster_scale, lh) * result.fit_scale +
+            2.0 * command.line_spacing;
     }
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,9 @@ ui::TextDrawCommand text(std::string words, std::string_view font, double size, 
     command.horizontal = horizontal;
     command.vertical = ui::VerticalTextAlignment::Middle;
     command.max_lines = lines;
+    // A text given two lines takes the second rather than shrinking on one
+    // until it can hardly be read (the backpack hint would end 7 units tall).
+    if (lines > 1) command.wrap = ui::TextWrap::Wrap;
     return command;
 }
 
@@ -81,12 +85,21 @@ void append_tabs(ui::DrawList& list, const UgcLoadoutMenuModel& model, bool game
         sprite(list, asset, r);
         list.push(text(tabs[j].label, menu_draw::edo_font, 16,
                        {r.x + 4.25, current ? 96.5 : 96.0, r.width - 8.5, r.height},
-                       HorizontalTextAlignment::Center, current ? selected_color : loadout_menu_color, 2));
+                       HorizontalTextAlignment::Center,
+                       current ? selected_color : loadout_menu_color, 2));
     }
+}
+
+// The left edge of the scroll bar, or none while the tab fits one page.
+std::optional<double> scrollbar_left(const UgcLoadoutMenuModel& model) {
+    const UgcLoadoutTab* tab = model.current_tab();
+    if (!tab || tab->items.size() <= model.items_per_page()) return std::nullopt;
+    return model.library() != UgcLoadoutLibrary::construct ? 389.0 : 717.0;
 }
 
 void append_grid(ui::DrawList& list, const UgcLoadoutMenuModel& model, bool game_data) {
     const std::span<const UgcLoadoutItem> items = model.visible_items();
+    const std::optional<double> bar = scrollbar_left(model);
     for (std::size_t k = 0; k < items.size(); ++k) {
         const UgcLoadoutItem& item = items[k];
         const ui::DrawRect r = rect_of(model.visible_item_bounds(k));
@@ -104,10 +117,13 @@ void append_grid(ui::DrawList& list, const UgcLoadoutMenuModel& model, bool game
             else
                 sprite(list, "png/ui/ugc_tools/pf_select_marker.png", {x - 3, y - 2, 92, 138});
         }
-        list.push(
-            text(item.label, menu_draw::edo_font, 16,
-                 game_data ? ui::DrawRect{x + 8, y, 88, 24} : ui::DrawRect{x + 5, y - 4, 76, 24},
-                 HorizontalTextAlignment::Left, loadout_menu_color));
+        ui::DrawRect title =
+            game_data ? ui::DrawRect{x + 8, y, 88, 24} : ui::DrawRect{x + 5, y - 4, 76, 24};
+        // The last column's caption ends where the scroll bar begins, which
+        // is drawn over it.
+        if (bar && title.x + title.width > *bar) title.width = std::max(*bar - title.x, 0.0);
+        list.push(text(item.label, menu_draw::edo_font, 16, title, HorizontalTextAlignment::Left,
+                       loadout_menu_color));
         if (game_data) continue;
         list.push(text("UGC_PREFAB_SIZE", menu_draw::edo_font, 16, {x + 4, y + 100, 32, 30},
                        HorizontalTextAlignment::Left, loadout_menu_color));
@@ -135,7 +151,7 @@ void append_scrollbar(ui::DrawList& list, const UgcLoadoutMenuModel& model) {
     const std::size_t rows = tab->items.size() / c + 1;
     const std::size_t first = tab->first_visible / c;
     const std::size_t last = rows - v;
-    const double X = game_data ? 389 : 717;
+    const double X = *scrollbar_left(model);
     const double Y = game_data ? 139 : 138;
     const double T = game_data ? 272 : 274;
     solid(list, {X, Y, 18, T}, menu_draw::black);

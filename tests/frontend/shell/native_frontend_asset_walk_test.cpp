@@ -25,7 +25,6 @@
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/tutorial_course.h"
 #include "tests/network/protocol168/test_server.h"
-#include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/support/scoped_env.h"
 #include "world/map/vxl_map.h"
 #include "world/session/tutorial_world_session.h"
@@ -34,7 +33,6 @@ namespace quarrion::frontend {
 namespace {
 
 namespace fs = std::filesystem;
-namespace wire = quarrion::testing::wire;
 using namespace std::chrono_literals;
 using platform::WindowEvent;
 using platform::WindowEventType;
@@ -188,18 +186,6 @@ public:
     std::uint64_t ticks = 0;
 };
 
-// The standard handshake, then the spawn the player's start asks for, with
-// the script's other player on the server.
-std::vector<quarrion::testing::ServerStep> live_script() {
-    using quarrion::testing::ServerStep;
-    std::vector<ServerStep> steps = quarrion::testing::handshake_steps({});
-    steps.push_back(ServerStep::await(15));
-    steps.push_back(
-        ServerStep::send(wire::create_player(7, 2, 1, "Local", {11, 2}, {128.0f, 129.0f, 205.0f})));
-    steps.push_back(ServerStep::await(4));
-    return steps;
-}
-
 // More misses of one file than this in one walk mean that a loader reopens
 // it every frame instead of remembering that it failed.
 constexpr std::uint64_t max_misses_per_file = 8;
@@ -265,7 +251,9 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
     const shell_fixture::FixtureProgram& program = fixture_program();
     const core::AssetReadObserver reads;
     quarrion::testing::Protocol168TestServer server;
-    ASSERT_TRUE(server.start(live_script()));
+    // The standard handshake, then the spawn, with the script's other player on
+    // the server.
+    ASSERT_TRUE(server.start(quarrion::testing::join_and_spawn_steps()));
     NativeFrontendConfig config = program.config();
     config.audio_enabled = true;  // the sounds are assets too
     Walk walk(config);

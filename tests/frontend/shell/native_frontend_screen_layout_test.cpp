@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "tests/frontend/screens/roster_fixture.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/screen_walk.h"
+#include "tests/network/protocol168/test_server.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -82,19 +84,33 @@ std::string name_of(const ui::DrawCommand& command) {
 // it builds each screen at the window's size and hands it to the check.
 class LayoutRun final : public screen_walk::Visitor {
 public:
-    LayoutRun() {
+    // With an address the frontend joins that server from its command line
+    // and the run waits only for the boot.
+    explicit LayoutRun(std::string connect_address = {}) {
         NativeFrontendConfig config = fixture_program().config();
         config.settings_file = own / "settings.toml";
+        if (!connect_address.empty()) config.connect_address = connect_address;
         std::filesystem::copy(fixture_program().dir / "hosted_ugc", own / "hosted_ugc",
                               std::filesystem::copy_options::recursive);
         frontend = std::make_unique<NativeFrontendModule>(port, config);
         EXPECT_TRUE(frontend->start()) << frontend->last_error();
-        for (std::uint64_t frame = 1; (impl().boot_preload_active ||
-                                       impl().navigation.active() != FrontendScreen::MainMenu) &&
-                                      frame < 4000;
+        const bool joining = !connect_address.empty();
+        for (std::uint64_t frame = 1;
+             (impl().boot_preload_active ||
+              (!joining && impl().navigation.active() != FrontendScreen::MainMenu)) &&
+             frame < 4000;
              ++frame)
-            EXPECT_EQ(frontend->tick(presenting_tick(++ticks)), 0) << frontend->last_error();
+            EXPECT_TRUE(tick()) << frontend->last_error();
         EXPECT_FALSE(impl().boot_preload_active);
+    }
+
+    bool tick() { return frontend->tick(presenting_tick(++ticks)) == 0; }
+    // Ticks until `done` holds; false when a tick ends the run or a minute
+    // of ticks passes first.
+    bool tick_until(const std::function<bool()>& done) {
+        for (int i = 0; i < 60 * 60 * 4 && !done(); ++i)
+            if (!tick()) return false;
+        return done();
     }
 
     void screen(FrontendScreen which) override {
@@ -504,6 +520,7 @@ public:
         // grid may take a text a hair past its box.
         const double slack = 3.0 * scale;
         const double window_area = window.right * window.bottom;
+        const Box canvas = run.to_window({0, 0, 800, 600}, ui::CoordinateSpace::Canvas);
         std::vector<Box> plates;
         std::vector<DrawnText> drawn;
         for (const ui::DrawCommand& command : list.commands()) {
@@ -573,6 +590,17 @@ public:
             if (!box->inside(room, slack + stroke))
                 fault("leaves its box " + describe(rect) + " at " + describe(*box), shown);
             if (!box->inside(window)) fault("leaves the window at " + describe(*box), shown);
+            // The box is the room the layout gives: one reaching past the
+            // canvas (the window, for window text) promises room that is not
+            // there, however short the text in it is today.
+            const bool on_canvas = text->space == ui::CoordinateSpace::Canvas;
+            Box bounds = on_canvas ? canvas : window;
+            if (text->vertical == ui::VerticalTextAlignment::Baseline)
+                bounds.top = -1e300, bounds.bottom = 1e300;
+            if (!rect.empty() && !rect.inside(bounds))
+                fault("has its box " + describe(rect) + " past the " +
+                          (on_canvas ? "canvas " : "window ") + describe(bounds),
+                      shown);
             if (run.unclipped && !run.unclipped->inside(*box))
                 fault(
                     "is cut by its clip to " + describe(*box) + " from " + describe(*run.unclipped),
@@ -581,6 +609,7 @@ public:
             // the text's top row of ink is lost and its bottom row doubled.
             if (run.off_grid)
                 fault("lies between window pixels at " + describe(*run.off_grid), shown);
+            if (text->wrap != ui::TextWrap::None) check_words_kept(*text, shown);
             const double cx = (rect.left + rect.right) / 2.0, cy = (rect.top + rect.bottom) / 2.0;
             std::optional<Box> control;
             for (const Box& plate : plates)
@@ -615,6 +644,39 @@ public:
     std::size_t count() const { return lines.size(); }
 
 private:
+    // The words of a text, lower-cased, split at blanks.
+    static std::vector<std::string> words_of(std::string_view text) {
+        std::vector<std::string> words;
+        std::string word;
+        for (const char c : std::string(text) + " ") {
+            if (c == ' ' || c == '\n') {
+                if (!word.empty()) words.push_back(std::move(word));
+                word.clear();
+            } else {
+                word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+        }
+        return words;
+    }
+    // The lines a wrapped text breaks into hold its words in order, none run
+    // into the next; the last may be cut short and end with an ellipsis.
+    void check_words_kept(const ui::TextDrawCommand& command, const std::string& shown) {
+        const FittedWrappedText fitted = run.impl().text.fitted_retail_wrapped_text(command);
+        std::string joined;
+        for (const text::TextRasterResult& line : fitted.lines)
+            if (line.raster) joined += line.raster->text + " ";
+        const std::vector<std::string> given = words_of(shown);
+        const std::vector<std::string> drawn = words_of(joined);
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            const std::string& word = drawn[i];
+            const bool cut = i + 1 == drawn.size() && word.ends_with("...");
+            const std::string start = cut ? word.substr(0, word.size() - 3) : word;
+            if (i >= given.size() || (cut ? !given[i].starts_with(start) : given[i] != word)) {
+                fault("is drawn in lines \"" + joined + "\" that change its words", shown);
+                return;
+            }
+        }
+    }
     static std::string number(double value) {
         std::ostringstream out;
         out.precision(3);
@@ -649,6 +711,33 @@ TEST(ScreenLayout, EveryTextOfEveryScreenIsReadableInItsBoxAndClearOfTheOthers) 
         for (const screen_walk::WalkTexts& texts :
              {screen_walk::WalkTexts{}, screen_walk::long_texts()})
             screen_walk::walk_every_screen(run.impl(), run, texts);
+    }
+    run.check = nullptr;
+    EXPECT_EQ(checks.count(), 0u) << checks.report();
+}
+
+TEST(ScreenLayout, TheLiveHudsFirstFrameAfterTheSpawnIsReadableInItsBoxesAtEverySize) {
+    quarrion::testing::Protocol168TestServer server;
+    ASSERT_TRUE(server.start(quarrion::testing::join_and_spawn_steps()));
+    LayoutRun run("127.0.0.1:" + std::to_string(server.port()));
+    NativeFrontendModule::Impl& impl = run.impl();
+    ASSERT_TRUE(run.tick_until([&] {
+        return impl.live_match.world_map_waiting && impl.match_loading.snapshot().ready;
+    })) << impl.status_message;
+    ASSERT_TRUE(shell_fixture::start_live_and_join(run.port, impl, [&] { return run.tick(); }))
+        << impl.status_message;
+    ASSERT_TRUE(run.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
+    const ui::DrawList first = impl.build_screen_draw_list(FrontendScreen::GameHud, run.extent());
+    EXPECT_TRUE(std::ranges::any_of(first.commands(), [](const ui::DrawCommand& command) {
+        return std::holds_alternative<ui::TextDrawCommand>(command);
+    })) << "the first frame's HUD draws no text";
+
+    TextChecks checks(run);
+    run.check = [&checks](const ui::DrawList& list) { checks.check(list); };
+    for (const ui::PixelExtent size : walk_sizes) {
+        run.resize(size);
+        if (HasFatalFailure()) break;
+        screen_walk::walk_live_hud(impl, run);
     }
     run.check = nullptr;
     EXPECT_EQ(checks.count(), 0u) << checks.report();

@@ -4,12 +4,16 @@
 // either menu, the profile's rows and the inventory's tabs, every board of the
 // leaderboard, friends, create match, the browser with its answer, the
 // publish screen with its details and dialog, the in-match menus and the HUD,
-// and the loading screens of every mode. The key walk resolves what each
+// the map editor's Construct Library and game data, and the loading screens of
+// every mode. The key walk resolves what each
 // screen draws; the layout test measures it.
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <tuple>
 #include <vector>
 
@@ -68,6 +72,41 @@ inline std::vector<network::DiscoveredServer> walk_servers(const WalkTexts& text
     return {server};
 }
 
+// A friend in each state of a friendship, all with the walk's player name,
+// and an invitation to a lobby named like the walk's server.
+inline FriendsLobbySnapshot walk_friends(const WalkTexts& texts) {
+    FriendsLobbySnapshot snapshot;
+    const std::array<std::array<const char*, 3>, 6> rows{{{"accepted", "", "online"},
+                                                          {"accepted", "", "offline"},
+                                                          {"accepted", "", "in_game"},
+                                                          {"pending", "incoming", "online"},
+                                                          {"pending", "outgoing", "offline"},
+                                                          {"search", "", "online"}}};
+    for (const auto& [status, direction, presence] : rows) {
+        FriendsLobbyFriend row;
+        row.account_id = "walk-friend-" + std::to_string(snapshot.friends.size());
+        row.display_name = texts.player_name;
+        row.presence = presence;
+        row.friendship_status = status;
+        row.direction = direction;
+        snapshot.friends.push_back(std::move(row));
+    }
+    snapshot.invitations.push_back(
+        {"walk-invitation", "walk-lobby", texts.server_name, texts.player_name});
+    return snapshot;
+}
+
+// The prefabs whose pictures the fixture tree holds, by name, sorted.
+inline std::vector<std::string> fixture_prefabs(const std::filesystem::path& asset_root) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(asset_root / "prefabs", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        if (it->path().extension() == ".png") names.push_back(it->path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // The screen on top of the main menu, as a player reaches it.
 inline void show_on_main_menu(NativeFrontendModule::Impl& impl, FrontendScreen which) {
     if (impl.navigation.active() == which) return;
@@ -86,6 +125,16 @@ inline void prepare_match_menus(NativeFrontendModule::Impl& impl) {
     impl.hud = test::full_hud_model();
     impl.hud.set_health(64);
     impl.hud.set_numeric_health_visible(true);
+}
+
+// The live match's HUD as it draws its first frame once the server's
+// CreatePlayer has spawned the local player; the caller's frontend has joined
+// a server and spawned there.
+inline void walk_live_hud(NativeFrontendModule::Impl& impl, Visitor& visitor) {
+    SCOPED_TRACE("live HUD");
+    EXPECT_NE(impl.world, nullptr) << "no live world under the HUD";
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
+    visitor.screen(FrontendScreen::GameHud);
 }
 
 inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor,
@@ -165,11 +214,27 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
             visitor.screen(FrontendScreen::Leaderboard);
         }
 
-    // Friends, requests and invites.
+    // Friends, requests and invites: empty, then with a friend in each state
+    // a friendship takes and an invitation, every row selected in turn.
     for (std::uint8_t tab = 0; tab < 3; ++tab) {
         SCOPED_TRACE("friends");
         impl.friends_lobby_menu.set_tab(static_cast<FriendsLobbyTab>(tab));
         visitor.screen(FrontendScreen::FriendsLobby);
+    }
+    {
+        SCOPED_TRACE("friends with requests");
+        const auto now = FriendsLobbyMenuModel::Clock::now();
+        impl.friends_lobby_menu.apply_snapshot(walk_friends(texts), now);
+        for (std::uint8_t tab = 0; tab < 3; ++tab) {
+            impl.friends_lobby_menu.set_tab(static_cast<FriendsLobbyTab>(tab));
+            visitor.screen(FrontendScreen::FriendsLobby);
+            for (std::size_t row = 0; row < walk_friends(texts).friends.size() &&
+                                      impl.friends_lobby_menu.move_selection(1);
+                 ++row)
+                visitor.screen(FrontendScreen::FriendsLobby);
+        }
+        impl.friends_lobby_menu.apply_snapshot({}, now);
+        impl.friends_lobby_menu.set_tab(FriendsLobbyTab::friends);
     }
 
     // Create match: each page, with the player's own lobby as the menu names
@@ -227,6 +292,31 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
     visitor.screen(FrontendScreen::ChangeTeam);
     visitor.screen(FrontendScreen::GameHud);
     visitor.screen(FrontendScreen::PauseMenu);
+
+    // The map editor's loadout in the class cards' place, as its pause menu
+    // opens it: the Construct Library's tiles of every prefab the fixture
+    // pictures, each of its tabs, then the game data with the objectives.
+    {
+        SCOPED_TRACE("construct library");
+        const std::vector<std::string> prefabs = fixture_prefabs(impl.config.retail_asset_root);
+        EXPECT_FALSE(prefabs.empty()) << "the fixture pictures no prefabs";
+        std::vector<std::uint8_t> every_item(256);
+        for (std::size_t id = 0; id < every_item.size(); ++id)
+            every_item[id] = static_cast<std::uint8_t>(id);
+        for (const UgcLoadoutLibrary library :
+             {UgcLoadoutLibrary::construct, UgcLoadoutLibrary::game_data}) {
+            impl.ugc_loadout_menu.configure(library, prefabs, every_item, {}, {}, 2, true,
+                                            impl.ugc_loadout_objectives());
+            impl.class_selection_ugc_loadout = true;
+            for (std::size_t tab = 0; tab < impl.ugc_loadout_menu.tabs().size(); ++tab) {
+                impl.ugc_loadout_menu.select_tab(tab);
+                visitor.screen(FrontendScreen::ClassSelection);
+            }
+            if (impl.ugc_loadout_menu.tabs().empty())
+                visitor.screen(FrontendScreen::ClassSelection);
+        }
+        impl.class_selection_ugc_loadout = false;
+    }
 
     // The match loading screen of every mode, each of its three tabs.
     SCOPED_TRACE("loading");

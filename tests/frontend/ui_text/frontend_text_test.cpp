@@ -414,6 +414,67 @@ TEST_F(FrontendTextTest, WrapBreaksLinesWhereRasterisingEveryCandidateDid) {
         EXPECT_EQ(fitted.lines[i].raster->text, reference[i]) << i;
 }
 
+// A wrapped text keeps its size in a box as tall as its lines are drawn, from
+// the first line's ascender to the last line's descender, and shrinks only in
+// a smaller one, where what it draws still fits.
+TEST_F(FrontendTextTest, AWrappedTextFitsTheHeightItsLinesAreDrawnAt) {
+    struct Drawn {
+        std::uint32_t pixels = 0;
+        std::size_t lines = 0;
+        double top = 0.0, bottom = 0.0;  // the block's glyph boxes
+    };
+    const auto draw = [&](const ui::TextDrawCommand& cmd) {
+        const FittedWrappedText fitted = text.fitted_retail_wrapped_text(cmd);
+        EXPECT_TRUE(fitted.error.empty()) << fitted.error;
+        EXPECT_TRUE(
+            run_frame([&] { return text.prepare_text(cmd); }, [&] { return text.draw_text(cmd); }))
+            << error;
+        const auto draws = draws_in(recorded(renderer), window_view);
+        Drawn drawn;
+        if (fitted.lines.empty() || draws.size() != fitted.lines.size()) {
+            ADD_FAILURE() << draws.size() << " draws of " << fitted.lines.size() << " lines";
+            return drawn;
+        }
+        const auto baseline = [&](std::size_t i) {
+            const auto& m = fitted.lines[i].raster->metrics;
+            const double f = fitted.raster_scale * fitted.fit_scale;
+            return vertices_of(recorded(renderer), *draws[i])[0].y + m.baseline_y * f;
+        };
+        const auto& first = fitted.lines.front().raster->metrics;
+        const auto& last = fitted.lines.back().raster->metrics;
+        const double f = fitted.raster_scale * fitted.fit_scale;
+        drawn.pixels = fitted.lines.front().raster->pixel_height;
+        drawn.lines = fitted.lines.size();
+        drawn.top = baseline(0) - first.ascender * f;
+        drawn.bottom = baseline(draws.size() - 1) + last.descender * f;
+        return drawn;
+    };
+    // One word a line: the box is narrower than any two of them.
+    const std::string words[] = {"Show", "Show other", "Show other players'"};
+    for (const std::string& text_shown : words) {
+        SCOPED_TRACE(text_shown);
+        auto cmd = command("LITERAL|" + text_shown,
+                           {100, 50, metrics("players'", 20).ink_width + 12.0, 400});
+        cmd.wrap = ui::TextWrap::Wrap;
+        cmd.vertical = ui::VerticalTextAlignment::Middle;
+        cmd.line_spacing = 2.0;
+        const Drawn free = draw(cmd);
+        ASSERT_EQ(free.pixels, 20U);
+        // A hundredth more than the block, for the vertices' single precision.
+        cmd.rect.height = free.bottom - free.top + 0.01;
+        const Drawn tight = draw(cmd);
+        EXPECT_EQ(tight.pixels, 20U);
+        EXPECT_EQ(tight.lines, free.lines);
+        EXPECT_GE(tight.top, cmd.rect.y - 1e-3);
+        EXPECT_LE(tight.bottom, cmd.rect.y + cmd.rect.height + 1e-3);
+        cmd.rect.height -= 1.0;
+        const Drawn smaller = draw(cmd);
+        EXPECT_LT(smaller.pixels, 20U);
+        EXPECT_GE(smaller.top, cmd.rect.y - 1e-3);
+        EXPECT_LE(smaller.bottom, cmd.rect.y + cmd.rect.height + 1e-3);
+    }
+}
+
 TEST_F(FrontendTextTest, EllipsisKeepsTheSizeAndCutsTheTextToItsBox) {
     const std::string words = "A name far longer than the box it is given";
     const auto whole = metrics(words, 20);

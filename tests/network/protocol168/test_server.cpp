@@ -276,4 +276,13 @@ std::vector<ServerStep> handshake_steps(const HandshakeScript& script) {
     return steps;
 }
 
+std::vector<ServerStep> join_and_spawn_steps(const HandshakeScript& script) {
+    std::vector<ServerStep> steps = handshake_steps(script);
+    steps.push_back(ServerStep::await(15));
+    steps.push_back(ServerStep::send(wire::create_player(script.local_player_id, 2, 1, "Local",
+                                                         {11, 2}, {128.0f, 129.0f, 205.0f})));
+    steps.push_back(ServerStep::await(4));
+    return steps;
+}
+
 }  // namespace quarrion::testing

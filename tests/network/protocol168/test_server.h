@@ -56,6 +56,10 @@ struct HandshakeScript {
     std::vector<std::string> prefab_names{"bunker"};  // the map's, in StateData
 };
 std::vector<ServerStep> handshake_steps(const HandshakeScript& script);
+// The standard handshake, then the spawn the player's start asks for: the
+// local player on team 2 on the generated map's ground, whose top at column
+// (128, 129) is z 208.
+std::vector<ServerStep> join_and_spawn_steps(const HandshakeScript& script = {});
 
 // A protocol 168 server on loopback, written on libenet from the wire layouts.
 // It owns one thread; every public member is safe from the test thread.
