@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/localization/english_text.h"
+#include "frontend/match/retail_progression.h"
 #include "frontend/screens/identity/identity_presentation.h"
 #include "frontend/screens/join/join_match_menu_model.h"
 #include "frontend/screens/join/join_match_presentation.h"
@@ -25,6 +27,8 @@
 #include "frontend/screens/leaderboard/leaderboard_presentation.h"
 #include "frontend/screens/menus/main_menu_presentation.h"
 #include "frontend/screens/menus/quick_play_presentation.h"
+#include "frontend/screens/profile/player_profile_menu_model.h"
+#include "frontend/screens/profile/player_profile_presentation.h"
 #include "tests/support/process.h"
 #include "tests/support/stand_in_world.h"
 #include "tests/support/temp_dir.h"
@@ -370,6 +374,63 @@ TEST_F(WorldWalk, TheLeaderboardShowsTheSeededPlayers) {
         return true;
     });
     EXPECT_TRUE(board_drawn) << result.err;
+}
+
+// A seeded player's profile from the leaderboard: the first click on their
+// row selects it, the second opens their profile, which shows their name and
+// the kill/death ratio of their seeded kills (412) and deaths (198).
+TEST_F(WorldWalk, ASeededPlayersProfileOpensFromTheirLeaderboardRow) {
+    frontend::LeaderboardMenuModel board;
+    const std::optional<frontend::LeaderboardRequest> request = board.take_request();
+    ASSERT_TRUE(request);
+    const std::size_t columns = frontend::leaderboard_definition(request->type).stat_columns();
+    board.complete(*request, {{101, 1, "Ashgrove", std::vector<std::string>(columns)}});
+    frontend::LeaderboardPresentationContext board_context;
+    board_context.width = static_cast<std::int32_t>(window.width);
+    board_context.height = static_cast<std::int32_t>(window.height);
+    const ui::DrawList board_drawn =
+        frontend::LeaderboardPresentation{}.build(board, board_context);
+
+    frontend::PlayerProfileMenuModel profile(101);
+    const std::optional<frontend::PlayerProfileRequest> load = profile.take_request();
+    ASSERT_TRUE(load);
+    ASSERT_TRUE(profile.complete(*load, frontend::build_retail_player_profile(
+                                            "Ashgrove", {{1, {412, 412}}, {220, {198, 198}}})));
+    frontend::PlayerProfilePresentationContext context;
+    context.width = static_cast<std::int32_t>(window.width);
+    context.height = static_cast<std::int32_t>(window.height);
+    context.kill_death_label = frontend::english_text("KILL_DEATH_RATIO");
+    context.level_label = frontend::english_text("LEVEL");
+    const ui::DrawList shown = frontend::PlayerProfilePresentation::build(profile, context);
+    const std::string ratio = context.kill_death_label + ": 2.081";
+
+    // The row is clicked once the board has drawn it.
+    start_world();
+    const fs::path board_seen = temp.path() / "board seen";
+    const std::string row = click_on(board_drawn, "Ashgrove");
+    const std::string script = as_guest() + repeated(3, "1000 click 434 477") + "0 await " +
+                               board_seen.string() + "\n500 " + row + "\n800 " + row +
+                               "\n60000 quit\n";
+    bool board_drawn_ok = false;
+    bool profile_drawn = false;
+    const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
+        if (so_far.err.find("[nav] leaderboard\n") == std::string::npos) return false;
+        if (!board_drawn_ok) {
+            board_drawn_ok = shows("world_profile_board", {board_drawn}, {"Ashgrove"});
+            if (!board_drawn_ok) return true;
+            temp.write("board seen", "");
+        }
+        if (so_far.err.find("[nav] player_profile\n") == std::string::npos) return false;
+        // Its buttons first: the board's header has ink where the name and
+        // the ratio go.
+        profile_drawn =
+            shows("world_seeded_profile", {shown}, {"CANCEL", "ACHIEVEMENTS", "Ashgrove", ratio});
+        return true;
+    });
+    EXPECT_TRUE(board_drawn_ok) << result.err;
+    EXPECT_TRUE(in_order(result.err, {"[nav] leaderboard\n", "[nav] player_profile\n"}))
+        << result.err;
+    EXPECT_TRUE(profile_drawn) << "the profile names Ashgrove and shows " << ratio;
 }
 
 }  // namespace
