@@ -224,29 +224,57 @@ TEST_F(WorldWalk, TheBrowserListsTheWorldsMatchWithALoopbackPingAndConnectSpawns
     EXPECT_TRUE(playing) << "spawned in the listed match";
 }
 
-TEST_F(WorldWalk, TheFriendsSourceListsTheSteamFriendsMatch) {
+// Ash Wren, a Steam friend, plays in the listed match: her connect text
+// names its address, so the FRIENDS source shows that server as listed (its
+// players and map) and CONNECT spawns in it.
+TEST_F(WorldWalk, TheFriendsSourceListsTheSteamFriendsMatchAndConnectsToIt) {
     start_world(StandInWorld::Steam::on);
     ASSERT_FALSE(world->match().empty()) << "QuarrionStandInServer is built";
     frontend::ServerBrowserEntry friends_match;
-    friends_match.name = "Ash Wren";
-    friends_match.region = "steam";
+    friends_match.name = "Stand-in match";
+    friends_match.players = 4;
+    friends_match.human_players = 4;  // the list counts no bots apart
+    friends_match.max_players = 16;
+    friends_match.map = "AncientEgypt";
+    friends_match.host = "127.0.0.1";
+    friends_match.port =
+        static_cast<std::uint16_t>(std::stoi(world->match().substr(world->match().rfind(':') + 1)));
     friends_match.friend_server = true;
-    friends_match.steam_host_id = 76561198000000101ull;
     const std::vector<ui::DrawList> browser =
         browser_with(frontend::ServerBrowserSource::friends, friends_match);
+    const std::string players = frontend::server_browser_player_text(
+        friends_match.players, friends_match.human_players, friends_match.max_players);
     // The source's left arrow twice: from the internet past the local
-    // network to the friends.
-    const std::string script =
-        into_the_browser() + repeated(2, "1500 click 154 106") + "60000 quit\n";
+    // network to the friends; once the row is drawn, the row and CONNECT,
+    // then the loading screen's START, whose clicks also take the first
+    // team and class.
+    const fs::path listed = temp.path() / "friends listed";
+    const std::string script = into_the_browser() + repeated(2, "1500 click 154 106") + "0 await " +
+                               listed.string() + "\n500 click 200 200\n1000 " +
+                               click_on(browser.back(), "CONNECT") + "\n" +
+                               repeated(14, "1000 click 616 478") + "60000 quit\n";
     bool listed_drawn = false;
+    bool playing = false;
     const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
-        if (so_far.err.find("friends in a joinable match: ") == std::string::npos) return false;
-        listed_drawn = shows("world_browser_friends", browser, {"Ash Wren"});
+        if (!listed_drawn) {
+            if (so_far.err.find("friends in a joinable match: ") == std::string::npos) return false;
+            listed_drawn = shows("world_browser_friends", browser,
+                                 {"Stand-in match", players, "AncientEgypt"});
+            if (!listed_drawn) return true;
+            temp.write("friends listed", "");
+        }
+        if (so_far.err.find("[nav] game_hud\n") == std::string::npos) return false;
+        playing = testing::capture_client(program, shots, "world_friends_match_hud").has_value();
         return true;
     });
     EXPECT_TRUE(result.err.find("friends in a joinable match: 1 of 2") != std::string::npos)
         << result.err;
-    EXPECT_TRUE(listed_drawn) << "the friend's match is the FRIENDS source's row";
+    EXPECT_TRUE(listed_drawn) << "the friend's match is the listed server's row, with " << players
+                              << ": " << result.err;
+    EXPECT_TRUE(in_order(result.err,
+                         {"[nav] server_browser\n", "[nav] game_loading\n", "[nav] game_hud\n"}))
+        << result.err;
+    EXPECT_TRUE(playing) << "spawned in the friend's match";
 }
 
 TEST_F(WorldWalk, PlayAsGuestWhileTheServiceRunsIsAGuestOfTheService) {
