@@ -1282,6 +1282,10 @@ struct NativeFrontendModule::Impl {
     // one a name search found for the name played under; 0 when unknown.
     std::uint64_t own_score_account_id() const;
     void open_player_profile();
+    // Another player's profile, by their score account id or, with none
+    // known (0), by the name they play under; the own id opens the own.
+    void open_other_player_profile(std::uint64_t account_id, std::string name);
+    void show_player_profile(std::uint64_t account_id);  // reloads, loads, pushes the screen
     void launch_profile_request(PlayerProfileRequest request);
     void pump_profile_request();
     void handle_profile_click(ui::Point point);
@@ -1312,6 +1316,7 @@ struct NativeFrontendModule::Impl {
         const network::EmberlineSocialSnapshot& snapshot);
     static FriendsLobbyFriend adapt_social_friend(const network::EmberlineSocialFriend& row);
     void submit_social_intent(FriendsLobbyIntent intent);
+    void open_friend_profile(std::string_view account);  // a row of the friends screen
     // The invitation's lobby id and its own id, from the screen's snapshot.
     std::optional<std::pair<std::string, std::string>> invitation_target(
         std::string_view invitation_id) const;
@@ -1904,6 +1909,13 @@ struct NativeFrontendModule::Impl {
     std::future<ProfileOutcome> profile_task;
     PlayerProfileRequest profile_task_request;  // the running task's
     std::string profile_task_player_name;       // the name the running task searches for
+    // Whose profile the screen shows: absent for the player's own.
+    struct ProfileSubject {
+        std::uint64_t account_id = 0;  // 0: found by the name
+        std::string name;
+    };
+    std::optional<ProfileSubject> profile_subject;
+    bool profile_task_own = true;  // the running task loads the player's own profile
     // The profile screen's own status line: why the load failed, or that the
     // achievements page could not be opened; emptied when the screen opens.
     std::string profile_notice;

@@ -372,8 +372,10 @@ def leaderboard(w, form):
 
 
 def profile_of(player):
-    return {"name": player["account"]["nickname"], "total": [0, player["total"]],
-            "stats": {str(stat): [0, value] for stat, value in sorted(player["stats"].items())}}
+    # A profile's pair is [value, points]: the profile screen shows the first
+    # (the leaderboard shows a row's second), so both hold the figure.
+    return {"name": player["account"]["nickname"], "total": [player["total"], player["total"]],
+            "stats": {str(stat): [value, value] for stat, value in sorted(player["stats"].items())}}
 
 
 def profile_by_form(w, form):

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/localization/english_text.h"
+#include "frontend/match/retail_progression.h"
 #include "frontend/screens/identity/identity_presentation.h"
 #include "frontend/screens/join/join_match_menu_model.h"
 #include "frontend/screens/join/join_match_presentation.h"
@@ -25,6 +27,8 @@
 #include "frontend/screens/leaderboard/leaderboard_presentation.h"
 #include "frontend/screens/menus/main_menu_presentation.h"
 #include "frontend/screens/menus/quick_play_presentation.h"
+#include "frontend/screens/profile/player_profile_menu_model.h"
+#include "frontend/screens/profile/player_profile_presentation.h"
 #include "tests/support/process.h"
 #include "tests/support/stand_in_world.h"
 #include "tests/support/temp_dir.h"
@@ -220,29 +224,57 @@ TEST_F(WorldWalk, TheBrowserListsTheWorldsMatchWithALoopbackPingAndConnectSpawns
     EXPECT_TRUE(playing) << "spawned in the listed match";
 }
 
-TEST_F(WorldWalk, TheFriendsSourceListsTheSteamFriendsMatch) {
+// Ash Wren, a Steam friend, plays in the listed match: her connect text
+// names its address, so the FRIENDS source shows that server as listed (its
+// players and map) and CONNECT spawns in it.
+TEST_F(WorldWalk, TheFriendsSourceListsTheSteamFriendsMatchAndConnectsToIt) {
     start_world(StandInWorld::Steam::on);
     ASSERT_FALSE(world->match().empty()) << "QuarrionStandInServer is built";
     frontend::ServerBrowserEntry friends_match;
-    friends_match.name = "Ash Wren";
-    friends_match.region = "steam";
+    friends_match.name = "Stand-in match";
+    friends_match.players = 4;
+    friends_match.human_players = 4;  // the list counts no bots apart
+    friends_match.max_players = 16;
+    friends_match.map = "AncientEgypt";
+    friends_match.host = "127.0.0.1";
+    friends_match.port =
+        static_cast<std::uint16_t>(std::stoi(world->match().substr(world->match().rfind(':') + 1)));
     friends_match.friend_server = true;
-    friends_match.steam_host_id = 76561198000000101ull;
     const std::vector<ui::DrawList> browser =
         browser_with(frontend::ServerBrowserSource::friends, friends_match);
+    const std::string players = frontend::server_browser_player_text(
+        friends_match.players, friends_match.human_players, friends_match.max_players);
     // The source's left arrow twice: from the internet past the local
-    // network to the friends.
-    const std::string script =
-        into_the_browser() + repeated(2, "1500 click 154 106") + "60000 quit\n";
+    // network to the friends; once the row is drawn, the row and CONNECT,
+    // then the loading screen's START, whose clicks also take the first
+    // team and class.
+    const fs::path listed = temp.path() / "friends listed";
+    const std::string script = into_the_browser() + repeated(2, "1500 click 154 106") + "0 await " +
+                               listed.string() + "\n500 click 200 200\n1000 " +
+                               click_on(browser.back(), "CONNECT") + "\n" +
+                               repeated(14, "1000 click 616 478") + "60000 quit\n";
     bool listed_drawn = false;
+    bool playing = false;
     const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
-        if (so_far.err.find("friends in a joinable match: ") == std::string::npos) return false;
-        listed_drawn = shows("world_browser_friends", browser, {"Ash Wren"});
+        if (!listed_drawn) {
+            if (so_far.err.find("friends in a joinable match: ") == std::string::npos) return false;
+            listed_drawn = shows("world_browser_friends", browser,
+                                 {"Stand-in match", players, "AncientEgypt"});
+            if (!listed_drawn) return true;
+            temp.write("friends listed", "");
+        }
+        if (so_far.err.find("[nav] game_hud\n") == std::string::npos) return false;
+        playing = testing::capture_client(program, shots, "world_friends_match_hud").has_value();
         return true;
     });
     EXPECT_TRUE(result.err.find("friends in a joinable match: 1 of 2") != std::string::npos)
         << result.err;
-    EXPECT_TRUE(listed_drawn) << "the friend's match is the FRIENDS source's row";
+    EXPECT_TRUE(listed_drawn) << "the friend's match is the listed server's row, with " << players
+                              << ": " << result.err;
+    EXPECT_TRUE(in_order(result.err,
+                         {"[nav] server_browser\n", "[nav] game_loading\n", "[nav] game_hud\n"}))
+        << result.err;
+    EXPECT_TRUE(playing) << "spawned in the friend's match";
 }
 
 TEST_F(WorldWalk, PlayAsGuestWhileTheServiceRunsIsAGuestOfTheService) {
@@ -370,6 +402,63 @@ TEST_F(WorldWalk, TheLeaderboardShowsTheSeededPlayers) {
         return true;
     });
     EXPECT_TRUE(board_drawn) << result.err;
+}
+
+// A seeded player's profile from the leaderboard: the first click on their
+// row selects it, the second opens their profile, which shows their name and
+// the kill/death ratio of their seeded kills (412) and deaths (198).
+TEST_F(WorldWalk, ASeededPlayersProfileOpensFromTheirLeaderboardRow) {
+    frontend::LeaderboardMenuModel board;
+    const std::optional<frontend::LeaderboardRequest> request = board.take_request();
+    ASSERT_TRUE(request);
+    const std::size_t columns = frontend::leaderboard_definition(request->type).stat_columns();
+    board.complete(*request, {{101, 1, "Ashgrove", std::vector<std::string>(columns)}});
+    frontend::LeaderboardPresentationContext board_context;
+    board_context.width = static_cast<std::int32_t>(window.width);
+    board_context.height = static_cast<std::int32_t>(window.height);
+    const ui::DrawList board_drawn =
+        frontend::LeaderboardPresentation{}.build(board, board_context);
+
+    frontend::PlayerProfileMenuModel profile(101);
+    const std::optional<frontend::PlayerProfileRequest> load = profile.take_request();
+    ASSERT_TRUE(load);
+    ASSERT_TRUE(profile.complete(*load, frontend::build_retail_player_profile(
+                                            "Ashgrove", {{1, {412, 412}}, {220, {198, 198}}})));
+    frontend::PlayerProfilePresentationContext context;
+    context.width = static_cast<std::int32_t>(window.width);
+    context.height = static_cast<std::int32_t>(window.height);
+    context.kill_death_label = frontend::english_text("KILL_DEATH_RATIO");
+    context.level_label = frontend::english_text("LEVEL");
+    const ui::DrawList shown = frontend::PlayerProfilePresentation::build(profile, context);
+    const std::string ratio = context.kill_death_label + ": 2.081";
+
+    // The row is clicked once the board has drawn it.
+    start_world();
+    const fs::path board_seen = temp.path() / "board seen";
+    const std::string row = click_on(board_drawn, "Ashgrove");
+    const std::string script = as_guest() + repeated(3, "1000 click 434 477") + "0 await " +
+                               board_seen.string() + "\n500 " + row + "\n800 " + row +
+                               "\n60000 quit\n";
+    bool board_drawn_ok = false;
+    bool profile_drawn = false;
+    const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
+        if (so_far.err.find("[nav] leaderboard\n") == std::string::npos) return false;
+        if (!board_drawn_ok) {
+            board_drawn_ok = shows("world_profile_board", {board_drawn}, {"Ashgrove"});
+            if (!board_drawn_ok) return true;
+            temp.write("board seen", "");
+        }
+        if (so_far.err.find("[nav] player_profile\n") == std::string::npos) return false;
+        // Its buttons first: the board's header has ink where the name and
+        // the ratio go.
+        profile_drawn =
+            shows("world_seeded_profile", {shown}, {"CANCEL", "ACHIEVEMENTS", "Ashgrove", ratio});
+        return true;
+    });
+    EXPECT_TRUE(board_drawn_ok) << result.err;
+    EXPECT_TRUE(in_order(result.err, {"[nav] leaderboard\n", "[nav] player_profile\n"}))
+        << result.err;
+    EXPECT_TRUE(profile_drawn) << "the profile names Ashgrove and shows " << ratio;
 }
 
 }  // namespace

@@ -370,7 +370,7 @@ bool FriendsLobbyMenuModel::apply_search_results(std::uint64_t request_id, std::
 std::optional<FriendsLobbyOperation> FriendsLobbyMenuModel::begin(FriendsLobbyIntent intent,
                                                                   Clock::time_point now) {
     if (current_operation || intent.kind == Kind::back || intent.kind == Kind::open_lobby ||
-        !available)
+        intent.kind == Kind::view_profile || !available)
         return std::nullopt;
     FriendsLobbyOperation op;
     op.id = next_operation_id++;

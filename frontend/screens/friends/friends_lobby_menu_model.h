@@ -75,7 +75,8 @@ enum class FriendsLobbyActionKind : std::uint8_t {
     invite_to_lobby = 11,
     leave_lobby = 12,
     start_match = 13,
-    join_game = 14
+    join_game = 14,
+    view_profile = 15  // the friend or found player's profile; no operation
 };
 
 struct FriendsLobbyIntent {

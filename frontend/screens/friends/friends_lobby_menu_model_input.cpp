@@ -118,7 +118,12 @@ std::optional<FriendsLobbyIntent> FriendsLobbyMenuModel::pointer_release(
             case HitKind::friend_row: {
                 const std::size_t row = first_friend_row + hit.index;
                 if (row < visible_friends.size() && intent_for(hit, now) == pressed_intent) {
-                    selected_friend = shown.friends[visible_friends[row]].account_id;
+                    const std::string& account = shown.friends[visible_friends[row]].account_id;
+                    // A click on the selected row opens that player's profile.
+                    if (account == selected_friend)
+                        answer =
+                            FriendsLobbyIntent{FriendsLobbyActionKind::view_profile, account, {}};
+                    selected_friend = account;
                     selected_invitation.clear();
                 }
                 break;

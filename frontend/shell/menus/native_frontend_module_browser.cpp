@@ -64,9 +64,24 @@ std::vector<std::string> friend_servers(const network::EmberlineSocialClient* so
         if (person.friendship_status == "accepted" && !person.current_server_id.empty())
             servers.push_back(person.current_server_id);
     }
-    std::sort(servers.begin(), servers.end());
-    servers.erase(std::unique(servers.begin(), servers.end()), servers.end());
     return servers;
+}
+
+// The listed server a Steam friend's connect text names by its address, as
+// the list's identifiers spell it; nothing for a match reached through Steam.
+std::optional<std::string> named_server(const platform::SteamFriendMatch& match) {
+    const std::optional<platform::SteamJoinTarget> target =
+        platform::parse_steam_join_target(match.connect);
+    if (!target || target->kind != platform::SteamJoinTargetKind::endpoint) return std::nullopt;
+    network::ServerEndpoint endpoint;
+    std::string error;
+    if (!network::parse_server_endpoint(target->endpoint, endpoint, error, 0)) return std::nullopt;
+    return endpoint.identifier();
+}
+
+void sort_unique(std::vector<std::string>& identifiers) {
+    std::sort(identifiers.begin(), identifiers.end());
+    identifiers.erase(std::unique(identifiers.begin(), identifiers.end()), identifiers.end());
 }
 
 }  // namespace
@@ -127,6 +142,12 @@ void NativeFrontendModule::Impl::launch_browser_refresh(ServerBrowserRefreshRequ
     if (request.source == ServerBrowserSource::friends) {
         job.friend_servers = friend_servers(social_client.get());
         if (steam.ready()) steam_friend_matches = steam.friend_matches();
+        // A Steam friend on a listed server is found on the list like a
+        // social friend.
+        for (const platform::SteamFriendMatch& match : steam_friend_matches)
+            if (std::optional<std::string> listed = named_server(match))
+                job.friend_servers.push_back(std::move(*listed));
+        sort_unique(job.friend_servers);
     }
     browser_refresh_request = request;
     browser_refresh = start_browser_refresh(std::move(job));
@@ -196,8 +217,13 @@ void NativeFrontendModule::Impl::accept_browser_outcome(const BrowserRefreshOutc
         entry.friend_server = from_friends;
         server_browser.accept_response(generation, std::move(entry));
     }
-    // A Steam friend's match is reached through Steam, by its host's id.
+    // A Steam friend's match is reached through Steam, by its host's id,
+    // unless its connect text names a server the list holds: that server's
+    // row above is the friend's match, with its players, map and address.
     for (const platform::SteamFriendMatch& match : std::exchange(steam_friend_matches, {})) {
+        if (const std::optional<std::string> listed = named_server(match);
+            listed && network::find_discovered_server(outcome.servers, *listed))
+            continue;
         std::uint64_t host_id = platform::parse_steam_host_address(match.connect);
         if (host_id == 0) host_id = match.steam_id;
         if (host_id == 0) continue;

@@ -292,10 +292,16 @@ void NativeFrontendModule::Impl::handle_leaderboard_click(ui::Point point) {
                 }
         } else if (dy > 24 && point.x >= grid.x && point.x < grid.x + grid.width) {
             const auto n = static_cast<std::size_t>((dy - 25) / 25);
-            if (n < grid.visible_rows &&
-                leaderboard_menu.first_visible_row() + n < leaderboard_menu.rows().size() &&
-                leaderboard_menu.select_row(leaderboard_menu.first_visible_row() + n))
+            const std::size_t row = leaderboard_menu.first_visible_row() + n;
+            if (n >= grid.visible_rows || row >= leaderboard_menu.rows().size()) return;
+            // A click on the selected row opens that player's profile.
+            if (leaderboard_menu.selected_row() == row) {
+                const LeaderboardRow& chosen = leaderboard_menu.rows()[row];
+                play_menu_sound(confirm_sound);
+                open_other_player_profile(chosen.account_id, chosen.name);
+            } else if (leaderboard_menu.select_row(row)) {
                 play_menu_sound(scroll_sound);
+            }
         }
         return;
     }

@@ -74,8 +74,24 @@ std::uint64_t NativeFrontendModule::Impl::own_score_account_id() const {
 }
 
 void NativeFrontendModule::Impl::open_player_profile() {
+    profile_subject.reset();
+    show_player_profile(own_score_account_id());
+}
+
+void NativeFrontendModule::Impl::open_other_player_profile(std::uint64_t account_id,
+                                                           std::string name) {
+    const std::uint64_t own = own_score_account_id();
+    if ((account_id != 0 && account_id == own) || (account_id == 0 && name.empty())) {
+        open_player_profile();
+        return;
+    }
+    profile_subject = ProfileSubject{account_id, std::move(name)};
+    show_player_profile(account_id);
+}
+
+void NativeFrontendModule::Impl::show_player_profile(std::uint64_t account_id) {
     profile_notice.clear();
-    profile_menu.reload(own_score_account_id());
+    profile_menu.reload(account_id);
     if (const std::optional<PlayerProfileRequest> request = profile_menu.take_request()) {
         if (profile_task.valid())
             queued_profile_request = *request;  // after the running one
@@ -99,8 +115,13 @@ void NativeFrontendModule::Impl::launch_profile_request(PlayerProfileRequest req
     // the identity service while the player holds an online session, else
     // from the score service by the known id or, with none known, by the
     // id a search for the player's name finds.
+    // Another player's is found by their name when their id is not known;
+    // what that search finds is theirs, not the player's.
     const std::uint64_t own = own_score_account_id();
-    if (request.account_id != 0 && request.account_id != own) {
+    profile_task_own = !profile_subject;
+    if (profile_subject && request.account_id == 0) {
+        query.player_name = profile_subject->name;
+    } else if (request.account_id != 0 && request.account_id != own) {
         query.account_id = request.account_id;
     } else if (own != 0) {
         query.account_id = own;
@@ -127,7 +148,7 @@ void NativeFrontendModule::Impl::pump_profile_request() {
     if (!outcome) {
         if (profile_menu.fail(profile_task_request)) profile_notice = status_message;
     } else {
-        if (outcome->resolved_account_id) {
+        if (outcome->resolved_account_id && profile_task_own) {
             score_account_id = *outcome->resolved_account_id;
             score_account_name = profile_task_player_name;
         }
@@ -230,6 +251,9 @@ void NativeFrontendModule::Impl::handle_profile_click(ui::Point point) {
     if (strip.contains(point)) {
         const std::int32_t dx = point.x - strip.x;
         const std::int32_t index = std::clamp(strip.width > 9 ? dx / (strip.width / 5) : dx, 0, 4);
+        // The inventory shown is the player's own, never another player's.
+        if (profile_subject && index == static_cast<std::int32_t>(PlayerProfileTab::inventory))
+            return;
         profile_menu.select_tab(static_cast<PlayerProfileTab>(index));
         if (profile_menu.selected_tab() == PlayerProfileTab::inventory && !inventory_menu.received)
             dispatch_inventory_action(InventoryAction::refresh);

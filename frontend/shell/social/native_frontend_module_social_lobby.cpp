@@ -134,9 +134,28 @@ void NativeFrontendModule::Impl::leave_friends_lobby_screen() {
     if (navigation.pop()) play_menu_sound(1);
 }
 
+// A player's row carries their legacy id, which is their score account when
+// it is a whole decimal number; otherwise the profile is found by the name
+// the row shows.
+void NativeFrontendModule::Impl::open_friend_profile(std::string_view account) {
+    const FriendsLobbyFriend* row = nullptr;
+    for (const FriendsLobbyFriend& shown : friends_lobby_menu.snapshot().friends)
+        if (shown.account_id == account) row = &shown;
+    if (!row) return;
+    std::uint64_t id = 0;
+    const char* const end = account.data() + account.size();
+    const auto [stop, fault] = std::from_chars(account.data(), end, id);
+    if (fault != std::errc{} || stop != end) id = 0;
+    open_other_player_profile(id, row->display_name);
+}
+
 void NativeFrontendModule::Impl::submit_social_intent(FriendsLobbyIntent intent) {
     const auto now = this->now();
     using Kind = FriendsLobbyActionKind;
+    if (intent.kind == Kind::view_profile) {
+        if (!friends_design_preview()) open_friend_profile(intent.target);
+        return;
+    }
     if (friends_design_preview()) {
         if (intent.kind == Kind::back) {
             leave_friends_lobby_screen();

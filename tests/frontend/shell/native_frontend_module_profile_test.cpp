@@ -342,6 +342,75 @@ TEST(NativeFrontendProfile, ASignedInPlayerGetsThePersistentProfileAndOthersCome
     EXPECT_EQ(request_paths(identity.server).back(), "/profile steamid=42");
 }
 
+// Another player's profile opens from the leaderboard's selected row and from
+// a friend's row: by their score id, or by the name shown when the row has
+// no id the score service knows; what a search for another name finds is
+// never taken for the player's own id, and their profile has no inventory.
+TEST(NativeFrontendProfile, AnotherPlayersProfileOpensFromALeaderboardRowOrAFriendByIdOrName) {
+    HttpsServer server(ServerScheme::https);
+    server.set_routes(score_routes(board, player_profile));
+    ProfileFrontend f(score_config(server));
+    const auto finish = [&] {
+        ASSERT_TRUE(f.impl.profile_task.valid());
+        f.impl.profile_task.wait();
+        f.impl.pump_profile_request();
+        ASSERT_EQ(f.impl.profile_menu.state(), PlayerProfileMenuState::ready)
+            << f.impl.status_message;
+    };
+
+    const std::optional<LeaderboardRequest> board_request = f.impl.leaderboard_menu.take_request();
+    ASSERT_TRUE(board_request);
+    const std::size_t values = leaderboard_definition(board_request->type).stat_columns();
+    ASSERT_TRUE(f.impl.leaderboard_menu.complete(
+        *board_request, {{5, 1, "Player", std::vector<std::string>(values)},
+                         {6, 2, "Bob", std::vector<std::string>(values)}}));
+    const ui::Point second_row{100, 150 + 25 * 2 + 5};
+    f.impl.handle_leaderboard_click(second_row);
+    EXPECT_EQ(f.impl.leaderboard_menu.selected_row(), 1u);
+    EXPECT_FALSE(f.impl.profile_task.valid()) << "a first click only selects";
+    f.impl.handle_leaderboard_click(second_row);
+    finish();
+    EXPECT_EQ(f.impl.profile_menu.account_id(), 6u);
+    EXPECT_EQ(request_paths(server).back(), "/profile steamid=6");
+
+    // Their profile's INVENTORY tab is not offered: the inventory is the
+    // player's own.
+    const ui::DrawRect tabs = player_profile_classic_layout().tabs;
+    f.impl.handle_profile_click({static_cast<std::int32_t>(tabs.x + tabs.width - 5),
+                                 static_cast<std::int32_t>(tabs.y + tabs.height / 2)});
+    EXPECT_NE(f.impl.profile_menu.selected_tab(), PlayerProfileTab::inventory);
+
+    // The own profile: found by the player's own name, with its tabs.
+    f.load();
+    EXPECT_EQ(request_paths(server).back(), "/profile steamid=5");
+    EXPECT_EQ(f.impl.own_score_account_id(), 5u);
+    f.impl.handle_profile_click({static_cast<std::int32_t>(tabs.x + tabs.width - 5),
+                                 static_cast<std::int32_t>(tabs.y + tabs.height / 2)});
+    EXPECT_EQ(f.impl.profile_menu.selected_tab(), PlayerProfileTab::inventory);
+
+    // A friend's row: its legacy id, or else its name.
+    FriendsLobbySnapshot friends;
+    friends.friends.push_back({"6", "Bob", "online", "accepted", {}, {}, {}});
+    friends.friends.push_back({"acct_bob", "BOB", "online", "accepted", {}, {}, {}});
+    f.impl.friends_lobby_menu.apply_snapshot(friends, std::chrono::steady_clock::now());
+    const std::size_t before = request_paths(server).size();
+    f.impl.submit_social_intent({FriendsLobbyActionKind::view_profile, "6", {}});
+    finish();
+    f.impl.submit_social_intent({FriendsLobbyActionKind::view_profile, "acct_bob", {}});
+    finish();
+    EXPECT_EQ(f.impl.profile_menu.data()->player_name, "Player") << "the service's one profile";
+    std::vector<std::string> asked = request_paths(server);
+    ASSERT_EQ(asked.size(), before + 3);
+    EXPECT_EQ(asked[before], "/profile steamid=6");
+    EXPECT_TRUE(asked[before + 1].starts_with("/leaderboard ")) << asked[before + 1];
+    EXPECT_EQ(asked[before + 2], "/profile steamid=6");
+    EXPECT_EQ(f.impl.own_score_account_id(), 5u) << "Bob's id is not the player's";
+    f.load();
+    asked = request_paths(server);
+    ASSERT_EQ(asked.size(), before + 4) << "the own id is still known";
+    EXPECT_EQ(asked.back(), "/profile steamid=5");
+}
+
 }  // namespace profile_test
 }  // namespace
 }  // namespace quarrion::frontend

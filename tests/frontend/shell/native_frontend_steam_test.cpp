@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 
 #include "frontend/shell/native_frontend_module.h"
@@ -291,6 +292,69 @@ TEST(SteamRuntime, ARetryFailingForTheSameReasonAddsNoLine) {
     EXPECT_NE(impl.steam_unavailable_reason, missing_reason);
     impl.config.executable_dir = missing.path();
     EXPECT_EQ(lines_of_tries(2), 1u);
+}
+
+// A friend whose connect text names a listed server is on that server's row:
+// the refresh keeps it from the list, and it shows and connects as listed.
+TEST(SteamFriends, AFriendsConnectTextNamingAListedServerIsThatServersRow) {
+    SteamFrontend client;
+    ASSERT_TRUE(client.started) << client.frontend.last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    client.standin.call<void>("standin_add_friend", std::uint64_t{11}, "Ann", "In a match",
+                              "+connect 127.0.0.1:32887");
+    client.standin.call<void>("standin_add_friend", std::uint64_t{12}, "Cai", "In a match",
+                              "+connect 10.0.0.9:27015");
+    std::vector<NativeFrontendModule::Impl::BrowserRefreshJob> jobs;
+    std::promise<NativeFrontendModule::Impl::BrowserRefreshOutcome> outcome;
+    impl.start_browser_refresh = [&](NativeFrontendModule::Impl::BrowserRefreshJob job) {
+        jobs.push_back(std::move(job));
+        return outcome.get_future();
+    };
+    impl.server_browser.set_source(ServerBrowserSource::friends);
+    impl.launch_browser_refresh(impl.server_browser.begin_refresh());
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].friend_servers,
+              (std::vector<std::string>{"zhq://10.0.0.9:27015", "zhq://127.0.0.1:32887"}));
+
+    // The list holds Ann's server only; Cai's stays a match reached through
+    // Steam.
+    network::DiscoveredServer listed;
+    listed.endpoint = {"127.0.0.1", 32887};
+    listed.name = "Stand-in match";
+    listed.map = "AncientEgypt";
+    listed.mode = "tdm";
+    listed.players = 4;
+    listed.max_players = 16;
+    outcome.set_value({jobs[0].request, {listed}, {}});
+    ASSERT_TRUE(client.tick());
+    ASSERT_FALSE(impl.server_browser.refreshing());
+    ASSERT_EQ(impl.server_browser.servers().size(), 2u);
+    const auto row_named = [&](std::string_view name) -> const ServerBrowserEntry* {
+        for (const ServerBrowserEntry& entry : impl.server_browser.servers())
+            if (entry.name == name) return &entry;
+        return nullptr;
+    };
+    const ServerBrowserEntry* ann = row_named("Stand-in match");
+    ASSERT_NE(ann, nullptr);
+    EXPECT_EQ(ann->players, 4u);
+    EXPECT_EQ(ann->max_players, 16u);
+    EXPECT_EQ(ann->map, "AncientEgypt");
+    EXPECT_TRUE(ann->friend_server);
+    EXPECT_EQ(ann->steam_host_id, 0u);
+    const ServerBrowserEntry* cai = row_named("Cai");
+    ASSERT_NE(cai, nullptr);
+    EXPECT_EQ(cai->steam_host_id, 12u);
+    EXPECT_TRUE(cai->host.empty());
+
+    for (std::size_t row = 0; impl.server_browser.select_visible_row(row); ++row)
+        if (impl.server_browser.selected()->name == "Stand-in match") break;
+    ASSERT_NE(impl.server_browser.selected(), nullptr);
+    ASSERT_EQ(impl.server_browser.selected()->name, "Stand-in match");
+    const std::optional<ServerConnectRequest> request = impl.server_browser.connect_request();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->host, "127.0.0.1");
+    EXPECT_EQ(request->port, 32887);
+    EXPECT_EQ(request->steam_host_id, 0u);
 }
 
 TEST(SteamFriends, AFriendsSteamMatchIsAFriendsRowAndTheOverlayInvitesWhileOffline) {

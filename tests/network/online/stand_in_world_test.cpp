@@ -236,6 +236,10 @@ TEST_F(World, BoardsAndProfilesShowTheSeededPlayersAndFollowTheForm) {
     ASSERT_TRUE(profile.profile) << profile.error;
     EXPECT_EQ(profile.profile->name, "Quillon");
     EXPECT_EQ(profile.profile->total.secondary, 3915);
+    // The profile screen reads a stat's first figure: the seeded kills and
+    // deaths are there.
+    EXPECT_EQ(profile.profile->stats.at(1).primary, 290);
+    EXPECT_EQ(profile.profile->stats.at(220).primary, 160);
     const TindervaleProfileResult own = me->own_profile();
     ASSERT_TRUE(own.profile) << own.error;
     EXPECT_EQ(own.profile->name, "climber");

@@ -214,8 +214,14 @@ TEST(FriendsLobbyMenuModel, ARowIsSelectedOnlyWhenTheSameRowStaysUnderThePointer
     const ui::Rect list = model.layout().friend_list;
     const ui::Point row0{list.x + 10, list.y + 10};
     model.pointer_press(row0, t0 + 1s);
-    model.pointer_release(row0, t0 + 1s);
+    EXPECT_FALSE(model.pointer_release(row0, t0 + 1s)) << "a first click only selects";
     EXPECT_EQ(model.selected_friend_id(), "0");
+    // A click on the selected row asks for that player's profile, which is
+    // no operation of the service.
+    model.pointer_press(row0, t0 + 1s);
+    const std::optional<FriendsLobbyIntent> profile = model.pointer_release(row0, t0 + 1s);
+    EXPECT_EQ(profile, (FriendsLobbyIntent{Kind::view_profile, "0", {}}));
+    EXPECT_FALSE(model.begin(*profile, t0 + 1s));
     model.pointer_press(row0, t0 + 2s);
     snapshot.friends.erase(snapshot.friends.begin());
     model.apply_snapshot(snapshot, t0 + 2s);
