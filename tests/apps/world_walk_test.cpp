@@ -206,9 +206,12 @@ TEST_F(WorldWalk, TheBrowserListsTheWorldsMatchWithALoopbackPingAndConnectSpawns
         if (!listed_drawn) {
             listed_drawn = shows("world_browser", browser, {"Stand-in match"});
             const auto picture = testing::capture_client(program, shots, "world_browser");
+            // Five figures leave more ink in the ping's box than a word's bar
+            // for five letters: a loopback ping's one or two figures do not.
             ping_unknown = picture && std::any_of(browser.begin(), browser.end(),
                                                   [&](const ui::DrawList& list) {
-                                                      return draws_text(*picture, list, "65000");
+                                                      return testing::text_ink(*picture, list,
+                                                                               "65000") > 40;
                                                   });
             if (!listed_drawn) return true;
         }
