@@ -232,7 +232,11 @@ void StandInServer::State::apply_client_data(Player& player, std::span<const std
     if (world::find_weapon_definition(tool)) player.tool = tool;
     player.movement_flags = movement;
     player.action_flags = action;
-    if (length(look) > 1e-6) player.body.orientation = look;
+    // Kept as a unit vector: the CreatePlayer of a later spawn carries it, and
+    // clients refuse one far from unit length (a client's first ClientData
+    // looks along (-2, 0, 0)).
+    if (const double size = length(look); size > 1e-6)
+        player.body.orientation = {look.x / size, look.y / size, look.z / size};
     world::PlayerInputState input;
     input.forward = movement & 1;
     input.backward = (movement >> 1) & 1;

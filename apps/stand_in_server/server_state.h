@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/stand_in_server/join_tickets.h"
 #include "apps/stand_in_server/stand_in_server.h"
 #include "apps/stand_in_server/wire.h"
 #include "world/map/vxl_map.h"
@@ -53,8 +54,14 @@ struct Player {
     ENetPeer* peer = nullptr;
     Phase phase = Phase::hello;
     Bytes ticket;
+    std::uint64_t admission = 0;  // which occupant of the slot this is
     int password_tries = 0;
     std::string name;
+    // A join ticket sent in place of the name waits for the online service;
+    // once it vouched, the player has its name and cosmetics from there.
+    bool awaiting_ticket = false;
+    bool vouched = false;
+    std::vector<std::pair<std::string, std::string>> cosmetics;
     std::uint8_t team = blue_team;
     std::uint8_t class_id = 0;
     Bytes loadout;  // chosen with SetClassLoadout, or the class's default
@@ -91,6 +98,8 @@ struct StandInServer::State {
     bool enet_ready = false;
     // Set by the loop itself or by request_stop from any thread.
     std::atomic<bool> stop{false};
+    std::unique_ptr<JoinTicketDesk> tickets;  // when the online service is configured
+    std::uint64_t admissions = 0;
 
     // The map as loaded, its file CRC, and the map as the match changed it.
     Bytes map_file;
@@ -144,6 +153,11 @@ struct StandInServer::State {
     bool load_map(std::string& error);
     const Bytes& compressed_snapshot();
     void refresh_lan_answer();
+    // The player joins the match under the name it sent, or under the one
+    // the service gives for its join ticket once that comes.
+    void admit(Player& player, const std::string& name);
+    void take_ticket_answers();
+    void enter(Player& player);  // into the match, spawned
 
     // Match rules (match_rules.cpp).
     Bytes initial_info_packet() const;

@@ -550,4 +550,42 @@ std::vector<Bytes> map_sync_packets(std::span<const std::uint8_t> compressed) {
     return out;
 }
 
+namespace {
+
+void json_string(std::string& out, const std::string& value) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            out += "\\u00";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+Bytes cosmetic_appearance(std::uint8_t player_id,
+                          const std::vector<std::pair<std::string, std::string>>& items) {
+    std::string json = "{\"player_id\":" + std::to_string(player_id) + ",\"items\":{";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) json += ',';
+        json_string(json, items[i].first);
+        json += ':';
+        json_string(json, items[i].second);
+    }
+    json += "}}";
+    Bytes out{cosmetic_frame_id, 'Q', 'V', 'C', '1'};
+    out.insert(out.end(), json.begin(), json.end());
+    return out;
+}
+
 }  // namespace quarrion::stand_in::wire

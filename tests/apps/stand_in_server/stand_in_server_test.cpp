@@ -14,12 +14,20 @@
 #include <set>
 #include <thread>
 
+#include "apps/stand_in_server/join_tickets.h"
 #include "apps/stand_in_server/stand_in_server.h"
+#include "apps/stand_in_server/wire.h"
+#include "frontend/inventory/inventory_catalog.h"
 #include "frontend/screens/ugc/ugc_editor_menu.h"
 #include "frontend/ugc/ugc_project_repository.h"
+#include "network/cosmetic_appearances.h"
 #include "network/discovery/lan_discovery.h"
+#include "network/online/emberline_identity_service.h"
+#include "network/online/inventory_request.h"
+#include "network/online/secret_store.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/connection/session.h"
+#include "network/protocol168/packets/create_player.h"
 #include "network/protocol168/packets/runtime.h"
 #include "network/protocol168/packets/terrain.h"
 #include "network/protocol168/packets/tool_actions.h"
@@ -31,6 +39,7 @@
 #include "platform/hosting/local_server_process.h"
 #include "platform/hosting/local_server_status.h"
 #include "tests/support/process.h"
+#include "tests/support/stand_in_world.h"
 #include "tests/support/temp_dir.h"
 #include "world/map/vxl_map.h"
 
@@ -794,6 +803,177 @@ TEST(StandInServer, SavesAMapCreatorProjectThatTheProjectListFindsAgain) {
     ASSERT_TRUE(client.join()) << client.connection.status().error;
     EXPECT_TRUE(client.bootstrap->map->solid(static_cast<std::uint32_t>(cell[0]),
                                              static_cast<std::uint32_t>(cell[1]), 199));
+}
+
+using Items = std::vector<std::pair<std::string, std::string>>;
+
+TEST(StandInServerCosmetics, TheAppearanceFrameIsWhatTheClientsDecoderReads) {
+    // The most a frame may carry: 64 slots of 32 bytes, items of 80.
+    Items widest;
+    for (int i = 0; i < 64; ++i) {
+        std::string slot = "weapon:" + std::to_string(i) + ":world";
+        slot.resize(32, 'x');
+        widest.emplace_back(slot, std::string(79, 'a') + static_cast<char>('a' + i % 26));
+    }
+    const struct {
+        const char* name;
+        std::uint8_t player;
+        Items items;
+    } cases[] = {
+        {"one skin", 3, {{"weapon:6:world", "harrier-rifle-v2"}}},
+        {"none equipped", 0, {}},
+        {"the widest", 127, widest},
+    };
+    for (const auto& c : cases) {
+        const Bytes frame = stand_in::wire::cosmetic_appearance(c.player, c.items);
+        EXPECT_LE(frame.size(), network::CosmeticAppearances::max_frame_bytes) << c.name;
+        network::CosmeticAppearances appearances;
+        appearances.ingest(frame);
+        const network::CosmeticAppearances::Appearance* seen = appearances.appearance(c.player);
+        ASSERT_NE(seen, nullptr) << c.name;
+        Items sorted = c.items;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(Items(seen->begin(), seen->end()), sorted) << c.name;
+    }
+}
+
+TEST(StandInServerCosmetics, TheServicesAnswerIsReadWithinTheFramesLimits) {
+    const auto answer = [](const std::string& equipped, std::string nickname = "\"ada\"") {
+        return "{\"schema_version\": 1, \"account\": {\"nickname\": " + nickname +
+               "}, \"equipped\": [" + equipped + "]}";
+    };
+    std::string many;
+    for (int i = 0; i < 70; ++i)
+        many += (i ? ", " : "") + std::string("{\"slot\": \"entity:") + std::to_string(100 + i) +
+                "\", \"cosmetic_id\": \"bomb-prop-v2\"}";
+    const struct {
+        const char* name;
+        std::int64_t status;
+        std::string body;
+        bool verified;
+        std::size_t items;
+    } cases[] = {
+        {"a skin and a hat", 200,
+         answer(R"({"slot": "weapon:6:world", "cosmetic_id": "harrier-rifle-v2"},
+                  {"slot": "class:1:hat", "cosmetic_id": "field-engineer-helmet-v1"})"),
+         true, 2},
+        {"entries out of the frame's limits are left out", 200,
+         answer(R"({"slot": "weapon:6:world", "cosmetic_id": "Harrier"},
+                  {"slot": "weapon:6:worldxxxxxxxxxxxxxxxxxxxxx", "cosmetic_id": "a"},
+                  {"slot": "tombstone", "cosmetic_id": 7}, "stray",
+                  {"slot": "tombstone", "cosmetic_id": "granite-tombstone-v2"})"),
+         true, 1},
+        {"at most 64 slots", 200, answer(many), true, 64},
+        {"refused", 404, R"({"error": "invalid_ticket"})", false, 0},
+        {"no name", 200, answer("", "\"\""), false, 0},
+        {"a ticket for a name", 200, answer("", "\"~ABCDEFGHJKLMNP\""), false, 0},
+        {"not JSON", 200, "{\"account\": ", false, 0},
+    };
+    for (const auto& c : cases) {
+        const stand_in::TicketAnswer read = stand_in::read_ticket_answer(c.status, c.body);
+        EXPECT_EQ(read.verified, c.verified) << c.name << ": " << read.error;
+        EXPECT_EQ(read.items.size(), c.items) << c.name;
+        EXPECT_EQ(read.error.empty(), c.verified) << c.name;
+    }
+}
+
+// The listed match of the stand-in online world, on a flat map, with the
+// world's service vouching for its players' join tickets.
+class StandInWorldMatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder.write("server/maps/AncientEgypt.vxl", flat_vxl());
+        world = std::make_unique<testing::StandInWorld>(
+            testing::StandInWorld::Scheme::https, testing::StandInWorld::Steam::off, folder.path());
+        ASSERT_FALSE(world->match().empty()) << world->logs();
+        port = static_cast<std::uint16_t>(
+            std::stoi(world->match().substr(world->match().rfind(':') + 1)));
+    }
+
+    std::unique_ptr<network::EmberlineIdentityService> signed_up(const std::string& name) {
+        network::EmberlineIdentityConfig config = world->identity(folder.make_dir(name));
+        config.secrets = std::make_shared<network::MemorySecretStore>();
+        auto service = std::make_unique<network::EmberlineIdentityService>(std::move(config));
+        const network::EmberlineAuthResult made =
+            service->register_account(name, "lantern-ridge-4711");
+        EXPECT_TRUE(made.account) << made.error << " " << made.message;
+        return service;
+    }
+
+    testing::TempDir folder;
+    std::unique_ptr<testing::StandInWorld> world;
+    std::uint16_t port = 0;
+};
+
+TEST_F(StandInWorldMatch, AJoinTicketNamesThePlayerAndAnnouncesWhatItHasEquipped) {
+    // Ada opens her first crate and equips its award in its first slot.
+    const auto ada = signed_up("ada_frames");
+    const auto collection = [&](network::InventoryRequest request) {
+        const network::InventoryResult result = ada->inventory_request(request, {});
+        EXPECT_TRUE(result.error.empty()) << result.message;
+        return result.body;
+    };
+    const nlohmann::json held = collection({});
+    ASSERT_FALSE(held["crates"]["items"].empty()) << held.dump();
+    network::InventoryRequest open;
+    open.kind = 1;
+    open.target = held["crates"]["items"][0]["id"];
+    open.idempotency_key = "0b7cf2a4-1d2e-4f3a-9b8c-7d6e5f4a3b2c";
+    open.client_nonce = std::string(64, 'a');
+    const std::string award = collection(open)["item"]["id"];
+    const frontend::InventoryCosmetic* cosmetic = frontend::find_inventory_cosmetic(award);
+    ASSERT_TRUE(cosmetic && !cosmetic->slots.empty()) << award;
+    network::InventoryRequest equip;
+    equip.kind = 2;
+    equip.target = cosmetic->slots.front();
+    equip.cosmetic_id = award;
+    equip.expected_inventory_revision =
+        collection({})["progression"]["inventory_revision"].get<std::string>();
+    collection(equip);
+
+    // Her client's ticket for the listed match is her name there; everyone
+    // who is in the match then, she too, is told her cosmetics.
+    const network::EmberlineTicketResult ticket = ada->game_ticket("zhq://" + world->match());
+    ASSERT_EQ(ticket.error, "") << ticket.message;
+    TestClient her(port, ticket.join_code);
+    ASSERT_TRUE(her.join()) << her.connection.status().error << "\n" << world->logs();
+    const auto announced = [&](TestClient& client,
+                               std::uint8_t player) -> std::optional<std::string> {
+        network::CosmeticAppearances appearances;
+        client.wait_for([&](const Bytes& p) {
+            if (p.empty() || p[0] != network::CosmeticAppearances::frame_id) return false;
+            appearances.ingest(p);
+            return appearances.appearance(player) != nullptr;
+        });
+        const auto item =
+            appearances.item(player, network::cosmetic_display_slot(award, equip.target));
+        return item ? std::optional<std::string>(*item) : std::nullopt;
+    };
+    // The handshake ends with the player's own CreatePlayer.
+    const auto named = [](const TestClient& client) {
+        const network::RemotePlayerReplica* me = client.bootstrap->roster.player(client.id());
+        return me ? me->name : std::string();
+    };
+    EXPECT_EQ(announced(her, her.id()), award) << world->logs();
+    EXPECT_EQ(named(her), "ada_frames");
+
+    // One who comes later meets her with them; a ticket the service never
+    // issued (or issued for another match) plays unnamed and unannounced.
+    TestClient later(port, "Watcher");
+    ASSERT_TRUE(later.join()) << later.connection.status().error;
+    const network::RemotePlayerReplica* seen = later.bootstrap->roster.player(her.id());
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->name, "ada_frames");
+    EXPECT_EQ(announced(later, her.id()), award);
+    const auto other = ada->game_ticket("zhq://127.0.0.1:1");
+    for (const std::string& forged : {std::string("~ZZZZZZZZZZZZZZ"), other.join_code}) {
+        TestClient stranger(port, forged);
+        ASSERT_TRUE(stranger.join()) << stranger.connection.status().error;
+        EXPECT_EQ(named(stranger), "Player " + std::to_string(stranger.id()));
+    }
+    const std::string logs = world->logs();
+    for (const std::string& secret : {ticket.join_code, other.join_code})
+        EXPECT_EQ(logs.find(secret), std::string::npos) << "a join ticket reached a log";
 }
 
 }  // namespace
