@@ -426,6 +426,10 @@ void StandInServer::State::chat(Player& sender, std::uint8_t type, const std::st
 void StandInServer::State::remove_player(Player& player) {
     const bool was_spawned = player.spawned;
     const std::uint8_t id = player_id(*this, player);
+    // Its C4 is never detonated now; its lit dynamite still blows.
+    std::erase_if(charges, [&](const Charge& c) {
+        return c.owner == id && c.admission == player.admission && !c.at;
+    });
     player = Player{};
     if (was_spawned) broadcast(wire::player_left(id));
     refresh_lan_answer();
@@ -444,6 +448,7 @@ void StandInServer::State::restart_match() {
     match_ended_at.reset();
     match_started = clock;
     team_scores = {};
+    charges.clear();
     std::string error;
     map.reset();
     if (!load_map(error)) {

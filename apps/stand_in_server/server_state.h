@@ -118,6 +118,16 @@ struct StandInServer::State {
     std::array<std::int32_t, 2> team_scores{};
     std::mt19937 random{0x51A7D1u};
     std::uint32_t shot_tag = 0;
+    // Explosives set and not yet blown: dynamite with the time it blows, C4
+    // until its owner (that occupant of the slot) detonates it.
+    struct Charge {
+        std::uint8_t owner = 0;
+        std::uint64_t admission = 0;
+        std::uint8_t kind = 0;  // the damage kind of its blast
+        std::array<std::int16_t, 3> cell{};
+        std::optional<double> at;
+    };
+    std::vector<Charge> charges;
     // Map editor: objective items placed, in-editor settings.
     struct UgcItem {
         std::array<std::int16_t, 3> cell{};
@@ -178,6 +188,12 @@ struct StandInServer::State {
     void restart_match();
     std::vector<world::PlayerCollisionBody> bodies_except(const Player& self) const;
     std::vector<Bytes> roster_packets(const Player& joining) const;
+
+    // Explosives, deployables and the other tool actions (explosives.cpp):
+    // a sentence when the packet was refused.
+    std::optional<std::string> tool_action(Player& player, std::span<const std::uint8_t> packet);
+    void step_charges();
+    void blast(Charge charge);
 
     // Bots (bots.cpp).
     void add_bots();

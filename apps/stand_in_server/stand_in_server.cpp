@@ -600,11 +600,15 @@ static std::optional<std::string> dispatch(StandInServer::State& s, Player& play
         default:
             break;
     }
-    // Packets of the protocol that this server does not play (explosives,
-    // deployables, prefabs, pickups, votes): quietly left alone, so a player
-    // who uses such a tool is not taken for a hostile one.
-    static constexpr std::uint8_t not_played[] = {1,  8,  9,  30, 31, 32, 35, 47, 48, 69, 71,  86,
-                                                  87, 88, 89, 90, 91, 92, 93, 94, 95, 99, 101, 104};
+    // The tool actions: explosives, deployables, prefab builds, pickups.
+    static constexpr std::uint8_t tool_actions[] = {1,  30, 31, 32, 35, 71, 86, 87, 88,
+                                                    89, 90, 91, 92, 93, 94, 95, 104};
+    if (std::find(std::begin(tool_actions), std::end(tool_actions), id) != std::end(tool_actions))
+        return s.tool_action(player, packet);
+    // The rest of the protocol that this server does not play (votes, the
+    // editor's requests, feedback it never asked for): quietly left alone, so
+    // a player who uses them is not taken for a hostile one.
+    static constexpr std::uint8_t not_played[] = {8, 9, 47, 48, 69, 99, 101};
     if (std::find(std::begin(not_played), std::end(not_played), id) != std::end(not_played))
         return std::nullopt;
     return "a packet of unknown id " + std::to_string(id);
@@ -742,6 +746,7 @@ void StandInServer::tick() {
     ++s.loop;
     s.clock += s.dt();
     s.take_ticket_answers();
+    s.step_charges();
     s.step_match();
     if (s.config.busy.any()) s.step_busy();
 }

@@ -805,6 +805,102 @@ TEST(StandInServer, SavesAMapCreatorProjectThatTheProjectListFindsAgain) {
                                              static_cast<std::uint32_t>(cell[1]), 199));
 }
 
+std::optional<network::DamagePacket> damage_of(const Bytes& packet) {
+    const network::TerrainDecodeResult decoded = network::decode_terrain_packet(packet);
+    if (!decoded.packet) return std::nullopt;
+    if (const auto* damage = std::get_if<network::DamagePacket>(&*decoded.packet)) return *damage;
+    return std::nullopt;
+}
+
+std::optional<network::ToolActionPacket> tool_action_of(const Bytes& packet) {
+    return network::decode_tool_action_packet(packet).packet;
+}
+
+TEST(StandInServer, ExplosivesBlowCratersAndToolActionsReachTheOthers) {
+    StandInBundle bundle;
+    platform::LocalServerProcess server;
+    std::string error;
+    ASSERT_TRUE(server.start(bundle.match(5, 0), error)) << error;
+    ASSERT_TRUE(wait_ready(server)) << log_of(server);
+    TestClient setter(server.port(), "Setter");
+    TestClient watcher(server.port(), "Watcher");
+    ASSERT_TRUE(setter.join()) << setter.connection.status().error << "\n" << log_of(server);
+    ASSERT_TRUE(watcher.join()) << watcher.connection.status().error;
+    const std::uint8_t me = setter.id();
+    ASSERT_TRUE(setter.step(0, rifle));
+    std::optional<network::WorldPlayerWeaponRow> at;
+    ASSERT_TRUE(setter.wait_for([&](const Bytes& p) { return (at = row_of(p, me)).has_value(); }));
+    // A loadout with dynamite and C4.
+    ASSERT_TRUE(setter.send(network::encode_packet(
+        network::SetClassLoadoutPacket{me, 1, false, {21, 59, rifle}, {}, {}})));
+    const auto cell = [&](int dx) {
+        return network::Cell16{static_cast<std::int16_t>(at->position[0] + dx),
+                               static_cast<std::int16_t>(at->position[1]), ground_top};
+    };
+
+    // C4 waits for its detonator; dynamite blows on its fuse. Each is one
+    // Damage of its tool's kind at its cell, to everyone.
+    const auto blown = [&](TestClient& client, std::uint8_t kind, network::Cell16 where,
+                           std::chrono::milliseconds limit) {
+        return client
+            .wait_for(
+                [&](const Bytes& p) {
+                    const auto damage = damage_of(p);
+                    return damage && damage->damage_kind == kind && damage->player_id == me &&
+                           std::floor(damage->position[0]) == where[0] &&
+                           std::floor(damage->position[2]) == where[2];
+                },
+                limit)
+            .has_value();
+    };
+    // (both far enough for the setter to live through them)
+    ASSERT_TRUE(setter.send(network::encode_packet(network::PlaceC4Packet{1, cell(-20), 4})));
+    ASSERT_TRUE(setter.send(network::encode_packet(network::PlaceDynamitePacket{1, cell(20), 4})));
+    EXPECT_FALSE(blown(watcher, 41, cell(-20), 1500ms)) << "C4 without its detonator";
+    ASSERT_TRUE(setter.send(network::encode_packet(network::DetonateC4Packet{2})));
+    EXPECT_TRUE(blown(watcher, 41, cell(-20), 5s)) << log_of(server);
+    EXPECT_TRUE(blown(watcher, 16, cell(20), 10s)) << log_of(server);
+
+    // A dropped pickup, the block sucker and a prefab build reach the
+    // others in the setter's name; the build comes back to the builder too,
+    // completed by the server.
+    ASSERT_TRUE(setter.send(network::encode_packet(network::DropPickupPacket{3, 0, 14, {}, {}})));
+    ASSERT_TRUE(setter.send(network::encode_packet(network::BlockSuckerPacket{3, 0, 1, false})));
+    network::BuildPrefabActionPacket prefab;
+    prefab.sequence = 3;
+    prefab.prefab = "bunker";
+    prefab.cell = cell(8);
+    prefab.cell_count = 12;
+    prefab.consumes_blocks = true;
+    ASSERT_TRUE(setter.send(network::encode_packet(prefab)));
+    for (const std::size_t kind : {std::size_t{1}, std::size_t{4}, std::size_t{17}})
+        EXPECT_TRUE(watcher.wait_for([&](const Bytes& p) {
+            const auto action = tool_action_of(p);
+            if (!action || action->index() != kind) return false;
+            return std::visit(
+                [&](const auto& record) {
+                    if constexpr (requires { record.player_id; }) return record.player_id == me;
+                    return false;
+                },
+                *action);
+        })) << "the others get the action of kind "
+            << kind;
+    for (TestClient* client : {&setter, &watcher})
+        EXPECT_TRUE(client->wait_for([](const Bytes& p) { return p.size() == 1 && p[0] == 29; }))
+            << "PrefabComplete";
+
+    // One who joins later gets the map with both craters.
+    TestClient later(server.port(), "Later");
+    ASSERT_TRUE(later.join()) << later.connection.status().error;
+    for (const int dx : {-20, 20}) {
+        const network::Cell16 c = cell(dx);
+        EXPECT_FALSE(later.bootstrap->map->solid(static_cast<std::uint32_t>(c[0]),
+                                                 static_cast<std::uint32_t>(c[1]),
+                                                 static_cast<std::uint32_t>(c[2])))
+            << "the crater at " << dx;
+    }
+}
+
 using Items = std::vector<std::pair<std::string, std::string>>;
 
 TEST(StandInServerCosmetics, TheAppearanceFrameIsWhatTheClientsDecoderReads) {
