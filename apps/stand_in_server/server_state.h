@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -128,6 +129,17 @@ struct StandInServer::State {
         std::optional<double> at;
     };
     std::vector<Charge> charges;
+    // The kick vote running, and when the last one began.
+    struct KickVote {
+        std::uint8_t id = 0;
+        std::uint8_t target = 0;
+        std::uint64_t target_admission = 0;
+        double ends_at = 0.0;
+        std::map<std::uint8_t, bool> ballots;  // voter, yes
+    };
+    std::optional<KickVote> kick_vote;
+    std::optional<double> last_kick_vote;
+    std::uint8_t vote_serial = 0;
     // Map editor: objective items placed, in-editor settings.
     struct UgcItem {
         std::array<std::int16_t, 3> cell{};
@@ -194,6 +206,13 @@ struct StandInServer::State {
     std::optional<std::string> tool_action(Player& player, std::span<const std::uint8_t> packet);
     void step_charges();
     void blast(Charge charge);
+
+    // The kick vote (votes.cpp).
+    std::optional<std::string> initiate_kick(Player& asker, std::span<const std::uint8_t> packet);
+    std::optional<std::string> cast_vote(Player& voter, std::span<const std::uint8_t> packet);
+    void step_kick_vote();
+    std::size_t kick_voters(const KickVote& vote) const;
+    std::vector<std::pair<std::string, std::int32_t>> kick_counts() const;
 
     // Bots (bots.cpp).
     void add_bots();

@@ -605,10 +605,12 @@ static std::optional<std::string> dispatch(StandInServer::State& s, Player& play
                                                     89, 90, 91, 92, 93, 94, 95, 104};
     if (std::find(std::begin(tool_actions), std::end(tool_actions), id) != std::end(tool_actions))
         return s.tool_action(player, packet);
-    // The rest of the protocol that this server does not play (votes, the
-    // editor's requests, feedback it never asked for): quietly left alone, so
-    // a player who uses them is not taken for a hostile one.
-    static constexpr std::uint8_t not_played[] = {8, 9, 47, 48, 69, 99, 101};
+    if (id == 48) return s.initiate_kick(player, packet);
+    if (id == 47) return s.cast_vote(player, packet);
+    // The rest of the protocol that this server does not play (the editor's
+    // requests, feedback it never asked for): quietly left alone, so a
+    // player who uses them is not taken for a hostile one.
+    static constexpr std::uint8_t not_played[] = {8, 9, 69, 99, 101};
     if (std::find(std::begin(not_played), std::end(not_played), id) != std::end(not_played))
         return std::nullopt;
     return "a packet of unknown id " + std::to_string(id);
@@ -747,6 +749,7 @@ void StandInServer::tick() {
     s.clock += s.dt();
     s.take_ticket_answers();
     s.step_charges();
+    s.step_kick_vote();
     s.step_match();
     if (s.config.busy.any()) s.step_busy();
 }

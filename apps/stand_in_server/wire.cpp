@@ -302,6 +302,21 @@ Bytes damage(std::uint8_t player_id, std::uint8_t kind, std::uint8_t quarters, s
     return out;
 }
 
+Bytes generic_vote(std::uint8_t vote_id, std::uint8_t kind,
+                   const std::vector<std::pair<std::string, std::int32_t>>& candidates,
+                   const std::string& first, const std::string& second, std::uint8_t flags) {
+    Bytes out{47, vote_id, kind};
+    u16(out, static_cast<std::uint16_t>(std::min<std::size_t>(candidates.size(), 3)));
+    for (std::size_t i = 0; i < candidates.size() && i < 3; ++i) {
+        text(out, candidates[i].first.substr(0, 128));
+        u32(out, static_cast<std::uint32_t>(candidates[i].second));
+    }
+    text(out, first.substr(0, 256));
+    text(out, second.substr(0, 256));
+    u8(out, flags & 0x07);
+    return out;
+}
+
 Bytes kill_action(std::uint8_t victim, std::uint8_t killer, std::uint8_t kind,
                   std::uint8_t respawn_seconds) {
     return {46, victim, killer, kind, respawn_seconds, 0, 0, 1};

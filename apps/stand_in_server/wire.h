@@ -213,6 +213,13 @@ struct PlayerRowFields {
 Bytes world_update(std::uint32_t loop, const std::vector<PlayerRowFields>& rows,
                    const std::vector<EntityFields>& entities = {});
 
+// GenericVoteMessage(47): kind 0 start, 2 update, 3 result; at most three
+// candidates (text and count); flags bit 0 allow change, 1 close after the
+// cast, 2 may vote.
+Bytes generic_vote(std::uint8_t vote_id, std::uint8_t kind,
+                   const std::vector<std::pair<std::string, std::int32_t>>& candidates,
+                   const std::string& first, const std::string& second, std::uint8_t flags);
+
 // A player's equipped cosmetics, the frame beside protocol 168 that carries
 // them: byte 240, "QVC1", then {"player_id": N, "items": {slot: item, ...}}
 // as compact JSON. The caller keeps to the frame's limits (at most 64 items,

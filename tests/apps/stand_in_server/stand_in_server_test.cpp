@@ -18,6 +18,8 @@
 #include "apps/stand_in_server/stand_in_server.h"
 #include "apps/stand_in_server/wire.h"
 #include "frontend/inventory/inventory_catalog.h"
+#include "frontend/match/kick_vote_rules.h"
+#include "frontend/match/match_overlays.h"
 #include "frontend/screens/ugc/ugc_editor_menu.h"
 #include "frontend/ugc/ugc_project_repository.h"
 #include "network/cosmetic_appearances.h"
@@ -899,6 +901,65 @@ TEST(StandInServer, ExplosivesBlowCratersAndToolActionsReachTheOthers) {
                                                  static_cast<std::uint32_t>(c[2])))
             << "the crater at " << dx;
     }
+}
+
+TEST(StandInServer, AKickVoteOfTheOthersDropsTheAccused) {
+    StandInBundle bundle;
+    platform::LocalServerProcess server;
+    std::string error;
+    ASSERT_TRUE(server.start(bundle.match(5, 0), error)) << error;
+    ASSERT_TRUE(wait_ready(server)) << log_of(server);
+    TestClient asker(server.port(), "Asker");
+    TestClient voter(server.port(), "Voter");
+    TestClient accused(server.port(), "Accused");
+    for (TestClient* client : {&asker, &voter, &accused})
+        ASSERT_TRUE(client->join()) << client->connection.status().error << "\n" << log_of(server);
+    const auto vote_of = [](TestClient& client, std::uint8_t kind,
+                            std::chrono::milliseconds limit = 10s) {
+        std::optional<network::GenericVoteMessagePacket> seen;
+        client.wait_for(
+            [&](const Bytes& p) {
+                seen = runtime_record<network::GenericVoteMessagePacket>(p);
+                return seen && seen->vote_kind == kind;
+            },
+            limit);
+        return seen && seen->vote_kind == kind ? seen : std::nullopt;
+    };
+    const auto kick = frontend::encode_initiate_kick(asker.id(), accused.id(),
+                                                     frontend::KickVoteReason::Griefing);
+    ASSERT_TRUE(asker.send(Bytes(kick.begin(), kick.end())));
+
+    // Everyone sees the vote, its texts as the overlay decodes them; all but
+    // the accused may vote, and the asker's yes is counted.
+    std::optional<network::GenericVoteMessagePacket> started;
+    for (TestClient* client : {&asker, &voter, &accused}) {
+        started = vote_of(*client, 0);
+        ASSERT_TRUE(started) << log_of(server);
+        EXPECT_EQ(started->flag_2, client != &accused);
+    }
+    EXPECT_EQ(frontend::GenericVotingModel::decode_retail_literal(started->second_text),
+              "Vote to Kick Accused for Griefing? Vote initiated by Asker");
+    ASSERT_EQ(started->candidates.size(), 2U);
+    EXPECT_EQ(frontend::GenericVotingModel::decode_retail_literal(started->candidates[0].text),
+              "Yes");
+    EXPECT_EQ(started->candidates[0].value, 1);
+
+    // A second yes is the majority: the result, and the accused is gone.
+    ASSERT_TRUE(voter.send(
+        network::encode_generic_vote_cast(started->vote_id, started->candidates[0].text)));
+    const auto result = vote_of(voter, 3);
+    ASSERT_TRUE(result) << log_of(server);
+    EXPECT_EQ(result->first_text, "Accused was kicked");
+    EXPECT_TRUE(wait_until(
+        [&] { return accused.connection.status().state != network::LiveProtocol168State::live; },
+        10s));
+    EXPECT_TRUE(voter.wait_for([&](const Bytes& p) {
+        const auto left = runtime_record<network::PlayerLeftPacket>(p);
+        return left && left->player_id == accused.id();
+    }));
+    // Another vote must wait its minute.
+    ASSERT_TRUE(asker.send(Bytes(kick.begin(), kick.end())));
+    EXPECT_FALSE(vote_of(voter, 0, 2s).has_value());
 }
 
 using Items = std::vector<std::pair<std::string, std::string>>;
