@@ -27,6 +27,24 @@ constexpr std::uint8_t full_damage = 255;  // quarters
 constexpr std::size_t most_charges = 64;   // set and not yet blown, in the whole match
 constexpr std::size_t most_c4_each = 8;
 constexpr int blast_health = 150;  // at the blast's centre, falling off to its reach
+constexpr std::size_t most_entities = 256;
+
+// A placing packet's tool and the entity kind it sets down.
+struct Deployable {
+    std::uint8_t packet;
+    std::uint8_t tool;
+    std::uint8_t kind;
+    std::size_t size;
+};
+constexpr Deployable deployables[] = {
+    {87, 15, 7, 14},   // PlaceMG: the machine gun
+    {88, 16, 8, 14},   // PlaceRocketTurret
+    {89, 20, 9, 12},   // PlaceLandmine
+    {90, 51, 30, 13},  // PlaceMedPack
+    {91, 56, 36, 12},  // PlaceRadarStation
+};
+constexpr std::uint8_t dynamite_entity = 10;
+constexpr std::uint8_t c4_entity = 38;
 
 double fuse_of(std::uint8_t tool, double fallback) {
     const world::WeaponDefinition* definition = world::find_weapon_definition(tool);
@@ -45,7 +63,35 @@ bool carries(const Player& player, std::uint8_t tool) {
 
 }  // namespace
 
+std::uint16_t StandInServer::State::deploy(const Player& owner, std::uint8_t kind,
+                                           std::array<std::int16_t, 3> cell, double yaw) {
+    if (entities.size() >= most_entities) remove_entity(entities.front().id);
+    wire::EntityFields entity;
+    entity.id = next_entity;
+    next_entity = static_cast<std::uint16_t>(next_entity % 0x7FFF + 1);
+    entity.kind = kind;
+    entity.team = owner.team;
+    entity.owner = player_id(*this, owner);
+    entity.position = {static_cast<double>(cell[0]), static_cast<double>(cell[1]),
+                       static_cast<double>(cell[2])};
+    entity.yaw = yaw;
+    entities.push_back(entity);
+    broadcast(wire::create_entity(entity));
+    return entity.id;
+}
+
+void StandInServer::State::remove_entity(std::uint16_t id) {
+    const auto found = std::find_if(entities.begin(), entities.end(),
+                                    [&](const wire::EntityFields& e) { return e.id == id; });
+    if (found == entities.end()) return;
+    entities.erase(found);
+    Bytes destroy{19};
+    wire::u16(destroy, id);
+    broadcast(destroy);
+}
+
 void StandInServer::State::blast(Charge charge) {
+    remove_entity(charge.entity);
     const std::array<float, 3> at{static_cast<float>(charge.cell[0]) + 0.5f,
                                   static_cast<float>(charge.cell[1]) + 0.5f,
                                   static_cast<float>(charge.cell[2]) + 0.5f};
@@ -125,8 +171,9 @@ std::optional<std::string> StandInServer::State::tool_action(Player& player,
             if (charges.size() >= most_charges ||
                 (id == 92 && own >= static_cast<long>(most_c4_each)))
                 return std::nullopt;
-            Charge charge{self, player.admission, id == 1 ? dynamite_kind : c4_kind, cell, {}};
+            Charge charge{self, player.admission, id == 1 ? dynamite_kind : c4_kind, cell, {}, 0};
             if (id == 1) charge.at = clock + fuse_of(dynamite_tool, 5.0);
+            charge.entity = deploy(player, id == 1 ? dynamite_entity : c4_entity, cell, 0.0);
             charges.push_back(charge);
             return std::nullopt;
         }
@@ -165,8 +212,22 @@ std::optional<std::string> StandInServer::State::tool_action(Player& player,
             return std::nullopt;
         }
         default:
-            return std::nullopt;
+            break;
     }
+    for (const Deployable& d : deployables) {
+        if (d.packet != id) continue;
+        if (packet.size() != d.size) return "a malformed placement of packet " + std::to_string(id);
+        const std::array<std::int16_t, 3> cell = cell_at(6);
+        double yaw = 0.0;
+        if (d.size == 14) {
+            const std::uint16_t word = static_cast<std::uint16_t>(packet[12] | (packet[13] << 8));
+            yaw = ((word & 0x8000) ? -1.0 : 1.0) * (word & 0x7FFF) / 64.0;
+        }
+        if (player.alive && carries(player, d.tool) && inside_map(cell))
+            (void)deploy(player, d.kind, cell, yaw);
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 }  // namespace quarrion::stand_in

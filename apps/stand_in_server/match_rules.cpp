@@ -428,7 +428,9 @@ void StandInServer::State::remove_player(Player& player) {
     const std::uint8_t id = player_id(*this, player);
     // Its C4 is never detonated now; its lit dynamite still blows.
     std::erase_if(charges, [&](const Charge& c) {
-        return c.owner == id && c.admission == player.admission && !c.at;
+        const bool dud = c.owner == id && c.admission == player.admission && !c.at;
+        if (dud) remove_entity(c.entity);
+        return dud;
     });
     player = Player{};
     if (was_spawned) broadcast(wire::player_left(id));
@@ -449,6 +451,7 @@ void StandInServer::State::restart_match() {
     match_started = clock;
     team_scores = {};
     charges.clear();
+    entities.clear();
     std::string error;
     map.reset();
     if (!load_map(error)) {

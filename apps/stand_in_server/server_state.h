@@ -127,8 +127,13 @@ struct StandInServer::State {
         std::uint8_t kind = 0;  // the damage kind of its blast
         std::array<std::int16_t, 3> cell{};
         std::optional<double> at;
+        std::uint16_t entity = 0;
     };
     std::vector<Charge> charges;
+    // The deployables and charges in the match, as every client is shown
+    // them, oldest first.
+    std::vector<wire::EntityFields> entities;
+    std::uint16_t next_entity = 1;
     // The kick vote running, and when the last one began.
     struct KickVote {
         std::uint8_t id = 0;
@@ -206,6 +211,11 @@ struct StandInServer::State {
     std::optional<std::string> tool_action(Player& player, std::span<const std::uint8_t> packet);
     void step_charges();
     void blast(Charge charge);
+    // A deployable of `kind` shown to everyone (the oldest goes past the
+    // match's bound); its entity id.
+    std::uint16_t deploy(const Player& owner, std::uint8_t kind, std::array<std::int16_t, 3> cell,
+                         double yaw);
+    void remove_entity(std::uint16_t id);
 
     // The kick vote (votes.cpp).
     std::optional<std::string> initiate_kick(Player& asker, std::span<const std::uint8_t> packet);

@@ -213,6 +213,8 @@ void StandInServer::State::enter(Player& player) {
         if (other.used && other.vouched && other.spawned && &other != &player)
             send(player, wire::cosmetic_appearance(player_id(*this, other), other.cosmetics));
     if (player.vouched) broadcast(wire::cosmetic_appearance(id, player.cosmetics));
+    for (const wire::EntityFields& entity : entities)
+        send(player, wire::create_entity(entity));
 }
 
 void StandInServer::State::take_ticket_answers() {

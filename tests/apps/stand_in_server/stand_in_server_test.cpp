@@ -832,9 +832,9 @@ TEST(StandInServer, ExplosivesBlowCratersAndToolActionsReachTheOthers) {
     ASSERT_TRUE(setter.step(0, rifle));
     std::optional<network::WorldPlayerWeaponRow> at;
     ASSERT_TRUE(setter.wait_for([&](const Bytes& p) { return (at = row_of(p, me)).has_value(); }));
-    // A loadout with dynamite and C4.
+    // A loadout with dynamite, C4 and landmines.
     ASSERT_TRUE(setter.send(network::encode_packet(
-        network::SetClassLoadoutPacket{me, 1, false, {21, 59, rifle}, {}, {}})));
+        network::SetClassLoadoutPacket{me, 1, false, {21, 59, 20, rifle}, {}, {}})));
     const auto cell = [&](int dx) {
         return network::Cell16{static_cast<std::int16_t>(at->position[0] + dx),
                                static_cast<std::int16_t>(at->position[1]), ground_top};
@@ -862,6 +862,24 @@ TEST(StandInServer, ExplosivesBlowCratersAndToolActionsReachTheOthers) {
     ASSERT_TRUE(setter.send(network::encode_packet(network::DetonateC4Packet{2})));
     EXPECT_TRUE(blown(watcher, 41, cell(-20), 5s)) << log_of(server);
     EXPECT_TRUE(blown(watcher, 16, cell(20), 10s)) << log_of(server);
+    // Each charge was shown as an entity of the setter's until it blew.
+    std::set<std::uint16_t> shown;
+    for (const Bytes& p : watcher.seen)
+        if (const auto made = runtime_record<network::CreateEntityPacket>(p);
+            made && made->owner_id == me && (made->kind == 10 || made->kind == 38))
+            shown.insert(made->entity_id);
+    EXPECT_EQ(shown.size(), 2U);
+    for (const Bytes& p : watcher.seen)
+        if (const auto gone = runtime_record<network::DestroyEntityPacket>(p))
+            shown.erase(gone->entity_id);
+    EXPECT_TRUE(shown.empty()) << "a blown charge's entity stays";
+    // A landmine stays, for everyone who comes later too.
+    ASSERT_TRUE(setter.send(network::encode_packet(network::PlaceLandminePacket{3, me, cell(-2)})));
+    const auto is_mine = [&](const Bytes& p) {
+        const auto made = runtime_record<network::CreateEntityPacket>(p);
+        return made && made->kind == 9 && made->owner_id == me;
+    };
+    EXPECT_TRUE(watcher.wait_for(is_mine));
 
     // A dropped pickup, the block sucker and a prefab build reach the
     // others in the setter's name; the build comes back to the builder too,
@@ -894,6 +912,7 @@ TEST(StandInServer, ExplosivesBlowCratersAndToolActionsReachTheOthers) {
     // One who joins later gets the map with both craters.
     TestClient later(server.port(), "Later");
     ASSERT_TRUE(later.join()) << later.connection.status().error;
+    EXPECT_TRUE(later.wait_for(is_mine));
     for (const int dx : {-20, 20}) {
         const network::Cell16 c = cell(dx);
         EXPECT_FALSE(later.bootstrap->map->solid(static_cast<std::uint32_t>(c[0]),
