@@ -2,7 +2,8 @@
 # Starts the stand-in online world on free loopback ports: the online service
 # (https_server.py with online_service.py), the public match relay
 # (QuarrionStandInRelay) and, when the program is there, one stand-in match
-# with bots (QuarrionStandInServer), which the service lists.
+# with bots (QuarrionStandInServer), which the service lists as one that
+# asks for a join ticket and which redeems its players' tickets there.
 #
 #   world.sh run   FOLDER PROGRAMS [--http] [--steam] -- COMMAND [ARGUMENT...]
 #       runs COMMAND with the world's variables set, its output in
