@@ -232,7 +232,11 @@ void StandInServer::State::apply_client_data(Player& player, std::span<const std
     if (world::find_weapon_definition(tool)) player.tool = tool;
     player.movement_flags = movement;
     player.action_flags = action;
-    if (length(look) > 1e-6) player.body.orientation = look;
+    // Kept as a unit vector: the CreatePlayer of a later spawn carries it, and
+    // clients refuse one far from unit length (a client's first ClientData
+    // looks along (-2, 0, 0)).
+    if (const double size = length(look); size > 1e-6)
+        player.body.orientation = {look.x / size, look.y / size, look.z / size};
     world::PlayerInputState input;
     input.forward = movement & 1;
     input.backward = (movement >> 1) & 1;
@@ -422,6 +426,12 @@ void StandInServer::State::chat(Player& sender, std::uint8_t type, const std::st
 void StandInServer::State::remove_player(Player& player) {
     const bool was_spawned = player.spawned;
     const std::uint8_t id = player_id(*this, player);
+    // Its C4 is never detonated now; its lit dynamite still blows.
+    std::erase_if(charges, [&](const Charge& c) {
+        const bool dud = c.owner == id && c.admission == player.admission && !c.at;
+        if (dud) remove_entity(c.entity);
+        return dud;
+    });
     player = Player{};
     if (was_spawned) broadcast(wire::player_left(id));
     refresh_lan_answer();
@@ -440,6 +450,8 @@ void StandInServer::State::restart_match() {
     match_ended_at.reset();
     match_started = clock;
     team_scores = {};
+    charges.clear();
+    entities.clear();
     std::string error;
     map.reset();
     if (!load_map(error)) {

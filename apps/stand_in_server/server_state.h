@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/stand_in_server/join_tickets.h"
 #include "apps/stand_in_server/stand_in_server.h"
 #include "apps/stand_in_server/wire.h"
 #include "world/map/vxl_map.h"
@@ -53,8 +55,14 @@ struct Player {
     ENetPeer* peer = nullptr;
     Phase phase = Phase::hello;
     Bytes ticket;
+    std::uint64_t admission = 0;  // which occupant of the slot this is
     int password_tries = 0;
     std::string name;
+    // A join ticket sent in place of the name waits for the online service;
+    // once it vouched, the player has its name and cosmetics from there.
+    bool awaiting_ticket = false;
+    bool vouched = false;
+    std::vector<std::pair<std::string, std::string>> cosmetics;
     std::uint8_t team = blue_team;
     std::uint8_t class_id = 0;
     Bytes loadout;  // chosen with SetClassLoadout, or the class's default
@@ -91,6 +99,8 @@ struct StandInServer::State {
     bool enet_ready = false;
     // Set by the loop itself or by request_stop from any thread.
     std::atomic<bool> stop{false};
+    std::unique_ptr<JoinTicketDesk> tickets;  // when the online service is configured
+    std::uint64_t admissions = 0;
 
     // The map as loaded, its file CRC, and the map as the match changed it.
     Bytes map_file;
@@ -109,6 +119,32 @@ struct StandInServer::State {
     std::array<std::int32_t, 2> team_scores{};
     std::mt19937 random{0x51A7D1u};
     std::uint32_t shot_tag = 0;
+    // Explosives set and not yet blown: dynamite with the time it blows, C4
+    // until its owner (that occupant of the slot) detonates it.
+    struct Charge {
+        std::uint8_t owner = 0;
+        std::uint64_t admission = 0;
+        std::uint8_t kind = 0;  // the damage kind of its blast
+        std::array<std::int16_t, 3> cell{};
+        std::optional<double> at;
+        std::uint16_t entity = 0;
+    };
+    std::vector<Charge> charges;
+    // The deployables and charges in the match, as every client is shown
+    // them, oldest first.
+    std::vector<wire::EntityFields> entities;
+    std::uint16_t next_entity = 1;
+    // The kick vote running, and when the last one began.
+    struct KickVote {
+        std::uint8_t id = 0;
+        std::uint8_t target = 0;
+        std::uint64_t target_admission = 0;
+        double ends_at = 0.0;
+        std::map<std::uint8_t, bool> ballots;  // voter, yes
+    };
+    std::optional<KickVote> kick_vote;
+    std::optional<double> last_kick_vote;
+    std::uint8_t vote_serial = 0;
     // Map editor: objective items placed, in-editor settings.
     struct UgcItem {
         std::array<std::int16_t, 3> cell{};
@@ -144,6 +180,11 @@ struct StandInServer::State {
     bool load_map(std::string& error);
     const Bytes& compressed_snapshot();
     void refresh_lan_answer();
+    // The player joins the match under the name it sent, or under the one
+    // the service gives for its join ticket once that comes.
+    void admit(Player& player, const std::string& name);
+    void take_ticket_answers();
+    void enter(Player& player);  // into the match, spawned
 
     // Match rules (match_rules.cpp).
     Bytes initial_info_packet() const;
@@ -164,6 +205,24 @@ struct StandInServer::State {
     void restart_match();
     std::vector<world::PlayerCollisionBody> bodies_except(const Player& self) const;
     std::vector<Bytes> roster_packets(const Player& joining) const;
+
+    // Explosives, deployables and the other tool actions (explosives.cpp):
+    // a sentence when the packet was refused.
+    std::optional<std::string> tool_action(Player& player, std::span<const std::uint8_t> packet);
+    void step_charges();
+    void blast(Charge charge);
+    // A deployable of `kind` shown to everyone (the oldest goes past the
+    // match's bound); its entity id.
+    std::uint16_t deploy(const Player& owner, std::uint8_t kind, std::array<std::int16_t, 3> cell,
+                         double yaw);
+    void remove_entity(std::uint16_t id);
+
+    // The kick vote (votes.cpp).
+    std::optional<std::string> initiate_kick(Player& asker, std::span<const std::uint8_t> packet);
+    std::optional<std::string> cast_vote(Player& voter, std::span<const std::uint8_t> packet);
+    void step_kick_vote();
+    std::size_t kick_voters(const KickVote& vote) const;
+    std::vector<std::pair<std::string, std::int32_t>> kick_counts() const;
 
     // Bots (bots.cpp).
     void add_bots();

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "apps/stand_in_server/toml_reader.h"
+#include "network/online/https_request.h"
 
 namespace quarrion::stand_in {
 
@@ -123,6 +124,9 @@ std::optional<std::string> apply_file(const std::filesystem::path& path, StandIn
     keys.text("bots.difficulty", config.difficulty);
     keys.text("admin.password", config.admin_password);
     keys.text("admin.creator_token", config.creator_token);
+    keys.text("emberline.api_base", config.tickets.api_base);
+    keys.text("emberline.server_id", config.tickets.server_id);
+    keys.path("emberline.ca_file", config.tickets.ca_file);
     // The number of bots: "bots" (top level or in [game]) as asked for;
     // otherwise "bot_count" of [game] when it is above 0.
     std::uint16_t count = 0;
@@ -174,6 +178,13 @@ std::optional<std::string> check(const StandInConfig& config) {
         return "the admin password has the wrong form";
     if (!config.creator_token.empty() && !secret_text(config.creator_token, 24, 128))
         return "the creator token has the wrong form";
+    if (config.tickets.enabled()) {
+        if (!network::https_or_loopback_address(config.tickets.api_base))
+            return "the online service's address \"" + config.tickets.api_base +
+                   "\" is neither HTTPS nor on this computer";
+        if (!plain_text(config.tickets.server_id) || config.tickets.server_id.size() > 256)
+            return "the online service needs the match's server_id";
+    }
     if (config.map_creator) {
         if (config.mode != "ugc") return "the map creator runs only in the \"ugc\" mode";
         if (!config.creator) return "the map creator needs a [map_creator] section";

@@ -40,6 +40,18 @@ struct BusyMatch {
     bool any() const { return edit_seconds > 0.0 || collapse_seconds > 0.0 || chat_seconds > 0.0; }
 };
 
+// The online service that vouches for the players' join tickets
+// ("[emberline]"): where it answers and the identity it lists this match
+// under. A player whose name is a join ticket is named, and shown in the
+// cosmetics equipped, as the service says; without an `api_base` names stay
+// as the players sent them.
+struct TicketService {
+    std::string api_base;  // an https:// address, or a loopback http:// one
+    std::string server_id;
+    std::filesystem::path ca_file;  // empty: the system's bundle
+    bool enabled() const { return !api_base.empty(); }
+};
+
 // Everything the server runs with: the command line, "config.toml" and the
 // environment, checked.
 struct StandInConfig {
@@ -65,6 +77,7 @@ struct StandInConfig {
     std::string creator_token;
     std::optional<MapCreatorSettings> creator;
     BusyMatch busy;
+    TicketService tickets;
     // A test's target practice (QUARRION_STAND_IN_TARGET_PRACTICE=1): the
     // bots stand still in a row in front of the first human's spawn, facing
     // it, and never fire, so that a scripted client hits them by shooting

@@ -113,6 +113,8 @@ bool StandInServer::start(std::string& error) {
     s.config.port = s.host->address.port;
     s.refresh_lan_answer();
     s.host->intercept = intercept_lan_query;
+    if (s.config.tickets.enabled() && !s.config.map_creator)
+        s.tickets = std::make_unique<JoinTicketDesk>(s.config.tickets);
     s.add_bots();
     return true;
 }
@@ -180,6 +182,62 @@ void StandInServer::State::drop(Player& player, const std::string& why) {
     if (peer) {
         peer->data = nullptr;
         enet_peer_disconnect_later(peer, 0);
+    }
+}
+
+void StandInServer::State::admit(Player& player, const std::string& name) {
+    const std::uint8_t id = player_id(*this, player);
+    if (player.awaiting_ticket) return;  // its ticket is with the service already
+    if (!player.vouched && is_join_ticket(name)) {
+        if (tickets) {
+            player.awaiting_ticket = true;
+            tickets->redeem(id, player.admission, name);
+            return;
+        }
+        // Nobody here can read the ticket, and it is not shown to the others.
+        player.name = "Player " + std::to_string(id);
+    } else if (!player.vouched) {
+        player.name = name;
+    }
+    enter(player);
+}
+
+void StandInServer::State::enter(Player& player) {
+    spawn(player);
+    player.phase = Phase::playing;
+    // A client takes the frames beside protocol 168 only once its own
+    // CreatePlayer has ended its handshake: the cosmetics of everyone in the
+    // match come to it after that, and its own go to everyone.
+    const std::uint8_t id = player_id(*this, player);
+    for (const Player& other : players)
+        if (other.used && other.vouched && other.spawned && &other != &player)
+            send(player, wire::cosmetic_appearance(player_id(*this, other), other.cosmetics));
+    if (player.vouched) broadcast(wire::cosmetic_appearance(id, player.cosmetics));
+    for (const wire::EntityFields& entity : entities)
+        send(player, wire::create_entity(entity));
+}
+
+void StandInServer::State::take_ticket_answers() {
+    if (!tickets) return;
+    for (TicketAnswer& answer : tickets->take_answers()) {
+        if (answer.slot >= players.size()) continue;
+        Player& player = players[answer.slot];
+        if (!player.used || player.admission != answer.admission || !player.awaiting_ticket)
+            continue;
+        player.awaiting_ticket = false;
+        const std::uint8_t id = player_id(*this, player);
+        if (answer.verified) {
+            player.vouched = true;
+            player.name = std::move(answer.name);
+            player.cosmetics = std::move(answer.items);
+            log_line("player " + std::to_string(id) + " is " + player.name +
+                     " by the online service, with " + std::to_string(player.cosmetics.size()) +
+                     " cosmetics equipped");
+        } else {
+            log_line("player " + std::to_string(id) + " plays unnamed: " + answer.error);
+            player.name = "Player " + std::to_string(id);
+        }
+        enter(player);
     }
 }
 
@@ -343,12 +401,10 @@ static std::optional<std::string> dispatch(StandInServer::State& s, Player& play
                 !reader.at_end() || *team > 3)
                 return malformed();
             if (!live) return "a NewPlayerConnection before the map";
-            player.name = *name;
             player.team = *team == 1 ? blue_team : *team;
             if (player.class_id != *class_id) player.loadout.clear();
             player.class_id = *class_id;
-            s.spawn(player);
-            player.phase = Phase::playing;
+            s.admit(player, *name);
             return std::nullopt;
         }
         case 0: {  // ClockSync
@@ -546,11 +602,17 @@ static std::optional<std::string> dispatch(StandInServer::State& s, Player& play
         default:
             break;
     }
-    // Packets of the protocol that this server does not play (explosives,
-    // deployables, prefabs, pickups, votes): quietly left alone, so a player
-    // who uses such a tool is not taken for a hostile one.
-    static constexpr std::uint8_t not_played[] = {1,  8,  9,  30, 31, 32, 35, 47, 48, 69, 71,  86,
-                                                  87, 88, 89, 90, 91, 92, 93, 94, 95, 99, 101, 104};
+    // The tool actions: explosives, deployables, prefab builds, pickups.
+    static constexpr std::uint8_t tool_actions[] = {1,  30, 31, 32, 35, 71, 86, 87, 88,
+                                                    89, 90, 91, 92, 93, 94, 95, 104};
+    if (std::find(std::begin(tool_actions), std::end(tool_actions), id) != std::end(tool_actions))
+        return s.tool_action(player, packet);
+    if (id == 48) return s.initiate_kick(player, packet);
+    if (id == 47) return s.cast_vote(player, packet);
+    // The rest of the protocol that this server does not play (the editor's
+    // requests, feedback it never asked for): quietly left alone, so a
+    // player who uses them is not taken for a hostile one.
+    static constexpr std::uint8_t not_played[] = {8, 9, 69, 99, 101};
     if (std::find(std::begin(not_played), std::end(not_played), id) != std::end(not_played))
         return std::nullopt;
     return "a packet of unknown id " + std::to_string(id);
@@ -621,6 +683,7 @@ void StandInServer::service(std::uint32_t wait_ms) {
                 }
                 *free = Player{};
                 free->used = true;
+                free->admission = ++s.admissions;
                 free->peer = event.peer;
                 free->window_start = s.clock;
                 event.peer->data = free;
@@ -686,6 +749,9 @@ void StandInServer::tick() {
     State& s = *state;
     ++s.loop;
     s.clock += s.dt();
+    s.take_ticket_answers();
+    s.step_charges();
+    s.step_kick_vote();
     s.step_match();
     if (s.config.busy.any()) s.step_busy();
 }

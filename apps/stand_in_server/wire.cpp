@@ -302,6 +302,21 @@ Bytes damage(std::uint8_t player_id, std::uint8_t kind, std::uint8_t quarters, s
     return out;
 }
 
+Bytes generic_vote(std::uint8_t vote_id, std::uint8_t kind,
+                   const std::vector<std::pair<std::string, std::int32_t>>& candidates,
+                   const std::string& first, const std::string& second, std::uint8_t flags) {
+    Bytes out{47, vote_id, kind};
+    u16(out, static_cast<std::uint16_t>(std::min<std::size_t>(candidates.size(), 3)));
+    for (std::size_t i = 0; i < candidates.size() && i < 3; ++i) {
+        text(out, candidates[i].first.substr(0, 128));
+        u32(out, static_cast<std::uint32_t>(candidates[i].second));
+    }
+    text(out, first.substr(0, 256));
+    text(out, second.substr(0, 256));
+    u8(out, flags & 0x07);
+    return out;
+}
+
 Bytes kill_action(std::uint8_t victim, std::uint8_t killer, std::uint8_t kind,
                   std::uint8_t respawn_seconds) {
     return {46, victim, killer, kind, respawn_seconds, 0, 0, 1};
@@ -547,6 +562,44 @@ std::vector<Bytes> map_sync_packets(std::span<const std::uint8_t> compressed) {
         out.push_back(chunk(57, percent, Bytes(part.begin(), part.end())));
     }
     out.push_back({59});
+    return out;
+}
+
+namespace {
+
+void json_string(std::string& out, const std::string& value) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            out += "\\u00";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+Bytes cosmetic_appearance(std::uint8_t player_id,
+                          const std::vector<std::pair<std::string, std::string>>& items) {
+    std::string json = "{\"player_id\":" + std::to_string(player_id) + ",\"items\":{";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) json += ',';
+        json_string(json, items[i].first);
+        json += ':';
+        json_string(json, items[i].second);
+    }
+    json += "}}";
+    Bytes out{cosmetic_frame_id, 'Q', 'V', 'C', '1'};
+    out.insert(out.end(), json.begin(), json.end());
     return out;
 }
 

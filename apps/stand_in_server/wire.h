@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The server's side of protocol 168: every packet the server sends, written
@@ -211,6 +212,22 @@ struct PlayerRowFields {
 };
 Bytes world_update(std::uint32_t loop, const std::vector<PlayerRowFields>& rows,
                    const std::vector<EntityFields>& entities = {});
+
+// GenericVoteMessage(47): kind 0 start, 2 update, 3 result; at most three
+// candidates (text and count); flags bit 0 allow change, 1 close after the
+// cast, 2 may vote.
+Bytes generic_vote(std::uint8_t vote_id, std::uint8_t kind,
+                   const std::vector<std::pair<std::string, std::int32_t>>& candidates,
+                   const std::string& first, const std::string& second, std::uint8_t flags);
+
+// A player's equipped cosmetics, the frame beside protocol 168 that carries
+// them: byte 240, "QVC1", then {"player_id": N, "items": {slot: item, ...}}
+// as compact JSON. The caller keeps to the frame's limits (at most 64 items,
+// slots of 1 to 32 bytes, items of 1 to 80 of a-z, 0-9 and '-').
+inline constexpr std::uint8_t cosmetic_frame_id = 240;
+inline constexpr std::size_t cosmetic_frame_max_bytes = 8'192;
+Bytes cosmetic_appearance(std::uint8_t player_id,
+                          const std::vector<std::pair<std::string, std::string>>& items);
 
 // The full ordered MapSync records of a whole 512 x 512 VXL (x and y before
 // each column), or nothing when the bytes are not exactly such a map.

@@ -12,7 +12,9 @@ plays in the listed match, and one keeps an open lobby. Served:
 
   accounts and sessions   /api/auth/register, login, me, logout
   guest                   /api/auth/guest/challenge and complete (Ed25519)
-  game tickets            /api/auth/game-ticket
+  game tickets            /api/auth/game-ticket; a match server redeems one
+                          at /api/match/ticket for the player's name and,
+                          when the client can show them, equipped cosmetics
   relay lobbies           /api/lobbies (POST), /api/lobbies/<id> (DELETE);
                           the relay is asked for a port (relay.py protocol)
   hosted results          /api/master/stats, and the hosted server's reports
@@ -117,7 +119,7 @@ def seeded_stats(name, total, kills, deaths, wins, losses):
 def fresh_state(seeds):
     world = {"players": {}, "names": {}, "passwords": {}, "guests": {}, "sessions": {},
              "challenges": {}, "lobbies": {}, "events": 0, "relay_lobbies": {},
-             "results": {}, "workshop": {"submissions": {}, "blobs": {}, "tokens": {},
+             "results": {}, "tickets": {}, "workshop": {"submissions": {}, "blobs": {}, "tokens": {},
                                           "items": []},
              "next_id": 4021}
     for number, (name, total, kills, deaths, wins, losses) in enumerate(seeds):
@@ -219,14 +221,13 @@ def dispatch(w, route, method, path, query, headers, body):
         return close_relay_lobby(w, urllib.parse.unquote(path[len("/api/lobbies/"):]), headers)
     if path == "/api/workshop/items":
         return answer(200, {"items": w["workshop"]["items"]})
+    if path == "/api/match/ticket" and method == "POST":
+        return redeem_ticket(w, route, json_body(body))
     player = signed_in(w, headers)
     if path == "/api/auth/me":
         return answer(200, {"authenticated": True, "account": player["account"]})
     if path == "/api/auth/game-ticket":
-        json_body(body)
-        alphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789"
-        return answer(200, {"join_code": "~" + "".join(secrets.choice(alphabet)
-                                                       for _ in range(14))})
+        return issue_ticket(w, player, json_body(body))
     if path == "/api/profile/me":
         return answer(200, {"profile": profile_of(player)})
     if path == "/api/lobbies" and method == "POST":
@@ -494,6 +495,50 @@ def hosted_result(w, player, document):
     w["results"].setdefault(event, player["account"]["legacy_id"])
     status, body, _ = answer(200, {"accepted": True, "duplicate": not first})
     return status, body, "hosted result %s %s" % (event, "stored" if first else "repeated")
+
+
+# --- join tickets -------------------------------------------------------
+
+TICKET_SECONDS = 120
+COSMETICS_CAPABILITY = "quarrion-cosmetics-v1"
+
+
+def issue_ticket(w, player, asked):
+    server_id = asked.get("server_id")
+    capabilities = asked.get("client_capabilities", [])
+    if not isinstance(server_id, str) or not server_id or not isinstance(capabilities, list):
+        refuse(400, "bad_request", "A game ticket needs a server_id.")
+    moment = now()
+    for code in [c for c, t in w["tickets"].items() if t["expires"] <= moment]:
+        del w["tickets"][code]
+    alphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789"
+    code = "~" + "".join(secrets.choice(alphabet) for _ in range(14))
+    w["tickets"][code] = {"legacy": player["account"]["legacy_id"], "server_id": server_id,
+                          "cosmetics": COSMETICS_CAPABILITY in capabilities,
+                          "expires": moment + TICKET_SECONDS}
+    return answer(200, {"join_code": code})
+
+
+# A match server presents a join code a player gave it, with its own server
+# id: the code must have been issued for that server and be fresh. The answer
+# names the player and, when the player's client said it shows them, the
+# cosmetics the player has equipped. Neither is a secret in a match.
+def redeem_ticket(w, route, asked):
+    code, server_id = asked.get("join_code"), asked.get("server_id")
+    if not isinstance(code, str) or not isinstance(server_id, str):
+        refuse(400, "bad_request", "A ticket lookup needs a join_code and a server_id.")
+    ticket = next((t for c, t in w["tickets"].items() if secrets.compare_digest(c, code)), None)
+    if (ticket is None or ticket["expires"] <= now() or
+            not secrets.compare_digest(ticket["server_id"], server_id)):
+        refuse(404, "invalid_ticket", "No such join ticket for this server.")
+    player = w["players"][ticket["legacy"]]
+    equipped = collection(route, player)["equipped"] if ticket["cosmetics"] else []
+    status, document, _ = answer(200, {
+        "schema_version": 1,
+        "account": {"legacy_id": player["account"]["legacy_id"],
+                    "nickname": player["account"]["nickname"]},
+        "equipped": [{"slot": slot, "cosmetic_id": item} for slot, item in equipped]})
+    return status, document, "join ticket redeemed for %s" % player["account"]["legacy_id"]
 
 
 # --- social -------------------------------------------------------------

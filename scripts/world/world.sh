@@ -2,7 +2,8 @@
 # Starts the stand-in online world on free loopback ports: the online service
 # (https_server.py with online_service.py), the public match relay
 # (QuarrionStandInRelay) and, when the program is there, one stand-in match
-# with bots (QuarrionStandInServer), which the service lists.
+# with bots (QuarrionStandInServer), which the service lists as one that
+# asks for a join ticket and which redeems its players' tickets there.
 #
 #   world.sh run   FOLDER PROGRAMS [--http] [--steam] -- COMMAND [ARGUMENT...]
 #       runs COMMAND with the world's variables set, its output in
@@ -105,11 +106,30 @@ relay_port="$(wait_for_line "$world/relay.log" ready "$!")" || {
 }
 echo "world: relay on 127.0.0.1, control UDP $relay_port (log: $world/relay.log)"
 
+echo "[]" > "$world/servers.json"
+# The online service. Its standard input is a pipe too.
+service_options=(--servers "$world/servers.json" --relay "$relay_port" "$world/relay.secret")
+if [[ "$scheme" == https ]]; then
+  mkdir -p "$world/tls"
+  service_options+=(--tls "$world/tls")
+fi
+mkfifo "$world/service.control"
+python3 "$here/https_server.py" --lifeline "${service_options[@]}" \
+  "$here/service_routes.json" "$world/service.log" \
+  < "$world/service.control" > "$world/service.out" 2> "$world/service.err" &
+pids+=($!)
+exec 8> "$world/service.control"
+service_port="$(wait_for_line "$world/service.out" ready "$!")" || {
+  echo "world: the online service did not start (see $world/service.err)" >&2
+  exit 1
+}
+origin="$scheme://127.0.0.1:$service_port"
+echo "world: online service at $origin (log: $world/service.log)"
+
 # The stand-in match with bots, when the program exists. Its standard input
 # is a pipe this script holds open: it ends when the script does.
 server="$folder/QuarrionStandInServer"
 [[ -x "$server" ]] || server="$programs/QuarrionStandInServer"
-echo "[]" > "$world/servers.json"
 match=""
 if [[ -x "$server" ]]; then
   match_port="$(free_udp_port)"
@@ -122,6 +142,12 @@ if [[ -x "$server" ]]; then
   [[ -d "$folder/server/maps" ]] && maps="$folder/server/maps"
   maps="${maps//\\/\\\\}"
   maps="${maps//\"/\\\"}"
+  # The service trusts the world's own authority; the match redeems its
+  # players' join tickets there under its listed identifier.
+  ca_file=""
+  [[ "$scheme" == https ]] && ca_file="$world/tls/ca.pem"
+  ca_file="${ca_file//\\/\\\\}"
+  ca_file="${ca_file//\"/\\\"}"
   # The keys the client writes for a match it hosts, and the bot count.
   cat > "$world/match/config.toml" <<EOF
 bots = $bots
@@ -166,8 +192,11 @@ public = false
 require_registration = false
 
 [emberline]
-enabled = false
+enabled = true
 require_identity = false
+api_base = "$origin"
+ca_file = "$ca_file"
+server_id = "zhq://127.0.0.1:$match_port"
 
 [plugins]
 enabled = false
@@ -191,8 +220,8 @@ EOF
   done
   if grep -q '"ready"' "$world/match/host-status.json" 2>/dev/null; then
     match="127.0.0.1:$match_port"
-    printf '[{"ip": "127.0.0.1", "port": %s, "name": "Stand-in match", "map": "%s", "mode_tla": "tdm", "players": %s, "max_players": 16, "region": "europe"}]\n' \
-      "$match_port" "$map" "$bots" > "$world/servers.json"
+    printf '[{"ip": "127.0.0.1", "port": %s, "identifier": "zhq://127.0.0.1:%s", "name": "Stand-in match", "map": "%s", "mode_tla": "tdm", "players": %s, "max_players": 16, "region": "europe", "tags": ["identity=ticket-v1"]}]\n' \
+      "$match_port" "$match_port" "$map" "$bots" > "$world/servers.json"
     echo "world: stand-in match on UDP $match_port with $bots bots (log: $world/match/server.log)"
   else
     echo "world: the stand-in match did not become ready (see $world/match/server.log)" >&2
@@ -200,25 +229,6 @@ EOF
 else
   echo "world: no QuarrionStandInServer, so no match is listed"
 fi
-
-# The online service. Its standard input is a pipe too.
-service_options=(--servers "$world/servers.json" --relay "$relay_port" "$world/relay.secret")
-if [[ "$scheme" == https ]]; then
-  mkdir -p "$world/tls"
-  service_options+=(--tls "$world/tls")
-fi
-mkfifo "$world/service.control"
-python3 "$here/https_server.py" --lifeline "${service_options[@]}" \
-  "$here/service_routes.json" "$world/service.log" \
-  < "$world/service.control" > "$world/service.out" 2> "$world/service.err" &
-pids+=($!)
-exec 8> "$world/service.control"
-service_port="$(wait_for_line "$world/service.out" ready "$!")" || {
-  echo "world: the online service did not start (see $world/service.err)" >&2
-  exit 1
-}
-origin="$scheme://127.0.0.1:$service_port"
-echo "world: online service at $origin (log: $world/service.log)"
 
 export ZHQ_EMBERLINE_API_BASE="$origin"
 export QUARRION_SCORE_SERVICE_ORIGIN="$origin"

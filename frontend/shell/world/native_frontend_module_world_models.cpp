@@ -6,7 +6,10 @@
 #include <numbers>
 #include <string>
 
+#include "frontend/inventory/cosmetic_assets.h"
+#include "frontend/inventory/inventory_catalog.h"
 #include "frontend/presentation/characters/character_flashes.h"
+#include "frontend/presentation/characters/cosmetic_lookups.h"
 #include "frontend/presentation/models/runtime_models.h"
 #include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -50,10 +53,22 @@ public:
     }
     void report(std::string text) override { impl_.status_message = std::move(text); }
 
+    // The player's class in the body skin's palette and parts, with the
+    // head-wear equipped in place of the class's head.
     world::ClassModelLoadResult class_models(const network::RemotePlayerReplica& replica,
                                              world::VxlColor color, const std::string&) override {
-        return world::load_class_models(impl_.config.retail_asset_root, replica.class_id, color,
-                                        detail_, std::nullopt, nullptr, nullptr);
+        const std::filesystem::path& root = impl_.config.retail_asset_root;
+        const InventoryCosmetic* body = impl_.equipped_cosmetic(
+            replica.player_id, cosmetic_slot_key(CosmeticSlotKey::ClassBody, replica.class_id));
+        const InventoryCosmetic* hat = impl_.equipped_cosmetic(
+            replica.player_id, cosmetic_slot_key(CosmeticSlotKey::ClassHat, replica.class_id));
+        const std::shared_ptr<const world::Kv6Model> head =
+            hat ? inventory_verified_model(*hat, root) : nullptr;
+        const world::ClassModelOverrides parts = inventory_character_parts(body, root);
+        return world::load_class_models(
+            root, replica.class_id, color, detail_,
+            body ? std::optional<std::array<std::uint8_t, 3>>(body->palette) : std::nullopt,
+            head.get(), &parts);
     }
     world::DisguiseModelLoadResult disguise_models(world::VxlColor color) override {
         return world::load_disguise_models(impl_.config.retail_asset_root, color, detail_);
@@ -61,10 +76,15 @@ public:
     world::WeaponModelLoadResult weapon_models(const RemoteWeaponModelKey& key,
                                                world::VxlColor weapon_color,
                                                bool team_tint) override {
+        const std::optional<world::WeaponCosmeticFinish> finish =
+            key.weapon_skin.empty()
+                ? std::nullopt
+                : inventory_weapon_finish(find_inventory_cosmetic(key.weapon_skin),
+                                          impl_.config.retail_asset_root, key.tool);
         return world::load_weapon_models(
             impl_.config.retail_asset_root, key.tool, {1.0f, 1.0f, 1.0f},
             team_tint ? std::optional<world::VxlColor>(weapon_color) : std::nullopt, detail_,
-            nullptr, true);
+            finish ? &*finish : nullptr, true);
     }
 
     world::VxlColor team_color(std::uint8_t team) override { return model_team_color(team); }
@@ -174,17 +194,36 @@ void NativeFrontendModule::Impl::advance_remote_motion(double seconds) {
 
 namespace {
 
-RemoteRigInputs remote_rig_inputs(const network::RemotePlayerReplica& replica) {
+// The player's colour and what it shows of its cosmetics: the body and
+// head-wear of its class, and the skin of the tool in its hands.
+RemoteRigInputs remote_rig_inputs(const NativeFrontendModule::Impl& impl,
+                                  const network::RemotePlayerReplica& replica) {
     RemoteRigInputs inputs;
     inputs.character_color = world::retail_character_color(model_team_color(replica.team));
+    const auto id_of = [](const InventoryCosmetic* cosmetic) {
+        return cosmetic ? cosmetic->id : std::string();
+    };
+    const std::uint8_t player = replica.player_id;
+    inputs.cosmetic_key =
+        id_of(impl.equipped_cosmetic(
+            player, cosmetic_slot_key(CosmeticSlotKey::ClassBody, replica.class_id))) +
+        "/" +
+        id_of(impl.equipped_cosmetic(
+            player, cosmetic_slot_key(CosmeticSlotKey::ClassHat, replica.class_id)));
+    inputs.weapon_skin = id_of(impl.equipped_cosmetic(
+        player, cosmetic_slot_key(CosmeticSlotKey::WeaponWorld, replica.tool_id)));
     return inputs;
 }
 
 bool sync_roster_rigs(NativeFrontendModule::Impl& impl, const network::Protocol168Roster& roster) {
     ImplMeshServices services(impl,
                               model_detail_factor(impl.applied_settings.graphics.model_quality));
-    return impl.remote_rigs.sync_roster(roster, remote_rig_inputs, impl.live_match_presented(),
-                                        impl.presented_local_player(), services);
+    return impl.remote_rigs.sync_roster(
+        roster,
+        [&impl](const network::RemotePlayerReplica& replica) {
+            return remote_rig_inputs(impl, replica);
+        },
+        impl.live_match_presented(), impl.presented_local_player(), services);
 }
 
 }  // namespace
@@ -196,7 +235,7 @@ bool NativeFrontendModule::Impl::sync_roster_players() {
 bool NativeFrontendModule::Impl::sync_remote_player_rig(
     const network::RemotePlayerReplica& player) {
     ImplMeshServices services(*this, model_detail_factor(applied_settings.graphics.model_quality));
-    return remote_rigs.sync(player, remote_rig_inputs(player), live_match_presented(),
+    return remote_rigs.sync(player, remote_rig_inputs(*this, player), live_match_presented(),
                             presented_local_player(), services);
 }
 

@@ -14,12 +14,22 @@
 #include <set>
 #include <thread>
 
+#include "apps/stand_in_server/join_tickets.h"
 #include "apps/stand_in_server/stand_in_server.h"
+#include "apps/stand_in_server/wire.h"
+#include "frontend/inventory/inventory_catalog.h"
+#include "frontend/match/kick_vote_rules.h"
+#include "frontend/match/match_overlays.h"
 #include "frontend/screens/ugc/ugc_editor_menu.h"
 #include "frontend/ugc/ugc_project_repository.h"
+#include "network/cosmetic_appearances.h"
 #include "network/discovery/lan_discovery.h"
+#include "network/online/emberline_identity_service.h"
+#include "network/online/inventory_request.h"
+#include "network/online/secret_store.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/connection/session.h"
+#include "network/protocol168/packets/create_player.h"
 #include "network/protocol168/packets/runtime.h"
 #include "network/protocol168/packets/terrain.h"
 #include "network/protocol168/packets/tool_actions.h"
@@ -31,6 +41,7 @@
 #include "platform/hosting/local_server_process.h"
 #include "platform/hosting/local_server_status.h"
 #include "tests/support/process.h"
+#include "tests/support/stand_in_world.h"
 #include "tests/support/temp_dir.h"
 #include "world/map/vxl_map.h"
 
@@ -794,6 +805,351 @@ TEST(StandInServer, SavesAMapCreatorProjectThatTheProjectListFindsAgain) {
     ASSERT_TRUE(client.join()) << client.connection.status().error;
     EXPECT_TRUE(client.bootstrap->map->solid(static_cast<std::uint32_t>(cell[0]),
                                              static_cast<std::uint32_t>(cell[1]), 199));
+}
+
+std::optional<network::DamagePacket> damage_of(const Bytes& packet) {
+    const network::TerrainDecodeResult decoded = network::decode_terrain_packet(packet);
+    if (!decoded.packet) return std::nullopt;
+    if (const auto* damage = std::get_if<network::DamagePacket>(&*decoded.packet)) return *damage;
+    return std::nullopt;
+}
+
+std::optional<network::ToolActionPacket> tool_action_of(const Bytes& packet) {
+    return network::decode_tool_action_packet(packet).packet;
+}
+
+TEST(StandInServer, ExplosivesBlowCratersAndToolActionsReachTheOthers) {
+    StandInBundle bundle;
+    platform::LocalServerProcess server;
+    std::string error;
+    ASSERT_TRUE(server.start(bundle.match(5, 0), error)) << error;
+    ASSERT_TRUE(wait_ready(server)) << log_of(server);
+    TestClient setter(server.port(), "Setter");
+    TestClient watcher(server.port(), "Watcher");
+    ASSERT_TRUE(setter.join()) << setter.connection.status().error << "\n" << log_of(server);
+    ASSERT_TRUE(watcher.join()) << watcher.connection.status().error;
+    const std::uint8_t me = setter.id();
+    ASSERT_TRUE(setter.step(0, rifle));
+    std::optional<network::WorldPlayerWeaponRow> at;
+    ASSERT_TRUE(setter.wait_for([&](const Bytes& p) { return (at = row_of(p, me)).has_value(); }));
+    // A loadout with dynamite, C4 and landmines.
+    ASSERT_TRUE(setter.send(network::encode_packet(
+        network::SetClassLoadoutPacket{me, 1, false, {21, 59, 20, rifle}, {}, {}})));
+    const auto cell = [&](int dx) {
+        return network::Cell16{static_cast<std::int16_t>(at->position[0] + dx),
+                               static_cast<std::int16_t>(at->position[1]), ground_top};
+    };
+
+    // C4 waits for its detonator; dynamite blows on its fuse. Each is one
+    // Damage of its tool's kind at its cell, to everyone.
+    const auto blown = [&](TestClient& client, std::uint8_t kind, network::Cell16 where,
+                           std::chrono::milliseconds limit) {
+        return client
+            .wait_for(
+                [&](const Bytes& p) {
+                    const auto damage = damage_of(p);
+                    return damage && damage->damage_kind == kind && damage->player_id == me &&
+                           std::floor(damage->position[0]) == where[0] &&
+                           std::floor(damage->position[2]) == where[2];
+                },
+                limit)
+            .has_value();
+    };
+    // (both far enough for the setter to live through them)
+    ASSERT_TRUE(setter.send(network::encode_packet(network::PlaceC4Packet{1, cell(-20), 4})));
+    ASSERT_TRUE(setter.send(network::encode_packet(network::PlaceDynamitePacket{1, cell(20), 4})));
+    EXPECT_FALSE(blown(watcher, 41, cell(-20), 1500ms)) << "C4 without its detonator";
+    ASSERT_TRUE(setter.send(network::encode_packet(network::DetonateC4Packet{2})));
+    EXPECT_TRUE(blown(watcher, 41, cell(-20), 5s)) << log_of(server);
+    EXPECT_TRUE(blown(watcher, 16, cell(20), 10s)) << log_of(server);
+    // Each charge was shown as an entity of the setter's until it blew.
+    std::set<std::uint16_t> shown;
+    for (const Bytes& p : watcher.seen)
+        if (const auto made = runtime_record<network::CreateEntityPacket>(p);
+            made && made->owner_id == me && (made->kind == 10 || made->kind == 38))
+            shown.insert(made->entity_id);
+    EXPECT_EQ(shown.size(), 2U);
+    for (const Bytes& p : watcher.seen)
+        if (const auto gone = runtime_record<network::DestroyEntityPacket>(p))
+            shown.erase(gone->entity_id);
+    EXPECT_TRUE(shown.empty()) << "a blown charge's entity stays";
+    // A landmine stays, for everyone who comes later too.
+    ASSERT_TRUE(setter.send(network::encode_packet(network::PlaceLandminePacket{3, me, cell(-2)})));
+    const auto is_mine = [&](const Bytes& p) {
+        const auto made = runtime_record<network::CreateEntityPacket>(p);
+        return made && made->kind == 9 && made->owner_id == me;
+    };
+    EXPECT_TRUE(watcher.wait_for(is_mine));
+
+    // A dropped pickup, the block sucker and a prefab build reach the
+    // others in the setter's name; the build comes back to the builder too,
+    // completed by the server.
+    ASSERT_TRUE(setter.send(network::encode_packet(network::DropPickupPacket{3, 0, 14, {}, {}})));
+    ASSERT_TRUE(setter.send(network::encode_packet(network::BlockSuckerPacket{3, 0, 1, false})));
+    network::BuildPrefabActionPacket prefab;
+    prefab.sequence = 3;
+    prefab.prefab = "bunker";
+    prefab.cell = cell(8);
+    prefab.cell_count = 12;
+    prefab.consumes_blocks = true;
+    ASSERT_TRUE(setter.send(network::encode_packet(prefab)));
+    for (const std::size_t kind : {std::size_t{1}, std::size_t{4}, std::size_t{17}})
+        EXPECT_TRUE(watcher.wait_for([&](const Bytes& p) {
+            const auto action = tool_action_of(p);
+            if (!action || action->index() != kind) return false;
+            return std::visit(
+                [&](const auto& record) {
+                    if constexpr (requires { record.player_id; }) return record.player_id == me;
+                    return false;
+                },
+                *action);
+        })) << "the others get the action of kind "
+            << kind;
+    for (TestClient* client : {&setter, &watcher})
+        EXPECT_TRUE(client->wait_for([](const Bytes& p) { return p.size() == 1 && p[0] == 29; }))
+            << "PrefabComplete";
+
+    // One who joins later gets the map with both craters.
+    TestClient later(server.port(), "Later");
+    ASSERT_TRUE(later.join()) << later.connection.status().error;
+    EXPECT_TRUE(later.wait_for(is_mine));
+    for (const int dx : {-20, 20}) {
+        const network::Cell16 c = cell(dx);
+        EXPECT_FALSE(later.bootstrap->map->solid(static_cast<std::uint32_t>(c[0]),
+                                                 static_cast<std::uint32_t>(c[1]),
+                                                 static_cast<std::uint32_t>(c[2])))
+            << "the crater at " << dx;
+    }
+}
+
+TEST(StandInServer, AKickVoteOfTheOthersDropsTheAccused) {
+    StandInBundle bundle;
+    platform::LocalServerProcess server;
+    std::string error;
+    ASSERT_TRUE(server.start(bundle.match(5, 0), error)) << error;
+    ASSERT_TRUE(wait_ready(server)) << log_of(server);
+    TestClient asker(server.port(), "Asker");
+    TestClient voter(server.port(), "Voter");
+    TestClient accused(server.port(), "Accused");
+    for (TestClient* client : {&asker, &voter, &accused})
+        ASSERT_TRUE(client->join()) << client->connection.status().error << "\n" << log_of(server);
+    const auto vote_of = [](TestClient& client, std::uint8_t kind,
+                            std::chrono::milliseconds limit = 10s) {
+        std::optional<network::GenericVoteMessagePacket> seen;
+        client.wait_for(
+            [&](const Bytes& p) {
+                seen = runtime_record<network::GenericVoteMessagePacket>(p);
+                return seen && seen->vote_kind == kind;
+            },
+            limit);
+        return seen && seen->vote_kind == kind ? seen : std::nullopt;
+    };
+    const auto kick = frontend::encode_initiate_kick(asker.id(), accused.id(),
+                                                     frontend::KickVoteReason::Griefing);
+    ASSERT_TRUE(asker.send(Bytes(kick.begin(), kick.end())));
+
+    // Everyone sees the vote, its texts as the overlay decodes them; all but
+    // the accused may vote, and the asker's yes is counted.
+    std::optional<network::GenericVoteMessagePacket> started;
+    for (TestClient* client : {&asker, &voter, &accused}) {
+        started = vote_of(*client, 0);
+        ASSERT_TRUE(started) << log_of(server);
+        EXPECT_EQ(started->flag_2, client != &accused);
+    }
+    EXPECT_EQ(frontend::GenericVotingModel::decode_retail_literal(started->second_text),
+              "Vote to Kick Accused for Griefing? Vote initiated by Asker");
+    ASSERT_EQ(started->candidates.size(), 2U);
+    EXPECT_EQ(frontend::GenericVotingModel::decode_retail_literal(started->candidates[0].text),
+              "Yes");
+    EXPECT_EQ(started->candidates[0].value, 1);
+
+    // A second yes is the majority: the result, and the accused is gone.
+    ASSERT_TRUE(voter.send(
+        network::encode_generic_vote_cast(started->vote_id, started->candidates[0].text)));
+    const auto result = vote_of(voter, 3);
+    ASSERT_TRUE(result) << log_of(server);
+    EXPECT_EQ(result->first_text, "Accused was kicked");
+    EXPECT_TRUE(wait_until(
+        [&] { return accused.connection.status().state != network::LiveProtocol168State::live; },
+        10s));
+    EXPECT_TRUE(voter.wait_for([&](const Bytes& p) {
+        const auto left = runtime_record<network::PlayerLeftPacket>(p);
+        return left && left->player_id == accused.id();
+    }));
+    // Another vote must wait its minute.
+    ASSERT_TRUE(asker.send(Bytes(kick.begin(), kick.end())));
+    EXPECT_FALSE(vote_of(voter, 0, 2s).has_value());
+}
+
+using Items = std::vector<std::pair<std::string, std::string>>;
+
+TEST(StandInServerCosmetics, TheAppearanceFrameIsWhatTheClientsDecoderReads) {
+    // The most a frame may carry: 64 slots of 32 bytes, items of 80.
+    Items widest;
+    for (int i = 0; i < 64; ++i) {
+        std::string slot = "weapon:" + std::to_string(i) + ":world";
+        slot.resize(32, 'x');
+        widest.emplace_back(slot, std::string(79, 'a') + static_cast<char>('a' + i % 26));
+    }
+    const struct {
+        const char* name;
+        std::uint8_t player;
+        Items items;
+    } cases[] = {
+        {"one skin", 3, {{"weapon:6:world", "harrier-rifle-v2"}}},
+        {"none equipped", 0, {}},
+        {"the widest", 127, widest},
+    };
+    for (const auto& c : cases) {
+        const Bytes frame = stand_in::wire::cosmetic_appearance(c.player, c.items);
+        EXPECT_LE(frame.size(), network::CosmeticAppearances::max_frame_bytes) << c.name;
+        network::CosmeticAppearances appearances;
+        appearances.ingest(frame);
+        const network::CosmeticAppearances::Appearance* seen = appearances.appearance(c.player);
+        ASSERT_NE(seen, nullptr) << c.name;
+        Items sorted = c.items;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(Items(seen->begin(), seen->end()), sorted) << c.name;
+    }
+}
+
+TEST(StandInServerCosmetics, TheServicesAnswerIsReadWithinTheFramesLimits) {
+    const auto answer = [](const std::string& equipped, std::string nickname = "\"ada\"") {
+        return "{\"schema_version\": 1, \"account\": {\"nickname\": " + nickname +
+               "}, \"equipped\": [" + equipped + "]}";
+    };
+    std::string many;
+    for (int i = 0; i < 70; ++i)
+        many += (i ? ", " : "") + std::string("{\"slot\": \"entity:") + std::to_string(100 + i) +
+                "\", \"cosmetic_id\": \"bomb-prop-v2\"}";
+    const struct {
+        const char* name;
+        std::int64_t status;
+        std::string body;
+        bool verified;
+        std::size_t items;
+    } cases[] = {
+        {"a skin and a hat", 200,
+         answer(R"({"slot": "weapon:6:world", "cosmetic_id": "harrier-rifle-v2"},
+                  {"slot": "class:1:hat", "cosmetic_id": "field-engineer-helmet-v1"})"),
+         true, 2},
+        {"entries out of the frame's limits are left out", 200,
+         answer(R"({"slot": "weapon:6:world", "cosmetic_id": "Harrier"},
+                  {"slot": "weapon:6:worldxxxxxxxxxxxxxxxxxxxxx", "cosmetic_id": "a"},
+                  {"slot": "tombstone", "cosmetic_id": 7}, "stray",
+                  {"slot": "tombstone", "cosmetic_id": "granite-tombstone-v2"})"),
+         true, 1},
+        {"at most 64 slots", 200, answer(many), true, 64},
+        {"refused", 404, R"({"error": "invalid_ticket"})", false, 0},
+        {"no name", 200, answer("", "\"\""), false, 0},
+        {"a ticket for a name", 200, answer("", "\"~ABCDEFGHJKLMNP\""), false, 0},
+        {"not JSON", 200, "{\"account\": ", false, 0},
+    };
+    for (const auto& c : cases) {
+        const stand_in::TicketAnswer read = stand_in::read_ticket_answer(c.status, c.body);
+        EXPECT_EQ(read.verified, c.verified) << c.name << ": " << read.error;
+        EXPECT_EQ(read.items.size(), c.items) << c.name;
+        EXPECT_EQ(read.error.empty(), c.verified) << c.name;
+    }
+}
+
+// The listed match of the stand-in online world, on a flat map, with the
+// world's service vouching for its players' join tickets.
+class StandInWorldMatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder.write("server/maps/AncientEgypt.vxl", flat_vxl());
+        world = std::make_unique<testing::StandInWorld>(
+            testing::StandInWorld::Scheme::https, testing::StandInWorld::Steam::off, folder.path());
+        ASSERT_FALSE(world->match().empty()) << world->logs();
+        port = static_cast<std::uint16_t>(
+            std::stoi(world->match().substr(world->match().rfind(':') + 1)));
+    }
+
+    std::unique_ptr<network::EmberlineIdentityService> signed_up(const std::string& name) {
+        network::EmberlineIdentityConfig config = world->identity(folder.make_dir(name));
+        config.secrets = std::make_shared<network::MemorySecretStore>();
+        auto service = std::make_unique<network::EmberlineIdentityService>(std::move(config));
+        const network::EmberlineAuthResult made =
+            service->register_account(name, "lantern-ridge-4711");
+        EXPECT_TRUE(made.account) << made.error << " " << made.message;
+        return service;
+    }
+
+    testing::TempDir folder;
+    std::unique_ptr<testing::StandInWorld> world;
+    std::uint16_t port = 0;
+};
+
+TEST_F(StandInWorldMatch, AJoinTicketNamesThePlayerAndAnnouncesWhatItHasEquipped) {
+    // Ada opens her first crate and equips its award in its first slot.
+    const auto ada = signed_up("ada_frames");
+    const auto collection = [&](network::InventoryRequest request) {
+        const network::InventoryResult result = ada->inventory_request(request, {});
+        EXPECT_TRUE(result.error.empty()) << result.message;
+        return result.body;
+    };
+    const nlohmann::json held = collection({});
+    ASSERT_FALSE(held["crates"]["items"].empty()) << held.dump();
+    network::InventoryRequest open;
+    open.kind = 1;
+    open.target = held["crates"]["items"][0]["id"];
+    open.idempotency_key = "0b7cf2a4-1d2e-4f3a-9b8c-7d6e5f4a3b2c";
+    open.client_nonce = std::string(64, 'a');
+    const std::string award = collection(open)["item"]["id"];
+    const frontend::InventoryCosmetic* cosmetic = frontend::find_inventory_cosmetic(award);
+    ASSERT_TRUE(cosmetic && !cosmetic->slots.empty()) << award;
+    network::InventoryRequest equip;
+    equip.kind = 2;
+    equip.target = cosmetic->slots.front();
+    equip.cosmetic_id = award;
+    equip.expected_inventory_revision =
+        collection({})["progression"]["inventory_revision"].get<std::string>();
+    collection(equip);
+
+    // Her client's ticket for the listed match is her name there; everyone
+    // who is in the match then, she too, is told her cosmetics.
+    const network::EmberlineTicketResult ticket = ada->game_ticket("zhq://" + world->match());
+    ASSERT_EQ(ticket.error, "") << ticket.message;
+    TestClient her(port, ticket.join_code);
+    ASSERT_TRUE(her.join()) << her.connection.status().error << "\n" << world->logs();
+    const auto announced = [&](TestClient& client,
+                               std::uint8_t player) -> std::optional<std::string> {
+        network::CosmeticAppearances appearances;
+        client.wait_for([&](const Bytes& p) {
+            if (p.empty() || p[0] != network::CosmeticAppearances::frame_id) return false;
+            appearances.ingest(p);
+            return appearances.appearance(player) != nullptr;
+        });
+        const auto item =
+            appearances.item(player, network::cosmetic_display_slot(award, equip.target));
+        return item ? std::optional<std::string>(*item) : std::nullopt;
+    };
+    // The handshake ends with the player's own CreatePlayer.
+    const auto named = [](const TestClient& client) {
+        const network::RemotePlayerReplica* me = client.bootstrap->roster.player(client.id());
+        return me ? me->name : std::string();
+    };
+    EXPECT_EQ(announced(her, her.id()), award) << world->logs();
+    EXPECT_EQ(named(her), "ada_frames");
+
+    // One who comes later meets her with them; a ticket the service never
+    // issued (or issued for another match) plays unnamed and unannounced.
+    TestClient later(port, "Watcher");
+    ASSERT_TRUE(later.join()) << later.connection.status().error;
+    const network::RemotePlayerReplica* seen = later.bootstrap->roster.player(her.id());
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->name, "ada_frames");
+    EXPECT_EQ(announced(later, her.id()), award);
+    const auto other = ada->game_ticket("zhq://127.0.0.1:1");
+    for (const std::string& forged : {std::string("~ZZZZZZZZZZZZZZ"), other.join_code}) {
+        TestClient stranger(port, forged);
+        ASSERT_TRUE(stranger.join()) << stranger.connection.status().error;
+        EXPECT_EQ(named(stranger), "Player " + std::to_string(stranger.id()));
+    }
+    const std::string logs = world->logs();
+    for (const std::string& secret : {ticket.join_code, other.join_code})
+        EXPECT_EQ(logs.find(secret), std::string::npos) << "a join ticket reached a log";
 }
 
 }  // namespace

@@ -239,5 +239,38 @@ TEST(LiveRigs, APlayerWithoutArtIsReportedOnceAndHoldsUpNeitherTheMatchNorTheOth
     EXPECT_EQ(run.draws_of(second_id), 0U);
 }
 
+TEST(LiveRigs, AnOtherPlayersAnnouncedCosmeticsDressItsRig) {
+    PlayingMatch match;
+    ASSERT_TRUE(match.playing) << match.status();
+    LiveRun& run = *match.run;
+    NativeFrontendModule::Impl& impl = run.impl();
+    match.server.push(streamed_updates(100, 3, {other_row}));
+    ASSERT_TRUE(run.tick_until([&] { return run.last_loop_of(other_id) == 102; }));
+    ASSERT_TRUE(impl.remote_rigs.rig(other_id)) << impl.status_message;
+    EXPECT_EQ(impl.remote_rigs.rig(other_id)->cosmetic_key, "/");
+
+    // The other player (class 2, the shotgun in hand) shows a body skin of
+    // its class and a skin of the shotgun; the held tool's skin of another
+    // weapon is not shown.
+    const std::string text =
+        R"({"player_id": 3, "items": {"class:2:body": "pilot-class-2-v2", )"
+        R"("weapon:9:world": "sable-shotgun-v2", "weapon:6:world": "harrier-rifle-v2"}})";
+    std::vector<std::uint8_t> frame{240, 'Q', 'V', 'C', '1'};
+    frame.insert(frame.end(), text.begin(), text.end());
+    std::vector<ServerStep> steps{ServerStep::send(frame)};
+    for (ServerStep& step : streamed_updates(103, 6, {other_row}))
+        steps.push_back(std::move(step));
+    match.server.push(std::move(steps));
+    ASSERT_TRUE(run.tick_until([&] {
+        const RemotePlayerRenderRig* rig = impl.remote_rigs.rig(other_id);
+        return rig && rig->cosmetic_key != "/" && !rig->weapon_skin.empty();
+    })) << impl.status_message;
+    const RemotePlayerRenderRig& dressed = *impl.remote_rigs.rig(other_id);
+    EXPECT_EQ(dressed.cosmetic_key, "pilot-class-2-v2/");
+    EXPECT_EQ(dressed.weapon_skin, "sable-shotgun-v2");
+    ASSERT_TRUE(run.tick());
+    EXPECT_GE(run.draws_of(other_id), 4U) << "body, head and legs";
+}
+
 }  // namespace
 }  // namespace quarrion::frontend
