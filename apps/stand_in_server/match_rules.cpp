@@ -331,12 +331,14 @@ void StandInServer::State::hurt(Player& victim, Player& attacker, int amount, wo
     victim.alive = false;
     victim.respawn_at = clock + respawn_seconds;
     ++victim.deaths;
+    victim.streak = 0;
+    if (&victim != &attacker) ++attacker.streak;
     const std::uint8_t victim_id = player_id(*this, victim);
     const std::uint8_t killer_id = player_id(*this, attacker);
     log_line(&victim == &attacker ? victim.name + " died"
                                   : victim.name + " was killed by " + attacker.name);
-    broadcast(
-        wire::kill_action(victim_id, killer_id, 0, static_cast<std::uint8_t>(respawn_seconds)));
+    broadcast(wire::kill_action(victim_id, killer_id, 0, static_cast<std::uint8_t>(respawn_seconds),
+                                static_cast<std::uint8_t>(std::min(attacker.streak, 255))));
     if (&victim != &attacker) {
         ++attacker.kills;
         broadcast(wire::set_score(1, 0, killer_id, attacker.kills));
@@ -449,7 +451,7 @@ void StandInServer::State::restart_match() {
     }
     for (Player& player : players) {
         if (!player.used) continue;
-        player.kills = player.deaths = 0;
+        player.kills = player.deaths = player.streak = 0;
         if (player.bot) {
             spawn(player);
             continue;
