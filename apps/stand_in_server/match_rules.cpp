@@ -66,7 +66,10 @@ bool StandInServer::State::load_map(std::string& error) {
         if (config.map.ends_with(".vxl")) file = folder / config.map;
         std::optional<Bytes> bytes = read_file(file);
         if (!bytes) {
-            error = "cannot read the map file " + std::filesystem::absolute(file).string();
+            // The map's name first: the client shows this line to the
+            // player where only its start may fit.
+            error = "the map " + config.map + " cannot be read from " +
+                    std::filesystem::absolute(file).string();
             return false;
         }
         world::VxlLoadResult result = world::VxlMap::load(*bytes);

@@ -655,7 +655,7 @@ TEST(StandInServer, RefusesABadConfigurationWithItsExitStatus) {
          port + "[game]\ndefault_map = \"Nowhere\"\n",
          {},
          1,
-         "cannot read the map file"},
+         "the map Nowhere cannot be read from "},
         {"unknown argument", "", {"--frobnicate"}, 2, "unknown or incomplete argument"},
         {"bots out of range", "", {"--bots", "40"}, 2, "--bots takes a count"},
     };
