@@ -1,8 +1,8 @@
 // Whole matches played through the real client under Xvfb on the fixture
 // tree, its server the stand-in program laid in the bundle folder: a local
-// match in which the player shoots a bot dead, and the map creator whose
-// blocks outlive the client. Each step's screen is read back and checked
-// where the client draws what it must show.
+// match in which the player shoots a bot dead, seen in the kill feed, on the
+// HUD's head count and on the scoreboard. Each step's screen is read back and
+// checked where the client draws what it must show.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,7 +31,8 @@ using namespace std::chrono_literals;
 using namespace walk;
 using MatchWalk = ClientWalk;
 
-// The newest file of this name in the hosted servers' session folders.
+// The file of this name in the hosted server's session folder (the first
+// found, should there be more).
 std::string session_file(const fs::path& program, const std::string& name) {
     std::error_code error;
     for (const fs::directory_entry& entry :
