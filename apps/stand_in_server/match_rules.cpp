@@ -66,7 +66,10 @@ bool StandInServer::State::load_map(std::string& error) {
         if (config.map.ends_with(".vxl")) file = folder / config.map;
         std::optional<Bytes> bytes = read_file(file);
         if (!bytes) {
-            error = "cannot read the map file " + std::filesystem::absolute(file).string();
+            // The map's name first: the client shows this line to the
+            // player where only its start may fit.
+            error = "the map " + config.map + " cannot be read from " +
+                    std::filesystem::absolute(file).string();
             return false;
         }
         world::VxlLoadResult result = world::VxlMap::load(*bytes);
@@ -335,12 +338,14 @@ void StandInServer::State::hurt(Player& victim, Player& attacker, int amount, wo
     victim.alive = false;
     victim.respawn_at = clock + respawn_seconds;
     ++victim.deaths;
+    victim.streak = 0;
+    if (&victim != &attacker) ++attacker.streak;
     const std::uint8_t victim_id = player_id(*this, victim);
     const std::uint8_t killer_id = player_id(*this, attacker);
     log_line(&victim == &attacker ? victim.name + " died"
                                   : victim.name + " was killed by " + attacker.name);
-    broadcast(
-        wire::kill_action(victim_id, killer_id, 0, static_cast<std::uint8_t>(respawn_seconds)));
+    broadcast(wire::kill_action(victim_id, killer_id, 0, static_cast<std::uint8_t>(respawn_seconds),
+                                static_cast<std::uint8_t>(std::min(attacker.streak, 255))));
     if (&victim != &attacker) {
         ++attacker.kills;
         broadcast(wire::set_score(1, 0, killer_id, attacker.kills));
@@ -461,7 +466,7 @@ void StandInServer::State::restart_match() {
     }
     for (Player& player : players) {
         if (!player.used) continue;
-        player.kills = player.deaths = 0;
+        player.kills = player.deaths = player.streak = 0;
         if (player.bot) {
             spawn(player);
             continue;

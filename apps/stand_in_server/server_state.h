@@ -83,6 +83,7 @@ struct Player {
     std::uint32_t color = 0x6E6E6E;  // build colour, 0xRRGGBB
     std::int32_t kills = 0;
     std::int32_t deaths = 0;
+    std::int32_t streak = 0;  // kills since the last death
     bool host = false;
     bool admin = false;
     // Abuse bookkeeping: packets in the current second, malformed ones.

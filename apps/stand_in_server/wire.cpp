@@ -318,8 +318,8 @@ Bytes generic_vote(std::uint8_t vote_id, std::uint8_t kind,
 }
 
 Bytes kill_action(std::uint8_t victim, std::uint8_t killer, std::uint8_t kind,
-                  std::uint8_t respawn_seconds) {
-    return {46, victim, killer, kind, respawn_seconds, 0, 0, 1};
+                  std::uint8_t respawn_seconds, std::uint8_t killer_streak) {
+    return {46, victim, killer, kind, respawn_seconds, killer_streak, 0, 0};
 }
 
 Bytes chat_message(std::uint8_t player_id, std::uint8_t type, const std::string& message) {

@@ -156,8 +156,10 @@ Bytes block_line(std::uint32_t sequence, std::uint8_t player_id, std::array<std:
 Bytes damage(std::uint8_t player_id, std::uint8_t kind, std::uint8_t quarters, std::uint8_t face,
              bool collapse, std::uint8_t seed, std::array<float, 3> position,
              std::uint16_t entity = 0xFFFF);
+// KillAction(46): the killer's kill streak beside the respawn time, and no
+// domination or revenge between the two (the stand-in keeps none).
 Bytes kill_action(std::uint8_t victim, std::uint8_t killer, std::uint8_t kind,
-                  std::uint8_t respawn_seconds = 5);
+                  std::uint8_t respawn_seconds = 5, std::uint8_t killer_streak = 0);
 Bytes chat_message(std::uint8_t player_id, std::uint8_t type, const std::string& message);
 Bytes player_left(std::uint8_t player_id);
 // SetScore(85): scope 0 a team, 1 a player.

@@ -20,6 +20,7 @@
 
 #include "core/diagnostic.h"
 #include "core/environment_lock.h"
+#include "core/utf8.h"
 #include "frontend/match/live_match_rules.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/discovery/lan_discovery.h"
@@ -68,6 +69,57 @@ std::string log_tail(const std::filesystem::path& path) {
         if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F) c = ' ';
     }
     return text;
+}
+
+// The room's secrets blanked wherever a server's output repeats them.
+void hide_room_secrets(std::string& text, const platform::LocalServerLaunchConfig& launch) {
+    constexpr std::string_view hidden = "[secret]";
+    for (const std::string* secret : {&launch.admin_password, &launch.creator_token}) {
+        if (secret->empty()) continue;
+        for (std::size_t at = text.find(*secret); at != std::string::npos;
+             at = text.find(*secret, at + hidden.size()))
+            text.replace(at, secret->size(), hidden);
+    }
+}
+
+// The last line of a log with words on it, trimmed, without the time stamp
+// it may open with ("2026-12-18T07:22:50Z ...").
+std::string_view last_logged_words(std::string_view log) {
+    constexpr std::string_view blank = " \t\r\n";
+    const auto trimmed = [&](std::string_view text) {
+        text.remove_prefix(std::min(text.find_first_not_of(blank), text.size()));
+        return text.substr(0, text.find_last_not_of(blank) + 1);
+    };
+    std::string_view line;
+    while (line.empty() && !log.empty()) {
+        const std::size_t start = log.find_last_of("\r\n");
+        const std::size_t cut = start == std::string_view::npos ? 0 : start;
+        line = trimmed(log.substr(start == std::string_view::npos ? 0 : start + 1));
+        log = log.substr(0, cut);
+    }
+    const std::string_view first = line.substr(0, line.find(' '));
+    if (first.size() < line.size() && !first.empty() && first[0] >= '0' && first[0] <= '9' &&
+        first.find_first_not_of("0123456789-:.TZ+") == std::string_view::npos)
+        line = trimmed(line.substr(first.size()));
+    return line;
+}
+
+// The status line of a failed host start: its sentence and, when the
+// server's log came with it (on the lines after the first), the log's last
+// words, where a server says what stopped it (a map it cannot read, say).
+std::string host_start_failure_status(std::string_view message) {
+    const std::size_t end = message.find_first_of("\r\n");
+    std::string_view sentence = message.substr(0, end);
+    const std::string_view said =
+        end == std::string_view::npos ? std::string_view{} : last_logged_words(message.substr(end));
+    if (said.empty()) return core::utf8_code_point_prefix(sentence, status_line_max);
+    // What the server said takes the place of the advice to read its log;
+    // it goes early in the line, where a one-line status box still shows it.
+    if (const std::size_t stop = sentence.find(". "); stop != std::string_view::npos)
+        sentence = sentence.substr(0, stop);
+    if (sentence.ends_with('.')) sentence.remove_suffix(1);
+    return core::utf8_code_point_prefix(std::string(sentence) + ": " + std::string(said),
+                                        status_line_max);
 }
 
 void wipe(std::string& secret) {
@@ -433,7 +485,8 @@ NativeFrontendModule::Impl::LocalHostOutcome NativeFrontendModule::Impl::run_loc
             }
         }
         if (!outcome.error.empty()) {
-            const std::string tail = log_tail(outcome.server->log_path());
+            std::string tail = log_tail(outcome.server->log_path());
+            hide_room_secrets(tail, launch);
             if (!tail.empty()) outcome.error += "\n" + tail;
             give_up();
             return outcome;
@@ -531,8 +584,7 @@ void NativeFrontendModule::Impl::pump_local_match_start() {
 void NativeFrontendModule::Impl::show_host_start_failure(const std::string& message) {
     fail_match_loading(live_match_messages::connection_failed_key);
     log_hosting(message);
-    const std::size_t end = message.find_first_of("\r\n");
-    status_message = message.substr(0, std::min(end, status_line_max));
+    status_message = host_start_failure_status(message);
     navigation.leave_match_instant();
 }
 

@@ -227,7 +227,9 @@ void NativeFrontendModule::Impl::feed_hud_state() {
         const auto team_score = [&](std::size_t i) {
             GameHudTeamScore score;
             score.team = i == 0 ? hud_layout::Team::blue : hud_layout::Team::green;
-            score.score = state.team_values[i];
+            // The teams' scores as SetScore keeps them, as the scoreboard
+            // shows them; the state's team values are the head counts'.
+            score.score = live_match.team_scores[i];
             score.color = ui::ColorRgba8{state.team_colors[i][0], state.team_colors[i][1],
                                          state.team_colors[i][2], 255};
             return score;

@@ -416,7 +416,13 @@ TEST(StandInServer, BuildsChatsAndJudgesAKillOfABot) {
     };
     const std::optional<Bytes> kill = kill_bot();
     ASSERT_TRUE(kill) << log_of(server);
-    EXPECT_EQ(runtime_record<network::KillActionPacket>(*kill)->killer_id, client.id());
+    const auto first = runtime_record<network::KillActionPacket>(*kill);
+    EXPECT_EQ(first->killer_id, client.id());
+    // The killer's streak in its place, and no revenge or domination between
+    // two players who never met before.
+    EXPECT_EQ(first->fifth_value, 1);
+    EXPECT_FALSE(first->first_relationship);
+    EXPECT_FALSE(first->second_relationship);
     // The scoreboard moves: the player's score and the team's.
     EXPECT_TRUE(client.wait_for([&](const Bytes& p) {
         const auto score = runtime_record<network::SetScorePacket>(p);
@@ -426,8 +432,12 @@ TEST(StandInServer, BuildsChatsAndJudgesAKillOfABot) {
         const auto score = runtime_record<network::SetScorePacket>(p);
         return score && score->scope == 0 && score->target == 2 && score->score == 1;
     }));
-    // The bot respawns after its respawn time; the next kill ends the match.
-    ASSERT_TRUE(kill_bot()) << log_of(server);
+    // The bot respawns after its respawn time; the next kill, the player's
+    // second in a row, ends the match.
+    const std::optional<Bytes> again = kill_bot();
+    ASSERT_TRUE(again) << log_of(server);
+    EXPECT_EQ(runtime_record<network::KillActionPacket>(*again)->fifth_value, 2);
+    EXPECT_FALSE(runtime_record<network::KillActionPacket>(*again)->second_relationship);
     EXPECT_TRUE(client.wait_for(
         [&](const Bytes& p) { return runtime_record<network::MapEndedPacket>(p).has_value(); }));
 }
@@ -656,7 +666,7 @@ TEST(StandInServer, RefusesABadConfigurationWithItsExitStatus) {
          port + "[game]\ndefault_map = \"Nowhere\"\n",
          {},
          1,
-         "cannot read the map file"},
+         "the map Nowhere cannot be read from "},
         {"unknown argument", "", {"--frobnicate"}, 2, "unknown or incomplete argument"},
         {"bots out of range", "", {"--bots", "40"}, 2, "--bots takes a count"},
     };

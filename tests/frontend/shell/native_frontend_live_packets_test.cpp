@@ -210,6 +210,20 @@ TEST(LivePackets, ScoresOfALockedTeamAndUnknownProgressBarsChangeNothing) {
     EXPECT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
 }
 
+TEST(LivePackets, TheHudsTeamScoresFollowTheTeamScoresTheServerSets) {
+    // The state's team values are not scores: the HUD and the scoreboard
+    // both count what SetScore says.
+    LiveFrontend f;
+    f.with_session();
+    f.impl.live_match.state_info.team_values = {40, 50};
+    f.feed(wire::set_score(0, 0, 2, 3));
+    f.feed(wire::set_score(0, 0, 3, 1));
+    f.impl.feed_hud_state();
+    EXPECT_EQ(f.impl.hud.first_team_score.score, 3);
+    EXPECT_EQ(f.impl.hud.second_team_score.score, 1);
+    EXPECT_EQ(f.impl.team_roster_state(false).team2_score, 1);
+}
+
 TEST(LivePackets, ServerEntitiesOfTheIgnoredKindAreNeverCreated) {
     LiveFrontend f;
     f.with_session();

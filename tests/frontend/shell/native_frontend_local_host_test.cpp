@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "apps/stand_in_relay/stand_in_relay.h"
+#include "frontend/localization/english_text.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/online/secret_store.h"
@@ -246,8 +247,9 @@ TEST(LocalHost, AServerThatDiesWhileStartingFailsTheStartWithItsLogsLastWords) {
     const bool finished = client.tick_until([&] { return !impl.local_server_launching; });
     const std::string hosting_log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(finished);
-    EXPECT_EQ(impl.status_message, "The local Quarrion server exited during startup")
-        << "the status shows the first line";
+    EXPECT_EQ(impl.status_message,
+              "The local Quarrion server exited during startup: no maps folder")
+        << "the status shows the sentence and the log's last words";
     // Each line of the message is a stamped line of its own, in order.
     const std::size_t first =
         hosting_log.find("[hosting] The local Quarrion server exited during startup\n");
@@ -292,6 +294,54 @@ TEST(LocalHost, TheCreateMatchScreensLocalMatchHostsTheValidatedConfigurationInI
     for (const std::string_view line : {"default_mode = \"ctf\"", "default_map = \"Atlantis\"",
                                         "match_length_minutes = 30", "max_players = 12"})
         EXPECT_NE(seen.find(line), std::string::npos) << line << " in\n" << seen;
+    impl.local_host_cleanup.wait_idle();
+}
+
+TEST(LocalHost, ALocalMatchOnAMapTheBundleLacksNamesTheMapOnTheCreateMatchStatusLine) {
+    // The stand-in server program in a bundle whose maps folder is empty.
+    HostingClient client("exit 3\n");
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    const fs::path bundle = client.folder / "bundle";
+    fs::remove(bundle / "Quarrion");
+    fs::create_symlink(quarrion::testing::bin_dir() / "QuarrionStandInServer", bundle / "Quarrion");
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
+    impl.open_create_match();
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
+    CreateMatchMenuModel& menu = impl.create_match_menu;
+    const CreateMatchMenuPresentation view = menu.presentation();
+    const auto local =
+        std::ranges::find(view.buttons, "START_LOCAL", &CreateMatchButtonPresentation::key);
+    ASSERT_NE(local, view.buttons.end());
+    const ui::Point centre{local->rect.x + local->rect.width / 2,
+                           local->rect.y + local->rect.height / 2};
+    ::testing::internal::CaptureStderr();
+    menu.pointer_press(centre);
+    menu.pointer_release(centre);
+    impl.consume_create_match_effects(std::nullopt);
+    const bool finished = client.tick_until([&] { return !impl.local_server_launching; });
+    const std::string hosting_log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(finished) << hosting_log;
+    const std::size_t named = hosting_log.find(" map=");
+    ASSERT_NE(named, std::string::npos) << hosting_log;
+    const std::string map =
+        hosting_log.substr(named + 5, hosting_log.find('\n', named) - named - 5);
+
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
+    // Whichever the client saw first, the exit or the failed status, the
+    // server's own words follow its sentence, the map's name at their start.
+    const std::string said = ": Quarrion: the map " + map + " cannot be read from ";
+    const std::string& status = impl.status_message;
+    EXPECT_TRUE(status.starts_with("The local Quarrion server exited during startup" + said) ||
+                status.starts_with("The local server could not finish starting" + said))
+        << status;
+    EXPECT_NE(status.find(map + ".vxl"), std::string::npos) << status;
+    const ui::DrawList screen =
+        impl.build_screen_draw_list(FrontendScreen::CreateMatch, {800, 600});
+    EXPECT_TRUE(std::ranges::any_of(screen.commands(), [&](const ui::DrawCommand& command) {
+        const auto* text = std::get_if<ui::TextDrawCommand>(&command);
+        return text && text->text == literal_text(status);
+    })) << "the create-match screen shows it on its status line";
     impl.local_host_cleanup.wait_idle();
 }
 

@@ -210,6 +210,20 @@ TEST(UgcEditor, TheLoadingScreenShowsTheSessionsOwnProjectAndNeverASameTitledOne
     impl.local_host_cleanup.wait_idle();
 }
 
+// The texts the editor lobby draws inside its status box.
+std::vector<ui::TextDrawCommand> lobby_status_line(NativeFrontendModule::Impl& impl) {
+    std::vector<ui::TextDrawCommand> found;
+    const ui::DrawRect area = ugc_editor_lobby_classic_layout().status;
+    const ui::DrawList drawn = impl.ugc_editor_lobby_draw_list({800, 600});
+    for (const ui::DrawCommand& command : drawn.commands())
+        if (const auto* text = std::get_if<ui::TextDrawCommand>(&command);
+            text && text->rect.x >= area.x && text->rect.y >= area.y &&
+            text->rect.x + text->rect.width <= area.x + area.width &&
+            text->rect.y + text->rect.height <= area.y + area.height)
+            found.push_back(*text);
+    return found;
+}
+
 TEST(UgcEditor, ARefusedStartSaysWhyOnTheLobbysStatusLine) {
     EditorClient client("exit 3\n");
     ASSERT_TRUE(client.started) << client.frontend->last_error();
@@ -219,18 +233,7 @@ TEST(UgcEditor, ARefusedStartSaysWhyOnTheLobbysStatusLine) {
     const quarrion::testing::ScopedEnv no_server("ZHQ_QUARRION_SERVER", nullptr);
     open_new_editor_lobby(client);
     UgcEditorLobbyModel& lobby = impl.ugc_editor_lobby;
-    const auto status_line = [&] {
-        std::vector<ui::TextDrawCommand> found;
-        const ui::DrawRect area = ugc_editor_lobby_classic_layout().status;
-        const ui::DrawList drawn = impl.ugc_editor_lobby_draw_list({800, 600});
-        for (const ui::DrawCommand& command : drawn.commands())
-            if (const auto* text = std::get_if<ui::TextDrawCommand>(&command);
-                text && text->rect.x >= area.x && text->rect.y >= area.y &&
-                text->rect.x + text->rect.width <= area.x + area.width &&
-                text->rect.y + text->rect.height <= area.y + area.height)
-                found.push_back(*text);
-        return found;
-    };
+    const auto status_line = [&] { return lobby_status_line(impl); };
     impl.status_message.clear();
     EXPECT_TRUE(status_line().empty()) << "no status, no box";
 
@@ -244,6 +247,41 @@ TEST(UgcEditor, ARefusedStartSaysWhyOnTheLobbysStatusLine) {
     const std::vector<ui::TextDrawCommand> shown = status_line();
     ASSERT_EQ(shown.size(), 1U);
     EXPECT_EQ(shown[0].text, literal_text(refusal)) << "shown as written, not looked up";
+}
+
+TEST(UgcEditor, AnEditorServerThatCannotReadItsMapNamesItOnTheLobbysStatusLine) {
+    // The map creator reads its template map as a server does, from the
+    // bundle's maps folder, which lacks it; it says so with a time stamp
+    // and stops.
+    EditorClient client(
+        "map=$(sed -n 's/^default_map = \"\\(.*\\)\"$/\\1/p' seen.toml)\n"
+        "echo \"loading the map $map\"\n"
+        "echo \"2026-12-18T07:22:50Z QuarrionMapCreator: the map $map cannot be read from "
+        "maps/$map.vxl\"\n"
+        "echo\n"
+        "exit 1\n");
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    open_new_editor_lobby(client);
+    UgcEditorLobbyModel& lobby = impl.ugc_editor_lobby;
+    const std::string map = lobby.configuration().map_name;
+    ASSERT_FALSE(map.empty());
+    impl.consume_ugc_editor_lobby_intent(lobby.activate(lobby.controls()[2]));
+    ::testing::internal::CaptureStderr();
+    const bool finished = client.tick_until([&] { return !impl.local_server_launching; });
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(finished);
+    ASSERT_TRUE(client.tick_until([&] { return impl.navigation.shell().accepts_input(); }));
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::UgcEditorLobby);
+    const std::string status =
+        "The local Quarrion server exited during startup: "
+        "QuarrionMapCreator: the map " +
+        map + " cannot be read from maps/" + map + ".vxl";
+    EXPECT_EQ(impl.status_message, status);
+    const std::vector<ui::TextDrawCommand> shown = lobby_status_line(impl);
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown[0].text, literal_text(status));
+    impl.local_host_cleanup.wait_idle();
 }
 
 TEST(UgcEditor, TheStartRefusesAnUnknownBaseplateAndRenamesAStemTakenInAnyCase) {

@@ -1,0 +1,280 @@
+// Whole matches played through the real client under Xvfb on the fixture
+// tree, its server the stand-in program laid in the bundle folder: a local
+// match in which the player shoots a bot dead, seen in the kill feed, on the
+// HUD's head count and on the scoreboard. Each step's screen is read back and
+// checked where the client draws what it must show.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontend/hud/game_hud.h"
+#include "frontend/hud/game_hud_presentation.h"
+#include "frontend/localization/english_text.h"
+#include "frontend/screens/match_menus/team_presentations.h"
+#include "frontend/screens/match_menus/team_state.h"
+#include "tests/apps/client_walk.h"
+
+namespace quarrion {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace walk;
+using MatchWalk = ClientWalk;
+
+// The file of this name in the hosted server's session folder (the first
+// found, should there be more).
+std::string session_file(const fs::path& program, const std::string& name) {
+    std::error_code error;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(program / "local-server-sessions", error)) {
+        std::ifstream in(entry.path() / name, std::ios::binary);
+        if (!in) continue;
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    return {};
+}
+
+// Whether a pixel is of this colour, each channel within 40.
+bool like(const testing::ScreenPicture& picture, std::int32_t x, std::int32_t y,
+          ui::ColorRgba8 color) {
+    const auto [red, green, blue] = picture.at(x, y);
+    return std::abs(red - color.r) <= 40 && std::abs(green - color.g) <= 40 &&
+           std::abs(blue - color.b) <= 40;
+}
+
+// Pixels of this colour in a rectangle.
+int pixels_like(const testing::ScreenPicture& picture, ui::DrawRect r, ui::ColorRgba8 color) {
+    int count = 0;
+    for (auto y = static_cast<std::int32_t>(r.y); y < static_cast<std::int32_t>(r.y + r.height);
+         ++y)
+        for (auto x = static_cast<std::int32_t>(r.x); x < static_cast<std::int32_t>(r.x + r.width);
+             ++x)
+            count += like(picture, x, y, color);
+    return count;
+}
+
+// Pixels of a rectangle at least half covered by `color` over the colour
+// the rectangle shows most, its background: small type, whose strokes are
+// mostly blended into the row, still reaches a few of them a letter.
+int half_inked(const testing::ScreenPicture& picture, ui::DrawRect r, ui::ColorRgba8 color) {
+    const auto x0 = static_cast<std::int32_t>(r.x);
+    const auto y0 = static_cast<std::int32_t>(r.y);
+    const auto x1 = static_cast<std::int32_t>(r.x + r.width);
+    const auto y1 = static_cast<std::int32_t>(r.y + r.height);
+    std::map<std::array<std::uint8_t, 3>, int> seen;
+    for (std::int32_t y = y0; y < y1; ++y)
+        for (std::int32_t x = x0; x < x1; ++x)
+            ++seen[picture.at(x, y)];
+    if (seen.empty()) return 0;
+    const auto background =
+        std::ranges::max_element(seen, {}, [](const auto& entry) { return entry.second; })->first;
+    const double span[3] = {double(color.r) - background[0], double(color.g) - background[1],
+                            double(color.b) - background[2]};
+    const double reach = span[0] * span[0] + span[1] * span[1] + span[2] * span[2];
+    if (reach < 900.0) return 0;  // the text's colour is the background's
+    int count = 0;
+    for (std::int32_t y = y0; y < y1; ++y)
+        for (std::int32_t x = x0; x < x1; ++x) {
+            const auto pixel = picture.at(x, y);
+            double along = 0.0;
+            double off = 0.0;
+            for (int c = 0; c < 3; ++c)
+                along += (double(pixel[c]) - background[c]) * span[c];
+            along /= reach;
+            for (int c = 0; c < 3; ++c) {
+                const double d = double(pixel[c]) - background[c] - along * span[c];
+                off += d * d;
+            }
+            // A blend of the two, not another colour that happens to lie
+            // that way.
+            count += along >= 0.5 && off <= reach / 16.0;
+        }
+    return count;
+}
+
+// The box of a text drawn on its baseline: `size` pixels above it, a few
+// below.
+ui::DrawRect baseline_box(const ui::TextDrawCommand& text, double size) {
+    return {text.rect.x, text.rect.y - size, text.rect.width, size + 3.0};
+}
+
+// The stand-in server's team colours, as its state packet sends them.
+constexpr std::array<std::uint8_t, 3> stand_in_blue{40, 90, 230};
+constexpr std::array<std::uint8_t, 3> stand_in_green{60, 200, 60};
+
+// The scoreboard as the client lays it out with the player alone on Green
+// against the bots: the "Score" heading over the player's column, the
+// player's name and the score beside it.
+std::vector<ui::TextDrawCommand> scoreboard_row(const std::string& player, std::int32_t score,
+                                                const std::vector<std::string>& bots) {
+    frontend::ChangeTeamServerState state;
+    state.team1_color = stand_in_blue;
+    state.team2_color = stand_in_green;
+    state.team2_players.push_back({.name = player, .score = score, .player_id = 0});
+    std::uint8_t id = 31;
+    for (const std::string& bot : bots)
+        state.team1_players.push_back({.name = bot, .player_id = id--});
+    state.team2_score = score;
+    state.local_team = 3;
+    const ui::DrawList list = frontend::ScoreboardPresentation{}.build(
+        state, "TDM", {window_width, window_height}, {}, 0);
+    std::vector<ui::TextDrawCommand> headings;
+    std::optional<ui::TextDrawCommand> name;
+    std::optional<ui::TextDrawCommand> points;
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* t = std::get_if<ui::TextDrawCommand>(&command)) {
+            if (t->text == "Score") headings.push_back(*t);
+            if (t->text == frontend::literal_text(player)) name = *t;
+            if (name && !points && t->rect.y == name->rect.y && t->text == std::to_string(score))
+                points = *t;
+        }
+    if (!name || !points || headings.empty()) return {};
+    const auto above = std::ranges::min_element(headings, {}, [&](const ui::TextDrawCommand& t) {
+        return std::abs(t.rect.x - points->rect.x);
+    });
+    return {*above, *name, *points};
+}
+
+// Green's number on the HUD's head-count bar, where the HUD draws it.
+std::optional<ui::TextDrawCommand> green_head_count() {
+    const auto colour = [](const std::array<std::uint8_t, 3>& c) {
+        return ui::ColorRgba8{c[0], c[1], c[2], 255};
+    };
+    frontend::GameHudModel hud;
+    hud.set_team_scores(
+        {.team = frontend::hud_layout::Team::blue, .color = colour(stand_in_blue)},
+        {.team = frontend::hud_layout::Team::green, .score = 7, .color = colour(stand_in_green)},
+        true);
+    frontend::GameHudPresentationContext context;
+    context.extent = {window_width, window_height};
+    const ui::DrawList list = frontend::GameHudPresentation{}.build(hud, context);
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* t = std::get_if<ui::TextDrawCommand>(&command);
+            t && t->text == frontend::literal_text("7"))
+            return *t;
+    return std::nullopt;
+}
+
+// Pixels of a rectangle that are of this colour in one picture and not in
+// the other: where a drawn number changed.
+int changed_ink(const testing::ScreenPicture& a, const testing::ScreenPicture& b, ui::DrawRect r,
+                ui::ColorRgba8 color) {
+    int count = 0;
+    for (auto y = static_cast<std::int32_t>(r.y); y < static_cast<std::int32_t>(r.y + r.height);
+         ++y)
+        for (auto x = static_cast<std::int32_t>(r.x); x < static_cast<std::int32_t>(r.x + r.width);
+             ++x)
+            count += like(a, x, y, color) != like(b, x, y, color);
+    return count;
+}
+
+// The client's screens and hosting steps from its standard error.
+std::string steps_of(const std::string& err) {
+    std::istringstream lines(err);
+    std::string steps;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("[nav] ") != std::string::npos ||
+            line.find("[hosting] ") != std::string::npos)
+            steps += line + "\n";
+    return steps;
+}
+
+TEST_F(MatchWalk, ALocalMatchCountsABotShotDeadByThePlayer) {
+    // Into the match, then the fire button pressed again and again at the bot
+    // straight ahead, then the scoreboard held on Tab.
+    std::string script = into_a_local_match();
+    ASSERT_FALSE(script.empty());
+    script += repeated(40, "300 button down left\n100 button up left");
+    script += "500 key 43 down\n15000 key 43 up\n60000 quit\n";
+    const std::optional<ui::TextDrawCommand> head_count = green_head_count();
+    ASSERT_TRUE(head_count);
+    std::optional<int> feed_before;
+    std::optional<testing::ScreenPicture> hud_before;
+    std::string killer;
+    bool feed_shown = false;
+    int green_changed = 0;
+    bool scores_shown = false;
+    std::array<int, 3> best_ink{};
+    std::string server_log;
+    std::optional<testing::ScreenPicture> feed_picture;
+    const ProcessResult result = run(
+        script,
+        [&](const ProcessResult& so_far) {
+            if (so_far.err.find("[nav] game_hud\n") == std::string::npos) return false;
+            const std::string log = session_file(program, "server-bootstrap.log");
+            if (!log.empty()) server_log = log;
+            const std::size_t kill = log.find(" was killed by ");
+            if (kill == std::string::npos) {
+                // The feed's corner and the HUD just before the kill, for
+                // comparison.
+                if ((hud_before = shot("local_match_before_the_kill")))
+                    feed_before = pixels_like(*hud_before, {12, 61, 120, 18}, {255, 255, 255, 255});
+                return false;
+            }
+            if (killer.empty()) {
+                const std::size_t end = log.find('\n', kill);
+                killer = log.substr(kill + 15, end - kill - 15);
+                // The killer's name opens the newest row of the feed, in
+                // white, and Green's number on the head-count bar is no
+                // longer the 0 it was.
+                const double width = 7.0 * static_cast<double>(killer.size()) + 2.0;
+                for (int frame = 0; frame < 20 && !(feed_shown && green_changed > 20); ++frame) {
+                    feed_picture = shot("local_match_kill_feed");
+                    feed_shown = feed_picture && pixels_like(*feed_picture, {12, 61, width, 18},
+                                                             {255, 255, 255, 255}) > 25;
+                    if (feed_picture && hud_before)
+                        green_changed = changed_ink(*hud_before, *feed_picture, head_count->rect,
+                                                    head_count->color);
+                    if (!(feed_shown && green_changed > 20)) std::this_thread::sleep_for(100ms);
+                }
+            }
+            // The scoreboard comes once the firing is over: the heading, the
+            // row's name and its score drawn where the feed's picture had no
+            // such pixels.
+            std::int32_t kills = 0;
+            for (std::size_t at = log.find(" was killed by " + killer); at != std::string::npos;
+                 at = log.find(" was killed by " + killer, at + 1))
+                ++kills;
+            const std::vector<ui::TextDrawCommand> row =
+                scoreboard_row(killer, kills, {"Bot Ash", "Bot Birch", "Bot Cedar"});
+            if (row.size() != 3 || !feed_picture) return true;
+            const auto picture = shot("local_match_scoreboard");
+            if (!picture) return false;
+            constexpr std::array<int, 3> bar{15, 20, 4};
+            scores_shown = true;
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                const ui::DrawRect box = baseline_box(row[i], 11.0);
+                const int ink = half_inked(*picture, box, row[i].color) -
+                                half_inked(*feed_picture, box, row[i].color);
+                best_ink[i] = std::max(best_ink[i], ink);
+                scores_shown = scores_shown && ink > bar[i];
+            }
+            return scores_shown;
+        },
+        {{"QUARRION_STAND_IN_TARGET_PRACTICE", "1"}});
+    ASSERT_FALSE(killer.empty()) << "a bot was killed by the player's shots\n"
+                                 << server_log << steps_of(result.err);
+    EXPECT_NE(killer.find("Bot "), 0U) << "the killer is the player, not a bot: " << killer;
+    EXPECT_TRUE(feed_shown) << "the kill feed names the killer";
+    EXPECT_GT(green_changed, 20) << "the HUD counts the kill for Green";
+    EXPECT_TRUE(scores_shown) << "the scoreboard counts the kill beside " << killer
+                              << "; most ink of the heading, the name and the score: "
+                              << best_ink[0] << ", " << best_ink[1] << ", " << best_ink[2] << "\n"
+                              << steps_of(result.err);
+    EXPECT_TRUE(feed_before && *feed_before < 10) << "the feed was empty before the kill";
+}
+
+}  // namespace
+}  // namespace quarrion
