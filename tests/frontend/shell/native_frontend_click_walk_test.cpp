@@ -2,7 +2,8 @@
 // the fixture program with no online service to answer (signed out, and as
 // an offline guest), reaches every screen the way a player does, by clicking,
 // and on each screen clicks every control that answers the pointer (a text
-// whose drawing changes when the pointer rests on it). The click must change
+// whose drawing changes when the pointer rests on it) and every text drawn on
+// a tab's frame, which a screen may not light at all. The click must change
 // the screen, what the screen draws (its state or its status line) or end
 // the program; otherwise the test names the screen and the control. The
 // desktop opens no web page, so a page that could not be opened must be said
@@ -24,6 +25,7 @@
 #include <variant>
 #include <vector>
 
+#include "frontend/screens/inventory/inventory_view_impl.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
@@ -85,11 +87,32 @@ std::string picture(const ui::DrawList& list) {
     return text;
 }
 
-// A control found on a screen: the text it draws and where.
+// A control found on a screen: the text it draws and where. A text drawn on
+// a tab's frame is a control whether or not the pointer lights it; on the
+// frame of the tab already shown, its click may change nothing.
 struct Control {
     std::string label;
     ui::DrawRect rect;
+    bool on_tab = false;
+    bool chosen = false;
 };
+
+bool inside(const ui::DrawRect& outer, float x, float y) {
+    return x >= outer.x && y >= outer.y && x < outer.x + outer.width && y < outer.y + outer.height;
+}
+
+// The frames the screens draw their tabs on, by file name.
+bool tab_frame(std::string_view asset) {
+    const std::string_view name = asset.substr(asset.rfind('/') + 1);
+    return name.find("_tab") != std::string_view::npos &&
+           name.find("_table") == std::string_view::npos && !name.ends_with("_bg.png");
+}
+
+bool chosen_tab_frame(std::string_view asset) {
+    return asset.find("_active") != std::string_view::npos ||
+           asset.find("/pf_selected") != std::string_view::npos ||
+           asset.find("_selected_tab") != std::string_view::npos;
+}
 
 bool in_match_screen(FrontendScreen screen) {
     switch (screen) {
@@ -120,6 +143,7 @@ public:
         if (frontend) frontend->stop();
         frontend.reset();
         port = ScriptedPort{};
+        port.drawable = window;
         NativeFrontendConfig config = fixture_program().config();
         config.settings_file = own / "settings.toml";
         // A state file of its own: the walk clicks LOGOUT and PLAY AS GUEST.
@@ -154,10 +178,20 @@ public:
         return !ended;
     }
 
+    // The document the profile's inventory tab shows over its draw list, when
+    // it shows one.
+    ui::Document* document() {
+        if (!impl().markup_inventory_active()) return nullptr;
+        return impl().inventory_view->state().document;
+    }
+
     std::string shown() {
         const platform::WindowExtent drawable = impl().window.drawable_extent();
-        return picture(impl().build_active_draw_list({static_cast<std::int32_t>(drawable.width),
-                                                      static_cast<std::int32_t>(drawable.height)}));
+        std::string text =
+            picture(impl().build_active_draw_list({static_cast<std::int32_t>(drawable.width),
+                                                   static_cast<std::int32_t>(drawable.height)}));
+        if (ui::Document* shown_document = document()) text += shown_document->get_inner_rml();
+        return text;
     }
 
     std::vector<Control> texts() {
@@ -167,12 +201,26 @@ public:
                                            static_cast<std::int32_t>(drawable.height)});
         std::vector<Control> found;
         std::set<std::pair<std::string, std::pair<int, int>>> seen;
+        std::vector<const ui::SpriteDrawCommand*> tabs;
+        for (const ui::DrawCommand& command : list.commands())
+            if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command);
+                sprite && sprite->space == ui::CoordinateSpace::Canvas && tab_frame(sprite->asset))
+                tabs.push_back(sprite);
         const auto add = [&](const std::string& label, const ui::DrawRect& rect) {
             if (rect.width <= 0 || rect.height <= 0) return;
+            const float x = rect.x + rect.width / 2;
+            const float y = rect.y + rect.height / 2;
             const auto key =
-                std::make_pair(label, std::make_pair(static_cast<int>(rect.x + rect.width / 2),
-                                                     static_cast<int>(rect.y + rect.height / 2)));
-            if (seen.insert(key).second) found.push_back({label, rect});
+                std::make_pair(label, std::make_pair(static_cast<int>(x), static_cast<int>(y)));
+            if (!seen.insert(key).second) return;
+            Control control{label, rect};
+            if (!tab_frame(label))
+                for (const ui::SpriteDrawCommand* tab : tabs)
+                    if (inside(tab->rect, x, y)) {
+                        control.on_tab = true;
+                        control.chosen = chosen_tab_frame(tab->asset);
+                    }
+            found.push_back(std::move(control));
         };
         for (const ui::DrawCommand& command : list.commands())
             if (const auto* text = std::get_if<ui::TextDrawCommand>(&command);
@@ -184,6 +232,30 @@ public:
                 sprite && sprite->space == ui::CoordinateSpace::Canvas &&
                 sprite->rect.width <= 96 && sprite->rect.height <= 96)
                 add(sprite->asset, sprite->rect);
+        // A document's controls are its elements with an action, in its
+        // context's pixels.
+        if (ui::Document* shown_document = document()) {
+            // The document covers the screen's own drawing.
+            found.clear();
+            const float scale = impl().inventory_view->state().scale;
+            const auto walk_elements = [&](const auto& self, const ui::Element& element) -> void {
+                if (!element.displayed()) return;
+                if (element.has_attribute("action") && !element.has_attribute("disabled")) {
+                    const ui::BoxRect box = element.box.border;
+                    Control control{
+                        "document|" + element.get_attribute("action"),
+                        {box.x / scale, box.y / scale, box.width / scale, box.height / scale}};
+                    control.on_tab = true;  // listed by the document, lit or not
+                    control.chosen =
+                        element.is_class_set("active") || element.is_class_set("selected");
+                    if (control.rect.width > 0 && control.rect.height > 0)
+                        found.push_back(std::move(control));
+                }
+                for (const auto& child : element.children)
+                    self(self, *child);
+            };
+            walk_elements(walk_elements, *shown_document);
+        }
         return found;
     }
 
@@ -206,10 +278,16 @@ public:
     // own (an answer arriving, an entrance), as a player waits to click.
     bool settle() {
         if (!shell_fixture::settle_screens(impl(), [this] { return tick(); })) return false;
+        // A load of the collection that a start or a click began ends first
+        // too: the inventory takes no second request while one runs.
         for (int wait = 0; wait < 600 && (impl().navigation.shell().active_offset() != 0.0 ||
-                                          impl().create_match_pages.active_offset() != 0.0);
-             ++wait)
+                                          impl().create_match_pages.active_offset() != 0.0 ||
+                                          impl().inventory_menu.busy);
+             ++wait) {
+            if (impl().inventory_session && impl().inventory_menu.busy)
+                impl().inventory_session->wait();
             if (!tick()) return false;
+        }
         std::string before = shown();
         for (int wait = 0; wait < 60 && tick(); ++wait) {
             std::string after = shown();
@@ -220,10 +298,12 @@ public:
     }
 
     // Back on the first screen, then the clicks of the path; true when they
-    // lead to `screen` again.
-    bool reach(const std::vector<Control>& path, FrontendScreen screen) {
+    // lead to `screen` again. Without `replay`, a screen still shown is taken
+    // as it is (an earlier click may have left another of its tabs open).
+    bool reach(const std::vector<Control>& path, FrontendScreen screen, bool replay = false) {
         if (ended || in_match_screen(active())) restart();
-        if (active() == screen && !impl().navigation.shell().transitioning()) return settle();
+        if (!replay && active() == screen && !impl().navigation.shell().transitioning())
+            return settle();
         // Back as the screens go back, without a slide.
         while (active() != *first && impl().navigation.pop_instant()) {
         }
@@ -239,6 +319,7 @@ public:
     }
 
     const bool guest;
+    platform::WindowExtent window{800, 600};
     testing::TempDir own;
     RefusingPort refused;
     const testing::ScopedEnv no_identity{"ZHQ_EMBERLINE_API_BASE", refused.origin()};
@@ -253,7 +334,10 @@ public:
 // is the row focus that follows it: the label of a settings row (the row
 // takes its focus from the pointer, its value from its buttons), an option
 // value already set, the playlist already selected, the browser's network
-// stepper at its last choice (its arrow's frame lights but has nowhere to go).
+// stepper at its last choice (its arrow's frame lights but has nowhere to go),
+// the inventory preview's RESET on a fresh start (its camera is at the reset
+// pose; only the turning model's angle goes back, which the walk's picture of
+// the document does not hold).
 bool already_chosen(std::string_view screen, std::string_view label) {
     static const std::set<std::pair<std::string_view, std::string_view>> chosen = {
         {"settings", "MASTER_VOLUME"},
@@ -262,7 +346,8 @@ bool already_chosen(std::string_view screen, std::string_view label) {
         {"settings", "OFF"},
         {"settings", "ON"},
         {"public_match", "RANDOM"},
-        {"server_browser", "png/ui/common_elements/buttons/button_square.png"}};
+        {"server_browser", "png/ui/common_elements/buttons/button_square.png"},
+        {"player_profile", "document|reset-view"}};
     return chosen.contains({screen, label});
 }
 
@@ -274,11 +359,13 @@ constexpr WindowPoint nowhere{2.0F, 300.0F};
 std::vector<std::string> dead_controls(ClickWalk& walk, std::set<FrontendScreen>& reached) {
     std::vector<std::string> dead;
     std::deque<std::pair<FrontendScreen, std::vector<Control>>> queue{{*walk.first, {}}};
+    std::set<std::string> documents;  // the screens whose document was walked
     reached.insert(*walk.first);
     while (!queue.empty()) {
         const auto [screen, path] = queue.front();
         queue.pop_front();
-        if (!walk.reach(path, screen)) {
+        // A tab's document is opened afresh by its path.
+        if (!walk.reach(path, screen, !path.empty() && path.back().on_tab)) {
             dead.push_back(std::string(layout_screen_name(screen)) + ": not reached again");
             continue;
         }
@@ -295,12 +382,16 @@ std::vector<std::string> dead_controls(ClickWalk& walk, std::set<FrontendScreen>
                     std::printf("lost %s at %s\n", name.c_str(), control.label.c_str());
                 break;
             }
-            // An earlier click may have changed what the screen shows (a tab,
-            // a page): a control no longer drawn is not there to click.
+            // An earlier click may have changed what the screen shows (a
+            // page): a control no longer drawn is not there to click. A
+            // document's control is its action wherever the layout put it (a
+            // filter's new label moves the buttons beside it).
+            const bool listed = control.label.starts_with("document|");
             std::optional<Control> drawn;
             for (const Control& now : walk.texts())
-                if (now.label == control.label && std::abs(now.rect.x - control.rect.x) < 2 &&
-                    std::abs(now.rect.y - control.rect.y) < 2)
+                if (now.label == control.label &&
+                    (listed || (std::abs(now.rect.x - control.rect.x) < 2 &&
+                                std::abs(now.rect.y - control.rect.y) < 2)))
                     drawn = now;
             if (!drawn) {
                 if (std::getenv("CLICK_WALK_TRACE"))
@@ -315,7 +406,8 @@ std::vector<std::string> dead_controls(ClickWalk& walk, std::set<FrontendScreen>
             const std::string resting = walk.shown();
             walk.point_at(*at);
             const std::string hovered = walk.shown();
-            if (hovered == resting || walk.active() != screen) {
+            // A tab is clicked even when the pointer does not light it.
+            if ((hovered == resting && !drawn->on_tab) || walk.active() != screen) {
                 if (std::getenv("CLICK_WALK_TRACE"))
                     std::printf("inert %s: %s\n", name.c_str(), control.label.c_str());
                 continue;
@@ -333,17 +425,30 @@ std::vector<std::string> dead_controls(ClickWalk& walk, std::set<FrontendScreen>
             if (std::getenv("CLICK_WALK_TRACE"))
                 std::printf("click %s: %s -> %s %d\n", name.c_str(), control.label.c_str(),
                             std::string(layout_screen_name(walk.active())).c_str(), acted);
-            if (!acted && !already_chosen(name, control.label)) {
+            if (!acted && !drawn->chosen && !already_chosen(name, control.label)) {
                 dead.push_back(name + ": " + control.label);
                 continue;
             }
             if (walk.ended) continue;
             walk.settle();
             const FrontendScreen now = walk.active();
-            if (!in_match_screen(now) && reached.insert(now).second) {
+            // A tab that opens a document on the same screen is walked as a
+            // screen of its own: the document's controls are clicked there.
+            const bool opened_document =
+                now == screen && drawn->on_tab && walk.document() != nullptr &&
+                !control.label.starts_with("document|") && documents.insert(name).second;
+            if (opened_document || (!in_match_screen(now) && reached.insert(now).second)) {
                 std::vector<Control> longer = path;
                 longer.push_back(control);
                 queue.emplace_back(now, std::move(longer));
+            }
+            // The tab a click opened is closed again: the screen's other
+            // controls are clicked on the tab the path opens. A document
+            // keeps its pages and filters from one visit to the next, so its
+            // next control is clicked on a fresh start.
+            if (now == screen && drawn->on_tab) {
+                if (control.label.starts_with("document|")) walk.restart();
+                if (!walk.reach(path, screen, true)) break;
             }
         }
     }
@@ -422,6 +527,52 @@ TEST(ClickWalk, AnOfflineGuestReadsWhyEachServiceScreenIsEmpty) {
     EXPECT_NE(profile.find("The profile could not be loaded."), std::string::npos) << profile;
     EXPECT_NE(profile.find("Couldn't connect"), std::string::npos) << profile;
     EXPECT_EQ(profile.find("PROFILE_NOT_FOUND"), std::string::npos) << profile;
+}
+
+// The profile's INVENTORY tab answers the first click a player gives it on a
+// fresh start, signed out and as a guest, and the document it shows answers
+// the next click: its CRATES section opens.
+TEST(ClickWalk, TheInventoryTabAnswersItsFirstClickOnAFreshStart) {
+    for (const bool guest : {true, false}) {
+        SCOPED_TRACE(guest ? "guest" : "signed out");
+        ClickWalk walk(guest);
+        walk.window = {1280, 800};  // a scaled canvas, as a desktop window has
+        walk.restart();
+        if (!guest) {
+            const std::optional<ui::DrawRect> as_guest =
+                shell_fixture::drawn_text(walk.impl(), "LITERAL|PLAY AS GUEST");
+            ASSERT_TRUE(as_guest) << "the sign-in form offers a guest's way in";
+            walk.click(*shell_fixture::window_centre(walk.impl(), *as_guest));
+            for (int i = 0; i < 600 && walk.active() != FrontendScreen::MainMenu; ++i)
+                ASSERT_TRUE(walk.tick());
+        }
+        ASSERT_TRUE(walk.settle());
+        const std::optional<ui::DrawRect> profile =
+            shell_fixture::drawn_text(walk.impl(), "PLAYER_PROFILE");
+        ASSERT_TRUE(profile);
+        walk.click(*shell_fixture::window_centre(walk.impl(), *profile));
+        ASSERT_TRUE(walk.settle());
+        ASSERT_EQ(walk.active(), FrontendScreen::PlayerProfile);
+
+        const std::optional<ui::DrawRect> tab = shell_fixture::drawn_text(walk.impl(), "INVENTORY");
+        ASSERT_TRUE(tab);
+        walk.click(*shell_fixture::window_centre(walk.impl(), *tab));
+        ASSERT_TRUE(walk.settle());
+        EXPECT_EQ(walk.impl().profile_menu.selected_tab(), PlayerProfileTab::inventory);
+        ASSERT_TRUE(walk.impl().markup_inventory_active()) << walk.impl().inventory_menu.error;
+
+        // The document lays out in context pixels, the window's scale times
+        // the design canvas.
+        InventoryView::Impl& view = walk.impl().inventory_view->state();
+        const ui::Element* crates = view.document->get_element_by_id("section1");
+        ASSERT_NE(crates, nullptr);
+        const ui::BoxRect box = crates->box.border;
+        walk.click(*shell_fixture::window_centre(
+            walk.impl(), {box.x / view.scale, box.y / view.scale, box.width / view.scale,
+                          box.height / view.scale}));
+        ASSERT_TRUE(walk.settle());
+        EXPECT_EQ(walk.impl().inventory_menu.tab, InventoryTab::crates);
+    }
 }
 
 }  // namespace
