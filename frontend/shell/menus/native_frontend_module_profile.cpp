@@ -252,8 +252,10 @@ void NativeFrontendModule::Impl::handle_profile_click(ui::Point point) {
         const std::int32_t dx = point.x - strip.x;
         const std::int32_t index = std::clamp(strip.width > 9 ? dx / (strip.width / 5) : dx, 0, 4);
         // The inventory shown is the player's own, never another player's.
-        if (profile_subject && index == static_cast<std::int32_t>(PlayerProfileTab::inventory))
+        if (profile_subject && index == static_cast<std::int32_t>(PlayerProfileTab::inventory)) {
+            profile_notice = "Only your own inventory can be shown.";
             return;
+        }
         profile_menu.select_tab(static_cast<PlayerProfileTab>(index));
         if (profile_menu.selected_tab() == PlayerProfileTab::inventory && !inventory_menu.received)
             dispatch_inventory_action(InventoryAction::refresh);

@@ -373,12 +373,13 @@ TEST(NativeFrontendProfile, AnotherPlayersProfileOpensFromALeaderboardRowOrAFrie
     EXPECT_EQ(f.impl.profile_menu.account_id(), 6u);
     EXPECT_EQ(request_paths(server).back(), "/profile steamid=6");
 
-    // Their profile's INVENTORY tab is not offered: the inventory is the
-    // player's own.
+    // Their profile's INVENTORY tab is not offered, and says why: the
+    // inventory is the player's own.
     const ui::DrawRect tabs = player_profile_classic_layout().tabs;
     f.impl.handle_profile_click({static_cast<std::int32_t>(tabs.x + tabs.width - 5),
                                  static_cast<std::int32_t>(tabs.y + tabs.height / 2)});
     EXPECT_NE(f.impl.profile_menu.selected_tab(), PlayerProfileTab::inventory);
+    EXPECT_EQ(f.impl.profile_notice, "Only your own inventory can be shown.");
 
     // The own profile: found by the player's own name, with its tabs.
     f.load();
