@@ -1,0 +1,229 @@
+// The map creator played through the real client under Xvfb on the fixture
+// tree, its server the stand-in program laid in the bundle folder: a new
+// project built with the block tool, saved, and opened again from the
+// editor lobby's list after the client has been restarted. Each step's
+// screen is read back and checked where the client draws what it must show.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontend/screens/menus/pause_menu_model.h"
+#include "frontend/screens/ugc/ugc_editor_menu.h"
+#include "frontend/ugc/ugc_project_repository.h"
+#include "tests/apps/client_walk.h"
+#include "world/map/vxl_map.h"
+
+namespace quarrion {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace walk;
+using MapCreatorWalk = ClientWalk;
+
+// The newest file of this name in the hosted servers' session folders.
+std::string session_file(const fs::path& program, const std::string& name) {
+    std::error_code error;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(program / "local-server-sessions", error)) {
+        std::ifstream in(entry.path() / name, std::ios::binary);
+        if (!in) continue;
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    return {};
+}
+
+// The palette entry the builder takes: up from the starting cell (row 2,
+// column 0) and three to the right, the brightest red of the palette.
+constexpr world::VxlColor build_red{223, 0, 0, 255};
+const std::string palette_to_red = "300 tap 82\n" + repeated(3, "300 tap 79");
+
+// Columns of a map whose top block has the builder's red: where blocks were
+// built.
+std::size_t red_columns(const fs::path& vxl) {
+    const world::VxlLoadResult loaded = world::VxlMap::load_file(vxl);
+    if (!loaded.map) return 0;
+    std::size_t built = 0;
+    for (std::uint32_t x = 0; x < 512; ++x)
+        for (std::uint32_t y = 0; y < 512; ++y) {
+            const std::optional<world::VxlColor> top =
+                loaded.map->color(x, y, loaded.map->surface_z(x, y));
+            built += top && top->r == build_red.r && top->g == build_red.g && top->b == build_red.b;
+        }
+    return built;
+}
+
+// Where the world shows the builder's red: the bounding box and the centre of
+// its pixels above the HUD's bottom band and left of the held tool (which is
+// red too in the builder's hands), and how many there are.
+struct RedBlocks {
+    int pixels = 0;
+    int left = 800, top = 600, right = 0, bottom = 0;
+    double cx = 0, cy = 0;
+};
+RedBlocks red_blocks(const testing::ScreenPicture& picture) {
+    RedBlocks found;
+    for (int y = 60; y < 520; ++y)
+        for (int x = 0; x < 800; ++x) {
+            if (x > 400 && y > 380) continue;
+            const auto [r, g, b] = picture.at(x, y);
+            if (r < 100 || g > 40 || b > 40) continue;
+            ++found.pixels;
+            found.left = std::min(found.left, x), found.right = std::max(found.right, x);
+            found.top = std::min(found.top, y), found.bottom = std::max(found.bottom, y);
+            found.cx += x, found.cy += y;
+        }
+    if (found.pixels > 0) found.cx /= found.pixels, found.cy /= found.pixels;
+    return found;
+}
+
+// Red blocks in view that stay as they are for a while: the builder has
+// stopped building and turning, and the screen has settled.
+struct SettledRed {
+    RedBlocks last;
+    int still = 0;
+    bool settled(const testing::ScreenPicture& picture) {
+        const RedBlocks now = red_blocks(picture);
+        const bool same = now.pixels > 1500 && std::abs(now.pixels - last.pixels) < now.pixels / 50;
+        still = same ? still + 1 : 0;
+        last = now;
+        return still >= 20;
+    }
+};
+
+// Into the map editor: MAP CREATOR, MAP EDITOR and NEW LOBBY; `lobby`
+// clicks in the editor lobby, then its START GAME and the loading screen's
+// START.
+std::string into_the_map_editor(const std::string& lobby) {
+    const ui::DrawList menu = frontend::MainMenuPresentation::build(
+        frontend::MainMenuModel{}, {{window_width, window_height}, "Player", 1000});
+    const std::optional<ui::DrawRect> creator = text_rect(menu, "UGC_MAIN_MENU_UGC_BUTTON");
+    if (!creator) return {};
+    std::string script;
+    script += repeated(7, "1000 click " + centre_of(*creator));
+    script += repeated(4, "1000 click 400 195");           // MAP EDITOR
+    script += "1000 click 656 480\n1500 click 400 100\n";  // NEW LOBBY, then a quiet place
+    script += lobby;
+    script += repeated(3, "1000 click 656 480");   // START GAME
+    script += repeated(10, "1000 click 616 478");  // the loading screen's START
+    return script;
+}
+
+// The clicks on the editor lobby's map arrow that bring `stem` up, worked
+// out on a lobby model fed as the client feeds its own.
+std::string choose_saved_project(const fs::path& projects, const std::string& stem) {
+    frontend::UgcEditorLobbyModel lobby;
+    std::vector<frontend::UgcEditorSavedProject> saved;
+    std::vector<std::string> stems;
+    for (frontend::UgcLocalMapRecord& record : frontend::scan_ugc_projects(projects).maps) {
+        const std::string name = record.sidecar_name.substr(0, record.sidecar_name.size() - 4);
+        saved.push_back({name, record.title, record.baseplate, record.author, record.prefab_set});
+        stems.push_back(name);
+    }
+    lobby.set_saved_projects(std::move(saved), std::move(stems));
+    lobby.set_host_authority(true);
+    lobby.rebuild_focus();
+    const auto map = std::ranges::find_if(lobby.controls(), [](const auto& c) {
+        return c.setting == frontend::UgcEditorSettingId::Map;
+    });
+    if (map == lobby.controls().end()) return {};
+    const ui::Rect arrow = frontend::ugc_editor_setting_arrow(map->widget.bounds, 1);
+    const ui::Point at{arrow.x + arrow.width / 2, arrow.y + arrow.height / 2};
+    std::string clicks;
+    for (int i = 0; i < 20; ++i) {
+        if (lobby.configuration().saved_project && lobby.configuration().project_stem == stem)
+            return clicks;
+        lobby.pointer_press(at);
+        (void)lobby.pointer_release(at);
+        clicks += "700 click " + std::to_string(at.x / 8) + " " + std::to_string(at.y / 8) + "\n";
+    }
+    return {};
+}
+
+TEST_F(MapCreatorWalk, TheMapCreatorsBlocksOutliveTheClient) {
+    frontend::PauseMenuModel editor_pause(frontend::pause_menu_environment_for(
+        {.game_mode = 12, .team = 2, .map_creator = true, .ugc_host = true}));
+    const ui::Rect save = editor_pause.action_bounds(frontend::PauseMenuAction::save);
+    const fs::path projects = program / "hosted_ugc" / "maps";
+    const std::size_t fixture_projects = frontend::scan_ugc_projects(projects).maps.size();
+    // A new project: in the world the builder takes the block tool (the
+    // first slot, key 1) and the palette's red, looks down at the ground
+    // before it and builds a row of blocks, turning a little between them.
+    // Back at the row's middle it waits for the test to see the row, then
+    // saves in the pause menu once the room rights have come.
+    const fs::path seen = temp.path() / "row seen";
+    std::string script = into_the_map_editor("");
+    ASSERT_FALSE(script.empty());
+    script += "wait captured\n1500 tap 30\n" + palette_to_red + "500 look 0 300\n";
+    script += repeated(5, "600 button down left\n100 button up left\n300 look 150 0");
+    script += "500 look -375 0\n1000 await " + seen.string() + "\n";
+    script += "3000 tap 41\n3000 " + click_at(save) + "\n60000 quit\n";
+    std::optional<RedBlocks> row;
+    SettledRed watch;
+    const ProcessResult made = run(script, [&](const ProcessResult& so_far) {
+        if (!row && so_far.err.find("[nav] game_hud\n") != std::string::npos) {
+            // The row drawn in full: red where the builder looks, still for a
+            // while.
+            const auto picture = shot("map_creator_built");
+            if (!picture) return false;
+            if (watch.settled(*picture)) {
+                row = watch.last;
+                testing::write_file(seen, "");
+            }
+            return false;
+        }
+        return frontend::scan_ugc_projects(projects).maps.size() > fixture_projects;
+    });
+    ASSERT_TRUE(row) << "the row of red blocks was drawn\n" << made.err;
+    const std::vector<frontend::UgcLocalMapRecord> maps =
+        frontend::scan_ugc_projects(projects).maps;
+    ASSERT_EQ(maps.size(), fixture_projects + 1)
+        << session_file(program, "server-bootstrap.log") << made.err;
+    const std::string stem = "Custommap_3";
+    ASSERT_TRUE(std::ranges::any_of(maps, [&](const frontend::UgcLocalMapRecord& record) {
+        return record.sidecar_name == stem + ".ugc";
+    })) << made.err;
+    const std::size_t built = red_columns(projects / (stem + ".vxl"));
+    EXPECT_GE(built, 3U) << "the saved map holds the red blocks built\n" << made.err;
+
+    // The client again: the project chosen in the editor lobby's map list
+    // opens with its blocks. The builder spawns where it did before and looks
+    // as it looked at the row: the row is drawn where it was.
+    const std::string choose = choose_saved_project(projects, stem);
+    ASSERT_FALSE(choose.empty());
+    script = into_the_map_editor(choose) + "wait captured\n1500 look 375 300\n60000 quit\n";
+    std::optional<RedBlocks> again;
+    watch = {};
+    const ProcessResult reopened = run(script, [&](const ProcessResult& so_far) {
+        if (so_far.err.find("[nav] game_hud\n") == std::string::npos) return false;
+        const auto picture = shot("map_creator_reopened");
+        if (!picture) return false;
+        if (watch.settled(*picture)) again = watch.last;
+        return again.has_value();
+    });
+    EXPECT_TRUE(
+        in_order(reopened.err, {"[nav] ugc_editor_lobby\n",
+                                "Starting the private Quarrion Map Creator", "[nav] game_hud\n"}))
+        << reopened.err;
+    ASSERT_TRUE(again) << "the reopened project draws its red blocks\n" << reopened.err;
+    EXPECT_TRUE(again->cx > row->left && again->cx < row->right && again->cy > row->top &&
+                again->cy < row->bottom)
+        << "the row is drawn where the builder left it: centre " << again->cx << ", " << again->cy
+        << " against the built row's box " << row->left << ".." << row->right << " x " << row->top
+        << ".." << row->bottom;
+    EXPECT_EQ(red_columns(projects / (stem + ".vxl")), built);
+}
+
+}  // namespace
+}  // namespace quarrion
