@@ -11,16 +11,22 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "frontend/screens/identity/identity_presentation.h"
 #include "frontend/screens/menus/pause_menu_model.h"
 #include "frontend/screens/ugc/ugc_editor_menu.h"
+#include "frontend/screens/ugc/ugc_publish_menu.h"
+#include "frontend/screens/ugc/ugc_publish_presentation.h"
 #include "frontend/ugc/ugc_project_repository.h"
+#include "network/online/https_request.h"
 #include "tests/apps/client_walk.h"
+#include "tests/support/stand_in_world.h"
 #include "world/map/vxl_map.h"
 
 namespace quarrion {
@@ -28,7 +34,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace walk;
-using MapCreatorWalk = ClientWalk;
 
 // The newest file of this name in the hosted servers' session folders.
 std::string session_file(const fs::path& program, const std::string& name) {
@@ -151,46 +156,62 @@ std::string choose_saved_project(const fs::path& projects, const std::string& st
     return {};
 }
 
-TEST_F(MapCreatorWalk, TheMapCreatorsBlocksOutliveTheClient) {
-    frontend::PauseMenuModel editor_pause(frontend::pause_menu_environment_for(
-        {.game_mode = 12, .team = 2, .map_creator = true, .ugc_host = true}));
-    const ui::Rect save = editor_pause.action_bounds(frontend::PauseMenuAction::save);
-    const fs::path projects = program / "hosted_ugc" / "maps";
-    const std::size_t fixture_projects = frontend::scan_ugc_projects(projects).maps.size();
+class MapCreatorWalk : public ClientWalk {
+protected:
     // A new project: in the world the builder takes the block tool (the
     // first slot, key 1) and the palette's red, looks down at the ground
     // before it and builds a row of blocks, turning a little between them.
     // Back at the row's middle it waits for the test to see the row, then
-    // saves in the pause menu once the room rights have come.
-    const fs::path seen = temp.path() / "row seen";
-    std::string script = into_the_map_editor("");
-    ASSERT_FALSE(script.empty());
-    script += "wait captured\n1500 tap 30\n" + palette_to_red + "500 look 0 300\n";
-    script += repeated(5, "600 button down left\n100 button up left\n300 look 150 0");
-    script += "500 look -375 0\n1000 await " + seen.string() + "\n";
-    script += "3000 tap 41\n3000 " + click_at(save) + "\n60000 quit\n";
-    std::optional<RedBlocks> row;
-    SettledRed watch;
-    const ProcessResult made = run(script, [&](const ProcessResult& so_far) {
-        if (!row && so_far.err.find("[nav] game_hud\n") != std::string::npos) {
-            // The row drawn in full: red where the builder looks, still for a
-            // while.
-            const auto picture = shot("map_creator_built");
-            if (!picture) return false;
-            if (watch.settled(*picture)) {
-                row = watch.last;
-                testing::write_file(seen, "");
+    // saves in the pause menu once the room rights have come. The row as it
+    // was drawn, or nothing when it was not; `made` is the client's run.
+    std::optional<RedBlocks> build_a_project(ProcessResult& made) const {
+        frontend::PauseMenuModel editor_pause(frontend::pause_menu_environment_for(
+            {.game_mode = 12, .team = 2, .map_creator = true, .ugc_host = true}));
+        const ui::Rect save = editor_pause.action_bounds(frontend::PauseMenuAction::save);
+        const std::size_t fixture_projects = frontend::scan_ugc_projects(projects()).maps.size();
+        const fs::path seen = temp.path() / "row seen";
+        std::string script = into_the_map_editor("");
+        if (script.empty()) return std::nullopt;
+        script += "wait captured\n1500 tap 30\n" + palette_to_red + "500 look 0 300\n";
+        script += repeated(5, "600 button down left\n100 button up left\n300 look 150 0");
+        script += "500 look -375 0\n1000 await " + seen.string() + "\n";
+        script += "3000 tap 41\n3000 " + click_at(save) + "\n60000 quit\n";
+        std::optional<RedBlocks> row;
+        SettledRed watch;
+        made = run(script, [&](const ProcessResult& so_far) {
+            if (!row && so_far.err.find("[nav] game_hud\n") != std::string::npos) {
+                // The row drawn in full: red where the builder looks, still
+                // for a while.
+                const auto picture = shot("map_creator_built");
+                if (picture && watch.settled(*picture)) {
+                    row = watch.last;
+                    testing::write_file(seen, "");
+                }
+                return false;
             }
-            return false;
-        }
-        return frontend::scan_ugc_projects(projects).maps.size() > fixture_projects;
-    });
+            return frontend::scan_ugc_projects(projects()).maps.size() > fixture_projects;
+        });
+        return row;
+    }
+
+    fs::path projects() const { return program / "hosted_ugc" / "maps"; }
+
+    // The new project's stem: the editor lobby numbers it after the fixture
+    // tree's two.
+    static constexpr std::string_view stem = "Custommap_3";
+};
+
+TEST_F(MapCreatorWalk, TheMapCreatorsBlocksOutliveTheClient) {
+    const fs::path projects = this->projects();
+    const std::size_t fixture_projects = frontend::scan_ugc_projects(projects).maps.size();
+    ProcessResult made;
+    const std::optional<RedBlocks> row = build_a_project(made);
     ASSERT_TRUE(row) << "the row of red blocks was drawn\n" << made.err;
     const std::vector<frontend::UgcLocalMapRecord> maps =
         frontend::scan_ugc_projects(projects).maps;
     ASSERT_EQ(maps.size(), fixture_projects + 1)
         << session_file(program, "server-bootstrap.log") << made.err;
-    const std::string stem = "Custommap_3";
+    const std::string stem(MapCreatorWalk::stem);
     ASSERT_TRUE(std::ranges::any_of(maps, [&](const frontend::UgcLocalMapRecord& record) {
         return record.sidecar_name == stem + ".ugc";
     })) << made.err;
@@ -202,9 +223,10 @@ TEST_F(MapCreatorWalk, TheMapCreatorsBlocksOutliveTheClient) {
     // as it looked at the row: the row is drawn where it was.
     const std::string choose = choose_saved_project(projects, stem);
     ASSERT_FALSE(choose.empty());
-    script = into_the_map_editor(choose) + "wait captured\n1500 look 375 300\n60000 quit\n";
+    const std::string script =
+        into_the_map_editor(choose) + "wait captured\n1500 look 375 300\n60000 quit\n";
     std::optional<RedBlocks> again;
-    watch = {};
+    SettledRed watch;
     const ProcessResult reopened = run(script, [&](const ProcessResult& so_far) {
         if (so_far.err.find("[nav] game_hud\n") == std::string::npos) return false;
         const auto picture = shot("map_creator_reopened");
@@ -223,6 +245,116 @@ TEST_F(MapCreatorWalk, TheMapCreatorsBlocksOutliveTheClient) {
         << " against the built row's box " << row->left << ".." << row->right << " x " << row->top
         << ".." << row->bottom;
     EXPECT_EQ(red_columns(projects / (stem + ".vxl")), built);
+}
+
+TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
+    ProcessResult made;
+    ASSERT_TRUE(build_a_project(made)) << made.err;
+    const std::string sidecar = std::string(stem) + ".ugc";
+    std::vector<frontend::UgcLocalMapRecord> maps = frontend::scan_ugc_projects(projects()).maps;
+    const auto project =
+        std::ranges::find(maps, sidecar, &frontend::UgcLocalMapRecord::sidecar_name);
+    ASSERT_NE(project, maps.end()) << made.err;
+    const std::string title = project->title;
+
+    // On the stand-in online world a new account signs up (publishing takes
+    // a registered account): the saved offline guest is forgotten first.
+    const testing::StandInWorld world(testing::StandInWorld::Scheme::https,
+                                      testing::StandInWorld::Steam::off, program);
+    fs::remove(temp.path() / "home" / ".local" / "share" / "Zhq Emberline" / "launcher_state.json");
+    const std::string name = "quarry_builder";
+    const std::string password = "Vk7r-slate-ridge-passphrase";
+    frontend::IdentityMenuModel recovery;
+    recovery.show_recovery_code("ABCD-EF01-2345-6789");
+    const ui::DrawList form =
+        frontend::IdentityPresentation::build({}, {{window_width, window_height}, 1000});
+    const ui::DrawList code_shown =
+        frontend::IdentityPresentation::build(recovery, {{window_width, window_height}, 1000});
+    const auto field = [](ui::Rect subpixels) {
+        return "click " + std::to_string((subpixels.x + subpixels.width / 2) / 8) + " " +
+               std::to_string((subpixels.y + subpixels.height / 2) / 8) + "\n";
+    };
+    const std::optional<ui::DrawRect> register_button = text_rect(form, "REGISTER");
+    const std::optional<ui::DrawRect> next = text_rect(code_shown, "CONTINUE");
+    const ui::DrawList menu = frontend::MainMenuPresentation::build(
+        frontend::MainMenuModel{}, {{window_width, window_height}, name, 1000});
+    const std::optional<ui::DrawRect> creator = text_rect(menu, "UGC_MAIN_MENU_UGC_BUTTON");
+    ASSERT_TRUE(register_button && next && creator);
+    std::string script = "20000 " + field(frontend::IdentityMenuModel::username_bounds()) +
+                         "500 text " + name + "\n500 " +
+                         field(frontend::IdentityMenuModel::password_bounds()) + "500 text " +
+                         password + "\n500 click " + centre_of(*register_button) + "\n";
+    script += "4000 click " + centre_of(*next) + "\n";
+    // MAP CREATOR, then PUBLISH MAP; on the publish screen the new map's row,
+    // Preview, PUBLISH and the confirmation's yes. Once the map is published
+    // Back goes to the list again.
+    frontend::UgcPublishMenuModel publish;
+    publish.replace_local_maps(maps);
+    const std::optional<std::size_t> index = publish.index_for_uid(sidecar);
+    ASSERT_TRUE(index && *index < 13) << "the new map's row is on the list's first page";
+    const frontend::UgcPublishClassicLayout& layout = frontend::ugc_publish_classic_layout();
+    const auto at = [](const frontend::UgcPublishRect& r, std::size_t row = 0) {
+        return std::to_string(static_cast<int>(r.x + r.width / 2)) + " " +
+               std::to_string(static_cast<int>(r.y + r.height * (static_cast<double>(row) + 0.5)));
+    };
+    const fs::path published = temp.path() / "published";
+    script += repeated(5, "1500 click " + centre_of(*creator));
+    script += repeated(3, "1000 click 400 258");  // PUBLISH MAP
+    script += "1500 click " + at(layout.list_row, *index) + "\n";
+    script += "1500 click " + at(layout.primary_button) + "\n";  // Preview
+    script += "1500 click " + at(layout.primary_button) + "\n";  // PUBLISH
+    script += "1500 click 285 435\n";                            // yes
+    script += "1000 await " + published.string() + "\n2000 click " + at(layout.back_button) +
+              "\n60000 quit\n";
+    std::string client_output;
+    bool listed = false;
+    const auto on_the_list = [&] {
+        // The list as the client draws it after the publication: the map
+        // selected, its state read from the folder again.
+        frontend::UgcPublishMenuModel after;
+        after.replace_local_maps(frontend::scan_ugc_projects(projects()).maps);
+        (void)after.select_map(*index);
+        frontend::UgcPublishPresentationContext context;
+        context.width = static_cast<std::int32_t>(window_width);
+        context.height = static_cast<std::int32_t>(window_height);
+        return frontend::UgcPublishPresentation::build(after, context);
+    };
+    const ProcessResult result = run(
+        script,
+        [&](const ProcessResult& so_far) {
+            maps = frontend::scan_ugc_projects(projects()).maps;
+            const auto now =
+                std::ranges::find(maps, sidecar, &frontend::UgcLocalMapRecord::sidecar_name);
+            if (now == maps.end() || now->state != frontend::UgcLocalMapState::published)
+                return false;
+            if (!fs::exists(published)) testing::write_file(published, "");
+            if (so_far.err.rfind("[nav] ugc_publish\n") == std::string::npos) return false;
+            const auto picture = shot("map_creator_published_list");
+            const ui::DrawList list = on_the_list();
+            listed = picture && draws_text(*picture, list, title) &&
+                     draws_text(*picture, list, "PUBLISHED");
+            return listed;
+        },
+        world.all_variables());
+    client_output = result.out + result.err;
+    EXPECT_TRUE(in_order(result.err, {"[nav] identity\n", "[nav] main_menu\n", "[nav] ugc_select\n",
+                                      "[nav] ugc_publish\n"}))
+        << result.err;
+    EXPECT_TRUE(listed) << "the publish list shows the map published\n" << result.err;
+
+    // The world's Workshop lists it by its title, under the account's name.
+    network::HttpsRequest request;
+    request.method = "GET";
+    request.url = world.url("/api/workshop/items");
+    request.ca_file = world.ca_file();
+    const network::HttpsResponse items = network::perform_https_request(request, {});
+    const nlohmann::json answer = nlohmann::json::parse(items.body, nullptr, false);
+    ASSERT_TRUE(answer.is_object() && answer.contains("items")) << items.body;
+    EXPECT_TRUE(std::ranges::any_of(answer["items"], [&](const nlohmann::json& item) {
+        return item.value("title", "") == title && item.value("author", "") == name;
+    })) << items.body;
+    EXPECT_TRUE(testing::leaked_secrets({password}, world.logs() + client_output).empty())
+        << "the password reached the world's logs or the client's output";
 }
 
 }  // namespace
