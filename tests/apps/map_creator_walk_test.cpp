@@ -1,21 +1,23 @@
 // The map creator played through the real client under Xvfb on the fixture
 // tree, its server the stand-in program laid in the bundle folder: a new
 // project built with the block tool, saved, and opened again from the
-// editor lobby's list after the client has been restarted. Each step's
-// screen is read back and checked where the client draws what it must show.
+// editor lobby's list after the client has been restarted; and the same
+// project published by a new account to the stand-in online world
+// (tests/support/stand_in_world.h), whose logs and the client's output must
+// not hold the account's password. Each step's screen is read back and
+// checked where the client draws what it must show.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "frontend/screens/identity/identity_presentation.h"
@@ -32,7 +34,6 @@
 namespace quarrion {
 namespace {
 
-using namespace std::chrono_literals;
 using namespace walk;
 
 // The newest file of this name in the hosted servers' session folders.
@@ -54,18 +55,18 @@ std::string session_file(const fs::path& program, const std::string& name) {
 constexpr world::VxlColor build_red{223, 0, 0, 255};
 const std::string palette_to_red = "300 tap 82\n" + repeated(3, "300 tap 79");
 
-// Columns of a map whose top block has the builder's red: where blocks were
-// built.
-std::size_t red_columns(const fs::path& vxl) {
+// Blocks of the builder's red in a map, above the baseplate's ground (where
+// the builder could build): the blocks built.
+std::size_t red_blocks_in(const fs::path& vxl) {
     const world::VxlLoadResult loaded = world::VxlMap::load_file(vxl);
     if (!loaded.map) return 0;
     std::size_t built = 0;
     for (std::uint32_t x = 0; x < 512; ++x)
-        for (std::uint32_t y = 0; y < 512; ++y) {
-            const std::optional<world::VxlColor> top =
-                loaded.map->color(x, y, loaded.map->surface_z(x, y));
-            built += top && top->r == build_red.r && top->g == build_red.g && top->b == build_red.b;
-        }
+        for (std::uint32_t y = 0; y < 512; ++y)
+            for (std::uint32_t z = loaded.map->surface_z(x, y); z < 200; ++z) {
+                const std::optional<world::VxlColor> c = loaded.map->color(x, y, z);
+                built += c && c->r == build_red.r && c->g == build_red.g && c->b == build_red.b;
+            }
     return built;
 }
 
@@ -107,18 +108,28 @@ struct SettledRed {
     }
 };
 
-// Into the map editor: MAP CREATOR, MAP EDITOR and NEW LOBBY; `lobby`
-// clicks in the editor lobby, then its START GAME and the loading screen's
-// START.
-std::string into_the_map_editor(const std::string& lobby) {
+// The line of an input script that holds the replay until the client has
+// gone to `screen` (see MapCreatorWalk::run_on_screens).
+std::string on_screen(const fs::path& seen, std::string_view screen) {
+    return "0 await " + (seen / screen).string() + "\n";
+}
+
+// Into the map editor from the main menu: MAP CREATOR, MAP EDITOR and NEW
+// LOBBY, each once its screen has come; `lobby` clicks in the editor lobby,
+// then its START GAME and the loading screen's START, whose clicks also take
+// the first team and the loadout.
+std::string into_the_map_editor(const fs::path& seen, const std::string& lobby) {
     const ui::DrawList menu = frontend::MainMenuPresentation::build(
         frontend::MainMenuModel{}, {{window_width, window_height}, "Player", 1000});
     const std::optional<ui::DrawRect> creator = text_rect(menu, "UGC_MAIN_MENU_UGC_BUTTON");
     if (!creator) return {};
     std::string script;
-    script += repeated(7, "1000 click " + centre_of(*creator));
-    script += repeated(4, "1000 click 400 195");           // MAP EDITOR
-    script += "1000 click 656 480\n1500 click 400 100\n";  // NEW LOBBY, then a quiet place
+    // The main menu's first clicks may come before its tiles take them; the
+    // repeats land on harmless places of the next screens.
+    script += on_screen(seen, "main_menu") + repeated(4, "1500 click " + centre_of(*creator));
+    script += on_screen(seen, "ugc_select") + repeated(2, "1500 click 400 195");  // MAP EDITOR
+    script += on_screen(seen, "ugc_editor_browser") + "1500 click 656 480\n";     // NEW LOBBY
+    script += on_screen(seen, "ugc_editor_lobby") + "1500 click 400 100\n";       // a quiet place
     script += lobby;
     script += repeated(3, "1000 click 656 480");   // START GAME
     script += repeated(10, "1000 click 616 478");  // the loading screen's START
@@ -169,23 +180,26 @@ protected:
             {.game_mode = 12, .team = 2, .map_creator = true, .ugc_host = true}));
         const ui::Rect save = editor_pause.action_bounds(frontend::PauseMenuAction::save);
         const std::size_t fixture_projects = frontend::scan_ugc_projects(projects()).maps.size();
-        const fs::path seen = temp.path() / "row seen";
-        std::string script = into_the_map_editor("");
+        const fs::path row_seen = temp.path() / "row seen";
+        std::string script = into_the_map_editor(seen(), "");
         if (script.empty()) return std::nullopt;
-        script += "wait captured\n1500 tap 30\n" + palette_to_red + "500 look 0 300\n";
-        script += repeated(5, "600 button down left\n100 button up left\n300 look 150 0");
-        script += "500 look -375 0\n1000 await " + seen.string() + "\n";
-        script += "3000 tap 41\n3000 " + click_at(save) + "\n60000 quit\n";
+        // In the world the delays count in play time, so that a click is held
+        // for as long on a loaded machine.
+        script +=
+            "wait captured\n0 clock game\n1500 tap 30\n" + palette_to_red + "500 look 0 300\n";
+        script += repeated(5, "600 button down left\n100 button up left\n300 look 250 0");
+        script += "500 look -750 0\n1000 await " + row_seen.string() + "\n";
+        script += "0 clock wall\n3000 tap 41\n3000 " + click_at(save) + "\n60000 quit\n";
         std::optional<RedBlocks> row;
         SettledRed watch;
-        made = run(script, [&](const ProcessResult& so_far) {
+        made = run_on_screens(script, [&](const ProcessResult& so_far) {
             if (!row && so_far.err.find("[nav] game_hud\n") != std::string::npos) {
                 // The row drawn in full: red where the builder looks, still
                 // for a while.
                 const auto picture = shot("map_creator_built");
                 if (picture && watch.settled(*picture)) {
                     row = watch.last;
-                    testing::write_file(seen, "");
+                    testing::write_file(row_seen, "");
                 }
                 return false;
             }
@@ -195,6 +209,34 @@ protected:
     }
 
     fs::path projects() const { return program / "hosted_ugc" / "maps"; }
+
+    // The folder where a run marks the screens the client has gone to, one
+    // file a screen, for the script's on_screen holds.
+    fs::path seen() const { return temp.path() / "screens seen"; }
+
+    // The client on the script, the screens it goes to marked in seen().
+    ProcessResult run_on_screens(const std::string& script,
+                                 std::function<bool(const ProcessResult&)> stop_when,
+                                 const std::map<std::string, std::string>& env = {}) const {
+        std::error_code ignored;
+        fs::remove_all(seen(), ignored);
+        fs::create_directories(seen());
+        return run(
+            script,
+            [&](const ProcessResult& so_far) {
+                constexpr std::string_view nav = "[nav] ";
+                for (std::size_t at = so_far.err.find(nav); at != std::string::npos;
+                     at = so_far.err.find(nav, at + 1)) {
+                    const std::size_t end = so_far.err.find('\n', at);
+                    if (end == std::string::npos) break;
+                    const fs::path mark =
+                        seen() / so_far.err.substr(at + nav.size(), end - at - nav.size());
+                    if (!fs::exists(mark)) testing::write_file(mark, "");
+                }
+                return stop_when(so_far);
+            },
+            env);
+    }
 
     // The new project's stem: the editor lobby numbers it after the fixture
     // tree's two.
@@ -215,7 +257,7 @@ TEST_F(MapCreatorWalk, TheMapCreatorsBlocksOutliveTheClient) {
     ASSERT_TRUE(std::ranges::any_of(maps, [&](const frontend::UgcLocalMapRecord& record) {
         return record.sidecar_name == stem + ".ugc";
     })) << made.err;
-    const std::size_t built = red_columns(projects / (stem + ".vxl"));
+    const std::size_t built = red_blocks_in(projects / (stem + ".vxl"));
     EXPECT_GE(built, 3U) << "the saved map holds the red blocks built\n" << made.err;
 
     // The client again: the project chosen in the editor lobby's map list
@@ -224,10 +266,10 @@ TEST_F(MapCreatorWalk, TheMapCreatorsBlocksOutliveTheClient) {
     const std::string choose = choose_saved_project(projects, stem);
     ASSERT_FALSE(choose.empty());
     const std::string script =
-        into_the_map_editor(choose) + "wait captured\n1500 look 375 300\n60000 quit\n";
+        into_the_map_editor(seen(), choose) + "wait captured\n1500 look 500 300\n60000 quit\n";
     std::optional<RedBlocks> again;
     SettledRed watch;
-    const ProcessResult reopened = run(script, [&](const ProcessResult& so_far) {
+    const ProcessResult reopened = run_on_screens(script, [&](const ProcessResult& so_far) {
         if (so_far.err.find("[nav] game_hud\n") == std::string::npos) return false;
         const auto picture = shot("map_creator_reopened");
         if (!picture) return false;
@@ -244,7 +286,7 @@ TEST_F(MapCreatorWalk, TheMapCreatorsBlocksOutliveTheClient) {
         << "the row is drawn where the builder left it: centre " << again->cx << ", " << again->cy
         << " against the built row's box " << row->left << ".." << row->right << " x " << row->top
         << ".." << row->bottom;
-    EXPECT_EQ(red_columns(projects / (stem + ".vxl")), built);
+    EXPECT_EQ(red_blocks_in(projects / (stem + ".vxl")), built);
 }
 
 TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
@@ -280,11 +322,15 @@ TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
         frontend::MainMenuModel{}, {{window_width, window_height}, name, 1000});
     const std::optional<ui::DrawRect> creator = text_rect(menu, "UGC_MAIN_MENU_UGC_BUTTON");
     ASSERT_TRUE(register_button && next && creator);
-    std::string script = "20000 " + field(frontend::IdentityMenuModel::username_bounds()) +
-                         "500 text " + name + "\n500 " +
-                         field(frontend::IdentityMenuModel::password_bounds()) + "500 text " +
-                         password + "\n500 click " + centre_of(*register_button) + "\n";
-    script += "4000 click " + centre_of(*next) + "\n";
+    // Each step waits for its screen: the sign-up form, the recovery code
+    // (seen on the display), the main menu and the publish screen.
+    const fs::path code_seen = temp.path() / "code seen";
+    std::string script = on_screen(seen(), "identity") + "1500 " +
+                         field(frontend::IdentityMenuModel::username_bounds()) + "500 text " +
+                         name + "\n500 " + field(frontend::IdentityMenuModel::password_bounds()) +
+                         "500 text " + password + "\n500 click " + centre_of(*register_button) +
+                         "\n";
+    script += "0 await " + code_seen.string() + "\n1000 click " + centre_of(*next) + "\n";
     // MAP CREATOR, then PUBLISH MAP; on the publish screen the new map's row,
     // Preview, PUBLISH and the confirmation's yes. Once the map is published
     // Back goes to the list again.
@@ -298,9 +344,9 @@ TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
                std::to_string(static_cast<int>(r.y + r.height * (static_cast<double>(row) + 0.5)));
     };
     const fs::path published = temp.path() / "published";
-    script += repeated(5, "1500 click " + centre_of(*creator));
-    script += repeated(3, "1000 click 400 258");  // PUBLISH MAP
-    script += "1500 click " + at(layout.list_row, *index) + "\n";
+    script += on_screen(seen(), "main_menu") + repeated(4, "1500 click " + centre_of(*creator));
+    script += on_screen(seen(), "ugc_select") + repeated(2, "1500 click 400 258");  // PUBLISH MAP
+    script += on_screen(seen(), "ugc_publish") + "1500 click " + at(layout.list_row, *index) + "\n";
     script += "1500 click " + at(layout.primary_button) + "\n";  // Preview
     script += "1500 click " + at(layout.primary_button) + "\n";  // PUBLISH
     script += "1500 click 285 435\n";                            // yes
@@ -319,9 +365,16 @@ TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
         context.height = static_cast<std::int32_t>(window_height);
         return frontend::UgcPublishPresentation::build(after, context);
     };
-    const ProcessResult result = run(
+    const ProcessResult result = run_on_screens(
         script,
         [&](const ProcessResult& so_far) {
+            if (so_far.err.find("[nav] identity\n") == std::string::npos) return false;
+            if (!fs::exists(code_seen)) {
+                const auto picture = shot("map_creator_recovery_code");
+                if (picture && draws_text(*picture, code_shown, "CONTINUE"))
+                    testing::write_file(code_seen, "");
+                return false;
+            }
             maps = frontend::scan_ugc_projects(projects()).maps;
             const auto now =
                 std::ranges::find(maps, sidecar, &frontend::UgcLocalMapRecord::sidecar_name);
@@ -332,7 +385,8 @@ TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
             const auto picture = shot("map_creator_published_list");
             const ui::DrawList list = on_the_list();
             listed = picture && draws_text(*picture, list, title) &&
-                     draws_text(*picture, list, "PUBLISHED");
+                     draws_text(*picture, list, "PUBLISHED") &&
+                     draws_text(*picture, list, "UGC_PREVIEW_PUBLISH");
             return listed;
         },
         world.all_variables());
