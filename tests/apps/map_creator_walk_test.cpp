@@ -322,10 +322,11 @@ TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
         frontend::MainMenuModel{}, {{window_width, window_height}, name, 1000});
     const std::optional<ui::DrawRect> creator = text_rect(menu, "UGC_MAIN_MENU_UGC_BUTTON");
     ASSERT_TRUE(register_button && next && creator);
-    // Each step waits for its screen: the sign-up form, the recovery code
+    // Each step waits for its screen: the sign-up form and the recovery code
     // (seen on the display), the main menu and the publish screen.
+    const fs::path form_seen = temp.path() / "form seen";
     const fs::path code_seen = temp.path() / "code seen";
-    std::string script = on_screen(seen(), "identity") + "1500 " +
+    std::string script = "0 await " + form_seen.string() + "\n1000 " +
                          field(frontend::IdentityMenuModel::username_bounds()) + "500 text " +
                          name + "\n500 " + field(frontend::IdentityMenuModel::password_bounds()) +
                          "500 text " + password + "\n500 click " + centre_of(*register_button) +
@@ -369,6 +370,13 @@ TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
         script,
         [&](const ProcessResult& so_far) {
             if (so_far.err.find("[nav] identity\n") == std::string::npos) return false;
+            if (!fs::exists(form_seen)) {
+                // The form shows once the boot screen has gone.
+                const auto picture = shot("map_creator_sign_up");
+                if (picture && draws_text(*picture, form, "REGISTER"))
+                    testing::write_file(form_seen, "");
+                return false;
+            }
             if (!fs::exists(code_seen)) {
                 const auto picture = shot("map_creator_recovery_code");
                 if (picture && draws_text(*picture, code_shown, "CONTINUE"))
