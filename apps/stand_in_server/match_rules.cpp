@@ -94,6 +94,8 @@ Bytes StandInServer::State::initial_info_packet() const {
     info.map_identity_text = config.map_creator ? config.creator->project : config.map;
     info.map_identity_code = map_crc;
     info.ugc_role = config.map_creator ? 2 : 0;
+    // The map editor's builder picks its block colour from the palette.
+    if (config.map_creator) info.header_flags[5] = 1;
     info.query_port = config.port;
     info.ugc_mode = ugc_mode;
     info.ground_rows = ground_colors;

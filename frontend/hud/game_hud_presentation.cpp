@@ -115,14 +115,18 @@ void append_crosshair(Frame& frame) {
         frame.list.push(sprite(hud_assets::target_centre, cx, cy, 16, 16, color));
 }
 
-// The count and its optional suffix, centred together on the counter anchor.
+// The count and its optional suffix, centred together on the counter anchor;
+// a text too long for that (a builder's "5000/ 10000") ends inside its panel
+// instead of running off the window's edge.
 void append_count_text(Frame& frame, const std::string& count, const std::string* suffix,
-                       double top, ui::ColorRgba8 color) {
+                       double top, ui::ColorRgba8 color, const hud_layout::RectF& panel) {
+    constexpr double panel_border = 6.0;
     const HudTextMeasure& measure = frame.context.measure_hud_text;
     const double w1 = measured(measure, count, 26.0, 26.0 * 0.55);
     const double w2 = suffix != nullptr ? measured(measure, *suffix, 18.0, 18.0 * 0.55) + 2.0 : 0.0;
     const ui::PixelExtent extent = frame.context.extent;
-    const double x0 = hud_layout::ammo_anchor_x(extent) + 17.0 - (w1 + w2) * 0.5;
+    const double x0 = std::min(hud_layout::ammo_anchor_x(extent) + 17.0 - (w1 + w2) * 0.5,
+                               panel.x + panel.width - panel_border - (w1 + w2));
     const double y = top + 40.0 - 11.0;
     frame.list.push(text(count, hud_assets::hud_font, 26.0, {x0, y, w1, 0.0},
                          VerticalTextAlignment::Baseline, color));
@@ -180,7 +184,8 @@ void append_status(Frame& frame) {
             m.counter.reserve ? "/ " + std::to_string(*m.counter.reserve) : std::string();
         append_count_text(frame, count, m.counter.reserve ? &suffix : nullptr, top,
                           m.counter.sufficient ? hud_layout::enough_ammo_color
-                                               : hud_layout::not_enough_ammo_color);
+                                               : hud_layout::not_enough_ammo_color,
+                          hud_layout::ammo_panel(extent));
     }
     if (m.blocks_visible) {
         const double top = h - 12.0 - 40.0;
@@ -191,7 +196,8 @@ void append_status(Frame& frame) {
                                    m.local_team_color));
         const std::string suffix = "/ " + std::to_string(m.block_capacity);
         append_count_text(frame, std::to_string(m.block_count), &suffix, top,
-                          hud_layout::block_count_color(m.block_count));
+                          hud_layout::block_count_color(m.block_count),
+                          hud_layout::blocks_panel(extent));
     }
     if (m.jetpack_visible) {
         frame.list.push(

@@ -736,6 +736,8 @@ TEST(StandInServer, SavesAMapCreatorProjectThatTheProjectListFindsAgain) {
         ASSERT_TRUE(client.join()) << client.connection.status().error << "\n" << log_of(server);
         EXPECT_EQ(client.bootstrap->initial_info.ugc_role, 2);
         EXPECT_EQ(client.bootstrap->initial_info.map_name, "Test Island");
+        EXPECT_TRUE(client.bootstrap->initial_info.header_flag_6)
+            << "the builder may take its block colour from the palette";
         // Entering the editor the client asks for its entities, before it
         // has its rights: no save comes of it, so no save's answer.
         ASSERT_TRUE(client.send(Bytes{99, 0, 1}));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -271,24 +272,32 @@ TEST(GameHudPresentation, HostileNumbersStayInRange) {
 }
 
 // Counter widths measured with a real rasterizer: DejaVu under the HUD font's name.
-TEST(GameHudPresentation, CounterTextIsCentredWithMeasuredWidths) {
+struct RealHudFont {
+    RealHudFont() {
+        std::filesystem::create_directories(dir / "fonts");
+        std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                                   dir / std::string(assets::hud_font));
+        text::TextRasterizerConfig config;
+        config.asset_root = dir.path();
+        config.font_asset = std::string(assets::hud_font);
+        font = std::make_unique<text::TextRasterizer>(config);
+        context.measure_hud_text = [this](std::string_view words, double size) {
+            text::TextRasterRequest request;
+            request.text = std::string(words);
+            request.pixel_height = static_cast<std::uint32_t>(std::max(1L, std::lround(size)));
+            const text::TextRasterResult result = font->rasterize(request);
+            return result.raster ? static_cast<double>(result.raster->metrics.advance_width) : 0.0;
+        };
+    }
     const testing::TempDir dir;
-    std::filesystem::create_directories(dir / "fonts");
-    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-                               dir / std::string(assets::hud_font));
-    text::TextRasterizerConfig config;
-    config.asset_root = dir.path();
-    config.font_asset = std::string(assets::hud_font);
-    text::TextRasterizer font(config);
-    ASSERT_TRUE(font.ready()) << font.initialization_error();
+    std::unique_ptr<text::TextRasterizer> font;
     GameHudPresentationContext context = context_of();
-    context.measure_hud_text = [&font](std::string_view words, double size) {
-        text::TextRasterRequest request;
-        request.text = std::string(words);
-        request.pixel_height = static_cast<std::uint32_t>(std::max(1L, std::lround(size)));
-        const text::TextRasterResult result = font.rasterize(request);
-        return result.raster ? static_cast<double>(result.raster->metrics.advance_width) : 0.0;
-    };
+};
+
+TEST(GameHudPresentation, CounterTextIsCentredWithMeasuredWidths) {
+    const RealHudFont real;
+    ASSERT_TRUE(real.font->ready()) << real.font->initialization_error();
+    const GameHudPresentationContext& context = real.context;
     GameHudModel hud;
     hud.set_ammo_state("png/ui/weapons/rifle.png", 30, 90, true);
     const ui::DrawList list = GameHudPresentation{}.build(hud, context);
@@ -304,6 +313,29 @@ TEST(GameHudPresentation, CounterTextIsCentredWithMeasuredWidths) {
     EXPECT_NEAR(count[0]->rect.x + (w1 + w2 + 2.0) * 0.5, 1280.0 - 80.0 + 17.0, 1e-9);
     EXPECT_EQ(reserve[0]->rect.x, count[0]->rect.x + w1 + 2.0);
     EXPECT_EQ(count[0]->color, hud_layout::enough_ammo_color);
+}
+
+// The map builder's 5000 of 10000 blocks, and as many rounds: too wide to be
+// centred on the anchor without running off the window, they end inside
+// their panels.
+TEST(GameHudPresentation, ALongCountEndsInsideItsPanel) {
+    const RealHudFont real;
+    ASSERT_TRUE(real.font->ready()) << real.font->initialization_error();
+    GameHudModel hud;
+    hud.set_block_state("png/ui/weapons/block.png", 5000, 10000, true);
+    hud.set_ammo_state("png/ui/weapons/rifle.png", 5000, 10000, true);
+    const ui::DrawList list = GameHudPresentation{}.build(hud, real.context);
+    const auto counts = texts_of(list, "5000");
+    const auto capacities = texts_of(list, "/ 10000");
+    ASSERT_EQ(counts.size(), 2U);
+    ASSERT_EQ(capacities.size(), 2U);
+    const hud_layout::RectF panel = hud_layout::blocks_panel(real.context.extent);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(capacities[i]->rect.x, counts[i]->rect.x + counts[i]->rect.width + 2.0);
+        EXPECT_LE(capacities[i]->rect.x + capacities[i]->rect.width, panel.x + panel.width - 6.0);
+        EXPECT_GT(capacities[i]->rect.x + capacities[i]->rect.width, panel.x + panel.width - 7.0)
+            << "the text ends at the panel's border, no further in than it must";
+    }
 }
 
 TEST(GameHudPresentation, HudScaleAndCanvas) {

@@ -1,0 +1,423 @@
+// The map creator played through the real client under Xvfb on the fixture
+// tree, its server the stand-in program laid in the bundle folder: a new
+// project built with the block tool, saved, and opened again from the
+// editor lobby's list after the client has been restarted; and the same
+// project published by a new account to the stand-in online world
+// (tests/support/stand_in_world.h), whose logs and the client's output must
+// not hold the account's password. Each step's screen is read back and
+// checked where the client draws what it must show.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontend/screens/identity/identity_presentation.h"
+#include "frontend/screens/menus/pause_menu_model.h"
+#include "frontend/screens/ugc/ugc_editor_menu.h"
+#include "frontend/screens/ugc/ugc_publish_menu.h"
+#include "frontend/screens/ugc/ugc_publish_presentation.h"
+#include "frontend/ugc/ugc_project_repository.h"
+#include "network/online/https_request.h"
+#include "tests/apps/client_walk.h"
+#include "tests/support/stand_in_world.h"
+#include "world/map/vxl_map.h"
+
+namespace quarrion {
+namespace {
+
+using namespace walk;
+
+// The newest file of this name in the hosted servers' session folders.
+std::string session_file(const fs::path& program, const std::string& name) {
+    std::error_code error;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(program / "local-server-sessions", error)) {
+        std::ifstream in(entry.path() / name, std::ios::binary);
+        if (!in) continue;
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    return {};
+}
+
+// The palette entry the builder takes: up from the starting cell (row 2,
+// column 0) and three to the right, the brightest red of the palette.
+constexpr world::VxlColor build_red{223, 0, 0, 255};
+const std::string palette_to_red = "300 tap 82\n" + repeated(3, "300 tap 79");
+
+// Blocks of the builder's red in a map, above the baseplate's ground (where
+// the builder could build): the blocks built.
+std::size_t red_blocks_in(const fs::path& vxl) {
+    const world::VxlLoadResult loaded = world::VxlMap::load_file(vxl);
+    if (!loaded.map) return 0;
+    std::size_t built = 0;
+    for (std::uint32_t x = 0; x < 512; ++x)
+        for (std::uint32_t y = 0; y < 512; ++y)
+            for (std::uint32_t z = loaded.map->surface_z(x, y); z < 200; ++z) {
+                const std::optional<world::VxlColor> c = loaded.map->color(x, y, z);
+                built += c && c->r == build_red.r && c->g == build_red.g && c->b == build_red.b;
+            }
+    return built;
+}
+
+// Where the world shows the builder's red: the bounding box and the centre of
+// its pixels above the HUD's bottom band and left of the held tool (which is
+// red too in the builder's hands), and how many there are.
+struct RedBlocks {
+    int pixels = 0;
+    int left = 800, top = 600, right = 0, bottom = 0;
+    double cx = 0, cy = 0;
+};
+RedBlocks red_blocks(const testing::ScreenPicture& picture) {
+    RedBlocks found;
+    for (int y = 60; y < 520; ++y)
+        for (int x = 0; x < 800; ++x) {
+            if (x > 400 && y > 380) continue;
+            const auto [r, g, b] = picture.at(x, y);
+            if (r < 100 || g > 40 || b > 40) continue;
+            ++found.pixels;
+            found.left = std::min(found.left, x), found.right = std::max(found.right, x);
+            found.top = std::min(found.top, y), found.bottom = std::max(found.bottom, y);
+            found.cx += x, found.cy += y;
+        }
+    if (found.pixels > 0) found.cx /= found.pixels, found.cy /= found.pixels;
+    return found;
+}
+
+// Red blocks in view that stay as they are for a while: the builder has
+// stopped building and turning, and the screen has settled.
+struct SettledRed {
+    RedBlocks last;
+    int still = 0;
+    bool settled(const testing::ScreenPicture& picture) {
+        const RedBlocks now = red_blocks(picture);
+        const bool same = now.pixels > 1500 && std::abs(now.pixels - last.pixels) < now.pixels / 50;
+        still = same ? still + 1 : 0;
+        last = now;
+        return still >= 20;
+    }
+};
+
+// The line of an input script that holds the replay until the client has
+// gone to `screen` (see MapCreatorWalk::run_on_screens).
+std::string on_screen(const fs::path& seen, std::string_view screen) {
+    return "0 await " + (seen / screen).string() + "\n";
+}
+
+// Into the map editor from the main menu: MAP CREATOR, MAP EDITOR and NEW
+// LOBBY, each once its screen has come; `lobby` clicks in the editor lobby,
+// then its START GAME and the loading screen's START, whose clicks also take
+// the first team and the loadout.
+std::string into_the_map_editor(const fs::path& seen, const std::string& lobby) {
+    const ui::DrawList menu = frontend::MainMenuPresentation::build(
+        frontend::MainMenuModel{}, {{window_width, window_height}, "Player", 1000});
+    const std::optional<ui::DrawRect> creator = text_rect(menu, "UGC_MAIN_MENU_UGC_BUTTON");
+    if (!creator) return {};
+    std::string script;
+    // The main menu's first clicks may come before its tiles take them; the
+    // repeats land on harmless places of the next screens.
+    script += on_screen(seen, "main_menu") + repeated(4, "1500 click " + centre_of(*creator));
+    script += on_screen(seen, "ugc_select") + repeated(2, "1500 click 400 195");  // MAP EDITOR
+    script += on_screen(seen, "ugc_editor_browser") + "1500 click 656 480\n";     // NEW LOBBY
+    script += on_screen(seen, "ugc_editor_lobby") + "1500 click 400 100\n";       // a quiet place
+    script += lobby;
+    script += repeated(3, "1000 click 656 480");   // START GAME
+    script += repeated(10, "1000 click 616 478");  // the loading screen's START
+    return script;
+}
+
+// The clicks on the editor lobby's map arrow that bring `stem` up, worked
+// out on a lobby model fed as the client feeds its own.
+std::string choose_saved_project(const fs::path& projects, const std::string& stem) {
+    frontend::UgcEditorLobbyModel lobby;
+    std::vector<frontend::UgcEditorSavedProject> saved;
+    std::vector<std::string> stems;
+    for (frontend::UgcLocalMapRecord& record : frontend::scan_ugc_projects(projects).maps) {
+        const std::string name = record.sidecar_name.substr(0, record.sidecar_name.size() - 4);
+        saved.push_back({name, record.title, record.baseplate, record.author, record.prefab_set});
+        stems.push_back(name);
+    }
+    lobby.set_saved_projects(std::move(saved), std::move(stems));
+    lobby.set_host_authority(true);
+    lobby.rebuild_focus();
+    const auto map = std::ranges::find_if(lobby.controls(), [](const auto& c) {
+        return c.setting == frontend::UgcEditorSettingId::Map;
+    });
+    if (map == lobby.controls().end()) return {};
+    const ui::Rect arrow = frontend::ugc_editor_setting_arrow(map->widget.bounds, 1);
+    const ui::Point at{arrow.x + arrow.width / 2, arrow.y + arrow.height / 2};
+    std::string clicks;
+    for (int i = 0; i < 20; ++i) {
+        if (lobby.configuration().saved_project && lobby.configuration().project_stem == stem)
+            return clicks;
+        lobby.pointer_press(at);
+        (void)lobby.pointer_release(at);
+        clicks += "700 click " + std::to_string(at.x / 8) + " " + std::to_string(at.y / 8) + "\n";
+    }
+    return {};
+}
+
+class MapCreatorWalk : public ClientWalk {
+protected:
+    // A new project: in the world the builder takes the block tool (the
+    // first slot, key 1) and the palette's red, looks down at the ground
+    // before it and builds a row of blocks, turning a little between them.
+    // Back at the row's middle it waits for the test to see the row, then
+    // saves in the pause menu once the room rights have come. The row as it
+    // was drawn, or nothing when it was not; `made` is the client's run.
+    std::optional<RedBlocks> build_a_project(ProcessResult& made) const {
+        frontend::PauseMenuModel editor_pause(frontend::pause_menu_environment_for(
+            {.game_mode = 12, .team = 2, .map_creator = true, .ugc_host = true}));
+        const ui::Rect save = editor_pause.action_bounds(frontend::PauseMenuAction::save);
+        const std::size_t fixture_projects = frontend::scan_ugc_projects(projects()).maps.size();
+        const fs::path row_seen = temp.path() / "row seen";
+        std::string script = into_the_map_editor(seen(), "");
+        if (script.empty()) return std::nullopt;
+        // In the world the delays count in play time, so that a click is held
+        // for as long on a loaded machine.
+        script +=
+            "wait captured\n0 clock game\n1500 tap 30\n" + palette_to_red + "500 look 0 300\n";
+        script += repeated(5, "600 button down left\n100 button up left\n300 look 250 0");
+        script += "500 look -750 0\n1000 await " + row_seen.string() + "\n";
+        script += "0 clock wall\n3000 tap 41\n3000 " + click_at(save) + "\n60000 quit\n";
+        std::optional<RedBlocks> row;
+        SettledRed watch;
+        made = run_on_screens(script, [&](const ProcessResult& so_far) {
+            if (!row && so_far.err.find("[nav] game_hud\n") != std::string::npos) {
+                // The row drawn in full: red where the builder looks, still
+                // for a while.
+                const auto picture = shot("map_creator_built");
+                if (picture && watch.settled(*picture)) {
+                    row = watch.last;
+                    testing::write_file(row_seen, "");
+                }
+                return false;
+            }
+            return frontend::scan_ugc_projects(projects()).maps.size() > fixture_projects;
+        });
+        return row;
+    }
+
+    fs::path projects() const { return program / "hosted_ugc" / "maps"; }
+
+    // The folder where a run marks the screens the client has gone to, one
+    // file a screen, for the script's on_screen holds.
+    fs::path seen() const { return temp.path() / "screens seen"; }
+
+    // The client on the script, the screens it goes to marked in seen().
+    ProcessResult run_on_screens(const std::string& script,
+                                 std::function<bool(const ProcessResult&)> stop_when,
+                                 const std::map<std::string, std::string>& env = {}) const {
+        std::error_code ignored;
+        fs::remove_all(seen(), ignored);
+        fs::create_directories(seen());
+        return run(
+            script,
+            [&](const ProcessResult& so_far) {
+                constexpr std::string_view nav = "[nav] ";
+                for (std::size_t at = so_far.err.find(nav); at != std::string::npos;
+                     at = so_far.err.find(nav, at + 1)) {
+                    const std::size_t end = so_far.err.find('\n', at);
+                    if (end == std::string::npos) break;
+                    const fs::path mark =
+                        seen() / so_far.err.substr(at + nav.size(), end - at - nav.size());
+                    if (!fs::exists(mark)) testing::write_file(mark, "");
+                }
+                return stop_when(so_far);
+            },
+            env);
+    }
+
+    // The new project's stem: the editor lobby numbers it after the fixture
+    // tree's two.
+    static constexpr std::string_view stem = "Custommap_3";
+};
+
+TEST_F(MapCreatorWalk, TheMapCreatorsBlocksOutliveTheClient) {
+    const fs::path projects = this->projects();
+    const std::size_t fixture_projects = frontend::scan_ugc_projects(projects).maps.size();
+    ProcessResult made;
+    const std::optional<RedBlocks> row = build_a_project(made);
+    ASSERT_TRUE(row) << "the row of red blocks was drawn\n" << made.err;
+    const std::vector<frontend::UgcLocalMapRecord> maps =
+        frontend::scan_ugc_projects(projects).maps;
+    ASSERT_EQ(maps.size(), fixture_projects + 1)
+        << session_file(program, "server-bootstrap.log") << made.err;
+    const std::string stem(MapCreatorWalk::stem);
+    ASSERT_TRUE(std::ranges::any_of(maps, [&](const frontend::UgcLocalMapRecord& record) {
+        return record.sidecar_name == stem + ".ugc";
+    })) << made.err;
+    const std::size_t built = red_blocks_in(projects / (stem + ".vxl"));
+    EXPECT_GE(built, 3U) << "the saved map holds the red blocks built\n" << made.err;
+
+    // The client again: the project chosen in the editor lobby's map list
+    // opens with its blocks. The builder spawns where it did before and looks
+    // as it looked at the row: the row is drawn where it was.
+    const std::string choose = choose_saved_project(projects, stem);
+    ASSERT_FALSE(choose.empty());
+    const std::string script =
+        into_the_map_editor(seen(), choose) + "wait captured\n1500 look 500 300\n60000 quit\n";
+    std::optional<RedBlocks> again;
+    SettledRed watch;
+    const ProcessResult reopened = run_on_screens(script, [&](const ProcessResult& so_far) {
+        if (so_far.err.find("[nav] game_hud\n") == std::string::npos) return false;
+        const auto picture = shot("map_creator_reopened");
+        if (!picture) return false;
+        if (watch.settled(*picture)) again = watch.last;
+        return again.has_value();
+    });
+    EXPECT_TRUE(
+        in_order(reopened.err, {"[nav] ugc_editor_lobby\n",
+                                "Starting the private Quarrion Map Creator", "[nav] game_hud\n"}))
+        << reopened.err;
+    ASSERT_TRUE(again) << "the reopened project draws its red blocks\n" << reopened.err;
+    EXPECT_TRUE(again->cx > row->left && again->cx < row->right && again->cy > row->top &&
+                again->cy < row->bottom)
+        << "the row is drawn where the builder left it: centre " << again->cx << ", " << again->cy
+        << " against the built row's box " << row->left << ".." << row->right << " x " << row->top
+        << ".." << row->bottom;
+    EXPECT_EQ(red_blocks_in(projects / (stem + ".vxl")), built);
+}
+
+TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
+    ProcessResult made;
+    ASSERT_TRUE(build_a_project(made)) << made.err;
+    const std::string sidecar = std::string(stem) + ".ugc";
+    std::vector<frontend::UgcLocalMapRecord> maps = frontend::scan_ugc_projects(projects()).maps;
+    const auto project =
+        std::ranges::find(maps, sidecar, &frontend::UgcLocalMapRecord::sidecar_name);
+    ASSERT_NE(project, maps.end()) << made.err;
+    const std::string title = project->title;
+
+    // On the stand-in online world a new account signs up (publishing takes
+    // a registered account): the saved offline guest is forgotten first.
+    const testing::StandInWorld world(testing::StandInWorld::Scheme::https,
+                                      testing::StandInWorld::Steam::off, program);
+    fs::remove(temp.path() / "home" / ".local" / "share" / "Zhq Emberline" / "launcher_state.json");
+    const std::string name = "quarry_builder";
+    const std::string password = "Vk7r-slate-ridge-passphrase";
+    frontend::IdentityMenuModel recovery;
+    recovery.show_recovery_code("ABCD-EF01-2345-6789");
+    const ui::DrawList form =
+        frontend::IdentityPresentation::build({}, {{window_width, window_height}, 1000});
+    const ui::DrawList code_shown =
+        frontend::IdentityPresentation::build(recovery, {{window_width, window_height}, 1000});
+    const auto field = [](ui::Rect subpixels) {
+        return "click " + std::to_string((subpixels.x + subpixels.width / 2) / 8) + " " +
+               std::to_string((subpixels.y + subpixels.height / 2) / 8) + "\n";
+    };
+    const std::optional<ui::DrawRect> register_button = text_rect(form, "REGISTER");
+    const std::optional<ui::DrawRect> next = text_rect(code_shown, "CONTINUE");
+    const ui::DrawList menu = frontend::MainMenuPresentation::build(
+        frontend::MainMenuModel{}, {{window_width, window_height}, name, 1000});
+    const std::optional<ui::DrawRect> creator = text_rect(menu, "UGC_MAIN_MENU_UGC_BUTTON");
+    ASSERT_TRUE(register_button && next && creator);
+    // Each step waits for its screen: the sign-up form and the recovery code
+    // (seen on the display), the main menu and the publish screen.
+    const fs::path form_seen = temp.path() / "form seen";
+    const fs::path code_seen = temp.path() / "code seen";
+    std::string script = "0 await " + form_seen.string() + "\n1000 " +
+                         field(frontend::IdentityMenuModel::username_bounds()) + "500 text " +
+                         name + "\n500 " + field(frontend::IdentityMenuModel::password_bounds()) +
+                         "500 text " + password + "\n500 click " + centre_of(*register_button) +
+                         "\n";
+    script += "0 await " + code_seen.string() + "\n1000 click " + centre_of(*next) + "\n";
+    // MAP CREATOR, then PUBLISH MAP; on the publish screen the new map's row,
+    // Preview, PUBLISH and the confirmation's yes. Once the map is published
+    // Back goes to the list again.
+    frontend::UgcPublishMenuModel publish;
+    publish.replace_local_maps(maps);
+    const std::optional<std::size_t> index = publish.index_for_uid(sidecar);
+    ASSERT_TRUE(index && *index < 13) << "the new map's row is on the list's first page";
+    const frontend::UgcPublishClassicLayout& layout = frontend::ugc_publish_classic_layout();
+    const auto at = [](const frontend::UgcPublishRect& r, std::size_t row = 0) {
+        return std::to_string(static_cast<int>(r.x + r.width / 2)) + " " +
+               std::to_string(static_cast<int>(r.y + r.height * (static_cast<double>(row) + 0.5)));
+    };
+    const fs::path published = temp.path() / "published";
+    script += on_screen(seen(), "main_menu") + repeated(4, "1500 click " + centre_of(*creator));
+    script += on_screen(seen(), "ugc_select") + repeated(2, "1500 click 400 258");  // PUBLISH MAP
+    script += on_screen(seen(), "ugc_publish") + "1500 click " + at(layout.list_row, *index) + "\n";
+    script += "1500 click " + at(layout.primary_button) + "\n";  // Preview
+    script += "1500 click " + at(layout.primary_button) + "\n";  // PUBLISH
+    script += "1500 click 285 435\n";                            // yes
+    script += "1000 await " + published.string() + "\n2000 click " + at(layout.back_button) +
+              "\n60000 quit\n";
+    std::string client_output;
+    bool listed = false;
+    const auto on_the_list = [&] {
+        // The list as the client draws it after the publication: the map
+        // selected, its state read from the folder again.
+        frontend::UgcPublishMenuModel after;
+        after.replace_local_maps(frontend::scan_ugc_projects(projects()).maps);
+        (void)after.select_map(*index);
+        frontend::UgcPublishPresentationContext context;
+        context.width = static_cast<std::int32_t>(window_width);
+        context.height = static_cast<std::int32_t>(window_height);
+        return frontend::UgcPublishPresentation::build(after, context);
+    };
+    const ProcessResult result = run_on_screens(
+        script,
+        [&](const ProcessResult& so_far) {
+            if (so_far.err.find("[nav] identity\n") == std::string::npos) return false;
+            if (!fs::exists(form_seen)) {
+                // The form shows once the boot screen has gone.
+                const auto picture = shot("map_creator_sign_up");
+                if (picture && draws_text(*picture, form, "REGISTER"))
+                    testing::write_file(form_seen, "");
+                return false;
+            }
+            if (!fs::exists(code_seen)) {
+                const auto picture = shot("map_creator_recovery_code");
+                if (picture && draws_text(*picture, code_shown, "CONTINUE"))
+                    testing::write_file(code_seen, "");
+                return false;
+            }
+            maps = frontend::scan_ugc_projects(projects()).maps;
+            const auto now =
+                std::ranges::find(maps, sidecar, &frontend::UgcLocalMapRecord::sidecar_name);
+            if (now == maps.end() || now->state != frontend::UgcLocalMapState::published)
+                return false;
+            if (!fs::exists(published)) testing::write_file(published, "");
+            if (so_far.err.rfind("[nav] ugc_publish\n") == std::string::npos) return false;
+            const auto picture = shot("map_creator_published_list");
+            const ui::DrawList list = on_the_list();
+            listed = picture && draws_text(*picture, list, title) &&
+                     draws_text(*picture, list, "PUBLISHED") &&
+                     draws_text(*picture, list, "UGC_PREVIEW_PUBLISH");
+            return listed;
+        },
+        world.all_variables());
+    client_output = result.out + result.err;
+    EXPECT_TRUE(in_order(result.err, {"[nav] identity\n", "[nav] main_menu\n", "[nav] ugc_select\n",
+                                      "[nav] ugc_publish\n"}))
+        << result.err;
+    EXPECT_TRUE(listed) << "the publish list shows the map published\n" << result.err;
+
+    // The world's Workshop lists it by its title, under the account's name.
+    network::HttpsRequest request;
+    request.method = "GET";
+    request.url = world.url("/api/workshop/items");
+    request.ca_file = world.ca_file();
+    const network::HttpsResponse items = network::perform_https_request(request, {});
+    const nlohmann::json answer = nlohmann::json::parse(items.body, nullptr, false);
+    ASSERT_TRUE(answer.is_object() && answer.contains("items")) << items.body;
+    EXPECT_TRUE(std::ranges::any_of(answer["items"], [&](const nlohmann::json& item) {
+        return item.value("title", "") == title && item.value("author", "") == name;
+    })) << items.body;
+    EXPECT_TRUE(testing::leaked_secrets({password}, world.logs() + client_output).empty())
+        << "the password reached the world's logs or the client's output";
+}
+
+}  // namespace
+}  // namespace quarrion
