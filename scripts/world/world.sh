@@ -220,8 +220,13 @@ EOF
   done
   if grep -q '"ready"' "$world/match/host-status.json" 2>/dev/null; then
     match="127.0.0.1:$match_port"
-    printf '[{"ip": "127.0.0.1", "port": %s, "identifier": "zhq://127.0.0.1:%s", "name": "Stand-in match", "map": "%s", "mode_tla": "tdm", "players": %s, "max_players": 16, "region": "europe", "tags": ["identity=ticket-v1"]}]\n' \
-      "$match_port" "$match_port" "$map" "$bots" > "$world/servers.json"
+    # A player signed in through Steam holds no service session and so no
+    # join ticket: with --steam the listed match lets players in without one
+    # (they play under "Player N", without their cosmetics).
+    tags='"identity=ticket-v1"'
+    [[ "$steam" == 1 ]] && tags=''
+    printf '[{"ip": "127.0.0.1", "port": %s, "identifier": "zhq://127.0.0.1:%s", "name": "Stand-in match", "map": "%s", "mode_tla": "tdm", "players": %s, "max_players": 16, "region": "europe", "tags": [%s]}]\n' \
+      "$match_port" "$match_port" "$map" "$bots" "$tags" > "$world/servers.json"
     echo "world: stand-in match on UDP $match_port with $bots bots (log: $world/match/server.log)"
   else
     echo "world: the stand-in match did not become ready (see $world/match/server.log)" >&2
