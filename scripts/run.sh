@@ -43,7 +43,8 @@ fi
 
 "$root/scripts/setup.sh"
 
-export CCACHE_DIR="${CCACHE_DIR:-$root/build/ccache}"
+# The compiler cache the test and bench builds share (ccache_env.sh).
+source "$root/scripts/ccache_env.sh"
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Release \
   -DQUARRION_BUILD_TESTS=OFF > /dev/null
