@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 
 namespace quarrion::ui {
@@ -22,5 +23,9 @@ struct InputEvent {
     InputEventKind kind = InputEventKind::Activate;
     InputPhase phase = InputPhase::Press;
 };
+
+// Two clicks on one row at most this far apart are a double click, which
+// opens what the row names; a slower second click only selects it again.
+inline constexpr std::chrono::milliseconds double_click_interval{500};
 
 }  // namespace quarrion::ui

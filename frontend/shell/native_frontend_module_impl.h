@@ -1923,6 +1923,9 @@ struct NativeFrontendModule::Impl {
     std::uint64_t score_account_id = 0;  // found by a name search for score_account_name
     std::string score_account_name;
     LeaderboardMenuModel leaderboard_menu;
+    // The board's row last clicked and when, for a double click.
+    std::optional<std::pair<std::size_t, std::chrono::steady_clock::time_point>>
+        leaderboard_row_click;
     LeaderboardFetcher leaderboard_fetcher = fetch_leaderboard_page;
     std::future<LeaderboardOutcome> leaderboard_task;
     LeaderboardRequest leaderboard_task_request;  // the running task's

@@ -435,12 +435,12 @@ TEST_F(WorldWalk, ASeededPlayersProfileOpensFromTheirLeaderboardRow) {
     const ui::DrawList shown = frontend::PlayerProfilePresentation::build(profile, context);
     const std::string ratio = context.kill_death_label + ": 2.081";
 
-    // The row is clicked once the board has drawn it.
+    // The row is double-clicked once the board has drawn it.
     start_world();
     const fs::path board_seen = temp.path() / "board seen";
     const std::string row = click_on(board_drawn, "Ashgrove");
     const std::string script = as_guest() + repeated(3, "1000 click 434 477") + "0 await " +
-                               board_seen.string() + "\n500 " + row + "\n800 " + row +
+                               board_seen.string() + "\n500 " + row + "\n250 " + row +
                                "\n60000 quit\n";
     bool board_drawn_ok = false;
     bool profile_drawn = false;

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ui/draw_list.h"
@@ -246,6 +247,8 @@ private:
     std::string local_account;
     std::string search;
     std::string selected_friend;
+    // The row last clicked and when, for a double click.
+    std::optional<std::pair<std::string, Clock::time_point>> last_row_click;
     std::string selected_invitation;
     std::string error_text;
     std::string status_text;

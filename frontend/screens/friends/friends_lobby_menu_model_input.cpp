@@ -5,6 +5,7 @@
 
 #include "frontend/screens/friends/friends_lobby_menu_model.h"
 #include "frontend/screens/menus/main_menu_model.h"  // strictly_inside: no edge in two controls
+#include "ui/input_event.h"
 
 namespace quarrion::frontend {
 
@@ -119,10 +120,14 @@ std::optional<FriendsLobbyIntent> FriendsLobbyMenuModel::pointer_release(
                 const std::size_t row = first_friend_row + hit.index;
                 if (row < visible_friends.size() && intent_for(hit, now) == pressed_intent) {
                     const std::string& account = shown.friends[visible_friends[row]].account_id;
-                    // A click on the selected row opens that player's profile.
-                    if (account == selected_friend)
+                    // A double click on a row opens that player's profile.
+                    const bool twice = account == selected_friend && last_row_click &&
+                                       last_row_click->first == account &&
+                                       now - last_row_click->second <= ui::double_click_interval;
+                    if (twice)
                         answer =
                             FriendsLobbyIntent{FriendsLobbyActionKind::view_profile, account, {}};
+                    last_row_click = twice ? std::nullopt : std::optional(std::pair(account, now));
                     selected_friend = account;
                     selected_invitation.clear();
                 }

@@ -13,6 +13,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/online/emberline_social_client.h"
 #include "network/online/tindervale_scores.h"
+#include "ui/input_event.h"
 
 namespace quarrion::frontend {
 
@@ -294,8 +295,13 @@ void NativeFrontendModule::Impl::handle_leaderboard_click(ui::Point point) {
             const auto n = static_cast<std::size_t>((dy - 25) / 25);
             const std::size_t row = leaderboard_menu.first_visible_row() + n;
             if (n >= grid.visible_rows || row >= leaderboard_menu.rows().size()) return;
-            // A click on the selected row opens that player's profile.
-            if (leaderboard_menu.selected_row() == row) {
+            // A double click on a row opens that player's profile.
+            const auto at = now();
+            const bool twice = leaderboard_menu.selected_row() == row && leaderboard_row_click &&
+                               leaderboard_row_click->first == row &&
+                               at - leaderboard_row_click->second <= ui::double_click_interval;
+            leaderboard_row_click = twice ? std::nullopt : std::optional(std::pair(row, at));
+            if (twice) {
                 const LeaderboardRow& chosen = leaderboard_menu.rows()[row];
                 play_menu_sound(confirm_sound);
                 open_other_player_profile(chosen.account_id, chosen.name);

@@ -216,11 +216,16 @@ TEST(FriendsLobbyMenuModel, ARowIsSelectedOnlyWhenTheSameRowStaysUnderThePointer
     model.pointer_press(row0, t0 + 1s);
     EXPECT_FALSE(model.pointer_release(row0, t0 + 1s)) << "a first click only selects";
     EXPECT_EQ(model.selected_friend_id(), "0");
-    // A click on the selected row asks for that player's profile, which is
-    // no operation of the service.
+    // A double click on the row asks for that player's profile, which is
+    // no operation of the service; a slower second click, as a player makes
+    // to be sure of a row, only selects it again.
     model.pointer_press(row0, t0 + 1s);
-    const std::optional<FriendsLobbyIntent> profile = model.pointer_release(row0, t0 + 1s);
+    const std::optional<FriendsLobbyIntent> profile = model.pointer_release(row0, t0 + 1s + 300ms);
     EXPECT_EQ(profile, (FriendsLobbyIntent{Kind::view_profile, "0", {}}));
+    for (const auto at : {t0 + 3s, t0 + 4s}) {
+        model.pointer_press(row0, at);
+        EXPECT_FALSE(model.pointer_release(row0, at)) << "clicks a second apart only select";
+    }
     EXPECT_FALSE(model.begin(*profile, t0 + 1s));
     model.pointer_press(row0, t0 + 2s);
     snapshot.friends.erase(snapshot.friends.begin());
