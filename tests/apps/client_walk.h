@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +103,21 @@ inline std::string into_a_local_match() {
 
 inline std::string click_at(const ui::Rect& r) {
     return "click " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2);
+}
+
+// The file of this name in a hosted server's session folder (the first
+// found, should there be more); empty when there is none.
+inline std::string session_file(const fs::path& program, const std::string& name) {
+    std::error_code error;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(program / "local-server-sessions", error)) {
+        std::ifstream in(entry.path() / name, std::ios::binary);
+        if (!in) continue;
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    return {};
 }
 
 }  // namespace quarrion::walk

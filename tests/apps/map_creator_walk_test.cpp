@@ -36,20 +36,6 @@ namespace {
 
 using namespace walk;
 
-// The newest file of this name in the hosted servers' session folders.
-std::string session_file(const fs::path& program, const std::string& name) {
-    std::error_code error;
-    for (const fs::directory_entry& entry :
-         fs::directory_iterator(program / "local-server-sessions", error)) {
-        std::ifstream in(entry.path() / name, std::ios::binary);
-        if (!in) continue;
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    return {};
-}
-
 // The palette entry the builder takes: up from the starting cell (row 2,
 // column 0) and three to the right, the brightest red of the palette.
 constexpr world::VxlColor build_red{223, 0, 0, 255};

@@ -31,21 +31,6 @@ using namespace std::chrono_literals;
 using namespace walk;
 using MatchWalk = ClientWalk;
 
-// The file of this name in the hosted server's session folder (the first
-// found, should there be more).
-std::string session_file(const fs::path& program, const std::string& name) {
-    std::error_code error;
-    for (const fs::directory_entry& entry :
-         fs::directory_iterator(program / "local-server-sessions", error)) {
-        std::ifstream in(entry.path() / name, std::ios::binary);
-        if (!in) continue;
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    return {};
-}
-
 // Whether a pixel is of this colour, each channel within 40.
 bool like(const testing::ScreenPicture& picture, std::int32_t x, std::int32_t y,
           ui::ColorRgba8 color) {
