@@ -88,6 +88,7 @@ bool StandInServer::State::load_map(std::string& error) {
 Bytes StandInServer::State::initial_info_packet() const {
     wire::InitialInfoFields info;
     info.mode_strings = {config.mode, "", "", "", ""};
+    info.mode_key = protocol_mode_number(config.mode);
     info.server_name = config.name;
     const std::string shown = config.map_creator ? config.creator->title : config.map;
     info.map_name = shown;

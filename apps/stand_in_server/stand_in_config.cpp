@@ -209,6 +209,13 @@ bool known_mode(std::string_view mode) {
     return std::find(modes.begin(), modes.end(), mode) != modes.end();
 }
 
+std::uint8_t protocol_mode_number(std::string_view mode) {
+    constexpr std::array<std::string_view, 13> numbered{
+        "nor", "dem", "zom", "mh", "oc", "dia", "tdm", "vip", "ctf", "tc", "tut", "cctf", "ugc"};
+    const auto found = std::find(numbered.begin(), numbered.end(), mode);
+    return found == numbered.end() ? 0 : static_cast<std::uint8_t>(found - numbered.begin());
+}
+
 std::string stand_in_usage() {
     return "usage: Quarrion [--config <config.toml>] [--control-stdin] [--bots <count>]\n"
            "  --config FILE     the server's configuration (TOML)\n"

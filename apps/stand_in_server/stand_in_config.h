@@ -97,6 +97,9 @@ struct ConfigResult {
 
 // The eleven mode keywords.
 bool known_mode(std::string_view mode);
+// The mode's number in InitialInfo's mode byte, which clients read the mode
+// from (0, the arena, for a name the table lacks).
+std::uint8_t protocol_mode_number(std::string_view mode);
 
 // Reads the command line (`arguments` without the program's path), the
 // program's own name ("QuarrionMapCreator" starts the map editor), the

@@ -19,6 +19,7 @@
 #include "apps/stand_in_server/wire.h"
 #include "frontend/inventory/inventory_catalog.h"
 #include "frontend/match/kick_vote_rules.h"
+#include "frontend/match/loading_screen.h"
 #include "frontend/match/match_overlays.h"
 #include "frontend/screens/ugc/ugc_editor_menu.h"
 #include "frontend/ugc/ugc_project_repository.h"
@@ -244,6 +245,11 @@ TEST(StandInServer, HostsAMatchWithBotsThatTheClientJoinsAndStopsOnShutdown) {
 
     TestClient client(server.port());
     ASSERT_TRUE(client.join()) << client.connection.status().error << "\n" << log_of(server);
+    // The loading screen reads the mode from the header's mode number, not
+    // from the mode's name beside it.
+    EXPECT_EQ(
+        frontend::resolve_protocol168_mode(client.bootstrap->initial_info.mode_key, false).mode,
+        "tdm");
     // The map is the bundle's map, and the bots are on the other team.
     ASSERT_TRUE(client.bootstrap->map);
     EXPECT_TRUE(client.bootstrap->map->solid(100, 100, ground_top));
