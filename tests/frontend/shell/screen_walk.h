@@ -204,13 +204,23 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
         visitor.screen(FrontendScreen::PlayerProfile);
     }
 
-    // The leaderboard: every board in every scope.
+    // The leaderboard: every board in every scope, its answer a seeded
+    // player and the walk's own above a row of zeros (the friends scope asks
+    // nothing of a player without friends).
     for (std::uint8_t type = 0; type <= static_cast<std::uint8_t>(LeaderboardType::multihill);
          ++type)
         for (std::uint8_t scope = 0; scope < 3; ++scope) {
             SCOPED_TRACE("leaderboard");
-            impl.leaderboard_menu.select_type(static_cast<LeaderboardType>(type));
+            const auto board = static_cast<LeaderboardType>(type);
+            impl.leaderboard_menu.select_type(board);
             impl.leaderboard_menu.select_scope(static_cast<LeaderboardScope>(scope));
+            if (const std::optional<LeaderboardRequest> request =
+                    impl.leaderboard_menu.take_request()) {
+                const std::size_t stats = leaderboard_definition(board).stat_columns();
+                EXPECT_TRUE(impl.leaderboard_menu.complete(
+                    *request, {{1, 1, "Ashgrove", std::vector<std::string>(stats, "5120")},
+                               {2, 2, texts.player_name, std::vector<std::string>(stats, "0")}}));
+            }
             visitor.screen(FrontendScreen::Leaderboard);
         }
 
