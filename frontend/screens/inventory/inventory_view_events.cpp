@@ -248,6 +248,7 @@ void InventoryView::Impl::begin_reveal() {
     pitch = -0.22F;
     zoom = 1.0F;
     yaw = preview_yaw(prize);
+    reward_details = inspector(*prize, true);
     if (document == nullptr) return;
     ui::Element* panel = document->get_element_by_id("reveal");
     if (panel == nullptr) return;
@@ -255,13 +256,25 @@ void InventoryView::Impl::begin_reveal() {
         "<div class=\"reveal-panel\"><div class=\"eyebrow\">SUPPLY DELIVERY</div><h1 "
         "id=\"reveal-title\">OPENING YOUR CRATE</h1><div id=\"reel-window\"><div "
         "class=\"reel-marker\"></div><div id=\"reel\">" +
-        cards + "</div></div><div id=\"reward-details\">" + inspector(*prize, true) +
+        cards + "</div></div><div id=\"reward-details\">" + reward_details +
         "</div><p id=\"reward-status\">" +
         (preview ? "Preview animation. No crate is spent and no item is awarded."
                  : "Your awarded item is already saved to your inventory.") +
         "</p><div class=\"reveal-buttons\">" + button("skip", "SKIP ANIMATION", true, "skip") +
         button("continue", "CONTINUE", true, "continue primary") + "</div></div>";
     panel->set_inner_rml(out);
+}
+
+void InventoryView::Impl::refresh_reward_details() {
+    const InventoryCosmetic* prize = award();
+    if (prize == nullptr || document == nullptr || revealed_opening != model->reveal->crate_id)
+        return;
+    std::string rml = inspector(*prize, true);
+    if (rml == reward_details) return;
+    ui::Element* details = document->get_element_by_id("reward-details");
+    if (details == nullptr) return;
+    details->set_inner_rml(rml);
+    reward_details = std::move(rml);
 }
 
 }  // namespace quarrion::frontend

@@ -91,6 +91,7 @@ void InventoryView::Impl::prepare(InventoryMenuModel& frame_model, bool design_p
 
     update_hero(model->reveal ? award() : model->selected_item());
     if (model->reveal && model->reveal->crate_id != revealed_opening) begin_reveal();
+    if (model->reveal) refresh_reward_details();
     update_reveal(now);
 
     const std::string state =

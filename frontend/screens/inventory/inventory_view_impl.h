@@ -146,6 +146,9 @@ struct InventoryView::Impl final : ui::RenderInterface, ui::SystemInterface, ui:
     // ---- Events and reveal (inventory_view_events.cpp).
     const InventoryCosmetic* award() const;
     void begin_reveal();
+    // Writes the award's inspector again once its preview has loaded or
+    // failed: the reveal panel is built once, when the reveal begins.
+    void refresh_reward_details();
     void dispatch_click(const std::string& action);
     // ---- Previews (inventory_view_previews.cpp).
     void queue_thumbnail(const std::string& name, bool front);
@@ -176,6 +179,7 @@ struct InventoryView::Impl final : ui::RenderInterface, ui::SystemInterface, ui:
     std::string signature;
     std::string hero_key;
     std::string revealed_opening;
+    std::string reward_details;  // the award's inspector as last written
     std::string opening_pool;
     std::string crate_pool = "weapons-v4";
     std::string view_key;

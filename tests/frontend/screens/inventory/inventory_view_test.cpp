@@ -198,6 +198,33 @@ TEST_F(InventoryViewTest, RevealReelIsTheSameForOneCrateAndEndsOnTheAward) {
     EXPECT_FALSE(model.reveal.has_value());
 }
 
+TEST_F(InventoryViewTest, TheAwardsPreviewTakesThePlaceOfItsLoadingLineOnceBuilt) {
+    auto view = make_view();
+    const auto modelled =
+        std::ranges::find(model.cosmetics, "weapon_model", &InventoryCosmetic::kind);
+    ASSERT_NE(modelled, model.cosmetics.end());
+    const InventoryCosmetic& prize = *modelled;
+    InventoryOpening opening;
+    opening.crate_id = "crate-7";
+    opening.name = prize.name;
+    opening.cosmetic_id = prize.id;
+    model.reveal = opening;
+    frame(*view);
+    InventoryView::Impl& s = view->state();
+    ui::Element* details = element(*view, "reward-details");
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(find(details, "id", "reward-hero"), nullptr) << "no preview yet";
+    // The reveal panel is written once, as the reel starts; the preview is
+    // built on a worker meanwhile.
+    for (int i = 0; i < 3 && s.hero_job.valid(); ++i) {
+        s.hero_job.wait();
+        frame(*view);
+    }
+    details = element(*view, "reward-details");
+    ASSERT_NE(details, nullptr);
+    EXPECT_NE(find(details, "id", "reward-hero"), nullptr) << details->get_inner_rml();
+}
+
 TEST_F(InventoryViewTest, ClicksActOnTheirActionsAndMalformedNumbersDoNothing) {
     auto view = make_view();
     frame(*view);
