@@ -11,11 +11,14 @@
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
 #include <stb_image.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -60,6 +63,28 @@ bool url_allowed(std::string_view url) {
         if (byte <= 0x20 || byte == 0x7F) return false;
     }
     return true;
+}
+
+// Whether the desktop's opener can be started: SDL starts it in a child of a
+// child and reports success even when there is none to start.
+bool desktop_opener_present() {
+    std::string path;
+    {
+        const auto lock = core::lock_environment();
+        const char* value = std::getenv("PATH");
+        path = value != nullptr ? value : "";
+    }
+    std::string_view rest = path;
+    while (true) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view folder = rest.substr(0, colon);
+        if (!folder.empty()) {
+            const std::string candidate = std::string(folder) + "/xdg-open";
+            if (::access(candidate.c_str(), X_OK) == 0) return true;
+        }
+        if (colon == std::string_view::npos) return false;
+        rest.remove_prefix(colon + 1);
+    }
 }
 
 }  // namespace
@@ -743,6 +768,8 @@ bool SdlWindowModule::open_external_url(std::string_view url) {
     if (const auto refused = s.refuse("external URL requested from a non-owner thread"))
         return s.fail(std::string(*refused));
     if (!url_allowed(url)) return s.fail("external URL must be a non-empty HTTP(S) address");
+    if (!desktop_opener_present())
+        return s.fail("no desktop opener (xdg-open) is installed to open the external URL");
     // The desktop opener is started directly with the address as one argument.
     const std::string copy(url);
     if (SDL_OpenURL(copy.c_str()) != 0)

@@ -787,6 +787,13 @@ TEST_F(SdlWindowTest, OpensOnlyPlainWebAddressesWithTheDesktopOpener) {
     ::close(reader);
     EXPECT_EQ(received, "1|https://example.org/a?b=1&c=$(id)|");
     EXPECT_TRUE(window.open_external_url("http://")) << window.last_error();  // scheme alone passes
+
+    // Without an opener on the path nothing can open the page, and the
+    // window says so rather than that it opened.
+    ScopedEnv bare("PATH", dir.path().string() + "/none");
+    EXPECT_FALSE(window.open_external_url("https://example.org/"));
+    EXPECT_EQ(window.last_error(),
+              "no desktop opener (xdg-open) is installed to open the external URL");
 }
 
 TEST_F(SdlWindowTest, TextInputAndRelativeMouseFollowTheRequests) {
