@@ -191,6 +191,15 @@ TEST_F(InventoryViewTest, RevealReelIsTheSameForOneCrateAndEndsOnTheAward) {
     ASSERT_NE(reel, nullptr);
     ASSERT_FALSE(reel->inline_properties.empty());
     EXPECT_FLOAT_EQ(reel->inline_properties.back().number, -4344.0F);
+    // The award's card stands under the marker.
+    frame(*view);
+    const ui::Element* marker = find(element(*view, "reel-window"), "class", "reel-marker");
+    ASSERT_NE(marker, nullptr);
+    ASSERT_GT(reel->children.size(), 32U);
+    const ui::BoxRect& award = reel->children[32]->box.border;
+    const ui::BoxRect& line = marker->box.border;
+    EXPECT_NEAR(award.x + award.width / 2, line.x + line.width / 2, 2.0)
+        << "award card from " << award.x << ", marker at " << line.x;
     EXPECT_TRUE(element(*view, "reveal")->is_class_set("finished"));
     EXPECT_EQ(element(*view, "reveal-title")->get_inner_rml(), "NEW ITEM ACQUIRED");
     // Back once the reel stands dismisses the opening.
