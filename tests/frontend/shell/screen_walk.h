@@ -301,6 +301,12 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
     }
     visitor.screen(FrontendScreen::ChangeTeam);
     visitor.screen(FrontendScreen::GameHud);
+    // Dead: the respawn's countdown, then a match without respawns.
+    for (const std::uint8_t seconds : {std::uint8_t{5}, std::uint8_t{255}}) {
+        impl.hud.set_respawn_time(seconds);
+        visitor.screen(FrontendScreen::GameHud);
+    }
+    impl.hud.clear_respawn();
     visitor.screen(FrontendScreen::PauseMenu);
 
     // The map editor's loadout in the class cards' place, as its pause menu
