@@ -18,6 +18,9 @@ namespace {
 constexpr std::uint8_t bot_class = 0;  // soldier
 constexpr double shot_interval = 0.9;
 constexpr double sight_range = 90.0;
+// A player who has just spawned gets this long to look around before the
+// bots open fire.
+constexpr double spawn_grace = 3.0;
 constexpr const char* bot_names[] = {"Bot Ash", "Bot Birch", "Bot Cedar", "Bot Elm",
                                      "Bot Fir", "Bot Hazel", "Bot Larch", "Bot Maple",
                                      "Bot Oak", "Bot Pine",  "Bot Rowan", "Bot Spruce",
@@ -157,6 +160,7 @@ void StandInServer::State::step_bot(Player& bot) {
     }
 
     if (!target || best > sight_range || clock < brain.next_shot || match_ended_at) return;
+    if (!target->bot && clock < target->spawned_at + spawn_grace) return;
     const world::Vec3 eye{bot.body.position.x, bot.body.position.y, bot.body.position.z};
     const world::Vec3 aim{target->body.position.x - eye.x, target->body.position.y - eye.y,
                           target->body.position.z + 0.9 - eye.z};

@@ -210,6 +210,7 @@ void StandInServer::State::spawn(Player& player) {
     player.health = 100;
     player.alive = player.team != spectator_team;
     player.spawned = true;
+    player.spawned_at = clock;
     broadcast(create_player_packet(player));
     refresh_lan_answer();
 }

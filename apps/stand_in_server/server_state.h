@@ -71,6 +71,7 @@ struct Player {
     bool spawned = false;  // a CreatePlayer went out
     bool alive = false;
     double respawn_at = 0.0;
+    double spawned_at = 0.0;  // the match clock at the last spawn
     world::PlayerMovementState body;
     world::Vec3 spawn_point{};  // where and facing which way the last spawn put it
     world::Vec3 spawn_facing{1.0, 0.0, 0.0};
