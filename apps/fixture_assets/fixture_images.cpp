@@ -32,6 +32,7 @@
 #include "frontend/hud/game_hud.h"
 #include "frontend/hud/game_hud_assets.h"
 #include "frontend/hud/game_hud_presentation.h"
+#include "frontend/hud/retail_hud_rules.h"
 #include "frontend/layout/screen_composition.h"
 #include "frontend/match/loading_presentation.h"
 #include "frontend/match/loading_screen.h"
@@ -72,6 +73,7 @@
 #include "text/text_rasterizer.h"
 #include "world/gameplay/class_catalog.h"
 #include "world/gameplay/class_selection.h"
+#include "world/gameplay/entity_rules.h"
 #include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::fixture_assets {
@@ -139,7 +141,14 @@ constexpr std::array<std::string_view, 36> hud_images = {
 // of the settings screen and of class selection, and the settings screen's
 // pictures that only the in-match settings, a disabled row, a collapsed group
 // or a slider draw.
-constexpr std::array<std::string_view, 9> presentation_images = {
+constexpr std::array<std::string_view, 14> presentation_images = {
+    // The end of a match: the results' frame, its rank-up bar and glow, and
+    // the frame of the map's picture; the map editor's status tab.
+    "png/ui/in_game_menus/view_game_stats_content_framesy.png",
+    "png/ui/in_game_menus/view_game_stats_rankup_bar_stroke.png",
+    "png/ui/in_game_menus/view_game_stats_content_stroke_glow.png",
+    "png/ui/in_game_menus/screenshot_frame.png",
+    "png/ui/in_game_menus/ugc_tab_frame.png",
     "png/ui/common_elements/buttons/button_square.png",
     "png/ui/common_elements/buttons/button_square_hover.png",
     "png/ui/common_elements/buttons/button_square_press.png",
@@ -657,6 +666,13 @@ std::set<std::string> image_paths() {
         insert_with_tiers(images, image);
     for (const std::string_view image : presentation_images)
         insert_with_tiers(images, image);
+    // The kill feed's icon of every kind of kill, and the map editor's
+    // game-data items.
+    for (int kill = 0; kill <= 255; ++kill)
+        insert_with_tiers(images,
+                          frontend::kill_icon_asset(static_cast<std::uint8_t>(kill), nullptr, {}));
+    for (std::uint8_t item = 0; !world::ugc_tool_icon_asset(item).empty(); ++item)
+        insert_with_tiers(images, world::ugc_tool_icon_asset(item));
     for (const std::string_view image : frontend::objective_billboard_assets)
         insert_with_tiers(images, image);
     for (const std::string_view image : frontend::game_hud_assets::territory_letters)
@@ -688,7 +704,7 @@ struct LayoutSize {
     std::uint32_t height;
 };
 
-constexpr std::array<LayoutSize, 70> layout_sizes = {{
+constexpr std::array<LayoutSize, 75> layout_sizes = {{
     // The main menu: the background's 768 x 576 area, the menu frame, the
     // name plate (stretched sideways to its text) and the logo.
     {"png/ui/ugc_splash.png", 768, 576},
@@ -750,6 +766,11 @@ constexpr std::array<LayoutSize, 70> layout_sizes = {{
     {"png/ui/in_game_menus/change_team_content_frames.png", 702, 476},
     {"png/ui/in_game_menus/view_scores_content_frames.png", 702, 421},
     {"png/ui/in_game_menus/score_text_frame.png", 702, 28},
+    {"png/ui/in_game_menus/view_game_stats_content_framesy.png", 702, 220},
+    {"png/ui/in_game_menus/view_game_stats_rankup_bar_stroke.png", 658, 24},
+    {"png/ui/in_game_menus/view_game_stats_content_stroke_glow.png", 664, 30},
+    {"png/ui/in_game_menus/screenshot_frame.png", 197, 158},
+    {"png/ui/in_game_menus/ugc_tab_frame.png", 702, 421},
     {"png/ui/in_game_menus/select_class/class_background_frame*", 739, 589},
     {"png/ui/in_game_menus/select_class/in_game_class_frame.png", 739, 569},
     {"png/ui/ugc_tools/ugc_select_bg.png", 660, 59},

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "assets/asset_destinations.h"
@@ -301,6 +304,35 @@ TEST(FixtureAssets, EveryImageDecodes) {
     ASSERT_TRUE(white.ok);
     for (const std::uint8_t channel : white.pixels.view())
         EXPECT_EQ(channel, 255);
+}
+
+// Every picture the client's code names by its whole path is on the tree,
+// so a screen never draws a hole where its frame should be. (Paths built
+// from parts are covered by the screens' own walks.)
+TEST(FixtureAssets, EveryPictureTheClientNamesIsOnTheTree) {
+    const SharedTree& tree = shared_tree();
+    const std::regex named("\"(png/[A-Za-z0-9_/.-]+\\.png)\"");
+    std::set<std::string> missing;
+    std::size_t seen = 0;
+    for (const char* room : {"frontend", "world", "render", "ui", "apps/client"})
+        for (const fs::directory_entry& entry :
+             fs::recursive_directory_iterator(fs::path(QUARRION_SOURCE_DIR) / room)) {
+            if (entry.path().extension() != ".cpp" && entry.path().extension() != ".h") continue;
+            std::ifstream in(entry.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string source = text.str();
+            for (auto it = std::sregex_iterator(source.begin(), source.end(), named);
+                 it != std::sregex_iterator(); ++it) {
+                ++seen;
+                if (!tree.listed((*it)[1].str())) missing.insert((*it)[1].str());
+            }
+        }
+    EXPECT_GT(seen, 300u);
+    std::string names;
+    for (const std::string& path : missing)
+        names += "\n  " + path;
+    EXPECT_TRUE(missing.empty()) << missing.size() << " pictures are not on the tree:" << names;
 }
 
 // The pictures whose screen gives their size are drawn at it, one pixel a
