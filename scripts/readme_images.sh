@@ -10,6 +10,12 @@
 # START. The screen is copied when the client's log names the main menu, and
 # again a few seconds after it names the in-match HUD.
 #
+# Then, when the test build (QUARRION_TEST_BUILD_DIR, default build/test) holds
+# the frontend's world glue tests, it runs the one that plays the tutorial to
+# its end on the same display and keeps its pictures, one a lesson, in
+# docs/images/lessons/ (tutorial_<n>_<lesson>.png); each is checked there for
+# its lesson's words in the rectangle the HUD gives them.
+#
 # Needs Xvfb and python3 (for turning the screen file into PNG). When the
 # tutorial cannot be entered, main-menu.png is still written and the script
 # says which step did not come. QUARRION_JOBS sets the build's jobs (default:
@@ -17,6 +23,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUARRION_RUN_BUILD_DIR:-$root/build/release}"
+test_build="${QUARRION_TEST_BUILD_DIR:-$root/build/test}"
 jobs="${QUARRION_JOBS:-$(nproc)}"
 out="$root/docs/images"
 width=800
@@ -150,3 +157,24 @@ fi
 sleep 5  # the map's chunks upload and the view settles
 capture "$out/tutorial.png"
 echo "readme_images.sh: wrote $out/tutorial.png"
+
+# The lessons' pictures, from the test that plays the course to its end.
+lessons_test="$test_build/tests/frontend/quarrion_frontend_world_glue_screen_tests"
+if [ ! -x "$lessons_test" ]; then
+  echo "readme_images.sh: $lessons_test is not built; the lessons' pictures are not written" >&2
+  exit 0
+fi
+kill "$client_pid" 2> /dev/null || true
+wait "$client_pid" 2> /dev/null || true
+client_pid=""
+mkdir -p -- "$out/lessons"
+if ! DISPLAY=":${display_number}" ALSOFT_DRIVERS=null \
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0" \
+  QUARRION_SCREENSHOT_DIR="$out/lessons" \
+  "$lessons_test" --gtest_filter='WorldGlueScreenshot.EveryLessonOfTheTutorial*' \
+  > "$work/lessons.log" 2>&1; then
+  echo "readme_images.sh: the tutorial's walk did not pass; its pictures may be missing:" >&2
+  tail -n 30 "$work/lessons.log" >&2
+  exit 1
+fi
+echo "readme_images.sh: wrote the lessons' pictures in $out/lessons"

@@ -4,8 +4,10 @@
 // Stateless: every call returns a fresh list and changes nothing.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/draw_list.h"
 
@@ -32,6 +34,30 @@ double retail_hud_scale(double setting, std::int32_t window_height);
 // The HUD canvas: the window extent divided by the scale, each side rounded
 // and at least 1; the window extent itself at scale 1.
 ui::PixelExtent hud_canvas_extent(ui::PixelExtent window, double scale);
+
+// The help panel as it is drawn: its lines, a line that would be drawn
+// below the smallest readable size broken at its spaces into rows of their
+// own; the text size; the dark backdrop and each line's box, in HUD pixels.
+struct HelpPanelLayout {
+    std::vector<std::string> lines;
+    double text_size = 20.0;
+    ui::DrawRect backdrop;
+    std::vector<ui::DrawRect> line_boxes;
+    ui::DrawRect close_hint;  // the close hint's box, right aligned in it
+};
+
+// The smallest help text size; a line that fits the panel only smaller wraps.
+inline constexpr double min_help_text_size = 12.0;
+
+// The help panel of this frame; nothing while it is hidden or has no lines.
+std::optional<HelpPanelLayout> help_panel_layout(const GameHudModel& model,
+                                                 const GameHudPresentationContext& context);
+
+// The big message's bottom-up y: 0.8 x the height, or lower on the screen
+// when the help panel would cover its frame there, so that the frame starts
+// just below the panel.
+double big_message_bottom_up_y(const GameHudModel& model,
+                               const GameHudPresentationContext& context);
 
 class GameHudPresentation {
 public:

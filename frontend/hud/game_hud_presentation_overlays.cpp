@@ -26,8 +26,10 @@ std::uint8_t alpha_of(double value) {
 
 // The lines of a framed message: split at line feeds, and a segment too wide
 // for the screen broken at spaces.
-std::vector<std::string> message_lines(const Frame& frame, std::string_view words) {
-    const HudTextMeasure& measure = frame.context.measure_message_text;
+std::vector<std::string> message_lines(const GameHudPresentationContext& context,
+                                       std::string_view words) {
+    const HudTextMeasure& measure = context.measure_message_text;
+    const double screen = static_cast<double>(context.extent.width);
     const auto width = [&](std::string_view line) { return measured(measure, line, 30.0, 16.0); };
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -35,7 +37,7 @@ std::vector<std::string> message_lines(const Frame& frame, std::string_view word
         const std::size_t end = words.find('\n', start);
         const std::string_view segment =
             words.substr(start, end == std::string_view::npos ? end : end - start);
-        if (width(segment) + 60.0 < frame.width) {
+        if (width(segment) + 60.0 < screen) {
             lines.emplace_back(segment);
         } else {
             std::string line;
@@ -49,7 +51,7 @@ std::vector<std::string> message_lines(const Frame& frame, std::string_view word
                 } else {
                     std::string longer = line + " ";
                     longer += word;
-                    if (width(longer) < frame.width - 60.0) {
+                    if (width(longer) < screen - 60.0) {
                         line = std::move(longer);
                     } else {
                         lines.push_back(std::move(line));
@@ -65,6 +67,44 @@ std::vector<std::string> message_lines(const Frame& frame, std::string_view word
         start = end + 1;
     }
     return lines;
+}
+
+// The help lines as the panel draws them: a line wider than the panel even
+// at the smallest readable size breaks at its spaces into rows that fit it
+// there (a word wider than the panel keeps a row of its own).
+std::vector<std::string> wrapped_help_lines(const std::vector<std::string>& lines,
+                                            const HudTextMeasure& measure, double limit) {
+    const auto fits = [&](std::string_view row) {
+        return measure(row, min_help_text_size) <= limit;
+    };
+    std::vector<std::string> rows;
+    for (const std::string& line : lines) {
+        if (fits(line)) {
+            rows.push_back(line);
+            continue;
+        }
+        std::string row;
+        std::size_t at = 0;
+        while (at <= line.size()) {
+            const std::size_t space = line.find(' ', at);
+            const std::string_view word = std::string_view(line).substr(
+                at, space == std::string::npos ? std::string::npos : space - at);
+            if (!word.empty()) {
+                std::string longer =
+                    row.empty() ? std::string(word) : row + ' ' + std::string(word);
+                if (row.empty() || fits(longer)) {
+                    row = std::move(longer);
+                } else {
+                    rows.push_back(std::move(row));
+                    row = std::string(word);
+                }
+            }
+            if (space == std::string::npos) break;
+            at = space + 1;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 // One kill-feed name: an outlined shadow, then the name.
@@ -283,7 +323,7 @@ void append_kill_feed(Frame& frame) {
 
 void append_framed_message(Frame& frame, std::string_view words, double centre_x,
                            double bottom_up_y, ui::ColorRgba8 color) {
-    const std::vector<std::string> lines = message_lines(frame, words);
+    const std::vector<std::string> lines = message_lines(frame.context, words);
     const HudTextMeasure& measure = frame.context.measure_message_text;
     double widest = 0.0;
     std::size_t filled = 0;
@@ -318,8 +358,8 @@ void append_framed_message(Frame& frame, std::string_view words, double centre_x
 void append_big_message(Frame& frame) {
     const GameHudModel& m = frame.model;
     if (m.big_message.empty() || !(m.big_message_remaining > 0.0)) return;
-    append_framed_message(frame, m.big_message, frame.width * 0.5, 0.8 * frame.height,
-                          {231, 74, 25, 255});
+    append_framed_message(frame, m.big_message, frame.width * 0.5,
+                          big_message_bottom_up_y(m, frame.context), {231, 74, 25, 255});
 }
 
 void append_respawn_text(Frame& frame) {
@@ -425,61 +465,96 @@ void append_progress_debris(Frame& frame) {
 }
 
 void append_help_panel(Frame& frame) {
-    const GameHudModel& m = frame.model;
-    const double o = m.help_reveal;
-    if (m.help_lines.empty() || !(o > 0.0)) return;
-    const HudTextMeasure& measure = frame.context.measure_hud_text;
-    const double limit = 0.3 * frame.width;
-    double widest = 0.0;
-    if (measure)
-        for (const std::string& line : m.help_lines)
-            widest = std::max(widest, measure(line, 20.0));
-    double k = 1.0;
-    double tw = limit;
-    double size = 20.0;
-    if (measure && widest > 0.0) {
-        k = std::min(1.0, limit / widest);
-        size = 20.0 * k;
-        // Text is drawn at a whole pixel size, where glyphs are not exactly k
-        // times as wide: the panel holds the lines as drawn, a pixel smaller
-        // while they would cross it.
-        const auto widest_at = [&](double at) {
-            double w = 0.0;
-            for (const std::string& line : m.help_lines)
-                w = std::max(w, measure(line, at));
-            return w;
-        };
-        tw = widest_at(size);
-        while (tw > limit && size > 1.0) {
-            size = std::max(1.0, std::floor(size + 0.5) - 1.0);
-            tw = widest_at(size);
-        }
-    }
-    const double n = static_cast<double>(m.help_lines.size());
-    const double b = 30.166015625 * k;
-    const double g = 4.0 + 25.166015625 * k;
-    const double panel = (n + 2.0) * b;
-    const double py = (90.0 + panel) * std::sin(o * 0.01 * std::numbers::pi * 0.5) - panel;
+    const std::optional<HelpPanelLayout> layout = help_panel_layout(frame.model, frame.context);
+    if (!layout) return;
+    const ui::DrawRect& back = layout->backdrop;
     ui::SpriteDrawCommand background =
-        sprite(hud_assets::white_pixel, frame.width * 0.5 - tw * 0.5 - 20.0, py - 60.0 - b,
-               tw + 40.0, panel + 40.0, black);
+        sprite(hud_assets::white_pixel, back.x, back.y, back.width, back.height, black);
     background.opacity_permille = 588;
     background.nearest_filter = 1;
     frame.list.push(std::move(background));
-    const double x = frame.width * 0.5 - tw * 0.5;
-    const double first = py - 40.0 - 18.84765625 * k;
     constexpr ui::ColorRgba8 ink{244, 236, 187, 255};
-    for (std::size_t i = 0; i < m.help_lines.size(); ++i)
-        frame.list.push(text(m.help_lines[i], hud_assets::hud_font, size,
-                             {x, first + static_cast<double>(i) * g, tw, b},
-                             VerticalTextAlignment::Top, ink));
-    if (!m.help_close_hint.empty()) {
-        ui::TextDrawCommand hint =
-            text(m.help_close_hint, hud_assets::hud_font, size, {x, first + (n + 1.0) * b, tw, b},
-                 VerticalTextAlignment::Top, ink);
+    for (std::size_t i = 0; i < layout->lines.size(); ++i)
+        frame.list.push(text(layout->lines[i], hud_assets::hud_font, layout->text_size,
+                             layout->line_boxes[i], VerticalTextAlignment::Top, ink));
+    const std::string& close = frame.model.help_close_hint;
+    if (!close.empty()) {
+        ui::TextDrawCommand hint = text(close, hud_assets::hud_font, layout->text_size,
+                                        layout->close_hint, VerticalTextAlignment::Top, ink);
         hint.horizontal = ui::HorizontalTextAlignment::Right;
         frame.list.push(std::move(hint));
     }
 }
 
 }  // namespace quarrion::frontend::hud_draw
+
+namespace quarrion::frontend {
+
+std::optional<HelpPanelLayout> help_panel_layout(const GameHudModel& m,
+                                                 const GameHudPresentationContext& context) {
+    const double o = m.help_reveal;
+    if (m.help_lines.empty() || !(o > 0.0)) return std::nullopt;
+    const double width = static_cast<double>(context.extent.width);
+    const HudTextMeasure& measure = context.measure_hud_text;
+    const double limit = 0.3 * width;
+    HelpPanelLayout layout;
+    layout.lines = m.help_lines;
+    const auto widest_at = [&](double at) {
+        double w = 0.0;
+        for (const std::string& line : layout.lines)
+            w = std::max(w, measure(line, at));
+        return w;
+    };
+    double widest = measure ? widest_at(20.0) : 0.0;
+    if (widest > 0.0 && 20.0 * std::min(1.0, limit / widest) < min_help_text_size) {
+        layout.lines = hud_draw::wrapped_help_lines(layout.lines, measure, limit);
+        widest = widest_at(20.0);
+    }
+    double k = 1.0;
+    double tw = limit;
+    double size = 20.0;
+    if (widest > 0.0) {
+        k = std::min(1.0, limit / widest);
+        size = 20.0 * k;
+        // Text is drawn at a whole pixel size, where glyphs are not exactly k
+        // times as wide: the panel holds the lines as drawn, a pixel smaller
+        // while they would cross it.
+        tw = widest_at(size);
+        while (tw > limit && size > 1.0) {
+            size = std::max(1.0, std::floor(size + 0.5) - 1.0);
+            tw = widest_at(size);
+        }
+    }
+    const double n = static_cast<double>(layout.lines.size());
+    const double b = 30.166015625 * k;
+    const double g = 4.0 + 25.166015625 * k;
+    const double panel = (n + 2.0) * b;
+    const double py = (90.0 + panel) * std::sin(o * 0.01 * std::numbers::pi * 0.5) - panel;
+    layout.text_size = size;
+    layout.backdrop = {width * 0.5 - tw * 0.5 - 20.0, py - 60.0 - b, tw + 40.0, panel + 40.0};
+    const double x = width * 0.5 - tw * 0.5;
+    const double first = py - 40.0 - 18.84765625 * k;
+    for (std::size_t i = 0; i < layout.lines.size(); ++i)
+        layout.line_boxes.push_back({x, first + static_cast<double>(i) * g, tw, b});
+    layout.close_hint = {x, first + (n + 1.0) * b, tw, b};
+    return layout;
+}
+
+double big_message_bottom_up_y(const GameHudModel& model,
+                               const GameHudPresentationContext& context) {
+    const double h = static_cast<double>(context.extent.height);
+    const double y = 0.8 * h;
+    const std::optional<HelpPanelLayout> panel = help_panel_layout(model, context);
+    if (!panel || model.big_message.empty()) return y;
+    const std::vector<std::string> lines = hud_draw::message_lines(context, model.big_message);
+    const auto filled = static_cast<double>(
+        std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return !l.empty(); }));
+    const double n = static_cast<double>(std::max<std::size_t>(lines.size(), 1));
+    // The frame's top edge as the framed message places it.
+    const double frame_top = h - (y - 19.5 * filled + 10.0) - 37.12 * n * 0.5;
+    constexpr double gap = 6.0;
+    const double clear = panel->backdrop.y + panel->backdrop.height + gap;
+    return clear > frame_top ? y - (clear - frame_top) : y;
+}
+
+}  // namespace quarrion::frontend

@@ -96,50 +96,63 @@ inline std::optional<ScreenPicture> capture_client(const std::filesystem::path& 
     return picture;
 }
 
+// The pixels of about this colour in the picture's rectangle from (x0, y0)
+// to (x1, y1), ends excluded.
+inline int ink_in(const ScreenPicture& picture, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                  std::int32_t y1, ui::ColorRgba8 colour) {
+    int inked = 0;
+    for (std::int32_t y = y0; y < y1; ++y)
+        for (std::int32_t x = x0; x < x1; ++x) {
+            const auto [r, g, b] = picture.at(x, y);
+            inked += std::abs(r - colour.r) + std::abs(g - colour.g) + std::abs(b - colour.b) < 60;
+        }
+    return inked;
+}
+
+// The same for a draw list's rectangle in window pixels.
+inline int ink_in(const ScreenPicture& picture, const ui::DrawRect& rect, ui::ColorRgba8 colour) {
+    const auto x0 = static_cast<std::int32_t>(rect.x);
+    const auto y0 = static_cast<std::int32_t>(rect.y);
+    return ink_in(picture, x0, y0, x0 + static_cast<std::int32_t>(rect.width),
+                  y0 + static_cast<std::int32_t>(rect.height), colour);
+}
+
+// Enough pixels of a text's ink for its words: a short word in a table's
+// small type leaves only a few full-colour pixels a letter (the rest of each
+// stroke is blended into the row), so the bar is four a letter up to a long
+// word's forty.
+inline int ink_for_words(std::string_view text) {
+    const auto letters = std::count_if(text.begin(), text.end(), [](char c) { return c != ' '; });
+    return static_cast<int>(std::min<std::ptrdiff_t>(40, 4 * letters));
+}
+
 // The pixels of a text's colour inside the rectangle its draw list gives
 // it; -1 when the list has no such text.
 inline int text_ink(const ScreenPicture& picture, const ui::DrawList& list, std::string_view text) {
-    const auto inked_in = [&](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                              ui::ColorRgba8 colour) {
-        int inked = 0;
-        for (std::int32_t y = y0; y < y1; ++y)
-            for (std::int32_t x = x0; x < x1; ++x) {
-                const auto [r, g, b] = picture.at(x, y);
-                inked +=
-                    std::abs(r - colour.r) + std::abs(g - colour.g) + std::abs(b - colour.b) < 60;
-            }
-        return inked;
-    };
     for (const ui::DrawCommand& command : list.commands()) {
         // The name plate's width follows its text, so its rectangle is the
         // band it may take: the window's right half at the plate's height.
         if (const auto* plate = std::get_if<ui::PlayerNamePlateDrawRequest>(&command);
             plate && plate->player_name == text) {
             const double s = std::min(plate->window.height / 600.0, plate->window.width / 800.0);
-            return inked_in(plate->window.width / 2, static_cast<std::int32_t>(plate->margin * s),
-                            static_cast<std::int32_t>(plate->window.width - plate->margin * s),
-                            static_cast<std::int32_t>((plate->margin + plate->plate_height) * s),
-                            plate->name_color);
+            return ink_in(picture, plate->window.width / 2,
+                          static_cast<std::int32_t>(plate->margin * s),
+                          static_cast<std::int32_t>(plate->window.width - plate->margin * s),
+                          static_cast<std::int32_t>((plate->margin + plate->plate_height) * s),
+                          plate->name_color);
         }
         const auto* t = std::get_if<ui::TextDrawCommand>(&command);
         if (t == nullptr || !names_text(t->text, text)) continue;
-        const auto x0 = static_cast<std::int32_t>(t->rect.x);
-        const auto y0 = static_cast<std::int32_t>(t->rect.y);
-        return inked_in(x0, y0, x0 + static_cast<std::int32_t>(t->rect.width),
-                        y0 + static_cast<std::int32_t>(t->rect.height), t->color);
+        return ink_in(picture, t->rect, t->color);
     }
     return -1;
 }
 
 // A text of a screen's draw list is drawn where the list puts it: pixels
-// of its colour, enough for a word, inside its rectangle. A short word in a
-// table's small type leaves only a few full-colour pixels a letter (the rest
-// of each stroke is blended into the row), so the bar is four a letter up to
-// a long word's forty.
+// of its colour, enough for its words, inside its rectangle.
 inline bool draws_text(const ScreenPicture& picture, const ui::DrawList& list,
                        std::string_view text) {
-    const auto letters = std::count_if(text.begin(), text.end(), [](char c) { return c != ' '; });
-    return text_ink(picture, list, text) > std::min<std::ptrdiff_t>(40, 4 * letters);
+    return text_ink(picture, list, text) > ink_for_words(text);
 }
 
 // Whether the lines come in the client's standard error in this order.

@@ -124,6 +124,122 @@ TEST(GameHudPresentation, HelpLinesShrunkToThePanelStayInsideItAtTheirDrawnPixel
     }
 }
 
+// Glyphs half as wide as the whole pixel size they are drawn at.
+double half_size_glyphs(std::string_view text, double size) {
+    return std::floor(size + 0.5) * 0.5 * static_cast<double>(text.size());
+}
+
+TEST(GameHudPresentation, AHelpLineTooLongForTheSmallestReadableSizeWrapsAtItsSpaces) {
+    GameHudPresentationContext context = context_of(800, 600);
+    context.measure_hud_text = half_size_glyphs;
+    const std::string climb =
+        "You now have the block tool and spade! Dig and build your way to the top of the tower!";
+    const std::string cycle = "Use Mouse Wheel or number keys to cycle weapons.";
+    GameHudModel hud;
+    hud.set_help_messages({climb, cycle}, "[H] Close", 0.0);
+    hud.help_reveal = 100.0;
+    const std::optional<HelpPanelLayout> layout = help_panel_layout(hud, context);
+    ASSERT_TRUE(layout);
+    // At 20 the first line is 860 wide: the 240 of the panel would draw it
+    // at 5. Broken at its spaces it takes rows of its own, the second line
+    // (48 letters) too, and every row is drawn at 12 within the panel.
+    EXPECT_EQ(layout->text_size, min_help_text_size);
+    ASSERT_GT(layout->lines.size(), 2U);
+    std::string joined;
+    for (const std::string& row : layout->lines) {
+        EXPECT_LE(half_size_glyphs(row, layout->text_size), 240.0) << row;
+        EXPECT_NE(row.front(), ' ');
+        EXPECT_NE(row.back(), ' ');
+        joined += (joined.empty() ? "" : " ") + row;
+    }
+    EXPECT_EQ(joined, climb + " " + cycle) << "nothing lost or reordered";
+    // The panel grows a row a wrapped row, and the close hint stays below the
+    // last of them.
+    const double b = 30.166015625 * 0.6;
+    EXPECT_NEAR(layout->backdrop.height, (layout->lines.size() + 2.0) * b + 40.0, 1e-9);
+    ASSERT_EQ(layout->line_boxes.size(), layout->lines.size());
+    EXPECT_GE(layout->close_hint.y, layout->line_boxes.back().y + layout->line_boxes.back().height);
+    EXPECT_LE(layout->close_hint.y + layout->close_hint.height,
+              layout->backdrop.y + layout->backdrop.height);
+    const ui::DrawList list = GameHudPresentation{}.build(hud, context);
+    for (std::size_t i = 0; i < layout->lines.size(); ++i) {
+        const auto drawn = texts_of(list, layout->lines[i]);
+        ASSERT_EQ(drawn.size(), 1U) << layout->lines[i];
+        EXPECT_EQ(drawn[0]->rect, layout->line_boxes[i]);
+        EXPECT_EQ(drawn[0]->size, min_help_text_size);
+    }
+
+    // A line that shrinks only to 16 keeps its one row.
+    const std::string short_line(30, 'x');
+    hud.set_help_messages({short_line}, "", 0.0);
+    const std::optional<HelpPanelLayout> kept = help_panel_layout(hud, context);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->lines, (std::vector<std::string>{short_line}));
+    EXPECT_EQ(kept->text_size, 16.0);
+    // No measure: the lines as the model holds them.
+    GameHudPresentationContext unmeasured = context_of(800, 600);
+    hud.set_help_messages({climb}, "", 0.0);
+    EXPECT_EQ(help_panel_layout(hud, unmeasured)->lines, (std::vector<std::string>{climb}));
+    hud.help_reveal = 0.0;
+    EXPECT_FALSE(help_panel_layout(hud, context)) << "a hidden panel has no layout";
+}
+
+TEST(GameHudPresentation, TheBigMessageKeepsItsPlaceUnlessTheHelpPanelWouldCoverIt) {
+    struct Case {
+        const char* name;
+        int width, height;
+        std::vector<std::string> help;
+        double reveal;
+        bool moved;
+    };
+    const std::string climb =
+        "You now have the block tool and spade! Dig and build your way to the top of the tower!";
+    const Case cases[] = {
+        {"no help", 800, 600, {}, 0.0, false},
+        {"the help closed and slid away", 800, 600, {climb}, 0.0, false},
+        {"a one-line hint above it on a tall screen",
+         1920,
+         1080,
+         {"Hold [C] to crouch."},
+         100.0,
+         false},
+        {"the climbing lesson's wrapped hint", 800, 600, {climb, "Hold Left Mouse."}, 100.0, true},
+        {"the same hint sliding in", 800, 600, {climb, "Hold Left Mouse."}, 60.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameHudPresentationContext context = context_of(c.width, c.height);
+        context.measure_hud_text = half_size_glyphs;
+        context.measure_message_text = half_size_glyphs;
+        GameHudModel hud;
+        hud.set_big_message("Target destroyed. 4 left.", true, 4.0);
+        if (!c.help.empty()) hud.set_help_messages(c.help, "[H] Close", 0.0);
+        hud.help_reveal = c.reveal;
+        const double own = 0.8 * c.height;
+        const double y = big_message_bottom_up_y(hud, context);
+        const ui::DrawList list = GameHudPresentation{}.build(hud, context);
+        const auto frame = sprites_of(list, assets::big_text_frame);
+        const auto words = texts_of(list, "Target destroyed. 4 left.");
+        ASSERT_EQ(frame.size(), 1U);
+        ASSERT_EQ(words.size(), 2U) << "shadow and text";
+        EXPECT_NEAR(words[1]->rect.y, c.height - y + 18.5, 1e-9) << "drawn where it was placed";
+        const std::optional<HelpPanelLayout> panel = help_panel_layout(hud, context);
+        if (!c.moved) {
+            EXPECT_EQ(y, own);
+            if (panel) {
+                EXPECT_GE(frame[0]->rect.y, panel->backdrop.y + panel->backdrop.height);
+            }
+            continue;
+        }
+        ASSERT_TRUE(panel);
+        EXPECT_LT(y, own) << "lower on the screen";
+        // Just clear of the panel: the frame starts 6 pixels below it.
+        EXPECT_NEAR(frame[0]->rect.y, panel->backdrop.y + panel->backdrop.height + 6.0, 1e-9);
+        EXPECT_LT(frame[0]->rect.y + frame[0]->rect.height, c.height * 0.5)
+            << "still in the upper half, away from the crosshair";
+    }
+}
+
 TEST(GameHudPresentation, DeathCameraAndSpectatorDropTheirSections) {
     const GameHudModel hud = full_hud_model();
     GameHudPresentationContext dead = context_of();

@@ -26,6 +26,7 @@
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
 #include "tests/frontend/shell/tutorial_course.h"
+#include "tests/frontend/shell/tutorial_walk.h"
 #include "world/gameplay/entity_catalog.h"
 #include "world/map/voxel_ray.h"
 #include "world/map/vxl_map.h"
@@ -42,8 +43,6 @@ using shell_fixture::fixture_program;
 using shell_fixture::FixtureProgram;
 using shell_fixture::GeneratedModels;
 using shell_fixture::HiddenFile;
-using shell_fixture::presenting_tick;
-using shell_fixture::ScriptedPort;
 using namespace shell_fixture::course;
 
 constexpr std::uint32_t key_w = 26;
@@ -55,17 +54,11 @@ constexpr std::uint32_t key_left_shift = 225;
 constexpr std::uint32_t key_right_shift = 229;
 
 // A started frontend on the course tree whose ticks the test drives.
-struct CourseRun {
-    ScriptedPort port;
-    std::unique_ptr<NativeFrontendModule> frontend;
-    std::uint64_t tick_index = 0;
-
-    explicit CourseRun(const FixtureProgram& program = course_program()) {
-        frontend = std::make_unique<NativeFrontendModule>(port, program.config());
-        EXPECT_TRUE(frontend->start()) << frontend->last_error();
+struct CourseRun : shell_fixture::DrivenFrontend {
+    explicit CourseRun(const FixtureProgram& program = course_program())
+        : DrivenFrontend(program.config()) {
         world().applied_settings.controls = course_controls();
     }
-    ~CourseRun() { frontend->stop(); }
 
     static settings::ControlsSettings course_controls() {
         settings::ControlsSettings controls = settings::retail_default_settings().controls;
@@ -81,50 +74,6 @@ struct CourseRun {
         return controls;
     }
 
-    NativeFrontendModule::Impl& world() { return frontend->implementation(); }
-
-    std::int32_t tick(bool present = true) {
-        core::TickContext context = presenting_tick(tick_index++);
-        context.present = present;
-        return frontend->tick(context);
-    }
-
-    // Ticks until the loaded map waits for START, checking on every tick
-    // that the shown fraction never runs ahead of the uploads. Each tick
-    // lasts the wall time since the one before, as in the client's paced
-    // loop: ticked flat out, a loader thread that a busy machine holds back
-    // for a while would look stalled to the loading screen's stall timer.
-    bool load(std::chrono::seconds limit = std::chrono::seconds(300)) {
-        using Clock = std::chrono::steady_clock;
-        NativeFrontendModule::Impl& impl = world();
-        const Clock::time_point deadline = Clock::now() + limit;
-        Clock::time_point last = Clock::now();
-        while (Clock::now() < deadline) {
-            const Clock::time_point now = Clock::now();
-            core::TickContext context = presenting_tick(tick_index++);
-            context.period = std::max<std::int64_t>(
-                1, std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count());
-            last = now;
-            if (frontend->tick(context) != 0) return false;
-            const double expected = static_cast<double>(impl.expected_chunk_count);
-            if (expected > 0) {
-                EXPECT_LE(impl.match_loading.download_progress,
-                          0.25 + 0.75 * static_cast<double>(impl.uploaded_chunk_count) / expected +
-                              1e-12);
-            }
-            if (impl.map && !impl.world_bootstrap) return true;
-            if (impl.match_loading.phase == MatchLoadingPhase::failed) return false;
-        }
-        return false;
-    }
-
-    // Ticks until the screens stop sliding, as the main menu waits before it
-    // takes input.
-    void settle() {
-        for (int i = 0; i < 600 && world().navigation.shell().transitioning(); ++i)
-            tick(false);
-    }
-
     // Steps the world until the lesson stage is reached.
     bool step_until(world::TutorialLessonStage stage, std::uint64_t max_ticks = 3'000) {
         for (std::uint64_t i = 0; i < max_ticks; ++i) {
@@ -134,44 +83,15 @@ struct CourseRun {
         return world().world->lessons().stage() == stage;
     }
 
-    // A red cell of a standing target that the aim from where the player
-    // stands reaches first, as a point to aim at.
-    std::optional<world::Vec3> visible_red_cell() {
-        const world::TutorialWorldSession& session = *world().world;
-        const world::VxlMap& map = *session.map();
-        const world::Vec3 from = session.player().position;
-        for (const auto& t : course_targets)
-            for (std::int32_t x = t[0] + 5; x >= t[0] - 5; --x)
-                for (std::int32_t y = t[1] - 5; y <= t[1] + 5; ++y)
-                    for (std::int32_t z = t[2] - 5; z <= t[2] + 5; ++z) {
-                        const auto cell = std::array<std::uint32_t, 3>{
-                            static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
-                            static_cast<std::uint32_t>(z)};
-                        const std::optional<world::VxlColor> c =
-                            map.color(cell[0], cell[1], cell[2]);
-                        if (!c || c->r != 228 || c->g != 51) continue;
-                        const world::Vec3 to{x + 0.5, y + 0.5, z + 0.5};
-                        const world::Vec3 d{to.x - from.x, to.y - from.y, to.z - from.z};
-                        const std::optional<world::VoxelRayHit> hit =
-                            world::raycast_voxels(map, from, d, 200.0);
-                        if (hit && hit->cell == cell) return to;
-                    }
-        return std::nullopt;
-    }
-
     // Aims the pistol at each standing target in turn and holds the trigger
     // until it falls.
     bool shoot_targets() {
         world::TutorialWorldSession& session = *world().world;
         for (int round = 0; round < 20 && session.targets_destroyed() < 5; ++round) {
-            const std::optional<world::Vec3> aim = visible_red_cell();
+            const std::optional<world::Vec3> aim = reachable_red_cell(session);
             if (!aim) return false;
-            const world::Vec3 from = session.player().position;
-            const world::Vec3 d{aim->x - from.x, aim->y - from.y, aim->z - from.z};
-            const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-            constexpr double degrees = 180.0 / 3.14159265358979323846;
-            session.set_look_angles(std::atan2(-d.y, -d.x) * degrees,
-                                    std::asin(d.z / length) * degrees);
+            const auto [yaw, pitch] = look_angles(session.player().position, *aim);
+            session.set_look_angles(yaw, pitch);
             const std::uint32_t before = session.targets_destroyed();
             session.set_primary_held(true);
             for (int i = 0; i < 300 && session.targets_destroyed() == before; ++i)
@@ -417,136 +337,9 @@ TEST(NativeFrontendTutorial, AMissingToolOrArmModelLeavesItsSentenceAndTheWorldR
     EXPECT_EQ(run.tick(), 0);
 }
 
-// The frontend on the fixture tree as the fixture program writes it, with
-// the player's own key bindings, driven through the scripted window.
-struct NewcomerRun : CourseRun {
-    NewcomerRun() : CourseRun(shell_fixture::newcomer_program()) {
-        world().applied_settings.controls = world().settings.committed().controls;
-    }
-
-    shell_fixture::TickFunction ticker(bool present = true) {
-        return [this, present] { return tick(present) == 0; };
-    }
-    // One tick with these window events.
-    bool tick_with(std::vector<platform::WindowEvent> events, bool present = false) {
-        port.queued = std::move(events);
-        const bool ok = tick(present) == 0;
-        port.queued.clear();
-        return ok;
-    }
-    platform::WindowEvent key(platform::WindowEventType type, ControlAction action) {
-        platform::WindowEvent event = shell_fixture::event_of(type);
-        for (std::uint32_t code = 1; code < 512 && event.scancode == 0; ++code)
-            if (world().binding_matches(action, code)) event.scancode = code;
-        EXPECT_NE(event.scancode, 0U) << "a key for the control";
-        return event;
-    }
-    static platform::WindowEvent pointer(platform::WindowEventType type, float dx, float dy) {
-        platform::WindowEvent event = shell_fixture::event_of(type);
-        event.delta_x = dx;
-        event.delta_y = dy;
-        event.button = platform::MouseButton::left;
-        event.clicks = 1;
-        return event;
-    }
-    // Clicks a rectangle of canvas subpixels, as the menu models lay out.
-    bool click_subpixels(const ui::Rect& bounds) {
-        const std::optional<shell_fixture::WindowPoint> at = shell_fixture::window_centre(
-            world(), {bounds.x / 8.0, bounds.y / 8.0, bounds.width / 8.0, bounds.height / 8.0});
-        return at && shell_fixture::click_window(port, ticker(), *at);
-    }
-};
-
 TEST(NativeFrontendTutorial, ANewcomerPlaysItFromTheMainMenuOfTheFixtureTree) {
-    using platform::WindowEventType;
-    NewcomerRun run;
-    NativeFrontendModule::Impl& impl = run.world();
-    ASSERT_TRUE(shell_fixture::settle_screens(impl, run.ticker())) << impl.last_error;
-    ASSERT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
-
-    // TUTORIAL shows the loading screen, not the main menu.
-    const std::optional<std::size_t> tile = impl.main_menu.index_of(MainMenuAction::tutorial);
-    ASSERT_TRUE(tile);
-    ASSERT_TRUE(run.click_subpixels(impl.main_menu.controls()[*tile].bounds));
-    ASSERT_EQ(impl.navigation.active(), FrontendScreen::GameLoading) << impl.status_message;
-    ASSERT_TRUE(shell_fixture::settle_screens(impl, run.ticker()));
-    for (const std::string_view text : {"LOADING", "TUTORIAL_MODE_TITLE", "START"})
-        EXPECT_TRUE(shell_fixture::drawn_text(impl, text)) << text;
-    EXPECT_FALSE(shell_fixture::drawn_text(impl, "TUTORIAL")) << "no main menu tile label";
-
-    // START enters the world once the map is in.
-    ASSERT_TRUE(run.load()) << impl.status_message;
-    ASSERT_TRUE(shell_fixture::click_drawn_text(run.port, impl, run.ticker(), "START"));
-    ASSERT_TRUE(impl.world) << impl.status_message;
-    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
-    world::TutorialWorldSession& session = *impl.world;
-    ASSERT_TRUE(run.tick_with({}));
-    EXPECT_TRUE(run.port.relative) << "the mouse is captured for the world";
-
-    // The mouse turns the view.
-    const double yaw = session.yaw();
-    const double pitch = session.pitch();
-    ASSERT_TRUE(run.tick_with({NewcomerRun::pointer(WindowEventType::mouse_motion, 40, 0)}));
-    EXPECT_NE(session.yaw(), yaw);
-    ASSERT_TRUE(run.tick_with({NewcomerRun::pointer(WindowEventType::mouse_motion, 0, 40)}));
-    EXPECT_NE(session.pitch(), pitch);
-    session.set_look_angles(yaw, 0.0);
-
-    // W walks the course towards its targets, through the moving lesson and
-    // the jump (over the trench, at its edge) and the crouch (through the
-    // bunker's tunnel) the next two ask for, to the pistol's.
-    const world::Vec3 spawn = session.player().position;
-    ASSERT_TRUE(run.tick_with({run.key(WindowEventType::key_down, ControlAction::forward)}));
-    for (int i = 0; i < 60; ++i)
-        ASSERT_EQ(run.tick(false), 0);
-    EXPECT_LT(session.player().position.x, spawn.x - 1.0) << "a second of W";
-    EXPECT_NEAR(session.player().position.y, spawn.y, 0.5);
-    NewcomerMoves moves;
-    for (int i = 0; i < 3'000 && !NewcomerMoves::done(session); ++i) {
-        const NewcomerMoves::Keys keys = moves.next(session);
-        if (keys.jump) {
-            ASSERT_TRUE(run.tick_with({run.key(WindowEventType::key_down, ControlAction::jump)}));
-            ASSERT_TRUE(run.tick_with({run.key(WindowEventType::key_up, ControlAction::jump)}));
-        }
-        if (keys.crouch_down) {
-            ASSERT_TRUE(run.tick_with({run.key(WindowEventType::key_down, ControlAction::crouch)}));
-        }
-        if (keys.crouch_up) {
-            ASSERT_TRUE(run.tick_with({run.key(WindowEventType::key_up, ControlAction::crouch)}));
-        }
-        ASSERT_EQ(run.tick(false), 0);
-    }
-    ASSERT_TRUE(NewcomerMoves::done(session))
-        << "stage " << static_cast<int>(session.lessons().stage()) << " at x "
-        << session.player().position.x;
-    ASSERT_TRUE(run.tick_with({run.key(WindowEventType::key_up, ControlAction::forward)}));
-    ASSERT_EQ(session.selected_tool_id(), std::optional<std::uint8_t>(17));
-
-    // Fire hits the ground ahead.
-    session.set_look_angles(yaw, 30.0);
-    ASSERT_TRUE(run.tick_with({}));
-    const std::optional<world::VoxelRayHit> aimed = world::raycast_voxels(
-        *session.map(), session.player().position, session.player().orientation, 200.0);
-    ASSERT_TRUE(aimed) << "the ground is in reach";
-    const auto [x, y, z] = aimed->cell;
-    EXPECT_FALSE(session.map()->damaged_health(x, y, z));
-    ASSERT_TRUE(run.tick_with({NewcomerRun::pointer(WindowEventType::mouse_button_down, 0, 0)}));
-    for (int i = 0; i < 10; ++i)
-        ASSERT_EQ(run.tick(false), 0);
-    ASSERT_TRUE(run.tick_with({NewcomerRun::pointer(WindowEventType::mouse_button_up, 0, 0)}));
-    EXPECT_TRUE(session.map()->damaged_health(x, y, z) || !session.map()->solid(x, y, z))
-        << "the aimed cell " << x << ',' << y << ',' << z << " took the shot";
-
-    // Escape opens the pause menu; leaving returns to the main menu.
-    ASSERT_TRUE(run.tick_with({run.key(WindowEventType::key_down, ControlAction::menu)}));
-    ASSERT_TRUE(run.tick_with({run.key(WindowEventType::key_up, ControlAction::menu)}));
-    ASSERT_EQ(impl.navigation.active(), FrontendScreen::PauseMenu);
-    EXPECT_FALSE(run.port.relative) << "the pointer is the menu's";
-    const ui::Rect leave = PauseMenuModel::action_bounds(PauseMenuAction::disconnect);
-    ASSERT_TRUE(run.click_subpixels({leave.x * 8, leave.y * 8, leave.width * 8, leave.height * 8}));
-    ASSERT_TRUE(shell_fixture::settle_screens(impl, run.ticker()));
-    EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
-    EXPECT_FALSE(impl.world) << "the tutorial's world is gone";
+    shell_fixture::course::NewcomerWalk run;
+    ASSERT_NO_FATAL_FAILURE(shell_fixture::course::play_the_course(run));
 }
 
 TEST(NativeFrontendTutorial, AMatchLeftByNavigationIsTornDownByTheNextTick) {

@@ -2,17 +2,20 @@
 // The tutorial's course for the frontend tests: a floor at the spawn's
 // standing height, the five target boxes and the tower, written over the
 // shell's fixture tree as its training map, with the tutorial's tool and arm
-// models as small generated cubes; and a newcomer's moves along the fixture
-// tree's own course.
+// models as small generated cubes; the aim at a board's red cell; and a
+// newcomer's moves along the fixture tree's own course.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "world/map/voxel_ray.h"
 #include "world/map/vxl_map.h"
 #include "world/models/kv6_model.h"
 #include "world/session/tutorial_lessons.h"
@@ -92,6 +95,44 @@ inline const FixtureProgram& course_program() {
         return shared;
     }();
     return program;
+}
+
+// A red cell of a standing target that the aim from where the player
+// stands reaches first, as a point to aim at; the cells nearest a board's
+// middle first. A board one cell thick seen at a slant is entered through
+// its white ring, so only cells the ray meets before anything else count.
+inline std::optional<world::Vec3> reachable_red_cell(const world::TutorialWorldSession& session) {
+    const world::VxlMap& map = *session.map();
+    const world::Vec3 from = session.player().position;
+    for (const auto& t : course_targets)
+        for (std::int32_t r = 0; r <= 5; ++r)
+            for (std::int32_t y = t[1] - r; y <= t[1] + r; ++y)
+                for (std::int32_t z = t[2] - r; z <= t[2] + r; ++z)
+                    for (std::int32_t x = t[0] + 5; x >= t[0] - 5; --x) {
+                        if (std::max(std::abs(y - t[1]), std::abs(z - t[2])) != r) continue;
+                        const std::array<std::uint32_t, 3> cell{static_cast<std::uint32_t>(x),
+                                                                static_cast<std::uint32_t>(y),
+                                                                static_cast<std::uint32_t>(z)};
+                        const std::optional<world::VxlColor> c =
+                            map.color(cell[0], cell[1], cell[2]);
+                        if (!c || c->r != 228 || c->g != 51 ||
+                            !map.solid(cell[0], cell[1], cell[2]))
+                            continue;
+                        const world::Vec3 to{x + 0.5, y + 0.5, z + 0.5};
+                        const world::Vec3 d{to.x - from.x, to.y - from.y, to.z - from.z};
+                        const std::optional<world::VoxelRayHit> hit =
+                            world::raycast_voxels(map, from, d, 200.0);
+                        if (hit && hit->cell == cell) return to;
+                    }
+    return std::nullopt;
+}
+
+// The yaw and pitch that look from `from` at `to`, in the session's terms.
+inline std::pair<double, double> look_angles(world::Vec3 from, world::Vec3 to) {
+    const world::Vec3 d{to.x - from.x, to.y - from.y, to.z - from.z};
+    const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    constexpr double degrees = 180.0 / 3.14159265358979323846;
+    return {std::atan2(-d.y, -d.x) * degrees, std::asin(d.z / length) * degrees};
 }
 
 // Whether the ground `distance` cells ahead of the walking player lies lower

@@ -19,6 +19,7 @@
 #include "render/gpu/image_decode.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
+#include "tests/frontend/shell/presented_frame.h"
 #include "tests/render/leak_check_pause.h"
 #include "tests/support/opengl_window.h"
 #include "world/map/chunk_mesher.h"
@@ -111,12 +112,8 @@ TEST(WorldFrameScreenshot, ASandboxFrameShowsTheWorldItsObjectsAndTheViewModel) 
     ASSERT_EQ(impl.weapon_view_model.loaded_tool, std::optional<std::uint8_t>(5))
         << impl.weapon_view_model.error;
 
-    // The capture is taken of a presented frame: request it between two.
-    impl.tick_record = {100, false, {}, 16'666'667};
-    ASSERT_TRUE(impl.render_frame()) << impl.last_error;
-    ASSERT_TRUE(impl.ui_renderer.request_backbuffer_capture()) << impl.ui_renderer.last_error();
-    impl.tick_record = {101, false, {}, 16'666'667};
-    ASSERT_TRUE(impl.render_frame()) << impl.last_error;
+    const std::optional<render::BackbufferCapture> taken = presented_frame(impl, 100);
+    ASSERT_TRUE(taken) << impl.last_error << impl.ui_renderer.last_error();
     EXPECT_FALSE(impl.world_view.view_models.empty());
     const auto has_slot_in = [&](world_model_slots::SlotRange range) {
         for (const render::WorldModelDraw& draw : impl.world_view.world_models)
@@ -126,9 +123,6 @@ TEST(WorldFrameScreenshot, ASandboxFrameShowsTheWorldItsObjectsAndTheViewModel) 
     EXPECT_TRUE(has_slot_in(world_model_slots::local_projectiles));
     EXPECT_TRUE(has_slot_in(world_model_slots::entity_parts));
     EXPECT_TRUE(has_slot_in(world_model_slots::block_previews));
-    const std::optional<render::BackbufferCapture> taken =
-        impl.ui_renderer.take_backbuffer_capture();
-    ASSERT_TRUE(taken);
     ASSERT_EQ(taken->rgba.size(), std::size_t{taken->width} * taken->height * 4);
 
     std::set<std::uint32_t> colours;

@@ -2,7 +2,8 @@
 // backend in a real window, each written as a PNG (to QUARRION_SCREENSHOT_DIR
 // when it is set) for a person to look at: the tutorial's course as the main
 // menu's tutorial loads it; the fixture tree's main menu, tutorial loading
-// screen and tutorial world as a newcomer meets them; the start-up screen
+// screen and tutorial world as a newcomer meets them; every lesson of the
+// tutorial as a newcomer plays it to its end; the start-up screen
 // "ugc_loadout" over the tree's prefab pictures; the start-up screen
 // "inventory_preview" on the native inventory screen; a live match against the
 // loopback server with the server's other player in view; and a newcomer's
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,12 +28,16 @@
 #include "render/gpu/image_decode.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
+#include "tests/frontend/shell/presented_frame.h"
 #include "tests/frontend/shell/signed_in_inventory.h"
 #include "tests/frontend/shell/tutorial_course.h"
+#include "tests/frontend/shell/tutorial_walk.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/render/leak_check_pause.h"
 #include "tests/support/opengl_window.h"
+#include "tests/support/walk_screen.h"
+#include "tests/support/x_screen.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
@@ -78,14 +84,8 @@ public:
     // it is given; fails the test when the frame is a cleared screen.
     void capture(const std::string& file, render::BackbufferCapture* kept = nullptr) {
         NativeFrontendModule::Impl& i = impl();
-        i.tick_record = {ticks + 1, false, {}, 16'666'667};
-        ASSERT_TRUE(i.render_frame()) << i.last_error;
-        ASSERT_TRUE(i.ui_renderer.request_backbuffer_capture()) << i.ui_renderer.last_error();
-        i.tick_record = {ticks + 2, false, {}, 16'666'667};
-        ASSERT_TRUE(i.render_frame()) << i.last_error;
-        const std::optional<render::BackbufferCapture> taken =
-            i.ui_renderer.take_backbuffer_capture();
-        ASSERT_TRUE(taken);
+        const std::optional<render::BackbufferCapture> taken = presented_frame(i, ticks + 1);
+        ASSERT_TRUE(taken) << i.last_error << i.ui_renderer.last_error();
         std::set<std::uint32_t> colours;
         for (std::size_t p = 0; p + 3 < taken->rgba.size(); p += 4 * 97)
             colours.insert(std::uint32_t{taken->rgba[p]} << 16 |
@@ -112,14 +112,6 @@ public:
     std::uint64_t ticks = 0;
 };
 
-// The yaw and pitch that look from `from` at `to`, in the session's terms.
-std::pair<double, double> look_at(world::Vec3 from, world::Vec3 to) {
-    const world::Vec3 d{to.x - from.x, to.y - from.y, to.z - from.z};
-    const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    constexpr double degrees = 180.0 / 3.14159265358979323846;
-    return {std::atan2(-d.y, -d.x) * degrees, std::asin(d.z / length) * degrees};
-}
-
 TEST(WorldGlueScreenshot, TheTutorialCourseFromTheMainMenu) {
     const LeakCheckPause pause;
     WindowRun run(course::course_program().config());
@@ -133,7 +125,7 @@ TEST(WorldGlueScreenshot, TheTutorialCourseFromTheMainMenu) {
     ASSERT_TRUE(impl.world);
     ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }));
     // Towards the targets, with the tower at the right.
-    const auto [yaw, pitch] = look_at(impl.world->eye_position(), {60.0, 70.0, 226.0});
+    const auto [yaw, pitch] = course::look_angles(impl.world->eye_position(), {60.0, 70.0, 226.0});
     impl.world->set_look_angles(yaw, pitch);
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(run.tick());
@@ -380,11 +372,56 @@ TEST(WorldGlueScreenshot, TheFixtureTreesTutorialShowsItsLoadingScreenThenTheWor
     }
     impl.route_tutorial_key(forward, false);
     ASSERT_EQ(impl.world->lessons().stage(), world::TutorialLessonStage::shooting);
-    const auto [yaw, pitch] = look_at(impl.world->eye_position(), {44.0, 62.0, 221.0});
+    const auto [yaw, pitch] = course::look_angles(impl.world->eye_position(), {44.0, 62.0, 221.0});
     impl.world->set_look_angles(yaw, pitch);
     for (int i = 0; i < 30; ++i)
         ASSERT_TRUE(run.tick());
     run.capture("newcomer_tutorial_pistol.png");
+}
+
+// The tutorial played to its end by a newcomer in a real window, one picture
+// a lesson (and one of a board's count-down), each showing the lesson's
+// words in the hint's ink inside the rectangle the HUD gives them.
+TEST(WorldGlueScreenshot, EveryLessonOfTheTutorialAsANewcomerPlaysItToTheEnd) {
+    const LeakCheckPause pause;
+    platform::SdlWindowModule window(
+        quarrion::testing::opengl_window_config("Quarrion tutorial", 800, 600));
+    ASSERT_TRUE(window.start()) << window.last_error();
+    testing::TempDir out_dir;
+    fs::path folder = out_dir.path();
+    if (const char* chosen = std::getenv("QUARRION_SCREENSHOT_DIR")) folder = chosen;
+    fs::create_directories(folder);
+    std::vector<std::string> shots;
+    {
+        course::NewcomerWalk run(&window);
+        run.shot_taken = [&](course::NewcomerWalk& walk, const course::NewcomerWalk::Shot& shot) {
+            // The walk's ticks draw nothing: the chunks its shots, blocks and
+            // spade changed are meshed here, as the client's idle time
+            // between frames does.
+            NativeFrontendModule::Impl& impl = walk.impl();
+            for (int i = 0; i < 100 && !impl.live_match.remesh_queue.empty(); ++i)
+                impl.idle(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+            EXPECT_TRUE(impl.live_match.remesh_queue.empty());
+            const std::optional<render::BackbufferCapture> frame =
+                presented_frame(impl, walk.tick_index);
+            ASSERT_TRUE(frame) << impl.last_error << impl.ui_renderer.last_error();
+            const quarrion::testing::ScreenPicture picture{frame->width, frame->height,
+                                                           frame->rgba};
+            const std::string file =
+                "tutorial_" + std::to_string(shots.size() + 1) + "_" + shot.name + ".png";
+            ASSERT_TRUE(quarrion::testing::write_png(picture, folder / file));
+            std::printf("%s written to %s\n", shot.name.c_str(), (folder / file).c_str());
+            shots.push_back(shot.name);
+            EXPECT_GT(quarrion::testing::ink_in(picture, shot.box, shot.ink),
+                      quarrion::testing::ink_for_words(shot.words))
+                << "\"" << shot.words << "\" in " << file;
+        };
+        ASSERT_NO_FATAL_FAILURE(course::play_the_course(run));
+    }
+    EXPECT_EQ(shots,
+              (std::vector<std::string>{"intro", "basic_controls", "jump", "crouch", "shooting",
+                                        "target_destroyed", "climb", "complete"}));
+    window.stop();
 }
 
 TEST(WorldGlueScreenshot, ALiveMatchShowsTheServersOtherPlayer) {
@@ -432,7 +469,7 @@ TEST(WorldGlueScreenshot, ALiveMatchShowsTheServersOtherPlayer) {
         const RemotePlayerRenderRig* rig = impl.remote_rigs.rig(3);
         return rig && rig->last_sample_stamp == static_cast<std::int32_t>(update_loop);
     })) << impl.status_message;
-    const auto [yaw, pitch] = look_at(eye, {other.x, other.y, other.z + 0.5});
+    const auto [yaw, pitch] = course::look_angles(eye, {other.x, other.y, other.z + 0.5});
     impl.world->set_look_angles(yaw, pitch);
     ASSERT_TRUE(run.tick());
     run.capture("live_match_player.png");
