@@ -6,7 +6,7 @@
 # Xvfb display whose screen Xvfb keeps in a file; the screen is the client
 # window's first size (800 x 600), so the window fills it. A replayed
 # input script (QUARRION_INPUT_SCRIPT) enters the tutorial from the main menu:
-# Return on the focused TUTORIAL tile, then clicks on the loading screen's
+# a click on the TUTORIAL tile, then clicks on the loading screen's
 # START. The screen is copied when the client's log names the main menu, and
 # again a few seconds after it names the in-match HUD.
 #
@@ -71,16 +71,19 @@ done
 
 # Delays are milliseconds after the previous line. A newcomer's start shows
 # the sign-in form, whose PLAY AS GUEST sits at canvas (269, 496, 262, 40);
-# the main menu takes Return on its focused TUTORIAL tile; START sits at
-# canvas (492, 449, 246, 58), the 800 x 600 canvas letterboxed into the window.
+# the main menu's TUTORIAL tile (the flag) at canvas (269, 447, 60, 60);
+# START sits at canvas (492, 449, 246, 58), the 800 x 600 canvas letterboxed
+# into the window.
 scale=$(python3 -c "print(min($width / 800, $height / 600))")
 guest_x=$(python3 -c "print(round(($width - 800 * $scale) / 2 + 400 * $scale))")
 guest_y=$(python3 -c "print(round(($height - 600 * $scale) / 2 + 516 * $scale))")
+tile_x=$(python3 -c "print(round(($width - 800 * $scale) / 2 + 299 * $scale))")
+tile_y=$(python3 -c "print(round(($height - 600 * $scale) / 2 + 477 * $scale))")
 start_x=$(python3 -c "print(round(($width - 800 * $scale) / 2 + 615 * $scale))")
 start_y=$(python3 -c "print(round(($height - 600 * $scale) / 2 + 478 * $scale))")
 cat > "$work/input.txt" << EOF
 10000 click $guest_x $guest_y
-4000 tap 40
+4000 click $tile_x $tile_y
 5000 click $start_x $start_y
 2500 click $start_x $start_y
 2500 click $start_x $start_y
