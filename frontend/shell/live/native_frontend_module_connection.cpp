@@ -87,6 +87,9 @@ void NativeFrontendModule::Impl::pump_match_connection() {
         live.match_player_name = std::move(name);
         live.map_generation = generation;
         live.loading_screen_pending = true;
+        // The restarted loading screen forgets the mode's title; the next
+        // map's InitialInfo hands it over again.
+        live.initial_info_shown = false;
         if (live.active_request)
             match_loading.begin(live.active_request->map, live.active_request->mode,
                                 live.active_request->classic, match_ui_skin);

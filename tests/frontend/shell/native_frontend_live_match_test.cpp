@@ -875,6 +875,8 @@ TEST(LiveMatch, AMapChangeInsideTheConnectionStartsTheNextMapWithEmptyTables) {
     impl.server_entity_attachments[40] = {};
     const network::LiveProtocol168Connection* connection = impl.connection.get();
     const std::uint64_t first_generation = live.map_generation;
+    const std::string mode_title = impl.match_loading.snapshot().mode_title_key;
+    EXPECT_FALSE(mode_title.empty());
 
     // The server moves to its next map on the same connection.
     std::vector<ServerStep> next = quarrion::testing::handshake_steps({});
@@ -887,6 +889,8 @@ TEST(LiveMatch, AMapChangeInsideTheConnectionStartsTheNextMapWithEmptyTables) {
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
     EXPECT_EQ(impl.connection.get(), connection) << "the connection stays";
+    EXPECT_EQ(impl.match_loading.snapshot().mode_title_key, mode_title)
+        << "the next map's loading screen names its mode too";
     EXPECT_TRUE(live.minimap_billboards.empty());
     EXPECT_TRUE(live.minimap_zones.empty());
     EXPECT_TRUE(live.ignored_entities.empty());
