@@ -50,9 +50,5 @@ foreach(line IN LISTS lines)
       LABELS "${quarrion_suite_labels}"
       ENVIRONMENT "${quarrion_suite_environment}"
       ENVIRONMENT_MODIFICATION "${quarrion_suite_environment_modification}")
-    # A suite that drives whole programs through timed input runs alone.
-    if("serial" IN_LIST quarrion_suite_labels)
-      set_tests_properties("${name}" PROPERTIES RUN_SERIAL TRUE)
-    endif()
   endif()
 endforeach()

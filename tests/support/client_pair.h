@@ -5,8 +5,6 @@
 // client, waits on the lines its standard error writes, reads its window
 // back and stops it; the clients of one walk share the caller's online world
 // through the environment it passes.
-#include <sys/types.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -22,25 +20,10 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/walk_screen.h"
 #include "tests/support/x_screen.h"
+#include "tests/support/xvfb_display.h"
 #include "ui/draw_list.h"
 
 namespace quarrion::testing {
-
-// An Xvfb server on a display number it picks itself, stopped with the
-// object.
-class XvfbDisplay {
-public:
-    XvfbDisplay();  // throws std::runtime_error when Xvfb does not start
-    ~XvfbDisplay();
-    XvfbDisplay(const XvfbDisplay&) = delete;
-    XvfbDisplay& operator=(const XvfbDisplay&) = delete;
-
-    const std::string& name() const { return display; }  // ":N"
-
-private:
-    pid_t pid = -1;
-    std::string display;
-};
 
 // One real client of a walk. The constructor lays out its program folder
 // (the client, its shaders and the fixture tree beside it, an 800 x 600
