@@ -51,6 +51,12 @@ void WalkClient::start(std::string_view script,
     options.unset_env = {"DBUS_SESSION_BUS_ADDRESS"};
     options.timeout = window_deadline * 2;
     options.stop_when = [this](const ProcessResult& so_far) {
+        script_gates.open_screens(so_far.err);
+        const std::string on = current_screen(so_far.err);
+        for (const ShownGate& shown : shown_gates)
+            if (shown.screen == on && !script_gates.is_open(shown.gate))
+                if (const std::optional<ScreenPicture> now = picture(); now && shown.shown(*now))
+                    script_gates.open(shown.gate);
         std::lock_guard held(lock);
         err_so_far = so_far.err;
         changed.notify_all();
@@ -87,17 +93,25 @@ bool WalkClient::wait_for(std::string_view text, std::chrono::milliseconds limit
         limit);
 }
 
-std::optional<ScreenPicture> WalkClient::shot(const std::string& name) const {
+void WalkClient::when_shown(std::string gate, std::string on_screen,
+                            std::function<bool(const ScreenPicture&)> shown) {
+    shown_gates.push_back({std::move(gate), std::move(on_screen), std::move(shown)});
+}
+
+std::optional<ScreenPicture> WalkClient::picture() const {
     const std::vector<pid_t> client = processes_of(program_dir / "QuarrionClient");
     if (client.size() != 1) return std::nullopt;
-    std::optional<ScreenPicture> picture =
-        capture_window(screen.name(), width, height, client.front());
-    if (picture) {
+    return capture_window(screen.name(), width, height, client.front());
+}
+
+std::optional<ScreenPicture> WalkClient::shot(const std::string& name) const {
+    std::optional<ScreenPicture> taken = picture();
+    if (taken) {
         const fs::path file = shots_dir / (client_name + "_" + name + ".png");
-        write_png(*picture, file);
+        write_png(*taken, file);
         std::printf("%s written to %s\n", name.c_str(), file.c_str());
     }
-    return picture;
+    return taken;
 }
 
 bool WalkClient::shot_until(const std::string& name,

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -43,6 +44,14 @@ public:
     const std::filesystem::path& program() const { return program_dir; }
     const std::string& display() const { return screen.name(); }
 
+    // The gates its script may hold at: one for each screen it goes to, and
+    // those of when_shown().
+    const ScriptGates& gates() const { return script_gates; }
+    // Opens `gate` once its window shows what `shown` holds for, looked for
+    // while the client is on `screen` (its last "[nav]" line). Before start().
+    void when_shown(std::string gate, std::string on_screen,
+                    std::function<bool(const ScreenPicture&)> shown);
+
     // Runs the client on `script` with `environment` added (the world's
     // variables); its own HOME, XDG folders, display and audio are set here.
     void start(std::string_view script, const std::map<std::string, std::string>& environment);
@@ -66,10 +75,21 @@ public:
     ProcessResult finish();
 
 private:
+    struct ShownGate {
+        std::string gate;
+        std::string screen;
+        std::function<bool(const ScreenPicture&)> shown;
+    };
+
+    // Its window as its display shows it.
+    std::optional<ScreenPicture> picture() const;
+
     std::string client_name;
     std::filesystem::path shots_dir;
     TempDir temp;
     std::filesystem::path program_dir;
+    ScriptGates script_gates{temp / "gates"};
+    std::vector<ShownGate> shown_gates;
     XvfbDisplay screen;
     std::thread runner;
     mutable std::mutex lock;
