@@ -6,7 +6,8 @@
 #
 # Set by the include file: quarrion_suite_executable, quarrion_suite_target,
 # quarrion_suite_dir, quarrion_suite_environment,
-# quarrion_suite_environment_modification and quarrion_suite_labels.
+# quarrion_suite_environment_modification, quarrion_suite_labels and
+# quarrion_suite_cost (empty, or each suite's CTest COST).
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -50,9 +51,8 @@ foreach(line IN LISTS lines)
       LABELS "${quarrion_suite_labels}"
       ENVIRONMENT "${quarrion_suite_environment}"
       ENVIRONMENT_MODIFICATION "${quarrion_suite_environment_modification}")
-    # A suite that drives whole programs through timed input runs alone.
-    if("serial" IN_LIST quarrion_suite_labels)
-      set_tests_properties("${name}" PROPERTIES RUN_SERIAL TRUE)
+    if(NOT quarrion_suite_cost STREQUAL "")
+      set_tests_properties("${name}" PROPERTIES COST "${quarrion_suite_cost}")
     endif()
   endif()
 endforeach()

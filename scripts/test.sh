@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test configuration (warnings on,
 # AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test: the
-# headless ones and the window ones under an Xvfb display this script starts;
+# headless ones and the window ones under an Xvfb display this script starts,
+# then the whole-program walks, each walk program on a display of its own;
 # then it builds the fuzz targets with clang and runs each for a few seconds.
-# Extra arguments go to ctest (for example -R Manifest).
+# Extra arguments go to ctest (for example -R Manifest). Each phase ends with
+# a line that says how long it took.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUARRION_TEST_BUILD_DIR:-$root/build/test}"
 jobs="$(nproc)"
+
+phase_started=$SECONDS
+phase_done() {
+  echo "test.sh: $1 took $((SECONDS - phase_started)) s (all so far $SECONDS s)"
+  phase_started=$SECONDS
+}
 
 "$root/scripts/setup.sh"
 
@@ -26,6 +34,7 @@ cmake --build "$build" -j "$jobs"
 if compgen -G "$root/shaders/glsl/*.bin" > /dev/null; then
   "$root/scripts/check_shaders.sh"
 fi
+phase_done "setup and the build"
 
 # The leak check at exit walks each thread's dynamic TLS as the interception
 # of __tls_get_addr recorded it; a stale record crashes that walk now and then
@@ -58,11 +67,23 @@ export QUARRION_CTEST_PER_SUITE="${QUARRION_CTEST_PER_SUITE:-1}"
 cd "$build"
 status=0
 ctest --output-on-failure -j "$jobs" --timeout 600 -LE serial "$@" || status=$?
-# Then the whole-program walks (label "serial"), one at a time with nothing
-# beside them. They play real clients, servers and services through timed
-# input scripts, so a walk that fails is run once more and fails the run only
-# if it fails again; the log keeps both runs.
-ctest --output-on-failure --timeout 600 -L serial --repeat until-pass:2 "$@" || status=$?
+phase_done "the tests in parallel"
+# Then the whole-program walks (label "serial"), with none of the other tests
+# beside them: they play real clients, servers and services, and a loaded
+# machine makes their windows slow. Each walk program draws on an Xvfb
+# display of its own, so a few walks run side by side (QUARRION_WALK_JOBS, by
+# default one for every two cores, at most 4). A walk that fails is run once
+# more and fails the run only if it fails again; the log keeps both runs.
+if [ -n "${QUARRION_WALK_JOBS:-}" ]; then
+  walk_jobs="$QUARRION_WALK_JOBS"
+else
+  walk_jobs=$((jobs / 2))
+  [ "$walk_jobs" -le 4 ] || walk_jobs=4
+  [ "$walk_jobs" -ge 1 ] || walk_jobs=1
+fi
+QUARRION_WALKS_SIDE_BY_SIDE=1 ctest --output-on-failure --timeout 600 -L serial \
+  -j "$walk_jobs" --repeat until-pass:2 "$@" || status=$?
+phase_done "the walks, $walk_jobs side by side"
 
 # Then every fuzz target, built with clang in build/fuzz through the same
 # compiler cache, runs over its seeds and regressions for a few seconds (5, or
@@ -71,5 +92,6 @@ ctest --output-on-failure --timeout 600 -L serial --repeat until-pass:2 "$@" || 
 fuzz_seconds="${QUARRION_TEST_FUZZ_SECONDS:-5}"
 if [ "$fuzz_seconds" != 0 ]; then
   QUARRION_FUZZ_JOBS="$jobs" "$root/scripts/fuzz.sh" "$fuzz_seconds" || status=1
+  phase_done "the fuzz targets' build and runs"
 fi
 exit "$status"

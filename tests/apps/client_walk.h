@@ -73,6 +73,21 @@ protected:
         return run_process(program / "QuarrionClient", {}, options);
     }
 
+    // run(), with the gates closed at the start and a gate opened for each
+    // screen the client goes to, for the script's gates.hold() lines.
+    ProcessResult run_on_screens(std::string_view script,
+                                 std::function<bool(const ProcessResult&)> stop_when,
+                                 const std::map<std::string, std::string>& env = {}) const {
+        gates.close_all();
+        return run(
+            script,
+            [&](const ProcessResult& so_far) {
+                gates.open_screens(so_far.err);
+                return stop_when(so_far);
+            },
+            env);
+    }
+
     // The client's window as the display shows it, also written as
     // "<name>.png".
     std::optional<testing::ScreenPicture> shot(const std::string& name) const {
@@ -82,6 +97,7 @@ protected:
     TempDir temp;
     fs::path program;
     fs::path shots;
+    testing::ScriptGates gates{temp / "gates"};
 };
 
 // The way into a hosted match on the fixture tree, in the 800 x 600 window:

@@ -94,17 +94,11 @@ struct SettledRed {
     }
 };
 
-// The line of an input script that holds the replay until the client has
-// gone to `screen` (see MapCreatorWalk::run_on_screens).
-std::string on_screen(const fs::path& seen, std::string_view screen) {
-    return "0 await " + (seen / screen).string() + "\n";
-}
-
 // Into the map editor from the main menu: MAP CREATOR, MAP EDITOR and NEW
 // LOBBY, each once its screen has come; `lobby` clicks in the editor lobby,
 // then its START GAME and the loading screen's START, whose clicks also take
 // the first team and the loadout.
-std::string into_the_map_editor(const fs::path& seen, const std::string& lobby) {
+std::string into_the_map_editor(const testing::ScriptGates& gates, const std::string& lobby) {
     const ui::DrawList menu = frontend::MainMenuPresentation::build(
         frontend::MainMenuModel{}, {{window_width, window_height}, "Player", 1000});
     const std::optional<ui::DrawRect> creator = text_rect(menu, "UGC_MAIN_MENU_UGC_BUTTON");
@@ -112,10 +106,10 @@ std::string into_the_map_editor(const fs::path& seen, const std::string& lobby) 
     std::string script;
     // The main menu's first clicks may come before its tiles take them; the
     // repeats land on harmless places of the next screens.
-    script += on_screen(seen, "main_menu") + repeated(4, "1500 click " + centre_of(*creator));
-    script += on_screen(seen, "ugc_select") + repeated(2, "1500 click 400 195");  // MAP EDITOR
-    script += on_screen(seen, "ugc_editor_browser") + "1500 click 656 480\n";     // NEW LOBBY
-    script += on_screen(seen, "ugc_editor_lobby") + "1500 click 400 100\n";       // a quiet place
+    script += gates.hold("main_menu") + repeated(4, "1500 click " + centre_of(*creator));
+    script += gates.hold("ugc_select") + repeated(2, "1500 click 400 195");  // MAP EDITOR
+    script += gates.hold("ugc_editor_browser") + "1500 click 656 480\n";     // NEW LOBBY
+    script += gates.hold("ugc_editor_lobby") + "1500 click 400 100\n";       // a quiet place
     script += lobby;
     script += repeated(3, "1000 click 656 480");   // START GAME
     script += repeated(10, "1000 click 616 478");  // the loading screen's START
@@ -166,15 +160,14 @@ protected:
             {.game_mode = 12, .team = 2, .map_creator = true, .ugc_host = true}));
         const ui::Rect save = editor_pause.action_bounds(frontend::PauseMenuAction::save);
         const std::size_t fixture_projects = frontend::scan_ugc_projects(projects()).maps.size();
-        const fs::path row_seen = temp.path() / "row seen";
-        std::string script = into_the_map_editor(seen(), "");
+        std::string script = into_the_map_editor(gates, "");
         if (script.empty()) return std::nullopt;
         // In the world the delays count in play time, so that a click is held
         // for as long on a loaded machine.
         script +=
             "wait captured\n0 clock game\n1500 tap 30\n" + palette_to_red + "500 look 0 300\n";
         script += repeated(5, "600 button down left\n100 button up left\n300 look 250 0");
-        script += "500 look -750 0\n1000 await " + row_seen.string() + "\n";
+        script += "500 look -750 0\n" + gates.hold("row seen", 1000);
         script += "0 clock wall\n3000 tap 41\n3000 " + click_at(save) + "\n60000 quit\n";
         std::optional<RedBlocks> row;
         SettledRed watch;
@@ -185,7 +178,7 @@ protected:
                 const auto picture = shot("map_creator_built");
                 if (picture && watch.settled(*picture)) {
                     row = watch.last;
-                    testing::write_file(row_seen, "");
+                    gates.open("row seen");
                 }
                 return false;
             }
@@ -195,34 +188,6 @@ protected:
     }
 
     fs::path projects() const { return program / "hosted_ugc" / "maps"; }
-
-    // The folder where a run marks the screens the client has gone to, one
-    // file a screen, for the script's on_screen holds.
-    fs::path seen() const { return temp.path() / "screens seen"; }
-
-    // The client on the script, the screens it goes to marked in seen().
-    ProcessResult run_on_screens(const std::string& script,
-                                 std::function<bool(const ProcessResult&)> stop_when,
-                                 const std::map<std::string, std::string>& env = {}) const {
-        std::error_code ignored;
-        fs::remove_all(seen(), ignored);
-        fs::create_directories(seen());
-        return run(
-            script,
-            [&](const ProcessResult& so_far) {
-                constexpr std::string_view nav = "[nav] ";
-                for (std::size_t at = so_far.err.find(nav); at != std::string::npos;
-                     at = so_far.err.find(nav, at + 1)) {
-                    const std::size_t end = so_far.err.find('\n', at);
-                    if (end == std::string::npos) break;
-                    const fs::path mark =
-                        seen() / so_far.err.substr(at + nav.size(), end - at - nav.size());
-                    if (!fs::exists(mark)) testing::write_file(mark, "");
-                }
-                return stop_when(so_far);
-            },
-            env);
-    }
 
     // The new project's stem: the editor lobby numbers it after the fixture
     // tree's two.
@@ -251,7 +216,7 @@ TEST_F(MapCreatorWalk, TheMapCreatorsBlocksOutliveTheClient) {
     const std::string choose = choose_saved_project(projects, stem);
     ASSERT_FALSE(choose.empty());
     const std::string script =
-        into_the_map_editor(seen(), choose) + "wait captured\n1500 look 500 300\n60000 quit\n";
+        into_the_map_editor(gates, choose) + "wait captured\n1500 look 500 300\n60000 quit\n";
     std::optional<RedBlocks> again;
     SettledRed watch;
     const ProcessResult reopened = run_on_screens(script, [&](const ProcessResult& so_far) {
@@ -308,14 +273,11 @@ TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
     ASSERT_TRUE(register_button && next && creator);
     // Each step waits for its screen: the sign-up form and the recovery code
     // (seen on the display), the main menu and the publish screen.
-    const fs::path form_seen = temp.path() / "form seen";
-    const fs::path code_seen = temp.path() / "code seen";
-    std::string script = "0 await " + form_seen.string() + "\n1000 " +
-                         field(frontend::IdentityMenuModel::username_bounds()) + "500 text " +
-                         name + "\n500 " + field(frontend::IdentityMenuModel::password_bounds()) +
-                         "500 text " + password + "\n500 click " + centre_of(*register_button) +
-                         "\n";
-    script += "0 await " + code_seen.string() + "\n1000 click " + centre_of(*next) + "\n";
+    std::string script =
+        gates.hold("form seen") + "1000 " + field(frontend::IdentityMenuModel::username_bounds()) +
+        "500 text " + name + "\n500 " + field(frontend::IdentityMenuModel::password_bounds()) +
+        "500 text " + password + "\n500 click " + centre_of(*register_button) + "\n";
+    script += gates.hold("code seen") + "1000 click " + centre_of(*next) + "\n";
     // MAP CREATOR, then PUBLISH MAP; on the publish screen the new map's row,
     // Preview, PUBLISH and the confirmation's yes. Once the map is published
     // Back goes to the list again.
@@ -328,15 +290,14 @@ TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
         return std::to_string(static_cast<int>(r.x + r.width / 2)) + " " +
                std::to_string(static_cast<int>(r.y + r.height * (static_cast<double>(row) + 0.5)));
     };
-    const fs::path published = temp.path() / "published";
-    script += on_screen(seen(), "main_menu") + repeated(4, "1500 click " + centre_of(*creator));
-    script += on_screen(seen(), "ugc_select") + repeated(2, "1500 click 400 258");  // PUBLISH MAP
-    script += on_screen(seen(), "ugc_publish") + "1500 click " + at(layout.list_row, *index) + "\n";
+    script += gates.hold("main_menu") + repeated(4, "1500 click " + centre_of(*creator));
+    script += gates.hold("ugc_select") + repeated(2, "1500 click 400 258");  // PUBLISH MAP
+    script += gates.hold("ugc_publish") + "1500 click " + at(layout.list_row, *index) + "\n";
     script += "1500 click " + at(layout.primary_button) + "\n";  // Preview
     script += "1500 click " + at(layout.primary_button) + "\n";  // PUBLISH
     script += "1500 click 285 435\n";                            // yes
-    script += "1000 await " + published.string() + "\n2000 click " + at(layout.back_button) +
-              "\n60000 quit\n";
+    script +=
+        gates.hold("published", 1000) + "2000 click " + at(layout.back_button) + "\n60000 quit\n";
     std::string client_output;
     bool listed = false;
     const auto on_the_list = [&] {
@@ -354,17 +315,16 @@ TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
         script,
         [&](const ProcessResult& so_far) {
             if (so_far.err.find("[nav] identity\n") == std::string::npos) return false;
-            if (!fs::exists(form_seen)) {
+            if (!gates.is_open("form seen")) {
                 // The form shows once the boot screen has gone.
                 const auto picture = shot("map_creator_sign_up");
-                if (picture && draws_text(*picture, form, "REGISTER"))
-                    testing::write_file(form_seen, "");
+                if (picture && draws_text(*picture, form, "REGISTER")) gates.open("form seen");
                 return false;
             }
-            if (!fs::exists(code_seen)) {
+            if (!gates.is_open("code seen")) {
                 const auto picture = shot("map_creator_recovery_code");
                 if (picture && draws_text(*picture, code_shown, "CONTINUE"))
-                    testing::write_file(code_seen, "");
+                    gates.open("code seen");
                 return false;
             }
             maps = frontend::scan_ugc_projects(projects()).maps;
@@ -372,7 +332,7 @@ TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
                 std::ranges::find(maps, sidecar, &frontend::UgcLocalMapRecord::sidecar_name);
             if (now == maps.end() || now->state != frontend::UgcLocalMapState::published)
                 return false;
-            if (!fs::exists(published)) testing::write_file(published, "");
+            gates.open("published");
             if (so_far.err.rfind("[nav] ugc_publish\n") == std::string::npos) return false;
             const auto picture = shot("map_creator_published_list");
             const ui::DrawList list = on_the_list();

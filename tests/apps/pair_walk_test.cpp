@@ -27,7 +27,9 @@
 #include "frontend/screens/create_match/create_match_presentation.h"
 #include "frontend/screens/friends/friends_lobby_menu_model.h"
 #include "frontend/screens/friends/friends_lobby_presentation.h"
+#include "frontend/screens/identity/identity_presentation.h"
 #include "frontend/screens/menus/main_menu_model.h"
+#include "frontend/screens/menus/main_menu_presentation.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/online/emberline_social_records.h"
 #include "network/online/inventory_request.h"
@@ -86,19 +88,40 @@ std::string friends_click(const ui::Rect& r, std::int32_t dx = 0, std::int32_t d
            std::to_string((r.y + r.height / 2) / 8 + dy);
 }
 
-// The sign-in screen's form: the username field has the focus; Tab moves to
-// the password, Enter signs in.
-std::string sign_in(const Player& player) {
-    return "6000 text " + player.name + "\n300 tap 43\n300 text " + player.password +
-           "\n300 tap 40\n";
+// The gates a walk's client opens once its window shows the screen: the
+// sign-in form (after the boot screen) and the main menu, each with its
+// buttons where they take clicks.
+constexpr std::string_view form_drawn = "sign-in form drawn";
+constexpr std::string_view menu_drawn = "main menu drawn";
+
+// Gives `client` the gates form_drawn and menu_drawn.
+void watch_the_way_in(WalkClient& client) {
+    const ui::DrawList form =
+        frontend::IdentityPresentation::build({}, {{WalkClient::width, WalkClient::height}, 1000});
+    const ui::DrawList menu = frontend::MainMenuPresentation::build(
+        frontend::MainMenuModel{}, {{WalkClient::width, WalkClient::height}, "Player", 1000});
+    client.when_shown(std::string(form_drawn), "identity", [form](const testing::ScreenPicture& p) {
+        return testing::draws_text(p, form, "SIGN IN");
+    });
+    client.when_shown(std::string(menu_drawn), "main_menu",
+                      [menu](const testing::ScreenPicture& p) {
+                          return testing::draws_text(p, menu, "JOIN_MATCH");
+                      });
 }
 
-// From the main menu, once the sign-in has surely come back (it takes up to
-// 20 s on a loaded computer with the sanitisers), to the friends
-// screen. The click is repeated: one that lands while the menu still slides
-// in is lost, and on the friends screen the tile's place is the status box.
+// The sign-in screen's form once it is drawn: the username field has the
+// focus; Tab moves to the password, Enter signs in. Then the main menu,
+// once it is drawn.
+std::string sign_in(const WalkClient& client, const Player& player) {
+    return client.gates().hold(form_drawn) + "300 text " + player.name + "\n300 tap 43\n300 text " +
+           player.password + "\n300 tap 40\n" + client.gates().hold(menu_drawn);
+}
+
+// From the main menu to the friends screen. The click is repeated: one that
+// lands while the menu still takes no clicks is lost, and on the friends
+// screen the tile's place is the status box.
 std::string into_friends(const std::string& friends_tile) {
-    return "20000 " + friends_tile + "\n" + repeated(2, 3000, friends_tile);
+    return "1000 " + friends_tile + "\n" + repeated(2, 3000, friends_tile);
 }
 
 // The friends screen as a client draws it on this tab for the friends the
@@ -182,6 +205,8 @@ protected:
         bram = registered("bram_walk", "copper-valley-2208");
         first = std::make_unique<WalkClient>("ada", shots);
         second = std::make_unique<WalkClient>("bram", shots);
+        watch_the_way_in(*first);
+        watch_the_way_in(*second);
     }
 
     void TearDown() override {
@@ -270,7 +295,7 @@ TEST_F(PairWalk, AFriendRequestSentByOneAndAcceptedByTheOtherListsEachOnBothScre
     // Ada finds Bram by name (the search's one row) and asks.
     const ui::Rect first_row{layout.friend_list.x, layout.friend_list.y, layout.friend_list.width,
                              layout.friend_list.height / 9};
-    std::string ada_script = sign_in(ada);
+    std::string ada_script = sign_in(*first, ada);
     ada_script += into_friends(friends_tile);
     ada_script += "3000 " + friends_click(layout.search_field) + "\n";
     ada_script += "500 text " + bram.name + "\n500 tap 40\n";
@@ -289,7 +314,7 @@ TEST_F(PairWalk, AFriendRequestSentByOneAndAcceptedByTheOtherListsEachOnBothScre
     const std::optional<ui::Rect> ada_row = requests.row_of(ada.name);
     ASSERT_TRUE(ada_row) << "Ada's request is on Bram's REQUESTS tab";
     const ui::Rect tab{layout.tabs.x, layout.tabs.y, layout.tabs.width / 3, layout.tabs.height};
-    std::string bram_script = sign_in(bram);
+    std::string bram_script = sign_in(*second, bram);
     bram_script += into_friends(friends_tile);
     bram_script += "3000 " + friends_click(tab, tab.width / 8) + "\n";
     // The row is picked again until the list has surely come: with nothing
@@ -343,7 +368,7 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
     // START, the second team and the class card's SELECT (on a lobby of one
     // that place would start it alone).
     const fs::path bram_spoke = temp.make_dir("gates") / "bram_spoke";
-    std::string ada_script = sign_in(ada);
+    std::string ada_script = sign_in(*first, ada);
     ada_script += into_friends(friends_tile);
     ada_script += "3000 " + friends_click(layout.primary_button) + "\n";
     ada_script += "0 await " + bram_spoke.string() + "\n";
@@ -367,7 +392,7 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
     const frontend::CreateMatchMenuPresentation blank =
         frontend::CreateMatchMenuModel{}.presentation();
     const std::string chat_line = "good luck, ada";
-    std::string bram_script = sign_in(bram);
+    std::string bram_script = sign_in(*second, bram);
     bram_script += into_friends(friends_tile);
     // The row is picked again until the list has surely come: with nothing
     // picked the button would create a lobby of his own.
@@ -446,8 +471,8 @@ TEST_F(PairWalk, AWeaponCratesAwardIsOpenedAndEquippedFromTheInventory) {
     // reveal's CONTINUE, COLLECTION, the filter shown as ALL ITEMS once (to
     // OWNED), the one owned card and EQUIP WEAPON. The places are the
     // inventory document's own, on its 800 x 600 canvas.
-    std::string script = sign_in(ada);
-    script += "20000 " + main_menu_click(frontend::MainMenuAction::player_profile) + "\n";
+    std::string script = sign_in(*first, ada);
+    script += "1000 " + main_menu_click(frontend::MainMenuAction::player_profile) + "\n";
     script += "3000 click 599 118\n";
     script += "8000 click 573 73\n3000 click 211 210\n";
     script += repeated(3, 2500, "click 107 478");

@@ -93,18 +93,28 @@ std::vector<ui::DrawList> browser_with(frontend::ServerBrowserSource source,
     return states;
 }
 
-// PLAY AS GUEST, repeated until the form takes it (not before the boot
-// screen has gone, which takes long on a busy machine); the repeats land
-// below the main menu's tiles.
-std::string as_guest() {
-    return repeated(20, "1500 " + click_on(identity_screen(), "PLAY AS GUEST"));
+// The gates WorldWalk::run opens once the display shows the screen: the
+// sign-in form (after the boot screen, which takes long on a busy machine)
+// and the main menu, each with its buttons where they take clicks.
+constexpr std::string_view form_drawn = "identity drawn";
+constexpr std::string_view menu_drawn = "main menu drawn";
+
+// PLAY AS GUEST once the form is drawn, again in case the first click came
+// too early (the repeats land below the main menu's tiles), until the main
+// menu is drawn.
+std::string as_guest(const testing::ScriptGates& gates) {
+    return gates.hold(form_drawn) +
+           repeated(3, "1500 " + click_on(identity_screen(), "PLAY AS GUEST")) +
+           gates.hold(menu_drawn);
 }
 
-// JOIN MATCH, then the join menu's SERVER BROWSER.
-std::string into_the_browser() {
+// JOIN MATCH once the main menu is drawn, then the join menu's SERVER
+// BROWSER.
+std::string into_the_browser(const testing::ScriptGates& gates) {
     const ui::DrawList join = frontend::JoinMatchPresentation{}.build(
         frontend::JoinMatchMenuModel{}, {{window.width, window.height}, 1000});
-    return repeated(6, "1000 " + click_on(main_menu("Player"), "JOIN_MATCH")) +
+    return gates.hold(menu_drawn) +
+           repeated(6, "1000 " + click_on(main_menu("Player"), "JOIN_MATCH")) +
            repeated(3, "1000 " + click_on(join, "SERVER_BROWSER"));
 }
 
@@ -133,9 +143,21 @@ protected:
     }
 
     // The client on the world, its input the script, until `stop_when`
-    // holds (or the script's quit).
+    // holds (or the script's quit). The gates are closed at the start; each
+    // screen the client goes to opens its gate, and so do the sign-in form
+    // and the main menu once they are drawn (form_drawn, menu_drawn).
     ProcessResult run(std::string_view script,
                       std::function<bool(const ProcessResult&)> stop_when = {}) {
+        gates.close_all();
+        const ui::DrawList form = identity_screen();
+        const ui::DrawList menu = main_menu("Player");
+        const auto drawn = [&](const std::string& err, std::string_view gate,
+                               std::string_view screen, const ui::DrawList& list,
+                               std::string_view text) {
+            if (gates.is_open(gate) || testing::current_screen(err) != screen) return;
+            const auto picture = testing::capture_client(program, shots, std::string(gate));
+            if (picture && draws_text(*picture, list, text)) gates.open(gate);
+        };
         ProcessOptions options;
         options.working_dir = temp.path();
         options.set_env = {{"HOME", temp.make_dir("home").string()},
@@ -148,7 +170,12 @@ protected:
             if (const std::string value = world->variable(name); !value.empty())
                 options.set_env[name] = value;
         options.timeout = testing::window_deadline;
-        options.stop_when = std::move(stop_when);
+        options.stop_when = [&](const ProcessResult& so_far) {
+            gates.open_screens(so_far.err);
+            drawn(so_far.err, form_drawn, "identity", form, "PLAY AS GUEST");
+            drawn(so_far.err, menu_drawn, "main_menu", menu, "JOIN_MATCH");
+            return stop_when && stop_when(so_far);
+        };
         ProcessResult result = run_process(program / "QuarrionClient", {}, options);
         client_output += result.out + result.err;
         return result;
@@ -178,6 +205,7 @@ protected:
     std::unique_ptr<StandInWorld> world;
     std::set<std::string> secrets;
     std::string client_output;
+    testing::ScriptGates gates{temp / "gates"};
 };
 
 TEST_F(WorldWalk, TheBrowserListsTheWorldsMatchWithALoopbackPingAndConnectSpawnsInIt) {
@@ -196,10 +224,10 @@ TEST_F(WorldWalk, TheBrowserListsTheWorldsMatchWithALoopbackPingAndConnectSpawns
     bool listed_drawn = false;
     bool ping_unknown = true;
     bool playing = false;
-    // CONNECT once the list has come, then the loading screen's START,
+    // CONNECT once the list is drawn, then the loading screen's START,
     // whose clicks also take the first team and class.
-    const std::string script = as_guest() + into_the_browser() + "6000 " +
-                               click_on(browser.back(), "CONNECT") + "\n" +
+    const std::string script = as_guest(gates) + into_the_browser(gates) + gates.hold("listed") +
+                               "500 " + click_on(browser.back(), "CONNECT") + "\n" +
                                repeated(14, "1000 click 616 478") + "60000 quit\n";
     const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
         if (so_far.err.find("[nav] server_browser\n") == std::string::npos) return false;
@@ -208,12 +236,13 @@ TEST_F(WorldWalk, TheBrowserListsTheWorldsMatchWithALoopbackPingAndConnectSpawns
             const auto picture = testing::capture_client(program, shots, "world_browser");
             // Five figures leave more ink in the ping's box than a word's bar
             // for five letters: a loopback ping's one or two figures do not.
-            ping_unknown = picture && std::any_of(browser.begin(), browser.end(),
-                                                  [&](const ui::DrawList& list) {
-                                                      return testing::text_ink(*picture, list,
-                                                                               "65000") > 40;
-                                                  });
+            ping_unknown =
+                picture &&
+                std::any_of(browser.begin(), browser.end(), [&](const ui::DrawList& list) {
+                    return testing::text_ink(*picture, list, "65000") > 40;
+                });
             if (!listed_drawn) return true;
+            gates.open("listed");
         }
         if (so_far.err.find("[nav] game_hud\n") == std::string::npos) return false;
         playing = testing::capture_client(program, shots, "world_match_hud").has_value();
@@ -251,9 +280,8 @@ TEST_F(WorldWalk, TheFriendsSourceListsTheSteamFriendsMatchAndConnectsToIt) {
     // network to the friends; once the row is drawn, the row and CONNECT,
     // then the loading screen's START, whose clicks also take the first
     // team and class.
-    const fs::path listed = temp.path() / "friends listed";
-    const std::string script = into_the_browser() + repeated(2, "1500 click 154 106") + "0 await " +
-                               listed.string() + "\n500 click 200 200\n1000 " +
+    const std::string script = into_the_browser(gates) + repeated(2, "1500 click 154 106") +
+                               gates.hold("friends listed") + "500 click 200 200\n1000 " +
                                click_on(browser.back(), "CONNECT") + "\n" +
                                repeated(14, "1000 click 616 478") + "60000 quit\n";
     bool listed_drawn = false;
@@ -264,7 +292,7 @@ TEST_F(WorldWalk, TheFriendsSourceListsTheSteamFriendsMatchAndConnectsToIt) {
             listed_drawn = shows("world_browser_friends", browser,
                                  {"Stand-in match", players, "AncientEgypt"});
             if (!listed_drawn) return true;
-            temp.write("friends listed", "");
+            gates.open("friends listed");
         }
         if (so_far.err.find("[nav] game_hud\n") == std::string::npos) return false;
         playing = testing::capture_client(program, shots, "world_friends_match_hud").has_value();
@@ -284,11 +312,12 @@ TEST_F(WorldWalk, PlayAsGuestWhileTheServiceRunsIsAGuestOfTheService) {
     start_world();
     const ui::DrawList menu = main_menu("Player");
     bool menu_drawn = false;
-    const ProcessResult result = run(as_guest() + "60000 quit\n", [&](const ProcessResult& so_far) {
-        if (so_far.err.find("[nav] main_menu\n") == std::string::npos) return false;
-        menu_drawn = shows("world_guest_main_menu", {menu}, {"JOIN_MATCH", "CREATE_MATCH"});
-        return true;
-    });
+    const ProcessResult result =
+        run(as_guest(gates) + "60000 quit\n", [&](const ProcessResult& so_far) {
+            if (so_far.err.find("[nav] main_menu\n") == std::string::npos) return false;
+            menu_drawn = shows("world_guest_main_menu", {menu}, {"JOIN_MATCH", "CREATE_MATCH"});
+            return true;
+        });
     EXPECT_TRUE(in_order(result.err, {"[nav] identity\n", "[nav] main_menu\n"})) << result.err;
     EXPECT_EQ(result.err.find("playing as an offline guest"), std::string::npos)
         << "the service was reached: " << result.err;
@@ -315,26 +344,35 @@ TEST_F(WorldWalk, ANewAccountSignsUpSignsOutAndSignsInAgain) {
                field(frontend::IdentityMenuModel::password_bounds()) + "\n500 text " + password +
                "\n";
     };
-    // The sign-up waits for the boot screen to go; the sign-out keeps the
-    // username in the form, so the sign-in types the password only.
-    std::string script = "20000 " + field(frontend::IdentityMenuModel::username_bounds()) +
-                         "\n500 text " + name + "\n" + password_line(500) + "500 " +
-                         click_on(form, "REGISTER") + "\n";
-    script += "4000 " + click_on(code_shown, "CONTINUE") + "\n";
-    script += "3000 " + click_on(menu, "LOGOUT") + "\n";
-    script += password_line(6000) + "500 " + click_on(form, "SIGN IN") + "\n60000 quit\n";
+    // Each step waits for its screen: the form (once the boot screen has
+    // gone), the recovery code, the main menu and the form again after the
+    // sign-out, which keeps the username in it, so the sign-in types the
+    // password only.
+    std::string script = gates.hold(form_drawn) + "1000 " +
+                         field(frontend::IdentityMenuModel::username_bounds()) + "\n500 text " +
+                         name + "\n" + password_line(500) + "500 " + click_on(form, "REGISTER") +
+                         "\n";
+    script += gates.hold("code drawn") + "500 " + click_on(code_shown, "CONTINUE") + "\n";
+    script += gates.hold(menu_drawn) + "1000 " + click_on(menu, "LOGOUT") + "\n";
+    script += gates.hold("form again") + password_line(1000) + "500 " + click_on(form, "SIGN IN") +
+              "\n60000 quit\n";
     bool code_drawn = false;
     bool name_drawn = false;
-    const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
-        if (!code_drawn && so_far.err.find("[nav] identity\n") != std::string::npos &&
-            so_far.err.find("[nav] main_menu\n") == std::string::npos)
-            code_drawn = shows("world_sign_up_recovery_code", {code_shown}, {"CONTINUE"});
-        std::size_t first = so_far.err.find("[nav] main_menu\n");
-        if (first == std::string::npos) return false;
-        const std::size_t out = so_far.err.find("[nav] identity\n", first);
-        if (out == std::string::npos ||
-            so_far.err.find("[nav] main_menu\n", out) == std::string::npos)
-            return false;
+    const ProcessResult result = run(script, [&](const ProcessResult&) {
+        if (!code_drawn && gates.is_open("identity") && !gates.is_open("main_menu")) {
+            // The code's own heading, not only the place of its CONTINUE.
+            const auto picture =
+                testing::capture_client(program, shots, "world_sign_up_recovery_code");
+            code_drawn = picture && draws_text(*picture, code_shown, "CONTINUE") &&
+                         draws_text(*picture, code_shown, "SAVE YOUR RECOVERY CODE");
+            if (code_drawn) gates.open("code drawn");
+        }
+        if (!gates.is_open("identity 2")) return false;
+        if (!gates.is_open("form again")) {
+            const auto picture = testing::capture_client(program, shots, "world_signed_out");
+            if (picture && draws_text(*picture, form, "SIGN IN")) gates.open("form again");
+        }
+        if (!gates.is_open("main_menu 2")) return false;
         name_drawn = shows("world_signed_in_again", {menu}, {name});
         return true;
     });
@@ -354,9 +392,9 @@ TEST_F(WorldWalk, RandomMatchJoinsTheListedMatch) {
         frontend::QuickPlayMenuModel{},
         {static_cast<std::int32_t>(window.width), static_cast<std::int32_t>(window.height), 1000});
     const std::string script =
-        // The main menu has come by the guest clicks' end; a repeated JOIN
+        // The main menu is drawn by the guest clicks' end; a repeated JOIN
         // MATCH would land on the join menu's SERVER BROWSER.
-        as_guest() + "1000 " + click_on(main_menu("Player"), "JOIN_MATCH") + "\n2500 " +
+        as_guest(gates) + "1000 " + click_on(main_menu("Player"), "JOIN_MATCH") + "\n2500 " +
         click_on(join, "PUBLIC_MATCH") + "\n4000 " + click_on(quick_play, "RANDOM") + "\n3000 " +
         click_on(quick_play, "START_GAME") + "\n" + repeated(14, "1000 click 616 478") +
         "60000 quit\n";
@@ -397,7 +435,7 @@ TEST_F(WorldWalk, TheLeaderboardShowsTheSeededPlayers) {
     // The LEADERBOARD tile, canvas (402, 445, 64, 64): its label is part of
     // its picture.
     start_world();
-    const std::string script = as_guest() + repeated(3, "1000 click 434 477") + "60000 quit\n";
+    const std::string script = as_guest(gates) + repeated(3, "1000 click 434 477") + "60000 quit\n";
     bool board_drawn = false;
     const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
         if (so_far.err.find("[nav] leaderboard\n") == std::string::npos) return false;
@@ -437,10 +475,9 @@ TEST_F(WorldWalk, ASeededPlayersProfileOpensFromTheirLeaderboardRow) {
 
     // The row is double-clicked once the board has drawn it.
     start_world();
-    const fs::path board_seen = temp.path() / "board seen";
     const std::string row = click_on(board_drawn, "Ashgrove");
-    const std::string script = as_guest() + repeated(3, "1000 click 434 477") + "0 await " +
-                               board_seen.string() + "\n500 " + row + "\n250 " + row +
+    const std::string script = as_guest(gates) + repeated(3, "1000 click 434 477") +
+                               gates.hold("board seen") + "500 " + row + "\n250 " + row +
                                "\n60000 quit\n";
     bool board_drawn_ok = false;
     bool profile_drawn = false;
@@ -449,7 +486,7 @@ TEST_F(WorldWalk, ASeededPlayersProfileOpensFromTheirLeaderboardRow) {
         if (!board_drawn_ok) {
             board_drawn_ok = shows("world_profile_board", {board_drawn}, {"Ashgrove"});
             if (!board_drawn_ok) return true;
-            temp.write("board seen", "");
+            gates.open("board seen");
         }
         if (so_far.err.find("[nav] player_profile\n") == std::string::npos) return false;
         // Its buttons first: the board's header has ink where the name and

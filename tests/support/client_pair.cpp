@@ -1,78 +1,15 @@
 #include "tests/support/client_pair.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
-#include <variant>
 #include <vector>
-
-extern char** environ;
 
 namespace quarrion::testing {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-XvfbDisplay::XvfbDisplay() {
-    int pipe_ends[2];
-    if (::pipe(pipe_ends) != 0) throw std::runtime_error("Xvfb: pipe failed");
-    // Xvfb gets the pipe's end as descriptor 3 and nothing else of ours: a
-    // pipe it held on to (the online world's lifeline) would outlive the test.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 3);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 4);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {"Xvfb", "-displayfd",  "3",         "-screen",
-                                     "0",    "1280x800x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_ends[1]);
-    if (spawned != 0) {
-        ::close(pipe_ends[0]);
-        pid = -1;
-        throw std::runtime_error("cannot start Xvfb");
-    }
-    // Xvfb writes its display number once it accepts clients.
-    std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (number.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd watched{pipe_ends[0], POLLIN, 0};
-        char chunk[32];
-        if (left.count() <= 0 || ::poll(&watched, 1, static_cast<int>(left.count())) <= 0) break;
-        const ssize_t got = ::read(pipe_ends[0], chunk, sizeof chunk);
-        if (got <= 0) break;
-        number.append(chunk, static_cast<std::size_t>(got));
-    }
-    ::close(pipe_ends[0]);
-    if (number.find('\n') == std::string::npos) {
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-        pid = -1;
-        throw std::runtime_error("Xvfb did not name its display");
-    }
-    display = ":" + number.substr(0, number.find('\n'));
-}
-
-XvfbDisplay::~XvfbDisplay() {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-}
 
 WalkClient::WalkClient(std::string name, fs::path shots)
     : client_name(std::move(name)), shots_dir(std::move(shots)) {
@@ -114,6 +51,12 @@ void WalkClient::start(std::string_view script,
     options.unset_env = {"DBUS_SESSION_BUS_ADDRESS"};
     options.timeout = window_deadline * 2;
     options.stop_when = [this](const ProcessResult& so_far) {
+        script_gates.open_screens(so_far.err);
+        const std::string on = current_screen(so_far.err);
+        for (const ShownGate& shown : shown_gates)
+            if (shown.screen == on && !script_gates.is_open(shown.gate))
+                if (const std::optional<ScreenPicture> now = picture(); now && shown.shown(*now))
+                    script_gates.open(shown.gate);
         std::lock_guard held(lock);
         err_so_far = so_far.err;
         changed.notify_all();
@@ -150,17 +93,25 @@ bool WalkClient::wait_for(std::string_view text, std::chrono::milliseconds limit
         limit);
 }
 
-std::optional<ScreenPicture> WalkClient::shot(const std::string& name) const {
+void WalkClient::when_shown(std::string gate, std::string on_screen,
+                            std::function<bool(const ScreenPicture&)> shown) {
+    shown_gates.push_back({std::move(gate), std::move(on_screen), std::move(shown)});
+}
+
+std::optional<ScreenPicture> WalkClient::picture() const {
     const std::vector<pid_t> client = processes_of(program_dir / "QuarrionClient");
     if (client.size() != 1) return std::nullopt;
-    std::optional<ScreenPicture> picture =
-        capture_window(screen.name(), width, height, client.front());
-    if (picture) {
+    return capture_window(screen.name(), width, height, client.front());
+}
+
+std::optional<ScreenPicture> WalkClient::shot(const std::string& name) const {
+    std::optional<ScreenPicture> taken = picture();
+    if (taken) {
         const fs::path file = shots_dir / (client_name + "_" + name + ".png");
-        write_png(*picture, file);
+        write_png(*taken, file);
         std::printf("%s written to %s\n", name.c_str(), file.c_str());
     }
-    return picture;
+    return taken;
 }
 
 bool WalkClient::shot_until(const std::string& name,

@@ -5,8 +5,6 @@
 // client, waits on the lines its standard error writes, reads its window
 // back and stops it; the clients of one walk share the caller's online world
 // through the environment it passes.
-#include <sys/types.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -17,30 +15,16 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/walk_screen.h"
 #include "tests/support/x_screen.h"
+#include "tests/support/xvfb_display.h"
 #include "ui/draw_list.h"
 
 namespace quarrion::testing {
-
-// An Xvfb server on a display number it picks itself, stopped with the
-// object.
-class XvfbDisplay {
-public:
-    XvfbDisplay();  // throws std::runtime_error when Xvfb does not start
-    ~XvfbDisplay();
-    XvfbDisplay(const XvfbDisplay&) = delete;
-    XvfbDisplay& operator=(const XvfbDisplay&) = delete;
-
-    const std::string& name() const { return display; }  // ":N"
-
-private:
-    pid_t pid = -1;
-    std::string display;
-};
 
 // One real client of a walk. The constructor lays out its program folder
 // (the client, its shaders and the fixture tree beside it, an 800 x 600
@@ -59,6 +43,14 @@ public:
 
     const std::filesystem::path& program() const { return program_dir; }
     const std::string& display() const { return screen.name(); }
+
+    // The gates its script may hold at: one for each screen it goes to, and
+    // those of when_shown().
+    const ScriptGates& gates() const { return script_gates; }
+    // Opens `gate` once its window shows what `shown` holds for, looked for
+    // while the client is on `screen` (its last "[nav]" line). Before start().
+    void when_shown(std::string gate, std::string on_screen,
+                    std::function<bool(const ScreenPicture&)> shown);
 
     // Runs the client on `script` with `environment` added (the world's
     // variables); its own HOME, XDG folders, display and audio are set here.
@@ -83,10 +75,21 @@ public:
     ProcessResult finish();
 
 private:
+    struct ShownGate {
+        std::string gate;
+        std::string screen;
+        std::function<bool(const ScreenPicture&)> shown;
+    };
+
+    // Its window as its display shows it.
+    std::optional<ScreenPicture> picture() const;
+
     std::string client_name;
     std::filesystem::path shots_dir;
     TempDir temp;
     std::filesystem::path program_dir;
+    ScriptGates script_gates{temp / "gates"};
+    std::vector<ShownGate> shown_gates;
     XvfbDisplay screen;
     std::thread runner;
     mutable std::mutex lock;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -170,6 +171,68 @@ inline std::string centre_of(const ui::DrawRect& r) {
     return std::to_string(static_cast<int>(r.x + r.width / 2)) + " " +
            std::to_string(static_cast<int>(r.y + r.height / 2));
 }
+
+// The screen the client has gone to last by its standard error so far (its
+// last "[nav] <screen>" line); empty before the first.
+inline std::string current_screen(const std::string& err) {
+    constexpr std::string_view nav = "[nav] ";
+    const std::size_t at = err.rfind(nav);
+    if (at == std::string::npos) return {};
+    const std::size_t end = err.find('\n', at);
+    if (end == std::string::npos) return {};
+    return err.substr(at + nav.size(), end - at - nav.size());
+}
+
+// The gates an input script holds at, so that each step waits for what it
+// needs instead of a guessed time: one file a gate in a folder of the walk's
+// own. A script's hold() line stops the client's replay until the gate is
+// open (the script's "await"), and the lines after it count from then. The
+// test opens a gate when it has seen what the step waits for on the display
+// (open()); open_screens() opens one for each screen the client's standard
+// error says it has gone to ("[nav] <screen>"), named after the screen, and
+// "<screen> 2", "<screen> 3"... for its later visits.
+class ScriptGates {
+public:
+    // The gates in `folder`, all closed.
+    explicit ScriptGates(std::filesystem::path folder) : gates(std::move(folder)) { close_all(); }
+
+    void close_all() const {
+        std::error_code ignored;
+        std::filesystem::remove_all(gates, ignored);
+        std::filesystem::create_directories(gates);
+    }
+
+    // The script's line that holds the replay at the gate, `delay_ms` after
+    // the line before it.
+    std::string hold(std::string_view gate, int delay_ms = 0) const {
+        return std::to_string(delay_ms) + " await " + (gates / std::string(gate)).string() + "\n";
+    }
+
+    void open(std::string_view gate) const {
+        if (!is_open(gate)) write_file(gates / std::string(gate), "");
+    }
+    bool is_open(std::string_view gate) const {
+        std::error_code missing;
+        return std::filesystem::exists(gates / std::string(gate), missing);
+    }
+
+    // Opens the gates of the screens `err` (the client's standard error so
+    // far) names.
+    void open_screens(const std::string& err) const {
+        constexpr std::string_view nav = "[nav] ";
+        std::map<std::string, int> visits;
+        for (std::size_t at = err.find(nav); at != std::string::npos; at = err.find(nav, at + 1)) {
+            const std::size_t end = err.find('\n', at);
+            if (end == std::string::npos) break;
+            const std::string screen = err.substr(at + nav.size(), end - at - nav.size());
+            const int visit = ++visits[screen];
+            open(visit == 1 ? screen : screen + " " + std::to_string(visit));
+        }
+    }
+
+private:
+    std::filesystem::path gates;
+};
 
 // One step of an input script, this many times over.
 inline std::string repeated(int times, const std::string& step) {
