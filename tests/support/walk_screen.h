@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -156,6 +157,18 @@ inline bool in_order(const std::string& err, const std::vector<std::string>& lin
 inline std::string centre_of(const ui::DrawRect& r) {
     return std::to_string(static_cast<int>(r.x + r.width / 2)) + " " +
            std::to_string(static_cast<int>(r.y + r.height / 2));
+}
+
+// The click on a text of a screen's draw list; a screen without it is the
+// test's own fault, and says which texts it has.
+inline std::string click_on(const ui::DrawList& list, std::string_view text) {
+    if (const std::optional<ui::DrawRect> rect = text_rect(list, text))
+        return "click " + centre_of(*rect);
+    std::string texts;
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* t = std::get_if<ui::TextDrawCommand>(&command))
+            texts += " \"" + t->text + "\"";
+    throw std::logic_error("no \"" + std::string(text) + "\" among" + texts);
 }
 
 // One step of an input script, this many times over.
