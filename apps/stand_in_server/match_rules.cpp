@@ -97,6 +97,8 @@ Bytes StandInServer::State::initial_info_packet() const {
     info.ugc_role = config.map_creator ? 2 : 0;
     // The map editor's builder picks its block colour from the palette.
     if (config.map_creator) info.header_flags[5] = 1;
+    // The spectator team is offered when the rules allow it (the ninth flag).
+    if (config.spectators) info.header_flags[8] = 1;
     info.query_port = config.port;
     info.ugc_mode = ugc_mode;
     info.ground_rows = ground_colors;

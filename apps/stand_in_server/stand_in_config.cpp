@@ -268,6 +268,9 @@ ConfigResult load_stand_in_config(std::string_view program_name,
         if (ec == std::errc{} && end == it->second.data() + it->second.size() && limit > 0)
             config.score_limit = limit;
     }
+    if (const auto it = config.game_rules.find("RULE_ENABLE_SPECTATORS");
+        it != config.game_rules.end())
+        config.spectators = it->second == "ON";
     if (environment) {
         if (auto status = environment("ZHQ_NATIVE_HOST_STATUS"); status && !status->empty())
             config.status_path = *status;

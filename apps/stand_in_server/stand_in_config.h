@@ -72,6 +72,9 @@ struct StandInConfig {
     double end_screen_seconds = 12.0;
     std::int32_t score_limit = 30;
     std::map<std::string, std::string> game_rules;
+    // Players may join the spectator team ("[game_rules]
+    // RULE_ENABLE_SPECTATORS" is "ON", as the create-match rules write it).
+    bool spectators = false;
     std::string password;  // "[server] password": asked of every joining player; empty: none
     std::string admin_password;
     std::string creator_token;

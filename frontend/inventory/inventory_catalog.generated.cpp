@@ -29151,6 +29151,75 @@ extern const std::string_view pools_json =
  },
  {
   "schema_version": 1,
+  "version": "characters-welcome-v5",
+  "content_version": 5,
+  "family": "characters",
+  "items": [
+   {
+    "id": "pilot-class-0-v4",
+    "name": "Pilot 3",
+    "kind": "character_skin",
+    "rarity": "uncommon",
+    "asset": "client/cosmetics/models/characters/torso.kv6",
+    "sha256": "677fe370da2c07a0fc671203e8d3c06d92d1997fe60f4e5ceb91cb1d2f38e3b1",
+    "palette": [
+     100,
+     10,
+     106
+    ],
+    "slots": [
+     "class:0:body"
+    ],
+    "author": "Quarrion artists",
+    "source": "https://quarrion.invalid/art/pilot-class-0-v4",
+    "description": "A pilot outfit for class 0.",
+    "license": "client/cosmetics/credits/quarrion-art.txt",
+    "fallback": "original",
+    "minimum_content_version": 5,
+    "crate_family": "characters",
+    "character_parts": {
+     "head": {
+      "asset": "client/cosmetics/models/characters/head.kv6",
+      "sha256": "6e75b4019401414ef3ff77f0b664548f865fa71dd7afabcac2cbb727d9bf2038"
+     },
+     "torso": {
+      "asset": "client/cosmetics/models/characters/torso.kv6",
+      "sha256": "677fe370da2c07a0fc671203e8d3c06d92d1997fe60f4e5ceb91cb1d2f38e3b1"
+     },
+     "leg": {
+      "asset": "client/cosmetics/models/characters/leg.kv6",
+      "sha256": "cf92af71af86d573af96fefe846964adb6ae5f266db7e872a837ecbd7ca2ab18"
+     },
+     "torso_crouch": {
+      "asset": "client/cosmetics/models/characters/torso-crouch.kv6",
+      "sha256": "1f04ae18c3914c2688c3677375c887439e9d29e1599b1937e5cf4e14692e8a29"
+     },
+     "leg_crouch": {
+      "asset": "client/cosmetics/models/characters/leg-crouch.kv6",
+      "sha256": "a839e93a3a26d1c7b8429892a3ee10ba24dcd84b219daba1b0d675790c9d3ef4"
+     },
+     "dead": {
+      "asset": "client/cosmetics/models/characters/dead.kv6",
+      "sha256": "c19c3cc6a0627e22c31b2a9b659cadf1b531c5e7367ec63208f43726d673c1fa"
+     },
+     "arm_upper": {
+      "asset": "client/cosmetics/models/characters/arm-upper.kv6",
+      "sha256": "1f2efe205086be9e90e7a21bcf10f5275c33f2a741c6b54c10c92a3ca182a172"
+     },
+     "arm_lower": {
+      "asset": "client/cosmetics/models/characters/arm-lower.kv6",
+      "sha256": "e6cfefc4ca0cc7b5a2d9434c8c8e4e16058603d5a0d25e2ec1d2f9e148b41f2b"
+     }
+    },
+    "character_format": "Grimtrowel",
+    "enabled": true
+   }
+  ],
+  "digest": "63817a96af66aa625e506897ebf0f9a2d927a0b0)~~"
+    R"~~(dd6a44fc9f693752681d3424"
+ },
+ {
+  "schema_version": 1,
   "version": "cosmetics-v5",
   "content_version": 5,
   "family": "cosmetics",
@@ -29226,8 +29295,7 @@ extern const std::string_view pools_json =
    {
     "id": "health-crate-prop-v2",
     "name": "Health Crate Dressing",
-    )~~"
-    R"~~("kind": "prop_model",
+    "kind": "prop_model",
     "rarity": "uncommon",
     "asset": "client/cosmetics/models/props/prop.kv6",
     "sha256": "46c467a5b4d602bb5970d5d76400361d2e068aad888f0d2e52e9bfb97a6bfcdc",
@@ -29577,7 +29645,8 @@ extern const std::string_view pools_json =
     "enabled": true
    },
    {
-    "id": "community-honey-badger-v2",
+    "i)~~"
+    R"~~(d": "community-honey-badger-v2",
     "name": "Community Honey Badger",
     "kind": "weapon_model",
     "rarity": "rare",
@@ -29667,8 +29736,7 @@ extern const std::string_view pools_json =
     "slots": [
      "weapon:6:view",
      "weapon:6:world"
- )~~"
-    R"~~(   ],
+    ],
     "author": "Quarrion artists",
     "source": "https://quarrion.invalid/art/harrier-rifle-v2",
     "description": "Harrier Rifle appearance for weapon 6.",
@@ -30042,7 +30110,8 @@ extern const std::string_view pools_json =
       "sha256": "b782eea4889d5d9dc7419db3d4ae3fbcd0ce12a7129628433e3c77f423d6f8e1"
      }
     },
-    "animation": "Follows the stock weapon's motion.",
+    "animation": "Follows the s)~~"
+    R"~~(tock weapon's motion.",
     "enabled": true
    },
    {
@@ -30137,8 +30206,7 @@ extern const std::string_view pools_json =
      "weapon:9:view",
      "weapon:9:world"
     ],
-    "author": "Quarrion artis)~~"
-    R"~~(ts",
+    "author": "Quarrion artists",
     "source": "https://quarrion.invalid/art/kestrel-shotgun-v2",
     "description": "Kestrel Shotgun appearance for weapon 9.",
     "license": "client/cosmetics/credits/quarrion-art.txt",
@@ -30514,7 +30582,8 @@ extern const std::string_view pools_json =
     "kind": "weapon_model",
     "rarity": "rare",
     "asset": "client/cosmetics/models/weapons/carbine.kv6",
-    "sha256": "066a8dad86b2dd34057a4657fc59a24247ee0d9997ece8744136e28d923f6d56",
+    "sha256": )~~"
+    R"~~("066a8dad86b2dd34057a4657fc59a24247ee0d9997ece8744136e28d923f6d56",
     "palette": [
      234,
      132,
@@ -30604,8 +30673,7 @@ extern const std::string_view pools_json =
     "source": "https://quarrion.invalid/art/warden-sniper-v2",
     "description": "Warden Sniper appearance for weapon 18.",
     "license": "client/cosmetics/credits/quarrion-art.txt",
-    "fallback": "original)~~"
-    R"~~(",
+    "fallback": "original",
     "minimum_content_version": 5,
     "crate_family": "weapons",
     "parents": [
@@ -30988,7 +31056,8 @@ extern const std::string_view pools_json =
      "weapon:18:world"
     ],
     "author": "Quarrion artists",
-    "source": "https://quarrion.invalid/art/lancer-sniper-v2",
+    "source": "https://qu)~~"
+    R"~~(arrion.invalid/art/lancer-sniper-v2",
     "description": "Lancer Sniper appearance for weapon 18.",
     "license": "client/cosmetics/credits/quarrion-art.txt",
     "fallback": "original",
@@ -31082,8 +31151,7 @@ extern const std::string_view pools_json =
       ]
      }
     ],
-  )~~"
-    R"~~(  "character_parts": {
+    "character_parts": {
      "sight": {
       "asset": "client/cosmetics/models/weapons/sight.kv6",
       "sha256": "b782eea4889d5d9dc7419db3d4ae3fbcd0ce12a7129628433e3c77f423d6f8e1"
@@ -31458,7 +31526,8 @@ extern const std::string_view pools_json =
     ],
     "author": "Quarrion artists",
     "source": "https://quarrion.invalid/art/drover-rpg-v2",
-    "description": "Drover Rpg appearance for weapon 12.",
+    "description")~~"
+    R"~~(: "Drover Rpg appearance for weapon 12.",
     "license": "client/cosmetics/credits/quarrion-art.txt",
     "fallback": "original",
     "minimum_content_version": 5,
@@ -31551,8 +31620,7 @@ extern const std::string_view pools_json =
       ]
      }
     ],
-    "animation": "Follows the sto)~~"
-    R"~~(ck weapon's motion.",
+    "animation": "Follows the stock weapon's motion.",
     "enabled": true
    },
    {
@@ -31929,7 +31997,8 @@ extern const std::string_view pools_json =
     "parents": [
      {
       "tool": 60,
-      "asset": "kv6/weapons/tool-60/view1.kv6",
+      )~~"
+    R"~~("asset": "kv6/weapons/tool-60/view1.kv6",
       "scale": 0.33999999999999997,
       "pivot": [
        1.5,
@@ -32023,8 +32092,7 @@ extern const std::string_view pools_json =
     "kind": "weapon_model",
     "rarity": "rare",
     "asset": "client/cosmetics/models/weapons/long-rifle.kv6",
-    "sh)~~"
-    R"~~(a256": "0e0480fd93545dcb0697c62689ae436a92e4bc32d123b1bbb78ecb60eaecba10",
+    "sha256": "0e0480fd93545dcb0697c62689ae436a92e4bc32d123b1bbb78ecb60eaecba10",
     "palette": [
      141,
      97,
@@ -32405,7 +32473,8 @@ extern const std::string_view pools_json =
     "enabled": true
    },
    {
-    "id": "thistle-smg-v2",
+    "id": "this)~~"
+    R"~~(tle-smg-v2",
     "name": "Thistle Smg",
     "kind": "weapon_model",
     "rarity": "rare",
@@ -32493,8 +32562,7 @@ extern const std::string_view pools_json =
     "rarity": "rare",
     "asset": "client/cosmetics/models/weapons/scatter.kv6",
     "sha256": "b7af1e078d23cd78a2c416d42f8b6386f703f3744c0d5e0eb56b620130a995b0",
-    "palette":)~~"
-    R"~~( [
+    "palette": [
      73,
      165,
      95
@@ -32876,7 +32944,8 @@ extern const std::string_view pools_json =
    {
     "id": "cobalt-pistol-v2",
     "name": "Cobalt Pistol",
-    "kind": "weapon_model",
+ )~~"
+    R"~~(   "kind": "weapon_model",
     "rarity": "uncommon",
     "asset": "client/cosmetics/models/weapons/scatter.kv6",
     "sha256": "b7af1e078d23cd78a2c416d42f8b6386f703f3744c0d5e0eb56b620130a995b0",
@@ -32967,8 +33036,7 @@ extern const std::string_view pools_json =
     ],
     "author": "Quarrion artists",
     "source": "https://quarrion.invalid/art/cobalt-tommygun-v2",
-    "de)~~"
-    R"~~(scription": "Cobalt Tommygun appearance for weapon 35.",
+    "description": "Cobalt Tommygun appearance for weapon 35.",
     "license": "client/cosmetics/credits/quarrion-art.txt",
     "fallback": "original",
     "minimum_content_version": 5,
@@ -33245,7 +33313,8 @@ extern const std::string_view pools_json =
     "character_parts": {
      "head": {
       "asset": "client/cosmetics/models/characters/head.kv6",
-      "sha256": "6e75b4019401414ef3ff77f0b664548f865fa71dd7afabcac2cbb727d9bf2038"
+      "sha256": "6e75b4019401414e)~~"
+    R"~~(f3ff77f0b664548f865fa71dd7afabcac2cbb727d9bf2038"
      },
      "torso": {
       "asset": "client/cosmetics/models/characters/torso.kv6",
@@ -33308,8 +33377,7 @@ extern const std::string_view pools_json =
      },
      "torso": {
       "asset": "client/cosmetics/models/characters/torso.kv6",
-      "sha256": "677fe370da2c07a0fc671203e8d3c06d92d1997fe60f4e5ceb91cb1d2)~~"
-    R"~~(f38e3b1"
+      "sha256": "677fe370da2c07a0fc671203e8d3c06d92d1997fe60f4e5ceb91cb1d2f38e3b1"
      },
      "leg": {
       "asset": "client/cosmetics/models/characters/leg.kv6",
@@ -33578,7 +33646,8 @@ extern const std::string_view pools_json =
      14,
      96,
      52
-    ],
+    ])~~"
+    R"~~(,
     "slots": [
      "class:2:body"
     ],
@@ -33644,8 +33713,7 @@ extern const std::string_view pools_json =
     "author": "Quarrion artists",
     "source": "https://quarrion.invalid/art/tracker-class-3-v2",
     "description": "A tracker outfit for class 3.",
-    "license")~~"
-    R"~~(: "client/cosmetics/credits/quarrion-art.txt",
+    "license": "client/cosmetics/credits/quarrion-art.txt",
     "fallback": "original",
     "minimum_content_version": 5,
     "crate_family": "characters",
@@ -33907,7 +33975,8 @@ extern const std::string_view pools_json =
       "sha256": "c19c3cc6a0627e22c31b2a9b659cadf1b531c5e7367ec63208f43726d673c1fa"
      },
      "arm_upper": {
-      "asset": "client/cosmetics/models/characters/arm-upper.kv6",
+      "asset": "cli)~~"
+    R"~~(ent/cosmetics/models/characters/arm-upper.kv6",
       "sha256": "1f2efe205086be9e90e7a21bcf10f5275c33f2a741c6b54c10c92a3ca182a172"
      },
      "arm_lower": {
@@ -33970,8 +34039,7 @@ extern const std::string_view pools_json =
       "sha256": "1f2efe205086be9e90e7a21bcf10f5275c33f2a741c6b54c10c92a3ca182a172"
      },
      "arm_lower": {
-      "asset": "client/cosmetics/models/charac)~~"
-    R"~~(ters/arm-lower.kv6",
+      "asset": "client/cosmetics/models/characters/arm-lower.kv6",
       "sha256": "e6cfefc4ca0cc7b5a2d9434c8c8e4e16058603d5a0d25e2ec1d2f9e148b41f2b"
      }
     },
@@ -34242,7 +34310,8 @@ extern const std::string_view pools_json =
       "sha256": "677fe370da2c07a0fc671203e8d3c06d92d1997fe60f4e5ceb91cb1d2f38e3b1"
      },
      "leg": {
-      "asset": "client/cosmetics/models/characters/leg.kv6",
+      "asset": "client/cosmetics/model)~~"
+    R"~~(s/characters/leg.kv6",
       "sha256": "cf92af71af86d573af96fefe846964adb6ae5f266db7e872a837ecbd7ca2ab18"
      },
      "torso_crouch": {
@@ -34306,8 +34375,7 @@ extern const std::string_view pools_json =
      },
      "leg_crouch": {
       "asset": "client/cosmetics/models/characters/leg-crouch.kv6",
-      "sha)~~"
-    R"~~(256": "a839e93a3a26d1c7b8429892a3ee10ba24dcd84b219daba1b0d675790c9d3ef4"
+      "sha256": "a839e93a3a26d1c7b8429892a3ee10ba24dcd84b219daba1b0d675790c9d3ef4"
      },
      "dead": {
       "asset": "client/cosmetics/models/characters/dead.kv6",
@@ -34577,7 +34645,8 @@ extern const std::string_view pools_json =
     "description": "A courier outfit for class 3.",
     "license": "client/cosmetics/credits/quarrion-art.txt",
     "fallback": "original",
-    "minimum_content_version": 5,
+    "mini)~~"
+    R"~~(mum_content_version": 5,
     "crate_family": "characters",
     "character_parts": {
      "head": {
@@ -34641,8 +34710,7 @@ extern const std::string_view pools_json =
     "character_parts": {
      "head": {
       "asset": "client/cosmetics/models/characters/head.kv6",
-      "sha256": "6e75b4019401414ef3ff77f0b66)~~"
-    R"~~(4548f865fa71dd7afabcac2cbb727d9bf2038"
+      "sha256": "6e75b4019401414ef3ff77f0b664548f865fa71dd7afabcac2cbb727d9bf2038"
      },
      "torso": {
       "asset": "client/cosmetics/models/characters/torso.kv6",
@@ -34902,7 +34970,8 @@ extern const std::string_view pools_json =
      },
      "arm_lower": {
       "asset": "client/cosmetics/models/characters/arm-lower.kv6",
-      "sha256": "e6cfefc4ca0cc7b5a2d9434c8c8e4e16058603d5a0d25e2ec1d2f9e148b41f2b"
+      "sha256": "e6cfefc4ca0cc7b5a2d9434c8c8e4e16)~~"
+    R"~~(058603d5a0d25e2ec1d2f9e148b41f2b"
      }
     },
     "character_format": "Grimtrowel",
@@ -34972,8 +35041,7 @@ extern const std::string_view pools_json =
     "sha256": "677fe370da2c07a0fc671203e8d3c06d92d1997fe60f4e5ceb91cb1d2f38e3b1",
     "palette": [
      134,
- )~~"
-    R"~~(    232,
+     232,
      44
     ],
     "slots": [
@@ -35237,7 +35305,8 @@ extern const std::string_view pools_json =
      },
      "leg_crouch": {
       "asset": "client/cosmetics/models/characters/leg-crouch.kv6",
-      "sha256": "a839e93a3a26d1c7b8429892a3ee10ba24dcd84b219daba1b0d675790c9d3ef4"
+      "sha256": "a839e93a3a26d1c7b8429892a3ee10ba24dcd84b2)~~"
+    R"~~(19daba1b0d675790c9d3ef4"
      },
      "dead": {
       "asset": "client/cosmetics/models/characters/dead.kv6",
@@ -35302,8 +35371,7 @@ extern const std::string_view pools_json =
       "asset": "client/cosmetics/models/characters/dead.kv6",
       "sha256": "c19c3cc6a0627e22c31b2a9b659cadf1b531c5e7367ec63208f43726d673c1fa"
      },
-     ")~~"
-    R"~~(arm_upper": {
+     "arm_upper": {
       "asset": "client/cosmetics/models/characters/arm-upper.kv6",
       "sha256": "1f2efe205086be9e90e7a21bcf10f5275c33f2a741c6b54c10c92a3ca182a172"
      },
@@ -35573,7 +35641,8 @@ extern const std::string_view pools_json =
      "head": {
       "asset": "client/cosmetics/models/characters/head.kv6",
       "sha256": "6e75b4019401414ef3ff77f0b664548f865fa71dd7afabcac2cbb727d9bf2038"
-     },
+)~~"
+    R"~~(     },
      "torso": {
       "asset": "client/cosmetics/models/characters/torso.kv6",
       "sha256": "677fe370da2c07a0fc671203e8d3c06d92d1997fe60f4e5ceb91cb1d2f38e3b1"
@@ -35638,8 +35707,7 @@ extern const std::string_view pools_json =
       "sha256": "677fe370da2c07a0fc671203e8d3c06d92d1997fe60f4e5ceb91cb1d2f38e3b1"
      },
      "leg": {
-      "asset": "c)~~"
-    R"~~(lient/cosmetics/models/characters/leg.kv6",
+      "asset": "client/cosmetics/models/characters/leg.kv6",
       "sha256": "cf92af71af86d573af96fefe846964adb6ae5f266db7e872a837ecbd7ca2ab18"
      },
      "torso_crouch": {
@@ -35907,7 +35975,8 @@ extern const std::string_view pools_json =
      124
     ],
     "slots": [
-     "class:2:body"
+     "cla)~~"
+    R"~~(ss:2:body"
     ],
     "author": "Quarrion artists",
     "source": "https://quarrion.invalid/art/miner-class-2-v4",
@@ -35971,8 +36040,7 @@ extern const std::string_view pools_json =
     "author": "Quarrion artists",
     "source": "https://quarrion.invalid/art/signaller-class-3-v4",
     "description": "A signaller outfit for class 3.",
-    "license": "client/cosmetics)~~"
-    R"~~(/credits/quarrion-art.txt",
+    "license": "client/cosmetics/credits/quarrion-art.txt",
     "fallback": "original",
     "minimum_content_version": 5,
     "crate_family": "characters",
@@ -36234,7 +36302,8 @@ extern const std::string_view pools_json =
       "sha256": "c19c3cc6a0627e22c31b2a9b659cadf1b531c5e7367ec63208f43726d673c1fa"
      },
      "arm_upper": {
-      "asset": "client/cosmetics/models/characters/arm-upper.kv6",
+      "asset": "client/cosmeti)~~"
+    R"~~(cs/models/characters/arm-upper.kv6",
       "sha256": "1f2efe205086be9e90e7a21bcf10f5275c33f2a741c6b54c10c92a3ca182a172"
      },
      "arm_lower": {
@@ -36297,8 +36366,7 @@ extern const std::string_view pools_json =
       "sha256": "1f2efe205086be9e90e7a21bcf10f5275c33f2a741c6b54c10c92a3ca182a172"
      },
      "arm_lower": {
-      "asset": "client/cosmetics/models/characters/arm-lo)~~"
-    R"~~(wer.kv6",
+      "asset": "client/cosmetics/models/characters/arm-lower.kv6",
       "sha256": "e6cfefc4ca0cc7b5a2d9434c8c8e4e16058603d5a0d25e2ec1d2f9e148b41f2b"
      }
     },
@@ -36614,7 +36682,8 @@ extern const std::string_view pools_json =
     "kind": "prop_model",
     "rarity": "uncommon",
     "asset": "client/cosmetics/models/props/prop.kv6",
-    "sha256": "46c467a5b4d602bb5970d5d76400361d2e068aad888f0d2e52e9bfb97a6bfcdc",
+  )~~"
+    R"~~(  "sha256": "46c467a5b4d602bb5970d5d76400361d2e068aad888f0d2e52e9bfb97a6bfcdc",
     "palette": [
      56,
      54,

@@ -13,7 +13,8 @@ namespace quarrion::frontend {
 namespace inventory_content {
 // One JSON object: "schema_version", "version", "content_version", "items".
 extern const std::string_view catalog_json;
-// One JSON array of the fifteen crate pools.
+// One JSON array of the crate pools: the collection's fifteen and the
+// welcome crate's, of one outfit.
 extern const std::string_view pools_json;
 // The digest the identity service reports for this catalogue.
 extern const std::string_view catalog_digest;

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the client's cosmetics: the small KV6 models and badge images under
 client/cosmetics/, and frontend/inventory/inventory_catalog.generated.cpp with
-the catalogue, the fifteen crate pools, the catalogue's digest and the earlier
-catalogues' identities, the model digests taken from the files just written.
+the catalogue, the crate pools (the collection's fifteen and the welcome
+crate's), the catalogue's digest and the earlier catalogues' identities, the
+model digests taken from the files just written.
 
 Everything is deterministic: running it twice writes the same bytes."""
 import hashlib
@@ -109,6 +110,9 @@ PROP_ENTITIES = [(8, "turret"), (3, "ammo-crate"), (4, "health-crate"), (5, "blo
 PROP_MODEL_FILES = {3: "ammo_crate.kv6", 4: "health_crate.kv6", 5: "block_crate.kv6", 14: "bomb.kv6",
                     16: "intel.kv6", 15: "diamond.kv6", 9: "landmine.kv6", 10: "dynamite.kv6"}
 FAMILY = {"weapon_model": "weapons", "character_skin": "characters"}
+# The one outfit of the welcome crate: a soldier's (class 0, the first class
+# a player is offered), in a colour far from both teams' and the ground's.
+WELCOME_OUTFIT = "pilot-class-0-v4"
 
 
 def palette(n):
@@ -272,6 +276,9 @@ def build_pools(legacy, current):
         ("supply-v4", None, 4, weapons[:45] + characters[:38] + others[:10]),
         ("weapons-v5", "weapons", 5, weapons),
         ("characters-v5", "characters", 5, characters),
+        # The welcome crate every new player is given: one outfit, so its
+        # award is known before it is opened.
+        ("characters-welcome-v5", "characters", 5, [i for i in characters if i["id"] == WELCOME_OUTFIT]),
         ("cosmetics-v5", "cosmetics", 5, others),
         ("supply-v5", None, 5, current),
     ]
@@ -304,7 +311,7 @@ def main():
     catalog = {"schema_version": 1, "version": "collection-v5", "content_version": 5, "items": items}
     catalog_text = json.dumps(catalog, indent=1, sort_keys=False)
     pools = build_pools(legacy, current)
-    assert [len(p["items"]) for p in pools] == [20, 11, 5, 15, 45, 38, 10, 45, 38, 10, 93, 90, 58, 11, 159]
+    assert [len(p["items"]) for p in pools] == [20, 11, 5, 15, 45, 38, 10, 45, 38, 10, 93, 90, 58, 1, 11, 159]
     pools_text = json.dumps(pools, indent=1)
     legacy_catalogs = [{"version": "collection-v%d" % v, "digest": sha(("quarrion collection v%d" % v).encode())}
                        for v in (2, 3, 4)]

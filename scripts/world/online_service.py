@@ -67,7 +67,8 @@ PRESETS = {201: [1, 220, 1, 159, 160], 192: [3, 4, 1, 202, 203, 11],
            200: [76, 77, 219, 80, 81, 82]}
 LOBBY_TOKEN_PREFIX = "qrlobby01_"
 BLOB_TOKEN_PREFIX = "qrblob_rw_token_01_"
-STARTER_CRATES = ["supply-v5", "weapons-v5"]
+# Every new account's crates; the last, the welcome crate, holds one outfit.
+STARTER_CRATES = ["supply-v5", "weapons-v5", "characters-welcome-v5"]
 
 lock = threading.RLock()
 options = {"servers_file": None, "relay_port": None, "relay_secret": None, "api_base": ""}

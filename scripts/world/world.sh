@@ -3,7 +3,8 @@
 # (https_server.py with online_service.py), the public match relay
 # (QuarrionStandInRelay) and, when the program is there, one stand-in match
 # with bots (QuarrionStandInServer), which the service lists as one that
-# asks for a join ticket and which redeems its players' tickets there.
+# asks for a join ticket and which redeems its players' tickets there, and
+# which offers the spectator team.
 #
 #   world.sh run   FOLDER PROGRAMS [--http] [--steam] -- COMMAND [ARGUMENT...]
 #       runs COMMAND with the world's variables set, its output in
@@ -171,6 +172,9 @@ default_map = "$map"
 bot_count = $bots
 movement_authority = "server"
 map_sync_mode = "full"
+
+[game_rules]
+RULE_ENABLE_SPECTATORS = "ON"
 
 [lobby]
 map_rotation = ["$map"]

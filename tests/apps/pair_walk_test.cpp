@@ -5,15 +5,21 @@
 // QUARRION_SCREENSHOT_DIR when it is set).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -23,20 +29,31 @@
 #include "frontend/hud/game_hud.h"
 #include "frontend/hud/game_hud_presentation.h"
 #include "frontend/localization/english_text.h"
+#include "frontend/presentation/camera/death_camera.h"
+#include "frontend/presentation/camera/world_frame_rules.h"
 #include "frontend/screens/create_match/create_match_menu_model.h"
 #include "frontend/screens/create_match/create_match_presentation.h"
 #include "frontend/screens/friends/friends_lobby_menu_model.h"
 #include "frontend/screens/friends/friends_lobby_presentation.h"
 #include "frontend/screens/identity/identity_presentation.h"
+#include "frontend/screens/join/join_match_menu_model.h"
+#include "frontend/screens/join/join_match_presentation.h"
+#include "frontend/screens/match_menus/change_team_menu_model.h"
+#include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/screens/menus/main_menu_model.h"
 #include "frontend/screens/menus/main_menu_presentation.h"
+#include "frontend/screens/profile/player_profile_menu_model.h"
+#include "frontend/screens/profile/player_profile_presentation.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/online/emberline_social_records.h"
 #include "network/online/inventory_request.h"
 #include "network/online/secret_store.h"
+#include "render/world/world_camera_basis.h"
+#include "tests/apps/join_walk.h"
 #include "tests/support/client_pair.h"
 #include "tests/support/stand_in_world.h"
 #include "tests/support/temp_dir.h"
+#include "world/models/class_model_set.h"
 
 namespace quarrion {
 namespace {
@@ -192,6 +209,378 @@ bool draws_text_in(const testing::ScreenPicture& picture, const ui::DrawList& li
     return false;
 }
 
+// The pixels of a colour (within `tolerance` on each channel) inside a
+// rectangle of window pixels.
+int colour_pixels(const testing::ScreenPicture& picture, const ui::Rect& within,
+                  std::array<int, 3> colour, int tolerance = 6) {
+    int found = 0;
+    for (std::int32_t y = within.y; y < within.y + within.height; ++y)
+        for (std::int32_t x = within.x; x < within.x + within.width; ++x) {
+            const auto [r, g, b] = picture.at(x, y);
+            found += std::abs(r - colour[0]) <= tolerance && std::abs(g - colour[1]) <= tolerance &&
+                     std::abs(b - colour[2]) <= tolerance;
+        }
+    return found;
+}
+
+// The pixels inside a rectangle of window pixels whose colour is this one's
+// in another light: the same shares of red, green and blue (within
+// `tolerance`), no darker than `darkest` in sum.
+int pixels_like(const testing::ScreenPicture& picture, const ui::Rect& within,
+                std::array<int, 3> colour, double tolerance = 0.05, int darkest = 120) {
+    const auto shares = [](int r, int g, int b) {
+        const double sum = std::max(1, r + g + b);
+        return std::array<double, 3>{r / sum, g / sum, b / sum};
+    };
+    const std::array<double, 3> wanted = shares(colour[0], colour[1], colour[2]);
+    int found = 0;
+    for (std::int32_t y = within.y; y < within.y + within.height; ++y)
+        for (std::int32_t x = within.x; x < within.x + within.width; ++x) {
+            const auto [r, g, b] = picture.at(x, y);
+            const std::array<double, 3> seen = shares(r, g, b);
+            found += r + g + b >= darkest && std::abs(seen[0] - wanted[0]) <= tolerance &&
+                     std::abs(seen[1] - wanted[1]) <= tolerance &&
+                     std::abs(seen[2] - wanted[2]) <= tolerance;
+        }
+    return found;
+}
+
+// How many pixels differ between two pictures of one window.
+int pixels_changed(const testing::ScreenPicture& a, const testing::ScreenPicture& b) {
+    if (a.rgba.size() != b.rgba.size()) return std::numeric_limits<int>::max();
+    int changed = 0;
+    for (std::size_t i = 0; i + 3 < a.rgba.size(); i += 4)
+        changed += a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] ||
+                   a.rgba[i + 2] != b.rgba[i + 2];
+    return changed;
+}
+
+// A text of a screen's draw list whose rectangle (window pixels) lies inside
+// `within` is drawn there.
+bool draws_text_within(const testing::ScreenPicture& picture, const ui::DrawList& list,
+                       std::string_view shown, const ui::Rect& within) {
+    for (const ui::DrawCommand& command : list.commands()) {
+        const auto* t = std::get_if<ui::TextDrawCommand>(&command);
+        if (t == nullptr || !testing::names_text(t->text, shown)) continue;
+        if (t->rect.x < within.x || t->rect.y < within.y ||
+            t->rect.x + t->rect.width > within.x + within.width ||
+            t->rect.y + t->rect.height > within.y + within.height)
+            continue;
+        ui::DrawList one;
+        one.push(*t);
+        return testing::draws_text(picture, one, shown);
+    }
+    return false;
+}
+
+// Where a followed player's rig lies in the window of a spectator who
+// follows it: the class's body parts as the client builds them, placed as
+// the client places them around the player's position (legs a quarter cell
+// to either side, turned any way about the upright axis), seen by the chase
+// camera at yaw and pitch 0 (behind the player, its eye lifted half a cell)
+// through the world view's projection.
+struct RigFrame {
+    bool found = false;
+    std::string error;
+    ui::Rect window_rect;       // the whole rig
+    ui::Rect head_rect;         // the middle of its head
+    std::array<int, 3> skin{};  // the most common colour of the class's head
+};
+
+RigFrame followed_rig_frame(const fs::path& asset_root, std::uint8_t class_id = 0) {
+    RigFrame frame;
+    const world::ClassModelLoadResult loaded = world::load_class_models(
+        asset_root, class_id, {92, 174, 74, 255}, 1, std::nullopt, nullptr, nullptr);
+    if (!loaded.set) {
+        frame.error = loaded.error;
+        return frame;
+    }
+    const world::ClassModelSet& set = *loaded.set;
+    // Boxes in the character's frame: radius about the upright axis, and the
+    // top and bottom (z grows downwards).
+    struct Box {
+        double radius = 0, top = 1e9, bottom = -1e9;
+    };
+    const auto box_of =
+        [](std::initializer_list<std::pair<const world::ChunkMesh*, double>> parts) {
+            Box box;
+            for (const auto& [mesh, shift] : parts)
+                for (const world::ChunkVertex& v : mesh->vertices) {
+                    box.radius =
+                        std::max(box.radius, std::hypot(v.position[0] + shift, v.position[1]));
+                    box.top = std::min<double>(box.top, v.position[2]);
+                    box.bottom = std::max<double>(box.bottom, v.position[2]);
+                }
+            return box;
+        };
+    const Box whole = box_of(
+        {{&set.head, 0.0}, {&set.torso, 0.0}, {&set.leg_left, 0.25}, {&set.leg_right, -0.25}});
+    Box head = box_of({{&set.head, 0.0}});
+    // The middle of the head: half its height and half its width.
+    const double head_middle = (head.top + head.bottom) / 2;
+    head = {head.radius / 2, head_middle - (head.bottom - head.top) / 4,
+            head_middle + (head.bottom - head.top) / 4};
+
+    const world::Vec3 focus{256.0, 256.0, 100.0};
+    world::Vec3 eye = frontend::chase_camera_eye(nullptr, focus, 0.0, 0.0);
+    eye.y += 0.5;
+    const render::WorldCameraBasis basis = render::world_camera_basis(0.0, 0.0);
+    const double fov = frontend::world_field_of_view(false, true, 0.0);
+    const double scale = (WalkClient::height / 2.0) / std::tan(fov * std::numbers::pi / 360.0);
+    const auto window_rect = [&](const Box& b) {
+        double left = 1e9, right = -1e9, up = 1e9, down = -1e9;
+        for (const double x : {-b.radius, b.radius})
+            for (const double y : {-b.radius, b.radius})
+                for (const double z : {b.top, b.bottom}) {
+                    const std::array<double, 3> d{focus.x + x - eye.x, focus.y + y - eye.y,
+                                                  focus.z + z - eye.z};
+                    const auto dot = [&](const std::array<double, 3>& axis) {
+                        return d[0] * axis[0] + d[1] * axis[1] + d[2] * axis[2];
+                    };
+                    const double depth = dot(basis.forward);
+                    const double sx = WalkClient::width / 2.0 + dot(basis.right) / depth * scale;
+                    const double sy = WalkClient::height / 2.0 - dot(basis.up) / depth * scale;
+                    left = std::min(left, sx);
+                    right = std::max(right, sx);
+                    up = std::min(up, sy);
+                    down = std::max(down, sy);
+                }
+        return ui::Rect{static_cast<std::int32_t>(left), static_cast<std::int32_t>(up),
+                        static_cast<std::int32_t>(right - left),
+                        static_cast<std::int32_t>(down - up)};
+    };
+    frame.window_rect = window_rect(whole);
+    frame.head_rect = window_rect(head);
+    std::map<std::array<int, 3>, int> colours;
+    for (const world::ChunkVertex& v : set.head.vertices)
+        ++colours[{v.color0[0], v.color0[1], v.color0[2]}];
+    for (const auto& [colour, count] : colours)
+        if (count > colours[frame.skin]) frame.skin = colour;
+    frame.found = true;
+    return frame;
+}
+
+// The gates of the walks' input scripts: a script waits at each for its
+// file, which the test writes once the screen the next click is meant for
+// shows, as a player looks before clicking.
+class ScreenGates {
+public:
+    // A screen that moves of itself (a turning preview, a glowing button)
+    // never comes to rest; the others are clicked only once they have.
+    enum class Rest : std::uint8_t { awaited, moving };
+    using Ready = std::function<bool(const std::string&, const testing::ScreenPicture&)>;
+
+    explicit ScreenGates(fs::path folder) : folder(std::move(folder)) {}
+
+    // The script's line that waits for the gate.
+    std::string await(const std::string& gate) const {
+        return "0 await " + (folder / gate).string() + "\n";
+    }
+    void open(const std::string& gate) const { std::ofstream{folder / gate} << "go\n"; }
+
+    // Opens the gate once `ready` holds for the client's output and window
+    // and, unless the screen moves of itself, the window has come to rest: a
+    // screen takes no click while it slides in, so its picture must have
+    // stayed (all but) the same for half a second, longer than a frame takes
+    // on a loaded machine. The last picture is written under the gate's name.
+    ::testing::AssertionResult open_when(WalkClient& client, const std::string& gate,
+                                         const Ready& ready, Rest rest = Rest::awaited) const {
+        std::optional<testing::ScreenPicture> last;
+        auto unchanged_since = std::chrono::steady_clock::now();
+        const bool held = client.shot_until(
+            gate,
+            [&](const testing::ScreenPicture& p) {
+                const auto now = std::chrono::steady_clock::now();
+                if (!last || pixels_changed(*last, p) >= 400) unchanged_since = now;
+                last = p;
+                return ready(client.err(), p) &&
+                       (rest == Rest::moving || now - unchanged_since >= 500ms);
+            },
+            step_limit);
+        if (!held)
+            return ::testing::AssertionFailure()
+                   << "the screen of the gate " << gate << " did not come:\n"
+                   << client.err();
+        open(gate);
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    fs::path folder;
+};
+
+// Whether the client has shown the screen since the position `from` of its
+// standard error.
+bool shown_since(const std::string& err, const std::string& screen, std::size_t from = 0) {
+    return err.find("[nav] " + screen + "\n", from) != std::string::npos;
+}
+
+// The way from the sign-in form into the listed match, as the client draws
+// its screens in the 800 x 600 window: the form, the main menu, JOIN MATCH,
+// SERVER BROWSER, the listed match's row, CONNECT and the loading screen's
+// START; then the first team choice.
+struct JoinRoute {
+    JoinRoute() {
+        const platform::WindowExtent extent{WalkClient::width, WalkClient::height};
+        const ui::PixelExtent pixels{static_cast<std::int32_t>(extent.width),
+                                     static_cast<std::int32_t>(extent.height)};
+        form = frontend::IdentityPresentation::build(frontend::IdentityMenuModel{}, {extent, 1000});
+        join =
+            frontend::JoinMatchPresentation{}.build(frontend::JoinMatchMenuModel{}, {pixels, 1000});
+        frontend::ServerBrowserEntry listed;
+        listed.name = "Stand-in match";
+        listed.players = 4;
+        listed.max_players = 16;
+        listed.map = "AncientEgypt";
+        listed.host = "127.0.0.1";
+        listed.port = 27015;
+        browser = walk::browser_with(frontend::ServerBrowserSource::internet, listed);
+        frontend::ChangeTeamMenuModel teams;
+        frontend::ChangeTeamServerState joining;
+        joining.joining = true;
+        joining.spectators_allowed = true;
+        teams.configure(joining);
+        team_screen = frontend::ChangeTeamPresentation{}.build(teams, pixels);
+    }
+
+    static ui::DrawList menu_of(const Player& player) {
+        return frontend::MainMenuPresentation::build(
+            frontend::MainMenuModel{},
+            {{WalkClient::width, WalkClient::height}, player.name, 1000});
+    }
+    static std::string team_click(frontend::ChangeTeamAction team) {
+        return click_in(frontend::ChangeTeamMenuModel::bounds(team, true));
+    }
+
+    // The script's sign-in: the username field, the name, Tab, the password
+    // and Enter.
+    std::string sign_in(const ScreenGates& gates, const std::string& who,
+                        const Player& player) const {
+        return gates.await(who + "_form") + "0 " +
+               click_in(frontend::IdentityMenuModel::username_bounds()) + "\n300 text " +
+               player.name + "\n300 tap 43\n300 text " + player.password + "\n300 tap 40\n";
+    }
+    ::testing::AssertionResult signed_in(const ScreenGates& gates, WalkClient& client,
+                                         const std::string& who) const {
+        return gates.open_when(client, who + "_form", [&](const std::string& err, const auto& p) {
+            return shown_since(err, "identity") && testing::draws_text(p, form, "SIGN IN");
+        });
+    }
+
+    // The script's way from the main menu to the loading screen's START.
+    std::string into_match(const ScreenGates& gates, const std::string& who) const {
+        const std::optional<ui::DrawRect> row = testing::text_rect(browser.front(), listed_name);
+        return gates.await(who + "_menu_again") + "0 " +
+               main_menu_click(frontend::MainMenuAction::join_match) + "\n" +
+               gates.await(who + "_join") + "0 " + testing::click_on(join, "SERVER_BROWSER") +
+               "\n" + gates.await(who + "_browser") + "0 click " +
+               (row ? testing::centre_of(*row) : std::string("0 0")) + "\n" +
+               gates.await(who + "_row") + "0 " + testing::click_on(browser.back(), "CONNECT") +
+               "\n" + gates.await(who + "_loaded") + "0 " + click_in(start_button) + "\n";
+    }
+    // Opens that way's gates, each once its screen shows (after the position
+    // `from` of the client's standard error), up to the team choice.
+    ::testing::AssertionResult walked_in(const ScreenGates& gates, WalkClient& client,
+                                         const std::string& who, const Player& player,
+                                         std::size_t from) const {
+        const ui::DrawList menu = menu_of(player);
+        using Rest = ScreenGates::Rest;
+        for (const auto& [gate, ready, rest] :
+             std::initializer_list<std::tuple<std::string, ScreenGates::Ready,
+                                              Rest>>{{"_menu_again",
+                                                      [&](const std::string&err, const auto&p) {
+                                                          return shown_since(err, "main_menu",
+                                                                             from) &&
+                                                                 testing::draws_text(p, menu,
+                                                                                     "JOIN_MATCH");
+                                                      },
+                                                      Rest::awaited},
+                                                     {"_join",
+                                                      [&](const std::string&err, const auto&p) {
+                                                          return shown_since(err, "join_match",
+                                                                             from) &&
+                                                                 testing::draws_text(
+                                                                     p, join, "SERVER_BROWSER");
+                                                      },
+                                                      Rest::awaited},
+                                                     {"_browser",
+                                                      [&](const std::string&err, const auto&p) {
+                                                          return shown_since(err, "server_browser",
+                                                                             from) &&
+                                                                 testing::draws_text(
+                                                                     p, browser.front(),
+                                                                     listed_name);
+                                                      },
+                                                      Rest::awaited},
+                                                     // Selected, the row's map is shown in the
+                                                     // details beside the list.
+                                                     {"_row",
+                                                      [&](const std::string&, const auto&p) {
+                                                          return draws_text_within(
+                                                              p, browser.back(), "AncientEgypt",
+                                                              {530, 120, 220, 45});
+                                                      },
+                                                      Rest::awaited},
+                                                     // START in its colour of a loaded map (it
+                                                     // glows).
+                                                     {"_loaded",
+                                                      [&](const std::string&err, const auto&p) {
+                                                          return shown_since(err, "game_loading",
+                                                                             from) &&
+                                                                 colour_pixels(p, start_colour_band,
+                                                                               start_ready) > 1000;
+                                                      },
+                                                      Rest::moving}}) {
+            if (::testing::AssertionResult held = gates.open_when(client, who + gate, ready, rest);
+                !held)
+                return held;
+        }
+        return ::testing::AssertionSuccess();
+    }
+    // The team choice while joining, at rest.
+    ::testing::AssertionResult choosing_team(const ScreenGates& gates, WalkClient& client,
+                                             const std::string& gate, std::size_t from) const {
+        return gates.open_when(client, gate, [&](const std::string& err, const auto& p) {
+            return shown_since(err, "change_team", from) &&
+                   testing::draws_text(p, team_screen, "SPECTATE");
+        });
+    }
+
+    static constexpr std::string_view listed_name = "Stand-in match";
+    // The loading screen's START, and a band of it below its word.
+    static constexpr ui::Rect start_button{492, 449, 246, 58};
+    static constexpr ui::Rect start_colour_band{505, 490, 220, 10};
+    static constexpr std::array<int, 3> start_ready{0xcc, 0xb0, 0x75};
+    ui::DrawList form;
+    ui::DrawList join;
+    std::vector<ui::DrawList> browser;
+    ui::DrawList team_screen;
+};
+
+// The class cards' SELECT, and a band of it below its word in its colour.
+constexpr ui::Rect select_button{603, 464, 116, 34};
+constexpr ui::Rect select_band{610, 488, 100, 10};
+constexpr std::array<int, 3> select_colour{0xc6, 0xba, 0x9e};
+
+// The inventory document's places and colours (its style sheet's), in the
+// 800 x 600 window: the tabs, the crates page and its OPEN button, the
+// reveal's CONTINUE, the collection's cards and the equip button.
+namespace inventory_document {
+constexpr ui::Rect xp_bar{330, 30, 220, 6};
+constexpr ui::Rect open_button{20, 470, 200, 18};
+constexpr ui::Rect third_crate{295, 245, 100, 30};  // below its words
+constexpr ui::Rect continue_button{422, 531, 76, 18};
+constexpr ui::Rect collection_tab{441, 64, 90, 18};
+constexpr ui::Rect first_card{25, 215, 120, 20};
+constexpr ui::Rect second_card{165, 215, 120, 20};
+constexpr ui::Rect equip_button{490, 396, 96, 18};
+constexpr std::array<int, 3> gold{0xf0, 0xb9, 0x3a};
+constexpr std::array<int, 3> primary{0xc9, 0x86, 0x1e};
+constexpr std::array<int, 3> card{0x1d, 0x25, 0x31};
+constexpr std::array<int, 3> selected_card{0x27, 0x32, 0x4a};
+constexpr std::array<int, 3> page{0x10, 0x14, 0x1b};
+}  // namespace inventory_document
+
 class PairWalk : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -200,24 +589,42 @@ protected:
             shots = chosen;
         else
             shots = temp.make_dir("screens");
-        world = std::make_unique<testing::StandInWorld>();
-        ada = registered("ada_walk", "lantern-ridge-4711");
-        bram = registered("bram_walk", "copper-valley-2208");
         first = std::make_unique<WalkClient>("ada", shots);
         second = std::make_unique<WalkClient>("bram", shots);
         watch_the_way_in(*first);
         watch_the_way_in(*second);
+        // The world in the first client's folder, whose server bundle has the
+        // maps its listed match plays, as run.sh has it.
+        world = std::make_unique<testing::StandInWorld>(testing::StandInWorld::Scheme::https,
+                                                        testing::StandInWorld::Steam::off,
+                                                        first->program());
+        ada = registered("ada_walk", "lantern-ridge-4711");
+        bram = registered("bram_walk", "copper-valley-2208");
     }
 
     void TearDown() override {
+        std::string written;
         for (WalkClient* client : {first.get(), second.get()})
             if (client != nullptr) {
                 const testing::ProcessResult ended = client->finish();
+                written += ended.out + ended.err;
                 if (HasFailure()) ADD_FAILURE() << client->display() << ":\n" << ended.err;
             }
+        if (world) {
+            if (HasFailure()) ADD_FAILURE() << world->logs();
+            // No secret handed out reaches the world's logs or the clients'
+            // output.
+            std::set<std::string> secrets = {ada.password, bram.password};
+            std::ifstream relay(world->folder_path() / "relay.secret");
+            std::string relay_secret;
+            if (std::getline(relay, relay_secret)) secrets.insert(relay_secret);
+            EXPECT_TRUE(testing::leaked_secrets(secrets, world->logs() + written).empty())
+                << "a secret reached the world's logs or a client's output";
+        }
+        // The world lives in the first client's folder: it stops first.
+        world.reset();
         first.reset();
         second.reset();
-        if (HasFailure() && world) ADD_FAILURE() << world->logs();
     }
 
     Player registered(const std::string& name, const std::string& password) {
@@ -518,6 +925,200 @@ TEST_F(PairWalk, AWeaponCratesAwardIsOpenedAndEquippedFromTheInventory) {
         },
         30s))
         << "the award's card reads EQUIPPED";
+}
+
+// The welcome crate's one outfit, opened and equipped by Ada from her
+// inventory, is what Bram sees her wear in the listed match: he joins it as a
+// spectator, whose camera follows her, and finds the outfit's colours where her
+// rig is drawn; following the next player, a bot in the default outfit, shows
+// none of them there. Each click waits for its screen: the client's "[nav]"
+// line and the screen's own picture, at rest.
+TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
+    ASSERT_FALSE(world->match().empty()) << world->logs();
+    const ScreenGates gates(temp.make_dir("gates"));
+    using Rest = ScreenGates::Rest;
+    const JoinRoute route;
+    namespace doc = inventory_document;
+    const auto collection = [&] {
+        network::InventoryRequest request;
+        return ada.service->inventory_request(request, std::stop_token{}).body;
+    };
+    constexpr std::string_view outfit = "pilot-class-0-v4";
+    const auto owns_outfit = [&] {
+        const nlohmann::json held = collection();
+        if (!held.is_object() || !held.contains("inventory")) return false;
+        for (const nlohmann::json& item : held["inventory"].value("items", nlohmann::json::array()))
+            if (item.value("cosmetic_id", "") == outfit) return true;
+        return false;
+    };
+    const auto wears_outfit = [&] {
+        const nlohmann::json held = collection();
+        if (!held.is_object()) return false;
+        for (const nlohmann::json& slot : held.value("equipped", nlohmann::json::array()))
+            if (slot.value("slot", "") == "class:0:body" && slot.value("cosmetic_id", "") == outfit)
+                return true;
+        return false;
+    };
+    const auto seconds_since = [](std::chrono::steady_clock::time_point then) {
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(
+                                          std::chrono::steady_clock::now() - then)
+                                          .count());
+    };
+
+    // Ada: PLAYER PROFILE, its INVENTORY tab, CRATES, the third crate (the
+    // welcome crate), OPEN, the reveal's CONTINUE, COLLECTION, the filter to
+    // OWNED, the one card and EQUIP Soldier, BACK to the main menu; then the
+    // listed match, the green team (the bots', who do not shoot their own)
+    // and the first class, the soldier, with the class cards' SELECT.
+    std::string ada_script = route.sign_in(gates, "ada", ada);
+    for (const auto& [gate, click] : std::initializer_list<std::pair<std::string, std::string>>{
+             {"ada_menu", main_menu_click(frontend::MainMenuAction::player_profile)},
+             {"ada_profile", "click 599 118"},
+             {"ada_inventory", "click 573 73"},
+             {"ada_crates", "click 339 210"},
+             {"ada_selected", "click 107 478"},
+             {"ada_opened", "click 459 538"},
+             {"ada_revealed", "click 491 73"},
+             {"ada_collection", "click 246 107"},
+             {"ada_owned", "click 85 200"},
+             {"ada_card", "click 538 405"},
+             {"ada_equipped", "click 41 27"}})
+        ada_script += gates.await(gate) + "0 " + click + "\n";
+    ada_script += route.into_match(gates, "ada");
+    ada_script += gates.await("ada_teams") + "0 " +
+                  JoinRoute::team_click(frontend::ChangeTeamAction::Team2) + "\n";
+    ada_script += gates.await("ada_classes") + "0 " + click_in(select_button) + "\n";
+    ada_script += "900000 quit\n";
+    const auto started = std::chrono::steady_clock::now();
+    first->start(ada_script, world->all_variables());
+
+    ASSERT_TRUE(route.signed_in(gates, *first, "ada"));
+    const ui::DrawList ada_menu = JoinRoute::menu_of(ada);
+    ASSERT_TRUE(gates.open_when(*first, "ada_menu", [&](const std::string& err, const auto& p) {
+        return shown_since(err, "main_menu") && testing::draws_text(p, ada_menu, ada.name);
+    }));
+    frontend::PlayerProfilePresentationContext profile_context;
+    profile_context.width = static_cast<std::int32_t>(WalkClient::width);
+    profile_context.height = static_cast<std::int32_t>(WalkClient::height);
+    const ui::DrawList profile = frontend::PlayerProfilePresentation::build(
+        frontend::PlayerProfileMenuModel(0), profile_context);
+    ASSERT_TRUE(gates.open_when(*first, "ada_profile", [&](const std::string& err, const auto& p) {
+        return shown_since(err, "player_profile") && testing::draws_text(p, profile, "CANCEL") &&
+               testing::draws_text(p, profile, "ACHIEVEMENTS");
+    }));
+    // The inventory document with the collection's level; its crates page
+    // with OPEN offered and a third crate; that crate selected; the service
+    // has opened it (its award is the outfit, whatever the draw) and the
+    // reveal offers CONTINUE; the reveal gone; the collection; owned only,
+    // one card, selected; its EQUIP offered; the service has it equipped.
+    const std::initializer_list<
+        std::pair<std::string, std::function<bool(const testing::ScreenPicture&)>>>
+        inventory_steps{
+            {"ada_inventory",
+             [&](const auto& p) { return colour_pixels(p, doc::xp_bar, doc::gold) > 40; }},
+            {"ada_crates",
+             [&](const auto& p) {
+                 return colour_pixels(p, doc::open_button, doc::primary) > 1500 &&
+                        colour_pixels(p, doc::third_crate, doc::card) > 2000;
+             }},
+            {"ada_selected",
+             [&](const auto& p) {
+                 return colour_pixels(p, doc::third_crate, doc::selected_card) > 2000 &&
+                        colour_pixels(p, doc::open_button, doc::primary) > 1500;
+             }},
+            {"ada_opened",
+             [&](const auto& p) {
+                 return colour_pixels(p, doc::continue_button, doc::primary) > 600 && owns_outfit();
+             }},
+            {"ada_revealed",
+             [&](const auto& p) {
+                 return colour_pixels(p, doc::continue_button, doc::page) > 1000;
+             }},
+            {"ada_collection",
+             [&](const auto& p) { return colour_pixels(p, doc::collection_tab, doc::gold) > 40; }},
+            {"ada_owned",
+             [&](const auto& p) {
+                 return colour_pixels(p, doc::first_card, doc::selected_card) > 1500 &&
+                        colour_pixels(p, doc::second_card, doc::page) > 2000;
+             }},
+            {"ada_card",
+             [&](const auto& p) {
+                 return colour_pixels(p, doc::equip_button, doc::primary) > 1000;
+             }},
+            {"ada_equipped", [&](const auto&) { return wears_outfit(); }},
+        };
+    for (const auto& [gate, shown] : inventory_steps)
+        ASSERT_TRUE(gates.open_when(
+            *first, gate, [&](const std::string&, const auto& p) { return shown(p); },
+            Rest::moving))
+            << collection().dump();
+    const std::size_t ada_back = first->err().size();
+    ASSERT_TRUE(route.walked_in(gates, *first, "ada", ada, ada_back));
+    ASSERT_TRUE(route.choosing_team(gates, *first, "ada_teams", ada_back));
+    ASSERT_TRUE(gates.open_when(*first, "ada_classes", [&](const std::string& err, const auto& p) {
+        return shown_since(err, "class_selection", ada_back) &&
+               colour_pixels(p, select_band, select_colour) > 300;
+    }));
+    ASSERT_TRUE(first->wait_for("[nav] game_hud\n", step_limit, ada_back)) << first->err();
+    std::printf("Ada plays in her outfit after %lld s\n", seconds_since(started));
+
+    // Bram joins the match as a spectator; his camera follows the first
+    // player it finds, Ada. Then his left button follows the next one.
+    std::string bram_script = route.sign_in(gates, "bram", bram) + route.into_match(gates, "bram");
+    bram_script += gates.await("bram_teams") + "0 " +
+                   JoinRoute::team_click(frontend::ChangeTeamAction::Spectator) + "\n";
+    bram_script += gates.await("bram_next") + "0 button down left\n100 button up left\n";
+    bram_script += "900000 quit\n";
+    second->start(bram_script, world->all_variables());
+    ASSERT_TRUE(route.signed_in(gates, *second, "bram"));
+    ASSERT_TRUE(route.walked_in(gates, *second, "bram", bram, 0));
+    ASSERT_TRUE(route.choosing_team(gates, *second, "bram_teams", 0));
+    ASSERT_TRUE(second->wait_for("[nav] game_hud\n", step_limit)) << second->err();
+
+    const RigFrame frame = followed_rig_frame(first->program() / "assets" / "original");
+    ASSERT_TRUE(frame.found) << frame.error;
+    const ui::Rect rig = frame.window_rect;
+    // The outfit's colour: purple to magenta, its red and blue both well above
+    // its green; the default soldier, the grass and the sky are not.
+    const auto outfit_pixels = [&](const testing::ScreenPicture& p) {
+        int found = 0;
+        for (std::int32_t y = rig.y; y < rig.y + rig.height; ++y)
+            for (std::int32_t x = rig.x; x < rig.x + rig.width; ++x) {
+                const auto [r, g, b] = p.at(x, y);
+                found += r > g + 30 && b > g + 30;
+            }
+        return found;
+    };
+    const int rig_area = rig.width * rig.height;
+    int worn = 0;
+    EXPECT_TRUE(second->shot_until(
+        "outfit_on_ada",
+        [&](const testing::ScreenPicture& p) { return (worn = outfit_pixels(p)) > rig_area / 10; },
+        60s))
+        << "Ada's rig wears the outfit's colours in " << rig.x << "," << rig.y << " " << rig.width
+        << "x" << rig.height << ": " << worn << " of " << rig_area << " pixels\n"
+        << second->err();
+    std::printf("Bram sees the outfit on Ada after %lld s (%d of %d pixels)\n",
+                seconds_since(started), worn, rig_area);
+
+    // The next player followed is a bot in the default outfit: its rig,
+    // drawn in the same place, shows none of the outfit's colours but its
+    // own, the default soldier's skin on its head.
+    gates.open("bram_next");
+    int plain = 0;
+    int skin = 0;
+    const int head_area = frame.head_rect.width * frame.head_rect.height;
+    EXPECT_TRUE(second->shot_until(
+        "default_rig",
+        [&](const testing::ScreenPicture& p) {
+            plain = outfit_pixels(p);
+            skin = pixels_like(p, frame.head_rect, frame.skin);
+            return plain < worn / 20 && skin > head_area / 4;
+        },
+        60s))
+        << "a bot's default rig: " << plain << " outfit pixels, " << skin << " of the head's "
+        << head_area << " of its skin\n"
+        << second->err();
 }
 
 }  // namespace

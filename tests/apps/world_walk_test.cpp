@@ -29,6 +29,7 @@
 #include "frontend/screens/menus/quick_play_presentation.h"
 #include "frontend/screens/profile/player_profile_menu_model.h"
 #include "frontend/screens/profile/player_profile_presentation.h"
+#include "tests/apps/join_walk.h"
 #include "tests/support/process.h"
 #include "tests/support/stand_in_world.h"
 #include "tests/support/temp_dir.h"
@@ -41,6 +42,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::centre_of;
+using testing::click_on;
 using testing::draws_text;
 using testing::in_order;
 using testing::ProcessOptions;
@@ -49,20 +51,9 @@ using testing::repeated;
 using testing::StandInWorld;
 using testing::TempDir;
 using testing::text_rect;
+using walk::browser_with;
 
 constexpr platform::WindowExtent window{testing::walk_window_width, testing::walk_window_height};
-
-// The click on a text of a screen's draw list; a screen without it is the
-// test's own fault, and says which texts it has.
-std::string click_on(const ui::DrawList& list, std::string_view text) {
-    if (const std::optional<ui::DrawRect> rect = text_rect(list, text))
-        return "click " + centre_of(*rect);
-    std::string texts;
-    for (const ui::DrawCommand& command : list.commands())
-        if (const auto* t = std::get_if<ui::TextDrawCommand>(&command))
-            texts += " \"" + t->text + "\"";
-    throw std::logic_error("no \"" + std::string(text) + "\" among" + texts);
-}
 
 ui::DrawList main_menu(const std::string& player) {
     return frontend::MainMenuPresentation::build(frontend::MainMenuModel{}, {window, player, 1000});
@@ -70,27 +61,6 @@ ui::DrawList main_menu(const std::string& player) {
 
 ui::DrawList identity_screen(const frontend::IdentityMenuModel& model = {}) {
     return frontend::IdentityPresentation::build(model, {window, 1000});
-}
-
-// The browser with one row as the client draws it: plain, hovered and
-// selected (the walk's clicks on SERVER BROWSER land on the first row).
-std::vector<ui::DrawList> browser_with(frontend::ServerBrowserSource source,
-                                       frontend::ServerBrowserEntry entry) {
-    frontend::ServerBrowserModel model;
-    model.set_source(source);
-    const frontend::ServerBrowserRefreshRequest request = model.begin_refresh();
-    model.accept_response(request.generation, std::move(entry));
-    model.finish_refresh(request.generation);
-    frontend::ServerBrowserPresentationContext context;
-    context.window = {window.width, window.height};
-    std::vector<ui::DrawList> states;
-    states.push_back(frontend::ServerBrowserPresentation{}.build(model, context));
-    context.pointer = ui::Point{200, 200};
-    states.push_back(frontend::ServerBrowserPresentation{}.build(model, context));
-    context.pointer.reset();
-    model.select_visible_row(0);
-    states.push_back(frontend::ServerBrowserPresentation{}.build(model, context));
-    return states;
 }
 
 // The gates WorldWalk::run opens once the display shows the screen: the

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -233,6 +234,18 @@ public:
 private:
     std::filesystem::path gates;
 };
+
+// The click on a text of a screen's draw list; a screen without it is the
+// test's own fault, and says which texts it has.
+inline std::string click_on(const ui::DrawList& list, std::string_view text) {
+    if (const std::optional<ui::DrawRect> rect = text_rect(list, text))
+        return "click " + centre_of(*rect);
+    std::string texts;
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* t = std::get_if<ui::TextDrawCommand>(&command))
+            texts += " \"" + t->text + "\"";
+    throw std::logic_error("no \"" + std::string(text) + "\" among" + texts);
+}
 
 // One step of an input script, this many times over.
 inline std::string repeated(int times, const std::string& step) {

@@ -1,6 +1,7 @@
 #include "world/models/class_model_set.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/ascii_case.h"
 #include "world/gameplay/class_catalog.h"
@@ -61,10 +62,23 @@ struct PartBuilder {
         return model;
     }
 
-    // The override of the first name found, else the class's own file.
+    // `replacement`, which takes the place of the class's own part in
+    // `file`, fitted into that part's box (fit_into_place); as it is when
+    // the class has no such file.
+    ChunkMesh in_place_of(ChunkMesh replacement, const std::filesystem::path& file) const {
+        if (!std::filesystem::is_regular_file(file)) return replacement;
+        std::string reason;
+        if (const std::optional<Kv6Model> own = Kv6Model::load_file(file, &reason))
+            fit_into_place(replacement, finish(*own, false));
+        return replacement;
+    }
+
+    // The override of the first name found, fitted into the place of the
+    // class's own part, else the class's own file.
     std::optional<ChunkMesh> part(std::initializer_list<const char*> names, const char* file) {
         for (const char* name : names)
-            if (const Kv6Model* model = override_for(name)) return finish(*model, true);
+            if (const Kv6Model* model = override_for(name))
+                return in_place_of(finish(*model, true), folder / file);
         auto model = read(folder / file);
         if (!model) return std::nullopt;
         return finish(std::move(*model), false);
@@ -72,6 +86,32 @@ struct PartBuilder {
 };
 
 }  // namespace
+
+void fit_into_place(ChunkMesh& part, const ChunkMesh& place) {
+    if (part.vertices.empty() || place.vertices.empty()) return;
+    float scale = std::numeric_limits<float>::max();
+    for (int axis = 0; axis < 3; ++axis) {
+        const float extent = part.bounds_max[axis] - part.bounds_min[axis];
+        const float room = place.bounds_max[axis] - place.bounds_min[axis];
+        if (!(extent > 0.0f) || !(room > 0.0f)) return;
+        scale = std::min(scale, room / extent);
+    }
+    // The centres of the top faces (z grows downwards, so the top is the
+    // smallest z).
+    const auto top = [](const ChunkMesh& mesh) {
+        return std::array<float, 3>{(mesh.bounds_min[0] + mesh.bounds_max[0]) * 0.5f,
+                                    (mesh.bounds_min[1] + mesh.bounds_max[1]) * 0.5f,
+                                    mesh.bounds_min[2]};
+    };
+    const std::array<float, 3> from = top(part), to = top(place);
+    for (int axis = 0; axis < 3; ++axis) {
+        part.bounds_min[axis] = (part.bounds_min[axis] - from[axis]) * scale + to[axis];
+        part.bounds_max[axis] = (part.bounds_max[axis] - from[axis]) * scale + to[axis];
+    }
+    for (ChunkVertex& v : part.vertices)
+        for (int axis = 0; axis < 3; ++axis)
+            v.position[axis] = (v.position[axis] - from[axis]) * scale + to[axis];
+}
 
 ClassModelLoadResult load_class_models(const std::filesystem::path& asset_root,
                                        std::uint8_t class_id, VxlColor team_color,
@@ -97,20 +137,22 @@ ClassModelLoadResult load_class_models(const std::filesystem::path& asset_root,
 
     std::optional<ChunkMesh> head;
     if (head_model)
-        head = build.finish(*head_model, false);
+        head = build.in_place_of(build.finish(*head_model, false), build.folder / "head.kv6");
     else
         head = build.part({"head"}, "head.kv6");
     auto torso = head ? build.part({"torso"}, "torso.kv6") : std::nullopt;
     auto torso_crouched =
-        torso ? build.part({"torso_crouched"}, "torso_crouched.kv6") : std::nullopt;
+        torso ? build.part({"torso_crouched", "torso_crouch"}, "torso_crouched.kv6") : std::nullopt;
     auto leg_left = torso_crouched ? build.part({"leg_left", "leg"}, "leg.kv6") : std::nullopt;
     auto leg_right = leg_left ? build.part({"leg_right", "leg"}, "leg.kv6") : std::nullopt;
     auto leg_left_crouched =
-        leg_right ? build.part({"leg_left_crouched", "leg_crouched"}, "leg_crouched.kv6")
-                  : std::nullopt;
+        leg_right
+            ? build.part({"leg_left_crouched", "leg_crouched", "leg_crouch"}, "leg_crouched.kv6")
+            : std::nullopt;
     auto leg_right_crouched =
-        leg_left_crouched ? build.part({"leg_right_crouched", "leg_crouched"}, "leg_crouched.kv6")
-                          : std::nullopt;
+        leg_left_crouched
+            ? build.part({"leg_right_crouched", "leg_crouched", "leg_crouch"}, "leg_crouched.kv6")
+            : std::nullopt;
     if (!leg_right_crouched) {
         result.error = build.error;
         return result;
@@ -124,7 +166,7 @@ ClassModelLoadResult load_class_models(const std::filesystem::path& asset_root,
     set.leg_right_crouched = std::move(*leg_right_crouched);
 
     if (const Kv6Model* extra = build.override_for("extra")) {
-        set.extra = build.finish(*extra, true);
+        set.extra = build.in_place_of(build.finish(*extra, true), build.folder / "extra.kv6");
     } else if (std::filesystem::is_regular_file(build.folder / "extra.kv6")) {
         auto model = build.read(build.folder / "extra.kv6");
         if (!model) {

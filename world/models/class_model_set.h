@@ -19,16 +19,20 @@
 #include <string>
 #include <vector>
 
-#include "world/models/kv6_model.h"
 #include "world/map/voxel_types.h"
+#include "world/models/kv6_model.h"
 
 namespace quarrion::world {
 
 // Part models that replace the class's own, by part name: "head", "torso",
-// "torso_crouched", "leg" (both legs), "leg_crouched", "leg_left", "leg_right",
-// "leg_left_crouched", "leg_right_crouched", "extra", "arms" (a one-piece arm
-// model) and "arm_upper", "arm_lower" (articulated arms). Unknown names are
-// ignored.
+// "torso_crouched" (or "torso_crouch"), "leg" (both legs), "leg_crouched" (or
+// "leg_crouch"), "leg_left", "leg_right", "leg_left_crouched",
+// "leg_right_crouched", "extra", "arms" (a one-piece arm model) and
+// "arm_upper", "arm_lower" (articulated arms). Unknown names are ignored. A
+// body part (the head and the head-wear in its place, torso, legs and the
+// extra part) is fitted into the place of the class's own (fit_into_place),
+// so that a skin made at another voxel size keeps the character's size; the
+// arms are drawn at the arm scale and keep their own.
 struct ClassModelOverrides {
     std::map<std::string, Kv6Model> parts;
     // Parts made in the Grimtrowel layout have their pivot at the model's
@@ -60,6 +64,12 @@ struct ClassModelLoadResult {
     std::vector<ChunkMesh> meshes;  // the set's articulated arm meshes, upper then lower
     std::string error;              // empty on success
 };
+
+// Scales `part` evenly until it fits inside the box of `place` (its largest
+// extent against the room there) and moves it so that the centre of its top
+// face lies on the centre of the top face of `place` (z grows downwards); a
+// mesh of either without vertices, or flat along an axis, is left as it is.
+void fit_into_place(ChunkMesh& part, const ChunkMesh& place);
 
 // `detail` divides the models (Kv6Model::inverse_scaled; 0 and 1 keep full
 // detail). The palette tints every part before the team colour is applied;

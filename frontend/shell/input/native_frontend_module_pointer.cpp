@@ -103,7 +103,14 @@ void NativeFrontendModule::Impl::route_pointer_event(const platform::WindowEvent
             }
             if (captured) {
                 if (death_camera.active()) {
-                    if (death_camera.mode() == 1) death_camera.on_mouse_press();
+                    // The death view's press hands over to the chase camera;
+                    // past it the buttons step through the players followed.
+                    if (death_camera.mode() == DeathCameraController::death_view)
+                        death_camera.on_mouse_press();
+                    else if (left)
+                        cycle_death_camera_target(1);
+                    else if (event.button == MouseButton::right)
+                        cycle_death_camera_target(-1);
                 } else if (!kick_vote_menu.visible) {
                     if (left)
                         world->set_primary_held(true);
@@ -128,8 +135,12 @@ void NativeFrontendModule::Impl::route_pointer_event(const platform::WindowEvent
         case WindowEventType::mouse_wheel: {
             const float amount = event.delta_y;
             if (captured) {
-                // Wheel up is the previous tool.
-                if (amount != 0.0F && !death_camera.active())
+                // Wheel up is the previous tool, or the previous player
+                // followed by the death camera.
+                if (amount == 0.0F) return;
+                if (death_camera.active())
+                    cycle_death_camera_target(amount > 0 ? -1 : 1);
+                else
                     world->cycle_tool(amount > 0 ? -1 : 1);
                 return;
             }

@@ -448,6 +448,10 @@ void NativeFrontendModule::Impl::start_tutorial_pressed() {
         match.pending_tool_change.reset();
         match.last_sent_tool.reset();
         if (!entry->dead) death_camera.end_life();
+        // A player whose first spawn is on the spectator team watches from
+        // the start, as one who turns spectator later does.
+        if (entry->team == spectator_team_id && match.live_initial_info.header_flag_9)
+            end_local_death(entry->team, entry->dead);
         {
             const PerformanceScope arms("enter_arms", 1000);
             load_tutorial_class_arms(entry->class_id);

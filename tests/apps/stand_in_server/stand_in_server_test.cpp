@@ -139,10 +139,10 @@ std::string log_of(const platform::LocalServerProcess& server) {
 // The client's side: one live connection and the packets it brought.
 class TestClient {
 public:
-    explicit TestClient(std::uint16_t port, std::string name = "Tester") {
+    explicit TestClient(std::uint16_t port, std::string name = "Tester", std::uint8_t team = 2) {
         network::Protocol168SessionConfig session;
         session.player_name = std::move(name);
-        session.team = 2;
+        session.team = team;
         session.class_id = 1;
         network::EnetProtocol168Config endpoint;
         endpoint.host = "127.0.0.1";
@@ -550,6 +550,29 @@ TEST(StandInServer, RefusesAPlayerBeyondTheConfiguredCount) {
     EXPECT_NE(log_of(server).find("the match is full"), std::string::npos) << log_of(server);
     // The first player plays on.
     EXPECT_TRUE(first.wait_for([&](const Bytes& p) { return row_of(p, first.id()).has_value(); }));
+}
+
+// The spectator team is offered when the match's rules allow it: one who
+// joins it watches, dead from the start, and another match without the rule
+// offers no such team.
+TEST(StandInServer, ASpectatorJoinsTheSpectatorTeamWhereTheRulesOfferIt) {
+    StandInBundle bundle;
+    for (const bool offered : {true, false}) {
+        platform::LocalServerLaunchConfig config = bundle.match(7, 1);
+        config.game_rules["RULE_ENABLE_SPECTATORS"] = offered ? "ON" : "OFF";
+        platform::LocalServerProcess server;
+        std::string error;
+        ASSERT_TRUE(server.start(config, error)) << error;
+        ASSERT_TRUE(wait_ready(server)) << log_of(server);
+        TestClient watcher(server.port(), "Watcher", 0);
+        ASSERT_TRUE(watcher.join()) << watcher.connection.status().error << "\n" << log_of(server);
+        EXPECT_EQ(watcher.bootstrap->initial_info.header_flag_9, offered);
+        if (!offered) continue;
+        const network::RemotePlayerReplica* me = watcher.bootstrap->roster.player(watcher.id());
+        ASSERT_NE(me, nullptr);
+        EXPECT_EQ(me->team, 0);
+        EXPECT_TRUE(me->dead);
+    }
 }
 
 // A benchmark's busy match, with the server in this process: its own edits
@@ -1150,6 +1173,7 @@ TEST_F(StandInWorldMatch, AJoinTicketNamesThePlayerAndAnnouncesWhatItHasEquipped
     };
     EXPECT_EQ(announced(her, her.id()), award) << world->logs();
     EXPECT_EQ(named(her), "ada_frames");
+    EXPECT_TRUE(her.bootstrap->initial_info.header_flag_9) << "the match offers the spectators";
 
     // One who comes later meets her with them; a ticket the service never
     // issued (or issued for another match) plays unnamed and unannounced.

@@ -31,6 +31,14 @@ std::string model_bytes(std::uint8_t shade, std::size_t padded_to = 0) {
     return bytes;
 }
 
+// The fixture tree in `folder`; what went wrong, or nothing.
+std::string write_fixture_tree(const testing::TempDir& folder) {
+    fixture_assets::FixtureTreeOptions options;
+    options.program_folder = folder.path();
+    const fixture_assets::FixtureTreeResult written = fixture_assets::write_fixture_tree(options);
+    return written.ok ? std::string() : "the fixture tree: " + written.error;
+}
+
 TEST(CosmeticAssets, AFileCountsUpToTwoMebibytesAndOnlyWithItsDigest) {
     const testing::TempDir folder;
     const std::string at_limit = model_bytes(1, 2'097'152);
@@ -122,10 +130,8 @@ TEST(CosmeticAssets, OneBadPartLeavesTheSkinWithNoParts) {
 // each) in the rifle-holding pose; a class past 255 gives nothing.
 TEST(CosmeticAssets, ASkinsFigureIsItsClassWithPosedArms) {
     const testing::TempDir folder;
-    fixture_assets::FixtureTreeOptions options;
-    options.program_folder = folder.path();
-    const fixture_assets::FixtureTreeResult written = fixture_assets::write_fixture_tree(options);
-    ASSERT_TRUE(written.ok) << written.error;
+    const std::string written = write_fixture_tree(folder);
+    ASSERT_TRUE(written.empty()) << written;
     const fs::path asset_root = folder / "assets" / "original";
     const InventoryCosmetic* skin = nullptr;
     for (const InventoryCosmetic& c : builtins())
@@ -169,6 +175,60 @@ TEST(CosmeticAssets, ASkinsFigureIsItsClassWithPosedArms) {
         << "the slot is read first";
     elsewhere.slots = {skin->slots.front()};
     EXPECT_TRUE(inventory_preview_mesh(elsewhere, asset_root, false, 0, nullptr, true));
+}
+
+// The fixture tree's class figure dressed in every enabled body skin of its
+// class keeps its size: each body part of the skin lies inside the box of
+// the class part it replaces, the torso as tall as the class's, so the rig is
+// drawn where and as large as the class's own.
+TEST(CosmeticAssets, ASkinnedRigIsTheSizeOfItsClass) {
+    const testing::TempDir folder;
+    const std::string written = write_fixture_tree(folder);
+    ASSERT_TRUE(written.empty()) << written;
+    const fs::path asset_root = folder / "assets" / "original";
+    const world::VxlColor blue{72, 111, 181, 255};
+    const world::ClassModelLoadResult plain =
+        world::load_class_models(asset_root, 0, blue, 1, std::nullopt, nullptr, nullptr);
+    ASSERT_TRUE(plain.set) << plain.error;
+    using Part = world::ChunkMesh world::ClassModelSet::*;
+    const std::pair<const char*, Part> parts[] = {
+        {"head", &world::ClassModelSet::head},
+        {"torso", &world::ClassModelSet::torso},
+        {"torso_crouched", &world::ClassModelSet::torso_crouched},
+        {"leg_left", &world::ClassModelSet::leg_left},
+        {"leg_right", &world::ClassModelSet::leg_right},
+        {"leg_left_crouched", &world::ClassModelSet::leg_left_crouched},
+        {"leg_right_crouched", &world::ClassModelSet::leg_right_crouched},
+    };
+    int skins = 0;
+    for (const InventoryCosmetic& c : builtins()) {
+        if (!c.enabled || c.kind != "character_skin" ||
+            c.slots != std::vector<std::string>{"class:0:body"})
+            continue;
+        ++skins;
+        const world::ClassModelOverrides overrides = inventory_character_parts(&c, asset_root);
+        ASSERT_FALSE(overrides.parts.empty()) << c.id;
+        const world::ClassModelLoadResult dressed =
+            world::load_class_models(asset_root, 0, blue, 1, c.palette, nullptr, &overrides);
+        ASSERT_TRUE(dressed.set) << c.id << ": " << dressed.error;
+        for (const auto& [name, part] : parts) {
+            const world::ChunkMesh& own = (*plain.set).*part;
+            const world::ChunkMesh& worn = (*dressed.set).*part;
+            for (int axis = 0; axis < 3; ++axis) {
+                EXPECT_GE(worn.bounds_min[axis] + 1e-4f, own.bounds_min[axis])
+                    << c.id << " " << name << " axis " << axis;
+                EXPECT_LE(worn.bounds_max[axis] - 1e-4f, own.bounds_max[axis])
+                    << c.id << " " << name << " axis " << axis;
+            }
+        }
+        EXPECT_NEAR(dressed.set->torso.bounds_max[2] - dressed.set->torso.bounds_min[2],
+                    plain.set->torso.bounds_max[2] - plain.set->torso.bounds_min[2], 1e-4)
+            << c.id << ": the skin's torso is taller than wide, so it fills the height";
+        EXPECT_NE(dressed.set->torso_crouched.vertices.size(),
+                  plain.set->torso_crouched.vertices.size())
+            << c.id << ": the skin's crouching torso is worn too";
+    }
+    EXPECT_GT(skins, 0);
 }
 
 // A scripted weapon skin is previewed as its script holds it after a second

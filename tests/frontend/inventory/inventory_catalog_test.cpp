@@ -45,9 +45,34 @@ TEST(InventoryCatalog, ShipsTheCollectionsCompositionWithValidIds) {
         (std::map<std::string, int>{
             {"common", 14}, {"uncommon", 111}, {"rare", 36}, {"epic", 14}, {"legendary", 14}}));
     const nlohmann::json pools = nlohmann::json::parse(inventory_content::pools_json);
-    ASSERT_EQ(pools.size(), 15u);
+    // The collection's fifteen pools and the welcome crate's.
+    ASSERT_EQ(pools.size(), 16u);
     EXPECT_EQ(pools.back().at("version"), "supply-v5");
     EXPECT_EQ(pools.back().at("items").size(), 159u);
+}
+
+// The welcome crate holds one enabled outfit, a soldier's body, so that its
+// award is certain; it is a character crate and counts that family's pity.
+TEST(InventoryCatalog, TheWelcomeCrateHoldsOneSoldiersOutfit) {
+    const nlohmann::json pools = nlohmann::json::parse(inventory_content::pools_json);
+    const auto welcome = std::find_if(pools.begin(), pools.end(), [](const nlohmann::json& p) {
+        return p.at("version") == "characters-welcome-v5";
+    });
+    ASSERT_NE(welcome, pools.end());
+    EXPECT_EQ(welcome->at("family"), "characters");
+    ASSERT_EQ(welcome->at("items").size(), 1u);
+    EXPECT_EQ(welcome->at("items")[0].at("enabled"), true);
+
+    InventoryData data;
+    data.cosmetics = builtins();
+    data.pity_by_family["characters"] = {1, 2, 3};
+    const InventoryData pool = inventory_crate_pool(data, "characters-welcome-v5");
+    ASSERT_EQ(pool.cosmetics.size(), 1u);
+    const InventoryCosmetic& outfit = pool.cosmetics.front();
+    EXPECT_EQ(outfit.kind, "character_skin");
+    EXPECT_TRUE(outfit.enabled);
+    EXPECT_EQ(outfit.slots, (std::vector<std::string>{"class:0:body"}));
+    EXPECT_EQ(pool.pity, (std::array<std::uint32_t, 3>{1, 2, 3}));
 }
 
 // Every model a cosmetic names is one of the client's own files, and the

@@ -132,6 +132,24 @@ TEST(InventoryReceipt, PityAndFamiliesDrawTheSameAsTheService) {
     EXPECT_FALSE(verify_inventory_receipt(only, owned, tags));
 }
 
+// The welcome crate's one outfit is its award whatever the seed, the nonce
+// and the counters, and every such receipt verifies.
+TEST(InventoryReceipt, TheWelcomeCrateAwardsItsOneOutfitWhateverTheDraw) {
+    const std::string pool = "characters-welcome-v5";
+    for (const char nonce : {'0', '7', 'e'})
+        for (const std::array<std::uint32_t, 3> pity :
+             {std::array<std::uint32_t, 3>{0, 0, 0}, {9, 39, 99}}) {
+            json asked = request(pool);
+            asked["client_nonce"] = std::string(64, nonce);
+            asked["pity_by_family"] = {{"characters", pity}};
+            const json receipt = testing::mint_receipt(asked);
+            EXPECT_EQ(receipt["item"]["id"], "pilot-class-0-v4") << nonce;
+            InventoryData collection = before(pool);
+            collection.pity_by_family["characters"] = pity;
+            EXPECT_TRUE(verify_inventory_receipt(receipt, collection, tags)) << nonce;
+        }
+}
+
 TEST(InventoryReceipt, TierWalkAndCountersFollowTheWeights) {
     const std::array<std::uint32_t, 5> common_and_rare{3, 0, 2, 0, 0};
     EXPECT_EQ(crate_draw::total_weight(common_and_rare), 67u);

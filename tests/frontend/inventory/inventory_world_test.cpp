@@ -42,13 +42,15 @@ TEST(InventoryWorld, ANewAccountOpensAStarterCrateAndEquipsTheVerifiedAward) {
     InventoryMenuModel model;
     perform(session, model, InventoryAction::refresh);
     ASSERT_TRUE(model.loaded) << model.error;
-    ASSERT_EQ(model.crates.size(), 2u);
+    // The supply, weapon and welcome crates.
+    ASSERT_EQ(model.crates.size(), 3u);
+    EXPECT_EQ(model.crates.back().catalog_version, "characters-welcome-v5");
 
     model.tab = InventoryTab::crates;
     perform(session, model, InventoryAction::open_crate);
     ASSERT_TRUE(model.reveal) << model.error;
     EXPECT_TRUE(model.reveal->verified);
-    EXPECT_EQ(model.crates.size(), 1u);
+    EXPECT_EQ(model.crates.size(), 2u);
     const std::string awarded = model.reveal->cosmetic_id;
     ASSERT_NE(find_inventory_cosmetic(awarded), nullptr);
     model.reveal.reset();
@@ -72,7 +74,7 @@ TEST(InventoryWorld, ANewAccountOpensAStarterCrateAndEquipsTheVerifiedAward) {
     ASSERT_TRUE(reloaded.loaded) << reloaded.error;
     ASSERT_NE(reloaded.equipped_item(slot), nullptr);
     EXPECT_EQ(reloaded.equipped_item(slot)->id, awarded);
-    EXPECT_EQ(reloaded.crates.size(), 1u);
+    EXPECT_EQ(reloaded.crates.size(), 2u);
 }
 
 }  // namespace inventory_world

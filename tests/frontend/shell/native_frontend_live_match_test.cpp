@@ -467,6 +467,35 @@ TEST(LiveMatch, ASpawnThatComesWhileTheMapLoadsEntersTheWorldOnceItHasLoaded) {
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
 }
 
+// A player whose first spawn is on the spectator team the server offers
+// enters the match watching: the camera follows the other player, with no
+// body of its own in first person.
+TEST(LiveMatch, AFirstSpawnOnTheSpectatorTeamEntersWatching) {
+    HandshakeScript script;
+    script.initial_info.header_flags[8] = 1;  // the spectator team is offered
+    std::vector<ServerStep> steps = quarrion::testing::handshake_steps(script);
+    steps.push_back(ServerStep::await(15));
+    Bytes watcher = wire::create_player(7, 0, 1, "Local", {11, 2}, {128.0f, 129.0f, 205.0f});
+    watcher[5] = 1;  // created dead, as a spectator is
+    steps.push_back(ServerStep::send(watcher));
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(steps));
+    LiveClient client(server.port());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
+    ASSERT_TRUE(shell_fixture::click_drawn_text(
+        client.window, impl, [&] { return client.tick(); }, "START"));
+    ASSERT_TRUE(shell_fixture::join_live_team(impl, ChangeTeamAction::Spectator))
+        << impl.status_message;
+    ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
+    EXPECT_TRUE(impl.death_camera.spectating());
+    EXPECT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(3));
+    ASSERT_TRUE(client.tick()) << impl.status_message;
+    EXPECT_TRUE(impl.world_view.view_models.empty()) << "no arms of its own";
+}
+
 TEST(LiveMatch, TheWorldIsEnteredOnlyFromTheLocalRosterEntry) {
     Protocol168TestServer server;
     ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));

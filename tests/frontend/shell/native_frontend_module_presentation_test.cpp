@@ -767,6 +767,48 @@ TEST(LocalDeath, ARespawnEndsTheDeathADeadOneBeginsItAndTheSpectatorTeamSpectate
     EXPECT_FALSE(impl.death_camera.active());
 }
 
+// A spectator's buttons and wheel choose whom the camera follows: the left
+// button and the wheel turned down the next player, the right button and the
+// wheel turned up the one before.
+TEST(LocalDeath, TheSpectatorsButtonsAndWheelChooseThePlayerFollowed) {
+    PresentationRun run;
+    enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}, {2, 3, 0}, {3, 3, 0}});
+    NativeFrontendModule::Impl& impl = run.impl();
+    impl.live_match.live_initial_info.header_flag_9 = true;
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud) ||
+                impl.navigation.active() == FrontendScreen::GameHud);
+    impl.relative_mouse = true;
+    impl.end_local_death(0, false);
+    ASSERT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(1));
+    const auto press = [&](platform::MouseButton button) {
+        platform::WindowEvent down;
+        down.type = platform::WindowEventType::mouse_button_down;
+        down.button = button;
+        impl.route_window_event(down);
+        platform::WindowEvent up = down;
+        up.type = platform::WindowEventType::mouse_button_up;
+        impl.route_window_event(up);
+    };
+    const auto wheel = [&](float amount) {
+        platform::WindowEvent turned;
+        turned.type = platform::WindowEventType::mouse_wheel;
+        turned.delta_y = amount;
+        impl.route_window_event(turned);
+    };
+    press(platform::MouseButton::left);
+    EXPECT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(2));
+    press(platform::MouseButton::left);
+    EXPECT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(3));
+    press(platform::MouseButton::right);
+    EXPECT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(2));
+    wheel(1.0F);
+    EXPECT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(1));
+    wheel(-1.0F);
+    EXPECT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(2));
+    wheel(0.0F);
+    EXPECT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(2));
+}
+
 TEST(LocalDeath, AFollowedPlayerIsFollowedDownToItsWreckThenTheNextOneIsChosen) {
     PresentationRun run;
     enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}, {2, 3, 0}});

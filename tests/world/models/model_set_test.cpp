@@ -2,8 +2,8 @@
 
 #include "tests/support/temp_dir.h"
 #include "tests/world/models/kv6_fixtures.h"
-#include "world/models/class_model_set.h"
 #include "world/gameplay/weapon_catalog.h"
+#include "world/models/class_model_set.h"
 #include "world/models/weapon_model_set.h"
 
 namespace quarrion::world {
@@ -110,23 +110,122 @@ TEST(ClassModels, OverridesPaletteHeadAndDetail) {
                   .set->torso.vertices.size());
 }
 
+// A Grimtrowel part keeps its pivot at its corner; the builder centres it on
+// its top face. (The soldier has no extra part for it to be fitted to.)
 TEST(ClassModels, GrimtrowelPartsAreCentredOnTheirTop) {
     quarrion::testing::TempDir dir;
     write_soldier(dir);
     ClassModelOverrides overrides;
-    Kv6Model torso = make_box(6, 4, 6, {60, 80, 60, 255});
-    torso.pivot = {0.0f, 0.0f, 0.0f};  // corner pivot, as that layout stores it
-    overrides.parts.emplace("torso", torso);
+    Kv6Model extra = make_box(6, 4, 6, {60, 80, 60, 255});
+    extra.pivot = {0.0f, 0.0f, 0.0f};  // corner pivot, as that layout stores it
+    overrides.parts.emplace("extra", extra);
     for (bool layout : {false, true}) {
         overrides.grimtrowel_layout = layout;
         const auto result =
             load_class_models(dir.path(), 0, team, 1, std::nullopt, nullptr, &overrides);
         ASSERT_TRUE(result.success) << result.error;
-        const auto& mesh = result.set->torso;
+        ASSERT_TRUE(result.set->extra);
+        const auto& mesh = *result.set->extra;
         EXPECT_FLOAT_EQ(mesh.bounds_min[0], layout ? -3.0f : 0.0f);
         EXPECT_FLOAT_EQ(mesh.bounds_min[1], layout ? -2.0f : 0.0f);
         EXPECT_FLOAT_EQ(mesh.bounds_min[2], 0.0f);
     }
+}
+
+// A skin made at another voxel size takes the place of each body part it
+// replaces: fitted into that part's box, proportions kept, the centre of its
+// top on the part's own; so the dressed figure is no larger than the class's.
+// The arms keep their own size (they are drawn at the arm scale).
+TEST(ClassModels, ASkinsBodyPartsAreFittedIntoTheClassesOwn) {
+    quarrion::testing::TempDir dir;
+    write_soldier(dir);
+    const auto plain = load_class_models(dir.path(), 0, team, 1, std::nullopt, nullptr, nullptr);
+    ASSERT_TRUE(plain.success) << plain.error;
+
+    struct Case {
+        const char* name;
+        Kv6Model model;
+        ChunkMesh ClassModelSet::*part;
+        std::array<float, 3> low, high;  // where it lands
+    };
+    // The class torso is 6 x 4 x 6 around its centre, its head 4 x 4 x 4 and
+    // each leg 2 x 2 x 6: a torso four times as fine is shrunk to a quarter,
+    // a leg half as wide but as long fills the leg's height, and a small
+    // crouching torso (under the name the catalogue uses) grows to fill its
+    // place's width.
+    Kv6Model corner_torso = make_box(24, 16, 24, {90, 90, 90, 255});
+    corner_torso.pivot = {0.0f, 0.0f, 0.0f};
+    const Case cases[] = {
+        {"torso", corner_torso, &ClassModelSet::torso, {-3, -2, -3}, {3, 2, 3}},
+        {"leg",
+         make_box(1, 1, 6, {40, 40, 40, 255}),
+         &ClassModelSet::leg_left,
+         {-0.5f, -0.5f, -3},
+         {0.5f, 0.5f, 3}},
+        {"torso_crouch",
+         make_box(3, 2, 1, {40, 40, 40, 255}),
+         &ClassModelSet::torso_crouched,
+         {-3, -2, -2.5f},
+         {3, 2, -0.5f}},
+    };
+    for (const Case& c : cases) {
+        ClassModelOverrides overrides;
+        overrides.grimtrowel_layout = true;
+        overrides.parts.emplace(c.name, c.model);
+        const auto dressed =
+            load_class_models(dir.path(), 0, team, 1, std::nullopt, nullptr, &overrides);
+        ASSERT_TRUE(dressed.success) << dressed.error;
+        const ChunkMesh& mesh = (*dressed.set).*c.part;
+        EXPECT_EQ(mesh.vertices.size(), c.model.mesh({}, {1, 1, 1}).vertices.size()) << c.name;
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(mesh.bounds_min[axis], c.low[axis], 1e-4) << c.name << " axis " << axis;
+            EXPECT_NEAR(mesh.bounds_max[axis], c.high[axis], 1e-4) << c.name << " axis " << axis;
+        }
+        for (const ChunkVertex& v : mesh.vertices)
+            for (int axis = 0; axis < 3; ++axis) {
+                EXPECT_GE(v.position[axis], c.low[axis] - 1e-4f) << c.name;
+                EXPECT_LE(v.position[axis], c.high[axis] + 1e-4f) << c.name;
+            }
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_GE(dressed.set->standing_preview.bounds_min[axis] + 1e-4f,
+                      plain.set->standing_preview.bounds_min[axis])
+                << c.name;
+            EXPECT_LE(dressed.set->standing_preview.bounds_max[axis] - 1e-4f,
+                      plain.set->standing_preview.bounds_max[axis])
+                << c.name;
+        }
+    }
+
+    // Head-wear in the head's place, and arms as they come.
+    ClassModelOverrides arms;
+    arms.parts.emplace("arm_upper", make_box(6, 6, 6, {1, 1, 1, 255}));
+    arms.parts.emplace("arm_lower", make_box(6, 6, 4, {1, 1, 1, 255}));
+    const Kv6Model helmet = make_box(8, 8, 2, {0, 0, 0, 255});
+    const auto worn = load_class_models(dir.path(), 0, team, 1, std::nullopt, &helmet, &arms);
+    ASSERT_TRUE(worn.success) << worn.error;
+    EXPECT_NEAR(worn.set->head.bounds_min[0], -2.0f, 1e-4);
+    EXPECT_NEAR(worn.set->head.bounds_max[0], 2.0f, 1e-4);
+    EXPECT_NEAR(worn.set->head.bounds_min[2], plain.set->head.bounds_min[2], 1e-4);
+    EXPECT_NEAR(worn.set->head.bounds_max[2], plain.set->head.bounds_min[2] + 1.0f, 1e-4);
+    ASSERT_EQ(worn.set->arms.size(), 2u);
+    EXPECT_FLOAT_EQ(worn.set->arms[0].bounds_max[0] - worn.set->arms[0].bounds_min[0], 6.0f);
+}
+
+// Fitting leaves alone what has nothing to fit or nowhere to go.
+TEST(ClassModels, FittingNeedsTwoSolidBoxes) {
+    ChunkMesh empty;
+    ChunkMesh box = make_box(2, 2, 2, {9, 9, 9, 255}).mesh({}, {1, 1, 1});
+    const ChunkMesh before = box;
+    fit_into_place(box, empty);
+    EXPECT_EQ(box.bounds_min, before.bounds_min);
+    fit_into_place(empty, box);
+    EXPECT_TRUE(empty.vertices.empty());
+    ChunkMesh flat = box;
+    for (ChunkVertex& v : flat.vertices)
+        v.position[2] = 0.0f;
+    flat.bounds_min[2] = flat.bounds_max[2] = 0.0f;
+    fit_into_place(box, flat);
+    EXPECT_EQ(box.bounds_max, before.bounds_max);
 }
 
 TEST(DisguiseModels, TintsTheBlockAndCrouches) {
