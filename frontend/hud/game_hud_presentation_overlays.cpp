@@ -544,8 +544,9 @@ double big_message_bottom_up_y(const GameHudModel& model,
                                const GameHudPresentationContext& context) {
     const double h = static_cast<double>(context.extent.height);
     const double y = 0.8 * h;
+    if (model.big_message.empty()) return y;
     const std::optional<HelpPanelLayout> panel = help_panel_layout(model, context);
-    if (!panel || model.big_message.empty()) return y;
+    if (!panel) return y;
     const std::vector<std::string> lines = hud_draw::message_lines(context, model.big_message);
     const auto filled = static_cast<double>(
         std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return !l.empty(); }));

@@ -360,9 +360,9 @@ RigFrame followed_rig_frame(const fs::path& asset_root, std::uint8_t class_id = 
     return frame;
 }
 
-// The gates of the walks' input scripts: a script waits at each for its
-// file, which the test writes once the screen the next click is meant for
-// shows, as a player looks before clicking.
+// The gates of the walks' input scripts (testing::ScriptGates), each opened
+// once the screen the next click is meant for shows and has come to rest, as
+// a player looks before clicking.
 class ScreenGates {
 public:
     // A screen that moves of itself (a turning preview, a glowing button)
@@ -370,13 +370,11 @@ public:
     enum class Rest : std::uint8_t { awaited, moving };
     using Ready = std::function<bool(const std::string&, const testing::ScreenPicture&)>;
 
-    explicit ScreenGates(fs::path folder) : folder(std::move(folder)) {}
+    explicit ScreenGates(fs::path folder) : files(std::move(folder)) {}
 
     // The script's line that waits for the gate.
-    std::string await(const std::string& gate) const {
-        return "0 await " + (folder / gate).string() + "\n";
-    }
-    void open(const std::string& gate) const { std::ofstream{folder / gate} << "go\n"; }
+    std::string await(const std::string& gate) const { return files.hold(gate); }
+    void open(const std::string& gate) const { files.open(gate); }
 
     // Opens the gate once `ready` holds for the client's output and window
     // and, unless the screen moves of itself, the window has come to rest: a
@@ -406,7 +404,7 @@ public:
     }
 
 private:
-    fs::path folder;
+    testing::ScriptGates files;
 };
 
 // Whether the client has shown the screen since the position `from` of its

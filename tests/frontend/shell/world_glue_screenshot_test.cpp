@@ -388,9 +388,7 @@ TEST(WorldGlueScreenshot, EveryLessonOfTheTutorialAsANewcomerPlaysItToTheEnd) {
         quarrion::testing::opengl_window_config("Quarrion tutorial", 800, 600));
     ASSERT_TRUE(window.start()) << window.last_error();
     testing::TempDir out_dir;
-    fs::path folder = out_dir.path();
-    if (const char* chosen = std::getenv("QUARRION_SCREENSHOT_DIR")) folder = chosen;
-    fs::create_directories(folder);
+    const fs::path folder = quarrion::testing::walk_screenshot_dir(out_dir);
     std::vector<std::string> shots;
     {
         course::NewcomerWalk run(&window);
