@@ -142,6 +142,9 @@ TEST_F(SteamRuntimeTest, JoinQueueKeepsTheNewestSixteenOldestFirst) {
 
 TEST_F(SteamRuntimeTest, ShortOrHostileCallbackRecordsAreNotRead) {
     start(standin.config());
+    // The runtime's thread handles each record as soon as it is posted, so
+    // the log is captured from before the first one.
+    ::testing::internal::CaptureStderr();
     // Each record is one byte short of what its callback needs.
     std::array<std::uint8_t, 1024> bytes{};
     bytes[0] = 1;
@@ -157,7 +160,6 @@ TEST_F(SteamRuntimeTest, ShortOrHostileCallbackRecordsAreNotRead) {
     std::memset(presence.data() + 8, 'a', 256);
     presence[9] = '\n';
     post(sw::callback_rich_presence_join_requested, presence.data(), 264);
-    ::testing::internal::CaptureStderr();
     drained();
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(runtime.overlay_activations(), 0u);
