@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -93,7 +94,14 @@ std::vector<pid_t> live_group_members(pid_t group) {
     while (const dirent* entry = ::readdir(listing)) {
         const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
         if (pid <= 0) continue;
-        const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+        // A process that ends between the listing and the read leaves a
+        // file whose read fails (ESRCH): it is no member any more.
+        std::string stat;
+        try {
+            stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+        } catch (const std::exception&) {
+            continue;
+        }
         const std::size_t close = stat.rfind(')');
         if (close == std::string::npos) continue;
         std::istringstream fields(stat.substr(close + 1));
