@@ -95,6 +95,14 @@ MarkupColour premultiplied(MarkupColour c, float opacity) {
     return {ch(c.red), ch(c.green), ch(c.blue), static_cast<std::uint8_t>(std::lround(a))};
 }
 
+// The bar of a box whose content scrolls: a faint track, a brighter thumb.
+namespace scroll_bar {
+constexpr float width_dp = 4.0F;
+constexpr float thumb_min_dp = 16.0F;
+constexpr MarkupColour track{255, 255, 255, 24};
+constexpr MarkupColour thumb{255, 255, 255, 110};
+}  // namespace scroll_bar
+
 void add_quad(std::vector<MarkupVertex>& v, std::vector<int>& idx, BoxRect r, MarkupColour c,
               Vector2f uv0 = {0, 0}, Vector2f uv1 = {1, 1}) {
     if (r.width <= 0 || r.height <= 0) return;
@@ -343,12 +351,34 @@ struct Context::Impl final : LayoutServices {
     }
 
     void compile(Element& e, std::vector<MarkupVertex>& v, std::vector<int>& idx,
-                 TextureHandle texture) {
+                 TextureHandle texture, RenderPiece::Layer layer = RenderPiece::Layer::box) {
         if (v.empty()) return;
         const GeometryHandle g = render.compile_geometry(v, idx);
-        if (g != 0) e.pieces.push_back({g, texture});
+        if (g != 0) e.pieces.push_back({g, texture, layer});
         v.clear();
         idx.clear();
+    }
+
+    // A box whose content scrolls shows where it stands: a thin track at its
+    // right edge and a thumb the size of the visible share, compiled at the
+    // top and moved by the scroll when painted.
+    void scroll_bar_pieces(Element& e, float opacity) {
+        e.scroll_thumb_travel = 0;
+        if (e.style.layout.overflow != Overflow::scroll_auto || e.max_scroll() <= 0) return;
+        const BoxRect& box = e.box.padding;
+        if (box.height <= 0 || e.box.scroll_height <= 0) return;
+        const float width = std::min(scroll_bar::width_dp * ratio, box.width);
+        const float thumb =
+            std::clamp(box.height * box.height / e.box.scroll_height,
+                       std::min(scroll_bar::thumb_min_dp * ratio, box.height), box.height);
+        e.scroll_thumb_travel = box.height - thumb;
+        std::vector<MarkupVertex> v;
+        std::vector<int> idx;
+        const float x = box.x + box.width - width;
+        add_quad(v, idx, {x, box.y, width, box.height}, premultiplied(scroll_bar::track, opacity));
+        compile(e, v, idx, 0, RenderPiece::Layer::scroll_track);
+        add_quad(v, idx, {x, box.y, width, thumb}, premultiplied(scroll_bar::thumb, opacity));
+        compile(e, v, idx, 0, RenderPiece::Layer::scroll_thumb);
     }
 
     void text_pieces(Element& e, float opacity) {
@@ -407,6 +437,7 @@ struct Context::Impl final : LayoutServices {
             add_quad(v, idx, {o.x + o.width - b[1], o.y + b[0], b[1], o.height - b[0] - b[2]}, c);
         }
         compile(e, v, idx, 0);
+        scroll_bar_pieces(e, opacity);
         if (e.tag == "img") {
             const std::string source = image_source(e);
             const auto it = images.find(source);
@@ -471,7 +502,8 @@ struct Context::Impl final : LayoutServices {
     void paint(Element& e, float scroll_y, const Clip& clip) {
         if (!e.displayed() || e.style.paint.opacity <= 0) return;
         for (const RenderPiece& p : e.pieces)
-            render.render_geometry(p.geometry, {0, -scroll_y}, p.texture);
+            if (p.layer == RenderPiece::Layer::box)
+                render.render_geometry(p.geometry, {0, -scroll_y}, p.texture);
         if (e.children.empty()) return;
         Clip inner = clip;
         if (clips(e)) {
@@ -492,11 +524,25 @@ struct Context::Impl final : LayoutServices {
             for (Element* c : order)
                 paint(*c, child_scroll, inner);
         }
+        paint_scroll_bar(e, scroll_y);
         if (clips(e)) {
             if (clip.on)
                 render.set_scissor_region(to_scissor(clip.rect));
             else
                 render.enable_scissor_region(false);
+        }
+    }
+
+    void paint_scroll_bar(const Element& e, float scroll_y) {
+        const float max_scroll = e.max_scroll();
+        const float thumb_y =
+            max_scroll > 0 ? e.scroll_thumb_travel * std::clamp(e.scroll / max_scroll, 0.0F, 1.0F)
+                           : 0.0F;
+        for (const RenderPiece& p : e.pieces) {
+            if (p.layer == RenderPiece::Layer::scroll_track)
+                render.render_geometry(p.geometry, {0, -scroll_y}, p.texture);
+            else if (p.layer == RenderPiece::Layer::scroll_thumb)
+                render.render_geometry(p.geometry, {0, thumb_y - scroll_y}, p.texture);
         }
     }
 

@@ -54,6 +54,10 @@ struct TextRun {
 struct RenderPiece {
     GeometryHandle geometry = 0;
     TextureHandle texture = 0;
+    // A scrolled box's bar: drawn over its children, the thumb moved down its
+    // track by the box's scroll.
+    enum class Layer : std::uint8_t { box, scroll_track, scroll_thumb };
+    Layer layer = Layer::box;
 };
 
 // One node of a document: an element or a run of text. Elements are owned by
@@ -125,6 +129,7 @@ public:
     TextureHandle image_texture = 0;
     bool image_loaded = false;
     float scroll = 0;
+    float scroll_thumb_travel = 0;  // how far the thumb moves from the top to the end
     bool select_open = false;
     int select_highlight = -1;        // the option a key or the pointer points at
     std::vector<RenderPiece> pieces;  // compiled geometry of this node alone

@@ -166,6 +166,64 @@ TEST(MarkupLayout, WheelScrollsAnAutoBoxWithinItsContent) {
     EXPECT_EQ(f.render.calls.back().kind, testing::RenderCall::Kind::scissor_off);
 }
 
+// A box with more content than room shows a bar at its right edge, drawn over
+// the children, whose thumb is the visible share and follows the scroll; a
+// box whose content fits shows none.
+TEST(MarkupLayout, AScrolledBoxShowsWhereItStands) {
+    testing::MarkupFixture f;
+    Document* doc = f.load(std::string(layout_sheet) +
+                               "#s { width: 100px; height: 100px; overflow: auto; }"
+                               "#s div { height: 100px; background-color: #102030; }"
+                               "#fits { width: 100px; height: 300px; overflow: auto; }",
+                           "<div id=\"s\"><div>1</div><div>2</div><div>3</div><div>4</div></div>"
+                           "<div id=\"fits\"><div>5</div></div>");
+    ASSERT_NE(doc, nullptr) << f.context->last_error();
+    Element* s = doc->get_element_by_id("s");
+    // The bar's pieces: drawn after the last child's, the two quads 4 px wide
+    // at the box's right edge, the thumb a quarter of the track.
+    auto bar = [&] {
+        std::vector<std::pair<testing::RenderCall, testing::RecordingRender::Compiled>> found;
+        for (const testing::RenderCall& c : f.render.draws()) {
+            const auto& g = f.render.geometries.at(c.geometry);
+            float left = 1e9F, right = -1e9F;
+            for (const auto& v : g.vertices) {
+                left = std::min(left, v.position.x);
+                right = std::max(right, v.position.x);
+            }
+            if (left == 96.0F && right == 100.0F) found.emplace_back(c, g);
+        }
+        return found;
+    };
+    f.frame();
+    auto pieces = bar();
+    ASSERT_EQ(pieces.size(), 2U) << "one track and one thumb, and nothing for the box that fits";
+    auto height = [](const testing::RecordingRender::Compiled& g) {
+        return g.vertices[2].position.y - g.vertices[0].position.y;
+    };
+    EXPECT_FLOAT_EQ(height(pieces[0].second), 100.0F);
+    EXPECT_FLOAT_EQ(height(pieces[1].second), 25.0F);
+    EXPECT_FLOAT_EQ(pieces[1].first.translation.y, 0.0F);
+    const auto last_child = f.render.draws_of("text:4");
+    ASSERT_EQ(last_child.size(), 1U);
+    const auto& calls = f.render.calls;
+    auto position = [&](ui::GeometryHandle g) {
+        return std::find_if(calls.begin(), calls.end(),
+                            [&](const testing::RenderCall& c) { return c.geometry == g; }) -
+               calls.begin();
+    };
+    EXPECT_GT(position(pieces[0].first.geometry), position(last_child[0].geometry));
+
+    s->set_scroll_top(300);  // the end: the thumb at the track's bottom
+    f.frame();
+    pieces = bar();
+    ASSERT_EQ(pieces.size(), 2U);
+    EXPECT_FLOAT_EQ(pieces[0].first.translation.y, 0.0F);
+    EXPECT_FLOAT_EQ(pieces[1].first.translation.y, 75.0F);
+    s->set_scroll_top(100);
+    f.frame();
+    EXPECT_FLOAT_EQ(bar().at(1).first.translation.y, 25.0F);
+}
+
 }  // namespace
 }  // namespace quarrion::ui
 
