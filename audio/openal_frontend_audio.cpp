@@ -1,24 +1,27 @@
 #include "audio/openal_frontend_audio.h"
 
 #include <AL/alext.h>
-#include <AL/efx.h>
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
 #include <exception>
-#include <map>
-#include <optional>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "audio/builtin_sounds.h"
-#include "audio/decode_workers.h"
 #include "audio/ogg_decode.h"
 #include "audio/openal_api.h"
+#include "audio/openal_frontend_audio_internal.h"
 #include "audio/sound_group.h"
 #include "core/asset_reads.h"
 #include "core/diagnostic.h"
@@ -30,18 +33,7 @@ namespace quarrion::audio {
 
 namespace {
 
-constexpr float default_music_fade_seconds = 6.5f;
-constexpr std::uint64_t evictable_budget_bytes = 134'217'728;
-constexpr std::size_t loop_slot_count = 24;
-constexpr std::size_t server_loop_count = 16;
-constexpr std::size_t weapon_count = 65;
 constexpr std::size_t minimum_voice_pool = 64;
-constexpr std::size_t deferred_one_shot_limit = 64;
-constexpr auto deferred_one_shot_lifetime = std::chrono::milliseconds(300);
-constexpr std::uint32_t first_named_id = 1000;
-
-constexpr char not_started_text[] = "OpenAL frontend audio is not started";
-constexpr char foreign_thread_text[] = "OpenAL frontend audio used from non-owner thread";
 
 std::chrono::steady_clock::time_point system_now() {
     return std::chrono::steady_clock::now();
@@ -49,10 +41,6 @@ std::chrono::steady_clock::time_point system_now() {
 
 void* system_get_proc_address(const ALchar* name) {
     return alGetProcAddress(name);
-}
-
-bool finite(SoundPosition p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
 // OpenAL Soft reads its log level at its first call and by default writes a
@@ -76,34 +64,7 @@ void quiet_openal_log() {
     }
 }
 
-// The random detune of a weapon cue group, in semitones either side.
-float weapon_cue_pitch_range(std::string_view group, std::size_t cue) {
-    if (group == "woosh") return cue == static_cast<std::size_t>(WeaponCue::throwing) ? 0.8f : 0.4f;
-    if (group == "whack" || group == "molotov_throw" || group == "grenadebounce") return 0.8f;
-    if (group == "hitground" || group == "hitground_super" || group == "hitground_zombie" ||
-        group == "zombiehand_hit") {
-        return 0.4f;
-    }
-    return 0.0f;
-}
-
-bool safe_named_resource(std::string_view name) {
-    if (name.empty() || name.size() > 96) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '_' || c == '-';
-    });
-}
-
 }  // namespace
-
-bool within_retail_hearing_distance(SoundPosition listener, SoundPosition sound) {
-    if (!finite(listener) || !finite(sound)) return false;
-    const float dx = sound.x - listener.x;
-    const float dy = sound.y - listener.y;
-    const float dz = sound.z - listener.z;
-    return dx * dx + dy * dy + dz * dz <= 2500.0f;
-}
 
 const OpenAlApi& system_openal_api() {
     static const OpenAlApi api{
@@ -153,1398 +114,419 @@ bool valid_openal_frontend_audio_config(const OpenAlFrontendAudioConfig& config)
     });
 }
 
-struct OpenAlFrontendAudio::Impl {
-    enum class NamedDirectory : std::uint8_t { sounds = 0, ambients = 1, music = 2 };
-
-    struct BufferRecord {
-        std::uint32_t sound_id = 0;
-        ALuint buffer = 0;
-        float seconds = 0.0f;
-        std::uint64_t bytes = 0;
-    };
-    struct OneShotVoice {
-        ALuint source = 0;
-        std::uint64_t sequence = 0;
-        bool active = false;
-        bool priority = false;
-        std::uint16_t voice_key = 0;
-    };
-    struct LoopSlot {
-        ALuint source = 0;
-        std::uint32_t handle = 0;
-        SoundPosition position;
-        float gain = 0.0f;
-        SpatialSoundProfile profile = SpatialSoundProfile::local;
-        bool relative = false;
-        bool active = false;
-        bool waiting = false;
-        bool reverb_send = true;
-        std::string key;
-    };
-    struct ServerLoopSlot {
-        ALuint source = 0;
-        std::uint8_t slot = 0;
-        SoundPosition position;
-        float gain = 0.0f;
-        bool relative = false;
-        bool active = false;
-    };
-    struct PendingServerLoopRequest {
-        std::string key;
-        SoundPosition position;
-        float gain = 0.0f;
-        bool relative = false;
-        float rolloff = 0.0f;
-        float start_offset = 0.0f;
-    };
-    struct CosmeticFire {
-        std::vector<std::uint32_t> sound_ids;
-        float gain = 1.0f;
-    };
-    struct EvictableBuffer {
-        std::string key;
-        NamedDirectory directory = NamedDirectory::sounds;
-        std::string name;
-        std::uint64_t stamp = 0;
-    };
-    struct PendingNamedBuffer {
-        std::uint32_t id = 0;
-        std::filesystem::path path;
-        NamedDirectory directory = NamedDirectory::sounds;
-        std::string name;
-        std::future<AsyncDecodedAudio> result;
-    };
-    struct PendingOneShot {
-        SoundPosition position;
-        float gain = 1.0f;
-        bool relative = false;
-        bool priority = false;
-        float start_offset = 0.0f;
-        float rolloff = 0.15f;
-        SpatialSoundProfile profile = SpatialSoundProfile::local;
-        float pitch = 1.0f;
-        bool reverb_send = true;
-        std::uint16_t voice_key = 0;
-    };
-    struct DeferredOneShot {
-        std::string key;
-        PendingOneShot request;
-        std::chrono::steady_clock::time_point deadline;
-    };
-    struct PendingAmbience {
-        std::string key;
-        float volume = 0.0f;
-        float start_offset = 0.0f;
-    };
-    struct PendingMusic {
-        std::string key;
-        float start_offset = 0.0f;
-        float fade = default_music_fade_seconds;
-    };
-    struct NamedBufferRequest {
-        std::uint32_t id = 0;
-        std::string key;
-        bool pending = false;
-    };
-    struct Efx {
-        LPALGENEFFECTS gen_effects = nullptr;
-        LPALDELETEEFFECTS delete_effects = nullptr;
-        LPALEFFECTI effecti = nullptr;
-        LPALEFFECTF effectf = nullptr;
-        LPALGENAUXILIARYEFFECTSLOTS gen_slots = nullptr;
-        LPALDELETEAUXILIARYEFFECTSLOTS delete_slots = nullptr;
-        LPALAUXILIARYEFFECTSLOTI slot_i = nullptr;
-    };
-
-    Impl(OpenAlFrontendAudioConfig c, const OpenAlApi& a) : config(std::move(c)), al(a) {}
-
-    OpenAlFrontendAudioConfig config;
-    const OpenAlApi& al;
-    std::string playback_device;
-    ALCdevice* device = nullptr;
-    ALCcontext* context = nullptr;
-    ALuint music_source = 0;
-    ALuint music_fade_source = 0;
-    ALuint ambience_source = 0;
-    ALuint reverb_effect = 0;
-    ALuint reverb_slot = 0;
-    Efx efx;
-    float music_fade_gain = 0.0f;
-    float music_fade_rate = 1.0f / default_music_fade_seconds;
-    float music_fade_seconds = default_music_fade_seconds;
-    bool music_fading = false;
-    float ambience_applied_gain = 0.0f;
-    float ambience_gain = 0.0f;
-    bool ambience_playing = false;
-    EnvironmentAudioState environment;
-    float applied_reverb_gain = 0.0f;
-    float applied_reverb_decay = 1.0f;
-    bool direct_channels = false;
-    std::vector<BufferRecord> buffers;
-    std::vector<OneShotVoice> one_shot_voices;
-    std::string last_error;
-    std::thread::id owner_thread;
-    std::uint64_t voice_sequence = 0;
-    std::uint64_t variant_counter = 0;
-    SoundPosition listener_position;
-    float master_volume = 1.0f;
-    bool music_wanted = false;
-    std::uint32_t music_id = 3;
-    std::map<std::string, CosmeticFire, std::less<>> cosmetic_fire;
-    std::map<std::string, std::map<std::string, std::vector<std::uint32_t>, std::less<>>,
-             std::less<>>
-        cosmetic_cues;
-    std::array<std::vector<std::uint32_t>, weapon_count> weapon_shoot_buffers;
-    std::array<std::vector<std::uint32_t>, weapon_count> weapon_reload_buffers;
-    std::array<std::vector<std::uint32_t>, weapon_count> weapon_reload_done_buffers;
-    std::array<std::array<std::vector<std::uint32_t>, weapon_cue_count>, weapon_count>
-        weapon_cue_buffers;
-    std::array<std::array<std::array<float, 2>, weapon_cue_count>, weapon_count> weapon_cue_pitch{};
-    std::map<std::string, std::uint32_t> buffers_by_path;
-    std::array<std::map<std::string, std::uint32_t>, 3> named_buffers;
-    std::map<std::uint32_t, EvictableBuffer> evictable_buffers;
-    std::uint64_t evictable_clock = 0;
-    std::vector<DeferredOneShot> deferred_one_shots;
-    std::optional<PendingAmbience> pending_ambience;
-    std::map<std::string, PendingNamedBuffer> pending_named_buffers;
-    std::optional<PendingMusic> pending_music;
-    std::string current_music_name;
-    std::map<std::uint8_t, PendingServerLoopRequest> pending_server_loops;
-    // Positioned server loops asked for beyond hearing; the tick starts them
-    // once the listener comes within range.
-    struct DormantServerLoop {
-        std::uint32_t sound_id = 0;
-        SoundPosition position;
-        float gain = 0.0f;
-        bool relative = false;
-        float rolloff = 0.0f;
-        float start_offset = 0.0f;
-    };
-    std::map<std::uint8_t, DormantServerLoop> dormant_server_loops;
-    std::uint32_t next_named_id = first_named_id;
-    std::array<LoopSlot, loop_slot_count> loop_slots;
-    std::uint32_t next_loop_handle = 1;
-    std::array<ServerLoopSlot, server_loop_count> server_loops;
-    // Declared last so that its threads end before anything they could outlive.
-    DecodeWorkers decode_workers;
-
-    bool started() const { return context != nullptr; }
-    bool on_owner() const { return std::this_thread::get_id() == owner_thread; }
-
-    // Not started or a foreign thread: writes the text and returns false.
-    bool usable() {
-        if (!started()) {
-            last_error = not_started_text;
-            return false;
-        }
-        if (!on_owner()) {
-            last_error = foreign_thread_text;
-            return false;
-        }
-        return true;
-    }
-
-    void drain_errors() {
-        for (int i = 0; i < 64 && al.alGetError() != AL_NO_ERROR; ++i) {
-        }
-    }
-
-    void stop_and_detach(ALuint source) {
-        al.alSourceStop(source);
-        al.alSourcei(source, AL_BUFFER, 0);
-    }
-
-    ALint source_state(ALuint source) {
-        ALint state = AL_INITIAL;
-        al.alGetSourcei(source, AL_SOURCE_STATE, &state);
-        return state;
-    }
-
-    const BufferRecord* record_for(std::uint32_t sound_id) const {
-        for (const BufferRecord& r : buffers) {
-            if (r.sound_id == sound_id) return &r;
-        }
-        return nullptr;
-    }
-
-    ALuint buffer_for(std::uint32_t sound_id) const {
-        const BufferRecord* r = record_for(sound_id);
-        return r != nullptr ? r->buffer : 0;
-    }
-
-    void set_send(ALuint source, ALuint slot) {
-        if (reverb_slot != 0 && source != 0) {
-            al.alSource3i(source, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(slot), 0,
-                          AL_FILTER_NULL);
-        }
-    }
-
-    // Applies `start_offset` wrapped by the sound's length, when the
-    // remainder is above 0.
-    void apply_start_offset(ALuint source, std::uint32_t sound_id, float start_offset) const {
-        const BufferRecord* r = record_for(sound_id);
-        if (r == nullptr || !(r->seconds > 0.0f)) return;
-        const float remainder = std::fmod(start_offset, r->seconds);
-        if (remainder > 0.0f) al.alSourcef(source, AL_SEC_OFFSET, remainder);
-    }
-
-    // ---- Buffers -------------------------------------------------------
-
-    bool upload_buffer(std::uint32_t sound_id, const std::filesystem::path& path,
-                       DecodedAudio audio) {
-        drain_errors();
-        ALuint buffer = 0;
-        al.alGenBuffers(1, &buffer);
-        ALenum code = al.alGetError();
-        if (code != AL_NO_ERROR || buffer == 0) {
-            last_error = "cannot create OpenAL buffer for '" + path_utf8(path) +
-                         "': " + openal_error_text(code);
-            return false;
-        }
-        const ALenum format = audio.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
-        const std::uint64_t bytes = static_cast<std::uint64_t>(audio.samples.size()) * 2u;
-        al.alBufferData(buffer, format, audio.samples.data(), static_cast<ALsizei>(bytes),
-                        audio.sample_rate);
-        code = al.alGetError();
-        if (code != AL_NO_ERROR) {
-            al.alDeleteBuffers(1, &buffer);
-            last_error = "cannot upload OpenAL buffer for '" + path_utf8(path) +
-                         "': " + openal_error_text(code);
-            return false;
-        }
-        const std::size_t channels = static_cast<std::size_t>(std::max(audio.channels, 1));
-        const std::size_t frames = audio.samples.size() / channels;
-        buffers.push_back({sound_id, buffer,
-                           static_cast<float>(frames) / static_cast<float>(audio.sample_rate),
-                           bytes});
-        return true;
-    }
-
-    bool load_buffer(std::uint32_t sound_id, const std::filesystem::path& path) {
-        DecodedAudio audio;
-        if (!read_ogg(path, audio, last_error)) return false;
-        return upload_buffer(sound_id, path, std::move(audio));
-    }
-
-    static bool regular_file(const std::filesystem::path& path) {
-        std::error_code ec;
-        return std::filesystem::is_regular_file(path, ec) && !ec;
-    }
-
-    std::vector<std::uint32_t> load_optional_group(std::string_view group,
-                                                   const std::filesystem::path& folder) {
-        std::vector<std::uint32_t> ids;
-        for (const std::string& stem : sound_group_stems(group)) {
-            const std::filesystem::path file = folder / (stem + ".ogg");
-            if (!regular_file(file)) {
-                core::record_asset_read(file, false);
-                continue;
-            }
-            const std::string key = path_utf8(file.lexically_normal());
-            if (const auto found = buffers_by_path.find(key); found != buffers_by_path.end()) {
-                ids.push_back(found->second);
-                continue;
-            }
-            const std::uint32_t id = next_named_id++;
-            if (load_buffer(id, file)) {
-                buffers_by_path[key] = id;
-                ids.push_back(id);
-            }
-        }
-        return ids;
-    }
-
-    void load_weapon_sounds() {
-        const std::filesystem::path folder = config.asset_root / "sounds";
-        for (const world::WeaponDefinition& weapon : world::weapon_catalog()) {
-            const std::size_t w = weapon.id;
-            if (w >= weapon_count) continue;
-            weapon_shoot_buffers[w] = load_optional_group(weapon.shoot_sound.name, folder);
-            weapon_reload_buffers[w] = load_optional_group(weapon.reload_sound.name, folder);
-            weapon_reload_done_buffers[w] =
-                load_optional_group(weapon.reload_done_sound.name, folder);
-            for (std::size_t c = 0; c < weapon_cue_count; ++c) {
-                const std::string_view group = weapon.cue_sounds[c];
-                weapon_cue_buffers[w][c] = load_optional_group(group, folder);
-                const float x = weapon_cue_pitch_range(group, c);
-                weapon_cue_pitch[w][c] = {-x, x};
-            }
-        }
-        const std::filesystem::path cosmetics =
-            config.asset_root.parent_path() / "client/cosmetics/sounds";
-        for (const world::WeaponPresentation& p :
-             world::load_weapon_presentations(config.asset_root)) {
-            if (!p.fire_samples.empty()) {
-                std::vector<std::uint32_t> ids;
-                for (const std::string& group : p.fire_samples) {
-                    const std::vector<std::uint32_t> more = load_optional_group(group, cosmetics);
-                    ids.insert(ids.end(), more.begin(), more.end());
-                }
-                if (!ids.empty() && cosmetic_fire.find(p.id) == cosmetic_fire.end()) {
-                    cosmetic_fire[p.id] = {std::move(ids), p.fire_gain};
-                }
-            }
-            for (const auto& [cue, groups] : p.cues) {
-                if (groups.empty()) continue;
-                std::vector<std::uint32_t>& ids = cosmetic_cues[p.id][cue];
-                for (const std::string& group : groups) {
-                    const std::vector<std::uint32_t> more = load_optional_group(group, cosmetics);
-                    ids.insert(ids.end(), more.begin(), more.end());
-                }
-            }
-        }
-    }
-
-    // ---- Sources and reverb --------------------------------------------
-
-    bool create_source(ALuint& source, const char* failure) {
+bool OpenAlFrontendAudio::Impl::create_source(ALuint& source, const char* failure) {
+    source = 0;
+    al.alGenSources(1, &source);
+    const ALenum code = al.alGetError();
+    if (code != AL_NO_ERROR || source == 0) {
+        last_error = failure + openal_error_text(code);
         source = 0;
+        return false;
+    }
+    return true;
+}
+
+bool OpenAlFrontendAudio::Impl::create_sources() {
+    drain_errors();
+    if (!create_source(music_source, "cannot allocate OpenAL music source: ") ||
+        !create_source(music_fade_source, "cannot allocate OpenAL music fade source: ") ||
+        !create_source(ambience_source, "cannot allocate OpenAL ambience source: ")) {
+        return false;
+    }
+    for (LoopSlot& slot : loop_slots) {
+        slot.active = false;
+        slot.handle = 0;
+        if (!create_source(slot.source, "cannot allocate OpenAL loop source: ")) return false;
+    }
+    for (ServerLoopSlot& loop : server_loops) {
+        if (!create_source(loop.source, "cannot allocate Protocol 168 loop source: ")) {
+            return false;
+        }
+    }
+    while (one_shot_voices.size() < config.one_shot_voice_count) {
+        ALuint source = 0;
         al.alGenSources(1, &source);
         const ALenum code = al.alGetError();
         if (code != AL_NO_ERROR || source == 0) {
-            last_error = failure + openal_error_text(code);
-            source = 0;
-            return false;
-        }
-        return true;
-    }
-
-    bool create_sources() {
-        drain_errors();
-        if (!create_source(music_source, "cannot allocate OpenAL music source: ") ||
-            !create_source(music_fade_source, "cannot allocate OpenAL music fade source: ") ||
-            !create_source(ambience_source, "cannot allocate OpenAL ambience source: ")) {
-            return false;
-        }
-        for (LoopSlot& slot : loop_slots) {
-            slot.active = false;
-            slot.handle = 0;
-            if (!create_source(slot.source, "cannot allocate OpenAL loop source: ")) return false;
-        }
-        for (ServerLoopSlot& loop : server_loops) {
-            if (!create_source(loop.source, "cannot allocate Protocol 168 loop source: ")) {
-                return false;
-            }
-        }
-        while (one_shot_voices.size() < config.one_shot_voice_count) {
-            ALuint source = 0;
-            al.alGenSources(1, &source);
-            const ALenum code = al.alGetError();
-            if (code != AL_NO_ERROR || source == 0) {
-                if (one_shot_voices.size() >= minimum_voice_pool) {
-                    drain_errors();
-                    break;
-                }
-                last_error =
-                    "cannot allocate bounded OpenAL voice pool: " + openal_error_text(code);
-                return false;
-            }
-            one_shot_voices.push_back({source, 0, false, false, 0});
-        }
-        if (direct_channels) {
-            const auto direct = [this](ALuint s) {
-                if (s != 0) al.alSourcei(s, AL_DIRECT_CHANNELS_SOFT, 1);
-            };
-            direct(music_source);
-            direct(music_fade_source);
-            direct(ambience_source);
-            for (const LoopSlot& slot : loop_slots)
-                direct(slot.source);
-            for (const ServerLoopSlot& loop : server_loops)
-                direct(loop.source);
-            for (const OneShotVoice& voice : one_shot_voices)
-                direct(voice.source);
-        }
-        return true;
-    }
-
-    template <typename F>
-    bool bind(F& target, const char* name) {
-        target = reinterpret_cast<F>(al.alGetProcAddress(name));
-        return target != nullptr;
-    }
-
-    void initialise_world_reverb() {
-        if (device == nullptr || !al.alcIsExtensionPresent(device, "ALC_EXT_EFX")) return;
-        if (!bind(efx.gen_effects, "alGenEffects") ||
-            !bind(efx.delete_effects, "alDeleteEffects") || !bind(efx.effecti, "alEffecti") ||
-            !bind(efx.effectf, "alEffectf") || !bind(efx.gen_slots, "alGenAuxiliaryEffectSlots") ||
-            !bind(efx.delete_slots, "alDeleteAuxiliaryEffectSlots") ||
-            !bind(efx.slot_i, "alAuxiliaryEffectSloti")) {
-            return;
-        }
-        drain_errors();
-        efx.gen_effects(1, &reverb_effect);
-        if (al.alGetError() != AL_NO_ERROR || reverb_effect == 0) {
-            reverb_effect = 0;
-            return;
-        }
-        efx.effecti(reverb_effect, AL_EFFECT_TYPE, AL_EFFECT_REVERB);
-        efx.effectf(reverb_effect, AL_REVERB_GAIN, environment.reverb_gain);
-        efx.effectf(reverb_effect, AL_REVERB_DECAY_TIME,
-                    std::clamp(environment.decay_seconds, 0.1f, 20.0f));
-        efx.effectf(reverb_effect, AL_REVERB_GAINHF, 0.89f);
-        applied_reverb_gain = environment.reverb_gain;
-        applied_reverb_decay = environment.decay_seconds;
-        efx.gen_slots(1, &reverb_slot);
-        if (reverb_slot != 0) {
-            efx.slot_i(reverb_slot, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(reverb_effect));
-        }
-        if (reverb_slot == 0 || al.alGetError() != AL_NO_ERROR) {
-            if (reverb_slot != 0) efx.delete_slots(1, &reverb_slot);
-            efx.delete_effects(1, &reverb_effect);
-            reverb_slot = 0;
-            reverb_effect = 0;
-            drain_errors();
-        }
-    }
-
-    // ---- One-shots -----------------------------------------------------
-
-    void free_voice(OneShotVoice& voice) {
-        al.alSourcei(voice.source, AL_BUFFER, 0);
-        voice.active = false;
-        voice.priority = false;
-        voice.voice_key = 0;
-    }
-
-    void reclaim_voices() {
-        for (OneShotVoice& voice : one_shot_voices) {
-            if (!voice.active) continue;
-            const ALint state = source_state(voice.source);
-            if (state == AL_STOPPED || state == AL_INITIAL) free_voice(voice);
-        }
-    }
-
-    void play(std::uint32_t sound_id, SoundPosition position, float gain, bool relative,
-              bool priority, float start_offset, float rolloff, SpatialSoundProfile /*profile*/,
-              float pitch, bool reverb_send, std::uint16_t voice_key) {
-        if (!usable()) return;
-        if (!finite(position) || !std::isfinite(gain) || !std::isfinite(start_offset) ||
-            !std::isfinite(rolloff) || !std::isfinite(pitch) || gain < 0.0f || rolloff < 0.0f ||
-            !(pitch > 0.0f)) {
-            last_error = "invalid OpenAL one-shot position or gain";
-            return;
-        }
-        if (!relative && !within_retail_hearing_distance(listener_position, position)) return;
-        const ALuint buffer = buffer_for(sound_id);
-        if (buffer == 0 || sound_id == 3 || sound_id == 7 || sound_id == 8) {
-            last_error =
-                "unknown or non-one-shot frontend sound handle " + std::to_string(sound_id);
-            return;
-        }
-        reclaim_voices();
-        OneShotVoice* voice = nullptr;
-        for (OneShotVoice& v : one_shot_voices) {
-            if (!v.active) {
-                voice = &v;
+            if (one_shot_voices.size() >= minimum_voice_pool) {
+                drain_errors();
                 break;
             }
-        }
-        if (voice == nullptr) {
-            for (OneShotVoice& v : one_shot_voices) {
-                if (voice == nullptr ||
-                    (v.priority != voice->priority ? !v.priority : v.sequence < voice->sequence)) {
-                    voice = &v;
-                }
-            }
-        }
-        if (voice == nullptr) {
-            last_error = "OpenAL one-shot voice pool is empty";
-            return;
-        }
-        drain_errors();
-        voice->priority = priority;
-        const ALuint s = voice->source;
-        stop_and_detach(s);
-        al.alSourcei(s, AL_LOOPING, AL_FALSE);
-        al.alSourcei(s, AL_SOURCE_RELATIVE, relative ? AL_TRUE : AL_FALSE);
-        al.alSourcef(s, AL_PITCH, pitch);
-        al.alSourcef(s, AL_GAIN, std::min(gain, 4.0f));
-        if (relative) {
-            al.alSourcef(s, AL_ROLLOFF_FACTOR, 0.0f);
-            al.alSourcef(s, AL_REFERENCE_DISTANCE, 1.0f);
-            al.alSource3f(s, AL_POSITION, 0.0f, 0.0f, 0.0f);
-        } else {
-            al.alSourcef(s, AL_ROLLOFF_FACTOR, rolloff);
-            al.alSourcef(s, AL_REFERENCE_DISTANCE, 1.0f);
-            al.alSource3f(s, AL_POSITION, position.x + 0.5f, position.y + 0.5f, position.z - 0.5f);
-        }
-        al.alSource3f(s, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
-        set_send(s, reverb_send ? reverb_slot : AL_EFFECTSLOT_NULL);
-        al.alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
-        if (start_offset > 0.0f) apply_start_offset(s, sound_id, start_offset);
-        al.alSourcePlay(s);
-        const ALenum code = al.alGetError();
-        if (code != AL_NO_ERROR) {
-            voice->active = false;
-            last_error = "cannot play OpenAL one-shot: " + openal_error_text(code);
-            return;
-        }
-        voice->sequence = ++voice_sequence;
-        voice->active = true;
-        voice->voice_key = voice_key;
-        if (voice_key == 0) return;
-        for (OneShotVoice& other : one_shot_voices) {
-            if (&other != voice && other.active && other.voice_key == voice_key) {
-                al.alSourceStop(other.source);
-                free_voice(other);
-            }
-        }
-    }
-
-    void play_request(std::uint32_t sound_id, const PendingOneShot& r) {
-        play(sound_id, r.position, r.gain, r.relative, r.priority, r.start_offset, r.rolloff,
-             r.profile, r.pitch, r.reverb_send, r.voice_key);
-    }
-
-    // Picks list[variant mod size] with a seeded detune and plays it.
-    void play_variant(const std::vector<std::uint32_t>& list, std::uint8_t weapon,
-                      std::uint8_t variant, float low, float high, SoundPosition position,
-                      float gain, bool relative, bool reverb_send) {
-        if (list.empty()) return;
-        const std::uint64_t n = ++variant_counter;
-        const std::uint32_t seed = (static_cast<std::uint32_t>(weapon) << 16) ^ variant ^
-                                   static_cast<std::uint32_t>(n * 0x7F4A7C15ull);
-        const float pitch = retail_sound_pitch_ratio(low, high, seed);
-        play(list[variant % list.size()], relative ? SoundPosition{} : position, gain, relative,
-             false, 0.0f, 0.15f, SpatialSoundProfile::local, pitch, reverb_send, 0);
-    }
-
-    LoopSlot* free_loop_slot() {
-        for (LoopSlot& slot : loop_slots) {
-            if (!slot.active) return &slot;
-        }
-        last_error = "OpenAL loop source pool is empty";
-        return nullptr;
-    }
-
-    LoopSlot* loop_with_handle(std::uint32_t handle) {
-        if (handle == 0) return nullptr;
-        for (LoopSlot& slot : loop_slots) {
-            if (slot.active && slot.handle == handle) return &slot;
-        }
-        return nullptr;
-    }
-
-    void play_interface(std::uint32_t sound_id, bool priority, bool reverb_send) {
-        play(sound_id, {}, config.menu_volume, true, priority, 0.0f, 0.15f,
-             SpatialSoundProfile::local, 1.0f, reverb_send, 0);
-    }
-
-    // ---- Music and ambience --------------------------------------------
-
-    void hand_music_to_fade() {
-        stop_and_detach(music_fade_source);
-        std::swap(music_source, music_fade_source);
-        al.alGetSourcef(music_fade_source, AL_GAIN, &music_fade_gain);
-        music_fade_rate = 1.0f / music_fade_seconds;
-        music_fading = true;
-    }
-
-    void cut_fade() {
-        if (music_fading && music_fade_source != 0) stop_and_detach(music_fade_source);
-        music_fading = false;
-    }
-
-    void apply_bed_offset(ALuint source, const BufferRecord& r, float start_offset) {
-        if (std::isfinite(start_offset) && start_offset > 0.0f && r.seconds > 0.0f) {
-            const float remainder = std::fmod(start_offset, r.seconds);
-            if (remainder > 0.0f) al.alSourcef(source, AL_SEC_OFFSET, remainder);
-        }
-    }
-
-    // Starts a looping bed at the listener, without distance attenuation;
-    // `no_send` also disconnects it from the reverb. The OpenAL error, if any.
-    ALenum start_bed(ALuint s, const BufferRecord& bed, float gain, float start_offset,
-                     bool no_send) {
-        stop_and_detach(s);
-        al.alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
-        al.alSourcei(s, AL_LOOPING, AL_TRUE);
-        al.alSourcef(s, AL_ROLLOFF_FACTOR, 0.0f);
-        al.alSourcef(s, AL_GAIN, gain);
-        if (no_send) set_send(s, AL_EFFECTSLOT_NULL);
-        al.alSource3f(s, AL_POSITION, 0.0f, 0.0f, 0.0f);
-        al.alSourcei(s, AL_BUFFER, static_cast<ALint>(bed.buffer));
-        apply_bed_offset(s, bed, start_offset);
-        al.alSourcePlay(s);
-        return al.alGetError();
-    }
-
-    bool play_music(std::uint32_t sound_id, float start_offset, float fade) {
-        if (!usable()) return false;
-        const BufferRecord* r = record_for(sound_id);
-        if (r == nullptr || r->buffer == 0 || music_source == 0) {
-            last_error =
-                "music buffer or source is unavailable for track " + std::to_string(sound_id);
+            last_error = "cannot allocate bounded OpenAL voice pool: " + openal_error_text(code);
             return false;
         }
-        const BufferRecord track = *r;
+        one_shot_voices.push_back({source, 0, false, false, 0});
+    }
+    if (direct_channels) {
+        const auto direct = [this](ALuint s) {
+            if (s != 0) al.alSourcei(s, AL_DIRECT_CHANNELS_SOFT, 1);
+        };
+        direct(music_source);
+        direct(music_fade_source);
+        direct(ambience_source);
+        for (const LoopSlot& slot : loop_slots)
+            direct(slot.source);
+        for (const ServerLoopSlot& loop : server_loops)
+            direct(loop.source);
+        for (const OneShotVoice& voice : one_shot_voices)
+            direct(voice.source);
+    }
+    return true;
+}
+
+template <typename F>
+bool OpenAlFrontendAudio::Impl::bind(F& target, const char* name) {
+    target = reinterpret_cast<F>(al.alGetProcAddress(name));
+    return target != nullptr;
+}
+
+void OpenAlFrontendAudio::Impl::initialise_world_reverb() {
+    if (device == nullptr || !al.alcIsExtensionPresent(device, "ALC_EXT_EFX")) return;
+    if (!bind(efx.gen_effects, "alGenEffects") || !bind(efx.delete_effects, "alDeleteEffects") ||
+        !bind(efx.effecti, "alEffecti") || !bind(efx.effectf, "alEffectf") ||
+        !bind(efx.gen_slots, "alGenAuxiliaryEffectSlots") ||
+        !bind(efx.delete_slots, "alDeleteAuxiliaryEffectSlots") ||
+        !bind(efx.slot_i, "alAuxiliaryEffectSloti")) {
+        return;
+    }
+    drain_errors();
+    efx.gen_effects(1, &reverb_effect);
+    if (al.alGetError() != AL_NO_ERROR || reverb_effect == 0) {
+        reverb_effect = 0;
+        return;
+    }
+    efx.effecti(reverb_effect, AL_EFFECT_TYPE, AL_EFFECT_REVERB);
+    efx.effectf(reverb_effect, AL_REVERB_GAIN, environment.reverb_gain);
+    efx.effectf(reverb_effect, AL_REVERB_DECAY_TIME,
+                std::clamp(environment.decay_seconds, 0.1f, 20.0f));
+    efx.effectf(reverb_effect, AL_REVERB_GAINHF, 0.89f);
+    applied_reverb_gain = environment.reverb_gain;
+    applied_reverb_decay = environment.decay_seconds;
+    efx.gen_slots(1, &reverb_slot);
+    if (reverb_slot != 0) {
+        efx.slot_i(reverb_slot, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(reverb_effect));
+    }
+    if (reverb_slot == 0 || al.alGetError() != AL_NO_ERROR) {
+        if (reverb_slot != 0) efx.delete_slots(1, &reverb_slot);
+        efx.delete_effects(1, &reverb_effect);
+        reverb_slot = 0;
+        reverb_effect = 0;
         drain_errors();
-        if (music_wanted && sound_id == music_id && source_state(music_source) == AL_PLAYING) {
+    }
+}
+
+bool OpenAlFrontendAudio::Impl::fail_start(std::string message) {
+    last_error = std::move(message);
+    stop_all_objects();
+    return false;
+}
+
+bool OpenAlFrontendAudio::Impl::open_device() {
+    std::vector<std::string> candidates;
+    if (!config.preferred_device.empty()) {
+        candidates.push_back(config.preferred_device);
+    } else {
+        candidates.emplace_back();
+    }
+    const bool enumerate_all = al.alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT");
+    const ALCenum name_query = enumerate_all
+                                   ? al.alcGetEnumValue(nullptr, "ALC_ALL_DEVICES_SPECIFIER")
+                                   : ALC_DEVICE_SPECIFIER;
+    if (config.preferred_device.empty() &&
+        (enumerate_all || al.alcIsExtensionPresent(nullptr, "ALC_ENUMERATION_EXT"))) {
+        const ALCchar* list = al.alcGetString(nullptr, name_query);
+        for (int n = 0; list != nullptr && *list != '\0' && n < 32; ++n) {
+            const std::string name(list);
+            list += name.size() + 1;
+            if (std::find(candidates.begin(), candidates.end(), name) == candidates.end()) {
+                candidates.push_back(name);
+            }
+        }
+    }
+    std::vector<std::string> opened;
+    for (const std::string& candidate : candidates) {
+        device = al.alcOpenDevice(candidate.empty() ? nullptr : candidate.c_str());
+        if (device == nullptr) continue;
+        const ALCchar* reported = al.alcGetString(device, name_query);
+        const std::string name = reported != nullptr ? reported : candidate;
+        if (std::find(opened.begin(), opened.end(), name) != opened.end()) {
+            al.alcCloseDevice(device);
+            device = nullptr;
+            continue;
+        }
+        opened.push_back(name);
+        if (al.alcIsExtensionPresent(device, "ALC_SOFT_HRTF")) {
+            const ALCint attributes[] = {ALC_HRTF_SOFT, ALC_FALSE, 0};
+            context = al.alcCreateContext(device, attributes);
+        } else {
+            context = al.alcCreateContext(device, nullptr);
+        }
+        if (context != nullptr) {
+            playback_device = name;
+            if (opened.size() > 1) {
+                core::diagnostic("audio", "Using available playback device: " + name);
+            }
             return true;
         }
-        cut_fade();
-        if (music_wanted && music_fade_source != 0 && source_state(music_source) == AL_PLAYING) {
-            hand_music_to_fade();
-        }
-        const ALenum code =
-            start_bed(music_source, track, config.music_volume, start_offset, false);
-        if (code != AL_NO_ERROR) {
-            last_error = "cannot start looping music track: " + openal_error_text(code);
-            music_wanted = false;
-            return false;
-        }
-        music_wanted = true;
-        music_id = sound_id;
-        music_fade_seconds = std::isfinite(fade) && fade > 0.0f ? fade : default_music_fade_seconds;
-        return true;
+        al.alcCloseDevice(device);
+        device = nullptr;
     }
+    return false;
+}
 
-    void stop_music(bool immediate) {
-        const bool was_playing = music_wanted;
-        music_wanted = false;
-        current_music_name.clear();
-        if (immediate || !was_playing) {
-            if (started() && music_source != 0) stop_and_detach(music_source);
-            if (immediate && started()) cut_fade();
-        } else if (started()) {
-            cut_fade();
-            if (music_source != 0 && music_fade_source != 0 &&
-                source_state(music_source) == AL_PLAYING) {
-                hand_music_to_fade();
-            } else if (music_source != 0) {
-                stop_and_detach(music_source);
-            }
+bool OpenAlFrontendAudio::Impl::start_steps() {
+    last_error.clear();
+    owner_thread = std::this_thread::get_id();
+    if (!open_device()) {
+        if (!config.preferred_device.empty()) {
+            return fail_start("Selected audio output could not start: " + config.preferred_device +
+                              "; reconnect this device and restart the game");
         }
-        music_fade_seconds = default_music_fade_seconds;
+        return fail_start(
+            "No available audio output accepted playback; reconnect your audio device and "
+            "restart the game");
     }
-
-    bool play_ambience(std::uint32_t sound_id, float volume, float start_offset) {
-        pending_ambience.reset();
-        if (!usable()) return false;
-        const BufferRecord* r = record_for(sound_id);
-        if (r == nullptr || r->buffer == 0 || ambience_source == 0) {
-            last_error =
-                "ambience buffer or source is unavailable for bed " + std::to_string(sound_id);
-            return false;
-        }
-        const BufferRecord bed = *r;
-        drain_errors();
-        const float clamped = std::isfinite(volume) ? std::clamp(volume, 0.0f, 4.0f) : 0.0f;
-        ambience_gain = clamped;
-        ambience_applied_gain = (1.0f - 0.8f * environment.enclosure) * clamped;
-        const ALenum code =
-            start_bed(ambience_source, bed, ambience_applied_gain, start_offset, true);
-        if (code != AL_NO_ERROR) {
-            last_error = "cannot start looping ambience: " + openal_error_text(code);
-            ambience_playing = false;
-            return false;
-        }
-        ambience_playing = true;
-        return true;
+    if (!al.alcMakeContextCurrent(context)) {
+        return fail_start("OpenAL Soft could not make its playback context current");
     }
+    drain_errors();
+    al.alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+    al.alListener3f(AL_POSITION, 0.0f, 0.0f, 0.0f);
+    al.alListener3f(AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+    const ALfloat orientation[] = {-1.0f, 0.0f, 0.0f, 0.0f, 0.0f, -1.0f};
+    al.alListenerfv(AL_ORIENTATION, orientation);
+    al.alListenerf(AL_GAIN, master_volume);
+    if (const ALenum code = al.alGetError(); code != AL_NO_ERROR) {
+        return fail_start("cannot configure OpenAL listener: " + openal_error_text(code));
+    }
+    if (buffers.capacity() < 512) buffers.reserve(512);
+    direct_channels = al.alIsExtensionPresent("AL_SOFT_direct_channels");
+    const auto load_builtin = [this](std::uint32_t id) {
+        const BuiltinSound& sound = builtin_sounds[id - 1];
+        return load_buffer(id, config.asset_root / sound.folder / sound.file);
+    };
+    if (!load_builtin(3)) return fail_start(last_error);
+    for (std::uint32_t id = 1; id <= builtin_sounds.size(); ++id) {
+        if (id != 3 && !load_builtin(id)) return fail_start(last_error);
+    }
+    if (!create_sources()) return fail_start(last_error);
+    initialise_world_reverb();
+    load_weapon_sounds();
+    if (config.play_menu_music_at_start && !play_music(3, 0.0f, default_music_fade_seconds)) {
+        return fail_start(last_error);
+    }
+    return true;
+}
 
-    void stop_ambience_source() {
+bool OpenAlFrontendAudio::Impl::start() {
+    if (device != nullptr || context != nullptr) {
+        last_error = "OpenAL frontend audio is already started";
+        return false;
+    }
+    if (!valid_openal_frontend_audio_config(config)) {
+        last_error = "invalid OpenAL frontend audio configuration";
+        return false;
+    }
+    quiet_openal_log();
+    if (al.alcGetCurrentContext() != nullptr) {
+        last_error = "another OpenAL context is already current on the main thread";
+        return false;
+    }
+    try {
+        return start_steps();
+    } catch (const std::exception& e) {
+        return fail_start(std::string("OpenAL frontend startup exception: ") + e.what());
+    } catch (...) {
+        return fail_start("unknown OpenAL frontend startup exception");
+    }
+}
+
+void OpenAlFrontendAudio::Impl::delete_source(ALuint& source) {
+    if (source == 0) return;
+    stop_and_detach(source);
+    al.alDeleteSources(1, &source);
+    source = 0;
+}
+
+void OpenAlFrontendAudio::Impl::release_openal_objects() {
+    stop_music(true);
+    for (OneShotVoice& voice : one_shot_voices) {
+        delete_source(voice.source);
+        voice.active = false;
+        voice.priority = false;
+    }
+    if (music_source != 0) {
+        al.alDeleteSources(1, &music_source);
+        music_source = 0;
+    }
+    if (music_fade_source != 0) {
+        al.alDeleteSources(1, &music_fade_source);
+        music_fade_source = 0;
+        music_fading = false;
+    }
+    if (ambience_source != 0) {
         ambience_playing = false;
         pending_ambience.reset();
-        if (started() && ambience_source != 0) stop_and_detach(ambience_source);
+        delete_source(ambience_source);
     }
-
-    bool begin_loop_playback(LoopSlot& slot, ALuint buffer, bool reverb_send) {
-        drain_errors();
-        const ALuint s = slot.source;
-        stop_and_detach(s);
-        al.alSourcei(s, AL_LOOPING, AL_TRUE);
-        al.alSourcei(s, AL_SOURCE_RELATIVE, slot.relative ? AL_TRUE : AL_FALSE);
-        al.alSourcef(s, AL_PITCH, 1.0f);
-        al.alSourcef(s, AL_ROLLOFF_FACTOR, slot.relative ? 0.0f : 0.15f);
-        al.alSourcef(s, AL_GAIN, std::clamp(slot.gain, 0.0f, 4.0f));
-        al.alSourcef(s, AL_REFERENCE_DISTANCE, 1.0f);
-        if (slot.relative) {
-            al.alSource3f(s, AL_POSITION, 0.0f, 0.0f, 0.0f);
-        } else {
-            al.alSource3f(s, AL_POSITION, slot.position.x + 0.5f, slot.position.y + 0.5f,
-                          slot.position.z - 0.5f);
-        }
-        set_send(s, reverb_send ? reverb_slot : AL_EFFECTSLOT_NULL);
-        al.alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
-        al.alSourcePlay(s);
-        return al.alGetError() == AL_NO_ERROR;
+    for (LoopSlot& slot : loop_slots) {
+        delete_source(slot.source);
+        slot.active = false;
+        slot.handle = 0;
     }
-
-    // ---- Server loops --------------------------------------------------
-
-    void stop_server_loop(ServerLoopSlot& entry) {
-        if (started() && entry.source != 0) stop_and_detach(entry.source);
-        entry.slot = 0;
-        entry.relative = false;
-        entry.active = false;
-        entry.position = {};
-        entry.gain = 0.0f;
+    for (ServerLoopSlot& loop : server_loops) {
+        if (loop.source == 0) continue;
+        stop_server_loop(loop);
+        al.alDeleteSources(1, &loop.source);
+        loop.source = 0;
     }
-
-    ServerLoopSlot* active_server_loop(std::uint8_t slot) {
-        for (ServerLoopSlot& entry : server_loops) {
-            if (entry.active && entry.slot == slot) return &entry;
-        }
-        return nullptr;
+    if (reverb_slot != 0 && efx.delete_slots != nullptr) {
+        efx.delete_slots(1, &reverb_slot);
+        reverb_slot = 0;
     }
-
-    bool start_server_loop(std::uint8_t slot, std::uint32_t sound_id, SoundPosition position,
-                           float gain, bool relative, float rolloff, float start_offset) {
-        if (!usable()) return false;
-        if (!finite(position) || !std::isfinite(gain) || !std::isfinite(rolloff) ||
-            !std::isfinite(start_offset) || gain < 0.0f || rolloff < 0.0f) {
-            last_error = "invalid Protocol 168 loop parameters";
-            return false;
-        }
-        const ALuint buffer = buffer_for(sound_id);
-        if (buffer == 0) {
-            last_error = "Protocol 168 loop buffer is unavailable";
-            return false;
-        }
-        if (!relative && !within_retail_hearing_distance(listener_position, position)) {
-            if (ServerLoopSlot* entry = active_server_loop(slot)) stop_server_loop(*entry);
-            dormant_server_loops[slot] = {sound_id, position, gain,
-                                          relative, rolloff,  start_offset};
-            return true;
-        }
-        dormant_server_loops.erase(slot);
-        ServerLoopSlot* entry = active_server_loop(slot);
-        if (entry != nullptr) {
-            stop_server_loop(*entry);
-        } else {
-            for (ServerLoopSlot& e : server_loops) {
-                if (!e.active) {
-                    entry = &e;
-                    break;
-                }
-            }
-        }
-        if (entry == nullptr) {
-            last_error = "Protocol 168 loop source pool is full";
-            return false;
-        }
-        drain_errors();
-        entry->active = true;
-        entry->slot = slot;
-        entry->position = position;
-        entry->gain = std::min(gain, 4.0f);
-        entry->relative = relative;
-        const ALuint s = entry->source;
-        stop_and_detach(s);
-        al.alSourcei(s, AL_LOOPING, AL_TRUE);
-        al.alSourcei(s, AL_SOURCE_RELATIVE, relative ? AL_TRUE : AL_FALSE);
-        al.alSourcef(s, AL_PITCH, 1.0f);
-        al.alSourcef(s, AL_ROLLOFF_FACTOR, relative ? 0.0f : rolloff);
-        al.alSourcef(s, AL_REFERENCE_DISTANCE, 1.0f);
-        if (relative) {
-            al.alSource3f(s, AL_POSITION, 0.0f, 0.0f, 0.0f);
-        } else {
-            al.alSource3f(s, AL_POSITION, position.x + 0.5f, position.y + 0.5f, position.z - 0.5f);
-        }
-        al.alSource3f(s, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
-        set_send(s, AL_EFFECTSLOT_NULL);
-        al.alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
-        al.alSourcef(s, AL_GAIN, std::clamp(entry->gain, 0.0f, 4.0f));
-        if (start_offset > 0.0f) apply_start_offset(s, sound_id, start_offset);
-        al.alSourcePlay(s);
-        const ALenum code = al.alGetError();
-        if (code != AL_NO_ERROR) {
-            stop_server_loop(*entry);
-            last_error = "cannot start Protocol 168 loop: " + openal_error_text(code);
-            return false;
-        }
-        return true;
+    if (reverb_effect != 0 && efx.delete_effects != nullptr) {
+        efx.delete_effects(1, &reverb_effect);
+        reverb_effect = 0;
     }
-
-    // ---- Named buffers -------------------------------------------------
-
-    static std::optional<NamedDirectory> directory_of(std::string_view folder) {
-        if (folder == "sounds") return NamedDirectory::sounds;
-        if (folder == "ambients") return NamedDirectory::ambients;
-        if (folder == "music") return NamedDirectory::music;
-        return std::nullopt;
+    for (BufferRecord& r : buffers) {
+        if (r.buffer != 0) al.alDeleteBuffers(1, &r.buffer);
+        r.buffer = 0;
     }
+}
 
-    NamedBufferRequest request_named_buffer_async(std::string_view folder, std::string_view name) {
-        const std::optional<NamedDirectory> directory = directory_of(folder);
-        if (!directory || !safe_named_resource(name)) {
-            last_error = "unsafe asynchronous audio resource";
-            return {};
-        }
-        auto& names = named_buffers[static_cast<std::size_t>(*directory)];
-        if (const auto found = names.find(std::string(name)); found != names.end()) {
-            if (const auto e = evictable_buffers.find(found->second);
-                e != evictable_buffers.end()) {
-                e->second.stamp = ++evictable_clock;
-            }
-            return {found->second, {}, false};
-        }
-        const std::filesystem::path file =
-            (config.asset_root / std::string(folder) / (std::string(name) + ".ogg"))
-                .lexically_normal();
-        const std::string key = path_utf8(file);
-        if (!regular_file(file)) {
-            core::record_asset_read(file, false);
-            last_error = "named audio resource is unavailable: " + key;
-            return {};
-        }
-        if (const auto found = buffers_by_path.find(key); found != buffers_by_path.end()) {
-            const std::uint32_t id = found->second;
-            remember_named(*directory, name, key, id);
-            return {id, key, false};
-        }
-        if (pending_named_buffers.count(key) != 0) return {0, key, true};
-        std::future<AsyncDecodedAudio> result;
-        try {
-            result = decode_workers.submit(file);
-        } catch (const std::system_error& e) {
-            last_error = "cannot start background audio decode for '" + key + "': " + e.what();
-            return {};
-        }
-        const std::uint32_t id = next_named_id++;
-        pending_named_buffers.emplace(
-            key, PendingNamedBuffer{id, file, *directory, std::string(name), std::move(result)});
-        return {0, key, true};
-    }
-
-    void remember_named(NamedDirectory directory, std::string_view name, const std::string& key,
-                        std::uint32_t sound_id) {
-        named_buffers[static_cast<std::size_t>(directory)][std::string(name)] = sound_id;
-        buffers_by_path[key] = sound_id;
-        if (directory == NamedDirectory::sounds) return;
-        evictable_buffers[sound_id] = {key, directory, std::string(name), ++evictable_clock};
-        evict_to_budget();
-    }
-
-    bool buffer_attached(ALuint buffer) {
-        const auto attached = [&](ALuint source) {
-            if (source == 0) return false;
-            ALint current = 0;
-            al.alGetSourcei(source, AL_BUFFER, &current);
-            return static_cast<ALuint>(current) == buffer;
-        };
-        if (attached(music_source) || attached(music_fade_source) || attached(ambience_source)) {
-            return true;
-        }
-        for (const OneShotVoice& v : one_shot_voices) {
-            if (attached(v.source)) return true;
-        }
-        for (const LoopSlot& slot : loop_slots) {
-            if (attached(slot.source)) return true;
-        }
-        for (const ServerLoopSlot& loop : server_loops) {
-            if (attached(loop.source)) return true;
-        }
-        return false;
-    }
-
-    std::uint64_t resident_evictable_bytes() const {
-        std::uint64_t total = 0;
-        for (const auto& [id, entry] : evictable_buffers) {
-            if (const BufferRecord* r = record_for(id)) total += r->bytes;
-        }
-        return total;
-    }
-
-    void evict_to_budget() {
-        std::uint64_t total = resident_evictable_bytes();
-        while (total > evictable_budget_bytes) {
-            auto victim = evictable_buffers.end();
-            for (auto it = evictable_buffers.begin(); it != evictable_buffers.end(); ++it) {
-                if (it->first == music_id) continue;
-                const ALuint buffer = buffer_for(it->first);
-                if (buffer != 0 && buffer_attached(buffer)) continue;
-                if (victim == evictable_buffers.end() || it->second.stamp < victim->second.stamp) {
-                    victim = it;
-                }
-            }
-            if (victim == evictable_buffers.end()) return;
-            const std::uint32_t id = victim->first;
-            const auto record =
-                std::find_if(buffers.begin(), buffers.end(),
-                             [id](const BufferRecord& r) { return r.sound_id == id; });
-            if (record != buffers.end()) {
-                total -= std::min(total, record->bytes);
-                if (record->buffer != 0) al.alDeleteBuffers(1, &record->buffer);
-                buffers.erase(record);
-            }
-            auto& names = named_buffers[static_cast<std::size_t>(victim->second.directory)];
-            if (const auto n = names.find(victim->second.name);
-                n != names.end() && n->second == id) {
-                names.erase(n);
-            }
-            if (const auto k = buffers_by_path.find(victim->second.key);
-                k != buffers_by_path.end() && k->second == id) {
-                buffers_by_path.erase(k);
-            }
-            evictable_buffers.erase(victim);
-        }
-    }
-
-    bool play_named_or_defer(std::string_view folder, std::string_view name,
-                             const PendingOneShot& request) {
-        const NamedBufferRequest found = request_named_buffer_async(folder, name);
-        if (found.id != 0) {
-            play_request(found.id, request);
-            return true;
-        }
-        if (!found.pending) return false;
-        if (deferred_one_shots.size() >= deferred_one_shot_limit) {
-            deferred_one_shots.erase(deferred_one_shots.begin());
-        }
-        deferred_one_shots.push_back(
-            {found.key, request, al.steady_now() + deferred_one_shot_lifetime});
-        return true;
-    }
-
-    bool play_named(std::string_view folder, std::string_view name, SoundPosition position,
-                    PendingOneShot request) {
-        if (!started() || !on_owner()) return false;
-        if (request.relative) {
-            request.position = {};
-        } else if (!within_retail_hearing_distance(listener_position, position)) {
-            return true;
-        }
-        return play_named_or_defer(folder, name, request);
-    }
-
-    bool play_named_music(std::string_view name, float start_offset, float fade) {
-        if (!started() || !on_owner()) return false;
-        const NamedBufferRequest request = request_named_buffer_async("music", name);
-        if (request.id != 0) {
-            pending_music.reset();
-            if (!play_music(request.id, start_offset, fade)) return false;
-            current_music_name = std::string(name);
-            return true;
-        }
-        if (!request.pending) return false;
-        pending_music = PendingMusic{request.key, start_offset, fade};
-        current_music_name = std::string(name);
-        return true;
-    }
-
-    // Takes every finished decode, uploads it and releases what waited for it.
-    void pump_async_named_buffers() {
-        for (auto it = pending_named_buffers.begin(); it != pending_named_buffers.end();) {
-            if (it->second.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-                ++it;
-                continue;
-            }
-            PendingNamedBuffer entry = std::move(it->second);
-            const std::string key = it->first;
-            it = pending_named_buffers.erase(it);
-            bool uploaded = false;
-            try {
-                AsyncDecodedAudio decoded = entry.result.get();
-                if (decoded.ok) {
-                    uploaded = upload_buffer(entry.id, entry.path, std::move(decoded.audio));
-                } else {
-                    last_error = decoded.error;
-                }
-            } catch (const std::exception& e) {
-                last_error = std::string("audio decode worker failed: ") + e.what();
-            }
-            if (uploaded) {
-                // Recorded without eviction first: the waiters below attach the
-                // new buffer, so the budget run cannot pick it as its victim.
-                named_buffers[static_cast<std::size_t>(entry.directory)][entry.name] = entry.id;
-                buffers_by_path[key] = entry.id;
-            }
-            release_waiters(key, uploaded ? entry.id : 0);
-            if (uploaded && entry.directory != NamedDirectory::sounds) {
-                evictable_buffers[entry.id] = {key, entry.directory, entry.name, ++evictable_clock};
-                evict_to_budget();
-            }
-        }
-    }
-
-    void release_waiters(const std::string& key, std::uint32_t id) {
-        if (pending_ambience && pending_ambience->key == key) {
-            const PendingAmbience request = *pending_ambience;
-            pending_ambience.reset();
-            if (id != 0) play_ambience(id, request.volume, request.start_offset);
-        }
-        const auto now = al.steady_now();
-        std::vector<DeferredOneShot> due;
-        auto kept = std::stable_partition(deferred_one_shots.begin(), deferred_one_shots.end(),
-                                          [&](const DeferredOneShot& d) { return d.key != key; });
-        due.assign(std::make_move_iterator(kept),
-                   std::make_move_iterator(deferred_one_shots.end()));
-        deferred_one_shots.erase(kept, deferred_one_shots.end());
-        for (const DeferredOneShot& d : due) {
-            if (id != 0 && d.deadline >= now) play_request(id, d.request);
-        }
-        if (pending_music && pending_music->key == key) {
-            const PendingMusic request = *pending_music;
-            pending_music.reset();
-            if (id != 0) play_music(id, request.start_offset, request.fade);
-        }
-        for (auto it = pending_server_loops.begin(); it != pending_server_loops.end();) {
-            if (it->second.key != key) {
-                ++it;
-                continue;
-            }
-            const std::uint8_t slot = it->first;
-            const PendingServerLoopRequest request = it->second;
-            it = pending_server_loops.erase(it);
-            if (id != 0) {
-                start_server_loop(slot, id, request.position, request.gain, request.relative,
-                                  request.rolloff, request.start_offset);
-            }
-        }
-        for (LoopSlot& slot : loop_slots) {
-            if (!slot.active || !slot.waiting || slot.key != key) continue;
-            slot.waiting = false;
-            slot.key.clear();
-            const ALuint buffer = id != 0 ? buffer_for(id) : 0;
-            if (buffer == 0 || !begin_loop_playback(slot, buffer, slot.reverb_send)) {
-                slot.active = false;
-                slot.handle = 0;
-            }
-        }
-    }
-
-    // ---- Start and stop ------------------------------------------------
-
-    bool fail_start(std::string message) {
-        last_error = std::move(message);
-        stop_all_objects();
-        return false;
-    }
-
-    bool open_device() {
-        std::vector<std::string> candidates;
-        if (!config.preferred_device.empty()) {
-            candidates.push_back(config.preferred_device);
-        } else {
-            candidates.emplace_back();
-        }
-        const bool enumerate_all = al.alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT");
-        const ALCenum name_query = enumerate_all
-                                       ? al.alcGetEnumValue(nullptr, "ALC_ALL_DEVICES_SPECIFIER")
-                                       : ALC_DEVICE_SPECIFIER;
-        if (config.preferred_device.empty() &&
-            (enumerate_all || al.alcIsExtensionPresent(nullptr, "ALC_ENUMERATION_EXT"))) {
-            const ALCchar* list = al.alcGetString(nullptr, name_query);
-            for (int n = 0; list != nullptr && *list != '\0' && n < 32; ++n) {
-                const std::string name(list);
-                list += name.size() + 1;
-                if (std::find(candidates.begin(), candidates.end(), name) == candidates.end()) {
-                    candidates.push_back(name);
-                }
-            }
-        }
-        std::vector<std::string> opened;
-        for (const std::string& candidate : candidates) {
-            device = al.alcOpenDevice(candidate.empty() ? nullptr : candidate.c_str());
-            if (device == nullptr) continue;
-            const ALCchar* reported = al.alcGetString(device, name_query);
-            const std::string name = reported != nullptr ? reported : candidate;
-            if (std::find(opened.begin(), opened.end(), name) != opened.end()) {
-                al.alcCloseDevice(device);
-                device = nullptr;
-                continue;
-            }
-            opened.push_back(name);
-            if (al.alcIsExtensionPresent(device, "ALC_SOFT_HRTF")) {
-                const ALCint attributes[] = {ALC_HRTF_SOFT, ALC_FALSE, 0};
-                context = al.alcCreateContext(device, attributes);
-            } else {
-                context = al.alcCreateContext(device, nullptr);
-            }
-            if (context != nullptr) {
-                playback_device = name;
-                if (opened.size() > 1) {
-                    core::diagnostic("audio", "Using available playback device: " + name);
-                }
-                return true;
-            }
-            al.alcCloseDevice(device);
-            device = nullptr;
-        }
-        return false;
-    }
-
-    bool start_steps() {
-        last_error.clear();
-        owner_thread = std::this_thread::get_id();
-        if (!open_device()) {
-            if (!config.preferred_device.empty()) {
-                return fail_start(
-                    "Selected audio output could not start: " + config.preferred_device +
-                    "; reconnect this device and restart the game");
-            }
-            return fail_start(
-                "No available audio output accepted playback; reconnect your audio device and "
-                "restart the game");
-        }
-        if (!al.alcMakeContextCurrent(context)) {
-            return fail_start("OpenAL Soft could not make its playback context current");
-        }
-        drain_errors();
-        al.alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
-        al.alListener3f(AL_POSITION, 0.0f, 0.0f, 0.0f);
-        al.alListener3f(AL_VELOCITY, 0.0f, 0.0f, 0.0f);
-        const ALfloat orientation[] = {-1.0f, 0.0f, 0.0f, 0.0f, 0.0f, -1.0f};
-        al.alListenerfv(AL_ORIENTATION, orientation);
-        al.alListenerf(AL_GAIN, master_volume);
-        if (const ALenum code = al.alGetError(); code != AL_NO_ERROR) {
-            return fail_start("cannot configure OpenAL listener: " + openal_error_text(code));
-        }
-        if (buffers.capacity() < 512) buffers.reserve(512);
-        direct_channels = al.alIsExtensionPresent("AL_SOFT_direct_channels");
-        const auto load_builtin = [this](std::uint32_t id) {
-            const BuiltinSound& sound = builtin_sounds[id - 1];
-            return load_buffer(id, config.asset_root / sound.folder / sound.file);
-        };
-        if (!load_builtin(3)) return fail_start(last_error);
-        for (std::uint32_t id = 1; id <= builtin_sounds.size(); ++id) {
-            if (id != 3 && !load_builtin(id)) return fail_start(last_error);
-        }
-        if (!create_sources()) return fail_start(last_error);
-        initialise_world_reverb();
-        load_weapon_sounds();
-        if (config.play_menu_music_at_start && !play_music(3, 0.0f, default_music_fade_seconds)) {
-            return fail_start(last_error);
-        }
-        return true;
-    }
-
-    bool start() {
-        if (device != nullptr || context != nullptr) {
-            last_error = "OpenAL frontend audio is already started";
-            return false;
-        }
-        if (!valid_openal_frontend_audio_config(config)) {
-            last_error = "invalid OpenAL frontend audio configuration";
-            return false;
-        }
-        quiet_openal_log();
-        if (al.alcGetCurrentContext() != nullptr) {
-            last_error = "another OpenAL context is already current on the main thread";
-            return false;
-        }
-        try {
-            return start_steps();
-        } catch (const std::exception& e) {
-            return fail_start(std::string("OpenAL frontend startup exception: ") + e.what());
-        } catch (...) {
-            return fail_start("unknown OpenAL frontend startup exception");
-        }
-    }
-
-    void delete_source(ALuint& source) {
-        if (source == 0) return;
-        stop_and_detach(source);
-        al.alDeleteSources(1, &source);
-        source = 0;
-    }
-
-    void release_openal_objects() {
-        stop_music(true);
-        for (OneShotVoice& voice : one_shot_voices) {
-            delete_source(voice.source);
-            voice.active = false;
-            voice.priority = false;
-        }
-        if (music_source != 0) {
-            al.alDeleteSources(1, &music_source);
-            music_source = 0;
-        }
-        if (music_fade_source != 0) {
-            al.alDeleteSources(1, &music_fade_source);
-            music_fade_source = 0;
-            music_fading = false;
-        }
-        if (ambience_source != 0) {
-            ambience_playing = false;
-            pending_ambience.reset();
-            delete_source(ambience_source);
-        }
-        for (LoopSlot& slot : loop_slots) {
-            delete_source(slot.source);
-            slot.active = false;
-            slot.handle = 0;
-        }
-        for (ServerLoopSlot& loop : server_loops) {
-            if (loop.source == 0) continue;
-            stop_server_loop(loop);
-            al.alDeleteSources(1, &loop.source);
-            loop.source = 0;
-        }
-        if (reverb_slot != 0 && efx.delete_slots != nullptr) {
-            efx.delete_slots(1, &reverb_slot);
-            reverb_slot = 0;
-        }
-        if (reverb_effect != 0 && efx.delete_effects != nullptr) {
-            efx.delete_effects(1, &reverb_effect);
-            reverb_effect = 0;
-        }
-        for (BufferRecord& r : buffers) {
-            if (r.buffer != 0) al.alDeleteBuffers(1, &r.buffer);
-            r.buffer = 0;
-        }
-    }
-
-    void reset_tables() {
-        one_shot_voices.clear();
-        buffers.clear();
-        voice_sequence = 0;
-        variant_counter = 0;
-        listener_position = {};
-        music_wanted = false;
-        music_fading = false;
-        music_fade_seconds = default_music_fade_seconds;
-        applied_reverb_decay = 1.0f;
-        environment = {};
-        applied_reverb_gain = 0.0f;
-        for (auto& weapon : weapon_cue_pitch)
-            weapon = {};
-        buffers_by_path.clear();
-        for (auto& names : named_buffers)
-            names.clear();
-        evictable_buffers.clear();
-        deferred_one_shots.clear();
-        pending_ambience.reset();
-        decode_workers.shutdown();
-        pending_named_buffers.clear();
-        pending_server_loops.clear();
-        dormant_server_loops.clear();
-        pending_music.reset();
-        next_named_id = first_named_id;
-        next_loop_handle = 1;
-        cosmetic_fire.clear();
-        cosmetic_cues.clear();
-        for (auto& list : weapon_shoot_buffers)
+void OpenAlFrontendAudio::Impl::reset_tables() {
+    one_shot_voices.clear();
+    buffers.clear();
+    voice_sequence = 0;
+    variant_counter = 0;
+    listener_position = {};
+    music_wanted = false;
+    music_fading = false;
+    music_fade_seconds = default_music_fade_seconds;
+    applied_reverb_decay = 1.0f;
+    environment = {};
+    applied_reverb_gain = 0.0f;
+    for (auto& weapon : weapon_cue_pitch)
+        weapon = {};
+    buffers_by_path.clear();
+    for (auto& names : named_buffers)
+        names.clear();
+    evictable_buffers.clear();
+    deferred_one_shots.clear();
+    pending_ambience.reset();
+    decode_workers.shutdown();
+    pending_named_buffers.clear();
+    pending_server_loops.clear();
+    dormant_server_loops.clear();
+    pending_music.reset();
+    next_named_id = first_named_id;
+    next_loop_handle = 1;
+    cosmetic_fire.clear();
+    cosmetic_cues.clear();
+    for (auto& list : weapon_shoot_buffers)
+        list.clear();
+    for (auto& list : weapon_reload_buffers)
+        list.clear();
+    for (auto& list : weapon_reload_done_buffers)
+        list.clear();
+    for (auto& weapon : weapon_cue_buffers) {
+        for (auto& list : weapon)
             list.clear();
-        for (auto& list : weapon_reload_buffers)
-            list.clear();
-        for (auto& list : weapon_reload_done_buffers)
-            list.clear();
-        for (auto& weapon : weapon_cue_buffers) {
-            for (auto& list : weapon)
-                list.clear();
-        }
     }
+}
 
-    void stop_all_objects() {
-        ALCcontext* previous = nullptr;
-        bool restore = false;
-        if (context != nullptr) {
-            ALCcontext* current = al.alcGetCurrentContext();
-            if (current != context) {
-                previous = current;
-                restore = true;
-                al.alcMakeContextCurrent(context);
-            }
-            release_openal_objects();
+void OpenAlFrontendAudio::Impl::stop_all_objects() {
+    ALCcontext* previous = nullptr;
+    bool restore = false;
+    if (context != nullptr) {
+        ALCcontext* current = al.alcGetCurrentContext();
+        if (current != context) {
+            previous = current;
+            restore = true;
+            al.alcMakeContextCurrent(context);
         }
-        reset_tables();
-        if (context != nullptr) {
-            if (al.alcGetCurrentContext() == context) al.alcMakeContextCurrent(nullptr);
-            al.alcDestroyContext(context);
-            context = nullptr;
-        }
-        if (device != nullptr) {
-            al.alcCloseDevice(device);
-            device = nullptr;
-        }
-        if (restore) al.alcMakeContextCurrent(previous);
-        playback_device.clear();
-        owner_thread = {};
+        release_openal_objects();
     }
+    reset_tables();
+    if (context != nullptr) {
+        if (al.alcGetCurrentContext() == context) al.alcMakeContextCurrent(nullptr);
+        al.alcDestroyContext(context);
+        context = nullptr;
+    }
+    if (device != nullptr) {
+        al.alcCloseDevice(device);
+        device = nullptr;
+    }
+    if (restore) al.alcMakeContextCurrent(previous);
+    playback_device.clear();
+    owner_thread = {};
+}
 
-    // ---- Tick ----------------------------------------------------------
-
-    std::int32_t tick(const core::TickContext& tick_context) {
-        if (!started()) {
-            last_error = not_started_text;
-            return 1;
-        }
-        if (!on_owner()) {
-            last_error = "OpenAL frontend audio ticked from non-owner thread";
-            return 1;
-        }
-        drain_errors();
-        pump_async_named_buffers();
-        wake_dormant_server_loops();
-        reclaim_voices();
-        if (music_wanted && source_state(music_source) != AL_PLAYING &&
-            !play_music(music_id, 0.0f, music_fade_seconds)) {
-            return 0;
-        }
-        if (music_fading && music_fade_source != 0) {
-            const auto seconds =
-                static_cast<float>(static_cast<double>(tick_context.period) / 1'000'000'000.0);
-            music_fade_gain -= seconds * music_fade_rate;
-            if (music_fade_gain <= 0.0f) {
-                stop_and_detach(music_fade_source);
-                music_fading = false;
-            } else {
-                al.alSourcef(music_fade_source, AL_GAIN, music_fade_gain);
-            }
-        }
-        if (ambience_playing) {
-            const float target = (1.0f - 0.8f * environment.enclosure) * ambience_gain;
-            if (std::fabs(target - ambience_applied_gain) > 0.00001f) {
-                ambience_applied_gain = target;
-                al.alSourcef(ambience_source, AL_GAIN, target);
-            }
-        }
-        if (const ALenum code = al.alGetError(); code != AL_NO_ERROR) {
-            last_error = "OpenAL frontend maintenance failed: " + openal_error_text(code);
-        }
+std::int32_t OpenAlFrontendAudio::Impl::tick(const core::TickContext& tick_context) {
+    if (!started()) {
+        last_error = not_started_text;
+        return 1;
+    }
+    if (!on_owner()) {
+        last_error = "OpenAL frontend audio ticked from non-owner thread";
+        return 1;
+    }
+    drain_errors();
+    pump_async_named_buffers();
+    wake_dormant_server_loops();
+    reclaim_voices();
+    if (music_wanted && source_state(music_source) != AL_PLAYING &&
+        !play_music(music_id, 0.0f, music_fade_seconds)) {
         return 0;
     }
-
-    void wake_dormant_server_loops() {
-        for (auto it = dormant_server_loops.begin(); it != dormant_server_loops.end();) {
-            const DormantServerLoop loop = it->second;
-            const std::uint8_t slot = it->first;
-            ++it;
-            if (loop.relative || within_retail_hearing_distance(listener_position, loop.position)) {
-                start_server_loop(slot, loop.sound_id, loop.position, loop.gain, loop.relative,
-                                  loop.rolloff, loop.start_offset);
-            }
+    if (music_fading && music_fade_source != 0) {
+        const auto seconds =
+            static_cast<float>(static_cast<double>(tick_context.period) / 1'000'000'000.0);
+        music_fade_gain -= seconds * music_fade_rate;
+        if (music_fade_gain <= 0.0f) {
+            stop_and_detach(music_fade_source);
+            music_fading = false;
+        } else {
+            al.alSourcef(music_fade_source, AL_GAIN, music_fade_gain);
         }
     }
-
-    void stop_named_loops() {
-        pending_server_loops.clear();
-        dormant_server_loops.clear();
-        for (ServerLoopSlot& loop : server_loops) {
-            if (loop.active) stop_server_loop(loop);
+    if (ambience_playing) {
+        const float target = (1.0f - 0.8f * environment.enclosure) * ambience_gain;
+        if (std::fabs(target - ambience_applied_gain) > 0.00001f) {
+            ambience_applied_gain = target;
+            al.alSourcef(ambience_source, AL_GAIN, target);
         }
     }
-
-    void stop_all() {
-        if (!started() || !on_owner()) return;
-        music_wanted = false;
-        current_music_name.clear();
-        if (music_source != 0) stop_and_detach(music_source);
-        cut_fade();
-        music_fade_seconds = default_music_fade_seconds;
-        ambience_playing = false;
-        pending_ambience.reset();
-        if (ambience_source != 0) stop_and_detach(ambience_source);
-        stop_named_loops();
-        deferred_one_shots.clear();
-        for (LoopSlot& slot : loop_slots) {
-            if (!slot.active) continue;
-            stop_and_detach(slot.source);
-            slot.active = false;
-            slot.handle = 0;
-        }
-        for (OneShotVoice& voice : one_shot_voices) {
-            stop_and_detach(voice.source);
-            voice.active = false;
-            voice.priority = false;
-        }
+    if (const ALenum code = al.alGetError(); code != AL_NO_ERROR) {
+        last_error = "OpenAL frontend maintenance failed: " + openal_error_text(code);
     }
-};
+    return 0;
+}
+
+void OpenAlFrontendAudio::Impl::stop_all() {
+    if (!started() || !on_owner()) return;
+    music_wanted = false;
+    current_music_name.clear();
+    if (music_source != 0) stop_and_detach(music_source);
+    cut_fade();
+    music_fade_seconds = default_music_fade_seconds;
+    ambience_playing = false;
+    pending_ambience.reset();
+    if (ambience_source != 0) stop_and_detach(ambience_source);
+    stop_named_loops();
+    deferred_one_shots.clear();
+    for (LoopSlot& slot : loop_slots) {
+        if (!slot.active) continue;
+        stop_and_detach(slot.source);
+        slot.active = false;
+        slot.handle = 0;
+    }
+    for (OneShotVoice& voice : one_shot_voices) {
+        stop_and_detach(voice.source);
+        voice.active = false;
+        voice.priority = false;
+    }
+}
 
 OpenAlFrontendAudio::OpenAlFrontendAudio(OpenAlFrontendAudioConfig config)
     : OpenAlFrontendAudio(std::move(config), system_openal_api()) {}
@@ -1575,14 +557,14 @@ void OpenAlFrontendAudio::stop() {
 void OpenAlFrontendAudio::set_listener(SoundPosition position) {
     Impl& m = *impl_;
     if (!m.started()) {
-        m.last_error = not_started_text;
+        m.last_error = Impl::not_started_text;
         return;
     }
     if (!m.on_owner()) {
         m.last_error = "OpenAL listener changed from non-owner thread";
         return;
     }
-    if (!finite(position)) {
+    if (!Impl::finite(position)) {
         m.last_error = "invalid OpenAL listener position";
         return;
     }
@@ -1599,7 +581,7 @@ void OpenAlFrontendAudio::set_listener_pose(SoundPosition position,
                                             const std::array<float, 3>& up) {
     Impl& m = *impl_;
     if (!m.started()) {
-        m.last_error = not_started_text;
+        m.last_error = Impl::not_started_text;
         return;
     }
     if (!m.on_owner()) {
@@ -1610,7 +592,7 @@ void OpenAlFrontendAudio::set_listener_pose(SoundPosition position,
         return v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
     };
     const bool all_finite =
-        finite(position) &&
+        Impl::finite(position) &&
         std::all_of(forward.begin(), forward.end(), [](float v) { return std::isfinite(v); }) &&
         std::all_of(up.begin(), up.end(), [](float v) { return std::isfinite(v); });
     if (!all_finite || squared(forward) < 0.5f || squared(up) < 0.5f) {
@@ -1701,131 +683,185 @@ bool OpenAlFrontendAudio::set_music_volume(float volume) {
     return true;
 }
 
-void OpenAlFrontendAudio::play_one_shot(std::uint32_t sound_id, SoundPosition position,
-                                        float gain) {
-    impl_->play(sound_id, position, gain, false, false, 0.0f, 0.15f, SpatialSoundProfile::local,
-                1.0f, true, 0);
-}
-
 void OpenAlFrontendAudio::stop_all() {
     impl_->stop_all();
-}
-
-void OpenAlFrontendAudio::play_pitched_one_shot(std::uint32_t sound_id, SoundPosition position,
-                                                float gain, float pitch, bool relative) {
-    impl_->play(sound_id, relative ? SoundPosition{} : position, gain, relative, false, 0.0f, 0.15f,
-                SpatialSoundProfile::local, pitch, true, 0);
-}
-
-void OpenAlFrontendAudio::play_head_relative_one_shot(std::uint32_t sound_id, float gain) {
-    impl_->play(sound_id, {}, gain, true, false, 0.0f, 0.15f, SpatialSoundProfile::local, 1.0f,
-                true, 0);
-}
-
-void OpenAlFrontendAudio::play_skin_sound(std::uint32_t sound_id, float gain, float pitch) {
-    impl_->play(sound_id, {}, gain, true, false, 0.0f, 0.0f, SpatialSoundProfile::local, pitch,
-                false, 0);
-}
-
-void OpenAlFrontendAudio::play_bullet_impact(std::uint8_t selector, SoundPosition position,
-                                             float gain) {
-    Impl& m = *impl_;
-    float pitch = 1.0f;
-    if (m.started() && m.on_owner()) {
-        const std::uint64_t c = ++m.variant_counter;
-        const std::uint64_t h = (c * 0x9E3779B97F4A7C15ull) >> 16;
-        const std::uint32_t v = static_cast<std::uint32_t>(h) ^ selector;
-        const int r = static_cast<int>(v % 201u) - 100;
-        const float semitones = static_cast<float>(r) / 1000.0f * 12.0f;
-        pitch = std::exp2(semitones / 12.0f);
-    }
-    m.play(15u + (selector & 3u), position, gain, false, false, 0.0f, 0.15f,
-           SpatialSoundProfile::local, pitch, true, 0);
-}
-
-void OpenAlFrontendAudio::play_menu_confirm() {
-    impl_->play_interface(1, false, false);
-}
-void OpenAlFrontendAudio::play_menu_back() {
-    impl_->play_interface(2, false, false);
-}
-void OpenAlFrontendAudio::play_menu_scroll() {
-    impl_->play_interface(4, false, false);
-}
-void OpenAlFrontendAudio::play_tutorial_appear() {
-    impl_->play_interface(5, false, false);
-}
-void OpenAlFrontendAudio::play_tutorial_disappear() {
-    impl_->play_interface(6, false, false);
-}
-void OpenAlFrontendAudio::play_zoom_toggle(bool zoom_in) {
-    impl_->play_interface(zoom_in ? 50 : 51, true, true);
-}
-void OpenAlFrontendAudio::play_respawn_countdown_beep(bool first) {
-    impl_->play_interface(first ? 52 : 53, true, false);
 }
 
 bool OpenAlFrontendAudio::is_started() const {
     return impl_->started();
 }
+
 std::string_view OpenAlFrontendAudio::playback_device() const {
     return impl_->playback_device;
 }
+
 std::string_view OpenAlFrontendAudio::last_error() const {
     return impl_->last_error;
 }
+
 float OpenAlFrontendAudio::master_volume() const {
     return impl_->master_volume;
 }
+
 float OpenAlFrontendAudio::music_volume() const {
     return impl_->config.music_volume;
 }
+
 bool OpenAlFrontendAudio::music_fading() const {
     return impl_->music_fading;
 }
+
 EnvironmentAudioState OpenAlFrontendAudio::environment_audio() const {
     return impl_->environment;
 }
+
 std::size_t OpenAlFrontendAudio::active_one_shot_voices() const {
     return static_cast<std::size_t>(std::count_if(impl_->one_shot_voices.begin(),
                                                   impl_->one_shot_voices.end(),
                                                   [](const auto& v) { return v.active; }));
 }
+
 std::size_t OpenAlFrontendAudio::active_loop_voices() const {
     return static_cast<std::size_t>(std::count_if(impl_->loop_slots.begin(),
                                                   impl_->loop_slots.end(),
                                                   [](const auto& s) { return s.active; }));
 }
+
 std::uint64_t OpenAlFrontendAudio::resident_music_ambience_bytes() const {
     return impl_->resident_evictable_bytes();
 }
+
 std::size_t OpenAlFrontendAudio::pending_named_decodes() const {
     return impl_->pending_named_buffers.size();
 }
 
-}  // namespace quarrion::audio
+void OpenAlFrontendAudio::Impl::hand_music_to_fade() {
+    stop_and_detach(music_fade_source);
+    std::swap(music_source, music_fade_source);
+    al.alGetSourcef(music_fade_source, AL_GAIN, &music_fade_gain);
+    music_fade_rate = 1.0f / music_fade_seconds;
+    music_fading = true;
+}
 
-namespace quarrion::audio {
+void OpenAlFrontendAudio::Impl::cut_fade() {
+    if (music_fading && music_fade_source != 0) stop_and_detach(music_fade_source);
+    music_fading = false;
+}
 
-std::uint32_t OpenAlFrontendAudio::preload_skin_sound(const std::filesystem::path& file) {
-    Impl& m = *impl_;
-    if (!m.started() || !m.on_owner() || file.extension().native() != ".ogg") return 0;
-    std::error_code ec;
-    const std::filesystem::path root = std::filesystem::weakly_canonical(
-        m.config.asset_root.parent_path() / "client/cosmetics", ec);
-    if (ec) return 0;
-    const std::filesystem::path candidate = std::filesystem::weakly_canonical(file, ec);
-    if (ec) return 0;
-    const std::filesystem::path rel = candidate.lexically_relative(root);
-    if (rel.empty() || *rel.begin() == "..") return 0;
-    const std::string key = path_utf8(candidate);
-    if (const auto found = m.buffers_by_path.find(key); found != m.buffers_by_path.end()) {
-        return found->second;
+void OpenAlFrontendAudio::Impl::apply_bed_offset(ALuint source, const BufferRecord& r,
+                                                 float start_offset) {
+    if (std::isfinite(start_offset) && start_offset > 0.0f && r.seconds > 0.0f) {
+        const float remainder = std::fmod(start_offset, r.seconds);
+        if (remainder > 0.0f) al.alSourcef(source, AL_SEC_OFFSET, remainder);
     }
-    const std::uint32_t id = m.next_named_id++;
-    if (!m.load_buffer(id, candidate)) return 0;
-    m.buffers_by_path[key] = id;
-    return id;
+}
+
+ALenum OpenAlFrontendAudio::Impl::start_bed(ALuint s, const BufferRecord& bed, float gain,
+                                            float start_offset, bool no_send) {
+    stop_and_detach(s);
+    al.alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
+    al.alSourcei(s, AL_LOOPING, AL_TRUE);
+    al.alSourcef(s, AL_ROLLOFF_FACTOR, 0.0f);
+    al.alSourcef(s, AL_GAIN, gain);
+    if (no_send) set_send(s, AL_EFFECTSLOT_NULL);
+    al.alSource3f(s, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    al.alSourcei(s, AL_BUFFER, static_cast<ALint>(bed.buffer));
+    apply_bed_offset(s, bed, start_offset);
+    al.alSourcePlay(s);
+    return al.alGetError();
+}
+
+bool OpenAlFrontendAudio::Impl::play_music(std::uint32_t sound_id, float start_offset, float fade) {
+    if (!usable()) return false;
+    const BufferRecord* r = record_for(sound_id);
+    if (r == nullptr || r->buffer == 0 || music_source == 0) {
+        last_error = "music buffer or source is unavailable for track " + std::to_string(sound_id);
+        return false;
+    }
+    const BufferRecord track = *r;
+    drain_errors();
+    if (music_wanted && sound_id == music_id && source_state(music_source) == AL_PLAYING) {
+        return true;
+    }
+    cut_fade();
+    if (music_wanted && music_fade_source != 0 && source_state(music_source) == AL_PLAYING) {
+        hand_music_to_fade();
+    }
+    const ALenum code = start_bed(music_source, track, config.music_volume, start_offset, false);
+    if (code != AL_NO_ERROR) {
+        last_error = "cannot start looping music track: " + openal_error_text(code);
+        music_wanted = false;
+        return false;
+    }
+    music_wanted = true;
+    music_id = sound_id;
+    music_fade_seconds = std::isfinite(fade) && fade > 0.0f ? fade : default_music_fade_seconds;
+    return true;
+}
+
+void OpenAlFrontendAudio::Impl::stop_music(bool immediate) {
+    const bool was_playing = music_wanted;
+    music_wanted = false;
+    current_music_name.clear();
+    if (immediate || !was_playing) {
+        if (started() && music_source != 0) stop_and_detach(music_source);
+        if (immediate && started()) cut_fade();
+    } else if (started()) {
+        cut_fade();
+        if (music_source != 0 && music_fade_source != 0 &&
+            source_state(music_source) == AL_PLAYING) {
+            hand_music_to_fade();
+        } else if (music_source != 0) {
+            stop_and_detach(music_source);
+        }
+    }
+    music_fade_seconds = default_music_fade_seconds;
+}
+
+bool OpenAlFrontendAudio::Impl::play_ambience(std::uint32_t sound_id, float volume,
+                                              float start_offset) {
+    pending_ambience.reset();
+    if (!usable()) return false;
+    const BufferRecord* r = record_for(sound_id);
+    if (r == nullptr || r->buffer == 0 || ambience_source == 0) {
+        last_error = "ambience buffer or source is unavailable for bed " + std::to_string(sound_id);
+        return false;
+    }
+    const BufferRecord bed = *r;
+    drain_errors();
+    const float clamped = std::isfinite(volume) ? std::clamp(volume, 0.0f, 4.0f) : 0.0f;
+    ambience_gain = clamped;
+    ambience_applied_gain = (1.0f - 0.8f * environment.enclosure) * clamped;
+    const ALenum code = start_bed(ambience_source, bed, ambience_applied_gain, start_offset, true);
+    if (code != AL_NO_ERROR) {
+        last_error = "cannot start looping ambience: " + openal_error_text(code);
+        ambience_playing = false;
+        return false;
+    }
+    ambience_playing = true;
+    return true;
+}
+
+void OpenAlFrontendAudio::Impl::stop_ambience_source() {
+    ambience_playing = false;
+    pending_ambience.reset();
+    if (started() && ambience_source != 0) stop_and_detach(ambience_source);
+}
+
+bool OpenAlFrontendAudio::Impl::play_named_music(std::string_view name, float start_offset,
+                                                 float fade) {
+    if (!started() || !on_owner()) return false;
+    const NamedBufferRequest request = request_named_buffer_async("music", name);
+    if (request.id != 0) {
+        pending_music.reset();
+        if (!play_music(request.id, start_offset, fade)) return false;
+        current_music_name = std::string(name);
+        return true;
+    }
+    if (!request.pending) return false;
+    pending_music = PendingMusic{request.key, start_offset, fade};
+    current_music_name = std::string(name);
+    return true;
 }
 
 bool OpenAlFrontendAudio::preload_named_ambience(std::string_view name) {
@@ -1837,107 +873,6 @@ bool OpenAlFrontendAudio::preload_named_ambience(std::string_view name) {
 
 bool OpenAlFrontendAudio::preload_named_ambience_async(std::string_view name) {
     return preload_named_ambience(name);
-}
-
-bool OpenAlFrontendAudio::start_named_loop(std::uint8_t slot, std::string_view name, bool ambients,
-                                           SoundPosition position, float gain, bool relative,
-                                           float rolloff, float start_offset) {
-    Impl& m = *impl_;
-    if (!m.started() || !m.on_owner()) return false;
-    m.dormant_server_loops.erase(slot);
-    const Impl::NamedBufferRequest request =
-        m.request_named_buffer_async(ambients ? "ambients" : "sounds", name);
-    if (request.id != 0) {
-        m.pending_server_loops.erase(slot);
-        return m.start_server_loop(slot, request.id, position, gain, relative, rolloff,
-                                   start_offset);
-    }
-    if (!request.pending) return false;
-    m.pending_server_loops[slot] = {request.key, position, gain, relative, rolloff, start_offset};
-    return true;
-}
-
-void OpenAlFrontendAudio::update_named_loop(std::uint8_t slot, SoundPosition position) {
-    Impl& m = *impl_;
-    if (!m.started() || !m.on_owner() || !finite(position)) return;
-    if (const auto dormant = m.dormant_server_loops.find(slot);
-        dormant != m.dormant_server_loops.end() && !dormant->second.relative) {
-        dormant->second.position = position;
-    }
-    Impl::ServerLoopSlot* entry = m.active_server_loop(slot);
-    if (entry == nullptr || entry->relative) return;
-    m.drain_errors();
-    entry->position = position;
-    m.al.alSource3f(entry->source, AL_POSITION, position.x + 0.5f, position.y + 0.5f,
-                    position.z - 0.5f);
-    if (const ALenum code = m.al.alGetError(); code != AL_NO_ERROR) {
-        m.last_error = "cannot reposition Protocol 168 loop: " + openal_error_text(code);
-    }
-}
-
-void OpenAlFrontendAudio::set_named_loop_mix(std::uint8_t slot, float gain, bool make_relative) {
-    Impl& m = *impl_;
-    if (!m.started() || !m.on_owner() || !std::isfinite(gain)) return;
-    const float g = std::clamp(gain, 0.0f, 4.0f);
-    if (const auto dormant = m.dormant_server_loops.find(slot);
-        dormant != m.dormant_server_loops.end()) {
-        dormant->second.gain = g;
-        dormant->second.relative = dormant->second.relative || make_relative;
-    }
-    Impl::ServerLoopSlot* entry = m.active_server_loop(slot);
-    if (entry == nullptr) return;
-    m.drain_errors();
-    if (make_relative && !entry->relative) {
-        entry->relative = true;
-        m.al.alSourcei(entry->source, AL_SOURCE_RELATIVE, AL_TRUE);
-        m.al.alSourcef(entry->source, AL_ROLLOFF_FACTOR, 0.0f);
-        m.al.alSource3f(entry->source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-    }
-    entry->gain = g;
-    m.al.alSourcef(entry->source, AL_GAIN, g);
-    if (const ALenum code = m.al.alGetError(); code != AL_NO_ERROR) {
-        m.last_error = "cannot remix Protocol 168 loop: " + openal_error_text(code);
-    }
-}
-
-void OpenAlFrontendAudio::stop_named_loop(std::uint8_t slot) {
-    Impl& m = *impl_;
-    if (!m.started() || !m.on_owner()) return;
-    m.pending_server_loops.erase(slot);
-    m.dormant_server_loops.erase(slot);
-    if (Impl::ServerLoopSlot* entry = m.active_server_loop(slot)) m.stop_server_loop(*entry);
-}
-
-void OpenAlFrontendAudio::stop_named_loops() {
-    Impl& m = *impl_;
-    if (!m.started() || !m.on_owner()) return;
-    m.stop_named_loops();
-}
-
-bool OpenAlFrontendAudio::play_named_one_shot(std::string_view name, SoundPosition position,
-                                              float gain, bool relative, float start_offset,
-                                              float rolloff, bool priority, float pitch,
-                                              bool reverb_send) {
-    if (name.empty()) return false;
-    return impl_->play_named("sounds", name, position,
-                             {position, gain, relative, priority, start_offset, rolloff,
-                              SpatialSoundProfile::local, pitch, reverb_send, 0});
-}
-
-bool OpenAlFrontendAudio::play_named_voice_line(std::uint16_t voice_key, std::string_view name,
-                                                SoundPosition position, float gain, bool relative) {
-    if (name.empty()) return false;
-    return impl_->play_named("sounds", name, position,
-                             {position, gain, relative, true, 0.0f, 0.15f,
-                              SpatialSoundProfile::local, 1.0f, true, voice_key});
-}
-
-bool OpenAlFrontendAudio::play_named_ambient_one_shot(std::string_view name, SoundPosition position,
-                                                      float gain, bool relative, float rolloff,
-                                                      float start_offset) {
-    return impl_->play_named("ambients", name, position,
-                             {position, gain, relative, true, start_offset, rolloff,
-                              SpatialSoundProfile::local, 1.0f, false, 0});
 }
 
 bool OpenAlFrontendAudio::start_menu_music() {
@@ -1994,99 +929,765 @@ void OpenAlFrontendAudio::stop_ambience() {
     m.stop_ambience_source();
 }
 
-}  // namespace quarrion::audio
-
-namespace quarrion::audio {
-
 namespace {
 
-RetailCue weapon_sound(std::uint8_t weapon, RetailCue world::WeaponDefinition::*field) {
-    const world::WeaponDefinition* definition = world::find_weapon_definition(weapon);
-    if (definition == nullptr) return {"", NAN, NAN};
-    return definition->*field;
+constexpr std::uint64_t evictable_budget_bytes = 134'217'728;
+constexpr std::size_t deferred_one_shot_limit = 64;
+constexpr auto deferred_one_shot_lifetime = std::chrono::milliseconds(300);
+
+bool safe_named_resource(std::string_view name) {
+    if (name.empty() || name.size() > 96) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-';
+    });
 }
 
 }  // namespace
 
-bool OpenAlFrontendAudio::has_weapon_cue(std::uint8_t weapon, WeaponCue cue) const {
-    const auto c = static_cast<std::size_t>(cue);
-    return weapon < weapon_count && c < weapon_cue_count &&
-           !impl_->weapon_cue_buffers[weapon][c].empty();
-}
-
-bool OpenAlFrontendAudio::has_cosmetic_fire(std::string_view cosmetic_id) const {
-    return impl_->cosmetic_fire.find(cosmetic_id) != impl_->cosmetic_fire.end();
-}
-
-void OpenAlFrontendAudio::play_weapon_shoot(std::uint8_t weapon, std::uint8_t variant,
-                                            SoundPosition position, float gain, bool relative,
-                                            SpatialSoundProfile /*profile*/,
-                                            std::string_view cosmetic_id) {
-    Impl& m = *impl_;
-    if (weapon >= weapon_count) return;
-    const std::vector<std::uint32_t>* list = &m.weapon_shoot_buffers[weapon];
-    if (const auto cosmetic = m.cosmetic_fire.find(cosmetic_id);
-        cosmetic != m.cosmetic_fire.end()) {
-        list = &cosmetic->second.sound_ids;
-        gain *= cosmetic->second.gain;
+bool OpenAlFrontendAudio::Impl::upload_buffer(std::uint32_t sound_id,
+                                              const std::filesystem::path& path,
+                                              DecodedAudio audio) {
+    drain_errors();
+    ALuint buffer = 0;
+    al.alGenBuffers(1, &buffer);
+    ALenum code = al.alGetError();
+    if (code != AL_NO_ERROR || buffer == 0) {
+        last_error =
+            "cannot create OpenAL buffer for '" + path_utf8(path) + "': " + openal_error_text(code);
+        return false;
     }
-    const RetailCue range = weapon_sound(weapon, &world::WeaponDefinition::shoot_sound);
-    m.play_variant(*list, weapon, variant, range.pitch_low, range.pitch_high, position, gain,
-                   relative, !relative);
-}
-
-void OpenAlFrontendAudio::play_weapon_reload(std::uint8_t weapon, std::uint8_t variant,
-                                             SoundPosition position, float gain, bool relative) {
-    if (weapon >= weapon_count) return;
-    const RetailCue range = weapon_sound(weapon, &world::WeaponDefinition::reload_sound);
-    impl_->play_variant(impl_->weapon_reload_buffers[weapon], weapon, variant, range.pitch_low,
-                        range.pitch_high, position, gain, relative, !relative);
-}
-
-void OpenAlFrontendAudio::play_weapon_reload_done(std::uint8_t weapon, std::uint8_t variant,
-                                                  SoundPosition position, float gain,
-                                                  bool relative) {
-    if (weapon >= weapon_count) return;
-    const RetailCue range = weapon_sound(weapon, &world::WeaponDefinition::reload_done_sound);
-    impl_->play_variant(impl_->weapon_reload_done_buffers[weapon], weapon, variant, range.pitch_low,
-                        range.pitch_high, position, gain, relative, !relative);
-}
-
-void OpenAlFrontendAudio::play_weapon_cue(std::uint8_t weapon, WeaponCue cue, std::uint8_t variant,
-                                          SoundPosition position, float gain, bool relative,
-                                          SpatialSoundProfile /*profile*/) {
-    const auto c = static_cast<std::size_t>(cue);
-    if (weapon >= weapon_count || c >= weapon_cue_count) return;
-    const auto& range = impl_->weapon_cue_pitch[weapon][c];
-    impl_->play_variant(impl_->weapon_cue_buffers[weapon][c], weapon, variant, range[0], range[1],
-                        position, gain, relative, !relative || cue == WeaponCue::dry_fire);
-}
-
-bool OpenAlFrontendAudio::play_cosmetic_cue(std::string_view cosmetic_id, std::string_view cue_name,
-                                            std::uint8_t variant, SoundPosition position,
-                                            float gain, bool relative) {
-    Impl& m = *impl_;
-    const auto cosmetic = m.cosmetic_cues.find(cosmetic_id);
-    if (cosmetic == m.cosmetic_cues.end()) return false;
-    const auto cue = cosmetic->second.find(cue_name);
-    if (cue == cosmetic->second.end() || cue->second.empty()) return false;
-    m.play(cue->second[variant % cue->second.size()], position, gain, relative, false, 0.0f, 0.15f,
-           SpatialSoundProfile::local, 1.0f, !relative, 0);
+    const ALenum format = audio.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+    const std::uint64_t bytes = static_cast<std::uint64_t>(audio.samples.size()) * 2u;
+    al.alBufferData(buffer, format, audio.samples.data(), static_cast<ALsizei>(bytes),
+                    audio.sample_rate);
+    code = al.alGetError();
+    if (code != AL_NO_ERROR) {
+        al.alDeleteBuffers(1, &buffer);
+        last_error =
+            "cannot upload OpenAL buffer for '" + path_utf8(path) + "': " + openal_error_text(code);
+        return false;
+    }
+    const std::size_t channels = static_cast<std::size_t>(std::max(audio.channels, 1));
+    const std::size_t frames = audio.samples.size() / channels;
+    buffers.push_back({sound_id, buffer,
+                       static_cast<float>(frames) / static_cast<float>(audio.sample_rate), bytes});
     return true;
 }
 
-void OpenAlFrontendAudio::play_double_shotgun_barrel(bool second_barrel, SoundPosition position,
-                                                     float gain, bool relative,
-                                                     SpatialSoundProfile profile) {
+bool OpenAlFrontendAudio::Impl::load_buffer(std::uint32_t sound_id,
+                                            const std::filesystem::path& path) {
+    DecodedAudio audio;
+    if (!read_ogg(path, audio, last_error)) return false;
+    return upload_buffer(sound_id, path, std::move(audio));
+}
+
+bool OpenAlFrontendAudio::Impl::regular_file(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) && !ec;
+}
+
+std::vector<std::uint32_t> OpenAlFrontendAudio::Impl::load_optional_group(
+    std::string_view group, const std::filesystem::path& folder) {
+    std::vector<std::uint32_t> ids;
+    for (const std::string& stem : sound_group_stems(group)) {
+        const std::filesystem::path file = folder / (stem + ".ogg");
+        if (!regular_file(file)) {
+            core::record_asset_read(file, false);
+            continue;
+        }
+        const std::string key = path_utf8(file.lexically_normal());
+        if (const auto found = buffers_by_path.find(key); found != buffers_by_path.end()) {
+            ids.push_back(found->second);
+            continue;
+        }
+        const std::uint32_t id = next_named_id++;
+        if (load_buffer(id, file)) {
+            buffers_by_path[key] = id;
+            ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
+std::optional<OpenAlFrontendAudio::Impl::NamedDirectory> OpenAlFrontendAudio::Impl::directory_of(
+    std::string_view folder) {
+    if (folder == "sounds") return NamedDirectory::sounds;
+    if (folder == "ambients") return NamedDirectory::ambients;
+    if (folder == "music") return NamedDirectory::music;
+    return std::nullopt;
+}
+
+OpenAlFrontendAudio::Impl::NamedBufferRequest OpenAlFrontendAudio::Impl::request_named_buffer_async(
+    std::string_view folder, std::string_view name) {
+    const std::optional<NamedDirectory> directory = directory_of(folder);
+    if (!directory || !safe_named_resource(name)) {
+        last_error = "unsafe asynchronous audio resource";
+        return {};
+    }
+    auto& names = named_buffers[static_cast<std::size_t>(*directory)];
+    if (const auto found = names.find(std::string(name)); found != names.end()) {
+        if (const auto e = evictable_buffers.find(found->second); e != evictable_buffers.end()) {
+            e->second.stamp = ++evictable_clock;
+        }
+        return {found->second, {}, false};
+    }
+    const std::filesystem::path file =
+        (config.asset_root / std::string(folder) / (std::string(name) + ".ogg")).lexically_normal();
+    const std::string key = path_utf8(file);
+    if (!regular_file(file)) {
+        core::record_asset_read(file, false);
+        last_error = "named audio resource is unavailable: " + key;
+        return {};
+    }
+    if (const auto found = buffers_by_path.find(key); found != buffers_by_path.end()) {
+        const std::uint32_t id = found->second;
+        remember_named(*directory, name, key, id);
+        return {id, key, false};
+    }
+    if (pending_named_buffers.count(key) != 0) return {0, key, true};
+    std::future<AsyncDecodedAudio> result;
+    try {
+        result = decode_workers.submit(file);
+    } catch (const std::system_error& e) {
+        last_error = "cannot start background audio decode for '" + key + "': " + e.what();
+        return {};
+    }
+    const std::uint32_t id = next_named_id++;
+    pending_named_buffers.emplace(
+        key, PendingNamedBuffer{id, file, *directory, std::string(name), std::move(result)});
+    return {0, key, true};
+}
+
+void OpenAlFrontendAudio::Impl::remember_named(NamedDirectory directory, std::string_view name,
+                                               const std::string& key, std::uint32_t sound_id) {
+    named_buffers[static_cast<std::size_t>(directory)][std::string(name)] = sound_id;
+    buffers_by_path[key] = sound_id;
+    if (directory == NamedDirectory::sounds) return;
+    evictable_buffers[sound_id] = {key, directory, std::string(name), ++evictable_clock};
+    evict_to_budget();
+}
+
+bool OpenAlFrontendAudio::Impl::buffer_attached(ALuint buffer) {
+    const auto attached = [&](ALuint source) {
+        if (source == 0) return false;
+        ALint current = 0;
+        al.alGetSourcei(source, AL_BUFFER, &current);
+        return static_cast<ALuint>(current) == buffer;
+    };
+    if (attached(music_source) || attached(music_fade_source) || attached(ambience_source)) {
+        return true;
+    }
+    for (const OneShotVoice& v : one_shot_voices) {
+        if (attached(v.source)) return true;
+    }
+    for (const LoopSlot& slot : loop_slots) {
+        if (attached(slot.source)) return true;
+    }
+    for (const ServerLoopSlot& loop : server_loops) {
+        if (attached(loop.source)) return true;
+    }
+    return false;
+}
+
+std::uint64_t OpenAlFrontendAudio::Impl::resident_evictable_bytes() const {
+    std::uint64_t total = 0;
+    for (const auto& [id, entry] : evictable_buffers) {
+        if (const BufferRecord* r = record_for(id)) total += r->bytes;
+    }
+    return total;
+}
+
+void OpenAlFrontendAudio::Impl::evict_to_budget() {
+    std::uint64_t total = resident_evictable_bytes();
+    while (total > evictable_budget_bytes) {
+        auto victim = evictable_buffers.end();
+        for (auto it = evictable_buffers.begin(); it != evictable_buffers.end(); ++it) {
+            if (it->first == music_id) continue;
+            const ALuint buffer = buffer_for(it->first);
+            if (buffer != 0 && buffer_attached(buffer)) continue;
+            if (victim == evictable_buffers.end() || it->second.stamp < victim->second.stamp) {
+                victim = it;
+            }
+        }
+        if (victim == evictable_buffers.end()) return;
+        const std::uint32_t id = victim->first;
+        const auto record = std::find_if(buffers.begin(), buffers.end(),
+                                         [id](const BufferRecord& r) { return r.sound_id == id; });
+        if (record != buffers.end()) {
+            total -= std::min(total, record->bytes);
+            if (record->buffer != 0) al.alDeleteBuffers(1, &record->buffer);
+            buffers.erase(record);
+        }
+        auto& names = named_buffers[static_cast<std::size_t>(victim->second.directory)];
+        if (const auto n = names.find(victim->second.name); n != names.end() && n->second == id) {
+            names.erase(n);
+        }
+        if (const auto k = buffers_by_path.find(victim->second.key);
+            k != buffers_by_path.end() && k->second == id) {
+            buffers_by_path.erase(k);
+        }
+        evictable_buffers.erase(victim);
+    }
+}
+
+bool OpenAlFrontendAudio::Impl::play_named_or_defer(std::string_view folder, std::string_view name,
+                                                    const PendingOneShot& request) {
+    const NamedBufferRequest found = request_named_buffer_async(folder, name);
+    if (found.id != 0) {
+        play_request(found.id, request);
+        return true;
+    }
+    if (!found.pending) return false;
+    if (deferred_one_shots.size() >= deferred_one_shot_limit) {
+        deferred_one_shots.erase(deferred_one_shots.begin());
+    }
+    deferred_one_shots.push_back(
+        {found.key, request, al.steady_now() + deferred_one_shot_lifetime});
+    return true;
+}
+
+bool OpenAlFrontendAudio::Impl::play_named(std::string_view folder, std::string_view name,
+                                           SoundPosition position, PendingOneShot request) {
+    if (!started() || !on_owner()) return false;
+    if (request.relative) {
+        request.position = {};
+    } else if (!within_retail_hearing_distance(listener_position, position)) {
+        return true;
+    }
+    return play_named_or_defer(folder, name, request);
+}
+
+void OpenAlFrontendAudio::Impl::pump_async_named_buffers() {
+    for (auto it = pending_named_buffers.begin(); it != pending_named_buffers.end();) {
+        if (it->second.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            ++it;
+            continue;
+        }
+        PendingNamedBuffer entry = std::move(it->second);
+        const std::string key = it->first;
+        it = pending_named_buffers.erase(it);
+        bool uploaded = false;
+        try {
+            AsyncDecodedAudio decoded = entry.result.get();
+            if (decoded.ok) {
+                uploaded = upload_buffer(entry.id, entry.path, std::move(decoded.audio));
+            } else {
+                last_error = decoded.error;
+            }
+        } catch (const std::exception& e) {
+            last_error = std::string("audio decode worker failed: ") + e.what();
+        }
+        if (uploaded) {
+            // Recorded without eviction first: the waiters below attach the
+            // new buffer, so the budget run cannot pick it as its victim.
+            named_buffers[static_cast<std::size_t>(entry.directory)][entry.name] = entry.id;
+            buffers_by_path[key] = entry.id;
+        }
+        release_waiters(key, uploaded ? entry.id : 0);
+        if (uploaded && entry.directory != NamedDirectory::sounds) {
+            evictable_buffers[entry.id] = {key, entry.directory, entry.name, ++evictable_clock};
+            evict_to_budget();
+        }
+    }
+}
+
+void OpenAlFrontendAudio::Impl::release_waiters(const std::string& key, std::uint32_t id) {
+    if (pending_ambience && pending_ambience->key == key) {
+        const PendingAmbience request = *pending_ambience;
+        pending_ambience.reset();
+        if (id != 0) play_ambience(id, request.volume, request.start_offset);
+    }
+    const auto now = al.steady_now();
+    std::vector<DeferredOneShot> due;
+    auto kept = std::stable_partition(deferred_one_shots.begin(), deferred_one_shots.end(),
+                                      [&](const DeferredOneShot& d) { return d.key != key; });
+    due.assign(std::make_move_iterator(kept), std::make_move_iterator(deferred_one_shots.end()));
+    deferred_one_shots.erase(kept, deferred_one_shots.end());
+    for (const DeferredOneShot& d : due) {
+        if (id != 0 && d.deadline >= now) play_request(id, d.request);
+    }
+    if (pending_music && pending_music->key == key) {
+        const PendingMusic request = *pending_music;
+        pending_music.reset();
+        if (id != 0) play_music(id, request.start_offset, request.fade);
+    }
+    for (auto it = pending_server_loops.begin(); it != pending_server_loops.end();) {
+        if (it->second.key != key) {
+            ++it;
+            continue;
+        }
+        const std::uint8_t slot = it->first;
+        const PendingServerLoopRequest request = it->second;
+        it = pending_server_loops.erase(it);
+        if (id != 0) {
+            start_server_loop(slot, id, request.position, request.gain, request.relative,
+                              request.rolloff, request.start_offset);
+        }
+    }
+    for (LoopSlot& slot : loop_slots) {
+        if (!slot.active || !slot.waiting || slot.key != key) continue;
+        slot.waiting = false;
+        slot.key.clear();
+        const ALuint buffer = id != 0 ? buffer_for(id) : 0;
+        if (buffer == 0 || !begin_loop_playback(slot, buffer, slot.reverb_send)) {
+            slot.active = false;
+            slot.handle = 0;
+        }
+    }
+}
+
+std::uint32_t OpenAlFrontendAudio::preload_skin_sound(const std::filesystem::path& file) {
+    Impl& m = *impl_;
+    if (!m.started() || !m.on_owner() || file.extension().native() != ".ogg") return 0;
+    std::error_code ec;
+    const std::filesystem::path root = std::filesystem::weakly_canonical(
+        m.config.asset_root.parent_path() / "client/cosmetics", ec);
+    if (ec) return 0;
+    const std::filesystem::path candidate = std::filesystem::weakly_canonical(file, ec);
+    if (ec) return 0;
+    const std::filesystem::path rel = candidate.lexically_relative(root);
+    if (rel.empty() || *rel.begin() == "..") return 0;
+    const std::string key = path_utf8(candidate);
+    if (const auto found = m.buffers_by_path.find(key); found != m.buffers_by_path.end()) {
+        return found->second;
+    }
+    const std::uint32_t id = m.next_named_id++;
+    if (!m.load_buffer(id, candidate)) return 0;
+    m.buffers_by_path[key] = id;
+    return id;
+}
+
+bool OpenAlFrontendAudio::play_named_one_shot(std::string_view name, SoundPosition position,
+                                              float gain, bool relative, float start_offset,
+                                              float rolloff, bool priority, float pitch,
+                                              bool reverb_send) {
+    if (name.empty()) return false;
+    return impl_->play_named("sounds", name, position,
+                             {position, gain, relative, priority, start_offset, rolloff,
+                              SpatialSoundProfile::local, pitch, reverb_send, 0});
+}
+
+bool OpenAlFrontendAudio::play_named_voice_line(std::uint16_t voice_key, std::string_view name,
+                                                SoundPosition position, float gain, bool relative) {
+    if (name.empty()) return false;
+    return impl_->play_named("sounds", name, position,
+                             {position, gain, relative, true, 0.0f, 0.15f,
+                              SpatialSoundProfile::local, 1.0f, true, voice_key});
+}
+
+bool OpenAlFrontendAudio::play_named_ambient_one_shot(std::string_view name, SoundPosition position,
+                                                      float gain, bool relative, float rolloff,
+                                                      float start_offset) {
+    return impl_->play_named("ambients", name, position,
+                             {position, gain, relative, true, start_offset, rolloff,
+                              SpatialSoundProfile::local, 1.0f, false, 0});
+}
+
+bool within_retail_hearing_distance(SoundPosition listener, SoundPosition sound) {
+    using Impl = OpenAlFrontendAudio::Impl;
+    if (!Impl::finite(listener) || !Impl::finite(sound)) return false;
+    const float dx = sound.x - listener.x;
+    const float dy = sound.y - listener.y;
+    const float dz = sound.z - listener.z;
+    return dx * dx + dy * dy + dz * dz <= 2500.0f;
+}
+
+void OpenAlFrontendAudio::Impl::apply_start_offset(ALuint source, std::uint32_t sound_id,
+                                                   float start_offset) const {
+    const BufferRecord* r = record_for(sound_id);
+    if (r == nullptr || !(r->seconds > 0.0f)) return;
+    const float remainder = std::fmod(start_offset, r->seconds);
+    if (remainder > 0.0f) al.alSourcef(source, AL_SEC_OFFSET, remainder);
+}
+
+void OpenAlFrontendAudio::Impl::free_voice(OneShotVoice& voice) {
+    al.alSourcei(voice.source, AL_BUFFER, 0);
+    voice.active = false;
+    voice.priority = false;
+    voice.voice_key = 0;
+}
+
+void OpenAlFrontendAudio::Impl::reclaim_voices() {
+    for (OneShotVoice& voice : one_shot_voices) {
+        if (!voice.active) continue;
+        const ALint state = source_state(voice.source);
+        if (state == AL_STOPPED || state == AL_INITIAL) free_voice(voice);
+    }
+}
+
+void OpenAlFrontendAudio::Impl::play(std::uint32_t sound_id, SoundPosition position, float gain,
+                                     bool relative, bool priority, float start_offset,
+                                     float rolloff, SpatialSoundProfile /*profile*/, float pitch,
+                                     bool reverb_send, std::uint16_t voice_key) {
+    if (!usable()) return;
+    if (!finite(position) || !std::isfinite(gain) || !std::isfinite(start_offset) ||
+        !std::isfinite(rolloff) || !std::isfinite(pitch) || gain < 0.0f || rolloff < 0.0f ||
+        !(pitch > 0.0f)) {
+        last_error = "invalid OpenAL one-shot position or gain";
+        return;
+    }
+    if (!relative && !within_retail_hearing_distance(listener_position, position)) return;
+    const ALuint buffer = buffer_for(sound_id);
+    if (buffer == 0 || sound_id == 3 || sound_id == 7 || sound_id == 8) {
+        last_error = "unknown or non-one-shot frontend sound handle " + std::to_string(sound_id);
+        return;
+    }
+    reclaim_voices();
+    OneShotVoice* voice = nullptr;
+    for (OneShotVoice& v : one_shot_voices) {
+        if (!v.active) {
+            voice = &v;
+            break;
+        }
+    }
+    if (voice == nullptr) {
+        for (OneShotVoice& v : one_shot_voices) {
+            if (voice == nullptr ||
+                (v.priority != voice->priority ? !v.priority : v.sequence < voice->sequence)) {
+                voice = &v;
+            }
+        }
+    }
+    if (voice == nullptr) {
+        last_error = "OpenAL one-shot voice pool is empty";
+        return;
+    }
+    drain_errors();
+    voice->priority = priority;
+    const ALuint s = voice->source;
+    stop_and_detach(s);
+    al.alSourcei(s, AL_LOOPING, AL_FALSE);
+    al.alSourcei(s, AL_SOURCE_RELATIVE, relative ? AL_TRUE : AL_FALSE);
+    al.alSourcef(s, AL_PITCH, pitch);
+    al.alSourcef(s, AL_GAIN, std::min(gain, 4.0f));
+    if (relative) {
+        al.alSourcef(s, AL_ROLLOFF_FACTOR, 0.0f);
+        al.alSourcef(s, AL_REFERENCE_DISTANCE, 1.0f);
+        al.alSource3f(s, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    } else {
+        al.alSourcef(s, AL_ROLLOFF_FACTOR, rolloff);
+        al.alSourcef(s, AL_REFERENCE_DISTANCE, 1.0f);
+        al.alSource3f(s, AL_POSITION, position.x + 0.5f, position.y + 0.5f, position.z - 0.5f);
+    }
+    al.alSource3f(s, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+    set_send(s, reverb_send ? reverb_slot : AL_EFFECTSLOT_NULL);
+    al.alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
+    if (start_offset > 0.0f) apply_start_offset(s, sound_id, start_offset);
+    al.alSourcePlay(s);
+    const ALenum code = al.alGetError();
+    if (code != AL_NO_ERROR) {
+        voice->active = false;
+        last_error = "cannot play OpenAL one-shot: " + openal_error_text(code);
+        return;
+    }
+    voice->sequence = ++voice_sequence;
+    voice->active = true;
+    voice->voice_key = voice_key;
+    if (voice_key == 0) return;
+    for (OneShotVoice& other : one_shot_voices) {
+        if (&other != voice && other.active && other.voice_key == voice_key) {
+            al.alSourceStop(other.source);
+            free_voice(other);
+        }
+    }
+}
+
+void OpenAlFrontendAudio::Impl::play_request(std::uint32_t sound_id, const PendingOneShot& r) {
+    play(sound_id, r.position, r.gain, r.relative, r.priority, r.start_offset, r.rolloff, r.profile,
+         r.pitch, r.reverb_send, r.voice_key);
+}
+
+OpenAlFrontendAudio::Impl::LoopSlot* OpenAlFrontendAudio::Impl::free_loop_slot() {
+    for (LoopSlot& slot : loop_slots) {
+        if (!slot.active) return &slot;
+    }
+    last_error = "OpenAL loop source pool is empty";
+    return nullptr;
+}
+
+OpenAlFrontendAudio::Impl::LoopSlot* OpenAlFrontendAudio::Impl::loop_with_handle(
+    std::uint32_t handle) {
+    if (handle == 0) return nullptr;
+    for (LoopSlot& slot : loop_slots) {
+        if (slot.active && slot.handle == handle) return &slot;
+    }
+    return nullptr;
+}
+
+void OpenAlFrontendAudio::Impl::play_interface(std::uint32_t sound_id, bool priority,
+                                               bool reverb_send) {
+    play(sound_id, {}, config.menu_volume, true, priority, 0.0f, 0.15f, SpatialSoundProfile::local,
+         1.0f, reverb_send, 0);
+}
+
+bool OpenAlFrontendAudio::Impl::begin_loop_playback(LoopSlot& slot, ALuint buffer,
+                                                    bool reverb_send) {
+    drain_errors();
+    const ALuint s = slot.source;
+    stop_and_detach(s);
+    al.alSourcei(s, AL_LOOPING, AL_TRUE);
+    al.alSourcei(s, AL_SOURCE_RELATIVE, slot.relative ? AL_TRUE : AL_FALSE);
+    al.alSourcef(s, AL_PITCH, 1.0f);
+    al.alSourcef(s, AL_ROLLOFF_FACTOR, slot.relative ? 0.0f : 0.15f);
+    al.alSourcef(s, AL_GAIN, std::clamp(slot.gain, 0.0f, 4.0f));
+    al.alSourcef(s, AL_REFERENCE_DISTANCE, 1.0f);
+    if (slot.relative) {
+        al.alSource3f(s, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    } else {
+        al.alSource3f(s, AL_POSITION, slot.position.x + 0.5f, slot.position.y + 0.5f,
+                      slot.position.z - 0.5f);
+    }
+    set_send(s, reverb_send ? reverb_slot : AL_EFFECTSLOT_NULL);
+    al.alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
+    al.alSourcePlay(s);
+    return al.alGetError() == AL_NO_ERROR;
+}
+
+void OpenAlFrontendAudio::Impl::stop_server_loop(ServerLoopSlot& entry) {
+    if (started() && entry.source != 0) stop_and_detach(entry.source);
+    entry.slot = 0;
+    entry.relative = false;
+    entry.active = false;
+    entry.position = {};
+    entry.gain = 0.0f;
+}
+
+OpenAlFrontendAudio::Impl::ServerLoopSlot* OpenAlFrontendAudio::Impl::active_server_loop(
+    std::uint8_t slot) {
+    for (ServerLoopSlot& entry : server_loops) {
+        if (entry.active && entry.slot == slot) return &entry;
+    }
+    return nullptr;
+}
+
+bool OpenAlFrontendAudio::Impl::start_server_loop(std::uint8_t slot, std::uint32_t sound_id,
+                                                  SoundPosition position, float gain, bool relative,
+                                                  float rolloff, float start_offset) {
+    if (!usable()) return false;
+    if (!finite(position) || !std::isfinite(gain) || !std::isfinite(rolloff) ||
+        !std::isfinite(start_offset) || gain < 0.0f || rolloff < 0.0f) {
+        last_error = "invalid Protocol 168 loop parameters";
+        return false;
+    }
+    const ALuint buffer = buffer_for(sound_id);
+    if (buffer == 0) {
+        last_error = "Protocol 168 loop buffer is unavailable";
+        return false;
+    }
+    if (!relative && !within_retail_hearing_distance(listener_position, position)) {
+        if (ServerLoopSlot* entry = active_server_loop(slot)) stop_server_loop(*entry);
+        dormant_server_loops[slot] = {sound_id, position, gain, relative, rolloff, start_offset};
+        return true;
+    }
+    dormant_server_loops.erase(slot);
+    ServerLoopSlot* entry = active_server_loop(slot);
+    if (entry != nullptr) {
+        stop_server_loop(*entry);
+    } else {
+        for (ServerLoopSlot& e : server_loops) {
+            if (!e.active) {
+                entry = &e;
+                break;
+            }
+        }
+    }
+    if (entry == nullptr) {
+        last_error = "Protocol 168 loop source pool is full";
+        return false;
+    }
+    drain_errors();
+    entry->active = true;
+    entry->slot = slot;
+    entry->position = position;
+    entry->gain = std::min(gain, 4.0f);
+    entry->relative = relative;
+    const ALuint s = entry->source;
+    stop_and_detach(s);
+    al.alSourcei(s, AL_LOOPING, AL_TRUE);
+    al.alSourcei(s, AL_SOURCE_RELATIVE, relative ? AL_TRUE : AL_FALSE);
+    al.alSourcef(s, AL_PITCH, 1.0f);
+    al.alSourcef(s, AL_ROLLOFF_FACTOR, relative ? 0.0f : rolloff);
+    al.alSourcef(s, AL_REFERENCE_DISTANCE, 1.0f);
+    if (relative) {
+        al.alSource3f(s, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    } else {
+        al.alSource3f(s, AL_POSITION, position.x + 0.5f, position.y + 0.5f, position.z - 0.5f);
+    }
+    al.alSource3f(s, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+    set_send(s, AL_EFFECTSLOT_NULL);
+    al.alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
+    al.alSourcef(s, AL_GAIN, std::clamp(entry->gain, 0.0f, 4.0f));
+    if (start_offset > 0.0f) apply_start_offset(s, sound_id, start_offset);
+    al.alSourcePlay(s);
+    const ALenum code = al.alGetError();
+    if (code != AL_NO_ERROR) {
+        stop_server_loop(*entry);
+        last_error = "cannot start Protocol 168 loop: " + openal_error_text(code);
+        return false;
+    }
+    return true;
+}
+
+void OpenAlFrontendAudio::Impl::wake_dormant_server_loops() {
+    for (auto it = dormant_server_loops.begin(); it != dormant_server_loops.end();) {
+        const DormantServerLoop loop = it->second;
+        const std::uint8_t slot = it->first;
+        ++it;
+        if (loop.relative || within_retail_hearing_distance(listener_position, loop.position)) {
+            start_server_loop(slot, loop.sound_id, loop.position, loop.gain, loop.relative,
+                              loop.rolloff, loop.start_offset);
+        }
+    }
+}
+
+void OpenAlFrontendAudio::Impl::stop_named_loops() {
+    pending_server_loops.clear();
+    dormant_server_loops.clear();
+    for (ServerLoopSlot& loop : server_loops) {
+        if (loop.active) stop_server_loop(loop);
+    }
+}
+
+void OpenAlFrontendAudio::play_one_shot(std::uint32_t sound_id, SoundPosition position,
+                                        float gain) {
+    impl_->play(sound_id, position, gain, false, false, 0.0f, 0.15f, SpatialSoundProfile::local,
+                1.0f, true, 0);
+}
+
+void OpenAlFrontendAudio::play_pitched_one_shot(std::uint32_t sound_id, SoundPosition position,
+                                                float gain, float pitch, bool relative) {
+    impl_->play(sound_id, relative ? SoundPosition{} : position, gain, relative, false, 0.0f, 0.15f,
+                SpatialSoundProfile::local, pitch, true, 0);
+}
+
+void OpenAlFrontendAudio::play_head_relative_one_shot(std::uint32_t sound_id, float gain) {
+    impl_->play(sound_id, {}, gain, true, false, 0.0f, 0.15f, SpatialSoundProfile::local, 1.0f,
+                true, 0);
+}
+
+void OpenAlFrontendAudio::play_skin_sound(std::uint32_t sound_id, float gain, float pitch) {
+    impl_->play(sound_id, {}, gain, true, false, 0.0f, 0.0f, SpatialSoundProfile::local, pitch,
+                false, 0);
+}
+
+void OpenAlFrontendAudio::play_bullet_impact(std::uint8_t selector, SoundPosition position,
+                                             float gain) {
+    Impl& m = *impl_;
+    float pitch = 1.0f;
+    if (m.started() && m.on_owner()) {
+        const std::uint64_t c = ++m.variant_counter;
+        const std::uint64_t h = (c * 0x9E3779B97F4A7C15ull) >> 16;
+        const std::uint32_t v = static_cast<std::uint32_t>(h) ^ selector;
+        const int r = static_cast<int>(v % 201u) - 100;
+        const float semitones = static_cast<float>(r) / 1000.0f * 12.0f;
+        pitch = std::exp2(semitones / 12.0f);
+    }
+    m.play(15u + (selector & 3u), position, gain, false, false, 0.0f, 0.15f,
+           SpatialSoundProfile::local, pitch, true, 0);
+}
+
+void OpenAlFrontendAudio::play_menu_confirm() {
+    impl_->play_interface(1, false, false);
+}
+
+void OpenAlFrontendAudio::play_menu_back() {
+    impl_->play_interface(2, false, false);
+}
+
+void OpenAlFrontendAudio::play_menu_scroll() {
+    impl_->play_interface(4, false, false);
+}
+
+void OpenAlFrontendAudio::play_tutorial_appear() {
+    impl_->play_interface(5, false, false);
+}
+
+void OpenAlFrontendAudio::play_tutorial_disappear() {
+    impl_->play_interface(6, false, false);
+}
+
+void OpenAlFrontendAudio::play_zoom_toggle(bool zoom_in) {
+    impl_->play_interface(zoom_in ? 50 : 51, true, true);
+}
+
+void OpenAlFrontendAudio::play_respawn_countdown_beep(bool first) {
+    impl_->play_interface(first ? 52 : 53, true, false);
+}
+
+bool OpenAlFrontendAudio::start_named_loop(std::uint8_t slot, std::string_view name, bool ambients,
+                                           SoundPosition position, float gain, bool relative,
+                                           float rolloff, float start_offset) {
+    Impl& m = *impl_;
+    if (!m.started() || !m.on_owner()) return false;
+    m.dormant_server_loops.erase(slot);
+    const Impl::NamedBufferRequest request =
+        m.request_named_buffer_async(ambients ? "ambients" : "sounds", name);
+    if (request.id != 0) {
+        m.pending_server_loops.erase(slot);
+        return m.start_server_loop(slot, request.id, position, gain, relative, rolloff,
+                                   start_offset);
+    }
+    if (!request.pending) return false;
+    m.pending_server_loops[slot] = {request.key, position, gain, relative, rolloff, start_offset};
+    return true;
+}
+
+void OpenAlFrontendAudio::update_named_loop(std::uint8_t slot, SoundPosition position) {
+    Impl& m = *impl_;
+    if (!m.started() || !m.on_owner() || !Impl::finite(position)) return;
+    if (const auto dormant = m.dormant_server_loops.find(slot);
+        dormant != m.dormant_server_loops.end() && !dormant->second.relative) {
+        dormant->second.position = position;
+    }
+    Impl::ServerLoopSlot* entry = m.active_server_loop(slot);
+    if (entry == nullptr || entry->relative) return;
+    m.drain_errors();
+    entry->position = position;
+    m.al.alSource3f(entry->source, AL_POSITION, position.x + 0.5f, position.y + 0.5f,
+                    position.z - 0.5f);
+    if (const ALenum code = m.al.alGetError(); code != AL_NO_ERROR) {
+        m.last_error = "cannot reposition Protocol 168 loop: " + openal_error_text(code);
+    }
+}
+
+void OpenAlFrontendAudio::set_named_loop_mix(std::uint8_t slot, float gain, bool make_relative) {
+    Impl& m = *impl_;
+    if (!m.started() || !m.on_owner() || !std::isfinite(gain)) return;
+    const float g = std::clamp(gain, 0.0f, 4.0f);
+    if (const auto dormant = m.dormant_server_loops.find(slot);
+        dormant != m.dormant_server_loops.end()) {
+        dormant->second.gain = g;
+        dormant->second.relative = dormant->second.relative || make_relative;
+    }
+    Impl::ServerLoopSlot* entry = m.active_server_loop(slot);
+    if (entry == nullptr) return;
+    m.drain_errors();
+    if (make_relative && !entry->relative) {
+        entry->relative = true;
+        m.al.alSourcei(entry->source, AL_SOURCE_RELATIVE, AL_TRUE);
+        m.al.alSourcef(entry->source, AL_ROLLOFF_FACTOR, 0.0f);
+        m.al.alSource3f(entry->source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    }
+    entry->gain = g;
+    m.al.alSourcef(entry->source, AL_GAIN, g);
+    if (const ALenum code = m.al.alGetError(); code != AL_NO_ERROR) {
+        m.last_error = "cannot remix Protocol 168 loop: " + openal_error_text(code);
+    }
+}
+
+void OpenAlFrontendAudio::stop_named_loop(std::uint8_t slot) {
     Impl& m = *impl_;
     if (!m.started() || !m.on_owner()) return;
-    const std::uint64_t n = ++m.variant_counter;
-    const float pitch =
-        retail_sound_pitch_ratio(-0.8f, 0.8f, static_cast<std::uint32_t>(n * 0x7F4A7C15ull));
-    m.play_named_or_defer("sounds",
-                          second_barrel ? "shotgun_double_fire02" : "shotgun_double_fire01",
-                          {relative ? SoundPosition{} : position, gain, relative, false, 0.0f,
-                           0.15f, profile, pitch, !relative, 0});
+    m.pending_server_loops.erase(slot);
+    m.dormant_server_loops.erase(slot);
+    if (Impl::ServerLoopSlot* entry = m.active_server_loop(slot)) m.stop_server_loop(*entry);
+}
+
+void OpenAlFrontendAudio::stop_named_loops() {
+    Impl& m = *impl_;
+    if (!m.started() || !m.on_owner()) return;
+    m.stop_named_loops();
 }
 
 std::uint32_t OpenAlFrontendAudio::start_weapon_loop(std::uint8_t weapon, WeaponCue cue,
@@ -2157,7 +1758,7 @@ std::uint32_t OpenAlFrontendAudio::start_named_voice_loop(std::string_view name,
                                                           bool relative,
                                                           SpatialSoundProfile profile) {
     Impl& m = *impl_;
-    if (!m.started() || !m.on_owner() || name.empty() || !finite(position)) return 0;
+    if (!m.started() || !m.on_owner() || name.empty() || !Impl::finite(position)) return 0;
     if (!relative && !within_retail_hearing_distance(m.listener_position, position)) return 0;
     const Impl::NamedBufferRequest request = m.request_named_buffer_async("sounds", name);
     if (request.id == 0 && !request.pending) return 0;
@@ -2180,6 +1781,160 @@ std::uint32_t OpenAlFrontendAudio::start_named_voice_loop(std::string_view name,
     slot->active = true;
     slot->handle = m.next_loop_handle++;
     return slot->handle;
+}
+
+namespace {
+
+// The random detune of a weapon cue group, in semitones either side.
+float weapon_cue_pitch_range(std::string_view group, std::size_t cue) {
+    if (group == "woosh") return cue == static_cast<std::size_t>(WeaponCue::throwing) ? 0.8f : 0.4f;
+    if (group == "whack" || group == "molotov_throw" || group == "grenadebounce") return 0.8f;
+    if (group == "hitground" || group == "hitground_super" || group == "hitground_zombie" ||
+        group == "zombiehand_hit") {
+        return 0.4f;
+    }
+    return 0.0f;
+}
+
+RetailCue weapon_sound(std::uint8_t weapon, RetailCue world::WeaponDefinition::*field) {
+    const world::WeaponDefinition* definition = world::find_weapon_definition(weapon);
+    if (definition == nullptr) return {"", NAN, NAN};
+    return definition->*field;
+}
+
+}  // namespace
+
+void OpenAlFrontendAudio::Impl::load_weapon_sounds() {
+    const std::filesystem::path folder = config.asset_root / "sounds";
+    for (const world::WeaponDefinition& weapon : world::weapon_catalog()) {
+        const std::size_t w = weapon.id;
+        if (w >= weapon_count) continue;
+        weapon_shoot_buffers[w] = load_optional_group(weapon.shoot_sound.name, folder);
+        weapon_reload_buffers[w] = load_optional_group(weapon.reload_sound.name, folder);
+        weapon_reload_done_buffers[w] = load_optional_group(weapon.reload_done_sound.name, folder);
+        for (std::size_t c = 0; c < weapon_cue_count; ++c) {
+            const std::string_view group = weapon.cue_sounds[c];
+            weapon_cue_buffers[w][c] = load_optional_group(group, folder);
+            const float x = weapon_cue_pitch_range(group, c);
+            weapon_cue_pitch[w][c] = {-x, x};
+        }
+    }
+    const std::filesystem::path cosmetics =
+        config.asset_root.parent_path() / "client/cosmetics/sounds";
+    for (const world::WeaponPresentation& p : world::load_weapon_presentations(config.asset_root)) {
+        if (!p.fire_samples.empty()) {
+            std::vector<std::uint32_t> ids;
+            for (const std::string& group : p.fire_samples) {
+                const std::vector<std::uint32_t> more = load_optional_group(group, cosmetics);
+                ids.insert(ids.end(), more.begin(), more.end());
+            }
+            if (!ids.empty() && cosmetic_fire.find(p.id) == cosmetic_fire.end()) {
+                cosmetic_fire[p.id] = {std::move(ids), p.fire_gain};
+            }
+        }
+        for (const auto& [cue, groups] : p.cues) {
+            if (groups.empty()) continue;
+            std::vector<std::uint32_t>& ids = cosmetic_cues[p.id][cue];
+            for (const std::string& group : groups) {
+                const std::vector<std::uint32_t> more = load_optional_group(group, cosmetics);
+                ids.insert(ids.end(), more.begin(), more.end());
+            }
+        }
+    }
+}
+
+void OpenAlFrontendAudio::Impl::play_variant(const std::vector<std::uint32_t>& list,
+                                             std::uint8_t weapon, std::uint8_t variant, float low,
+                                             float high, SoundPosition position, float gain,
+                                             bool relative, bool reverb_send) {
+    if (list.empty()) return;
+    const std::uint64_t n = ++variant_counter;
+    const std::uint32_t seed = (static_cast<std::uint32_t>(weapon) << 16) ^ variant ^
+                               static_cast<std::uint32_t>(n * 0x7F4A7C15ull);
+    const float pitch = retail_sound_pitch_ratio(low, high, seed);
+    play(list[variant % list.size()], relative ? SoundPosition{} : position, gain, relative, false,
+         0.0f, 0.15f, SpatialSoundProfile::local, pitch, reverb_send, 0);
+}
+
+bool OpenAlFrontendAudio::has_weapon_cue(std::uint8_t weapon, WeaponCue cue) const {
+    const auto c = static_cast<std::size_t>(cue);
+    return weapon < Impl::weapon_count && c < weapon_cue_count &&
+           !impl_->weapon_cue_buffers[weapon][c].empty();
+}
+
+bool OpenAlFrontendAudio::has_cosmetic_fire(std::string_view cosmetic_id) const {
+    return impl_->cosmetic_fire.find(cosmetic_id) != impl_->cosmetic_fire.end();
+}
+
+void OpenAlFrontendAudio::play_weapon_shoot(std::uint8_t weapon, std::uint8_t variant,
+                                            SoundPosition position, float gain, bool relative,
+                                            SpatialSoundProfile /*profile*/,
+                                            std::string_view cosmetic_id) {
+    Impl& m = *impl_;
+    if (weapon >= Impl::weapon_count) return;
+    const std::vector<std::uint32_t>* list = &m.weapon_shoot_buffers[weapon];
+    if (const auto cosmetic = m.cosmetic_fire.find(cosmetic_id);
+        cosmetic != m.cosmetic_fire.end()) {
+        list = &cosmetic->second.sound_ids;
+        gain *= cosmetic->second.gain;
+    }
+    const RetailCue range = weapon_sound(weapon, &world::WeaponDefinition::shoot_sound);
+    m.play_variant(*list, weapon, variant, range.pitch_low, range.pitch_high, position, gain,
+                   relative, !relative);
+}
+
+void OpenAlFrontendAudio::play_weapon_reload(std::uint8_t weapon, std::uint8_t variant,
+                                             SoundPosition position, float gain, bool relative) {
+    if (weapon >= Impl::weapon_count) return;
+    const RetailCue range = weapon_sound(weapon, &world::WeaponDefinition::reload_sound);
+    impl_->play_variant(impl_->weapon_reload_buffers[weapon], weapon, variant, range.pitch_low,
+                        range.pitch_high, position, gain, relative, !relative);
+}
+
+void OpenAlFrontendAudio::play_weapon_reload_done(std::uint8_t weapon, std::uint8_t variant,
+                                                  SoundPosition position, float gain,
+                                                  bool relative) {
+    if (weapon >= Impl::weapon_count) return;
+    const RetailCue range = weapon_sound(weapon, &world::WeaponDefinition::reload_done_sound);
+    impl_->play_variant(impl_->weapon_reload_done_buffers[weapon], weapon, variant, range.pitch_low,
+                        range.pitch_high, position, gain, relative, !relative);
+}
+
+void OpenAlFrontendAudio::play_weapon_cue(std::uint8_t weapon, WeaponCue cue, std::uint8_t variant,
+                                          SoundPosition position, float gain, bool relative,
+                                          SpatialSoundProfile /*profile*/) {
+    const auto c = static_cast<std::size_t>(cue);
+    if (weapon >= Impl::weapon_count || c >= weapon_cue_count) return;
+    const auto& range = impl_->weapon_cue_pitch[weapon][c];
+    impl_->play_variant(impl_->weapon_cue_buffers[weapon][c], weapon, variant, range[0], range[1],
+                        position, gain, relative, !relative || cue == WeaponCue::dry_fire);
+}
+
+bool OpenAlFrontendAudio::play_cosmetic_cue(std::string_view cosmetic_id, std::string_view cue_name,
+                                            std::uint8_t variant, SoundPosition position,
+                                            float gain, bool relative) {
+    Impl& m = *impl_;
+    const auto cosmetic = m.cosmetic_cues.find(cosmetic_id);
+    if (cosmetic == m.cosmetic_cues.end()) return false;
+    const auto cue = cosmetic->second.find(cue_name);
+    if (cue == cosmetic->second.end() || cue->second.empty()) return false;
+    m.play(cue->second[variant % cue->second.size()], position, gain, relative, false, 0.0f, 0.15f,
+           SpatialSoundProfile::local, 1.0f, !relative, 0);
+    return true;
+}
+
+void OpenAlFrontendAudio::play_double_shotgun_barrel(bool second_barrel, SoundPosition position,
+                                                     float gain, bool relative,
+                                                     SpatialSoundProfile profile) {
+    Impl& m = *impl_;
+    if (!m.started() || !m.on_owner()) return;
+    const std::uint64_t n = ++m.variant_counter;
+    const float pitch =
+        retail_sound_pitch_ratio(-0.8f, 0.8f, static_cast<std::uint32_t>(n * 0x7F4A7C15ull));
+    m.play_named_or_defer("sounds",
+                          second_barrel ? "shotgun_double_fire02" : "shotgun_double_fire01",
+                          {relative ? SoundPosition{} : position, gain, relative, false, 0.0f,
+                           0.15f, profile, pitch, !relative, 0});
 }
 
 }  // namespace quarrion::audio
