@@ -306,7 +306,7 @@ struct OpenAlFrontendAudio::Impl {
     void wake_dormant_server_loops();
     void stop_named_loops();
 
-    // ---- Music and ambience (openal_frontend_audio.cpp)
+    // ---- Music and ambience (openal_frontend_audio_music.cpp)
 
     void hand_music_to_fade();
     void cut_fade();
