@@ -321,7 +321,7 @@ struct OpenAlFrontendAudio::Impl {
     void stop_ambience_source();
     bool play_named_music(std::string_view name, float start_offset, float fade);
 
-    // ---- Buffers and named sounds (openal_frontend_audio.cpp)
+    // ---- Buffers and named sounds (openal_frontend_audio_named.cpp)
 
     bool upload_buffer(std::uint32_t sound_id, const std::filesystem::path& path,
                        DecodedAudio audio);
