@@ -284,7 +284,7 @@ struct OpenAlFrontendAudio::Impl {
     std::int32_t tick(const core::TickContext& tick_context);
     void stop_all();
 
-    // ---- Voices and loops (openal_frontend_audio.cpp)
+    // ---- Voices and loops (openal_frontend_audio_voices.cpp)
 
     // Applies `start_offset` wrapped by the sound's length, when the
     // remainder is above 0.
