@@ -344,7 +344,7 @@ struct OpenAlFrontendAudio::Impl {
     void pump_async_named_buffers();
     void release_waiters(const std::string& key, std::uint32_t id);
 
-    // ---- Weapon and cosmetic sounds (openal_frontend_audio.cpp)
+    // ---- Weapon and cosmetic sounds (openal_frontend_audio_weapons.cpp)
 
     void load_weapon_sounds();
     // Picks list[variant mod size] with a seeded detune and plays it.
