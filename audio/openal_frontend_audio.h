@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "audio/audio_port.h"
-#include "audio/retail_cue.h"
 #include "audio/sound_types.h"
+#include "world/sound/retail_cue.h"
 
 namespace quarrion::audio {
 
@@ -66,7 +66,7 @@ public:
     void play_respawn_countdown_beep(bool first);
 
     // Weapon and cosmetic sounds; `variant` picks one sound of a list.
-    bool has_weapon_cue(std::uint8_t weapon, WeaponCue cue) const;
+    bool has_weapon_cue(std::uint8_t weapon, world::WeaponCue cue) const;
     bool has_cosmetic_fire(std::string_view cosmetic_id) const;
     void play_weapon_shoot(std::uint8_t weapon, std::uint8_t variant, SoundPosition position,
                            float gain, bool relative, SpatialSoundProfile profile,
@@ -75,7 +75,7 @@ public:
                             float gain, bool relative);
     void play_weapon_reload_done(std::uint8_t weapon, std::uint8_t variant, SoundPosition position,
                                  float gain, bool relative);
-    void play_weapon_cue(std::uint8_t weapon, WeaponCue cue, std::uint8_t variant,
+    void play_weapon_cue(std::uint8_t weapon, world::WeaponCue cue, std::uint8_t variant,
                          SoundPosition position, float gain, bool relative,
                          SpatialSoundProfile profile);
     bool play_cosmetic_cue(std::string_view cosmetic_id, std::string_view cue_name,
@@ -83,11 +83,12 @@ public:
     void play_double_shotgun_barrel(bool second_barrel, SoundPosition position, float gain,
                                     bool relative, SpatialSoundProfile profile);
     // Loop handles are never 0; 0 is a refused start.
-    std::uint32_t start_weapon_loop(std::uint8_t weapon, WeaponCue cue, SoundPosition position,
-                                    float gain, bool relative, SpatialSoundProfile profile);
+    std::uint32_t start_weapon_loop(std::uint8_t weapon, world::WeaponCue cue,
+                                    SoundPosition position, float gain, bool relative,
+                                    SpatialSoundProfile profile);
     void update_weapon_loop(std::uint32_t handle, SoundPosition position, float pitch, float gain);
     void stop_weapon_loop(std::uint32_t handle);
-    void stop_weapon_loop(std::uint32_t handle, std::uint8_t weapon, WeaponCue tail_cue,
+    void stop_weapon_loop(std::uint32_t handle, std::uint8_t weapon, world::WeaponCue tail_cue,
                           SoundPosition position, float gain, bool relative,
                           SpatialSoundProfile profile);
     std::uint32_t start_named_voice_loop(std::string_view name, SoundPosition position, float gain,

@@ -179,9 +179,10 @@ struct OpenAlFrontendAudio::Impl {
     std::array<std::vector<std::uint32_t>, weapon_count> weapon_shoot_buffers;
     std::array<std::vector<std::uint32_t>, weapon_count> weapon_reload_buffers;
     std::array<std::vector<std::uint32_t>, weapon_count> weapon_reload_done_buffers;
-    std::array<std::array<std::vector<std::uint32_t>, weapon_cue_count>, weapon_count>
+    std::array<std::array<std::vector<std::uint32_t>, world::weapon_cue_count>, weapon_count>
         weapon_cue_buffers;
-    std::array<std::array<std::array<float, 2>, weapon_cue_count>, weapon_count> weapon_cue_pitch{};
+    std::array<std::array<std::array<float, 2>, world::weapon_cue_count>, weapon_count>
+        weapon_cue_pitch{};
     std::map<std::string, std::uint32_t> buffers_by_path;
     std::array<std::map<std::string, std::uint32_t>, 3> named_buffers;
     std::map<std::uint32_t, EvictableBuffer> evictable_buffers;

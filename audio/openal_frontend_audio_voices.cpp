@@ -420,7 +420,7 @@ void OpenAlFrontendAudio::stop_named_loops() {
     m.stop_named_loops();
 }
 
-std::uint32_t OpenAlFrontendAudio::start_weapon_loop(std::uint8_t weapon, WeaponCue cue,
+std::uint32_t OpenAlFrontendAudio::start_weapon_loop(std::uint8_t weapon, world::WeaponCue cue,
                                                      SoundPosition position, float gain,
                                                      bool relative, SpatialSoundProfile profile) {
     Impl& m = *impl_;
@@ -434,7 +434,8 @@ std::uint32_t OpenAlFrontendAudio::start_weapon_loop(std::uint8_t weapon, Weapon
     slot->relative = relative;
     slot->position = position;
     slot->gain = std::isfinite(gain) ? std::clamp(gain, 0.0f, 4.0f) : 0.0f;
-    if (!m.begin_loop_playback(*slot, buffer, !relative || cue == WeaponCue::dry_fire)) return 0;
+    if (!m.begin_loop_playback(*slot, buffer, !relative || cue == world::WeaponCue::dry_fire))
+        return 0;
     slot->active = true;
     slot->handle = m.next_loop_handle++;
     slot->profile = profile;
@@ -476,8 +477,8 @@ void OpenAlFrontendAudio::stop_weapon_loop(std::uint32_t handle) {
 }
 
 void OpenAlFrontendAudio::stop_weapon_loop(std::uint32_t handle, std::uint8_t weapon,
-                                           WeaponCue tail_cue, SoundPosition position, float gain,
-                                           bool relative, SpatialSoundProfile profile) {
+                                           world::WeaponCue tail_cue, SoundPosition position,
+                                           float gain, bool relative, SpatialSoundProfile profile) {
     if (!impl_->started() || !impl_->on_owner()) return;
     stop_weapon_loop(handle);
     play_weapon_cue(weapon, tail_cue, 0, position, gain, relative, profile);

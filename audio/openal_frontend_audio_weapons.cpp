@@ -19,7 +19,8 @@ namespace {
 
 // The random detune of a weapon cue group, in semitones either side.
 float weapon_cue_pitch_range(std::string_view group, std::size_t cue) {
-    if (group == "woosh") return cue == static_cast<std::size_t>(WeaponCue::throwing) ? 0.8f : 0.4f;
+    if (group == "woosh")
+        return cue == static_cast<std::size_t>(world::WeaponCue::throwing) ? 0.8f : 0.4f;
     if (group == "whack" || group == "molotov_throw" || group == "grenadebounce") return 0.8f;
     if (group == "hitground" || group == "hitground_super" || group == "hitground_zombie" ||
         group == "zombiehand_hit") {
@@ -28,7 +29,8 @@ float weapon_cue_pitch_range(std::string_view group, std::size_t cue) {
     return 0.0f;
 }
 
-RetailCue weapon_sound(std::uint8_t weapon, RetailCue world::WeaponDefinition::*field) {
+world::RetailCue weapon_sound(std::uint8_t weapon,
+                              world::RetailCue world::WeaponDefinition::*field) {
     const world::WeaponDefinition* definition = world::find_weapon_definition(weapon);
     if (definition == nullptr) return {"", NAN, NAN};
     return definition->*field;
@@ -44,7 +46,7 @@ void OpenAlFrontendAudio::Impl::load_weapon_sounds() {
         weapon_shoot_buffers[w] = load_optional_group(weapon.shoot_sound.name, folder);
         weapon_reload_buffers[w] = load_optional_group(weapon.reload_sound.name, folder);
         weapon_reload_done_buffers[w] = load_optional_group(weapon.reload_done_sound.name, folder);
-        for (std::size_t c = 0; c < weapon_cue_count; ++c) {
+        for (std::size_t c = 0; c < world::weapon_cue_count; ++c) {
             const std::string_view group = weapon.cue_sounds[c];
             weapon_cue_buffers[w][c] = load_optional_group(group, folder);
             const float x = weapon_cue_pitch_range(group, c);
@@ -88,9 +90,9 @@ void OpenAlFrontendAudio::Impl::play_variant(const std::vector<std::uint32_t>& l
          0.0f, 0.15f, SpatialSoundProfile::local, pitch, reverb_send, 0);
 }
 
-bool OpenAlFrontendAudio::has_weapon_cue(std::uint8_t weapon, WeaponCue cue) const {
+bool OpenAlFrontendAudio::has_weapon_cue(std::uint8_t weapon, world::WeaponCue cue) const {
     const auto c = static_cast<std::size_t>(cue);
-    return weapon < Impl::weapon_count && c < weapon_cue_count &&
+    return weapon < Impl::weapon_count && c < world::weapon_cue_count &&
            !impl_->weapon_cue_buffers[weapon][c].empty();
 }
 
@@ -110,7 +112,7 @@ void OpenAlFrontendAudio::play_weapon_shoot(std::uint8_t weapon, std::uint8_t va
         list = &cosmetic->second.sound_ids;
         gain *= cosmetic->second.gain;
     }
-    const RetailCue range = weapon_sound(weapon, &world::WeaponDefinition::shoot_sound);
+    const world::RetailCue range = weapon_sound(weapon, &world::WeaponDefinition::shoot_sound);
     m.play_variant(*list, weapon, variant, range.pitch_low, range.pitch_high, position, gain,
                    relative, !relative);
 }
@@ -118,7 +120,7 @@ void OpenAlFrontendAudio::play_weapon_shoot(std::uint8_t weapon, std::uint8_t va
 void OpenAlFrontendAudio::play_weapon_reload(std::uint8_t weapon, std::uint8_t variant,
                                              SoundPosition position, float gain, bool relative) {
     if (weapon >= Impl::weapon_count) return;
-    const RetailCue range = weapon_sound(weapon, &world::WeaponDefinition::reload_sound);
+    const world::RetailCue range = weapon_sound(weapon, &world::WeaponDefinition::reload_sound);
     impl_->play_variant(impl_->weapon_reload_buffers[weapon], weapon, variant, range.pitch_low,
                         range.pitch_high, position, gain, relative, !relative);
 }
@@ -127,19 +129,20 @@ void OpenAlFrontendAudio::play_weapon_reload_done(std::uint8_t weapon, std::uint
                                                   SoundPosition position, float gain,
                                                   bool relative) {
     if (weapon >= Impl::weapon_count) return;
-    const RetailCue range = weapon_sound(weapon, &world::WeaponDefinition::reload_done_sound);
+    const world::RetailCue range =
+        weapon_sound(weapon, &world::WeaponDefinition::reload_done_sound);
     impl_->play_variant(impl_->weapon_reload_done_buffers[weapon], weapon, variant, range.pitch_low,
                         range.pitch_high, position, gain, relative, !relative);
 }
 
-void OpenAlFrontendAudio::play_weapon_cue(std::uint8_t weapon, WeaponCue cue, std::uint8_t variant,
-                                          SoundPosition position, float gain, bool relative,
-                                          SpatialSoundProfile /*profile*/) {
+void OpenAlFrontendAudio::play_weapon_cue(std::uint8_t weapon, world::WeaponCue cue,
+                                          std::uint8_t variant, SoundPosition position, float gain,
+                                          bool relative, SpatialSoundProfile /*profile*/) {
     const auto c = static_cast<std::size_t>(cue);
-    if (weapon >= Impl::weapon_count || c >= weapon_cue_count) return;
+    if (weapon >= Impl::weapon_count || c >= world::weapon_cue_count) return;
     const auto& range = impl_->weapon_cue_pitch[weapon][c];
     impl_->play_variant(impl_->weapon_cue_buffers[weapon][c], weapon, variant, range[0], range[1],
-                        position, gain, relative, !relative || cue == WeaponCue::dry_fire);
+                        position, gain, relative, !relative || cue == world::WeaponCue::dry_fire);
 }
 
 bool OpenAlFrontendAudio::play_cosmetic_cue(std::string_view cosmetic_id, std::string_view cue_name,

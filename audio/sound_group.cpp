@@ -94,7 +94,7 @@ float retail_sound_pitch_ratio(float low, float high, std::uint32_t seed) {
     return std::exp2(semitones / 12.0f);
 }
 
-RetailCue retail_explosion_sound(std::uint8_t tool_id, bool underwater) {
+world::RetailCue retail_explosion_sound(std::uint8_t tool_id, bool underwater) {
     const ExplosionSound* sound = &default_explosion_sound;
     for (const ExplosionSound& row : explosion_sounds)
         if (row.tool_id == tool_id) sound = &row;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "audio/retail_cue.h"
+#include "world/sound/retail_cue.h"
 
 namespace quarrion::audio {
 
@@ -21,6 +21,6 @@ float retail_sound_pitch_ratio(float low, float high, std::uint32_t seed);
 
 // The explosion cue of a tool's blast, dry or under water; tools without a
 // sound of their own take the plain explosion.
-RetailCue retail_explosion_sound(std::uint8_t tool_id, bool underwater);
+world::RetailCue retail_explosion_sound(std::uint8_t tool_id, bool underwater);
 
 }  // namespace quarrion::audio

@@ -30,6 +30,9 @@
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/online/secret_store.h"
 #include "network/protocol168/replicas/terrain_replica.h"
@@ -301,7 +304,7 @@ int main(int argc, char** argv) {
     frontend::set_frame_trace_sink(collect);
     const auto joined = [&] {
         frontend::LiveMatchState& live = impl.live_match;
-        return live.world_map_waiting && impl.match_loading.snapshot().ready;
+        return live.world_map_waiting && impl.live_room->match_loading.snapshot().ready;
     };
     if (!tick_until(joined, 120.0)) {
         std::fprintf(stderr, "busy_match_bench: the map did not load: %s\n",
@@ -313,16 +316,16 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 600 && impl.navigation.shell().transitioning(); ++i)
             impl.navigation.tick();
     };
-    if (!impl.choose_live_team_and_class()) {
+    if (!impl.world_room->choose_live_team_and_class()) {
         std::fprintf(stderr, "busy_match_bench: START was refused\n");
         return 1;
     }
     settle();
     if (impl.navigation.active() == frontend::FrontendScreen::ChangeTeam)
-        impl.consume_change_team_action(frontend::ChangeTeamAction::Team1);
+        impl.overlays_room->consume_change_team_action(frontend::ChangeTeamAction::Team1);
     settle();
     if (impl.navigation.active() == frontend::FrontendScreen::ClassSelection)
-        impl.handle_class_selection_action(frontend::ClassSelectionAction::Select);
+        impl.overlays_room->handle_class_selection_action(frontend::ClassSelectionAction::Select);
     settle();
     if (!tick_until([&] { return impl.world != nullptr; }, 60.0)) {
         std::fprintf(stderr, "busy_match_bench: no spawn: %s\n", impl.status_message.c_str());
@@ -351,7 +354,7 @@ int main(int argc, char** argv) {
     }
     CALLGRIND_STOP_INSTRUMENTATION;
     frontend::set_frame_trace_sink(nullptr);
-    const bool connected = impl.connection != nullptr && impl.world != nullptr;
+    const bool connected = impl.live_room->connection != nullptr && impl.world != nullptr;
 
     std::printf(
         "busy match (%s device) over %.0f s: %zu players seen, %u bots, edit every 200 ms, "
@@ -430,7 +433,7 @@ int main(int argc, char** argv) {
         "replica %.1f MB, terrain catch-up %.1f MB, music and ambience %.1f MB\n",
         mb(scratch.vertices.capacity() * sizeof(world::ChunkVertex) +
            scratch.indices.capacity() * sizeof(std::uint32_t)),
-        mb(text_bytes), mb(impl.minimap_rgba.capacity()),
+        mb(text_bytes), mb(impl.world_room->minimap_rgba.capacity()),
         impl.live_match.terrain_replica ? mb(impl.live_match.terrain_replica->memory_bytes()) : 0.0,
         mb(impl.live_match.terrain_catchup_bytes),
         impl.audio ? mb(impl.audio->resident_music_ambience_bytes()) : 0.0);

@@ -18,6 +18,7 @@
 #include "bench/frontend_bench_window.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "network/protocol168/packets/create_player.h"
 #include "network/protocol168/packets/roster.h"
 #include "platform/sdl_window_module.h"
@@ -117,13 +118,13 @@ bool measure_world_frame(const char* label, frontend::NativeFrontendModule::Impl
         if (!roster.apply(packet, nullptr)) return false;
     }
     for (int tick = 0; tick < 40; ++tick)
-        impl.sync_remote_player_rigs(roster);
+        impl.presentation_room->sync_remote_player_rigs(roster);
 
     const world::Vec3 eye = session.eye_position();
-    for (int i = 0; i < 400 && impl.entity_meshes.slots().size() < 256; ++i) {
+    for (int i = 0; i < 400 && impl.presentation_room->entity_meshes.slots().size() < 256; ++i) {
         session.spawn_entity(3, {eye.x - 20.0 + (i % 40), eye.y - 10.0 + i / 40, eye.z}, 2, 4);
         for (int sync = 0; sync < 4; ++sync)
-            impl.sync_entity_meshes();
+            impl.presentation_room->sync_entity_meshes();
     }
     world::WeaponAction launch;
     launch.kind = world::WeaponActionKind::launch;
@@ -133,7 +134,7 @@ bool measure_world_frame(const char* label, frontend::NativeFrontendModule::Impl
         launch.value = 0.1 + 0.01 * i;
         session.spawn_projectile(launch, *world::find_weapon_definition(57));
     }
-    impl.sync_projectile_meshes();
+    impl.presentation_room->sync_projectile_meshes();
     // 96 pistol tracers in flight, level with the eye, and eight objective
     // zones in view.
     const std::array<float, 3> origin{static_cast<float>(eye.x), static_cast<float>(eye.y),
@@ -143,7 +144,7 @@ bool measure_world_frame(const char* label, frontend::NativeFrontendModule::Impl
         const std::array<float, 3> direction{std::cos(turn), std::sin(turn), 0.0f};
         const std::array<float, 3> muzzle{origin[0] + direction[0], origin[1] + direction[1],
                                           origin[2]};
-        impl.present_hitscan_contacts(1, 17, static_cast<std::uint8_t>(i), i, origin, direction,
+        impl.presentation_room->present_hitscan_contacts(1, 17, static_cast<std::uint8_t>(i), i, origin, direction,
                                       false, std::nullopt, muzzle);
     }
     for (std::int16_t z = 0; z < 8; ++z) {
@@ -155,7 +156,7 @@ bool measure_world_frame(const char* label, frontend::NativeFrontendModule::Impl
                                        zone.maximum[0], zone.maximum[1], zone.maximum[2]}] = {zone,
                                                                                               {}};
     }
-    impl.sync_view_model();
+    impl.presentation_room->sync_view_model();
 
     constexpr int frames = 200;
     std::uint64_t tick = 1;
@@ -169,10 +170,10 @@ bool measure_world_frame(const char* label, frontend::NativeFrontendModule::Impl
         "%s: sandbox render_frame %.3f ms per frame (budget 8 ms): %zu rigs, %zu entity "
         "parts, %zu projectiles, %zu tracers, %zu zones, %zu world-model draws, %zu "
         "view-model draws\n",
-        label, frame_seconds * 1000.0 / frames, impl.remote_rigs.rigs().size(),
-        impl.entity_meshes.slots().size(), session.projectiles().size(), impl.tracers.size(),
-        impl.world_view.zones.size(), impl.world_view.world_models.size(),
-        impl.world_view.view_models.size());
+        label, frame_seconds * 1000.0 / frames, impl.presentation_room->remote_rigs.rigs().size(),
+        impl.presentation_room->entity_meshes.slots().size(), session.projectiles().size(), impl.presentation_room->tracers.size(),
+        impl.presentation_room->world_view.zones.size(), impl.presentation_room->world_view.world_models.size(),
+        impl.presentation_room->world_view.view_models.size());
     impl.world.reset();
     return true;
 }

@@ -15,6 +15,7 @@
 #include "frontend/screens/join/server_browser_presentation.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/browser_room.h"
 #include "render/gpu/device.h"
 
 namespace {
@@ -102,9 +103,9 @@ int main() {
     while ((impl.boot_preload_active || impl.navigation.shell().transitioning()) && index < 100'000)
         frontend.tick(tick_context(index++));
     impl.navigation.push_instant(frontend::FrontendScreen::ServerBrowser);
-    impl.server_browser.replace_servers(entries);
-    impl.server_browser.select_visible_row(3);
-    impl.server_browser_pointer = ui::Point{100, 250};
+    impl.browser_room->server_browser.replace_servers(entries);
+    impl.browser_room->server_browser.select_visible_row(3);
+    impl.browser_room->server_browser_pointer = ui::Point{100, 250};
     gpu::Device& device = *impl.ui_renderer.device();
     device.set_frame_reuse(false);
     bool drawn = true;

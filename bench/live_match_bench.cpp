@@ -19,6 +19,7 @@
 #include "bench/frontend_bench_window.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/live/live_match_room.h"
 #include "network/protocol168/packets/create_player.h"
 #include "network/protocol168/packets/weapons.h"
 #include "network/protocol168/replicas/terrain_replica.h"
@@ -159,9 +160,9 @@ int main() {
     std::int32_t sequence = 0;
     const double tick_seconds = bench::best_of(3, [&] {
         for (int i = 0; i < ticks; ++i) {
-            impl.handle_live_packet(world_update(loop++, players, ground));
+            impl.live_room->handle_live_packet(world_update(loop++, players, ground));
             for (const Bytes& packet : runtime)
-                impl.handle_live_packet(packet);
+                impl.live_room->handle_live_packet(packet);
             impl.world->tick();
             impl.world->record_network_prediction(sequence);
             network::ClientDataPacket state;
@@ -202,7 +203,7 @@ int main() {
             std::make_unique<network::Protocol168TerrainReplica>(*impl.map, 1.0f, false, false);
         pump_seconds = std::min(pump_seconds, bench::best_of(1, [&] {
                                     for (const Bytes& packet : packets)
-                                        impl.handle_live_packet(packet);
+                                        impl.live_room->handle_live_packet(packet);
                                 }));
         const std::shared_ptr<world::VxlMap> alone = fresh_map();
         network::Protocol168TerrainReplica replica(*alone, 1.0f, false, false);
@@ -246,7 +247,7 @@ int main() {
         bulk_chunk_ms = std::min(bulk_chunk_ms, bulk_seconds * 1000.0 / (side * side));
         live.remesh_queue.clear();
         live.remesh_queued.fill(false);
-        impl.queue_all_live_chunks();
+        impl.live_room->queue_all_live_chunks();
         double worst = 0.0;
         double worst_cpu = 0.0;
         double total = 0.0;
@@ -256,7 +257,7 @@ int main() {
             const std::size_t before = live.remesh_queue.size();
             const double cpu_before = thread_cpu_seconds();
             const double seconds =
-                bench::best_of(1, [&] { impl.pump_live_chunk_remeshes(24, {}); });
+                bench::best_of(1, [&] { impl.live_room->pump_live_chunk_remeshes(24, {}); });
             worst_cpu = std::max(worst_cpu, thread_cpu_seconds() - cpu_before);
             device.frame();
             meshed += before - live.remesh_queue.size();

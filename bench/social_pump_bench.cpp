@@ -16,6 +16,8 @@
 #include "bench/frontend_bench_window.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/social/social_room.h"
 #include "network/online/emberline_social_client.h"
 
 namespace {
@@ -85,7 +87,7 @@ int main() {
     if (!bench::start_frontend(frontend, "social_pump_bench")) return 1;
     frontend::NativeFrontendModule::Impl& impl = frontend.implementation();
     const EmberlineSocialSnapshot served = full_snapshot();
-    impl.social_transport_factory = [&served] {
+    impl.social_room->social_transport_factory = [&served] {
         return [&served](const EmberlineSocialRequest& request, std::stop_token) {
             EmberlineSocialResult result;
             result.request = request;
@@ -95,30 +97,30 @@ int main() {
             return result;
         };
     };
-    impl.initialize_social_client();
-    impl.social_client->set_available(true);
-    impl.friends_lobby_menu.set_identity("7");
+    impl.social_room->initialize_social_client();
+    impl.social_room->social_client->set_available(true);
+    impl.social_room->friends_lobby_menu.set_identity("7");
     impl.navigation.push_instant(frontend::FrontendScreen::CreateMatch);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!impl.social_client->snapshot().active_lobby &&
+    while (!impl.social_room->social_client->snapshot().active_lobby &&
            std::chrono::steady_clock::now() < limit) {
-        impl.pump_social();
+        impl.social_room->pump_social();
         std::this_thread::yield();
     }
-    if (!impl.social_client->snapshot().active_lobby) {
+    if (!impl.social_room->social_client->snapshot().active_lobby) {
         std::fprintf(stderr, "social_pump_bench: the lobby never synchronised\n");
         return 1;
     }
     // The clock stands still: no further sync comes due while measuring.
     const auto now = std::chrono::steady_clock::now();
     impl.frontend_clock = [now] { return now; };
-    impl.pump_social();
+    impl.social_room->pump_social();
 
     std::size_t friends = 0;
     const double copies = bench::best_of(5, [&] {
         for (int i = 0; i < rounds; ++i) {
-            const EmberlineSocialSnapshot first = impl.social_client->snapshot();
-            const EmberlineSocialSnapshot second = impl.social_client->snapshot();
+            const EmberlineSocialSnapshot first = impl.social_room->social_client->snapshot();
+            const EmberlineSocialSnapshot second = impl.social_room->social_client->snapshot();
             friends = first.friends.size() + second.friends.size();
         }
     });
@@ -127,7 +129,7 @@ int main() {
 
     const double idle = bench::best_of(5, [&] {
         for (int i = 0; i < rounds; ++i)
-            impl.pump_social();
+            impl.social_room->pump_social();
     });
     report("pump_social, nothing answered", idle * 1000.0 / rounds, copies_ms);
 
@@ -143,16 +145,16 @@ int main() {
     const double answered = bench::best_of(5, [&] {
         for (int i = 0; i < rounds; ++i) {
             chat_events(sync.snapshot, ++round);
-            impl.dispatch_social_result(sync, now);
-            impl.dispatch_social_result(search, now);
-            impl.pump_social();
+            impl.social_room->dispatch_social_result(sync, now);
+            impl.social_room->dispatch_social_result(search, now);
+            impl.social_room->pump_social();
         }
     });
     report("pump_social with 32 chat events and 512 search rows", answered * 1000.0 / rounds,
            copies_ms);
     std::printf("%-58s %zu players, %zu chat lines\n", "lobby view",
-                impl.create_match_menu.players().size(),
-                impl.create_match_menu.chat_lines().size());
+                impl.create_match_room->create_match_menu.players().size(),
+                impl.create_match_room->create_match_menu.chat_lines().size());
     frontend.stop();
     fs::remove_all(folder);
     return 0;

@@ -44,11 +44,11 @@ public:
     void play_menu_confirm() override { ++requests; }
     void play_menu_back() override { ++requests; }
     void play_menu_scroll() override { ++requests; }
-    void play_weapon_cue(std::uint8_t, audio::WeaponCue, std::uint8_t, audio::SoundPosition, float,
+    void play_weapon_cue(std::uint8_t, world::WeaponCue, std::uint8_t, audio::SoundPosition, float,
                          bool, audio::SpatialSoundProfile) override {
         ++requests;
     }
-    bool has_weapon_cue(std::uint8_t, audio::WeaponCue) const override { return true; }
+    bool has_weapon_cue(std::uint8_t, world::WeaponCue) const override { return true; }
     bool has_cosmetic_fire(std::string_view) const override { return false; }
     void play_weapon_shoot(std::uint8_t, std::uint8_t, audio::SoundPosition, float, bool,
                            audio::SpatialSoundProfile, std::string_view) override {
@@ -66,7 +66,7 @@ public:
                                     audio::SpatialSoundProfile) override {
         ++requests;
     }
-    std::uint32_t start_weapon_loop(std::uint8_t, audio::WeaponCue, audio::SoundPosition, float,
+    std::uint32_t start_weapon_loop(std::uint8_t, world::WeaponCue, audio::SoundPosition, float,
                                     bool, audio::SpatialSoundProfile) override {
         return static_cast<std::uint32_t>(++requests);
     }
@@ -78,7 +78,7 @@ public:
         ++requests;
     }
     void stop_weapon_loop(std::uint32_t) override { ++requests; }
-    void stop_weapon_loop_with_tail(std::uint32_t, std::uint8_t, audio::WeaponCue,
+    void stop_weapon_loop_with_tail(std::uint32_t, std::uint8_t, world::WeaponCue,
                                     audio::SoundPosition, float, bool,
                                     audio::SpatialSoundProfile) override {
         ++requests;

@@ -23,6 +23,9 @@
 #include "frontend/hud/retail_input_rules.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/ugc/projects_room.h"
 #include "frontend/ugc/ugc_preview_writer.h"
 #include "tests/support/generated_map.h"
 #include "world/map/vxl_map.h"
@@ -73,29 +76,29 @@ int main() {
             1);
         impl.live_match.ugc_items.push_back({0, {x, 240, z}, item});
     }
-    impl.sync_ugc_item_presentations();
+    impl.editor_room->sync_ugc_item_presentations();
 
     bool space = false;
     const auto editor_tick = [&] {
-        impl.step_match_world(1.0 / 60.0, true);
-        impl.sync_ugc_item_presentations();
-        space = impl.ugc_space_to_add_blocks();
+        impl.presentation_room->step_match_world(1.0 / 60.0, true);
+        impl.editor_room->sync_ugc_item_presentations();
+        space = impl.editor_room->ugc_space_to_add_blocks();
     };
     editor_tick();
     std::size_t markers = 0;
     for (const world::LocalEntity& entity : impl.world->entities())
         markers += entity.id >> 40 == 0x554743 ? 1 : 0;
-    if (!impl.prefab_candidate.valid || markers != 19) {
+    if (!impl.editor_room->prefab_candidate.valid || markers != 19) {
         std::fprintf(stderr,
                      "ugc_editor_bench: the tick has no prefab candidate (%d) or %zu markers: %s\n",
-                     impl.prefab_candidate.valid ? 1 : 0, markers, impl.status_message.c_str());
+                     impl.editor_room->prefab_candidate.valid ? 1 : 0, markers, impl.status_message.c_str());
         return 1;
     }
     const double tick = bench::best_of(200, editor_tick);
     std::printf(
         "editor tick, prefab candidate of %u cells and %zu markers: %.3f ms (%.3f x the 16.7 ms "
         "tick)%s\n",
-        impl.prefab_candidate.block_cost, markers, tick * 1e3, tick * 1e3 / tick_budget_ms,
+        impl.editor_room->prefab_candidate.block_cost, markers, tick * 1e3, tick * 1e3 / tick_budget_ms,
         space ? "" : " [block limit reached]");
 
     // The screenshot: what the frame does (hand the capture to the write's
@@ -111,12 +114,12 @@ int main() {
     double handoff = 1e30;
     for (int run = 0; run < 5; ++run) {
         render::BackbufferCapture taken = capture;  // as the renderer hands it out
-        impl.retail_screenshot_number = static_cast<std::uint32_t>(run);
+        impl.editor_room->retail_screenshot_number = static_cast<std::uint32_t>(run);
         const auto begun = bench::Clock::now();
-        impl.start_retail_screenshot_write(std::move(taken));
+        impl.editor_room->start_retail_screenshot_write(std::move(taken));
         handoff = std::min(handoff, bench::seconds_since(begun));
-        impl.retail_screenshot_write.wait();
-        if (!impl.retail_screenshot_write.get().error.empty()) {
+        impl.editor_room->retail_screenshot_write.wait();
+        if (!impl.editor_room->retail_screenshot_write.get().error.empty()) {
             std::fprintf(stderr, "ugc_editor_bench: the screenshot write failed\n");
             return 1;
         }
@@ -134,7 +137,7 @@ int main() {
         inline_write * 1e3 / frame_budget_ms, error.empty() ? "" : (" [" + error + "]").c_str());
 
     // The lobby's refresh of 1,000 saved projects.
-    const fs::path maps = impl.ugc_maps_root();
+    const fs::path maps = impl.projects_room->ugc_maps_root();
     fs::create_directories(maps);
     for (int i = 0; i < 1'000; ++i) {
         const std::string stem = "Custommap_" + std::to_string(i + 1);
@@ -144,11 +147,11 @@ int main() {
         std::ofstream(maps / (stem + ".vxl")) << std::string(4'096, 'v');
         std::ofstream(maps / (stem + ".txt")) << "name = map\n";
     }
-    const double refresh = bench::best_of(5, [&] { impl.refresh_ugc_editor_saved_projects(); });
+    const double refresh = bench::best_of(5, [&] { impl.projects_room->refresh_ugc_editor_saved_projects(); });
     std::printf(
         "refresh_ugc_editor_saved_projects of %zu projects: %.2f ms (%.2f x the 8 ms frame "
         "budget)\n",
-        impl.ugc_editor_lobby.saved_projects().size(), refresh * 1e3,
+        impl.projects_room->ugc_editor_lobby.saved_projects().size(), refresh * 1e3,
         refresh * 1e3 / frame_budget_ms);
 
     frontend.stop();

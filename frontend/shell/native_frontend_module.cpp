@@ -4,12 +4,30 @@
 
 #include "audio/openal_frontend_audio.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/identity_room.h"
+#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/social/social_room.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/online/emberline_social_client.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "world/map/vxl_map.h"
 #include "world/session/tutorial_world_bootstrap.h"
 #include "world/session/tutorial_world_session.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/live/hosting_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/overlays/loadout_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/settings_room.h"
+#include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/world/world_room.h"
 
 namespace quarrion::frontend {
 
@@ -26,16 +44,70 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
                               &last_error,
                               &frame_counter,
                               &frame_extent}) {
-    create_identity_service();
-    steam_client = std::make_unique<platform::NativeSteamClient>(
-        platform::default_native_steam_config(config.executable_dir));
-    initialize_social_client();
-    score_account_id = config.player_id;
+    create_match_room = std::make_unique<CreateMatchRoom>(*this);
+    world_room = std::make_unique<WorldRoom>(*this);
+    cue_room = std::make_unique<CueRoom>(*this);
+    loadout_room = std::make_unique<LoadoutRoom>(*this);
+    settings_room = std::make_unique<SettingsRoom>(*this);
+    input_room = std::make_unique<InputRoom>(*this);
+    scores_room = std::make_unique<ScoresRoom>(*this);
+    overlays_room = std::make_unique<OverlaysRoom>(*this);
+    inventory_room = std::make_unique<InventoryRoom>(*this);
+    browser_room = std::make_unique<BrowserRoom>(*this);
+    steam_room = std::make_unique<SteamRoom>(*this);
+    editor_room = std::make_unique<EditorRoom>(*this);
+    live_room = std::make_unique<LiveMatchRoom>(*this);
+    identity_room = std::make_unique<IdentityRoom>(*this);
+    presentation_room = std::make_unique<PresentationRoom>(*this);
+    hosting_room = std::make_unique<HostingRoom>(*this);
+    social_room = std::make_unique<SocialRoom>(*this);
+    projects_room = std::make_unique<ProjectsRoom>(*this);
+    identity_room->create_identity_service();
+    identity_room->create_steam_client();
+    social_room->initialize_social_client();
+    scores_room->set_score_account_id(config.player_id);
     terrain_effects.set_particle_sink(&particles);
 }
 
 // stop() ran in the module's destructor; what is left goes in reverse order.
 NativeFrontendModule::Impl::~Impl() = default;
+
+BrowserRoom::BrowserRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+BrowserRoom::~BrowserRoom() = default;
+CreateMatchRoom::CreateMatchRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+CreateMatchRoom::~CreateMatchRoom() = default;
+CueRoom::CueRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+CueRoom::~CueRoom() = default;
+EditorRoom::EditorRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+EditorRoom::~EditorRoom() = default;
+HostingRoom::HostingRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+HostingRoom::~HostingRoom() = default;
+IdentityRoom::IdentityRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+IdentityRoom::~IdentityRoom() = default;
+InputRoom::InputRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+InputRoom::~InputRoom() = default;
+InventoryRoom::InventoryRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+InventoryRoom::~InventoryRoom() = default;
+LiveMatchRoom::LiveMatchRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+LiveMatchRoom::~LiveMatchRoom() = default;
+LoadoutRoom::LoadoutRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+LoadoutRoom::~LoadoutRoom() = default;
+OverlaysRoom::OverlaysRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+OverlaysRoom::~OverlaysRoom() = default;
+PresentationRoom::PresentationRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+PresentationRoom::~PresentationRoom() = default;
+ProjectsRoom::ProjectsRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+ProjectsRoom::~ProjectsRoom() = default;
+ScoresRoom::ScoresRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+ScoresRoom::~ScoresRoom() = default;
+SettingsRoom::SettingsRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+SettingsRoom::~SettingsRoom() = default;
+SocialRoom::SocialRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+SocialRoom::~SocialRoom() = default;
+SteamRoom::SteamRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+SteamRoom::~SteamRoom() = default;
+WorldRoom::WorldRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+WorldRoom::~WorldRoom() = default;
 
 std::string NativeFrontendModule::Impl::localized_text(std::string_view key) const {
     return text.localized(key);
@@ -82,11 +154,11 @@ void NativeFrontendModule::stop() {
 
 std::int64_t NativeFrontendModule::intermediate_frame_period() const {
     if (!impl || !impl->started) return 0;
-    return impl->intermediate_frame_period();
+    return impl->presentation_room->intermediate_frame_period();
 }
 
 std::int32_t NativeFrontendModule::present_intermediate(double factor) {
-    return impl ? impl->present_intermediate(factor) : 0;
+    return impl ? impl->presentation_room->present_intermediate(factor) : 0;
 }
 
 void NativeFrontendModule::idle(std::chrono::steady_clock::time_point deadline) {

@@ -8,6 +8,9 @@
 #include "frontend/match/loading_presentation.h"
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/world/presentation_room.h"
 
 namespace quarrion::frontend {
 
@@ -99,7 +102,7 @@ bool NativeFrontendModule::Impl::draw_command(const ui::DrawCommand& command) {
 
 bool NativeFrontendModule::Impl::render_frame() {
     const PerformanceScope scope("render_frame", frame_budget_us);
-    interpolation_scene.valid = false;
+    presentation_room->drop_interpolation_scene();
     const platform::WindowExtent drawable = window.drawable_extent();
     if (drawable.width == 0 || drawable.height == 0) return true;
     if (boot_preload_active) {
@@ -116,11 +119,11 @@ bool NativeFrontendModule::Impl::render_frame() {
     frame_extent = {static_cast<std::int32_t>(drawable.width),
                     static_cast<std::int32_t>(drawable.height)};
     ++frame_counter;
-    world_anchors.roll(tick_record.tick_index);
+    presentation_room->roll_world_anchors(tick_record.tick_index);
     ui::DrawList list;
     {
         const PerformanceScope hud_scope("hud_frame", 1000);
-        prepare_inventory_view();
+        inventory_room->prepare_inventory_view();
         list = build_active_draw_list(frame_extent);
         drawn_screen = boot_preload_active ? std::nullopt : navigation.active();
         drawn_slide = navigation.shell().active_offset() * transition_design_width(frame_extent);
@@ -134,18 +137,18 @@ bool NativeFrontendModule::Impl::render_frame() {
         return false;
     }
     double factor = 1.0;
-    if (world_pass_wanted()) {
+    if (presentation_room->world_pass_wanted()) {
         const PerformanceScope world_scope("world_view", 4000);
-        if (!compose_world_view(factor)) {
+        if (!presentation_room->compose_world_view(factor)) {
             ui_renderer.end_frame();
             return false;
         }
     }
-    const bool scripted_images = !results_camera_pose() && draw_scripted_images();
+    const bool scripted_images = !presentation_room->results_camera_pose() && presentation_room->draw_scripted_images();
     bool drawn = false;
     {
         const PerformanceScope draw_scope("frame_draw", 2000);
-        drawn = draw_frame_commands(list, factor) && draw_inventory_view();
+        drawn = presentation_room->draw_frame_commands(list, factor) && inventory_room->draw_inventory_view();
     }
     if (!drawn && last_error.empty()) last_error = std::string(rejected_draw);
     bool ended = false;
@@ -156,21 +159,19 @@ bool NativeFrontendModule::Impl::render_frame() {
     }
     if (!ended && drawn) last_error = std::string(ui_renderer.last_error());
     if (ended) {
-        save_pending_screenshot();
-        consume_ugc_preview_capture();
+        editor_room->save_pending_screenshot();
+        editor_room->consume_ugc_preview_capture();
     }
-    if (ended && dropped_draws.should_report(frame_counter, ui_renderer.last_frame_dropped_draws()))
+    if (ended && presentation_room->report_dropped_draws(frame_counter,
+                                                         ui_renderer.last_frame_dropped_draws()))
         core::diagnostic("renderer", "UI transient capacity exceeded; skipped " +
                                          std::to_string(ui_renderer.last_frame_dropped_draws()) +
                                          " draws this frame");
     if (!drawn || !ended) {
-        interpolation_scene.valid = false;
+        presentation_room->drop_interpolation_scene();
         return false;
     }
-    if (interpolation_scene.valid) {
-        interpolation_scene.ui_list = std::move(list);
-        interpolation_scene.scripted_images_drawn = scripted_images;
-    }
+    presentation_room->keep_interpolation_ui(std::move(list), scripted_images);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // screen's operations as one background task at a time, the account made
 // the frontend's identity, Steam sign-in, and the Steam runtime's first
 // start and join queue.
+#include <algorithm>
 #include <charconv>
 #include <exception>
 #include <utility>
@@ -10,6 +11,12 @@
 #include "core/utf8.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/identity_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/live/steam_room.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/online/emberline_social_client.h"
 #include "network/online/secret_store.h"
@@ -20,7 +27,7 @@ namespace quarrion::frontend {
 namespace identity_glue {
 namespace {
 
-using Operation = NativeFrontendModule::Impl::IdentityOperation;
+using Operation = IdentityRoom::IdentityOperation;
 
 std::string_view busy_text(Operation operation) {
     switch (operation) {
@@ -102,25 +109,25 @@ std::string_view native_state_word(std::uint8_t state) {
 }  // namespace
 }  // namespace identity_glue
 
-void NativeFrontendModule::Impl::create_identity_service() {
+void IdentityRoom::create_identity_service() {
     network::EmberlineIdentityConfig identity;
     identity.api_base = score_service_address("");
-    identity.state_path = config.identity_state_path;
+    identity.state_path = shell.config.identity_state_path;
     identity.timeout = std::chrono::milliseconds(5000);
     identity.max_response_bytes = 65'536;
-    identity.ca_file = config.ca_file;
+    identity.ca_file = shell.config.ca_file;
     network::EmberlineIdentityServiceResult created =
         network::EmberlineIdentityService::create(std::move(identity));
     // A refused API base leaves the client without online identity; the
     // sign-in screen says so when it is used.
     if (!created.service) {
-        status_message = created.error;
+        shell.status_message = created.error;
         core::diagnostic("identity", created.error);
     }
     identity_service = std::move(created.service);
 }
 
-void NativeFrontendModule::Impl::begin_identity_bootstrap() {
+void IdentityRoom::begin_identity_bootstrap() {
     identity_menu.reset_form();
     sync_identity_steam_button();
     identity_ready = false;
@@ -147,10 +154,10 @@ void NativeFrontendModule::Impl::begin_identity_bootstrap() {
             return;
         }
     }
-    set_text_input(true);
+    shell.input_room->set_text_input(true);
 }
 
-void NativeFrontendModule::Impl::launch_identity_operation(IdentityOperation operation) {
+void IdentityRoom::launch_identity_operation(IdentityOperation operation) {
     if (operation == IdentityOperation::none || identity_operation != IdentityOperation::none ||
         identity_menu.busy())
         return;
@@ -170,23 +177,16 @@ void NativeFrontendModule::Impl::launch_identity_operation(IdentityOperation ope
     identity_operation = operation;
 }
 
-void NativeFrontendModule::Impl::sign_out_locally() {
+void IdentityRoom::sign_out_locally() {
     identity_ready = false;
-    inventory_load_pending = false;
-    if (inventory_session) inventory_session->cancel();
-    inventory_session.reset();
-    inventory_menu = InventoryMenuModel{};
-    // No offline announcement: the client is made again by the next sign-in.
-    if (social_client) social_client->shutdown(std::chrono::milliseconds(0));
-    friends_lobby_menu.set_identity("");
-    friends_lobby_menu.set_service_status(false, "Sign in to use friends and lobbies.");
-    friends_lobby_menu.set_account_required(true);
-    config.player_name = "Player";
-    config.player_id = 0;
-    score_account_id = 0;
+    shell.inventory_room->forget_inventory();
+    shell.social_room->sign_out_social();
+    shell.config.player_name = "Player";
+    shell.config.player_id = 0;
+    shell.scores_room->set_score_account_id(0);
 }
 
-void NativeFrontendModule::Impl::pump_identity_operation() {
+void IdentityRoom::pump_identity_operation() {
     if (identity_operation == IdentityOperation::none || !identity_task.valid() ||
         identity_task.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
@@ -209,14 +209,14 @@ void NativeFrontendModule::Impl::pump_identity_operation() {
             identity_menu.reset_form();
         }
         identity_menu.set_error(std::move(failure));
-        set_text_input(true);
+        shell.input_room->set_text_input(true);
         return;
     }
     if (operation == IdentityOperation::logout) {
         sign_out_locally();
         identity_menu.reset_form();
         if (!result.message.empty()) identity_menu.set_error(std::move(result.message));
-        set_text_input(true);
+        shell.input_room->set_text_input(true);
         return;
     }
     // An offline guest stands in when the service cannot be reached; its
@@ -234,48 +234,36 @@ void NativeFrontendModule::Impl::pump_identity_operation() {
             identity_menu.reset_form();
             return_to_main_menu_pending = true;
         }
-        set_text_input(false);
+        shell.input_room->set_text_input(false);
         return;
     }
     identity_menu.set_error(result.message.empty() ? "Authentication failed."
                                                    : std::move(result.message));
     network::wipe_secret(result.recovery_code);
-    set_text_input(true);
+    shell.input_room->set_text_input(true);
 }
 
-void NativeFrontendModule::Impl::apply_identity(const network::EmberlineAccount& account) {
+void IdentityRoom::apply_identity(const network::EmberlineAccount& account) {
     // The new account's inventory and cosmetics replace the previous ones.
-    inventory_fixture = false;
-    if (inventory_session) inventory_session->cancel();
-    inventory_session.reset();
-    inventory_menu = InventoryMenuModel{};
-    inventory_load_pending = true;
-    drop_cosmetic_models();
-    if (!social_client || social_client->status(now()).stopped) initialize_social_client();
-    config.player_name = account.nickname;
-    score_account_id = 0;
+    shell.inventory_room->load_inventory_for_new_account();
+    shell.social_room->ensure_social_client();
+    shell.config.player_name = account.nickname;
+    shell.scores_room->set_score_account_id(0);
     if (!account.offline)
         if (const std::optional<std::uint64_t> id =
                 identity_glue::account_number(account.legacy_id)) {
-            score_account_id = *id;
-            config.player_id = *id;
+            shell.scores_room->set_score_account_id(*id);
+            shell.config.player_id = *id;
         }
-    friends_lobby_menu.set_identity(account.legacy_id);
     const bool online =
         !account.offline && identity_service && identity_service->has_online_session();
-    // Only an online account syncs with the social service.
-    if (social_client) social_client->set_available(online);
-    if (!online)
-        friends_lobby_menu.set_service_status(false, "Social features require an online account.");
-    else
-        friends_lobby_menu.set_service_status(true, "");
-    friends_lobby_menu.set_account_required(!online);
+    shell.social_room->sign_in_social(account.legacy_id, online);
     identity_ready = true;
 }
 
-void NativeFrontendModule::Impl::pump_hosted_results() {
+void IdentityRoom::pump_hosted_results() {
     if (!identity_service || identity_operation != IdentityOperation::none) return;
-    const std::chrono::steady_clock::time_point time = now();
+    const std::chrono::steady_clock::time_point time = shell.now();
     if (time < hosted_results.next_at || hosted_results.running->exchange(true)) return;
     hosted_results.next_at = time + std::chrono::seconds(30);
     if (hosted_results.worker.joinable()) hosted_results.worker.join();  // it has ended
@@ -291,7 +279,7 @@ void NativeFrontendModule::Impl::pump_hosted_results() {
         });
 }
 
-void NativeFrontendModule::Impl::submit_identity(IdentityAction action) {
+void IdentityRoom::submit_identity(IdentityAction action) {
     switch (action) {
         case IdentityAction::sign_in:
             launch_identity_operation(IdentityOperation::login);
@@ -304,7 +292,7 @@ void NativeFrontendModule::Impl::submit_identity(IdentityAction action) {
                 apply_identity(*steam_user);
                 identity_menu.reset_form();
                 return_to_main_menu_pending = true;
-                set_text_input(false);
+                shell.input_room->set_text_input(false);
                 return;
             }
             identity_menu.set_error(steam_client && !steam_client->last_error().empty()
@@ -317,21 +305,21 @@ void NativeFrontendModule::Impl::submit_identity(IdentityAction action) {
         case IdentityAction::continue_to_menu:
             identity_menu.reset_form();
             return_to_main_menu_pending = true;
-            set_text_input(false);
+            shell.input_room->set_text_input(false);
             return;
     }
 }
 
-std::optional<network::EmberlineAccount> NativeFrontendModule::Impl::steam_account() const {
+std::optional<network::EmberlineAccount> IdentityRoom::steam_account() const {
     std::uint64_t id = 0;
     std::string persona;
     if (steam_client && steam_client->ready() && steam_client->identity() &&
         steam_client->identity()->steam_id != 0) {
         id = steam_client->identity()->steam_id;
         persona = steam_client->identity()->persona_name;
-    } else if (steam.ready() && steam.steam_id() != 0) {
-        id = steam.steam_id();
-        persona = steam.persona_name();
+    } else if (shell.steam_room->steam_ready() && shell.steam_room->steam_id() != 0) {
+        id = shell.steam_room->steam_id();
+        persona = shell.steam_room->steam_persona_name();
     } else {
         return std::nullopt;
     }
@@ -345,7 +333,7 @@ std::optional<network::EmberlineAccount> NativeFrontendModule::Impl::steam_accou
     return account;
 }
 
-void NativeFrontendModule::Impl::sync_identity_steam_button() {
+void IdentityRoom::sync_identity_steam_button() {
     if (steam_client) {
         const auto state = static_cast<std::uint8_t>(steam_client->state());
         if (state != native_steam_state) {
@@ -363,11 +351,100 @@ void NativeFrontendModule::Impl::sync_identity_steam_button() {
         native_steam_state = 0;
     }
     IdentitySteamState shown = IdentitySteamState::unavailable;
-    if (native_steam_state == 2 || steam.ready())
+    if (native_steam_state == 2 || shell.steam_room->steam_ready())
         shown = IdentitySteamState::ready;
     else if (native_steam_state == 1 && !native_steam_failed)
         shown = IdentitySteamState::connecting;
     if (shown != identity_menu.steam_state()) identity_menu.set_steam_state(shown);
+}
+
+const IdentityMenuModel& IdentityRoom::identity_model() const {
+    return identity_menu;
+}
+
+std::shared_ptr<network::EmberlineIdentityService> IdentityRoom::service() const {
+    return identity_service;
+}
+
+bool IdentityRoom::has_online_session() const {
+    return identity_service && identity_service->has_online_session();
+}
+
+bool IdentityRoom::account_ready() const {
+    return identity_ready;
+}
+
+bool IdentityRoom::main_menu_due() const {
+    return return_to_main_menu_pending;
+}
+
+void IdentityRoom::main_menu_reached() {
+    return_to_main_menu_pending = false;
+}
+
+void IdentityRoom::prepare_sign_out() {
+    identity_ready = false;
+    return_to_main_menu_pending = false;
+    identity_menu.reset_form();
+}
+
+void IdentityRoom::create_steam_client() {
+    steam_client = std::make_unique<platform::NativeSteamClient>(
+        platform::default_native_steam_config(shell.config.executable_dir));
+}
+
+void IdentityRoom::start_steam_client() {
+    if (steam_client && !steam_client->begin_start())
+        shell.status_message = std::string(steam_client->last_error());
+}
+
+void IdentityRoom::stop_steam_client() {
+    if (steam_client) steam_client->stop();
+}
+
+void IdentityRoom::stop_hosted_results_upload() {
+    hosted_results.worker.request_stop();
+    if (hosted_results.worker.joinable()) hosted_results.worker.join();
+}
+
+void IdentityRoom::hurry_hosted_results() {
+    hosted_results.next_at =
+        std::min(hosted_results.next_at, shell.now() + std::chrono::seconds(2));
+}
+
+IdentityPhase IdentityRoom::identity_phase() const {
+    return identity_menu.phase();
+}
+
+void IdentityRoom::type_identity_text(std::string_view text) {
+    identity_menu.append_text(text);
+}
+
+void IdentityRoom::erase_identity_character() {
+    identity_menu.erase_code_point();
+}
+
+void IdentityRoom::focus_next_identity_field() {
+    identity_menu.focus_next();
+}
+
+void IdentityRoom::press_identity_pointer(std::optional<ui::Point> point) {
+    identity_menu.pointer_press(point);
+}
+
+void IdentityRoom::move_identity_pointer(std::optional<ui::Point> point) {
+    identity_menu.pointer_move(point);
+}
+
+void IdentityRoom::release_identity_pointer(std::optional<ui::Point> point) {
+    if (const std::optional<IdentityAction> action = identity_menu.pointer_release(point))
+        submit_identity(*action);
+}
+
+void IdentityRoom::cancel_pointers() {
+    identity_menu.pointer_move(std::nullopt);
+    identity_menu.pointer_press(std::nullopt);
+    identity_menu.pointer_release(std::nullopt);
 }
 
 }  // namespace quarrion::frontend

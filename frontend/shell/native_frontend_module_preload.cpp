@@ -13,6 +13,12 @@
 #include "frontend/screens/join/join_match_presentation.h"
 #include "frontend/settings/settings_screen.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/overlays/loadout_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/settings_room.h"
 #include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::frontend {
@@ -105,32 +111,33 @@ std::vector<TexturePreloadRequest> NativeFrontendModule::Impl::frontend_texture_
     manifest.add_assets(main_menu_assets::required());
     manifest.add_assets(join_match_assets::required());
     manifest.add_assets(custom_match_assets::required());
-    keep(join_match_draw_list(pixels));
-    keep(direct_connect_draw_list(pixels));
+    keep(browser_room->join_match_draw_list(pixels));
+    keep(browser_room->direct_connect_draw_list(pixels));
     keep_empty();  // UGC select
-    keep(ugc_loadout_draw_list(pixels));
+    keep(loadout_room->ugc_loadout_draw_list(pixels));
     keep_empty();  // UGC publish
-    keep(ugc_editor_browser_draw_list(pixels));
-    keep(ugc_editor_lobby_draw_list(pixels));
+    keep(projects_room->ugc_editor_browser_draw_list(pixels));
+    keep(projects_room->ugc_editor_lobby_draw_list(pixels));
     manifest.add_assets(ugc_editor_assets::required());
-    keep(server_browser_draw_list(pixels));
+    keep(browser_room->server_browser_draw_list(pixels));
     keep_empty();  // quick play
-    keep(custom_match_draw_list(pixels));
+    keep(browser_room->custom_match_draw_list(pixels));
     keep_empty();  // parity debug
     // The create-match screen: the current page, then pages 1 to 3 of a
     // fresh model.
-    keep(create_match_draw_list(create_match_menu, pixels, {}));
+    keep(create_match_draw_list(create_match_room->create_match_model(), pixels, {}));
     for (const CreateMatchPage page :
          {CreateMatchPage::mode, CreateMatchPage::maps, CreateMatchPage::rules}) {
         CreateMatchMenuModel fresh;
         fresh.open_page(page);
         keep(create_match_draw_list(fresh, pixels, {}));
     }
-    keep(LeaderboardPresentation().build(leaderboard_menu,
+    keep(LeaderboardPresentation().build(scores_room->leaderboard_model(),
                                          {pixels.width, pixels.height, 1000, {}, {}}));
     keep_empty();  // player profile
-    if (settings_menu)
-        for (ui::DrawList& list : settings_screen_tab_lists(*settings_menu, {extent, 1000}))
+    if (settings_room->settings_menu_ready())
+        for (ui::DrawList& list :
+             settings_screen_tab_lists(settings_room->settings_model(), {extent, 1000}))
             keep(std::move(list));
     LoadingPresentationContext loading;
     loading.extent = pixels;

@@ -16,6 +16,17 @@
 #include "frontend/screens/menus/pause_menu_presentation.h"
 #include "frontend/screens/menus/quick_play_presentation.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/identity_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/overlays/loadout_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/settings_room.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/world/world_room.h"
 
 namespace quarrion::frontend {
 
@@ -51,7 +62,8 @@ ui::DrawList NativeFrontendModule::Impl::main_menu_draw_list(ui::PixelExtent ext
 }
 
 ui::DrawList NativeFrontendModule::Impl::identity_draw_list(ui::PixelExtent extent) {
-    return IdentityPresentation::build(identity_menu, {window_extent_of(extent), 1000});
+    return IdentityPresentation::build(identity_room->identity_model(),
+                                       {window_extent_of(extent), 1000});
 }
 
 ui::DrawList NativeFrontendModule::Impl::create_match_draw_list(const CreateMatchMenuModel& model,
@@ -62,13 +74,13 @@ ui::DrawList NativeFrontendModule::Impl::create_match_draw_list(const CreateMatc
 }
 
 ui::DrawList NativeFrontendModule::Impl::friends_lobby_draw_list(ui::PixelExtent extent) {
-    return FriendsLobbyPresentation().build(friends_lobby_menu,
+    return FriendsLobbyPresentation().build(social_room->friends_lobby_model(),
                                             {extent.width, extent.height, 1000});
 }
 
 ui::DrawList NativeFrontendModule::Impl::match_loading_draw_list(FrontendScreen screen,
                                                                  ui::PixelExtent extent) {
-    const MatchLoadingSnapshot snapshot = match_loading.snapshot();
+    const MatchLoadingSnapshot snapshot = live_room->loading_snapshot();
     const Clock::time_point now = Clock::now();
     LoadingPresentationContext context;
     context.extent = extent;
@@ -111,60 +123,63 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
             case FrontendScreen::Identity:
                 return identity_draw_list(extent);
             case FrontendScreen::Settings:
-                return settings_draw_list(window_extent_of(extent));
+                return settings_room->settings_draw_list(window_extent_of(extent));
             case FrontendScreen::ResolutionConfirmation:
-                return resolution_confirmation_draw_list(window_extent_of(extent));
+                return settings_room->resolution_confirmation_draw_list(window_extent_of(extent));
             case FrontendScreen::ClassSelection:
-                if (class_selection_ugc_loadout) return ugc_loadout_draw_list(extent);
+                if (overlays_room->selection_shows_ugc_loadout())
+                    return loadout_room->ugc_loadout_draw_list(extent);
                 return ClassSelectionPresentation().build(
-                    class_selection_menu, extent,
-                    selection_flow.opened_from_world || selection_flow.return_to_change_team,
-                    class_selection_icons(), std::chrono::steady_clock::now());
+                    overlays_room->class_selection_model(), extent,
+                    overlays_room->selection_flow_state().opened_from_world ||
+                        overlays_room->selection_flow_state().return_to_change_team,
+                    overlays_room->class_selection_icons(), std::chrono::steady_clock::now());
             case FrontendScreen::ChangeTeam:
                 return ChangeTeamPresentation(
                            [this](std::string_view key) { return localized_text(key); })
-                    .build(change_team_menu, extent);
+                    .build(overlays_room->change_team_model(), extent);
             case FrontendScreen::StartupLoading:
             case FrontendScreen::GameLoading:
                 return match_loading_draw_list(screen, extent);
             case FrontendScreen::GameHud:
-                return tutorial_world_draw_list();
+                return world_room->tutorial_world_draw_list();
             case FrontendScreen::CreateMatch:
             case FrontendScreen::CreateMatchRules:
             case FrontendScreen::CreateMatchMaps:
             case FrontendScreen::CreateMatchLobby:
-                return create_match_draw_list(create_match_menu, extent, status_message);
+                return create_match_draw_list(create_match_room->create_match_model(), extent,
+                                              status_message);
             case FrontendScreen::FriendsLobby:
                 return friends_lobby_draw_list(extent);
             case FrontendScreen::UgcSelect:
-                return ugc_select_draw_list(extent);
+                return projects_room->ugc_select_draw_list(extent);
             case FrontendScreen::UgcPublish:
-                return ugc_publish_draw_list(extent);
+                return projects_room->ugc_publish_draw_list(extent);
             case FrontendScreen::UgcEditorBrowser:
-                return ugc_editor_browser_draw_list(extent);
+                return projects_room->ugc_editor_browser_draw_list(extent);
             case FrontendScreen::UgcEditorLobby:
-                return ugc_editor_lobby_draw_list(extent);
+                return projects_room->ugc_editor_lobby_draw_list(extent);
             case FrontendScreen::PauseMenu:
-                return PauseMenuPresentation::build(pause_menu);
+                return PauseMenuPresentation::build(overlays_room->pause_menu_model());
             case FrontendScreen::PlayerProfile:
-                return player_profile_draw_list(extent);
+                return scores_room->player_profile_draw_list(extent);
             case FrontendScreen::Leaderboard:
-                return leaderboard_draw_list(extent);
+                return scores_room->leaderboard_draw_list(extent);
             case FrontendScreen::PublicMatch:
-                return QuickPlayPresentation::build(quick_play_menu,
+                return QuickPlayPresentation::build(browser_room->quick_play_model(),
                                                     {extent.width, extent.height, 1000});
             case FrontendScreen::ParityDebug:
                 return parity_debug_draw_list(extent);
             case FrontendScreen::GameplayDebug:
                 return {};
             case FrontendScreen::JoinMatch:
-                return join_match_draw_list(extent);
+                return browser_room->join_match_draw_list(extent);
             case FrontendScreen::ServerBrowser:
-                return server_browser_draw_list(extent);
+                return browser_room->server_browser_draw_list(extent);
             case FrontendScreen::DirectConnect:
-                return direct_connect_draw_list(extent);
+                return browser_room->direct_connect_draw_list(extent);
             case FrontendScreen::CustomMatch:
-                return custom_match_draw_list(extent);
+                return browser_room->custom_match_draw_list(extent);
             default:
                 // The main menu stands in for every screen still to come.
                 return main_menu_draw_list(extent);

@@ -15,6 +15,14 @@
 #include "frontend/match/server_password_prompt.h"
 #include "frontend/settings/settings_apply.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/identity_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/settings_room.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "network/discovery/server_endpoint.h"
 #include "network/online/emberline_social_client.h"
 
@@ -162,13 +170,12 @@ bool NativeFrontendModule::Impl::start_steps() {
     // graphics device's start, and are waited for where they were made.
     const std::array<text::TextRasterizerConfig, font_slot_count> font_files = font_configs(config);
     FontLoads font_loads(font_files);
-    if (steam_client && !steam_client->begin_start())
-        status_message = std::string(steam_client->last_error());
-    if (!social_client || social_client->status(now()).stopped) initialize_social_client();
+    identity_room->start_steam_client();
+    social_room->ensure_social_client();
 
     std::string localization_error;
     if (!localization.load()) localization_error = std::string(localization.last_error());
-    load_settings();
+    settings_room->load_settings();
     if (!localization_error.empty()) {
         if (!status_message.empty()) status_message += "; ";
         status_message += localization_error;
@@ -189,14 +196,14 @@ bool NativeFrontendModule::Impl::start_steps() {
         default:
             model_reduction_factor = 1;
     }
-    load_grave_effect_model();
+    world_room->load_grave_effect_model();
 
     const platform::NativeWindowHandle handle = window.native_handle();
     const platform::WindowExtent extent = window.drawable_extent();
     if (!renderer_ready(handle, extent))
         return fail_start("SDL did not provide a renderer-ready native window", false);
 
-    if (!ensure_steam_runtime(std::chrono::seconds(0))) steam_runtime_start_attempted = false;
+    steam_room->try_steam_runtime_at_start();
 
     const fs::path cursor = config.retail_asset_root / fs::path(std::string(cursor_image));
     // The system cursor stays when the image is missing or refused: it costs
@@ -256,8 +263,7 @@ bool NativeFrontendModule::Impl::start_steps() {
     // Cosmetic icons are the icon cache's, once it exists.
     sprites.set_cosmetic_lookup(
         [this](std::string_view key) -> std::optional<render::UiTextureInfo> {
-            if (!cosmetic_icons) return std::nullopt;
-            return cosmetic_icons->texture(key);
+            return inventory_room->cosmetic_icon_texture(key);
         });
 
     fonts = font_loads.take();
@@ -279,22 +285,22 @@ bool NativeFrontendModule::Impl::start_steps() {
         sound.menu_volume = 1.0F;
         sound.play_menu_music_at_start = false;
         sound.preferred_device = committed.main.audio_device;
-        sound_port.reset();
+        cue_room->release_sound_port();
         audio.reset();
         audio = std::make_unique<audio::OpenAlFrontendAudio>(std::move(sound));
-        create_sound_port();
+        cue_room->create_sound_port();
         audio_ready = audio->start();
         if (audio_ready)
             audio->set_master_volume(static_cast<float>(committed.main.master_volume));
         else
-            report_audio_failure();
+            cue_room->report_audio_failure();
     }
 
     window_extent = extent;
     navigation = FrontendNavigationModel(shell_limits::navigation_depth);
     if (!navigation.start(FrontendScreen::Identity))
         return fail_start("failed to initialize native frontend navigation", true);
-    begin_identity_bootstrap();
+    identity_room->begin_identity_bootstrap();
 
     boot_preload_active = true;
     boot_preload_frames = shell_limits::boot_preload_min_frames;
@@ -307,21 +313,21 @@ bool NativeFrontendModule::Impl::start_steps() {
     started = true;
     quit_requested = false;
     window_minimized = false;
-    settings_skip_next_close = false;
+    settings_room->cancel_skipped_close();
     last_error.clear();
     return start_launch_joins();
 }
 
 bool NativeFrontendModule::Impl::start_launch_joins() {
     if (config.steam_lobby_id)
-        queue_steam_join(
+        steam_room->queue_steam_join(
             platform::SteamJoinTarget{
                 platform::SteamJoinTargetKind::lobby, *config.steam_lobby_id, {}, {}},
             "the Steam launch command line");
     if (!config.connect_address) {
-        if (!config.steam_lobby_id && steam.ready()) {
-            if (const std::string line = steam.launch_command_line(); !line.empty())
-                queue_steam_join(platform::parse_steam_join_target(line),
+        if (!config.steam_lobby_id && steam_room->steam_ready()) {
+            if (const std::string line = steam_room->steam_launch_command_line(); !line.empty())
+                steam_room->queue_steam_join(platform::parse_steam_join_target(line),
                                  "the Steam launch parameters");
         }
         return true;
@@ -330,7 +336,7 @@ bool NativeFrontendModule::Impl::start_launch_joins() {
     if (config.connect_password && !config.connect_password->empty())
         split.password = *config.connect_password;
     if (const std::uint64_t steam_id = platform::parse_steam_host_address(split.endpoint)) {
-        queue_steam_join(
+        steam_room->queue_steam_join(
             platform::SteamJoinTarget{
                 platform::SteamJoinTargetKind::host, steam_id, {}, std::move(split.password)},
             "the launch command line");
@@ -346,7 +352,7 @@ bool NativeFrontendModule::Impl::start_launch_joins() {
     request.host = endpoint.host;
     request.port = endpoint.port;
     request.password = std::move(split.password);
-    pending_connect_request = std::move(request);
+    live_room->queue_connect_request(std::move(request));
     return true;
 }
 

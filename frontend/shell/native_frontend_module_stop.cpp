@@ -5,38 +5,45 @@
 
 #include "audio/openal_frontend_audio.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/live/hosting_room.h"
+#include "frontend/shell/identity_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/overlays/loadout_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/settings_room.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "network/online/emberline_social_client.h"
 
 namespace quarrion::frontend {
 
 void NativeFrontendModule::Impl::stop() {
-    if (social_client) social_client->shutdown(std::chrono::milliseconds(250));
-    social_lobby_join.thread.request_stop();
-    if (steam_client) steam_client->stop();
-    stop_browser_refresh();
-    quick_play_refresh_stop.request_stop();
-    ugc_publish_stop.request_stop();
-    hosted_results.worker.request_stop();
-    if (hosted_results.worker.joinable()) hosted_results.worker.join();
-    teardown_tutorial(false, false);
-    release_owned_local_match_host();
+    social_room->shut_down_social();
+    identity_room->stop_steam_client();
+    browser_room->stop_browser_refresh();
+    browser_room->stop_quick_play_refresh();
+    projects_room->stop_ugc_publish();
+    identity_room->stop_hosted_results_upload();
+    world_room->teardown_tutorial(false, false);
+    hosting_room->release_owned_local_match_host();
     // The Workshop worker and the tunnels go before the runtime they run on.
-    workshop_maps.service.reset();
-    stop_steam();
+    steam_room->stop_workshop_sync();
+    steam_room->stop_steam();
 
     local_host_cleanup.wait_idle();
     connection_cleanup.wait_idle();
     bootstrap_cleanup.wait_idle();
 
-    if (relative_mouse) {
-        window.set_relative_mouse_mode(false);
-        relative_mouse = false;
-    }
+    input_room->release_mouse();
     // The document screen gives its textures back while the renderer runs.
-    inventory_view.reset();
+    inventory_room->drop_inventory_view();
     world_renderer.shutdown();
     texture_preloader.stop();
-    sound_port.reset();
+    cue_room->release_sound_port();
     if (audio) {
         audio->stop();
         audio.reset();
@@ -45,11 +52,9 @@ void NativeFrontendModule::Impl::stop() {
     // Textures go back while the device is up; the renderer refuses none of
     // these outside a frame.
     text.release_text_textures();
-    if (cosmetic_icons) cosmetic_icons->clear(ui_renderer);
-    cosmetic_icons.reset();  // a later start makes a new one
+    inventory_room->release_cosmetic_icons();  // a later start makes a new cache
     sprites.clear();
-    ugc_publish_preview_shown = false;
-    ugc_publish_preview_path.clear();
+    projects_room->forget_ugc_publish_preview();
     screen_draw_lists.clear();
     screen_draw_lists.shrink_to_fit();
     preload_cursor = 0;
@@ -57,16 +62,16 @@ void NativeFrontendModule::Impl::stop() {
         text.set_font(i, nullptr);
         fonts[i].reset();
     }
-    settings_menu.reset();
+    settings_room->drop_settings_menu();
     settings_store.reset();
-    class_loadouts.reset();
-    skin_variant_preferences.reset();
+    loadout_room->close_class_loadouts();
+    inventory_room->drop_skin_variant_preferences();
     ui_renderer.shutdown();
 
     quit_requested = false;
     window_minimized = false;
     started = false;
-    settings_skip_next_close = false;
+    settings_room->cancel_skipped_close();
     boot_preload_active = true;
     boot_preload_frames = shell_limits::boot_preload_min_frames;
     window_extent = {};

@@ -6,6 +6,23 @@
 #include "audio/openal_frontend_audio.h"
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/live/hosting_room.h"
+#include "frontend/shell/identity_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/overlays/loadout_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/settings_room.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/world/world_room.h"
 
 namespace quarrion::frontend {
 
@@ -23,9 +40,9 @@ void NativeFrontendModule::Impl::hot_reload() {
         catalogue_generation_seen = localization.generation();
         // A reload of a single file resets the locale to the file's own; the
         // player's language comes back before any text is drawn again.
-        apply_player_language();
+        settings_room->apply_player_language();
         release_text_textures();
-        if (settings_menu) settings_menu->set_languages(settings_language_options());
+        settings_room->refresh_settings_languages();
     }
     if (!layout_store.reload_if_changed()) status_message = std::string(layout_store.last_error());
 }
@@ -33,18 +50,18 @@ void NativeFrontendModule::Impl::hot_reload() {
 void NativeFrontendModule::Impl::tick_audio(const core::TickContext& context) {
     if (!audio_ready || !audio) return;
     if (audio->tick(context) != 1) return;
-    report_audio_failure();
+    cue_room->report_audio_failure();
     audio_ready = false;
     audio->stop();
 }
 
 void NativeFrontendModule::Impl::pump_identity_gate() {
-    if (!identity_ready) return;
-    pump_hosted_results();
-    if (return_to_main_menu_pending && navigation.active() == FrontendScreen::Identity &&
+    if (!identity_room->account_ready()) return;
+    identity_room->pump_hosted_results();
+    if (identity_room->main_menu_due() && navigation.active() == FrontendScreen::Identity &&
         !navigation.shell().transitioning() &&
         navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Forward)) {
-        return_to_main_menu_pending = false;
+        identity_room->main_menu_reached();
         if (audio_ready && audio) {
             audio->play_menu_confirm();
             if (!audio->start_menu_music())
@@ -53,15 +70,15 @@ void NativeFrontendModule::Impl::pump_identity_gate() {
     }
     // A connect request waits here until the main menu accepts input; the
     // match connection takes it from pending_connect_request.
-    open_fixture_screen();
-    open_inventory_fixture_screen();
+    loadout_room->open_fixture_screen();
+    inventory_room->open_inventory_fixture_screen();
 }
 
 void NativeFrontendModule::Impl::end_left_match() {
-    if (!world_bootstrap && !world && !connection) return;
+    if (!world_room->has_world_bootstrap() && !world && !live_room->has_connection()) return;
     // The loading screen keeps a match only while something is on its way.
-    const bool loading =
-        world_bootstrap || map || connection || local_host.start.valid() || local_host.server;
+    const bool loading = world_room->has_world_bootstrap() || map ||
+                         live_room->has_connection() || hosting_room->local_host_in_use();
     for (const ui::ScreenId id : navigation.stack()) {
         const auto screen = static_cast<FrontendScreen>(id);
         if (screen == FrontendScreen::GameHud || screen == FrontendScreen::ChangeTeam ||
@@ -72,7 +89,7 @@ void NativeFrontendModule::Impl::end_left_match() {
     // A hosted match's server is released by the hosting pump once the
     // connection is gone.
     const bool had_world = world != nullptr;
-    teardown_tutorial(false, false);
+    world_room->teardown_tutorial(false, false);
     if (!had_world || !audio_ready || !audio) return;
     audio->stop_ambience();
     if (!audio->start_menu_music())
@@ -94,61 +111,61 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     // player leaves the screen.
     if (!screen_notice.text.empty() && navigation.active() != screen_notice.screen)
         screen_notice.text.clear();
-    pump_identity_operation();
-    pump_social();
-    pump_social_lobby_join();
-    pump_ugc_save_deadline();
-    pump_ugc_publish();
-    pump_server_browser_refresh();
-    pump_quick_play_refresh();
-    pump_profile_request();
-    pump_leaderboard_request();
-    pump_inventory();
-    pump_local_match_start();
-    pump_steam_integration();
+    identity_room->pump_identity_operation();
+    social_room->pump_social();
+    social_room->pump_social_lobby_join();
+    editor_room->pump_ugc_save_deadline();
+    projects_room->pump_ugc_publish();
+    browser_room->pump_server_browser_refresh();
+    browser_room->pump_quick_play_refresh();
+    scores_room->pump_profile_request();
+    scores_room->pump_leaderboard_request();
+    inventory_room->pump_inventory();
+    hosting_room->pump_local_match_start();
+    steam_room->pump_steam_integration();
     pump_identity_gate();
-    take_pending_connect_request();
-    pump_match_identity();
-    pump_join_ticket_refresh();
-    pump_match_connection();
-    enforce_developer_access();
+    live_room->take_pending_connect_request();
+    live_room->pump_match_identity();
+    overlays_room->pump_join_ticket_refresh();
+    live_room->pump_match_connection();
+    input_room->enforce_developer_access();
     {
         const PerformanceScope audio_scope("audio_cues", 1000);
-        update_listener_audio();
+        cue_room->update_listener_audio();
     }
     // The packets may build one remote player rig this tick; a slot freed by
     // a player who left is cleared only in a tick that built none.
-    remote_rigs.begin_tick();
-    pump_live_match_packets();
-    release_remote_rig_slot();
+    presentation_room->open_rig_build_budget();
+    live_room->pump_live_match_packets();
+    presentation_room->release_remote_rig_slot();
     const double period_seconds = static_cast<double>(context.period) * 1e-9;
     {
         const PerformanceScope rigs_scope("remote_rigs", 2000);
-        advance_remote_motion(period_seconds);
+        presentation_room->advance_remote_motion(period_seconds);
     }
     {
         const PerformanceScope audio_scope("audio_cues", 1000);
-        tick_remote_character_sounds(period_seconds);
+        cue_room->tick_remote_character_sounds(period_seconds);
     }
 
     for (const platform::WindowEvent& event : window.events())
-        route_window_event(event);
-    tick_resolution_confirmation();
+        input_room->route_window_event(event);
+    settings_room->tick_resolution_confirmation();
     end_left_match();
-    sync_ugc_publish_preview();
+    projects_room->sync_ugc_publish_preview();
 
-    if (context.present) pump_tutorial_loading();
-    if (context.present) pump_live_world_loading();
+    if (context.present) world_room->pump_tutorial_loading();
+    if (context.present) live_room->pump_live_world_loading();
     {
         const PerformanceScope catchup_scope("terrain_catchup", 2000);
-        pump_live_terrain_catchup(live_match_limits::catchup_packets_per_tick);
+        live_room->pump_live_terrain_catchup(live_match_limits::catchup_packets_per_tick);
     }
-    if (context.present) pump_live_chunk_remeshes(live_match_limits::remesh_chunks_per_tick, {});
-    if (has_world_session() &&
+    if (context.present) live_room->pump_live_chunk_remeshes(live_match_limits::remesh_chunks_per_tick, {});
+    if (world_room->has_world_session() &&
         std::ranges::count(navigation.stack(),
                            static_cast<ui::ScreenId>(FrontendScreen::GameHud))) {
         const PerformanceScope world_scope("world_frame", 4000);
-        switch (step_match_world(period_seconds, context.present)) {
+        switch (presentation_room->step_match_world(period_seconds, context.present)) {
             case WorldStepResult::proceed:
                 break;
             case WorldStepResult::tutorial_finished:
@@ -159,18 +176,18 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     } else {
         // The world step keeps the silent-server watchdog while a world is
         // on screen; before that the match is watched here.
-        advance_connection_watchdog();
+        live_room->advance_connection_watchdog();
     }
 
     if (navigation.active() == FrontendScreen::GameLoading &&
         !(config.fixture_screen && config.fixture_screen->starts_with("loading/"))) {
-        match_loading.tick(period_seconds);
-        leave_timed_out_loading();
+        live_room->tick_loading_screen(period_seconds);
+        live_room->leave_timed_out_loading();
     }
 
-    sync_view_model();
-    if (death_camera.active()) hud.set_crosshair_visible(false);
-    update_relative_mouse_mode();
+    presentation_room->sync_view_model();
+    if (presentation_room->death_camera_active()) hud.set_crosshair_visible(false);
+    input_room->update_relative_mouse_mode();
 
     if (quit_requested) return 1;
     if (!context.present || window_minimized) return 0;
@@ -179,7 +196,7 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
 
 void NativeFrontendModule::Impl::idle(std::chrono::steady_clock::time_point deadline) {
     if (started && !quit_requested && !live_match.live_map_loading)
-        pump_live_chunk_remeshes(live_match_limits::remesh_chunks_per_tick, deadline);
+        live_room->pump_live_chunk_remeshes(live_match_limits::remesh_chunks_per_tick, deadline);
 }
 
 }  // namespace quarrion::frontend

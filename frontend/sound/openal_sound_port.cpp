@@ -48,7 +48,7 @@ void OpenAlSoundPort::play_menu_scroll() {
     audio_.play_menu_scroll();
 }
 
-bool OpenAlSoundPort::has_weapon_cue(std::uint8_t weapon, audio::WeaponCue cue) const {
+bool OpenAlSoundPort::has_weapon_cue(std::uint8_t weapon, world::WeaponCue cue) const {
     return audio_.has_weapon_cue(weapon, cue);
 }
 bool OpenAlSoundPort::has_cosmetic_fire(std::string_view cosmetic_id) const {
@@ -75,14 +75,14 @@ void OpenAlSoundPort::play_double_shotgun_barrel(bool second_barrel, audio::Soun
     audio_.play_double_shotgun_barrel(second_barrel, position, gain, relative, profile);
 }
 
-void OpenAlSoundPort::play_weapon_cue(std::uint8_t weapon, audio::WeaponCue cue,
+void OpenAlSoundPort::play_weapon_cue(std::uint8_t weapon, world::WeaponCue cue,
                                       std::uint8_t variant, audio::SoundPosition position,
                                       float gain, bool relative,
                                       audio::SpatialSoundProfile profile) {
     audio_.play_weapon_cue(weapon, cue, variant, position, gain, relative, profile);
 }
 
-std::uint32_t OpenAlSoundPort::start_weapon_loop(std::uint8_t weapon, audio::WeaponCue cue,
+std::uint32_t OpenAlSoundPort::start_weapon_loop(std::uint8_t weapon, world::WeaponCue cue,
                                                  audio::SoundPosition position, float gain,
                                                  bool relative,
                                                  audio::SpatialSoundProfile profile) {
@@ -106,7 +106,7 @@ void OpenAlSoundPort::stop_weapon_loop(std::uint32_t handle) {
 }
 
 void OpenAlSoundPort::stop_weapon_loop_with_tail(std::uint32_t handle, std::uint8_t weapon,
-                                                 audio::WeaponCue tail_cue,
+                                                 world::WeaponCue tail_cue,
                                                  audio::SoundPosition position, float gain,
                                                  bool relative,
                                                  audio::SpatialSoundProfile profile) {

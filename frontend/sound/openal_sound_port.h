@@ -27,10 +27,10 @@ public:
     void play_menu_confirm() override;
     void play_menu_back() override;
     void play_menu_scroll() override;
-    void play_weapon_cue(std::uint8_t weapon, audio::WeaponCue cue, std::uint8_t variant,
+    void play_weapon_cue(std::uint8_t weapon, world::WeaponCue cue, std::uint8_t variant,
                          audio::SoundPosition position, float gain, bool relative,
                          audio::SpatialSoundProfile profile) override;
-    bool has_weapon_cue(std::uint8_t weapon, audio::WeaponCue cue) const override;
+    bool has_weapon_cue(std::uint8_t weapon, world::WeaponCue cue) const override;
     bool has_cosmetic_fire(std::string_view cosmetic_id) const override;
     void play_weapon_shoot(std::uint8_t weapon, std::uint8_t variant, audio::SoundPosition position,
                            float gain, bool relative, audio::SpatialSoundProfile profile,
@@ -41,7 +41,7 @@ public:
                                  audio::SoundPosition position, float gain, bool relative) override;
     void play_double_shotgun_barrel(bool second_barrel, audio::SoundPosition position, float gain,
                                     bool relative, audio::SpatialSoundProfile profile) override;
-    std::uint32_t start_weapon_loop(std::uint8_t weapon, audio::WeaponCue cue,
+    std::uint32_t start_weapon_loop(std::uint8_t weapon, world::WeaponCue cue,
                                     audio::SoundPosition position, float gain, bool relative,
                                     audio::SpatialSoundProfile profile) override;
     std::uint32_t start_named_voice_loop(std::string_view name, audio::SoundPosition position,
@@ -51,7 +51,7 @@ public:
                             float gain) override;
     void stop_weapon_loop(std::uint32_t handle) override;
     void stop_weapon_loop_with_tail(std::uint32_t handle, std::uint8_t weapon,
-                                    audio::WeaponCue tail_cue, audio::SoundPosition position,
+                                    world::WeaponCue tail_cue, audio::SoundPosition position,
                                     float gain, bool relative,
                                     audio::SpatialSoundProfile profile) override;
     bool play_cosmetic_cue(std::string_view cosmetic_id, std::string_view cue_name,

@@ -17,7 +17,7 @@ constexpr std::uint8_t drill_entity = 23;
 constexpr std::uint8_t rpg = 12;
 constexpr std::uint8_t rpg2 = 13;
 constexpr std::uint8_t ugc_rpg2 = 46;
-constexpr audio::RetailCue turret_rocket_shoot{"turr_rocketshoot", -0.8f, 0.8f};
+constexpr world::RetailCue turret_rocket_shoot{"turr_rocketshoot", -0.8f, 0.8f};
 
 std::string_view rocket_loop_name(std::uint8_t sound) {
     switch (sound) {

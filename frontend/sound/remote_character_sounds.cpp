@@ -135,14 +135,14 @@ void play_remote_shot(RemoteCharacterSounds& sounds, SoundAccess sound,
         port->play_weapon_shoot(tool, sequence, at, remote_shot_gain, false, remote_profile, skin);
         return;
     }
-    if (!port->has_weapon_cue(tool, audio::WeaponCue::fire_loop)) {
+    if (!port->has_weapon_cue(tool, world::WeaponCue::fire_loop)) {
         port->play_weapon_shoot(tool, sequence, at, remote_shot_gain, false, remote_profile, {});
         return;
     }
     RemoteFireLoop& fire = sounds.fire_loops[id];
     if (fire.loop != 0 && fire.tool != tool) stop_remote_fire_loop(sounds, sound, id);
     if (fire.loop == 0) {
-        fire.loop = port->start_weapon_loop(tool, audio::WeaponCue::fire_loop, at, remote_shot_gain,
+        fire.loop = port->start_weapon_loop(tool, world::WeaponCue::fire_loop, at, remote_shot_gain,
                                             false, remote_profile);
         fire.tool = tool;
     }
@@ -165,7 +165,7 @@ void follow_remote_fire_loop(RemoteCharacterSounds& sounds, SoundAccess sound,
         port->update_weapon_loop(fire.loop, at, 1.0f, remote_shot_gain);
         return;
     }
-    port->stop_weapon_loop_with_tail(fire.loop, fire.tool, audio::WeaponCue::fire_tail, at,
+    port->stop_weapon_loop_with_tail(fire.loop, fire.tool, world::WeaponCue::fire_tail, at,
                                      remote_shot_gain, false, remote_profile);
     fire = RemoteFireLoop{};
 }

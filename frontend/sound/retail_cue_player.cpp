@@ -7,7 +7,7 @@
 
 namespace quarrion::frontend {
 
-void RetailCuePlayer::play(SoundPort* port, const audio::RetailCue& cue,
+void RetailCuePlayer::play(SoundPort* port, const world::RetailCue& cue,
                            audio::SoundPosition position, bool relative, std::uint32_t seed,
                            float gain, bool priority) {
     if (port == nullptr) return;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "audio/retail_cue.h"
 #include "audio/sound_types.h"
+#include "world/sound/retail_cue.h"
 
 namespace quarrion::frontend {
 
@@ -17,7 +17,7 @@ struct RetailCuePlayer {
     std::uint32_t world_update = 0;  // the live match's latest world update, 0 outside one
 
     // Nothing without a port (audio not running) or a sound in the cue.
-    void play(SoundPort* port, const audio::RetailCue& cue, audio::SoundPosition position,
+    void play(SoundPort* port, const world::RetailCue& cue, audio::SoundPosition position,
               bool relative, std::uint32_t seed, float gain, bool priority);
 };
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "audio/retail_cue.h"
 #include "audio/sound_types.h"
+#include "world/sound/retail_cue.h"
 
 namespace quarrion::frontend {
 
@@ -36,7 +36,7 @@ public:
 
     // Weapon sounds; `variant` picks one sound of a list, a non-empty
     // cosmetic id plays the cosmetic's own fire sound.
-    virtual bool has_weapon_cue(std::uint8_t weapon, audio::WeaponCue cue) const = 0;
+    virtual bool has_weapon_cue(std::uint8_t weapon, world::WeaponCue cue) const = 0;
     virtual bool has_cosmetic_fire(std::string_view cosmetic_id) const = 0;
     virtual void play_weapon_shoot(std::uint8_t weapon, std::uint8_t variant,
                                    audio::SoundPosition position, float gain, bool relative,
@@ -52,10 +52,10 @@ public:
                                             audio::SpatialSoundProfile profile) = 0;
 
     // Weapon and voice loops; handles are never 0, 0 is a refused start.
-    virtual void play_weapon_cue(std::uint8_t weapon, audio::WeaponCue cue, std::uint8_t variant,
+    virtual void play_weapon_cue(std::uint8_t weapon, world::WeaponCue cue, std::uint8_t variant,
                                  audio::SoundPosition position, float gain, bool relative,
                                  audio::SpatialSoundProfile profile) = 0;
-    virtual std::uint32_t start_weapon_loop(std::uint8_t weapon, audio::WeaponCue cue,
+    virtual std::uint32_t start_weapon_loop(std::uint8_t weapon, world::WeaponCue cue,
                                             audio::SoundPosition position, float gain,
                                             bool relative, audio::SpatialSoundProfile profile) = 0;
     virtual std::uint32_t start_named_voice_loop(std::string_view name,
@@ -66,7 +66,7 @@ public:
                                     float pitch, float gain) = 0;
     virtual void stop_weapon_loop(std::uint32_t handle) = 0;
     virtual void stop_weapon_loop_with_tail(std::uint32_t handle, std::uint8_t weapon,
-                                            audio::WeaponCue tail_cue,
+                                            world::WeaponCue tail_cue,
                                             audio::SoundPosition position, float gain,
                                             bool relative, audio::SpatialSoundProfile profile) = 0;
 

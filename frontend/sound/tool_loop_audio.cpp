@@ -33,7 +33,7 @@ void set_block_sucker_audio(BlockSuckerAudioState& state, SoundAccess sound, std
     }
     if (state.loop != 0) {
         if (phase == 0 && state.phase == 2)
-            port->stop_weapon_loop_with_tail(state.loop, block_sucker, audio::WeaponCue::loop_end,
+            port->stop_weapon_loop_with_tail(state.loop, block_sucker, world::WeaponCue::loop_end,
                                              position, 1.0f, relative, tool_loop_profile);
         else
             port->stop_weapon_loop(state.loop);
@@ -41,10 +41,10 @@ void set_block_sucker_audio(BlockSuckerAudioState& state, SoundAccess sound, std
     }
     state.phase = phase;
     if (phase == 1)
-        port->play_weapon_cue(block_sucker, audio::WeaponCue::loop_start, 0, position, 1.0f,
+        port->play_weapon_cue(block_sucker, world::WeaponCue::loop_start, 0, position, 1.0f,
                               relative, tool_loop_profile);
     else if (phase == 2)
-        state.loop = port->start_weapon_loop(block_sucker, audio::WeaponCue::loop, position, 1.0f,
+        state.loop = port->start_weapon_loop(block_sucker, world::WeaponCue::loop, position, 1.0f,
                                              relative, tool_loop_profile);
 }
 
@@ -67,7 +67,7 @@ void set_block_cannon_audio(BlockCannonAudioState& state, SoundAccess sound,
     }
     state.tool = wanted;
     if (held)
-        state.loop = port->start_weapon_loop(wanted, audio::WeaponCue::loop, position, 1.0f,
+        state.loop = port->start_weapon_loop(wanted, world::WeaponCue::loop, position, 1.0f,
                                              relative, tool_loop_profile);
 }
 
@@ -93,7 +93,7 @@ void advance_paint_spray_audio(PaintSprayAudioState& state, SoundAccess sound, b
         if (state.loop != 0) {
             state.fade_clock = state.level * fade_in_seconds;
         } else {
-            state.loop = port->start_weapon_loop(paint_brush, audio::WeaponCue::loop, position,
+            state.loop = port->start_weapon_loop(paint_brush, world::WeaponCue::loop, position,
                                                  0.0f, relative, tool_loop_profile);
             state.level = 0.0f;
             state.fade_clock = 0.0;

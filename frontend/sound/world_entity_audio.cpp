@@ -20,9 +20,9 @@ constexpr std::uint8_t sticky_projectile = 2;
 constexpr std::string_view radar_ping = "Zhq_soundfx_PLAYER_marksman_item_RADAR_ping_001";
 constexpr std::string_view sticky_countdown =
     "Zhq_soundfx_PLAYER_specialist_wpn_sticky_grenade_countdown_001";
-constexpr audio::RetailCue sticky_attach{
+constexpr world::RetailCue sticky_attach{
     "Zhq_soundfx_PLAYER_specialist_wpn_sticky_grenade_attach_001-005", 0.0f, 0.0f};
-constexpr audio::RetailCue sticky_attach_water{
+constexpr world::RetailCue sticky_attach_water{
     "Zhq_soundfx_PLAYER_specialist_wpn_sticky_grenade_attach_water_001-003", 0.0f, 0.0f};
 
 void play_spatial(SoundPort& port, std::string_view name, audio::SoundPosition p, float gain) {
@@ -233,7 +233,7 @@ void advance_airstrike_audio(WorldEntityAudio& audio, SoundAccess sound, const E
             continue;
         }
         stop_loop(port, state.loop);
-        const audio::RetailCue explosion{
+        const world::RetailCue explosion{
             state.position.z >= 239.0f ? "airstrike_explode_water" : "airstrike_explode", -0.8f,
             0.8f};
         cues.play(port, explosion, state.position, false, low_bits(it->first), 1.0f, false);

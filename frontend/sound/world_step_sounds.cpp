@@ -19,7 +19,7 @@ namespace quarrion::frontend {
 namespace {
 
 using ActionKind = world::WeaponActionKind;
-using audio::WeaponCue;
+using world::WeaponCue;
 
 constexpr auto profile = audio::SpatialSoundProfile::local;
 constexpr std::uint8_t pistol_tool = 17;
@@ -107,7 +107,7 @@ bool play_group_stem(SoundPort& port, std::string_view group, const world::Terra
 
 bool play_explosion(SoundPort& port, std::uint8_t subtype, bool water,
                     const world::TerrainSoundEvent& event) {
-    const audio::RetailCue cue = audio::retail_explosion_sound(subtype, water);
+    const world::RetailCue cue = audio::retail_explosion_sound(subtype, water);
     const float pitch =
         std::isfinite(cue.pitch_low) && std::isfinite(cue.pitch_high)
             ? audio::retail_sound_pitch_ratio(cue.pitch_low, cue.pitch_high, event.variant)

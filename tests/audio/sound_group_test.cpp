@@ -5,7 +5,7 @@
 #include <cmath>
 #include <set>
 
-#include "audio/retail_cue.h"
+#include "world/sound/retail_cue.h"
 
 namespace quarrion::audio {
 namespace {
@@ -56,11 +56,11 @@ TEST(SoundGroup, PitchRatioDrawsThousandthsOfAnOctave) {
 }
 
 TEST(SoundGroup, NamedCues) {
-    EXPECT_EQ(turret_rocket_shoot_cue.name, "turr_rocketshoot");
-    EXPECT_EQ(grenade_bounce_cue.pitch_low, -0.8f);
-    EXPECT_EQ(grenade_bounce_cue.pitch_high, 0.8f);
-    EXPECT_EQ(build_light_cue.name, "build_light");
-    EXPECT_EQ(build_error_cue.pitch_high, 0.0f);
+    EXPECT_EQ(world::turret_rocket_shoot_cue.name, "turr_rocketshoot");
+    EXPECT_EQ(world::grenade_bounce_cue.pitch_low, -0.8f);
+    EXPECT_EQ(world::grenade_bounce_cue.pitch_high, 0.8f);
+    EXPECT_EQ(world::build_light_cue.name, "build_light");
+    EXPECT_EQ(world::build_error_cue.pitch_high, 0.0f);
 }
 
 TEST(SoundGroup, ExplosionSounds) {
@@ -79,7 +79,7 @@ TEST(SoundGroup, ExplosionSounds) {
         {59, false, "Zhq_soundfx_PLAYER_miner_wpn_C4_explode_001-003", 0.0f},
     };
     for (const Case& c : cases) {
-        const RetailCue cue = retail_explosion_sound(c.tool, c.underwater);
+        const world::RetailCue cue = retail_explosion_sound(c.tool, c.underwater);
         EXPECT_EQ(cue.name, c.name) << int(c.tool);
         EXPECT_EQ(cue.pitch_low, -c.detune);
         EXPECT_EQ(cue.pitch_high, c.detune);

@@ -54,13 +54,13 @@ constexpr std::uint8_t rifle = 6, smg = 7, spade = 2, grenade = 11, riotstick = 
 TEST_F(WeaponSounds, GroupsLoadAtStartAndPlayWithSeededPitch) {
     FakeOpenAl fake;
     OpenAlFrontendAudio audio(config(), fake.api);
-    EXPECT_FALSE(audio.has_weapon_cue(smg, WeaponCue::fire_loop));
+    EXPECT_FALSE(audio.has_weapon_cue(smg, world::WeaponCue::fire_loop));
     ASSERT_TRUE(audio.start()) << audio.last_error();
-    EXPECT_TRUE(audio.has_weapon_cue(smg, WeaponCue::fire_loop));
-    EXPECT_TRUE(audio.has_weapon_cue(riotstick, WeaponCue::swing));
-    EXPECT_FALSE(audio.has_weapon_cue(block, WeaponCue::swing));
-    EXPECT_FALSE(audio.has_weapon_cue(65, WeaponCue::swing));
-    EXPECT_FALSE(audio.has_weapon_cue(smg, static_cast<WeaponCue>(13)));
+    EXPECT_TRUE(audio.has_weapon_cue(smg, world::WeaponCue::fire_loop));
+    EXPECT_TRUE(audio.has_weapon_cue(riotstick, world::WeaponCue::swing));
+    EXPECT_FALSE(audio.has_weapon_cue(block, world::WeaponCue::swing));
+    EXPECT_FALSE(audio.has_weapon_cue(65, world::WeaponCue::swing));
+    EXPECT_FALSE(audio.has_weapon_cue(smg, static_cast<world::WeaponCue>(13)));
 
     // n = 1: seed = (6 << 16) ^ 3 ^ low32(1 * 0x7F4A7C15).
     audio.play_weapon_shoot(rifle, 3, {}, 1.0f, true, SpatialSoundProfile::local, "");
@@ -68,21 +68,26 @@ TEST_F(WeaponSounds, GroupsLoadAtStartAndPlayWithSeededPitch) {
     const std::uint32_t seed = (6u << 16) ^ 3u ^ 0x7F4A7C15u;
     EXPECT_FLOAT_EQ(fake.plays[0].pitch, retail_sound_pitch_ratio(-0.8f, 0.8f, seed));
     // Swing of a spade: "woosh" with +-0.4; variants pick list entries in turn.
-    audio.play_weapon_cue(spade, WeaponCue::swing, 0, {}, 1.0f, true, SpatialSoundProfile::local);
+    audio.play_weapon_cue(spade, world::WeaponCue::swing, 0, {}, 1.0f, true,
+                          SpatialSoundProfile::local);
     const std::uint32_t seed2 = (2u << 16) ^ static_cast<std::uint32_t>(2ull * 0x7F4A7C15ull);
     EXPECT_FLOAT_EQ(fake.plays[1].pitch, retail_sound_pitch_ratio(-0.4f, 0.4f, seed2));
     // Three of the ten swipe files exist: variants 0 and 3 are the same sound.
-    audio.play_weapon_cue(riotstick, WeaponCue::swing, 0, {}, 1, true, SpatialSoundProfile::local);
-    audio.play_weapon_cue(riotstick, WeaponCue::swing, 3, {}, 1, true, SpatialSoundProfile::local);
-    audio.play_weapon_cue(riotstick, WeaponCue::swing, 1, {}, 1, true, SpatialSoundProfile::local);
+    audio.play_weapon_cue(riotstick, world::WeaponCue::swing, 0, {}, 1, true,
+                          SpatialSoundProfile::local);
+    audio.play_weapon_cue(riotstick, world::WeaponCue::swing, 3, {}, 1, true,
+                          SpatialSoundProfile::local);
+    audio.play_weapon_cue(riotstick, world::WeaponCue::swing, 1, {}, 1, true,
+                          SpatialSoundProfile::local);
     ASSERT_EQ(fake.plays.size(), 5u);
     EXPECT_EQ(fake.plays[2].buffer, fake.plays[3].buffer);
     EXPECT_NE(fake.plays[2].buffer, fake.plays[4].buffer);
     // Nothing to play: nothing happens.
     audio.play_weapon_reload(block, 0, {}, 1, true);
-    audio.play_weapon_cue(block, WeaponCue::dry_fire, 0, {}, 1, true, SpatialSoundProfile::local);
+    audio.play_weapon_cue(block, world::WeaponCue::dry_fire, 0, {}, 1, true,
+                          SpatialSoundProfile::local);
     // The grenade's pin is the built-in file, loaded again as a group.
-    EXPECT_TRUE(audio.has_weapon_cue(grenade, WeaponCue::pin));
+    EXPECT_TRUE(audio.has_weapon_cue(grenade, world::WeaponCue::pin));
     EXPECT_EQ(fake.plays.size(), 5u);
 }
 
@@ -108,35 +113,35 @@ TEST_F(WeaponSounds, LoopsTakeSlotsAndHandles) {
     ASSERT_TRUE(audio.start());
     std::vector<std::uint32_t> handles;
     for (int i = 0; i < 24; ++i) {
-        handles.push_back(audio.start_weapon_loop(smg, WeaponCue::fire_loop, {}, 1, true,
+        handles.push_back(audio.start_weapon_loop(smg, world::WeaponCue::fire_loop, {}, 1, true,
                                                   SpatialSoundProfile::local));
         ASSERT_EQ(handles.back(), static_cast<std::uint32_t>(i + 1));
     }
     EXPECT_EQ(audio.active_loop_voices(), 24u);
-    EXPECT_EQ(
-        audio.start_weapon_loop(smg, WeaponCue::fire_loop, {}, 1, true, SpatialSoundProfile::local),
-        0u);
+    EXPECT_EQ(audio.start_weapon_loop(smg, world::WeaponCue::fire_loop, {}, 1, true,
+                                      SpatialSoundProfile::local),
+              0u);
     EXPECT_EQ(audio.last_error(), "OpenAL loop source pool is empty");
     const std::size_t before = fake.plays.size();
-    audio.stop_weapon_loop(handles[3], smg, WeaponCue::fire_tail, {}, 1, true,
+    audio.stop_weapon_loop(handles[3], smg, world::WeaponCue::fire_tail, {}, 1, true,
                            SpatialSoundProfile::local);
     EXPECT_EQ(audio.active_loop_voices(), 23u);
     EXPECT_EQ(fake.plays.size(), before + 1);  // the tail
-    EXPECT_EQ(
-        audio.start_weapon_loop(smg, WeaponCue::fire_loop, {}, 1, true, SpatialSoundProfile::local),
-        25u);
+    EXPECT_EQ(audio.start_weapon_loop(smg, world::WeaponCue::fire_loop, {}, 1, true,
+                                      SpatialSoundProfile::local),
+              25u);
     // Far positioned loops are refused silently.
     audio.stop_weapon_loop(25);
-    EXPECT_EQ(audio.start_weapon_loop(smg, WeaponCue::fire_loop, {90, 0, 0}, 1, false,
+    EXPECT_EQ(audio.start_weapon_loop(smg, world::WeaponCue::fire_loop, {90, 0, 0}, 1, false,
                                       SpatialSoundProfile::local),
               0u);
     audio.stop_all();
     EXPECT_EQ(audio.active_loop_voices(), 0u);
     audio.stop();
     ASSERT_TRUE(audio.start());
-    EXPECT_EQ(
-        audio.start_weapon_loop(smg, WeaponCue::fire_loop, {}, 1, true, SpatialSoundProfile::local),
-        1u);
+    EXPECT_EQ(audio.start_weapon_loop(smg, world::WeaponCue::fire_loop, {}, 1, true,
+                                      SpatialSoundProfile::local),
+              1u);
 }
 
 }  // namespace

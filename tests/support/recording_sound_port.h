@@ -104,14 +104,14 @@ public:
     void play_menu_confirm() override { record("menu_confirm"); }
     void play_menu_back() override { record("menu_back"); }
     void play_menu_scroll() override { record("menu_scroll"); }
-    void play_weapon_cue(std::uint8_t weapon, audio::WeaponCue cue, std::uint8_t,
+    void play_weapon_cue(std::uint8_t weapon, world::WeaponCue cue, std::uint8_t,
                          audio::SoundPosition position, float gain, bool relative,
                          audio::SpatialSoundProfile) override {
         SoundCall& c = record("weapon_cue", position, gain, relative);
         c.id = weapon;
         c.cue = static_cast<std::uint8_t>(cue);
     }
-    bool has_weapon_cue(std::uint8_t weapon, audio::WeaponCue cue) const override {
+    bool has_weapon_cue(std::uint8_t weapon, world::WeaponCue cue) const override {
         return weapon_cues.contains(weapon * 16u + static_cast<std::uint32_t>(cue));
     }
     bool has_cosmetic_fire(std::string_view) const override { return cosmetic_fire; }
@@ -137,7 +137,7 @@ public:
         SoundCall& c = record("shotgun_barrel", position, gain, relative);
         c.id = second_barrel ? 2 : 1;
     }
-    std::uint32_t start_weapon_loop(std::uint8_t weapon, audio::WeaponCue cue,
+    std::uint32_t start_weapon_loop(std::uint8_t weapon, world::WeaponCue cue,
                                     audio::SoundPosition position, float gain, bool relative,
                                     audio::SpatialSoundProfile) override {
         SoundCall& c = record("start_weapon_loop", position, gain, relative);
@@ -166,7 +166,7 @@ public:
         open_loops.erase(handle);
     }
     void stop_weapon_loop_with_tail(std::uint32_t handle, std::uint8_t weapon,
-                                    audio::WeaponCue tail_cue, audio::SoundPosition position,
+                                    world::WeaponCue tail_cue, audio::SoundPosition position,
                                     float gain, bool relative,
                                     audio::SpatialSoundProfile) override {
         SoundCall& c = record("stop_loop_tail", position, gain, relative);

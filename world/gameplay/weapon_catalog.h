@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "audio/retail_cue.h"
+#include "world/sound/retail_cue.h"
 
 namespace quarrion::world {
 
@@ -155,10 +155,10 @@ struct WeaponDefinition {
     // Toolbar, toolbar selected, class card, large picture, ammunition icon.
     std::array<std::string_view, 5> ui_images{};
 
-    audio::RetailCue shoot_sound;
-    audio::RetailCue reload_sound;
-    audio::RetailCue reload_done_sound;
-    std::array<std::string_view, audio::weapon_cue_count> cue_sounds{};
+    RetailCue shoot_sound;
+    RetailCue reload_sound;
+    RetailCue reload_done_sound;
+    std::array<std::string_view, world::weapon_cue_count> cue_sounds{};
 
     std::span<const RetailWeaponConstant> constants;
 };

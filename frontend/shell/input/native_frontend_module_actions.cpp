@@ -2,6 +2,20 @@
 // shortcuts into the pause menu's screens and the quick-play intents.
 #include "audio/openal_frontend_audio.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/identity_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/overlays/loadout_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/settings_room.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "network/online/emberline_social_client.h"
 #include "network/protocol168/packets/roster.h"
 #include "world/session/tutorial_world_session.h"
@@ -18,101 +32,69 @@ constexpr std::uint8_t map_creator_game_mode = 12;
 
 }  // namespace
 
-void NativeFrontendModule::Impl::activate(MainMenuAction action) {
-    last_action = action;
-    play_menu_sound(confirm_sound);
+void InputRoom::activate(MainMenuAction action) {
+    shell.last_action = action;
+    play_menu_sound(shell.confirm_sound);
     switch (action) {
         case MainMenuAction::tutorial:
-            begin_tutorial();
+            shell.world_room->begin_tutorial();
             return;
         case MainMenuAction::friends:
-            friends_lobby_menu.enter(frontend_clock());
-            set_text_input(true);
-            if (!navigation.push(FrontendScreen::FriendsLobby)) {
-                friends_lobby_menu.leave();
-                set_text_input(false);
-            }
+            shell.social_room->open_friends_lobby(shell.frontend_clock());
             return;
         case MainMenuAction::leaderboard:
-            open_leaderboard();
+            shell.scores_room->open_leaderboard();
             return;
         case MainMenuAction::settings:
-            if (!settings_menu) return;
-            prepare_settings_menu(SettingsMenuContext::main_menu);
-            navigation.push(FrontendScreen::Settings);
+            shell.settings_room->open_settings_from_main_menu();
             return;
         case MainMenuAction::ugc:
-            navigation.push(FrontendScreen::UgcSelect);
+            shell.navigation.push(FrontendScreen::UgcSelect);
             return;
         case MainMenuAction::player_profile:
-            open_player_profile();
+            shell.scores_room->open_player_profile();
             return;
         case MainMenuAction::create_match:
             open_create_match();
             return;
         case MainMenuAction::join_match:
-            navigation.push(FrontendScreen::JoinMatch);
+            shell.navigation.push(FrontendScreen::JoinMatch);
             return;
         case MainMenuAction::quit:
-            quit_requested = true;
+            shell.quit_requested = true;
             return;
         case MainMenuAction::logout:
             // The next player starts on an inventory of their own.
-            if (inventory_session) inventory_session->cancel();
-            inventory_session.reset();
-            inventory_menu = InventoryMenuModel{};
-            inventory_load_pending = false;
-            if (audio_ready && audio) audio->stop_menu_music();
-            identity_ready = false;
-            return_to_main_menu_pending = false;
-            identity_menu.reset_form();
-            if (navigation.reset(FrontendScreen::Identity, NavigationDirection::Back)) {
+            shell.inventory_room->forget_inventory();
+            if (shell.audio_ready && shell.audio) shell.audio->stop_menu_music();
+            shell.identity_room->prepare_sign_out();
+            if (shell.navigation.reset(FrontendScreen::Identity, NavigationDirection::Back)) {
                 set_text_input(true);
-                launch_identity_operation(IdentityOperation::logout);
+                shell.identity_room->launch_identity_operation(IdentityRoom::IdentityOperation::logout);
             }
             return;
     }
 }
 
-void NativeFrontendModule::Impl::open_create_match() {
-    status_message.clear();
-    leave_after_lobby_request = false;
-    create_match_menu.set_host_authority(true);
-    create_match_menu.set_match_join_available(false, false);
-    create_match_menu.set_custom_maps(scan_create_match_custom_maps());
-    request_workshop_sync();
-    create_match_menu.set_players(
-        {CreateMatchPlayer{0, config.player_name, "TEAM_NEUTRAL", true, true, false}});
-    // The pages show at once: the shell starts on the open page, never sliding.
-    create_match_pages = FrontendShellModel{};
-    create_match_pages.start(create_match_page_screen(create_match_menu.page()));
-    create_match_presentation.reset();
-    navigation.push(FrontendScreen::CreateMatch);
-    if (!social_client) return;
-    const network::EmberlineSocialSnapshot snapshot = social_client->snapshot();
-    if (snapshot.active_lobby) {
-        open_social_match_lobby(snapshot);
-    } else {
-        friends_lobby_menu.enter(frontend_clock());
-        submit_social_intent({FriendsLobbyActionKind::create_lobby, {}, {}});
-    }
+void InputRoom::open_create_match() {
+    shell.status_message.clear();
+    shell.social_room->cancel_leave_after_lobby_request();
+    shell.create_match_room->prepare_create_match();
+    shell.navigation.push(FrontendScreen::CreateMatch);
+    shell.social_room->open_or_create_match_lobby();
 }
 
-void NativeFrontendModule::Impl::request_pause_menu_save(std::uint8_t origin) {
-    if (request_ugc_save(static_cast<UgcSaveOrigin>(origin))) {
-        failed_ugc_save_origin.reset();
-        return;
-    }
-    failed_ugc_save_origin = origin;
-    pause_menu.show_message(PauseMenuMessage::map_save_failed);
+void InputRoom::request_pause_menu_save(std::uint8_t origin) {
+    if (shell.editor_room->request_retryable_ugc_save(origin)) return;
+    shell.overlays_room->show_pause_message(PauseMenuMessage::map_save_failed);
 }
 
-void NativeFrontendModule::Impl::consume_pause_action(std::optional<PauseMenuAction> action) {
+void InputRoom::consume_pause_action(std::optional<PauseMenuAction> action) {
     if (!action) return;
     const auto resume = [this] {
-        send_client_in_menu(false);
-        navigation.pop_instant();
-        play_menu_sound(confirm_sound);
+        shell.live_room->send_client_in_menu(false);
+        shell.navigation.pop_instant();
+        play_menu_sound(shell.confirm_sound);
     };
     switch (*action) {
         case PauseMenuAction::resume:
@@ -120,20 +102,18 @@ void NativeFrontendModule::Impl::consume_pause_action(std::optional<PauseMenuAct
             return;
         case PauseMenuAction::change_team:
             refresh_pause_menu();
-            navigation.push(FrontendScreen::ChangeTeam);
-            play_menu_sound(confirm_sound);
+            shell.navigation.push(FrontendScreen::ChangeTeam);
+            play_menu_sound(shell.confirm_sound);
             return;
         case PauseMenuAction::ugc_constructs:
         case PauseMenuAction::ugc_game_data:
-            open_ugc_loadout_from_pause(*action == PauseMenuAction::ugc_constructs
+            shell.loadout_room->open_ugc_loadout_from_pause(*action == PauseMenuAction::ugc_constructs
                                             ? UgcLoadoutLibrary::construct
                                             : UgcLoadoutLibrary::game_data);
             return;
         case PauseMenuAction::settings:
-            if (!settings_menu) return;
-            prepare_settings_menu(SettingsMenuContext::pause_menu);
-            settings_from_pause = navigation.push(FrontendScreen::Settings);
-            if (settings_from_pause) play_menu_sound(confirm_sound);
+            if (shell.settings_room->open_settings_from_pause())
+                play_menu_sound(shell.confirm_sound);
             return;
         case PauseMenuAction::disconnect:
             disconnect_from_pause_menu();
@@ -142,13 +122,13 @@ void NativeFrontendModule::Impl::consume_pause_action(std::optional<PauseMenuAct
             request_pause_menu_save(save_from_pause_menu);
             return;
         case PauseMenuAction::quit:
-            pause_menu.show_message(PauseMenuMessage::quit_without_saving);
+            shell.overlays_room->show_pause_message(PauseMenuMessage::quit_without_saving);
             return;
         case PauseMenuAction::message_first:
         case PauseMenuAction::message_second: {
-            const std::optional<PauseMenuMessage> shown = pause_menu.message();
+            const std::optional<PauseMenuMessage> shown = shell.overlays_room->pause_message();
             const bool first = *action == PauseMenuAction::message_first;
-            pause_menu.hide_message();
+            shell.overlays_room->hide_pause_message();
             if (!shown) return;
             switch (*shown) {
                 case PauseMenuMessage::map_saved:
@@ -162,7 +142,8 @@ void NativeFrontendModule::Impl::consume_pause_action(std::optional<PauseMenuAct
                     // goes back to the match.
                     if (first)
                         request_pause_menu_save(
-                            failed_ugc_save_origin.value_or(save_from_pause_menu));
+                            shell.editor_room->ugc_save_origin_to_retry().value_or(
+                                save_from_pause_menu));
                     else
                         resume();
                     return;
@@ -176,79 +157,73 @@ void NativeFrontendModule::Impl::consume_pause_action(std::optional<PauseMenuAct
             return;
         }
         case PauseMenuAction::change_class:
-            open_class_selection_from_match();
+            shell.overlays_room->open_class_selection_from_match();
             return;
     }
 }
 
-void NativeFrontendModule::Impl::refresh_pause_menu() {
+void InputRoom::refresh_pause_menu() {
     // Outside a live match, and until the server gives the local player an
     // id, the menu offers only what every match has.
-    const std::optional<std::uint8_t> local = local_player_id();
-    if (!live_match_running() || !local) {
-        pause_menu = PauseMenuModel{};
+    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
+    if (!shell.live_room->live_match_running() || !local) {
+        shell.overlays_room->reset_pause_menu();
         return;
     }
-    const network::RemotePlayerReplica* player = live_match.roster.player(*local);
+    const network::RemotePlayerReplica* player = shell.live_match.roster.player(*local);
     if (!player) return;  // the roster record follows; keep what is shown
 
-    const network::Protocol168StateInfo& info = live_match.state_info;
+    const network::Protocol168StateInfo& info = shell.live_match.state_info;
     const std::size_t team_slot = player->team == 3 ? 1 : 0;
     PauseMenuServerState state;
     state.game_mode = info.mode_fields[1];
     state.team = player->team;
     state.class_id = player->class_id;
-    state.available_class_count = available_team_classes(player->team).size();
+    state.available_class_count = shell.overlays_room->available_team_classes(player->team).size();
     state.team_class_locked = info.team_flags[team_rule_flag::class_lock][team_slot];
     // A player without a team may pick one while either playing team is open.
     state.team_choice_open = !(info.team_flags[team_rule_flag::team_lock][0] &&
                                info.team_flags[team_rule_flag::team_lock][1]);
-    state.match_ended = live_match.map_ended;
+    state.match_ended = shell.live_match.map_ended;
     state.map_creator = state.game_mode == map_creator_game_mode;
-    state.ugc_host = is_ugc_host();
+    state.ugc_host = shell.editor_room->is_ugc_host();
 
-    const std::optional<PauseMenuMessage> shown = pause_menu.message();
-    pause_menu = PauseMenuModel{pause_menu_environment_for(state)};
-    // Only a host still has a save to answer for.
-    if (shown && pause_menu.environment().ugc_host) pause_menu.show_message(*shown);
+    shell.overlays_room->rebuild_pause_menu(state);
 
-    const bool change_team_shown = navigation.active() == FrontendScreen::ChangeTeam;
-    change_team_menu.configure(
-        team_roster_state(change_team_shown && change_team_menu.state.joining));
+    const bool change_team_shown = shell.navigation.active() == FrontendScreen::ChangeTeam;
+    shell.overlays_room->configure_change_team_menu(change_team_shown &&
+                                                    shell.overlays_room->change_team_joining());
 }
 
-void NativeFrontendModule::Impl::disconnect_from_pause_menu() {
-    pause_menu.hide_message();
-    if (audio_ready && audio) {
-        audio->stop_all();
-        audio->play_menu_back();
+void InputRoom::disconnect_from_pause_menu() {
+    shell.overlays_room->hide_pause_message();
+    if (shell.audio_ready && shell.audio) {
+        shell.audio->stop_all();
+        shell.audio->play_menu_back();
     }
-    navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+    shell.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
 }
 
-void NativeFrontendModule::Impl::open_selection_from_world(PauseMenuAction action) {
-    if (!match_connected() || navigation.active() != FrontendScreen::GameHud) return;
-    if (world) world->clear_input();
+void InputRoom::open_selection_from_world(PauseMenuAction action) {
+    if (!match_connected() || shell.navigation.active() != FrontendScreen::GameHud) return;
+    if (shell.world) shell.world->clear_input();
     consume_pause_action(action);
-    if (navigation.active() != FrontendScreen::GameHud) send_client_in_menu(true);
+    if (shell.navigation.active() != FrontendScreen::GameHud) shell.live_room->send_client_in_menu(true);
 }
 
-void NativeFrontendModule::Impl::dispatch_quick_play_intent(std::optional<QuickPlayIntent> intent) {
+void InputRoom::dispatch_quick_play_intent(std::optional<QuickPlayIntent> intent) {
     if (!intent) return;
     if (const auto* search = std::get_if<QuickPlaySearchIntent>(&*intent)) {
-        begin_quick_play_refresh(*search);
-        play_menu_sound(confirm_sound);
+        shell.browser_room->begin_quick_play_refresh(*search);
+        play_menu_sound(shell.confirm_sound);
     } else if (const auto* start = std::get_if<QuickPlayDirectStartIntent>(&*intent)) {
-        consume_quick_play_intent(*start);
+        shell.browser_room->consume_quick_play_intent(*start);
     } else if (std::holds_alternative<QuickPlayPlaylistStartIntent>(*intent)) {
-        if (const std::optional<QuickPlaySearchIntent> next = quick_play_menu.begin_search())
-            begin_quick_play_refresh(*next);
+        shell.browser_room->search_quick_play_playlist();
     } else {
         // Leaving stops a search still running; its answer is dropped.
-        quick_play_refresh_stop.request_stop();
-        quick_play_search.reset();
-        quick_play_menu.set_network_available(false);
-        if (navigation.pop()) play_menu_sound(back_sound);
+        shell.browser_room->leave_quick_play();
+        if (shell.navigation.pop()) play_menu_sound(shell.back_sound);
     }
 }
 

@@ -6,9 +6,16 @@
 #include <chrono>
 #include <cmath>
 
+#include "frontend/match/world_step_rules.h"
 #include "frontend/presentation/view_model/placement_queries.h"
 #include "frontend/screens/match_menus/prefab_block_counts.h"
+#include "frontend/shell/live/hosting_room.h"
+#include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/connection/session.h"
 #include "network/protocol168/packets/runtime.h"
@@ -16,7 +23,6 @@
 #include "network/protocol168/packets/weapon_action_adapter.h"
 #include "network/protocol168/packets/weapons.h"
 #include "network/protocol168/replicas/terrain_replica.h"
-#include "platform/hosting/local_room_secrets.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/map/vxl_map.h"
 #include "world/models/kv6_model.h"
@@ -27,31 +33,32 @@ namespace quarrion::frontend {
 
 namespace lim = live_match_limits;
 
-void NativeFrontendModule::Impl::send_clock_sync(std::vector<std::uint8_t> packet) {
-    if (!live_match.live_match_active || !connection) return;
-    if (!connection->send(packet)) status_message = "failed to queue ClockSync";
+void LiveMatchRoom::send_clock_sync(std::vector<std::uint8_t> packet) {
+    if (!shell.live_match.live_match_active || !connection) return;
+    if (!connection->send(packet)) shell.status_message = "failed to queue ClockSync";
 }
 
-void NativeFrontendModule::Impl::send_live_client_data() {
-    LiveMatchState& live = live_match;
-    if (!live.live_match_active || !connection || !world || !live.local_player_id) return;
+void LiveMatchRoom::send_live_client_data() {
+    LiveMatchState& live = shell.live_match;
+    if (!live.live_match_active || !connection || !shell.world || !live.local_player_id) return;
     send_room_admin_claim();
     const network::RemotePlayerReplica* entry = live.roster.player(*live.local_player_id);
     const bool spectator =
         entry != nullptr && entry->team == 0 && live.live_initial_info.header_flag_9;
-    const bool reduced = spectator || !world->alive() || death_camera.active();
+    const bool reduced =
+        spectator || !shell.world->alive() || shell.presentation_room->death_camera_active();
 
     network::ClientDataPacket packet;
     const std::int32_t sequence = live.client_data_sequence++;
     packet.loop_count = static_cast<std::uint32_t>(sequence);
     packet.player_id = *live.local_player_id;
     packet.loop_phase = static_cast<std::uint8_t>((sequence + 7) & 15);
-    const world::Vec3 look = world->player().orientation;
+    const world::Vec3 look = shell.world->player().orientation;
     packet.orientation = {static_cast<float>(look.x), static_cast<float>(look.y),
                           static_cast<float>(look.z)};
     if (!reduced) {
-        world->record_network_prediction(sequence);
-        const std::uint8_t tool = world->selected_tool_id().value_or(0);
+        shell.world->record_network_prediction(sequence);
+        const std::uint8_t tool = shell.world->selected_tool_id().value_or(0);
         if (entry != nullptr && world::find_weapon_definition(tool))
             live.combat_tools[*live.local_player_id] = {entry->generation, tool, true};
         if (!live.last_sent_tool || *live.last_sent_tool != tool) {
@@ -59,55 +66,53 @@ void NativeFrontendModule::Impl::send_live_client_data() {
             live.last_sent_tool = tool;
         }
         packet.tool = tool;
-        packet.movement_flags = world->movement_flags();
-        packet.action_flags = world->action_flags();
-        packet.deployment_yaw = static_cast<float>(world->weapon_deployment_yaw());
+        packet.movement_flags = shell.world->movement_flags();
+        packet.action_flags = shell.world->action_flags();
+        packet.deployment_yaw = static_cast<float>(shell.world->weapon_deployment_yaw());
     }
     if (!connection->send(network::encode_packet(packet))) {
         const network::LiveProtocol168Status status = connection->status();
-        if (!status.error.empty()) status_message = status.error;
+        if (!status.error.empty()) shell.status_message = status.error;
     }
 }
 
-void NativeFrontendModule::Impl::send_room_admin_claim() {
-    RoomAdminClaim& claim = room_admin_claim;
-    if (!claim.armed || live_match.client_data_sequence < claim.due_sequence) return;
-    claim.armed = false;
+void LiveMatchRoom::send_room_admin_claim() {
+    if (!shell.hosting_room->take_due_room_admin_claim(shell.live_match.client_data_sequence))
+        return;
     // The line carries a room secret: it goes to the server and nowhere else.
     network::ChatMessagePacket packet;
-    packet.player_id = *live_match.local_player_id;
+    packet.player_id = *shell.live_match.local_player_id;
     packet.chat_type = 0;
-    packet.text = platform::local_room_admin_command(
-        local_host.creator_token, local_host.admin_password, local_host.host_claimed);
+    packet.text = shell.hosting_room->room_admin_command();
     if (packet.text.empty()) return;
     const std::vector<std::uint8_t> bytes = network::encode_packet(packet);
     if (bytes.empty() || !connection->send(bytes)) {
-        status_message = "failed to queue the room admin claim";
+        shell.status_message = "failed to queue the room admin claim";
         return;
     }
-    local_host.host_claimed = true;
+    shell.hosting_room->mark_host_claimed();
 }
 
-bool NativeFrontendModule::Impl::send_initial_player(std::uint8_t team, std::uint8_t class_id) {
-    LiveMatchState& live = live_match;
+bool LiveMatchRoom::send_initial_player(std::uint8_t team, std::uint8_t class_id) {
+    LiveMatchState& live = shell.live_match;
     if (!connection || team > lim::max_team || class_id > lim::max_class_id) return false;
     network::Protocol168SessionConfig session;
     session.player_name =
-        live.match_player_name.empty() ? config.player_name : live.match_player_name;
+        live.match_player_name.empty() ? shell.config.player_name : live.match_player_name;
     session.team = team;
     session.class_id = class_id;
     if (!connection->send(network::encode_protocol168_new_player_connection(session))) {
-        status_message = "failed to queue NewPlayerConnection(15)";
+        shell.status_message = "failed to queue NewPlayerConnection(15)";
         return false;
     }
     live.awaiting_spawn = true;
     return true;
 }
 
-void NativeFrontendModule::Impl::send_client_in_menu(bool in_menu) {
-    if (!live_match.live_match_active || !connection) return;
+void LiveMatchRoom::send_client_in_menu(bool in_menu) {
+    if (!shell.live_match.live_match_active || !connection) return;
     const std::uint8_t packet[] = {110, static_cast<std::uint8_t>(in_menu ? 1 : 0)};
-    if (!connection->send(packet)) status_message = "failed to queue ClientInMenu(110)";
+    if (!connection->send(packet)) shell.status_message = "failed to queue ClientInMenu(110)";
 }
 
 namespace {
@@ -137,23 +142,23 @@ void fill_definition_fields(network::WeaponActionWireContext& context, std::uint
 
 }  // namespace
 
-PlacementContext NativeFrontendModule::Impl::live_placement_context() const {
+PlacementContext LiveMatchRoom::live_placement_context() const {
     PlacementContext context;
-    context.map = map.get();
-    if (!world) return context;
-    context.eye = world->eye_position();
-    context.direction = world->player().orientation;
-    context.live_match = live_match.live_match_active;
-    context.blocks_remaining = world->blocks_remaining();
-    context.unlimited_blocks = world->unlimited_blocks;
-    context.occupied = occupied_by_players(world->player().position, {});
-    context.drag_start = live_match.block_line_start;
+    context.map = shell.map.get();
+    if (!shell.world) return context;
+    context.eye = shell.world->eye_position();
+    context.direction = shell.world->player().orientation;
+    context.live_match = shell.live_match.live_match_active;
+    context.blocks_remaining = shell.world->blocks_remaining();
+    context.unlimited_blocks = shell.world->unlimited_blocks;
+    context.occupied = occupied_by_players(shell.world->player().position, {});
+    context.drag_start = shell.live_match.block_line_start;
     return context;
 }
 
-void NativeFrontendModule::Impl::send_live_weapon_actions(
+void LiveMatchRoom::send_live_weapon_actions(
     const std::vector<world::WeaponAction>& actions) {
-    LiveMatchState& live = live_match;
+    LiveMatchState& live = shell.live_match;
     using Kind = world::WeaponActionKind;
     for (const world::WeaponAction& action : actions) {
         if (action.kind == Kind::shot || action.kind == Kind::melee) live.hit_confirmed = false;
@@ -161,7 +166,7 @@ void NativeFrontendModule::Impl::send_live_weapon_actions(
         if (action.kind == Kind::single_block || action.kind == Kind::block_line_start) {
             // A drag starts a block line where the press aims; a single block
             // is a line whose two ends are the aimed cell, sent at once.
-            const world::BlockTarget target = world && map
+            const world::BlockTarget target = shell.world && shell.map
                                                   ? current_block_target(live_placement_context())
                                                   : world::BlockTarget{};
             if (target.has_cell)
@@ -180,62 +185,62 @@ void NativeFrontendModule::Impl::send_live_weapon_actions(
             pick_live_block_color();
             continue;
         }
-        if (!live.live_match_active || !connection || !live.local_player_id || !world ||
+        if (!live.live_match_active || !connection || !live.local_player_id || !shell.world ||
             action.kind == Kind::placement_rejected)
             continue;
         if (!send_live_weapon_action(sent)) return;
     }
 }
 
-void NativeFrontendModule::Impl::pick_live_block_color() {
-    LiveMatchState& live = live_match;
-    if (!live.live_match_active || !world) return;
-    const std::optional<world::VxlColor> color = world->looked_at_block_color(10.0);
+void LiveMatchRoom::pick_live_block_color() {
+    LiveMatchState& live = shell.live_match;
+    if (!live.live_match_active || !shell.world) return;
+    const std::optional<world::VxlColor> color = shell.world->looked_at_block_color(10.0);
     if (!color) return;
     const std::uint32_t packed =
         (std::uint32_t{color->r} << 16) | (std::uint32_t{color->g} << 8) | color->b;
     live.picked_block_color = packed;
-    world->set_block_color({color->r, color->g, color->b, 255});
-    weapon_view_model.loaded_tool.reset();
+    shell.world->set_block_color({color->r, color->g, color->b, 255});
+    shell.presentation_room->reload_weapon_view_model();
     if (!connection || !live.local_player_id) return;
     if (!connection->send(
             network::encode_packet(network::SetColorPacket{*live.local_player_id, packed})))
-        status_message = "failed to queue SetColor(11)";
+        shell.status_message = "failed to queue SetColor(11)";
 }
 
-bool NativeFrontendModule::Impl::send_live_weapon_action(const world::WeaponAction& action) {
-    LiveMatchState& live = live_match;
+bool LiveMatchRoom::send_live_weapon_action(const world::WeaponAction& action) {
+    LiveMatchState& live = shell.live_match;
     using Kind = world::WeaponActionKind;
     const std::uint8_t player = *live.local_player_id;
     network::WeaponActionWireContext context;
     context.sequence = static_cast<std::uint32_t>(std::max(0, live.client_data_sequence - 1));
     context.server_loop = static_cast<std::uint32_t>(live.latest_world_update_stamp);
     context.player_id = player;
-    world::Vec3 position = world->player().position;
+    world::Vec3 position = shell.world->player().position;
     const bool placed = action.kind == Kind::flare_block || action.kind == Kind::prefab_build ||
                         action.kind == Kind::ugc_place || action.kind == Kind::paint_block ||
                         action.kind == Kind::paint_blocks || action.kind == Kind::block_line;
-    if (placed) position = world->placement_position(10.0);
-    context.orientation = floats(world->player().orientation);
-    context.velocity = floats(world->action_velocity(action));
+    if (placed) position = shell.world->placement_position(10.0);
+    context.orientation = floats(shell.world->player().orientation);
+    context.velocity = floats(shell.world->action_velocity(action));
     fill_definition_fields(context, action.tool, action.kind);
-    context.yaw = static_cast<float>(world->yaw());
+    context.yaw = static_cast<float>(shell.world->yaw());
     context.color = live.picked_block_color.value_or(lim::default_block_color);
     std::vector<network::ColoredTerrainCell> expected_colors;
 
     // A refused placement says why where the player looks: in the chat lane
     // as well as in the status text.
     const auto refuse = [this](const char* why) {
-        status_message = why;
-        chat.add(why, {255, 100, 100, 255});
-        play_build_error();
+        shell.status_message = why;
+        shell.overlays_room->add_chat_line(why, {255, 100, 100, 255});
+        shell.cue_room->play_build_error();
         return true;
     };
     const PlacementContext placement = live_placement_context();
     switch (action.kind) {
         case Kind::deploy: {
             const std::optional<world::TutorialWorldSession::DeployableTarget> target =
-                world->deployable_target(action.tool);
+                shell.world->deployable_target(action.tool);
             if (!target) {
                 return refuse("deployable placement is not valid here");
             }
@@ -246,12 +251,12 @@ bool NativeFrontendModule::Impl::send_live_weapon_action(const world::WeaponActi
         }
         case Kind::flare_block: {
             const world::BlockTarget target =
-                map ? current_block_target(placement) : world::BlockTarget{};
+                shell.map ? current_block_target(placement) : world::BlockTarget{};
             const world::BlockLineGhost ghost =
                 target.has_cell ? current_flare_ghost(placement, target) : world::BlockLineGhost{};
             if (!target.has_cell || ghost.cells.empty() ||
-                (!world->unlimited_blocks && world->blocks_remaining() < flare_block_cost)) {
-                play_build_error();
+                (!shell.world->unlimited_blocks && shell.world->blocks_remaining() < flare_block_cost)) {
+                shell.cue_room->play_build_error();
                 return true;
             }
             position = {static_cast<double>(target.x), static_cast<double>(target.y),
@@ -267,19 +272,19 @@ bool NativeFrontendModule::Impl::send_live_weapon_action(const world::WeaponActi
         }
         case Kind::block_line: {
             if (!live.block_line_start) {
-                play_build_error();
+                shell.cue_room->play_build_error();
                 return true;
             }
             const world::BlockTarget target =
-                map ? current_block_target(placement) : world::BlockTarget{};
+                shell.map ? current_block_target(placement) : world::BlockTarget{};
             const world::BlockLineGhost ghost =
                 target.has_cell ? current_block_ghost(placement, target) : world::BlockLineGhost{};
             const bool affordable =
-                world->unlimited_blocks || ghost.cells.size() <= world->blocks_remaining();
+                shell.world->unlimited_blocks || ghost.cells.size() <= shell.world->blocks_remaining();
             if (!target.has_cell || !ghost.placeable || ghost.cells.empty() ||
-                world->blocks_remaining() == 0 || !affordable) {
+                shell.world->blocks_remaining() == 0 || !affordable) {
                 live.block_line_start.reset();
-                play_build_error();
+                shell.cue_room->play_build_error();
                 return true;
             }
             context.line_start = *live.block_line_start;
@@ -294,8 +299,8 @@ bool NativeFrontendModule::Impl::send_live_weapon_action(const world::WeaponActi
             }
             break;
         case Kind::ugc_place: {
-            const std::optional<std::uint8_t> item = world->selected_ugc_item();
-            const std::optional<world::VoxelCell> cell = world->placement_cell(10.0);
+            const std::optional<std::uint8_t> item = shell.world->selected_ugc_item();
+            const std::optional<world::VoxelCell> cell = shell.world->placement_cell(10.0);
             if (!item || !cell) {
                 return refuse("UGC Game Data placement is not valid here");
             }
@@ -314,8 +319,8 @@ bool NativeFrontendModule::Impl::send_live_weapon_action(const world::WeaponActi
                             static_cast<double>(found->cell[1]),
                             static_cast<double>(found->cell[2])};
             } else {
-                if (!world->ugc_marker_cell(10.0)) {
-                    play_build_error();
+                if (!shell.world->ugc_marker_cell(10.0)) {
+                    shell.cue_room->play_build_error();
                     return true;
                 }
                 context.ugc_item = *item;
@@ -338,19 +343,19 @@ bool NativeFrontendModule::Impl::send_live_weapon_action(const world::WeaponActi
     }
     const network::EncodedWeaponAction encoded = network::encode_weapon_action(action, context);
     if (!encoded.error.empty()) {
-        status_message = encoded.error;
+        shell.status_message = encoded.error;
         return true;
     }
     for (const std::vector<std::uint8_t>& packet : encoded.packets) {
         if (!connection->send(packet)) {
-            status_message = "failed to queue a weapon action packet";
+            shell.status_message = "failed to queue a weapon action packet";
             return false;
         }
     }
     if (encoded.packets.empty()) return true;
     if (action.kind == Kind::launch)
         live.launcher_muzzles.remember(
-            action.tool, world->player().position, world->action_velocity(action),
+            action.tool, shell.world->player().position, shell.world->action_velocity(action),
             std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
                 .count());
     if (!expected_colors.empty() && live.terrain_replica)
@@ -358,13 +363,13 @@ bool NativeFrontendModule::Impl::send_live_weapon_action(const world::WeaponActi
     return true;
 }
 
-bool NativeFrontendModule::Impl::fill_live_prefab_context(
+bool LiveMatchRoom::fill_live_prefab_context(
     network::WeaponActionWireContext& context, std::vector<network::ColoredTerrainCell>& expected) {
-    LiveMatchState& live = live_match;
-    const std::string* name = world->selected_prefab();
-    if (!name || !map || !ugc_space_to_add_blocks()) return false;
+    LiveMatchState& live = shell.live_match;
+    const std::string* name = shell.world->selected_prefab();
+    if (!name || !shell.map || !shell.editor_room->ugc_space_to_add_blocks()) return false;
     const std::optional<std::filesystem::path> path =
-        resolve_prefab_model(config.retail_asset_root, *name);
+        resolve_prefab_model(shell.config.retail_asset_root, *name);
     if (!path) return false;
     std::optional<world::Kv6Model> model = world::Kv6Model::load_file(*path);
     if (!model || model->voxels.empty()) return false;
@@ -373,14 +378,14 @@ bool NativeFrontendModule::Impl::fill_live_prefab_context(
     for (const world::Kv6Voxel& voxel : model->voxels)
         cells.push_back({voxel.x, voxel.y, voxel.z});
     world::PrefabGhostRequest request;
-    request.position = world->eye_position();
-    request.view_direction = world->player().orientation;
-    request.crouched = world->player().crouched;
+    request.position = shell.world->eye_position();
+    request.view_direction = shell.world->player().orientation;
+    request.crouched = shell.world->player().crouched;
     request.size = {static_cast<std::int32_t>(model->size_x),
                     static_cast<std::int32_t>(model->size_y),
                     static_cast<std::int32_t>(model->size_z)};
     request.yaw = live.prefab_quarter_turns;
-    const world::PrefabGhostPosition ghost = world::prefab_ghost_position(*map, cells, request);
+    const world::PrefabGhostPosition ghost = world::prefab_ghost_position(*shell.map, cells, request);
     context.prefab = *name;
     context.yaw_turns = live.prefab_quarter_turns;
     context.prefab_cell_count =
@@ -399,7 +404,7 @@ bool NativeFrontendModule::Impl::fill_live_prefab_context(
         const auto ux = static_cast<std::uint32_t>(x);
         const auto uy = static_cast<std::uint32_t>(y);
         const auto uz = static_cast<std::uint32_t>(z);
-        if (map->solid(ux, uy, uz)) continue;
+        if (shell.map->solid(ux, uy, uz)) continue;
         const auto mean = [](std::uint8_t a, std::uint32_t b) {
             return static_cast<std::uint8_t>((a + (b & 0xFF)) / 2);
         };
@@ -410,6 +415,25 @@ bool NativeFrontendModule::Impl::fill_live_prefab_context(
              {mean(voxel.r, color >> 16), mean(voxel.g, color >> 8), mean(voxel.b, color), 255}});
     }
     return true;
+}
+
+bool LiveMatchRoom::has_connection() const {
+    return connection != nullptr;
+}
+
+bool LiveMatchRoom::send_to_server(std::span<const std::uint8_t> packet) {
+    return connection != nullptr && connection->send(packet);
+}
+
+bool LiveMatchRoom::submit_initial_player(std::uint8_t team, std::uint8_t class_id) {
+    if (!send_initial_player(team, class_id)) return false;
+    initial_player_submitted = true;
+    send_client_in_menu(false);
+    return true;
+}
+
+bool LiveMatchRoom::clock_sync_due(double period) {
+    return advance_clock_sync(clock_sync_accumulator, period);
 }
 
 }  // namespace quarrion::frontend

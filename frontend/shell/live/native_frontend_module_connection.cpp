@@ -15,6 +15,14 @@
 #include "frontend/hud/retail_template.h"
 #include "frontend/match/live_match_rules.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/live/hosting_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "world/session/tutorial_world_bootstrap.h"
@@ -35,11 +43,11 @@ std::array<std::uint8_t, 8> loading_bytes(const network::Protocol168LoadingProgr
 
 }  // namespace
 
-void NativeFrontendModule::Impl::pump_match_connection() {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::pump_match_connection() {
+    LiveMatchState& live = shell.live_match;
     if (live.map_transition_pending && live.active_request) {
-        if (navigation.active() != FrontendScreen::GameLoading)
-            navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Forward);
+        if (shell.navigation.active() != FrontendScreen::GameLoading)
+            shell.navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Forward);
         const auto now = Clock::now();
         if (now >= live.map_transition_deadline) {
             fail_map_transition_reconnect(msg::next_map_late, msg::connection_failed_key);
@@ -49,7 +57,7 @@ void NativeFrontendModule::Impl::pump_match_connection() {
             ++live.map_transition_attempts;
             const ServerConnectRequest request = *live.active_request;
             if (!begin_match_identity(request, lim::identity_timeout_ms, true))
-                schedule_map_transition_retry(status_message);
+                schedule_map_transition_retry(shell.status_message);
         }
         if (!connection) return;
     }
@@ -82,7 +90,7 @@ void NativeFrontendModule::Impl::pump_match_connection() {
     if (generation != live.map_generation) {
         std::optional<ServerConnectRequest> request = live.active_request;
         std::string name = live.match_player_name;
-        teardown_tutorial(true, true);
+        shell.world_room->teardown_tutorial(true, true);
         live.active_request = std::move(request);
         live.match_player_name = std::move(name);
         live.map_generation = generation;
@@ -92,14 +100,14 @@ void NativeFrontendModule::Impl::pump_match_connection() {
         live.initial_info_shown = false;
         if (live.active_request)
             match_loading.begin(live.active_request->map, live.active_request->mode,
-                                live.active_request->classic, match_ui_skin);
+                                live.active_request->classic, shell.match_ui_skin);
         else
-            match_loading.begin({}, {}, false, match_ui_skin);
+            match_loading.begin({}, {}, false, shell.match_ui_skin);
     }
     if (live.loading_screen_pending) {
-        if (navigation.active() != FrontendScreen::GameLoading)
-            navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Forward);
-        if (navigation.active() == FrontendScreen::GameLoading) live.loading_screen_pending = false;
+        if (shell.navigation.active() != FrontendScreen::GameLoading)
+            shell.navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Forward);
+        if (shell.navigation.active() == FrontendScreen::GameLoading) live.loading_screen_pending = false;
     }
     if (live.map_generation == status.map_generation) {
         if (status.password_prompt.needed) {
@@ -110,7 +118,7 @@ void NativeFrontendModule::Impl::pump_match_connection() {
                 password_prompt.open(status.password_prompt.retry);
                 match_loading.set_waiting_for_player(true);
                 match_loading.set_status({});
-                window.set_text_input_enabled(true);
+                shell.window.set_text_input_enabled(true);
                 if (status.password_prompt.retry) {
                     live.remembered_password.clear();
                     live.remembered_password_for.clear();
@@ -129,11 +137,11 @@ void NativeFrontendModule::Impl::pump_match_connection() {
     if (bootstrap) take_match_live(*bootstrap);
 }
 
-void NativeFrontendModule::Impl::take_match_live(network::Protocol168WorldBootstrap& bootstrap) {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::take_match_live(network::Protocol168WorldBootstrap& bootstrap) {
+    LiveMatchState& live = shell.live_match;
     if (!live.active_request) {
         fail_match_loading(msg::connection_failed_key);
-        status_message = "Protocol 168 bootstrap lost its selected endpoint";
+        shell.status_message = "Protocol 168 bootstrap lost its selected endpoint";
         return;
     }
     const network::Protocol168InitialInfo& info = bootstrap.initial_info;
@@ -143,10 +151,10 @@ void NativeFrontendModule::Impl::take_match_live(network::Protocol168WorldBootst
     const ServerModePresentation mode =
         resolve_protocol168_mode(info.mode_key, live.active_request->classic);
     if (!live.initial_info_shown) {
-        match_loading.initial_info(map_name, mode.mode, mode.classic, match_ui_skin, false, false);
-        match_loading.set_custom_game_rules(custom_match_rules());
+        match_loading.initial_info(map_name, mode.mode, mode.classic, shell.match_ui_skin, false, false);
+        match_loading.set_custom_game_rules(shell.social_room->custom_match_rules());
         live.initial_info_shown = true;
-        if (mode.mode == "ugc") apply_ugc_loader_preview();
+        if (mode.mode == "ugc") shell.editor_room->apply_ugc_loader_preview();
     }
     match_loading.map_sync_finished();
 
@@ -162,16 +170,16 @@ void NativeFrontendModule::Impl::take_match_live(network::Protocol168WorldBootst
     live.ugc_mode = live.live_initial_info.ugc_mode;
     live.ugc_entities_requested = false;
     live.live_map_name = map_name;
-    hud.reset_team_progress();
-    hud.reset_territory_bases();
+    shell.hud.reset_team_progress();
+    shell.hud.reset_territory_bases();
     live.local_player_id = bootstrap.local_player_id;
     live.awaiting_spawn = false;
     live.live_match_active = true;
     live.client_data_sequence = static_cast<std::int32_t>(bootstrap.next_client_loop_count);
-    arm_room_admin_claim();
+    shell.hosting_room->arm_room_admin_claim();
 
     live.latest_world_update_stamp = 0;
-    reset_match_connection_audio();
+    shell.cue_room->reset_match_connection_audio();
     live.server_loop_estimate = 0;
     live.match_tick_count = 0;
     live.last_packet_tick = 0;
@@ -192,28 +200,28 @@ void NativeFrontendModule::Impl::take_match_live(network::Protocol168WorldBootst
     live.world_map_waiting = false;
     live.ground_color_table = live.live_initial_info.ground_color_rows;
     if (!apply_live_map_environment(bootstrap.skybox))
-        status_message = "live map environment failed: " + std::string(world_renderer.last_error());
+        shell.status_message = "live map environment failed: " + std::string(shell.world_renderer.last_error());
 
     if (start_world_bootstrap(bootstrap.map, live.live_map_name))
-        joined_servers.insert(live.active_request->identifier);
+        shell.browser_room->remember_joined_server(live.active_request->identifier);
     else
         retire_match_connection(false);
 }
 
-void NativeFrontendModule::Impl::present_handshake_progress(
+void LiveMatchRoom::present_handshake_progress(
     const network::LiveProtocol168Status& status) {
-    LiveMatchState& live = live_match;
+    LiveMatchState& live = shell.live_match;
     if (status.initial_info && !live.initial_info_shown) {
         const network::Protocol168InitialInfo& info = *status.initial_info;
         const std::string fallback = live.active_request ? live.active_request->map : std::string();
         const bool classic = live.active_request && live.active_request->classic;
         const ServerModePresentation mode = resolve_protocol168_mode(info.mode_key, classic);
         match_loading.initial_info(info.map_name.empty() ? fallback : info.map_name, mode.mode,
-                                   mode.classic, match_ui_skin, false, false);
+                                   mode.classic, shell.match_ui_skin, false, false);
         // A lobby's match keeps listing the lobby's rules.
-        match_loading.set_custom_game_rules(custom_match_rules());
+        match_loading.set_custom_game_rules(shell.social_room->custom_match_rules());
         live.initial_info_shown = true;
-        if (mode.mode == "ugc") apply_ugc_loader_preview();
+        if (mode.mode == "ugc") shell.editor_room->apply_ugc_loader_preview();
     }
     const auto now = loading_bytes(status.loading);
     const auto last = loading_bytes(live.last_loading_flags);
@@ -232,12 +240,12 @@ void NativeFrontendModule::Impl::present_handshake_progress(
     live.last_loading_flags = status.loading;
 }
 
-void NativeFrontendModule::Impl::record_connection_failure(
+void LiveMatchRoom::record_connection_failure(
     const network::LiveProtocol168Status& status) {
-    LiveMatchState& live = live_match;
+    LiveMatchState& live = shell.live_match;
     if (status.error.empty() || status.error == live.last_failure_text) return;
     live.last_failure_text = status.error;
-    const std::filesystem::path file = config.executable_dir / "connection-diagnostics.log";
+    const std::filesystem::path file = shell.config.executable_dir / "connection-diagnostics.log";
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(file, error);
     const bool truncate = !error && size > lim::diagnostics_log_max_bytes;
@@ -255,9 +263,9 @@ void NativeFrontendModule::Impl::record_connection_failure(
     if (out) out << line;
 }
 
-void NativeFrontendModule::Impl::fail_match_connection(
+void LiveMatchRoom::fail_match_connection(
     const network::LiveProtocol168Status& status) {
-    LiveMatchState& live = live_match;
+    LiveMatchState& live = shell.live_match;
     std::string retail_text;
     std::string status_key;
     if (status.disconnect_reason) {
@@ -265,19 +273,19 @@ void NativeFrontendModule::Impl::fail_match_connection(
         const std::string_view reason =
             retail_disconnect_kick_reason_key(*status.disconnect_reason);
         if (!status_key.empty() && !reason.empty()) {
-            const std::string argument = localized_text(reason);
-            retail_text = format_retail_template(localized_text(status_key), {&argument, 1});
+            const std::string argument = shell.localized_text(reason);
+            retail_text = format_retail_template(shell.localized_text(status_key), {&argument, 1});
         }
     }
     std::string password_text;
     switch (network::protocol168_password_failure(status)) {
         case network::Protocol168PasswordFailure::refused:
-            password_text = localized_text("SERVER_PASSWORD_REFUSED");
+            password_text = shell.localized_text("SERVER_PASSWORD_REFUSED");
             live.remembered_password.clear();
             live.remembered_password_for.clear();
             break;
         case network::Protocol168PasswordFailure::timed_out:
-            password_text = localized_text("SERVER_PASSWORD_TIMEOUT");
+            password_text = shell.localized_text("SERVER_PASSWORD_TIMEOUT");
             break;
         case network::Protocol168PasswordFailure::none:
             break;
@@ -296,13 +304,13 @@ void NativeFrontendModule::Impl::fail_match_connection(
     live.map_transition_pending = false;
     live.map_transition_attempts = 0;
     fail_match_loading(message);
-    status_message = status.error.empty() ? std::string(msg::next_map_unavailable) : status.error;
-    if (navigation.active() != FrontendScreen::GameLoading && navigation.leave_match_instant())
-        navigation.push(FrontendScreen::GameLoading);
+    shell.status_message = status.error.empty() ? std::string(msg::next_map_unavailable) : status.error;
+    if (shell.navigation.active() != FrontendScreen::GameLoading && shell.navigation.leave_match_instant())
+        shell.navigation.push(FrontendScreen::GameLoading);
 }
 
-void NativeFrontendModule::Impl::advance_connection_watchdog() {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::advance_connection_watchdog() {
+    LiveMatchState& live = shell.live_match;
     if (!live.live_match_active || !connection) return;
     ++live.match_tick_count;
     const WatchdogVerdict verdict =
@@ -323,21 +331,21 @@ void NativeFrontendModule::Impl::advance_connection_watchdog() {
     std::snprintf(seconds, sizeof seconds, "%.1f", verdict.remaining_seconds);
     const std::string argument = seconds;
     // A catalogue without the text shows its key; the countdown follows it.
-    const std::string text = localized_text("CONNECTION_PROBLEMS");
-    hud.set_big_message(text.find("{0}") == std::string::npos
+    const std::string text = shell.localized_text("CONNECTION_PROBLEMS");
+    shell.hud.set_big_message(text.find("{0}") == std::string::npos
                             ? text + " " + argument
                             : format_retail_template(text, {&argument, 1}),
                         true, 1.0 / 30.0);
 }
 
-bool NativeFrontendModule::Impl::submit_server_password(std::string password) {
-    LiveMatchState& live = live_match;
+bool LiveMatchRoom::submit_server_password(std::string password) {
+    LiveMatchState& live = shell.live_match;
     if (!connection || !live.password_prompt_open || password.empty()) return false;
     live.password_in_use = password;
     live.password_prompt_open = false;
     live.password_prompt_typed = false;
     password_prompt.close();
-    window.set_text_input_enabled(false);
+    shell.window.set_text_input_enabled(false);
     if (!connection->provide_password(std::move(password))) {
         live.password_in_use.clear();
         return false;
@@ -347,30 +355,30 @@ bool NativeFrontendModule::Impl::submit_server_password(std::string password) {
     return true;
 }
 
-bool NativeFrontendModule::Impl::submit_server_password() {
+bool LiveMatchRoom::submit_server_password() {
     std::optional<std::string> typed = password_prompt.submit();
     if (!typed) return false;
     return submit_server_password(std::move(*typed));
 }
 
-void NativeFrontendModule::Impl::close_password_prompt() {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::close_password_prompt() {
+    LiveMatchState& live = shell.live_match;
     password_prompt.close();
-    if (live.password_prompt_open) window.set_text_input_enabled(false);
+    if (live.password_prompt_open) shell.window.set_text_input_enabled(false);
     live.password_prompt_open = false;
     live.password_prompt_rejected = false;
     live.password_prompt_typed = false;
     match_loading.set_waiting_for_player(false);
 }
 
-void NativeFrontendModule::Impl::begin_map_transition_reconnect(std::string message) {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::begin_map_transition_reconnect(std::string message) {
+    LiveMatchState& live = shell.live_match;
     if (!live.active_request) {
         fail_map_transition_reconnect(std::move(message), msg::connection_failed_key);
         return;
     }
     ServerConnectRequest request = *live.active_request;
-    teardown_tutorial(false, false);
+    shell.world_room->teardown_tutorial(false, false);
     live.active_request = request;
     live.map_ended = true;
     live.map_transition_pending = true;
@@ -378,40 +386,40 @@ void NativeFrontendModule::Impl::begin_map_transition_reconnect(std::string mess
     const auto now = Clock::now();
     live.map_transition_next_attempt = now + map_transition_first_delay;
     live.map_transition_deadline = now + map_transition_deadline;
-    match_ui_skin = supported_ui_skin(request.ui_skin);
-    match_loading.begin(request.map, request.mode, request.classic, match_ui_skin);
-    if (navigation.active() != FrontendScreen::GameLoading)
-        navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Forward);
-    status_message = message.empty() ? std::string(msg::map_changing) : std::move(message);
+    shell.match_ui_skin = supported_ui_skin(request.ui_skin);
+    match_loading.begin(request.map, request.mode, request.classic, shell.match_ui_skin);
+    if (shell.navigation.active() != FrontendScreen::GameLoading)
+        shell.navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Forward);
+    shell.status_message = message.empty() ? std::string(msg::map_changing) : std::move(message);
 }
 
-void NativeFrontendModule::Impl::schedule_map_transition_retry(std::string message) {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::schedule_map_transition_retry(std::string message) {
+    LiveMatchState& live = shell.live_match;
     retire_match_connection(true);
     Clock::time_point next;
     if (schedule_map_transition_attempt(static_cast<int>(live.map_transition_attempts),
                                         Clock::now(), live.map_transition_deadline, next)) {
         live.map_transition_next_attempt = next;
-        status_message = msg::map_changing;
+        shell.status_message = msg::map_changing;
         return;
     }
     fail_map_transition_reconnect(std::move(message), msg::connection_failed_key);
 }
 
-void NativeFrontendModule::Impl::fail_map_transition_reconnect(std::string message,
+void LiveMatchRoom::fail_map_transition_reconnect(std::string message,
                                                                std::string_view failure_key) {
-    LiveMatchState& live = live_match;
+    LiveMatchState& live = shell.live_match;
     retire_match_connection(false);
     live.map_ended = false;
     live.map_transition_pending = false;
     live.map_transition_attempts = 0;
     fail_match_loading(std::string(failure_key));
-    status_message = message.empty() ? std::string(msg::next_map_unavailable) : std::move(message);
+    shell.status_message = message.empty() ? std::string(msg::next_map_unavailable) : std::move(message);
 }
 
-void NativeFrontendModule::Impl::retire_match_connection(bool keep_steam_tunnel) {
+void LiveMatchRoom::retire_match_connection(bool keep_steam_tunnel) {
     // A kept tunnel carries the next connection to the same host.
-    if (!keep_steam_tunnel) stop_steam_client_tunnel();
+    if (!keep_steam_tunnel) shell.steam_room->stop_steam_client_tunnel();
     close_password_prompt();
     if (!connection) return;
     connection->request_stop();
@@ -420,41 +428,51 @@ void NativeFrontendModule::Impl::retire_match_connection(bool keep_steam_tunnel)
     connection_reservation.defer(std::move(destroy));
 }
 
-bool NativeFrontendModule::Impl::effective_legacy_lighting() const {
-    const settings::ShaderQuality quality = config.shader_quality
-                                                ? *config.shader_quality
-                                                : settings.committed().graphics.shader_quality;
+bool LiveMatchRoom::effective_legacy_lighting() const {
+    const settings::ShaderQuality quality = shell.config.shader_quality
+                                                ? *shell.config.shader_quality
+                                                : shell.settings.committed().graphics.shader_quality;
     return quality == settings::ShaderQuality::compatibility;
 }
 
-bool NativeFrontendModule::Impl::start_world_bootstrap(std::shared_ptr<world::VxlMap> live_map,
+bool LiveMatchRoom::start_world_bootstrap(std::shared_ptr<world::VxlMap> live_map,
                                                        const std::string& live_map_name) {
-    retire_world_bootstrap();
-    core::DeferredCleanupQueue::Reservation reservation = bootstrap_cleanup.try_reserve();
+    shell.world_room->retire_world_bootstrap();
+    core::DeferredCleanupQueue::Reservation reservation = shell.bootstrap_cleanup.try_reserve();
     if (!reservation) {
-        status_message = msg::maps_closing;
-        fail_match_loading(status_message);
+        shell.status_message = msg::maps_closing;
+        fail_match_loading(shell.status_message);
         return false;
     }
     try {
         auto bootstrap =
             std::make_unique<world::TutorialWorldBootstrap>(std::move(live_map), live_map_name, 0);
-        const auto& grounds = live_match.ground_color_table;
+        const auto& grounds = shell.live_match.ground_color_table;
         world::VxlColor base{18, 67, 94, 255};
         if (!grounds.empty()) base = {grounds.back()[0], grounds.back()[1], grounds.back()[2], 255};
         bootstrap->base_color = base;
         bootstrap->legacy_lighting = effective_legacy_lighting();
-        live_match.live_mesh_legacy_lighting = bootstrap->legacy_lighting;
-        world_bootstrap = std::move(bootstrap);
-        bootstrap_reservation = std::move(reservation);
-        world_bootstrap->start();
+        shell.live_match.live_mesh_legacy_lighting = bootstrap->legacy_lighting;
+        shell.world_room->adopt_world_bootstrap(std::move(bootstrap), std::move(reservation));
         return true;
     } catch (const std::exception& error) {
-        retire_world_bootstrap();
-        status_message = std::string("Could not prepare the map: ") + error.what();
-        fail_match_loading(status_message);
+        shell.world_room->retire_world_bootstrap();
+        shell.status_message = std::string("Could not prepare the map: ") + error.what();
+        fail_match_loading(shell.status_message);
         return false;
     }
+}
+
+std::string LiveMatchRoom::connection_failure_text() const {
+    return connection ? connection->status().error : shell.status_message;
+}
+
+bool LiveMatchRoom::type_server_password(std::string_view text) {
+    return password_prompt.append_text(text);
+}
+
+bool LiveMatchRoom::erase_server_password_character() {
+    return password_prompt.erase_character();
 }
 
 }  // namespace quarrion::frontend

@@ -11,7 +11,11 @@
 #include "audio/openal_frontend_audio.h"
 #include "frontend/hud/game_hud.h"
 #include "frontend/match/terrain_impact_descriptors.h"
+#include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "network/protocol168/packets/terrain.h"
 #include "network/protocol168/packets/tool_actions.h"
 #include "network/protocol168/packets/weapons.h"
@@ -44,42 +48,40 @@ double squared_distance(world::Vec3 a, world::Vec3 b) {
 
 }  // namespace
 
-void NativeFrontendModule::Impl::remember_combat_tool(const network::RemotePlayerReplica& replica,
-                                                      std::uint8_t tool) {
-    if (replica.player_id >= live_match.combat_tools.size() || !world::find_weapon_definition(tool))
+void LiveMatchRoom::remember_combat_tool(const network::RemotePlayerReplica& replica,
+                                         std::uint8_t tool) {
+    if (replica.player_id >= shell.live_match.combat_tools.size() ||
+        !world::find_weapon_definition(tool))
         return;
-    live_match.combat_tools[replica.player_id] = {replica.generation, tool, true};
+    shell.live_match.combat_tools[replica.player_id] = {replica.generation, tool, true};
 }
 
-void NativeFrontendModule::Impl::apply_live_weapon_packet(std::span<const std::uint8_t> packet) {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::apply_live_weapon_packet(std::span<const std::uint8_t> packet) {
+    LiveMatchState& live = shell.live_match;
     const network::WeaponDecodeResult decoded = network::decode_weapon_packet(packet);
     if (!decoded.packet) {
-        status_message = decoded.error;
+        shell.status_message = decoded.error;
         return;
     }
     const std::uint8_t id = packet[0];
     if (id == 8) {
         const auto* shot = std::get_if<network::ShootFeedbackPacket>(&*decoded.packet);
         if (!shot) {
-            status_message = "ShootFeedback decoded to wrong variant";
+            shell.status_message = "ShootFeedback decoded to wrong variant";
             return;
         }
         if (const network::RemotePlayerReplica* replica = live.roster.player(shot->player_id))
             remember_combat_tool(*replica, shot->tool);
         if (live.local_player_id == shot->player_id) return;
-        if (RemotePlayerRenderRig* rig = remote_rigs.rig(shot->player_id)) {
-            ++rig->action_count;
-            rig->last_shot_stamp = live.latest_world_update_stamp;
-        }
+        shell.presentation_room->note_remote_shot(shot->player_id, live.latest_world_update_stamp);
         if (const network::RemotePlayerReplica* replica = live.roster.player(shot->player_id))
-            present_remote_shot(*shot, *replica);
+            shell.presentation_room->present_remote_shot(*shot, *replica);
         return;
     }
     if (id == 9) {
         const auto* response = std::get_if<network::ShootResponsePacket>(&*decoded.packet);
         if (!response) {
-            status_message = "ShootResponse decoded to wrong variant";
+            shell.status_message = "ShootResponse decoded to wrong variant";
             return;
         }
         apply_live_shoot_response(*response);
@@ -88,46 +90,47 @@ void NativeFrontendModule::Impl::apply_live_weapon_packet(std::span<const std::u
     if (id == 10) {
         const auto* item = std::get_if<network::UseOrientedItemPacket>(&*decoded.packet);
         if (!item) {
-            status_message = "UseOrientedItem decoded to wrong variant";
+            shell.status_message = "UseOrientedItem decoded to wrong variant";
             return;
         }
-        if (!world ||
-            !world->apply_server_oriented_item(item->player_id, item->tool, item->fuse,
-                                               vec3(item->position), vec3(item->velocity))) {
-            status_message = "UseOrientedItem referenced an unsupported projectile";
+        if (!shell.world ||
+            !shell.world->apply_server_oriented_item(item->player_id, item->tool, item->fuse,
+                                                     vec3(item->position), vec3(item->velocity))) {
+            shell.status_message = "UseOrientedItem referenced an unsupported projectile";
             return;
         }
-        if (audio_ready && audio) {
+        if (shell.audio_ready && shell.audio) {
             const audio::SoundPosition at{item->position[0], item->position[1], item->position[2]};
-            if (audio->has_weapon_cue(item->tool, audio::WeaponCue::throwing))
-                audio->play_weapon_cue(item->tool, audio::WeaponCue::throwing, item->player_id, at,
-                                       0.5f, false, audio::SpatialSoundProfile::remote);
+            if (shell.audio->has_weapon_cue(item->tool, world::WeaponCue::throwing))
+                shell.audio->play_weapon_cue(item->tool, world::WeaponCue::throwing,
+                                             item->player_id, at, 0.5f, false,
+                                             audio::SpatialSoundProfile::remote);
             else
-                audio->play_weapon_shoot(item->tool, item->player_id, at, 0.5f, false,
-                                         audio::SpatialSoundProfile::remote, {});
+                shell.audio->play_weapon_shoot(item->tool, item->player_id, at, 0.5f, false,
+                                               audio::SpatialSoundProfile::remote, {});
         }
         return;
     }
     if (id == 69) {
         const auto* restock = std::get_if<network::RestockPacket>(&*decoded.packet);
         if (!restock) {
-            status_message = "Restock packet decoded to wrong variant";
+            shell.status_message = "Restock packet decoded to wrong variant";
             return;
         }
-        if (!world || live.local_player_id != restock->player_id) return;
+        if (!shell.world || live.local_player_id != restock->player_id) return;
         switch (restock->kind) {
             case 0:
-                world->restock_ammunition();
-                world->restock_jetpack_fuel();
+                shell.world->restock_ammunition();
+                shell.world->restock_jetpack_fuel();
                 break;
             case 3:
-                world->restock_from_ammo_crate();
+                shell.world->restock_from_ammo_crate();
                 break;
             case 5:
-                world->restock_blocks();
+                shell.world->restock_blocks();
                 break;
             case 6:
-                world->restock_jetpack_fuel();
+                shell.world->restock_jetpack_fuel();
                 live.roster.update_jetpack_fuel(restock->player_id, 100.0f);
                 break;
             default:
@@ -139,7 +142,7 @@ void NativeFrontendModule::Impl::apply_live_weapon_packet(std::span<const std::u
         const auto* reload = std::get_if<network::WeaponReloadPacket>(&*decoded.packet);
         if (!reload || live.local_player_id == reload->player_id) return;
         const network::RemotePlayerReplica* replica = live.roster.player(reload->player_id);
-        SoundPort* port = sound_access().live();
+        SoundPort* port = shell.cue_room->sound_access().live();
         if (!replica || !port) return;
         const audio::SoundPosition at{static_cast<float>(replica->position.x),
                                       static_cast<float>(replica->position.y),
@@ -151,26 +154,25 @@ void NativeFrontendModule::Impl::apply_live_weapon_packet(std::span<const std::u
             if (port->play_cosmetic_cue(*cosmetic, reload->done ? "reload-done" : "reload",
                                         variation, at, 1.0f, false))
                 return;
-        if (!audio_ready || !audio) return;
+        if (!shell.audio_ready || !shell.audio) return;
         if (reload->done)
-            audio->play_weapon_reload_done(reload->tool, variation, at, 1.0f, false);
+            shell.audio->play_weapon_reload_done(reload->tool, variation, at, 1.0f, false);
         else
-            audio->play_weapon_reload(reload->tool, variation, at, 1.0f, false);
+            shell.audio->play_weapon_reload(reload->tool, variation, at, 1.0f, false);
     }
 }
 
-void NativeFrontendModule::Impl::apply_live_shoot_response(
-    const network::ShootResponsePacket& response) {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::apply_live_shoot_response(const network::ShootResponsePacket& response) {
+    LiveMatchState& live = shell.live_match;
     if (response.blood) {
         const std::uint32_t seed = (std::uint32_t{response.player_id} * 0x9E3779B9U) ^
                                    static_cast<std::uint32_t>(live.latest_world_update_stamp);
-        world::emit_player_blood(particles, response.position, seed);
+        world::emit_player_blood(shell.particles, response.position, seed);
         if (const network::RemotePlayerReplica* shooter = live.roster.player(response.player_id)) {
             const std::string slot = "weapon:" + std::to_string(shooter->tool_id) + ":world";
             const std::optional<std::string_view> cosmetic =
                 live.cosmetic_appearances.item(response.player_id, slot);
-            if (SoundPort* port = sound_access().live(); cosmetic && port)
+            if (SoundPort* port = shell.cue_room->sound_access().live(); cosmetic && port)
                 port->play_cosmetic_cue(
                     *cosmetic, "melee-hit-player", 0,
                     {response.position[0], response.position[1], response.position[2]}, 1.0f,
@@ -197,40 +199,37 @@ void NativeFrontendModule::Impl::apply_live_shoot_response(
     const bool friendly = nearest && local && local->team >= 2 && nearest->team == local->team;
     live.hit_confirmed = true;
     if (friendly) return;
-    hud.confirm_hit();
+    shell.hud.confirm_hit();
     play_live_one_shot("you_hit", {}, true);
 }
 
-void NativeFrontendModule::Impl::apply_live_tool_action(std::span<const std::uint8_t> packet) {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::apply_live_tool_action(std::span<const std::uint8_t> packet) {
+    LiveMatchState& live = shell.live_match;
     const network::ToolActionDecodeResult decoded = network::decode_tool_action_packet(packet);
     if (!decoded.packet) {
-        status_message = decoded.error;
+        shell.status_message = decoded.error;
         return;
     }
     if (const auto* drop = std::get_if<network::DropPickupPacket>(&*decoded.packet)) {
-        if (world && live.local_player_id == drop->player_id)
-            world->apply_server_pickup_burden(false);
+        if (shell.world && live.local_player_id == drop->player_id)
+            shell.world->apply_server_pickup_burden(false);
         live.roster.update_pickup(drop->player_id, 255);
         return;
     }
     if (const auto* sucker = std::get_if<network::BlockSuckerPacket>(&*decoded.packet)) {
         if (live.local_player_id == sucker->player_id) return;
-        if (RemotePlayerRenderRig* rig = remote_rigs.rig(sucker->player_id)) {
-            rig->sucker_state = sucker->stage;
-            rig->sucker_value = sucker->sequence;
-            if (sucker->release) ++rig->action_count;
-        }
+        shell.presentation_room->note_remote_block_sucker(sucker->player_id, sucker->stage,
+                                                          sucker->sequence, sucker->release);
         if (const network::RemotePlayerReplica* replica = live.roster.player(sucker->player_id))
-            set_remote_block_sucker_audio(*replica, sucker->stage);
+            shell.cue_room->set_remote_block_sucker_audio(*replica, sucker->stage);
         return;
     }
     if (const auto* place = std::get_if<network::PlaceUgcPacket>(&*decoded.packet))
         apply_live_ugc_placement(*place);
 }
 
-void NativeFrontendModule::Impl::apply_live_ugc_placement(const network::PlaceUgcPacket& place) {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::apply_live_ugc_placement(const network::PlaceUgcPacket& place) {
+    LiveMatchState& live = shell.live_match;
     const std::uint8_t mode = place.item;
     const std::uint8_t kind = mode <= 2 ? 0 : mode == 3 ? 4 : live.ugc_mode;
     auto& items = live.ugc_items;
@@ -243,7 +242,7 @@ void NativeFrontendModule::Impl::apply_live_ugc_placement(const network::PlaceUg
         });
         if (!present && items.size() < lim::ugc_items_capacity) {
             items.push_back({kind, place.cell, mode});
-            sync_ugc_item_presentations();
+            shell.editor_room->sync_ugc_item_presentations();
         }
         return;
     }
@@ -255,12 +254,12 @@ void NativeFrontendModule::Impl::apply_live_ugc_placement(const network::PlaceUg
             if (same_place(*it)) chosen = it;
     if (chosen != items.end()) {
         items.erase(chosen);
-        sync_ugc_item_presentations();
+        shell.editor_room->sync_ugc_item_presentations();
     }
 }
 
-void NativeFrontendModule::Impl::apply_live_ugc_batch(const network::InitialUgcBatchPacket& batch) {
-    auto& items = live_match.ugc_items;
+void LiveMatchRoom::apply_live_ugc_batch(const network::InitialUgcBatchPacket& batch) {
+    auto& items = shell.live_match.ugc_items;
     for (const network::InitialUgcItem& item : batch.items) {
         const LiveUgcItem entry{item.mode, item.position, item.item};
         const bool present = std::any_of(items.begin(), items.end(), [&](const LiveUgcItem& kept) {
@@ -268,18 +267,18 @@ void NativeFrontendModule::Impl::apply_live_ugc_batch(const network::InitialUgcB
         });
         if (present) continue;
         if (items.size() >= lim::ugc_items_capacity) {
-            status_message = "InitialUGCBatch exceeded the retained item budget";
+            shell.status_message = "InitialUGCBatch exceeded the retained item budget";
             break;
         }
         items.push_back(entry);
     }
-    sync_ugc_item_presentations();
+    shell.editor_room->sync_ugc_item_presentations();
 }
 
-void NativeFrontendModule::Impl::apply_live_pick_pickup(const network::PickPickupPacket& pickup) {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::apply_live_pick_pickup(const network::PickPickupPacket& pickup) {
+    LiveMatchState& live = shell.live_match;
     const bool local = live.local_player_id == pickup.player_id;
-    if (world && local) world->apply_server_pickup_burden(pickup.burden);
+    if (shell.world && local) shell.world->apply_server_pickup_burden(pickup.burden);
     live.roster.update_pickup(pickup.player_id, pickup.pickup);
     const network::RemotePlayerReplica* replica = live.roster.player(pickup.player_id);
     if ((pickup.pickup != 14 && pickup.pickup != 15) || (!local && !replica)) return;
@@ -288,12 +287,11 @@ void NativeFrontendModule::Impl::apply_live_pick_pickup(const network::PickPicku
     play_live_one_shot(cue, relative ? world::Vec3{} : replica->position, relative);
 }
 
-void NativeFrontendModule::Impl::apply_live_explode_corpse(
-    const network::ExplodeCorpsePacket& corpse) {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::apply_live_explode_corpse(const network::ExplodeCorpsePacket& corpse) {
+    LiveMatchState& live = shell.live_match;
     const std::uint8_t id = corpse.player_id;
     if (id >= 128) {
-        status_message = "ExplodeCorpse player id exceeds the retail roster";
+        shell.status_message = "ExplodeCorpse player id exceeds the retail roster";
         return;
     }
     const std::optional<world::JetpackDeathState> jetpack = live.jetpack_deaths.finish(id);
@@ -310,7 +308,7 @@ void NativeFrontendModule::Impl::apply_live_explode_corpse(
         else if (live.last_known_positions[id].valid)
             position = live.last_known_positions[id].position;
         if (!position) {
-            status_message = "ExplodeCorpse referenced an unknown player";
+            shell.status_message = "ExplodeCorpse referenced an unknown player";
         } else {
             const std::array<float, 3> at{static_cast<float>(position->x),
                                           static_cast<float>(position->y),
@@ -327,21 +325,23 @@ void NativeFrontendModule::Impl::apply_live_explode_corpse(
                     play_live_one_shot(
                         position->z >= 238 ? "JP_death_explode_water" : "JP_death_explode",
                         local ? world::Vec3{} : *position, local);
-                    terrain_effects.spawn_impact(*impact, world::TerrainImpactSoundPolicy::none);
-                    terrain_effects.spawn_impact(make_jetpack_death_airburst(at),
-                                                 world::TerrainImpactSoundPolicy::none);
+                    shell.terrain_effects.spawn_impact(*impact,
+                                                       world::TerrainImpactSoundPolicy::none);
+                    shell.terrain_effects.spawn_impact(make_jetpack_death_airburst(at),
+                                                       world::TerrainImpactSoundPolicy::none);
                 } else {
-                    terrain_effects.spawn_impact(*impact, world::TerrainImpactSoundPolicy::queue);
+                    shell.terrain_effects.spawn_impact(*impact,
+                                                       world::TerrainImpactSoundPolicy::queue);
                 }
             }
         }
     }
-    finish_local_jetpack_death(jetpack);
+    shell.presentation_room->finish_local_jetpack_death(jetpack);
     live.jetpack_corpse_positions[id].valid = false;
 }
 
-void NativeFrontendModule::Impl::complete_live_prefab_packet(bool effects) {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::complete_live_prefab_packet(bool effects) {
+    LiveMatchState& live = shell.live_match;
     if (!live.terrain_replica || live.live_prefab_transaction.empty()) {
         live.live_prefab_transaction.clear();
         return;
@@ -357,7 +357,7 @@ void NativeFrontendModule::Impl::complete_live_prefab_packet(bool effects) {
     const network::TerrainReplicaResult result =
         live.terrain_replica->apply_prefab_user_blocks(cells);
     if (!result.error.empty()) {
-        status_message = result.error;
+        shell.status_message = result.error;
         return;
     }
     const std::vector<world::ChunkKey> dirty = live.terrain_replica->take_dirty_chunks();
@@ -366,14 +366,14 @@ void NativeFrontendModule::Impl::complete_live_prefab_packet(bool effects) {
     // Puffs over the new cells and the build sound at the first of them.
     const std::uint32_t seed = static_cast<std::uint32_t>(staged.size() * 0x9E3779B9ULL) ^
                                static_cast<std::uint32_t>(live.latest_world_update_stamp);
-    world::emit_prefab_placement(particles, staged, seed);
+    world::emit_prefab_placement(shell.particles, staged, seed);
     const world::PrefabPlacementVoxel& first = staged.front();
     play_live_one_shot(world::placement_sound_stem(world::PlacementFeedbackKind::prefab),
                        {first.x + 0.5, first.y + 0.5, first.z + 0.5}, false);
 }
 
-void NativeFrontendModule::Impl::apply_live_terrain_packet(std::span<const std::uint8_t> packet) {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::apply_live_terrain_packet(std::span<const std::uint8_t> packet) {
+    LiveMatchState& live = shell.live_match;
     const std::uint8_t id = packet[0];
     if (id == 29) {
         apply_live_runtime_packet(packet);
@@ -396,29 +396,29 @@ void NativeFrontendModule::Impl::apply_live_terrain_packet(std::span<const std::
                                                      ? apply_live_prefab_mutation(packet, true)
                                                      : live.terrain_replica->apply(packet);
     if (!result.decoded || !result.error.empty()) {
-        status_message = result.error;
+        shell.status_message = result.error;
         return;
     }
-    if (world && live.local_player_id) {
+    if (shell.world && live.local_player_id) {
         if (const std::uint16_t cost =
                 network::confirmed_owner_block_cost(packet, result, *live.local_player_id))
-            world->spend_server_confirmed_blocks(cost);
+            shell.world->spend_server_confirmed_blocks(cost);
         if (damage && damage->player_id == *live.local_player_id &&
             network::is_block_granting_damage(damage->damage_kind) &&
             result.applied.destroyed_count != 0)
-            world->grant_blocks(static_cast<std::uint16_t>(
+            shell.world->grant_blocks(static_cast<std::uint16_t>(
                 std::min<std::uint64_t>(result.applied.destroyed_count, 65'535)));
     }
     for (std::vector<world::FallingVoxel>& component :
          live.terrain_replica->take_falling_components())
-        terrain_effects.spawn_falling(std::move(component));
-    if (world && damage) {
-        if (live.local_player_spawned && !death_camera.active())
-            world->apply_blast_push(damage->damage_kind, vec3(damage->position));
+        shell.terrain_effects.spawn_falling(std::move(component));
+    if (shell.world && damage) {
+        if (live.local_player_spawned && !shell.presentation_room->death_camera_active())
+            shell.world->apply_blast_push(damage->damage_kind, vec3(damage->position));
         if (!result.applied.changed_cells.empty() &&
             (damage->damage_kind == 10 || damage->damage_kind == 33))
-            world->apply_server_drill_contact(damage->entity_id, damage->player_id,
-                                              vec3(damage->position));
+            shell.world->apply_server_drill_contact(damage->entity_id, damage->player_id,
+                                                    vec3(damage->position));
     }
     for (const world::TerrainImpactEvent& impact : live.terrain_replica->take_impact_events())
         present_live_terrain_impact(impact, damage);
@@ -436,10 +436,10 @@ void NativeFrontendModule::Impl::apply_live_terrain_packet(std::span<const std::
         if (block && block->block_type == 1) {
             const world::VoxelCell cell = result.applied.changed_cells.front();
             const std::optional<world::VxlColor> color =
-                map ? map->color(cell.x, cell.y, cell.z) : std::nullopt;
+                shell.map ? shell.map->color(cell.x, cell.y, cell.z) : std::nullopt;
             const std::uint32_t seed = (cell.x * 73'856'093U) ^ (cell.y * 19'349'663U) ^
                                        static_cast<std::uint32_t>(live.latest_world_update_stamp);
-            world::emit_snowke_ring(particles, cell_centre(cell),
+            world::emit_snowke_ring(shell.particles, cell_centre(cell),
                                     color.value_or(world::VxlColor{255, 255, 255, 255}), seed,
                                     1.0f);
         }
@@ -448,27 +448,27 @@ void NativeFrontendModule::Impl::apply_live_terrain_packet(std::span<const std::
     queue_live_chunk_remeshes(dirty);
 }
 
-void NativeFrontendModule::Impl::apply_live_set_color(const network::SetColorPacket& set) {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::apply_live_set_color(const network::SetColorPacket& set) {
+    LiveMatchState& live = shell.live_match;
     if (live.local_player_id != set.player_id) return;
     live.picked_block_color = set.color & 0xFFFFFF;
     const std::uint8_t r = (set.color >> 16) & 0xFF;
     const std::uint8_t g = (set.color >> 8) & 0xFF;
     const std::uint8_t b = set.color & 0xFF;
-    if (world) world->set_block_color({r, g, b, 255});
-    weapon_view_model.loaded_tool.reset();
+    if (shell.world) shell.world->set_block_color({r, g, b, 255});
+    shell.presentation_room->reload_weapon_view_model();
 }
 
-void NativeFrontendModule::Impl::present_live_terrain_impact(
+void LiveMatchRoom::present_live_terrain_impact(
     const world::TerrainImpactEvent& impact, const std::optional<network::DamagePacket>& damage) {
-    LiveMatchState& live = live_match;
+    LiveMatchState& live = shell.live_match;
     const std::array<float, 3> centre = cell_centre(impact.cell);
     if (impact.tool == 63 && damage) {
         world::Vec3 from = vec3(centre);
         world::Vec3 facing;
-        if (world && live.local_player_id == damage->player_id) {
-            from = world->player().position;
-            facing = world->player().orientation;
+        if (shell.world && live.local_player_id == damage->player_id) {
+            from = shell.world->player().position;
+            facing = shell.world->player().orientation;
         } else if (const network::RemotePlayerReplica* attacker =
                        live.roster.player(damage->player_id)) {
             from = attacker->position;
@@ -477,37 +477,30 @@ void NativeFrontendModule::Impl::present_live_terrain_impact(
         const std::array<float, 3> pull{static_cast<float>(from.x + facing.x * 0.8),
                                         static_cast<float>(from.y + facing.y * 0.8),
                                         static_cast<float>(from.z + facing.z * 0.8)};
-        world::emit_block_sucker_debris(particles, impact, pull,
+        world::emit_block_sucker_debris(shell.particles, impact, pull,
                                         (std::uint32_t{damage->player_id} << 16) | damage->seed);
         return;
     }
     if (impact.kind == 1) {
-        note_melee_hint(sound.server_sounds,
-                        {.tool = impact.tool,
-                         .position = {centre[0], centre[1], centre[2]},
-                         .player = damage ? damage->player_id : std::uint8_t{255}});
-        terrain_effects.spawn_impact(impact, world::TerrainImpactSoundPolicy::none);
+        shell.cue_room->note_melee_sound_hint(
+            {.tool = impact.tool,
+             .position = {centre[0], centre[1], centre[2]},
+             .player = damage ? damage->player_id : std::uint8_t{255}});
+        shell.terrain_effects.spawn_impact(impact, world::TerrainImpactSoundPolicy::none);
         return;
     }
     if (impact.kind == 0 && damage) {
-        auto& contacts = presented_hitscan_contacts;
-        std::erase_if(contacts, [&](const PresentedHitscanContact& contact) {
-            return std::int64_t{live.latest_world_update_stamp} - contact.stamp > 30;
-        });
-        const auto match = std::find_if(contacts.begin(), contacts.end(), [&](const auto& contact) {
-            return contact.shooter == damage->player_id && contact.x == impact.cell.x &&
-                   contact.y == impact.cell.y && contact.z == impact.cell.z;
-        });
-        if (match == contacts.end()) {
-            terrain_effects.spawn_impact(impact, world::TerrainImpactSoundPolicy::queue);
+        if (!shell.presentation_room->take_presented_hitscan_contact(
+                damage->player_id, impact.cell, live.latest_world_update_stamp)) {
+            shell.terrain_effects.spawn_impact(impact, world::TerrainImpactSoundPolicy::queue);
             return;
         }
-        contacts.erase(match);
         if (impact.destroyed)
-            terrain_effects.spawn_impact(impact, world::TerrainImpactSoundPolicy::secondary_only);
+            shell.terrain_effects.spawn_impact(impact,
+                                               world::TerrainImpactSoundPolicy::secondary_only);
         return;
     }
-    terrain_effects.spawn_impact(impact, world::TerrainImpactSoundPolicy::queue);
+    shell.terrain_effects.spawn_impact(impact, world::TerrainImpactSoundPolicy::queue);
 }
 
 }  // namespace quarrion::frontend

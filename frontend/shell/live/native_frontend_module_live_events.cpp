@@ -13,6 +13,13 @@
 #include "frontend/match/live_entities.h"
 #include "frontend/match/live_match_rules.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/overlays/loadout_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/runtime.h"
 #include "network/protocol168/packets/state_info.h"
@@ -50,15 +57,15 @@ std::optional<std::size_t> team_pair_index(std::uint8_t team) {
 
 }  // namespace
 
-ui::ColorRgba8 NativeFrontendModule::Impl::kill_feed_color(std::uint8_t player) const {
-    const LiveMatchState& live = live_match;
+ui::ColorRgba8 LiveMatchRoom::kill_feed_color(std::uint8_t player) const {
+    const LiveMatchState& live = shell.live_match;
     if (live.local_player_id == player) return kill_feed_white;
     const network::RemotePlayerReplica* replica = live.roster.player(player);
     return live_team_color(replica ? replica->team : 0);
 }
 
-ui::ColorRgba8 NativeFrontendModule::Impl::live_team_color(std::uint8_t team) const {
-    const LiveMatchState& live = live_match;
+ui::ColorRgba8 LiveMatchRoom::live_team_color(std::uint8_t team) const {
+    const LiveMatchState& live = shell.live_match;
     if (!live.live_match_active) {
         if (team == 3) return {92, 174, 74, 255};
         if (team == 2) return {44, 117, 179, 255};
@@ -69,9 +76,9 @@ ui::ColorRgba8 NativeFrontendModule::Impl::live_team_color(std::uint8_t team) co
     return teamless_player_color;
 }
 
-bool NativeFrontendModule::Impl::play_live_one_shot(std::string_view name, world::Vec3 position,
+bool LiveMatchRoom::play_live_one_shot(std::string_view name, world::Vec3 position,
                                                     bool relative) {
-    SoundPort* port = sound_access().live();
+    SoundPort* port = shell.cue_room->sound_access().live();
     if (port == nullptr) return false;
     const audio::SoundPosition at{static_cast<float>(position.x), static_cast<float>(position.y),
                                   static_cast<float>(position.z)};
@@ -79,14 +86,14 @@ bool NativeFrontendModule::Impl::play_live_one_shot(std::string_view name, world
                                      0.0f, 0.15f, false, 1.0f, true);
 }
 
-void NativeFrontendModule::Impl::end_map_overlays() {
-    LiveMatchState& live = live_match;
-    const int winner = match_result_winner_from_scores(team_roster_state(false));
-    apply_map_ended_overlay_boundary(match_results, chat, votes, winner);
-    play_match_result_audio_if_ready();
+void LiveMatchRoom::end_map_overlays() {
+    LiveMatchState& live = shell.live_match;
+    const int winner = match_result_winner_from_scores(shell.overlays_room->team_roster_state(false));
+    shell.overlays_room->close_overlays_at_map_end(winner);
+    shell.cue_room->play_match_result_audio_if_ready();
     live.screenshot_view_index = 0;
     live.screenshot_view_time = 0.0;
-    set_text_input(false);
+    shell.input_room->set_text_input(false);
 }
 
 // One visitor per runtime packet; the alternatives with their own rows in the
@@ -128,22 +135,22 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
                     hp.source[0] - from.x, hp.source[1] - from.y, facing.x, facing.y));
             }
             if (hp.damage_kind == 1 || hp.damage_kind == 3 || hp.damage_kind == 4)
-                impl.play_live_one_shot("hitplayer", {}, true);
+                impl.live_room->play_live_one_shot("hitplayer", {}, true);
         }
         if (hp.damage_kind == 2 && old_health > 0) {
-            impl.note_local_healing();
+            impl.cue_room->note_local_healing();
             if (old_health != 100 && hp.health >= 100)
-                impl.play_live_one_shot("Zhq_soundfx_PLAYER_medic_item_medi_pack_healing_end_001",
+                impl.live_room->play_live_one_shot("Zhq_soundfx_PLAYER_medic_item_medi_pack_healing_end_001",
                                         {}, true);
         }
         const std::uint8_t feedback = world::set_hp_feedback(hp.damage_kind, old_health, hp.health);
-        impl.present_local_health_feedback(feedback);
+        impl.cue_room->present_local_health_feedback(feedback);
         if (live.local_player_id) live.roster.update_health(*live.local_player_id, hp.health);
         if (impl.world && live.local_player_spawned) {
             const bool was_alive = impl.world->alive();
             impl.world->set_server_health(hp.health);
             if (hp.health == 0 && was_alive)
-                impl.begin_local_death(std::nullopt, std::nullopt, false);
+                impl.presentation_room->begin_local_death(std::nullopt, std::nullopt, false);
         }
         impl.hud.set_health(hp.health);
     }
@@ -153,7 +160,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
         live.cosmetic_appearances.forget(id);
         if (id < 128) {
             live.kill_streaks[id] = 0;
-            impl.present_live_player_left(id);
+            impl.cue_room->present_live_player_left(id);
             live.last_known_positions[id] = {};
             live.combat_tools[id] = {};
             live.jetpack_corpse_positions[id] = {};
@@ -161,7 +168,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             live.player_score_known[id] = false;
         }
         live.roster.remove(id);
-        if (impl.world) impl.sync_roster_players();
+        if (impl.world) impl.presentation_room->sync_roster_players();
     }
 
     // Entities.
@@ -205,7 +212,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             return;
         }
         if (change.action == 5)
-            impl.note_entity_target(change.entity_id, change.target, std::nullopt);
+            impl.cue_room->note_entity_target(change.entity_id, change.target, std::nullopt);
     }
 
     void operator()(const network::ChangePlayerPacket& change) {
@@ -238,7 +245,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
         world::emit_entity_hit(
             impl.particles, hit.position,
             hit.entity_id ^ static_cast<std::uint32_t>(live.latest_world_update_stamp));
-        if (it->kind == 39) impl.play_riot_shield_hit(*it, hit.hit_kind);
+        if (it->kind == 39) impl.cue_room->play_riot_shield_hit(*it, hit.hit_kind);
     }
 
     void operator()(const network::CreateEntityPacket& create) {
@@ -251,14 +258,14 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
         world::LocalEntity entity = live_server_entity(create);
         if (live.local_player_id == create.owner_id)
             live.launcher_muzzles.consume(entity, steady_seconds());
-        if (create.kind == 14) impl.note_ground_bomb_fuse(create.entity_id, create.timer);
+        if (create.kind == 14) impl.cue_room->note_ground_bomb_fuse(create.entity_id, create.timer);
         if (!impl.world->apply_server_entity(entity)) {
             impl.status_message = "CreateEntity rejected invalid type, face, or entity budget";
             return;
         }
         const bool own = live.local_player_id == create.owner_id;
-        if (create.kind == 11 && own && impl.death_camera.active())
-            impl.death_camera.bind_grave(create.entity_id, entity.position);
+        if (create.kind == 11 && own && impl.presentation_room->death_camera_active())
+            impl.presentation_room->bind_death_camera_grave(create.entity_id, entity.position);
         if (create.kind == 13 && own) {
             const WireCell cell{static_cast<std::int16_t>(std::floor(create.position[0])),
                                 static_cast<std::int16_t>(std::floor(create.position[1])),
@@ -300,7 +307,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             tool = owner && owner->tool_id == 12 ? std::uint8_t{12} : std::uint8_t{20};
         }
         if (entity.kind == 21 || entity.kind == 22)
-            if (const std::optional<std::uint8_t> flown = impl.rocket_explosion_weapon(id))
+            if (const std::optional<std::uint8_t> flown = impl.cue_room->rocket_explosion_weapon(id))
                 tool = flown;
         if (entity.kind == 34) {
             if (std::optional<world::LocalEntity> taken = impl.world->take_server_entity(id))
@@ -372,7 +379,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
     // Music; the sound messages go to the sound direction before this.
     void operator()(const network::PlayMusicPacket& music) {
         live.server_music_seen = true;
-        SoundPort* port = impl.sound_access().live();
+        SoundPort* port = impl.cue_room->sound_access().live();
         if (port == nullptr ||
             (impl.audio && impl.audio->is_playing_named_music("secondary_menu_bed_001")))
             return;
@@ -381,7 +388,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
     }
     void operator()(const network::StopMusicPacket&) {
         live.server_music_seen = true;
-        SoundPort* port = impl.sound_access().live();
+        SoundPort* port = impl.cue_room->sound_access().live();
         if (port == nullptr ||
             (impl.audio && impl.audio->is_playing_named_music("secondary_menu_bed_001")))
             return;
@@ -406,9 +413,9 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
         }
         if (kill.victim_id < 128) live.jetpack_corpse_positions[kill.victim_id] = {*position, true};
         if (!victim) return;
-        impl.announce_remote_character_death(*victim);
-        impl.stop_remote_fire_loop(kill.victim_id);
-        impl.stop_remote_tool_loops(kill.victim_id, victim->position);
+        impl.cue_room->announce_remote_character_death(*victim);
+        impl.cue_room->stop_remote_fire_loop(kill.victim_id);
+        impl.cue_room->stop_remote_tool_loops(kill.victim_id, victim->position);
         live.roster.update_health(kill.victim_id, 0);
 
         const network::RemotePlayerReplica* killer = live.roster.player(kill.killer_id);
@@ -417,7 +424,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
         std::optional<std::uint8_t> last_tool;
         if (killer && kill.killer_id != kill.victim_id) {
             killer_name = killer->name;
-            killer_color = impl.kill_feed_color(kill.killer_id);
+            killer_color = impl.live_room->kill_feed_color(kill.killer_id);
         }
         if (killer && kill.killer_id < 128) {
             const CombatTool& tool = live.combat_tools[kill.killer_id];
@@ -426,46 +433,43 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
         impl.hud.add_kill(killer_name, killer_color,
                           kill_icon_asset(kill.kill_kind, killer, last_tool),
                           kill.kill_kind == 26 ? 256.0 : 330.0, victim->name,
-                          impl.kill_feed_color(kill.victim_id));
-        impl.announce_kill_action(kill, *victim, killer);
+                          impl.live_room->kill_feed_color(kill.victim_id));
+        impl.overlays_room->announce_kill_action(kill, *victim, killer);
         if (live.local_player_id == kill.victim_id && live.local_player_spawned) {
-            impl.begin_local_death(kill.killer_id, kill.kill_kind, kill.respawn_time == 255);
+            impl.presentation_room->begin_local_death(kill.killer_id, kill.kill_kind, kill.respawn_time == 255);
             impl.hud.set_respawn_time(kill.respawn_time);
         }
     }
 
     // Chat, votes and messages.
     void operator()(const network::GenericVoteMessagePacket& vote) {
-        impl.votes.translator = [&impl = impl](std::string_view key) {
-            return impl.localized_text(key);
-        };
-        impl.votes.apply(vote);
+        impl.overlays_room->apply_vote_message(vote);
     }
     void operator()(const network::ChatMessagePacket& message) {
         switch (chat_message_lane(message.chat_type, message.player_id)) {
             case 0:
-                impl.chat.add(message.text, {255, 100, 100, 255});
+                impl.overlays_room->add_chat_line(message.text, {255, 100, 100, 255});
                 break;
             case 1:
                 impl.hud.set_big_message(message.text, false, 4.0);
                 break;
             case 2:
-                impl.chat.add(message.text, {150, 150, 255, 255});
+                impl.overlays_room->add_chat_line(message.text, {150, 150, 255, 255});
                 break;
             case 3:
                 if (const network::RemotePlayerReplica* player =
                         live.roster.player(message.player_id))
-                    impl.chat.add_player_message(
-                        player->name, impl.kill_feed_color(message.player_id), message.text,
-                        message.chat_type == 1, player->role_code);
+                    impl.overlays_room->add_chat_player_message(
+                        player->name, impl.live_room->kill_feed_color(message.player_id),
+                        message.text, message.chat_type == 1, player->role_code);
                 break;
             default:
                 break;
         }
     }
     void operator()(const network::LocalisedMessagePacket& message) {
-        if (impl.take_ugc_save_answer(message.key)) return;
-        impl.kick_vote_menu.notify_localised_message(message.key);
+        if (impl.editor_room->take_ugc_save_answer(message.key)) return;
+        impl.overlays_room->notify_kick_vote_message(message.key);
         const std::string text = format_runtime_message(
             impl.localized_text(message.key), message.parameters, message.first_flag,
             [&impl = impl](std::string_view key) { return impl.localized_text(key); });
@@ -475,11 +479,12 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
         }
         const network::RemotePlayerReplica* local =
             live.local_player_id ? live.roster.player(*live.local_player_id) : nullptr;
-        const ui::ColorRgba8 team_color = impl.live_team_color(local ? local->team : 0);
-        impl.chat.add(text, localised_message_lane_color(message.message_type, team_color));
+        const ui::ColorRgba8 team_color = impl.live_room->live_team_color(local ? local->team : 0);
+        impl.overlays_room->add_chat_line(
+            text, localised_message_lane_color(message.message_type, team_color));
     }
     void operator()(const network::HelpMessagePacket& help) {
-        impl.show_retail_help(help.texts, help.display_time);
+        impl.overlays_room->show_retail_help(help.texts, help.display_time);
     }
 
     // Scores, results and team rules.
@@ -505,25 +510,29 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             if (live.state_info.team_flags[score_lock_flag][*index]) return;
             live.team_scores[*index] = score.score;
         }
-        impl.match_results.observe_team_score(score.target, score.score);
+        impl.overlays_room->observe_team_score(score.target, score.score);
     }
     void operator()(const network::GameStatsPacket& stats) {
-        impl.match_results.apply(stats, live.roster);
-        impl.play_match_result_audio_if_ready();
+        impl.overlays_room->apply_game_stats(stats, live.roster);
+        impl.cue_room->play_match_result_audio_if_ready();
     }
-    void operator()(const network::RankUpsPacket& ranks) { impl.match_results.apply(ranks); }
-    void operator()(const network::ShowTextMessagePacket& text) { impl.match_results.apply(text); }
+    void operator()(const network::RankUpsPacket& ranks) {
+        impl.overlays_room->apply_rank_ups(ranks);
+    }
+    void operator()(const network::ShowTextMessagePacket& text) {
+        impl.overlays_room->apply_results_text(text);
+    }
     void operator()(const network::ShowGameStatsPacket&) {
-        impl.match_results.show(match_result_winner_from_scores(impl.team_roster_state(false)));
+        impl.overlays_room->show_match_results();
         live.screenshot_view_index = 0;
         live.screenshot_view_time = 0.0;
-        impl.play_match_result_audio_if_ready();
+        impl.cue_room->play_match_result_audio_if_ready();
     }
     void operator()(const network::MapEndedPacket&) {
         live.state_info.map_ended = true;
         live.map_ended = true;
         live.forced_scoreboard = false;
-        impl.end_map_overlays();
+        impl.live_room->end_map_overlays();
     }
     void operator()(const network::ForceShowScoresPacket& scores) {
         live.forced_scoreboard = scores.show;
@@ -591,11 +600,11 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             live.state_info.team_flags[team_lock_flag][*index] = lock.locked;
         else if (lock.team == 0)
             live.spectators_locked = lock.locked;
-        impl.refresh_pause_menu();
+        impl.input_room->refresh_pause_menu();
     }
     void operator()(const network::TeamLockClassPacket& lock) {
         live.state_info.team_flags[class_lock_flag][lock.team == 2 ? 0 : 1] = lock.enabled;
-        impl.refresh_pause_menu();
+        impl.input_room->refresh_pause_menu();
     }
     void operator()(const network::TeamLockScorePacket& lock) {
         live.state_info.team_flags[score_lock_flag][lock.team == 2 ? 0 : 1] = lock.enabled;
@@ -615,41 +624,41 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
     }
     void operator()(const network::SetGroundColorsPacket& colors) {
         live.ground_color_table = colors.entries;
-        impl.apply_ground_color_table();
-        impl.queue_all_live_chunks();
+        impl.live_room->apply_ground_color_table();
+        impl.live_room->queue_all_live_chunks();
     }
     void operator()(const network::UgcObjectivesPacket& objectives) {
         const std::optional<std::uint8_t> previous =
             live.ugc_objectives ? std::optional<std::uint8_t>(live.ugc_objectives->ugc_mode)
                                 : std::nullopt;
         live.ugc_objectives = objectives;
-        impl.apply_ugc_objectives_report(previous);
+        impl.loadout_room->apply_ugc_objectives_report(previous);
     }
     void operator()(const network::UgcMapInfoPacket& info) {
         live.ugc_map_info = info.image;
         // The map's preview as the server knows it: a save need not send one.
-        impl.ugc_map_preview_png = info.image;
+        impl.editor_room->take_server_ugc_map_preview(info.image);
     }
     void operator()(const network::UgcMessagePacket& message) {
         if (message.command == 0) live.ugc_entities_requested = false;
     }
     void operator()(const network::UgcMapLoadingFromHostPacket& loading) {
         if (impl.navigation.active() == FrontendScreen::GameLoading)
-            impl.match_loading.map_progress(loading.percent / 100.0);
+            impl.live_room->show_map_progress(loading.percent / 100.0);
     }
 
     // The combat area's runtime packets.
     void operator()(const network::ExplodeCorpsePacket& corpse) {
-        impl.apply_live_explode_corpse(corpse);
+        impl.live_room->apply_live_explode_corpse(corpse);
     }
     void operator()(const network::PickPickupPacket& pickup) {
-        impl.apply_live_pick_pickup(pickup);
+        impl.live_room->apply_live_pick_pickup(pickup);
     }
     void operator()(const network::InitialUgcBatchPacket& batch) {
-        impl.apply_live_ugc_batch(batch);
+        impl.live_room->apply_live_ugc_batch(batch);
     }
     void operator()(const network::PrefabCompletePacket&) {
-        impl.complete_live_prefab_packet(true);
+        impl.live_room->complete_live_prefab_packet(true);
     }
 
     static double steady_seconds() {
@@ -658,28 +667,28 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
     }
 };
 
-void NativeFrontendModule::Impl::apply_live_runtime_packet(std::span<const std::uint8_t> packet) {
+void LiveMatchRoom::apply_live_runtime_packet(std::span<const std::uint8_t> packet) {
     const network::RuntimeDecodeResult decoded = network::decode_runtime_packet(packet);
     if (!decoded.packet) {
-        status_message = decoded.error;
+        shell.status_message = decoded.error;
         return;
     }
-    std::visit(LiveRuntimeHandler{*this}, *decoded.packet);
+    std::visit(NativeFrontendModule::Impl::LiveRuntimeHandler{shell}, *decoded.packet);
 }
 
-void NativeFrontendModule::Impl::apply_live_skybox(std::span<const std::uint8_t> packet) {
+void LiveMatchRoom::apply_live_skybox(std::span<const std::uint8_t> packet) {
     std::string error;
     const std::optional<std::string> name = network::decode_protocol168_skybox_info(packet, error);
     if (!name) {
-        status_message = error;
+        shell.status_message = error;
         return;
     }
     if (!apply_live_map_environment(*name)) {
-        status_message =
-            "live map environment update failed: " + std::string(world_renderer.last_error());
+        shell.status_message =
+            "live map environment update failed: " + std::string(shell.world_renderer.last_error());
         return;
     }
-    live_match.environment_name = *name;
+    shell.live_match.environment_name = *name;
 }
 
 }  // namespace quarrion::frontend

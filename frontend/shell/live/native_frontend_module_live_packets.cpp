@@ -11,6 +11,12 @@
 #include "frontend/match/live_entities.h"
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/create_player.h"
 #include "network/protocol168/packets/runtime.h"
@@ -128,12 +134,12 @@ PacketRoute route_of(std::uint8_t id) {
 
 }  // namespace
 
-void NativeFrontendModule::Impl::pump_live_match_packets() {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::pump_live_match_packets() {
+    LiveMatchState& live = shell.live_match;
     if (!live.live_match_active || !connection) return;
     const PerformanceScope scope("network_packets", 2000);
-    begin_live_sound_pump();
-    if (live.ugc_role != 0 && world && live.local_player_spawned && !live.ugc_entities_requested) {
+    shell.cue_room->begin_live_sound_pump();
+    if (live.ugc_role != 0 && shell.world && live.local_player_spawned && !live.ugc_entities_requested) {
         // A failed send is tried again next tick.
         const std::uint8_t request[] = {99, live.ugc_mode, 1};
         const std::uint8_t message[] = {100, 4};
@@ -160,7 +166,7 @@ void NativeFrontendModule::Impl::pump_live_match_packets() {
     }
     if (collapse_holds()) return;
     const std::size_t count =
-        world ? std::max<std::size_t>(lim::min_packets_per_tick, status.inbound_queued)
+        shell.world ? std::max<std::size_t>(lim::min_packets_per_tick, status.inbound_queued)
               : lim::packets_before_session;
     std::vector<std::vector<std::uint8_t>> packets =
         connection->take_inbound(count, live.map_generation);
@@ -179,8 +185,8 @@ void NativeFrontendModule::Impl::pump_live_match_packets() {
     }
 }
 
-void NativeFrontendModule::Impl::handle_live_packet(std::span<const std::uint8_t> packet) {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::handle_live_packet(std::span<const std::uint8_t> packet) {
+    LiveMatchState& live = shell.live_match;
     const std::uint8_t id = packet[0];
     if (id == network::CosmeticAppearances::frame_id) {
         live.cosmetic_appearances.ingest(packet);
@@ -204,7 +210,7 @@ void NativeFrontendModule::Impl::handle_live_packet(std::span<const std::uint8_t
             lim::terrain_catchup_max_bytes - live.terrain_catchup_bytes < packet.size()) {
             // Playing on without this packet would leave the map unlike the
             // server's, so this world never goes live.
-            status_message = msg::catchup_overflow;
+            shell.status_message = msg::catchup_overflow;
             fail_match_loading(msg::catchup_failed_key);
             live.terrain_catchup_queue.clear();
             live.terrain_catchup_bytes = 0;
@@ -242,7 +248,7 @@ void NativeFrontendModule::Impl::handle_live_packet(std::span<const std::uint8_t
             apply_live_class_loadout(packet);
             return;
         case PacketRoute::sound:
-            apply_live_sound_packet(packet);
+            shell.cue_room->apply_live_sound_packet(packet);
             return;
         case PacketRoute::force_team_join:
             apply_live_force_team_join(packet);
@@ -252,60 +258,60 @@ void NativeFrontendModule::Impl::handle_live_packet(std::span<const std::uint8_t
     }
 }
 
-void NativeFrontendModule::Impl::apply_live_class_loadout(std::span<const std::uint8_t> packet) {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::apply_live_class_loadout(std::span<const std::uint8_t> packet) {
+    LiveMatchState& live = shell.live_match;
     const network::WeaponDecodeResult decoded = network::decode_weapon_packet(packet);
     if (!decoded.packet) {
-        status_message = decoded.error;
+        shell.status_message = decoded.error;
         return;
     }
     const auto* loadout = std::get_if<network::SetClassLoadoutPacket>(&*decoded.packet);
     if (loadout == nullptr ||
         !live.roster.update_loadout(loadout->player_id, loadout->class_id, loadout->tools,
                                     loadout->prefabs, loadout->ugc_tools)) {
-        status_message = "SetClassLoadout referenced an unknown player";
+        shell.status_message = "SetClassLoadout referenced an unknown player";
         return;
     }
-    if (!world) return;
+    if (!shell.world) return;
     if (live.local_player_id == loadout->player_id) {
         const world::ClassDefinition* definition = world::find_class_definition(loadout->class_id);
         const std::optional<std::uint8_t> preferred =
             definition ? world::preferred_spawn_tool(*definition, loadout->tools) : std::nullopt;
-        if (!world->apply_server_selection(loadout->class_id, loadout->tools, loadout->prefabs,
+        if (!shell.world->apply_server_selection(loadout->class_id, loadout->tools, loadout->prefabs,
                                            loadout->ugc_tools, preferred))
-            status_message = "server loadout could not replace local inventory";
+            shell.status_message = "server loadout could not replace local inventory";
     }
-    if (!sync_roster_players())
-        status_message = "live loadout model refresh failed: " + status_message;
+    if (!shell.presentation_room->sync_roster_players())
+        shell.status_message = "live loadout model refresh failed: " + shell.status_message;
 }
 
-void NativeFrontendModule::Impl::apply_live_force_team_join(std::span<const std::uint8_t> packet) {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::apply_live_force_team_join(std::span<const std::uint8_t> packet) {
+    LiveMatchState& live = shell.live_match;
     if (packet.size() < 3) return;
     live.forced_team = packet[1];
     core::diagnostic(
         "join", "ForceTeamJoin team=" + std::to_string(packet[1]) +
                     " team1_classes=" + std::to_string(live.state_info.team_class_ids[0].size()) +
                     " team2_classes=" + std::to_string(live.state_info.team_class_ids[1].size()));
-    refresh_pause_menu();
-    if (world && navigation.active() == FrontendScreen::GameHud) {
+    shell.input_room->refresh_pause_menu();
+    if (shell.world && shell.navigation.active() == FrontendScreen::GameHud) {
         send_client_in_menu(true);
-        change_team_menu.configure(team_roster_state(false));
-        navigation.push(FrontendScreen::ChangeTeam);
+        shell.overlays_room->configure_change_team_menu(false);
+        shell.navigation.push(FrontendScreen::ChangeTeam);
     }
 }
 
-void NativeFrontendModule::Impl::apply_live_world_update(std::span<const std::uint8_t> packet) {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::apply_live_world_update(std::span<const std::uint8_t> packet) {
+    LiveMatchState& live = shell.live_match;
     const network::WorldWeaponRowsResult rows = network::decode_world_update_weapon_rows(packet);
     if (!rows.error.empty()) {
-        status_message = rows.error;
+        shell.status_message = rows.error;
         return;
     }
     const network::WorldUpdateTailResult tail =
         network::decode_world_update_tail(packet, rows.tail_offset);
     if (!tail.error.empty()) {
-        status_message = tail.error;
+        shell.status_message = tail.error;
         return;
     }
     const auto stamp = static_cast<std::int32_t>(rows.server_loop);
@@ -333,71 +339,44 @@ void NativeFrontendModule::Impl::apply_live_world_update(std::span<const std::ui
                                local ? world::Vec3{} : vec3(row.position), local);
         if (!local && replica) {
             // The next row retries a rig that failed or found no build budget.
-            sync_remote_player_rig(*replica);
+            shell.presentation_room->sync_remote_player_rig(*replica);
             follow_remote_row(*replica, row, stamp);
-            present_live_player_update(*replica);
+            shell.cue_room->present_live_player_update(*replica);
         }
-        if (!local || !world) continue;
+        if (!local || !shell.world) continue;
         const std::int32_t sequence = row.applied_loop_count;
-        world->note_authoritative_snapshot(sequence, vec3(row.position));
-        world->apply_server_jetpack_fuel(row.jetpack_fuel, sequence);
-        world->apply_server_movement_state(row.movement_flags, row.state_flags, row.pickup,
+        shell.world->note_authoritative_snapshot(sequence, vec3(row.position));
+        shell.world->apply_server_jetpack_fuel(row.jetpack_fuel, sequence);
+        shell.world->apply_server_movement_state(row.movement_flags, row.state_flags, row.pickup,
                                            sequence);
-        world->reconcile_authoritative(sequence, vec3(row.position), vec3(row.velocity));
+        shell.world->reconcile_authoritative(sequence, vec3(row.position), vec3(row.velocity));
         if (live.pending_tool_change && sequence < live.pending_tool_change->sequence) continue;
-        if (row.tool_id != 255 && !world->apply_server_tool(row.tool_id))
-            status_message = "owner WorldUpdate selected a tool outside the active loadout";
+        if (row.tool_id != 255 && !shell.world->apply_server_tool(row.tool_id))
+            shell.status_message = "owner WorldUpdate selected a tool outside the active loadout";
         live.pending_tool_change.reset();
     }
-    if (!world) return;
+    if (!shell.world) return;
     for (const network::WorldEntityRow& row : tail.entities)
-        world->apply_server_entity_snapshot(live_server_entity(row), stamp);
+        shell.world->apply_server_entity_snapshot(live_server_entity(row), stamp);
     for (const network::WorldTurretRow& row : tail.turrets)
-        world->apply_server_turret_aim(row.entity_id, row.yaw, row.pitch, stamp);
+        shell.world->apply_server_turret_aim(row.entity_id, row.yaw, row.pitch, stamp);
 }
 
-void NativeFrontendModule::Impl::follow_remote_row(const network::RemotePlayerReplica& replica,
+void LiveMatchRoom::follow_remote_row(const network::RemotePlayerReplica& replica,
                                                    const network::WorldPlayerWeaponRow& row,
                                                    std::int32_t stamp) {
-    RemotePlayerRenderRig* rig = remote_rigs.rig(row.player_id);
-    if (!rig) return;
-    // A new rig's first sample spans a 30 Hz update; later ones the stamps
-    // between, within 1/120 s and 0.1 s.
-    double interval = 1.0 / 30.0;
-    if (rig->last_sample_stamp >= 0) {
-        const std::int64_t loops =
-            std::max<std::int64_t>(1, std::int64_t{stamp} - rig->last_sample_stamp);
-        interval = std::clamp(static_cast<double>(loops) / 60.0, 1.0 / 120.0, 0.1);
-    }
-    rig->motion.push(
-        network::remote_motion_sample(replica, network::protocol168_movement_scale(
-                                                   live_match.live_initial_info, replica.class_id)),
-        interval);
-    rig->last_sample_stamp = stamp;
-    const double vertical = std::abs(row.velocity[2]);
-    const double moving_above = (row.state_flags & 0x10) != 0 ? 0.02 : 0.07;
-    if (vertical > moving_above) {
-        rig->moving = 1;
-        rig->still_samples = 0;
-    } else if (vertical < 0.02) {
-        if (rig->still_samples == 0) {
-            rig->still_samples = 1;
-        } else {
-            rig->still_samples = 2;
-            rig->moving = 0;
-        }
-    }
+    shell.presentation_room->follow_remote_player(replica, row, stamp);
 }
 
-void NativeFrontendModule::Impl::apply_live_create_player(std::span<const std::uint8_t> packet) {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::apply_live_create_player(std::span<const std::uint8_t> packet) {
+    LiveMatchState& live = shell.live_match;
     const network::CreatePlayerDecodeResult decoded = network::decode_create_player(packet);
     if (decoded.packet && decoded.packet->player_id < live.last_known_positions.size())
         live.last_known_positions[decoded.packet->player_id] = {vec3(decoded.packet->position),
                                                                 true};
     std::string error;
     if (!live.roster.apply(packet, &error)) {
-        status_message = error;
+        shell.status_message = error;
         return;
     }
     if (!decoded.packet) return;
@@ -407,50 +386,50 @@ void NativeFrontendModule::Impl::apply_live_create_player(std::span<const std::u
         live.combat_tools[id] = {replica ? replica->generation : 0U, 0, false};
     const bool local = live.local_player_id == id;
     if (!local) {
-        if (replica) present_live_player_created(*replica);
+        if (replica) shell.cue_room->present_live_player_created(*replica);
     } else {
         live.poi_focus_active = false;
     }
-    if (local && replica && live.awaiting_spawn && !world) {
+    if (local && replica && live.awaiting_spawn && !shell.world) {
         live.awaiting_spawn = false;
         live.local_player_spawned = true;
         // A spawn that comes while the map still loads waits for it: the
         // loading's completion enters the world.
-        if (map)
-            start_tutorial_pressed();
+        if (shell.map)
+            shell.world_room->start_tutorial_pressed();
         else
-            pending_enter = true;
-        if (!replica->dead) begin_local_spawn_audio(replica->class_id);
+            shell.world_room->enter_when_map_loaded();
+        if (!replica->dead) shell.cue_room->begin_local_spawn_audio(replica->class_id);
         return;
     }
-    if (!world) return;
-    if (!sync_roster_players())
-        status_message = "live CreatePlayer model failed: " + status_message;
+    if (!shell.world) return;
+    if (!shell.presentation_room->sync_roster_players())
+        shell.status_message = "live CreatePlayer model failed: " + shell.status_message;
     if (!local || !replica) return;
     live.local_player_spawned = true;
-    world->apply_server_class(replica->class_id, network::protocol168_movement_scale(
+    shell.world->apply_server_class(replica->class_id, network::protocol168_movement_scale(
                                                      live.live_initial_info, replica->class_id));
-    world->apply_authoritative_transform(replica->position, replica->orientation,
+    shell.world->apply_authoritative_transform(replica->position, replica->orientation,
                                          replica->velocity);
-    if (!replica->dead) begin_local_spawn_audio(replica->class_id);
+    if (!replica->dead) shell.cue_room->begin_local_spawn_audio(replica->class_id);
     live.pending_tool_change.reset();
     live.last_sent_tool.reset();
-    end_local_death(replica->team, replica->dead);
+    shell.presentation_room->end_local_death(replica->team, replica->dead);
     const world::ClassDefinition* definition = world::find_class_definition(replica->class_id);
     const std::optional<std::uint8_t> preferred =
         definition ? world::preferred_spawn_tool(*definition, replica->loadout) : std::nullopt;
-    if (!world->apply_server_selection(replica->class_id, replica->loadout, replica->prefabs,
+    if (!shell.world->apply_server_selection(replica->class_id, replica->loadout, replica->prefabs,
                                        replica->items, preferred))
-        status_message = "CreatePlayer loadout could not replace local inventory";
+        shell.status_message = "CreatePlayer loadout could not replace local inventory";
 }
 
-void NativeFrontendModule::Impl::apply_live_state_data(std::span<const std::uint8_t> packet) {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::apply_live_state_data(std::span<const std::uint8_t> packet) {
+    LiveMatchState& live = shell.live_match;
     std::string error;
     std::optional<network::Protocol168StateInfo> state =
         network::decode_protocol168_state_info(packet, error);
     if (!state) {
-        status_message = error;
+        shell.status_message = error;
         return;
     }
     for (const std::string& note : state->notes)
@@ -466,10 +445,10 @@ void NativeFrontendModule::Impl::apply_live_state_data(std::span<const std::uint
     }
     if (!live.map_ended) live.map_ended = live.state_info.map_ended;
     if (live.state_info.map_ended) end_map_overlays();
-    if (live.environment_name.empty()) world_renderer.set_fog_color(live.state_info.fog_color);
+    if (live.environment_name.empty()) shell.world_renderer.set_fog_color(live.state_info.fog_color);
     apply_retail_state_lighting();
-    refresh_pause_menu();
-    if (world) sync_roster_players();
+    shell.input_room->refresh_pause_menu();
+    if (shell.world) shell.presentation_room->sync_roster_players();
 }
 
 }  // namespace quarrion::frontend

@@ -13,6 +13,9 @@
 #include "frontend/screens/match_menus/prefab_block_counts.h"
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/tool_actions.h"
 #include "network/protocol168/replicas/terrain_replica.h"
 #include "world/lighting/emissive_set.h"
@@ -62,25 +65,25 @@ std::int64_t predicted_remesh_ns(const LiveMatchState& live, world::ChunkKey key
 
 }  // namespace
 
-void NativeFrontendModule::Impl::pump_live_world_loading() {
-    LiveMatchState& live = live_match;
-    if (!live.live_match_active || !world_bootstrap) return;
-    const world::BootstrapProgress progress = world_bootstrap->progress();
+void LiveMatchRoom::pump_live_world_loading() {
+    LiveMatchState& live = shell.live_match;
+    if (!live.live_match_active || !shell.world_room->has_world_bootstrap()) return;
+    const world::BootstrapProgress progress = shell.world_room->world_bootstrap_progress();
     if (progress.phase == world::bootstrap_phase::failed) {
-        status_message = "live map loading failed: " + progress.error;
-        fail_match_loading(status_message);
-        retire_world_bootstrap();
+        shell.status_message = "live map loading failed: " + progress.error;
+        fail_match_loading(shell.status_message);
+        shell.world_room->retire_world_bootstrap();
         retire_match_connection(false);
         return;
     }
     const std::vector<world::ChunkMesh> meshes =
-        world_bootstrap->take_ready_meshes(meshes_per_tick);
+        shell.world_room->take_bootstrap_meshes(meshes_per_tick);
     for (const world::ChunkMesh& mesh : meshes) {
-        if (world_renderer.is_initialized() && !world_renderer.upload_chunk(mesh)) {
-            status_message =
-                "terrain chunk synchronization failed: " + std::string(world_renderer.last_error());
+        if (shell.world_renderer.is_initialized() && !shell.world_renderer.upload_chunk(mesh)) {
+            shell.status_message =
+                "terrain chunk synchronization failed: " + std::string(shell.world_renderer.last_error());
             fail_match_loading(msg::catchup_failed_key);
-            retire_world_bootstrap();
+            shell.world_room->retire_world_bootstrap();
             retire_match_connection(false);
             return;
         }
@@ -89,18 +92,19 @@ void NativeFrontendModule::Impl::pump_live_world_loading() {
     match_loading.world_build_progress(progress.fraction);
     // Ready, and every mesh taken: the derived world completes the map.
     if (progress.phase != world::bootstrap_phase::ready || meshes.size() == meshes_per_tick) return;
-    std::optional<world::BootstrapDerivedWorld> derived = world_bootstrap->take_derived_world();
+    std::optional<world::BootstrapDerivedWorld> derived =
+        shell.world_room->take_bootstrap_derived_world();
     if (!derived) return;
 
-    map = world_bootstrap->map();
-    skylight = std::move(derived->skylight);
-    emissive = std::move(derived->emissive);
-    map_name = live.live_map_name;
-    retire_world_bootstrap();
+    shell.map = shell.world_room->bootstrap_map();
+    shell.skylight = std::move(derived->skylight);
+    shell.emissive = std::move(derived->emissive);
+    shell.world_room->set_map_name(live.live_map_name);
+    shell.world_room->retire_world_bootstrap();
     apply_ground_color_table();
     const network::Protocol168InitialInfo& info = live.live_initial_info;
     live.terrain_replica = std::make_unique<network::Protocol168TerrainReplica>(
-        *map, info.block_health_multiplier, false, false);
+        *shell.map, info.block_health_multiplier, false, false);
     live.terrain_replica->set_background_collapse(true);
     live.world_map_waiting = true;
     if (!live.terrain_catchup_queue.empty()) {
@@ -117,8 +121,8 @@ void NativeFrontendModule::Impl::pump_live_world_loading() {
     }
 }
 
-void NativeFrontendModule::Impl::queue_live_chunk_remeshes(std::span<const world::ChunkKey> keys) {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::queue_live_chunk_remeshes(std::span<const world::ChunkKey> keys) {
+    LiveMatchState& live = shell.live_match;
     std::deque<world::ChunkKey>& queue = live.remesh_queue;
     for (const world::ChunkKey key : keys) {
         if (key.x >= lim::chunks_per_side || key.y >= lim::chunks_per_side) continue;
@@ -138,7 +142,7 @@ void NativeFrontendModule::Impl::queue_live_chunk_remeshes(std::span<const world
             std::max<std::uint64_t>(live.live_map_remesh_total, live.remesh_queue.size());
 }
 
-void NativeFrontendModule::Impl::queue_all_live_chunks() {
+void LiveMatchRoom::queue_all_live_chunks() {
     std::vector<world::ChunkKey> keys;
     keys.reserve(lim::chunks_per_side * lim::chunks_per_side);
     for (std::uint32_t y = 0; y < lim::chunks_per_side; ++y)
@@ -147,8 +151,8 @@ void NativeFrontendModule::Impl::queue_all_live_chunks() {
     queue_live_chunk_remeshes(keys);
 }
 
-void NativeFrontendModule::Impl::complete_live_map_loading() {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::complete_live_map_loading() {
+    LiveMatchState& live = shell.live_match;
     match_loading.syncing_map();
     match_loading.set_preload_snapshot(preload_snapshot(assets::PreloadBatchState::Complete, 1.0));
     live.live_map_loading = false;
@@ -157,22 +161,22 @@ void NativeFrontendModule::Impl::complete_live_map_loading() {
     // their pages go back before the match is played.
     (void)core::return_freed_memory(core::runtime_limits::kept_freed_memory_bytes);
     // The server spawned the player before the map was there.
-    if (pending_enter && !world) start_tutorial_pressed();
+    shell.world_room->enter_if_pending();
 }
 
-void NativeFrontendModule::Impl::pump_live_chunk_remeshes(
+void LiveMatchRoom::pump_live_chunk_remeshes(
     std::uint64_t max_chunks, std::optional<std::chrono::steady_clock::time_point> deadline) {
-    LiveMatchState& live = live_match;
+    LiveMatchState& live = shell.live_match;
     const bool legacy = effective_legacy_lighting();
     if (!live.live_mesh_legacy_lighting) {
         live.live_mesh_legacy_lighting = legacy;
-    } else if (*live.live_mesh_legacy_lighting != legacy && world) {
+    } else if (*live.live_mesh_legacy_lighting != legacy && shell.world) {
         live.live_mesh_legacy_lighting = legacy;
         if (world::palette_is_empty(world::emissive_palette_for(live.live_map_name))) {
             std::vector<world::ChunkKey> keys;
-            for (const auto& light : world->static_lights().lights())
+            for (const auto& light : shell.world->static_lights().lights())
                 for (const world::StaticLightChunk chunk :
-                     world->static_lights().affected_chunks(light, lim::chunk_size))
+                     shell.world->static_lights().affected_chunks(light, lim::chunk_size))
                     if (chunk.x >= 0 && chunk.y >= 0)
                         keys.push_back({static_cast<std::uint32_t>(chunk.x),
                                         static_cast<std::uint32_t>(chunk.y)});
@@ -185,8 +189,8 @@ void NativeFrontendModule::Impl::pump_live_chunk_remeshes(
         if (live.live_map_loading) complete_live_map_loading();
         return;
     }
-    const std::shared_ptr<world::VxlMap>& target = world ? world->map() : map;
-    if (!target || !world_renderer.is_initialized()) return;
+    const std::shared_ptr<world::VxlMap>& target = shell.world ? shell.world->map() : shell.map;
+    if (!target || !shell.world_renderer.is_initialized()) return;
     const Clock::time_point start = Clock::now();
     const PerformanceScope scope("terrain_remesh", 2000);
 
@@ -196,7 +200,7 @@ void NativeFrontendModule::Impl::pump_live_chunk_remeshes(
     if (!grounds.empty())
         mesher_config.base_color = {grounds.back()[0], grounds.back()[1], grounds.back()[2], 255};
     if (!legacy) mesher_config.emissive_palette = world::emissive_palette_for(live.live_map_name);
-    mesher_config.static_lights = world ? &world->static_lights() : nullptr;
+    mesher_config.static_lights = shell.world ? &shell.world->static_lights() : nullptr;
     mesher_config.legacy_lighting = legacy;
     const world::ChunkMesher mesher(mesher_config);
 
@@ -205,7 +209,7 @@ void NativeFrontendModule::Impl::pump_live_chunk_remeshes(
     // when it would end inside the slice even at twice its predicted cost, as
     // a chunk slowed by the rest of the machine does. The newest edits wait at
     // the back of the queue and go first.
-    const std::int64_t budget = intermediate_frame_period() > 0 ? lim::remesh_budget_intermediate_ns
+    const std::int64_t budget = shell.presentation_room->intermediate_frame_period() > 0 ? lim::remesh_budget_intermediate_ns
                                                                 : lim::remesh_budget_ns;
     const Clock::time_point slice_end =
         deadline ? *deadline : start + std::chrono::nanoseconds(budget);
@@ -220,9 +224,9 @@ void NativeFrontendModule::Impl::pump_live_chunk_remeshes(
             break;
         const Clock::time_point before = Clock::now();
         mesher.mesh_into(*target, key, mesh);
-        if (!world_renderer.upload_chunk(mesh)) {
-            status_message =
-                "terrain chunk synchronization failed: " + std::string(world_renderer.last_error());
+        if (!shell.world_renderer.upload_chunk(mesh)) {
+            shell.status_message =
+                "terrain chunk synchronization failed: " + std::string(shell.world_renderer.last_error());
             if (live.live_map_loading) fail_match_loading(msg::catchup_failed_key);
             return;
         }
@@ -230,7 +234,7 @@ void NativeFrontendModule::Impl::pump_live_chunk_remeshes(
         live.remesh_queued[key.y * lim::chunks_per_side + key.x] = false;
         const std::uint32_t x0 = key.x * lim::chunk_size;
         const std::uint32_t y0 = key.y * lim::chunk_size;
-        skylight.refresh_region(*target, x0, y0, x0 + lim::chunk_size - 1,
+        shell.skylight.refresh_region(*target, x0, y0, x0 + lim::chunk_size - 1,
                                 y0 + lim::chunk_size - 1);
         const std::int64_t elapsed =
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before).count();
@@ -260,8 +264,8 @@ void NativeFrontendModule::Impl::pump_live_chunk_remeshes(
         total == 0 ? 1.0 : 1.0 - static_cast<double>(live.remesh_queue.size()) / total));
 }
 
-void NativeFrontendModule::Impl::pump_live_terrain_catchup(std::uint64_t max_packets) {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::pump_live_terrain_catchup(std::uint64_t max_packets) {
+    LiveMatchState& live = shell.live_match;
     if (!live.terrain_catchup_active || !live.terrain_replica) return;
     std::vector<std::vector<std::uint8_t>>& queue = live.terrain_catchup_queue;
     // A collapse the replay set off is out of the map before the next packet.
@@ -282,7 +286,7 @@ void NativeFrontendModule::Impl::pump_live_terrain_catchup(std::uint64_t max_pac
         if (!result.decoded || !result.error.empty()) {
             live.terrain_catchup_active = false;
             fail_match_loading(msg::catchup_failed_key);
-            status_message = result.error;
+            shell.status_message = result.error;
             return;
         }
     }
@@ -322,8 +326,8 @@ void NativeFrontendModule::Impl::pump_live_terrain_catchup(std::uint64_t max_pac
     }
 }
 
-bool NativeFrontendModule::Impl::advance_live_collapse() {
-    LiveMatchState& live = live_match;
+bool LiveMatchRoom::advance_live_collapse() {
+    LiveMatchState& live = shell.live_match;
     if (!live.terrain_replica || !live.terrain_replica->collapse_pending()) return true;
     const PerformanceScope scope("terrain_collapse", lim::collapse_budget_ns / 1000);
     if (!live.terrain_replica->advance_collapse(Clock::now() +
@@ -331,15 +335,15 @@ bool NativeFrontendModule::Impl::advance_live_collapse() {
         return false;
     for (std::vector<world::FallingVoxel>& component :
          live.terrain_replica->take_falling_components())
-        terrain_effects.spawn_falling(std::move(component));
+        shell.terrain_effects.spawn_falling(std::move(component));
     const std::vector<world::ChunkKey> dirty = live.terrain_replica->take_dirty_chunks();
     queue_live_chunk_remeshes(dirty);
     return true;
 }
 
-network::TerrainReplicaResult NativeFrontendModule::Impl::apply_live_prefab_mutation(
+network::TerrainReplicaResult LiveMatchRoom::apply_live_prefab_mutation(
     std::span<const std::uint8_t> packet, bool present) {
-    LiveMatchState& live = live_match;
+    LiveMatchState& live = shell.live_match;
     network::TerrainReplicaResult result;
     result.decoded = true;
     if (!live.terrain_replica) {
@@ -392,7 +396,7 @@ network::TerrainReplicaResult NativeFrontendModule::Impl::apply_live_prefab_muta
     }
     if (!live.live_prefab_model || live.live_prefab_name != name) {
         const std::optional<std::filesystem::path> path =
-            resolve_prefab_model(config.retail_asset_root, name);
+            resolve_prefab_model(shell.config.retail_asset_root, name);
         if (!path) {
             result.error = "server prefab asset is unavailable: " + name;
             return result;

@@ -23,6 +23,14 @@
 #include "core/utf8.h"
 #include "frontend/match/live_match_rules.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/live/hosting_room.h"
+#include "frontend/shell/identity_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "network/discovery/lan_discovery.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "platform/hosting/hosting_gate.h"
@@ -196,20 +204,21 @@ RelayLobbyService identity_relay_lobbies(
     return lobbies;
 }
 
-RelayLobbyService NativeFrontendModule::Impl::hosting_relay_lobbies() const {
+RelayLobbyService HostingRoom::hosting_relay_lobbies() const {
     if (relay_lobbies.open) return relay_lobbies;
-    if (identity_service) return identity_relay_lobbies(identity_service);
+    if (shell.identity_room->service())
+        return identity_relay_lobbies(shell.identity_room->service());
     return unavailable_relay_lobbies();
 }
 
-std::optional<std::filesystem::path> NativeFrontendModule::Impl::resolve_local_server_bundle()
+std::optional<std::filesystem::path> HostingRoom::resolve_local_server_bundle()
     const {
     std::vector<std::filesystem::path> candidates;
-    if (!config.local_server_bundle.empty()) candidates.push_back(config.local_server_bundle);
+    if (!shell.config.local_server_bundle.empty()) candidates.push_back(shell.config.local_server_bundle);
     if (const std::optional<std::string> folder = core::environment_value("ZHQ_QUARRION_SERVER");
         folder && !folder->empty())
         candidates.emplace_back(*folder);
-    candidates.push_back(config.executable_dir / "server");
+    candidates.push_back(shell.config.executable_dir / "server");
     for (const std::filesystem::path& candidate : candidates)
         if (std::optional<std::filesystem::path> bundle =
                 platform::find_local_server_bundle(candidate))
@@ -217,11 +226,11 @@ std::optional<std::filesystem::path> NativeFrontendModule::Impl::resolve_local_s
     return std::nullopt;
 }
 
-std::vector<std::filesystem::path> NativeFrontendModule::Impl::custom_map_files(
+std::vector<std::filesystem::path> HostingRoom::custom_map_files(
     const CreateMatchConfiguration& configuration) const {
     const std::filesystem::path folder = configuration.custom_map_subscribed
-                                             ? config.retail_asset_root / "ugc" / "maps"
-                                             : ugc_maps_root();
+                                             ? shell.config.retail_asset_root / "ugc" / "maps"
+                                             : shell.projects_room->ugc_maps_root();
     std::vector<std::filesystem::path> files;
     for (const char* extension : {".vxl", ".txt", ".ugc", ".png"}) {
         std::filesystem::path file = folder / (configuration.map + extension);
@@ -231,24 +240,24 @@ std::vector<std::filesystem::path> NativeFrontendModule::Impl::custom_map_files(
     return files;
 }
 
-std::optional<std::filesystem::path> NativeFrontendModule::Impl::hostable_local_server_bundle(
+std::optional<std::filesystem::path> HostingRoom::hostable_local_server_bundle(
     std::string_view busy_message) {
     pump_local_host_flags();
     if (local_host.start.valid() || (local_host.server && local_host.server->running())) {
-        status_message = std::string(busy_message);
+        shell.status_message = std::string(busy_message);
         return std::nullopt;
     }
     std::optional<std::filesystem::path> bundle = resolve_local_server_bundle();
     const platform::HostingGateResult gate =
-        platform::check_hosting_gate(config.executable_dir, bundle.has_value());
+        platform::check_hosting_gate(shell.config.executable_dir, bundle.has_value());
     if (!gate.allowed) {
-        status_message = gate.message;
+        shell.status_message = gate.message;
         return std::nullopt;
     }
     return bundle;
 }
 
-void NativeFrontendModule::Impl::begin_local_match(const CreateMatchConfiguration& requested,
+void HostingRoom::begin_local_match(const CreateMatchConfiguration& requested,
                                                    bool publish) {
     const std::optional<std::filesystem::path> bundle =
         hostable_local_server_bundle("A client-owned local match is already active");
@@ -262,13 +271,14 @@ void NativeFrontendModule::Impl::begin_local_match(const CreateMatchConfiguratio
 
     platform::LocalServerLaunchConfig launch;
     launch.bundle_directory = *bundle;
-    launch.session_root = config.executable_dir / "local-server-sessions";
-    if (!create_match_menu.lobby_name().empty()) launch.name = create_match_menu.lobby_name();
+    launch.session_root = shell.config.executable_dir / "local-server-sessions";
+    if (!shell.create_match_room->create_match_model().lobby_name().empty())
+        launch.name = shell.create_match_room->create_match_model().lobby_name();
     launch.mode = std::string(mode.token);
     launch.map = configuration.map;
     launch.game_rules = {configuration.rules.begin(), configuration.rules.end()};
     launch.preferred_port =
-        configuration.server_port != 0 ? configuration.server_port : config.local_host_port;
+        configuration.server_port != 0 ? configuration.server_port : shell.config.local_host_port;
     launch.max_players = configuration.max_players;
     launch.match_length_minutes = configuration.match_length;
     launch.bot_count = configuration.bot_count;
@@ -277,7 +287,8 @@ void NativeFrontendModule::Impl::begin_local_match(const CreateMatchConfiguratio
     // A map the mode does not list is one of the create-match screen's
     // custom maps, whose files the server is handed.
     if (!configuration.custom_map && !mode_lists_map(mode, configuration.map)) {
-        for (const CreateMatchCustomMap& listed : create_match_menu.custom_maps())
+        for (const CreateMatchCustomMap& listed :
+             shell.create_match_room->create_match_model().custom_maps())
             if (listed.name == configuration.map) {
                 configuration.custom_map = true;
                 configuration.custom_map_subscribed = listed.subscribed;
@@ -291,7 +302,7 @@ void NativeFrontendModule::Impl::begin_local_match(const CreateMatchConfiguratio
         const std::string refusal =
             platform::validate_custom_map_files(configuration.map, launch.custom_map_files);
         if (!refusal.empty()) {
-            status_message = "The selected custom map cannot be hosted: " + refusal;
+            shell.status_message = "The selected custom map cannot be hosted: " + refusal;
             return;
         }
         if (!configuration.custom_map_title.empty()) map_title = configuration.custom_map_title;
@@ -310,30 +321,31 @@ void NativeFrontendModule::Impl::begin_local_match(const CreateMatchConfiguratio
         request->playlist_id = mode.id;
         request->texture_skin = ruleset;
         request->classic = classic;
-        if (steam.ready()) request->steam_host_id = std::to_string(steam.steam_id());
+        if (shell.steam_room->steam_ready())
+            request->steam_host_id = std::to_string(shell.steam_room->steam_id());
     }
     begin_owned_local_server(std::move(launch), title, classic, ruleset, std::move(request));
 }
 
-void NativeFrontendModule::Impl::begin_owned_local_server(
+void HostingRoom::begin_owned_local_server(
     platform::LocalServerLaunchConfig launch, const std::string& title, bool classic,
     const std::string& skin, std::optional<RelayLobbyRequest> request) {
-    live_match.match_presence_label = presence_label(launch.map, title);
-    if (request && config.steam_only_hosting) {
+    shell.live_match.match_presence_label = presence_label(launch.map, title);
+    if (request && shell.config.steam_only_hosting) {
         core::diagnostic("steam", "--steam-only: no Tindervale relay lobby will be published");
         request.reset();
     }
     if (local_host.server && !local_host.server->running()) release_owned_local_match_host();
-    core::DeferredCleanupQueue::Reservation reservation = local_host_cleanup.try_reserve();
+    core::DeferredCleanupQueue::Reservation reservation = shell.local_host_cleanup.try_reserve();
     if (!reservation) {
-        status_message =
+        shell.status_message =
             "The previous hosted sessions are still closing. Please try again shortly.";
         return;
     }
     local_host.admin_password = platform::generate_local_room_admin_password();
     local_host.creator_token = platform::generate_local_room_creator_token();
     if (local_host.admin_password.empty() || local_host.creator_token.empty()) {
-        status_message = "The room secrets for the local server could not be generated.";
+        shell.status_message = "The room secrets for the local server could not be generated.";
         return;
     }
     launch.admin_password = local_host.admin_password;
@@ -341,16 +353,16 @@ void NativeFrontendModule::Impl::begin_owned_local_server(
     local_host.host_claimed = false;
     room_admin_claim = {};
 
-    match_ui_skin = supported_ui_skin(skin);
-    match_loading.begin(launch.map, title, classic, match_ui_skin);
-    if (navigation.active() != FrontendScreen::GameLoading)
-        navigation.push(FrontendScreen::GameLoading);
-    local_host.loading_shown = navigation.active() == FrontendScreen::GameLoading;
-    status_message = launch.kind == platform::LocalServerLaunchKind::map_creator
+    shell.match_ui_skin = supported_ui_skin(skin);
+    shell.live_room->begin_loading_screen(launch.map, title, classic, shell.match_ui_skin);
+    if (shell.navigation.active() != FrontendScreen::GameLoading)
+        shell.navigation.push(FrontendScreen::GameLoading);
+    local_host.loading_shown = shell.navigation.active() == FrontendScreen::GameLoading;
+    shell.status_message = launch.kind == platform::LocalServerLaunchKind::map_creator
                          ? "Starting the private Quarrion Map Creator"
                      : request ? "Allocating and starting the public community match"
                                : "Starting a private local Quarrion server";
-    match_loading.set_status(status_message);
+    shell.live_room->show_loading_status(shell.status_message);
     log_hosting("bundle=" + launch.bundle_directory.string() + " mode=" + launch.mode +
                 " map=" + launch.map);
 
@@ -372,7 +384,7 @@ void NativeFrontendModule::Impl::begin_owned_local_server(
     pump_local_host_flags();
 }
 
-NativeFrontendModule::Impl::LocalHostOutcome NativeFrontendModule::Impl::run_local_host_start(
+HostingRoom::LocalHostOutcome HostingRoom::run_local_host_start(
     LocalHostStart start, core::DeferredCleanupQueue::Reservation reservation) {
     LocalHostOutcome outcome;
     outcome.generation = start.generation;
@@ -510,7 +522,7 @@ NativeFrontendModule::Impl::LocalHostOutcome NativeFrontendModule::Impl::run_loc
     return outcome;
 }
 
-void NativeFrontendModule::Impl::pump_local_match_start() {
+void HostingRoom::pump_local_match_start() {
     const bool tunnel_stopped = local_host.tunnel && !local_host.tunnel->running();
     if (local_host.server && (!local_host.server->running() || tunnel_stopped)) {
         std::string message = "The hosted server stopped unexpectedly.";
@@ -519,13 +531,14 @@ void NativeFrontendModule::Impl::pump_local_match_start() {
             if (message.empty()) message = "The public relay tunnel of the hosted match stopped.";
         }
         log_hosting(message);
-        queue_social_start_failed("The client-owned local server stopped");
-        teardown_tutorial(false, false);
-        navigation.leave_match_instant();
+        shell.social_room->queue_social_start_failed("The client-owned local server stopped");
+        shell.world_room->teardown_tutorial(false, false);
+        shell.navigation.leave_match_instant();
         release_owned_local_match_host();
-        status_message = message;
-    } else if (local_host.server && !connection && !live_match.map_transition_pending &&
-               std::ranges::none_of(navigation.stack(),
+        shell.status_message = message;
+    } else if (local_host.server && !shell.live_room->has_connection() &&
+               !shell.live_match.map_transition_pending &&
+               std::ranges::none_of(shell.navigation.stack(),
                                     [](ui::ScreenId id) { return match_screen_id(id); })) {
         // The player left the hosted match.
         release_owned_local_match_host();
@@ -533,7 +546,7 @@ void NativeFrontendModule::Impl::pump_local_match_start() {
 
     // Leaving the loading screen while the server starts cancels the start.
     if (local_host.generation != 0 && local_host.loading_shown &&
-        std::ranges::none_of(navigation.stack(), [](ui::ScreenId id) {
+        std::ranges::none_of(shell.navigation.stack(), [](ui::ScreenId id) {
             return static_cast<FrontendScreen>(id) == FrontendScreen::GameLoading;
         })) {
         log_hosting("the host canceled the match startup");
@@ -558,20 +571,20 @@ void NativeFrontendModule::Impl::pump_local_match_start() {
                 local_host.reservation = std::move(outcome.reservation);
                 // Steam players reach the match through the host tunnel once
                 // the relays are up; the status names it then.
-                start_steam_host(port, local_host.lobby ? local_host.lobby->server_id : "");
-                status_message = "Local server ready on UDP " + std::to_string(port);
+                shell.steam_room->start_steam_host(port, local_host.lobby ? local_host.lobby->server_id : "");
+                shell.status_message = "Local server ready on UDP " + std::to_string(port);
                 // A social lobby's server is published to the lobby first;
                 // its members and the owner connect once it is.
-                if (!social_lobby.hosted_lobby_id.empty() && local_host.lobby)
-                    hold_social_connect_request(outcome.request);
+                if (shell.social_room->hosting_for_lobby() && local_host.lobby)
+                    shell.social_room->hold_social_connect_request(outcome.request);
                 else
-                    begin_match_loading(outcome.request);
+                    shell.live_room->begin_match_loading(outcome.request);
             } else {
                 const std::string message =
                     outcome.error.empty() ? std::string("The client-owned local server stopped")
                                           : outcome.error;
-                if (!social_lobby.hosted_lobby_id.empty())
-                    fail_social_host_start(message);
+                if (shell.social_room->hosting_for_lobby())
+                    shell.social_room->fail_social_host_start(message);
                 else
                     show_host_start_failure(message);
                 retire_local_host(std::move(outcome));
@@ -581,27 +594,27 @@ void NativeFrontendModule::Impl::pump_local_match_start() {
     pump_local_host_flags();
 }
 
-void NativeFrontendModule::Impl::show_host_start_failure(const std::string& message) {
-    fail_match_loading(live_match_messages::connection_failed_key);
+void HostingRoom::show_host_start_failure(const std::string& message) {
+    shell.live_room->fail_match_loading(live_match_messages::connection_failed_key);
     log_hosting(message);
-    status_message = host_start_failure_status(message);
-    navigation.leave_match_instant();
+    shell.status_message = host_start_failure_status(message);
+    shell.navigation.leave_match_instant();
 }
 
-void NativeFrontendModule::Impl::retire_local_host(LocalHostOutcome outcome) {
+void HostingRoom::retire_local_host(LocalHostOutcome outcome) {
     if (!outcome.server && !outcome.tunnel && !outcome.lobby) return;
     retire_local_server(std::move(outcome.server), std::move(outcome.tunnel),
                         std::move(outcome.lobby), std::move(outcome.close_lobby),
                         std::move(outcome.reservation));
 }
 
-void NativeFrontendModule::Impl::retire_local_server(
+void HostingRoom::retire_local_server(
     std::unique_ptr<platform::LocalServerProcess> server,
     std::unique_ptr<platform::RelayHostTunnel> tunnel, std::optional<RelayLobby> lobby,
     RelayLobbyClose close, core::DeferredCleanupQueue::Reservation reservation) {
     local_host.closing->fetch_add(1);
     // The results the server writes as it stops go up soon after.
-    hosted_results.next_at = std::min(hosted_results.next_at, now() + std::chrono::seconds(2));
+    shell.identity_room->hurry_hosted_results();
     std::packaged_task<void()> task(
         [retired_tunnel = std::move(tunnel), retired = std::move(server), lobby = std::move(lobby),
          close = std::move(close), closing = local_host.closing]() mutable {
@@ -616,13 +629,9 @@ void NativeFrontendModule::Impl::retire_local_server(
     reservation.defer(std::move(task));
 }
 
-void NativeFrontendModule::Impl::release_owned_local_match_host() {
-    stop_steam_host();
-    social_lobby.hosted_lobby_id.clear();
-    social_lobby.hosted_start_id.clear();
-    social_lobby.publish_pending = false;
-    social_lobby.held_connect_request.reset();
-    social_lobby.publish_attempts = 0;
+void HostingRoom::release_owned_local_match_host() {
+    shell.steam_room->stop_steam_host();
+    shell.social_room->forget_hosted_lobby_server();
     if (local_host.cancel) local_host.cancel->store(true);
     local_host.start_stop.request_stop();
     local_host.cancel.reset();
@@ -642,8 +651,8 @@ void NativeFrontendModule::Impl::release_owned_local_match_host() {
     pump_local_host_flags();
 }
 
-void NativeFrontendModule::Impl::arm_room_admin_claim() {
-    const LiveMatchState& live = live_match;
+void HostingRoom::arm_room_admin_claim() {
+    const LiveMatchState& live = shell.live_match;
     room_admin_claim = {};
     if (!local_host.server || !live.active_request || live.active_request->host != "127.0.0.1" ||
         live.active_request->port != local_host.server->port())
@@ -656,10 +665,57 @@ void NativeFrontendModule::Impl::arm_room_admin_claim() {
         std::min<std::int64_t>(due, std::numeric_limits<std::int32_t>::max()));
 }
 
-void NativeFrontendModule::Impl::pump_local_host_flags() {
+void HostingRoom::pump_local_host_flags() {
     local_match_starting = local_host.generation != 0;
     local_server_launching = local_host.start.valid();
     local_server_cleanup_pending = local_host.closing->load() > 0;
+}
+
+bool HostingRoom::match_starting() const {
+    return local_match_starting;
+}
+
+bool HostingRoom::server_launching() const {
+    return local_server_launching;
+}
+
+bool HostingRoom::server_cleanup_pending() const {
+    return local_server_cleanup_pending;
+}
+
+bool HostingRoom::has_local_host_start() const {
+    return local_host.generation != 0;
+}
+
+bool HostingRoom::local_host_in_use() const {
+    return local_host.start.valid() || local_host.server;
+}
+
+bool HostingRoom::holds_local_server() const {
+    return local_host.server != nullptr;
+}
+
+bool HostingRoom::local_server_running() const {
+    return local_host.server && local_host.server->running();
+}
+
+const std::optional<RelayLobby>& HostingRoom::hosted_relay_lobby() const {
+    return local_host.lobby;
+}
+
+bool HostingRoom::take_due_room_admin_claim(std::int32_t sequence) {
+    if (!room_admin_claim.armed || sequence < room_admin_claim.due_sequence) return false;
+    room_admin_claim.armed = false;
+    return true;
+}
+
+std::string HostingRoom::room_admin_command() const {
+    return platform::local_room_admin_command(local_host.creator_token, local_host.admin_password,
+                                              local_host.host_claimed);
+}
+
+void HostingRoom::mark_host_claimed() {
+    local_host.host_claimed = true;
 }
 
 }  // namespace quarrion::frontend

@@ -9,6 +9,13 @@
 #include "core/diagnostic.h"
 #include "frontend/match/live_match_rules.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/identity_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
@@ -21,16 +28,16 @@ namespace quarrion::frontend {
 namespace msg = live_match_messages;
 namespace lim = live_match_limits;
 
-bool NativeFrontendModule::Impl::live_match_running() const {
-    return live_match.live_match_active;
+bool LiveMatchRoom::live_match_running() const {
+    return shell.live_match.live_match_active;
 }
 
-std::optional<std::uint8_t> NativeFrontendModule::Impl::local_player_id() const {
-    return live_match.local_player_id;
+std::optional<std::uint8_t> LiveMatchRoom::local_player_id() const {
+    return shell.live_match.local_player_id;
 }
 
-void NativeFrontendModule::Impl::end_live_match(bool keep_steam_tunnel, bool keep_connection) {
-    LiveMatchState& live = live_match;
+void LiveMatchRoom::end_live_match(bool keep_steam_tunnel, bool keep_connection) {
+    LiveMatchState& live = shell.live_match;
     live.terrain_replica.reset();
     live.packets_behind_collapse.clear();
     live.live_match_active = false;
@@ -69,7 +76,7 @@ void NativeFrontendModule::Impl::end_live_match(bool keep_steam_tunnel, bool kee
     live.hit_confirmed = false;
     live.ugc_objectives.reset();
     live.ugc_map_info.clear();
-    ugc_map_preview_png.clear();
+    shell.editor_room->forget_ugc_map_preview();
     live.environment_name.clear();
     live.screenshot_view_index = 0;
     live.screenshot_view_time = 0.0;
@@ -80,7 +87,7 @@ void NativeFrontendModule::Impl::end_live_match(bool keep_steam_tunnel, bool kee
     // Entity ids belong to one map: a carried entity of the last map must
     // not ride on an entity of the next that happens to share its id.
     server_entity_attachments.clear();
-    selection_flow = {};
+    shell.overlays_room->reset_selection_flow();
     pending_spectator_join.reset();
     initial_player_submitted = false;
     submitted_selection.reset();
@@ -93,63 +100,63 @@ void NativeFrontendModule::Impl::end_live_match(bool keep_steam_tunnel, bool kee
     live.map_transition_attempts = 0;
 }
 
-void NativeFrontendModule::Impl::take_pending_connect_request() {
+void LiveMatchRoom::take_pending_connect_request() {
     // A launch join waits until the main menu takes input.
-    if (!pending_connect_request || !identity_ready) return;
-    if (navigation.active() != FrontendScreen::MainMenu || navigation.shell().transitioning())
+    if (!pending_connect_request || !shell.identity_room->account_ready()) return;
+    if (shell.navigation.active() != FrontendScreen::MainMenu || shell.navigation.shell().transitioning())
         return;
     const ServerConnectRequest request = std::move(*pending_connect_request);
     pending_connect_request.reset();
     begin_match_loading(request);
 }
 
-void NativeFrontendModule::Impl::fail_match_loading(const std::string& text) {
+void LiveMatchRoom::fail_match_loading(const std::string& text) {
     match_loading.fail(text);
 }
 
-void NativeFrontendModule::Impl::leave_timed_out_loading() {
-    if (navigation.active() != FrontendScreen::GameLoading ||
+void LiveMatchRoom::leave_timed_out_loading() {
+    if (shell.navigation.active() != FrontendScreen::GameLoading ||
         match_loading.snapshot().phase != MatchLoadingPhase::timed_out)
         return;
-    if (navigation.pop()) {
-        const std::string text = localized_text("ERROR_TIMEOUT");
-        if (navigation.active() == FrontendScreen::DirectConnect)
-            direct_connect_menu.set_error(text);
+    if (shell.navigation.pop()) {
+        const std::string text = shell.localized_text("ERROR_TIMEOUT");
+        if (shell.navigation.active() == FrontendScreen::DirectConnect)
+            shell.browser_room->show_direct_connect_error(text);
         else
-            status_message = text;
+            shell.status_message = text;
     }
-    if (audio_ready && audio) audio->play_menu_back();
+    if (shell.audio_ready && shell.audio) shell.audio->play_menu_back();
 }
 
-void NativeFrontendModule::Impl::begin_match_loading(const ServerConnectRequest& request) {
+void LiveMatchRoom::begin_match_loading(const ServerConnectRequest& request) {
     if (!valid_connect_request(request)) {
-        status_message = msg::invalid_endpoint;
+        shell.status_message = msg::invalid_endpoint;
         return;
     }
-    live_match.match_presence_label = presence_label(request.map, request.mode);
-    teardown_tutorial(targets_running_steam_tunnel(request), false);
+    shell.live_match.match_presence_label = presence_label(request.map, request.mode);
+    shell.world_room->teardown_tutorial(shell.steam_room->targets_running_steam_tunnel(request), false);
     // A ticket still on its way belongs to the entry torn down here.
     if (pending_match_identity) current_match_identity_generation = 0;
     queued_match_identity.reset();
-    match_ui_skin = supported_ui_skin(request.ui_skin);
-    match_loading.begin(request.map, request.mode, request.classic, match_ui_skin);
-    if (navigation.active() != FrontendScreen::GameLoading)
-        navigation.push(FrontendScreen::GameLoading);
-    if (audio_ready && audio) audio->play_menu_confirm();
-    live_match.active_request = request;
+    shell.match_ui_skin = supported_ui_skin(request.ui_skin);
+    match_loading.begin(request.map, request.mode, request.classic, shell.match_ui_skin);
+    if (shell.navigation.active() != FrontendScreen::GameLoading)
+        shell.navigation.push(FrontendScreen::GameLoading);
+    if (shell.audio_ready && shell.audio) shell.audio->play_menu_confirm();
+    shell.live_match.active_request = request;
     if (!begin_match_identity(request, lim::identity_timeout_ms, false)) {
-        if (status_message.empty()) status_message = msg::start_failed;
-        fail_match_loading(status_message);
+        if (shell.status_message.empty()) shell.status_message = msg::start_failed;
+        fail_match_loading(shell.status_message);
     }
 }
 
-bool NativeFrontendModule::Impl::begin_match_identity(const ServerConnectRequest& request,
+bool LiveMatchRoom::begin_match_identity(const ServerConnectRequest& request,
                                                       std::uint32_t timeout_ms,
                                                       bool map_transition) {
     if (!request.identity_required)
-        return start_match_transport(request, timeout_ms, config.player_name);
-    if (request.server_id.empty() || !identity_service || !identity_service->has_online_session()) {
-        status_message = msg::identity_unavailable;
+        return start_match_transport(request, timeout_ms, shell.config.player_name);
+    if (request.server_id.empty() || !shell.identity_room->has_online_session()) {
+        shell.status_message = msg::identity_unavailable;
         return false;
     }
     if (pending_match_identity) {
@@ -162,19 +169,19 @@ bool NativeFrontendModule::Impl::begin_match_identity(const ServerConnectRequest
     current_match_identity_generation = generation;
     match_identity_task = std::async(
         std::launch::async,
-        [service = identity_service, generation,
+        [service = shell.identity_room->service(), generation,
          asked = MatchIdentityRequest{request, timeout_ms, map_transition}]() mutable {
             network::EmberlineTicketResult ticket = service->game_ticket(asked.request.server_id);
             return MatchIdentityOutcome{generation, std::move(asked), std::move(ticket)};
         });
     core::diagnostic("identity", "requesting a join ticket for " + request.server_id +
                                      " as generation " + std::to_string(generation));
-    status_message = "Authorizing with Tindervale...";
-    match_loading.set_status(status_message);
+    shell.status_message = "Authorizing with Tindervale...";
+    match_loading.set_status(shell.status_message);
     return true;
 }
 
-void NativeFrontendModule::Impl::pump_match_identity() {
+void LiveMatchRoom::pump_match_identity() {
     if (!pending_match_identity || !match_identity_task.valid() ||
         match_identity_task.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
@@ -189,7 +196,7 @@ void NativeFrontendModule::Impl::pump_match_identity() {
                                               : "refused (" + outcome.ticket.message + ")"));
     pending_match_identity.reset();
     const std::optional<MatchIdentityRequest> queued = std::exchange(queued_match_identity, {});
-    const std::optional<ServerConnectRequest>& active = live_match.active_request;
+    const std::optional<ServerConnectRequest>& active = shell.live_match.active_request;
     const auto same_entry = [&](const ServerConnectRequest& request) {
         return active && request.identifier == active->identifier &&
                request.server_id == active->server_id;
@@ -203,7 +210,7 @@ void NativeFrontendModule::Impl::pump_match_identity() {
     if (outcome.generation != current_match_identity_generation || !same_entry(asked)) {
         if (queued && same_entry(queued->request)) {
             if (!begin_match_identity(queued->request, queued->timeout_ms, queued->map_transition))
-                report(queued->map_transition, status_message);
+                report(queued->map_transition, shell.status_message);
             return;
         }
         core::diagnostic("identity",
@@ -212,8 +219,8 @@ void NativeFrontendModule::Impl::pump_match_identity() {
                              std::to_string(current_match_identity_generation) +
                              (active ? ", active " + active->identifier : ", no active match"));
         if (active && active->identifier == asked.identifier) {
-            status_message = "Server authorization was interrupted. Go back to retry.";
-            report(outcome.asked.map_transition, status_message);
+            shell.status_message = "Server authorization was interrupted. Go back to retry.";
+            report(outcome.asked.map_transition, shell.status_message);
         }
         return;
     }
@@ -222,92 +229,92 @@ void NativeFrontendModule::Impl::pump_match_identity() {
             schedule_map_transition_retry(outcome.ticket.message);
             return;
         }
-        status_message = outcome.ticket.message.empty()
+        shell.status_message = outcome.ticket.message.empty()
                              ? "Server authorization failed. Go back to retry."
                              : outcome.ticket.message;
-        fail_match_loading(status_message);
+        fail_match_loading(shell.status_message);
         return;
     }
-    status_message.clear();
+    shell.status_message.clear();
     core::diagnostic("identity", "connecting with the join ticket to " + asked.host + ":" +
                                      std::to_string(asked.port));
     if (start_match_transport(asked, outcome.asked.timeout_ms, ticket)) {
         match_loading.set_status("CONNECTING_TO_SERVER");
         return;
     }
-    std::string message = connection ? connection->status().error : status_message;
+    std::string message = connection ? connection->status().error : shell.status_message;
     if (outcome.asked.map_transition) {
         schedule_map_transition_retry(std::move(message));
         return;
     }
-    status_message =
+    shell.status_message =
         message.empty() ? "Could not connect to the server. Go back to retry." : std::move(message);
-    fail_match_loading(status_message);
+    fail_match_loading(shell.status_message);
 }
 
-bool NativeFrontendModule::Impl::start_match_transport(const ServerConnectRequest& request,
+bool LiveMatchRoom::start_match_transport(const ServerConnectRequest& request,
                                                        std::uint32_t timeout_ms,
                                                        std::string player_name) {
-    const bool through_running_tunnel = targets_running_steam_tunnel(request);
+    const bool through_running_tunnel = shell.steam_room->targets_running_steam_tunnel(request);
     retire_match_connection(through_running_tunnel);
     // A Steam host is reached through the client tunnel, which comes up over
     // the next ticks; the connection starts once the host has said hello.
     if (request.steam_host_id != 0 && !through_running_tunnel)
-        return begin_steam_transport(request, timeout_ms, std::move(player_name));
-    core::DeferredCleanupQueue::Reservation reservation = connection_cleanup.try_reserve();
+        return shell.steam_room->begin_steam_transport(request, timeout_ms, std::move(player_name));
+    core::DeferredCleanupQueue::Reservation reservation = shell.connection_cleanup.try_reserve();
     if (!reservation) {
-        status_message = msg::connections_closing;
+        shell.status_message = msg::connections_closing;
         return false;
     }
     connection_reservation = std::move(reservation);
 
-    live_match.match_player_name = std::move(player_name);
-    if (!live_match.match_player_name.empty() && live_match.match_player_name.front() == '~')
-        live_match.join_ticket_time = std::chrono::steady_clock::now();
+    shell.live_match.match_player_name = std::move(player_name);
+    if (!shell.live_match.match_player_name.empty() && shell.live_match.match_player_name.front() == '~')
+        shell.live_match.join_ticket_time = std::chrono::steady_clock::now();
     else
-        live_match.join_ticket_time.reset();
-    live_match.last_failure_text.clear();
+        shell.live_match.join_ticket_time.reset();
+    shell.live_match.last_failure_text.clear();
 
     connection = std::make_unique<network::LiveProtocol168Connection>();
     network::Protocol168SessionConfig session;
-    session.player_name = live_match.match_player_name;
+    session.player_name = shell.live_match.match_player_name;
     session.team = lim::playing_team;
     session.class_id = lim::default_class;
-    session.stock_maps_folder = config.retail_asset_root / "maps";
+    session.stock_maps_folder = shell.config.retail_asset_root / "maps";
     if (!request.password.empty())
         session.password = request.password;
-    else if (live_match.remembered_password_for == request.identifier)
-        session.password = live_match.remembered_password;
-    live_match.password_in_use = session.password;
+    else if (shell.live_match.remembered_password_for == request.identifier)
+        session.password = shell.live_match.remembered_password;
+    shell.live_match.password_in_use = session.password;
 
     close_password_prompt();
-    live_match.last_loading_flags = {};
-    live_match.initial_info_shown = false;
+    shell.live_match.last_loading_flags = {};
+    shell.live_match.initial_info_shown = false;
 
     network::EnetProtocol168Config endpoint;
     endpoint.host = request.host;
     endpoint.port = request.port;
     if (through_running_tunnel) {
         endpoint.host = "127.0.0.1";
-        endpoint.port = steam_client_tunnel.local_port();
+        endpoint.port = shell.steam_room->client_tunnel_port();
         // This connection is the tunnel's new game connection: its first
         // datagram takes the tunnel over from the one retired.
-        steam_client_tunnel.expect_new_game_connection();
+        shell.steam_room->expect_tunnel_game_connection();
     }
     endpoint.handshake_timeout_ms = timeout_ms;
     endpoint.connect_timeout_ms = lim::connect_timeout_ms;
     if (!connection->start(std::move(endpoint), std::move(session))) {
-        status_message = connection->status().error;
+        shell.status_message = connection->status().error;
         return false;
     }
     match_loading.set_status("CONNECTING_TO_SERVER");
-    publish_match_presence(request);
+    shell.steam_room->publish_match_presence(request);
     return true;
 }
 
-void NativeFrontendModule::Impl::handle_loading_click(ui::Point point) {
+void LiveMatchRoom::handle_loading_click(ui::Point point) {
     if (point.x >= 54 && point.x <= 188 && point.y >= 541 && point.y <= 572) {
-        if (navigation.pop() && audio_ready && audio) audio->play_menu_back();
+        if (shell.navigation.pop() && shell.audio_ready && shell.audio) shell.audio->play_menu_back();
         return;
     }
     const MatchLoadingSnapshot snapshot = match_loading.snapshot();
@@ -320,11 +327,156 @@ void NativeFrontendModule::Impl::handle_loading_click(ui::Point point) {
     }
     if (match_loading.handle_score_click(point.x, point.y)) return;
     // The start button also presses while the loaded map waits for it.
-    const bool world_there = world_bootstrap != nullptr || world != nullptr || map != nullptr ||
-                             live_match.world_map_waiting;
+    const bool world_there = shell.world_room->has_world_bootstrap() || shell.world != nullptr ||
+                             shell.map != nullptr || shell.live_match.world_map_waiting;
     if (world_there && snapshot.ready && point.x >= 492 && point.x <= 737 && point.y >= 449 &&
         point.y <= 506)
-        start_tutorial_pressed();
+        shell.world_room->start_tutorial_pressed();
+}
+
+// The loading screen's model, driven by the ways into a match.
+MatchLoadingSnapshot LiveMatchRoom::loading_snapshot() const {
+    return match_loading.snapshot();
+}
+
+void LiveMatchRoom::tick_loading_screen(double seconds) {
+    match_loading.tick(seconds);
+}
+
+void LiveMatchRoom::begin_loading_screen(std::string map, std::string mode, bool classic,
+                                         std::string skin) {
+    match_loading.begin(std::move(map), std::move(mode), classic, std::move(skin));
+}
+
+void LiveMatchRoom::show_loading_initial_info(std::string map, std::string mode, bool classic,
+                                              std::string skin, bool hide_scores,
+                                              bool team_kills_score) {
+    match_loading.initial_info(std::move(map), std::move(mode), classic, std::move(skin),
+                               hide_scores, team_kills_score);
+}
+
+void LiveMatchRoom::show_loading_status(std::string text) {
+    match_loading.set_status(std::move(text));
+}
+
+void LiveMatchRoom::show_receiving_map() {
+    match_loading.receiving_map();
+}
+
+void LiveMatchRoom::show_map_progress(double fraction) {
+    match_loading.map_progress(fraction);
+}
+
+void LiveMatchRoom::show_world_build_progress(double fraction) {
+    match_loading.world_build_progress(fraction);
+}
+
+void LiveMatchRoom::show_map_ready(assets::PreloadSnapshot preload) {
+    match_loading.syncing_map();
+    match_loading.set_preload_snapshot(std::move(preload));
+}
+
+void LiveMatchRoom::show_custom_game_rules(std::vector<std::pair<std::string, std::string>> rules) {
+    match_loading.set_custom_game_rules(std::move(rules));
+}
+
+void LiveMatchRoom::show_map_preview(std::string texture) {
+    match_loading.map_preview_texture = std::move(texture);
+}
+
+void LiveMatchRoom::mark_loading_tab_chosen() {
+    match_loading.tab_chosen = true;
+}
+
+bool LiveMatchRoom::scroll_loading_scores(int rows) {
+    return match_loading.scroll_scores(rows);
+}
+
+bool LiveMatchRoom::scroll_loading_scores_to(double fraction) {
+    return match_loading.set_score_scroll(fraction);
+}
+
+void LiveMatchRoom::queue_connect_request(ServerConnectRequest request) {
+    pending_connect_request = std::move(request);
+}
+
+void LiveMatchRoom::drop_connect_request() {
+    pending_connect_request.reset();
+}
+
+bool LiveMatchRoom::initial_player_sent() const {
+    return initial_player_submitted;
+}
+
+void LiveMatchRoom::mark_initial_player_answered() {
+    initial_player_submitted = false;
+}
+
+std::optional<std::uint8_t> LiveMatchRoom::held_spectator_join() const {
+    return pending_spectator_join;
+}
+
+void LiveMatchRoom::hold_spectator_join(std::uint8_t team) {
+    pending_spectator_join = team;
+}
+
+void LiveMatchRoom::forget_spectator_join() {
+    pending_spectator_join.reset();
+}
+
+void LiveMatchRoom::remember_submitted_selection(const world::ClassSelection& selection) {
+    submitted_selection = selection;
+}
+
+const std::optional<LiveMatchRoom::JoinTicketRefresh>& LiveMatchRoom::ticket_refresh() const {
+    return join_ticket_refresh;
+}
+
+void LiveMatchRoom::wait_for_fresh_ticket(const world::ClassSelection& selection, std::uint8_t team,
+                                          std::future<network::EmberlineTicketResult> ticket) {
+    JoinTicketRefresh refresh{selection, team, next_join_ticket_generation++, {}};
+    refresh.ticket = std::move(ticket);
+    join_ticket_refresh = std::move(refresh);
+}
+
+std::optional<LiveMatchRoom::JoinTicketRefresh> LiveMatchRoom::take_ready_ticket_refresh() {
+    if (!join_ticket_refresh || !join_ticket_refresh->ticket.valid() ||
+        join_ticket_refresh->ticket.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return std::nullopt;
+    std::optional<JoinTicketRefresh> refresh = std::move(join_ticket_refresh);
+    join_ticket_refresh.reset();
+    return refresh;
+}
+
+void LiveMatchRoom::drop_ticket_refresh() {
+    join_ticket_refresh.reset();
+}
+
+void LiveMatchRoom::visit_entity_attachments(
+    const std::function<bool(std::uint64_t, const ServerEntityAttachment&)>& keep) {
+    for (auto it = server_entity_attachments.begin(); it != server_entity_attachments.end();) {
+        if (keep(it->first, it->second))
+            ++it;
+        else
+            it = server_entity_attachments.erase(it);
+    }
+}
+
+std::vector<world::LocalEntity> LiveMatchRoom::take_due_entity_blasts() {
+    // Countdowns run down in place; a blast is due on the tick its count
+    // reaches zero, the others keep their order.
+    std::vector<world::LocalEntity> due;
+    std::erase_if(pending_entity_blasts, [&](PendingEntityBlast& blast) {
+        if (--blast.countdown > 0) return false;
+        due.push_back(blast.entity);
+        return true;
+    });
+    return due;
+}
+
+void LiveMatchRoom::reset_world_timers() {
+    pending_entity_blasts.clear();
+    clock_sync_accumulator = 0.0;
 }
 
 }  // namespace quarrion::frontend

@@ -14,6 +14,9 @@
 #include "core/diagnostic.h"
 #include "frontend/match/live_match_rules.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/live/hosting_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/live/steam_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 
 namespace quarrion::frontend {
@@ -32,7 +35,7 @@ bool has_direct_endpoint(const ServerConnectRequest& request) {
 }
 }  // namespace
 
-bool NativeFrontendModule::Impl::ensure_steam_runtime(std::chrono::seconds timeout) {
+bool SteamRoom::ensure_steam_runtime(std::chrono::seconds timeout) {
     if (steam.ready()) return true;
     if (steam_runtime_start_attempted) return false;
     steam_runtime_start_attempted = true;
@@ -42,7 +45,7 @@ bool NativeFrontendModule::Impl::ensure_steam_runtime(std::chrono::seconds timeo
     (void)timeout;
     platform::SteamNetworkingRuntimeConfig runtime_config;
     runtime_config.app_id = assets::retail_game::steam_app_id;
-    runtime_config.library_directory = config.executable_dir;
+    runtime_config.library_directory = shell.config.executable_dir;
     runtime_config.relay_wait = std::chrono::seconds(0);
     std::string error;
     if (steam.start(std::move(runtime_config), error)) {
@@ -56,7 +59,7 @@ bool NativeFrontendModule::Impl::ensure_steam_runtime(std::chrono::seconds timeo
     return false;
 }
 
-void NativeFrontendModule::Impl::queue_steam_join(std::optional<platform::SteamJoinTarget> target,
+void SteamRoom::queue_steam_join(std::optional<platform::SteamJoinTarget> target,
                                                   std::string_view source) {
     if (!target) {
         core::diagnostic("steam", "ignored an unrecognised join from " + std::string(source));
@@ -78,26 +81,26 @@ void NativeFrontendModule::Impl::queue_steam_join(std::optional<platform::SteamJ
     pending_steam_join = std::move(target);
 }
 
-bool NativeFrontendModule::Impl::request_uses_steam_tunnel(
+bool SteamRoom::request_uses_steam_tunnel(
     const ServerConnectRequest& request) const {
     return steam_client_tunnel.running() && request.host == "127.0.0.1" &&
            request.port == steam_client_tunnel.local_port();
 }
 
-bool NativeFrontendModule::Impl::targets_running_steam_tunnel(
+bool SteamRoom::targets_running_steam_tunnel(
     const ServerConnectRequest& request) const {
     if (request_uses_steam_tunnel(request)) return true;
     return steam_client_tunnel.running() && request.steam_host_id != 0 &&
            request.steam_host_id == steam_tunnel_host;
 }
 
-void NativeFrontendModule::Impl::stop_steam_client_tunnel() {
+void SteamRoom::stop_steam_client_tunnel() {
     steam_transport.reset();
     steam_client_tunnel.stop();
     steam_tunnel_host = 0;
 }
 
-bool NativeFrontendModule::Impl::begin_steam_transport(const ServerConnectRequest& request,
+bool SteamRoom::begin_steam_transport(const ServerConnectRequest& request,
                                                        std::uint32_t timeout_ms,
                                                        std::string player_name) {
     stop_steam_client_tunnel();
@@ -118,14 +121,14 @@ bool NativeFrontendModule::Impl::begin_steam_transport(const ServerConnectReques
                                       "), using the Tindervale relay instead");
         ServerConnectRequest direct = request;
         direct.steam_host_id = 0;
-        return start_match_transport(direct, timeout_ms, std::move(player_name));
+        return shell.live_room->start_match_transport(direct, timeout_ms, std::move(player_name));
     }
-    status_message = error;
-    fail_match_loading(status_message);
+    shell.status_message = error;
+    shell.live_room->fail_match_loading(shell.status_message);
     return false;
 }
 
-void NativeFrontendModule::Impl::pump_steam_transport() {
+void SteamRoom::pump_steam_transport() {
     if (!steam_transport) return;
     const SteamJoinStep step =
         steam_transport->task.advance(steam, steam_client_tunnel, steam_clock());
@@ -140,13 +143,13 @@ void NativeFrontendModule::Impl::pump_steam_transport() {
                                           " over the relay network failed (" + error +
                                           "), using the Tindervale relay instead");
             pending.request.steam_host_id = 0;
-            if (!start_match_transport(pending.request, pending.timeout_ms,
+            if (!shell.live_room->start_match_transport(pending.request, pending.timeout_ms,
                                        std::move(pending.player_name)))
-                fail_match_loading(connection ? connection->status().error : status_message);
+                shell.live_room->fail_match_loading(shell.live_room->connection_failure_text());
             return;
         }
-        status_message = error.empty() ? std::string(friend_unreachable) : error;
-        fail_match_loading(status_message);
+        shell.status_message = error.empty() ? std::string(friend_unreachable) : error;
+        shell.live_room->fail_match_loading(shell.status_message);
         return;
     }
     steam_tunnel_host = host;
@@ -154,25 +157,25 @@ void NativeFrontendModule::Impl::pump_steam_transport() {
     presence_connect_string = platform::steam_host_connect_string(host);
     steam.publish_presence("Playing a friend's match", presence_connect_string,
                            std::to_string(host));
-    if (!start_match_transport(pending.request, pending.timeout_ms,
+    if (!shell.live_room->start_match_transport(pending.request, pending.timeout_ms,
                                std::move(pending.player_name))) {
-        std::string message = connection ? connection->status().error : status_message;
-        status_message = message.empty() ? std::string(connect_failed) : std::move(message);
-        fail_match_loading(status_message);
+        std::string message = shell.live_room->connection_failure_text();
+        shell.status_message = message.empty() ? std::string(connect_failed) : std::move(message);
+        shell.live_room->fail_match_loading(shell.status_message);
     }
 }
 
 // Friends see where the player plays, when other players can reach it.
-void NativeFrontendModule::Impl::publish_match_presence(const ServerConnectRequest& request) {
-    if (request.steam_host_id != 0 || steam_host_tunnel.running() || local_host.server ||
-        steam_client_tunnel.running())
+void SteamRoom::publish_match_presence(const ServerConnectRequest& request) {
+    if (request.steam_host_id != 0 || steam_host_tunnel.running() ||
+        shell.hosting_room->holds_local_server() || steam_client_tunnel.running())
         return;
     if (const std::optional<std::string> connect =
             platform::endpoint_connect_string(request.host, request.port)) {
         presence_connect_string = *connect;
-        const std::string label = live_match.match_presence_label.empty()
+        const std::string label = shell.live_match.match_presence_label.empty()
                                       ? request.identifier
-                                      : live_match.match_presence_label;
+                                      : shell.live_match.match_presence_label;
         if (steam.ready())
             steam.publish_presence("Playing " + label, *connect,
                                    request.host + ":" + std::to_string(request.port));
@@ -183,7 +186,7 @@ void NativeFrontendModule::Impl::publish_match_presence(const ServerConnectReque
     if (steam.ready()) steam.clear_presence();
 }
 
-void NativeFrontendModule::Impl::take_steam_join_requests() {
+void SteamRoom::take_steam_join_requests() {
     for (platform::SteamJoinRequest& request : steam.take_join_requests()) {
         if (request.lobby_id != 0) {
             queue_steam_join(
@@ -197,7 +200,7 @@ void NativeFrontendModule::Impl::take_steam_join_requests() {
     }
 }
 
-bool NativeFrontendModule::Impl::start_steam_host(std::uint16_t port, std::string server_identity) {
+bool SteamRoom::start_steam_host(std::uint16_t port, std::string server_identity) {
     stop_steam_host();
     if (port == 0 || !ensure_steam_runtime(std::chrono::seconds(20))) return false;
     steam_host_wait =
@@ -205,7 +208,7 @@ bool NativeFrontendModule::Impl::start_steam_host(std::uint16_t port, std::strin
     return true;
 }
 
-void NativeFrontendModule::Impl::pump_steam_host() {
+void SteamRoom::pump_steam_host() {
     if (steam_lobby_creation.valid() &&
         steam_lobby_creation.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
         const std::uint64_t lobby = steam_lobby_creation.get();
@@ -239,8 +242,8 @@ void NativeFrontendModule::Impl::pump_steam_host() {
     }
     const std::uint64_t id = steam.steam_id();
     const std::string text =
-        "Hosting " + (live_match.match_presence_label.empty() ? std::string("a Quarrion match")
-                                                              : live_match.match_presence_label);
+        "Hosting " + (shell.live_match.match_presence_label.empty() ? std::string("a Quarrion match")
+                                                              : shell.live_match.match_presence_label);
     hosted_steam_connect = platform::steam_host_connect_string(id);
     presence_connect_string = hosted_steam_connect;
     steam.publish_presence(text, hosted_steam_connect, std::to_string(id));
@@ -254,10 +257,10 @@ void NativeFrontendModule::Impl::pump_steam_host() {
         });
     }
     hosted_steam_id = id;
-    status_message = "Friends can join with steam:" + std::to_string(id);
+    shell.status_message = "Friends can join with steam:" + std::to_string(id);
 }
 
-void NativeFrontendModule::Impl::stop_steam_host() {
+void SteamRoom::stop_steam_host() {
     steam_host_wait.reset();
     if (steam_lobby_creation.valid()) leave_steam_lobby_when_created = true;
     if (hosted_steam_lobby != 0) steam.leave_lobby(hosted_steam_lobby);
@@ -271,7 +274,7 @@ void NativeFrontendModule::Impl::stop_steam_host() {
     steam_host_tunnel.stop();
 }
 
-void NativeFrontendModule::Impl::stop_steam() {
+void SteamRoom::stop_steam() {
     stop_steam_host();
     // The frontend goes: a lobby still being created is waited for and left.
     if (steam_lobby_creation.valid()) {
@@ -282,6 +285,47 @@ void NativeFrontendModule::Impl::stop_steam() {
     stop_steam_client_tunnel();
     if (steam_lobby_lookup.valid()) steam_lobby_lookup.wait();
     steam.stop();
+}
+
+void SteamRoom::try_steam_runtime_at_start() {
+    if (!ensure_steam_runtime(std::chrono::seconds(0))) steam_runtime_start_attempted = false;
+}
+
+bool SteamRoom::steam_ready() const {
+    return steam.ready();
+}
+
+std::uint64_t SteamRoom::steam_id() const {
+    return steam.steam_id();
+}
+
+std::string SteamRoom::steam_persona_name() const {
+    return steam.persona_name();
+}
+
+std::vector<platform::SteamFriendMatch> SteamRoom::steam_friend_matches() const {
+    return steam.friend_matches();
+}
+
+std::string SteamRoom::steam_launch_command_line() const {
+    return steam.launch_command_line();
+}
+
+bool SteamRoom::steam_overlay_open() const {
+    return steam_overlay_gate.open();
+}
+
+std::uint16_t SteamRoom::client_tunnel_port() const {
+    return steam_client_tunnel.local_port();
+}
+
+void SteamRoom::expect_tunnel_game_connection() {
+    steam_client_tunnel.expect_new_game_connection();
+}
+
+bool SteamRoom::invite_to_hosted_match() {
+    return steam.ready() && (hosted_steam_lobby != 0 || !hosted_steam_connect.empty()) &&
+           steam.open_invite_dialog(hosted_steam_connect, hosted_steam_lobby);
 }
 
 }  // namespace quarrion::frontend

@@ -10,6 +10,13 @@
 #include "frontend/match/live_match_rules.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/identity_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/live/steam_room.h"
 #include "network/discovery/server_endpoint.h"
 #include "world/session/tutorial_world_session.h"
 
@@ -25,7 +32,7 @@ bool workshop_create_match_shown(std::optional<FrontendScreen> screen) {
 }
 }  // namespace
 
-void NativeFrontendModule::Impl::pump_steam_integration() {
+void SteamRoom::pump_steam_integration() {
     // The overlay takes keys and pointer while it shows; a ready runtime
     // says when, and without one it never shows.
     const platform::SteamOverlayInputEvent overlay =
@@ -35,9 +42,9 @@ void NativeFrontendModule::Impl::pump_steam_integration() {
     if (overlay == platform::SteamOverlayInputEvent::opened ||
         overlay == platform::SteamOverlayInputEvent::activated ||
         overlay == platform::SteamOverlayInputEvent::closed) {
-        cancel_pointer_capture();
-        if (world) world->clear_input();
-        ugc_prefab_control.clear_inputs();
+        shell.input_room->cancel_pointer_capture();
+        if (shell.world) shell.world->clear_input();
+        shell.editor_room->release_ugc_prefab_inputs();
     }
     if (steam.ready()) {
         take_steam_join_requests();
@@ -59,11 +66,11 @@ void NativeFrontendModule::Impl::pump_steam_integration() {
             platform::parse_steam_join_target(connect);
         if (target && platform::join_target_names_this_machine(*target)) {
             core::diagnostic("steam", "refused a Steam lobby that names this machine");
-            status_message = "That Steam lobby no longer leads to a match.";
+            shell.status_message = "That Steam lobby no longer leads to a match.";
         } else if (target && target->kind != platform::SteamJoinTargetKind::lobby) {
             pending_steam_join = std::move(target);
         } else {
-            status_message = "That Steam lobby no longer leads to a match.";
+            shell.status_message = "That Steam lobby no longer leads to a match.";
         }
     }
     if (pending_steam_join && pending_steam_join->kind == platform::SteamJoinTargetKind::lobby &&
@@ -80,13 +87,13 @@ void NativeFrontendModule::Impl::pump_steam_integration() {
     pump_workshop_sync();
 }
 
-void NativeFrontendModule::Impl::pump_workshop_sync() {
+void SteamRoom::pump_workshop_sync() {
     WorkshopMaps& maps = workshop_maps;
-    const bool shown = workshop_create_match_shown(navigation.active());
+    const bool shown = workshop_create_match_shown(shell.navigation.active());
     if (!maps.service) {
         if (!steam.ready()) return;
         maps.service = std::make_unique<platform::WorkshopSyncService>(
-            steam, config.retail_asset_root / "ugc" / "maps");
+            steam, shell.config.retail_asset_root / "ugc" / "maps");
         // Create match opened before Steam was ready: its pass is due now.
         if (shown) request_workshop_sync();
     }
@@ -94,17 +101,17 @@ void NativeFrontendModule::Impl::pump_workshop_sync() {
     const platform::WorkshopSyncStatus status = maps.service->status();
     if (status.generation != maps.seen_generation) {
         maps.seen_generation = status.generation;
-        if (shown) create_match_menu.set_custom_maps(scan_create_match_custom_maps());
+        if (shown) shell.create_match_room->rescan_create_match_custom_maps();
     }
     if (status.passes != maps.seen_passes) {
         maps.seen_passes = status.passes;
         if (shown && status.state == platform::WorkshopSyncState::failed)
-            status_message = status.message;
+            shell.status_message = status.message;
     }
 }
 
 // Asked when create match opens; a pass at most every 15 s.
-void NativeFrontendModule::Impl::request_workshop_sync() {
+void SteamRoom::request_workshop_sync() {
     WorkshopMaps& maps = workshop_maps;
     if (!maps.service) return;
     const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
@@ -114,20 +121,24 @@ void NativeFrontendModule::Impl::request_workshop_sync() {
     maps.service->request_sync();
 }
 
-void NativeFrontendModule::Impl::consume_pending_steam_join() {
+void SteamRoom::stop_workshop_sync() {
+    workshop_maps.service.reset();
+}
+
+void SteamRoom::consume_pending_steam_join() {
     // A lobby join first needs its lobby looked up, which only a ready
     // runtime can do; it waits for one.
     if (!pending_steam_join || pending_steam_join->kind == platform::SteamJoinTargetKind::lobby ||
-        !identity_ready || navigation.shell().transitioning())
+        !shell.identity_room->account_ready() || shell.navigation.shell().transitioning())
         return;
-    const std::optional<FrontendScreen> active = navigation.active();
+    const std::optional<FrontendScreen> active = shell.navigation.active();
     if (active == FrontendScreen::StartupLoading || active == FrontendScreen::Identity) return;
     if (active != FrontendScreen::MainMenu) {
-        if (active && match_screen_id(static_cast<ui::ScreenId>(*active))) stop_all_sounds();
-        navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+        if (active && match_screen_id(static_cast<ui::ScreenId>(*active))) shell.cue_room->stop_all_sounds();
+        shell.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
         return;
     }
-    if (menu_input_blocked()) return;
+    if (shell.input_room->menu_input_blocked()) return;
     const platform::SteamJoinTarget join = std::move(*pending_steam_join);
     pending_steam_join.reset();
     ServerConnectRequest request;
@@ -137,7 +148,7 @@ void NativeFrontendModule::Impl::consume_pending_steam_join() {
         std::string error;
         if (!network::parse_server_endpoint(join.endpoint, endpoint, error,
                                             shell_limits::default_server_port)) {
-            status_message = "Steam sent an invalid server address: " + error;
+            shell.status_message = "Steam sent an invalid server address: " + error;
             return;
         }
         request.identifier = endpoint.identifier();
@@ -148,7 +159,7 @@ void NativeFrontendModule::Impl::consume_pending_steam_join() {
         request.identifier = "steam:" + std::to_string(join.steam_id);
         request.steam_host_id = join.steam_id;
     }
-    begin_match_loading(request);
+    shell.live_room->begin_match_loading(request);
 }
 
 }  // namespace quarrion::frontend

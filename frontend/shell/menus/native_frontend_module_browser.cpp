@@ -12,6 +12,11 @@
 #include "frontend/screens/join/server_browser_presentation.h"
 #include "frontend/shell/finished_task.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/live/steam_room.h"
 #include "network/discovery/server_discovery.h"
 #include "network/online/emberline_social_client.h"
 #include "platform/steam/steam_connect.h"
@@ -57,10 +62,11 @@ constexpr Span region_tabs[] = {{61, 170}, {181, 290}, {301, 410}, {421, 530}};
 constexpr Span sort_columns[] = {{69, 171}, {172, 239}, {240, 339}, {340, 471}, {472, 516}};
 
 // The identifiers of the friends now playing on a server.
-std::vector<std::string> friend_servers(const network::EmberlineSocialClient* social) {
+std::vector<std::string> friend_servers(
+    const std::optional<network::EmberlineSocialSnapshot>& social) {
     std::vector<std::string> servers;
     if (!social) return servers;
-    for (const network::EmberlineSocialFriend& person : social->snapshot().friends) {
+    for (const network::EmberlineSocialFriend& person : social->friends) {
         if (person.friendship_status == "accepted" && !person.current_server_id.empty())
             servers.push_back(person.current_server_id);
     }
@@ -86,13 +92,13 @@ void sort_unique(std::vector<std::string>& identifiers) {
 
 }  // namespace
 
-std::future<NativeFrontendModule::Impl::BrowserRefreshOutcome>
-NativeFrontendModule::Impl::start_browser_refresh_thread(BrowserRefreshJob job) {
+std::future<BrowserRoom::BrowserRefreshOutcome>
+BrowserRoom::start_browser_refresh_thread(BrowserRefreshJob job) {
     return std::async(std::launch::async,
                       [job = std::move(job)] { return run_browser_refresh(job); });
 }
 
-NativeFrontendModule::Impl::BrowserRefreshOutcome NativeFrontendModule::Impl::run_browser_refresh(
+BrowserRoom::BrowserRefreshOutcome BrowserRoom::run_browser_refresh(
     const BrowserRefreshJob& job) {
     network::DiscoveryResult found;
     if (job.request.source == ServerBrowserSource::local_network) {
@@ -113,7 +119,7 @@ NativeFrontendModule::Impl::BrowserRefreshOutcome NativeFrontendModule::Impl::ru
     return {job.request, std::move(found.servers), std::move(found.error)};
 }
 
-void NativeFrontendModule::Impl::begin_server_browser_refresh() {
+void BrowserRoom::begin_server_browser_refresh() {
     const ServerBrowserRefreshRequest request = server_browser.begin_refresh();
     browser_status = request.source == ServerBrowserSource::local_network ? "QUERYING_LOCAL_SERVERS"
                                                                           : "GETTING_SERVER_LIST";
@@ -126,22 +132,23 @@ void NativeFrontendModule::Impl::begin_server_browser_refresh() {
     }
 }
 
-void NativeFrontendModule::Impl::launch_browser_refresh(ServerBrowserRefreshRequest request) {
+void BrowserRoom::launch_browser_refresh(ServerBrowserRefreshRequest request) {
     queued_browser_refresh.reset();
     browser_refresh_stop = std::stop_source();
     BrowserRefreshJob job{request,
-                          config.server_list_url,
-                          config.ca_file,
-                          config.lan_discovery_ports,
-                          config.lan_discovery_broadcast,
+                          shell.config.server_list_url,
+                          shell.config.ca_file,
+                          shell.config.lan_discovery_ports,
+                          shell.config.lan_discovery_broadcast,
                           {},
                           browser_refresh_stop.get_token()};
     // The Steam friends' own matches join the list once the Steam runtime
     // reports them; without it a friends refresh has the social friends only.
     steam_friend_matches.clear();
     if (request.source == ServerBrowserSource::friends) {
-        job.friend_servers = friend_servers(social_client.get());
-        if (steam.ready()) steam_friend_matches = steam.friend_matches();
+        job.friend_servers = friend_servers(shell.social_room->social_snapshot());
+        if (shell.steam_room->steam_ready())
+            steam_friend_matches = shell.steam_room->steam_friend_matches();
         // A Steam friend on a listed server is found on the list like a
         // social friend.
         for (const platform::SteamFriendMatch& match : steam_friend_matches)
@@ -153,9 +160,9 @@ void NativeFrontendModule::Impl::launch_browser_refresh(ServerBrowserRefreshRequ
     browser_refresh = start_browser_refresh(std::move(job));
 }
 
-void NativeFrontendModule::Impl::pump_server_browser_refresh() {
+void BrowserRoom::pump_server_browser_refresh() {
     // Leaving the browser, by any way out, ends its search.
-    const bool shown = navigation.active() == FrontendScreen::ServerBrowser;
+    const bool shown = shell.navigation.active() == FrontendScreen::ServerBrowser;
     if (browser_shown && !shown) stop_browser_refresh();
     browser_shown = shown;
 
@@ -179,12 +186,12 @@ void NativeFrontendModule::Impl::pump_server_browser_refresh() {
     if (queued_browser_refresh) launch_browser_refresh(*queued_browser_refresh);
 }
 
-void NativeFrontendModule::Impl::stop_browser_refresh() {
+void BrowserRoom::stop_browser_refresh() {
     browser_refresh_stop.request_stop();
     queued_browser_refresh.reset();
 }
 
-void NativeFrontendModule::Impl::accept_browser_outcome(const BrowserRefreshOutcome& outcome) {
+void BrowserRoom::accept_browser_outcome(const BrowserRefreshOutcome& outcome) {
     const std::uint64_t generation = outcome.request.generation;
     const bool from_friends = outcome.request.source == ServerBrowserSource::friends;
     for (const network::DiscoveredServer& server : outcome.servers) {
@@ -244,47 +251,47 @@ void NativeFrontendModule::Impl::accept_browser_outcome(const BrowserRefreshOutc
         return;
     }
     const std::string count = std::to_string(server_browser.servers().size());
-    browser_status = format_retail_template(localized_text("RECEIVED_N_SERVERS"), {&count, 1});
+    browser_status = format_retail_template(shell.localized_text("RECEIVED_N_SERVERS"), {&count, 1});
 }
 
-void NativeFrontendModule::Impl::open_join_route(JoinMatchRoute route) {
+void BrowserRoom::open_join_route(JoinMatchRoute route) {
     switch (route) {
         case JoinMatchRoute::server_browser:
             server_browser.set_source(ServerBrowserSource::internet);
             begin_server_browser_refresh();
-            navigation.push(FrontendScreen::ServerBrowser);
+            shell.navigation.push(FrontendScreen::ServerBrowser);
             break;
         case JoinMatchRoute::direct_connect:
             direct_connect_menu.focus_input();
-            set_text_input(true);
-            navigation.push(FrontendScreen::DirectConnect);
+            shell.input_room->set_text_input(true);
+            shell.navigation.push(FrontendScreen::DirectConnect);
             break;
         case JoinMatchRoute::friends_lobby:
-            friends_lobby_menu.enter(frontend_clock());
-            set_text_input(true);
-            navigation.push(FrontendScreen::FriendsLobby);
+            shell.social_room->enter_friends_lobby(shell.frontend_clock());
+            shell.input_room->set_text_input(true);
+            shell.navigation.push(FrontendScreen::FriendsLobby);
             break;
         case JoinMatchRoute::public_match:
             quick_play_menu.set_network_available(false);
             quick_play_menu.set_network_available(true);
-            navigation.push(FrontendScreen::PublicMatch);
+            shell.navigation.push(FrontendScreen::PublicMatch);
             if (const std::optional<QuickPlaySearchIntent> search = quick_play_menu.begin_search())
                 begin_quick_play_refresh(*search);
             break;
         case JoinMatchRoute::back:
-            navigation.pop();
-            play_menu_sound(static_cast<std::uint8_t>(Cue::back));
+            shell.navigation.pop();
+            shell.input_room->play_menu_sound(static_cast<std::uint8_t>(Cue::back));
             return;
         default:
             return;
     }
-    play_menu_sound(static_cast<std::uint8_t>(Cue::confirm));
+    shell.input_room->play_menu_sound(static_cast<std::uint8_t>(Cue::confirm));
 }
 
-void NativeFrontendModule::Impl::consume_direct_connect(std::optional<DirectConnectAction> action) {
+void BrowserRoom::consume_direct_connect(std::optional<DirectConnectAction> action) {
     if (!action) return;
     if (action->kind == DirectConnectActionKind::back) {
-        if (navigation.pop()) play_menu_sound(static_cast<std::uint8_t>(Cue::back));
+        if (shell.navigation.pop()) shell.input_room->play_menu_sound(static_cast<std::uint8_t>(Cue::back));
         return;
     }
     const EndpointPassword typed = split_endpoint_password(action->endpoint);
@@ -298,7 +305,7 @@ void NativeFrontendModule::Impl::consume_direct_connect(std::optional<DirectConn
         request.identifier = "steam:" + std::to_string(steam_host);
         request.steam_host_id = steam_host;
         request.password = typed.password;
-        begin_match_loading(request);
+        shell.live_room->begin_match_loading(request);
         return;
     }
     network::ServerEndpoint endpoint;
@@ -317,13 +324,13 @@ void NativeFrontendModule::Impl::consume_direct_connect(std::optional<DirectConn
         switch (change_favourite_server(identifier, true)) {
             case FavoriteChange::saved:
                 direct_connect_menu.set_notice("Added to your favourites.");
-                play_menu_sound(static_cast<std::uint8_t>(Cue::confirm));
+                shell.input_room->play_menu_sound(static_cast<std::uint8_t>(Cue::confirm));
                 return;
             case FavoriteChange::unchanged:
                 direct_connect_menu.set_notice("Already in your favourites.");
                 return;
             default:
-                direct_connect_menu.set_error(status_message);
+                direct_connect_menu.set_error(shell.status_message);
                 return;
         }
     }
@@ -332,14 +339,14 @@ void NativeFrontendModule::Impl::consume_direct_connect(std::optional<DirectConn
     request.host = endpoint.host;
     request.port = endpoint.port;
     request.password = typed.password;
-    begin_match_loading(request);
+    shell.live_room->begin_match_loading(request);
 }
 
-void NativeFrontendModule::Impl::handle_server_browser_click(ui::Point point,
+void BrowserRoom::handle_server_browser_click(ui::Point point,
                                                              std::uint32_t clicks) {
-    const auto cue = [this](Cue sound) { play_menu_sound(static_cast<std::uint8_t>(sound)); };
+    const auto cue = [this](Cue sound) { shell.input_room->play_menu_sound(static_cast<std::uint8_t>(sound)); };
     if (back_button.contains(point)) {
-        navigation.pop();
+        shell.navigation.pop();
         cue(Cue::back);
         return;
     }
@@ -386,7 +393,7 @@ void NativeFrontendModule::Impl::handle_server_browser_click(ui::Point point,
             static_cast<std::uint64_t>((point.y - table_top) / table_row_height);
         if (const std::optional<ServerConnectRequest> request = server_browser.activate_visible_row(
                 row, static_cast<std::uint8_t>(std::min<std::uint32_t>(clicks, 255)))) {
-            begin_match_loading(*request);
+            shell.live_room->begin_match_loading(*request);
         } else if (server_browser.selected_visible_row() != before) {
             cue(Cue::scroll);
         }
@@ -408,11 +415,11 @@ void NativeFrontendModule::Impl::handle_server_browser_click(ui::Point point,
     }
     if (connect_button.contains(point)) {
         if (const std::optional<ServerConnectRequest> request = server_browser.connect_request())
-            begin_match_loading(*request);
+            shell.live_room->begin_match_loading(*request);
     }
 }
 
-void NativeFrontendModule::Impl::toggle_browser_favourite() {
+void BrowserRoom::toggle_browser_favourite() {
     // The set is saved first: a star the file did not take stays as it was.
     const ServerBrowserEntry* selected = server_browser.selected();
     if (!selected) return;
@@ -420,48 +427,48 @@ void NativeFrontendModule::Impl::toggle_browser_favourite() {
     const FavoriteChange change = change_favourite_server(identifier, !selected->favourite);
     if (change != FavoriteChange::saved && change != FavoriteChange::unchanged) return;
     server_browser.toggle_selected_favourite();
-    play_menu_sound(static_cast<std::uint8_t>(Cue::confirm));
+    shell.input_room->play_menu_sound(static_cast<std::uint8_t>(Cue::confirm));
 }
 
-FavoriteChange NativeFrontendModule::Impl::change_favourite_server(std::string_view identifier,
+FavoriteChange BrowserRoom::change_favourite_server(std::string_view identifier,
                                                                    bool favourite) {
     FavoriteServerStore& store = ensure_favorite_servers();
     const FavoriteChange change = store.change(favorite_server_ids, identifier, favourite);
     if (change == FavoriteChange::not_saved) {
         core::diagnostic("browser", store.last_error());
-        status_message = "could not persist server_favorites.txt";
+        shell.status_message = "could not persist server_favorites.txt";
     } else if (change == FavoriteChange::full || change == FavoriteChange::invalid) {
-        status_message = store.last_error();
+        shell.status_message = store.last_error();
     }
     return change;
 }
 
-FavoriteServerStore& NativeFrontendModule::Impl::ensure_favorite_servers() {
+FavoriteServerStore& BrowserRoom::ensure_favorite_servers() {
     if (!favorite_servers) {
         favorite_servers = std::make_unique<FavoriteServerStore>(
-            config.settings_file.parent_path() / favourites_file);
+            shell.config.settings_file.parent_path() / favourites_file);
         favorite_server_ids = favorite_servers->load();
     }
     return *favorite_servers;
 }
 
-void NativeFrontendModule::Impl::save_server_region() {
-    const std::filesystem::path file = config.settings_file.parent_path() / region_file;
+void BrowserRoom::save_server_region() {
+    const std::filesystem::path file = shell.config.settings_file.parent_path() / region_file;
     std::string error;
     if (!updater::write_file_atomic(
             file, std::string(server_region_name(server_browser.region())) + "\n", error))
-        status_message = "could not persist server_region.txt";
+        shell.status_message = "could not persist server_region.txt";
 }
 
-ui::DrawList NativeFrontendModule::Impl::join_match_draw_list(ui::PixelExtent extent) {
+ui::DrawList BrowserRoom::join_match_draw_list(ui::PixelExtent extent) {
     return JoinMatchPresentation().build(join_match_menu, {extent, 1000});
 }
 
-ui::DrawList NativeFrontendModule::Impl::direct_connect_draw_list(ui::PixelExtent extent) {
+ui::DrawList BrowserRoom::direct_connect_draw_list(ui::PixelExtent extent) {
     return DirectConnectPresentation().build(direct_connect_menu, {extent, 1000});
 }
 
-ui::DrawList NativeFrontendModule::Impl::server_browser_draw_list(ui::PixelExtent extent) {
+ui::DrawList BrowserRoom::server_browser_draw_list(ui::PixelExtent extent) {
     ServerBrowserPresentationContext context;
     context.window = extent;
     context.status_text = browser_status.empty() && server_browser.refreshing()
@@ -476,6 +483,109 @@ ui::DrawList NativeFrontendModule::Impl::server_browser_draw_list(ui::PixelExten
     context.pointer = server_browser_pointer;
     context.pointer_down = server_browser_pressed;
     return ServerBrowserPresentation().build(server_browser, context);
+}
+
+void BrowserRoom::restore_server_region(std::uint8_t region) {
+    server_region = region;
+    server_browser.set_region(static_cast<ServerBrowserRegion>(region));
+}
+
+void BrowserRoom::set_mode_title_lookup(ServerBrowserModel::ModeTitleLookup lookup) {
+    server_browser.set_mode_title_lookup(std::move(lookup));
+}
+
+void BrowserRoom::remember_joined_server(std::string identifier) {
+    joined_servers.insert(std::move(identifier));
+}
+
+void BrowserRoom::press_join_match_pointer(std::optional<ui::Point> point) {
+    join_match_menu.pointer_press(point);
+}
+
+void BrowserRoom::move_join_match_pointer(std::optional<ui::Point> point) {
+    join_match_menu.pointer_move(point);
+}
+
+void BrowserRoom::release_join_match_pointer(std::optional<ui::Point> point) {
+    if (const std::optional<JoinMatchRoute> route = join_match_menu.pointer_release(point))
+        open_join_route(*route);
+}
+
+void BrowserRoom::handle_join_match_input(ui::InputEvent event) {
+    if (const std::optional<JoinMatchRoute> route = join_match_menu.handle(event))
+        open_join_route(*route);
+}
+
+void BrowserRoom::press_server_browser_pointer(std::optional<ui::Point> pixels) {
+    server_browser_pointer = pixels;
+    server_browser_pressed = pixels.has_value();
+}
+
+void BrowserRoom::move_server_browser_pointer(std::optional<ui::Point> pixels) {
+    server_browser_pointer = pixels;
+}
+
+void BrowserRoom::release_server_browser_pointer(std::optional<ui::Point> pixels,
+                                                 std::uint32_t clicks) {
+    if (pixels) handle_server_browser_click(*pixels, clicks);
+    server_browser_pressed = false;
+}
+
+void BrowserRoom::scroll_server_browser(std::int32_t rows) {
+    server_browser.scroll_rows(rows);
+}
+
+void BrowserRoom::press_direct_connect_pointer(std::optional<ui::Point> point) {
+    direct_connect_menu.pointer_press(point);
+}
+
+void BrowserRoom::move_direct_connect_pointer(std::optional<ui::Point> point) {
+    direct_connect_menu.pointer_move(point);
+}
+
+void BrowserRoom::release_direct_connect_pointer(std::optional<ui::Point> point) {
+    consume_direct_connect(direct_connect_menu.pointer_release(point));
+}
+
+void BrowserRoom::focus_direct_connect_input() {
+    direct_connect_menu.focus_input();
+}
+
+bool BrowserRoom::direct_connect_input_focused() const {
+    return direct_connect_menu.input_focused();
+}
+
+void BrowserRoom::type_direct_connect_text(std::string_view text) {
+    direct_connect_menu.append_text(text);
+}
+
+void BrowserRoom::paste_direct_connect_text(std::string_view text) {
+    direct_connect_menu.paste_text(text);
+}
+
+void BrowserRoom::erase_direct_connect_character() {
+    direct_connect_menu.erase_character();
+}
+
+void BrowserRoom::submit_direct_connect() {
+    consume_direct_connect(direct_connect_menu.submit());
+}
+
+void BrowserRoom::show_direct_connect_error(std::string text) {
+    direct_connect_menu.set_error(std::move(text));
+}
+
+void BrowserRoom::cancel_pointers() {
+    // No hover, no press, and a release that hits nothing.
+    const auto let_go = [](auto& menu) {
+        menu.pointer_move(std::nullopt);
+        menu.pointer_press(std::nullopt);
+        menu.pointer_release(std::nullopt);
+    };
+    let_go(join_match_menu);
+    let_go(direct_connect_menu);
+    let_go(quick_play_menu);
+    let_go(custom_match_menu);
 }
 
 }  // namespace quarrion::frontend

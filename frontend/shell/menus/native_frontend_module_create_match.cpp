@@ -7,6 +7,12 @@
 
 #include "audio/openal_frontend_audio.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/live/hosting_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/live/steam_room.h"
 #include "network/online/emberline_social_client.h"
 
 namespace quarrion::frontend {
@@ -22,17 +28,17 @@ Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 }  // namespace
 
-void NativeFrontendModule::Impl::consume_create_match_effects(
+void CreateMatchRoom::consume_create_match_effects(
     std::optional<CreateMatchMenuPresentation> before) {
     if (create_match_menu.take_defaults_applied())
-        status_message = create_match_menu.page() == CreateMatchPage::rules
+        shell.status_message = create_match_menu.page() == CreateMatchPage::rules
                              ? "The game rules are back to their defaults."
                              : "The match options are back to their defaults.";
     for (const CreateMatchEffect& effect : create_match_menu.take_effects()) {
         std::visit(
             Overloaded{
                 [&](const CreateMatchSoundEffect& sound) {
-                    play_menu_sound(static_cast<std::uint8_t>(sound.sound));
+                    shell.input_room->play_menu_sound(static_cast<std::uint8_t>(sound.sound));
                 },
                 [&](const CreateMatchPageChangedEffect& page) {
                     // A new page shows at once and takes input at once: the
@@ -43,7 +49,7 @@ void NativeFrontendModule::Impl::consume_create_match_effects(
                     create_match_pages.start(create_match_page_screen(page.to));
                 },
                 [&](const CreateMatchConfigurationChangedEffect& changed) {
-                    queue_social_settings(changed.configuration);
+                    shell.social_room->queue_social_settings(changed.configuration);
                 },
                 [&](const CreateMatchRouteEffect& route) { handle_create_match_route(route); },
                 [&](const CreateMatchPlatformActionEffect& action) {
@@ -51,12 +57,12 @@ void NativeFrontendModule::Impl::consume_create_match_effects(
                         invite_friends();
                 },
                 [&](const CreateMatchChatEffect& chat) {
-                    if (!send_active_lobby_chat(chat.text))
-                        status_message = "Could not send lobby chat. Please retry.";
+                    if (!shell.social_room->send_active_lobby_chat(chat.text))
+                        shell.status_message = "Could not send lobby chat. Please retry.";
                 },
                 [&](const CreateMatchMemberEffect& member) {
-                    if (!send_lobby_member_action(member))
-                        status_message =
+                    if (!shell.social_room->send_lobby_member_action(member))
+                        shell.status_message =
                             "The member action could not be queued. Refresh the lobby and retry.";
                 },
             },
@@ -64,18 +70,18 @@ void NativeFrontendModule::Impl::consume_create_match_effects(
     }
 }
 
-ui::ScreenId NativeFrontendModule::Impl::create_match_page_screen(CreateMatchPage page) {
+ui::ScreenId CreateMatchRoom::create_match_page_screen(CreateMatchPage page) {
     return 1000 + static_cast<ui::ScreenId>(page);
 }
 
-std::vector<CreateMatchCustomMap> NativeFrontendModule::Impl::scan_create_match_custom_maps() {
+std::vector<CreateMatchCustomMap> CreateMatchRoom::scan_create_match_custom_maps() {
     // The player's saved projects, then the subscribed maps the Workshop sync
     // keeps under the asset tree. A project named like the other folder's
     // ("Subscribed_...") is left out of each: names and modes are checked and
     // sorted by the model.
     std::vector<CreateMatchCustomMap> maps;
     const std::pair<std::filesystem::path, bool> folders[] = {
-        {ugc_maps_root(), false}, {config.retail_asset_root / "ugc" / "maps", true}};
+        {shell.projects_room->ugc_maps_root(), false}, {shell.config.retail_asset_root / "ugc" / "maps", true}};
     for (const auto& [folder, subscribed] : folders) {
         std::error_code error;
         if (!std::filesystem::is_directory(folder, error)) continue;
@@ -92,55 +98,61 @@ std::vector<CreateMatchCustomMap> NativeFrontendModule::Impl::scan_create_match_
     return maps;
 }
 
-void NativeFrontendModule::Impl::handle_create_match_route(const CreateMatchRouteEffect& route) {
+void CreateMatchRoom::rescan_create_match_custom_maps() {
+    create_match_menu.set_custom_maps(scan_create_match_custom_maps());
+}
+
+void CreateMatchRoom::handle_create_match_route(const CreateMatchRouteEffect& route) {
     const std::optional<network::EmberlineSocialSnapshot> snapshot =
-        social_client ? std::optional(social_client->snapshot()) : std::nullopt;
+        shell.social_room->social_snapshot();
     const bool active_lobby = snapshot && snapshot->active_lobby.has_value();
     switch (route.route) {
         case CreateMatchRoute::join_lobby_match:
             if (active_lobby && !snapshot->active_lobby->server_id.empty() &&
                 (snapshot->active_lobby->state == "ready" ||
                  snapshot->active_lobby->state == "in_game")) {
-                submit_social_intent(
+                shell.social_room->submit_social_intent(
                     {FriendsLobbyActionKind::join_game, snapshot->active_lobby->server_id, {}});
                 return;
             }
             create_match_menu.set_match_join_available(false, false);
-            status_message =
+            shell.status_message =
                 "The hosted match is no longer available. Waiting for the lobby to update.";
             return;
         case CreateMatchRoute::start_local_match:
-            if (local_server_cleanup_pending) {
-                status_message =
-                    local_server_launching
+            if (shell.hosting_room->server_cleanup_pending()) {
+                shell.status_message =
+                    shell.hosting_room->server_launching()
                         ? "A match is already starting. Use Back to cancel it first."
                         : "Finishing the previous server cleanup. Try Local Match again in a "
                           "moment.";
-            } else if (lobby_match_starting || local_match_starting) {
-                status_message = "A match is already starting. Use Back to cancel it first.";
+            } else if (shell.social_room->lobby_match_start_running() ||
+                       shell.hosting_room->match_starting()) {
+                shell.status_message = "A match is already starting. Use Back to cancel it first.";
             } else {
-                begin_local_match(route.configuration, false);
+                shell.hosting_room->begin_local_match(route.configuration, false);
             }
             return;
         case CreateMatchRoute::start_lobby_match:
-            if (!social_client) {
-                status_message =
+            if (!shell.social_room->has_social_client()) {
+                shell.status_message =
                     "Online lobbies are unavailable. Use Local Match to play on this computer.";
             } else if (active_lobby) {
-                if (!start_active_social_lobby(route.configuration, false))
-                    status_message = "Could not start the lobby. Please retry.";
+                if (!shell.social_room->start_active_social_lobby(route.configuration, false))
+                    shell.status_message = "Could not start the lobby. Please retry.";
             } else {
-                submit_social_intent({FriendsLobbyActionKind::create_lobby, {}, {}});
+                shell.social_room->submit_social_intent({FriendsLobbyActionKind::create_lobby, {}, {}});
             }
             return;
         case CreateMatchRoute::leave:
-            if (lobby_request_in_flight && social_client && !active_lobby) {
-                leave_after_lobby_request = true;
-                status_message = "Finishing the lobby request, then leaving...";
-            } else if (!social_client || !active_lobby) {
-                navigation.pop();
-            } else if (!leave_active_social_lobby()) {
-                status_message = "Could not queue Leave Lobby. Please retry.";
+            if (shell.social_room->lobby_request_running() &&
+                shell.social_room->has_social_client() && !active_lobby) {
+                shell.social_room->queue_leave_after_lobby_request();
+                shell.status_message = "Finishing the lobby request, then leaving...";
+            } else if (!shell.social_room->has_social_client() || !active_lobby) {
+                shell.navigation.pop();
+            } else if (!shell.social_room->leave_active_social_lobby()) {
+                shell.status_message = "Could not queue Leave Lobby. Please retry.";
             }
             return;
         default:
@@ -148,30 +160,117 @@ void NativeFrontendModule::Impl::handle_create_match_route(const CreateMatchRout
     }
 }
 
-void NativeFrontendModule::Impl::end_create_match_chat() {
+void CreateMatchRoom::end_create_match_chat() {
     if (!create_match_menu.chat_focused()) return;
     create_match_menu.cancel_chat();
-    set_text_input(false);
+    shell.input_room->set_text_input(false);
 }
 
-void NativeFrontendModule::Impl::invite_friends() {
-    const std::chrono::steady_clock::time_point time = frontend_clock();
+void CreateMatchRoom::invite_friends() {
+    const std::chrono::steady_clock::time_point time = shell.frontend_clock();
     // Offline from the social service, a match hosted over Steam invites
     // through the Steam overlay; otherwise, or when the overlay does not
     // open, through the friends-and-lobby screen.
-    const bool social_online = social_client && social_client->status(time).connected;
-    if (!social_online && steam.ready() &&
-        (hosted_steam_lobby != 0 || !hosted_steam_connect.empty()) &&
-        steam.open_invite_dialog(hosted_steam_connect, hosted_steam_lobby)) {
-        if (audio_ready && audio) audio->play_menu_confirm();
+    const bool social_online = shell.social_room->social_connected(time);
+    if (!social_online && shell.steam_room->invite_to_hosted_match()) {
+        if (shell.audio_ready && shell.audio) shell.audio->play_menu_confirm();
         return;
     }
-    friends_lobby_menu.enter(time);
-    window.set_text_input_enabled(true);
-    if (!navigation.push(FrontendScreen::FriendsLobby)) {
-        friends_lobby_menu.leave();
-        window.set_text_input_enabled(false);
+    shell.social_room->open_friends_lobby(time);
+}
+
+void CreateMatchRoom::prepare_create_match() {
+    create_match_menu.set_host_authority(true);
+    create_match_menu.set_match_join_available(false, false);
+    rescan_create_match_custom_maps();
+    shell.steam_room->request_workshop_sync();
+    create_match_menu.set_players(
+        {CreateMatchPlayer{0, shell.config.player_name, "TEAM_NEUTRAL", true, true, false}});
+    restart_create_match_pages();
+}
+
+void CreateMatchRoom::restart_create_match_pages() {
+    // The pages show at once: the shell starts on the open page, never sliding.
+    create_match_pages = FrontendShellModel{};
+    create_match_pages.start(create_match_page_screen(create_match_menu.page()));
+    create_match_presentation.reset();
+}
+
+void CreateMatchRoom::show_lobby_host_authority(bool authority) {
+    create_match_menu.set_host_authority(authority);
+}
+
+void CreateMatchRoom::show_lobby_match_join(bool available, bool busy) {
+    create_match_menu.set_match_join_available(available, busy);
+}
+
+void CreateMatchRoom::show_lobby_players(std::vector<CreateMatchPlayer> players) {
+    create_match_menu.set_players(std::move(players));
+}
+
+void CreateMatchRoom::show_lobby_chat(std::vector<CreateMatchChatLine> lines) {
+    create_match_menu.set_chat_lines(std::move(lines));
+}
+
+void CreateMatchRoom::show_lobby_name(std::string name) {
+    create_match_menu.set_lobby_name(std::move(name));
+}
+
+void CreateMatchRoom::enable_lobby_member_management(bool enabled) {
+    create_match_menu.set_member_management_enabled(enabled);
+}
+
+void CreateMatchRoom::apply_lobby_configuration(CreateMatchConfiguration configuration) {
+    create_match_menu.apply_authoritative_configuration(std::move(configuration));
+}
+
+void CreateMatchRoom::press_create_match_pointer(std::optional<ui::Point> pixels) {
+    create_match_menu.pointer_press(pixels);
+}
+
+void CreateMatchRoom::move_create_match_pointer(std::optional<ui::Point> pixels) {
+    create_match_menu.pointer_move(pixels);
+}
+
+void CreateMatchRoom::release_create_match_pointer(std::optional<ui::Point> pixels) {
+    if (!pixels) {
+        create_match_menu.pointer_press(std::nullopt);
+        return;
     }
+    CreateMatchMenuPresentation before = create_match_menu.presentation();
+    create_match_menu.pointer_release(*pixels);
+    shell.input_room->set_text_input(create_match_menu.chat_focused());
+    consume_create_match_effects(std::move(before));
+}
+
+void CreateMatchRoom::cancel_create_match_pointer() {
+    create_match_menu.pointer_move(std::nullopt);
+    create_match_menu.pointer_press(std::nullopt);
+}
+
+void CreateMatchRoom::scroll_create_match(std::int32_t steps) {
+    CreateMatchMenuPresentation before = create_match_menu.presentation();
+    create_match_menu.mouse_wheel(steps);
+    consume_create_match_effects(std::move(before));
+}
+
+void CreateMatchRoom::handle_create_match_input(ui::InputEvent event) {
+    CreateMatchMenuPresentation before = create_match_menu.presentation();
+    create_match_menu.handle(event);
+    consume_create_match_effects(std::move(before));
+}
+
+void CreateMatchRoom::type_create_match_chat(std::string_view text) {
+    create_match_menu.append_chat_text(text);
+}
+
+void CreateMatchRoom::erase_create_match_chat_character() {
+    create_match_menu.erase_chat_code_point();
+}
+
+void CreateMatchRoom::send_create_match_chat() {
+    create_match_menu.submit_chat();
+    consume_create_match_effects(std::nullopt);
 }
 
 }  // namespace quarrion::frontend

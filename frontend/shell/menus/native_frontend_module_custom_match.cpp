@@ -3,10 +3,12 @@
 // screen, and a join or create has nothing to open.
 #include "frontend/screens/join/custom_match_presentation.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/input/input_room.h"
 
 namespace quarrion::frontend {
 
-void NativeFrontendModule::Impl::consume_custom_match_intent(
+void BrowserRoom::consume_custom_match_intent(
     std::optional<CustomMatchIntent> intent) {
     if (!intent) return;
     switch (intent->kind) {
@@ -14,15 +16,35 @@ void NativeFrontendModule::Impl::consume_custom_match_intent(
             custom_match_menu.complete_refresh({}, false);
             return;
         case CustomMatchIntentKind::back:
-            if (navigation.pop()) play_menu_sound(1);
+            if (shell.navigation.pop()) shell.input_room->play_menu_sound(1);
             return;
         default:
             return;
     }
 }
 
-ui::DrawList NativeFrontendModule::Impl::custom_match_draw_list(ui::PixelExtent extent) {
+ui::DrawList BrowserRoom::custom_match_draw_list(ui::PixelExtent extent) {
     return CustomMatchPresentation().build(custom_match_menu, {extent, 1000});
+}
+
+void BrowserRoom::press_custom_match_pointer(std::optional<ui::Point> point) {
+    custom_match_menu.pointer_press(point);
+}
+
+void BrowserRoom::move_custom_match_pointer(std::optional<ui::Point> point) {
+    custom_match_menu.pointer_move(point);
+}
+
+void BrowserRoom::release_custom_match_pointer(std::optional<ui::Point> point) {
+    consume_custom_match_intent(custom_match_menu.pointer_release(point));
+}
+
+void BrowserRoom::handle_custom_match_input(ui::InputEvent event) {
+    consume_custom_match_intent(custom_match_menu.handle(event));
+}
+
+void BrowserRoom::scroll_custom_match(std::int32_t rows) {
+    custom_match_menu.scroll_rows(rows);
 }
 
 }  // namespace quarrion::frontend

@@ -14,6 +14,11 @@
 #include "frontend/presentation/characters/cosmetic_lookups.h"
 #include "frontend/shell/finished_task.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/identity_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/menus/scores_room.h"
 
 namespace quarrion::frontend {
 
@@ -36,9 +41,9 @@ std::string preview_key(const InventoryCosmetic* item, const InventoryMenuModel&
 
 }  // namespace
 
-void NativeFrontendModule::Impl::pump_inventory() {
+void InventoryRoom::pump_inventory() {
     if (inventory_session) inventory_session->pump(inventory_menu);
-    if (cosmetic_icons) cosmetic_icons->pump(ui_renderer);
+    if (cosmetic_icons) cosmetic_icons->pump(shell.ui_renderer);
     if (inventory_load_pending && !inventory_fixture && !inventory_menu.busy) {
         dispatch_inventory_action(InventoryAction::refresh);
         // While the load does not start, it is tried again next tick.
@@ -67,7 +72,7 @@ void NativeFrontendModule::Impl::pump_inventory() {
     const std::string key = preview_key(item, inventory_menu);
     if (key != inventory_preview_key) inventory_menu.preview_ready = false;
     if (!take_inventory_preview(key)) return;
-    if (profile_menu.selected_tab() != PlayerProfileTab::inventory) return;
+    if (shell.scores_room->profile_tab() != PlayerProfileTab::inventory) return;
     if (key.empty()) {
         inventory_preview_key.clear();
         return;
@@ -76,17 +81,17 @@ void NativeFrontendModule::Impl::pump_inventory() {
     start_inventory_preview(*item, key);
 }
 
-void NativeFrontendModule::Impl::take_cosmetic_preload() {
+void InventoryRoom::take_cosmetic_preload() {
     std::string failure;
     if (take_finished_task(cosmetic_preload_task, failure) && !failure.empty())
         core::diagnostic("ui", "cosmetic preload failed: " + failure);
 }
 
-void NativeFrontendModule::Impl::start_cosmetic_preload() {
+void InventoryRoom::start_cosmetic_preload() {
     if (cosmetic_preload_task.valid() || cosmetic_preload.empty()) return;
     cosmetic_preload_task = std::async(
         std::launch::async,
-        [cosmetics = std::exchange(cosmetic_preload, {}), root = config.retail_asset_root] {
+        [cosmetics = std::exchange(cosmetic_preload, {}), root = shell.config.retail_asset_root] {
             // Reading the models fills the verified-asset cache, so the match
             // later finds the files already verified; a cosmetic that fails is
             // left for the match to report.
@@ -100,7 +105,7 @@ void NativeFrontendModule::Impl::start_cosmetic_preload() {
         });
 }
 
-bool NativeFrontendModule::Impl::take_inventory_preview(const std::string& key) {
+bool InventoryRoom::take_inventory_preview(const std::string& key) {
     if (!inventory_preview_task.valid()) return true;
     if (inventory_preview_task.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return false;
@@ -117,13 +122,13 @@ bool NativeFrontendModule::Impl::take_inventory_preview(const std::string& key) 
     return true;
 }
 
-void NativeFrontendModule::Impl::start_inventory_preview(const InventoryCosmetic& item,
+void InventoryRoom::start_inventory_preview(const InventoryCosmetic& item,
                                                          const std::string& key) {
     inventory_preview_key = key;
     inventory_menu.preview_ready = false;
     inventory_preview_task =
         std::async(std::launch::async,
-                   [builder = inventory_preview_builder, item, root = config.retail_asset_root, key,
+                   [builder = inventory_preview_builder, item, root = shell.config.retail_asset_root, key,
                     blue_team = inventory_menu.blue_team, yaw = inventory_menu.preview_yaw,
                     zoom = inventory_menu.preview_zoom]() -> InventoryPreviewOutcome {
                        try {
@@ -134,42 +139,42 @@ void NativeFrontendModule::Impl::start_inventory_preview(const InventoryCosmetic
                    });
 }
 
-void NativeFrontendModule::Impl::upload_inventory_preview(const std::vector<std::uint8_t>& pixels) {
+void InventoryRoom::upload_inventory_preview(const std::vector<std::uint8_t>& pixels) {
     const std::string key = texture_key(inventory_preview_asset, render::TextureFilter::linear);
-    if (const std::optional<render::UiTextureInfo> texture = sprites.find(key)) {
-        inventory_menu.preview_ready = ui_renderer.update_texture_rgba8(texture->texture, pixels);
+    if (const std::optional<render::UiTextureInfo> texture = shell.sprites.find(key)) {
+        inventory_menu.preview_ready = shell.ui_renderer.update_texture_rgba8(texture->texture, pixels);
         return;
     }
-    const std::optional<render::UiTextureInfo> created = ui_renderer.create_texture_rgba8(
+    const std::optional<render::UiTextureInfo> created = shell.ui_renderer.create_texture_rgba8(
         pixels, {inventory_preview_width, inventory_preview_height}, render::TextureFilter::linear);
-    if (created) sprites.insert(key, *created);
+    if (created) shell.sprites.insert(key, *created);
     inventory_menu.preview_ready = created.has_value();
 }
 
-void NativeFrontendModule::Impl::dispatch_inventory_action(InventoryAction action) {
+void InventoryRoom::dispatch_inventory_action(InventoryAction action) {
     if (action == InventoryAction::none) return;
     if (action == InventoryAction::open_creator_pages) {
-        if (!window.open_external_url(web_page_address("/creators/skin-packs")))
+        if (!shell.window.open_external_url(web_page_address("/creators/skin-packs")))
             inventory_menu.error = "The creator page could not be opened.";
         return;
     }
     if (inventory_fixture) return;  // the design preview's collection is not the service's
-    if (!identity_service) {
+    if (!shell.identity_room->service()) {
         inventory_menu.fail("Sign in to use your persistent collection.");
         return;
     }
     if (!inventory_session)
-        inventory_session = std::make_unique<InventorySession>(identity_service);
+        inventory_session = std::make_unique<InventorySession>(shell.identity_room->service());
     inventory_session->start(inventory_menu, action);
 }
 
-void NativeFrontendModule::Impl::open_inventory_fixture_screen() {
-    const bool live = config.fixture_screen == "inventory";
-    if (fixture_screen_opened || (!live && config.fixture_screen != "inventory_preview") ||
-        boot_preload_active || navigation.active() != FrontendScreen::MainMenu ||
-        navigation.shell().transitioning())
+void InventoryRoom::open_inventory_fixture_screen() {
+    const bool live = shell.config.fixture_screen == "inventory";
+    if (shell.fixture_screen_opened || (!live && shell.config.fixture_screen != "inventory_preview") ||
+        shell.boot_preload_active || shell.navigation.active() != FrontendScreen::MainMenu ||
+        shell.navigation.shell().transitioning())
         return;
-    fixture_screen_opened = true;
+    shell.fixture_screen_opened = true;
     if (!live) {
         // The design preview replaces the service's collection: a load the
         // signed-in player's start began is dropped with its session.
@@ -181,18 +186,19 @@ void NativeFrontendModule::Impl::open_inventory_fixture_screen() {
         inventory_menu.loaded = false;
         inventory_menu.error = "DESIGN PREVIEW - fixture items cannot be opened or equipped.";
         // The preview asks no service for the profile either.
-        load_parity_profile_fixture();
-        update_profile_control_states(std::nullopt);
-        navigation.push(FrontendScreen::PlayerProfile);
+        shell.scores_room->load_parity_profile_fixture();
+        shell.scores_room->update_profile_control_states(std::nullopt);
+        shell.navigation.push(FrontendScreen::PlayerProfile);
     } else {
-        open_player_profile();
+        shell.scores_room->open_player_profile();
     }
-    profile_menu.select_tab(PlayerProfileTab::inventory);
+    shell.scores_room->select_profile_tab(PlayerProfileTab::inventory);
     if (live) dispatch_inventory_action(InventoryAction::refresh);
 }
 
-bool NativeFrontendModule::Impl::handle_inventory_input(ui::InputEvent event) {
-    if (profile_menu.selected_tab() != PlayerProfileTab::inventory || inventory_view) return false;
+bool InventoryRoom::handle_inventory_input(ui::InputEvent event) {
+    if (shell.scores_room->profile_tab() != PlayerProfileTab::inventory || inventory_view)
+        return false;
     if (event.phase == ui::InputPhase::Release) return true;
     switch (event.kind) {
         case ui::InputEventKind::Activate:
@@ -218,34 +224,35 @@ bool NativeFrontendModule::Impl::handle_inventory_input(ui::InputEvent event) {
     }
 }
 
-bool NativeFrontendModule::Impl::inventory_wheel(std::int32_t steps) {
-    if (profile_menu.selected_tab() != PlayerProfileTab::inventory || inventory_view) return false;
+bool InventoryRoom::inventory_wheel(std::int32_t steps) {
+    if (shell.scores_room->profile_tab() != PlayerProfileTab::inventory || inventory_view)
+        return false;
     inventory_menu.move_selection(-steps);
     return true;
 }
 
-CosmeticSources NativeFrontendModule::Impl::cosmetic_sources() const {
+CosmeticSources InventoryRoom::cosmetic_sources() const {
     CosmeticSources sources;
     sources.collection = &inventory_menu;
-    sources.announced = &live_match.cosmetic_appearances;
-    sources.local_player = local_player_id();
-    sources.show_skins = applied_settings.main.show_skins;
-    sources.show_other_skins = applied_settings.main.show_other_skins;
+    sources.announced = &shell.live_match.cosmetic_appearances;
+    sources.local_player = shell.live_room->local_player_id();
+    sources.show_skins = shell.applied_settings.main.show_skins;
+    sources.show_other_skins = shell.applied_settings.main.show_other_skins;
     return sources;
 }
 
-const InventoryCosmetic* NativeFrontendModule::Impl::equipped_cosmetic(
+const InventoryCosmetic* InventoryRoom::equipped_cosmetic(
     std::uint8_t player, const std::string& slot) const {
     return frontend::equipped_cosmetic(cosmetic_sources(), player, slot);
 }
 
-CosmeticIconCache& NativeFrontendModule::Impl::cosmetic_icon_cache() {
+CosmeticIconCache& InventoryRoom::cosmetic_icon_cache() {
     if (!cosmetic_icons)
-        cosmetic_icons = std::make_unique<CosmeticIconCache>(config.retail_asset_root);
+        cosmetic_icons = std::make_unique<CosmeticIconCache>(shell.config.retail_asset_root);
     return *cosmetic_icons;
 }
 
-std::string NativeFrontendModule::Impl::cosmetic_weapon_icon(std::uint8_t weapon,
+std::string InventoryRoom::cosmetic_weapon_icon(std::uint8_t weapon,
                                                              std::string_view fallback,
                                                              bool blue_team) {
     const std::optional<CosmeticIconRequest> request =
@@ -254,7 +261,7 @@ std::string NativeFrontendModule::Impl::cosmetic_weapon_icon(std::uint8_t weapon
     return cosmetic_icon_cache().request(*request, fallback);
 }
 
-std::string NativeFrontendModule::Impl::cosmetic_class_icon(std::uint8_t class_id, bool blue_team,
+std::string InventoryRoom::cosmetic_class_icon(std::uint8_t class_id, bool blue_team,
                                                             bool whole_figure,
                                                             std::string_view fallback) {
     const std::optional<CosmeticIconRequest> request =
@@ -264,42 +271,42 @@ std::string NativeFrontendModule::Impl::cosmetic_class_icon(std::uint8_t class_i
 }
 
 // The document-based screen's actions, navigation and sounds of the frame.
-void NativeFrontendModule::Impl::consume_inventory_view() {
+void InventoryRoom::consume_inventory_view() {
     dispatch_inventory_action(inventory_view->take_action());
     const std::int32_t target = inventory_view->take_navigation();
     if (target == 0) {
-        if (navigation.pop()) play_menu_sound(back_sound);
+        if (shell.navigation.pop()) shell.input_room->play_menu_sound(shell.back_sound);
     } else if (target >= 1 && target <= 4) {
-        profile_menu.select_tab(static_cast<PlayerProfileTab>(target - 1));
+        shell.scores_room->select_profile_tab(static_cast<PlayerProfileTab>(target - 1));
     }
     const std::int32_t sound = inventory_view->take_sound();
-    if (sound == 1) play_menu_sound(2);
-    if (sound == 2 || sound == 3) play_menu_sound(confirm_sound);
+    if (sound == 1) shell.input_room->play_menu_sound(2);
+    if (sound == 2 || sound == 3) shell.input_room->play_menu_sound(shell.confirm_sound);
 }
 
-bool NativeFrontendModule::Impl::markup_inventory_active() const {
-    return !boot_preload_active && inventory_view &&
-           navigation.active() == FrontendScreen::PlayerProfile &&
-           profile_menu.selected_tab() == PlayerProfileTab::inventory;
+bool InventoryRoom::markup_inventory_active() const {
+    return !shell.boot_preload_active && inventory_view &&
+           shell.navigation.active() == FrontendScreen::PlayerProfile &&
+           shell.scores_room->profile_tab() == PlayerProfileTab::inventory;
 }
 
-void NativeFrontendModule::Impl::fail_inventory_view(std::string message) {
+void InventoryRoom::fail_inventory_view(std::string message) {
     core::diagnostic("ui", "inventory document screen failed: " + message);
     inventory_menu.error = std::move(message);
     inventory_view.reset();
     inventory_view_failed = true;
 }
 
-void NativeFrontendModule::Impl::prepare_inventory_view() {
-    if (boot_preload_active || navigation.active() != FrontendScreen::PlayerProfile ||
-        profile_menu.selected_tab() != PlayerProfileTab::inventory)
+void InventoryRoom::prepare_inventory_view() {
+    if (shell.boot_preload_active || shell.navigation.active() != FrontendScreen::PlayerProfile ||
+        shell.scores_room->profile_tab() != PlayerProfileTab::inventory)
         return;
     if (!inventory_view && !inventory_view_failed)
-        inventory_view = std::make_unique<InventoryView>(ui_renderer, config.retail_asset_root,
+        inventory_view = std::make_unique<InventoryView>(shell.ui_renderer, shell.config.retail_asset_root,
                                                          skin_variant_preferences.get());
     if (!inventory_view) return;
     if (!inventory_view->ready()) return fail_inventory_view(std::string(inventory_view->error()));
-    const std::optional<ui::CanvasViewport> viewport = canvas.viewport(frame_extent);
+    const std::optional<ui::CanvasViewport> viewport = shell.canvas.viewport(shell.frame_extent);
     const float scale = viewport ? static_cast<float>(viewport->scale) : 1.0F;
     // Whatever escapes the frame ends the document screen, not the client.
     try {
@@ -312,19 +319,19 @@ void NativeFrontendModule::Impl::prepare_inventory_view() {
     if (!inventory_view->ready()) fail_inventory_view(std::string(inventory_view->error()));
 }
 
-bool NativeFrontendModule::Impl::draw_inventory_view() {
+bool InventoryRoom::draw_inventory_view() {
     if (!markup_inventory_active() || inventory_view->draw()) return true;
-    last_error = "inventory drawing failed: " + std::string(ui_renderer.last_error());
+    shell.last_error = "inventory drawing failed: " + std::string(shell.ui_renderer.last_error());
     return false;
 }
 
-bool NativeFrontendModule::Impl::inventory_view_input(ui::InputEvent event) {
+bool InventoryRoom::inventory_view_input(ui::InputEvent event) {
     if (!markup_inventory_active()) return false;
     inventory_view->input(event);
     return true;
 }
 
-bool NativeFrontendModule::Impl::inventory_view_pointer(std::optional<ui::Point> pixels,
+bool InventoryRoom::inventory_view_pointer(std::optional<ui::Point> pixels,
                                                         std::optional<bool> pressed) {
     if (!markup_inventory_active()) return false;
     if (!pixels) {
@@ -336,7 +343,7 @@ bool NativeFrontendModule::Impl::inventory_view_pointer(std::optional<ui::Point>
     return true;
 }
 
-bool NativeFrontendModule::Impl::inventory_view_wheel(std::int32_t steps) {
+bool InventoryRoom::inventory_view_wheel(std::int32_t steps) {
     if (!markup_inventory_active()) return false;
     inventory_view->wheel(steps);
     return true;
@@ -344,12 +351,90 @@ bool NativeFrontendModule::Impl::inventory_view_wheel(std::int32_t steps) {
 
 // The in-match presentation's model caches are built again from
 // cosmetic_models_revision once they exist.
-void NativeFrontendModule::Impl::drop_cosmetic_models() {}
+void InventoryRoom::drop_cosmetic_models() {}
 
-std::optional<std::uint64_t> NativeFrontendModule::Impl::prefab_block_count(std::string_view name) {
-    const std::optional<std::size_t> count = prefab_block_counts.count(name);
+std::optional<std::uint64_t> InventoryRoom::prefab_block_count(std::string_view name) {
+    const std::optional<std::size_t> count = shell.prefab_block_counts.count(name);
     if (!count) return std::nullopt;
     return static_cast<std::uint64_t>(*count);
+}
+
+void InventoryRoom::forget_inventory() {
+    inventory_load_pending = false;
+    if (inventory_session) inventory_session->cancel();
+    inventory_session.reset();
+    inventory_menu = InventoryMenuModel{};
+}
+
+void InventoryRoom::load_inventory_for_new_account() {
+    inventory_fixture = false;
+    forget_inventory();
+    inventory_load_pending = true;
+    drop_cosmetic_models();
+}
+
+bool InventoryRoom::inventory_revealing() const {
+    return inventory_menu.reveal.has_value();
+}
+
+bool InventoryRoom::inventory_received() const {
+    return inventory_menu.received;
+}
+
+void InventoryRoom::handle_inventory_click(ui::Point point) {
+    dispatch_inventory_action(inventory_menu.click(point));
+}
+
+ui::DrawList InventoryRoom::native_inventory_draw_list() const {
+    return inventory_menu.build();
+}
+
+const InventoryCosmetic* InventoryRoom::equipped_collection_item(std::string_view slot) const {
+    return inventory_menu.equipped_item(slot);
+}
+
+bool InventoryRoom::has_inventory_view() const {
+    return inventory_view != nullptr;
+}
+
+void InventoryRoom::cancel_inventory_view_pointer() {
+    if (inventory_view) inventory_view->cancel_pointer_capture();
+}
+
+void InventoryRoom::drop_inventory_view() {
+    inventory_view.reset();
+}
+
+std::optional<std::string> InventoryRoom::load_skin_variant_preferences(
+    const std::filesystem::path& file) {
+    skin_variant_preferences = std::make_unique<world::SkinVariantPreferences>(file);
+    if (std::string error; !skin_variant_preferences->load(error)) return error;
+    return std::nullopt;
+}
+
+std::uint64_t InventoryRoom::skin_variant_revision() const {
+    return skin_variant_preferences->revision();
+}
+
+world::SkinVariantSelection InventoryRoom::skin_variant_selection(
+    const std::string& skin_id) const {
+    return skin_variant_preferences ? skin_variant_preferences->selection(skin_id)
+                                    : world::SkinVariantSelection{};
+}
+
+void InventoryRoom::drop_skin_variant_preferences() {
+    skin_variant_preferences.reset();
+}
+
+std::optional<render::UiTextureInfo> InventoryRoom::cosmetic_icon_texture(
+    std::string_view key) const {
+    if (!cosmetic_icons) return std::nullopt;
+    return cosmetic_icons->texture(key);
+}
+
+void InventoryRoom::release_cosmetic_icons() {
+    if (cosmetic_icons) cosmetic_icons->clear(shell.ui_renderer);
+    cosmetic_icons.reset();  // a later start makes a new one
 }
 
 }  // namespace quarrion::frontend

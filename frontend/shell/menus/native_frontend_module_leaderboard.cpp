@@ -5,12 +5,16 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "frontend/localization/english_text.h"
 #include "frontend/match/match_overlays.h"
 #include "frontend/screens/menus/menu_draw.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/social/social_room.h"
 #include "network/online/emberline_social_client.h"
 #include "network/online/tindervale_scores.h"
 #include "ui/input_event.h"
@@ -77,7 +81,7 @@ std::vector<LeaderboardRow> leaderboard_rows(
 using leaderboard_glue::hits;
 using leaderboard_glue::scroll_sound;
 
-NativeFrontendModule::Impl::LeaderboardOutcome NativeFrontendModule::Impl::fetch_leaderboard_page(
+ScoresRoom::LeaderboardOutcome ScoresRoom::fetch_leaderboard_page(
     const LeaderboardQuery& query) {
     LeaderboardOutcome outcome{query.request, {}, {}, std::nullopt};
     network::TindervaleScoreServiceConfig service;
@@ -104,10 +108,12 @@ NativeFrontendModule::Impl::LeaderboardOutcome NativeFrontendModule::Impl::fetch
     return outcome;
 }
 
-std::vector<LeaderboardPersona> NativeFrontendModule::Impl::social_leaderboard_personas() const {
+std::vector<LeaderboardPersona> ScoresRoom::social_leaderboard_personas() const {
     std::vector<LeaderboardPersona> personas;
-    if (!social_client) return personas;
-    for (const network::EmberlineSocialFriend& entry : social_client->snapshot().friends) {
+    const std::optional<network::EmberlineSocialSnapshot> social =
+        shell.social_room->social_snapshot();
+    if (!social) return personas;
+    for (const network::EmberlineSocialFriend& entry : social->friends) {
         if (entry.friendship_status != "accepted") continue;
         const std::optional<std::uint64_t> id = leaderboard_glue::decimal_id(entry.legacy_id);
         if (!id || *id == 0) continue;
@@ -116,21 +122,21 @@ std::vector<LeaderboardPersona> NativeFrontendModule::Impl::social_leaderboard_p
     return personas;
 }
 
-void NativeFrontendModule::Impl::open_leaderboard() {
+void ScoresRoom::open_leaderboard() {
     leaderboard_menu.invalidate();
     dispatch_leaderboard_request();
-    navigation.push(FrontendScreen::Leaderboard);
+    shell.navigation.push(FrontendScreen::Leaderboard);
 }
 
-void NativeFrontendModule::Impl::launch_leaderboard_request(LeaderboardRequest request) {
+void ScoresRoom::launch_leaderboard_request(LeaderboardRequest request) {
     queued_leaderboard_request.reset();
     leaderboard_task_request = request;
     LeaderboardQuery query;
     query.request = request;
-    query.leaderboard_url = config.leaderboard_url;
-    query.profile_url = config.profile_url;
-    query.ca_file = config.ca_file;
-    query.player_name = config.player_name;
+    query.leaderboard_url = shell.config.leaderboard_url;
+    query.profile_url = shell.config.profile_url;
+    query.ca_file = shell.config.ca_file;
+    query.player_name = shell.config.player_name;
     query.account_id = own_score_account_id();
     if (request.scope == LeaderboardScope::friends)
         for (const LeaderboardPersona& persona : social_leaderboard_personas())
@@ -139,7 +145,7 @@ void NativeFrontendModule::Impl::launch_leaderboard_request(LeaderboardRequest r
     leaderboard_task = std::async(std::launch::async, leaderboard_fetcher, std::move(query));
 }
 
-void NativeFrontendModule::Impl::dispatch_leaderboard_request() {
+void ScoresRoom::dispatch_leaderboard_request() {
     const std::optional<LeaderboardRequest> request = leaderboard_menu.take_request();
     if (!request) return;
     if (leaderboard_task.valid())
@@ -148,7 +154,7 @@ void NativeFrontendModule::Impl::dispatch_leaderboard_request() {
         launch_leaderboard_request(*request);
 }
 
-void NativeFrontendModule::Impl::pump_leaderboard_request() {
+void ScoresRoom::pump_leaderboard_request() {
     if (!leaderboard_task.valid() ||
         leaderboard_task.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
@@ -159,13 +165,13 @@ void NativeFrontendModule::Impl::pump_leaderboard_request() {
     try {
         outcome = leaderboard_task.get();
     } catch (const std::exception& e) {
-        status_message = std::string(leaderboard_glue::leaderboard_failed) + ": " + e.what();
+        shell.status_message = std::string(leaderboard_glue::leaderboard_failed) + ": " + e.what();
     } catch (...) {
-        status_message = std::string(leaderboard_glue::leaderboard_failed) + ".";
+        shell.status_message = std::string(leaderboard_glue::leaderboard_failed) + ".";
     }
     leaderboard_task = {};
     if (!outcome) {
-        if (leaderboard_menu.fail(ran)) leaderboard_failure = status_message;
+        if (leaderboard_menu.fail(ran)) leaderboard_failure = shell.status_message;
     } else {
         // An id found under the name the task searched for; after a sign-out
         // or a sign-in it is someone else's, and own_score_account_id()
@@ -175,7 +181,7 @@ void NativeFrontendModule::Impl::pump_leaderboard_request() {
             score_account_name = leaderboard_task_player_name;
         }
         if (!outcome->error.empty()) {
-            status_message = outcome->error;
+            shell.status_message = outcome->error;
             if (leaderboard_menu.fail(outcome->request))
                 leaderboard_failure =
                     std::string(leaderboard_glue::leaderboard_failed) + ": " + outcome->error;
@@ -183,7 +189,7 @@ void NativeFrontendModule::Impl::pump_leaderboard_request() {
             std::vector<LeaderboardRow> rows =
                 leaderboard_glue::leaderboard_rows(outcome->request.type, outcome->records);
             const std::vector<LeaderboardPersona> personas = social_leaderboard_personas();
-            apply_retail_leaderboard_personas(rows, own_score_account_id(), config.player_name,
+            apply_retail_leaderboard_personas(rows, own_score_account_id(), shell.config.player_name,
                                               personas);
             // Rows the model refuses would leave the board loading for good.
             if (!leaderboard_menu.complete(outcome->request, std::move(rows)) &&
@@ -196,21 +202,21 @@ void NativeFrontendModule::Impl::pump_leaderboard_request() {
         launch_leaderboard_request(*queued);
 }
 
-LeaderboardPresentationContext NativeFrontendModule::Impl::leaderboard_context(std::int32_t width,
+LeaderboardPresentationContext ScoresRoom::leaderboard_context(std::int32_t width,
                                                                                std::int32_t height,
                                                                                bool with_names) {
     LeaderboardPresentationContext context{width, height, 1000, {}, {}};
     context.header_text_width = [this](std::string_view key, double size) {
-        return text.measure_key(key, std::max(std::round(size), 1.0));
+        return shell.text.measure_key(key, std::max(std::round(size), 1.0));
     };
     if (with_names)
         context.name_text_width = [this](std::string_view name, double size) {
-            return text.measure(name, std::max(std::round(size), 1.0), menu_draw::small_print_font);
+            return shell.text.measure(name, std::max(std::round(size), 1.0), menu_draw::small_print_font);
         };
     return context;
 }
 
-ui::DrawList NativeFrontendModule::Impl::leaderboard_draw_list(ui::PixelExtent extent) {
+ui::DrawList ScoresRoom::leaderboard_draw_list(ui::PixelExtent extent) {
     ui::DrawList list = LeaderboardPresentation().build(
         leaderboard_menu, leaderboard_context(extent.width, extent.height, true));
     if (leaderboard_menu.state() == LeaderboardLoadState::failed) {
@@ -229,7 +235,7 @@ ui::DrawList NativeFrontendModule::Impl::leaderboard_draw_list(ui::PixelExtent e
     return list;
 }
 
-void NativeFrontendModule::Impl::handle_leaderboard_click(ui::Point point) {
+void ScoresRoom::handle_leaderboard_click(ui::Point point) {
     const LeaderboardClassicLayout classic = leaderboard_classic_layout();
     const LeaderboardGridLayout grid =
         leaderboard_grid_layout(leaderboard_menu, leaderboard_context(800, 600, false));
@@ -243,7 +249,7 @@ void NativeFrontendModule::Impl::handle_leaderboard_click(ui::Point point) {
         const ui::DrawRect items = dropdown_list(box, type ? 200 : 60);
         if (hits(box, point)) {
             leaderboard_menu.toggle_dropdown(open);
-            play_menu_sound(scroll_sound);
+            shell.input_room->play_menu_sound(scroll_sound);
             return;
         }
         if (hits(items, point)) {
@@ -252,13 +258,13 @@ void NativeFrontendModule::Impl::handle_leaderboard_click(ui::Point point) {
             const bool changed = type ? leaderboard_menu.select_type(LeaderboardType{index})
                                       : leaderboard_menu.select_scope(LeaderboardScope{index});
             if (changed) dispatch_leaderboard_request();
-            play_menu_sound(scroll_sound);
+            shell.input_room->play_menu_sound(scroll_sound);
             return;
         }
         leaderboard_menu.close_dropdown();
     }
     if (hits(classic.back_button, point)) {
-        if (navigation.pop()) play_menu_sound(back_sound);
+        if (shell.navigation.pop()) shell.input_room->play_menu_sound(shell.back_sound);
         return;
     }
     if (grid.has_horizontal_scrollbar) {
@@ -268,7 +274,7 @@ void NativeFrontendModule::Impl::handle_leaderboard_click(ui::Point point) {
               std::pair{ui::DrawRect{h.x + h.width - 22, h.y, 22, h.height}, 1}})
             if (hits(arrow, point)) {
                 if (leaderboard_menu.scroll_stat_columns(delta, grid.visible_stat_columns))
-                    play_menu_sound(scroll_sound);
+                    shell.input_room->play_menu_sound(scroll_sound);
                 return;
             }
     }
@@ -279,7 +285,7 @@ void NativeFrontendModule::Impl::handle_leaderboard_click(ui::Point point) {
               std::pair{ui::DrawRect{v.x, v.y + v.height - 22, v.width, 22}, 1}})
             if (hits(arrow, point)) {
                 if (leaderboard_menu.scroll_rows(delta, grid.visible_rows))
-                    play_menu_sound(scroll_sound);
+                    shell.input_room->play_menu_sound(scroll_sound);
                 return;
             }
     }
@@ -288,7 +294,7 @@ void NativeFrontendModule::Impl::handle_leaderboard_click(ui::Point point) {
         if (dy >= 0 && dy <= 24) {
             for (const LeaderboardVisibleColumn& column : grid.columns)
                 if (hits(column.rect, point)) {
-                    if (leaderboard_menu.sort_by(column.index)) play_menu_sound(scroll_sound);
+                    if (leaderboard_menu.sort_by(column.index)) shell.input_room->play_menu_sound(scroll_sound);
                     break;
                 }
         } else if (dy > 24 && point.x >= grid.x && point.x < grid.x + grid.width) {
@@ -296,31 +302,31 @@ void NativeFrontendModule::Impl::handle_leaderboard_click(ui::Point point) {
             const std::size_t row = leaderboard_menu.first_visible_row() + n;
             if (n >= grid.visible_rows || row >= leaderboard_menu.rows().size()) return;
             // A double click on a row opens that player's profile.
-            const auto at = now();
+            const auto at = shell.now();
             const bool twice = leaderboard_menu.selected_row() == row && leaderboard_row_click &&
                                leaderboard_row_click->first == row &&
                                at - leaderboard_row_click->second <= ui::double_click_interval;
             leaderboard_row_click = twice ? std::nullopt : std::optional(std::pair(row, at));
             if (twice) {
                 const LeaderboardRow& chosen = leaderboard_menu.rows()[row];
-                play_menu_sound(confirm_sound);
+                shell.input_room->play_menu_sound(shell.confirm_sound);
                 open_other_player_profile(chosen.account_id, chosen.name);
             } else if (leaderboard_menu.select_row(row)) {
-                play_menu_sound(scroll_sound);
+                shell.input_room->play_menu_sound(scroll_sound);
             }
         }
         return;
     }
     if (hits(classic.type_dropdown, point)) {
         if (leaderboard_menu.toggle_dropdown(LeaderboardDropdown::type))
-            play_menu_sound(scroll_sound);
+            shell.input_room->play_menu_sound(scroll_sound);
     } else if (hits(classic.scope_dropdown, point)) {
         if (leaderboard_menu.toggle_dropdown(LeaderboardDropdown::scope))
-            play_menu_sound(scroll_sound);
+            shell.input_room->play_menu_sound(scroll_sound);
     }
 }
 
-void NativeFrontendModule::Impl::update_leaderboard_hover(std::optional<ui::Point> subpixels) {
+void ScoresRoom::update_leaderboard_hover(std::optional<ui::Point> subpixels) {
     if (!subpixels || leaderboard_menu.state() != LeaderboardLoadState::ready ||
         leaderboard_menu.open_dropdown() != LeaderboardDropdown::none) {
         leaderboard_menu.hover_row(std::nullopt);
@@ -342,20 +348,20 @@ void NativeFrontendModule::Impl::update_leaderboard_hover(std::optional<ui::Poin
     leaderboard_menu.hover_row(std::nullopt);
 }
 
-void NativeFrontendModule::Impl::leaderboard_wheel(std::int32_t steps) {
+void ScoresRoom::leaderboard_wheel(std::int32_t steps) {
     const LeaderboardGridLayout grid =
         leaderboard_grid_layout(leaderboard_menu, leaderboard_context(800, 600, false));
-    if (leaderboard_menu.scroll_rows(-steps, grid.visible_rows)) play_menu_sound(scroll_sound);
+    if (leaderboard_menu.scroll_rows(-steps, grid.visible_rows)) shell.input_room->play_menu_sound(scroll_sound);
 }
 
-void NativeFrontendModule::Impl::load_parity_leaderboard_fixture() {
+void ScoresRoom::load_parity_leaderboard_fixture() {
     leaderboard_menu.invalidate();
     const std::optional<LeaderboardRequest> request = leaderboard_menu.take_request();
     if (!request) return;
     std::vector<LeaderboardRow> rows;
     for (std::uint32_t i = 1; i <= 12; ++i) {
         LeaderboardRow row{
-            i, i, i == 1 ? config.player_name : "Sample Player " + std::to_string(i), {}};
+            i, i, i == 1 ? shell.config.player_name : "Sample Player " + std::to_string(i), {}};
         row.values = {std::to_string(2500 - 73 * i),
                       std::to_string(180 - 3 * i),
                       std::to_string(i + 90),
@@ -365,6 +371,29 @@ void NativeFrontendModule::Impl::load_parity_leaderboard_fixture() {
         rows.push_back(std::move(row));
     }
     leaderboard_menu.complete(*request, std::move(rows));
+}
+
+const LeaderboardMenuModel& ScoresRoom::leaderboard_model() const {
+    return leaderboard_menu;
+}
+
+void ScoresRoom::cancel_pointers() {
+    leaderboard_menu.hover_row(std::nullopt);
+    profile_pointer_held = false;
+}
+
+void ScoresRoom::begin_score_drag(double grip) {
+    score_drag = true;
+    score_drag_offset = grip;
+}
+
+bool ScoresRoom::end_score_drag() {
+    return std::exchange(score_drag, false);
+}
+
+std::optional<double> ScoresRoom::score_drag_grip() const {
+    if (!score_drag) return std::nullopt;
+    return score_drag_offset;
 }
 
 }  // namespace quarrion::frontend

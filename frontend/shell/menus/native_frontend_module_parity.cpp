@@ -5,6 +5,10 @@
 #include <iterator>
 
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/settings_room.h"
 
 namespace quarrion::frontend {
 
@@ -28,53 +32,52 @@ bool parity_row_openable(std::string_view id) {
 }  // namespace
 
 void NativeFrontendModule::Impl::open_parity_browser() {
-    if (developer_tools_blocked()) {
-        show_developer_tools_message();
+    if (input_room->developer_tools_blocked()) {
+        input_room->show_developer_tools_message();
         return;
     }
-    cancel_pointer_capture();
+    input_room->cancel_pointer_capture();
     parity_debug_menu.set_openable(parity_row_openable);
     parity_debug_menu.pointer_move(std::nullopt);
-    if (navigation.push(FrontendScreen::ParityDebug)) play_menu_sound(confirm_sound);
+    if (navigation.push(FrontendScreen::ParityDebug)) input_room->play_menu_sound(confirm_sound);
 }
 
 void NativeFrontendModule::Impl::dispatch_parity_intent(std::optional<ParityDebugIntent> intent) {
     if (!intent) return;
     switch (intent->kind) {
         case ParityDebugIntentKind::close:
-            if (navigation.pop()) play_menu_sound(back_sound);
+            if (navigation.pop()) input_room->play_menu_sound(back_sound);
             return;
         case ParityDebugIntentKind::hitboxes_toggled:
-            play_menu_sound(2);
+            input_room->play_menu_sound(2);
             return;
         case ParityDebugIntentKind::open_native:
             break;
     }
     const std::string& id = intent->entry_id;
     const auto open_settings_tab = [this](settings::SettingsTab tab) {
-        activate(MainMenuAction::settings);
-        if (settings_menu && navigation.active() == FrontendScreen::Settings)
-            settings_menu->set_active_tab(tab);
+        input_room->activate(MainMenuAction::settings);
+        settings_room->select_shown_settings_tab(tab);
     };
     if (!parity_row_openable(id)) {
         status_message = "the native counterpart of " + id + " opens only from its own menu";
     } else if (id == "select_menu") {
         if (navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back))
-            play_menu_sound(back_sound);
+            input_room->play_menu_sound(back_sound);
     } else if (id == "join_match") {
-        activate(MainMenuAction::join_match);
+        input_room->activate(MainMenuAction::join_match);
     } else if (id == "server_browser") {
-        open_join_route(JoinMatchRoute::server_browser);
+        browser_room->open_join_route(JoinMatchRoute::server_browser);
     } else if (id == "public_match") {
-        open_join_route(JoinMatchRoute::public_match);
+        browser_room->open_join_route(JoinMatchRoute::public_match);
     } else if (id == "custom_match_list") {
-        if (navigation.push(FrontendScreen::CustomMatch)) play_menu_sound(confirm_sound);
+        if (navigation.push(FrontendScreen::CustomMatch)) input_room->play_menu_sound(confirm_sound);
     } else if (id == "create_match_lobby") {
-        activate(MainMenuAction::create_match);
+        input_room->activate(MainMenuAction::create_match);
     } else if (id == "player_profile") {
-        activate(MainMenuAction::player_profile);
+        input_room->activate(MainMenuAction::player_profile);
     } else if (id == "leaderboard") {
-        activate(MainMenuAction::leaderboard);
+        input_room->activate(MainMenuAction::leaderboard);
     } else if (id == "settings" || id == "settings.main") {
         open_settings_tab(settings::SettingsTab::main);
     } else if (id == "settings.graphics") {
@@ -82,9 +85,9 @@ void NativeFrontendModule::Impl::dispatch_parity_intent(std::optional<ParityDebu
     } else if (id == "settings.controls") {
         open_settings_tab(settings::SettingsTab::controls);
     } else if (id == "ugc_select") {
-        activate(MainMenuAction::ugc);
+        input_room->activate(MainMenuAction::ugc);
     } else if (id == "ugc_editor_lobbies") {
-        open_ugc_editor_browser();
+        projects_room->open_ugc_editor_browser();
     }
 }
 

@@ -6,6 +6,10 @@
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/menus/menu_draw.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/identity_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/menus/scores_room.h"
 #include "network/online/emberline_identity_service.h"
 
 namespace quarrion::frontend {
@@ -41,7 +45,7 @@ ControlState control_state(ui::DrawRect rect, std::optional<ui::Point> point, bo
 
 // The task's body: touches only its query, the identity service (which
 // serialises its own work) and the score functions.
-NativeFrontendModule::Impl::ProfileOutcome NativeFrontendModule::Impl::run_profile_query(
+ScoresRoom::ProfileOutcome ScoresRoom::run_profile_query(
     const ProfileQuery& query) {
     ProfileOutcome outcome;
     outcome.request = query.request;
@@ -66,19 +70,19 @@ NativeFrontendModule::Impl::ProfileOutcome NativeFrontendModule::Impl::run_profi
     return outcome;
 }
 
-std::uint64_t NativeFrontendModule::Impl::own_score_account_id() const {
-    if (config.player_id != 0) return config.player_id;  // the signed-in account's
+std::uint64_t ScoresRoom::own_score_account_id() const {
+    if (shell.config.player_id != 0) return shell.config.player_id;  // the signed-in account's
     // An id found under another name (before a sign-in or a sign-out) is
     // someone else's.
-    return score_account_name == config.player_name ? score_account_id : 0;
+    return score_account_name == shell.config.player_name ? score_account_id : 0;
 }
 
-void NativeFrontendModule::Impl::open_player_profile() {
+void ScoresRoom::open_player_profile() {
     profile_subject.reset();
     show_player_profile(own_score_account_id());
 }
 
-void NativeFrontendModule::Impl::open_other_player_profile(std::uint64_t account_id,
+void ScoresRoom::open_other_player_profile(std::uint64_t account_id,
                                                            std::string name) {
     const std::uint64_t own = own_score_account_id();
     if ((account_id != 0 && account_id == own) || (account_id == 0 && name.empty())) {
@@ -89,7 +93,7 @@ void NativeFrontendModule::Impl::open_other_player_profile(std::uint64_t account
     show_player_profile(account_id);
 }
 
-void NativeFrontendModule::Impl::show_player_profile(std::uint64_t account_id) {
+void ScoresRoom::show_player_profile(std::uint64_t account_id) {
     profile_notice.clear();
     profile_menu.reload(account_id);
     if (const std::optional<PlayerProfileRequest> request = profile_menu.take_request()) {
@@ -99,18 +103,18 @@ void NativeFrontendModule::Impl::show_player_profile(std::uint64_t account_id) {
             launch_profile_request(*request);
     }
     update_profile_control_states(std::nullopt);
-    navigation.push(FrontendScreen::PlayerProfile);
+    shell.navigation.push(FrontendScreen::PlayerProfile);
 }
 
-void NativeFrontendModule::Impl::launch_profile_request(PlayerProfileRequest request) {
+void ScoresRoom::launch_profile_request(PlayerProfileRequest request) {
     queued_profile_request.reset();
     ProfileQuery query;
     query.request = request;
-    query.score.leaderboard_url = config.leaderboard_url;
-    query.score.profile_url = config.profile_url;
-    query.score.ca_file = config.ca_file;
-    query.identity = identity_service;
-    query.player_name = config.player_name;
+    query.score.leaderboard_url = shell.config.leaderboard_url;
+    query.score.profile_url = shell.config.profile_url;
+    query.score.ca_file = shell.config.ca_file;
+    query.identity = shell.identity_room->service();
+    query.player_name = shell.config.player_name;
     // Another player's id is loaded as given. The own profile comes from
     // the identity service while the player holds an online session, else
     // from the score service by the known id or, with none known, by the
@@ -125,14 +129,14 @@ void NativeFrontendModule::Impl::launch_profile_request(PlayerProfileRequest req
         query.account_id = request.account_id;
     } else if (own != 0) {
         query.account_id = own;
-        query.own_profile = identity_service && identity_service->has_online_session();
+        query.own_profile = shell.identity_room->has_online_session();
     }
     profile_task_request = request;
     profile_task_player_name = query.player_name;
     profile_task = std::async(std::launch::async, profile_score_request, std::move(query));
 }
 
-void NativeFrontendModule::Impl::pump_profile_request() {
+void ScoresRoom::pump_profile_request() {
     if (!profile_task.valid() ||
         profile_task.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
@@ -141,18 +145,18 @@ void NativeFrontendModule::Impl::pump_profile_request() {
     try {
         outcome = profile_task.get();
     } catch (const std::exception& e) {
-        status_message = std::string("the profile could not be loaded: ") + e.what();
+        shell.status_message = std::string("the profile could not be loaded: ") + e.what();
     } catch (...) {
-        status_message = "the profile could not be loaded";
+        shell.status_message = "the profile could not be loaded";
     }
     if (!outcome) {
-        if (profile_menu.fail(profile_task_request)) profile_notice = status_message;
+        if (profile_menu.fail(profile_task_request)) profile_notice = shell.status_message;
     } else {
         if (outcome->resolved_account_id && profile_task_own) {
             score_account_id = *outcome->resolved_account_id;
             score_account_name = profile_task_player_name;
         }
-        if (!outcome->error.empty()) status_message = outcome->error;
+        if (!outcome->error.empty()) shell.status_message = outcome->error;
         // An answer the screen refuses would leave it loading for good.
         const bool completed =
             outcome->error.empty() && outcome->profile &&
@@ -163,14 +167,14 @@ void NativeFrontendModule::Impl::pump_profile_request() {
         launch_profile_request(*queued);
 }
 
-void NativeFrontendModule::Impl::load_parity_profile_fixture() {
+void ScoresRoom::load_parity_profile_fixture() {
     constexpr std::uint64_t sample_account = 2565;
     profile_notice.clear();
     profile_menu.reload(sample_account);
     const std::optional<PlayerProfileRequest> request = profile_menu.take_request();
     if (!request) return;
     PlayerProfileData data;
-    data.player_name = config.player_name;
+    data.player_name = shell.config.player_name;
     data.kill_death_ratio = 1.75;
     for (const std::string_view rank :
          {"SOLDIER", "SCOUT", "ENGINEER2", "MINER", "GANGSTER", "SPECIALIST", "MEDIC", "TDM_TITLE",
@@ -200,18 +204,19 @@ void NativeFrontendModule::Impl::load_parity_profile_fixture() {
     profile_menu.complete(*request, std::move(data));
 }
 
-void NativeFrontendModule::Impl::handle_profile_click(ui::Point point) {
+void ScoresRoom::handle_profile_click(ui::Point point) {
     const PlayerProfileLayout layout = player_profile_classic_layout();
     if (profile_menu.selected_tab() == PlayerProfileTab::inventory && point.y > 137) {
-        if (!inventory_menu.reveal && ui::Rect{60, 500, 170, 48}.contains(point)) {
-            if (navigation.pop()) play_menu_sound(back_sound);
+        if (!shell.inventory_room->inventory_revealing() &&
+            ui::Rect{60, 500, 170, 48}.contains(point)) {
+            if (shell.navigation.pop()) shell.input_room->play_menu_sound(shell.back_sound);
             return;
         }
-        dispatch_inventory_action(inventory_menu.click(point));
+        shell.inventory_room->handle_inventory_click(point);
         return;
     }
     if (whole(layout.back_button).contains(point)) {
-        if (navigation.pop()) play_menu_sound(back_sound);
+        if (shell.navigation.pop()) shell.input_room->play_menu_sound(shell.back_sound);
         return;
     }
     if (whole(layout.achievements_button).contains(point)) {
@@ -220,15 +225,15 @@ void NativeFrontendModule::Impl::handle_profile_click(ui::Point point) {
             if (effect != PlayerProfileEffect::open_achievements) continue;
             // The page opens outside the client; the status line says where.
             const std::string address = web_page_address("/account");
-            if (window.open_external_url(address)) {
+            if (shell.window.open_external_url(address)) {
                 profile_notice = "The achievements page opened in your web browser.";
             } else {
-                last_error = std::string(achievements_failed);
+                shell.last_error = std::string(achievements_failed);
                 profile_notice =
                     "The desktop could not open the achievements page (" + address + ").";
             }
         }
-        play_menu_sound(confirm_sound);
+        shell.input_room->play_menu_sound(shell.confirm_sound);
         return;
     }
     if (profile_menu.filter_open()) {
@@ -242,7 +247,7 @@ void NativeFrontendModule::Impl::handle_profile_click(ui::Point point) {
         if (list.contains(point)) {
             profile_menu.select_filter(
                 static_cast<std::uint64_t>((point.y - list.y) / entry_height));
-            play_menu_sound(2);
+            shell.input_room->play_menu_sound(2);
             return;
         }
         profile_menu.close_filter();
@@ -257,18 +262,19 @@ void NativeFrontendModule::Impl::handle_profile_click(ui::Point point) {
             return;
         }
         profile_menu.select_tab(static_cast<PlayerProfileTab>(index));
-        if (profile_menu.selected_tab() == PlayerProfileTab::inventory && !inventory_menu.received)
-            dispatch_inventory_action(InventoryAction::refresh);
-        play_menu_sound(2);
+        if (profile_menu.selected_tab() == PlayerProfileTab::inventory &&
+            !shell.inventory_room->inventory_received())
+            shell.inventory_room->dispatch_inventory_action(InventoryAction::refresh);
+        shell.input_room->play_menu_sound(2);
         return;
     }
     if (profile_menu.filter_visible() && whole(layout.filter).contains(point)) {
         profile_menu.toggle_filter();
-        play_menu_sound(2);
+        shell.input_room->play_menu_sound(2);
     }
 }
 
-void NativeFrontendModule::Impl::update_profile_control_states(std::optional<ui::Point> point) {
+void ScoresRoom::update_profile_control_states(std::optional<ui::Point> point) {
     const PlayerProfileLayout layout = player_profile_classic_layout();
     profile_back_state = control_state(layout.back_button, point, profile_pointer_held);
     profile_achievements_state =
@@ -278,15 +284,15 @@ void NativeFrontendModule::Impl::update_profile_control_states(std::optional<ui:
                                : ControlState::normal;
 }
 
-ui::DrawList NativeFrontendModule::Impl::player_profile_draw_list(ui::PixelExtent extent) {
+ui::DrawList ScoresRoom::player_profile_draw_list(ui::PixelExtent extent) {
     PlayerProfilePresentationContext context;
     context.width = extent.width;
     context.height = extent.height;
     context.back_state = profile_back_state;
     context.achievements_state = profile_achievements_state;
     context.filter_state = profile_filter_state;
-    context.kill_death_label = localized_text("KILL_DEATH_RATIO");
-    context.level_label = localized_text("LEVEL");
+    context.kill_death_label = shell.localized_text("KILL_DEATH_RATIO");
+    context.level_label = shell.localized_text("LEVEL");
     // A load that failed for a reason other than a missing profile (the
     // service refused or could not be reached) is not a "not found".
     context.load_failed = profile_menu.state() == PlayerProfileMenuState::failed &&
@@ -303,12 +309,41 @@ ui::DrawList NativeFrontendModule::Impl::player_profile_draw_list(ui::PixelExten
     }
     // Until the document-based screen exists, the inventory tab shows the
     // native one.
-    if (profile_menu.selected_tab() == PlayerProfileTab::inventory && !inventory_view) {
-        ui::DrawList inventory = inventory_menu.build();
+    if (profile_menu.selected_tab() == PlayerProfileTab::inventory &&
+        !shell.inventory_room->has_inventory_view()) {
+        ui::DrawList inventory = shell.inventory_room->native_inventory_draw_list();
         for (ui::DrawCommand& command : inventory.mutable_commands())
             list.push(std::move(command));
     }
     return list;
+}
+
+PlayerProfileTab ScoresRoom::profile_tab() const {
+    return profile_menu.selected_tab();
+}
+
+void ScoresRoom::select_profile_tab(PlayerProfileTab tab) {
+    profile_menu.select_tab(tab);
+}
+
+bool ScoresRoom::scroll_profile_rows(std::int32_t rows) {
+    return profile_menu.scroll_rows(rows);
+}
+
+void ScoresRoom::set_score_account_id(std::uint64_t account_id) {
+    score_account_id = account_id;
+}
+
+void ScoresRoom::press_profile_pointer(std::optional<ui::Point> pixels) {
+    profile_pointer_held = pixels.has_value();
+    update_profile_control_states(pixels);
+}
+
+void ScoresRoom::release_profile_pointer(std::optional<ui::Point> pixels) {
+    const bool clicked = profile_pointer_held && pixels;
+    profile_pointer_held = false;
+    if (clicked) handle_profile_click(*pixels);
+    update_profile_control_states(pixels);
 }
 
 }  // namespace quarrion::frontend

@@ -4,6 +4,8 @@
 #include "frontend/match/loading_screen.h"
 #include "frontend/shell/finished_task.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/live/live_match_room.h"
 #include "network/discovery/server_endpoint.h"
 #include "platform/steam/steam_connect.h"
 
@@ -34,7 +36,7 @@ QuickPlayServerResponse quick_play_response(const network::DiscoveredServer& ser
 
 }  // namespace
 
-void NativeFrontendModule::Impl::begin_quick_play_refresh(const QuickPlaySearchIntent& intent) {
+void BrowserRoom::begin_quick_play_refresh(const QuickPlaySearchIntent& intent) {
     // A newer search outdates a running one: it is asked to stop and its
     // answer is dropped.
     quick_play_search = intent;
@@ -45,7 +47,7 @@ void NativeFrontendModule::Impl::begin_quick_play_refresh(const QuickPlaySearchI
     launch_quick_play_refresh();
 }
 
-void NativeFrontendModule::Impl::launch_quick_play_refresh() {
+void BrowserRoom::launch_quick_play_refresh() {
     if (!quick_play_search) return;
     ServerBrowserRefreshRequest request;
     request.generation = quick_play_search->generation;
@@ -53,15 +55,15 @@ void NativeFrontendModule::Impl::launch_quick_play_refresh() {
     quick_play_refresh_for = *quick_play_search;
     quick_play_refresh_stop = std::stop_source();
     quick_play_refresh = start_browser_refresh({request,
-                                                config.server_list_url,
-                                                config.ca_file,
-                                                config.lan_discovery_ports,
-                                                config.lan_discovery_broadcast,
+                                                shell.config.server_list_url,
+                                                shell.config.ca_file,
+                                                shell.config.lan_discovery_ports,
+                                                shell.config.lan_discovery_broadcast,
                                                 {},
                                                 quick_play_refresh_stop.get_token()});
 }
 
-void NativeFrontendModule::Impl::pump_quick_play_refresh() {
+void BrowserRoom::pump_quick_play_refresh() {
     if (!quick_play_refresh.valid() ||
         quick_play_refresh.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
@@ -83,7 +85,7 @@ void NativeFrontendModule::Impl::pump_quick_play_refresh() {
     if (quick_play_search) launch_quick_play_refresh();
 }
 
-void NativeFrontendModule::Impl::explain_quick_play_start() {
+void BrowserRoom::explain_quick_play_start() {
     std::string why;
     switch (quick_play_menu.search_state()) {
         case QuickPlaySearchState::searching:
@@ -104,10 +106,10 @@ void NativeFrontendModule::Impl::explain_quick_play_start() {
                       : "There is no server to start: the server list has not been reached.";
             break;
     }
-    show_screen_notice(FrontendScreen::PublicMatch, std::move(why));
+    shell.show_screen_notice(FrontendScreen::PublicMatch, std::move(why));
 }
 
-void NativeFrontendModule::Impl::consume_quick_play_intent(
+void BrowserRoom::consume_quick_play_intent(
     const QuickPlayDirectStartIntent& intent) {
     ServerConnectRequest request;
     request.identifier = intent.identifier;
@@ -118,8 +120,8 @@ void NativeFrontendModule::Impl::consume_quick_play_intent(
         std::string error;
         if (!network::parse_server_endpoint(intent.identifier, endpoint, error,
                                             shell_limits::default_server_port)) {
-            status_message = "Quick play could not join " + intent.identifier + ": " + error;
-            show_screen_notice(FrontendScreen::PublicMatch, status_message);
+            shell.status_message = "Quick play could not join " + intent.identifier + ": " + error;
+            shell.show_screen_notice(FrontendScreen::PublicMatch, shell.status_message);
             return;
         }
         request.identifier = endpoint.identifier();
@@ -132,7 +134,49 @@ void NativeFrontendModule::Impl::consume_quick_play_intent(
     request.classic = intent.classic;
     request.server_id = intent.server_id;
     request.identity_required = intent.identity_required;
-    begin_match_loading(request);
+    shell.live_room->begin_match_loading(request);
+}
+
+const QuickPlayMenuModel& BrowserRoom::quick_play_model() const {
+    return quick_play_menu;
+}
+
+void BrowserRoom::press_quick_play_pointer(std::optional<ui::Point> point) {
+    quick_play_menu.pointer_press(point);
+}
+
+void BrowserRoom::move_quick_play_pointer(std::optional<ui::Point> point) {
+    quick_play_menu.pointer_move(point);
+}
+
+std::optional<QuickPlayIntent> BrowserRoom::release_quick_play_pointer(
+    std::optional<ui::Point> point) {
+    return quick_play_menu.pointer_release(point);
+}
+
+bool BrowserRoom::quick_play_start_refused_at(std::optional<ui::Point> point) const {
+    return quick_play_menu.primary_kind() == QuickPlayPrimaryKind::start &&
+           !quick_play_menu.primary_enabled() && point &&
+           QuickPlayMenuModel::control_hit_test(*point) == QuickPlayFixedControl::primary;
+}
+
+std::optional<QuickPlayIntent> BrowserRoom::quick_play_input(ui::InputEvent event) {
+    return quick_play_menu.handle(event);
+}
+
+void BrowserRoom::search_quick_play_playlist() {
+    if (const std::optional<QuickPlaySearchIntent> next = quick_play_menu.begin_search())
+        begin_quick_play_refresh(*next);
+}
+
+void BrowserRoom::stop_quick_play_refresh() {
+    quick_play_refresh_stop.request_stop();
+}
+
+void BrowserRoom::leave_quick_play() {
+    stop_quick_play_refresh();
+    quick_play_search.reset();
+    quick_play_menu.set_network_available(false);
 }
 
 }  // namespace quarrion::frontend

@@ -7,6 +7,10 @@
 #include "audio/openal_frontend_audio.h"
 #include "frontend/hud/retail_hud_rules.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/settings_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/runtime.h"
 #include "world/session/tutorial_world_session.h"
@@ -32,14 +36,14 @@ ui::ColorRgba8 team_color(const LiveMatchState& live, std::uint8_t team) {
 
 }  // namespace
 
-ui::PixelExtent NativeFrontendModule::Impl::world_label_viewport() const {
-    return {static_cast<std::int32_t>(window_extent.width),
-            static_cast<std::int32_t>(window_extent.height)};
+ui::PixelExtent OverlaysRoom::world_label_viewport() const {
+    return {static_cast<std::int32_t>(shell.window_extent.width),
+            static_cast<std::int32_t>(shell.window_extent.height)};
 }
 
-void NativeFrontendModule::Impl::tick_hud_overlays(double period_seconds) {
-    hud.tick();
-    auto& zones = live_match.minimap_zones;
+void OverlaysRoom::tick_hud_overlays(double period_seconds) {
+    shell.hud.tick();
+    auto& zones = shell.live_match.minimap_zones;
     for (auto it = zones.begin(); it != zones.end();) {
         it->second.animation.tick(period_seconds);
         if (it->second.animation.state == ObjectiveZoneAnimation::gone)
@@ -51,7 +55,7 @@ void NativeFrontendModule::Impl::tick_hud_overlays(double period_seconds) {
     votes.tick(period_seconds);
     if (results_fixture) return;
     match_results.tick(period_seconds);
-    const network::Protocol168StateInfo& state = live_match.state_info;
+    const network::Protocol168StateInfo& state = shell.live_match.state_info;
     const std::size_t points =
         std::min(state.screenshot_points.size(), state.screenshot_rotations.size());
     if (!match_results.visible || points == 0) return;
@@ -62,30 +66,30 @@ void NativeFrontendModule::Impl::tick_hud_overlays(double period_seconds) {
     }
 }
 
-void NativeFrontendModule::Impl::play_hud_sounds() {
-    const GameHudSounds sounds = hud.take_sounds();
-    if (!audio_ready || !audio) return;
-    if (sounds.help_replaced) audio->play_tutorial_disappear();
-    if (sounds.help_revealed) audio->play_tutorial_appear();
-    if (sounds.respawn_beep) audio->play_respawn_countdown_beep(false);
-    if (sounds.respawn_final_beep) audio->play_respawn_countdown_beep(true);
+void OverlaysRoom::play_hud_sounds() {
+    const GameHudSounds sounds = shell.hud.take_sounds();
+    if (!shell.audio_ready || !shell.audio) return;
+    if (sounds.help_replaced) shell.audio->play_tutorial_disappear();
+    if (sounds.help_revealed) shell.audio->play_tutorial_appear();
+    if (sounds.respawn_beep) shell.audio->play_respawn_countdown_beep(false);
+    if (sounds.respawn_final_beep) shell.audio->play_respawn_countdown_beep(true);
 }
 
-void NativeFrontendModule::Impl::sync_minimap_hud_state() {
-    const LiveMatchState& live = live_match;
+void OverlaysRoom::sync_minimap_hud_state() {
+    const LiveMatchState& live = shell.live_match;
     MinimapHudInputs in;
-    in.texture = minimap_texture_key;
-    in.world_present = world != nullptr;
-    in.overview_present = !minimap_rgba.empty();
+    in.texture = shell.minimap_texture_key;
+    in.world_present = shell.world != nullptr;
+    in.overview_present = !shell.world_room->minimap_image().empty();
     in.live_match = live.live_match_active;
-    if (world) {
-        const world::PlayerMovementState& player = world->player();
+    if (shell.world) {
+        const world::PlayerMovementState& player = shell.world->player();
         in.position = player.position;
         in.facing_x = player.orientation.x;
         in.facing_y = player.orientation.y;
         in.crouched = player.crouched != 0;
-        in.session_alive = world->alive();
-        in.entities = world->entities();
+        in.session_alive = shell.world->alive();
+        in.entities = shell.world->entities();
     }
     in.server_minimap_shown = live.minimap_shown;
     in.all_players_shown = live.minimap_all_players;
@@ -111,86 +115,139 @@ void NativeFrontendModule::Impl::sync_minimap_hud_state() {
     in.ugc_editor = live.ugc_role != 0;
     in.team2_map_visible = live.state_info.team_flags[team_rule_flag::map_visibility][0];
     in.team3_map_visible = live.state_info.team_flags[team_rule_flag::map_visibility][1];
-    apply_minimap_hud_state(hud, in);
+    apply_minimap_hud_state(shell.hud, in);
 }
 
-void NativeFrontendModule::Impl::announce_kill_action(const network::KillActionPacket& packet,
+void OverlaysRoom::announce_kill_action(const network::KillActionPacket& packet,
                                                       const network::RemotePlayerReplica& victim,
                                                       const network::RemotePlayerReplica* killer) {
     // The server counts the killer's kills since its last death; the death
     // camera reads the count back when this kill was the local player's.
-    if (packet.killer_id < live_match.kill_streaks.size())
-        live_match.kill_streaks[packet.killer_id] = packet.fifth_value;
-    const std::optional<std::uint8_t> local = local_player_id();
+    if (packet.killer_id < shell.live_match.kill_streaks.size())
+        shell.live_match.kill_streaks[packet.killer_id] = packet.fifth_value;
+    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
     if (!local || !killer) return;
-    const auto localize = [this](std::string_view key) { return localized_text(key); };
+    const auto localize = [this](std::string_view key) { return shell.localized_text(key); };
     for (const KillAnnouncement& announcement :
          kill_announcements(packet, local, victim.name, &killer->name)) {
-        hud.set_big_message(kill_announcement_text(announcement, localize), false,
+        shell.hud.set_big_message(kill_announcement_text(announcement, localize), false,
                             kill_message_seconds);
-        if (!announcement.sound.empty() && audio_ready && audio)
-            audio->play_named_one_shot(announcement.sound, {}, 1.0f, true, 0.0f, 0.15f, true, 1.0f,
+        if (!announcement.sound.empty() && shell.audio_ready && shell.audio)
+            shell.audio->play_named_one_shot(announcement.sound, {}, 1.0f, true, 0.0f, 0.15f, true, 1.0f,
                                        true);
     }
 }
 
-void NativeFrontendModule::Impl::show_retail_help(std::span<const std::string_view> keys,
+void OverlaysRoom::show_retail_help(std::span<const std::string_view> keys,
                                                   double delay_seconds) {
-    const settings::KeyTextLookup lookup = retail_string_lookup();
-    const ControlKeyNames names = control_key_names();
+    const settings::KeyTextLookup lookup = shell.settings_room->retail_string_lookup();
+    const ControlKeyNames names = shell.settings_room->control_key_names();
     std::vector<std::string> lines;
     lines.reserve(keys.size());
     for (const std::string_view key : keys)
         lines.push_back(resolve_control_placeholders(retail_help_string(key, lookup), names));
-    hud.set_help_messages(
+    shell.hud.set_help_messages(
         std::move(lines),
         resolve_control_placeholders(retail_help_string("TOOL_HELP_PANEL_CLOSE", lookup), names),
         delay_seconds);
 }
 
-void NativeFrontendModule::Impl::show_retail_help(const std::vector<std::string>& keys,
+void OverlaysRoom::show_retail_help(const std::vector<std::string>& keys,
                                                   double delay_seconds) {
     const std::vector<std::string_view> views(keys.begin(), keys.end());
     show_retail_help(std::span<const std::string_view>(views), delay_seconds);
 }
 
-void NativeFrontendModule::Impl::toggle_tool_help(bool ugc_editing) {
+void OverlaysRoom::toggle_tool_help(bool ugc_editing) {
     if (!ugc_editing) {
-        hud.toggle_help();
-    } else if (!hud.help_open) {
+        shell.hud.toggle_help();
+    } else if (!shell.hud.help_open) {
         ugc_help_dismissed = false;
-        hud.set_help_open(true);
+        shell.hud.set_help_open(true);
     } else {
         // Dismissed: the tick loads the current tool's help again but keeps
         // the panel closed.
-        hud.set_help_open(false);
+        shell.hud.set_help_open(false);
         ugc_hint_showing = false;
         ugc_help_dismissed = true;
         ugc_help_tool.remembered = false;
     }
 }
 
-bool NativeFrontendModule::Impl::in_game_selection_menu() const {
+bool OverlaysRoom::in_game_selection_menu() const {
     const SelectionFlowFlags& flow = selection_flow;
-    const std::optional<FrontendScreen> active = navigation.active();
+    const std::optional<FrontendScreen> active = shell.navigation.active();
     if (active == FrontendScreen::ClassSelection)
         return !flow.joining && (flow.opened_from_world || flow.return_to_change_team);
     if (active == FrontendScreen::ChangeTeam) return !flow.joining;
     return false;
 }
 
-void NativeFrontendModule::Impl::show_death_class_change_hint(std::uint8_t respawn_seconds) {
-    const std::optional<std::uint8_t> id = local_player_id();
+void OverlaysRoom::show_death_class_change_hint(std::uint8_t respawn_seconds) {
+    const std::optional<std::uint8_t> id = shell.live_room->local_player_id();
     if (!id || respawn_seconds == no_respawn) return;
-    const network::RemotePlayerReplica* local = live_match.roster.player(*id);
+    const network::RemotePlayerReplica* local = shell.live_match.roster.player(*id);
     if (!local || (local->team != first_team_id && local->team != second_team_id)) return;
     const auto& offered =
-        live_match.state_info.team_class_ids[local->team == second_team_id ? 1 : 0];
+        shell.live_match.state_info.team_class_ids[local->team == second_team_id ? 1 : 0];
     const double seconds = respawn_seconds - death_hint_margin_seconds;
     if (team_class_locked(local->team) || offered.size() < 2 || seconds <= 0.0) return;
-    hud.set_big_message(resolve_control_placeholders(localized_text("DEATH_CLASS_CHANGE_HINT"),
-                                                     control_key_names()),
+    shell.hud.set_big_message(resolve_control_placeholders(shell.localized_text("DEATH_CLASS_CHANGE_HINT"),
+                                                     shell.settings_room->control_key_names()),
                         false, seconds);
+}
+
+bool OverlaysRoom::match_results_shown() const {
+    return match_results.visible;
+}
+
+const MatchResultsModel& OverlaysRoom::match_results_model() const {
+    return match_results;
+}
+
+void OverlaysRoom::observe_team_score(std::uint8_t team, std::int32_t score) {
+    match_results.observe_team_score(team, score);
+}
+
+void OverlaysRoom::apply_game_stats(const network::GameStatsPacket& stats,
+                                    const network::Protocol168Roster& roster) {
+    match_results.apply(stats, roster);
+}
+
+void OverlaysRoom::apply_rank_ups(const network::RankUpsPacket& ranks) {
+    match_results.apply(ranks);
+}
+
+void OverlaysRoom::apply_results_text(const network::ShowTextMessagePacket& text) {
+    match_results.apply(text);
+}
+
+void OverlaysRoom::show_match_results() {
+    match_results.show(match_result_winner_from_scores(team_roster_state(false)));
+}
+
+void OverlaysRoom::close_overlays_at_map_end(int winner) {
+    apply_map_ended_overlay_boundary(match_results, chat, votes, winner);
+}
+
+bool OverlaysRoom::results_preview_frozen() const {
+    return results_fixture;
+}
+
+const std::optional<ParityEndgameFixture>& OverlaysRoom::endgame_fixture() const {
+    return parity_endgame;
+}
+
+std::size_t OverlaysRoom::results_camera() const {
+    return results_camera_index;
+}
+
+double OverlaysRoom::results_camera_time() const {
+    return results_camera_timer;
+}
+
+void OverlaysRoom::next_results_camera(std::size_t cameras) {
+    if (cameras != 0) results_camera_index = (results_camera_index + 1) % cameras;
 }
 
 }  // namespace quarrion::frontend

@@ -2,26 +2,28 @@
 // overlays' models filled with fixed sample data through the operations a
 // live match uses.
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/world/world_room.h"
 
 namespace quarrion::frontend {
 
-void NativeFrontendModule::Impl::load_parity_chat_fixture() {
+void OverlaysRoom::load_parity_chat_fixture() {
     fill_parity_chat_fixture(chat);
 }
 
-void NativeFrontendModule::Impl::load_parity_vote_fixture() {
-    votes.translator = [this](std::string_view key) { return localized_text(key); };
+void OverlaysRoom::load_parity_vote_fixture() {
+    votes.translator = [this](std::string_view key) { return shell.localized_text(key); };
     fill_parity_vote_fixture(votes);
 }
 
-void NativeFrontendModule::Impl::load_parity_endgame_fixture(bool scoreboard) {
+void OverlaysRoom::load_parity_endgame_fixture(bool scoreboard) {
     parity_scoreboard = scoreboard;
     // Set for the rest of the run: the tick leaves the results frozen.
     results_fixture = true;
-    ParityEndgameFixture fixture = fill_parity_endgame_fixture(match_results, live_match.roster);
-    map_name = fixture.map_name;
+    ParityEndgameFixture fixture = fill_parity_endgame_fixture(match_results, shell.live_match.roster);
+    shell.world_room->set_map_name(fixture.map_name);
     // The live match's team view shows the fixture's teams and scores.
-    LiveMatchState& live = live_match;
+    LiveMatchState& live = shell.live_match;
     live.state_info.team_names = fixture.team_names;
     live.state_info.team_colors = fixture.team_colors;
     live.state_info.mode_fields[1] = fixture.game_mode;

@@ -10,6 +10,12 @@
 #include "audio/openal_frontend_audio.h"
 #include "core/diagnostic.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/identity_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/overlays/loadout_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/roster.h"
@@ -24,63 +30,62 @@ constexpr std::uint8_t change_class_id = 78;
 constexpr std::chrono::seconds join_ticket_lifetime{30};
 }  // namespace
 
-void NativeFrontendModule::Impl::consume_change_team_action(
+void OverlaysRoom::consume_change_team_action(
     std::optional<ChangeTeamAction> action) {
     if (!action) return;
     SelectionFlowFlags& flow = selection_flow;
     const bool joining = change_team_menu.state.joining;
-    const bool audible = audio_ready && audio;
+    const bool audible = shell.audio_ready && shell.audio;
     if (*action == ChangeTeamAction::Back) {
         if (joining) {
             flow.joining = false;
             flow.join_team_chosen = false;
-            navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Back);
+            shell.navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Back);
         } else {
-            navigation.pop();
-            if (navigation.active() == FrontendScreen::GameHud) {
-                send_client_in_menu(false);
-                if (audible) audio->stop_menu_music();
+            shell.navigation.pop();
+            if (shell.navigation.active() == FrontendScreen::GameHud) {
+                shell.live_room->send_client_in_menu(false);
+                if (audible) shell.audio->stop_menu_music();
             }
         }
-        play_menu_sound(back_sound);
+        shell.input_room->play_menu_sound(shell.back_sound);
         return;
     }
-    const std::optional<std::uint8_t> local = local_player_id();
-    if (!live_match.live_match_active || !connection || !local) return;
-    pending_spectator_join.reset();
+    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
+    if (!shell.live_match.live_match_active || !shell.live_room->has_connection() || !local) return;
+    shell.live_room->forget_spectator_join();
     const auto team = static_cast<std::uint8_t>(*action);
-    const network::RemotePlayerReplica* entry = live_match.roster.player(*local);
+    const network::RemotePlayerReplica* entry = shell.live_match.roster.player(*local);
     if (joining) {
         flow.join_team_chosen = true;
         flow.join_team = team;
     } else if (team != spectator_team_id && entry && entry->team == spectator_team_id &&
-               live_match.live_initial_info.header_flag_9) {
-        pending_spectator_join = team;
+               shell.live_match.live_initial_info.header_flag_9) {
+        shell.live_room->hold_spectator_join(team);
     } else {
         const std::uint8_t packet[] = {change_team_id, *local, team};
-        if (!connection->send(packet)) {
-            last_error = "failed to queue ChangeTeam(77)";
+        if (!shell.live_room->send_to_server(packet)) {
+            shell.last_error = "failed to queue ChangeTeam(77)";
             return;
         }
     }
-    play_menu_sound(confirm_sound);
+    shell.input_room->play_menu_sound(shell.confirm_sound);
     if (team != first_team_id && team != second_team_id) {
         flow.return_to_change_team = false;
         flow.joining = false;
         class_selection_ugc_loadout = false;
-        if (audible) audio->stop_menu_music();
+        if (audible) shell.audio->stop_menu_music();
         if (!joining) {
-            send_client_in_menu(false);
-            navigation.reset(FrontendScreen::GameHud, NavigationDirection::Forward);
-        } else if (send_initial_player(spectator_team_id, 0)) {
-            initial_player_submitted = true;
-            send_client_in_menu(false);
+            shell.live_room->send_client_in_menu(false);
+            shell.navigation.reset(FrontendScreen::GameHud, NavigationDirection::Forward);
+        } else {
+            shell.live_room->submit_initial_player(spectator_team_id, 0);
         }
         return;
     }
     // A map editing match offers its UGC loadout in place of the class cards
     // when that screen can be shown.
-    const bool ugc_loadout = live_match.ugc_role != 0 && configure_ugc_loadout(team, !joining);
+    const bool ugc_loadout = shell.live_match.ugc_role != 0 && shell.loadout_room->configure_ugc_loadout(team, !joining);
     if (!ugc_loadout) {
         const std::vector<std::uint8_t> classes = available_team_classes(team);
         if (team_class_locked(team) || !class_selection_has_choices(team)) {
@@ -106,19 +111,16 @@ void NativeFrontendModule::Impl::consume_change_team_action(
     flow.joining = joining;
     flow.return_to_change_team = !joining;
     flow.return_team = joining ? 0 : team;
-    navigation.replace(FrontendScreen::ClassSelection, NavigationDirection::Forward);
-    start_secondary_selection_music();
+    shell.navigation.replace(FrontendScreen::ClassSelection, NavigationDirection::Forward);
+    shell.cue_room->start_secondary_selection_music();
 }
 
-void NativeFrontendModule::Impl::handle_class_selection_action(
+void OverlaysRoom::handle_class_selection_action(
     std::optional<ClassSelectionAction> action) {
     if (!action) return;
     const bool confirm = *action != ClassSelectionAction::Back;
-    if (!class_selection_ugc_loadout && class_loadouts &&
-        ClassLoadoutStore::merge(saved_class_loadouts,
-                                 class_selection_menu.session_loadouts(confirm)) &&
-        !class_loadouts->save(saved_class_loadouts))
-        status_message = std::string(loadout_save_failed);
+    if (!class_selection_ugc_loadout && shell.loadout_room->class_loadouts_open())
+        shell.loadout_room->keep_session_loadouts(class_selection_menu.session_loadouts(confirm));
     if (confirm) {
         submit_loadout_selection(class_selection_menu.selection(), class_selection_menu.team());
         return;
@@ -129,154 +131,231 @@ void NativeFrontendModule::Impl::handle_class_selection_action(
         flow.join_team_chosen = false;
         // Back to the first team choice, which lists every team as open.
         change_team_menu.configure(team_roster_state(true));
-        navigation.replace(FrontendScreen::ChangeTeam, NavigationDirection::Back);
+        shell.navigation.replace(FrontendScreen::ChangeTeam, NavigationDirection::Back);
     } else if (flow.opened_from_world) {
         flow.opened_from_world = false;
-        navigation.pop();
-        if (navigation.active() == FrontendScreen::GameHud) {
-            send_client_in_menu(false);
-            if (audio_ready && audio) audio->stop_menu_music();
+        shell.navigation.pop();
+        if (shell.navigation.active() == FrontendScreen::GameHud) {
+            shell.live_room->send_client_in_menu(false);
+            if (shell.audio_ready && shell.audio) shell.audio->stop_menu_music();
         }
     } else if (flow.return_to_change_team) {
         flow.return_to_change_team = false;
-        refresh_pause_menu();
-        navigation.replace(FrontendScreen::ChangeTeam, NavigationDirection::Back);
+        shell.input_room->refresh_pause_menu();
+        shell.navigation.replace(FrontendScreen::ChangeTeam, NavigationDirection::Back);
     } else {
-        navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Back);
+        shell.navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Back);
     }
-    play_menu_sound(back_sound);
+    shell.input_room->play_menu_sound(shell.back_sound);
 }
 
-std::uint8_t NativeFrontendModule::Impl::automatic_team_class(std::uint8_t team) const {
+std::uint8_t OverlaysRoom::automatic_team_class(std::uint8_t team) const {
     const std::vector<std::uint8_t> available = available_team_classes(team);
-    if (available.size() == 1 && live_match.live_initial_info.class_rules_name != "corvella")
+    if (available.size() == 1 && shell.live_match.live_initial_info.class_rules_name != "corvella")
         return available.front();
     const std::vector<std::uint8_t>& offered =
-        live_match.state_info.team_class_ids[team == second_team_id ? 1 : 0];
+        shell.live_match.state_info.team_class_ids[team == second_team_id ? 1 : 0];
     if (offered.empty()) return available.front();
     thread_local std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, offered.size() - 1);
     return offered[pick(random)];
 }
 
-void NativeFrontendModule::Impl::submit_loadout_selection(const world::ClassSelection& selection,
+void OverlaysRoom::submit_loadout_selection(const world::ClassSelection& selection,
                                                           std::uint8_t team) {
-    const std::optional<std::uint8_t> local = local_player_id();
-    if (!connection || !local || initial_player_submitted) return;
+    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
+    if (!shell.live_room->has_connection() || !local || shell.live_room->initial_player_sent())
+        return;
     SelectionFlowFlags& flow = selection_flow;
-    LiveMatchState& live = live_match;
+    LiveMatchState& live = shell.live_match;
     if (flow.joining && live.join_ticket_time &&
-        now() - *live.join_ticket_time > join_ticket_lifetime) {
+        shell.now() - *live.join_ticket_time > join_ticket_lifetime) {
         begin_join_ticket_refresh(selection, team);
         return;
     }
     if (selection.tools.empty()) {
-        status_message = "selected class has no valid Protocol 168 loadout";
+        shell.status_message = "selected class has no valid Protocol 168 loadout";
         return;
     }
     const bool in_game = flow.opened_from_world || flow.return_to_change_team;
     network::SetClassLoadoutPacket packet;
     packet.player_id = *local;
     packet.class_id = selection.class_id;
-    packet.loadout_flag = flow.joining || !in_game || pending_spectator_join.has_value();
+    packet.loadout_flag =
+        flow.joining || !in_game || shell.live_room->held_spectator_join().has_value();
     packet.tools = selection.tools;
     packet.prefabs = selection.prefabs;
     packet.ugc_tools = selection.ugc_items;
-    if (!connection->send(network::encode_packet(packet))) {
-        status_message = "failed to queue SetClassLoadout(13)";
+    if (!shell.live_room->send_to_server(network::encode_packet(packet))) {
+        shell.status_message = "failed to queue SetClassLoadout(13)";
         return;
     }
     live.roster.update_loadout(*local, selection.class_id, selection.tools, selection.prefabs,
                                selection.ugc_items);
-    submitted_selection = selection;
-    play_menu_sound(confirm_sound);
+    shell.live_room->remember_submitted_selection(selection);
+    shell.input_room->play_menu_sound(shell.confirm_sound);
     if (in_game) {
-        if (pending_spectator_join) {
-            if (!send_initial_player(*pending_spectator_join, selection.class_id))
-                status_message = "failed to queue NewPlayerConnection(15)";
-            pending_spectator_join.reset();
+        if (const std::optional<std::uint8_t> held = shell.live_room->held_spectator_join()) {
+            if (!shell.live_room->send_initial_player(*held, selection.class_id))
+                shell.status_message = "failed to queue NewPlayerConnection(15)";
+            shell.live_room->forget_spectator_join();
         } else {
             const std::uint8_t change[] = {change_class_id, *local, selection.class_id};
-            if (!connection->send(change)) status_message = "failed to queue ChangeClass(78)";
+            if (!shell.live_room->send_to_server(change))
+                shell.status_message = "failed to queue ChangeClass(78)";
         }
         flow.opened_from_world = false;
         flow.return_to_change_team = false;
         flow.joining = false;
         class_selection_ugc_loadout = false;
-        send_client_in_menu(false);
-        if (audio_ready && audio) audio->stop_menu_music();
-        navigation.reset(FrontendScreen::GameHud, NavigationDirection::Forward);
+        shell.live_room->send_client_in_menu(false);
+        if (shell.audio_ready && shell.audio) shell.audio->stop_menu_music();
+        shell.navigation.reset(FrontendScreen::GameHud, NavigationDirection::Forward);
         return;
     }
     const std::uint8_t join_team = flow.join_team_chosen ? flow.join_team : team;
     if (!flow.joining) {
-        status_message = "initial class selection lost its team transaction";
+        shell.status_message = "initial class selection lost its team transaction";
         return;
     }
-    if (!send_initial_player(join_team, selection.class_id)) return;
-    send_client_in_menu(false);
+    if (!shell.live_room->submit_initial_player(join_team, selection.class_id)) return;
     flow.joining = false;
     flow.join_team_chosen = false;
-    initial_player_submitted = true;
 }
 
-void NativeFrontendModule::Impl::refresh_change_team_menu() {
+void OverlaysRoom::refresh_change_team_menu() {
     change_team_menu.configure(team_roster_state(change_team_menu.state.joining));
 }
 
-void NativeFrontendModule::Impl::begin_join_ticket_refresh(const world::ClassSelection& selection,
+void OverlaysRoom::begin_join_ticket_refresh(const world::ClassSelection& selection,
                                                            std::uint8_t team) {
-    if (join_ticket_refresh) {
+    if (const std::optional<LiveMatchRoom::JoinTicketRefresh>& waiting =
+            shell.live_room->ticket_refresh()) {
         // A second choice while the first waits is dropped; one abandoned
         // with its match still running lets this one through untouched.
-        if (join_ticket_refresh->generation != 0) return;
-        const bool running = join_ticket_refresh->ticket.valid() &&
-                             join_ticket_refresh->ticket.wait_for(std::chrono::seconds(0)) !=
-                                 std::future_status::ready;
+        if (waiting->generation != 0) return;
+        const bool running =
+            waiting->ticket.valid() &&
+            waiting->ticket.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
         if (running) {
-            live_match.join_ticket_time.reset();
+            shell.live_match.join_ticket_time.reset();
             submit_loadout_selection(selection, team);
             return;
         }
-        join_ticket_refresh.reset();
+        shell.live_room->drop_ticket_refresh();
     }
-    const std::optional<ServerConnectRequest>& request = live_match.active_request;
-    if (!request || request->server_id.empty() || !identity_service) {
-        live_match.join_ticket_time.reset();
+    const std::optional<ServerConnectRequest>& request = shell.live_match.active_request;
+    if (!request || request->server_id.empty() || !shell.identity_room->service()) {
+        shell.live_match.join_ticket_time.reset();
         submit_loadout_selection(selection, team);
         return;
     }
-    JoinTicketRefresh refresh{selection, team, next_join_ticket_generation++, {}};
-    refresh.ticket =
-        std::async(std::launch::async, [service = identity_service, server = request->server_id] {
-            return service->game_ticket(server);
-        });
-    join_ticket_refresh = std::move(refresh);
-    status_message = "Authorizing with Tindervale...";
+    shell.live_room->wait_for_fresh_ticket(
+        selection, team,
+        std::async(std::launch::async,
+                   [service = shell.identity_room->service(), server = request->server_id] {
+                       return service->game_ticket(server);
+                   }));
+    shell.status_message = "Authorizing with Tindervale...";
     core::diagnostic("identity", "join code older than 30 s; fetching a fresh one before joining");
 }
 
-void NativeFrontendModule::Impl::pump_join_ticket_refresh() {
-    if (!join_ticket_refresh || !join_ticket_refresh->ticket.valid() ||
-        join_ticket_refresh->ticket.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        return;
-    JoinTicketRefresh refresh = std::move(*join_ticket_refresh);
-    join_ticket_refresh.reset();
+void OverlaysRoom::pump_join_ticket_refresh() {
+    std::optional<LiveMatchRoom::JoinTicketRefresh> ready =
+        shell.live_room->take_ready_ticket_refresh();
+    if (!ready) return;
+    LiveMatchRoom::JoinTicketRefresh refresh = std::move(*ready);
     const network::EmberlineTicketResult answer = refresh.ticket.get();
-    if (refresh.generation == 0 || !connection || !selection_flow.joining) return;
+    if (refresh.generation == 0 || !shell.live_room->has_connection() || !selection_flow.joining)
+        return;
     // A refused refresh still joins, with the ticket in use; its age is
     // forgotten so that the choice goes straight through.
-    LiveMatchState& live = live_match;
+    LiveMatchState& live = shell.live_match;
     if (answer.join_code.size() == 15 && answer.join_code.front() == '~' &&
         answer.message.empty()) {
         live.match_player_name = answer.join_code;
-        live.join_ticket_time = now();
+        live.join_ticket_time = shell.now();
     } else {
         core::diagnostic("identity", "join code refresh failed: " + answer.message);
         live.join_ticket_time.reset();
     }
-    status_message.clear();
+    shell.status_message.clear();
     submit_loadout_selection(refresh.selection, refresh.team);
+}
+
+const ChangeTeamMenuModel& OverlaysRoom::change_team_model() const {
+    return change_team_menu;
+}
+
+bool OverlaysRoom::change_team_enabled(ChangeTeamAction action) const {
+    return change_team_menu.enabled(action);
+}
+
+bool OverlaysRoom::change_team_joining() const {
+    return change_team_menu.state.joining;
+}
+
+void OverlaysRoom::configure_change_team_menu(bool without_local_team) {
+    change_team_menu.configure(team_roster_state(without_local_team));
+}
+
+void OverlaysRoom::change_team_pointer_press(std::optional<ui::Point> pixels) {
+    change_team_menu.pointer_press(pixels);
+}
+
+void OverlaysRoom::change_team_pointer_move(std::optional<ui::Point> pixels) {
+    change_team_menu.pointer_move(pixels);
+}
+
+std::optional<ChangeTeamAction> OverlaysRoom::change_team_pointer_release(
+    std::optional<ui::Point> pixels) {
+    return change_team_menu.pointer_release(pixels);
+}
+
+void OverlaysRoom::cancel_change_team_pointer() {
+    change_team_menu.pointer_move(std::nullopt);
+    change_team_menu.pointer_press(std::nullopt);
+    change_team_menu.pointer_release(std::nullopt);
+}
+
+const PauseMenuModel& OverlaysRoom::pause_menu_model() const {
+    return pause_menu;
+}
+
+std::optional<PauseMenuMessage> OverlaysRoom::pause_message() const {
+    return pause_menu.message();
+}
+
+void OverlaysRoom::show_pause_message(PauseMenuMessage message) {
+    pause_menu.show_message(message);
+}
+
+void OverlaysRoom::hide_pause_message() {
+    pause_menu.hide_message();
+}
+
+void OverlaysRoom::pause_menu_pointer_press(std::optional<ui::Point> pixels) {
+    pause_menu.pointer_press(pixels);
+}
+
+void OverlaysRoom::pause_menu_pointer_move(std::optional<ui::Point> pixels) {
+    pause_menu.pointer_move(pixels);
+}
+
+std::optional<PauseMenuAction> OverlaysRoom::pause_menu_pointer_release(
+    std::optional<ui::Point> pixels) {
+    return pause_menu.pointer_release(pixels);
+}
+
+void OverlaysRoom::reset_pause_menu() {
+    pause_menu = PauseMenuModel{};
+}
+
+void OverlaysRoom::rebuild_pause_menu(const PauseMenuServerState& state) {
+    const std::optional<PauseMenuMessage> shown = pause_menu.message();
+    pause_menu = PauseMenuModel{pause_menu_environment_for(state)};
+    // Only a host still has a save to answer for.
+    if (shown && pause_menu.environment().ugc_host) pause_menu.show_message(*shown);
 }
 
 }  // namespace quarrion::frontend

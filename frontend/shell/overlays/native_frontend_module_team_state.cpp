@@ -1,11 +1,12 @@
 // The team view of a live match that the team menus, the scoreboard, the kick
 // vote and the results read.
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/overlays/overlays_room.h"
 
 namespace quarrion::frontend {
 
-LiveTeamRosterSources NativeFrontendModule::Impl::live_team_roster_sources() const {
-    const LiveMatchState& live = live_match;
+LiveTeamRosterSources OverlaysRoom::live_team_roster_sources() const {
+    const LiveMatchState& live = shell.live_match;
     LiveTeamRosterSources sources;
     ChangeTeamServerState& teams = sources.teams;
     teams.team1_name = live.state_info.team_names[0];
@@ -27,11 +28,11 @@ LiveTeamRosterSources NativeFrontendModule::Impl::live_team_roster_sources() con
     sources.player_scores = &live.player_scores;
     sources.player_score_known = &live.player_score_known;
     sources.local_player_id = live.local_player_id;
-    sources.localized_text = [this](std::string_view key) { return localized_text(key); };
+    sources.localized_text = [this](std::string_view key) { return shell.localized_text(key); };
     return sources;
 }
 
-ChangeTeamServerState NativeFrontendModule::Impl::team_roster_state(bool without_local_team) const {
+ChangeTeamServerState OverlaysRoom::team_roster_state(bool without_local_team) const {
     return build_team_roster_state(live_team_roster_sources(), without_local_team);
 }
 

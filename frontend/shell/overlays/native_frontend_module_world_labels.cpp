@@ -9,6 +9,9 @@
 #include "frontend/hud/objective_indicator.h"
 #include "frontend/hud/player_name_projection.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/runtime.h"
 #include "world/gameplay/entity_catalog.h"
@@ -57,34 +60,35 @@ RetailWorldLabelBox label_box(const RetailPlayerNameProjection& projection,
 
 }  // namespace
 
-std::optional<WorldAnchorTrack::View> NativeFrontendModule::Impl::in_world_view(
+std::optional<WorldAnchorTrack::View> OverlaysRoom::in_world_view(
     ui::PixelExtent viewport) const {
-    if (!world || viewport.width <= 0 || viewport.height <= 0) return std::nullopt;
+    if (!shell.world || viewport.width <= 0 || viewport.height <= 0) return std::nullopt;
     WorldAnchorTrack::View view;
     view.width = viewport.width;
     view.height = viewport.height;
-    if (death_camera.active()) {
-        const DeathCameraPose pose = death_camera.pose();
+    if (shell.presentation_room->death_camera_active()) {
+        const DeathCameraPose pose = shell.presentation_room->death_camera_pose();
         view.eye = pose.eye;
         view.yaw = pose.yaw;
         view.pitch = pose.pitch;
         view.vertical_fov = death_camera_fov;
     } else {
-        view.eye = world->eye_position();
-        view.yaw = world->yaw();
-        view.pitch = world->pitch();
-        view.vertical_fov = death_camera_fov - world->zoom_level() * zoom_fov_step;
+        view.eye = shell.world->eye_position();
+        view.yaw = shell.world->yaw();
+        view.pitch = shell.world->pitch();
+        view.vertical_fov = death_camera_fov - shell.world->zoom_level() * zoom_fov_step;
     }
     return view;
 }
 
-void NativeFrontendModule::Impl::anchor_last_command(ui::DrawList& list,
+void OverlaysRoom::anchor_last_command(ui::DrawList& list,
                                                      const world::Vec3& position,
                                                      std::uint32_t anchor_id,
                                                      const WorldAnchorTrack::View& view) {
     const std::span<ui::DrawCommand> commands = list.mutable_commands();
     if (commands.empty()) return;
-    const std::uint16_t index = world_anchors.add({position, anchor_id, view});
+    const std::uint16_t index =
+        shell.presentation_room->add_world_anchor({position, anchor_id, view});
     std::visit(
         [index](auto& command) {
             if constexpr (!std::is_same_v<std::decay_t<decltype(command)>,
@@ -94,7 +98,7 @@ void NativeFrontendModule::Impl::anchor_last_command(ui::DrawList& list,
         commands.back());
 }
 
-void NativeFrontendModule::Impl::append_objective_indicators(
+void OverlaysRoom::append_objective_indicators(
     ui::DrawList& list, ui::PixelExtent viewport, std::uint8_t local_team,
     std::span<const ObjectiveIndicatorZone> zones,
     std::span<const network::MinimapBillboardPacket> billboards) {
@@ -127,7 +131,7 @@ void NativeFrontendModule::Impl::append_objective_indicators(
         if (!asset) continue;
         world::Vec3 target{billboard.position[0], billboard.position[1], billboard.position[2]};
         if (billboard.flag)
-            for (const world::LocalEntity& entity : world->entities()) {
+            for (const world::LocalEntity& entity : shell.world->entities()) {
                 if (entity.id != billboard.billboard_id) continue;
                 if (entity.active) target = entity.position;
                 break;
@@ -138,7 +142,7 @@ void NativeFrontendModule::Impl::append_objective_indicators(
     }
 }
 
-void NativeFrontendModule::Impl::append_timed_explosive_labels(
+void OverlaysRoom::append_timed_explosive_labels(
     ui::DrawList& list, ui::PixelExtent viewport, std::optional<std::uint8_t> local_team) {
     const std::optional<WorldAnchorTrack::View> view = in_world_view(viewport);
     if (!view) return;
@@ -148,8 +152,8 @@ void NativeFrontendModule::Impl::append_timed_explosive_labels(
                                           extent_side(viewport.height));
     };
     const std::optional<world::Vec3> local_position =
-        world->alive() ? std::optional<world::Vec3>(world->player().position) : std::nullopt;
-    for (const world::LocalEntity& entity : world->entities()) {
+        shell.world->alive() ? std::optional<world::Vec3>(shell.world->player().position) : std::nullopt;
+    for (const world::LocalEntity& entity : shell.world->entities()) {
         const std::uint32_t anchor_id =
             static_cast<std::uint32_t>(entity.id & anchor_id_mask) + entity_anchor_base;
         const world::TimedExplosivePresentation fuse = world::timed_explosive_presentation(entity);
@@ -180,9 +184,9 @@ void NativeFrontendModule::Impl::append_timed_explosive_labels(
     }
 }
 
-void NativeFrontendModule::Impl::append_world_labels_before_hud(ui::DrawList& list) {
+void OverlaysRoom::append_world_labels_before_hud(ui::DrawList& list) {
     const ui::PixelExtent viewport = world_label_viewport();
-    const LiveMatchState& live = live_match;
+    const LiveMatchState& live = shell.live_match;
     std::optional<std::uint8_t> local_team;
     if (live.live_match_active) {
         if (live.local_player_id)
@@ -206,17 +210,17 @@ void NativeFrontendModule::Impl::append_world_labels_before_hud(ui::DrawList& li
     append_timed_explosive_labels(list, viewport, local_team);
 }
 
-void NativeFrontendModule::Impl::append_player_name_labels(ui::DrawList& list) {
+void OverlaysRoom::append_player_name_labels(ui::DrawList& list) {
     if (match_results.visible) return;
     const ui::PixelExtent viewport = world_label_viewport();
-    const network::Protocol168Roster& roster = live_match.roster;
-    const std::optional<std::uint8_t> live_player_id = local_player_id();
+    const network::Protocol168Roster& roster = shell.live_match.roster;
+    const std::optional<std::uint8_t> live_player_id = shell.live_room->local_player_id();
     const std::optional<WorldAnchorTrack::View> view = in_world_view(viewport);
     if (!view) return;
-    if (!world->map()) return;
-    const world::VxlMap& map = *world->map();
+    if (!shell.world->map()) return;
+    const world::VxlMap& map = *shell.world->map();
     const auto position_of = [&](const network::RemotePlayerReplica& player) {
-        if (const auto presented = remote_carrier_state(player.player_id))
+        if (const auto presented = shell.presentation_room->remote_carrier_state(player.player_id))
             return presented->position;
         return player.position;
     };
@@ -225,7 +229,7 @@ void NativeFrontendModule::Impl::append_player_name_labels(ui::DrawList& list) {
         if (!player || player->dead || player->name.empty() || live_player_id == id) return nullptr;
         return player;
     };
-    if (death_camera.active()) {
+    if (shell.presentation_room->death_camera_active()) {
         for (std::uint8_t id = 0; id < 128; ++id) {
             const network::RemotePlayerReplica* player = candidate(id);
             if (!player) continue;
@@ -241,11 +245,11 @@ void NativeFrontendModule::Impl::append_player_name_labels(ui::DrawList& list) {
         }
         return;
     }
-    const double yaw = world->yaw() * std::numbers::pi / 180.0;
-    const double pitch = world->pitch() * std::numbers::pi / 180.0;
+    const double yaw = shell.world->yaw() * std::numbers::pi / 180.0;
+    const double pitch = shell.world->pitch() * std::numbers::pi / 180.0;
     const world::Vec3 forward{-std::cos(yaw) * std::cos(pitch), -std::sin(yaw) * std::cos(pitch),
                               std::sin(pitch)};
-    const world::Vec3 eye = world->eye_position();
+    const world::Vec3 eye = shell.world->eye_position();
     const network::RemotePlayerReplica* nearest = nullptr;
     double nearest_distance = std::numeric_limits<double>::infinity();
     for (std::uint8_t id = 0; id < 128; ++id) {

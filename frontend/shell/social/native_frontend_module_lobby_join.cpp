@@ -4,12 +4,14 @@
 #include <utility>
 
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/social/social_room.h"
 #include "network/discovery/server_discovery.h"
 #include "network/online/emberline_social_client.h"
 
 namespace quarrion::frontend {
 
-bool NativeFrontendModule::Impl::begin_social_lobby_join(std::uint64_t operation_id,
+bool SocialRoom::begin_social_lobby_join(std::uint64_t operation_id,
                                                          std::string server_id) {
     SocialLobbyJoin& join = social_lobby_join;
     if (join.thread.joinable()) {
@@ -22,8 +24,8 @@ bool NativeFrontendModule::Impl::begin_social_lobby_join(std::uint64_t operation
         join.outcome.reset();
     }
     network::PublicDiscoveryConfig discovery;
-    discovery.url = config.server_list_url;
-    discovery.ca_file = config.ca_file;
+    discovery.url = shell.config.server_list_url;
+    discovery.ca_file = shell.config.ca_file;
     discovery.timeout = std::chrono::milliseconds(6000);
     discovery.max_response_bytes = 1'048'576;
     discovery.max_servers = 512;
@@ -56,14 +58,14 @@ bool NativeFrontendModule::Impl::begin_social_lobby_join(std::uint64_t operation
     return true;
 }
 
-void NativeFrontendModule::Impl::pump_social_lobby_join() {
+void SocialRoom::pump_social_lobby_join() {
     std::optional<SocialJoinOutcome> outcome;
     {
         const std::lock_guard lock(social_lobby_join.mutex);
         outcome = std::exchange(social_lobby_join.outcome, std::nullopt);
     }
     if (!outcome || social_lobby.leave_pending) return;
-    const auto now = this->now();
+    const auto now = shell.now();
     if (!outcome->lobby_id.empty()) {
         const network::EmberlineSocialSnapshot snapshot =
             social_client ? social_client->snapshot() : network::EmberlineSocialSnapshot{};
@@ -95,8 +97,8 @@ void NativeFrontendModule::Impl::pump_social_lobby_join() {
         request.classic = server->classic;
         request.server_id = server->identifier;
         request.identity_required = server->identity_ticket;
-        begin_match_loading(request);
-        match_loading.set_custom_game_rules(custom_match_rules());
+        shell.live_room->begin_match_loading(request);
+        shell.live_room->show_custom_game_rules(custom_match_rules());
         return;
     }
     const std::string message = outcome->error.empty()
@@ -104,7 +106,7 @@ void NativeFrontendModule::Impl::pump_social_lobby_join() {
                                     : "Could not resolve the lobby server: " + outcome->error;
     if (friends_lobby_menu.complete(outcome->operation_id, false, message, now) &&
         on_create_match_screen())
-        status_message = message;
+        shell.status_message = message;
     if (social_lobby.followed_lobby_match.server_id == outcome->server_id)
         social_lobby.followed_lobby_match = {};
     social_lobby.lobby_join_retry_at = now + std::chrono::seconds(1);

@@ -3,6 +3,9 @@
 #include <utility>
 
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/identity_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/social/social_room.h"
 #include "frontend/shell/social/native_frontend_module_social_settings.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/online/emberline_social_client.h"
@@ -28,13 +31,13 @@ network::EmberlineSocialClientConfig social_client_bounds() {
 
 }  // namespace
 
-NativeFrontendModule::Impl::SocialTransport NativeFrontendModule::Impl::make_social_transport()
+SocialRoom::SocialTransport SocialRoom::make_social_transport()
     const {
     if (social_transport_factory) return social_transport_factory();
     // The transport holds the identity service while the client lives;
     // without one every request answers that an online account is needed.
-    return [service = identity_service](const network::EmberlineSocialRequest& request,
-                                        std::stop_token stop) {
+    return [service = shell.identity_room->service()](
+               const network::EmberlineSocialRequest& request, std::stop_token stop) {
         if (service) return service->social_request(request, std::move(stop));
         network::EmberlineSocialResult result;
         result.request = request;
@@ -44,17 +47,17 @@ NativeFrontendModule::Impl::SocialTransport NativeFrontendModule::Impl::make_soc
     };
 }
 
-std::optional<UgcSocialLobbyView> NativeFrontendModule::Impl::social_client_ugc_lobby() const {
+std::optional<UgcSocialLobbyView> SocialRoom::social_client_ugc_lobby() const {
     if (!social_client) return std::nullopt;
     const network::EmberlineSocialSnapshot snapshot = social_client->snapshot();
     if (!snapshot.active_lobby) return std::nullopt;
     return ugc_social_lobby_view(*snapshot.active_lobby);
 }
 
-bool NativeFrontendModule::Impl::enqueue_ugc_social_request(const UgcSocialRequest& request) {
+bool SocialRoom::enqueue_ugc_social_request(const UgcSocialRequest& request) {
     // A client that may not reach the service (no online account) sends
     // nothing: the editor stays local, as without a client.
-    if (!social_client || !social_client->status(now()).enabled) return false;
+    if (!social_client || !social_client->status(shell.now()).enabled) return false;
     network::EmberlineSocialRequest queued;
     queued.operation_id = request.id;
     switch (request.kind) {
@@ -88,13 +91,10 @@ bool NativeFrontendModule::Impl::enqueue_ugc_social_request(const UgcSocialReque
     return true;
 }
 
-void NativeFrontendModule::Impl::initialize_social_client() {
-    if (!ugc_social_lobby_source)
-        ugc_social_lobby_source = [this] { return social_client_ugc_lobby(); };
-    if (!ugc_social_queue)
-        ugc_social_queue = [this](const UgcSocialRequest& request) {
-            return enqueue_ugc_social_request(request);
-        };
+void SocialRoom::initialize_social_client() {
+    shell.projects_room->attach_ugc_social_service(
+        [this] { return social_client_ugc_lobby(); },
+        [this](const UgcSocialRequest& request) { return enqueue_ugc_social_request(request); });
     // The previous account's lobby requests, views and chat are forgotten.
     leave_after_lobby_request = false;
     lobby_request_in_flight = false;
@@ -105,6 +105,42 @@ void NativeFrontendModule::Impl::initialize_social_client() {
         std::exchange(social_client, std::make_unique<network::EmberlineSocialClient>(
                                          make_social_transport(), social_client_bounds()));
     previous.reset();
+}
+
+void SocialRoom::ensure_social_client() {
+    if (!social_client || social_client->status(shell.now()).stopped) initialize_social_client();
+}
+
+std::optional<network::EmberlineSocialSnapshot> SocialRoom::social_snapshot() const {
+    return social_client ? std::optional(social_client->snapshot()) : std::nullopt;
+}
+
+bool SocialRoom::social_connected(std::chrono::steady_clock::time_point now) const {
+    return social_client && social_client->status(now).connected;
+}
+
+void SocialRoom::sign_in_social(std::string account_id, bool online) {
+    friends_lobby_menu.set_identity(std::move(account_id));
+    // Only an online account syncs with the social service.
+    if (social_client) social_client->set_available(online);
+    if (!online)
+        friends_lobby_menu.set_service_status(false, "Social features require an online account.");
+    else
+        friends_lobby_menu.set_service_status(true, "");
+    friends_lobby_menu.set_account_required(!online);
+}
+
+void SocialRoom::sign_out_social() {
+    // No offline announcement: the client is made again by the next sign-in.
+    if (social_client) social_client->shutdown(std::chrono::milliseconds(0));
+    friends_lobby_menu.set_identity("");
+    friends_lobby_menu.set_service_status(false, "Sign in to use friends and lobbies.");
+    friends_lobby_menu.set_account_required(true);
+}
+
+void SocialRoom::shut_down_social() {
+    if (social_client) social_client->shutdown(std::chrono::milliseconds(250));
+    social_lobby_join.thread.request_stop();
 }
 
 }  // namespace quarrion::frontend

@@ -9,6 +9,11 @@
 
 #include "core/diagnostic.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/social/social_room.h"
 #include "frontend/shell/social/native_frontend_module_social_settings.h"
 #include "network/online/emberline_social_client.h"
 
@@ -56,22 +61,22 @@ bool write_intent(FriendsLobbyActionKind kind) {
 
 }  // namespace
 
-bool NativeFrontendModule::Impl::on_create_match_screen() const {
-    const std::optional<FrontendScreen> active = navigation.active();
+bool SocialRoom::on_create_match_screen() const {
+    const std::optional<FrontendScreen> active = shell.navigation.active();
     return active && *active >= FrontendScreen::CreateMatch &&
            *active <= FrontendScreen::CreateMatchLobby;
 }
 
-bool NativeFrontendModule::Impl::friends_design_preview() const {
-    return config.fixture_screen && config.fixture_screen->starts_with("friends");
+bool SocialRoom::friends_design_preview() const {
+    return shell.config.fixture_screen && shell.config.fixture_screen->starts_with("friends");
 }
 
-bool NativeFrontendModule::Impl::social_lobby_owned(const EmberlineSocialLobby& lobby) const {
+bool SocialRoom::social_lobby_owned(const EmberlineSocialLobby& lobby) const {
     return !friends_lobby_menu.local_account_id().empty() &&
            lobby.owner_id == friends_lobby_menu.local_account_id();
 }
 
-FriendsLobbyFriend NativeFrontendModule::Impl::adapt_social_friend(
+FriendsLobbyFriend SocialRoom::adapt_social_friend(
     const network::EmberlineSocialFriend& row) {
     return {row.legacy_id,        row.nickname.empty() ? row.username : row.nickname,
             row.presence,         row.friendship_status,
@@ -79,7 +84,7 @@ FriendsLobbyFriend NativeFrontendModule::Impl::adapt_social_friend(
             row.current_server_id};
 }
 
-FriendsLobbySnapshot NativeFrontendModule::Impl::adapt_social_snapshot(
+FriendsLobbySnapshot SocialRoom::adapt_social_snapshot(
     const EmberlineSocialSnapshot& snapshot) {
     FriendsLobbySnapshot adapted;
     adapted.cursor = snapshot.cursor;
@@ -105,20 +110,20 @@ FriendsLobbySnapshot NativeFrontendModule::Impl::adapt_social_snapshot(
     return adapted;
 }
 
-std::optional<std::pair<std::string, std::string>> NativeFrontendModule::Impl::invitation_target(
+std::optional<std::pair<std::string, std::string>> SocialRoom::invitation_target(
     std::string_view invitation_id) const {
     for (const FriendsLobbyInvitation& row : friends_lobby_menu.snapshot().invitations)
         if (row.id == invitation_id) return std::pair(row.lobby_id, row.id);
     return std::nullopt;
 }
 
-void NativeFrontendModule::Impl::drop_pending_lobby_request() {
+void SocialRoom::drop_pending_lobby_request() {
     lobby_request_in_flight = false;
     social_lobby.pending_lobby_operation = 0;
     social_lobby.pending_lobby_target.clear();
 }
 
-void NativeFrontendModule::Impl::leave_friends_lobby_screen() {
+void SocialRoom::leave_friends_lobby_screen() {
     if (social_client) {
         const EmberlineSocialSnapshot snapshot = social_client->snapshot();
         if (const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
@@ -130,14 +135,14 @@ void NativeFrontendModule::Impl::leave_friends_lobby_screen() {
     drop_pending_lobby_request();
     social_lobby.pending_lobby_view.reset();
     friends_lobby_menu.leave();
-    set_text_input(false);
-    if (navigation.pop()) play_menu_sound(1);
+    shell.input_room->set_text_input(false);
+    if (shell.navigation.pop()) shell.input_room->play_menu_sound(1);
 }
 
 // A player's row carries their legacy id, which is their score account when
 // it is a whole decimal number; otherwise the profile is found by the name
 // the row shows.
-void NativeFrontendModule::Impl::open_friend_profile(std::string_view account) {
+void SocialRoom::open_friend_profile(std::string_view account) {
     const FriendsLobbyFriend* row = nullptr;
     for (const FriendsLobbyFriend& shown : friends_lobby_menu.snapshot().friends)
         if (shown.account_id == account) row = &shown;
@@ -146,11 +151,11 @@ void NativeFrontendModule::Impl::open_friend_profile(std::string_view account) {
     const char* const end = account.data() + account.size();
     const auto [stop, fault] = std::from_chars(account.data(), end, id);
     if (fault != std::errc{} || stop != end) id = 0;
-    open_other_player_profile(id, row->display_name);
+    shell.scores_room->open_other_player_profile(id, row->display_name);
 }
 
-void NativeFrontendModule::Impl::submit_social_intent(FriendsLobbyIntent intent) {
-    const auto now = this->now();
+void SocialRoom::submit_social_intent(FriendsLobbyIntent intent) {
+    const auto now = shell.now();
     using Kind = FriendsLobbyActionKind;
     if (intent.kind == Kind::view_profile) {
         if (!friends_design_preview()) open_friend_profile(intent.target);
@@ -166,7 +171,7 @@ void NativeFrontendModule::Impl::submit_social_intent(FriendsLobbyIntent intent)
         return;
     }
     if (intent.kind == Kind::open_lobby) {
-        if (social_client) open_social_match_lobby(social_client->snapshot());
+        open_active_match_lobby();
         return;
     }
     if (intent.kind == Kind::start_match && social_client) {
@@ -174,16 +179,17 @@ void NativeFrontendModule::Impl::submit_social_intent(FriendsLobbyIntent intent)
         if (const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby) {
             open_social_match_lobby(snapshot);
             if (lobby->lobby_type == "ugc") {
-                pending_ugc_start = ugc_editor_lobby.configuration();
+                shell.projects_room->stage_ugc_start_from_lobby();
                 if (!start_active_social_lobby(CreateMatchConfiguration{}, false))
-                    pending_ugc_start.reset();
+                    shell.projects_room->drop_pending_ugc_start();
             } else {
                 // The lobby's settings come from outside: the create-match
                 // model checks them against its tables, and the start uses
                 // what it kept.
-                create_match_menu.apply_authoritative_configuration(social_configuration(*lobby));
-                if (!start_active_social_lobby(create_match_menu.configuration(), false))
-                    status_message = "Could not start the lobby. Please retry.";
+                shell.create_match_room->apply_lobby_configuration(social_configuration(*lobby));
+                if (!start_active_social_lobby(
+                        shell.create_match_room->create_match_model().configuration(), false))
+                    shell.status_message = "Could not start the lobby. Please retry.";
             }
             return;
         }
@@ -196,7 +202,7 @@ void NativeFrontendModule::Impl::submit_social_intent(FriendsLobbyIntent intent)
     const std::optional<FriendsLobbyOperation> operation = friends_lobby_menu.begin(intent, now);
     if (!operation) {
         if (intent.kind == Kind::create_lobby && on_create_match_screen())
-            status_message =
+            shell.status_message =
                 "Online lobbies are unavailable. Use Local Match or reconnect and retry.";
         return;
     }
@@ -217,8 +223,8 @@ void NativeFrontendModule::Impl::submit_social_intent(FriendsLobbyIntent intent)
         social_lobby.pending_lobby_operation = operation->id;
         social_lobby.pending_lobby_target = std::move(target);
         if (on_create_match_screen()) {
-            create_match_menu.set_host_authority(false);
-            status_message = "Creating your online lobby...";
+            shell.create_match_room->show_lobby_host_authority(false);
+            shell.status_message = "Creating your online lobby...";
         }
     }
 
@@ -233,8 +239,8 @@ void NativeFrontendModule::Impl::submit_social_intent(FriendsLobbyIntent intent)
             return;
         }
         if (on_create_match_screen()) {
-            create_match_menu.set_match_join_available(true, true);
-            status_message = "Finding the lobby server...";
+            shell.create_match_room->show_lobby_match_join(true, true);
+            shell.status_message = "Finding the lobby server...";
         }
         return;
     }
@@ -278,9 +284,10 @@ void NativeFrontendModule::Impl::submit_social_intent(FriendsLobbyIntent intent)
             friend_action("remove");
             break;
         case Kind::create_lobby: {
-            const CreateMatchConfiguration& configuration = create_match_menu.configuration();
+            const CreateMatchConfiguration& configuration =
+                shell.create_match_room->create_match_model().configuration();
             request.kind = EmberlineSocialRequestKind::create_lobby;
-            request.payload = {{"name", config.player_name + "'s Lobby"},
+            request.payload = {{"name", shell.config.player_name + "'s Lobby"},
                                {"privacy", social_privacy(configuration.privacy)},
                                {"max_members", configuration.max_players},
                                {"settings", social_settings(configuration)}};
@@ -346,7 +353,7 @@ void NativeFrontendModule::Impl::submit_social_intent(FriendsLobbyIntent intent)
     }
 }
 
-void NativeFrontendModule::Impl::apply_social_lobby_events(
+void SocialRoom::apply_social_lobby_events(
     const EmberlineSocialSnapshot& snapshot) {
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
     if (!lobby) return;
@@ -355,9 +362,10 @@ void NativeFrontendModule::Impl::apply_social_lobby_events(
         state.lobby_chat_lobby_id = lobby->id;
         state.seen_chat_event_ids.clear();
         state.seen_chat_event_order.clear();
-        create_match_menu.set_chat_lines({});
+        shell.create_match_room->show_lobby_chat({});
     }
-    std::vector<CreateMatchChatLine> lines = create_match_menu.chat_lines();
+    std::vector<CreateMatchChatLine> lines =
+        shell.create_match_room->create_match_model().chat_lines();
     bool added = false;
     for (const network::EmberlineSocialEvent& event : snapshot.events) {
         if (event.type != "lobby.chat" || event.lobby_id != lobby->id || event.id.empty() ||
@@ -381,10 +389,10 @@ void NativeFrontendModule::Impl::apply_social_lobby_events(
         lines.push_back({std::move(sender), message->get<std::string>()});
         added = true;
     }
-    if (added) create_match_menu.set_chat_lines(std::move(lines));
+    if (added) shell.create_match_room->show_lobby_chat(std::move(lines));
 }
 
-void NativeFrontendModule::Impl::trace_social_lobby(const EmberlineSocialLobby& lobby) {
+void SocialRoom::trace_social_lobby(const EmberlineSocialLobby& lobby) {
     const std::string_view local = friends_lobby_menu.local_account_id();
     std::string team = "-";
     for (const network::EmberlineSocialLobbyMember& member : lobby.members)
@@ -400,7 +408,7 @@ void NativeFrontendModule::Impl::trace_social_lobby(const EmberlineSocialLobby& 
     social_lobby.last_lobby_trace = std::move(line);
 }
 
-void NativeFrontendModule::Impl::sync_social_match_lobby(const EmberlineSocialSnapshot& snapshot,
+void SocialRoom::sync_social_match_lobby(const EmberlineSocialSnapshot& snapshot,
                                                          bool apply_configuration) {
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
     if (!lobby) return;
@@ -432,33 +440,33 @@ void NativeFrontendModule::Impl::sync_social_match_lobby(const EmberlineSocialSn
         player.local = member.legacy_id == local;
         player.in_game = member.in_game;
     }
-    create_match_menu.set_players(std::move(players));
+    shell.create_match_room->show_lobby_players(std::move(players));
     const bool joinable =
         !lobby->server_id.empty() && (lobby->state == "ready" || lobby->state == "in_game");
-    create_match_menu.set_match_join_available(joinable, social_join_busy());
-    create_match_menu.set_host_authority(!local.empty() && lobby->owner_id == local &&
-                                         lobby->state == "forming" && !state.start_pending &&
-                                         !state.start_configuration && !state.leave_pending);
-    create_match_menu.set_member_management_enabled(lobby->state == "forming");
-    if (!lobby->name.empty()) create_match_menu.set_lobby_name(lobby->name);
+    shell.create_match_room->show_lobby_match_join(joinable, social_join_busy());
+    shell.create_match_room->show_lobby_host_authority(
+        !local.empty() && lobby->owner_id == local && lobby->state == "forming" &&
+        !state.start_pending && !state.start_configuration && !state.leave_pending);
+    shell.create_match_room->enable_lobby_member_management(lobby->state == "forming");
+    if (!lobby->name.empty()) shell.create_match_room->show_lobby_name(lobby->name);
     if (apply_configuration)
-        create_match_menu.apply_authoritative_configuration(social_configuration(*lobby));
+        shell.create_match_room->apply_lobby_configuration(social_configuration(*lobby));
 }
 
-bool NativeFrontendModule::Impl::social_join_busy() const {
+bool SocialRoom::social_join_busy() const {
     return friends_lobby_menu.busy() || social_lobby.leave_pending ||
            social_lobby_join.in_flight.load();
 }
 
-void NativeFrontendModule::Impl::open_social_match_lobby(const EmberlineSocialSnapshot& snapshot) {
+void SocialRoom::open_social_match_lobby(const EmberlineSocialSnapshot& snapshot) {
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
     if (!lobby) return;
     social_lobby.pending_lobby_view = lobby->id;
-    if (!navigation.shell().accepts_input()) return;
+    if (!shell.navigation.shell().accepts_input()) return;
     const bool editor = lobby->lobby_type == "ugc";
     const FrontendScreen target =
         editor ? FrontendScreen::UgcEditorLobby : FrontendScreen::CreateMatch;
-    const std::optional<FrontendScreen> active = navigation.active();
+    const std::optional<FrontendScreen> active = shell.navigation.active();
     if (!active) {
         social_lobby.pending_lobby_view.reset();
         return;
@@ -471,22 +479,121 @@ void NativeFrontendModule::Impl::open_social_match_lobby(const EmberlineSocialSn
             social_lobby.pending_lobby_view.reset();
             return;
         }
-        if (!navigation.return_to(target) &&
-            !navigation.replace(target, NavigationDirection::Forward))
+        if (!shell.navigation.return_to(target) &&
+            !shell.navigation.replace(target, NavigationDirection::Forward))
             return;
     }
     social_lobby.pending_lobby_view.reset();
-    status_message.clear();
+    shell.status_message.clear();
     if (editor) {
-        sync_ugc_social_lobby(ugc_social_lobby_view(*lobby));
+        shell.projects_room->sync_ugc_social_lobby(ugc_social_lobby_view(*lobby));
     } else {
         sync_social_match_lobby(snapshot, true);
-        create_match_pages = FrontendShellModel{};
-        create_match_pages.start(create_match_page_screen(create_match_menu.page()));
-        create_match_presentation.reset();
+        shell.create_match_room->restart_create_match_pages();
     }
     friends_lobby_menu.leave();
-    set_text_input(false);
+    shell.input_room->set_text_input(false);
+}
+
+void SocialRoom::enter_friends_lobby(std::chrono::steady_clock::time_point now) {
+    friends_lobby_menu.enter(now);
+}
+
+void SocialRoom::open_friends_lobby(std::chrono::steady_clock::time_point now) {
+    friends_lobby_menu.enter(now);
+    shell.input_room->set_text_input(true);
+    if (!shell.navigation.push(FrontendScreen::FriendsLobby)) {
+        friends_lobby_menu.leave();
+        shell.input_room->set_text_input(false);
+    }
+}
+
+void SocialRoom::open_active_match_lobby() {
+    if (social_client) open_social_match_lobby(social_client->snapshot());
+}
+
+void SocialRoom::open_or_create_match_lobby() {
+    if (!social_client) return;
+    const EmberlineSocialSnapshot snapshot = social_client->snapshot();
+    if (snapshot.active_lobby) {
+        open_social_match_lobby(snapshot);
+    } else {
+        friends_lobby_menu.enter(shell.frontend_clock());
+        submit_social_intent({FriendsLobbyActionKind::create_lobby, {}, {}});
+    }
+}
+
+void SocialRoom::press_friends_pointer(std::optional<ui::Point> point,
+                                       std::chrono::steady_clock::time_point now) {
+    friends_lobby_menu.pointer_press(point, now);
+}
+
+void SocialRoom::move_friends_pointer(std::optional<ui::Point> point) {
+    friends_lobby_menu.pointer_move(point);
+}
+
+void SocialRoom::release_friends_pointer(std::optional<ui::Point> point,
+                                         std::chrono::steady_clock::time_point now) {
+    if (const auto intent = friends_lobby_menu.pointer_release(point, now))
+        submit_social_intent(*intent);
+}
+
+void SocialRoom::cancel_friends_pointer(std::chrono::steady_clock::time_point now) {
+    friends_lobby_menu.pointer_move(std::nullopt);
+    friends_lobby_menu.pointer_press(std::nullopt, now);
+    friends_lobby_menu.pointer_release(std::nullopt, now);
+}
+
+bool SocialRoom::scroll_friends_rows_at(int delta, std::optional<ui::Point> point) {
+    return friends_lobby_menu.scroll_rows_at(delta, point);
+}
+
+void SocialRoom::type_friends_search(std::string_view text) {
+    friends_lobby_menu.append_search_text(text);
+}
+
+void SocialRoom::erase_friends_search_character() {
+    friends_lobby_menu.erase_search_code_point();
+}
+
+bool SocialRoom::handle_friends_lobby_input(ui::InputEvent event) {
+    switch (event.kind) {
+        case ui::InputEventKind::Up:
+        case ui::InputEventKind::Down:
+            return friends_lobby_menu.move_selection(event.kind == ui::InputEventKind::Up ? -1 : 1);
+        case ui::InputEventKind::Left:
+        case ui::InputEventKind::Previous:
+            return friends_lobby_menu.cycle_tab(-1);
+        case ui::InputEventKind::Right:
+        case ui::InputEventKind::Next:
+            return friends_lobby_menu.cycle_tab(1);
+        case ui::InputEventKind::Activate:
+            if (friends_lobby_menu.search_focused() && !friends_lobby_menu.search_text().empty())
+                submit_social_intent({FriendsLobbyActionKind::search,
+                                      {},
+                                      std::string(friends_lobby_menu.search_text())});
+            else if (auto intent = friends_lobby_menu.primary_button().intent)
+                submit_social_intent(std::move(*intent));
+            return false;
+        default:
+            return false;
+    }
+}
+
+void SocialRoom::queue_leave_after_lobby_request() {
+    leave_after_lobby_request = true;
+}
+
+void SocialRoom::cancel_leave_after_lobby_request() {
+    leave_after_lobby_request = false;
+}
+
+void SocialRoom::begin_lobby_request() {
+    lobby_request_in_flight = true;
+}
+
+void SocialRoom::end_lobby_request() {
+    lobby_request_in_flight = false;
 }
 
 }  // namespace quarrion::frontend

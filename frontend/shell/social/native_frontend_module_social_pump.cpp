@@ -6,6 +6,11 @@
 #include <utility>
 
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/live/hosting_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "frontend/shell/social/native_frontend_module_social_settings.h"
 #include "network/online/emberline_social_client.h"
 
@@ -23,21 +28,21 @@ bool joinable(const EmberlineSocialLobby& lobby) {
 
 }  // namespace
 
-void NativeFrontendModule::Impl::pump_social() {
+void SocialRoom::pump_social() {
     if (friends_design_preview() || !social_client) return;
-    const auto now = this->now();
+    const auto now = shell.now();
     SocialLobbyState& state = social_lobby;
 
-    if (lobby_request_in_flight && ugc_lobby_create_deadline == SocialLobbyState::TimePoint{}) {
+    if (lobby_request_in_flight && !shell.projects_room->ugc_lobby_create_waiting()) {
         const std::optional<FriendsLobbyOperation> operation = friends_lobby_menu.operation();
         if (!operation || operation->id != state.pending_lobby_operation ||
             !(operation->deadline > now)) {
             drop_pending_lobby_request();
-            if (leave_after_lobby_request && on_create_match_screen()) navigation.pop();
+            if (leave_after_lobby_request && on_create_match_screen()) shell.navigation.pop();
         }
     }
 
-    const std::optional<FrontendScreen> active = navigation.active();
+    const std::optional<FrontendScreen> active = shell.navigation.active();
     social_client->set_foreground(
         on_create_match_screen() || active == FrontendScreen::UgcEditorBrowser ||
         active == FrontendScreen::UgcEditorLobby || active == FrontendScreen::FriendsLobby);
@@ -49,7 +54,7 @@ void NativeFrontendModule::Impl::pump_social() {
     const EmberlineSocialSnapshot snapshot = social_client->snapshot();
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
 
-    create_match_menu.set_match_join_available(lobby && joinable(*lobby), social_join_busy());
+    shell.create_match_room->show_lobby_match_join(lobby && joinable(*lobby), social_join_busy());
 
     if (leave_after_lobby_request && lobby && !state.leave_pending && leave_active_social_lobby()) {
         leave_after_lobby_request = false;
@@ -63,7 +68,7 @@ void NativeFrontendModule::Impl::pump_social() {
         (state.pending_lobby_target.empty() || state.pending_lobby_target == lobby->id)) {
         friends_lobby_menu.complete(state.pending_lobby_operation, true, "", now);
         drop_pending_lobby_request();
-        ugc_lobby_create_deadline = {};
+        shell.projects_room->forget_ugc_lobby_create();
         if (active == FrontendScreen::FriendsLobby || active == FrontendScreen::UgcEditorBrowser ||
             active == FrontendScreen::UgcEditorLobby)
             open_social_match_lobby(snapshot);
@@ -93,12 +98,12 @@ void NativeFrontendModule::Impl::pump_social() {
     friends_lobby_menu.tick(now);
 
     if (on_create_match_screen() && !lobby && !friends_lobby_menu.busy()) {
-        create_match_menu.set_host_authority(true);
+        shell.create_match_room->show_lobby_host_authority(true);
         if (!friends_lobby_menu.error().empty())
-            status_message = std::string(friends_lobby_menu.error());
-        if (lobby_request_in_flight && ugc_lobby_create_deadline == SocialLobbyState::TimePoint{}) {
+            shell.status_message = std::string(friends_lobby_menu.error());
+        if (lobby_request_in_flight && !shell.projects_room->ugc_lobby_create_waiting()) {
             drop_pending_lobby_request();
-            if (leave_after_lobby_request) navigation.pop();
+            if (leave_after_lobby_request) shell.navigation.pop();
         }
     }
 
@@ -114,23 +119,17 @@ void NativeFrontendModule::Impl::pump_social() {
     if (state.start_pending && now >= state.start_deadline) {
         state.start_pending = false;
         state.start_configuration.reset();
-        pending_ugc_start.reset();
-        status_message =
+        shell.projects_room->drop_pending_ugc_start();
+        shell.status_message =
             "Tindervale could not confirm the match start. Retry after the lobby synchronizes.";
-        queue_social_start_failed(status_message);
+        queue_social_start_failed(shell.status_message);
     }
 
-    pump_ugc_social_settings(now);
+    shell.projects_room->pump_ugc_social_settings(now);
 
-    if (lobby_request_in_flight && ugc_lobby_create_deadline != SocialLobbyState::TimePoint{} &&
-        now >= ugc_lobby_create_deadline) {
+    if (lobby_request_in_flight && shell.projects_room->ugc_lobby_create_expired(now)) {
         drop_pending_lobby_request();
-        ugc_lobby_create_deadline = {};
-        status_message =
-            "Tindervale could not confirm the editor lobby. Return to the browser and retry.";
-        ugc_editor_lobby.set_host_authority(false);
-        // Should the lobby still appear, it is left at once.
-        ugc_lobby_abandoned = true;
+        shell.projects_room->abandon_ugc_lobby_create();
     }
 
     if (state.held_connect_request && !state.publish_pending) {
@@ -155,7 +154,7 @@ void NativeFrontendModule::Impl::pump_social() {
                            state.held_connect_request || state.publish_pending;
 }
 
-void NativeFrontendModule::Impl::dispatch_social_result(const EmberlineSocialResult& result,
+void SocialRoom::dispatch_social_result(const EmberlineSocialResult& result,
                                                         SocialLobbyState::TimePoint now) {
     if (dispatch_editor_social_result(result, now)) return;
     SocialLobbyState& state = social_lobby;
@@ -174,23 +173,23 @@ void NativeFrontendModule::Impl::dispatch_social_result(const EmberlineSocialRes
         if (!failed) {
             complete_social_leave();
         } else if (social_write_may_have_committed(result)) {
-            status_message = "Confirming that the lobby was left...";
+            shell.status_message = "Confirming that the lobby was left...";
         } else {
             state.leave_pending = false;
-            status_message = result.message;
+            shell.status_message = result.message;
         }
         return;
     }
     if (state.settings_in_flight && id == state.settings_request_id) {
         state.settings_in_flight = false;
         if (!failed) {
-            status_message.clear();
+            shell.status_message.clear();
             state.lobby_settings_resync = false;
         } else {
             if (!state.pending_lobby_settings)
                 state.pending_lobby_settings = state.sent_lobby_settings;
             const bool conflict = result.error == "lobby_revision_conflict";
-            status_message =
+            shell.status_message =
                 conflict ? "Lobby settings changed; synchronizing and retrying." : result.message;
             state.lobby_settings_resync = conflict;
         }
@@ -223,21 +222,21 @@ void NativeFrontendModule::Impl::dispatch_social_result(const EmberlineSocialRes
         const std::optional<EmberlineSocialLobby>& lobby = result.snapshot.active_lobby;
         if (lobby &&
             (state.pending_lobby_target.empty() || state.pending_lobby_target == lobby->id) &&
-            !ugc_lobby_abandoned && !leave_after_lobby_request)
+            !shell.projects_room->ugc_lobby_to_leave() && !leave_after_lobby_request)
             open_social_match_lobby(result.snapshot);
         drop_pending_lobby_request();
-        ugc_lobby_create_deadline = {};
+        shell.projects_room->forget_ugc_lobby_create();
     } else if (!may_have_committed) {
         drop_pending_lobby_request();
-        ugc_lobby_create_deadline = {};
+        shell.projects_room->forget_ugc_lobby_create();
         if (leave_after_lobby_request && !result.snapshot.active_lobby) {
             leave_after_lobby_request = false;
-            if (on_create_match_screen()) navigation.pop();
+            if (on_create_match_screen()) shell.navigation.pop();
         }
     }
 }
 
-void NativeFrontendModule::Impl::check_social_lobby_changes(
+void SocialRoom::check_social_lobby_changes(
     const EmberlineSocialSnapshot& snapshot) {
     SocialLobbyState& state = social_lobby;
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
@@ -246,7 +245,7 @@ void NativeFrontendModule::Impl::check_social_lobby_changes(
     if (!(lobby && lobby->id == state.started_lobby_id && owned)) {
         state.start_pending = false;
         state.start_configuration.reset();
-        pending_ugc_start.reset();
+        shell.projects_room->drop_pending_ugc_start();
         state.deferred_start_configuration.reset();
     }
 
@@ -256,10 +255,10 @@ void NativeFrontendModule::Impl::check_social_lobby_changes(
             lobby->state != "closed" &&
             (state.hosted_start_id.empty() || lobby->start_id == state.hosted_start_id);
         if (!keeps) {
-            release_owned_local_match_host();
-            teardown_tutorial(false, false);
-            navigation.leave_match_instant();
-            status_message = "The lobby or hosted match changed. The previous server was stopped.";
+            shell.hosting_room->release_owned_local_match_host();
+            shell.world_room->teardown_tutorial(false, false);
+            shell.navigation.leave_match_instant();
+            shell.status_message = "The lobby or hosted match changed. The previous server was stopped.";
         }
     }
 
@@ -270,42 +269,39 @@ void NativeFrontendModule::Impl::check_social_lobby_changes(
                                lobby->server_id == followed.server_id;
         if (!continues) {
             followed = {};
-            teardown_tutorial(false, false);
-            navigation.leave_match_instant();
-            status_message = "The hosted match ended or the lobby changed. Returned to the lobby.";
+            shell.world_room->teardown_tutorial(false, false);
+            shell.navigation.leave_match_instant();
+            shell.status_message = "The hosted match ended or the lobby changed. Returned to the lobby.";
         }
     }
 
     if (!state.synced_lobby_id.empty() && !lobby) {
         state.forget_synced_lobby();
-        create_match_menu.set_host_authority(false);
-        create_match_menu.set_players({});
-        while (on_create_match_screen() && navigation.pop_instant()) {
+        shell.create_match_room->show_lobby_host_authority(false);
+        shell.create_match_room->show_lobby_players({});
+        while (on_create_match_screen() && shell.navigation.pop_instant()) {
         }
-        status_message = "The lobby has closed or you are no longer a member.";
+        shell.status_message = "The lobby has closed or you are no longer a member.";
     }
 }
 
-bool NativeFrontendModule::Impl::dispatch_editor_social_result(const EmberlineSocialResult& result,
+bool SocialRoom::dispatch_editor_social_result(const EmberlineSocialResult& result,
                                                                SocialLobbyState::TimePoint now) {
     const std::uint64_t id = result.request.operation_id;
     const bool failed = !result.message.empty();
-    if (ugc_settings_request && id == *ugc_settings_request) {
-        ugc_settings_request.reset();
-        ugc_settings_not_before = now + std::chrono::seconds(2);
+    if (shell.projects_room->take_ugc_settings_answer(id, now)) {
         if (failed) {
-            status_message = result.message;
+            shell.status_message = result.message;
             // Sent again unless it may have landed or waits for the new
             // revision: the next sync makes the owner known anew.
             if (!social_write_may_have_committed(result) &&
                 result.error != "lobby_revision_conflict")
-                ugc_lobby_owner_id.clear();
+                shell.projects_room->forget_ugc_lobby_owner();
         }
         return true;
     }
-    if (!ugc_lobby_list_request || id != *ugc_lobby_list_request) return false;
-    ugc_lobby_list_request.reset();
-    if (navigation.active() != FrontendScreen::UgcEditorBrowser) return true;
+    if (!shell.projects_room->take_ugc_lobby_list_answer(id)) return false;
+    if (shell.navigation.active() != FrontendScreen::UgcEditorBrowser) return true;
     std::vector<UgcEditorLobbyRecord> records;
     if (!failed) {
         const EmberlineSocialSnapshot known = social_client->snapshot();
@@ -314,7 +310,8 @@ bool NativeFrontendModule::Impl::dispatch_editor_social_result(const EmberlineSo
                 if (row.legacy_id == owner) return true;
             return false;
         };
-        const bool every_lobby = ugc_editor_browser.source() != UgcEditorLobbySource::Friends;
+        const bool every_lobby =
+            shell.projects_room->ugc_lobby_list_source() != UgcEditorLobbySource::Friends;
         for (const EmberlineSocialLobby& listed : result.snapshot.lobbies) {
             if (listed.lobby_type != "ugc") continue;
             if (!every_lobby && !by_friend(listed.owner_id) && !social_lobby_owned(listed))
@@ -328,41 +325,37 @@ bool NativeFrontendModule::Impl::dispatch_editor_social_result(const EmberlineSo
                  u16(listed.max_members), 0, listed.privacy == "open"});
         }
     }
-    ugc_editor_browser.complete_refresh(std::move(records), !failed);
+    shell.projects_room->complete_ugc_lobby_list(std::move(records), !failed);
     return true;
 }
 
-void NativeFrontendModule::Impl::check_editor_lobby_changes(
+void SocialRoom::check_editor_lobby_changes(
     const EmberlineSocialSnapshot& snapshot) {
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
-    if (ugc_lobby_abandoned && lobby && lobby->lobby_type == "ugc" && !social_lobby.leave_pending &&
-        leave_active_social_lobby()) {
-        ugc_lobby_abandoned = false;
+    if (shell.projects_room->ugc_lobby_to_leave() && lobby && lobby->lobby_type == "ugc" &&
+        !social_lobby.leave_pending && leave_active_social_lobby()) {
+        shell.projects_room->forget_abandoned_ugc_lobby();
         lobby_request_in_flight = false;
     }
-    if (!ugc_lobby_id.empty() && !lobby) {
-        ugc_lobby_id.clear();
-        ugc_lobby_owner_id.clear();
-        ugc_settings_request.reset();
-        pending_ugc_start.reset();
-        ugc_editor_lobby.set_host_authority(false);
-        if (navigation.active() == FrontendScreen::UgcEditorLobby) {
-            status_message = "The editor lobby has closed or you are no longer a member.";
-            navigation.pop();
+    if (shell.projects_room->ugc_social_lobby_synced() && !lobby) {
+        shell.projects_room->forget_ugc_social_lobby();
+        if (shell.navigation.active() == FrontendScreen::UgcEditorLobby) {
+            shell.status_message = "The editor lobby has closed or you are no longer a member.";
+            shell.navigation.pop();
         }
     }
     if (lobby && lobby->lobby_type == "ugc" &&
-        navigation.active() == FrontendScreen::UgcEditorLobby)
-        sync_ugc_social_lobby(ugc_social_lobby_view(*lobby));
+        shell.navigation.active() == FrontendScreen::UgcEditorLobby)
+        shell.projects_room->sync_ugc_social_lobby(ugc_social_lobby_view(*lobby));
 }
 
-void NativeFrontendModule::Impl::follow_social_lobby_match(const EmberlineSocialSnapshot& snapshot,
+void SocialRoom::follow_social_lobby_match(const EmberlineSocialSnapshot& snapshot,
                                                            SocialLobbyState::TimePoint now) {
     const SocialLobbyState& state = social_lobby;
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
     const bool on_lobby_screen =
-        on_create_match_screen() || navigation.active() == FrontendScreen::UgcEditorLobby;
-    if (!on_lobby_screen || !navigation.shell().accepts_input() || state.leave_pending || !lobby ||
+        on_create_match_screen() || shell.navigation.active() == FrontendScreen::UgcEditorLobby;
+    if (!on_lobby_screen || !shell.navigation.shell().accepts_input() || state.leave_pending || !lobby ||
         !joinable(*lobby) || social_lobby_owned(*lobby) || now < state.lobby_join_retry_at ||
         social_lobby_join.in_flight.load())
         return;
@@ -372,12 +365,12 @@ void NativeFrontendModule::Impl::follow_social_lobby_match(const EmberlineSocial
         friends_lobby_menu.begin({FriendsLobbyActionKind::join_game, lobby->server_id, {}}, now);
     if (!operation || !begin_social_lobby_join(operation->id, lobby->server_id)) return;
     if (on_create_match_screen()) {
-        create_match_menu.set_match_join_available(true, true);
-        status_message = "Finding the lobby server...";
+        shell.create_match_room->show_lobby_match_join(true, true);
+        shell.status_message = "Finding the lobby server...";
     }
 }
 
-bool NativeFrontendModule::Impl::leave_active_social_lobby() {
+bool SocialRoom::leave_active_social_lobby() {
     SocialLobbyState& state = social_lobby;
     if (!social_client || state.leave_pending) return false;
     const EmberlineSocialSnapshot snapshot = social_client->snapshot();
@@ -393,32 +386,30 @@ bool NativeFrontendModule::Impl::leave_active_social_lobby() {
     if (const std::optional<FriendsLobbyOperation> operation = friends_lobby_menu.operation();
         operation && operation->kind == FriendsLobbyActionKind::join_game)
         friends_lobby_menu.complete(operation->id, false, std::string(social_join_cancelled),
-                                    now());
+                                    shell.now());
     state.abandoned_lobby_match = SocialLobbyMatch{lobby->id, lobby->start_id, lobby->server_id};
     state.pending_lobby_view.reset();
-    create_match_menu.set_match_join_available(false, false);
-    status_message = "Leaving the lobby...";
+    shell.create_match_room->show_lobby_match_join(false, false);
+    shell.status_message = "Leaving the lobby...";
     return true;
 }
 
-void NativeFrontendModule::Impl::complete_social_leave() {
+void SocialRoom::complete_social_leave() {
     SocialLobbyState& state = social_lobby;
     state.leave_pending = false;
-    release_owned_local_match_host();
+    shell.hosting_room->release_owned_local_match_host();
     // The lobby the player left is no lobby that disappeared: the next pump
     // neither reports it closed nor takes the host authority away.
     state.forget_synced_lobby();
     state.start_pending = false;
     state.start_configuration.reset();
-    pending_ugc_start.reset();
-    ugc_lobby_id.clear();
-    ugc_settings_request.reset();
-    create_match_menu.set_host_authority(true);
-    status_message.clear();
-    if (on_create_match_screen()) navigation.pop();
+    shell.projects_room->forget_left_ugc_lobby();
+    shell.create_match_room->show_lobby_host_authority(true);
+    shell.status_message.clear();
+    if (on_create_match_screen()) shell.navigation.pop();
 }
 
-void NativeFrontendModule::Impl::queue_social_settings(
+void SocialRoom::queue_social_settings(
     const CreateMatchConfiguration& configuration) {
     if (!social_client) return;
     const EmberlineSocialSnapshot snapshot = social_client->snapshot();
@@ -428,7 +419,7 @@ void NativeFrontendModule::Impl::queue_social_settings(
         social_lobby.pending_lobby_settings = configuration;
 }
 
-void NativeFrontendModule::Impl::pump_social_settings_update() {
+void SocialRoom::pump_social_settings_update() {
     SocialLobbyState& state = social_lobby;
     if (!social_client || state.settings_in_flight || state.lobby_settings_resync ||
         !state.pending_lobby_settings)

@@ -5,6 +5,11 @@
 #include <utility>
 
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/live/hosting_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/social/social_room.h"
 #include "frontend/shell/social/native_frontend_module_social_settings.h"
 #include "network/online/emberline_social_client.h"
 
@@ -20,7 +25,7 @@ constexpr auto start_confirmation_limit = std::chrono::seconds(30);
 
 }  // namespace
 
-bool NativeFrontendModule::Impl::start_active_social_lobby(
+bool SocialRoom::start_active_social_lobby(
     const CreateMatchConfiguration& configuration, bool retry) {
     SocialLobbyState& state = social_lobby;
     if (!social_client || state.start_pending) return false;
@@ -28,7 +33,7 @@ bool NativeFrontendModule::Impl::start_active_social_lobby(
     const EmberlineSocialSnapshot snapshot = social_client->snapshot();
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
     if (!lobby || !social_lobby_owned(*lobby) || lobby->state != "forming") {
-        status_message = "Only the lobby owner can start this match";
+        shell.status_message = "Only the lobby owner can start this match";
         return false;
     }
     if (!retry) {
@@ -39,19 +44,20 @@ bool NativeFrontendModule::Impl::start_active_social_lobby(
     if (state.settings_in_flight || state.pending_lobby_settings || state.lobby_settings_resync) {
         state.started_lobby_id = lobby->id;
         state.deferred_start_configuration = configuration;
-        create_match_menu.set_host_authority(false);
-        status_message = "Saving your latest settings before starting...";
+        shell.create_match_room->show_lobby_host_authority(false);
+        shell.status_message = "Saving your latest settings before starting...";
         lobby_match_starting = true;
         return true;
     }
     nlohmann::json body;
-    if (lobby->lobby_type == "ugc" && pending_ugc_start) {
-        body = {{"settings", ugc_social_settings_object(*pending_ugc_start)},
-                {"max_members", pending_ugc_start->max_players},
-                {"privacy", ugc_privacy_word(pending_ugc_start->privacy)},
+    if (lobby->lobby_type == "ugc" && shell.projects_room->pending_editor_start()) {
+        const UgcEditorConfiguration& editor = *shell.projects_room->pending_editor_start();
+        body = {{"settings", ugc_social_settings_object(editor)},
+                {"max_members", editor.max_players},
+                {"privacy", ugc_privacy_word(editor.privacy)},
                 {"revision", lobby->revision}};
     } else {
-        if (lobby->lobby_type != "ugc") pending_ugc_start.reset();
+        if (lobby->lobby_type != "ugc") shell.projects_room->drop_pending_ugc_start();
         body = social_lobby_body(configuration, lobby->revision);
     }
     body["start_id"] = state.pending_start_id;
@@ -61,22 +67,22 @@ bool NativeFrontendModule::Impl::start_active_social_lobby(
     state.start_request_id = id;
     state.start_pending = true;
     state.started_lobby_id = lobby->id;
-    state.start_deadline = now() + start_confirmation_limit;
+    state.start_deadline = shell.now() + start_confirmation_limit;
     state.start_configuration = configuration;
-    create_match_menu.set_host_authority(false);
-    status_message = "Starting the lobby match...";
+    shell.create_match_room->show_lobby_host_authority(false);
+    shell.status_message = "Starting the lobby match...";
     lobby_match_starting = true;
     return true;
 }
 
-bool NativeFrontendModule::Impl::social_start_confirmed(const EmberlineSocialLobby& lobby) const {
+bool SocialRoom::social_start_confirmed(const EmberlineSocialLobby& lobby) const {
     const SocialLobbyState& state = social_lobby;
     return lobby.id == state.started_lobby_id && social_lobby_owned(lobby) &&
            lobby.start_id == state.pending_start_id &&
            (lobby.state == "starting" || lobby.state == "ready" || lobby.state == "in_game");
 }
 
-void NativeFrontendModule::Impl::confirm_social_start() {
+void SocialRoom::confirm_social_start() {
     SocialLobbyState& state = social_lobby;
     state.start_pending = false;
     CreateMatchConfiguration configuration = std::move(*state.start_configuration);
@@ -84,7 +90,7 @@ void NativeFrontendModule::Impl::confirm_social_start() {
     launch_social_session(configuration);
 }
 
-void NativeFrontendModule::Impl::handle_social_start_result(const EmberlineSocialResult& result) {
+void SocialRoom::handle_social_start_result(const EmberlineSocialResult& result) {
     SocialLobbyState& state = social_lobby;
     if (result.message.empty()) {
         const std::optional<EmberlineSocialLobby>& lobby = result.snapshot.active_lobby;
@@ -93,12 +99,12 @@ void NativeFrontendModule::Impl::handle_social_start_result(const EmberlineSocia
             return;
         }
         state.start_pending = false;
-        pending_ugc_start.reset();
+        shell.projects_room->drop_pending_ugc_start();
         if (!state.start_configuration) {
-            status_message = "The lobby could not start.";
+            shell.status_message = "The lobby could not start.";
         } else {
             state.start_configuration.reset();
-            status_message = "The lobby changed before this match could start.";
+            shell.status_message = "The lobby changed before this match could start.";
         }
         return;
     }
@@ -111,34 +117,29 @@ void NativeFrontendModule::Impl::handle_social_start_result(const EmberlineSocia
         state.start_configuration.reset();
         state.start_pending = false;
         state.lobby_settings_resync = true;
-        status_message =
+        shell.status_message =
             "Lobby settings changed; confirming the latest revision before starting...";
         return;
     }
     if (social_write_may_have_committed(result)) {
-        status_message = "Confirming that the lobby match started...";
+        shell.status_message = "Confirming that the lobby match started...";
         return;
     }
     state.start_pending = false;
     state.start_configuration.reset();
-    pending_ugc_start.reset();
-    status_message = result.message;
+    shell.projects_room->drop_pending_ugc_start();
+    shell.status_message = result.message;
 }
 
-void NativeFrontendModule::Impl::launch_social_session(
+void SocialRoom::launch_social_session(
     const CreateMatchConfiguration& configuration) {
-    if (pending_ugc_start) {
-        const UgcEditorConfiguration editor = std::move(*pending_ugc_start);
-        pending_ugc_start.reset();
-        begin_ugc_editor_loading(editor);
-        return;
-    }
-    begin_local_match(configuration, true);
-    if (local_host.generation == 0) {
+    if (shell.projects_room->launch_pending_ugc_start()) return;
+    shell.hosting_room->begin_local_match(configuration, true);
+    if (!shell.hosting_room->has_local_host_start()) {
         // Hosting refused the match (its reason is in the status line): the
         // lobby hears that this start failed instead of waiting for a server.
-        if (status_message.empty()) status_message = "The lobby match could not be hosted.";
-        queue_social_start_failed(status_message);
+        if (shell.status_message.empty()) shell.status_message = "The lobby match could not be hosted.";
+        queue_social_start_failed(shell.status_message);
         return;
     }
     if (social_client) {
@@ -150,26 +151,27 @@ void NativeFrontendModule::Impl::launch_social_session(
     }
 }
 
-void NativeFrontendModule::Impl::hold_social_connect_request(ServerConnectRequest request) {
+void SocialRoom::hold_social_connect_request(ServerConnectRequest request) {
     SocialLobbyState& state = social_lobby;
-    const auto now = this->now();
+    const auto now = shell.now();
     state.held_connect_request = std::move(request);
     state.publish_attempts = 0;
     state.publish_retry_at = now;
     state.publish_deadline = now + std::chrono::seconds(20);
-    status_message = "Local server ready; publishing its relay...";
+    shell.status_message = "Local server ready; publishing its relay...";
     if (!queue_social_publish()) state.publish_retry_at = now + std::chrono::milliseconds(250);
 }
 
-bool NativeFrontendModule::Impl::queue_social_publish() {
+bool SocialRoom::queue_social_publish() {
     SocialLobbyState& state = social_lobby;
-    if (!social_client || state.publish_pending || !local_host.lobby || !state.held_connect_request)
+    if (!social_client || state.publish_pending || !shell.hosting_room->hosted_relay_lobby() ||
+        !state.held_connect_request)
         return false;
     const EmberlineSocialSnapshot snapshot = social_client->snapshot();
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
     if (!lobby || !social_lobby_owned(*lobby)) return false;
-    nlohmann::json body = {{"relay_lobby_id", local_host.lobby->lobby_id},
-                           {"server_id", local_host.lobby->server_id}};
+    nlohmann::json body = {{"relay_lobby_id", shell.hosting_room->hosted_relay_lobby()->lobby_id},
+                           {"server_id", shell.hosting_room->hosted_relay_lobby()->server_id}};
     if (!state.hosted_start_id.empty()) body["start_id"] = state.hosted_start_id;
     const std::uint64_t id = take_frontend_social_request_id();
     if (!social_client->enqueue(
@@ -178,11 +180,11 @@ bool NativeFrontendModule::Impl::queue_social_publish() {
     ++state.publish_attempts;
     state.publish_request_id = id;
     state.publish_pending = true;
-    status_message = "Publishing the community match to the lobby...";
+    shell.status_message = "Publishing the community match to the lobby...";
     return true;
 }
 
-void NativeFrontendModule::Impl::handle_social_publish_result(const EmberlineSocialResult& result,
+void SocialRoom::handle_social_publish_result(const EmberlineSocialResult& result,
                                                               SocialLobbyState::TimePoint now) {
     SocialLobbyState& state = social_lobby;
     state.publish_pending = false;
@@ -194,9 +196,9 @@ void NativeFrontendModule::Impl::handle_social_publish_result(const EmberlineSoc
         const ServerConnectRequest request = std::move(*state.held_connect_request);
         state.held_connect_request.reset();
         state.publish_attempts = 0;
-        status_message = "Community match published. Connecting...";
-        begin_match_loading(request);
-        match_loading.set_custom_game_rules(custom_match_rules());
+        shell.status_message = "Community match published. Connecting...";
+        shell.live_room->begin_match_loading(request);
+        shell.live_room->show_custom_game_rules(custom_match_rules());
         const std::string lobby_id = result.snapshot.active_lobby ? result.snapshot.active_lobby->id
                                                                   : result.request.lobby_id;
         nlohmann::json body = nlohmann::json::object();
@@ -213,26 +215,26 @@ void NativeFrontendModule::Impl::handle_social_publish_result(const EmberlineSoc
         state.publish_retry_at =
             now + std::chrono::milliseconds(250) *
                       (1U << std::min<std::uint32_t>(state.publish_attempts, 3));
-        status_message = "Waiting for the public server heartbeat before inviting the lobby...";
+        shell.status_message = "Waiting for the public server heartbeat before inviting the lobby...";
         return;
     }
     if (result.error != "relay_not_ready" && social_write_may_have_committed(result) && in_window) {
         state.publish_retry_at = now + std::chrono::milliseconds(500);
-        status_message = "Confirming the public community server with Tindervale...";
+        shell.status_message = "Confirming the public community server with Tindervale...";
         return;
     }
     fail_social_host_start(result.message);
 }
 
-void NativeFrontendModule::Impl::fail_social_host_start(std::string message) {
-    pending_ugc_start.reset();
+void SocialRoom::fail_social_host_start(std::string message) {
+    shell.projects_room->drop_pending_ugc_start();
     if (message.empty()) message = "The public match could not be published.";
     queue_social_start_failed(message);
-    show_host_start_failure(message);
-    release_owned_local_match_host();
+    shell.hosting_room->show_host_start_failure(message);
+    shell.hosting_room->release_owned_local_match_host();
 }
 
-void NativeFrontendModule::Impl::queue_social_start_failed(const std::string& message) {
+void SocialRoom::queue_social_start_failed(const std::string& message) {
     if (!social_client) return;
     const SocialLobbyState& state = social_lobby;
     const std::string& lobby_id =
@@ -249,16 +251,29 @@ void NativeFrontendModule::Impl::queue_social_start_failed(const std::string& me
                                  {{"message", message}, {"start_id", start_id}}));
 }
 
-std::vector<std::pair<std::string, std::string>> NativeFrontendModule::Impl::custom_match_rules()
+std::vector<std::pair<std::string, std::string>> SocialRoom::custom_match_rules()
     const {
     if (!social_client) return {};
     const EmberlineSocialSnapshot snapshot = social_client->snapshot();
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
     if (!lobby || lobby->lobby_type == "ugc" || lobby->server_id.empty()) return {};
-    if (!local_host.server && lobby->server_id != social_lobby.followed_lobby_match.server_id)
+    if (!shell.hosting_room->holds_local_server() &&
+        lobby->server_id != social_lobby.followed_lobby_match.server_id)
         return {};
     const CreateMatchConfiguration configuration = social_configuration(*lobby);
     return {configuration.rules.begin(), configuration.rules.end()};
+}
+
+bool SocialRoom::hosting_for_lobby() const {
+    return !social_lobby.hosted_lobby_id.empty();
+}
+
+void SocialRoom::forget_hosted_lobby_server() {
+    social_lobby.hosted_lobby_id.clear();
+    social_lobby.hosted_start_id.clear();
+    social_lobby.publish_pending = false;
+    social_lobby.held_connect_request.reset();
+    social_lobby.publish_attempts = 0;
 }
 
 }  // namespace quarrion::frontend

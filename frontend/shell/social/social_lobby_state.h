@@ -3,8 +3,8 @@
 // view in progress, what the create-match screen last showed of the lobby
 // and its chat, the owner's start, settings and publication, the leave, and
 // the lobby match a member follows. The presence flag of the pending lobby
-// request, the deferred leave and the start-in-progress flag stay the
-// frontend's own (`lobby_request_in_flight`, `leave_after_lobby_request`,
+// request, the deferred leave and the start-in-progress flag stay on the
+// social room (`lobby_request_in_flight`, `leave_after_lobby_request`,
 // `lobby_match_starting`), which the map editor's lobby reads as well.
 #include <atomic>
 #include <chrono>

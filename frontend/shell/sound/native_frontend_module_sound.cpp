@@ -7,6 +7,10 @@
 #include "core/diagnostic.h"
 #include "frontend/presentation/characters/cosmetic_lookups.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "frontend/sound/listener_audio.h"
 #include "frontend/sound/music_cues.h"
 #include "frontend/sound/openal_sound_port.h"
@@ -35,63 +39,69 @@ WearerScene wearer_scene(const world::TutorialWorldSession* world, const LiveMat
 
 }  // namespace
 
-LiveMatchView NativeFrontendModule::Impl::live_audio_view() const {
+LiveMatchView CueRoom::live_audio_view() const {
     LiveMatchView view;
-    if (!live_match.live_match_active) return view;
+    if (!shell.live_match.live_match_active) return view;
     view.players.live_match = true;
-    view.players.local_player = live_match.local_player_id;
-    view.roster = &live_match.roster;
-    view.world_update = static_cast<std::uint32_t>(live_match.latest_world_update_stamp);
+    view.players.local_player = shell.live_match.local_player_id;
+    view.roster = &shell.live_match.roster;
+    view.world_update = static_cast<std::uint32_t>(shell.live_match.latest_world_update_stamp);
     return view;
 }
 
-SoundAccess NativeFrontendModule::Impl::sound_access() {
-    return {sound_port.get(), audio_ready && sound_port != nullptr};
+SoundAccess CueRoom::sound_access() {
+    return {sound_port.get(), shell.audio_ready && sound_port != nullptr};
 }
 
-void NativeFrontendModule::Impl::create_sound_port() {
+void CueRoom::create_sound_port() {
     sound_port.reset();
-    if (audio) sound_port = std::make_unique<OpenAlSoundPort>(*audio);
+    if (shell.audio) sound_port = std::make_unique<OpenAlSoundPort>(*shell.audio);
 }
 
-void NativeFrontendModule::Impl::report_audio_failure() {
-    status_message = std::string(audio->last_error());
+void CueRoom::release_sound_port() {
+    sound_port.reset();
+}
+
+void CueRoom::report_audio_failure() {
+    shell.status_message = std::string(shell.audio->last_error());
     // One line says that sound is off and why; the status trace would say the
     // same text again under "ui".
-    traced_status = status_message;
-    core::diagnostic("audio", "sound is off: " + status_message);
+    shell.traced_status = shell.status_message;
+    core::diagnostic("audio", "sound is off: " + shell.status_message);
 }
 
-std::optional<audio::SoundPosition> NativeFrontendModule::Impl::update_listener_audio() {
+std::optional<audio::SoundPosition> CueRoom::update_listener_audio() {
     SoundPort* port = sound_access().live();
-    if (port == nullptr || !world) return std::nullopt;
+    if (port == nullptr || !shell.world) return std::nullopt;
     const ListenerPose pose =
-        death_camera.active() ? listener_pose(death_camera.pose().eye, death_camera.pose().yaw,
-                                              death_camera.pose().pitch)
-                              : listener_pose(world->eye_position(), world->yaw(), world->pitch());
+        shell.presentation_room->death_camera_active()
+            ? listener_pose(shell.presentation_room->death_camera_pose().eye,
+                            shell.presentation_room->death_camera_pose().yaw,
+                            shell.presentation_room->death_camera_pose().pitch)
+            : listener_pose(shell.world->eye_position(), shell.world->yaw(), shell.world->pitch());
     set_listener_pose(port, pose);
     refresh_server_ambient_positions(pose.position);
     return pose.position;
 }
 
-void NativeFrontendModule::Impl::update_environment_audio(audio::SoundPosition listener) {
-    if (!world || !world->map()) return;
-    frontend::update_environment_audio(sound.environment, sound_access().live(), *world->map(),
+void CueRoom::update_environment_audio(audio::SoundPosition listener) {
+    if (!shell.world || !shell.world->map()) return;
+    frontend::update_environment_audio(sound.environment, sound_access().live(), *shell.world->map(),
                                        listener);
 }
 
-void NativeFrontendModule::Impl::play_class_voice(world::ClassVoice voice,
+void CueRoom::play_class_voice(world::ClassVoice voice,
                                                   audio::SoundPosition position) {
-    if (!world) return;
+    if (!shell.world) return;
     frontend::play_class_voice(sound_access().live(), sound.character_audio_rng,
-                               sound.local_character, world->debug_class_id(), voice, position);
+                               sound.local_character, shell.world->debug_class_id(), voice, position);
 }
 
-void NativeFrontendModule::Impl::begin_local_spawn_audio(std::uint8_t class_id) {
+void CueRoom::begin_local_spawn_audio(std::uint8_t class_id) {
     frontend::begin_local_spawn_audio(sound.character_audio_rng, sound.local_character, class_id);
 }
 
-void NativeFrontendModule::Impl::play_movement_sound_for(std::uint8_t class_id,
+void CueRoom::play_movement_sound_for(std::uint8_t class_id,
                                                          world::MovementSound movement,
                                                          audio::SoundPosition position,
                                                          std::uint32_t& last_variant) {
@@ -100,52 +110,52 @@ void NativeFrontendModule::Impl::play_movement_sound_for(std::uint8_t class_id,
                                           position, last_variant);
 }
 
-void NativeFrontendModule::Impl::advance_footsteps(double seconds, audio::SoundPosition position) {
+void CueRoom::advance_footsteps(double seconds, audio::SoundPosition position) {
     SoundPort* port = sound_access().live();
-    if (port == nullptr || !world) return;
+    if (port == nullptr || !shell.world) return;
     const LocalCharacterStep step{
-        .class_id = world->debug_class_id(),
-        .footsteps = world->footstep_input(),
-        .movement = world->take_movement_events(),
+        .class_id = shell.world->debug_class_id(),
+        .footsteps = shell.world->footstep_input(),
+        .movement = shell.world->take_movement_events(),
         .live_match = live_audio_view().players.live_match,
     };
     frontend::advance_footsteps(*port, sound.character_audio_rng, sound.local_character, step,
                                 seconds, position);
 }
 
-std::string_view NativeFrontendModule::Impl::local_weapon_sound_cosmetic(std::uint8_t tool) const {
-    return frontend::local_weapon_sound_cosmetic(cosmetic_sources(), tool);
+std::string_view CueRoom::local_weapon_sound_cosmetic(std::uint8_t tool) const {
+    return frontend::local_weapon_sound_cosmetic(shell.inventory_room->cosmetic_sources(), tool);
 }
 
-void NativeFrontendModule::Impl::begin_remote_character_audio(
+void CueRoom::begin_remote_character_audio(
     const network::RemotePlayerReplica& player) {
     frontend::begin_remote_character_audio(sound.remote_characters, sound.character_audio_rng,
                                            sound_access(), live_audio_view().players, player);
 }
 
-void NativeFrontendModule::Impl::present_remote_character_audio(
+void CueRoom::present_remote_character_audio(
     std::uint8_t player, const world::CharacterAudioEvents& events, audio::SoundPosition position) {
     frontend::present_remote_character_audio(sound.remote_characters, sound.character_audio_rng,
                                              sound_access(), player, events, position);
 }
 
-void NativeFrontendModule::Impl::announce_remote_character_death(
+void CueRoom::announce_remote_character_death(
     const network::RemotePlayerReplica& player) {
     frontend::announce_remote_character_death(sound.remote_characters, sound.character_audio_rng,
                                               sound_access(), live_audio_view().players, player);
 }
 
-void NativeFrontendModule::Impl::stop_remote_jetpack_flight(std::uint8_t player) {
+void CueRoom::stop_remote_jetpack_flight(std::uint8_t player) {
     frontend::stop_remote_jetpack_flight(sound.remote_characters, sound_access(), player);
 }
 
-void NativeFrontendModule::Impl::stop_remote_fire_loop(std::uint8_t player) {
+void CueRoom::stop_remote_fire_loop(std::uint8_t player) {
     frontend::stop_remote_fire_loop(sound.remote_characters, sound_access(), player);
 }
 
-void NativeFrontendModule::Impl::tick_remote_character_sounds(double period) {
+void CueRoom::tick_remote_character_sounds(double period) {
     const LiveMatchView live = live_audio_view();
-    if (!live.players.live_match || !world || live.roster == nullptr ||
+    if (!live.players.live_match || !shell.world || live.roster == nullptr ||
         sound_access().live() == nullptr)
         return;
     for (std::uint8_t id = 0; id < remote_player_slots; ++id) {
@@ -161,41 +171,42 @@ void NativeFrontendModule::Impl::tick_remote_character_sounds(double period) {
     }
 }
 
-void NativeFrontendModule::Impl::advance_jetpack_flight(double seconds) {
-    const WearerScene scene = wearer_scene(world.get(), live_audio_view(), particles);
+void CueRoom::advance_jetpack_flight(double seconds) {
+    const WearerScene scene = wearer_scene(shell.world.get(), live_audio_view(), shell.particles);
     frontend::advance_jetpack_flight(sound.local_jetpack, sound.local_character,
                                      sound.remote_characters, sound.character_audio_rng,
                                      sound_access(), scene, seconds);
 }
 
-void NativeFrontendModule::Impl::advance_character_equipment_audio() {
-    const WearerScene scene = wearer_scene(world.get(), live_audio_view(), particles);
+void CueRoom::advance_character_equipment_audio() {
+    const WearerScene scene = wearer_scene(shell.world.get(), live_audio_view(), shell.particles);
     frontend::advance_character_equipment_audio(sound.equipment, sound_access(), scene);
 }
 
-void NativeFrontendModule::Impl::consume_class_selection_audio() {
-    play_class_selection_cue(sound_access().live(), class_selection_menu.take_audio_cue());
+void CueRoom::consume_class_selection_audio() {
+    play_class_selection_cue(sound_access().live(),
+                             shell.overlays_room->take_class_selection_cue());
 }
 
-void NativeFrontendModule::Impl::start_secondary_selection_music() {
-    frontend::start_secondary_selection_music(sound_access().live(), status_message);
+void CueRoom::start_secondary_selection_music() {
+    frontend::start_secondary_selection_music(sound_access().live(), shell.status_message);
 }
 
-void NativeFrontendModule::Impl::play_match_result_audio_if_ready() {
+void CueRoom::play_match_result_audio_if_ready() {
     const LiveMatchView live = live_audio_view();
-    frontend::play_match_result_audio_if_ready(sound.match_result_audio_played,
-                                               sound_access().live(),
-                                               {.local_player = live.players.local_player,
-                                                .roster = live.roster,
-                                                .results = &match_results},
-                                               status_message);
+    frontend::play_match_result_audio_if_ready(
+        sound.match_result_audio_played, sound_access().live(),
+        {.local_player = live.players.local_player,
+         .roster = live.roster,
+         .results = &shell.overlays_room->match_results_model()},
+        shell.status_message);
 }
 
-void NativeFrontendModule::Impl::stop_world_audio_loops() {
+void CueRoom::stop_world_audio_loops() {
     frontend::stop_world_audio_loops(sound, sound_access());
 }
 
-void NativeFrontendModule::Impl::reset_match_connection_audio() {
+void CueRoom::reset_match_connection_audio() {
     frontend::reset_match_connection_audio(sound, sound_access());
 }
 

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/sound/cue_room.h"
 #include "frontend/sound/sound_position.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/runtime.h"
@@ -13,21 +14,25 @@
 
 namespace quarrion::frontend {
 
-void NativeFrontendModule::Impl::begin_live_sound_pump() {
+void CueRoom::begin_live_sound_pump() {
     sound.server_sounds.pending_melee_hints.clear();
 }
 
-void NativeFrontendModule::Impl::apply_live_sound_packet(std::span<const std::uint8_t> packet) {
+void CueRoom::note_melee_sound_hint(PendingMeleeSoundHint hint) {
+    note_melee_hint(sound.server_sounds, hint);
+}
+
+void CueRoom::apply_live_sound_packet(std::span<const std::uint8_t> packet) {
     const network::RuntimeDecodeResult decoded = network::decode_runtime_packet(packet);
     if (!decoded.packet) {
-        status_message = decoded.error;
+        shell.status_message = decoded.error;
         return;
     }
     if (const auto* path = std::get_if<network::CreateAmbientSoundPacket>(&*decoded.packet)) {
         define_server_ambient(sound.server_sounds, *path);
         if (SoundPort* port = sound_access().live();
             port != nullptr && !port->preload_named_ambience_async(path->name))
-            status_message = std::string(port->last_error());
+            shell.status_message = std::string(port->last_error());
     } else if (const auto* play = std::get_if<network::PlaySoundPacket>(&*decoded.packet)) {
         play_server_sound(*play);
     } else if (const auto* ambient =
@@ -38,7 +43,7 @@ void NativeFrontendModule::Impl::apply_live_sound_packet(std::span<const std::ui
     }
 }
 
-void NativeFrontendModule::Impl::present_live_player_created(
+void CueRoom::present_live_player_created(
     const network::RemotePlayerReplica& player) {
     const LiveMatchView live = live_audio_view();
     if (live.players.local_player && *live.players.local_player == player.player_id) {
@@ -51,7 +56,7 @@ void NativeFrontendModule::Impl::present_live_player_created(
     begin_remote_character_audio(player);
 }
 
-void NativeFrontendModule::Impl::present_live_player_update(
+void CueRoom::present_live_player_update(
     const network::RemotePlayerReplica& player) {
     const LiveMatchView live = live_audio_view();
     if (player.player_id >= remote_player_slots ||
@@ -87,48 +92,48 @@ void NativeFrontendModule::Impl::present_live_player_update(
                             static_cast<std::int32_t>(live.world_update));
 }
 
-void NativeFrontendModule::Impl::present_live_player_left(std::uint8_t player) {
+void CueRoom::present_live_player_left(std::uint8_t player) {
     if (player >= remote_player_slots) return;
     stop_remote_fire_loop(player);
-    const network::RemotePlayerReplica* replica = live_match.roster.player(player);
+    const network::RemotePlayerReplica* replica = shell.live_match.roster.player(player);
     stop_remote_tool_loops(player, replica != nullptr ? replica->position : world::Vec3{});
     stop_remote_jetpack_flight(player);
     sound.remote_characters.slots[player] = {};
 }
 
-void NativeFrontendModule::Impl::stop_remote_tool_loops(std::uint8_t player, world::Vec3 position) {
+void CueRoom::stop_remote_tool_loops(std::uint8_t player, world::Vec3 position) {
     frontend::stop_remote_tool_loops(sound.tool_loops, sound_access(), player,
                                      sound_position(position));
 }
 
-void NativeFrontendModule::Impl::present_local_health_feedback(std::uint8_t feedback) {
+void CueRoom::present_local_health_feedback(std::uint8_t feedback) {
     note_health_feedback(sound.status_effects, feedback);
 }
 
-void NativeFrontendModule::Impl::note_local_healing() {
+void CueRoom::note_local_healing() {
     frontend::note_local_healing(sound.equipment);
 }
 
-void NativeFrontendModule::Impl::note_ground_bomb_fuse(std::uint64_t entity, float fuse_seconds) {
+void CueRoom::note_ground_bomb_fuse(std::uint64_t entity, float fuse_seconds) {
     announce_ground_bomb_fuse(sound.world_entities, sound_access(), entity, fuse_seconds);
 }
 
-std::optional<std::uint8_t> NativeFrontendModule::Impl::rocket_explosion_weapon(
+std::optional<std::uint8_t> CueRoom::rocket_explosion_weapon(
     std::uint64_t entity) const {
     return frontend::rocket_explosion_weapon(sound.projectiles, entity);
 }
 
-void NativeFrontendModule::Impl::set_remote_block_sucker_audio(
+void CueRoom::set_remote_block_sucker_audio(
     const network::RemotePlayerReplica& player, std::uint8_t stage) {
     if (BlockSuckerAudioState* state = remote_block_sucker(sound.tool_loops, player.player_id))
         set_block_sucker_audio(*state, stage, sound_position(player.position), false);
 }
 
-void NativeFrontendModule::Impl::play_remote_shot_sound(const network::RemotePlayerReplica& shooter,
+void CueRoom::play_remote_shot_sound(const network::RemotePlayerReplica& shooter,
                                                         std::uint8_t tool, std::uint8_t sequence) {
     const std::string slot = "weapon:" + std::to_string(tool) + ":world";
     const std::string_view skin =
-        live_match.cosmetic_appearances.item(shooter.player_id, slot).value_or(std::string_view{});
+        shell.live_match.cosmetic_appearances.item(shooter.player_id, slot).value_or(std::string_view{});
     frontend::play_remote_shot(sound.remote_characters, sound_access(), shooter, tool, sequence,
                                skin, static_cast<std::int32_t>(live_audio_view().world_update));
 }

@@ -6,6 +6,8 @@
 
 #include "frontend/presentation/characters/cosmetic_lookups.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "frontend/sound/sound_position.h"
 #include "world/effects/terrain_effects.h"
 #include "world/gameplay/weapon_runtime.h"
@@ -24,14 +26,18 @@ std::uint8_t block_sucker_mode(double value) {
 
 }  // namespace
 
-void NativeFrontendModule::Impl::stop_all_sounds() {
+void CueRoom::stop_all_sounds() {
     if (SoundPort* port = sound_access().live()) port->stop_all();
 }
 
-bool NativeFrontendModule::Impl::present_impact_sound(const world::TerrainImpactEvent& impact) {
+void CueRoom::stop_local_weapon_sounds() {
+    stop_local_weapon_audio(sound.local_weapon, sound_access().live());
+}
+
+bool CueRoom::present_impact_sound(const world::TerrainImpactEvent& impact) {
     SoundPort* port = sound_access().live();
     if (port == nullptr || impact.kind != world::terrain_impact_kind::melee ||
-        !applied_settings.main.show_skins)
+        !shell.applied_settings.main.show_skins)
         return false;
     const std::string_view cosmetic = local_weapon_sound_cosmetic(impact.tool);
     if (cosmetic.empty()) return false;
@@ -41,31 +47,31 @@ bool NativeFrontendModule::Impl::present_impact_sound(const world::TerrainImpact
     return port->play_cosmetic_cue(cosmetic, "melee-hit-block", 0, centre, 1.0f, false);
 }
 
-void NativeFrontendModule::Impl::advance_world_step_sounds(
+void CueRoom::advance_world_step_sounds(
     const world::TutorialAttackEvents& attacks, const std::vector<world::WeaponAction>& actions) {
     SoundPort* port = sound_access().live();
-    if (port == nullptr || !world) {
-        terrain_effects.take_sound_events();
+    if (port == nullptr || !shell.world) {
+        shell.terrain_effects.take_sound_events();
         return;
     }
-    const double period = static_cast<double>(tick_record.period) / 1e9;
+    const double period = static_cast<double>(shell.tick_record.period) / 1e9;
     const std::optional<audio::SoundPosition> listener = update_listener_audio();
     if (listener) update_environment_audio(*listener);
-    const audio::SoundPosition position = listener.value_or(sound_position(world->eye_position()));
-    const bool alive = world->alive();
-    const std::optional<std::uint8_t> tool = world->selected_tool_id();
+    const audio::SoundPosition position = listener.value_or(sound_position(shell.world->eye_position()));
+    const bool alive = shell.world->alive();
+    const std::optional<std::uint8_t> tool = shell.world->selected_tool_id();
     ToolLoopAudio& tools = sound.tool_loops;
 
     LocalWeaponScene scene;
     scene.position = position;
     scene.live = live_audio_view().players.live_match;
     scene.selected_tool = tool;
-    scene.trigger_live = world->weapon_trigger_live();
-    scene.machine_gun_deployed = world->machine_gun_deployed();
-    scene.spin = world->weapon_spin_fraction();
-    if (const world::WeaponAmmo* ammo = world->selected_ammo())
+    scene.trigger_live = shell.world->weapon_trigger_live();
+    scene.machine_gun_deployed = shell.world->machine_gun_deployed();
+    scene.spin = shell.world->weapon_spin_fraction();
+    if (const world::WeaponAmmo* ammo = shell.world->selected_ammo())
         scene.second_barrel = ammo->clip % 2 == 0;
-    if (alive && !death_camera.active()) {
+    if (alive && !shell.presentation_room->death_camera_active()) {
         play_attack_event_sounds(*port, attacks, actions, scene.live);
         for (const world::WeaponAction& action : actions) {
             if (action.kind == world::WeaponActionKind::shot) scene.sustain = action.argument;
@@ -85,18 +91,18 @@ void NativeFrontendModule::Impl::advance_world_step_sounds(
     }
 
     set_block_sucker_audio(tools.block_sucker_audio[0],
-                           alive ? block_sucker_mode(world->weapon_block_sucker_state()) : 0,
+                           alive ? block_sucker_mode(shell.world->weapon_block_sucker_state()) : 0,
                            position, true);
     set_block_cannon_audio(tools.block_cannon_audio[0], alive ? tool : std::nullopt, position,
                            true);
     advance_paint_spray_audio(tools.paint_spray_audio[0], alive && tool == paint_brush_tool,
-                              (world->action_flags() & secondary_held_flag) != 0, position, true,
+                              (shell.world->action_flags() & secondary_held_flag) != 0, position, true,
                               period);
     advance_remote_paint_sprays(tools, *port, live_audio_view().roster, period);
     advance_local_weapon_loops(*port, sound.local_weapon, scene, alive, period);
     if (alive) advance_footsteps(period, position);
 
-    for (const world::TerrainSoundEvent& event : terrain_effects.take_sound_events())
+    for (const world::TerrainSoundEvent& event : shell.terrain_effects.take_sound_events())
         play_terrain_sound(*port, event);
 }
 

@@ -4,6 +4,8 @@
 
 #include "frontend/presentation/characters/cosmetic_lookups.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "frontend/sound/sound_position.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/runtime.h"
@@ -34,14 +36,13 @@ ProjectileScene projectile_scene(const world::TutorialWorldSession* world,
 
 }  // namespace
 
-void NativeFrontendModule::Impl::play_retail_cue(const audio::RetailCue& cue,
-                                                 audio::SoundPosition position, bool relative,
-                                                 std::uint32_t seed, float gain, bool priority) {
+void CueRoom::play_retail_cue(const world::RetailCue& cue, audio::SoundPosition position,
+                              bool relative, std::uint32_t seed, float gain, bool priority) {
     sound.retail_cues.world_update = live_audio_view().world_update;
     sound.retail_cues.play(sound_access().live(), cue, position, relative, seed, gain, priority);
 }
 
-void NativeFrontendModule::Impl::play_server_sound_id(std::uint16_t sound_id) {
+void CueRoom::play_server_sound_id(std::uint16_t sound_id) {
     if (sound_id > 255) return;
     network::PlaySoundPacket message;
     message.sound_id = static_cast<std::uint8_t>(sound_id);
@@ -49,7 +50,7 @@ void NativeFrontendModule::Impl::play_server_sound_id(std::uint16_t sound_id) {
     play_server_sound(message);
 }
 
-void NativeFrontendModule::Impl::advance_world_audio(double period) {
+void CueRoom::advance_world_audio(double period) {
     sound.retail_cues.world_update = live_audio_view().world_update;
     advance_drill_audio();
     advance_rocket_audio();
@@ -63,125 +64,133 @@ void NativeFrontendModule::Impl::advance_world_audio(double period) {
     advance_timed_explosive_audio();
 }
 
-void NativeFrontendModule::Impl::advance_healing_audio(double period) {
+void CueRoom::advance_healing_audio(double period) {
     frontend::advance_healing_audio(sound.equipment, sound_access(), period);
 }
 
-void NativeFrontendModule::Impl::advance_drill_audio() {
+void CueRoom::advance_drill_audio() {
     frontend::advance_drill_audio(sound.projectiles, sound_access(),
-                                  projectile_scene(world.get(), nullptr));
+                                  projectile_scene(shell.world.get(), nullptr));
 }
 
-void NativeFrontendModule::Impl::advance_rocket_audio() {
+void CueRoom::advance_rocket_audio() {
     frontend::advance_rocket_audio(sound.projectiles, sound_access(),
-                                   projectile_scene(world.get(), live_audio_view().roster),
+                                   projectile_scene(shell.world.get(), live_audio_view().roster),
                                    sound.retail_cues);
 }
 
-void NativeFrontendModule::Impl::advance_timed_explosive_audio() {
+void CueRoom::advance_timed_explosive_audio() {
     frontend::advance_timed_explosive_audio(sound.projectiles, sound_access(),
-                                            projectile_scene(world.get(), nullptr));
+                                            projectile_scene(shell.world.get(), nullptr));
 }
 
-void NativeFrontendModule::Impl::advance_airstrike_audio() {
+void CueRoom::advance_airstrike_audio() {
     frontend::advance_airstrike_audio(sound.world_entities, sound_access(),
-                                      entity_scene(world.get()), sound.retail_cues);
+                                      entity_scene(shell.world.get()), sound.retail_cues);
 }
 
-void NativeFrontendModule::Impl::advance_turret_aim_audio(double period) {
+void CueRoom::advance_turret_aim_audio(double period) {
     frontend::advance_turret_aim_audio(sound.world_entities, sound_access(),
-                                       entity_scene(world.get()), period);
+                                       entity_scene(shell.world.get()), period);
 }
 
-void NativeFrontendModule::Impl::advance_world_entity_audio(double period) {
+void CueRoom::advance_world_entity_audio(double period) {
     frontend::advance_world_entity_audio(sound.world_entities, sound_access(),
-                                         entity_scene(world.get()), sound.retail_cues, period);
+                                         entity_scene(shell.world.get()), sound.retail_cues,
+                                         period);
 }
 
-void NativeFrontendModule::Impl::note_entity_target(std::uint64_t entity, int player,
-                                                    std::optional<AttachmentAnchor> anchor) {
-    frontend::note_entity_target(sound.world_entities, entity_scene(world.get()), entity, player,
-                                 anchor);
+void CueRoom::note_entity_target(std::uint64_t entity, int player,
+                                 std::optional<AttachmentAnchor> anchor) {
+    frontend::note_entity_target(sound.world_entities, entity_scene(shell.world.get()), entity,
+                                 player, anchor);
 }
 
-void NativeFrontendModule::Impl::advance_retail_status_effects(double period) {
+double CueRoom::status_effects_clock() const {
+    return sound.status_effects.status_clock;
+}
+
+void CueRoom::advance_retail_status_effects(double period) {
     const LiveMatchView live = live_audio_view();
     StatusScene scene;
     scene.players = live.players;
     scene.roster = live.roster;
-    scene.particles = &particles;
-    scene.shots.local_flash_remaining = &local_view_flash.remaining;
-    scene.shots.local_flash_active = &local_view_flash.active;
-    if (world) {
+    scene.particles = &shell.particles;
+    // The pass ages a copy of the first-person muzzle flash's timer, which
+    // the presentation keeps back after it.
+    float view_flash_remaining = shell.presentation_room->view_flash_remaining();
+    bool view_flash_active = shell.presentation_room->view_flash_active();
+    scene.shots.local_flash_remaining = &view_flash_remaining;
+    scene.shots.local_flash_active = &view_flash_active;
+    if (shell.world) {
         scene.present = true;
-        scene.local.position = world->player().position;
-        scene.local.forward = world->player().orientation;
-        scene.entities = world->entities();
+        scene.local.position = shell.world->player().position;
+        scene.local.forward = shell.world->player().orientation;
+        scene.entities = shell.world->entities();
         scene.ground_bomb_fuses = &sound.world_entities.ground_bomb_fuses;
     }
     frontend::advance_retail_status_effects(sound.status_effects, sound_access(), scene, period);
+    shell.presentation_room->keep_aged_view_flash(view_flash_remaining, view_flash_active);
 }
 
-void NativeFrontendModule::Impl::consume_entity_events(double period) {
-    if (!world) {
+void CueRoom::consume_entity_events(double period) {
+    if (!shell.world) {
         frontend::consume_entity_events(sound.entity_events, sound_access(), {}, {}, period);
         return;
     }
-    const std::vector<world::EntityEvent> events = world->take_entity_events();
+    const std::vector<world::EntityEvent> events = shell.world->take_entity_events();
     const EntityEventScene scene{.present = true,
-                                 .entities = world->entities(),
-                                 .eye = world->eye_position(),
+                                 .entities = shell.world->entities(),
+                                 .eye = shell.world->eye_position(),
                                  .world_update = live_audio_view().world_update};
     if (const auto health = frontend::consume_entity_events(sound.entity_events, sound_access(),
                                                             scene, events, period))
-        hud.set_health(*health);
+        shell.hud.set_health(*health);
 }
 
-void NativeFrontendModule::Impl::play_server_sound(const network::PlaySoundPacket& message) {
+void CueRoom::play_server_sound(const network::PlaySoundPacket& message) {
     const EquippedCosmeticLookup equipped = [](std::uint8_t, std::string_view) {
         return std::string{};  // the inventory is not loaded: nobody wears anything
     };
     const ServerSoundOutcome outcome = frontend::play_server_sound(
         sound.server_sounds, sound_access().live(), message, sound_clock(), equipped);
-    if (outcome.failed) status_message = std::string(sound_port->last_error());
+    if (outcome.failed) shell.status_message = std::string(sound_port->last_error());
 }
 
-void NativeFrontendModule::Impl::play_server_ambient(
-    const network::PlayAmbientSoundPacket& message) {
+void CueRoom::play_server_ambient(const network::PlayAmbientSoundPacket& message) {
     std::optional<audio::SoundPosition> eye;
-    if (world) eye = sound_position(world->eye_position());
+    if (shell.world) eye = sound_position(shell.world->eye_position());
     const ServerSoundOutcome outcome =
         frontend::play_server_ambient(sound.server_sounds, sound_access().live(), message, eye);
-    if (outcome.failed) status_message = std::string(sound_port->last_error());
+    if (outcome.failed) shell.status_message = std::string(sound_port->last_error());
 }
 
-void NativeFrontendModule::Impl::refresh_server_ambient_positions(audio::SoundPosition listener) {
+void CueRoom::refresh_server_ambient_positions(audio::SoundPosition listener) {
     frontend::refresh_server_ambient_positions(sound.server_sounds, sound_access().live(),
                                                listener);
 }
 
-void NativeFrontendModule::Impl::play_build_error() {
-    play_retail_cue(audio::build_error_cue, {}, true, 0, 1.0f, false);
+void CueRoom::play_build_error() {
+    play_retail_cue(world::build_error_cue, {}, true, 0, 1.0f, false);
 }
 
-void NativeFrontendModule::Impl::play_riot_shield_hit(const world::LocalEntity& shield,
-                                                      std::uint8_t kind) {
+void CueRoom::play_riot_shield_hit(const world::LocalEntity& shield, std::uint8_t kind) {
     world::Vec3 position = shield.position;
     const auto carried = sound.world_entities.entity_attachments.find(shield.id);
     if (carried != sound.world_entities.entity_attachments.end()) {
         const LiveMatchView live = live_audio_view();
         const std::uint8_t carrier = carried->second.player;
         const bool local = live.players.local_player && *live.players.local_player == carrier;
-        if (local && world) {
-            position = world->player().position;
+        if (local && shell.world) {
+            position = shell.world->player().position;
         } else if (live.roster != nullptr) {
             if (const network::RemotePlayerReplica* player = live.roster->player(carrier)) {
-                const RemotePlayerRenderRig* rig = remote_rigs.rig(carrier);
-                position = rig ? rig->motion.sample().position : player->position;
+                position = shell.presentation_room->remote_rig_position(carrier).value_or(
+                    player->position);
             }
         }
     }
-    const audio::RetailCue cue{kind == 2 ? "Zhq_soundfx_PLAYER_medic_wpn_SHIELD_melee_imp_001-005"
+    const world::RetailCue cue{kind == 2 ? "Zhq_soundfx_PLAYER_medic_wpn_SHIELD_melee_imp_001-005"
                                          : "Zhq_soundfx_PLAYER_medic_wpn_SHIELD_bullet_imp_001-007",
                                0.0f, 0.0f};
     play_retail_cue(cue, sound_position(position), false,
@@ -189,29 +198,24 @@ void NativeFrontendModule::Impl::play_riot_shield_hit(const world::LocalEntity& 
                     false);
 }
 
-void NativeFrontendModule::Impl::set_block_sucker_audio(BlockSuckerAudioState& state,
-                                                        std::uint8_t mode,
-                                                        audio::SoundPosition position,
-                                                        bool relative) {
+void CueRoom::set_block_sucker_audio(BlockSuckerAudioState& state, std::uint8_t mode,
+                                     audio::SoundPosition position, bool relative) {
     frontend::set_block_sucker_audio(state, sound_access(), mode, position, relative);
 }
 
-void NativeFrontendModule::Impl::set_block_cannon_audio(BlockCannonAudioState& state,
-                                                        std::optional<std::uint8_t> tool,
-                                                        audio::SoundPosition position,
-                                                        bool relative) {
+void CueRoom::set_block_cannon_audio(BlockCannonAudioState& state, std::optional<std::uint8_t> tool,
+                                     audio::SoundPosition position, bool relative) {
     frontend::set_block_cannon_audio(state, sound_access(), tool, position, relative);
 }
 
-void NativeFrontendModule::Impl::advance_paint_spray_audio(PaintSprayAudioState& state,
-                                                           bool equipped, bool spraying,
-                                                           audio::SoundPosition position,
-                                                           bool relative, double seconds) {
+void CueRoom::advance_paint_spray_audio(PaintSprayAudioState& state, bool equipped, bool spraying,
+                                        audio::SoundPosition position, bool relative,
+                                        double seconds) {
     frontend::advance_paint_spray_audio(state, sound_access(), equipped, spraying, position,
                                         relative, seconds);
 }
 
-void NativeFrontendModule::Impl::advance_paint_spray_audio(PaintSprayAudioState& state) {
+void CueRoom::advance_paint_spray_audio(PaintSprayAudioState& state) {
     stop_paint_spray_audio(state, sound_access());
 }
 

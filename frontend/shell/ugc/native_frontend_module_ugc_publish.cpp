@@ -5,6 +5,9 @@
 
 #include "core/diagnostic.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/identity_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/ugc/projects_room.h"
 #include "network/online/emberline_identity_service.h"
 #include "render/gpu/image_decode.h"
 
@@ -45,43 +48,44 @@ std::optional<std::vector<std::uint8_t>> read_publish_preview_file(
 
 }  // namespace
 
-UgcPublisher NativeFrontendModule::Impl::default_ugc_publisher() {
+UgcPublisher ProjectsRoom::default_ugc_publisher() {
     return archive_ugc_publisher;
 }
 
-ui::DrawList NativeFrontendModule::Impl::ugc_publish_draw_list(ui::PixelExtent extent) {
+ui::DrawList ProjectsRoom::ugc_publish_draw_list(ui::PixelExtent extent) {
     UgcPublishPresentationContext context{extent.width, extent.height, 1000, {}};
     if (ugc_publish_preview_shown) context.preview_texture = std::string(publish_preview_key);
     return UgcPublishPresentation::build(ugc_publish_menu, context);
 }
 
-void NativeFrontendModule::Impl::open_ugc_publish_screen() {
+void ProjectsRoom::open_ugc_publish_screen() {
     UgcProjectScan scan = scan_ugc_projects(ugc_maps_root());
     ugc_publish_menu.replace_local_maps(std::move(scan.maps));
     if (!scan.warnings.empty()) {
-        status_message = scan.warnings.front();
+        shell.status_message = scan.warnings.front();
         if (scan.warnings.size() > 1)
-            status_message += " (and " + std::to_string(scan.warnings.size() - 1) +
+            shell.status_message += " (and " + std::to_string(scan.warnings.size() - 1) +
                               " more UGC project warning(s))";
     }
-    navigation.push(FrontendScreen::UgcPublish);
+    shell.navigation.push(FrontendScreen::UgcPublish);
 }
 
-void NativeFrontendModule::Impl::consume_ugc_publish_effect(
+void ProjectsRoom::consume_ugc_publish_effect(
     std::optional<UgcPublishEffect> effect) {
     if (!effect) return;
     if (effect->sound == main_menu_assets::back_sound)
-        play_menu_sound(1);
+        shell.input_room->play_menu_sound(1);
     else if (!effect->sound.empty())
-        play_menu_sound(0);
+        shell.input_room->play_menu_sound(0);
     switch (effect->kind) {
         case UgcPublishEffectKind::publish: {
             if (!effect->request || ugc_publish_task.valid()) return;
             ugc_publish_stop = std::stop_source();
-            ugc_publish_task = std::async(std::launch::async, ugc_publisher, identity_service,
-                                          ugc_maps_root(), effect->request->sidecar_name,
-                                          effect->request->title, ugc_publish_stop.get_token());
-            status_message = "Uploading the saved map to the Emberline Workshop...";
+            ugc_publish_task =
+                std::async(std::launch::async, ugc_publisher, shell.identity_room->service(),
+                           ugc_maps_root(), effect->request->sidecar_name, effect->request->title,
+                           ugc_publish_stop.get_token());
+            shell.status_message = "Uploading the saved map to the Emberline Workshop...";
             return;
         }
         case UgcPublishEffectKind::delete_project: {
@@ -89,11 +93,11 @@ void NativeFrontendModule::Impl::consume_ugc_publish_effect(
             std::string error;
             const bool deleted = delete_ugc_project(ugc_maps_root(), *effect->delete_name, error);
             (void)ugc_publish_menu.finish_delete(*effect->delete_name, deleted);
-            if (!deleted) status_message = std::move(error);
+            if (!deleted) shell.status_message = std::move(error);
             return;
         }
         case UgcPublishEffectKind::leave_screen:
-            navigation.pop();
+            shell.navigation.pop();
             return;
         case UgcPublishEffectKind::open_page:
             if (effect->url) open_workshop_page(*effect->url);
@@ -103,7 +107,7 @@ void NativeFrontendModule::Impl::consume_ugc_publish_effect(
     }
 }
 
-void NativeFrontendModule::Impl::open_workshop_page(const std::string& url) {
+void ProjectsRoom::open_workshop_page(const std::string& url) {
     // The address comes from the map archive: only a page of the project's
     // own Workshop is opened, anything else falls back to its main page.
     const std::string workshop = UgcPublishMenuModel::workshop_url();
@@ -114,11 +118,11 @@ void NativeFrontendModule::Impl::open_workshop_page(const std::string& url) {
             "the published map's address is not a Workshop page; opening the Workshop instead");
         address = workshop;
     }
-    if (!window.open_external_url(address))
-        last_error = "the Workshop page could not be opened by the desktop";
+    if (!shell.window.open_external_url(address))
+        shell.last_error = "the Workshop page could not be opened by the desktop";
 }
 
-void NativeFrontendModule::Impl::handle_ugc_publish_click(ui::Point point) {
+void ProjectsRoom::handle_ugc_publish_click(ui::Point point) {
     const UgcPublishClassicLayout& layout = ugc_publish_classic_layout();
     const auto hit = [&](ui::Rect rect) { return rect.contains(point); };
     switch (ugc_publish_menu.dialog()) {
@@ -154,13 +158,13 @@ void NativeFrontendModule::Impl::handle_ugc_publish_click(ui::Point point) {
     } else if (list_page && hit(list_area)) {
         (void)ugc_publish_menu.select_visible_row(static_cast<std::size_t>(
             (point.y - list_area.y) / publish_layout_rect(layout.list_row).height));
-        play_menu_sound(2);
+        shell.input_room->play_menu_sound(2);
     } else if (hit(publish_layout_rect(layout.primary_button))) {
         consume_ugc_publish_effect(ugc_publish_menu.activate_primary());
     }
 }
 
-void NativeFrontendModule::Impl::pump_ugc_publish() {
+void ProjectsRoom::pump_ugc_publish() {
     if (!ugc_publish_task.valid() ||
         ugc_publish_task.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
@@ -174,37 +178,54 @@ void NativeFrontendModule::Impl::pump_ugc_publish() {
         result = {"", "The map upload failed.", ""};
     }
     ugc_publish_task = {};
-    status_message = !result.message.empty() ? result.message : result.warning;
+    shell.status_message = !result.message.empty() ? result.message : result.warning;
     const bool success = !result.item_url.empty() && result.message.empty();
     ugc_publish_menu.set_publish_failure(
         success                   ? std::string()
-        : !status_message.empty() ? status_message
+        : !shell.status_message.empty() ? shell.status_message
                                   : std::string("The service gave no address for the map."));
     consume_ugc_publish_effect(
         ugc_publish_menu.finish_publish(success, success ? result.item_url : std::string()));
 }
 
-void NativeFrontendModule::Impl::sync_ugc_publish_preview() {
-    const UgcLocalMapRecord* record = navigation.active() == FrontendScreen::UgcPublish
+void ProjectsRoom::sync_ugc_publish_preview() {
+    const UgcLocalMapRecord* record = shell.navigation.active() == FrontendScreen::UgcPublish
                                           ? ugc_publish_menu.selected_map()
                                           : nullptr;
     const std::string wanted = record != nullptr ? record->preview_path : std::string();
     if (wanted == ugc_publish_preview_path) return;
     ugc_publish_preview_path = wanted;
     if (ugc_publish_preview_shown)
-        sprites.release(texture_key(publish_preview_key, render::TextureFilter::linear));
+        shell.sprites.release(texture_key(publish_preview_key, render::TextureFilter::linear));
     ugc_publish_preview_shown = false;
-    if (wanted.empty() || !ui_renderer.is_initialized()) return;
+    if (wanted.empty() || !shell.ui_renderer.is_initialized()) return;
 
     const auto bytes = read_publish_preview_file(wanted);
     if (!bytes) return;
     const gpu::DecodedImage image = gpu::decode_image_rgba8(*bytes, publish_preview_max_side);
     if (!image.ok) return;
-    const auto texture = ui_renderer.create_texture_rgba8(
+    const auto texture = shell.ui_renderer.create_texture_rgba8(
         image.rgba.view(), {image.width, image.height}, render::TextureFilter::linear);
     if (!texture) return;
-    sprites.insert(texture_key(publish_preview_key, render::TextureFilter::linear), *texture);
+    shell.sprites.insert(texture_key(publish_preview_key, render::TextureFilter::linear), *texture);
     ugc_publish_preview_shown = true;
+}
+
+void ProjectsRoom::handle_ugc_publish_input(const ui::InputEvent& event) {
+    consume_ugc_publish_effect(ugc_publish_menu.handle(event));
+}
+
+void ProjectsRoom::scroll_ugc_publish_rows(std::int32_t delta) {
+    ugc_publish_menu.scroll_rows(delta);
+}
+
+void ProjectsRoom::stop_ugc_publish() {
+    ugc_publish_stop.request_stop();
+}
+
+void ProjectsRoom::forget_ugc_publish_preview() {
+    ugc_publish_preview_shown = false;
+    ugc_publish_preview_path.clear();
 }
 
 }  // namespace quarrion::frontend

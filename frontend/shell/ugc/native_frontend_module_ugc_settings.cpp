@@ -9,6 +9,10 @@
 
 #include "frontend/input/scancodes.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/ugc/projects_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/runtime.h"
 #include "network/protocol168/packets/ugc.h"
@@ -34,11 +38,11 @@ constexpr std::array<std::array<std::uint8_t, 4>, 9> default_ground_colors{{
 
 }  // namespace
 
-std::vector<std::string> NativeFrontendModule::Impl::available_ugc_skydomes() const {
+std::vector<std::string> ProjectsRoom::available_ugc_skydomes() const {
     // A skydome is a folder under "mesh" holding its own "<Name>.txt".
     std::vector<std::string> names;
     std::error_code error;
-    std::filesystem::directory_iterator it(config.retail_asset_root / "mesh", error);
+    std::filesystem::directory_iterator it(shell.config.retail_asset_root / "mesh", error);
     for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
         std::error_code kind;
         if (!it->is_directory(kind)) continue;
@@ -48,36 +52,36 @@ std::vector<std::string> NativeFrontendModule::Impl::available_ugc_skydomes() co
     return names;
 }
 
-void NativeFrontendModule::Impl::open_ugc_ingame_settings() {
-    if (!is_ugc_host()) {
-        status_message = "Only the UGC editor host can change map settings";
+void ProjectsRoom::open_ugc_ingame_settings() {
+    if (!shell.editor_room->is_ugc_host()) {
+        shell.status_message = "Only the UGC editor host can change map settings";
         return;
     }
     UgcIngameSettingsDraft draft;
-    draft.skydome = live_match.environment_name;
+    draft.skydome = shell.live_match.environment_name;
     draft.water_color = default_water;
-    if (!live_match.ground_color_table.empty()) {
-        const std::array<std::uint8_t, 4>& water = live_match.ground_color_table.back();
+    if (!shell.live_match.ground_color_table.empty()) {
+        const std::array<std::uint8_t, 4>& water = shell.live_match.ground_color_table.back();
         draft.water_color = {water[0], water[1], water[2], 255};
     }
-    draft.mode = live_match.ugc_mode;
+    draft.mode = shell.live_match.ugc_mode;
     draft.title = ugc_map_title;
-    discard_pending_ugc_preview();
+    shell.editor_room->discard_pending_ugc_preview();
     if (!ugc_ingame_settings.open(true, std::move(draft), available_ugc_skydomes())) {
-        status_message = "No valid retail skydomes are installed";
+        shell.status_message = "No valid retail skydomes are installed";
         return;
     }
-    cancel_pointer_capture();
-    play_menu_sound(0);
+    shell.input_room->cancel_pointer_capture();
+    shell.input_room->play_menu_sound(0);
 }
 
-void NativeFrontendModule::Impl::apply_ugc_ingame_settings() {
+void ProjectsRoom::apply_ugc_ingame_settings() {
     const std::optional<UgcIngameSettingsDraft> applied = ugc_ingame_settings.apply();
     if (!applied) return;
-    const std::optional<std::uint8_t> local = local_player_id();
-    if (!connection || !local) return;
+    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
+    if (!shell.live_room->has_connection() || !local) return;
 
-    std::vector<std::array<std::uint8_t, 4>>& ground = live_match.ground_color_table;
+    std::vector<std::array<std::uint8_t, 4>>& ground = shell.live_match.ground_color_table;
     if (ground.empty()) ground.assign(default_ground_colors.begin(), default_ground_colors.end());
     const std::array<std::uint8_t, 4> old_water = ground.back();
     ground.back()[0] = applied->water_color.r;
@@ -99,7 +103,8 @@ void NativeFrontendModule::Impl::apply_ugc_ingame_settings() {
     std::size_t sent = 0;
     if (std::all_of(packets.begin(), packets.end(), [](const auto& p) { return !p.empty(); })) {
         const auto send = [this](std::span<const std::uint8_t> packet) {
-            return ugc_settings_send ? ugc_settings_send(packet) : connection->send(packet);
+            return ugc_settings_send ? ugc_settings_send(packet)
+                                     : shell.live_room->send_to_server(packet);
         };
         while (sent < packets.size() && send(packets[sent]))
             ++sent;
@@ -108,29 +113,29 @@ void NativeFrontendModule::Impl::apply_ugc_ingame_settings() {
     const bool ground_sent = sent >= 2;
     const bool complete = sent == packets.size();
     if (!ground_sent) ground.back() = old_water;
-    if (skydome_sent) live_match.environment_name = applied->skydome;
+    if (skydome_sent) shell.live_match.environment_name = applied->skydome;
     if (complete) {
-        commit_pending_ugc_preview();
+        shell.editor_room->commit_pending_ugc_preview();
         ugc_map_title = applied->title;
     }
-    if (ground_sent) apply_ground_color_table();
-    if (skydome_sent && !apply_live_map_environment(applied->skydome))
-        status_message = "UGC skydome update failed: " + std::string(world_renderer.last_error());
-    if (skydome_sent || ground_sent) queue_all_live_chunks();
+    if (ground_sent) shell.live_room->apply_ground_color_table();
+    if (skydome_sent && !shell.live_room->apply_live_map_environment(applied->skydome))
+        shell.status_message = "UGC skydome update failed: " + std::string(shell.world_renderer.last_error());
+    if (skydome_sent || ground_sent) shell.live_room->queue_all_live_chunks();
     if (!complete) {
-        status_message = "Failed to queue the atomic UGC settings update";
+        shell.status_message = "Failed to queue the atomic UGC settings update";
         return;
     }
-    play_menu_sound(0);
+    shell.input_room->play_menu_sound(0);
 }
 
-bool NativeFrontendModule::Impl::route_ugc_settings_key(const platform::WindowEvent& event) {
+bool ProjectsRoom::route_ugc_settings_key(const platform::WindowEvent& event) {
     const std::uint32_t code = event.scancode;
     const bool first = !event.repeat;
-    const bool settings_key = binding_matches(settings::ControlAction::ugc_settings, code);
+    const bool settings_key = shell.input_room->binding_matches(settings::ControlAction::ugc_settings, code);
     UgcIngameSettingsModel& panel = ugc_ingame_settings;
     if (!panel.visible()) {
-        if (!first || !settings_key || !live_match_running() || live_match.ugc_role == 0)
+        if (!first || !settings_key || !shell.live_room->live_match_running() || shell.live_match.ugc_role == 0)
             return false;
         open_ugc_ingame_settings();
         return true;
@@ -138,8 +143,8 @@ bool NativeFrontendModule::Impl::route_ugc_settings_key(const platform::WindowEv
     if (code == scancode::escape || settings_key) {
         if (!first) return true;
         panel.cancel();
-        discard_pending_ugc_preview();
-        play_menu_sound(1);
+        shell.editor_room->discard_pending_ugc_preview();
+        shell.input_room->play_menu_sound(1);
     } else if (code == scancode::backspace && panel.title_editing()) {
         panel.erase_title_character();
     } else if (code == scancode::return_key || code == scancode::keypad_enter) {
@@ -149,26 +154,26 @@ bool NativeFrontendModule::Impl::route_ugc_settings_key(const platform::WindowEv
         else if (panel.focused_field() == UgcIngameSettingField::Title)
             panel.begin_title_edit();
         else if (panel.focused_field() == UgcIngameSettingField::PreviewImage)
-            capture_ugc_overhead_preview();
+            shell.editor_room->capture_ugc_overhead_preview();
         else
             apply_ugc_ingame_settings();
     } else if (code == scancode::up || code == scancode::down) {
         panel.move_focus(code == scancode::up ? -1 : 1);
-        play_menu_sound(2);
+        shell.input_room->play_menu_sound(2);
     } else if (code == scancode::left || code == scancode::right) {
-        if (panel.adjust_focused(code == scancode::left ? -1 : 1)) play_menu_sound(2);
+        if (panel.adjust_focused(code == scancode::left ? -1 : 1)) shell.input_room->play_menu_sound(2);
     }
     // The open panel has the keyboard.
     return true;
 }
 
-bool NativeFrontendModule::Impl::route_ugc_settings_text(std::string_view text) {
+bool ProjectsRoom::route_ugc_settings_text(std::string_view text) {
     if (!ugc_ingame_settings.visible() || !ugc_ingame_settings.title_editing()) return false;
     ugc_ingame_settings.append_title_text(text);
     return true;
 }
 
-bool NativeFrontendModule::Impl::route_ugc_settings_press(std::optional<ui::Point> eighths) {
+bool ProjectsRoom::route_ugc_settings_press(std::optional<ui::Point> eighths) {
     UgcIngameSettingsModel& panel = ugc_ingame_settings;
     if (!panel.visible()) return false;
     if (!eighths) return true;
@@ -180,8 +185,8 @@ bool NativeFrontendModule::Impl::route_ugc_settings_press(std::optional<ui::Poin
     const UgcIngameSettingsClassicLayout layout = ugc_ingame_settings_classic_layout();
     if (inside(layout.cancel_button)) {
         panel.cancel();
-        discard_pending_ugc_preview();
-        play_menu_sound(1);
+        shell.editor_room->discard_pending_ugc_preview();
+        shell.input_room->play_menu_sound(1);
         return true;
     }
     if (inside(layout.apply_button)) {
@@ -197,16 +202,37 @@ bool NativeFrontendModule::Impl::route_ugc_settings_press(std::optional<ui::Poin
         const bool was_focused = panel.focused_field() == field;
         panel.set_focused_field(field);
         if (field == UgcIngameSettingField::Title) {
-            if (panel.begin_title_edit()) play_menu_sound(0);
+            if (panel.begin_title_edit()) shell.input_room->play_menu_sound(0);
         } else if (field == UgcIngameSettingField::PreviewImage) {
-            capture_ugc_overhead_preview();
+            shell.editor_room->capture_ugc_overhead_preview();
         } else {
-            play_menu_sound(2);
+            shell.input_room->play_menu_sound(2);
             if (was_focused) panel.adjust_focused(x < bounds->x + bounds->width / 2 ? -1 : 1);
         }
         break;
     }
     return true;
+}
+
+const UgcIngameSettingsModel& ProjectsRoom::ingame_settings_model() const {
+    return ugc_ingame_settings;
+}
+
+bool ProjectsRoom::ugc_settings_panel_open() const {
+    return ugc_ingame_settings.visible();
+}
+
+void ProjectsRoom::set_aside_ugc_settings() {
+    kept_ugc_settings_draft = ugc_ingame_settings.draft();
+    ugc_ingame_settings.cancel();
+}
+
+void ProjectsRoom::restore_ugc_settings() {
+    if (!kept_ugc_settings_draft) return;
+    UgcIngameSettingsDraft draft = std::move(*kept_ugc_settings_draft);
+    kept_ugc_settings_draft.reset();
+    if (!ugc_ingame_settings.open(true, std::move(draft), available_ugc_skydomes()))
+        shell.status_message = "No valid retail skydomes are installed";
 }
 
 }  // namespace quarrion::frontend

@@ -7,6 +7,9 @@
 #include <utility>
 
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/live/hosting_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/social/social_room.h"
 #include "platform/hosting/local_server_process.h"
 
 namespace quarrion::frontend {
@@ -38,16 +41,16 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-void NativeFrontendModule::Impl::begin_ugc_editor_loading(
+void ProjectsRoom::begin_ugc_editor_loading(
     const UgcEditorConfiguration& configuration) {
     const std::optional<std::filesystem::path> bundle =
-        hostable_local_server_bundle("A client-owned local session is already active");
+        shell.hosting_room->hostable_local_server_bundle("A client-owned local session is already active");
     if (!bundle) return;
     const auto row =
         std::find_if(terrain_by_baseplate.begin(), terrain_by_baseplate.end(),
                      [&](const auto& entry) { return entry.first == configuration.map_name; });
     if (row == terrain_by_baseplate.end()) {
-        status_message = "The selected UGC baseplate is not supported";
+        shell.status_message = "The selected UGC baseplate is not supported";
         return;
     }
 
@@ -60,7 +63,7 @@ void NativeFrontendModule::Impl::begin_ugc_editor_loading(
         if (stem.empty() || taken) stem = generate_ugc_map_filename(stems);
     }
 
-    const std::filesystem::path settings_folder = config.settings_file.parent_path();
+    const std::filesystem::path settings_folder = shell.config.settings_file.parent_path();
     platform::LocalServerLaunchConfig launch;
     launch.kind = platform::LocalServerLaunchKind::map_creator;
     launch.bundle_directory = *bundle;
@@ -68,7 +71,7 @@ void NativeFrontendModule::Impl::begin_ugc_editor_loading(
     launch.name = "Map Creator - " + configuration.map_title;
     launch.mode = "ugc";
     launch.map = configuration.map_name;
-    launch.preferred_port = config.local_host_port;
+    launch.preferred_port = shell.config.local_host_port;
     launch.max_players = configuration.max_players;
     launch.match_length_minutes = 15;
     launch.bot_count = 0;
@@ -77,9 +80,9 @@ void NativeFrontendModule::Impl::begin_ugc_editor_loading(
     creator.terrain = std::string(row->second);
     creator.target_mode = configuration.mode;
     creator.title = configuration.map_title;
-    creator.author = config.player_name;
+    creator.author = shell.config.player_name;
     creator.publish_root = settings_folder / "hosted_ugc";
-    creator.retail_root = config.retail_asset_root;
+    creator.retail_root = shell.config.retail_asset_root;
     creator.prefab_set = configuration.prefab_set;
     launch.map_creator = std::move(creator);
 
@@ -89,7 +92,7 @@ void NativeFrontendModule::Impl::begin_ugc_editor_loading(
     std::optional<RelayLobbyRequest> request;
     if (const std::optional<UgcSocialLobbyView> lobby = active_ugc_social_lobby();
         lobby && lobby->lobby_type == "ugc" &&
-        ugc_lobby_owned_by(*lobby, friends_lobby_menu.local_account_id())) {
+        ugc_lobby_owned_by(*lobby, shell.social_room->friends_lobby_model().local_account_id())) {
         request = RelayLobbyRequest{};
         request->name = launch.name;
         request->map = configuration.map_name;
@@ -100,7 +103,7 @@ void NativeFrontendModule::Impl::begin_ugc_editor_loading(
         request->texture_skin = "ugc";
         request->classic = false;
     }
-    begin_owned_local_server(std::move(launch), "MAP_CREATOR", false, "ugc", std::move(request));
+    shell.hosting_room->begin_owned_local_server(std::move(launch), "MAP_CREATOR", false, "ugc", std::move(request));
 }
 
 }  // namespace quarrion::frontend

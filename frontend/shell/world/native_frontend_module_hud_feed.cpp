@@ -9,6 +9,10 @@
 #include "frontend/hud/retail_template.h"
 #include "frontend/presentation/view_model/hud_toolbar_window.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/settings_room.h"
 #include "network/protocol168/packets/roster.h"
 #include "world/gameplay/class_catalog.h"
 #include "world/gameplay/entity_catalog.h"
@@ -36,7 +40,7 @@ struct LiveHudFlags {
 
 LiveHudFlags live_hud_flags(const network::Protocol168InitialInfo& info) {
     LiveHudFlags flags;
-    flags.palette = NativeFrontendModule::Impl::live_palette_permitted(info);
+    flags.palette = EditorRoom::live_palette_permitted(info);
     flags.map_editing = info.ugc_role != 0;
     flags.health_display = info.numeric_health_visible;
     flags.score_display = info.player_score_visible;
@@ -45,15 +49,15 @@ LiveHudFlags live_hud_flags(const network::Protocol168InitialInfo& info) {
 
 }  // namespace
 
-void NativeFrontendModule::Impl::feed_hud_inventory() {
-    if (!world) {
-        hud.set_inventory_state({}, std::nullopt, false);
+void PresentationRoom::feed_hud_inventory() {
+    if (!shell.world) {
+        shell.hud.set_inventory_state({}, std::nullopt, false);
         return;
     }
-    const world::RetailInventory& inventory = world->inventory();
+    const world::RetailInventory& inventory = shell.world->inventory();
     const std::span<const world::InventorySlot> slots = inventory.slots();
     const std::optional<std::uint8_t> local = presented_local_player();
-    const network::RemotePlayerReplica* own = local ? live_match.roster.player(*local) : nullptr;
+    const network::RemotePlayerReplica* own = local ? shell.live_match.roster.player(*local) : nullptr;
     const bool first_team = !(own && own->team == 3);
     const auto slot_of = [&](std::size_t i, std::string label) {
         GameHudInventorySlot slot;
@@ -63,14 +67,14 @@ void NativeFrontendModule::Impl::feed_hud_inventory() {
         if (source.kind == world::inventory_slot_kind::tool)
             if (const world::WeaponDefinition* definition =
                     world::find_weapon_definition(source.tool_id))
-                slot.icon = cosmetic_weapon_icon(source.tool_id, definition->hud_icon, first_team);
+                slot.icon = shell.inventory_room->cosmetic_weapon_icon(source.tool_id, definition->hud_icon, first_team);
         return slot;
     };
     std::vector<GameHudInventorySlot> shown;
-    if (!world->weapon_sandbox_enabled()) {
+    if (!shell.world->weapon_sandbox_enabled()) {
         for (std::size_t i = 0; i < slots.size(); ++i)
             shown.push_back(slot_of(i, std::to_string(i + 1)));
-        hud.set_inventory_state(std::move(shown), inventory.selected_index(),
+        shell.hud.set_inventory_state(std::move(shown), inventory.selected_index(),
                                 inventory.toolbar_visible());
         return;
     }
@@ -78,24 +82,24 @@ void NativeFrontendModule::Impl::feed_hud_inventory() {
         hud_toolbar_window(slots.size(), inventory.selected_index());
     for (std::size_t i = window_slots.first; i < window_slots.first + window_slots.count; ++i)
         shown.push_back(slot_of(i, hud_toolbar_label(i)));
-    hud.set_inventory_state(std::move(shown), window_slots.selected, inventory.toolbar_visible());
+    shell.hud.set_inventory_state(std::move(shown), window_slots.selected, inventory.toolbar_visible());
 }
 
-void NativeFrontendModule::Impl::feed_hud_crosshair() {
-    const std::optional<std::uint8_t> tool = world ? world->selected_tool_id() : std::nullopt;
+void PresentationRoom::feed_hud_crosshair() {
+    const std::optional<std::uint8_t> tool = shell.world ? shell.world->selected_tool_id() : std::nullopt;
     const world::WeaponDefinition* definition =
         tool ? world::find_weapon_definition(*tool) : nullptr;
     if (!definition) {
-        hud.set_crosshair_visible(false);
-        hud.set_crosshair_geometry(0.0, false);
+        shell.hud.set_crosshair_visible(false);
+        shell.hud.set_crosshair_geometry(0.0, false);
         return;
     }
     bool usable = true;
-    const world::WeaponAmmo* ammo = world->selected_ammo();
+    const world::WeaponAmmo* ammo = shell.world->selected_ammo();
     if (definition->category == world::weapon_category::block_sucker)
         usable = true;
     else if (*tool == 29 || *tool == 48)
-        usable = world->unlimited_blocks || world->blocks_remaining() > 0;
+        usable = shell.world->unlimited_blocks || shell.world->blocks_remaining() > 0;
     else
         usable = !ammo ||
                  (definition->clip_size == 0 && !definition->has_alternative_clip &&
@@ -104,36 +108,36 @@ void NativeFrontendModule::Impl::feed_hud_crosshair() {
     const std::optional<int> sight = definition->has_sight_crosshair
                                          ? std::optional<int>(definition->sight_crosshair_kind)
                                          : std::nullopt;
-    bool visible = retail_crosshair_visible(sight, world->zoomed(), usable);
+    bool visible = retail_crosshair_visible(sight, shell.world->zoomed(), usable);
     // A skin draws its own sight: no crosshair through it or while zoomed.
     if (scripted_skin.weapon)
-        visible = visible && !world->zoomed() && !scripted_skin.images.has_screen_image();
-    hud.set_crosshair_visible(visible);
-    hud.set_crosshair_geometry(world->weapon_crosshair_radius_pixels(window_extent.height),
+        visible = visible && !shell.world->zoomed() && !scripted_skin.images.has_screen_image();
+    shell.hud.set_crosshair_visible(visible);
+    shell.hud.set_crosshair_geometry(shell.world->weapon_crosshair_radius_pixels(shell.window_extent.height),
                                definition->dynamic_crosshair);
 }
 
-void NativeFrontendModule::Impl::feed_hud_state() {
-    if (!world) {
-        hud.set_ammo_state("", 0, std::nullopt, false);
-        hud.set_player_score(0, false);
-        hud.set_numeric_health_visible(false);
-        hud.set_jetpack_fuel(0.0, false);
-        hud.ability_hint.clear();
-        hud.set_disguise_active(false);
-        hud.set_parachute_active(false);
-        hud.set_team_scores({}, {}, false);
-        hud.set_match_clock(0.0, false, hud_layout::TimerPlacement::centre, false);
-        hud.set_palette_state({}, shell_limits::palette_columns, std::nullopt, false, false);
+void PresentationRoom::feed_hud_state() {
+    if (!shell.world) {
+        shell.hud.set_ammo_state("", 0, std::nullopt, false);
+        shell.hud.set_player_score(0, false);
+        shell.hud.set_numeric_health_visible(false);
+        shell.hud.set_jetpack_fuel(0.0, false);
+        shell.hud.ability_hint.clear();
+        shell.hud.set_disguise_active(false);
+        shell.hud.set_parachute_active(false);
+        shell.hud.set_team_scores({}, {}, false);
+        shell.hud.set_match_clock(0.0, false, hud_layout::TimerPlacement::centre, false);
+        shell.hud.set_palette_state({}, shell_limits::palette_columns, std::nullopt, false, false);
         return;
     }
     const bool live = live_match_presented();
-    const LiveHudFlags flags = live_hud_flags(live_match.live_initial_info);
+    const LiveHudFlags flags = live_hud_flags(shell.live_match.live_initial_info);
     const std::optional<std::uint8_t> local = presented_local_player();
-    const network::RemotePlayerReplica* own = local ? live_match.roster.player(*local) : nullptr;
+    const network::RemotePlayerReplica* own = local ? shell.live_match.roster.player(*local) : nullptr;
     const std::uint8_t class_id = first_person_class();
 
-    const std::optional<std::uint8_t> held = world->selected_tool_id();
+    const std::optional<std::uint8_t> held = shell.world->selected_tool_id();
     const world::WeaponDefinition* held_definition =
         held ? world::find_weapon_definition(*held) : nullptr;
     const auto held_category =
@@ -145,69 +149,69 @@ void NativeFrontendModule::Impl::feed_hud_state() {
                          (held && (*held == 29 || *held == 48));
     if (live) palette_shown = palette_shown && flags.palette;
     const std::span<const ui::ColorRgba8> palette = retail_block_palette();
-    hud.set_palette_state({palette.begin(), palette.end()}, shell_limits::palette_columns,
+    shell.hud.set_palette_state({palette.begin(), palette.end()}, shell_limits::palette_columns,
                           std::nullopt, palette_shown, live && flags.map_editing);
 
-    hud.set_numeric_health_visible(live ? flags.health_display : true);
+    shell.hud.set_numeric_health_visible(live ? flags.health_display : true);
     if (live)
-        hud.set_player_score(hud.player_score,
+        shell.hud.set_player_score(shell.hud.player_score,
                              flags.score_display && class_id != map_builder_class);
     else
-        hud.set_player_score(static_cast<std::int32_t>(100 * world->targets_destroyed()), false);
+        shell.hud.set_player_score(static_cast<std::int32_t>(100 * shell.world->targets_destroyed()), false);
 
     const bool second_team = own && own->team == 3;
-    hud.set_team(second_team ? hud_layout::Team::green : hud_layout::Team::blue);
+    shell.hud.set_team(second_team ? hud_layout::Team::green : hud_layout::Team::blue);
     if (live) {
         const world::VxlColor team = local_team_color();
-        hud.set_team_color({team.r, team.g, team.b, team.a});
+        shell.hud.set_team_color({team.r, team.g, team.b, team.a});
     }
     const world::ClassDefinition* class_definition = world::find_class_definition(class_id);
     if (class_definition) {
-        hud.set_health_damage_multiplier(class_definition->health_damage_multiplier);
-        hud.set_class_portrait(std::string(class_definition->card_icons[second_team ? 1 : 0]),
+        shell.hud.set_health_damage_multiplier(class_definition->health_damage_multiplier);
+        shell.hud.set_class_portrait(std::string(class_definition->card_icons[second_team ? 1 : 0]),
                                own && own->role_code != 0);
     } else {
-        hud.set_health_damage_multiplier(1.0);
-        hud.set_class_portrait("", false);
+        shell.hud.set_health_damage_multiplier(1.0);
+        shell.hud.set_class_portrait("", false);
     }
 
-    world->suppress_intel_selection = live && flags.intel_rule;
+    shell.world->suppress_intel_selection = live && flags.intel_rule;
     if (own) {
-        hud.set_intel_carrier(
+        shell.hud.set_intel_carrier(
             own->team, live && flags.intel_rule && own->pickup == world::entity_kind::intel_pickup);
         // The server's unlimited blocks are per team; spectators have none.
-        const auto& unlimited = live_match.state_info.team_flags[team_rule_flag::infinite_blocks];
-        world->unlimited_blocks = (own->team == 2 || own->team == 3) && unlimited[own->team - 2];
+        const auto& unlimited = shell.live_match.state_info.team_flags[team_rule_flag::infinite_blocks];
+        shell.world->unlimited_blocks = (own->team == 2 || own->team == 3) && unlimited[own->team - 2];
     } else {
-        hud.set_intel_carrier(0, false);
+        shell.hud.set_intel_carrier(0, false);
     }
 
-    const world::PlayerMovementState& player = world->player();
+    const world::PlayerMovementState& player = shell.world->player();
     bool jetpack = player.jetpack_kind != 0;
     if (!jetpack && own)
         jetpack = std::any_of(own->items.begin(), own->items.end(),
                               [](std::uint8_t item) { return item >= 66 && item <= 69; });
-    hud.set_jetpack_fuel(retail_jetpack_fuel_fraction(world->jetpack().fuel), jetpack);
+    shell.hud.set_jetpack_fuel(retail_jetpack_fuel_fraction(shell.world->jetpack().fuel), jetpack);
 
-    hud.ability_hint.clear();
-    if (applied_settings.main.ability_hints && world->alive()) {
+    shell.hud.ability_hint.clear();
+    if (shell.applied_settings.main.ability_hints && shell.world->alive()) {
         const auto filled = [&](std::string_view key, settings::ControlAction action) {
-            const std::string arguments[] = {retail_key_name_for(action)};
-            return format_retail_template(localized_text(key), arguments);
+            const std::string arguments[] = {shell.settings_room->retail_key_name_for(action)};
+            return format_retail_template(shell.localized_text(key), arguments);
         };
         if (player.parachute_equipped) {
             if (player.parachute_deployed)
-                hud.ability_hint = localized_text("ABILITY_HINT_PARACHUTE_DEPLOYED");
+                shell.hud.ability_hint = shell.localized_text("ABILITY_HINT_PARACHUTE_DEPLOYED");
             else if (player.parachute_open)
-                hud.ability_hint = localized_text("ABILITY_HINT_PARACHUTE_PENDING");
+                shell.hud.ability_hint = shell.localized_text("ABILITY_HINT_PARACHUTE_PENDING");
             else
-                hud.ability_hint =
+                shell.hud.ability_hint =
                     filled("ABILITY_HINT_PARACHUTE_DEPLOY", settings::ControlAction::hover);
         } else if (jetpack) {
             if (player.jetpack_kind == 4)
-                hud.ability_hint = filled("ABILITY_HINT_JETPACK", settings::ControlAction::hover);
+                shell.hud.ability_hint = filled("ABILITY_HINT_JETPACK", settings::ControlAction::hover);
             else
-                hud.ability_hint =
+                shell.hud.ability_hint =
                     filled(live && flags.jetpack_recharge ? "ABILITY_HINT_JETPACK_RECHARGE"
                                                           : "ABILITY_HINT_JETPACK",
                            settings::ControlAction::jump);
@@ -215,58 +219,58 @@ void NativeFrontendModule::Impl::feed_hud_state() {
     }
 
     if (own) {
-        hud.set_disguise_active((own->state_flags & 0x02) != 0);
-        hud.set_parachute_active((own->state_flags & 0x01) != 0);
+        shell.hud.set_disguise_active((own->state_flags & 0x02) != 0);
+        shell.hud.set_parachute_active((own->state_flags & 0x01) != 0);
     } else {
-        hud.set_disguise_active(false);
-        hud.set_parachute_active(player.parachute_open != 0);
+        shell.hud.set_disguise_active(false);
+        shell.hud.set_parachute_active(player.parachute_open != 0);
     }
 
     if (live) {
-        const network::Protocol168StateInfo& state = live_match.state_info;
+        const network::Protocol168StateInfo& state = shell.live_match.state_info;
         const auto team_score = [&](std::size_t i) {
             GameHudTeamScore score;
             score.team = i == 0 ? hud_layout::Team::blue : hud_layout::Team::green;
             // The teams' scores as SetScore keeps them, as the scoreboard
             // shows them; the state's team values are the head counts'.
-            score.score = live_match.team_scores[i];
+            score.score = shell.live_match.team_scores[i];
             score.color = ui::ColorRgba8{state.team_colors[i][0], state.team_colors[i][1],
                                          state.team_colors[i][2], 255};
             return score;
         };
-        hud.set_team_scores(team_score(0), team_score(1), true);
+        shell.hud.set_team_scores(team_score(0), team_score(1), true);
     } else {
-        hud.set_team_scores({}, {}, false);
-        hud.set_match_clock(0.0, false, hud_layout::TimerPlacement::centre, false);
+        shell.hud.set_team_scores({}, {}, false);
+        shell.hud.set_match_clock(0.0, false, hud_layout::TimerPlacement::centre, false);
     }
     const std::int32_t capacity =
         class_definition ? static_cast<std::int32_t>(class_definition->block_capacity) : 0;
-    hud.set_block_state(block_icon, static_cast<std::int32_t>(world->blocks_remaining()), capacity,
+    shell.hud.set_block_state(block_icon, static_cast<std::int32_t>(shell.world->blocks_remaining()), capacity,
                         true);
 
-    const std::optional<std::uint8_t> tool = world->selected_tool_id();
+    const std::optional<std::uint8_t> tool = shell.world->selected_tool_id();
     const world::WeaponDefinition* definition =
         tool ? world::find_weapon_definition(*tool) : nullptr;
     if (!definition || definition->hud_icon.empty()) {
-        hud.set_ammo_state("", 0, std::nullopt, false);
+        shell.hud.set_ammo_state("", 0, std::nullopt, false);
         return;
     }
-    const world::WeaponAmmo* ammo = world->selected_ammo();
-    if (!world->weapon_sandbox_enabled()) {
+    const world::WeaponAmmo* ammo = shell.world->selected_ammo();
+    if (!shell.world->weapon_sandbox_enabled()) {
         if (*tool == 17)
-            hud.set_ammo_state(std::string(definition->hud_icon), world->pistol_clip(),
-                               world->pistol_stock(), true);
+            shell.hud.set_ammo_state(std::string(definition->hud_icon), shell.world->pistol_clip(),
+                               shell.world->pistol_stock(), true);
         else if (*tool == 2 || *tool == 5)
-            hud.set_ammo_state(block_icon, static_cast<std::int32_t>(world->blocks_remaining()),
+            shell.hud.set_ammo_state(block_icon, static_cast<std::int32_t>(shell.world->blocks_remaining()),
                                std::nullopt, true);
         else
-            hud.set_ammo_state("", 0, std::nullopt, false);
+            shell.hud.set_ammo_state("", 0, std::nullopt, false);
         return;
     }
     const bool shown =
         ammo && (definition->clip_size != 0 || ammo->clip != 0 || ammo->reserve != 0);
-    hud.set_ammo_state(
-        cosmetic_weapon_icon(*tool, definition->hud_icon, !second_team), ammo ? ammo->clip : 0,
+    shell.hud.set_ammo_state(
+        shell.inventory_room->cosmetic_weapon_icon(*tool, definition->hud_icon, !second_team), ammo ? ammo->clip : 0,
         ammo && definition->shows_reserve ? std::optional<std::int32_t>(ammo->reserve)
                                           : std::nullopt,
         shown);

@@ -8,6 +8,14 @@
 #include "audio/openal_frontend_audio.h"
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/overlays/loadout_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
 #include "network/protocol168/packets/roster.h"
 #include "render/world/world_renderer.h"
@@ -125,62 +133,63 @@ constexpr PaletteStep palette_steps[] = {
 
 }  // namespace
 
-fs::path NativeFrontendModule::Impl::tutorial_map_path() {
-    fs::path path = resolved_training_map(config);
+fs::path WorldRoom::tutorial_map_path() {
+    fs::path path = resolved_training_map(shell.config);
     if (!regular_file(path)) {
-        const fs::path candidates[] = {config.retail_asset_root / tutorial_map_file,
-                                       config.retail_asset_root.parent_path() / tutorial_map_file};
+        const fs::path candidates[] = {shell.config.retail_asset_root / tutorial_map_file,
+                                       shell.config.retail_asset_root.parent_path() / tutorial_map_file};
         for (const fs::path& candidate : candidates) {
             if (!regular_file(candidate)) continue;
             path = candidate;
             break;
         }
     }
-    if (config.tutorial_map_name) {
+    if (shell.config.tutorial_map_name) {
         const fs::path requested =
-            config.retail_asset_root / "maps" / (*config.tutorial_map_name + ".vxl");
+            shell.config.retail_asset_root / "maps" / (*shell.config.tutorial_map_name + ".vxl");
         if (regular_file(requested))
             path = requested;
         else
-            status_message = "requested tutorial map not found: " + requested.string();
+            shell.status_message = "requested tutorial map not found: " + requested.string();
     }
     map_name = path.stem().string();
     return path;
 }
 
-void NativeFrontendModule::Impl::begin_tutorial() {
+void WorldRoom::begin_tutorial() {
     const fs::path path = tutorial_map_path();
     teardown_tutorial(false, false);
 
-    if (world_renderer.is_initialized()) {
-        if (config.tutorial_skydome) {
-            skydome_name = *config.tutorial_skydome;
+    if (shell.world_renderer.is_initialized()) {
+        if (shell.config.tutorial_skydome) {
+            skydome_name = *shell.config.tutorial_skydome;
         } else {
             world::SkydomeConfidence confidence{};
             skydome_name =
-                world::resolve_map_skydome(config.retail_asset_root, map_name, confidence);
+                world::resolve_map_skydome(shell.config.retail_asset_root, map_name, confidence);
         }
-        world_renderer.set_retail_lighting(tutorial_lighting());
-        world_renderer.set_fog_color(tutorial_fog);
-        if (world_renderer.set_skydome(skydome_name))
-            world_renderer.set_fog_color(world_renderer.atmosphere().fog_color);
+        shell.world_renderer.set_retail_lighting(tutorial_lighting());
+        shell.world_renderer.set_fog_color(tutorial_fog);
+        if (shell.world_renderer.set_skydome(skydome_name))
+            shell.world_renderer.set_fog_color(shell.world_renderer.atmosphere().fog_color);
         else
-            status_message = "tutorial skydome failed: " + std::string(world_renderer.last_error());
+            shell.status_message = "tutorial skydome failed: " + std::string(shell.world_renderer.last_error());
     }
 
-    ui_skin = supported_ui_skin("classic");
-    match_loading.begin(std::string(tutorial_map_title), std::string(tutorial_mode_key), false,
-                        ui_skin);
-    match_loading.initial_info(std::string(tutorial_map_title), std::string(tutorial_mode_key),
-                               false, ui_skin, false, false);
-    match_loading.receiving_map();
-    navigation.push(FrontendScreen::GameLoading);
+    shell.ui_skin = supported_ui_skin("classic");
+    shell.live_room->begin_loading_screen(std::string(tutorial_map_title),
+                                          std::string(tutorial_mode_key), false, shell.ui_skin);
+    shell.live_room->show_loading_initial_info(std::string(tutorial_map_title),
+                                               std::string(tutorial_mode_key), false, shell.ui_skin,
+                                               false, false);
+    shell.live_room->show_receiving_map();
+    shell.navigation.push(FrontendScreen::GameLoading);
 
     retire_world_bootstrap();
-    core::DeferredCleanupQueue::Reservation reservation = bootstrap_cleanup.try_reserve();
+    core::DeferredCleanupQueue::Reservation reservation = shell.bootstrap_cleanup.try_reserve();
     if (!reservation) {
-        status_message = std::string(maps_closing_message);
-        match_loading.fail(status_message);
+        shell.status_message = std::string(maps_closing_message);
+        shell.live_room->fail_match_loading(shell.status_message);
         return;
     }
 
@@ -188,33 +197,31 @@ void NativeFrontendModule::Impl::begin_tutorial() {
         auto bootstrap = std::make_unique<world::TutorialWorldBootstrap>(path, 0);
         bootstrap->base_color = default_ground_color;
         const settings::ShaderQuality quality =
-            config.shader_quality.value_or(applied_settings.graphics.shader_quality);
+            shell.config.shader_quality.value_or(shell.applied_settings.graphics.shader_quality);
         legacy_lighting = quality == settings::ShaderQuality::compatibility;
         bootstrap->legacy_lighting = legacy_lighting;
-        world_bootstrap = std::move(bootstrap);
-        bootstrap_reservation = std::move(reservation);
-        world_bootstrap->start();
+        adopt_world_bootstrap(std::move(bootstrap), std::move(reservation));
     } catch (const std::exception& error) {
         retire_world_bootstrap();
-        status_message = std::string("Could not prepare the map: ") + error.what();
-        match_loading.fail(status_message);
+        shell.status_message = std::string("Could not prepare the map: ") + error.what();
+        shell.live_room->fail_match_loading(shell.status_message);
     }
 }
 
-void NativeFrontendModule::Impl::pump_tutorial_loading() {
+void WorldRoom::pump_tutorial_loading() {
     if (!world_bootstrap) return;
     const world::BootstrapProgress progress = world_bootstrap->progress();
     if (progress.phase == world::bootstrap_phase::failed) {
-        match_loading.fail(std::string(load_failed));
-        status_message = progress.error;
+        shell.live_room->fail_match_loading(std::string(load_failed));
+        shell.status_message = progress.error;
         retire_world_bootstrap();
         return;
     }
 
-    if (world_renderer.is_initialized()) {
+    if (shell.world_renderer.is_initialized()) {
         for (const world::ChunkMesh& mesh :
              world_bootstrap->take_ready_meshes(chunk_uploads_per_tick))
-            if (world_renderer.upload_chunk(mesh)) ++uploaded_chunk_count;
+            if (shell.world_renderer.upload_chunk(mesh)) ++uploaded_chunk_count;
     }
     expected_chunk_count = progress.total_chunks;
     double shown = progress.fraction;
@@ -222,10 +229,10 @@ void NativeFrontendModule::Impl::pump_tutorial_loading() {
         shown = std::min(shown, 0.25 + 0.75 * static_cast<double>(uploaded_chunk_count) /
                                            static_cast<double>(expected_chunk_count));
     const bool uploading = expected_chunk_count == 0 || uploaded_chunk_count < expected_chunk_count;
-    if (connection)
-        match_loading.world_build_progress(shown);
+    if (shell.live_room->has_connection())
+        shell.live_room->show_world_build_progress(shown);
     else
-        match_loading.map_progress(shown);
+        shell.live_room->show_map_progress(shown);
 
     if (progress.phase != world::bootstrap_phase::ready || uploading) return;
 
@@ -233,103 +240,101 @@ void NativeFrontendModule::Impl::pump_tutorial_loading() {
     std::optional<world::BootstrapDerivedWorld> derived = world_bootstrap->take_derived_world();
     retire_world_bootstrap();
     if (!loaded || !derived) {
-        match_loading.fail(std::string(load_failed));
+        shell.live_room->fail_match_loading(std::string(load_failed));
         return;
     }
 
-    skylight = std::move(derived->skylight);
-    emissive = std::move(derived->emissive);
+    shell.skylight = std::move(derived->skylight);
+    shell.emissive = std::move(derived->emissive);
     minimap_rgba = std::move(derived->minimap_rgba);
     minimap_revision = derived->map_revision;
     minimap_map_identity = 0;
     minimap_changed = true;
 
-    if (world_renderer.is_initialized()) {
-        world_renderer.set_emissive_cast_gain(world::emissive_palette_for(map_name).cast_gain);
-        world_renderer.set_emissive_volume(emissive.cells(), 128, 128, 60);
-        world_renderer.set_skylight_horizon(skylight.horizons(), 512);
-        world_renderer.set_retail_sea_color(
+    if (shell.world_renderer.is_initialized()) {
+        shell.world_renderer.set_emissive_cast_gain(world::emissive_palette_for(map_name).cast_gain);
+        shell.world_renderer.set_emissive_volume(shell.emissive.cells(), 128, 128, 60);
+        shell.world_renderer.set_skylight_horizon(shell.skylight.horizons(), 512);
+        shell.world_renderer.set_retail_sea_color(
             render::retail_sea_color_for(*loaded, default_ground_color));
-        skylight.mark_uploaded();
+        shell.skylight.mark_uploaded();
     }
     load_tool_meshes();
-    if (audio_ready && audio &&
-        !audio->preload_named_ambience(world::default_map_ambient(map_name, skydome_name)))
-        status_message = std::string(audio->last_error());
-    map = std::move(loaded);
+    if (shell.audio_ready && shell.audio &&
+        !shell.audio->preload_named_ambience(world::default_map_ambient(map_name, skydome_name)))
+        shell.status_message = std::string(shell.audio->last_error());
+    shell.map = std::move(loaded);
     finish_tutorial_map_loading();
 }
 
-void NativeFrontendModule::Impl::finish_tutorial_map_loading() {
+void WorldRoom::finish_tutorial_map_loading() {
     // Nothing is re-meshed behind the tutorial's load, so the map is ready at
     // once and the loading screen offers START.
-    match_loading.syncing_map();
-    match_loading.set_preload_snapshot(map_snapshot(assets::PreloadBatchState::Complete, 1.0));
+    shell.live_room->show_map_ready(map_snapshot(assets::PreloadBatchState::Complete, 1.0));
 }
 
-bool NativeFrontendModule::Impl::choose_live_team_and_class() {
-    const std::optional<std::uint8_t> local = local_player_id();
-    if (!live_match_running() || !local || initial_player_submitted ||
-        navigation.active() != FrontendScreen::GameLoading)
+bool WorldRoom::choose_live_team_and_class() {
+    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
+    if (!shell.live_room->live_match_running() || !local ||
+        shell.live_room->initial_player_sent() ||
+        shell.navigation.active() != FrontendScreen::GameLoading)
         return false;
-    send_client_in_menu(true);
-    SelectionFlowFlags& flow = selection_flow;
+    shell.live_room->send_client_in_menu(true);
+    const OverlaysRoom::SelectionFlowFlags& flow = shell.overlays_room->selection_flow_state();
     const std::optional<std::uint8_t> team =
         flow.join_team_chosen ? std::optional<std::uint8_t>(flow.join_team) : std::nullopt;
     const bool playing_team = team == first_team_id || team == second_team_id;
-    if (!live_match.live_initial_info.header_flag_1 || playing_team)
-        start_secondary_selection_music();
-    class_selection_entry_flags = {};
+    if (!shell.live_match.live_initial_info.header_flag_1 || playing_team)
+        shell.cue_room->start_secondary_selection_music();
+    shell.overlays_room->clear_class_selection_entry_flags();
     if (!playing_team) {
-        change_team_menu.configure(team_roster_state(true));
-        navigation.replace(FrontendScreen::ChangeTeam, NavigationDirection::Forward);
+        shell.overlays_room->configure_change_team_menu(true);
+        shell.navigation.replace(FrontendScreen::ChangeTeam, NavigationDirection::Forward);
         return true;
     }
-    flow.joining = true;
-    flow.opened_from_world = false;
-    flow.return_to_change_team = false;
-    class_selection_ugc_loadout = false;
+    shell.overlays_room->begin_joining_selection();
     // The map editor's world starts on its loadout in place of the class cards.
-    if (live_match.ugc_role != 0 && configure_ugc_loadout(*team, false)) {
-        class_selection_ugc_loadout = true;
-        navigation.replace(FrontendScreen::ClassSelection, NavigationDirection::Forward);
+    if (shell.live_match.ugc_role != 0 && shell.loadout_room->configure_ugc_loadout(*team, false)) {
+        shell.overlays_room->show_ugc_loadout_in_place();
+        shell.navigation.replace(FrontendScreen::ClassSelection, NavigationDirection::Forward);
         return true;
     }
-    const std::vector<std::uint8_t> classes = available_team_classes(*team);
-    if (!team_class_locked(*team) && class_selection_has_choices(*team) && !classes.empty()) {
-        class_selection_menu.configure(classes, *team, classes.front(), class_selection_rules(),
-                                       false, false);
-        navigation.replace(FrontendScreen::ClassSelection, NavigationDirection::Forward);
+    const std::vector<std::uint8_t> classes = shell.overlays_room->available_team_classes(*team);
+    if (!shell.overlays_room->team_class_locked(*team) && shell.overlays_room->class_selection_has_choices(*team) && !classes.empty()) {
+        shell.overlays_room->configure_class_selection(classes, *team, classes.front(),
+                                                       shell.overlays_room->class_selection_rules(),
+                                                       false, false);
+        shell.navigation.replace(FrontendScreen::ClassSelection, NavigationDirection::Forward);
         return true;
     }
-    submit_loadout_selection(
-        world::automatic_class_selection(automatic_team_class(*team), class_selection_rules()),
+    shell.overlays_room->submit_loadout_selection(
+        world::automatic_class_selection(shell.overlays_room->automatic_team_class(*team), shell.overlays_room->class_selection_rules()),
         *team);
     return true;
 }
 
-void NativeFrontendModule::Impl::start_tutorial_pressed() {
+void WorldRoom::start_tutorial_pressed() {
     const PerformanceScope scope("enter_world", 2000);
     pending_enter = false;
-    if (!map) return;
+    if (!shell.map) return;
     {
         const PerformanceScope confirm("enter_confirm", 1000);
-        if (audio_ready && audio) {
-            audio->stop_menu_music();
-            audio->play_menu_confirm();
+        if (shell.audio_ready && shell.audio) {
+            shell.audio->stop_menu_music();
+            shell.audio->play_menu_confirm();
         }
     }
     // A live match asks for the team and class first; the world is entered
     // when the server's CreatePlayer for the local player answers.
-    if (live_match_running() && live_match.awaiting_spawn) return;
+    if (shell.live_room->live_match_running() && shell.live_match.awaiting_spawn) return;
     if (choose_live_team_and_class()) return;
 
-    const bool live = live_match_running();
-    LiveMatchState& match = live_match;
+    const bool live = shell.live_room->live_match_running();
+    LiveMatchState& match = shell.live_match;
     world::TutorialSessionConfig session;
     session.block_wallet_multiplier = 1.0;
-    session.look_sensitivity = applied_settings.controls.mouse_sensitivity;
-    session.invert_look = applied_settings.main.invert_mouse;
+    session.look_sensitivity = shell.applied_settings.controls.mouse_sensitivity;
+    session.invert_look = shell.applied_settings.main.invert_mouse;
     session.tick_step = 1.0 / 60.0;
     session.movement_factor = live ? match.state_info.gravity : 1.0;
     session.network_authoritative = false;
@@ -344,19 +349,19 @@ void NativeFrontendModule::Impl::start_tutorial_pressed() {
     session.initial_tool.reset();
     session.flight_profile = live ? match.live_initial_info.flight : tutorial_flight_profile();
 
-    if (!live && (config.tutorial_map_name || config.tutorial_spawn_column)) {
-        const auto column = config.tutorial_spawn_column.value_or(default_spawn_column);
+    if (!live && (shell.config.tutorial_map_name || shell.config.tutorial_spawn_column)) {
+        const auto column = shell.config.tutorial_spawn_column.value_or(default_spawn_column);
         const world::MapSpawn spawn =
-            world::resolve_map_spawn(*map, static_cast<std::uint32_t>(std::lround(column.first)),
+            world::resolve_map_spawn(*shell.map, static_cast<std::uint32_t>(std::lround(column.first)),
                                      static_cast<std::uint32_t>(std::lround(column.second)));
         if (spawn.found)
             session.spawn_position = spawn.position;
         else
-            status_message = "no standable ground near the requested column";
+            shell.status_message = "no standable ground near the requested column";
     }
-    if (const auto& fixed = config.tutorial_spawn_position)
+    if (const auto& fixed = shell.config.tutorial_spawn_position)
         session.spawn_position = {fixed->x, fixed->y, fixed->z};
-    if (const auto& target = config.tutorial_look_at) {
+    if (const auto& target = shell.config.tutorial_look_at) {
         const world::Vec3 d{target->x - session.spawn_position.x,
                             target->y - session.spawn_position.y,
                             target->z - session.spawn_position.z};
@@ -367,13 +372,13 @@ void NativeFrontendModule::Impl::start_tutorial_pressed() {
 
     // The live column: the local player's roster entry, which the packet pump
     // has checked, decides where and as what the player enters.
-    const std::optional<std::uint8_t> local = live ? local_player_id() : std::nullopt;
+    const std::optional<std::uint8_t> local = live ? shell.live_room->local_player_id() : std::nullopt;
     const network::RemotePlayerReplica* entry = nullptr;
     if (local) {
         entry = match.roster.player(*local);
         if (!entry) {
-            match_loading.fail(std::string(player_state_missing));
-            status_message = std::string(local_create_player_missing);
+            shell.live_room->fail_match_loading(std::string(player_state_missing));
+            shell.status_message = std::string(local_create_player_missing);
             return;
         }
         session.block_wallet_multiplier = match.live_initial_info.rules_scale;
@@ -402,143 +407,135 @@ void NativeFrontendModule::Impl::start_tutorial_pressed() {
 
     {
         const PerformanceScope enter("enter_session", 1000);
-        world_renderer.set_model_light_sources(nullptr);
-        world.reset();
+        shell.world_renderer.set_model_light_sources(nullptr);
+        shell.world.reset();
         // The live match's readers keep the map handle; the tutorial's world
         // owns its map alone.
-        world = std::make_unique<world::TutorialWorldSession>(live ? map : std::move(map),
+        shell.world = std::make_unique<world::TutorialWorldSession>(live ? shell.map : std::move(shell.map),
                                                               std::move(session));
     }
     if (entry && entry->applied_loop_count >= 0) {
-        world->apply_server_jetpack_fuel(entry->jetpack_fuel, entry->applied_loop_count);
-        world->apply_server_movement_state(entry->action_flags, entry->state_flags, entry->pickup,
+        shell.world->apply_server_jetpack_fuel(entry->jetpack_fuel, entry->applied_loop_count);
+        shell.world->apply_server_movement_state(entry->action_flags, entry->state_flags, entry->pickup,
                                            entry->applied_loop_count);
     }
-    if (!live) map.reset();
+    if (!live) shell.map.reset();
     if (pending_block_color) {
         const auto& c = *pending_block_color;
-        world->set_block_color({c[2], c[1], c[0], 255});
+        shell.world->set_block_color({c[2], c[1], c[0], 255});
         pending_block_color.reset();
     }
     {
         const PerformanceScope minimap("enter_minimap", 1000);
-        if (!sync_minimap_texture()) {
-            minimap_rgba.clear();
-            minimap_changed = true;
-        }
+        if (!shell.presentation_room->sync_minimap_texture()) drop_minimap_image();
     }
-    refresh_pause_menu();
+    shell.input_room->refresh_pause_menu();
     {
         const PerformanceScope tools("enter_tools", 1000);
         load_tool_meshes();
     }
-    if (!live && !load_tutorial_class_arms(world->debug_class_id()))
-        status_message = "tutorial arm model failed: " + status_message;
+    if (!live && !load_tutorial_class_arms(shell.world->debug_class_id()))
+        shell.status_message = "tutorial arm model failed: " + shell.status_message;
     {
         const PerformanceScope clear("enter_viewmodel_clear", 1000);
-        world_renderer.clear_view_model();
+        shell.world_renderer.clear_view_model();
     }
-    hud = GameHudModel();
+    shell.hud = GameHudModel();
 
     if (entry) {
         // The live driver's side of the spawn: the join's request is answered
         // and the client's tool memory starts afresh.
-        initial_player_submitted = false;
+        shell.live_room->mark_initial_player_answered();
         match.world_map_waiting = false;
         match.pending_tool_change.reset();
         match.last_sent_tool.reset();
-        if (!entry->dead) death_camera.end_life();
+        if (!entry->dead) shell.presentation_room->end_death_camera_life();
         // A player whose first spawn is on the spectator team watches from
         // the start, as one who turns spectator later does.
         if (entry->team == spectator_team_id && match.live_initial_info.header_flag_9)
-            end_local_death(entry->team, entry->dead);
+            shell.presentation_room->end_local_death(entry->team, entry->dead);
         {
             const PerformanceScope arms("enter_arms", 1000);
             load_tutorial_class_arms(entry->class_id);
         }
-        if (audio_ready && audio) {
+        if (shell.audio_ready && shell.audio) {
             const PerformanceScope sounds("enter_audio", 1000);
-            audio->stop_menu_music();
-            if (!audio->play_named_ambience(world::default_map_ambient(map_name, skydome_name),
+            shell.audio->stop_menu_music();
+            if (!shell.audio->play_named_ambience(world::default_map_ambient(map_name, skydome_name),
                                             1.0f, 0.0f))
-                status_message = std::string(audio->last_error());
+                shell.status_message = std::string(shell.audio->last_error());
         }
     } else if (!live) {
         const auto keys = world::TutorialLessons::message_keys(world::TutorialLessonStage{0});
-        show_retail_help(keys, tutorial_help_delay);
-        if (audio_ready && audio) {
-            if (!audio->play_tutorial_music() ||
-                !audio->play_named_ambience(world::default_map_ambient(map_name, skydome_name),
+        shell.overlays_room->show_retail_help(keys, tutorial_help_delay);
+        if (shell.audio_ready && shell.audio) {
+            if (!shell.audio->play_tutorial_music() ||
+                !shell.audio->play_named_ambience(world::default_map_ambient(map_name, skydome_name),
                                             1.0f, 0.0f))
-                status_message = std::string(audio->last_error());
+                shell.status_message = std::string(shell.audio->last_error());
         }
     }
     pending_class_selection.reset();
 
     const PerformanceScope navigate("enter_navigation", 1000);
-    const std::optional<FrontendScreen> active = navigation.active();
+    const std::optional<FrontendScreen> active = shell.navigation.active();
     if (active == FrontendScreen::GameLoading || active == FrontendScreen::ChangeTeam ||
         active == FrontendScreen::ClassSelection)
-        navigation.replace(FrontendScreen::GameHud, NavigationDirection::Forward);
+        shell.navigation.replace(FrontendScreen::GameHud, NavigationDirection::Forward);
 }
 
-void NativeFrontendModule::Impl::teardown_tutorial(bool keep_steam_tunnel, bool keep_connection) {
+void WorldRoom::teardown_tutorial(bool keep_steam_tunnel, bool keep_connection) {
     pending_enter = false;
-    pending_connect_request.reset();
-    end_live_match(keep_steam_tunnel, keep_connection);
+    shell.live_room->drop_connect_request();
+    shell.live_room->end_live_match(keep_steam_tunnel, keep_connection);
     // The match's records go with its world, even when the connection stays
     // for the next map.
-    live_match.local_player_id.reset();
-    live_match.live_initial_info = {};
-    live_match.state_info = {};
-    live_match.roster.clear();
-    ui_skin = "default";
+    shell.live_match.local_player_id.reset();
+    shell.live_match.live_initial_info = {};
+    shell.live_match.state_info = {};
+    shell.live_match.roster.clear();
+    shell.ui_skin = "default";
     skydome_name = "Classic_B.txt";
     pending_block_color.reset();
     pending_class_selection.reset();
-    custom_block_color = false;
-    // The edited map's preview and a save waiting for its answer belong to
-    // the world that goes.
-    ugc_map_preview_png.clear();
-    ugc_save_pending = false;
-    ugc_preview_capture_state = 0;
+    shell.editor_room->forget_edited_world();
     teardown_world();
 }
 
-void NativeFrontendModule::Impl::route_tutorial_key(std::uint32_t key, bool pressed) {
-    if (!world) return;
-    const settings::ControlsSettings& controls = applied_settings.controls;
+void WorldRoom::route_tutorial_key(std::uint32_t key, bool pressed) {
+    if (!shell.world) return;
+    const settings::ControlsSettings& controls = shell.applied_settings.controls;
     const auto matches = [&](ControlAction action) {
         return settings::retail_key_matches(controls, action, key);
     };
 
-    if (matches(ControlAction::show_map)) hud.set_full_map_visible(pressed);
+    if (matches(ControlAction::show_map)) shell.hud.set_full_map_visible(pressed);
 
-    if (ugc_prefab_selected() && matches(ControlAction::carve_prefab)) {
-        ugc_prefab_control.set_input(world::UgcPrefabControlInput::carve, pressed);
+    if (shell.editor_room->ugc_prefab_selected() && matches(ControlAction::carve_prefab)) {
+        shell.editor_room->set_ugc_prefab_input(world::UgcPrefabControlInput::carve, pressed);
         return;
     }
 
-    if (ugc_prefab_control.active()) {
+    if (shell.editor_room->ugc_prefab_control_active()) {
         for (const KeyPair& pair : ugc_movement_bindings) {
             if (!matches(pair.action)) continue;
-            ugc_prefab_control.set_input(static_cast<world::UgcPrefabControlInput>(pair.value),
-                                         pressed);
+            shell.editor_room->set_ugc_prefab_input(
+                static_cast<world::UgcPrefabControlInput>(pair.value), pressed);
             return;
         }
         if (matches(ControlAction::cancel_prefab_placement)) {
             if (pressed) {
-                ugc_prefab_control.deactivate();
-                update_prefab_candidate();
+                shell.editor_room->cancel_ugc_prefab_placement();
             }
             return;
         }
     }
 
-    if (death_camera.active()) {
+    if (shell.presentation_room->death_camera_active()) {
         for (const KeyPair& pair : fly_bindings)
             if (matches(pair.action))
-                death_camera.set_fly_key(static_cast<FlyCameraKey>(pair.value), pressed);
+                shell.presentation_room->set_death_camera_fly_key(
+                    static_cast<FlyCameraKey>(pair.value), pressed);
         return;
     }
 
@@ -547,15 +544,44 @@ void NativeFrontendModule::Impl::route_tutorial_key(std::uint32_t key, bool pres
     for (const KeyPair& pair : movement_bindings) {
         const settings::InputBinding binding = controls.binding(pair.action);
         if (binding.kind == settings::InputBindingKind::keyboard && binding.code == key)
-            world->set_action_held(static_cast<world::TutorialAction>(pair.value), pressed);
+            shell.world->set_action_held(static_cast<world::TutorialAction>(pair.value), pressed);
     }
 
     if (!pressed) return;
     for (const PaletteStep& step : palette_steps) {
         if (!matches(step.action)) continue;
-        move_block_palette_selection(step.dx, step.dy);
+        shell.editor_room->move_block_palette_selection(step.dx, step.dy);
         return;
     }
+}
+
+void WorldRoom::enter_when_map_loaded() {
+    pending_enter = true;
+}
+
+void WorldRoom::enter_if_pending() {
+    if (pending_enter && !shell.world) start_tutorial_pressed();
+}
+
+void WorldRoom::schedule_tutorial_end(double delay_s) {
+    tutorial_end_pending = true;
+    tutorial_end_timer = delay_s;
+}
+
+bool WorldRoom::tutorial_end_due(double period) {
+    if (!tutorial_end_pending) return false;
+    tutorial_end_timer -= period;
+    if (tutorial_end_timer <= 0.0) {
+        tutorial_end_pending = false;
+        return true;
+    }
+    return false;
+}
+
+bool WorldRoom::note_destroyed_targets(std::uint32_t destroyed) {
+    if (destroyed <= destroyed_targets_shown) return false;
+    destroyed_targets_shown = destroyed;
+    return true;
 }
 
 }  // namespace quarrion::frontend

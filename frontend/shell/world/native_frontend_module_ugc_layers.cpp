@@ -9,6 +9,13 @@
 #include "frontend/hud/retail_input_rules.h"
 #include "frontend/match/match_overlays.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/settings_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "frontend/ugc/ugc_preview_writer.h"
 #include "frontend/ugc/ugc_status_tab.h"
 #include "network/protocol168/packets/roster.h"
@@ -37,39 +44,39 @@ ui::SpriteDrawCommand window_sprite(std::string asset, ui::DrawRect rect, ui::Co
 
 }  // namespace
 
-std::vector<UgcLoadoutObjective> NativeFrontendModule::Impl::ugc_loadout_objectives() const {
+std::vector<UgcLoadoutObjective> EditorRoom::ugc_loadout_objectives() const {
     std::vector<UgcLoadoutObjective> rows;
-    if (!live_match.ugc_objectives) return rows;
-    for (const network::UgcObjective& objective : live_match.ugc_objectives->objectives)
+    if (!shell.live_match.ugc_objectives) return rows;
+    for (const network::UgcObjective& objective : shell.live_match.ugc_objectives->objectives)
         if (std::optional<UgcLoadoutObjective> row =
                 ugc_loadout_objective(objective.text, objective.value))
             rows.push_back(std::move(*row));
     return rows;
 }
 
-ui::DrawList NativeFrontendModule::Impl::ugc_screenshot_hud_draw_list() {
+ui::DrawList EditorRoom::ugc_screenshot_hud_draw_list() {
     ui::DrawList list;
     if (ugc_preview_capture_state == capture_armed) {
         // The captured frame shows the world without the HUD.
-        if (ui_renderer.request_backbuffer_capture()) {
+        if (shell.ui_renderer.request_backbuffer_capture()) {
             ugc_preview_capture_state = capture_requested;
         } else {
             ugc_preview_capture_state = capture_idle;
-            status_message = "UGC preview capture failed: " + std::string(ui_renderer.last_error());
+            shell.status_message = "UGC preview capture failed: " + std::string(shell.ui_renderer.last_error());
         }
         return list;
     }
     if (ugc_preview_capture_state == capture_requested) return list;
 
-    const auto w = static_cast<double>(window_extent.width);
-    const auto h = static_cast<double>(window_extent.height);
+    const auto w = static_cast<double>(shell.window_extent.width);
+    const auto h = static_cast<double>(shell.window_extent.height);
     const double panel_width = std::max(0.8 * w, 200.0);
     ui::SpriteDrawCommand panel =
         window_sprite("png/high/white.png", {10, 10, panel_width, 150}, {0, 0, 0, 255}, 588);
     list.push(panel);
     ui::TextDrawCommand help;
     help.text =
-        resolve_control_placeholders(localized_text("SCREENSHOT_HUD_TEXT"), control_key_names());
+        resolve_control_placeholders(shell.localized_text("SCREENSHOT_HUD_TEXT"), shell.settings_room->control_key_names());
     help.font = "fonts/Harrow.ttf";
     help.rect = {20, 40, panel_width - 20, 130};
     help.space = ui::CoordinateSpace::Window;
@@ -90,42 +97,38 @@ ui::DrawList NativeFrontendModule::Impl::ugc_screenshot_hud_draw_list() {
                                     {w - s - 5, h - s - 5, s - 10, s - 10}, {255, 255, 255, 255},
                                     1000));
     }
-    append_chat_layer(list,
-                      {static_cast<std::int32_t>(window_extent.width),
-                       static_cast<std::int32_t>(window_extent.height)},
+    shell.world_room->append_chat_layer(list,
+                      {static_cast<std::int32_t>(shell.window_extent.width),
+                       static_cast<std::int32_t>(shell.window_extent.height)},
                       1.0);
     return list;
 }
 
-void NativeFrontendModule::Impl::capture_ugc_overhead_preview() {
-    if (!world || live_match.ugc_role == 0 || !ugc_ingame_settings.visible()) {
-        status_message = "A loaded UGC world is required for map-preview capture";
+void EditorRoom::capture_ugc_overhead_preview() {
+    if (!shell.world || shell.live_match.ugc_role == 0 ||
+        !shell.projects_room->ugc_settings_panel_open()) {
+        shell.status_message = "A loaded UGC world is required for map-preview capture";
         return;
     }
-    kept_ugc_settings_draft = ugc_ingame_settings.draft();
-    ugc_ingame_settings.cancel();
+    shell.projects_room->set_aside_ugc_settings();
     ugc_screenshot_hud_open = true;
     ugc_preview_capture_state = capture_idle;
-    world->view_model_hidden = true;
-    play_menu_sound(0);
+    shell.world->view_model_hidden = true;
+    shell.input_room->play_menu_sound(0);
 }
 
-void NativeFrontendModule::Impl::ugc_screenshot_mouse_press(bool left) {
-    if (!ugc_screenshot_hud_open || !world) return;
+void EditorRoom::ugc_screenshot_mouse_press(bool left) {
+    if (!ugc_screenshot_hud_open || !shell.world) return;
     if (left) {
         if (ugc_preview_capture_state == capture_idle) ugc_preview_capture_state = capture_armed;
         return;
     }
-    if (minimap_rgba.size() != world::minimap_bytes) {
-        minimap_rgba = world::build_minimap_overview_rgba(*world->map());
-        minimap_changed = true;
-    }
-    set_pending_ugc_preview(minimap_rgba, world::minimap_side);
+    set_pending_ugc_preview(shell.world_room->ensure_whole_minimap_image(), world::minimap_side);
 }
 
-void NativeFrontendModule::Impl::consume_ugc_preview_capture() {
+void EditorRoom::consume_ugc_preview_capture() {
     if (ugc_preview_capture_state != capture_requested) return;
-    std::optional<render::BackbufferCapture> capture = ui_renderer.take_backbuffer_capture();
+    std::optional<render::BackbufferCapture> capture = shell.ui_renderer.take_backbuffer_capture();
     if (!capture) return;
     ugc_preview_capture_state = capture_idle;
     std::uint32_t extent = 0;
@@ -134,39 +137,36 @@ void NativeFrontendModule::Impl::consume_ugc_preview_capture() {
     if (!preview.empty()) set_pending_ugc_preview(std::move(preview), extent);
 }
 
-void NativeFrontendModule::Impl::close_ugc_screenshot_hud() {
+void EditorRoom::close_ugc_screenshot_hud() {
     if (!ugc_screenshot_hud_open) return;
     ugc_screenshot_hud_open = false;
     ugc_preview_capture_state = capture_idle;
-    if (world) world->view_model_hidden = false;
-    if (kept_ugc_settings_draft) {
-        UgcIngameSettingsDraft draft = std::move(*kept_ugc_settings_draft);
-        kept_ugc_settings_draft.reset();
-        if (!ugc_ingame_settings.open(true, std::move(draft), available_ugc_skydomes()))
-            status_message = "No valid retail skydomes are installed";
-    }
-    cancel_pointer_capture();
-    play_menu_sound(1);
+    if (shell.world) shell.world->view_model_hidden = false;
+    shell.projects_room->restore_ugc_settings();
+    shell.input_room->cancel_pointer_capture();
+    shell.input_room->play_menu_sound(1);
 }
 
-ui::DrawList NativeFrontendModule::Impl::ugc_status_tab_draw_list(ui::PixelExtent) {
+ui::DrawList EditorRoom::ugc_status_tab_draw_list(ui::PixelExtent) {
     UgcStatusTabState state;
-    for (const network::RemotePlayerReplica& player : live_match.roster.players())
+    for (const network::RemotePlayerReplica& player : shell.live_match.roster.players())
         state.players.push_back(player.name);
-    state.mode = localized_text(retail_scoreboard_mode_title(live_match.ugc_mode, false));
-    state.map_name = live_match.live_map_name;
+    state.mode = shell.localized_text(retail_scoreboard_mode_title(shell.live_match.ugc_mode, false));
+    state.map_name = shell.live_match.live_map_name;
     state.objectives = ugc_loadout_objectives();
     return build_ugc_status_tab(state);
 }
 
-void NativeFrontendModule::Impl::append_ugc_game_settings_hint(ui::DrawList& list) {
-    if (!live_match_running() || live_match.ugc_role == 0 || ugc_ingame_settings.visible()) return;
+void EditorRoom::append_ugc_game_settings_hint(ui::DrawList& list) {
+    if (!shell.live_room->live_match_running() || shell.live_match.ugc_role == 0 ||
+        shell.projects_room->ugc_settings_panel_open())
+        return;
     const std::vector<UgcLoadoutObjective> objectives = ugc_loadout_objectives();
     const double below = append_ugc_incomplete_objectives(list, objectives);
     if (!is_ugc_host()) return;
     ui::TextDrawCommand hint;
     hint.text =
-        resolve_control_placeholders(localized_text("UGC_GAME_SETTINGS_HINT"), control_key_names());
+        resolve_control_placeholders(shell.localized_text("UGC_GAME_SETTINGS_HINT"), shell.settings_room->control_key_names());
     hint.font = "fonts/D750-Sans-Medium.ttf";
     hint.rect = {10, below + 15, 300, 20};
     hint.space = ui::CoordinateSpace::Window;
@@ -177,28 +177,29 @@ void NativeFrontendModule::Impl::append_ugc_game_settings_hint(ui::DrawList& lis
     list.push(hint);
 }
 
-ui::DrawList NativeFrontendModule::Impl::ugc_game_settings_layers(ui::PixelExtent) {
-    ui::DrawList list = UgcIngameSettingsPresentation::build_layer(ugc_ingame_settings);
+ui::DrawList EditorRoom::ugc_game_settings_layers(ui::PixelExtent) {
+    ui::DrawList list =
+        UgcIngameSettingsPresentation::build_layer(shell.projects_room->ingame_settings_model());
     append_ugc_game_settings_hint(list);
     return list;
 }
 
-void NativeFrontendModule::Impl::request_retail_screenshot() {
+void EditorRoom::request_retail_screenshot() {
     if (retail_screenshot_requested) return;
-    if (!ui_renderer.request_backbuffer_capture()) {
-        status_message = "screenshot failed: " + std::string(ui_renderer.last_error());
+    if (!shell.ui_renderer.request_backbuffer_capture()) {
+        shell.status_message = "screenshot failed: " + std::string(shell.ui_renderer.last_error());
         return;
     }
     retail_screenshot_requested = true;
-    retail_screenshot_number = static_cast<std::uint32_t>(results_camera_index);
+    retail_screenshot_number = static_cast<std::uint32_t>(shell.overlays_room->results_camera());
     // The next results camera, so that the following shot shows another view.
-    const network::Protocol168StateInfo& state = live_match.state_info;
+    const network::Protocol168StateInfo& state = shell.live_match.state_info;
     const std::size_t cameras =
         std::min(state.screenshot_points.size(), state.screenshot_rotations.size());
-    if (cameras != 0) results_camera_index = (results_camera_index + 1) % cameras;
+    shell.overlays_room->next_results_camera(cameras);
 }
 
-void NativeFrontendModule::Impl::save_pending_screenshot() {
+void EditorRoom::save_pending_screenshot() {
     if (retail_screenshot_write.valid()) {
         if (retail_screenshot_write.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
             return;
@@ -206,19 +207,19 @@ void NativeFrontendModule::Impl::save_pending_screenshot() {
         if (done.error.empty())
             core::diagnostic_line("Taking screenshot: " + done.written.string());
         else
-            status_message = "screenshot failed: " + done.error;
+            shell.status_message = "screenshot failed: " + done.error;
     }
     if (!retail_screenshot_requested) return;
-    std::optional<render::BackbufferCapture> capture = ui_renderer.take_backbuffer_capture();
+    std::optional<render::BackbufferCapture> capture = shell.ui_renderer.take_backbuffer_capture();
     if (!capture) return;
     retail_screenshot_requested = false;
     start_retail_screenshot_write(std::move(*capture));
 }
 
-void NativeFrontendModule::Impl::start_retail_screenshot_write(render::BackbufferCapture capture) {
+void EditorRoom::start_retail_screenshot_write(render::BackbufferCapture capture) {
     const std::filesystem::path file =
-        retail_screenshot_path(config.settings_file.parent_path() / "Zhq_Screenshots",
-                               live_match.live_map_name, retail_screenshot_number);
+        retail_screenshot_path(shell.config.settings_file.parent_path() / "Zhq_Screenshots",
+                               shell.live_match.live_map_name, retail_screenshot_number);
     // A whole window's PNG takes longer than a frame to encode: the file is
     // written on a task and reported when it is done.
     retail_screenshot_write = std::async(
@@ -229,6 +230,10 @@ void NativeFrontendModule::Impl::start_retail_screenshot_write(render::Backbuffe
                 result.written.clear();
             return result;
         });
+}
+
+bool EditorRoom::ugc_screenshot_view_open() const {
+    return ugc_screenshot_hud_open;
 }
 
 }  // namespace quarrion::frontend

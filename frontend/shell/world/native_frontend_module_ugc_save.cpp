@@ -8,6 +8,12 @@
 
 #include "core/diagnostic.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/live/hosting_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "frontend/ugc/ugc_preview_writer.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/runtime.h"
@@ -31,15 +37,15 @@ constexpr std::string_view loader_preview_key = "runtime/ugc_loader_preview";
 
 }  // namespace
 
-bool NativeFrontendModule::Impl::upload_ugc_preview(std::span<const std::uint8_t> png) {
-    if (!connection) return false;
+bool EditorRoom::upload_ugc_preview(std::span<const std::uint8_t> png) {
+    if (!shell.live_room->has_connection()) return false;
     const std::vector<std::uint8_t> packet =
         network::encode_packet(network::UgcMapInfoPacket{{png.begin(), png.end()}});
-    return !packet.empty() && connection->send(packet);
+    return !packet.empty() && shell.live_room->send_to_server(packet);
 }
 
-bool NativeFrontendModule::Impl::request_ugc_save(UgcSaveOrigin origin) {
-    if (!is_ugc_host() || !world || !connection) return false;
+bool EditorRoom::request_ugc_save(UgcSaveOrigin origin) {
+    if (!is_ugc_host() || !shell.world || !shell.live_room->has_connection()) return false;
     if (ugc_save_pending) {
         // The answer goes where the latest menu asked; a quick save while
         // the menu's save runs leaves it there.
@@ -47,14 +53,11 @@ bool NativeFrontendModule::Impl::request_ugc_save(UgcSaveOrigin origin) {
         return true;
     }
     if (ugc_map_preview_png.empty()) {
-        if (minimap_rgba.size() != world::minimap_bytes) {
-            minimap_rgba = world::build_minimap_overview_rgba(*world->map());
-            minimap_changed = true;
-        }
         std::vector<std::uint8_t> png =
-            gpu::encode_png_rgba8(minimap_rgba, world::minimap_side, world::minimap_side);
+            gpu::encode_png_rgba8(shell.world_room->ensure_whole_minimap_image(),
+                                  world::minimap_side, world::minimap_side);
         if (png.empty())
-            status_message = "UGC overhead preview failed: the overview image could not be encoded";
+            shell.status_message = "UGC overhead preview failed: the overview image could not be encoded";
         else if (upload_ugc_preview(png))
             ugc_map_preview_png = std::move(png);
     }
@@ -62,29 +65,29 @@ bool NativeFrontendModule::Impl::request_ugc_save(UgcSaveOrigin origin) {
     // stores the map with its preview.
     const std::vector<std::uint8_t> save =
         network::encode_packet(network::UgcMessagePacket{save_map_command});
-    if (save.empty() || !connection->send(save)) return false;
+    if (save.empty() || !shell.live_room->send_to_server(save)) return false;
     ugc_save_pending = true;
     ugc_save_deadline = std::chrono::steady_clock::now() + save_answer_limit;
     ugc_save_origin = origin;
     return true;
 }
 
-void NativeFrontendModule::Impl::finish_ugc_save(bool saved) {
+void EditorRoom::finish_ugc_save(bool saved) {
     ugc_save_pending = false;
     if (ugc_save_origin == UgcSaveOrigin::hotkey ||
-        navigation.active() != FrontendScreen::PauseMenu)
+        shell.navigation.active() != FrontendScreen::PauseMenu)
         return;
     if (!saved) {
         failed_ugc_save_origin = static_cast<std::uint8_t>(ugc_save_origin);
-        pause_menu.show_message(PauseMenuMessage::map_save_failed);
+        shell.overlays_room->show_pause_message(PauseMenuMessage::map_save_failed);
     } else {
-        pause_menu.show_message(ugc_save_origin == UgcSaveOrigin::pause_menu_exit
-                                    ? PauseMenuMessage::map_saved_before_quit
-                                    : PauseMenuMessage::map_saved);
+        shell.overlays_room->show_pause_message(ugc_save_origin == UgcSaveOrigin::pause_menu_exit
+                                                    ? PauseMenuMessage::map_saved_before_quit
+                                                    : PauseMenuMessage::map_saved);
     }
 }
 
-bool NativeFrontendModule::Impl::take_ugc_save_answer(std::string_view key) {
+bool EditorRoom::take_ugc_save_answer(std::string_view key) {
     if (!ugc_save_pending || (key != saved_key && key != save_error_key)) return false;
     const UgcSaveOrigin origin = ugc_save_origin;
     finish_ugc_save(key == saved_key);
@@ -92,28 +95,28 @@ bool NativeFrontendModule::Impl::take_ugc_save_answer(std::string_view key) {
     return origin != UgcSaveOrigin::hotkey;
 }
 
-void NativeFrontendModule::Impl::pump_ugc_save_deadline() {
+void EditorRoom::pump_ugc_save_deadline() {
     if (!ugc_save_pending) return;
-    if (!connection || !live_match_running()) {
+    if (!shell.live_room->has_connection() || !shell.live_room->live_match_running()) {
         ugc_save_pending = false;
         return;
     }
     if (std::chrono::steady_clock::now() < ugc_save_deadline) return;
     ugc_save_pending = false;
     if (ugc_save_origin == UgcSaveOrigin::hotkey) {
-        hud.set_big_message(localized_text(save_error_key), false, save_error_seconds);
-    } else if (navigation.active() == FrontendScreen::PauseMenu) {
+        shell.hud.set_big_message(shell.localized_text(save_error_key), false, save_error_seconds);
+    } else if (shell.navigation.active() == FrontendScreen::PauseMenu) {
         failed_ugc_save_origin = static_cast<std::uint8_t>(ugc_save_origin);
-        pause_menu.show_message(PauseMenuMessage::map_save_failed);
+        shell.overlays_room->show_pause_message(PauseMenuMessage::map_save_failed);
     }
 }
 
-void NativeFrontendModule::Impl::set_pending_ugc_preview(std::vector<std::uint8_t> rgba,
+void EditorRoom::set_pending_ugc_preview(std::vector<std::uint8_t> rgba,
                                                          std::uint32_t extent) {
     std::vector<std::byte> png;
     std::string error;
     if (!encode_png_rgba8(rgba, extent, extent, png, error)) {
-        status_message = "UGC preview capture failed: " + error;
+        shell.status_message = "UGC preview capture failed: " + error;
         return;
     }
     pending_ugc_preview_png = std::move(png);
@@ -122,44 +125,46 @@ void NativeFrontendModule::Impl::set_pending_ugc_preview(std::vector<std::uint8_
     ugc_preview_texture_dirty = true;
 }
 
-void NativeFrontendModule::Impl::commit_pending_ugc_preview() {
+void EditorRoom::commit_pending_ugc_preview() {
     if (pending_ugc_preview_png.empty()) return;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(pending_ugc_preview_png.data());
     const std::span<const std::uint8_t> png(bytes, pending_ugc_preview_png.size());
     if (upload_ugc_preview(png))
         ugc_map_preview_png.assign(png.begin(), png.end());
     else
-        status_message = "failed to queue the UGC map preview (102)";
+        shell.status_message = "failed to queue the UGC map preview (102)";
     // The project is the session's own by its stem: another project may
     // carry the same title.
     std::string error;
-    if (!write_ugc_preview_png(ugc_maps_root(), ugc_map_project_stem, pending_ugc_preview_png,
+    if (!write_ugc_preview_png(shell.projects_room->ugc_maps_root(),
+                               shell.projects_room->ugc_project_stem(), pending_ugc_preview_png,
                                error))
         core::diagnostic("ugc", "local preview mirror skipped: " + error);
     discard_pending_ugc_preview();
 }
 
-void NativeFrontendModule::Impl::discard_pending_ugc_preview() {
+void EditorRoom::discard_pending_ugc_preview() {
     pending_ugc_preview_png.clear();
     pending_ugc_preview_rgba.clear();
     pending_ugc_preview_extent = 0;
 }
 
-void NativeFrontendModule::Impl::apply_ugc_loader_preview() {
-    if (!local_host.server || !local_host.server->running()) return;
+void EditorRoom::apply_ugc_loader_preview() {
+    if (!shell.hosting_room->local_server_running()) return;
     try {
         // The session's own project by its stem: another project may carry
         // the same title.
-        const std::string sidecar = ugc_map_project_stem + ".ugc";
-        const UgcProjectScan scan = scan_ugc_projects(ugc_maps_root());
+        const std::string sidecar = shell.projects_room->ugc_project_stem() + ".ugc";
+        const UgcProjectScan scan = scan_ugc_projects(shell.projects_room->ugc_maps_root());
         const auto record =
             std::find_if(scan.maps.begin(), scan.maps.end(), [&](const UgcLocalMapRecord& map) {
-                return !ugc_map_project_stem.empty() && map.sidecar_name == sidecar;
+                return !shell.projects_room->ugc_project_stem().empty() &&
+                       map.sidecar_name == sidecar;
             });
         if (record == scan.maps.end()) return;
         std::error_code code;
         const std::filesystem::path folder =
-            std::filesystem::weakly_canonical(ugc_maps_root(), code);
+            std::filesystem::weakly_canonical(shell.projects_room->ugc_maps_root(), code);
         if (code) return;
         const std::filesystem::path file =
             (folder / record->sidecar_name).replace_extension(".png");
@@ -167,18 +172,46 @@ void NativeFrontendModule::Impl::apply_ugc_loader_preview() {
         const render::DecodedUiTexture decoded = render::decode_png_rgba8(file);
         if (!decoded.ok) return;
         const std::string key = texture_key(loader_preview_key, render::TextureFilter::linear);
-        if (ugc_loader_preview_shown) sprites.release(key);
+        if (ugc_loader_preview_shown) shell.sprites.release(key);
         ugc_loader_preview_shown = false;
-        if (!ui_renderer.is_initialized()) return;
-        const std::optional<render::UiTextureInfo> texture = ui_renderer.create_texture_rgba8(
+        if (!shell.ui_renderer.is_initialized()) return;
+        const std::optional<render::UiTextureInfo> texture = shell.ui_renderer.create_texture_rgba8(
             decoded.pixels.view(), decoded.extent, render::TextureFilter::linear);
         if (!texture) return;
-        sprites.insert(key, *texture);
+        shell.sprites.insert(key, *texture);
         ugc_loader_preview_shown = true;
-        match_loading.map_preview_texture = std::string(loader_preview_key);
+        shell.live_room->show_map_preview(std::string(loader_preview_key));
     } catch (const std::exception& failure) {
-        status_message = "UGC loader preview failed: " + std::string(failure.what());
+        shell.status_message = "UGC loader preview failed: " + std::string(failure.what());
     }
+}
+
+bool EditorRoom::request_retryable_ugc_save(std::uint8_t origin) {
+    if (request_ugc_save(static_cast<UgcSaveOrigin>(origin))) {
+        failed_ugc_save_origin.reset();
+        return true;
+    }
+    failed_ugc_save_origin = origin;
+    return false;
+}
+
+std::optional<std::uint8_t> EditorRoom::ugc_save_origin_to_retry() const {
+    return failed_ugc_save_origin;
+}
+
+void EditorRoom::take_server_ugc_map_preview(const std::vector<std::uint8_t>& png) {
+    ugc_map_preview_png = png;
+}
+
+void EditorRoom::forget_ugc_map_preview() {
+    ugc_map_preview_png.clear();
+}
+
+void EditorRoom::forget_edited_world() {
+    custom_block_color = false;
+    ugc_map_preview_png.clear();
+    ugc_save_pending = false;
+    ugc_preview_capture_state = 0;
 }
 
 }  // namespace quarrion::frontend

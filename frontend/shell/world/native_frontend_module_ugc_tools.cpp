@@ -8,6 +8,9 @@
 #include "frontend/hud/game_hud.h"
 #include "frontend/match/match_overlays.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/live/hosting_room.h"
+#include "frontend/shell/live/live_match_room.h"
 #include "platform/hosting/local_server_process.h"
 #include "world/gameplay/entity_catalog.h"
 #include "world/gameplay/entity_rules.h"
@@ -31,7 +34,7 @@ bool is_ugc_marker(const world::LocalEntity& entity) {
 
 }  // namespace
 
-std::optional<std::uint64_t> NativeFrontendModule::Impl::ugc_marker_id(std::uint8_t item,
+std::optional<std::uint64_t> EditorRoom::ugc_marker_id(std::uint8_t item,
                                                                        std::int16_t x,
                                                                        std::int16_t y,
                                                                        std::int16_t z) {
@@ -43,18 +46,18 @@ std::optional<std::uint64_t> NativeFrontendModule::Impl::ugc_marker_id(std::uint
            std::uint64_t(y) << 8 | uz;
 }
 
-void NativeFrontendModule::Impl::sync_ugc_item_presentations() {
-    if (!world) return;
+void EditorRoom::sync_ugc_item_presentations() {
+    if (!shell.world) return;
     std::unordered_set<std::uint64_t> shown;
     bool refused = false;
-    for (const LiveUgcItem& item : live_match.ugc_items) {
-        if (item.kind != 0 && item.kind != live_match.ugc_mode) continue;
+    for (const LiveUgcItem& item : shell.live_match.ugc_items) {
+        if (item.kind != 0 && item.kind != shell.live_match.ugc_mode) continue;
         const std::optional<std::uint64_t> id =
             ugc_marker_id(item.mode, item.cell[0], item.cell[1], item.cell[2]);
         if (!id) continue;
         shown.insert(*id);
         if (refused) continue;
-        const std::span<const world::LocalEntity> entities = world->entities();
+        const std::span<const world::LocalEntity> entities = shell.world->entities();
         if (std::any_of(entities.begin(), entities.end(),
                         [&](const world::LocalEntity& entity) { return entity.id == *id; }))
             continue;
@@ -69,38 +72,38 @@ void NativeFrontendModule::Impl::sync_ugc_item_presentations() {
         marker.fuse = -1.0;
         marker.arming_time = -1.0;
         marker.active = true;
-        if (!world->apply_server_entity(marker)) {
-            status_message = "UGC marker rejected by the bounded entity renderer";
+        if (!shell.world->apply_server_entity(marker)) {
+            shell.status_message = "UGC marker rejected by the bounded entity renderer";
             refused = true;
         }
     }
     std::vector<std::uint64_t> stale;
-    for (const world::LocalEntity& entity : world->entities())
+    for (const world::LocalEntity& entity : shell.world->entities())
         if (is_ugc_marker(entity) && !shown.contains(entity.id)) stale.push_back(entity.id);
     for (const std::uint64_t id : stale)
-        world->destroy_server_entity(id, std::nullopt);
+        shell.world->destroy_server_entity(id, std::nullopt);
 }
 
-void NativeFrontendModule::Impl::apply_ugc_mode_change(std::uint8_t mode) {
-    live_match.ugc_mode = mode;
+void EditorRoom::apply_ugc_mode_change(std::uint8_t mode) {
+    shell.live_match.ugc_mode = mode;
     sync_ugc_item_presentations();
-    hud.set_big_message(localized_text("UGC_GAMEMODE_CHANGED") + " " +
-                            localized_text(retail_scoreboard_mode_title(mode, false)),
+    shell.hud.set_big_message(shell.localized_text("UGC_GAMEMODE_CHANGED") + " " +
+                            shell.localized_text(retail_scoreboard_mode_title(mode, false)),
                         false, mode_message_seconds);
 }
 
-bool NativeFrontendModule::Impl::ugc_space_to_add_blocks() const {
-    if (!world || !world->map() || !live_match_running() || live_match.ugc_role == 0) return true;
-    const world::VxlMap& terrain = *world->map();
+bool EditorRoom::ugc_space_to_add_blocks() const {
+    if (!shell.world || !shell.world->map() || !shell.live_room->live_match_running() || shell.live_match.ugc_role == 0) return true;
+    const world::VxlMap& terrain = *shell.world->map();
     return terrain.solid_voxels() <= editor_voxel_limit ||
            terrain.occupied_chunks() < editor_chunk_limit;
 }
 
-bool NativeFrontendModule::Impl::is_ugc_host() const {
+bool EditorRoom::is_ugc_host() const {
     // Any client of an open editor session may save; in the other kinds only
     // the client whose own editor server runs.
-    if (!live_match_running() || live_match.ugc_role == 0) return false;
-    return live_match.ugc_role == 1 || (local_host.server && local_host.server->running());
+    if (!shell.live_room->live_match_running() || shell.live_match.ugc_role == 0) return false;
+    return shell.live_match.ugc_role == 1 || shell.hosting_room->local_server_running();
 }
 
 }  // namespace quarrion::frontend

@@ -8,8 +8,12 @@
 #include "frontend/inventory/cosmetic_assets.h"
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/roster.h"
 #include "world/effects/cube_mesh.h"
+#include "world/models/kv6_model.h"
 #include "world/models/retail_presentation.h"
 #include "world/models/weapon_model_set.h"
 #include "world/models/weapon_view_model.h"
@@ -40,22 +44,22 @@ render::ViewModelDraw view_draw(std::uint32_t slot, const Mat4& transform, bool 
 
 }  // namespace
 
-std::array<double, 3> NativeFrontendModule::Impl::first_person_sway() {
+std::array<double, 3> PresentationRoom::first_person_sway() {
     const double dx = mouse_motion[0];
     const double dy = mouse_motion[1];
     mouse_motion = {};
     const std::array<double, 2> s =
-        sway.advance(dx, dy, window_extent.width, std::max<std::uint32_t>(window_extent.height, 1));
-    if (!applied_settings.main.weapon_motion) return {0.0, 0.0, 0.0};
-    if (!world) return {s[0], s[1], 0.0};
-    const world::PlayerMovementState& player = world->player();
+        sway.advance(dx, dy, shell.window_extent.width, std::max<std::uint32_t>(shell.window_extent.height, 1));
+    if (!shell.applied_settings.main.weapon_motion) return {0.0, 0.0, 0.0};
+    if (!shell.world) return {s[0], s[1], 0.0};
+    const world::PlayerMovementState& player = shell.world->player();
     const double speed = std::max(std::abs(player.velocity.x), std::abs(player.velocity.y));
-    const double bob = view_model_bob(world->ticks_simulated(), speed);
+    const double bob = view_model_bob(shell.world->ticks_simulated(), speed);
     const double sway_y = player.airborne ? s[1] + 0.2 * player.velocity.z : s[1];
     return {s[0], sway_y, bob};
 }
 
-bool NativeFrontendModule::Impl::append_local_view_muzzle_flash(
+bool PresentationRoom::append_local_view_muzzle_flash(
     std::vector<render::ViewModelDraw>& draws, std::uint8_t tool, bool zoomed,
     world::ViewModelVector offset, std::optional<ViewMuzzleAnchor> anchor) {
     if (!local_view_flash.active || local_view_flash.tool != tool ||
@@ -64,14 +68,14 @@ bool NativeFrontendModule::Impl::append_local_view_muzzle_flash(
     const world::ViewMuzzleFlashPose flash =
         world::evaluate_retail_view_muzzle_flash(tool, zoomed, offset, local_view_flash.roll);
     if (!flash.visible) return false;
-    if (!world_renderer.view_model_mesh_resident(view_model_slots::muzzle_flash)) {
+    if (!shell.world_renderer.view_model_mesh_resident(view_model_slots::muzzle_flash)) {
         if (!view_flash_mesh_tried) {
             view_flash_mesh_tried = true;
             if (const auto model = load_runtime_model(view_flash_model, nullptr))
                 view_flash_mesh = runtime_model_mesh(*model);
         }
         if (!view_flash_mesh ||
-            !world_renderer.set_view_model_mesh(view_model_slots::muzzle_flash, *view_flash_mesh))
+            !shell.world_renderer.set_view_model_mesh(view_model_slots::muzzle_flash, *view_flash_mesh))
             return false;
     }
     Mat4 transform = view_muzzle_flash_transform(flash);
@@ -84,25 +88,25 @@ bool NativeFrontendModule::Impl::append_local_view_muzzle_flash(
     return true;
 }
 
-std::uint8_t NativeFrontendModule::Impl::first_person_class() const {
+std::uint8_t PresentationRoom::first_person_class() const {
     if (const std::optional<std::uint8_t> local = presented_local_player())
-        if (const network::RemotePlayerReplica* own = live_match.roster.player(*local))
+        if (const network::RemotePlayerReplica* own = shell.live_match.roster.player(*local))
             return own->class_id;
-    return world->debug_class_id();
+    return shell.world->debug_class_id();
 }
 
-bool NativeFrontendModule::Impl::sync_sandbox_view_model() {
-    if (!world) return true;
+bool PresentationRoom::sync_sandbox_view_model() {
+    if (!shell.world) return true;
     WeaponViewModelState& state = weapon_view_model;
-    if (!load_tutorial_class_arms(first_person_class())) {
-        state.error = status_message;
+    if (!shell.world_room->load_tutorial_class_arms(first_person_class())) {
+        state.error = shell.status_message;
         return false;
     }
     // Other arms (a new class or colour) are a new model.
     const bool arms = arm_cache.loaded && arm_cache.default_arms;
     if (state.loaded_tool && (state.arms_class != arm_cache.class_id || state.with_arms != arms))
         state.loaded_tool.reset();
-    const std::optional<std::uint8_t> tool = world->selected_tool_id();
+    const std::optional<std::uint8_t> tool = shell.world->selected_tool_id();
     if (!tool) return true;
     if (state.loaded_tool == tool) return true;
     const PerformanceScope scope("local_viewmodel", view_model_load_budget_us);
@@ -110,7 +114,7 @@ bool NativeFrontendModule::Impl::sync_sandbox_view_model() {
 
     std::array<float, 3> tint{1.0f, 1.0f, 1.0f};
     if (tinted_by_block_color(*tool)) {
-        const world::VxlColor c = world->block_color();
+        const world::VxlColor c = shell.world->block_color();
         tint = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f};
     }
     const std::optional<InventoryCosmetic> cosmetic =
@@ -125,23 +129,23 @@ bool NativeFrontendModule::Impl::sync_sandbox_view_model() {
         return true;  // the skin stands in for the whole model
     }
     const std::optional<world::WeaponCosmeticFinish> finish =
-        inventory_weapon_finish(cosmetic ? &*cosmetic : nullptr, config.retail_asset_root, *tool);
+        inventory_weapon_finish(cosmetic ? &*cosmetic : nullptr, shell.config.retail_asset_root, *tool);
     const world::WeaponModelLoadResult loaded = world::load_weapon_models(
-        config.retail_asset_root, *tool, tint, world::retail_character_color(local_team_color()),
-        static_cast<std::uint8_t>(model_detail_factor(applied_settings.graphics.model_quality)),
+        shell.config.retail_asset_root, *tool, tint, world::retail_character_color(local_team_color()),
+        static_cast<std::uint8_t>(model_detail_factor(shell.applied_settings.graphics.model_quality)),
         finish ? &*finish : nullptr, false);
     if (!loaded.success) {
         state.error = "sandbox weapon model failed: " + loaded.error;
         return false;
     }
-    world_renderer.clear_view_model();
+    shell.world_renderer.clear_view_model();
     ViewModelSlotAllocator slots;
     state.sight_slot.reset();
     state.pin_slot.reset();
     state.arm_slots.reset();
     for (const world::WeaponModelPart& part : loaded.set.parts) {
         const std::optional<std::uint32_t> slot = slots.take();
-        if (!slot || !world_renderer.set_view_model_mesh(*slot, part.mesh)) {
+        if (!slot || !shell.world_renderer.set_view_model_mesh(*slot, part.mesh)) {
             state.error = std::string(view_model_messages::parts_overflow);
             return false;
         }
@@ -152,7 +156,7 @@ bool NativeFrontendModule::Impl::sync_sandbox_view_model() {
                            std::optional<std::uint32_t>& kept, std::string_view overflow) {
         if (!part) return true;
         const std::optional<std::uint32_t> slot = slots.take();
-        if (!slot || !world_renderer.set_view_model_mesh(*slot, part->mesh)) {
+        if (!slot || !shell.world_renderer.set_view_model_mesh(*slot, part->mesh)) {
             state.error = std::string(overflow);
             return false;
         }
@@ -164,15 +168,15 @@ bool NativeFrontendModule::Impl::sync_sandbox_view_model() {
         return false;
     if (arms) {
         if (const auto arm_slots = slots.take_arms()) {
-            if (!world_renderer.set_view_model_mesh(arm_slots->upper, arm_meshes[0]) ||
-                !world_renderer.set_view_model_mesh(arm_slots->lower, arm_meshes[1])) {
+            if (!shell.world_renderer.set_view_model_mesh(arm_slots->upper, arm_meshes[0]) ||
+                !shell.world_renderer.set_view_model_mesh(arm_slots->lower, arm_meshes[1])) {
                 state.error = std::string(view_model_messages::arm_upload_failed);
                 return false;
             }
             state.arm_slots = arm_slots;
         }
     }
-    if (switched && audio_ready && audio) audio->play_head_relative_one_shot(switch_sound, 1.0f);
+    if (switched && shell.audio_ready && shell.audio) shell.audio->play_head_relative_one_shot(switch_sound, 1.0f);
     state.next_free = slots.next_free();
     state.loaded_tool = tool;
     state.ever_loaded = true;
@@ -182,30 +186,30 @@ bool NativeFrontendModule::Impl::sync_sandbox_view_model() {
     return true;
 }
 
-std::vector<render::ViewModelDraw> NativeFrontendModule::Impl::sandbox_view_model_draws() {
+std::vector<render::ViewModelDraw> PresentationRoom::sandbox_view_model_draws() {
     std::vector<render::ViewModelDraw> draws;
     const WeaponViewModelState& state = weapon_view_model;
-    if (!world || !state.loaded_tool) return draws;
+    if (!shell.world || !state.loaded_tool) return draws;
     const std::uint8_t tool = *state.loaded_tool;
     if (scripted_skin.weapon) {
         draws = scripted_weapon_draws();
         if (!draws.empty() && scripted_skin.weapon && !scripted_skin.images.has_flash_sprites()) {
             const std::array<double, 3> s = first_person_sway();
-            append_local_view_muzzle_flash(draws, tool, world->zoomed(), {s[0], s[1], s[2]},
+            append_local_view_muzzle_flash(draws, tool, shell.world->zoomed(), {s[0], s[1], s[2]},
                                            std::nullopt);
         }
         return draws;
     }
-    if (!world->weapon_view_model_visible()) return draws;
+    if (!shell.world->weapon_view_model_visible()) return draws;
     const std::array<double, 3> s = first_person_sway();
-    const world::Vec3 shake = world->weapon_view_model_shake();
+    const world::Vec3 shake = shell.world->weapon_view_model_shake();
     const world::ViewModelVector offset{s[0] + shake.x, s[1] + shake.y, s[2] + shake.z};
     const world::WeaponViewModelPose pose =
         world::evaluate_weapon_view_model(world::compose_weapon_view_model_input(
-            tool, world->seconds_since_primary(), world->weapon_action_sequence(), offset,
-            world->pullout_remaining(), world->weapon_mechanism_phase()));
+            tool, shell.world->seconds_since_primary(), shell.world->weapon_action_sequence(), offset,
+            shell.world->pullout_remaining(), shell.world->weapon_mechanism_phase()));
 
-    if (world->zoomed()) {
+    if (shell.world->zoomed()) {
         if (!state.sight_slot) return draws;
         const world::RetailSightPose sight = world::evaluate_weapon_sight(tool);
         draws.push_back(view_draw(*state.sight_slot, sight_transform(sight)));
@@ -240,18 +244,18 @@ std::vector<render::ViewModelDraw> NativeFrontendModule::Impl::sandbox_view_mode
     return draws;
 }
 
-std::vector<render::ViewModelDraw> NativeFrontendModule::Impl::tutorial_view_model_draws() {
+std::vector<render::ViewModelDraw> PresentationRoom::tutorial_view_model_draws() {
     std::vector<render::ViewModelDraw> draws;
-    if (!world || !tutorial_view.visible || !world->weapon_view_model_visible()) return draws;
+    if (!shell.world || !tutorial_view.visible || !shell.world->weapon_view_model_visible()) return draws;
     const std::uint8_t kind = tutorial_view.kind;
     const std::uint8_t tool = tutorial_tool_ids[kind];
-    const double pull = world->pullout_remaining();
+    const double pull = shell.world->pullout_remaining();
     const double shift = pull > 0.0 ? -5.0 * pull : 0.0;
     const std::array<double, 3> s = first_person_sway();
     const world::WeaponViewModelPose pose = world::evaluate_retail_view_model(
-        {kind, world->seconds_since_primary(), s[0] + shift, s[1] + shift, s[2]});
+        {kind, shell.world->seconds_since_primary(), s[0] + shift, s[1] + shift, s[2]});
 
-    if (kind == pistol_kind && world->zoomed() && tutorial_view.sight_loaded) {
+    if (kind == pistol_kind && shell.world->zoomed() && tutorial_view.sight_loaded) {
         const world::RetailSightPose sight = world::evaluate_weapon_sight(tool);
         draws.push_back(view_draw(tutorial_view_model_slots::pistol_sight, sight_transform(sight)));
         if (sight.has_pin && tutorial_view.pin_loaded)
@@ -285,8 +289,8 @@ std::vector<render::ViewModelDraw> NativeFrontendModule::Impl::tutorial_view_mod
     return draws;
 }
 
-void NativeFrontendModule::Impl::sync_tutorial_view_model() {
-    if (world && world_renderer.is_initialized() && !tutorial_view.uploaded) {
+void PresentationRoom::sync_tutorial_view_model() {
+    if (shell.world && shell.world_renderer.is_initialized() && !tutorial_view.uploaded) {
         const std::pair<world::TutorialTool, std::uint32_t> tools[] = {
             {world::TutorialTool::block, tutorial_view_model_slots::block},
             {world::TutorialTool::spade, tutorial_view_model_slots::spade},
@@ -294,16 +298,16 @@ void NativeFrontendModule::Impl::sync_tutorial_view_model() {
         for (const auto& [tutorial_tool, slot] : tools) {
             const auto it = tutorial_tool_meshes.find(tutorial_tool);
             if (it != tutorial_tool_meshes.end() && !it->second.indices.empty())
-                world_renderer.set_view_model_mesh(slot, it->second);
+                shell.world_renderer.set_view_model_mesh(slot, it->second);
         }
         for (std::uint32_t i = 0; i < arm_meshes.size(); ++i)
             if (!arm_meshes[i].indices.empty())
-                world_renderer.set_view_model_mesh(tutorial_view_model_slots::upper_arm + i,
+                shell.world_renderer.set_view_model_mesh(tutorial_view_model_slots::upper_arm + i,
                                                    arm_meshes[i]);
         const auto upload = [&](const std::optional<world::WeaponModelPart>& part,
                                 std::uint32_t slot) {
             return part && !part->mesh.indices.empty() &&
-                   world_renderer.set_view_model_mesh(slot, part->mesh);
+                   shell.world_renderer.set_view_model_mesh(slot, part->mesh);
         };
         tutorial_view.sight_loaded =
             upload(pistol_view_meshes[0], tutorial_view_model_slots::pistol_sight);
@@ -315,8 +319,8 @@ void NativeFrontendModule::Impl::sync_tutorial_view_model() {
         tutorial_view.uploaded = true;
     }
     std::optional<std::uint8_t> kind;
-    if (world)
-        if (const std::optional<world::TutorialTool> equipped = world->equipped_tool()) {
+    if (shell.world)
+        if (const std::optional<world::TutorialTool> equipped = shell.world->equipped_tool()) {
             if (*equipped == world::TutorialTool::block) kind = 0;
             if (*equipped == world::TutorialTool::spade) kind = 1;
             if (*equipped == world::TutorialTool::pistol) kind = pistol_kind;
@@ -324,42 +328,42 @@ void NativeFrontendModule::Impl::sync_tutorial_view_model() {
     const bool visible = kind.has_value();
     const bool changed_visibility = visible != tutorial_view.visible;
     const bool changed_kind = !changed_visibility && visible && *kind != tutorial_view.kind;
-    if (changed_kind && audio_ready && audio)
-        audio->play_head_relative_one_shot(switch_sound, 1.0f);
+    if (changed_kind && shell.audio_ready && shell.audio)
+        shell.audio->play_head_relative_one_shot(switch_sound, 1.0f);
     if (changed_visibility || changed_kind) {
         tutorial_view.visible = visible;
         if (kind) tutorial_view.kind = *kind;
-        hud.set_crosshair_visible(visible);
-        hud.set_crosshair_geometry(tutorial_crosshair_radius, true);
+        shell.hud.set_crosshair_visible(visible);
+        shell.hud.set_crosshair_geometry(tutorial_crosshair_radius, true);
     }
 }
 
-std::vector<render::ViewModelDraw> NativeFrontendModule::Impl::view_model_draws() {
-    if (death_camera.active() || !world || local_jetpack_death_state()) return {};
-    if (world->weapon_sandbox_enabled()) return sandbox_view_model_draws();
+std::vector<render::ViewModelDraw> PresentationRoom::view_model_draws() {
+    if (death_camera.active() || !shell.world || local_jetpack_death_state()) return {};
+    if (shell.world->weapon_sandbox_enabled()) return sandbox_view_model_draws();
     return tutorial_view_model_draws();
 }
 
-void NativeFrontendModule::Impl::sync_view_model() {
-    if (world) sync_minimap_hud_state();
-    if (world && debug_view_class != world->debug_class_id()) {
-        debug_view_class = world->debug_class_id();
+void PresentationRoom::sync_view_model() {
+    if (shell.world) shell.overlays_room->sync_minimap_hud_state();
+    if (shell.world && debug_view_class != shell.world->debug_class_id()) {
+        debug_view_class = shell.world->debug_class_id();
         debug_view_mode = 0;  // the alternate arms belong to the class they were chosen for
     }
-    if (world && world_renderer.is_initialized()) {
+    if (shell.world && shell.world_renderer.is_initialized()) {
         // The block ghost's cubes follow the block colour.
-        const world::VxlColor color = world->block_color();
+        const world::VxlColor color = shell.world->block_color();
         const std::uint32_t packed = color_key(color);
         if (preview_cube_color != packed) {
             world::VxlColor solid = color;
             solid.a = 255;
-            if (!world_renderer.set_world_model_mesh(world_model_slots::block_ghost,
+            if (!shell.world_renderer.set_world_model_mesh(world_model_slots::block_ghost,
                                                      world::placement_preview_cube(solid)) ||
-                !world_renderer.set_world_model_mesh(
+                !shell.world_renderer.set_world_model_mesh(
                     world_model_slots::refused_block_ghost,
                     world::placement_preview_cube({255, 0, 0, 255}))) {
-                status_message = "placement preview mesh synchronization failed: " +
-                                 std::string(world_renderer.last_error());
+                shell.status_message = "placement preview mesh synchronization failed: " +
+                                 std::string(shell.world_renderer.last_error());
             } else {
                 preview_cube_color = packed;
             }
@@ -373,14 +377,69 @@ void NativeFrontendModule::Impl::sync_view_model() {
         first_person_models_stale = false;
     }
     feed_hud_inventory();
-    if (!world || !world->weapon_sandbox_enabled()) {
+    if (!shell.world || !shell.world->weapon_sandbox_enabled()) {
         feed_hud_state();
         sync_tutorial_view_model();
         return;
     }
-    if (!sync_sandbox_view_model()) status_message = weapon_view_model.error;
+    if (!sync_sandbox_view_model()) shell.status_message = weapon_view_model.error;
     feed_hud_crosshair();
     feed_hud_state();
+}
+
+void PresentationRoom::mark_first_person_models_stale() {
+    first_person_models_stale = true;
+}
+
+void PresentationRoom::step_debug_view_mode() {
+    debug_view_mode = static_cast<std::uint8_t>((debug_view_mode + 1) % 8);
+}
+
+void PresentationRoom::reload_weapon_view_model() {
+    weapon_view_model.loaded_tool.reset();
+}
+
+float PresentationRoom::view_flash_remaining() const {
+    return local_view_flash.remaining;
+}
+
+bool PresentationRoom::view_flash_active() const {
+    return local_view_flash.active;
+}
+
+void PresentationRoom::keep_aged_view_flash(float remaining, bool active) {
+    local_view_flash.remaining = remaining;
+    local_view_flash.active = active;
+}
+
+bool PresentationRoom::tool_meshes_loaded() const {
+    return !tutorial_tool_meshes.empty();
+}
+
+void PresentationRoom::keep_tool_mesh(world::TutorialTool tool, world::ChunkMesh mesh) {
+    const auto [it, inserted] = tutorial_tool_meshes.try_emplace(tool, std::move(mesh));
+    if (inserted && tool == world::TutorialTool::pistol) {
+        pistol_muzzle_tip = world::view_model_muzzle_tip(it->second).point;
+    }
+}
+
+void PresentationRoom::keep_pistol_view_meshes(std::optional<world::WeaponModelPart> sight,
+                                               std::optional<world::WeaponModelPart> pin) {
+    pistol_view_meshes = {std::move(sight), std::move(pin)};
+}
+
+const TutorialArmCache& PresentationRoom::class_arm_cache() const {
+    return arm_cache;
+}
+
+void PresentationRoom::keep_class_arms(std::array<world::ChunkMesh, 5> meshes,
+                                       TutorialArmCache cache) {
+    arm_meshes = std::move(meshes);
+    arm_cache = std::move(cache);
+}
+
+void PresentationRoom::remember_class_arm_failure(TutorialArmFailure failure) {
+    arm_cache.failure = std::move(failure);
 }
 
 }  // namespace quarrion::frontend

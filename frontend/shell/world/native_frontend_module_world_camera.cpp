@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "frontend/sound/sound_position.h"
 #include "frontend/sound/world_step_sounds.h"
 #include "network/protocol168/packets/roster.h"
@@ -20,21 +22,21 @@ constexpr std::uint8_t first_jetpack_tool = 65;  // jetpack kinds 1..4 are tools
 
 }  // namespace
 
-DeathCameraTarget NativeFrontendModule::Impl::presented_player_target(
+DeathCameraTarget PresentationRoom::presented_player_target(
     const network::RemotePlayerReplica& replica) const {
     DeathCameraTarget target{replica.player_id, replica.position, replica.orientation};
     if (const RemotePlayerRenderRig* rig = remote_rigs.rig(replica.player_id))
         target = {replica.player_id, rig->motion.sample().position,
                   rig->motion.sample().orientation};
     // A player dead in flight is where its wreck falls.
-    if (replica.dead && live_match.jetpack_deaths.active(replica.player_id, replica.generation))
-        target.position = live_match.jetpack_deaths.state(replica.player_id)->position;
+    if (replica.dead && shell.live_match.jetpack_deaths.active(replica.player_id, replica.generation))
+        target.position = shell.live_match.jetpack_deaths.state(replica.player_id)->position;
     return target;
 }
 
-ChaseTargetSource NativeFrontendModule::Impl::chase_target_source() const {
+ChaseTargetSource PresentationRoom::chase_target_source() const {
     ChaseTargetSource source;
-    source.roster = &live_match.roster;
+    source.roster = &shell.live_match.roster;
     source.local_player = presented_local_player();
     source.pose = [this](const network::RemotePlayerReplica& replica) {
         return presented_player_target(replica);
@@ -42,52 +44,52 @@ ChaseTargetSource NativeFrontendModule::Impl::chase_target_source() const {
     return source;
 }
 
-std::optional<DeathKillerInfo> NativeFrontendModule::Impl::death_killer_info(
+std::optional<DeathKillerInfo> PresentationRoom::death_killer_info(
     std::optional<std::uint8_t> killer, std::optional<std::uint8_t> kill_type) const {
     if (!killer || !kill_type || *killer == presented_local_player()) return std::nullopt;
-    const network::RemotePlayerReplica* replica = live_match.roster.player(*killer);
+    const network::RemotePlayerReplica* replica = shell.live_match.roster.player(*killer);
     if (!replica) return std::nullopt;
-    const std::uint32_t streak = *killer < live_match.kill_streaks.size()
+    const std::uint32_t streak = *killer < shell.live_match.kill_streaks.size()
                                      ? static_cast<std::uint32_t>(std::max<std::int16_t>(
-                                           live_match.kill_streaks[*killer], 0))
+                                           shell.live_match.kill_streaks[*killer], 0))
                                      : 0;
     const DeathCameraTarget shown = presented_player_target(*replica);
     return DeathKillerInfo{*killer, shown.position, *kill_type, streak};
 }
 
-bool NativeFrontendModule::Impl::death_view_allowed() const {
-    return !live_match_presented() || live_match.live_initial_info.header_flag_7;
+bool PresentationRoom::death_view_allowed() const {
+    return !live_match_presented() || shell.live_match.live_initial_info.header_flag_7;
 }
 
-void NativeFrontendModule::Impl::begin_local_death(std::optional<std::uint8_t> killer,
+void PresentationRoom::begin_local_death(std::optional<std::uint8_t> killer,
                                                    std::optional<std::uint8_t> kill_type,
                                                    bool never_respawn) {
-    if (!world) return;
-    stop_local_weapon_audio(sound.local_weapon, sound_access().live());
+    if (!shell.world) return;
+    shell.cue_room->stop_local_weapon_sounds();
     if (death_camera.active()) {
         if (never_respawn) death_camera.set_never_respawn(true);
         if (const std::optional<DeathKillerInfo> info = death_killer_info(killer, kill_type))
             death_camera.set_killer_info(info);
         return;
     }
-    world->set_server_health(0.0);
-    const world::Vec3 position = world->player().position;
+    shell.world->set_server_health(0.0);
+    const world::Vec3 position = shell.world->player().position;
     if (!death_cry_played) {
-        play_class_voice(world::ClassVoice::Death, sound_position(position));
+        shell.cue_room->play_class_voice(world::ClassVoice::Death, sound_position(position));
         death_cry_played = true;
     }
-    hud.set_crosshair_visible(false);
+    shell.hud.set_crosshair_visible(false);
 
     if (const std::optional<std::uint8_t> local = presented_local_player()) {
-        const network::RemotePlayerReplica* own = live_match.roster.player(*local);
+        const network::RemotePlayerReplica* own = shell.live_match.roster.player(*local);
         const std::uint32_t life = own ? own->generation : 1;
         std::optional<std::uint8_t> jetpack;
         if (own) jetpack = world::retail_jetpack_id(own->loadout, own->items);
-        if (!jetpack && world->player().jetpack_kind >= 1 && world->player().jetpack_kind <= 4)
-            jetpack = static_cast<std::uint8_t>(first_jetpack_tool + world->player().jetpack_kind);
+        if (!jetpack && shell.world->player().jetpack_kind >= 1 && shell.world->player().jetpack_kind <= 4)
+            jetpack = static_cast<std::uint8_t>(first_jetpack_tool + shell.world->player().jetpack_kind);
         // The packet pump may have started this life's wreck already.
-        if (jetpack && (live_match.jetpack_deaths.begin(*local, life, *jetpack, position) ||
-                        live_match.jetpack_deaths.active(*local, life))) {
+        if (jetpack && (shell.live_match.jetpack_deaths.begin(*local, life, *jetpack, position) ||
+                        shell.live_match.jetpack_deaths.active(*local, life))) {
             if (pending_local_death && pending_local_death->sequence == life) {
                 if (killer) pending_local_death->killer = killer;
                 if (kill_type) pending_local_death->kill_type = kill_type;
@@ -98,13 +100,13 @@ void NativeFrontendModule::Impl::begin_local_death(std::optional<std::uint8_t> k
             return;
         }
     }
-    death_camera.set_terrain(world->map().get());
-    death_camera.set_view_angles(world->yaw(), world->pitch());
+    death_camera.set_terrain(shell.world->map().get());
+    death_camera.set_view_angles(shell.world->yaw(), shell.world->pitch());
     death_camera.begin_death(position, death_killer_info(killer, kill_type), death_view_allowed(),
                              never_respawn);
 }
 
-void NativeFrontendModule::Impl::finish_local_jetpack_death(
+void PresentationRoom::finish_local_jetpack_death(
     const std::optional<world::JetpackDeathState>& snapshot) {
     const std::optional<std::uint8_t> local = presented_local_player();
     if (!snapshot || !local || snapshot->player != *local || !pending_local_death ||
@@ -112,46 +114,46 @@ void NativeFrontendModule::Impl::finish_local_jetpack_death(
         return;
     const PendingLocalDeath pending = *pending_local_death;
     pending_local_death.reset();
-    if (!world || death_camera.active()) return;
-    death_camera.set_terrain(world->map().get());
-    death_camera.set_view_angles(world->yaw(), world->pitch());
+    if (!shell.world || death_camera.active()) return;
+    death_camera.set_terrain(shell.world->map().get());
+    death_camera.set_view_angles(shell.world->yaw(), shell.world->pitch());
     death_camera.begin_death(snapshot->position,
                              death_killer_info(pending.killer, pending.kill_type),
                              death_view_allowed(), pending.never_respawn);
-    hud.set_crosshair_visible(false);
+    shell.hud.set_crosshair_visible(false);
 }
 
-std::optional<world::JetpackDeathState> NativeFrontendModule::Impl::local_jetpack_death_state()
+std::optional<world::JetpackDeathState> PresentationRoom::local_jetpack_death_state()
     const {
     const std::optional<std::uint8_t> local = presented_local_player();
     if (!local || !pending_local_death) return std::nullopt;
-    const world::JetpackDeathState* state = live_match.jetpack_deaths.state(*local);
+    const world::JetpackDeathState* state = shell.live_match.jetpack_deaths.state(*local);
     if (!state || state->generation != pending_local_death->sequence) return std::nullopt;
     return *state;
 }
 
-void NativeFrontendModule::Impl::end_local_death(std::uint8_t team, bool dead) {
-    if (!world) return;
-    const bool spectator = team == spectator_team && live_match.live_initial_info.header_flag_9;
+void PresentationRoom::end_local_death(std::uint8_t team, bool dead) {
+    if (!shell.world) return;
+    const bool spectator = team == spectator_team && shell.live_match.live_initial_info.header_flag_9;
     if (!spectator && dead) {
         begin_local_death(std::nullopt, std::nullopt, false);
         return;
     }
     death_cry_played = false;
     pending_local_death.reset();
-    world->set_server_health(100.0);
-    hud.clear_respawn();
+    shell.world->set_server_health(100.0);
+    shell.hud.clear_respawn();
     if (!spectator) {
         death_camera.end_life();
         return;
     }
-    world->clear_input();
-    death_camera.set_terrain(world->map().get());
-    death_camera.enter_spectator(world->player().position,
+    shell.world->clear_input();
+    death_camera.set_terrain(shell.world->map().get());
+    death_camera.enter_spectator(shell.world->player().position,
                                  search_chase_target(chase_target_source()));
 }
 
-void NativeFrontendModule::Impl::cycle_death_camera_target(int direction) {
+void PresentationRoom::cycle_death_camera_target(int direction) {
     if (!death_camera.can_cycle_targets()) return;
     const std::optional<DeathCameraTarget> next =
         cycle_chase_target(chase_target_source(), death_camera.spectating(),
@@ -159,11 +161,11 @@ void NativeFrontendModule::Impl::cycle_death_camera_target(int direction) {
     if (next) death_camera.set_chase_target(next);
 }
 
-void NativeFrontendModule::Impl::refresh_death_camera(double period_seconds) {
-    if (!death_camera.active() || !world) return;
+void PresentationRoom::refresh_death_camera(double period_seconds) {
+    if (!death_camera.active() || !shell.world) return;
     const std::optional<std::uint8_t> local = presented_local_player();
     if (local) {
-        for (const world::LocalEntity& entity : world->entities()) {
+        for (const world::LocalEntity& entity : shell.world->entities()) {
             if (!entity.active || entity.removed || entity.kind != world::entity_kind::grave ||
                 entity.owner != *local)
                 continue;
@@ -174,9 +176,9 @@ void NativeFrontendModule::Impl::refresh_death_camera(double period_seconds) {
             break;
         }
     }
-    death_camera.set_terrain(world->map().get());
+    death_camera.set_terrain(shell.world->map().get());
 
-    const network::Protocol168Roster& roster = live_match.roster;
+    const network::Protocol168Roster& roster = shell.live_match.roster;
     if (const std::optional<std::uint8_t> killer = death_camera.killer_player_id()) {
         const network::RemotePlayerReplica* replica = roster.player(*killer);
         death_camera.set_killer_position(
@@ -189,8 +191,8 @@ void NativeFrontendModule::Impl::refresh_death_camera(double period_seconds) {
     const network::RemotePlayerReplica* current =
         followed ? roster.player(followed->player) : nullptr;
     const auto still_shown = [&](const network::RemotePlayerReplica& replica) {
-        if (replica.player_id >= live_match.exploded_corpses.size()) return false;
-        const ExplodedCorpse& mark = live_match.exploded_corpses[replica.player_id];
+        if (replica.player_id >= shell.live_match.exploded_corpses.size()) return false;
+        const ExplodedCorpse& mark = shell.live_match.exploded_corpses[replica.player_id];
         return !mark.set || mark.life_serial != replica.generation ||
                (!replica.dead && replica.health >= 1);
     };
@@ -203,6 +205,41 @@ void NativeFrontendModule::Impl::refresh_death_camera(double period_seconds) {
         if (found || followed) death_camera.set_chase_target(found);
     }
     death_camera.tick(period_seconds);
+}
+
+bool PresentationRoom::death_camera_active() const {
+    return death_camera.active();
+}
+
+DeathCameraPose PresentationRoom::death_camera_pose() const {
+    return death_camera.pose();
+}
+
+void PresentationRoom::turn_death_camera(double dx, double dy, double sensitivity) {
+    death_camera.on_mouse_move(dx, dy, sensitivity);
+}
+
+void PresentationRoom::press_death_camera(int direction) {
+    if (death_camera.mode() == DeathCameraController::death_view)
+        death_camera.on_mouse_press();
+    else if (direction != 0)
+        cycle_death_camera_target(direction);
+}
+
+void PresentationRoom::set_death_camera_fly_key(FlyCameraKey key, bool pressed) {
+    death_camera.set_fly_key(key, pressed);
+}
+
+void PresentationRoom::bind_death_camera_grave(std::uint64_t entity_id, world::Vec3 position) {
+    death_camera.bind_grave(entity_id, position);
+}
+
+void PresentationRoom::end_death_camera_life() {
+    death_camera.end_life();
+}
+
+void PresentationRoom::reset_death_camera() {
+    death_camera = DeathCameraController();
 }
 
 }  // namespace quarrion::frontend

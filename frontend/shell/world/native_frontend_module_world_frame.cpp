@@ -9,6 +9,9 @@
 #include "frontend/presentation/view_model/placement_queries.h"
 #include "frontend/shell/intermediate_frames.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/roster.h"
 #include "render/world/world_camera_basis.h"
 #include "world/effects/projectile_presentation.h"
@@ -50,55 +53,57 @@ Command shifted(const Command& command, const WorldAnchorTrack& anchors, double 
 
 }  // namespace
 
-bool NativeFrontendModule::Impl::live_match_presented() const {
-    return live_match.live_match_active;
+bool PresentationRoom::live_match_presented() const {
+    return shell.live_match.live_match_active;
 }
 
-std::optional<std::uint8_t> NativeFrontendModule::Impl::presented_local_player() const {
-    if (!live_match.live_match_active) return std::nullopt;
-    return live_match.local_player_id;
+std::optional<std::uint8_t> PresentationRoom::presented_local_player() const {
+    if (!shell.live_match.live_match_active) return std::nullopt;
+    return shell.live_match.local_player_id;
 }
 
-std::optional<MatchResultCamera> NativeFrontendModule::Impl::results_camera_pose() const {
-    if (!match_results.visible) return std::nullopt;
-    if (results_fixture && parity_endgame)
-        return resolve_match_result_camera(parity_endgame->camera_positions,
-                                           parity_endgame->camera_orientations,
-                                           results_camera_index, results_camera_timer);
+std::optional<MatchResultCamera> PresentationRoom::results_camera_pose() const {
+    const OverlaysRoom& overlays = *shell.overlays_room;
+    if (!overlays.match_results_shown()) return std::nullopt;
+    if (overlays.results_preview_frozen() && overlays.endgame_fixture())
+        return resolve_match_result_camera(overlays.endgame_fixture()->camera_positions,
+                                           overlays.endgame_fixture()->camera_orientations,
+                                           overlays.results_camera(),
+                                           overlays.results_camera_time());
     if (!live_match_presented()) return std::nullopt;
-    return resolve_match_result_camera(live_match.state_info.screenshot_points,
-                                       live_match.state_info.screenshot_rotations,
-                                       results_camera_index, results_camera_timer);
+    return resolve_match_result_camera(shell.live_match.state_info.screenshot_points,
+                                       shell.live_match.state_info.screenshot_rotations,
+                                       overlays.results_camera(), overlays.results_camera_time());
 }
 
-settings::ShaderQuality NativeFrontendModule::Impl::effective_shader_quality() const {
-    return config.shader_quality.value_or(applied_settings.graphics.shader_quality);
+settings::ShaderQuality PresentationRoom::effective_shader_quality() const {
+    return shell.config.shader_quality.value_or(shell.applied_settings.graphics.shader_quality);
 }
 
-void NativeFrontendModule::Impl::apply_world_quality_profile() {
+void PresentationRoom::apply_world_quality_profile() {
     const render::QualityProfile profile =
-        render::profile_for(effective_shader_quality(), applied_settings.graphics.effect_quality);
-    world_renderer.set_quality_profile(profile);
-    particles.set_quality_scale(profile.effect_scale);
+        render::profile_for(effective_shader_quality(), shell.applied_settings.graphics.effect_quality);
+    shell.world_renderer.set_quality_profile(profile);
+    shell.particles.set_quality_scale(profile.effect_scale);
 }
 
-void NativeFrontendModule::Impl::fill_particle_draws(world::Vec3 eye, double draw_distance,
+void PresentationRoom::fill_particle_draws(world::Vec3 eye, double draw_distance,
                                                      double factor) {
-    particles.build_draw_list(
+    shell.particles.build_draw_list(
         {static_cast<float>(eye.x), static_cast<float>(eye.y), static_cast<float>(eye.z)},
         static_cast<float>(draw_distance), factor);
     world_view.particles.clear();
-    for (const world::ParticleInstance& p : particles.instances())
+    for (const world::ParticleInstance& p : shell.particles.instances())
         world_view.particles.push_back({p.x, p.y, p.z, p.size, p.red, p.green, p.blue, p.alpha,
                                         p.rotation, p.normalised_age, p.frame, p.columns});
     world_view.particle_batches.clear();
-    for (const world::ParticleBatch& b : particles.batches())
+    for (const world::ParticleBatch& b : shell.particles.batches())
         world_view.particle_batches.push_back({b.atlas, b.blend, b.layer, b.first, b.count});
 }
 
-std::vector<render::WorldModelDraw> NativeFrontendModule::Impl::terrain_effect_draws() const {
+std::vector<render::WorldModelDraw> PresentationRoom::terrain_effect_draws() const {
     std::vector<render::WorldModelDraw> draws;
-    for (const world::TerrainEffectInstance& instance : terrain_effects.instances()) {
+    for (const world::TerrainEffectInstance& instance : shell.terrain_effects.instances()) {
         const std::optional<std::uint32_t> slot = terrain_effect_meshes.slot_of(instance.id);
         if (!slot) continue;
         render::WorldModelDraw draw;
@@ -113,12 +118,12 @@ std::vector<render::WorldModelDraw> NativeFrontendModule::Impl::terrain_effect_d
     return draws;
 }
 
-std::vector<render::WorldModelDraw> NativeFrontendModule::Impl::projectile_draws() const {
+std::vector<render::WorldModelDraw> PresentationRoom::projectile_draws() const {
     std::vector<render::WorldModelDraw> draws;
-    if (!world) return draws;
+    if (!shell.world) return draws;
     const bool live = live_match_presented();
     const std::optional<std::uint8_t> local = presented_local_player();
-    for (const world::TutorialProjectile& projectile : world->projectiles()) {
+    for (const world::TutorialProjectile& projectile : shell.world->projectiles()) {
         const std::optional<std::uint32_t> slot = projectile_meshes.slot_of(projectile.id);
         if (!slot) continue;
         std::array<double, 3> position = array_of(projectile.position);
@@ -141,29 +146,29 @@ std::vector<render::WorldModelDraw> NativeFrontendModule::Impl::projectile_draws
     return draws;
 }
 
-std::vector<render::WorldModelDraw> NativeFrontendModule::Impl::placement_preview_draws() {
+std::vector<render::WorldModelDraw> PresentationRoom::placement_preview_draws() {
     std::vector<render::WorldModelDraw> draws;
-    if (!world || !world->alive() || death_camera.active() || results_camera_pose()) return draws;
+    if (!shell.world || !shell.world->alive() || death_camera.active() || results_camera_pose()) return draws;
     if (const std::optional<std::uint8_t> local = presented_local_player())
-        if (const network::RemotePlayerReplica* own = live_match.roster.player(*local);
+        if (const network::RemotePlayerReplica* own = shell.live_match.roster.player(*local);
             own && own->team != 2 && own->team != 3)
             return draws;  // a spectator places nothing
-    const std::optional<std::uint8_t> tool = world->selected_tool_id();
+    const std::optional<std::uint8_t> tool = shell.world->selected_tool_id();
     if (!tool) return draws;
     const world::WeaponDefinition* definition = world::find_weapon_definition(*tool);
     if (!definition) return draws;
     const bool flare = definition->category == world::weapon_category::flare_block;
     if (definition->category != world::weapon_category::block && !flare) return draws;
-    if (!world->unlimited_blocks && world->blocks_remaining() == 0) return draws;
+    if (!shell.world->unlimited_blocks && shell.world->blocks_remaining() == 0) return draws;
 
     PlacementContext context;
-    context.map = world->map().get();
-    context.eye = world->eye_position();
-    context.direction = vec_of(render::world_camera_basis(world->yaw(), world->pitch()).forward);
+    context.map = shell.world->map().get();
+    context.eye = shell.world->eye_position();
+    context.direction = vec_of(render::world_camera_basis(shell.world->yaw(), shell.world->pitch()).forward);
     context.live_match = live_match_presented();
-    context.blocks_remaining = world->blocks_remaining();
-    context.unlimited_blocks = world->unlimited_blocks;
-    context.occupied = occupied_by_players(world->player().position, {});
+    context.blocks_remaining = shell.world->blocks_remaining();
+    context.unlimited_blocks = shell.world->unlimited_blocks;
+    context.occupied = occupied_by_players(shell.world->player().position, {});
     if (!context.map) return draws;
     const world::BlockTarget target = current_block_target(context);
     if (!target.has_cell) return draws;
@@ -183,18 +188,18 @@ std::vector<render::WorldModelDraw> NativeFrontendModule::Impl::placement_previe
     return draws;
 }
 
-std::vector<render::WorldModelDraw> NativeFrontendModule::Impl::entity_draws() const {
-    if (!world) return {};
-    return entity_meshes.draws(world->entities(), live_match_presented(),
+std::vector<render::WorldModelDraw> PresentationRoom::entity_draws() const {
+    if (!shell.world) return {};
+    return entity_meshes.draws(shell.world->entities(), live_match_presented(),
                                [](const world::LocalEntity&) { return false; });
 }
 
-std::vector<render::SpotShadowDraw> NativeFrontendModule::Impl::world_spot_shadow_draws() const {
-    if (!world || !world->map()) return {};
-    return spot_shadow_draws({}, world->entities(), *world->map());
+std::vector<render::SpotShadowDraw> PresentationRoom::world_spot_shadow_draws() const {
+    if (!shell.world || !shell.world->map()) return {};
+    return spot_shadow_draws({}, shell.world->entities(), *shell.world->map());
 }
 
-bool NativeFrontendModule::Impl::compose_world_view(double& factor) {
+bool PresentationRoom::compose_world_view(double& factor) {
     render::WorldCamera camera;
     camera.fov_degrees = default_field_of_view;
     camera.near_plane = near_plane;
@@ -205,9 +210,9 @@ bool NativeFrontendModule::Impl::compose_world_view(double& factor) {
     const bool death_view = !external_view && death_camera.active();
     const std::optional<world::JetpackDeathState> wreck =
         external_view || death_view ? std::nullopt : local_jetpack_death_state();
-    world::Vec3 eye = world->eye_position();
-    double yaw = world->yaw();
-    double pitch = world->pitch();
+    world::Vec3 eye = shell.world->eye_position();
+    double yaw = shell.world->yaw();
+    double pitch = shell.world->pitch();
     if (results_pose) {
         eye = clamp_camera_eye(results_pose->position);
         yaw = results_pose->yaw;
@@ -223,14 +228,14 @@ bool NativeFrontendModule::Impl::compose_world_view(double& factor) {
         yaw += wreck->yaw_offset;
         pitch = std::clamp(pitch + wreck->tumble_x, -89.0, 89.0);
     }
-    const std::uint64_t tick = tick_record.tick_index;
+    const std::uint64_t tick = shell.tick_record.tick_index;
     eye_interpolator.update(tick, eye);
     frame_eye = eye;
 
     using std::chrono::nanoseconds;
     const PresentTiming timing = present_timing(
-        nanoseconds(intermediate_frame_period()), tick_record.paced,
-        tick_record.scheduled_start.time_since_epoch(), nanoseconds(tick_record.period),
+        nanoseconds(intermediate_frame_period()), shell.tick_record.paced,
+        shell.tick_record.scheduled_start.time_since_epoch(), nanoseconds(shell.tick_record.period),
         std::chrono::steady_clock::now().time_since_epoch());
     factor = timing.factor;
     const world::Vec3 shown_eye = timing.interpolates ? eye_interpolator.sample(factor) : eye;
@@ -238,8 +243,8 @@ bool NativeFrontendModule::Impl::compose_world_view(double& factor) {
     camera.yaw_degrees = yaw;
     camera.pitch_degrees = pitch;
     camera.fov_degrees =
-        world_field_of_view(external_view, death_view || wreck, world->zoom_level());
-    camera.draw_distance = applied_settings.graphics.draw_distance;
+        world_field_of_view(external_view, death_view || wreck, shell.world->zoom_level());
+    camera.draw_distance = shell.applied_settings.graphics.draw_distance;
 
     WorldViewLists& view = world_view;
     if (external_view)
@@ -269,44 +274,44 @@ bool NativeFrontendModule::Impl::compose_world_view(double& factor) {
     view.zones = objective_zone_draws();
 
     apply_world_quality_profile();
-    if (skylight.dirty()) {
-        world_renderer.set_skylight_horizon(skylight.horizons(), skylight_row_width);
-        skylight.mark_uploaded();
+    if (shell.skylight.dirty()) {
+        shell.world_renderer.set_skylight_horizon(shell.skylight.horizons(), skylight_row_width);
+        shell.skylight.mark_uploaded();
     }
     const std::uint8_t horizon =
-        skylight.horizon_at(skylight_column(shown_eye.x), skylight_column(shown_eye.y));
-    world_renderer.set_viewmodel_skylight(view_model_skylight(shown_eye.z, horizon));
-    model_light.lights = &world->static_lights();
-    model_light.volume = &emissive;
-    world_renderer.set_model_light_sources(&model_light);
+        shell.skylight.horizon_at(skylight_column(shown_eye.x), skylight_column(shown_eye.y));
+    shell.world_renderer.set_viewmodel_skylight(view_model_skylight(shown_eye.z, horizon));
+    model_light.lights = &shell.world->static_lights();
+    model_light.volume = &shell.emissive;
+    shell.world_renderer.set_model_light_sources(&model_light);
     fill_particle_draws(shown_eye, camera.draw_distance, factor);
 
-    view.lights.assign(terrain_effects.lights().begin(), terrain_effects.lights().end());
+    view.lights.assign(shell.terrain_effects.lights().begin(), shell.terrain_effects.lights().end());
     append_entity_light_volumes(
-        world->entities(), world->map().get(),
+        shell.world->entities(), shell.world->map().get(),
         effective_shader_quality() == settings::ShaderQuality::compatibility, status_effect_clock,
         view.zones);
     view.camera = camera;
 
     bool submitted = false;
-    const render::UiExtent extent{static_cast<std::uint32_t>(frame_extent.width),
-                                  static_cast<std::uint32_t>(frame_extent.height)};
+    const render::UiExtent extent{static_cast<std::uint32_t>(shell.frame_extent.width),
+                                  static_cast<std::uint32_t>(shell.frame_extent.height)};
     if (timing.interpolates) {
         motion_interpolation.roll(tick, view.view_models, view.world_models, view.lasers,
                                   view.spot_shadows, view.zones);
         motion_interpolation.sample(factor);
-        submitted = world_renderer.submit(
+        submitted = shell.world_renderer.submit(
             camera, extent, motion_interpolation.view_models(), motion_interpolation.world_models(),
             view.particles, view.particle_batches, view.lights, motion_interpolation.lasers(),
             motion_interpolation.spot_shadows(), motion_interpolation.zones());
     } else {
         motion_interpolation.reset();
-        submitted = world_renderer.submit(camera, extent, view.view_models, view.world_models,
+        submitted = shell.world_renderer.submit(camera, extent, view.view_models, view.world_models,
                                           view.particles, view.particle_batches, view.lights,
                                           view.lasers, view.spot_shadows, view.zones);
     }
     if (!submitted) {
-        last_error = "world pass submit failed: " + std::string(world_renderer.last_error());
+        shell.last_error = "world pass submit failed: " + std::string(shell.world_renderer.last_error());
         return false;
     }
     if (timing.interpolates) {
@@ -317,7 +322,7 @@ bool NativeFrontendModule::Impl::compose_world_view(double& factor) {
     return true;
 }
 
-bool NativeFrontendModule::Impl::draw_frame_commands(const ui::DrawList& list, double factor) {
+bool PresentationRoom::draw_frame_commands(const ui::DrawList& list, double factor) {
     const world::Vec3 sampled = eye_interpolator.sample(factor);
     const world::Vec3 eye_offset{sampled.x - frame_eye.x, sampled.y - frame_eye.y,
                                  sampled.z - frame_eye.z};
@@ -326,72 +331,94 @@ bool NativeFrontendModule::Impl::draw_frame_commands(const ui::DrawList& list, d
         const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command);
         const auto* text_command = std::get_if<ui::TextDrawCommand>(&command);
         if (factor < 1.0 && sprite && sprite->world_anchor != 0)
-            drawn = draw_command(shifted(*sprite, world_anchors, factor, eye_offset));
+            drawn = shell.draw_command(shifted(*sprite, world_anchors, factor, eye_offset));
         else if (factor < 1.0 && text_command && text_command->world_anchor != 0)
-            drawn = draw_command(shifted(*text_command, world_anchors, factor, eye_offset));
+            drawn = shell.draw_command(shifted(*text_command, world_anchors, factor, eye_offset));
         else
-            drawn = draw_command(command);
+            drawn = shell.draw_command(command);
         if (!drawn) return false;
     }
     return true;
 }
 
-bool NativeFrontendModule::Impl::render_intermediate_frame(double fraction) {
-    const platform::WindowExtent drawable = window.drawable_extent();
-    if (!interpolation_scene.valid || window_minimized || drawable.width == 0 ||
-        drawable.height == 0 || drawable != window_extent)
+bool PresentationRoom::render_intermediate_frame(double fraction) {
+    const platform::WindowExtent drawable = shell.window.drawable_extent();
+    if (!interpolation_scene.valid || shell.window_minimized || drawable.width == 0 ||
+        drawable.height == 0 || drawable != shell.window_extent)
         return true;
-    if (!world_renderer.is_initialized()) return true;
-    if (!ui_renderer.begin_frame()) {
-        last_error = "renderer begin-frame failed: " + std::string(ui_renderer.last_error());
+    if (!shell.world_renderer.is_initialized()) return true;
+    if (!shell.ui_renderer.begin_frame()) {
+        shell.last_error = "renderer begin-frame failed: " + std::string(shell.ui_renderer.last_error());
         return false;
     }
     // The session may have gone since the frame: its lights go with it.
-    model_light.lights = world ? &world->static_lights() : nullptr;
+    model_light.lights = shell.world ? &shell.world->static_lights() : nullptr;
     render::WorldCamera camera = interpolation_scene.camera;
     const world::Vec3 eye = eye_interpolator.sample(fraction);
     camera.position = array_of(eye);
     motion_interpolation.sample(fraction);
     fill_particle_draws(eye, camera.draw_distance, fraction);
     const render::UiExtent extent{drawable.width, drawable.height};
-    if (!world_renderer.submit(camera, extent, motion_interpolation.view_models(),
+    if (!shell.world_renderer.submit(camera, extent, motion_interpolation.view_models(),
                                motion_interpolation.world_models(), world_view.particles,
                                world_view.particle_batches, interpolation_scene.dynamic_lights,
                                motion_interpolation.lasers(), motion_interpolation.spot_shadows(),
                                motion_interpolation.zones())) {
-        last_error =
-            "interpolated world pass submit failed: " + std::string(world_renderer.last_error());
-        ui_renderer.end_frame();
+        shell.last_error =
+            "interpolated world pass submit failed: " + std::string(shell.world_renderer.last_error());
+        shell.ui_renderer.end_frame();
         return false;
     }
     if (interpolation_scene.scripted_images_drawn) draw_scripted_images();
     // A command that fails stops the list; the frame itself still counts.
     draw_frame_commands(interpolation_scene.ui_list, fraction);
-    if (!ui_renderer.end_frame()) {
-        last_error = "renderer end-frame failed: " + std::string(ui_renderer.last_error());
+    if (!shell.ui_renderer.end_frame()) {
+        shell.last_error = "renderer end-frame failed: " + std::string(shell.ui_renderer.last_error());
         return false;
     }
     return true;
 }
 
-std::int64_t NativeFrontendModule::Impl::intermediate_frame_period() const {
+std::int64_t PresentationRoom::intermediate_frame_period() const {
     // Intermediate frames interpolate the world view; the menus draw once a
     // tick.
-    if (window_minimized || !has_world_session() || !world_renderer.is_initialized()) return 0;
-    if (navigation.active() != FrontendScreen::GameHud) return 0;
-    return intermediate_frame_period_for(window.current_refresh_rate_millihertz(),
-                                         tick_record.period, applied_settings.graphics.vsync,
-                                         applied_settings.graphics.render_interpolation);
+    if (shell.window_minimized || !shell.world_room->has_world_session() || !shell.world_renderer.is_initialized()) return 0;
+    if (shell.navigation.active() != FrontendScreen::GameHud) return 0;
+    return intermediate_frame_period_for(shell.window.current_refresh_rate_millihertz(),
+                                         shell.tick_record.period, shell.applied_settings.graphics.vsync,
+                                         shell.applied_settings.graphics.render_interpolation);
 }
 
-std::int32_t NativeFrontendModule::Impl::present_intermediate(double alpha) {
-    if (!ui_renderer.is_initialized() || !world_renderer.is_initialized() || window_minimized)
+std::int32_t PresentationRoom::present_intermediate(double alpha) {
+    if (!shell.ui_renderer.is_initialized() || !shell.world_renderer.is_initialized() || shell.window_minimized)
         return 0;
     return render_intermediate_frame(alpha) ? 0 : 1;
 }
 
-bool NativeFrontendModule::Impl::world_pass_wanted() const {
-    return has_world_session() && world_renderer.is_initialized() && game_hud_on_stack(navigation);
+bool PresentationRoom::world_pass_wanted() const {
+    return shell.world_room->has_world_session() && shell.world_renderer.is_initialized() && game_hud_on_stack(shell.navigation);
+}
+
+void PresentationRoom::drop_interpolation_scene() {
+    interpolation_scene.valid = false;
+}
+
+void PresentationRoom::keep_interpolation_ui(ui::DrawList&& list, bool scripted_images_drawn) {
+    if (!interpolation_scene.valid) return;
+    interpolation_scene.ui_list = std::move(list);
+    interpolation_scene.scripted_images_drawn = scripted_images_drawn;
+}
+
+void PresentationRoom::roll_world_anchors(std::uint64_t tick) {
+    world_anchors.roll(tick);
+}
+
+std::uint16_t PresentationRoom::add_world_anchor(const WorldAnchorTrack::Anchor& anchor) {
+    return world_anchors.add(anchor);
+}
+
+bool PresentationRoom::report_dropped_draws(std::uint64_t frame, std::size_t dropped) {
+    return dropped_draws.should_report(frame, dropped);
 }
 
 }  // namespace quarrion::frontend

@@ -2,6 +2,7 @@
 // root, the slots of falling chunks, projectiles and entity parts, the rigs
 // of the remote players with their team colours, and the parachutes, all
 // uploaded through the world renderer.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -12,8 +13,14 @@
 #include "frontend/presentation/characters/cosmetic_lookups.h"
 #include "frontend/presentation/models/runtime_models.h"
 #include "frontend/presentation/models/world_model_slots.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/world/presentation_room.h"
+#include "network/protocol168/packets/initial_info.h"
 #include "network/protocol168/packets/roster.h"
+#include "network/protocol168/packets/world_update.h"
+#include "network/protocol168/replicas/remote_motion_interpolator.h"
 #include "world/models/class_model_set.h"
 #include "world/models/kv6_model.h"
 #include "world/models/retail_presentation.h"
@@ -43,7 +50,7 @@ public:
 
     std::optional<world::Kv6Model> runtime_model(const std::string& name,
                                                  std::string* error) override {
-        return impl_.load_runtime_model(name, error);
+        return impl_.presentation_room->load_runtime_model(name, error);
     }
     bool upload(std::uint32_t slot, const world::ChunkMesh& mesh) override {
         return impl_.world_renderer.set_world_model_mesh(slot, mesh);
@@ -58,9 +65,9 @@ public:
     world::ClassModelLoadResult class_models(const network::RemotePlayerReplica& replica,
                                              world::VxlColor color, const std::string&) override {
         const std::filesystem::path& root = impl_.config.retail_asset_root;
-        const InventoryCosmetic* body = impl_.equipped_cosmetic(
+        const InventoryCosmetic* body = impl_.inventory_room->equipped_cosmetic(
             replica.player_id, cosmetic_slot_key(CosmeticSlotKey::ClassBody, replica.class_id));
-        const InventoryCosmetic* hat = impl_.equipped_cosmetic(
+        const InventoryCosmetic* hat = impl_.inventory_room->equipped_cosmetic(
             replica.player_id, cosmetic_slot_key(CosmeticSlotKey::ClassHat, replica.class_id));
         const std::shared_ptr<const world::Kv6Model> head =
             hat ? inventory_verified_model(*hat, root) : nullptr;
@@ -104,92 +111,102 @@ private:
 
 }  // namespace
 
-std::optional<world::Kv6Model> NativeFrontendModule::Impl::load_runtime_model(
+std::optional<world::Kv6Model> PresentationRoom::load_runtime_model(
     const std::string& name, std::string* error) {
     const std::optional<std::filesystem::path> path =
-        asset_model_path(config.retail_asset_root, name);
+        asset_model_path(shell.config.retail_asset_root, name);
     if (!path) {
         if (error) *error = "model name leaves the asset folder: " + name;
         return std::nullopt;
     }
     return frontend::load_runtime_model(
-        *path, model_detail_factor(applied_settings.graphics.model_quality), error);
+        *path, model_detail_factor(shell.applied_settings.graphics.model_quality), error);
 }
 
-bool NativeFrontendModule::Impl::sync_terrain_effect_meshes() {
-    ImplMeshServices services(*this, model_detail_factor(applied_settings.graphics.model_quality));
-    return terrain_effect_meshes.sync(terrain_effects.instances(),
+bool PresentationRoom::sync_terrain_effect_meshes() {
+    ImplMeshServices services(shell, model_detail_factor(shell.applied_settings.graphics.model_quality));
+    return terrain_effect_meshes.sync(shell.terrain_effects.instances(),
                                       static_cast<EntityMeshServices&>(services));
 }
 
-bool NativeFrontendModule::Impl::sync_projectile_meshes() {
-    ImplMeshServices services(*this, model_detail_factor(applied_settings.graphics.model_quality));
+bool PresentationRoom::sync_projectile_meshes() {
+    ImplMeshServices services(shell, model_detail_factor(shell.applied_settings.graphics.model_quality));
     std::vector<PresentedProjectile> presented;
-    if (world) {
-        for (const world::TutorialProjectile& projectile : world->projectiles()) {
+    if (shell.world) {
+        for (const world::TutorialProjectile& projectile : shell.world->projectiles()) {
             PresentedProjectile p{projectile.id, projectile.tool_id, std::nullopt};
             // Snowballs take the thrower's colour: the local player's block colour.
             if (projectile.tool_id == 29 || projectile.tool_id == 48)
-                p.color = world->block_color();
+                p.color = shell.world->block_color();
             presented.push_back(p);
         }
     }
     return projectile_meshes.sync(presented, static_cast<EntityMeshServices&>(services));
 }
 
-bool NativeFrontendModule::Impl::sync_entity_meshes() {
-    if (!world) return true;
-    ImplMeshServices services(*this, model_detail_factor(applied_settings.graphics.model_quality));
-    return entity_meshes.sync(world->entities(), live_match_presented(),
+bool PresentationRoom::sync_entity_meshes() {
+    if (!shell.world) return true;
+    ImplMeshServices services(shell, model_detail_factor(shell.applied_settings.graphics.model_quality));
+    return entity_meshes.sync(shell.world->entities(), live_match_presented(),
                               remote_rigs.rig_built_this_tick(), services);
 }
 
-world::VxlColor NativeFrontendModule::Impl::local_team_color() const {
+world::VxlColor PresentationRoom::local_team_color() const {
     if (const std::optional<std::uint8_t> local = presented_local_player())
-        if (const network::RemotePlayerReplica* own = live_match.roster.player(*local))
+        if (const network::RemotePlayerReplica* own = shell.live_match.roster.player(*local))
             return model_team_color(own->team);
     return first_team_color;
 }
 
-std::optional<CharacterFlashSlots> NativeFrontendModule::Impl::character_flash_slots(
+std::optional<CharacterFlashSlots> PresentationRoom::character_flash_slots(
     const network::RemotePlayerReplica& player, const RemotePlayerRenderRig& rig) {
-    ImplMeshServices services(*this, model_detail_factor(applied_settings.graphics.model_quality));
+    ImplMeshServices services(shell, model_detail_factor(shell.applied_settings.graphics.model_quality));
     return frontend::character_flash_slots(accessory_pool, remote_rigs, player, rig, services);
 }
 
-std::optional<std::array<std::uint32_t, 3>> NativeFrontendModule::Impl::character_flash_tool_slots(
+std::optional<std::array<std::uint32_t, 3>> PresentationRoom::character_flash_tool_slots(
     std::uint8_t tool, std::uint64_t count, world::VxlColor color) {
-    ImplMeshServices services(*this, model_detail_factor(applied_settings.graphics.model_quality));
+    ImplMeshServices services(shell, model_detail_factor(shell.applied_settings.graphics.model_quality));
     return frontend::character_flash_tool_slots(accessory_pool, remote_rigs, tool, count, color,
                                                 services);
 }
 
-bool NativeFrontendModule::Impl::sync_world_step_meshes() {
+bool PresentationRoom::sync_world_step_meshes() {
     if (!sync_terrain_effect_meshes()) {
-        last_error = "terrain effect mesh synchronization failed: " +
-                     std::string(world_renderer.last_error());
+        shell.last_error = "terrain effect mesh synchronization failed: " +
+                     std::string(shell.world_renderer.last_error());
         return false;
     }
     if (!sync_projectile_meshes()) {
-        last_error = "projectile mesh synchronization failed: " + status_message;
+        shell.last_error = "projectile mesh synchronization failed: " + shell.status_message;
         return false;
     }
     if (!sync_entity_meshes()) {
-        last_error = "entity mesh synchronization failed: " + status_message;
+        shell.last_error = "entity mesh synchronization failed: " + shell.status_message;
         return false;
     }
     return true;
 }
 
-const world::ChunkMesh* NativeFrontendModule::Impl::character_attachment_mesh(
+CharacterAccessoryPool::Result PresentationRoom::acquire_accessory_slot(
+    const std::string& key, std::string_view model_name, std::uint64_t attachment_code,
+    world::VxlColor color) {
+    return accessory_pool.acquire(
+        key, [&] { return character_attachment_mesh(model_name, attachment_code, color); },
+        [&](std::uint32_t slot, const world::ChunkMesh& mesh) {
+            return shell.world_renderer.set_world_model_mesh(slot, mesh);
+        });
+}
+
+const world::ChunkMesh* PresentationRoom::character_attachment_mesh(
     std::string_view model_name, std::uint64_t attachment_code, world::VxlColor color) {
-    ImplMeshServices services(*this, model_detail_factor(applied_settings.graphics.model_quality));
+    ImplMeshServices services(shell, model_detail_factor(shell.applied_settings.graphics.model_quality));
     return remote_rigs.attachment_mesh(std::string(model_name), attachment_code, color, services);
 }
 
-void NativeFrontendModule::Impl::advance_remote_motion(double seconds) {
-    live_match.jetpack_deaths.tick(seconds);
-    remote_rigs.tick_motion(seconds, world ? world->map().get() : nullptr);
+void PresentationRoom::advance_remote_motion(double seconds) {
+    shell.live_match.jetpack_deaths.tick(seconds);
+    remote_rigs.tick_motion(seconds, shell.world ? shell.world->map().get() : nullptr);
 }
 
 namespace {
@@ -205,12 +222,12 @@ RemoteRigInputs remote_rig_inputs(const NativeFrontendModule::Impl& impl,
     };
     const std::uint8_t player = replica.player_id;
     inputs.cosmetic_key =
-        id_of(impl.equipped_cosmetic(
+        id_of(impl.inventory_room->equipped_cosmetic(
             player, cosmetic_slot_key(CosmeticSlotKey::ClassBody, replica.class_id))) +
         "/" +
-        id_of(impl.equipped_cosmetic(
+        id_of(impl.inventory_room->equipped_cosmetic(
             player, cosmetic_slot_key(CosmeticSlotKey::ClassHat, replica.class_id)));
-    inputs.weapon_skin = id_of(impl.equipped_cosmetic(
+    inputs.weapon_skin = id_of(impl.inventory_room->equipped_cosmetic(
         player, cosmetic_slot_key(CosmeticSlotKey::WeaponWorld, replica.tool_id)));
     return inputs;
 }
@@ -218,49 +235,108 @@ RemoteRigInputs remote_rig_inputs(const NativeFrontendModule::Impl& impl,
 bool sync_roster_rigs(NativeFrontendModule::Impl& impl, const network::Protocol168Roster& roster) {
     ImplMeshServices services(impl,
                               model_detail_factor(impl.applied_settings.graphics.model_quality));
-    return impl.remote_rigs.sync_roster(
+    return impl.presentation_room->remote_rigs.sync_roster(
         roster,
         [&impl](const network::RemotePlayerReplica& replica) {
             return remote_rig_inputs(impl, replica);
         },
-        impl.live_match_presented(), impl.presented_local_player(), services);
+        impl.presentation_room->live_match_presented(), impl.presentation_room->presented_local_player(), services);
 }
 
 }  // namespace
 
-bool NativeFrontendModule::Impl::sync_roster_players() {
-    return sync_roster_rigs(*this, live_match.roster);
+bool PresentationRoom::sync_roster_players() {
+    return sync_roster_rigs(shell, shell.live_match.roster);
 }
 
-bool NativeFrontendModule::Impl::sync_remote_player_rig(
+bool PresentationRoom::sync_remote_player_rig(
     const network::RemotePlayerReplica& player) {
-    ImplMeshServices services(*this, model_detail_factor(applied_settings.graphics.model_quality));
-    return remote_rigs.sync(player, remote_rig_inputs(*this, player), live_match_presented(),
+    ImplMeshServices services(shell, model_detail_factor(shell.applied_settings.graphics.model_quality));
+    return remote_rigs.sync(player, remote_rig_inputs(shell, player), live_match_presented(),
                             presented_local_player(), services);
 }
 
-void NativeFrontendModule::Impl::release_remote_rig_slot() {
-    ImplMeshServices services(*this, model_detail_factor(applied_settings.graphics.model_quality));
-    remote_rigs.release_one_slot(world_renderer.is_initialized(), services);
+void PresentationRoom::release_remote_rig_slot() {
+    ImplMeshServices services(shell, model_detail_factor(shell.applied_settings.graphics.model_quality));
+    remote_rigs.release_one_slot(shell.world_renderer.is_initialized(), services);
 }
 
-bool NativeFrontendModule::Impl::sync_remote_player_rigs(const network::Protocol168Roster& roster) {
+void PresentationRoom::open_rig_build_budget() {
     remote_rigs.begin_tick();
-    const bool synced = sync_roster_rigs(*this, roster);
+}
+
+void PresentationRoom::follow_remote_player(const network::RemotePlayerReplica& replica,
+                                            const network::WorldPlayerWeaponRow& row,
+                                            std::int32_t stamp) {
+    RemotePlayerRenderRig* rig = remote_rigs.rig(row.player_id);
+    if (!rig) return;
+    // A new rig's first sample spans a 30 Hz update; later ones the stamps
+    // between, within 1/120 s and 0.1 s.
+    double interval = 1.0 / 30.0;
+    if (rig->last_sample_stamp >= 0) {
+        const std::int64_t loops =
+            std::max<std::int64_t>(1, std::int64_t{stamp} - rig->last_sample_stamp);
+        interval = std::clamp(static_cast<double>(loops) / 60.0, 1.0 / 120.0, 0.1);
+    }
+    rig->motion.push(network::remote_motion_sample(
+                         replica, network::protocol168_movement_scale(
+                                      shell.live_match.live_initial_info, replica.class_id)),
+                     interval);
+    rig->last_sample_stamp = stamp;
+    const double vertical = std::abs(row.velocity[2]);
+    const double moving_above = (row.state_flags & 0x10) != 0 ? 0.02 : 0.07;
+    if (vertical > moving_above) {
+        rig->moving = 1;
+        rig->still_samples = 0;
+    } else if (vertical < 0.02) {
+        if (rig->still_samples == 0) {
+            rig->still_samples = 1;
+        } else {
+            rig->still_samples = 2;
+            rig->moving = 0;
+        }
+    }
+}
+
+void PresentationRoom::note_remote_shot(std::uint8_t player, std::int32_t stamp) {
+    if (RemotePlayerRenderRig* rig = remote_rigs.rig(player)) {
+        ++rig->action_count;
+        rig->last_shot_stamp = stamp;
+    }
+}
+
+void PresentationRoom::note_remote_block_sucker(std::uint8_t player, std::uint8_t stage,
+                                                std::uint32_t sequence, bool release) {
+    if (RemotePlayerRenderRig* rig = remote_rigs.rig(player)) {
+        rig->sucker_state = stage;
+        rig->sucker_value = sequence;
+        if (release) ++rig->action_count;
+    }
+}
+
+std::optional<world::Vec3> PresentationRoom::remote_rig_position(std::uint8_t player) const {
+    const RemotePlayerRenderRig* rig = remote_rigs.rig(player);
+    if (!rig) return std::nullopt;
+    return rig->motion.sample().position;
+}
+
+bool PresentationRoom::sync_remote_player_rigs(const network::Protocol168Roster& roster) {
+    remote_rigs.begin_tick();
+    const bool synced = sync_roster_rigs(shell, roster);
     release_remote_rig_slot();
     return synced;
 }
 
-world::VxlColor NativeFrontendModule::Impl::remote_team_color(std::uint8_t team) const {
+world::VxlColor PresentationRoom::remote_team_color(std::uint8_t team) const {
     if (team != 2 && team != 3) return teamless_color;
-    if (live_match_running()) {
-        const auto& c = live_match.state_info.team_colors[team - 2];
+    if (shell.live_room->live_match_running()) {
+        const auto& c = shell.live_match.state_info.team_colors[team - 2];
         return {c[0], c[1], c[2], 255};
     }
     return model_team_color(team);
 }
 
-bool NativeFrontendModule::Impl::ensure_parachute_mesh(bool first_person) {
+bool PresentationRoom::ensure_parachute_mesh(bool first_person) {
     const std::size_t kind = first_person ? 1 : 0;
     if (parachute_meshes.tried[kind]) return parachute_meshes.uploaded[kind];
     parachute_meshes.tried[kind] = true;
@@ -274,22 +350,22 @@ bool NativeFrontendModule::Impl::ensure_parachute_mesh(bool first_person) {
     const std::uint32_t slot = first_person ? world_model_slots::first_person_parachute
                                             : world_model_slots::third_person_parachute;
     parachute_meshes.uploaded[kind] =
-        world_renderer.set_world_model_mesh(slot, runtime_model_mesh(*model));
+        shell.world_renderer.set_world_model_mesh(slot, runtime_model_mesh(*model));
     if (!parachute_meshes.uploaded[kind])
         weapon_view_model.error =
-            "parachute upload failed: " + std::string(world_renderer.last_error());
+            "parachute upload failed: " + std::string(shell.world_renderer.last_error());
     return parachute_meshes.uploaded[kind];
 }
 
-std::optional<render::WorldModelDraw> NativeFrontendModule::Impl::local_parachute_draw() {
-    if (!world || !world->alive()) return std::nullopt;
-    const world::PlayerMovementState& player = world->player();
+std::optional<render::WorldModelDraw> PresentationRoom::local_parachute_draw() {
+    if (!shell.world || !shell.world->alive()) return std::nullopt;
+    const world::PlayerMovementState& player = shell.world->player();
     if (!player.parachute_equipped || !player.parachute_open || !ensure_parachute_mesh(true))
         return std::nullopt;
     const double yaw =
         world::retail_character_root_yaw_degrees(player.orientation) * std::numbers::pi / 180.0;
     const float c = static_cast<float>(std::cos(yaw)), s = static_cast<float>(std::sin(yaw));
-    const world::Vec3 eye = world->eye_position();
+    const world::Vec3 eye = shell.world->eye_position();
     const float k = parachute_scale;
     render::WorldModelDraw draw;
     draw.slot = world_model_slots::first_person_parachute;
@@ -313,7 +389,10 @@ std::optional<render::WorldModelDraw> NativeFrontendModule::Impl::local_parachut
     return draw;
 }
 
-void NativeFrontendModule::Impl::clear_presentation() {
+void PresentationRoom::clear_presentation() {
+    spawn_blinks.clear();
+    accessory_pool.clear();
+    parachute_meshes = {};
     remote_rigs.clear();
     entity_meshes.clear();
     projectile_meshes.clear();

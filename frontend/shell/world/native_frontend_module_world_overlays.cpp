@@ -7,6 +7,8 @@
 
 #include "frontend/hud/objective_indicator.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "frontend/sound/status_effects.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
 #include "world/effects/projectile_presentation.h"
@@ -36,14 +38,14 @@ bool crate_parachute_open(const world::LocalEntity& entity) {
 
 }  // namespace
 
-std::vector<render::LaserBeamDraw> NativeFrontendModule::Impl::sniper_laser_draws() const {
+std::vector<render::LaserBeamDraw> PresentationRoom::sniper_laser_draws() const {
     std::vector<render::LaserBeamDraw> draws;
     const std::optional<std::uint8_t> local = presented_local_player();
-    if (!live_match_presented() || !world || !local || !world->map() ||
-        !live_match.live_initial_info.header_flag_8)
+    if (!live_match_presented() || !shell.world || !local || !shell.world->map() ||
+        !shell.live_match.live_initial_info.header_flag_8)
         return draws;
-    const network::Protocol168Roster& roster = live_match.roster;
-    const world::Vec3 own = world->player().position;
+    const network::Protocol168Roster& roster = shell.live_match.roster;
+    const world::Vec3 own = shell.world->player().position;
     const auto shown = [&](const network::RemotePlayerReplica& replica) {
         if (const RemotePlayerRenderRig* rig = remote_rigs.rig(replica.player_id))
             return std::pair{rig->motion.sample().position, rig->motion.sample().orientation};
@@ -79,7 +81,7 @@ std::vector<render::LaserBeamDraw> NativeFrontendModule::Impl::sniper_laser_draw
         input.viewer_position = floats_of(own);
         input.range = static_cast<float>(definition->range);
         const world::SniperLaserEvaluation beam =
-            world::evaluate_sniper_laser(*world->map(), input, targets);
+            world::evaluate_sniper_laser(*shell.world->map(), input, targets);
         if (!beam.valid) continue;
         render::LaserBeamDraw draw;
         draw.visible = beam.valid;
@@ -94,9 +96,9 @@ std::vector<render::LaserBeamDraw> NativeFrontendModule::Impl::sniper_laser_draw
     return draws;
 }
 
-std::vector<render::WorldModelDraw> NativeFrontendModule::Impl::retail_effect_model_draws() {
+std::vector<render::WorldModelDraw> PresentationRoom::retail_effect_model_draws() {
     std::vector<render::WorldModelDraw> draws;
-    if (!world) return draws;
+    if (!shell.world) return draws;
     for (const PresentedTracer& tracer : tracers) {
         const world::WeaponDefinition* definition =
             world::find_weapon_definition(tracer.state.tool);
@@ -122,10 +124,10 @@ std::vector<render::WorldModelDraw> NativeFrontendModule::Impl::retail_effect_mo
         draw.slot = *flash_slot;
         draw.transform = flash.transform;
         draw.brightness = muzzle_flash_glow;
-        draw.key = per_tick_interpolation_key(tick_record.tick_index);
+        draw.key = per_tick_interpolation_key(shell.tick_record.tick_index);
         draws.push_back(draw);
     }
-    for (const world::LocalEntity& entity : world->entities()) {
+    for (const world::LocalEntity& entity : shell.world->entities()) {
         if (entity.kind < world::entity_kind::ammo_crate ||
             entity.kind > world::entity_kind::jetpack_crate || !crate_parachute_open(entity))
             continue;
@@ -144,16 +146,16 @@ std::vector<render::WorldModelDraw> NativeFrontendModule::Impl::retail_effect_mo
     return draws;
 }
 
-std::optional<std::uint32_t> NativeFrontendModule::Impl::effect_model_slot(std::string_view name) {
+std::optional<std::uint32_t> PresentationRoom::effect_model_slot(std::string_view name) {
     return effect_model_slots.slot(
-        std::string(name), world_renderer.is_initialized(), [&](std::uint32_t slot) {
+        std::string(name), shell.world_renderer.is_initialized(), [&](std::uint32_t slot) {
             const std::optional<world::Kv6Model> model =
                 load_runtime_model(std::string(name), nullptr);
-            return model && world_renderer.set_world_model_mesh(slot, runtime_model_mesh(*model));
+            return model && shell.world_renderer.set_world_model_mesh(slot, runtime_model_mesh(*model));
         });
 }
 
-void NativeFrontendModule::Impl::advance_tracers(double seconds) {
+void PresentationRoom::advance_tracers(double seconds) {
     const float dt = static_cast<float>(std::max(seconds, 0.0));
     std::erase_if(tracers, [dt](PresentedTracer& tracer) {
         return !world::advance_tracer(tracer.state, dt);
@@ -161,17 +163,17 @@ void NativeFrontendModule::Impl::advance_tracers(double seconds) {
     age_remote_muzzle_flashes(remote_muzzle_flashes, dt);
 }
 
-std::vector<render::ZoneVolumeDraw> NativeFrontendModule::Impl::objective_zone_draws() const {
+std::vector<render::ZoneVolumeDraw> PresentationRoom::objective_zone_draws() const {
     std::vector<render::ZoneVolumeDraw> draws;
-    draws.reserve(live_match.minimap_zones.size());
+    draws.reserve(shell.live_match.minimap_zones.size());
     std::uint8_t viewer_team = 0;
     if (const std::optional<std::uint8_t> local = presented_local_player())
-        if (const network::RemotePlayerReplica* own = live_match.roster.player(*local))
+        if (const network::RemotePlayerReplica* own = shell.live_match.roster.player(*local))
             viewer_team = own->team;
     // The zones breathe with the HUD's pulse, between 0.1 and 0.5.
     const float intensity =
-        static_cast<float>((std::sin(hud.minimap.zone_pulse_phase) * 0.4 + 0.6) * 0.5);
-    for (const auto& [key, entry] : live_match.minimap_zones) {
+        static_cast<float>((std::sin(shell.hud.minimap.zone_pulse_phase) * 0.4 + 0.6) * 0.5);
+    for (const auto& [key, entry] : shell.live_match.minimap_zones) {
         const network::MinimapZonePacket& zone = entry.zone;
         if (!objective_visible_to_team(zone.zone_byte_a, viewer_team)) continue;
         render::ZoneVolumeDraw draw;
@@ -187,48 +189,39 @@ std::vector<render::ZoneVolumeDraw> NativeFrontendModule::Impl::objective_zone_d
     return draws;
 }
 
-void NativeFrontendModule::Impl::release_minimap_texture() {
-    sprites.release(texture_key(minimap_texture_key, render::TextureFilter::linear));
+void PresentationRoom::release_minimap_texture() {
+    shell.sprites.release(texture_key(shell.minimap_texture_key, render::TextureFilter::linear));
 }
 
-bool NativeFrontendModule::Impl::sync_minimap_texture() {
-    if (!world || !world->map() || !ui_renderer.is_initialized()) return true;
-    const std::uint64_t revision = world->map()->revision();
-    const std::string key = texture_key(minimap_texture_key, render::TextureFilter::linear);
-    const std::optional<render::UiTextureInfo> texture = sprites.find(key);
-    if (minimap_rgba.empty() || minimap_revision != revision) {
+bool PresentationRoom::sync_minimap_texture() {
+    if (!shell.world || !shell.world->map() || !shell.ui_renderer.is_initialized()) return true;
+    const std::uint64_t revision = shell.world->map()->revision();
+    const std::string key = texture_key(shell.minimap_texture_key, render::TextureFilter::linear);
+    const std::optional<render::UiTextureInfo> texture = shell.sprites.find(key);
+    if (!shell.world_room->minimap_image_current(revision)) {
         // The re-mesher repaints the image piece by piece while chunks wait.
-        if (!live_match.remesh_queue.empty()) return true;
-        // An image of this very map is brought up to date tile by tile
-        // (the same bytes as a new one); any other is made anew.
-        world::VxlMap& map = *world->map();
-        if (minimap_map_identity != map.identity() ||
-            !world::refresh_changed_minimap_overview_rgba(map, minimap_rgba)) {
-            (void)map.take_changed_tiles();
-            minimap_rgba = world::build_minimap_overview_rgba(map);
-        }
-        minimap_map_identity = map.identity();
-        minimap_changed = true;
+        if (!shell.live_match.remesh_queue.empty()) return true;
+        shell.world_room->refresh_minimap_image(*shell.world->map());
     }
     if (!texture) {
-        const std::optional<render::UiTextureInfo> created = ui_renderer.create_texture_rgba8(
-            minimap_rgba, {world::minimap_side, world::minimap_side},
+        const std::optional<render::UiTextureInfo> created = shell.ui_renderer.create_texture_rgba8(
+            shell.world_room->minimap_image(), {world::minimap_side, world::minimap_side},
             render::TextureFilter::linear);
         if (!created) {
-            status_message = "minimap upload failed: " + std::string(ui_renderer.last_error());
+            shell.status_message = "minimap upload failed: " + std::string(shell.ui_renderer.last_error());
             return false;
         }
-        sprites.insert(key, *created);
-    } else if (minimap_changed) {
-        if (!ui_renderer.update_texture_rgba8(texture->texture, minimap_rgba)) {
-            status_message = "minimap refresh failed: " + std::string(ui_renderer.last_error());
+        shell.sprites.insert(key, *created);
+    } else if (shell.world_room->minimap_image_changed()) {
+        if (!shell.ui_renderer.update_texture_rgba8(texture->texture,
+                                                    shell.world_room->minimap_image())) {
+            shell.status_message = "minimap refresh failed: " + std::string(shell.ui_renderer.last_error());
             return false;
         }
     } else {
         return true;
     }
-    minimap_revision = revision;
-    minimap_changed = false;
+    shell.world_room->note_minimap_uploaded(revision);
     return true;
 }
 

@@ -8,6 +8,9 @@
 #include "frontend/hud/game_hud.h"
 #include "frontend/screens/match_menus/prefab_block_counts.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/terrain.h"
 #include "network/protocol168/packets/tool_actions.h"
@@ -45,20 +48,20 @@ std::uint32_t capped_count(std::uint64_t count) {
 
 }  // namespace
 
-const world::WeaponDefinition* NativeFrontendModule::Impl::selected_tool_definition() const {
-    if (!world) return nullptr;
-    const std::optional<std::uint8_t> tool = world->selected_tool_id();
+const world::WeaponDefinition* EditorRoom::selected_tool_definition() const {
+    if (!shell.world) return nullptr;
+    const std::optional<std::uint8_t> tool = shell.world->selected_tool_id();
     return tool ? world::find_weapon_definition(*tool) : nullptr;
 }
 
-bool NativeFrontendModule::Impl::ugc_prefab_selected() const {
+bool EditorRoom::ugc_prefab_selected() const {
     const world::WeaponDefinition* definition = selected_tool_definition();
     return definition && definition->category == world::weapon_category::ugc_prefab &&
-           world->selected_prefab() != nullptr;
+           shell.world->selected_prefab() != nullptr;
 }
 
-bool NativeFrontendModule::Impl::ensure_prefab_model() {
-    const std::string* name = world ? world->selected_prefab() : nullptr;
+bool EditorRoom::ensure_prefab_model() {
+    const std::string* name = shell.world ? shell.world->selected_prefab() : nullptr;
     if (!name) {
         prefab_model.reset();
         return false;
@@ -66,13 +69,13 @@ bool NativeFrontendModule::Impl::ensure_prefab_model() {
     if (prefab_model && prefab_model->name == *name) return true;
     prefab_model.reset();
     const std::optional<std::filesystem::path> path =
-        resolve_prefab_model(config.retail_asset_root, *name);
+        resolve_prefab_model(shell.config.retail_asset_root, *name);
     if (!path) return false;
     std::string error;
     std::optional<world::Kv6Model> model =
-        frontend::load_runtime_model(*path, model_reduction_factor, &error);
+        frontend::load_runtime_model(*path, shell.model_reduction_factor, &error);
     if (!model) {
-        status_message = "prefab model failed to load: " + error;
+        shell.status_message = "prefab model failed to load: " + error;
         return false;
     }
     std::vector<world::PrefabPlacementCell> cells;
@@ -87,28 +90,28 @@ bool NativeFrontendModule::Impl::ensure_prefab_model() {
     return true;
 }
 
-void NativeFrontendModule::Impl::evaluate_prefab_candidate() {
+void EditorRoom::evaluate_prefab_candidate() {
     const world::PrefabPlacementEvaluation& evaluation =
-        prefab_preview.evaluate(*world->map(), prefab_candidate.anchor, prefab_candidate.yaw,
+        prefab_preview.evaluate(*shell.world->map(), prefab_candidate.anchor, prefab_candidate.yaw,
                                 prefab_candidate.pitch, prefab_candidate.roll);
     prefab_candidate.block_cost = capped_count(evaluation.cell_count);
     prefab_candidate.placeable =
         evaluation.inside_map && evaluation.touches_terrain && evaluation.free_cells > 0 &&
-        (world->unlimited_blocks || world->blocks_remaining() >= prefab_candidate.block_cost);
+        (shell.world->unlimited_blocks || shell.world->blocks_remaining() >= prefab_candidate.block_cost);
 }
 
-std::int32_t NativeFrontendModule::Impl::prefab_view_quarter(double view_x, double view_y) {
+std::int32_t EditorRoom::prefab_view_quarter(double view_x, double view_y) {
     // Rounded down, not towards zero, so that every quarter spans 90 degrees.
     const double turns = std::floor(1.5 - std::atan2(view_y, view_x) * two_over_pi);
     return static_cast<std::int32_t>(turns) & 3;
 }
 
-void NativeFrontendModule::Impl::update_prefab_candidate() {
+void EditorRoom::update_prefab_candidate() {
     PrefabCandidate& candidate = prefab_candidate;
     candidate.valid = false;
     candidate.placeable = false;
     candidate.block_cost = 0;
-    if (!world || !world->map() || !ensure_prefab_model()) return;
+    if (!shell.world || !shell.world->map() || !ensure_prefab_model()) return;
     const bool has_voxels = !prefab_preview.cells().empty();
     const auto cut = [](world::PrefabPlacementCell c) {
         return world::PrefabPlacementCell{static_cast<std::int16_t>(c.x),
@@ -128,7 +131,7 @@ void NativeFrontendModule::Impl::update_prefab_candidate() {
         return;
     }
 
-    const world::PlayerMovementState& player = world->player();
+    const world::PlayerMovementState& player = shell.world->player();
     candidate.pitch = 0;
     candidate.roll = 0;
     const std::int32_t quarter = prefab_view_quarter(player.orientation.x, player.orientation.y);
@@ -149,7 +152,7 @@ void NativeFrontendModule::Impl::update_prefab_candidate() {
         request.align_to_camera = !prefab_tool;
         request.lift_out_of_terrain = !prefab_tool;
         const world::PrefabGhostPosition ghost =
-            world::prefab_ghost_position(*world->map(), prefab_preview.cells(), request);
+            world::prefab_ghost_position(*shell.world->map(), prefab_preview.cells(), request);
         if (prefab_tool) {
             const world::PrefabPlacementCell turned =
                 world::rotate_prefab_cell(size, candidate.yaw, candidate.pitch, candidate.roll);
@@ -175,24 +178,24 @@ void NativeFrontendModule::Impl::update_prefab_candidate() {
         ugc_prefab_control.reset();
 }
 
-void NativeFrontendModule::Impl::activate_ugc_prefab_control() {
+void EditorRoom::activate_ugc_prefab_control() {
     if (!ugc_prefab_selected()) return;
     update_prefab_candidate();
     if (!prefab_candidate.valid || !ugc_prefab_control.activate()) return;
     // The steering keys move the prefab from here on, not the player.
-    world->clear_input();
+    shell.world->clear_input();
     update_prefab_candidate();
 }
 
-void NativeFrontendModule::Impl::send_ugc_prefab_erase() {
-    const std::optional<std::uint8_t> local = local_player_id();
-    if (!live_match_running() || !connection || !local || !live_match.roster.player(*local) ||
-        !ugc_prefab_selected() || !ensure_prefab_model())
+void EditorRoom::send_ugc_prefab_erase() {
+    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
+    if (!shell.live_room->live_match_running() || !shell.live_room->has_connection() || !local ||
+        !shell.live_match.roster.player(*local) || !ugc_prefab_selected() || !ensure_prefab_model())
         return;
     update_prefab_candidate();
     if (!prefab_candidate.valid) return;
     network::ErasePrefabActionPacket packet;
-    packet.sequence = static_cast<std::uint32_t>(std::max(live_match.client_data_sequence - 1, 0));
+    packet.sequence = static_cast<std::uint32_t>(std::max(shell.live_match.client_data_sequence - 1, 0));
     packet.prefab = prefab_model->name;
     packet.player_id = *local;
     packet.yaw_turns = prefab_candidate.yaw;
@@ -202,19 +205,19 @@ void NativeFrontendModule::Impl::send_ugc_prefab_erase() {
     packet.position = {static_cast<float>(prefab_candidate.anchor.x),
                        static_cast<float>(prefab_candidate.anchor.y),
                        static_cast<float>(prefab_candidate.anchor.z)};
-    if (!connection->send(network::encode_packet(packet)))
-        status_message = "failed to queue ErasePrefabAction(31)";
+    if (!shell.live_room->send_to_server(network::encode_packet(packet)))
+        shell.status_message = "failed to queue ErasePrefabAction(31)";
 }
 
-bool NativeFrontendModule::Impl::live_palette_permitted(
+bool EditorRoom::live_palette_permitted(
     const network::Protocol168InitialInfo& info) {
     return info.header_flag_6;
 }
 
-void NativeFrontendModule::Impl::move_block_palette_selection(int dx, int dy) {
+void EditorRoom::move_block_palette_selection(int dx, int dy) {
     const world::WeaponDefinition* definition = selected_tool_definition();
     if (!definition || !palette_tool(*definition)) return;
-    if (live_match_running() && !live_palette_permitted(live_match.live_initial_info)) return;
+    if (shell.live_room->live_match_running() && !live_palette_permitted(shell.live_match.live_initial_info)) return;
     const std::span<const ui::ColorRgba8> palette = retail_block_palette();
     const auto rows = static_cast<int>(palette.size() / shell_limits::palette_columns);
     if (rows == 0) return;
@@ -233,35 +236,66 @@ void NativeFrontendModule::Impl::move_block_palette_selection(int dx, int dy) {
     const ui::ColorRgba8 c = palette[palette_index];
     block_color_value = std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
     custom_block_color = true;
-    world->set_block_color({c.r, c.g, c.b, 255});
-    first_person_models_stale = true;
-    if (!live_match_running()) return;
+    shell.world->set_block_color({c.r, c.g, c.b, 255});
+    shell.presentation_room->mark_first_person_models_stale();
+    if (!shell.live_room->live_match_running()) return;
 
-    const std::optional<std::uint8_t> local = local_player_id();
-    if (connection && local && live_match.roster.player(*local)) {
-        if (!connection->send(
+    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
+    if (shell.live_room->has_connection() && local && shell.live_match.roster.player(*local)) {
+        if (!shell.live_room->send_to_server(
                 network::encode_packet(network::SetColorPacket{*local, block_color_value})))
-            status_message = "failed to queue SetColor(11)";
+            shell.status_message = "failed to queue SetColor(11)";
     }
-    if (live_match.ugc_role != 0) play_live_one_shot("ugc_colour_select", {}, true);
+    if (shell.live_match.ugc_role != 0) shell.live_room->play_live_one_shot("ugc_colour_select", {}, true);
 }
 
-void NativeFrontendModule::Impl::sync_ugc_preview_texture() {
+void EditorRoom::sync_ugc_preview_texture() {
     if (!ugc_preview_texture_dirty || pending_ugc_preview_rgba.empty()) return;
     ugc_preview_texture_dirty = false;
-    if (!ui_renderer.is_initialized()) return;
+    if (!shell.ui_renderer.is_initialized()) return;
     // The new texture is made before the old one goes, so the sprite cache
     // never holds a released texture.
-    const std::optional<render::UiTextureInfo> texture = ui_renderer.create_texture_rgba8(
+    const std::optional<render::UiTextureInfo> texture = shell.ui_renderer.create_texture_rgba8(
         pending_ugc_preview_rgba, {pending_ugc_preview_extent, pending_ugc_preview_extent},
         render::TextureFilter::linear);
     if (!texture) {
-        status_message = "UGC preview upload failed: " + std::string(ui_renderer.last_error());
+        shell.status_message = "UGC preview upload failed: " + std::string(shell.ui_renderer.last_error());
         return;
     }
-    if (ugc_preview_texture) ui_renderer.release_texture(ugc_preview_texture->texture);
+    if (ugc_preview_texture) shell.ui_renderer.release_texture(ugc_preview_texture->texture);
     ugc_preview_texture = texture;
-    sprites.insert(texture_key(ugc_preview_key, render::TextureFilter::linear), *texture);
+    shell.sprites.insert(texture_key(ugc_preview_key, render::TextureFilter::linear), *texture);
+}
+
+bool EditorRoom::ugc_prefab_control_active() const {
+    return ugc_prefab_control.active();
+}
+
+void EditorRoom::step_ugc_prefab_control(double period, const world::Vec3& view_direction) {
+    if (ugc_prefab_selected()) {
+        ugc_prefab_control.tick(period, view_direction);
+        update_prefab_candidate();
+        if (ugc_prefab_control.take_carve_request()) send_ugc_prefab_erase();
+    } else if (ugc_prefab_control.primed() || ugc_prefab_control.active()) {
+        ugc_prefab_control.reset();
+    }
+}
+
+void EditorRoom::reset_ugc_prefab_control() {
+    ugc_prefab_control.reset();
+}
+
+void EditorRoom::release_ugc_prefab_inputs() {
+    ugc_prefab_control.clear_inputs();
+}
+
+void EditorRoom::set_ugc_prefab_input(world::UgcPrefabControlInput input, bool pressed) {
+    ugc_prefab_control.set_input(input, pressed);
+}
+
+void EditorRoom::cancel_ugc_prefab_placement() {
+    ugc_prefab_control.deactivate();
+    update_prefab_candidate();
 }
 
 }  // namespace quarrion::frontend

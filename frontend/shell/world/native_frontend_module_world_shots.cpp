@@ -9,6 +9,8 @@
 
 #include "frontend/presentation/presentation_limits.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/weapons.h"
 #include "render/world/world_camera_basis.h"
@@ -38,15 +40,15 @@ double steady_seconds() {
 
 }  // namespace
 
-void NativeFrontendModule::Impl::present_hitscan_contacts(
+void PresentationRoom::present_hitscan_contacts(
     std::uint8_t shooter, std::uint8_t tool, std::uint8_t seed, std::int32_t stamp,
     std::array<float, 3> origin, std::array<float, 3> direction, bool zoomed,
     std::optional<double> bloom, std::optional<std::array<float, 3>> muzzle) {
-    if (!world || !world->map()) return;
-    const world::VxlMap& map = *world->map();
+    if (!shell.world || !shell.world->map()) return;
+    const world::VxlMap& map = *shell.world->map();
     for (const world::TerrainImpactEvent& impact :
          world::replicated_hitscan_impacts(map, origin, direction, tool, seed, zoomed, bloom)) {
-        terrain_effects.spawn_impact(impact, world::TerrainImpactSoundPolicy::queue);
+        shell.terrain_effects.spawn_impact(impact, world::TerrainImpactSoundPolicy::queue);
         if (presented_hitscan_contacts.size() >= presentation_limits::presented_hitscan_contacts)
             presented_hitscan_contacts.pop_front();
         presented_hitscan_contacts.push_back(
@@ -79,13 +81,13 @@ void NativeFrontendModule::Impl::present_hitscan_contacts(
     }
 }
 
-void NativeFrontendModule::Impl::spawn_remote_muzzle_flash(
+void PresentationRoom::spawn_remote_muzzle_flash(
     const network::RemotePlayerReplica& shooter, std::uint8_t tool, std::uint32_t seed) {
     const std::optional<world::RetailThirdPersonMuzzleAttachment> attachment =
         world::retail_third_person_muzzle_attachment(tool);
     if (!attachment) return;
     const std::optional<Mat4> held = remote_rigs.held_weapon_matrix(
-        shooter.player_id, tool, live_match.latest_world_update_stamp);
+        shooter.player_id, tool, shell.live_match.latest_world_update_stamp);
     if (!held) return;
     if (remote_muzzle_flashes.size() >= presentation_limits::remote_muzzle_flashes)
         remote_muzzle_flashes.erase(remote_muzzle_flashes.begin());
@@ -94,7 +96,7 @@ void NativeFrontendModule::Impl::spawn_remote_muzzle_flash(
          world::muzzle_flash_duration_for(tool)});
 }
 
-void NativeFrontendModule::Impl::present_remote_shot(const network::ShootFeedbackPacket& packet,
+void PresentationRoom::present_remote_shot(const network::ShootFeedbackPacket& packet,
                                                      const network::RemotePlayerReplica& shooter) {
     const std::uint8_t id = packet.player_id;
     const std::uint8_t tool = packet.tool;
@@ -103,16 +105,16 @@ void NativeFrontendModule::Impl::present_remote_shot(const network::ShootFeedbac
     std::array<float, 3> muzzle = position;
     if (const auto attachment = world::retail_third_person_muzzle_attachment(tool))
         if (const std::optional<Mat4> held =
-                remote_rigs.held_weapon_matrix(id, tool, live_match.latest_world_update_stamp))
+                remote_rigs.held_weapon_matrix(id, tool, shell.live_match.latest_world_update_stamp))
             muzzle = remote_muzzle_point(*attachment, *held);
     const std::uint32_t seed = packet.seed ^
-                               static_cast<std::uint32_t>(live_match.latest_world_update_stamp) ^
+                               static_cast<std::uint32_t>(shell.live_match.latest_world_update_stamp) ^
                                (static_cast<std::uint32_t>(id) << 16);
     const std::array<float, 3> facing = floats_of(shooter.orientation);
     spawn_remote_muzzle_flash(shooter, tool, seed);
     if (effective_shader_quality() != settings::ShaderQuality::compatibility) {
-        world::emit_weapon_muzzle(particles, muzzle, facing, seed);
-        terrain_effects.spawn_weapon_flash(muzzle, tool);
+        world::emit_weapon_muzzle(shell.particles, muzzle, facing, seed);
+        shell.terrain_effects.spawn_weapon_flash(muzzle, tool);
     }
     std::optional<double> bloom;
     if (id < observed_shot_blooms.size())
@@ -121,16 +123,16 @@ void NativeFrontendModule::Impl::present_remote_shot(const network::ShootFeedbac
                              (shooter.action_flags & shell_limits::zoomed_action_flag) != 0, bloom,
                              muzzle);
 
-    play_remote_shot_sound(shooter, tool, packet.seed);
+    shell.cue_room->play_remote_shot_sound(shooter, tool, packet.seed);
 }
 
-std::array<float, 3> NativeFrontendModule::Impl::local_muzzle_point() const {
-    if (!world) return {};
-    return frontend::local_muzzle_point(world->eye_position(), world->yaw(), world->pitch(),
-                                        view_muzzle_anchor, world->player().orientation);
+std::array<float, 3> PresentationRoom::local_muzzle_point() const {
+    if (!shell.world) return {};
+    return frontend::local_muzzle_point(shell.world->eye_position(), shell.world->yaw(), shell.world->pitch(),
+                                        view_muzzle_anchor, shell.world->player().orientation);
 }
 
-std::optional<ViewMuzzleAnchor> NativeFrontendModule::Impl::record_view_muzzle_anchor(
+std::optional<ViewMuzzleAnchor> PresentationRoom::record_view_muzzle_anchor(
     std::span<const ViewMuzzleAnchor> anchors) {
     const std::optional<ChosenViewMuzzle> chosen = choose_view_muzzle_anchor(anchors);
     if (!chosen) return std::nullopt;
@@ -138,16 +140,16 @@ std::optional<ViewMuzzleAnchor> NativeFrontendModule::Impl::record_view_muzzle_a
     return anchors[chosen->index];
 }
 
-void NativeFrontendModule::Impl::record_zoomed_view_muzzle(std::uint8_t tool) {
+void PresentationRoom::record_zoomed_view_muzzle(std::uint8_t tool) {
     view_muzzle_anchor = zoomed_view_muzzle_anchor(tool);
 }
 
-void NativeFrontendModule::Impl::present_local_hitscan_shots(
+void PresentationRoom::present_local_hitscan_shots(
     const std::vector<world::WeaponAction>& actions) {
     const std::optional<std::uint8_t> local = presented_local_player();
-    if (!world || !live_match_presented() || !local) return;
-    const world::Vec3 eye = world->player().position;
-    const world::Vec3 look = world->player().orientation;
+    if (!shell.world || !live_match_presented() || !local) return;
+    const world::Vec3 eye = shell.world->player().position;
+    const world::Vec3 look = shell.world->player().orientation;
     const std::array<float, 3> origin{static_cast<float>(eye.x), static_cast<float>(eye.y),
                                       static_cast<float>(eye.z)};
     const std::array<float, 3> direction{static_cast<float>(look.x), static_cast<float>(look.y),
@@ -156,10 +158,25 @@ void NativeFrontendModule::Impl::present_local_hitscan_shots(
         if (action.kind != world::WeaponActionKind::shot) continue;
         const double spread = std::bit_cast<double>(action.spread);
         present_hitscan_contacts(
-            *local, action.tool, action.seed, live_match.latest_world_update_stamp, origin,
-            direction, world->zoomed(),
+            *local, action.tool, action.seed, shell.live_match.latest_world_update_stamp, origin,
+            direction, shell.world->zoomed(),
             std::isfinite(spread) ? std::optional(spread) : std::nullopt, local_muzzle_point());
     }
+}
+
+bool PresentationRoom::take_presented_hitscan_contact(std::uint8_t shooter, world::VoxelCell cell,
+                                                      std::int32_t stamp) {
+    auto& contacts = presented_hitscan_contacts;
+    std::erase_if(contacts, [&](const PresentedHitscanContact& contact) {
+        return std::int64_t{stamp} - contact.stamp > 30;
+    });
+    const auto match = std::find_if(contacts.begin(), contacts.end(), [&](const auto& contact) {
+        return contact.shooter == shooter && contact.x == cell.x && contact.y == cell.y &&
+               contact.z == cell.z;
+    });
+    if (match == contacts.end()) return false;
+    contacts.erase(match);
+    return true;
 }
 
 }  // namespace quarrion::frontend

@@ -6,11 +6,17 @@
 #include <chrono>
 #include <cmath>
 
-#include "audio/retail_cue.h"
 #include "frontend/hud/retail_input_rules.h"
 #include "frontend/hud/retail_template.h"
 #include "frontend/match/world_step_rules.h"
+#include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/settings_room.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "frontend/sound/sound_position.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/runtime.h"
@@ -21,6 +27,7 @@
 #include "world/models/weapon_view_model.h"
 #include "world/session/tutorial_lessons.h"
 #include "world/session/tutorial_world_session.h"
+#include "world/sound/retail_cue.h"
 
 namespace quarrion::frontend {
 
@@ -40,9 +47,9 @@ bool has_projectile_trail(std::uint8_t tool) {
 
 }  // namespace
 
-std::optional<world::PlayerMovementState> NativeFrontendModule::Impl::remote_carrier_state(
+std::optional<world::PlayerMovementState> PresentationRoom::remote_carrier_state(
     std::uint8_t player) const {
-    const network::RemotePlayerReplica* replica = live_match.roster.player(player);
+    const network::RemotePlayerReplica* replica = shell.live_match.roster.player(player);
     if (!replica) return std::nullopt;
     world::PlayerMovementState state;
     const RemotePlayerRenderRig* rig = remote_rigs.rig(player);
@@ -51,184 +58,168 @@ std::optional<world::PlayerMovementState> NativeFrontendModule::Impl::remote_car
     return state;
 }
 
-void NativeFrontendModule::Impl::apply_live_collision_bodies() {
-    const std::optional<std::uint8_t> local = local_player_id();
-    if (!live_match_running() || !local) return;
+void PresentationRoom::apply_live_collision_bodies() {
+    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
+    if (!shell.live_room->live_match_running() || !local) return;
     std::vector<world::PlayerCollisionBody> bodies = network::protocol168_collision_bodies(
-        live_match.roster, *local, live_match.live_initial_info.header_flag_3);
+        shell.live_match.roster, *local, shell.live_match.live_initial_info.header_flag_3);
     for (world::PlayerCollisionBody& body : bodies)
         if (const RemotePlayerRenderRig* rig = remote_rigs.rig(body.player_id))
             body.position = rig->motion.sample().position;
-    world->set_player_collision_bodies(bodies);
+    shell.world->set_player_collision_bodies(bodies);
 }
 
-void NativeFrontendModule::Impl::carry_server_entities() {
-    world::TutorialWorldSession& session = *world;
+void PresentationRoom::carry_server_entities() {
+    world::TutorialWorldSession& session = *shell.world;
     const std::span<const world::LocalEntity> entities = session.entities();
-    const std::optional<std::uint8_t> local = local_player_id();
-    for (auto it = server_entity_attachments.begin(); it != server_entity_attachments.end();) {
-        const std::uint64_t id = it->first;
-        const bool exists = std::any_of(entities.begin(), entities.end(),
-                                        [id](const world::LocalEntity& e) { return e.id == id; });
-        if (!exists) {
-            it = server_entity_attachments.erase(it);
-            continue;
-        }
-        std::optional<world::PlayerMovementState> carrier;
-        if (local && it->second.carrier == *local)
-            carrier = session.player();
-        else
-            carrier = remote_carrier_state(it->second.carrier);
-        // A carrier the roster does not hold keeps its entity where it is.
-        if (carrier) {
-            const double yaw = world::retail_yaw_degrees(carrier->orientation);
-            session.carry_server_entity(
-                id, world::attached_entity_position(it->second.attachment, carrier->position, yaw));
-        }
-        ++it;
-    }
+    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
+    shell.live_room->visit_entity_attachments(
+        [&](std::uint64_t id, const LiveMatchRoom::ServerEntityAttachment& carried) {
+            const bool exists =
+                std::any_of(entities.begin(), entities.end(),
+                            [id](const world::LocalEntity& e) { return e.id == id; });
+            if (!exists) return false;
+            std::optional<world::PlayerMovementState> carrier;
+            if (local && carried.carrier == *local)
+                carrier = session.player();
+            else
+                carrier = remote_carrier_state(carried.carrier);
+            // A carrier the roster does not hold keeps its entity where it is.
+            if (carrier) {
+                const double yaw = world::retail_yaw_degrees(carrier->orientation);
+                session.carry_server_entity(id, world::attached_entity_position(
+                                                    carried.attachment, carrier->position, yaw));
+            }
+            return true;
+        });
 }
 
-WorldStepResult NativeFrontendModule::Impl::step_match_world(double period, bool present) {
-    world::TutorialWorldSession& session = *world;
-    const bool live = live_match_running();
+WorldStepResult PresentationRoom::step_match_world(double period, bool present) {
+    world::TutorialWorldSession& session = *shell.world;
+    const bool live = shell.live_room->live_match_running();
     const double step = std::max(period, 0.0);
 
     apply_live_collision_bodies();
-    if (ugc_prefab_selected()) {
-        ugc_prefab_control.tick(period, session.player().orientation);
-        update_prefab_candidate();
-        if (ugc_prefab_control.take_carve_request()) send_ugc_prefab_erase();
-    } else if (ugc_prefab_control.primed() || ugc_prefab_control.active()) {
-        ugc_prefab_control.reset();
-    }
+    shell.editor_room->step_ugc_prefab_control(period, session.player().orientation);
 
     session.tick();
-    window.note_simulated_step(step);
+    shell.window.note_simulated_step(step);
     animation_clock_ms += step * 1000.0;
 
     carry_server_entities();
 
-    // Countdowns run down in place; a blast is shown on the tick its count
-    // reaches zero, the others keep their order.
-    std::vector<world::LocalEntity> due;
-    std::erase_if(pending_entity_blasts, [&](PendingEntityBlast& blast) {
-        if (--blast.countdown > 0) return false;
-        due.push_back(blast.entity);
-        return true;
-    });
-    for (const world::LocalEntity& entity : due)
+    // A blast is shown on the tick its countdown reaches zero.
+    for (const world::LocalEntity& entity : shell.live_room->take_due_entity_blasts())
         session.present_server_entity_blast(entity);
 
-    send_live_client_data();
+    shell.live_room->send_live_client_data();
 
-    if (live && advance_clock_sync(clock_sync_accumulator, period)) {
+    if (live && shell.live_room->clock_sync_due(period)) {
         const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now().time_since_epoch());
         network::ClockSyncPacket packet;
         packet.client_time = static_cast<std::int32_t>(now.count() % 10'000);
-        send_clock_sync(network::encode_packet(packet));
+        shell.live_room->send_clock_sync(network::encode_packet(packet));
     }
 
     if (session.alive()) {
         if (session.machine_gun_deployment_progress())
-            hud.set_background_big_message(
-                localized_text(session.machine_gun_deployed() ? "WITHDRAWING_MACHINEGUN"
-                                                              : "DEPLOYING_MACHINEGUN"),
+            shell.hud.set_background_big_message(
+                shell.localized_text(session.machine_gun_deployed() ? "WITHDRAWING_MACHINEGUN"
+                                                                    : "DEPLOYING_MACHINEGUN"),
                 machine_gun_message_seconds);
     }
 
-    advance_connection_watchdog();
-    advance_world_audio(period);
+    shell.live_room->advance_connection_watchdog();
+    shell.cue_room->advance_world_audio(period);
     // The spawn blinks and the block-fire flicker run on the clock the status
     // effects just advanced.
-    status_effect_clock = sound.status_effects.status_clock;
+    status_effect_clock = shell.cue_room->status_effects_clock();
 
     for (const world::ProjectileBounceEvent& bounce : session.take_projectile_bounces())
         if (projectile_bounce_audible(bounce))
-            play_retail_cue(audio::grenade_bounce_cue, sound_position(bounce.position), false,
-                            static_cast<std::uint32_t>(bounce.projectile_id), 1.0f, false);
+            shell.cue_room->play_retail_cue(
+                world::grenade_bounce_cue, sound_position(bounce.position), false,
+                static_cast<std::uint32_t>(bounce.projectile_id), 1.0f, false);
 
     for (world::FallingComponent& component : session.take_falling_components())
-        terrain_effects.spawn_falling(std::move(component));
+        shell.terrain_effects.spawn_falling(std::move(component));
 
     for (const world::TerrainImpactEvent& impact : session.take_terrain_impacts())
-        terrain_effects.spawn_impact(impact, present_impact_sound(impact)
-                                                 ? world::TerrainImpactSoundPolicy::none
-                                                 : world::TerrainImpactSoundPolicy::queue);
+        shell.terrain_effects.spawn_impact(impact, shell.cue_room->present_impact_sound(impact)
+                                                       ? world::TerrainImpactSoundPolicy::none
+                                                       : world::TerrainImpactSoundPolicy::queue);
 
     refresh_death_camera(period);
     {
         const PerformanceScope effects_scope("effects", 1000);
         advance_tracers(period);
-        terrain_effects.tick(step, *session.map());
+        shell.terrain_effects.tick(step, *session.map());
 
         for (const world::TutorialProjectile& projectile : session.projectiles()) {
             if (!has_projectile_trail(projectile.tool_id) || projectile.stuck) continue;
-            const auto seed = static_cast<std::uint32_t>(particles.live_count ^ projectile.id);
-            world::emit_projectile_trail(particles, floats_of(projectile.position),
+            const auto seed =
+                static_cast<std::uint32_t>(shell.particles.live_count ^ projectile.id);
+            world::emit_projectile_trail(shell.particles, floats_of(projectile.position),
                                          floats_of(projectile.velocity), seed);
         }
         for (const world::LocalEntity& entity : session.entities()) {
             const auto seed =
-                static_cast<std::uint32_t>(particles.live_count ^ entity.id ^ 0xA5A50000u);
+                static_cast<std::uint32_t>(shell.particles.live_count ^ entity.id ^ 0xA5A50000u);
             if (entity.kind == 24)
-                world::emit_block_cannon_trail(particles, floats_of(entity.position),
+                world::emit_block_cannon_trail(shell.particles, floats_of(entity.position),
                                                floats_of(entity.velocity), seed);
             else if (entity.kind == 21 || entity.kind == 22)
-                world::emit_projectile_trail(particles, floats_of(entity.position),
+                world::emit_projectile_trail(shell.particles, floats_of(entity.position),
                                              floats_of(entity.velocity), seed);
         }
 
-        particles.tick(step, *session.map());
+        shell.particles.tick(step, *session.map());
     }
 
-    if (world_renderer.is_initialized()) {
+    if (shell.world_renderer.is_initialized()) {
         const PerformanceScope meshes_scope("world_meshes", 2000);
         if (!sync_world_step_meshes()) return WorldStepResult::mesh_sync_failed;
     }
 
-    consume_entity_events(period);
+    shell.cue_room->consume_entity_events(period);
 
     if (const auto [stage, entered] = session.take_entered_stage(); entered) {
         const auto lesson = static_cast<world::TutorialLessonStage>(stage);
-        show_retail_help(world::TutorialLessons::message_keys(lesson), help_delay_s);
+        shell.overlays_room->show_retail_help(world::TutorialLessons::message_keys(lesson),
+                                              help_delay_s);
         if (!live && stage == tutorial_final_stage) {
-            play_server_sound_id(tutorial_end_sound);
-            tutorial_end_pending = true;
-            tutorial_end_timer = tutorial_end_delay_s;
+            shell.cue_room->play_server_sound_id(tutorial_end_sound);
+            shell.world_room->schedule_tutorial_end(tutorial_end_delay_s);
         }
     }
 
     if (!live) {
         const std::uint32_t destroyed = session.targets_destroyed();
-        if (destroyed > destroyed_targets_shown) {
-            destroyed_targets_shown = destroyed;
+        if (shell.world_room->note_destroyed_targets(destroyed)) {
             const std::int32_t left =
                 std::max(tutorial_target_count - static_cast<std::int32_t>(destroyed), 0);
             const std::string arguments[] = {std::to_string(left)};
             // A catalogue without the key falls back to the tutorial's own
             // English template, which has the count's place.
-            hud.set_big_message(format_retail_template(retail_help_string("TUTORIAL_DESTROY_TARGET",
-                                                                          retail_string_lookup()),
-                                                       arguments),
-                                true, target_message_seconds);
+            shell.hud.set_big_message(
+                format_retail_template(
+                    retail_help_string("TUTORIAL_DESTROY_TARGET",
+                                       shell.settings_room->retail_string_lookup()),
+                    arguments),
+                true, target_message_seconds);
         }
-        if (tutorial_end_pending) {
-            tutorial_end_timer -= period;
-            if (tutorial_end_timer <= 0.0) {
-                tutorial_end_pending = false;
-                stop_all_sounds();
-                navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
-                return WorldStepResult::tutorial_finished;
-            }
+        if (shell.world_room->tutorial_end_due(period)) {
+            shell.cue_room->stop_all_sounds();
+            shell.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+            return WorldStepResult::tutorial_finished;
         }
     }
 
     const world::TutorialAttackEvents attacks = session.take_attack_events();
     std::vector<world::WeaponAction> actions = session.take_weapon_actions();
     if (session.alive() && !death_camera.active()) {
-        send_live_weapon_actions(actions);
+        shell.live_room->send_live_weapon_actions(actions);
         note_scripted_weapon_actions(actions);
         present_local_hitscan_shots(actions);
         for (const world::WeaponAction& action : actions) {
@@ -244,23 +235,21 @@ WorldStepResult NativeFrontendModule::Impl::step_match_world(double period, bool
         }
     }
 
-    if (audio_ready && audio)
-        advance_world_step_sounds(attacks, actions);
+    if (shell.audio_ready && shell.audio)
+        shell.cue_room->advance_world_step_sounds(attacks, actions);
     else
-        terrain_effects.take_sound_events();  // nothing may queue up while silent
+        shell.terrain_effects.take_sound_events();  // nothing may queue up while silent
 
-    queue_live_chunk_remeshes(session.take_dirty_chunks());
-    sync_ugc_preview_texture();
+    shell.live_room->queue_live_chunk_remeshes(session.take_dirty_chunks());
+    shell.editor_room->sync_ugc_preview_texture();
     {
         const PerformanceScope minimap_scope("minimap", 1000);
-        if (present && !sync_minimap_texture()) {
-            minimap_rgba.clear();  // rebuilt whole and uploaded again next time
-            minimap_changed = true;
-        }
+        // A failed upload has the image rebuilt whole and uploaded again next time.
+        if (present && !sync_minimap_texture()) shell.world_room->drop_minimap_image();
     }
 
-    tick_hud_overlays(period);
-    play_hud_sounds();
+    shell.overlays_room->tick_hud_overlays(period);
+    shell.overlays_room->play_hud_sounds();
     return WorldStepResult::proceed;
 }
 

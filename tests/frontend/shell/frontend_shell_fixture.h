@@ -21,6 +21,9 @@
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/settings_room.h"
 #include "platform/window_port.h"
 #include "tests/frontend/shell/stored_identity.h"
 #include "tests/support/temp_dir.h"
@@ -261,12 +264,12 @@ inline bool join_live_team(NativeFrontendModule::Impl& impl,
     };
     settle();
     if (impl.navigation.active() != FrontendScreen::ChangeTeam) return false;
-    impl.consume_change_team_action(team);
+    impl.overlays_room->consume_change_team_action(team);
     settle();
     if (impl.navigation.active() == FrontendScreen::ClassSelection)
-        impl.handle_class_selection_action(ClassSelectionAction::Select);
+        impl.overlays_room->handle_class_selection_action(ClassSelectionAction::Select);
     settle();
-    return impl.initial_player_submitted;
+    return impl.live_room->initial_player_submitted;
 }
 
 // The live match's START clicked on the loading screen of a loaded map, then
@@ -305,10 +308,10 @@ struct SettingsRun {
     // player's confirmation.
     SettingsCommitCommand commit_new_resolution() {
         NativeFrontendModule::Impl& impl = frontend->implementation();
-        SettingsCommitCommand command{impl.committed_snapshot, true, true, false};
+        SettingsCommitCommand command{impl.settings_room->committed_snapshot, true, true, false};
         command.settings.graphics.resolution = {1024, 768};
         impl.settings = settings::SettingsSession(command.settings);
-        impl.commit_settings(command);
+        impl.settings_room->commit_settings(command);
         EXPECT_EQ(impl.navigation.active(), FrontendScreen::ResolutionConfirmation);
         return command;
     }

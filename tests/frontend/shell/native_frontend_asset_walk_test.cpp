@@ -22,6 +22,15 @@
 #include "frontend/input/scancodes.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/settings_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/tutorial_course.h"
 #include "tests/network/protocol168/test_server.h"
@@ -148,7 +157,7 @@ public:
     // The key a control is bound to in the settings in force.
     std::uint32_t key_of(settings::ControlAction action) {
         for (std::uint32_t code = 1; code < 512; ++code)
-            if (impl().binding_matches(action, code)) return code;
+            if (impl().input_room->binding_matches(action, code)) return code;
         ADD_FAILURE() << "no key for control " << static_cast<int>(action);
         return 0;
     }
@@ -284,7 +293,7 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
         EXPECT_EQ(walk.active(), screen);
         ASSERT_TRUE(walk.settle());
         if (screen == FrontendScreen::JoinMatch) {
-            for (const JoinMatchControl& control : impl.join_match_menu.controls()) {
+            for (const JoinMatchControl& control : impl.browser_room->join_match_menu.controls()) {
                 if (control.route == JoinMatchRoute::back) continue;
                 ASSERT_TRUE(walk.click_subpixels(control.widget.bounds));
                 ASSERT_TRUE(walk.settle());
@@ -298,17 +307,17 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
         if (screen == FrontendScreen::PlayerProfile) {
             // The inventory tab: the document screen over the files beside
             // the fixture tree; Escape leaves it as it leaves the profile.
-            impl.profile_menu.select_tab(PlayerProfileTab::inventory);
+            impl.scores_room->profile_menu.select_tab(PlayerProfileTab::inventory);
             int frames = 0;
             ASSERT_TRUE(walk.tick_until([&] { return ++frames > 2; }));
-            EXPECT_NE(impl.inventory_view, nullptr) << impl.inventory_menu.error;
+            EXPECT_NE(impl.inventory_room->inventory_view, nullptr) << impl.inventory_room->inventory_menu.error;
         }
         if (screen == FrontendScreen::UgcSelect) {
             // The map editor: its lobby browser, a new lobby, and back.
-            ASSERT_TRUE(walk.click_subpixels(impl.ugc_select_menu.controls()[0].widget.bounds));
+            ASSERT_TRUE(walk.click_subpixels(impl.projects_room->ugc_select_menu.controls()[0].widget.bounds));
             ASSERT_TRUE(walk.settle());
             EXPECT_EQ(walk.active(), FrontendScreen::UgcEditorBrowser);
-            ASSERT_TRUE(walk.click_subpixels(impl.ugc_editor_browser.controls()[3].widget.bounds));
+            ASSERT_TRUE(walk.click_subpixels(impl.projects_room->ugc_editor_browser.controls()[3].widget.bounds));
             ASSERT_TRUE(walk.settle());
             EXPECT_EQ(walk.active(), FrontendScreen::UgcEditorLobby);
             for (int step = 0; step < 2; ++step) {
@@ -333,8 +342,8 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
     ASSERT_TRUE(walk.click_main_menu(MainMenuAction::tutorial));
     EXPECT_EQ(walk.active(), FrontendScreen::GameLoading);
     ASSERT_TRUE(walk.tick_until([&] {
-        return (impl.map && !impl.world_bootstrap) ||
-               impl.match_loading.phase == MatchLoadingPhase::failed;
+        return (impl.map && !impl.world_room->world_bootstrap) ||
+               impl.live_room->match_loading.phase == MatchLoadingPhase::failed;
     })) << impl.status_message;
     ASSERT_TRUE(impl.map) << impl.status_message;
     ASSERT_TRUE(walk.click({600, 480}));
@@ -412,7 +421,7 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
     for (const settings::SettingsTab tab :
          {settings::SettingsTab::graphics, settings::SettingsTab::controls,
           settings::SettingsTab::main}) {
-        impl.settings_menu->set_active_tab(tab);
+        impl.settings_room->settings_menu->set_active_tab(tab);
         ASSERT_TRUE(walk.point_at_every_image(tab == settings::SettingsTab::main));
     }
     ASSERT_TRUE(walk.press(scancode::escape));
@@ -423,7 +432,7 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
     // loaded, START, a team, the spawn and some time on the HUD.
     ASSERT_TRUE(walk.click_main_menu(MainMenuAction::join_match));
     ASSERT_TRUE(walk.settle());
-    for (const JoinMatchControl& control : impl.join_match_menu.controls()) {
+    for (const JoinMatchControl& control : impl.browser_room->join_match_menu.controls()) {
         if (control.route == JoinMatchRoute::direct_connect) {
             ASSERT_TRUE(walk.click_subpixels(control.widget.bounds));
         }
@@ -436,7 +445,7 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
     ASSERT_TRUE(walk.press(scancode::return_key));
     EXPECT_EQ(walk.active(), FrontendScreen::GameLoading);
     ASSERT_TRUE(walk.tick_until([&] {
-        return impl.live_match.world_map_waiting && impl.match_loading.snapshot().ready;
+        return impl.live_match.world_map_waiting && impl.live_room->match_loading.snapshot().ready;
     })) << impl.status_message;
     ASSERT_TRUE(walk.click({600, 480}));
     ASSERT_TRUE(shell_fixture::join_live_team(impl)) << impl.status_message;
@@ -445,8 +454,8 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
     EXPECT_EQ(walk.active(), FrontendScreen::GameHud);
     // The world step does not build the other players' bodies yet; the
     // module's own call stands in for it, as the live screenshot test does.
-    for (int i = 0; i < 3 && !impl.remote_rigs.rig(3); ++i)
-        impl.sync_remote_player_rigs(impl.live_match.roster);
+    for (int i = 0; i < 3 && !impl.presentation_room->remote_rigs.rig(3); ++i)
+        impl.presentation_room->sync_remote_player_rigs(impl.live_match.roster);
     for (int i = 0; i < 120; ++i)
         ASSERT_TRUE(walk.tick({}, i % 10 == 0));
 

@@ -28,6 +28,9 @@
 #include "frontend/screens/inventory/inventory_view_impl.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/menus/scores_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/support/scoped_env.h"
 
@@ -181,8 +184,8 @@ public:
     // The document the profile's inventory tab shows over its draw list, when
     // it shows one.
     ui::Document* document() {
-        if (!impl().markup_inventory_active()) return nullptr;
-        return impl().inventory_view->state().document;
+        if (!impl().inventory_room->markup_inventory_active()) return nullptr;
+        return impl().inventory_room->inventory_view->state().document;
     }
 
     std::string shown() {
@@ -237,7 +240,7 @@ public:
         if (ui::Document* shown_document = document()) {
             // The document covers the screen's own drawing.
             found.clear();
-            const float scale = impl().inventory_view->state().scale;
+            const float scale = impl().inventory_room->inventory_view->state().scale;
             const auto walk_elements = [&](const auto& self, const ui::Element& element) -> void {
                 if (!element.displayed()) return;
                 if (element.has_attribute("action") && !element.has_attribute("disabled")) {
@@ -281,11 +284,11 @@ public:
         // A load of the collection that a start or a click began ends first
         // too: the inventory takes no second request while one runs.
         for (int wait = 0; wait < 600 && (impl().navigation.shell().active_offset() != 0.0 ||
-                                          impl().create_match_pages.active_offset() != 0.0 ||
-                                          impl().inventory_menu.busy);
+                                          impl().create_match_room->create_match_pages.active_offset() != 0.0 ||
+                                          impl().inventory_room->inventory_menu.busy);
              ++wait) {
-            if (impl().inventory_session && impl().inventory_menu.busy)
-                impl().inventory_session->wait();
+            if (impl().inventory_room->inventory_session && impl().inventory_room->inventory_menu.busy)
+                impl().inventory_room->inventory_session->wait();
             if (!tick()) return false;
         }
         std::string before = shown();
@@ -558,12 +561,12 @@ TEST(ClickWalk, TheInventoryTabAnswersItsFirstClickOnAFreshStart) {
         ASSERT_TRUE(tab);
         walk.click(*shell_fixture::window_centre(walk.impl(), *tab));
         ASSERT_TRUE(walk.settle());
-        EXPECT_EQ(walk.impl().profile_menu.selected_tab(), PlayerProfileTab::inventory);
-        ASSERT_TRUE(walk.impl().markup_inventory_active()) << walk.impl().inventory_menu.error;
+        EXPECT_EQ(walk.impl().scores_room->profile_menu.selected_tab(), PlayerProfileTab::inventory);
+        ASSERT_TRUE(walk.impl().inventory_room->markup_inventory_active()) << walk.impl().inventory_room->inventory_menu.error;
 
         // The document lays out in context pixels, the window's scale times
         // the design canvas.
-        InventoryView::Impl& view = walk.impl().inventory_view->state();
+        InventoryView::Impl& view = walk.impl().inventory_room->inventory_view->state();
         const ui::Element* crates = view.document->get_element_by_id("section1");
         ASSERT_NE(crates, nullptr);
         const ui::BoxRect box = crates->box.border;
@@ -571,7 +574,7 @@ TEST(ClickWalk, TheInventoryTabAnswersItsFirstClickOnAFreshStart) {
             walk.impl(), {box.x / view.scale, box.y / view.scale, box.width / view.scale,
                           box.height / view.scale}));
         ASSERT_TRUE(walk.settle());
-        EXPECT_EQ(walk.impl().inventory_menu.tab, InventoryTab::crates);
+        EXPECT_EQ(walk.impl().inventory_room->inventory_menu.tab, InventoryTab::crates);
     }
 }
 

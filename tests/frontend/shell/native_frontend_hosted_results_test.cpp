@@ -12,6 +12,7 @@
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/identity_room.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/online/secret_store.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
@@ -57,11 +58,11 @@ TEST(HostedResults, AQueuedResultGoesUpOnceAtStartAndTheNextWaitsForItsTurn) {
     NativeFrontendModule::Impl& impl = frontend.implementation();
     std::chrono::steady_clock::time_point clock = std::chrono::steady_clock::now();
     impl.frontend_clock = [&clock] { return clock; };
-    impl.identity_service = service;
+    impl.identity_room->identity_service = service;
     const fs::path folder = service->hosted_results_directory();
     ASSERT_FALSE(folder.empty());
     queue(folder, "match-1");
-    impl.apply_identity(*service->cached_account());
+    impl.identity_room->apply_identity(*service->cached_account());
 
     std::uint64_t ticks = 0;
     const auto tick_until = [&](const std::function<bool()>& done) {
@@ -72,7 +73,7 @@ TEST(HostedResults, AQueuedResultGoesUpOnceAtStartAndTheNextWaitsForItsTurn) {
     };
     // Signed in at start: the queue goes up.
     ASSERT_TRUE(tick_until([&] { return !fs::exists(folder / "match-1.json"); }));
-    ASSERT_TRUE(tick_until([&] { return !impl.hosted_results.running->load(); }));
+    ASSERT_TRUE(tick_until([&] { return !impl.identity_room->hosted_results.running->load(); }));
     EXPECT_EQ(stored(world, "match-1"), 1u);
 
     // The next result waits for the upload's 30 s turn.
@@ -82,7 +83,7 @@ TEST(HostedResults, AQueuedResultGoesUpOnceAtStartAndTheNextWaitsForItsTurn) {
     EXPECT_TRUE(fs::exists(folder / "match-2.json"));
     clock += 31s;
     ASSERT_TRUE(tick_until([&] { return !fs::exists(folder / "match-2.json"); }));
-    ASSERT_TRUE(tick_until([&] { return !impl.hosted_results.running->load(); }));
+    ASSERT_TRUE(tick_until([&] { return !impl.identity_room->hosted_results.running->load(); }));
     EXPECT_EQ(stored(world, "match-1"), 1u);
     EXPECT_EQ(stored(world, "match-2"), 1u);
     frontend.stop();

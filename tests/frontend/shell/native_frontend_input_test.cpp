@@ -11,6 +11,19 @@
 #include "frontend/input/scancodes.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/identity_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/settings_room.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/live/steam_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/loopback_identity.h"
@@ -60,7 +73,7 @@ public:
     // fixture's state.
     explicit InputRun(std::shared_ptr<network::EmberlineIdentityService> identity = nullptr)
         : frontend(port, fixture_program().config()), impl(frontend.implementation()) {
-        if (identity) impl.identity_service = std::move(identity);
+        if (identity) impl.identity_room->identity_service = std::move(identity);
         EXPECT_TRUE(frontend.start()) << frontend.last_error();
         impl.boot_preload_active = false;
         EXPECT_TRUE(impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Forward));
@@ -128,7 +141,7 @@ TEST(NativeFrontendInput, EscapeHeldOnTheHudOpensThePauseMenuOnce) {
 
 TEST(NativeFrontendInput, TabCyclesTheFriendsLobbyTabsAndShiftTabCyclesBack) {
     InputRun run;
-    run.impl.activate(MainMenuAction::friends);
+    run.impl.input_room->activate(MainMenuAction::friends);
     run.settle();
     ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::FriendsLobby);
     EXPECT_TRUE(run.port.text_input);
@@ -144,7 +157,7 @@ TEST(NativeFrontendInput, TabCyclesTheFriendsLobbyTabsAndShiftTabCyclesBack) {
     };
     for (const Step& step : steps) {
         run.send({key(WindowEventType::key_down, step.scancode, step.modifiers)});
-        EXPECT_EQ(run.impl.friends_lobby_menu.tab(), step.tab)
+        EXPECT_EQ(run.impl.social_room->friends_lobby_menu.tab(), step.tab)
             << step.scancode << " with modifiers " << step.modifiers;
     }
 }
@@ -172,9 +185,9 @@ TEST(NativeFrontendInput, CtrlVPastesOnlyIntoTheFocusedAddressFieldAndNeverWithA
         run.open({FrontendScreen::JoinMatch, FrontendScreen::DirectConnect});
         run.port.clipboard = " 10.0.0.5:27015\n";
         if (!c.focused) run.click(100, 100);  // a click beside the field takes the focus away
-        ASSERT_EQ(run.impl.direct_connect_menu.input_focused(), c.focused);
+        ASSERT_EQ(run.impl.browser_room->direct_connect_menu.input_focused(), c.focused);
         run.send({key(WindowEventType::key_down, v_key, c.modifiers, c.repeat)});
-        EXPECT_EQ(run.impl.direct_connect_menu.endpoint(), c.expected);
+        EXPECT_EQ(run.impl.browser_room->direct_connect_menu.endpoint(), c.expected);
     }
 }
 
@@ -193,15 +206,15 @@ TEST(NativeFrontendInput, ClicksOpenTheJoinScreensAndTextGoesToTheAddressField) 
         return event;
     };
     run.send({text("game.box"), text(" :1"), text(":27015")});
-    EXPECT_EQ(run.impl.direct_connect_menu.endpoint(), "game.box:27015") << "a text is taken whole";
+    EXPECT_EQ(run.impl.browser_room->direct_connect_menu.endpoint(), "game.box:27015") << "a text is taken whole";
     run.send({key(WindowEventType::key_down, 42), key(WindowEventType::key_down, 42, 0, true)});
-    EXPECT_EQ(run.impl.direct_connect_menu.endpoint(), "game.box:270");
+    EXPECT_EQ(run.impl.browser_room->direct_connect_menu.endpoint(), "game.box:270");
 
     run.send({key(WindowEventType::key_down, escape)});
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::JoinMatch);
     run.settle();
     run.send({text("ignored")});
-    EXPECT_EQ(run.impl.direct_connect_menu.endpoint(), "game.box:270") << "other screens drop text";
+    EXPECT_EQ(run.impl.browser_room->direct_connect_menu.endpoint(), "game.box:270") << "other screens drop text";
 }
 
 // The main menu sliding back in takes clicks from half way; a click hits the
@@ -233,14 +246,14 @@ TEST(NativeFrontendInput, ReachingDirectConnectSwitchesTextInputOnInTheSameStep)
     InputRun run;
     run.open(
         {FrontendScreen::JoinMatch, FrontendScreen::DirectConnect, FrontendScreen::Leaderboard});
-    run.impl.direct_connect_menu.pointer_press(ui::Point{0, 0});  // off the field
-    ASSERT_FALSE(run.impl.direct_connect_menu.input_focused());
+    run.impl.browser_room->direct_connect_menu.pointer_press(ui::Point{0, 0});  // off the field
+    ASSERT_FALSE(run.impl.browser_room->direct_connect_menu.input_focused());
     run.port.text_input = false;
 
     run.send({key(WindowEventType::key_down, escape)});  // pops the leaderboard
     ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::DirectConnect);
     EXPECT_TRUE(run.port.text_input);
-    EXPECT_TRUE(run.impl.direct_connect_menu.input_focused());
+    EXPECT_TRUE(run.impl.browser_room->direct_connect_menu.input_focused());
 
     run.settle();
     run.send({key(WindowEventType::key_down, escape)});
@@ -259,11 +272,11 @@ TEST(NativeFrontendInput, APointTheCanvasRefusesReachesTheModelsAsNone) {
         run.open({FrontendScreen::GameHud, FrontendScreen::PauseMenu});
         run.send({pointer(WindowEventType::mouse_motion, 500, 200),
                   pointer(WindowEventType::mouse_button_down, 500, 200)});
-        ASSERT_EQ(run.impl.pause_menu.pressed(), PauseMenuAction::resume);
+        ASSERT_EQ(run.impl.overlays_room->pause_menu.pressed(), PauseMenuAction::resume);
         run.send({pointer(WindowEventType::mouse_button_up, x, y)});
         EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::PauseMenu) << "nothing fired";
-        EXPECT_FALSE(run.impl.pause_menu.pressed());
-        EXPECT_FALSE(run.impl.pause_menu.hovered());
+        EXPECT_FALSE(run.impl.overlays_room->pause_menu.pressed());
+        EXPECT_FALSE(run.impl.overlays_room->pause_menu.hovered());
     }
     InputRun run;
     run.port.logical = {1000, 600};
@@ -276,7 +289,7 @@ TEST(NativeFrontendInput, APointTheCanvasRefusesReachesTheModelsAsNone) {
 // The loading screen on its scores tab with a list long enough to scroll.
 void show_scores(InputRun& run) {
     run.open({FrontendScreen::GameLoading});
-    MatchLoadingModel& loading = run.impl.match_loading;
+    MatchLoadingModel& loading = run.impl.live_room->match_loading;
     loading.mode = "ctf";
     loading.tabs = {MatchLoadingTab::map, MatchLoadingTab::mode, MatchLoadingTab::scores};
     loading.selected_tab = 2;
@@ -285,7 +298,7 @@ void show_scores(InputRun& run) {
 TEST(NativeFrontendInput, ReleasingAScoreThumbDragDoesNotClick) {
     InputRun run;
     show_scores(run);
-    const ui::DrawRect thumb = loading_layout::score_thumb(run.impl.match_loading.snapshot());
+    const ui::DrawRect thumb = loading_layout::score_thumb(run.impl.live_room->match_loading.snapshot());
     ASSERT_LT(thumb.height, 216.0) << "the list scrolls";
     const int x = static_cast<int>(thumb.x + thumb.width / 2);
     const int y = static_cast<int>(thumb.y + 2);
@@ -293,19 +306,19 @@ TEST(NativeFrontendInput, ReleasingAScoreThumbDragDoesNotClick) {
     run.send({pointer(WindowEventType::mouse_motion, wx, wy),
               pointer(WindowEventType::mouse_button_down, wx, wy),
               pointer(WindowEventType::mouse_motion, wx, wy + 30)});
-    const std::uint64_t dragged = run.impl.match_loading.score_scroll;
+    const std::uint64_t dragged = run.impl.live_room->match_loading.score_scroll;
     EXPECT_GT(dragged, 0U);
     // Released over the track below the thumb, where a click pages down.
-    const ui::DrawRect moved = loading_layout::score_thumb(run.impl.match_loading.snapshot());
+    const ui::DrawRect moved = loading_layout::score_thumb(run.impl.live_room->match_loading.snapshot());
     const auto [rx, ry] = InputRun::at(x, static_cast<int>(moved.y + moved.height + 2));
     ASSERT_LT(ry, 395.0F);
     run.send({pointer(WindowEventType::mouse_button_up, rx, ry)});
-    EXPECT_EQ(run.impl.match_loading.score_scroll, dragged);
-    EXPECT_FALSE(run.impl.score_drag);
+    EXPECT_EQ(run.impl.live_room->match_loading.score_scroll, dragged);
+    EXPECT_FALSE(run.impl.scores_room->score_drag);
 
-    run.impl.match_loading.score_scroll = 0;
+    run.impl.live_room->match_loading.score_scroll = 0;
     run.click(x, static_cast<int>(thumb.y + thumb.height + 2));
-    EXPECT_GT(run.impl.match_loading.score_scroll, 0U) << "a click there does page";
+    EXPECT_GT(run.impl.live_room->match_loading.score_scroll, 0U) << "a click there does page";
 }
 
 TEST(NativeFrontendInput, TheWheelScrollsTheScoreListOnlyInsideIt) {
@@ -319,10 +332,10 @@ TEST(NativeFrontendInput, TheWheelScrollsTheScoreListOnlyInsideIt) {
     InputRun run;
     show_scores(run);
     for (const Case& c : cases) {
-        run.impl.match_loading.score_scroll = 2;
+        run.impl.live_room->match_loading.score_scroll = 2;
         const auto [wx, wy] = InputRun::at(c.x, c.y);
         run.send({pointer(WindowEventType::mouse_wheel, wx, wy, 1.0F)});
-        EXPECT_EQ(run.impl.match_loading.score_scroll, c.scrolls ? 1U : 2U) << c.x << ", " << c.y;
+        EXPECT_EQ(run.impl.live_room->match_loading.score_scroll, c.scrolls ? 1U : 2U) << c.x << ", " << c.y;
     }
 }
 
@@ -335,17 +348,17 @@ TEST(NativeFrontendInput, AWindowRefusingRelativeMouseIsAskedAgainEachTick) {
     for (int i = 0; i < 3; ++i)
         run.send({});
     EXPECT_EQ(run.port.relative_requests, (std::vector<bool>{true, true, true}));
-    EXPECT_FALSE(run.impl.relative_mouse);
+    EXPECT_FALSE(run.impl.input_room->relative_mouse);
 
     run.port.accept_relative_mouse = true;
     run.send({});
     run.send({});
     EXPECT_EQ(run.port.relative_requests.size(), 4U) << "asked until it took";
-    EXPECT_TRUE(run.impl.relative_mouse);
+    EXPECT_TRUE(run.impl.input_room->relative_mouse);
 
     run.send({key(WindowEventType::key_down, escape)});
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::PauseMenu);
-    EXPECT_FALSE(run.impl.relative_mouse) << "the pause menu releases the mouse in that tick";
+    EXPECT_FALSE(run.impl.input_room->relative_mouse) << "the pause menu releases the mouse in that tick";
 }
 
 // The pause menu of the player hosting a map-editor session: save and quit
@@ -354,7 +367,7 @@ InputRun& host_pause_menu(InputRun& run) {
     run.open({FrontendScreen::GameHud, FrontendScreen::PauseMenu});
     PauseMenuEnvironment host;
     host.ugc_host = true;
-    run.impl.pause_menu = PauseMenuModel(host);
+    run.impl.overlays_room->pause_menu = PauseMenuModel(host);
     return run;
 }
 
@@ -374,18 +387,18 @@ TEST(NativeFrontendInput, RetryOnTheSaveErrorAsksForTheFailedSaveAgain) {
         host_pause_menu(run);
         run.click(c.opening.x, c.opening.y);
         if (c.through_question) {
-            ASSERT_EQ(run.impl.pause_menu.message(), PauseMenuMessage::quit_without_saving);
+            ASSERT_EQ(run.impl.overlays_room->pause_menu.message(), PauseMenuMessage::quit_without_saving);
             run.click(retry_button.x, retry_button.y);  // KICK_YES: save, then leave
         }
         // No map-editor server takes the request here, so each save fails.
-        ASSERT_EQ(run.impl.pause_menu.message(), PauseMenuMessage::map_save_failed);
-        EXPECT_EQ(run.impl.failed_ugc_save_origin, c.origin);
+        ASSERT_EQ(run.impl.overlays_room->pause_menu.message(), PauseMenuMessage::map_save_failed);
+        EXPECT_EQ(run.impl.editor_room->failed_ugc_save_origin, c.origin);
         for (int retry = 0; retry < 2; ++retry) {
             run.click(retry_button.x, retry_button.y);
             EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::PauseMenu);
-            EXPECT_EQ(run.impl.pause_menu.message(), PauseMenuMessage::map_save_failed)
+            EXPECT_EQ(run.impl.overlays_room->pause_menu.message(), PauseMenuMessage::map_save_failed)
                 << "asked again and refused again";
-            EXPECT_EQ(run.impl.failed_ugc_save_origin, c.origin);
+            EXPECT_EQ(run.impl.editor_room->failed_ugc_save_origin, c.origin);
         }
         run.click(cancel_button.x, cancel_button.y);
         EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::GameHud) << "CANCEL resumes";
@@ -396,14 +409,14 @@ TEST(NativeFrontendInput, LeavingWithoutSavingSavesFirstOnTheFirstButton) {
     InputRun run;
     host_pause_menu(run);
     run.click(400, 500);
-    ASSERT_EQ(run.impl.pause_menu.message(), PauseMenuMessage::quit_without_saving);
+    ASSERT_EQ(run.impl.overlays_room->pause_menu.message(), PauseMenuMessage::quit_without_saving);
     run.click(retry_button.x, retry_button.y);
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::PauseMenu)
         << "no leaving before the save";
-    EXPECT_EQ(run.impl.failed_ugc_save_origin, 2) << "the save before leaving was asked";
+    EXPECT_EQ(run.impl.editor_room->failed_ugc_save_origin, 2) << "the save before leaving was asked";
 
     // The save's answer: saved, leaving on acknowledgement.
-    run.impl.pause_menu.show_message(PauseMenuMessage::map_saved_before_quit);
+    run.impl.overlays_room->pause_menu.show_message(PauseMenuMessage::map_saved_before_quit);
     run.click(400, 356);
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu);
 
@@ -412,7 +425,7 @@ TEST(NativeFrontendInput, LeavingWithoutSavingSavesFirstOnTheFirstButton) {
     second.click(400, 500);
     second.click(cancel_button.x, cancel_button.y);  // KICK_NO: leave at once
     EXPECT_EQ(second.impl.navigation.active(), FrontendScreen::MainMenu);
-    EXPECT_FALSE(second.impl.failed_ugc_save_origin);
+    EXPECT_FALSE(second.impl.editor_room->failed_ugc_save_origin);
 }
 
 TEST(NativeFrontendInput, DeveloperToolsStayOpenOfflineAndCloseInALiveMatch) {
@@ -421,7 +434,7 @@ TEST(NativeFrontendInput, DeveloperToolsStayOpenOfflineAndCloseInALiveMatch) {
         InputRun run;
         run.open({FrontendScreen::ParityDebug});
         run.impl.layout_editor.set_active(true);
-        if (live) run.impl.connection = std::make_unique<network::LiveProtocol168Connection>();
+        if (live) run.impl.live_room->connection = std::make_unique<network::LiveProtocol168Connection>();
         run.send({});
         run.send({});
         EXPECT_EQ(run.impl.layout_editor.active(), !live);
@@ -440,17 +453,17 @@ TEST(NativeFrontendInput, TheDebugViewKeyCyclesOfflineAndIsRefusedInALiveMatch) 
         run.impl.world = std::make_unique<world::TutorialWorldSession>(
             std::make_shared<world::VxlMap>(), world::TutorialSessionConfig{});
         run.open({FrontendScreen::GameHud});
-        if (live) run.impl.connection = std::make_unique<network::LiveProtocol168Connection>();
+        if (live) run.impl.live_room->connection = std::make_unique<network::LiveProtocol168Connection>();
         run.send({});
         run.send({debug_view, debug_view, debug_view});
-        EXPECT_EQ(run.impl.debug_view_mode, live ? 0 : 3);
+        EXPECT_EQ(run.impl.presentation_room->debug_view_mode, live ? 0 : 3);
         EXPECT_EQ(run.impl.status_message,
                   live ? "Developer tools are disabled during online and hosted matches." : "");
         if (live) continue;
         run.send({key(WindowEventType::key_down, scancode::f3)});
-        EXPECT_EQ(run.impl.debug_view_mode, 3) << "F3 alone is no developer key";
+        EXPECT_EQ(run.impl.presentation_room->debug_view_mode, 3) << "F3 alone is no developer key";
         run.send(std::vector<WindowEvent>(5, debug_view));
-        EXPECT_EQ(run.impl.debug_view_mode, 0) << "eight modes, then the first again";
+        EXPECT_EQ(run.impl.presentation_room->debug_view_mode, 0) << "eight modes, then the first again";
     }
 }
 
@@ -470,9 +483,9 @@ TEST(NativeFrontendInput, TheScoreboardLetGoOnThePauseMenuIsNotLeftHeld) {
         InputRun run;
         run.open({FrontendScreen::GameHud});
         run.send({key(WindowEventType::key_down, tab_scores)});
-        ASSERT_TRUE(run.impl.scoreboard_held);
+        ASSERT_TRUE(run.impl.input_room->scoreboard_held);
         run.send(c.letting_go);
-        EXPECT_FALSE(run.impl.scoreboard_held);
+        EXPECT_FALSE(run.impl.input_room->scoreboard_held);
     }
 }
 
@@ -502,31 +515,31 @@ TEST(NativeFrontendInput, TheSteamOverlayKeepsKeysTextAndPointerButNotWindowEven
     // The overlay only shows over a ready Steam runtime, which this build
     // lacks: a tick would close the gate first, so the events go straight to
     // the routing here.
-    run.impl.steam_overlay_gate.observe(true, 1);
+    run.impl.steam_room->steam_overlay_gate.observe(true, 1);
     const auto [wx, wy] = InputRun::at(400, 208);
     for (const WindowEvent& event :
          {key(WindowEventType::key_down, down_key), key(WindowEventType::key_down, return_key),
           event_of(WindowEventType::focus_lost), pointer(WindowEventType::mouse_motion, wx, wy),
           pointer(WindowEventType::mouse_button_down, wx, wy),
           pointer(WindowEventType::mouse_button_up, wx, wy)})
-        run.impl.route_window_event(event);
+        run.impl.input_room->route_window_event(event);
     EXPECT_FALSE(run.impl.last_action) << "no key reached the main menu";
     EXPECT_FALSE(run.impl.window_focused) << "the window event still did";
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu);
     run.send({});
-    EXPECT_FALSE(run.impl.steam_overlay_gate.open()) << "no runtime, no overlay";
+    EXPECT_FALSE(run.impl.steam_room->steam_overlay_gate.open()) << "no runtime, no overlay";
 
-    run.impl.steam_overlay_gate.reset();
+    run.impl.steam_room->steam_overlay_gate.reset();
     run.click(400, 208);  // JOIN_MATCH
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::JoinMatch);
 }
 
 TEST(NativeFrontendInput, TheSettingsScreenTakesKeysCapturesAndItsOwnBack) {
     InputRun run;
-    run.impl.activate(MainMenuAction::settings);
+    run.impl.input_room->activate(MainMenuAction::settings);
     ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::Settings);
     run.settle();
-    SettingsMenuModel& menu = *run.impl.settings_menu;
+    SettingsMenuModel& menu = *run.impl.settings_room->settings_menu;
     const std::optional<SettingsRowId> jump =
         settings_row_for_action(settings::ControlAction::jump);
     ASSERT_TRUE(jump);
@@ -540,9 +553,9 @@ TEST(NativeFrontendInput, TheSettingsScreenTakesKeysCapturesAndItsOwnBack) {
     constexpr std::uint32_t f_key = 9;
     run.send({key(WindowEventType::key_down, f_key)});
     EXPECT_EQ(binding(), (settings::InputBinding{settings::InputBindingKind::keyboard, f_key}));
-    EXPECT_FALSE(run.impl.settings_menu->presentation().capture) << "the key ended the capture";
+    EXPECT_FALSE(run.impl.settings_room->settings_menu->presentation().capture) << "the key ended the capture";
 
-    run.impl.settings_menu->begin_binding_capture(*jump);
+    run.impl.settings_room->settings_menu->begin_binding_capture(*jump);
     const auto [x, y] = InputRun::at(10, 10);
     WindowEvent middle = pointer(WindowEventType::mouse_button_down, x, y);
     middle.button = platform::MouseButton::middle;
@@ -552,7 +565,7 @@ TEST(NativeFrontendInput, TheSettingsScreenTakesKeysCapturesAndItsOwnBack) {
     run.send({key(WindowEventType::key_down, escape)});
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu)
         << "the settings model closes its own screen";
-    EXPECT_EQ(run.impl.settings.committed(), run.impl.committed_snapshot) << "nothing committed";
+    EXPECT_EQ(run.impl.settings.committed(), run.impl.settings_room->committed_snapshot) << "nothing committed";
 }
 
 // A player who starts rebinding and changes their mind clicks CANCEL (or a
@@ -563,17 +576,17 @@ TEST(NativeFrontendInput, AClickOnCancelWhileABindingWaitsCancelsInsteadOfBindin
         return std::pair{r.x + r.width / 2, r.y + r.height / 2};
     };
     InputRun run;
-    run.impl.activate(MainMenuAction::settings);
+    run.impl.input_room->activate(MainMenuAction::settings);
     run.settle();
     run.send({});
-    run.impl.settings_menu->set_active_tab(settings::SettingsTab::controls);
+    run.impl.settings_room->settings_menu->set_active_tab(settings::SettingsTab::controls);
     // The first control row the controls tab shows.
     std::optional<settings::ControlAction> action;
     std::optional<SettingsRowId> row;
     for (std::uint8_t a = 0; a < 33 && !action; ++a) {
         const auto candidate = static_cast<settings::ControlAction>(a);
         row = settings_row_for_action(candidate);
-        if (row && run.impl.settings_menu->visible_row_bounds(*row)) action = candidate;
+        if (row && run.impl.settings_room->settings_menu->visible_row_bounds(*row)) action = candidate;
     }
     ASSERT_TRUE(action) << "no control row is shown";
     const auto binding = [&](const settings::ClientSettings& from) {
@@ -581,19 +594,19 @@ TEST(NativeFrontendInput, AClickOnCancelWhileABindingWaitsCancelsInsteadOfBindin
     };
     const settings::InputBinding before = binding(run.impl.settings.committed());
     const auto [rx, ry] =
-        centre(control_bounds_for(*run.impl.settings_menu->visible_row_bounds(*row)));
+        centre(control_bounds_for(*run.impl.settings_room->settings_menu->visible_row_bounds(*row)));
 
     // A click on the row's key waits; a second click there binds the button.
     run.click(rx, ry);
-    ASSERT_TRUE(run.impl.settings_menu->presentation().capture) << "the row waits for a key";
+    ASSERT_TRUE(run.impl.settings_room->settings_menu->presentation().capture) << "the row waits for a key";
     run.click(rx, ry);
     EXPECT_EQ(binding(run.impl.settings.draft()),
               (settings::InputBinding{settings::InputBindingKind::mouse, 1}));
-    EXPECT_FALSE(run.impl.settings_menu->presentation().capture);
+    EXPECT_FALSE(run.impl.settings_room->settings_menu->presentation().capture);
 
     // Waiting again, a click on CANCEL leaves the screen with nothing bound.
     run.click(rx, ry);
-    ASSERT_TRUE(run.impl.settings_menu->presentation().capture);
+    ASSERT_TRUE(run.impl.settings_room->settings_menu->presentation().capture);
     const auto [cx, cy] = centre(
         settings_button_bounds(SettingsMenuTargetKind::cancel, SettingsMenuContext::main_menu));
     run.click(cx, cy);
@@ -633,17 +646,17 @@ TEST(NativeFrontendInput, SettingsFromThePauseMenuCloseBackToThePauseMenu) {
 // the profile opens, and shows the inventory document screen.
 TEST(NativeFrontendInput, TheProfilesInventoryTabAnswersItsFirstClick) {
     InputRun run;
-    run.impl.activate(MainMenuAction::player_profile);
+    run.impl.input_room->activate(MainMenuAction::player_profile);
     run.settle();
     ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::PlayerProfile);
     run.send({}, true);
     const ui::DrawRect strip = player_profile_classic_layout().tabs;
     run.click(static_cast<int>(strip.x + strip.width * 9 / 10),
               static_cast<int>(strip.y + strip.height / 2));
-    EXPECT_EQ(run.impl.profile_menu.selected_tab(), PlayerProfileTab::inventory);
+    EXPECT_EQ(run.impl.scores_room->profile_menu.selected_tab(), PlayerProfileTab::inventory);
     for (int frame = 0; frame < 3; ++frame)
         run.send({}, true);
-    EXPECT_TRUE(run.impl.markup_inventory_active()) << run.impl.inventory_menu.error;
+    EXPECT_TRUE(run.impl.inventory_room->markup_inventory_active()) << run.impl.inventory_room->inventory_menu.error;
 }
 
 // A lesson's hint panel ends in "[H] Close": the key it names closes it, and
@@ -651,13 +664,13 @@ TEST(NativeFrontendInput, TheProfilesInventoryTabAnswersItsFirstClick) {
 TEST(NativeFrontendInput, TheHelpPanelsOwnKeyClosesItAndOpensItAgain) {
     InputRun run;
     run.open({FrontendScreen::GameHud});
-    run.impl.show_retail_help(
+    run.impl.overlays_room->show_retail_help(
         world::TutorialLessons::message_keys(world::TutorialLessonStage::basic_controls), 0.0);
     ASSERT_TRUE(run.impl.hud.help_open);
     EXPECT_EQ(run.impl.hud.help_close_hint, "[H] Close");
     std::uint32_t h = 0;
     for (std::uint32_t code = 1; code < 512 && h == 0; ++code)
-        if (run.impl.binding_matches(settings::ControlAction::tool_help, code)) h = code;
+        if (run.impl.input_room->binding_matches(settings::ControlAction::tool_help, code)) h = code;
     ASSERT_EQ(h, 11u) << "H is the help key";
     run.send({key(WindowEventType::key_down, h)});
     EXPECT_FALSE(run.impl.hud.help_open) << "the hint closed";
@@ -684,10 +697,10 @@ TEST(NativeFrontendInput, TheAddressScreenConnectsRefusesAndKeepsFavourites) {
         SettingsRun own;
         NativeFrontendModule::Impl& impl = own.start();
         impl.boot_preload_active = false;
-        impl.consume_direct_connect(DirectConnectAction{
+        impl.browser_room->consume_direct_connect(DirectConnectAction{
             c.favourite ? DirectConnectActionKind::favourite : DirectConnectActionKind::connect,
             c.typed});
-        EXPECT_EQ(impl.direct_connect_menu.error(), c.message);
+        EXPECT_EQ(impl.browser_room->direct_connect_menu.error(), c.message);
         EXPECT_EQ(impl.live_match.active_request ? impl.live_match.active_request->identifier : "",
                   c.joined);
         if (c.favourite) {
@@ -701,7 +714,7 @@ TEST(NativeFrontendInput, ThePasswordPromptTakesTextPasteAndErasureAndHandsItOve
     InputRun run;
     run.open({FrontendScreen::GameLoading});
     run.impl.live_match.password_prompt_open = true;
-    run.impl.password_prompt.open(false);
+    run.impl.live_room->password_prompt.open(false);
     WindowEvent typed = event_of(WindowEventType::text_input);
     typed.text = "s\xC3\xA9";
     run.port.clipboard = "cret";
@@ -709,25 +722,25 @@ TEST(NativeFrontendInput, ThePasswordPromptTakesTextPasteAndErasureAndHandsItOve
               key(WindowEventType::key_down, v_key, 0x0040 | 0x0100),
               key(WindowEventType::key_down, 42)});
     EXPECT_TRUE(run.impl.live_match.password_prompt_typed);
-    EXPECT_EQ(run.impl.password_prompt.masked(), "*****") << "s, e-acute, then cret less one";
+    EXPECT_EQ(run.impl.live_room->password_prompt.masked(), "*****") << "s, e-acute, then cret less one";
     run.send({key(WindowEventType::key_down, 42), key(WindowEventType::key_down, 42),
               key(WindowEventType::key_down, 42), key(WindowEventType::key_down, 42)});
-    EXPECT_EQ(run.impl.password_prompt.masked(), "*") << "a code point goes whole";
+    EXPECT_EQ(run.impl.live_room->password_prompt.masked(), "*") << "a code point goes whole";
     run.send({key(WindowEventType::key_down, return_key)});
-    EXPECT_FALSE(run.impl.password_prompt.is_open()) << "handed over";
-    EXPECT_TRUE(run.impl.password_prompt.empty()) << "and not kept";
+    EXPECT_FALSE(run.impl.live_room->password_prompt.is_open()) << "handed over";
+    EXPECT_TRUE(run.impl.live_room->password_prompt.empty()) << "and not kept";
 }
 
 TEST(NativeFrontendInput, SigningOutLeavesNoInventoryForTheNextPlayer) {
     const LoopbackIdentity identity;
     InputRun run(identity.service());
-    run.impl.inventory_session = std::make_unique<InventorySession>(run.impl.identity_service);
-    run.impl.inventory_menu.error = "loaded";
-    run.impl.inventory_load_pending = true;
-    run.impl.activate(MainMenuAction::logout);
-    EXPECT_FALSE(run.impl.inventory_session);
-    EXPECT_EQ(run.impl.inventory_menu.error, "");
-    EXPECT_FALSE(run.impl.inventory_load_pending);
+    run.impl.inventory_room->inventory_session = std::make_unique<InventorySession>(run.impl.identity_room->identity_service);
+    run.impl.inventory_room->inventory_menu.error = "loaded";
+    run.impl.inventory_room->inventory_load_pending = true;
+    run.impl.input_room->activate(MainMenuAction::logout);
+    EXPECT_FALSE(run.impl.inventory_room->inventory_session);
+    EXPECT_EQ(run.impl.inventory_room->inventory_menu.error, "");
+    EXPECT_FALSE(run.impl.inventory_room->inventory_load_pending);
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::Identity);
     EXPECT_TRUE(run.port.text_input);
 }
@@ -740,7 +753,7 @@ WindowEvent typed(std::string text) {
 
 // The sign-in form shown, with no earlier sign-in waiting to leave it.
 void open_sign_in(InputRun& run) {
-    run.impl.return_to_main_menu_pending = false;
+    run.impl.identity_room->return_to_main_menu_pending = false;
     ASSERT_TRUE(run.impl.navigation.reset(FrontendScreen::Identity, NavigationDirection::Forward));
     run.settle();
 }
@@ -748,12 +761,12 @@ void open_sign_in(InputRun& run) {
 // Ticks until the sign-in task's answer has been taken. A quick task may
 // already have been taken by the tick that sent the last key.
 void finish_identity_task(InputRun& run) {
-    if (run.impl.identity_task.valid()) {
-        run.impl.identity_task.wait();
+    if (run.impl.identity_room->identity_task.valid()) {
+        run.impl.identity_room->identity_task.wait();
         run.send({});
     }
-    EXPECT_FALSE(run.impl.identity_task.valid());
-    EXPECT_EQ(run.impl.identity_operation, NativeFrontendModule::Impl::IdentityOperation::none);
+    EXPECT_FALSE(run.impl.identity_room->identity_task.valid());
+    EXPECT_EQ(run.impl.identity_room->identity_operation, IdentityRoom::IdentityOperation::none);
 }
 
 TEST(NativeFrontendInput, TheSignInFormTakesTextTabBackspaceAndAFirstEnter) {
@@ -768,16 +781,16 @@ TEST(NativeFrontendInput, TheSignInFormTakesTextTabBackspaceAndAFirstEnter) {
     run.send({typed("ali-ce"), typed("alice"), key(WindowEventType::key_down, tab), typed("pw!x"),
               key(WindowEventType::key_down, backspace),
               key(WindowEventType::key_down, return_key, 0, true)});
-    EXPECT_EQ(run.impl.identity_menu.username(), "alice") << "a hyphen is refused whole";
-    EXPECT_EQ(run.impl.identity_menu.password(), "pw!");
-    EXPECT_FALSE(run.impl.identity_task.valid()) << "an auto-repeated Enter signs nobody in";
+    EXPECT_EQ(run.impl.identity_room->identity_menu.username(), "alice") << "a hyphen is refused whole";
+    EXPECT_EQ(run.impl.identity_room->identity_menu.password(), "pw!");
+    EXPECT_FALSE(run.impl.identity_room->identity_task.valid()) << "an auto-repeated Enter signs nobody in";
 
     run.send({key(WindowEventType::key_down, return_key)});
-    EXPECT_TRUE(run.impl.identity_menu.busy());
-    EXPECT_EQ(run.impl.identity_menu.status(), "Signing in...");
-    EXPECT_EQ(run.impl.identity_menu.password(), "") << "the task holds the one copy";
+    EXPECT_TRUE(run.impl.identity_room->identity_menu.busy());
+    EXPECT_EQ(run.impl.identity_room->identity_menu.status(), "Signing in...");
+    EXPECT_EQ(run.impl.identity_room->identity_menu.password(), "") << "the task holds the one copy";
     run.send({key(WindowEventType::key_down, return_key)});
-    EXPECT_TRUE(run.impl.identity_menu.busy());
+    EXPECT_TRUE(run.impl.identity_room->identity_menu.busy());
     finish_identity_task(run);
     // Sign-in requests only: once signed in, the collection asks for itself.
     std::vector<nlohmann::json> asked;
@@ -788,7 +801,7 @@ TEST(NativeFrontendInput, TheSignInFormTakesTextTabBackspaceAndAFirstEnter) {
     EXPECT_EQ(body["username"], "alice");
     EXPECT_EQ(body["password"], "pw!");
     EXPECT_EQ(run.impl.config.player_name, "Alice");
-    EXPECT_EQ(run.impl.score_account_id, 4021U);
+    EXPECT_EQ(run.impl.scores_room->score_account_id, 4021U);
     EXPECT_FALSE(run.port.text_input);
     run.settle();
     run.send({});
@@ -809,27 +822,27 @@ TEST(NativeFrontendInput, ARegistrationShowsItsCodeUntilEnterContinues) {
     for (const auto& [answer, shown] : answers) {
         identity.server.set_routes({{"/api/auth/register", answer}});
         run.send({key(WindowEventType::key_down, tab), typed("correct-horse-battery")});
-        run.impl.submit_identity(IdentityAction::register_account);
+        run.impl.identity_room->submit_identity(IdentityAction::register_account);
         finish_identity_task(run);
-        EXPECT_EQ(run.impl.identity_menu.error(), shown);
+        EXPECT_EQ(run.impl.identity_room->identity_menu.error(), shown);
         EXPECT_EQ(run.impl.config.player_name, "Player") << shown << ": nothing applied";
         EXPECT_TRUE(run.port.text_input);
-        run.impl.identity_menu.reset_form();
+        run.impl.identity_room->identity_menu.reset_form();
     }
     identity.server.set_routes(
         {{"/api/auth/register",
           LoopbackIdentity::route(LoopbackIdentity::session("Bob", "12a", "CODE-1"))}});
     run.send({key(WindowEventType::key_down, tab), typed("correct-horse-battery")});
-    run.impl.submit_identity(IdentityAction::register_account);
+    run.impl.identity_room->submit_identity(IdentityAction::register_account);
     finish_identity_task(run);
-    EXPECT_EQ(run.impl.identity_menu.phase(), IdentityPhase::recovery_code);
-    EXPECT_EQ(run.impl.identity_menu.recovery_code(), "CODE-1");
-    EXPECT_EQ(run.impl.score_account_id, 0U) << "\"12a\" is not an account number";
+    EXPECT_EQ(run.impl.identity_room->identity_menu.phase(), IdentityPhase::recovery_code);
+    EXPECT_EQ(run.impl.identity_room->identity_menu.recovery_code(), "CODE-1");
+    EXPECT_EQ(run.impl.scores_room->score_account_id, 0U) << "\"12a\" is not an account number";
     run.settle();
     run.send({});
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::Identity) << "the code stays up";
     run.send({key(WindowEventType::key_down, return_key)});
-    EXPECT_EQ(run.impl.identity_menu.phase(), IdentityPhase::form);
+    EXPECT_EQ(run.impl.identity_room->identity_menu.phase(), IdentityPhase::form);
     run.send({});
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu);
 }
@@ -839,21 +852,21 @@ TEST(NativeFrontendInput, SigningOutRunsTheSignOutAndForgetsTheAccount) {
     identity.server.set_routes(
         {{"/api/auth/login", LoopbackIdentity::route(LoopbackIdentity::session("Alice", 4021))}});
     InputRun run(identity.service());
-    ASSERT_EQ(run.impl.identity_service->login("alice", "pw").message, "");
-    run.impl.apply_identity(*run.impl.identity_service->cached_account());
-    EXPECT_EQ(run.impl.score_account_id, 4021U);
+    ASSERT_EQ(run.impl.identity_room->identity_service->login("alice", "pw").message, "");
+    run.impl.identity_room->apply_identity(*run.impl.identity_room->identity_service->cached_account());
+    EXPECT_EQ(run.impl.scores_room->score_account_id, 4021U);
     // The state folder becomes a file: the sign-out cannot rewrite it.
     std::filesystem::remove_all(identity.state_path().parent_path());
     testing::write_file(identity.state_path().parent_path(), "");
-    run.impl.activate(MainMenuAction::logout);
-    EXPECT_EQ(run.impl.identity_menu.status(), "Signing out...");
+    run.impl.input_room->activate(MainMenuAction::logout);
+    EXPECT_EQ(run.impl.identity_room->identity_menu.status(), "Signing out...");
     finish_identity_task(run);
     EXPECT_EQ(run.impl.config.player_name, "Player") << "even when the sign-out reports a failure";
-    EXPECT_EQ(run.impl.score_account_id, 0U);
-    EXPECT_EQ(run.impl.identity_menu.error(),
+    EXPECT_EQ(run.impl.scores_room->score_account_id, 0U);
+    EXPECT_EQ(run.impl.identity_room->identity_menu.error(),
               "Signed out, but could not update the protected state.");
-    EXPECT_FALSE(run.impl.identity_ready);
-    EXPECT_FALSE(run.impl.identity_service->has_online_session());
+    EXPECT_FALSE(run.impl.identity_room->identity_ready);
+    EXPECT_FALSE(run.impl.identity_room->identity_service->has_online_session());
 }
 
 TEST(NativeFrontendInput, ASignedInPlayerStaysSignedInOverARestartAndAGuestPlaysOffline) {
@@ -866,33 +879,33 @@ TEST(NativeFrontendInput, ASignedInPlayerStaysSignedInOverARestartAndAGuestPlays
          {"/api/auth/guest/challenge", LoopbackIdentity::route({{"error", "down"}}, 503)}});
     {
         InputRun run(identity.service());
-        EXPECT_EQ(run.impl.identity_operation, NativeFrontendModule::Impl::IdentityOperation::none)
+        EXPECT_EQ(run.impl.identity_room->identity_operation, IdentityRoom::IdentityOperation::none)
             << "no stored account: the form waits";
         open_sign_in(run);
         run.send({typed("alice"), key(WindowEventType::key_down, tab), typed("secret")});
-        run.impl.submit_identity(IdentityAction::sign_in);
+        run.impl.identity_room->submit_identity(IdentityAction::sign_in);
         finish_identity_task(run);
-        ASSERT_TRUE(run.impl.identity_ready) << run.impl.identity_menu.error();
+        ASSERT_TRUE(run.impl.identity_room->identity_ready) << run.impl.identity_room->identity_menu.error();
     }
     // The next start checks the stored session and lets the player in.
     {
         InputRun run(identity.service());
-        EXPECT_EQ(run.impl.identity_menu.status(), "Checking your Tindervale session...");
+        EXPECT_EQ(run.impl.identity_room->identity_menu.status(), "Checking your Tindervale session...");
         finish_identity_task(run);
-        EXPECT_TRUE(run.impl.identity_ready);
+        EXPECT_TRUE(run.impl.identity_room->identity_ready);
         EXPECT_EQ(run.impl.config.player_name, "Alice");
-        EXPECT_EQ(run.impl.score_account_id, 4021U);
-        EXPECT_TRUE(run.impl.return_to_main_menu_pending);
+        EXPECT_EQ(run.impl.scores_room->score_account_id, 4021U);
+        EXPECT_TRUE(run.impl.identity_room->return_to_main_menu_pending);
         // Signed out, a guest with the service down plays on this machine.
-        run.impl.activate(MainMenuAction::logout);
+        run.impl.input_room->activate(MainMenuAction::logout);
         finish_identity_task(run);
-        ASSERT_FALSE(run.impl.identity_ready);
-        run.impl.submit_identity(IdentityAction::play_as_guest);
+        ASSERT_FALSE(run.impl.identity_room->identity_ready);
+        run.impl.identity_room->submit_identity(IdentityAction::play_as_guest);
         finish_identity_task(run);
-        EXPECT_TRUE(run.impl.identity_ready) << run.impl.identity_menu.error();
+        EXPECT_TRUE(run.impl.identity_room->identity_ready) << run.impl.identity_room->identity_menu.error();
         EXPECT_TRUE(run.impl.config.player_name.starts_with("Guest-"))
             << run.impl.config.player_name;
-        EXPECT_EQ(run.impl.score_account_id, 0U) << "an offline account has no score account";
+        EXPECT_EQ(run.impl.scores_room->score_account_id, 0U) << "an offline account has no score account";
     }
     // After the sign-in, the second start's first request checks the stored
     // session (the collection's own requests of a signed-in player aside).
@@ -909,14 +922,14 @@ TEST(NativeFrontendInput, CreateMatchOpensOnItsFirstPageWithThePlayerAsHost) {
     InputRun run;
     run.impl.config.player_name = "Ann";
     run.impl.status_message = "old";
-    run.impl.activate(MainMenuAction::create_match);
+    run.impl.input_room->activate(MainMenuAction::create_match);
     run.settle();
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::CreateMatch);
-    EXPECT_EQ(run.impl.create_match_pages.active(), ui::ScreenId{1000});
-    EXPECT_TRUE(run.impl.create_match_pages.accepts_input());
-    EXPECT_EQ(run.impl.create_match_menu.lobby_name(), "Ann's Lobby");
-    ASSERT_EQ(run.impl.create_match_menu.players().size(), 1U);
-    EXPECT_TRUE(run.impl.create_match_menu.players()[0].owner);
+    EXPECT_EQ(run.impl.create_match_room->create_match_pages.active(), ui::ScreenId{1000});
+    EXPECT_TRUE(run.impl.create_match_room->create_match_pages.accepts_input());
+    EXPECT_EQ(run.impl.create_match_room->create_match_menu.lobby_name(), "Ann's Lobby");
+    ASSERT_EQ(run.impl.create_match_room->create_match_menu.players().size(), 1U);
+    EXPECT_TRUE(run.impl.create_match_room->create_match_menu.players()[0].owner);
     // A guest has no online lobby: the old status goes and the refusal shows.
     EXPECT_EQ(run.impl.status_message,
               "Online lobbies are unavailable. Use Local Match or reconnect and retry.");
@@ -926,10 +939,10 @@ TEST(NativeFrontendInput, CreateMatchOpensOnItsFirstPageWithThePlayerAsHost) {
     std::vector<WindowEvent> downs(5, key(WindowEventType::key_down, down_key));
     downs.push_back(key(WindowEventType::key_down, return_key));
     run.send(downs);
-    EXPECT_EQ(run.impl.create_match_menu.page(), CreateMatchPage::rules);
-    EXPECT_EQ(run.impl.create_match_pages.active(), ui::ScreenId{1003});
+    EXPECT_EQ(run.impl.create_match_room->create_match_menu.page(), CreateMatchPage::rules);
+    EXPECT_EQ(run.impl.create_match_room->create_match_pages.active(), ui::ScreenId{1003});
     run.send({key(WindowEventType::key_down, escape)});
-    EXPECT_EQ(run.impl.create_match_menu.page(), CreateMatchPage::settings);
+    EXPECT_EQ(run.impl.create_match_room->create_match_menu.page(), CreateMatchPage::settings);
     run.send({key(WindowEventType::key_down, escape)});
     run.settle();
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu) << "no lobby: Back leaves";
@@ -937,35 +950,35 @@ TEST(NativeFrontendInput, CreateMatchOpensOnItsFirstPageWithThePlayerAsHost) {
 
 TEST(NativeFrontendInput, TheLobbyChatTakesTextKeysAndItsOwnEscape) {
     InputRun run;
-    run.impl.activate(MainMenuAction::create_match);
+    run.impl.input_room->activate(MainMenuAction::create_match);
     run.settle();
     run.click(100, 488);  // the chat's input line
-    ASSERT_TRUE(run.impl.create_match_menu.chat_focused());
+    ASSERT_TRUE(run.impl.create_match_room->create_match_menu.chat_focused());
     EXPECT_TRUE(run.port.text_input);
     run.send({typed("hi there"), key(WindowEventType::key_down, backspace),
               key(WindowEventType::key_down, backspace, 0, true),
               key(WindowEventType::key_down, tab)});
-    EXPECT_EQ(run.impl.create_match_menu.chat_input(), "hi the") << "Tab goes nowhere";
+    EXPECT_EQ(run.impl.create_match_room->create_match_menu.chat_input(), "hi the") << "Tab goes nowhere";
     run.send({key(WindowEventType::key_down, return_key, 0, true)});
-    EXPECT_EQ(run.impl.create_match_menu.chat_input(), "hi the") << "a repeat sends nothing";
+    EXPECT_EQ(run.impl.create_match_room->create_match_menu.chat_input(), "hi the") << "a repeat sends nothing";
     run.send({key(WindowEventType::key_down, return_key)});
-    EXPECT_EQ(run.impl.create_match_menu.chat_input(), "");
+    EXPECT_EQ(run.impl.create_match_room->create_match_menu.chat_input(), "");
     EXPECT_EQ(run.impl.status_message, "Could not send lobby chat. Please retry.")
         << "drained at once; no lobby takes it";
     run.send({typed("x"), key(WindowEventType::key_down, escape)});
-    EXPECT_FALSE(run.impl.create_match_menu.chat_focused());
-    EXPECT_EQ(run.impl.create_match_menu.chat_input(), "");
+    EXPECT_FALSE(run.impl.create_match_room->create_match_menu.chat_focused());
+    EXPECT_EQ(run.impl.create_match_room->create_match_menu.chat_input(), "");
     EXPECT_FALSE(run.port.text_input);
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::CreateMatch) << "the page stays";
 }
 
 TEST(NativeFrontendInput, LeavingTheCreateMatchScreenWhileTypingEndsTheLobbyChat) {
     InputRun run;
-    run.impl.activate(MainMenuAction::create_match);
+    run.impl.input_room->activate(MainMenuAction::create_match);
     run.settle();
     run.click(100, 488);  // the chat's input line
     run.send({typed("half a line")});
-    ASSERT_TRUE(run.impl.create_match_menu.chat_focused());
+    ASSERT_TRUE(run.impl.create_match_room->create_match_menu.chat_focused());
     ASSERT_TRUE(run.port.text_input);
 
     // A match that starts from the lobby leaves the screen outside the
@@ -973,8 +986,8 @@ TEST(NativeFrontendInput, LeavingTheCreateMatchScreenWhileTypingEndsTheLobbyChat
     // text input off before any text reaches it.
     ASSERT_TRUE(run.impl.navigation.push_instant(FrontendScreen::GameLoading));
     run.send({typed("more")});
-    EXPECT_FALSE(run.impl.create_match_menu.chat_focused());
-    EXPECT_EQ(run.impl.create_match_menu.chat_input(), "");
+    EXPECT_FALSE(run.impl.create_match_room->create_match_menu.chat_focused());
+    EXPECT_EQ(run.impl.create_match_room->create_match_menu.chat_input(), "");
     EXPECT_FALSE(run.port.text_input);
     ASSERT_FALSE(run.port.text_input_switches.empty());
     EXPECT_FALSE(run.port.text_input_switches.back());
@@ -982,19 +995,19 @@ TEST(NativeFrontendInput, LeavingTheCreateMatchScreenWhileTypingEndsTheLobbyChat
     // Back on the screen the chat waits for a click again.
     ASSERT_TRUE(run.impl.navigation.pop_instant());
     run.send({typed("x")});
-    EXPECT_EQ(run.impl.create_match_menu.chat_input(), "");
-    EXPECT_FALSE(run.impl.create_match_menu.chat_focused());
+    EXPECT_EQ(run.impl.create_match_room->create_match_menu.chat_input(), "");
+    EXPECT_FALSE(run.impl.create_match_room->create_match_menu.chat_focused());
 }
 
 TEST(NativeFrontendInput, TheCreateMatchWheelScrollsEvenWithoutAPoint) {
     InputRun run;
-    run.impl.activate(MainMenuAction::create_match);
+    run.impl.input_room->activate(MainMenuAction::create_match);
     run.settle();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     run.send({pointer(WindowEventType::mouse_wheel, nan, nan, -1.0F)});
-    EXPECT_EQ(run.impl.create_match_menu.row_scroll(), 1U);
+    EXPECT_EQ(run.impl.create_match_room->create_match_menu.row_scroll(), 1U);
     run.send({pointer(WindowEventType::mouse_wheel, 600.5F, 300.5F, 1.0F)});
-    EXPECT_EQ(run.impl.create_match_menu.row_scroll(), 0U);
+    EXPECT_EQ(run.impl.create_match_room->create_match_menu.row_scroll(), 0U);
 }
 
 }  // namespace

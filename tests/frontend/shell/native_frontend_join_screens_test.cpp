@@ -12,6 +12,7 @@
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/browser_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/support/fake_local_server.h"
@@ -67,8 +68,8 @@ struct JoinRun {
     }
     bool refreshed(std::size_t servers) {
         return tick_until([&] {
-            return !impl->server_browser.refreshing() &&
-                   impl->server_browser.servers().size() == servers;
+            return !impl->browser_room->server_browser.refreshing() &&
+                   impl->browser_room->server_browser.servers().size() == servers;
         });
     }
     // Where the settled screen draws the text, or none.
@@ -90,8 +91,8 @@ struct JoinRun {
     }
     std::vector<std::string> visible_names() const {
         std::vector<std::string> names;
-        for (const std::size_t i : impl->server_browser.visible_indices())
-            names.push_back(impl->server_browser.servers()[i].name);
+        for (const std::size_t i : impl->browser_room->server_browser.visible_indices())
+            names.push_back(impl->browser_room->server_browser.servers()[i].name);
         return names;
     }
 
@@ -115,7 +116,7 @@ TEST(JoinScreens, ANewcomerBrowsesSortsFiltersStarsAndJoinsAListedServer) {
     NativeFrontendModule::Impl& impl = *join.impl;
 
     ASSERT_TRUE(join.open_browser());
-    ASSERT_TRUE(join.refreshed(3)) << impl.browser_status;
+    ASSERT_TRUE(join.refreshed(3)) << impl.browser_room->browser_status;
     ASSERT_TRUE(settle_screens(impl, join.ticker()));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::ServerBrowser);
     EXPECT_TRUE(join.text_rect("LITERAL|QUIT")) << "a server named QUIT is drawn as named";
@@ -126,22 +127,22 @@ TEST(JoinScreens, ANewcomerBrowsesSortsFiltersStarsAndJoinsAListedServer) {
     EXPECT_EQ(join.visible_names(), (std::vector<std::string>{"Alpha", "Charlie"}));
 
     ASSERT_TRUE(join.click_text("LITERAL|Alpha"));
-    ASSERT_TRUE(impl.server_browser.selected());
+    ASSERT_TRUE(impl.browser_room->server_browser.selected());
     ASSERT_TRUE(join.click_text("FAVORITE"));
     const std::string alpha = "zhq://127.0.0.1:" + std::to_string(game.port());
     std::ifstream favourites(join.run.own / "server_favorites.txt");
     std::stringstream saved;
     saved << favourites.rdbuf();
     EXPECT_NE(saved.str().find(alpha), std::string::npos) << saved.str();
-    EXPECT_TRUE(impl.server_browser.selected()->favourite);
+    EXPECT_TRUE(impl.browser_room->server_browser.selected()->favourite);
 
     // One source back is the local network, where the responder answers.
     ASSERT_TRUE(join.click_canvas(154, 106));
-    EXPECT_EQ(impl.server_browser.source(), ServerBrowserSource::local_network);
-    ASSERT_TRUE(join.refreshed(1)) << impl.browser_status;
+    EXPECT_EQ(impl.browser_room->server_browser.source(), ServerBrowserSource::local_network);
+    ASSERT_TRUE(join.refreshed(1)) << impl.browser_room->browser_status;
     EXPECT_EQ(join.visible_names(), (std::vector<std::string>{"Lan Peer"}));
     ASSERT_TRUE(join.click_canvas(287, 106));  // and forward to the whole list
-    ASSERT_TRUE(join.refreshed(3)) << impl.browser_status;
+    ASSERT_TRUE(join.refreshed(3)) << impl.browser_room->browser_status;
 
     ASSERT_TRUE(join.double_click_text("LITERAL|Alpha"));
     ASSERT_TRUE(impl.live_match.active_request);
@@ -165,7 +166,7 @@ TEST(JoinScreens, APasswordServerOpensThePromptAndAnAddressStartsAJoin) {
     {
         JoinRun join(list);
         ASSERT_TRUE(join.open_browser());
-        ASSERT_TRUE(join.refreshed(1)) << join.impl->browser_status;
+        ASSERT_TRUE(join.refreshed(1)) << join.impl->browser_room->browser_status;
         ASSERT_TRUE(join.double_click_text("LITERAL|Locked"));
         ASSERT_TRUE(join.impl->live_match.active_request);
         EXPECT_TRUE(join.tick_until([&] { return join.impl->live_match.password_prompt_open; }))
@@ -183,7 +184,7 @@ TEST(JoinScreens, APasswordServerOpensThePromptAndAnAddressStartsAJoin) {
     join.run.port.queued = {typed};
     ASSERT_TRUE(join.tick());
     join.run.port.queued.clear();
-    EXPECT_EQ(impl.direct_connect_menu.endpoint(), "127.0.0.1:1");
+    EXPECT_EQ(impl.browser_room->direct_connect_menu.endpoint(), "127.0.0.1:1");
     ASSERT_TRUE(join.click_text("CONNECT"));
     ASSERT_TRUE(impl.live_match.active_request);
     EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.1");
@@ -200,11 +201,11 @@ TEST(JoinScreens, TheCustomMatchScreenStaysOfflineAndBackLeavesIt) {
     ASSERT_TRUE(settle_screens(impl, join.ticker()));
     EXPECT_TRUE(join.text_rect("MATCHMAKING_OFFLINE"));
     // A refresh has nothing behind it: it ends at once, failed and empty.
-    impl.custom_match_menu.set_network_available(true);
-    impl.consume_custom_match_intent(impl.custom_match_menu.request_refresh());
-    EXPECT_EQ(impl.custom_match_menu.discovery_state(), CustomMatchDiscoveryState::unavailable);
-    EXPECT_TRUE(impl.custom_match_menu.lobbies().empty());
-    impl.consume_custom_match_intent(impl.custom_match_menu.request_create());
+    impl.browser_room->custom_match_menu.set_network_available(true);
+    impl.browser_room->consume_custom_match_intent(impl.browser_room->custom_match_menu.request_refresh());
+    EXPECT_EQ(impl.browser_room->custom_match_menu.discovery_state(), CustomMatchDiscoveryState::unavailable);
+    EXPECT_TRUE(impl.browser_room->custom_match_menu.lobbies().empty());
+    impl.browser_room->consume_custom_match_intent(impl.browser_room->custom_match_menu.request_create());
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::CustomMatch) << "create opens nothing";
     ASSERT_TRUE(join.click_text("BACK"));
     ASSERT_TRUE(settle_screens(impl, join.ticker()));

@@ -20,6 +20,15 @@
 #include "frontend/screens/menus/menu_draw.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/overlays/loadout_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/runtime.h"
 #include "network/protocol168/packets/weapons.h"
@@ -107,7 +116,7 @@ public:
         return true;
     }
 
-    bool loaded() { return live().world_map_waiting && impl().match_loading.snapshot().ready; }
+    bool loaded() { return live().world_map_waiting && impl().live_room->match_loading.snapshot().ready; }
 
     // One tick with these window events.
     bool tick_with(std::vector<platform::WindowEvent> events) {
@@ -119,7 +128,7 @@ public:
     // The key a control is bound to in the settings in force.
     std::uint32_t key_of(settings::ControlAction action) {
         for (std::uint32_t code = 1; code < 512; ++code)
-            if (impl().binding_matches(action, code)) return code;
+            if (impl().input_room->binding_matches(action, code)) return code;
         ADD_FAILURE() << "no key for the control";
         return 0;
     }
@@ -190,9 +199,9 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
     // The server whose world loaded is in this run's history: the browser
     // marks it when a list names it.
     const std::string joined = "zhq://127.0.0.1:" + std::to_string(server.port());
-    EXPECT_TRUE(impl.joined_servers.contains(joined));
-    std::promise<NativeFrontendModule::Impl::BrowserRefreshOutcome> listed;
-    impl.start_browser_refresh = [&](NativeFrontendModule::Impl::BrowserRefreshJob job) {
+    EXPECT_TRUE(impl.browser_room->joined_servers.contains(joined));
+    std::promise<BrowserRoom::BrowserRefreshOutcome> listed;
+    impl.browser_room->start_browser_refresh = [&](BrowserRoom::BrowserRefreshJob job) {
         network::DiscoveredServer found;
         found.endpoint = {"127.0.0.1", server.port()};
         network::DiscoveredServer other;
@@ -200,10 +209,10 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
         listed.set_value({job.request, {found, other}, {}});
         return listed.get_future();
     };
-    impl.begin_server_browser_refresh();
-    impl.pump_server_browser_refresh();
-    ASSERT_EQ(impl.server_browser.servers().size(), 2U);
-    for (const ServerBrowserEntry& entry : impl.server_browser.servers())
+    impl.browser_room->begin_server_browser_refresh();
+    impl.browser_room->pump_server_browser_refresh();
+    ASSERT_EQ(impl.browser_room->server_browser.servers().size(), 2U);
+    for (const ServerBrowserEntry& entry : impl.browser_room->server_browser.servers())
         EXPECT_EQ(entry.history, entry.identifier() == joined) << entry.identifier();
 
     // START opens the team choice and builds no session; the chosen team and
@@ -212,7 +221,7 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
     ASSERT_TRUE(shell_fixture::click_drawn_text(
         client.window, impl, [&] { return client.tick(); }, "START"));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::ChangeTeam);
-    EXPECT_TRUE(impl.change_team_menu.state.joining);
+    EXPECT_TRUE(impl.overlays_room->change_team_menu.state.joining);
     EXPECT_EQ(impl.world, nullptr);
     EXPECT_FALSE(client.live().awaiting_spawn);
     const std::optional<ClientPacket> in_menu = server.wait_for(110);
@@ -220,17 +229,17 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
     EXPECT_EQ(in_menu->packet, (Bytes{110, 1}));
     ASSERT_TRUE(shell_fixture::join_live_team(impl)) << impl.status_message;
     EXPECT_TRUE(client.live().awaiting_spawn);
-    ASSERT_TRUE(impl.submitted_selection);
+    ASSERT_TRUE(impl.live_room->submitted_selection);
     const std::optional<ClientPacket> loadout = server.wait_for(13);
     ASSERT_TRUE(loadout);
-    EXPECT_EQ(loadout->packet[2], impl.submitted_selection->class_id);
+    EXPECT_EQ(loadout->packet[2], impl.live_room->submitted_selection->class_id);
     const std::optional<ClientPacket> spawn = server.wait_for(15);
     ASSERT_TRUE(spawn);  // the handshake's
     const std::optional<ClientPacket> start = server.wait_for(15);
     ASSERT_TRUE(start);
     ASSERT_GE(start->packet.size(), 3U);
     EXPECT_EQ(start->packet[1], 3) << "team";
-    EXPECT_EQ(start->packet[2], impl.submitted_selection->class_id) << "class";
+    EXPECT_EQ(start->packet[2], impl.live_room->submitted_selection->class_id) << "class";
     ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
     EXPECT_TRUE(client.live().local_player_spawned);
     // The session stands where the server's CreatePlayer put the player (the
@@ -242,7 +251,7 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
     EXPECT_NEAR(impl.world->player().position.z, local.position.z, 0.5);
     EXPECT_EQ(impl.world->debug_class_id(), local.class_id);
     EXPECT_FALSE(client.live().world_map_waiting);
-    EXPECT_FALSE(impl.initial_player_submitted);
+    EXPECT_FALSE(impl.live_room->initial_player_submitted);
 
     ASSERT_TRUE(client.tick_until([&] { return client_data_after(server, 1).size() >= 10; }));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
@@ -266,7 +275,7 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
             count += !packet.packet.empty() && packet.packet[0] == 0;
         return count;
     };
-    impl.clock_sync_accumulator = 0.0;
+    impl.live_room->clock_sync_accumulator = 0.0;
     const std::size_t syncs_before = clock_syncs();
     for (int i = 0; i < 120; ++i)
         ASSERT_TRUE(client.tick());
@@ -276,7 +285,7 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
 
     client.frontend->stop();
     EXPECT_TRUE(server.wait_disconnected()) << "the server sees the client go";
-    EXPECT_EQ(impl.connection, nullptr);
+    EXPECT_EQ(impl.live_room->connection, nullptr);
 }
 
 TEST(LiveMatch, HeldForwardMovesThePlayerAndATypedLineArrivesAsItsChatPacket) {
@@ -319,7 +328,7 @@ TEST(LiveMatch, HeldForwardMovesThePlayerAndATypedLineArrivesAsItsChatPacket) {
     // The chat key opens the line, typed text fills it, Enter sends it.
     const std::uint32_t chat_key = client.key_of(settings::ControlAction::global_chat);
     ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_down, chat_key)}));
-    ASSERT_TRUE(impl.chat.active);
+    ASSERT_TRUE(impl.overlays_room->chat.active);
     platform::WindowEvent typed = shell_fixture::event_of(WindowEventType::text_input);
     typed.text = "hold the bridge";
     ASSERT_TRUE(client.tick_with({typed}));
@@ -348,9 +357,9 @@ TEST(LiveMatch, TheBlockToolsClickAndDragGoOutAsBlockLinesAndARefusalReachesTheC
         look.delta_y = pitch;
         ASSERT_TRUE(client.tick_with({look}));
         ASSERT_TRUE(client.tick());
-        if (current_block_target(impl.live_placement_context()).has_cell) break;
+        if (current_block_target(impl.live_room->live_placement_context()).has_cell) break;
     }
-    const world::BlockTarget target = current_block_target(impl.live_placement_context());
+    const world::BlockTarget target = current_block_target(impl.live_room->live_placement_context());
     ASSERT_TRUE(target.has_cell) << session.eye_position().x << " " << session.eye_position().y
                                  << " " << session.eye_position().z << " / "
                                  << session.player().orientation.x << " "
@@ -380,9 +389,9 @@ TEST(LiveMatch, TheBlockToolsClickAndDragGoOutAsBlockLinesAndARefusalReachesTheC
         return action;
     };
     // A click is one block, a drag's press and release a line between them.
-    impl.send_live_weapon_actions({act(Kind::single_block)});
-    impl.send_live_weapon_actions({act(Kind::block_line_start)});
-    impl.send_live_weapon_actions({act(Kind::block_line)});
+    impl.live_room->send_live_weapon_actions({act(Kind::single_block)});
+    impl.live_room->send_live_weapon_actions({act(Kind::block_line_start)});
+    impl.live_room->send_live_weapon_actions({act(Kind::block_line)});
     ASSERT_TRUE(client.tick_until([&] { return block_lines().size() == 2; }, false, 20s))
         << impl.status_message;
     const auto cell = line(static_cast<std::int16_t>(target.x), static_cast<std::int16_t>(target.y),
@@ -391,9 +400,9 @@ TEST(LiveMatch, TheBlockToolsClickAndDragGoOutAsBlockLinesAndARefusalReachesTheC
     EXPECT_EQ(block_lines()[1], cell);
 
     // A placement the frontend refuses says so in the chat lane of the HUD.
-    impl.send_live_weapon_actions({act(Kind::ugc_place)});
+    impl.live_room->send_live_weapon_actions({act(Kind::ugc_place)});
     bool shown = false;
-    for (const ChatFeedEntry& entry : impl.chat.entries)
+    for (const ChatFeedEntry& entry : impl.overlays_room->chat.entries)
         shown = shown || entry.text == "UGC Game Data placement is not valid here";
     EXPECT_TRUE(shown);
 }
@@ -406,12 +415,12 @@ TEST(LiveMatch, TheJoiningClassChoiceSendsItsLoadoutThenTheSpawnRequestOnce) {
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
 
-    impl.selection_flow.joining = true;
-    impl.submit_loadout_selection({1, {}, {}, {}}, 2);
+    impl.overlays_room->selection_flow.joining = true;
+    impl.overlays_room->submit_loadout_selection({1, {}, {}, {}}, 2);
     EXPECT_EQ(impl.status_message, "selected class has no valid Protocol 168 loadout");
     EXPECT_FALSE(server.wait_for(13, std::chrono::milliseconds(200)));
 
-    impl.submit_loadout_selection({1, {2, 6}, {}, {}}, 2);
+    impl.overlays_room->submit_loadout_selection({1, {2, 6}, {}, {}}, 2);
     const std::optional<ClientPacket> loadout = server.wait_for(13);
     ASSERT_TRUE(loadout);
     // Player, class, immediate, then the tools.
@@ -422,13 +431,13 @@ TEST(LiveMatch, TheJoiningClassChoiceSendsItsLoadoutThenTheSpawnRequestOnce) {
     ASSERT_GE(spawn->packet.size(), 3U);
     EXPECT_EQ(spawn->packet[1], 2) << "team";
     EXPECT_EQ(spawn->packet[2], 1) << "class";
-    EXPECT_TRUE(impl.initial_player_submitted);
+    EXPECT_TRUE(impl.live_room->initial_player_submitted);
     EXPECT_TRUE(client.live().awaiting_spawn);
-    EXPECT_FALSE(impl.selection_flow.joining);
+    EXPECT_FALSE(impl.overlays_room->selection_flow.joining);
 
     // Until the server spawns the player, a second choice goes nowhere.
-    impl.selection_flow.joining = true;
-    impl.submit_loadout_selection({3, {2}, {}, {}}, 3);
+    impl.overlays_room->selection_flow.joining = true;
+    impl.overlays_room->submit_loadout_selection({3, {2}, {}, {}}, 3);
     EXPECT_FALSE(server.wait_for(13, std::chrono::milliseconds(300)));
 }
 
@@ -451,9 +460,9 @@ TEST(LiveMatch, ASpawnThatComesWhileTheMapLoadsEntersTheWorldOnceItHasLoaded) {
                impl.navigation.active() == FrontendScreen::GameLoading;
     }));
     ASSERT_EQ(impl.map, nullptr);
-    impl.selection_flow.joining = true;
-    impl.submit_loadout_selection({1, {2, 6}, {}, {}}, 2);
-    ASSERT_TRUE(impl.initial_player_submitted) << impl.status_message;
+    impl.overlays_room->selection_flow.joining = true;
+    impl.overlays_room->submit_loadout_selection({1, {2, 6}, {}, {}}, 2);
+    ASSERT_TRUE(impl.live_room->initial_player_submitted) << impl.status_message;
     ASSERT_TRUE(client.tick_until([&] { return client.live().local_player_spawned; }, false, 30s));
     EXPECT_EQ(impl.map, nullptr);
     EXPECT_EQ(impl.world, nullptr);
@@ -462,8 +471,8 @@ TEST(LiveMatch, ASpawnThatComesWhileTheMapLoadsEntersTheWorldOnceItHasLoaded) {
         << impl.status_message;
     EXPECT_EQ(impl.world->player().position.x, 128.0);
     EXPECT_EQ(impl.world->player().position.y, 129.0);
-    EXPECT_FALSE(impl.initial_player_submitted);
-    EXPECT_FALSE(impl.pending_enter);
+    EXPECT_FALSE(impl.live_room->initial_player_submitted);
+    EXPECT_FALSE(impl.world_room->pending_enter);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
 }
 
@@ -490,10 +499,10 @@ TEST(LiveMatch, AFirstSpawnOnTheSpectatorTeamEntersWatching) {
         << impl.status_message;
     ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
-    EXPECT_TRUE(impl.death_camera.spectating());
-    EXPECT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(3));
+    EXPECT_TRUE(impl.presentation_room->death_camera.spectating());
+    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(), std::optional<std::uint8_t>(3));
     ASSERT_TRUE(client.tick()) << impl.status_message;
-    EXPECT_TRUE(impl.world_view.view_models.empty()) << "no arms of its own";
+    EXPECT_TRUE(impl.presentation_room->world_view.view_models.empty()) << "no arms of its own";
 }
 
 TEST(LiveMatch, TheWorldIsEnteredOnlyFromTheLocalRosterEntry) {
@@ -506,12 +515,12 @@ TEST(LiveMatch, TheWorldIsEnteredOnlyFromTheLocalRosterEntry) {
 
     // The join was answered, but the server's map came without the local
     // player's CreatePlayer: nothing is built on a guess.
-    impl.initial_player_submitted = true;
+    impl.live_room->initial_player_submitted = true;
     impl.live_match.roster.remove(7);
-    impl.start_tutorial_pressed();
+    impl.world_room->start_tutorial_pressed();
     EXPECT_EQ(impl.world, nullptr);
-    EXPECT_EQ(impl.match_loading.snapshot().phase, MatchLoadingPhase::failed);
-    EXPECT_EQ(impl.match_loading.snapshot().status, "PLAYER_STATE_MISSING");
+    EXPECT_EQ(impl.live_room->match_loading.snapshot().phase, MatchLoadingPhase::failed);
+    EXPECT_EQ(impl.live_room->match_loading.snapshot().status, "PLAYER_STATE_MISSING");
     EXPECT_EQ(impl.status_message, "server map completed without the local CreatePlayer");
 }
 
@@ -525,12 +534,12 @@ TEST(LiveMatch, AChosenTeamGoesToItsClassChoiceOrItsAutomaticClass) {
 
     // Team 2 offers two classes: START with it chosen shows the class cards.
     // With the team's automatic-class flag set the class is sent unasked.
-    impl.selection_flow.join_team_chosen = true;
-    impl.selection_flow.join_team = 2;
-    impl.start_tutorial_pressed();
+    impl.overlays_room->selection_flow.join_team_chosen = true;
+    impl.overlays_room->selection_flow.join_team = 2;
+    impl.world_room->start_tutorial_pressed();
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
-    EXPECT_TRUE(impl.selection_flow.joining);
-    EXPECT_FALSE(impl.initial_player_submitted);
+    EXPECT_TRUE(impl.overlays_room->selection_flow.joining);
+    EXPECT_FALSE(impl.live_room->initial_player_submitted);
 
     const auto settle = [&] {
         while (impl.navigation.shell().transitioning())
@@ -540,9 +549,9 @@ TEST(LiveMatch, AChosenTeamGoesToItsClassChoiceOrItsAutomaticClass) {
     ASSERT_TRUE(impl.navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Back));
     settle();
     impl.live_match.state_info.team_flags[team_rule_flag::class_lock][0] = true;
-    impl.start_tutorial_pressed();
+    impl.world_room->start_tutorial_pressed();
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
-    EXPECT_TRUE(impl.initial_player_submitted);
+    EXPECT_TRUE(impl.live_room->initial_player_submitted);
     ASSERT_TRUE(server.wait_for(13));
     ASSERT_TRUE(server.wait_for(15));  // the handshake's
     const std::optional<ClientPacket> spawn = server.wait_for(15);
@@ -588,11 +597,11 @@ TEST(LiveMatch, TheEditorsLoadoutTakesTheClassCardsPlaceAndItsSelectGoesToTheSer
     ASSERT_TRUE(shell_fixture::click_drawn_text(client.window, impl, tick, "START"));
     ASSERT_TRUE(shell_fixture::settle_screens(impl, tick));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ChangeTeam);
-    impl.consume_change_team_action(ChangeTeamAction::Team2);
+    impl.overlays_room->consume_change_team_action(ChangeTeamAction::Team2);
     ASSERT_TRUE(shell_fixture::settle_screens(impl, tick));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
-    ASSERT_TRUE(impl.class_selection_ugc_loadout);
-    const UgcLoadoutMenuModel& model = impl.ugc_loadout_menu;
+    ASSERT_TRUE(impl.overlays_room->class_selection_ugc_loadout);
+    const UgcLoadoutMenuModel& model = impl.loadout_room->ugc_loadout_menu;
     EXPECT_FALSE(model.in_game());
     ASSERT_TRUE(shell_fixture::drawn_text(impl, "PREFABS_MENU"));
     ASSERT_EQ(model.tabs().size(), 2U);
@@ -630,7 +639,7 @@ TEST(LiveMatch, TheEditorsQuickSaveSendsThePreviewThenOneSaveAndTheAnswerGoesWhe
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(client.spawn()) << impl.status_message;
-    ASSERT_TRUE(impl.is_ugc_host());
+    ASSERT_TRUE(impl.editor_room->is_ugc_host());
 
     // The save command among the editor's other messages (the entity request
     // of the join is one).
@@ -664,39 +673,39 @@ TEST(LiveMatch, TheEditorsQuickSaveSendsThePreviewThenOneSaveAndTheAnswerGoesWhe
                   }))
             << "the picture before the save, on the same ordered channel";
     }
-    EXPECT_TRUE(impl.ugc_save_pending);
+    EXPECT_TRUE(impl.editor_room->ugc_save_pending);
     ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, save_key)}));
     ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_down, save_key)}));
     EXPECT_FALSE(next_save(std::chrono::milliseconds(300)));
 
     // The pause menu's save takes the pending one over: the answer shows there.
-    ASSERT_TRUE(impl.request_ugc_save(UgcSaveOrigin::pause_menu));
-    EXPECT_EQ(impl.ugc_save_origin, UgcSaveOrigin::pause_menu);
+    ASSERT_TRUE(impl.editor_room->request_ugc_save(UgcSaveOrigin::pause_menu));
+    EXPECT_EQ(impl.editor_room->ugc_save_origin, UgcSaveOrigin::pause_menu);
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PauseMenu));
-    EXPECT_FALSE(impl.take_ugc_save_answer("SOME_OTHER_MESSAGE"));
-    EXPECT_TRUE(impl.take_ugc_save_answer("UGC_MAP_SAVE_SUCCESSFULLY"));
-    EXPECT_FALSE(impl.ugc_save_pending);
-    EXPECT_EQ(impl.pause_menu.message(), PauseMenuMessage::map_saved);
-    impl.pause_menu.hide_message();
+    EXPECT_FALSE(impl.editor_room->take_ugc_save_answer("SOME_OTHER_MESSAGE"));
+    EXPECT_TRUE(impl.editor_room->take_ugc_save_answer("UGC_MAP_SAVE_SUCCESSFULLY"));
+    EXPECT_FALSE(impl.editor_room->ugc_save_pending);
+    EXPECT_EQ(impl.overlays_room->pause_menu.message(), PauseMenuMessage::map_saved);
+    impl.overlays_room->pause_menu.hide_message();
     ASSERT_TRUE(impl.navigation.pop_instant());
 
     // With a preview on the server the next save is the save alone; when no
     // answer comes in time the HUD says so.
-    ASSERT_TRUE(impl.request_ugc_save(UgcSaveOrigin::hotkey));
+    ASSERT_TRUE(impl.editor_room->request_ugc_save(UgcSaveOrigin::hotkey));
     ASSERT_TRUE(next_save(std::chrono::seconds(10)));
     EXPECT_FALSE(server.wait_for(102, std::chrono::milliseconds(300)));
-    impl.ugc_save_deadline = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    impl.editor_room->ugc_save_deadline = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     ASSERT_TRUE(client.tick());
-    EXPECT_FALSE(impl.ugc_save_pending);
+    EXPECT_FALSE(impl.editor_room->ugc_save_pending);
     EXPECT_NE(impl.hud.big_message.find(impl.localized_text("UGC_MAP_SAVE_ERROR")),
               std::string::npos)
         << impl.hud.big_message;
 
     // The next world starts without this map's preview.
-    ASSERT_TRUE(impl.request_ugc_save(UgcSaveOrigin::hotkey));
-    impl.teardown_tutorial(false, false);
-    EXPECT_TRUE(impl.ugc_map_preview_png.empty());
-    EXPECT_FALSE(impl.ugc_save_pending);
+    ASSERT_TRUE(impl.editor_room->request_ugc_save(UgcSaveOrigin::hotkey));
+    impl.world_room->teardown_tutorial(false, false);
+    EXPECT_TRUE(impl.editor_room->ugc_map_preview_png.empty());
+    EXPECT_FALSE(impl.editor_room->ugc_save_pending);
 }
 
 TEST(LiveMatch, AMapPreviewFromTheServerSparesTheSaveItsOverheadPicture) {
@@ -710,9 +719,9 @@ TEST(LiveMatch, AMapPreviewFromTheServerSparesTheSaveItsOverheadPicture) {
     ASSERT_TRUE(client.spawn()) << impl.status_message;
     const Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3};
     server.push({ServerStep::send(network::encode_packet(network::UgcMapInfoPacket{png}))});
-    ASSERT_TRUE(client.tick_until([&] { return impl.ugc_map_preview_png == png; }));
+    ASSERT_TRUE(client.tick_until([&] { return impl.editor_room->ugc_map_preview_png == png; }));
 
-    ASSERT_TRUE(impl.request_ugc_save(UgcSaveOrigin::hotkey));
+    ASSERT_TRUE(impl.editor_room->request_ugc_save(UgcSaveOrigin::hotkey));
     std::optional<ClientPacket> save;
     while (!save || save->packet != Bytes{100, 0}) {
         save = server.wait_for(100, std::chrono::seconds(10));
@@ -722,8 +731,8 @@ TEST(LiveMatch, AMapPreviewFromTheServerSparesTheSaveItsOverheadPicture) {
         EXPECT_NE(sent.packet.empty() ? 0 : sent.packet[0], 102) << "the server has the picture";
 
     // The match's end drops it with the match.
-    impl.end_live_match(false, false);
-    EXPECT_TRUE(impl.ugc_map_preview_png.empty());
+    impl.live_room->end_live_match(false, false);
+    EXPECT_TRUE(impl.editor_room->ugc_map_preview_png.empty());
 }
 
 TEST(LiveMatch, AnOrdinaryMatchRefusesTheSaveAndThePauseMenuOffersItsRetry) {
@@ -733,11 +742,11 @@ TEST(LiveMatch, AnOrdinaryMatchRefusesTheSaveAndThePauseMenuOffersItsRetry) {
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(client.spawn()) << impl.status_message;
-    EXPECT_FALSE(impl.is_ugc_host());
-    EXPECT_FALSE(impl.request_ugc_save(UgcSaveOrigin::hotkey));
+    EXPECT_FALSE(impl.editor_room->is_ugc_host());
+    EXPECT_FALSE(impl.editor_room->request_ugc_save(UgcSaveOrigin::hotkey));
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PauseMenu));
-    impl.consume_pause_action(PauseMenuAction::save);
-    EXPECT_EQ(impl.pause_menu.message(), PauseMenuMessage::map_save_failed);
+    impl.input_room->consume_pause_action(PauseMenuAction::save);
+    EXPECT_EQ(impl.overlays_room->pause_menu.message(), PauseMenuMessage::map_save_failed);
     EXPECT_FALSE(server.wait_for(100, std::chrono::milliseconds(300)));
 }
 
@@ -777,7 +786,7 @@ TEST(LiveMatch, TheWatchdogWarnsOfASilentServerThenFailsTheMatch) {
                    (!c.packet || client.live().roster.player(3) == nullptr);
         };
         ASSERT_TRUE(client.tick_until(quiet)) << impl.status_message;
-        ASSERT_TRUE(impl.connection);
+        ASSERT_TRUE(impl.live_room->connection);
         const std::uint64_t silent_from =
             c.packet ? client.live().last_packet_tick : std::uint64_t{0};
         EXPECT_EQ(client.live().last_packet_tick == 0, !c.packet);
@@ -790,11 +799,11 @@ TEST(LiveMatch, TheWatchdogWarnsOfASilentServerThenFailsTheMatch) {
         if (c.packet) {
             EXPECT_NE(impl.hud.big_message.find("15.0"), std::string::npos);
         }
-        ASSERT_TRUE(client.tick_until([&] { return impl.connection == nullptr; }, false));
+        ASSERT_TRUE(client.tick_until([&] { return impl.live_room->connection == nullptr; }, false));
         EXPECT_EQ(client.live().match_tick_count - silent_from, c.fails_at);
         EXPECT_EQ(impl.status_message, "Connection to server lost");
-        EXPECT_EQ(impl.match_loading.snapshot().phase, MatchLoadingPhase::failed);
-        EXPECT_EQ(impl.match_loading.snapshot().status, "ERROR_TIMEOUT");
+        EXPECT_EQ(impl.live_room->match_loading.snapshot().phase, MatchLoadingPhase::failed);
+        EXPECT_EQ(impl.live_room->match_loading.snapshot().status, "ERROR_TIMEOUT");
         const std::string log = client.diagnostics_log();
         EXPECT_NE(log.find(" endpoint=127.0.0.1:" + std::to_string(server.port())),
                   std::string::npos)
@@ -826,7 +835,7 @@ TEST(LiveMatch, AServerAnsweringEveryStatePacketKeepsTheMatch) {
         next += std::chrono::nanoseconds(tick_600hz_ns);
         std::this_thread::sleep_until(next);
         ASSERT_TRUE(client.tick(i % 10 == 0)) << impl.status_message;  // frames at 60 Hz
-        ASSERT_TRUE(impl.connection) << "tick " << i << ": " << impl.status_message;
+        ASSERT_TRUE(impl.live_room->connection) << "tick " << i << ": " << impl.status_message;
     }
     EXPECT_TRUE(impl.hud.big_message.empty()) << impl.hud.big_message;
     EXPECT_GT(client.live().latest_world_update_stamp, 0);
@@ -847,13 +856,13 @@ TEST(LiveMatch, AMapChangeReconnectsToTheSameServerWithTheRememberedPassword) {
     // The player types the password the server asks for.
     ASSERT_TRUE(client.tick_until([&] { return client.live().password_prompt_open; }))
         << impl.status_message;
-    EXPECT_TRUE(impl.submit_server_password("pw"));
+    EXPECT_TRUE(impl.live_room->submit_server_password("pw"));
     ASSERT_TRUE(client.tick_until([&] { return client.live().map_transition_pending; }))
         << impl.status_message;
     const auto disconnected = std::chrono::steady_clock::now();
     EXPECT_EQ(client.live().remembered_password, "pw");
     EXPECT_EQ(client.live().remembered_password_for, "zhq://127.0.0.1:" + std::to_string(port));
-    EXPECT_EQ(impl.connection, nullptr) << "the old connection went to the clean-up worker";
+    EXPECT_EQ(impl.live_room->connection, nullptr) << "the old connection went to the clean-up worker";
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
 
     // The server comes back on the same port with the next map.
@@ -863,7 +872,7 @@ TEST(LiveMatch, AMapChangeReconnectsToTheSameServerWithTheRememberedPassword) {
     std::optional<std::chrono::steady_clock::time_point> attempt;
     bool prompted = false;
     ASSERT_TRUE(client.tick_until([&] {
-        if (!attempt && impl.connection) attempt = std::chrono::steady_clock::now();
+        if (!attempt && impl.live_room->connection) attempt = std::chrono::steady_clock::now();
         prompted = prompted || client.live().password_prompt_open;
         return client.live().live_match_active && !client.live().map_transition_pending;
     })) << impl.status_message;
@@ -901,10 +910,10 @@ TEST(LiveMatch, AMapChangeInsideTheConnectionStartsTheNextMapWithEmptyTables) {
     live.ugc_objectives = network::UgcObjectivesPacket{};
     live.ugc_map_info = {0x89, 'P', 'N', 'G'};
     live.minimap_zones[MinimapZoneKey{0, 0, 0, 4, 4, 4}] = {};
-    impl.server_entity_attachments[40] = {};
-    const network::LiveProtocol168Connection* connection = impl.connection.get();
+    impl.live_room->server_entity_attachments[40] = {};
+    const network::LiveProtocol168Connection* connection = impl.live_room->connection.get();
     const std::uint64_t first_generation = live.map_generation;
-    const std::string mode_title = impl.match_loading.snapshot().mode_title_key;
+    const std::string mode_title = impl.live_room->match_loading.snapshot().mode_title_key;
     EXPECT_FALSE(mode_title.empty());
 
     // The server moves to its next map on the same connection.
@@ -917,8 +926,8 @@ TEST(LiveMatch, AMapChangeInsideTheConnectionStartsTheNextMapWithEmptyTables) {
     EXPECT_EQ(impl.world, nullptr);
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
-    EXPECT_EQ(impl.connection.get(), connection) << "the connection stays";
-    EXPECT_EQ(impl.match_loading.snapshot().mode_title_key, mode_title)
+    EXPECT_EQ(impl.live_room->connection.get(), connection) << "the connection stays";
+    EXPECT_EQ(impl.live_room->match_loading.snapshot().mode_title_key, mode_title)
         << "the next map's loading screen names its mode too";
     EXPECT_TRUE(live.minimap_billboards.empty());
     EXPECT_TRUE(live.minimap_zones.empty());
@@ -928,7 +937,7 @@ TEST(LiveMatch, AMapChangeInsideTheConnectionStartsTheNextMapWithEmptyTables) {
     EXPECT_TRUE(live.pending_sticky_blasts.empty());
     EXPECT_FALSE(live.ugc_objectives);
     EXPECT_TRUE(live.ugc_map_info.empty());
-    EXPECT_TRUE(impl.server_entity_attachments.empty());
+    EXPECT_TRUE(impl.live_room->server_entity_attachments.empty());
     EXPECT_EQ(impl.world, nullptr) << "the next map waits for the player's start";
 }
 
@@ -975,7 +984,7 @@ TEST(LiveMatch, TerrainPacketsOfTheLoadingAreReplayedIntoTheMapWithinTheirBound)
             const std::size_t now = client.live().terrain_catchup_queue.size();
             within_tick_limit = within_tick_limit && (now < queued || now - queued <= 128);
             queued = now;
-            return now == builds.size() || impl.connection == nullptr;
+            return now == builds.size() || impl.live_room->connection == nullptr;
         };
         client.paced = true;  // the server's stream is slower than unpaced ticks
         ASSERT_TRUE(client.tick_until(deferred, false)) << impl.status_message;
@@ -984,14 +993,14 @@ TEST(LiveMatch, TerrainPacketsOfTheLoadingAreReplayedIntoTheMapWithinTheirBound)
         EXPECT_FALSE(client.live().terrain_replica) << "the map is not ready yet";
 
         if (!c.fits) {
-            EXPECT_EQ(impl.connection, nullptr) << "a world unlike the server's never goes live";
+            EXPECT_EQ(impl.live_room->connection, nullptr) << "a world unlike the server's never goes live";
             EXPECT_EQ(impl.status_message, "terrain catch-up exceeded its bounded queue");
-            EXPECT_EQ(impl.match_loading.snapshot().phase, MatchLoadingPhase::failed);
-            EXPECT_EQ(impl.match_loading.snapshot().status, "MAP_CATCHUP_FAILED");
+            EXPECT_EQ(impl.live_room->match_loading.snapshot().phase, MatchLoadingPhase::failed);
+            EXPECT_EQ(impl.live_room->match_loading.snapshot().status, "MAP_CATCHUP_FAILED");
             EXPECT_FALSE(client.loaded());
             continue;
         }
-        ASSERT_TRUE(impl.connection) << impl.status_message;
+        ASSERT_TRUE(impl.live_room->connection) << impl.status_message;
         ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
         EXPECT_TRUE(client.live().terrain_catchup_queue.empty());
         EXPECT_FALSE(client.live().terrain_catchup_active);
@@ -1044,12 +1053,12 @@ std::vector<ServerStep> burst_script(const HandshakeScript& script, std::uint8_t
 // Sends the trigger the server's script awaits and waits until the burst it
 // answers with is queued in the connection, so that one pump takes it all.
 bool trigger_burst(NativeFrontendModule::Impl& impl, std::uint8_t trigger, std::size_t packets) {
-    if (!impl.connection->send(std::vector<std::uint8_t>{trigger})) return false;
+    if (!impl.live_room->connection->send(std::vector<std::uint8_t>{trigger})) return false;
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (impl.connection->status().inbound_queued < packets &&
+    while (impl.live_room->connection->status().inbound_queued < packets &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
-    return impl.connection->status().inbound_queued >= packets;
+    return impl.live_room->connection->status().inbound_queued >= packets;
 }
 
 TEST(LiveMatch, TheServersSoundsReachTheCueDirection) {
@@ -1098,19 +1107,19 @@ TEST(LiveMatch, TheServersSoundsReachTheCueDirection) {
     NativeFrontendModule::Impl& impl = client.impl();
     auto recording = std::make_unique<test::RecordingSoundPort>();
     test::RecordingSoundPort& port = *recording;
-    impl.sound_port = std::move(recording);
+    impl.cue_room->sound_port = std::move(recording);
     impl.audio_ready = true;
     // The cries are 300 ms apart, then 301 ms.
     const auto t0 = std::chrono::steady_clock::now();
     const std::vector<std::chrono::milliseconds> clock = {0ms,      0ms,      0ms,     300ms,
                                                           10'000ms, 10'301ms, 20'000ms};
     std::size_t reads = 0;
-    impl.sound_clock = [&] { return t0 + clock[std::min(reads++, clock.size() - 1)]; };
+    impl.cue_room->sound_clock = [&] { return t0 + clock[std::min(reads++, clock.size() - 1)]; };
 
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
     ASSERT_TRUE(client.start_and_join());
     ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
-    EXPECT_TRUE(impl.sound.remote_characters.slots[3].character.active)
+    EXPECT_TRUE(impl.cue_room->sound.remote_characters.slots[3].character.active)
         << "the other player's creation begins its character audio";
     ASSERT_TRUE(trigger_burst(impl, sound_burst_trigger, burst.size()));
     port.calls.clear();
@@ -1130,7 +1139,7 @@ TEST(LiveMatch, TheServersSoundsReachTheCueDirection) {
 
     // The path's loop follows a listener at (5, 3, 0): nearest point (5, 0, 0).
     port.calls.clear();
-    impl.refresh_server_ambient_positions({5.0f, 3.0f, 0.0f});
+    impl.cue_room->refresh_server_ambient_positions({5.0f, 3.0f, 0.0f});
     const std::vector<test::SoundCall> mixes = port.of("mix_server_loop");
     ASSERT_EQ(mixes.size(), 1U);
     EXPECT_EQ(mixes.front().id, 7U);

@@ -8,6 +8,9 @@
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "network/protocol168/packets/create_player.h"
 #include "network/protocol168/replicas/terrain_replica.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
@@ -57,7 +60,7 @@ struct LiveFrontend {
         impl.map = std::make_shared<world::VxlMap>(*generated_map());
         impl.world = std::make_unique<world::TutorialWorldSession>(impl.map, config);
     }
-    void feed(const Bytes& packet) { impl.handle_live_packet(packet); }
+    void feed(const Bytes& packet) { impl.live_room->handle_live_packet(packet); }
 
     ScriptedPort port;
     NativeFrontendModule module{port, fixture_program().config()};
@@ -177,7 +180,7 @@ TEST(LivePackets, TerrainPacketsPastTheCatchUpByteBoundFailTheJoin) {
             continue;
         }
         EXPECT_EQ(f.impl.status_message, "terrain catch-up exceeded its bounded queue");
-        EXPECT_EQ(f.impl.match_loading.snapshot().status, "MAP_CATCHUP_FAILED");
+        EXPECT_EQ(f.impl.live_room->match_loading.snapshot().status, "MAP_CATCHUP_FAILED");
         EXPECT_TRUE(live.terrain_catchup_queue.empty());
         EXPECT_EQ(live.terrain_catchup_bytes, 0U);
     }
@@ -218,10 +221,10 @@ TEST(LivePackets, TheHudsTeamScoresFollowTheTeamScoresTheServerSets) {
     f.impl.live_match.state_info.team_values = {40, 50};
     f.feed(wire::set_score(0, 0, 2, 3));
     f.feed(wire::set_score(0, 0, 3, 1));
-    f.impl.feed_hud_state();
+    f.impl.presentation_room->feed_hud_state();
     EXPECT_EQ(f.impl.hud.first_team_score.score, 3);
     EXPECT_EQ(f.impl.hud.second_team_score.score, 1);
-    EXPECT_EQ(f.impl.team_roster_state(false).team2_score, 1);
+    EXPECT_EQ(f.impl.overlays_room->team_roster_state(false).team2_score, 1);
 }
 
 TEST(LivePackets, ServerEntitiesOfTheIgnoredKindAreNeverCreated) {

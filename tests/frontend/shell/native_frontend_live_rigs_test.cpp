@@ -15,6 +15,8 @@
 #include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "network/protocol168/packets/roster.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
@@ -84,7 +86,7 @@ public:
     bool play() {
         NativeFrontendModule::Impl& i = impl();
         if (!tick_until(
-                [&] { return i.live_match.world_map_waiting && i.match_loading.snapshot().ready; }))
+                [&] { return i.live_match.world_map_waiting && i.live_room->match_loading.snapshot().ready; }))
             return false;
         if (!start_live_and_join(window, i, [&] { return tick(); })) return false;
         return tick_until([&] { return i.world != nullptr; });
@@ -93,7 +95,7 @@ public:
     // The world-model draws of the last frame that belong to a player.
     std::size_t draws_of(std::uint8_t player) {
         std::size_t count = 0;
-        for (const render::WorldModelDraw& draw : impl().world_view.world_models)
+        for (const render::WorldModelDraw& draw : impl().presentation_room->world_view.world_models)
             count += draw.key == interpolation_key(interpolation_tag::player, player);
         return count;
     }
@@ -153,10 +155,10 @@ TEST(LiveRigs, TheServersPlayersAreBuiltAndDrawnByTheTicksAndGoWhenTheyLeave) {
     server.push(std::move(steps));
     ASSERT_TRUE(run.tick_until([&] { return run.last_loop_of(second_id) == 109; }))
         << impl.status_message;
-    ASSERT_TRUE(impl.remote_rigs.rig(other_id)) << impl.status_message;
-    ASSERT_TRUE(impl.remote_rigs.rig(second_id)) << impl.status_message;
-    EXPECT_FALSE(impl.remote_rigs.rig(7)) << "the local player is seen in first person";
-    const RemotePlayerRenderRig& second = *impl.remote_rigs.rig(second_id);
+    ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(other_id)) << impl.status_message;
+    ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(second_id)) << impl.status_message;
+    EXPECT_FALSE(impl.presentation_room->remote_rigs.rig(7)) << "the local player is seen in first person";
+    const RemotePlayerRenderRig& second = *impl.presentation_room->remote_rigs.rig(second_id);
     EXPECT_EQ(second.class_id, 2);
     EXPECT_EQ(second.team, 3);
     EXPECT_EQ(second.last_sample_stamp, 109) << "the rig follows the updates";
@@ -169,18 +171,18 @@ TEST(LiveRigs, TheServersPlayersAreBuiltAndDrawnByTheTicksAndGoWhenTheyLeave) {
     // The second player leaves: its rig and draws go, and its twelve slots
     // are cleared one a tick while the other player stays.
     server.push({ServerStep::send({64, second_id})});
-    ASSERT_TRUE(run.tick_until([&] { return !impl.remote_rigs.rig(second_id); }));
+    ASSERT_TRUE(run.tick_until([&] { return !impl.presentation_room->remote_rigs.rig(second_id); }));
     EXPECT_EQ(run.draws_of(second_id), 0U);
     EXPECT_GE(run.draws_of(other_id), 4U);
-    EXPECT_FALSE(impl.remote_rigs.released_slots().empty());
-    for (const std::uint32_t slot : impl.remote_rigs.released_slots()) {
+    EXPECT_FALSE(impl.presentation_room->remote_rigs.released_slots().empty());
+    for (const std::uint32_t slot : impl.presentation_room->remote_rigs.released_slots()) {
         EXPECT_GE(slot, world_model_slots::rig_slot(second_id, 0));
         EXPECT_LE(slot, world_model_slots::rig_slot(second_id, rig_part::count - 1));
     }
     const std::uint64_t left_at = run.ticks;
-    ASSERT_TRUE(run.tick_until([&] { return impl.remote_rigs.released_slots().empty(); }));
+    ASSERT_TRUE(run.tick_until([&] { return impl.presentation_room->remote_rigs.released_slots().empty(); }));
     EXPECT_LE(run.ticks - left_at, rig_part::count);
-    EXPECT_TRUE(impl.remote_rigs.rig(other_id));
+    EXPECT_TRUE(impl.presentation_room->remote_rigs.rig(other_id));
 }
 
 TEST(LiveRigs, APlayerWithoutArtIsReportedOnceAndHoldsUpNeitherTheMatchNorTheOthers) {
@@ -199,7 +201,7 @@ TEST(LiveRigs, APlayerWithoutArtIsReportedOnceAndHoldsUpNeitherTheMatchNorTheOth
     NativeFrontendModule::Impl& impl = run.impl();
     server.push(streamed_updates(100, 3, {other_row}));
     ASSERT_TRUE(run.tick_until([&] { return run.last_loop_of(other_id) == 102; }));
-    ASSERT_TRUE(impl.remote_rigs.rig(other_id)) << impl.status_message;
+    ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(other_id)) << impl.status_message;
 
     ::testing::internal::CaptureStderr();
     const wire::WorldRowFixture bare_row{second_id, {140.0f, 129.0f, 205.0f}, {-1, 0, 0}, 2};
@@ -232,9 +234,9 @@ TEST(LiveRigs, APlayerWithoutArtIsReportedOnceAndHoldsUpNeitherTheMatchNorTheOth
         ++reports;
     EXPECT_EQ(reports, 1U) << log;
 
-    EXPECT_FALSE(impl.remote_rigs.rig(second_id));
-    EXPECT_TRUE(impl.connection) << "the match goes on";
-    EXPECT_EQ(impl.remote_rigs.rig(other_id)->last_sample_stamp, 204) << "the others move on";
+    EXPECT_FALSE(impl.presentation_room->remote_rigs.rig(second_id));
+    EXPECT_TRUE(impl.live_room->connection) << "the match goes on";
+    EXPECT_EQ(impl.presentation_room->remote_rigs.rig(other_id)->last_sample_stamp, 204) << "the others move on";
     EXPECT_GE(run.draws_of(other_id), 4U);
     EXPECT_EQ(run.draws_of(second_id), 0U);
 }
@@ -246,8 +248,8 @@ TEST(LiveRigs, AnOtherPlayersAnnouncedCosmeticsDressItsRig) {
     NativeFrontendModule::Impl& impl = run.impl();
     match.server.push(streamed_updates(100, 3, {other_row}));
     ASSERT_TRUE(run.tick_until([&] { return run.last_loop_of(other_id) == 102; }));
-    ASSERT_TRUE(impl.remote_rigs.rig(other_id)) << impl.status_message;
-    EXPECT_EQ(impl.remote_rigs.rig(other_id)->cosmetic_key, "/");
+    ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(other_id)) << impl.status_message;
+    EXPECT_EQ(impl.presentation_room->remote_rigs.rig(other_id)->cosmetic_key, "/");
 
     // The other player (class 2, the shotgun in hand) shows a body skin of
     // its class and a skin of the shotgun; the held tool's skin of another
@@ -262,10 +264,10 @@ TEST(LiveRigs, AnOtherPlayersAnnouncedCosmeticsDressItsRig) {
         steps.push_back(std::move(step));
     match.server.push(std::move(steps));
     ASSERT_TRUE(run.tick_until([&] {
-        const RemotePlayerRenderRig* rig = impl.remote_rigs.rig(other_id);
+        const RemotePlayerRenderRig* rig = impl.presentation_room->remote_rigs.rig(other_id);
         return rig && rig->cosmetic_key != "/" && !rig->weapon_skin.empty();
     })) << impl.status_message;
-    const RemotePlayerRenderRig& dressed = *impl.remote_rigs.rig(other_id);
+    const RemotePlayerRenderRig& dressed = *impl.presentation_room->remote_rigs.rig(other_id);
     EXPECT_EQ(dressed.cosmetic_key, "pilot-class-2-v2/");
     EXPECT_EQ(dressed.weapon_skin, "sable-shotgun-v2");
     ASSERT_TRUE(run.tick());

@@ -11,6 +11,8 @@
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/live/live_match_room.h"
 #include "network/protocol168/packets/tool_actions.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
@@ -87,7 +89,7 @@ struct SoundPump {
         impl.live_match.local_player_id = 7;
         auto recording = std::make_unique<test::RecordingSoundPort>();
         port = recording.get();
-        impl.sound_port = std::move(recording);
+        impl.cue_room->sound_port = std::move(recording);
         impl.audio_ready = true;
         feed(wire::create_player(shooter, 2, 0, "three", {}));
         feed(wire::create_player(victim, 3, 0, "four", {}));
@@ -98,7 +100,7 @@ struct SoundPump {
         impl.world = std::make_unique<world::TutorialWorldSession>(impl.map, config);
         impl.hud.set_health(50);
     }
-    void feed(const Bytes& packet) { impl.handle_live_packet(packet); }
+    void feed(const Bytes& packet) { impl.live_room->handle_live_packet(packet); }
     // How often `op` was asked for, of names starting with `name`.
     std::size_t count(std::string_view op, std::string_view name) const {
         std::size_t n = 0;
@@ -125,7 +127,7 @@ TEST(LiveSounds, EachHandlersCueIsAskedForOnce) {
         std::function<void(SoundPump&)> check;
     };
     const auto nothing = [](SoundPump&) {};
-    const auto world_step = [](SoundPump& p) { p.impl.advance_world_audio(step); };
+    const auto world_step = [](SoundPump& p) { p.impl.cue_room->advance_world_audio(step); };
     const Case cases[] = {
         {"KillAction: the victim's death cry", nothing, wire::kill_action(victim, shooter, 0),
          nothing, "voice", "sol_death", 1,
@@ -134,37 +136,37 @@ TEST(LiveSounds, EachHandlersCueIsAskedForOnce) {
          [](SoundPump& p) { p.feed(block_sucker(victim, 2)); },
          wire::kill_action(victim, shooter, 0), nothing, "stop_loop_tail", "63", 1,
          [](SoundPump& p) {
-             EXPECT_EQ(p.impl.sound.tool_loops.block_sucker_audio[victim + 1].loop, 0u);
+             EXPECT_EQ(p.impl.cue_room->sound.tool_loops.block_sucker_audio[victim + 1].loop, 0u);
          }},
         {"BlockSucker: the remote player's loop in the player's own entry", nothing,
          block_sucker(victim, 2), nothing, "start_weapon_loop", "", 1,
          [](SoundPump& p) {
              EXPECT_EQ(p.port->of("start_weapon_loop").front().id, 63u);
-             EXPECT_NE(p.impl.sound.tool_loops.block_sucker_audio[victim + 1].loop, 0u);
-             EXPECT_EQ(p.impl.sound.tool_loops.block_sucker_audio[victim].loop, 0u);
+             EXPECT_NE(p.impl.cue_room->sound.tool_loops.block_sucker_audio[victim + 1].loop, 0u);
+             EXPECT_EQ(p.impl.cue_room->sound.tool_loops.block_sucker_audio[victim].loop, 0u);
          }},
         {"SetHP heal: the healing loop for a second", nothing, set_hp(60, 2), world_step,
          "start_loop", "Zhq_soundfx_PLAYER_medic_item_medi_pack_healing_001", 1,
          [](SoundPump& p) {
-             EXPECT_EQ(p.impl.sound.status_effects.heal_flash_seconds, 0.0) << "no tint";
+             EXPECT_EQ(p.impl.cue_room->sound.status_effects.heal_flash_seconds, 0.0) << "no tint";
              for (int tick = 0; tick < 60; ++tick)
-                 p.impl.advance_world_audio(step);
+                 p.impl.cue_room->advance_world_audio(step);
              EXPECT_EQ(p.port->of("stop_loop").size(), 1u);
-             EXPECT_EQ(p.impl.sound.equipment.healing_loop, 0u);
+             EXPECT_EQ(p.impl.cue_room->sound.equipment.healing_loop, 0u);
          }},
         {"SetHP heal to full: the healing end", nothing, set_hp(100, 2), nothing, "named",
          "Zhq_soundfx_PLAYER_medic_item_medi_pack_healing_end_001", 1, nothing},
         {"SetHP burn: the hit and the red flash", nothing, set_hp(40, 3), nothing, "named",
          "hitplayer", 1,
          [](SoundPump& p) {
-             EXPECT_EQ(p.impl.sound.status_effects.damage_flash_seconds, 1.2);
-             EXPECT_EQ(p.impl.sound.status_effects.heal_flash_seconds, 0.0);
+             EXPECT_EQ(p.impl.cue_room->sound.status_effects.damage_flash_seconds, 1.2);
+             EXPECT_EQ(p.impl.cue_room->sound.status_effects.heal_flash_seconds, 0.0);
          }},
         {"SetHP kind 4: the team-colour flash, no sound", nothing, set_hp(60, 4), nothing, "named",
          "", 0,
          [](SoundPump& p) {
-             EXPECT_EQ(p.impl.sound.status_effects.heal_flash_seconds, 1.2);
-             EXPECT_EQ(p.impl.sound.status_effects.damage_flash_seconds, 0.0);
+             EXPECT_EQ(p.impl.cue_room->sound.status_effects.heal_flash_seconds, 1.2);
+             EXPECT_EQ(p.impl.cue_room->sound.status_effects.damage_flash_seconds, 0.0);
          }},
         {"CreateEntity bomb: its fuse loop", nothing, create_entity(50, 14, 3.0f), world_step,
          "start_loop", "bomb_fuse_lp", 1,
@@ -172,11 +174,11 @@ TEST(LiveSounds, EachHandlersCueIsAskedForOnce) {
         {"CreateEntity bomb again: the earlier fuse loop stops",
          [](SoundPump& p) {
              p.feed(create_entity(50, 14, 3.0f));
-             p.impl.advance_world_audio(step);
+             p.impl.cue_room->advance_world_audio(step);
          },
          create_entity(50, 14, 2.0f), nothing, "stop_loop", "", 1,
          [](SoundPump& p) {
-             EXPECT_EQ(p.impl.sound.world_entities.ground_bomb_fuses.at(50).fuse_seconds, 2.0f);
+             EXPECT_EQ(p.impl.cue_room->sound.world_entities.ground_bomb_fuses.at(50).fuse_seconds, 2.0f);
          }},
         {"HitEntity: the riot shield's bullet hit",
          [](SoundPump& p) { p.feed(create_entity(60, 39)); }, hit_entity(60, 1), nothing, "named",
@@ -186,7 +188,7 @@ TEST(LiveSounds, EachHandlersCueIsAskedForOnce) {
              test::update_roster_player(p.impl.live_match.roster, shooter, {128, 129, 230}, 100, 0,
                                         0, 12);
              p.feed(create_entity(70, 21, 0.0f, 5.0f));
-             p.impl.advance_world_audio(step);
+             p.impl.cue_room->advance_world_audio(step);
              ASSERT_EQ(p.count("start_loop", "rocket_projectile"), 1u);
              test::update_roster_player(p.impl.live_match.roster, shooter, {128, 129, 230}, 100, 0,
                                         0, 6);  // the owner has put the launcher away

@@ -22,6 +22,13 @@
 #include "frontend/localization/english_text.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/live/hosting_room.h"
+#include "frontend/shell/identity_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "network/online/secret_store.h"
 #include "platform/hosting/local_server_process.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
@@ -117,21 +124,21 @@ TEST(LocalHost, ALocalMatchStartsTheBundlesServerJoinsItAndStopsItOnLeaving) {
     ASSERT_NE(taken.port(), 0);
     CreateMatchConfiguration configuration;
     configuration.server_port = taken.port();
-    impl.begin_local_match(configuration, false);
+    impl.hosting_room->begin_local_match(configuration, false);
     EXPECT_EQ(impl.status_message, "Starting a private local Quarrion server");
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
-    EXPECT_TRUE(impl.local_match_starting);
-    impl.begin_local_match(configuration, false);
+    EXPECT_TRUE(impl.hosting_room->local_match_starting);
+    impl.hosting_room->begin_local_match(configuration, false);
     EXPECT_EQ(impl.status_message, "A client-owned local match is already active");
 
     Protocol168TestServer game;
     ASSERT_TRUE(serve_the_hosted_port(client, game, quarrion::testing::handshake_steps({})));
     EXPECT_NE(game.port(), taken.port());
-    ASSERT_TRUE(client.tick_until([&] { return impl.local_host.server != nullptr; }))
+    ASSERT_TRUE(client.tick_until([&] { return impl.hosting_room->local_host.server != nullptr; }))
         << impl.status_message;
-    EXPECT_EQ(impl.local_host.server->port(), game.port());
-    EXPECT_FALSE(impl.local_match_starting);
-    const fs::path session = impl.local_host.server->session_directory();
+    EXPECT_EQ(impl.hosting_room->local_host.server->port(), game.port());
+    EXPECT_FALSE(impl.hosting_room->local_match_starting);
+    const fs::path session = impl.hosting_room->local_host.server->session_directory();
     EXPECT_EQ(session.parent_path(), fs::absolute(client.folder / "local-server-sessions"));
     ASSERT_TRUE(client.tick_until([&] { return impl.live_match.live_match_active; }))
         << impl.status_message;
@@ -142,14 +149,14 @@ TEST(LocalHost, ALocalMatchStartsTheBundlesServerJoinsItAndStopsItOnLeaving) {
 
     // Leaving the match hands the server to the clean-up worker, which asks
     // it to shut down and removes its session.
-    impl.teardown_tutorial(false, false);
+    impl.world_room->teardown_tutorial(false, false);
     ASSERT_TRUE(impl.navigation.leave_match_instant());
-    ASSERT_TRUE(client.tick_until([&] { return impl.local_host.server == nullptr; }));
+    ASSERT_TRUE(client.tick_until([&] { return impl.hosting_room->local_host.server == nullptr; }));
     impl.local_host_cleanup.wait_idle();
     EXPECT_EQ(quarrion::testing::read_file(client.folder / "bundle" / "control-line"),
               "shutdown\n");
     EXPECT_FALSE(fs::exists(session));
-    EXPECT_TRUE(client.tick_until([&] { return !impl.local_server_cleanup_pending; }));
+    EXPECT_TRUE(client.tick_until([&] { return !impl.hosting_room->local_server_cleanup_pending; }));
 }
 
 TEST(LocalHost, WithSteamRunningTheHostedMatchIsOpenToSteamPlayersUntilItIsLeft) {
@@ -158,27 +165,27 @@ TEST(LocalHost, WithSteamRunningTheHostedMatchIsOpenToSteamPlayersUntilItIsLeft)
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
     std::string error;
-    ASSERT_TRUE(impl.steam.start(standin.config(), error)) << error;
+    ASSERT_TRUE(impl.steam_room->steam.start(standin.config(), error)) << error;
 
-    impl.begin_local_match(match_on_a_free_port(), false);
+    impl.hosting_room->begin_local_match(match_on_a_free_port(), false);
     Protocol168TestServer game;
     ASSERT_TRUE(serve_the_hosted_port(client, game, quarrion::testing::handshake_steps({})));
-    ASSERT_TRUE(client.tick_until([&] { return impl.local_host.server != nullptr; }))
+    ASSERT_TRUE(client.tick_until([&] { return impl.hosting_room->local_host.server != nullptr; }))
         << impl.status_message;
-    ASSERT_TRUE(client.tick_until([&] { return impl.hosted_steam_id != 0; }));
-    EXPECT_TRUE(impl.steam_host_tunnel.running());
-    EXPECT_EQ(impl.hosted_steam_id, impl.steam.steam_id());
+    ASSERT_TRUE(client.tick_until([&] { return impl.steam_room->hosted_steam_id != 0; }));
+    EXPECT_TRUE(impl.steam_room->steam_host_tunnel.running());
+    EXPECT_EQ(impl.steam_room->hosted_steam_id, impl.steam_room->steam.steam_id());
     const std::string presence = standin.call<const char*>("standin_presence", "status");
     EXPECT_EQ(presence, "Hosting " + impl.live_match.match_presence_label);
     EXPECT_FALSE(impl.live_match.match_presence_label.empty());
     EXPECT_STREQ(standin.call<const char*>("standin_presence", "connect"),
-                 ("+connect steam:" + std::to_string(impl.hosted_steam_id)).c_str());
+                 ("+connect steam:" + std::to_string(impl.steam_room->hosted_steam_id)).c_str());
 
-    impl.teardown_tutorial(false, false);
+    impl.world_room->teardown_tutorial(false, false);
     ASSERT_TRUE(impl.navigation.leave_match_instant());
-    ASSERT_TRUE(client.tick_until([&] { return impl.local_host.server == nullptr; }));
-    EXPECT_FALSE(impl.steam_host_tunnel.running());
-    EXPECT_EQ(impl.hosted_steam_id, 0U);
+    ASSERT_TRUE(client.tick_until([&] { return impl.hosting_room->local_host.server == nullptr; }));
+    EXPECT_FALSE(impl.steam_room->steam_host_tunnel.running());
+    EXPECT_EQ(impl.steam_room->hosted_steam_id, 0U);
     EXPECT_EQ(standin.call<const char*>("standin_presence", "connect"), nullptr)
         << "the presence is cleared";
     impl.local_host_cleanup.wait_idle();
@@ -203,19 +210,19 @@ TEST(LocalHost, TheHostingPlayerClaimsItsRoomOnceWithTheCreatorToken) {
     NativeFrontendModule::Impl& impl = client.impl();
 
     ::testing::internal::CaptureStderr();
-    impl.begin_local_match(match_on_a_free_port(), false);
+    impl.hosting_room->begin_local_match(match_on_a_free_port(), false);
     Protocol168TestServer game;
     const bool live = serve_the_hosted_port(client, game, std::move(steps)) &&
                       client.tick_until([&] { return impl.live_match.live_match_active; });
     const std::int32_t due = impl.live_match.client_data_sequence + 120;
-    EXPECT_TRUE(impl.room_admin_claim.armed);
-    EXPECT_EQ(impl.room_admin_claim.due_sequence, due);
+    EXPECT_TRUE(impl.hosting_room->room_admin_claim.armed);
+    EXPECT_EQ(impl.hosting_room->room_admin_claim.due_sequence, due);
     const bool spawned = live && client.tick_until([&] {
-        return impl.live_match.world_map_waiting && impl.match_loading.snapshot().ready;
+        return impl.live_match.world_map_waiting && impl.live_room->match_loading.snapshot().ready;
     }) && shell_fixture::start_live_and_join(client.window, impl, [&] { return client.tick(); }) &&
                          client.tick_until([&] { return impl.world != nullptr; });
-    const std::string token = impl.local_host.creator_token;
-    const std::string password = impl.local_host.admin_password;
+    const std::string token = impl.hosting_room->local_host.creator_token;
+    const std::string password = impl.hosting_room->local_host.admin_password;
     // 120 state packets after the claim, still one line.
     const bool waited = spawned && client.tick_until([&] {
         return chat_lines(game) >= 1;
@@ -230,8 +237,8 @@ TEST(LocalHost, TheHostingPlayerClaimsItsRoomOnceWithTheCreatorToken) {
     EXPECT_EQ(claim->packet, wire::chat_message(7, 0, "/claimhost " + token));
     EXPECT_TRUE(claim->reliable);
     EXPECT_EQ(chat_lines(game), 1U) << "the claim goes out once";
-    EXPECT_FALSE(impl.room_admin_claim.armed);
-    EXPECT_TRUE(impl.local_host.host_claimed);
+    EXPECT_FALSE(impl.hosting_room->room_admin_claim.armed);
+    EXPECT_TRUE(impl.hosting_room->local_host.host_claimed);
     EXPECT_EQ(token.size(), 32U);
     EXPECT_EQ(hosting_log.find(token), std::string::npos) << "the token is never logged";
     EXPECT_EQ(hosting_log.find(password), std::string::npos) << "the password is never logged";
@@ -242,9 +249,9 @@ TEST(LocalHost, AServerThatDiesWhileStartingFailsTheStartWithItsLogsLastWords) {
     HostingClient client("echo 'no maps folder'\nexit 3\n");
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
-    impl.begin_local_match(CreateMatchConfiguration{}, false);
+    impl.hosting_room->begin_local_match(CreateMatchConfiguration{}, false);
     ::testing::internal::CaptureStderr();
-    const bool finished = client.tick_until([&] { return !impl.local_server_launching; });
+    const bool finished = client.tick_until([&] { return !impl.hosting_room->local_server_launching; });
     const std::string hosting_log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(finished);
     EXPECT_EQ(impl.status_message,
@@ -256,10 +263,10 @@ TEST(LocalHost, AServerThatDiesWhileStartingFailsTheStartWithItsLogsLastWords) {
     ASSERT_NE(first, std::string::npos) << hosting_log;
     EXPECT_NE(hosting_log.find("[hosting] no maps folder\n", first), std::string::npos)
         << hosting_log;
-    EXPECT_EQ(impl.match_loading.snapshot().phase, MatchLoadingPhase::failed);
-    EXPECT_EQ(impl.match_loading.snapshot().status, "SERVER_CONNECTION_FAILED");
-    EXPECT_EQ(impl.local_host.server, nullptr);
-    EXPECT_EQ(impl.connection, nullptr);
+    EXPECT_EQ(impl.live_room->match_loading.snapshot().phase, MatchLoadingPhase::failed);
+    EXPECT_EQ(impl.live_room->match_loading.snapshot().status, "SERVER_CONNECTION_FAILED");
+    EXPECT_EQ(impl.hosting_room->local_host.server, nullptr);
+    EXPECT_EQ(impl.live_room->connection, nullptr);
     impl.local_host_cleanup.wait_idle();
     EXPECT_TRUE(fs::is_empty(client.folder / "local-server-sessions")) << "no session is left";
 }
@@ -270,13 +277,13 @@ TEST(LocalHost, TheCreateMatchScreensLocalMatchHostsTheValidatedConfigurationInI
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
-    impl.open_create_match();
+    impl.input_room->open_create_match();
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
-    CreateMatchMenuModel& menu = impl.create_match_menu;
+    CreateMatchMenuModel& menu = impl.create_match_room->create_match_menu;
     ASSERT_TRUE(menu.activate_row("PLAYLIST"));
     ASSERT_TRUE(menu.activate_row("ctf"));
     ASSERT_TRUE(menu.activate_back());
-    impl.consume_create_match_effects(std::nullopt);
+    impl.create_match_room->consume_create_match_effects(std::nullopt);
     const CreateMatchMenuPresentation view = menu.presentation();
     const auto local =
         std::ranges::find(view.buttons, "START_LOCAL", &CreateMatchButtonPresentation::key);
@@ -285,10 +292,10 @@ TEST(LocalHost, TheCreateMatchScreensLocalMatchHostsTheValidatedConfigurationInI
     const ui::Point centre{local->rect.x + 81, local->rect.y + 25};
     menu.pointer_press(centre);
     menu.pointer_release(centre);
-    impl.consume_create_match_effects(std::nullopt);
+    impl.create_match_room->consume_create_match_effects(std::nullopt);
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(client.tick_until([&] { return fs::exists(client.folder / "bundle/seen.toml"); }));
-    ASSERT_TRUE(client.tick_until([&] { return !impl.local_server_launching; }));
+    ASSERT_TRUE(client.tick_until([&] { return !impl.hosting_room->local_server_launching; }));
     ::testing::internal::GetCapturedStderr();
     const std::string seen = quarrion::testing::read_file(client.folder / "bundle/seen.toml");
     for (const std::string_view line : {"default_mode = \"ctf\"", "default_map = \"Atlantis\"",
@@ -306,9 +313,9 @@ TEST(LocalHost, ALocalMatchOnAMapTheBundleLacksNamesTheMapOnTheCreateMatchStatus
     fs::create_symlink(quarrion::testing::bin_dir() / "QuarrionStandInServer", bundle / "Quarrion");
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
-    impl.open_create_match();
+    impl.input_room->open_create_match();
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
-    CreateMatchMenuModel& menu = impl.create_match_menu;
+    CreateMatchMenuModel& menu = impl.create_match_room->create_match_menu;
     const CreateMatchMenuPresentation view = menu.presentation();
     const auto local =
         std::ranges::find(view.buttons, "START_LOCAL", &CreateMatchButtonPresentation::key);
@@ -318,8 +325,8 @@ TEST(LocalHost, ALocalMatchOnAMapTheBundleLacksNamesTheMapOnTheCreateMatchStatus
     ::testing::internal::CaptureStderr();
     menu.pointer_press(centre);
     menu.pointer_release(centre);
-    impl.consume_create_match_effects(std::nullopt);
-    const bool finished = client.tick_until([&] { return !impl.local_server_launching; });
+    impl.create_match_room->consume_create_match_effects(std::nullopt);
+    const bool finished = client.tick_until([&] { return !impl.hosting_room->local_server_launching; });
     const std::string hosting_log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(finished) << hosting_log;
     const std::size_t named = hosting_log.find(" map=");
@@ -378,19 +385,19 @@ TEST(LocalHost, ACustomMapIsHostedWithItsFilesOnlyWhenTheSetIsComplete) {
         CreateMatchConfiguration configuration = match_on_a_free_port();
         configuration.map = "Fjord";
         if (c.listed)
-            impl.create_match_menu.set_custom_maps({{"Fjord", "Fjord Bay", "ann", {"tdm"}, false}});
+            impl.create_match_room->create_match_menu.set_custom_maps({{"Fjord", "Fjord Bay", "ann", {"tdm"}, false}});
         else
             configuration.custom_map = true;
-        impl.begin_local_match(configuration, false);
+        impl.hosting_room->begin_local_match(configuration, false);
         if (c.status) {
             EXPECT_EQ(impl.status_message, c.status);
-            EXPECT_FALSE(impl.local_match_starting);
+            EXPECT_FALSE(impl.hosting_room->local_match_starting);
             continue;
         }
         ::testing::internal::CaptureStderr();
         const bool listed =
             client.tick_until([&] { return fs::exists(client.folder / "bundle/maps.txt"); });
-        ASSERT_TRUE(client.tick_until([&] { return !impl.local_server_launching; }));
+        ASSERT_TRUE(client.tick_until([&] { return !impl.hosting_room->local_server_launching; }));
         ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(listed) << impl.status_message;
         std::vector<std::string> names;
@@ -421,7 +428,7 @@ TEST(LocalHost, AServerWithoutAStatusIsReadyWhenItAnswersTheProbeWithItsMode) {
         ASSERT_TRUE(client.started) << client.frontend->last_error();
         NativeFrontendModule::Impl& impl = client.impl();
         ::testing::internal::CaptureStderr();
-        impl.begin_local_match(match_on_a_free_port(), false);
+        impl.hosting_room->begin_local_match(match_on_a_free_port(), false);
         const fs::path bundle = client.folder / "bundle";
         const bool named = client.tick_until([&] { return fs::exists(bundle / "port"); });
         const auto port = named ? std::stoi(quarrion::testing::read_file(bundle / "port")) : 0;
@@ -429,7 +436,7 @@ TEST(LocalHost, AServerWithoutAStatusIsReadyWhenItAnswersTheProbeWithItsMode) {
         const quarrion::testing::FakeLanResponder server(
             {c.answer}, static_cast<std::uint16_t>(port), "127.0.0.1", 1);
         const bool finished =
-            server.port() != 0 && client.tick_until([&] { return !impl.local_server_launching; });
+            server.port() != 0 && client.tick_until([&] { return !impl.hosting_room->local_server_launching; });
         const std::string hosting_log = ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(named && finished) << impl.status_message;
         EXPECT_GE(server.queries(), 2U);
@@ -437,15 +444,15 @@ TEST(LocalHost, AServerWithoutAStatusIsReadyWhenItAnswersTheProbeWithItsMode) {
             EXPECT_NE(hosting_log.find("[hosting] local server ready via LAN probe\n"),
                       std::string::npos)
                 << hosting_log;
-            ASSERT_NE(impl.local_host.server, nullptr) << impl.status_message;
-            EXPECT_EQ(impl.local_host.server->port(), port);
-            EXPECT_TRUE(impl.connection) << "the client joins the server";
+            ASSERT_NE(impl.hosting_room->local_host.server, nullptr) << impl.status_message;
+            EXPECT_EQ(impl.hosting_room->local_host.server->port(), port);
+            EXPECT_TRUE(impl.live_room->connection) << "the client joins the server";
         } else {
             EXPECT_EQ(impl.status_message, "The local server started with the wrong game mode.");
-            EXPECT_EQ(impl.local_host.server, nullptr);
+            EXPECT_EQ(impl.hosting_room->local_host.server, nullptr);
             EXPECT_EQ(quarrion::testing::read_file(bundle / "control-line"), "shutdown\n")
                 << "the server is stopped";
-            EXPECT_EQ(impl.match_loading.snapshot().phase, MatchLoadingPhase::failed);
+            EXPECT_EQ(impl.live_room->match_loading.snapshot().phase, MatchLoadingPhase::failed);
         }
     }
 }
@@ -510,9 +517,9 @@ bool peer_reaches_echoing_server(quarrion::stand_in::StandInRelay& relay) {
 // The player leaves the hosted match; true once the frontend let go of the
 // server.
 bool leave_hosted_match(HostingClient& client) {
-    client.impl().teardown_tutorial(false, false);
+    client.impl().world_room->teardown_tutorial(false, false);
     client.impl().navigation.leave_match_instant();
-    return client.tick_until([&] { return client.impl().local_host.server == nullptr; });
+    return client.tick_until([&] { return client.impl().hosting_room->local_host.server == nullptr; });
 }
 
 // A frontend whose bundle holds the compiled stand-in server, which records
@@ -538,7 +545,7 @@ TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRela
     ASSERT_NE(relay.port(), 0);
     auto lobbies = std::make_shared<RecordedRelayLobbies>();
     NativeFrontendModule::Impl& impl = client.impl();
-    impl.relay_lobbies = relay_lobbies_on(relay, lobbies, client.folder / "results");
+    impl.hosting_room->relay_lobbies = relay_lobbies_on(relay, lobbies, client.folder / "results");
 
     platform::LocalServerLaunchConfig launch;
     launch.bundle_directory = client.folder / "bundle";
@@ -548,13 +555,13 @@ TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRela
     request.name = launch.name;
     request.map = launch.map;
     ::testing::internal::CaptureStderr();
-    impl.begin_owned_local_server(launch, "TDM_TITLE", false, "classic", request);
+    impl.hosting_room->begin_owned_local_server(launch, "TDM_TITLE", false, "classic", request);
     EXPECT_EQ(impl.status_message, "Allocating and starting the public community match");
-    const bool hosted = client.tick_until([&] { return impl.local_host.server != nullptr; });
+    const bool hosted = client.tick_until([&] { return impl.hosting_room->local_host.server != nullptr; });
     ASSERT_TRUE(hosted) << impl.status_message;
-    ASSERT_NE(impl.local_host.tunnel, nullptr);
-    EXPECT_TRUE(impl.local_host.tunnel->ready());
-    const std::uint16_t port = impl.local_host.server->port();
+    ASSERT_NE(impl.hosting_room->local_host.tunnel, nullptr);
+    EXPECT_TRUE(impl.hosting_room->local_host.tunnel->ready());
+    const std::uint16_t port = impl.hosting_room->local_host.server->port();
 
     const std::vector<std::string> environment = record_lines(record / "environ");
     const auto has = [&](const std::string& entry) {
@@ -570,7 +577,7 @@ TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRela
           "ZHQ_MATCH_RESULTS_DIRECTORY=" + (client.folder / "results").string()})
         EXPECT_TRUE(has(entry)) << entry;
     const std::string toml =
-        quarrion::testing::read_file(impl.local_host.server->session_directory() / "config.toml");
+        quarrion::testing::read_file(impl.hosting_room->local_host.server->session_directory() / "config.toml");
     EXPECT_NE(toml.find("[emberline]\nenabled = true\n"), std::string::npos);
 
     // A remote peer reaches the server (which echoes) through the relay.
@@ -578,7 +585,7 @@ TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRela
 
     // The match ends: the tunnel closes, the server stops, the lobby goes.
     ASSERT_TRUE(leave_hosted_match(client));
-    EXPECT_EQ(impl.local_host.tunnel, nullptr);
+    EXPECT_EQ(impl.hosting_room->local_host.tunnel, nullptr);
     impl.local_host_cleanup.wait_idle();
     const std::string hosting_log = ::testing::internal::GetCapturedStderr();
     {
@@ -611,13 +618,13 @@ TEST(LocalHost, WithoutASignedInOnlineServiceAPublicMatchIsRefusedAndNothingStar
         HostingClient client(quarrion::testing::ready_fake_server_body());
         ASSERT_TRUE(client.started) << client.frontend->last_error();
         NativeFrontendModule::Impl& impl = client.impl();
-        if (!c.service) impl.identity_service.reset();
-        ASSERT_EQ(impl.identity_service != nullptr, c.service);
-        impl.begin_local_match(match_on_a_free_port(), true);
+        if (!c.service) impl.identity_room->identity_service.reset();
+        ASSERT_EQ(impl.identity_room->identity_service != nullptr, c.service);
+        impl.hosting_room->begin_local_match(match_on_a_free_port(), true);
         EXPECT_EQ(impl.status_message, "Allocating and starting the public community match");
-        ASSERT_TRUE(client.tick_until([&] { return !impl.local_server_launching; }));
+        ASSERT_TRUE(client.tick_until([&] { return !impl.hosting_room->local_server_launching; }));
         EXPECT_EQ(impl.status_message, c.status);
-        EXPECT_EQ(impl.local_host.server, nullptr);
+        EXPECT_EQ(impl.hosting_room->local_host.server, nullptr);
         EXPECT_FALSE(fs::exists(client.folder / "local-server-sessions"));
         EXPECT_FALSE(fs::exists(client.folder / "bundle" / "control-line")) << "no server ran";
     }
@@ -656,14 +663,14 @@ TEST(LocalHost, ASignedInPlayersLobbyMatchGetsItsRelayLobbyFromTheIdentityServic
           quarrion::testing::IdentityFixture::route(relay_lobby_answer(relay.port()))},
          {"DELETE /api/lobbies/lob-7", quarrion::testing::IdentityFixture::route("", 204)}});
     NativeFrontendModule::Impl& impl = client.impl();
-    impl.identity_service = service;
+    impl.identity_room->identity_service = service;
 
     ::testing::internal::CaptureStderr();
-    impl.begin_local_match(match_on_a_free_port(), true);
-    const bool hosted = client.tick_until([&] { return impl.local_host.server != nullptr; });
+    impl.hosting_room->begin_local_match(match_on_a_free_port(), true);
+    const bool hosted = client.tick_until([&] { return impl.hosting_room->local_host.server != nullptr; });
     ASSERT_TRUE(hosted) << impl.status_message;
-    ASSERT_NE(impl.local_host.tunnel, nullptr);
-    EXPECT_TRUE(impl.local_host.tunnel->ready());
+    ASSERT_NE(impl.hosting_room->local_host.tunnel, nullptr);
+    EXPECT_TRUE(impl.hosting_room->local_host.tunnel->ready());
 
     // The request names the match as the create-match screen set it up.
     std::vector<nlohmann::json> requests = identity.server.requests();
@@ -674,7 +681,7 @@ TEST(LocalHost, ASignedInPlayersLobbyMatchGetsItsRelayLobbyFromTheIdentityServic
     EXPECT_EQ(quarrion::testing::IdentityFixture::header(*created, "Authorization"),
               "Bearer session-token");
     EXPECT_EQ(nlohmann::json::parse(std::string((*created)["body"])),
-              (nlohmann::json{{"name", impl.create_match_menu.lobby_name()},
+              (nlohmann::json{{"name", impl.create_match_room->create_match_menu.lobby_name()},
                               {"map", "AncientEgypt"},
                               {"game_mode", "TDM_TITLE"},
                               {"mode_tla", "tdm"},
@@ -722,11 +729,11 @@ TEST(LocalHost, WithoutABundleTheGateExplains) {
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
     fs::remove(client.folder / "bundle" / "Quarrion");
-    impl.begin_local_match(CreateMatchConfiguration{}, false);
+    impl.hosting_room->begin_local_match(CreateMatchConfiguration{}, false);
     EXPECT_EQ(impl.status_message,
               "The complete Quarrion server bundle is missing. Put it in server/ beside "
               "QuarrionClient.exe.");
-    EXPECT_FALSE(impl.local_match_starting);
+    EXPECT_FALSE(impl.hosting_room->local_match_starting);
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/live/steam_room.h"
 #include "network/protocol168/connection/live_protocol168_status.h"
 #include "network/protocol168/replicas/terrain_replica.h"
 #include "render/gpu/device.h"
@@ -75,7 +78,7 @@ TEST(MatchEntry, RefusedEntriesSayWhyOnTheLoadingScreen) {
 
     ServerConnectRequest invalid = request;
     invalid.port = 0;
-    impl.begin_match_loading(invalid);
+    impl.live_room->begin_match_loading(invalid);
     EXPECT_EQ(impl.status_message, "The server endpoint is invalid");
     EXPECT_NE(impl.navigation.active(), FrontendScreen::GameLoading) << "no loading screen";
 
@@ -83,21 +86,21 @@ TEST(MatchEntry, RefusedEntriesSayWhyOnTheLoadingScreen) {
     ServerConnectRequest ticketed = request;
     ticketed.identity_required = true;
     ticketed.server_id = "server-1";
-    impl.begin_match_loading(ticketed);
+    impl.live_room->begin_match_loading(ticketed);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
-    EXPECT_EQ(impl.match_loading.phase, MatchLoadingPhase::failed);
-    EXPECT_EQ(impl.match_loading.status, "This server requires an online Tindervale identity.");
-    EXPECT_EQ(impl.connection, nullptr);
+    EXPECT_EQ(impl.live_room->match_loading.phase, MatchLoadingPhase::failed);
+    EXPECT_EQ(impl.live_room->match_loading.status, "This server requires an online Tindervale identity.");
+    EXPECT_EQ(impl.live_room->connection, nullptr);
 
     // Two connections still closing hold both slots of the clean-up queue.
     core::DeferredCleanupQueue::Reservation first = impl.connection_cleanup.try_reserve();
     core::DeferredCleanupQueue::Reservation second = impl.connection_cleanup.try_reserve();
     ASSERT_TRUE(first && second);
-    impl.begin_match_loading(request);
-    EXPECT_EQ(impl.match_loading.phase, MatchLoadingPhase::failed);
-    EXPECT_EQ(impl.match_loading.status,
+    impl.live_room->begin_match_loading(request);
+    EXPECT_EQ(impl.live_room->match_loading.phase, MatchLoadingPhase::failed);
+    EXPECT_EQ(impl.live_room->match_loading.status,
               "Previous connections are still closing. Please try again shortly.");
-    EXPECT_EQ(impl.connection, nullptr);
+    EXPECT_EQ(impl.live_room->connection, nullptr);
     frontend.stop();
 }
 
@@ -113,35 +116,35 @@ TEST(MatchEntry, ASteamJoinLeavesTheMatchForTheMainMenuThenSaysSteamIsNotRunning
         return done();
     };
     ASSERT_TRUE(tick_until([&] {
-        return impl.navigation.active() == FrontendScreen::MainMenu && !impl.menu_input_blocked();
+        return impl.navigation.active() == FrontendScreen::MainMenu && !impl.input_room->menu_input_blocked();
     }));
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameLoading));
 
-    impl.queue_steam_join(
+    impl.steam_room->queue_steam_join(
         platform::SteamJoinTarget{
             platform::SteamJoinTargetKind::host, 76561197960287930ULL, {}, {}},
         "Steam Join Game");
     bool main_menu_reached = false;
     ASSERT_TRUE(tick_until([&] {
         main_menu_reached |= impl.navigation.active() == FrontendScreen::MainMenu;
-        return !impl.pending_steam_join;
+        return !impl.steam_room->pending_steam_join;
     }));
     EXPECT_TRUE(main_menu_reached) << "the match was left first";
     // No Steam library beside the fixture program: the join fails at once on
     // the loading screen.
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
-    EXPECT_EQ(impl.match_loading.phase, MatchLoadingPhase::failed);
-    EXPECT_EQ(impl.match_loading.status, "Steam is not running, so this match cannot be joined");
-    EXPECT_EQ(impl.connection, nullptr);
+    EXPECT_EQ(impl.live_room->match_loading.phase, MatchLoadingPhase::failed);
+    EXPECT_EQ(impl.live_room->match_loading.status, "Steam is not running, so this match cannot be joined");
+    EXPECT_EQ(impl.live_room->connection, nullptr);
 
     // A lobby join waits for a runtime that can look its lobby up.
-    impl.queue_steam_join(
+    impl.steam_room->queue_steam_join(
         platform::SteamJoinTarget{
             platform::SteamJoinTargetKind::lobby, 109775240917700000ULL, {}, {}},
         "a Steam lobby invite");
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(frontend.tick(presenting_tick(++ticks)), 0);
-    EXPECT_TRUE(impl.pending_steam_join);
+    EXPECT_TRUE(impl.steam_room->pending_steam_join);
     frontend.stop();
 }
 
@@ -163,8 +166,8 @@ TEST(MatchEntry, TheDiagnosticsLogKeepsOneLinePerFailureAndStartsOverWhenLarge) 
     status.packets_sent = 3;
     status.inbound_queued = 1;
     status.error = "handshake timed out";
-    impl.record_connection_failure(status);
-    impl.record_connection_failure(status);  // the same text: no second line
+    impl.live_room->record_connection_failure(status);
+    impl.live_room->record_connection_failure(status);  // the same text: no second line
     const std::string once = read_file(log);
     EXPECT_NE(once.find(" endpoint=10.0.0.5:7 received=12 sent=3 queued=1 error=handshake timed "
                         "out\n"),
@@ -174,7 +177,7 @@ TEST(MatchEntry, TheDiagnosticsLogKeepsOneLinePerFailureAndStartsOverWhenLarge) 
 
     std::ofstream(log, std::ios::binary) << std::string(262'144, 'x');
     status.error = std::string(2'000, 'e');
-    impl.record_connection_failure(status);
+    impl.live_room->record_connection_failure(status);
     const std::string fresh = read_file(log);
     EXPECT_EQ(fresh.find('x'), std::string::npos) << "a large log starts over";
     EXPECT_NE(fresh.find(" error=" + std::string(1'024, 'e') + "\n"), std::string::npos)
@@ -186,14 +189,14 @@ TEST(LiveTerrain, TheRemeshQueueKeepsOneEntryPerChunkOfTheMap) {
     NativeFrontendModule frontend(port, NativeFrontendConfig{});
     NativeFrontendModule::Impl& impl = frontend.implementation();
     const world::ChunkKey keys[] = {{3, 4}, {32, 0}, {0, 32}, {3, 4}, {31, 31}};
-    impl.queue_live_chunk_remeshes(keys);
+    impl.live_room->queue_live_chunk_remeshes(keys);
     ASSERT_EQ(impl.live_match.remesh_queue.size(), 2U);
     EXPECT_EQ(impl.live_match.remesh_queue[0], (world::ChunkKey{3, 4}));
     EXPECT_EQ(impl.live_match.remesh_queue[1], (world::ChunkKey{31, 31}));
 
     impl.live_match.remesh_queue.clear();
     impl.live_match.remesh_queued = {};
-    impl.queue_all_live_chunks();
+    impl.live_room->queue_all_live_chunks();
     ASSERT_EQ(impl.live_match.remesh_queue.size(), 1024U);
     EXPECT_EQ(impl.live_match.remesh_queue[1], (world::ChunkKey{1, 0})) << "rows outer";
     EXPECT_EQ(impl.live_match.remesh_queue[32], (world::ChunkKey{0, 1}));
@@ -216,19 +219,19 @@ TEST(LiveTerrain, TheCatchUpReportsItsProgressAndCompactsItsQueue) {
     live.terrain_catchup_active = true;
 
     for (int tick = 0; tick < 40; ++tick)
-        impl.pump_live_terrain_catchup(128);
-    EXPECT_DOUBLE_EQ(impl.match_loading.preload.progress, 0.5 * 5'120 / 10'000);
+        impl.live_room->pump_live_terrain_catchup(128);
+    EXPECT_DOUBLE_EQ(impl.live_room->match_loading.preload.progress, 0.5 * 5'120 / 10'000);
     EXPECT_EQ(live.terrain_catchup_queue.size(), 4'880U) << "compacted";
     EXPECT_EQ(live.terrain_catchup_read_index, 0U);
     std::size_t left_bytes = 0;
     for (const std::vector<std::uint8_t>& packet : live.terrain_catchup_queue)
         left_bytes += packet.size();
     EXPECT_EQ(live.terrain_catchup_bytes, left_bytes) << "the byte count follows the compaction";
-    impl.pump_live_terrain_catchup(128);
-    EXPECT_DOUBLE_EQ(impl.match_loading.preload.progress, 0.5 * 128 / 4'880);
+    impl.live_room->pump_live_terrain_catchup(128);
+    EXPECT_DOUBLE_EQ(impl.live_room->match_loading.preload.progress, 0.5 * 128 / 4'880);
 
     while (live.terrain_catchup_active)
-        impl.pump_live_terrain_catchup(128);
+        impl.live_room->pump_live_terrain_catchup(128);
     EXPECT_TRUE(live.terrain_catchup_queue.empty());
     EXPECT_TRUE(impl.map->solid(9'999 % 512, 9'999 / 512, 20));
     EXPECT_FALSE(live.remesh_queue.empty()) << "the changed chunks go to the re-mesher";
@@ -269,7 +272,7 @@ struct RemeshRun {
     world::ChunkMesher mesher() const {
         world::ChunkMesherConfig config;
         config.chunk_size = 16;
-        config.legacy_lighting = impl.effective_legacy_lighting();
+        config.legacy_lighting = impl.live_room->effective_legacy_lighting();
         if (!config.legacy_lighting)
             config.emissive_palette = world::emissive_palette_for(live.live_map_name);
         return world::ChunkMesher(config);
@@ -277,17 +280,17 @@ struct RemeshRun {
     void apply(const std::vector<std::uint8_t>& packet) {
         const network::TerrainReplicaResult result = live.terrain_replica->apply(packet);
         EXPECT_TRUE(result.decoded && result.error.empty()) << result.error;
-        impl.queue_live_chunk_remeshes(live.terrain_replica->take_dirty_chunks());
+        impl.live_room->queue_live_chunk_remeshes(live.terrain_replica->take_dirty_chunks());
     }
 };
 
 TEST(LiveTerrain, TheNewestEditIsReMeshedFirst) {
     RemeshRun run;
     const world::ChunkKey keys[] = {{1, 1}, {2, 2}, {3, 3}, {1, 1}};
-    run.impl.queue_live_chunk_remeshes(keys);
+    run.impl.live_room->queue_live_chunk_remeshes(keys);
     ASSERT_EQ(run.live.remesh_queue, (std::deque<world::ChunkKey>{{2, 2}, {3, 3}, {1, 1}}))
         << "edited again, a chunk moves behind the others";
-    run.impl.pump_live_chunk_remeshes(1, {});
+    run.impl.live_room->pump_live_chunk_remeshes(1, {});
     EXPECT_EQ(run.live.remesh_queue, (std::deque<world::ChunkKey>{{2, 2}, {3, 3}}));
     EXPECT_TRUE(run.slot({1, 1}).resident);
     EXPECT_FALSE(run.slot({3, 3}).resident);
@@ -312,7 +315,7 @@ TEST(LiveTerrain, TheSliceStopsBeforeAChunkItCannotFit) {
     for (const Case& c : cases) {
         RemeshRun run;
         const world::ChunkKey keys[] = {{1, 1}, {2, 2}, {3, 3}};
-        run.impl.queue_live_chunk_remeshes(keys);
+        run.impl.live_room->queue_live_chunk_remeshes(keys);
         run.live.remesh_cost_estimate = c.estimate_ns;
         run.live.remesh_vertex_cost_ns = c.vertex_ns;
         if (c.vertex_ns > 0)
@@ -320,7 +323,7 @@ TEST(LiveTerrain, TheSliceStopsBeforeAChunkItCannotFit) {
                 run.live.remesh_vertices[key.y * 32 + key.x] = 100;
         std::optional<Clock::time_point> deadline;
         if (c.passed_deadline) deadline = Clock::now() - std::chrono::milliseconds(1);
-        run.impl.pump_live_chunk_remeshes(24, deadline);
+        run.impl.live_room->pump_live_chunk_remeshes(24, deadline);
         EXPECT_EQ(run.live.remesh_queue.size(), 3 - c.done) << c.what;
     }
 }
@@ -355,10 +358,10 @@ TEST(LiveTerrain, ReMeshingNewestFirstInSlicesEndsWithTheMeshesOfTheOldOrder) {
                 run.apply(wire::paint_block(i, x, y, top, 10, 200, 90));
                 break;
         }
-        if (i % 3 == 2) run.impl.pump_live_chunk_remeshes(2, {});
+        if (i % 3 == 2) run.impl.live_room->pump_live_chunk_remeshes(2, {});
     }
     for (int call = 0; call < 100 && !run.live.remesh_queue.empty(); ++call)
-        run.impl.pump_live_chunk_remeshes(24, {});
+        run.impl.live_room->pump_live_chunk_remeshes(24, {});
     ASSERT_TRUE(run.live.remesh_queue.empty());
     EXPECT_TRUE(run.impl.status_message.empty()) << run.impl.status_message;
 

@@ -11,6 +11,8 @@
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/input/input_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/support/fake_local_server.h"
 #include "tests/support/https_server.h"
@@ -24,11 +26,11 @@ using Impl = NativeFrontendModule::Impl;
 
 // Every refresh the frontend starts, finished when the test says so.
 struct ScriptedRefreshes {
-    std::vector<Impl::BrowserRefreshJob> jobs;
-    std::vector<std::promise<Impl::BrowserRefreshOutcome>> outcomes;
+    std::vector<BrowserRoom::BrowserRefreshJob> jobs;
+    std::vector<std::promise<BrowserRoom::BrowserRefreshOutcome>> outcomes;
 
-    Impl::BrowserRefreshStarter starter() {
-        return [this](Impl::BrowserRefreshJob job) {
+    BrowserRoom::BrowserRefreshStarter starter() {
+        return [this](BrowserRoom::BrowserRefreshJob job) {
             jobs.push_back(std::move(job));
             outcomes.emplace_back();
             return outcomes.back().get_future();
@@ -57,7 +59,7 @@ network::DiscoveredServer server(std::string host, std::string name, std::uint16
 struct BrowserRun {
     Impl& start() {
         Impl& impl = run.start();
-        impl.start_browser_refresh = refreshes.starter();
+        impl.browser_room->start_browser_refresh = refreshes.starter();
         return impl;
     }
     void tick() { ASSERT_EQ(run.frontend->tick(presenting_tick(++ticks)), 0); }
@@ -70,14 +72,14 @@ struct BrowserRun {
 TEST(NativeFrontendBrowser, RefreshesWhileOneRunsCollapseIntoOneAndOldOutcomesAreDropped) {
     BrowserRun browser;
     Impl& impl = browser.start();
-    impl.open_join_route(JoinMatchRoute::server_browser);
+    impl.browser_room->open_join_route(JoinMatchRoute::server_browser);
     ASSERT_EQ(browser.refreshes.jobs.size(), 1U);
     EXPECT_EQ(browser.refreshes.jobs[0].request.generation, 1U);
     EXPECT_EQ(browser.refreshes.jobs[0].server_list_url, impl.config.server_list_url);
-    EXPECT_EQ(impl.browser_status, "GETTING_SERVER_LIST");
+    EXPECT_EQ(impl.browser_room->browser_status, "GETTING_SERVER_LIST");
 
     for (int press = 0; press < 3; ++press)
-        impl.handle_server_browser_click({300, 480}, 1);  // the refresh button
+        impl.browser_room->handle_server_browser_click({300, 480}, 1);  // the refresh button
     browser.tick();
     EXPECT_EQ(browser.refreshes.jobs.size(), 1U) << "the first refresh still runs";
 
@@ -85,29 +87,29 @@ TEST(NativeFrontendBrowser, RefreshesWhileOneRunsCollapseIntoOneAndOldOutcomesAr
     browser.tick();
     ASSERT_EQ(browser.refreshes.jobs.size(), 2U) << "exactly one more refresh";
     EXPECT_EQ(browser.refreshes.jobs[1].request.generation, 4U) << "for the newest request";
-    EXPECT_TRUE(impl.server_browser.servers().empty()) << "the older generation is dropped";
-    EXPECT_TRUE(impl.server_browser.refreshing());
-    EXPECT_EQ(impl.browser_status, "GETTING_SERVER_LIST");
+    EXPECT_TRUE(impl.browser_room->server_browser.servers().empty()) << "the older generation is dropped";
+    EXPECT_TRUE(impl.browser_room->server_browser.refreshing());
+    EXPECT_EQ(impl.browser_room->browser_status, "GETTING_SERVER_LIST");
 
     browser.refreshes.finish(1, {server("a.example", "Alpha"), server("b.example", "Beta")});
     browser.tick();
     browser.tick();
     EXPECT_EQ(browser.refreshes.jobs.size(), 2U);
-    EXPECT_FALSE(impl.server_browser.refreshing());
-    ASSERT_EQ(impl.server_browser.servers().size(), 2U);
-    EXPECT_EQ(impl.browser_status, "Received 2 servers");
+    EXPECT_FALSE(impl.browser_room->server_browser.refreshing());
+    ASSERT_EQ(impl.browser_room->server_browser.servers().size(), 2U);
+    EXPECT_EQ(impl.browser_room->browser_status, "Received 2 servers");
 
     // A refresh of another source started while one runs outdates it too.
-    impl.begin_server_browser_refresh();
-    impl.server_browser.set_source(ServerBrowserSource::local_network);
-    impl.begin_server_browser_refresh();
-    EXPECT_EQ(impl.browser_status, "QUERYING_LOCAL_SERVERS");
+    impl.browser_room->begin_server_browser_refresh();
+    impl.browser_room->server_browser.set_source(ServerBrowserSource::local_network);
+    impl.browser_room->begin_server_browser_refresh();
+    EXPECT_EQ(impl.browser_room->browser_status, "QUERYING_LOCAL_SERVERS");
     browser.refreshes.finish(2, {server("c.example", "Gamma")});
     browser.tick();
     ASSERT_EQ(browser.refreshes.jobs.size(), 4U);
     EXPECT_EQ(browser.refreshes.jobs[3].request.source, ServerBrowserSource::local_network);
     EXPECT_EQ(browser.refreshes.jobs[3].lan_ports, (std::vector<std::uint16_t>{27015, 32887}));
-    EXPECT_TRUE(impl.server_browser.servers().empty());
+    EXPECT_TRUE(impl.browser_room->server_browser.servers().empty());
 }
 
 // A refresh that a newer one or leaving the browser outdates is asked to stop
@@ -120,22 +122,22 @@ TEST(NativeFrontendBrowser, ANewerRefreshOrLeavingTheBrowserStopsTheRunningOne) 
             browser.tick();
         ASSERT_TRUE(impl.navigation.shell().accepts_input());
     };
-    impl.open_join_route(JoinMatchRoute::server_browser);
+    impl.browser_room->open_join_route(JoinMatchRoute::server_browser);
     settle();
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ServerBrowser);
     ASSERT_EQ(browser.refreshes.jobs.size(), 1U);
     EXPECT_TRUE(browser.refreshes.jobs[0].stop.stop_possible());
     EXPECT_FALSE(browser.refreshes.jobs[0].stop.stop_requested());
 
-    impl.handle_server_browser_click({300, 480}, 1);  // refresh while one runs
+    impl.browser_room->handle_server_browser_click({300, 480}, 1);  // refresh while one runs
     EXPECT_TRUE(browser.refreshes.jobs[0].stop.stop_requested());
     browser.refreshes.finish(0, {server("old.example", "Old")});
     browser.tick();
     ASSERT_EQ(browser.refreshes.jobs.size(), 2U);
     EXPECT_FALSE(browser.refreshes.jobs[1].stop.stop_requested()) << "a fresh token";
-    EXPECT_TRUE(impl.server_browser.servers().empty());
+    EXPECT_TRUE(impl.browser_room->server_browser.servers().empty());
 
-    impl.handle_server_browser_click({50, 540}, 1);  // back
+    impl.browser_room->handle_server_browser_click({50, 540}, 1);  // back
     ASSERT_NE(impl.navigation.active(), FrontendScreen::ServerBrowser);
     browser.tick();
     EXPECT_TRUE(browser.refreshes.jobs[1].stop.stop_requested());
@@ -144,9 +146,9 @@ TEST(NativeFrontendBrowser, ANewerRefreshOrLeavingTheBrowserStopsTheRunningOne) 
     // forgets it, and the stopped one's cancellation is neither shown nor
     // printed.
     settle();
-    impl.open_join_route(JoinMatchRoute::server_browser);
+    impl.browser_room->open_join_route(JoinMatchRoute::server_browser);
     settle();
-    impl.handle_server_browser_click({50, 540}, 1);
+    impl.browser_room->handle_server_browser_click({50, 540}, 1);
     browser.tick();
     browser.refreshes.finish(1, {}, "public server list request cancelled");
     ::testing::internal::CaptureStderr();
@@ -155,7 +157,7 @@ TEST(NativeFrontendBrowser, ANewerRefreshOrLeavingTheBrowserStopsTheRunningOne) 
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(browser.refreshes.jobs.size(), 2U) << "the queued refresh is forgotten";
     EXPECT_EQ(printed.find("[browser] server list error"), std::string::npos) << printed;
-    EXPECT_EQ(impl.browser_status, "GETTING_SERVER_LIST");
+    EXPECT_EQ(impl.browser_room->browser_status, "GETTING_SERVER_LIST");
 }
 
 TEST(NativeFrontendBrowser, RefreshesFromTheLoopbackListAndFromLanPeers) {
@@ -173,24 +175,24 @@ TEST(NativeFrontendBrowser, RefreshesFromTheLoopbackListAndFromLanPeers) {
     browser.run.config.lan_discovery_broadcast = false;  // this computer only
     Impl& impl = browser.run.start();                    // the real refresh tasks
     const auto refreshed = [&] {
-        impl.browser_refresh.wait();
+        impl.browser_room->browser_refresh.wait();
         browser.tick();
-        EXPECT_FALSE(impl.server_browser.refreshing());
-        return impl.server_browser.servers();
+        EXPECT_FALSE(impl.browser_room->server_browser.refreshing());
+        return impl.browser_room->server_browser.servers();
     };
 
-    impl.open_join_route(JoinMatchRoute::server_browser);
+    impl.browser_room->open_join_route(JoinMatchRoute::server_browser);
     auto entries = refreshed();
-    ASSERT_EQ(entries.size(), 1U) << impl.browser_status;
+    ASSERT_EQ(entries.size(), 1U) << impl.browser_room->browser_status;
     EXPECT_EQ(entries[0].identifier(), "zhq://10.0.0.5:27015");
     EXPECT_EQ(entries[0].mode, "ctf");
     EXPECT_EQ(entries[0].players, 3);
     EXPECT_EQ(list.requests().size(), 1U);
 
-    impl.server_browser.set_source(ServerBrowserSource::local_network);
-    impl.begin_server_browser_refresh();
+    impl.browser_room->server_browser.set_source(ServerBrowserSource::local_network);
+    impl.browser_room->begin_server_browser_refresh();
     entries = refreshed();
-    ASSERT_EQ(entries.size(), 1U) << impl.browser_status;
+    ASSERT_EQ(entries.size(), 1U) << impl.browser_room->browser_status;
     EXPECT_EQ(entries[0].identifier(), "zhq://127.0.0.1:" + std::to_string(peer.port()));
     EXPECT_EQ(entries[0].mode, "cctf");
     EXPECT_EQ(peer.queries(), 1U);
@@ -201,7 +203,7 @@ TEST(NativeFrontendBrowser, ServersBecomeEntriesMarkedFromTheFavouritesFile) {
     browser.run.own.write("server_favorites.txt",
                           "# mine\nzhq://b.example:32887\nnot an identifier\n");
     Impl& impl = browser.start();
-    impl.begin_server_browser_refresh();
+    impl.browser_room->begin_server_browser_refresh();
     network::DiscoveredServer plain = server("a.example", "LITERAL|QUIT");
     plain.query_port = 0;
     network::DiscoveredServer hosted = server("b.example", "QUIT");
@@ -213,7 +215,7 @@ TEST(NativeFrontendBrowser, ServersBecomeEntriesMarkedFromTheFavouritesFile) {
     browser.refreshes.finish(0, {plain, hosted, steam});
     browser.tick();
 
-    const auto entries = impl.server_browser.servers();
+    const auto entries = impl.browser_room->server_browser.servers();
     ASSERT_EQ(entries.size(), 3U);
     EXPECT_EQ(entries[0].query_port, 32887) << "a query port of 0 takes the game port";
     EXPECT_EQ(entries[1].query_port, 27016);
@@ -226,7 +228,7 @@ TEST(NativeFrontendBrowser, ServersBecomeEntriesMarkedFromTheFavouritesFile) {
     EXPECT_EQ(entries[2].identifier(), "steam:76561198000000001");
     // Names are shown as the server sent them, never looked up as keys.
     std::vector<std::string> shown;
-    const ui::DrawList drawn = impl.server_browser_draw_list({800, 600});
+    const ui::DrawList drawn = impl.browser_room->server_browser_draw_list({800, 600});
     for (const ui::DrawCommand& command : drawn.commands())
         if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
             shown.push_back(impl.localized_text(text->text));
@@ -252,7 +254,7 @@ TEST(NativeFrontendBrowser, FailedAndThrowingRefreshesReportTheirTextAsAnArgumen
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
-        impl.begin_server_browser_refresh();
+        impl.browser_room->begin_server_browser_refresh();
         if (c.throws) {
             browser.refreshes.outcomes.at(i).set_exception(
                 std::make_exception_ptr(std::runtime_error(c.error)));
@@ -264,9 +266,9 @@ TEST(NativeFrontendBrowser, FailedAndThrowingRefreshesReportTheirTextAsAnArgumen
         ::testing::internal::CaptureStderr();
         browser.tick();
         const std::string printed = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(impl.browser_status, c.status) << c.name;
-        EXPECT_FALSE(impl.server_browser.refreshing()) << c.name;
-        EXPECT_EQ(impl.server_browser.servers().size(), c.servers) << c.name;
+        EXPECT_EQ(impl.browser_room->browser_status, c.status) << c.name;
+        EXPECT_FALSE(impl.browser_room->server_browser.refreshing()) << c.name;
+        EXPECT_EQ(impl.browser_room->server_browser.servers().size(), c.servers) << c.name;
         const std::string line = "[browser] server list error: " + c.error + "\n";
         EXPECT_EQ(printed.find(line) != std::string::npos, c.servers == 0) << c.name << printed;
     }
@@ -275,58 +277,58 @@ TEST(NativeFrontendBrowser, FailedAndThrowingRefreshesReportTheirTextAsAnArgumen
 TEST(NativeFrontendBrowser, ClicksSelectConnectSortAndFilter) {
     BrowserRun browser;
     Impl& impl = browser.start();
-    impl.begin_server_browser_refresh();
+    impl.browser_room->begin_server_browser_refresh();
     browser.refreshes.finish(0, {server("127.0.0.2", "Beta", 0), server("127.0.0.1", "Alpha")});
     browser.tick();
-    ASSERT_EQ(impl.server_browser.visible_indices().size(), 2U);
+    ASSERT_EQ(impl.browser_room->server_browser.visible_indices().size(), 2U);
 
     // No column at x 600 and the rows start at y 191: nothing changes.
-    impl.handle_server_browser_click({600, 170}, 2);
-    EXPECT_FALSE(impl.server_browser.selected());
+    impl.browser_room->handle_server_browser_click({600, 170}, 2);
+    EXPECT_FALSE(impl.browser_room->server_browser.selected());
     EXPECT_FALSE(impl.live_match.active_request);
     EXPECT_EQ(browser.refreshes.jobs.size(), 1U);
-    EXPECT_EQ(impl.server_browser.servers()[impl.server_browser.visible_indices()[0]].name, "Beta");
+    EXPECT_EQ(impl.browser_room->server_browser.servers()[impl.browser_room->server_browser.visible_indices()[0]].name, "Beta");
 
-    impl.handle_server_browser_click({100, 170}, 1);  // the name column
-    EXPECT_EQ(impl.server_browser.servers()[impl.server_browser.visible_indices()[0]].name,
+    impl.browser_room->handle_server_browser_click({100, 170}, 1);  // the name column
+    EXPECT_EQ(impl.browser_room->server_browser.servers()[impl.browser_room->server_browser.visible_indices()[0]].name,
               "Alpha");
-    impl.handle_server_browser_click({100, 191 + 18}, 1);
-    ASSERT_TRUE(impl.server_browser.selected());
-    EXPECT_EQ(impl.server_browser.selected()->name, "Beta");
+    impl.browser_room->handle_server_browser_click({100, 191 + 18}, 1);
+    ASSERT_TRUE(impl.browser_room->server_browser.selected());
+    EXPECT_EQ(impl.browser_room->server_browser.selected()->name, "Beta");
     EXPECT_FALSE(impl.live_match.active_request) << "a single click only selects";
-    impl.handle_server_browser_click({100, 191 + 17}, 2);
+    impl.browser_room->handle_server_browser_click({100, 191 + 17}, 2);
     ASSERT_TRUE(impl.live_match.active_request) << "a double click connects";
     EXPECT_EQ(impl.live_match.active_request->identifier, "zhq://127.0.0.1:32887");
     EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.1");
     EXPECT_EQ(impl.live_match.active_request->map, "Harbor");
     impl.live_match.active_request.reset();
-    impl.handle_server_browser_click({100, 191 + 2 * 18}, 2);  // below the last row
+    impl.browser_room->handle_server_browser_click({100, 191 + 2 * 18}, 2);  // below the last row
     EXPECT_FALSE(impl.live_match.active_request);
-    impl.handle_server_browser_click({600, 470}, 1);  // the connect button
+    impl.browser_room->handle_server_browser_click({600, 470}, 1);  // the connect button
     ASSERT_TRUE(impl.live_match.active_request);
     EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.1");
 
-    impl.handle_server_browser_click({540, 100}, 1);  // hide empty servers
-    EXPECT_FALSE(impl.server_browser.show_empty_servers());
-    EXPECT_EQ(impl.server_browser.visible_indices().size(), 1U);
-    impl.handle_server_browser_click({720, 100}, 1);  // hide full servers
-    EXPECT_FALSE(impl.server_browser.show_full_servers());
+    impl.browser_room->handle_server_browser_click({540, 100}, 1);  // hide empty servers
+    EXPECT_FALSE(impl.browser_room->server_browser.show_empty_servers());
+    EXPECT_EQ(impl.browser_room->server_browser.visible_indices().size(), 1U);
+    impl.browser_room->handle_server_browser_click({720, 100}, 1);  // hide full servers
+    EXPECT_FALSE(impl.browser_room->server_browser.show_full_servers());
 }
 
 TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettings) {
     BrowserRun browser;
     Impl& impl = browser.start();
-    impl.handle_server_browser_click({100, 130}, 1);  // no region tabs on the internet source
+    impl.browser_room->handle_server_browser_click({100, 130}, 1);  // no region tabs on the internet source
     EXPECT_TRUE(browser.refreshes.jobs.empty());
     EXPECT_FALSE(fs::exists(browser.run.own / "server_region.txt"));
 
-    impl.handle_server_browser_click({280, 100}, 1);  // next source: official
+    impl.browser_room->handle_server_browser_click({280, 100}, 1);  // next source: official
     ASSERT_EQ(browser.refreshes.jobs.size(), 1U);
     EXPECT_EQ(browser.refreshes.jobs[0].request.source, ServerBrowserSource::official);
-    impl.handle_server_browser_click({175, 130}, 1);  // the gap between two tabs
+    impl.browser_room->handle_server_browser_click({175, 130}, 1);  // the gap between two tabs
     EXPECT_EQ(browser.refreshes.jobs.size(), 1U);
-    impl.handle_server_browser_click({310, 130}, 1);  // the third tab
-    EXPECT_EQ(impl.server_browser.region(), ServerBrowserRegion::europe);
+    impl.browser_room->handle_server_browser_click({310, 130}, 1);  // the third tab
+    EXPECT_EQ(impl.browser_room->server_browser.region(), ServerBrowserRegion::europe);
     EXPECT_EQ(testing::read_file(browser.run.own / "server_region.txt"), "europe\n");
     ASSERT_EQ(browser.refreshes.jobs.size(), 1U) << "queued behind the running refresh";
     network::DiscoveredServer official = server("o.example", "Official");
@@ -338,12 +340,12 @@ TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettin
     browser.refreshes.finish(1, {official});
     browser.tick();
 
-    impl.handle_server_browser_click({100, 195}, 1);
-    impl.handle_server_browser_click({420, 480}, 1);  // favourite
-    EXPECT_TRUE(impl.server_browser.selected()->favourite);
-    EXPECT_TRUE(impl.favorite_server_ids.contains("zhq://o.example:32887"));
+    impl.browser_room->handle_server_browser_click({100, 195}, 1);
+    impl.browser_room->handle_server_browser_click({420, 480}, 1);  // favourite
+    EXPECT_TRUE(impl.browser_room->server_browser.selected()->favourite);
+    EXPECT_TRUE(impl.browser_room->favorite_server_ids.contains("zhq://o.example:32887"));
     const fs::path file = browser.run.own / "server_favorites.txt";
-    EXPECT_EQ(FavoriteServerStore(file).load(), impl.favorite_server_ids);
+    EXPECT_EQ(FavoriteServerStore(file).load(), impl.browser_room->favorite_server_ids);
 
     // A store that cannot write changes neither the star nor the set, and
     // says so each time: the file never lost what memory still shows.
@@ -352,28 +354,28 @@ TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettin
     fs::create_directory(file);
     for (int click = 0; click < 2; ++click) {
         impl.status_message.clear();
-        impl.handle_server_browser_click({420, 480}, 1);
-        EXPECT_TRUE(impl.server_browser.selected()->favourite);
-        EXPECT_TRUE(impl.favorite_server_ids.contains("zhq://o.example:32887"));
+        impl.browser_room->handle_server_browser_click({420, 480}, 1);
+        EXPECT_TRUE(impl.browser_room->server_browser.selected()->favourite);
+        EXPECT_TRUE(impl.browser_room->favorite_server_ids.contains("zhq://o.example:32887"));
         EXPECT_EQ(impl.status_message, "could not persist server_favorites.txt");
     }
     fs::remove(file);
     fs::rename(moved, file);
-    impl.handle_server_browser_click({420, 480}, 1);
-    EXPECT_FALSE(impl.server_browser.selected()->favourite);
-    EXPECT_TRUE(impl.favorite_server_ids.empty());
+    impl.browser_room->handle_server_browser_click({420, 480}, 1);
+    EXPECT_FALSE(impl.browser_room->server_browser.selected()->favourite);
+    EXPECT_TRUE(impl.browser_room->favorite_server_ids.empty());
     fs::remove(file);
     fs::create_directory(file);
     for (int click = 0; click < 2; ++click) {
         impl.status_message.clear();
-        impl.handle_server_browser_click({420, 480}, 1);
-        EXPECT_FALSE(impl.server_browser.selected()->favourite);
-        EXPECT_TRUE(impl.favorite_server_ids.empty()) << "not kept in memory alone";
+        impl.browser_room->handle_server_browser_click({420, 480}, 1);
+        EXPECT_FALSE(impl.browser_room->server_browser.selected()->favourite);
+        EXPECT_TRUE(impl.browser_room->favorite_server_ids.empty()) << "not kept in memory alone";
         EXPECT_EQ(impl.status_message, "could not persist server_favorites.txt");
     }
 
-    impl.handle_server_browser_click({140, 100}, 1);  // previous source: internet
-    EXPECT_EQ(impl.server_browser.source(), ServerBrowserSource::internet);
+    impl.browser_room->handle_server_browser_click({140, 100}, 1);  // previous source: internet
+    EXPECT_EQ(impl.browser_room->server_browser.source(), ServerBrowserSource::internet);
 }
 
 TEST(NativeFrontendBrowser, TheAddressScreensFavouriteIsKeptOnlyWhenTheFileTakesIt) {
@@ -381,39 +383,39 @@ TEST(NativeFrontendBrowser, TheAddressScreensFavouriteIsKeptOnlyWhenTheFileTakes
     Impl& impl = browser.start();
     const fs::path file = browser.run.own / "server_favorites.txt";
     const auto favourite = [&](std::string address) {
-        impl.consume_direct_connect(
+        impl.browser_room->consume_direct_connect(
             DirectConnectAction{DirectConnectActionKind::favourite, std::move(address)});
-        return std::pair{std::string(impl.direct_connect_menu.error()),
-                         impl.direct_connect_menu.message_is_error()};
+        return std::pair{std::string(impl.browser_room->direct_connect_menu.error()),
+                         impl.browser_room->direct_connect_menu.message_is_error()};
     };
     fs::create_directory(file);
     for (int click = 0; click < 2; ++click) {
         EXPECT_EQ(favourite("a.example:1"),
                   std::pair(std::string("could not persist server_favorites.txt"), true))
             << "click " << click;
-        EXPECT_TRUE(impl.favorite_server_ids.empty());
+        EXPECT_TRUE(impl.browser_room->favorite_server_ids.empty());
     }
     fs::remove(file);
     EXPECT_EQ(favourite("a.example:1"), std::pair(std::string("Added to your favourites."), false));
     EXPECT_EQ(favourite("a.example:1"),
               std::pair(std::string("Already in your favourites."), false));
-    EXPECT_EQ(FavoriteServerStore(file).load(), impl.favorite_server_ids);
+    EXPECT_EQ(FavoriteServerStore(file).load(), impl.browser_room->favorite_server_ids);
 
     // No more than the file gives back at the next start.
     for (std::size_t i = 1; i < FavoriteServerStore::max_entries; ++i)
-        impl.favorite_server_ids.insert("zhq://s" + std::to_string(i) + ".example:1");
-    ASSERT_TRUE(impl.ensure_favorite_servers().save(impl.favorite_server_ids));
+        impl.browser_room->favorite_server_ids.insert("zhq://s" + std::to_string(i) + ".example:1");
+    ASSERT_TRUE(impl.browser_room->ensure_favorite_servers().save(impl.browser_room->favorite_server_ids));
     const auto [message, is_error] = favourite("one-more.example:1");
     EXPECT_TRUE(is_error);
     EXPECT_NE(message.find("512"), std::string::npos) << message;
-    EXPECT_FALSE(impl.favorite_server_ids.contains("zhq://one-more.example:1"));
+    EXPECT_FALSE(impl.browser_room->favorite_server_ids.contains("zhq://one-more.example:1"));
     EXPECT_EQ(FavoriteServerStore(file).load().size(), FavoriteServerStore::max_entries);
 }
 
 TEST(NativeFrontendBrowser, TheSelectedServersMapPictureIsShownInPlaceOfThePlaceholder) {
     BrowserRun browser;
     Impl& impl = browser.start();
-    impl.begin_server_browser_refresh();
+    impl.browser_room->begin_server_browser_refresh();
     network::DiscoveredServer known = server("a.example", "Known");
     known.map = "Atlantis";
     network::DiscoveredServer unknown = server("b.example", "Unknown");
@@ -421,7 +423,7 @@ TEST(NativeFrontendBrowser, TheSelectedServersMapPictureIsShownInPlaceOfThePlace
     browser.refreshes.finish(0, {known, unknown});
     browser.tick();
     const auto map_image = [&]() -> std::optional<ui::SpriteDrawCommand> {
-        const ui::DrawList drawn = impl.server_browser_draw_list({800, 600});
+        const ui::DrawList drawn = impl.browser_room->server_browser_draw_list({800, 600});
         for (const ui::DrawCommand& command : drawn.commands())
             if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command))
                 if (sprite->rect.x == 542 && sprite->rect.y == 162 && sprite->rect.width == 192)
@@ -430,9 +432,9 @@ TEST(NativeFrontendBrowser, TheSelectedServersMapPictureIsShownInPlaceOfThePlace
     };
     EXPECT_FALSE(map_image()) << "nothing without a selection";
     for (const int row : {0, 1}) {
-        impl.handle_server_browser_click({100, 191 + 18 * row + 2}, 1);
-        ASSERT_TRUE(impl.server_browser.selected());
-        const bool atlantis = impl.server_browser.selected()->map == "Atlantis";
+        impl.browser_room->handle_server_browser_click({100, 191 + 18 * row + 2}, 1);
+        ASSERT_TRUE(impl.browser_room->server_browser.selected());
+        const bool atlantis = impl.browser_room->server_browser.selected()->map == "Atlantis";
         const std::optional<ui::SpriteDrawCommand> image = map_image();
         ASSERT_TRUE(image) << row;
         EXPECT_EQ(image->asset, atlantis ? "png/ui/game_loading/map_previews/Atlantis.png"
@@ -444,24 +446,24 @@ TEST(NativeFrontendBrowser, TheSelectedServersMapPictureIsShownInPlaceOfThePlace
 TEST(NativeFrontendBrowser, QuickPlaySearchesRunOneAtATimeAndOnlyTheCurrentOneLands) {
     BrowserRun browser;
     Impl& impl = browser.start();
-    impl.open_join_route(JoinMatchRoute::public_match);
+    impl.browser_room->open_join_route(JoinMatchRoute::public_match);
     ASSERT_EQ(browser.refreshes.jobs.size(), 1U) << "opening quick play searches";
-    EXPECT_EQ(impl.quick_play_menu.search_state(), QuickPlaySearchState::searching);
+    EXPECT_EQ(impl.browser_room->quick_play_menu.search_state(), QuickPlaySearchState::searching);
 
     // The screen's search fails when it finds nothing.
     browser.refreshes.finish(0, {}, "unreachable");
     browser.tick();
-    EXPECT_EQ(impl.quick_play_menu.search_state(), QuickPlaySearchState::failed);
+    EXPECT_EQ(impl.browser_room->quick_play_menu.search_state(), QuickPlaySearchState::failed);
 
     // A newer search asked for while one runs waits for it; the running
     // one's answer is then dropped.
-    const std::optional<QuickPlaySearchIntent> again = impl.quick_play_menu.begin_search();
+    const std::optional<QuickPlaySearchIntent> again = impl.browser_room->quick_play_menu.begin_search();
     ASSERT_TRUE(again);
-    impl.begin_quick_play_refresh(*again);
+    impl.browser_room->begin_quick_play_refresh(*again);
     ASSERT_EQ(browser.refreshes.jobs.size(), 2U);
     EXPECT_FALSE(browser.refreshes.jobs[1].stop.stop_requested());
     const QuickPlaySearchIntent newer{99, 0};
-    impl.begin_quick_play_refresh(newer);
+    impl.browser_room->begin_quick_play_refresh(newer);
     EXPECT_EQ(browser.refreshes.jobs.size(), 2U);
     EXPECT_TRUE(browser.refreshes.jobs[1].stop.stop_requested()) << "the outdated search stops";
     browser.refreshes.finish(1, {}, "unreachable");
@@ -469,26 +471,26 @@ TEST(NativeFrontendBrowser, QuickPlaySearchesRunOneAtATimeAndOnlyTheCurrentOneLa
     ASSERT_EQ(browser.refreshes.jobs.size(), 3U);
     EXPECT_EQ(browser.refreshes.jobs[2].request.generation, 99U);
     EXPECT_FALSE(browser.refreshes.jobs[2].stop.stop_requested());
-    EXPECT_EQ(impl.quick_play_menu.search_state(), QuickPlaySearchState::searching);
+    EXPECT_EQ(impl.browser_room->quick_play_menu.search_state(), QuickPlaySearchState::searching);
 
     // A chosen server starts its match.
     QuickPlayDirectStartIntent start;
     start.identifier = "zhq://127.0.0.1:32887";
     start.map = "Harbor";
-    impl.dispatch_quick_play_intent(QuickPlayIntent{start});
+    impl.input_room->dispatch_quick_play_intent(QuickPlayIntent{start});
     ASSERT_TRUE(impl.live_match.active_request);
     EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.1");
     EXPECT_EQ(impl.live_match.active_request->port, 32887);
     EXPECT_EQ(impl.live_match.active_request->map, "Harbor");
 
-    impl.dispatch_quick_play_intent(QuickPlayIntent{QuickPlayBackIntent{}});
+    impl.input_room->dispatch_quick_play_intent(QuickPlayIntent{QuickPlayBackIntent{}});
     EXPECT_TRUE(browser.refreshes.jobs[2].stop.stop_requested()) << "leaving stops the search";
 }
 
 TEST(NativeFrontendBrowser, AQuickPlaySearchFilesTheListAndTheStartLoadsTheChosenServer) {
     BrowserRun browser;
     Impl& impl = browser.start();
-    impl.open_join_route(JoinMatchRoute::public_match);
+    impl.browser_room->open_join_route(JoinMatchRoute::public_match);
     ASSERT_EQ(browser.refreshes.jobs.size(), 1U);
     network::DiscoveredServer full = server("full.example", "Full", 16);
     full.mode = "tc";
@@ -502,17 +504,17 @@ TEST(NativeFrontendBrowser, AQuickPlaySearchFilesTheListAndTheStartLoadsTheChose
     broken.endpoint.port = 0;
     browser.refreshes.finish(0, {full, open, broken, server("ctf.example", "Flags")});
     browser.tick();
-    EXPECT_EQ(impl.quick_play_menu.search_state(), QuickPlaySearchState::finished);
-    const QuickPlayPlaylistRow& tc = impl.quick_play_menu.rows()[8];
+    EXPECT_EQ(impl.browser_room->quick_play_menu.search_state(), QuickPlaySearchState::finished);
+    const QuickPlayPlaylistRow& tc = impl.browser_room->quick_play_menu.rows()[8];
     ASSERT_EQ(tc.responses.size(), 2U);
     ASSERT_NE(tc.chosen_server(), nullptr);
     EXPECT_EQ(tc.chosen_server()->host, "127.0.0.1");
     EXPECT_EQ(tc.occupancy, "5/16");
     EXPECT_EQ(tc.chosen_latency_ms, 31U);
 
-    ASSERT_TRUE(impl.quick_play_menu.select_row(8));
-    impl.dispatch_quick_play_intent(
-        impl.quick_play_menu.handle({ui::InputEventKind::Activate, ui::InputPhase::Press}));
+    ASSERT_TRUE(impl.browser_room->quick_play_menu.select_row(8));
+    impl.input_room->dispatch_quick_play_intent(
+        impl.browser_room->quick_play_menu.handle({ui::InputEventKind::Activate, ui::InputPhase::Press}));
     ASSERT_TRUE(impl.live_match.active_request);
     EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.1");
     EXPECT_EQ(impl.live_match.active_request->port, 32887);
@@ -537,17 +539,17 @@ TEST(NativeFrontendBrowser, TheSettingsFolderGivesTheRegionTheFavouritesAndTheMo
             "localization.json", R"({"schema_version": 1, "locales": {"en": {"strings": {)"
                                  R"("RECEIVED_N_SERVERS": "{0} servers found"}}}})");
         Impl& impl = browser.start();
-        EXPECT_EQ(impl.server_browser.region(), c.region);
-        EXPECT_TRUE(impl.is_favorite_server("zhq://b.example:32887"));
-        EXPECT_FALSE(impl.is_favorite_server("zhq://a.example:32887"));
-        EXPECT_EQ(impl.server_browser.mode_title("RECEIVED_N_SERVERS"), "{0} servers found")
+        EXPECT_EQ(impl.browser_room->server_browser.region(), c.region);
+        EXPECT_TRUE(impl.browser_room->is_favorite_server("zhq://b.example:32887"));
+        EXPECT_FALSE(impl.browser_room->is_favorite_server("zhq://a.example:32887"));
+        EXPECT_EQ(impl.browser_room->server_browser.mode_title("RECEIVED_N_SERVERS"), "{0} servers found")
             << "titles come from the active language";
 
         // Outside a live match no server is the current one.
-        EXPECT_FALSE(impl.live_favourite());
-        EXPECT_EQ(impl.live_server_name(), "");
-        impl.set_live_favourite(false);
-        EXPECT_TRUE(impl.is_favorite_server("zhq://b.example:32887"));
+        EXPECT_FALSE(impl.browser_room->live_favourite());
+        EXPECT_EQ(impl.browser_room->live_server_name(), "");
+        impl.browser_room->set_live_favourite(false);
+        EXPECT_TRUE(impl.browser_room->is_favorite_server("zhq://b.example:32887"));
     }
 }
 

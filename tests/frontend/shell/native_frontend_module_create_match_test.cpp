@@ -8,6 +8,9 @@
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/live/hosting_room.h"
+#include "frontend/shell/social/social_room.h"
 #include "network/online/emberline_social_client.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 
@@ -21,16 +24,16 @@ using Impl = NativeFrontendModule::Impl;
 TEST(NativeFrontendCreateMatch, PageChangesRestartTheShellWithoutASlide) {
     SettingsRun run;
     Impl& impl = run.start();
-    impl.create_match_presentation = impl.create_match_menu.presentation();
-    impl.create_match_menu.open_page(CreateMatchPage::rules);
-    impl.create_match_menu.open_page(CreateMatchPage::maps);
-    impl.consume_create_match_effects(impl.create_match_menu.presentation());
-    EXPECT_EQ(impl.create_match_pages.active(), 1002U);
-    EXPECT_FALSE(impl.create_match_pages.previous());
-    EXPECT_EQ(impl.create_match_pages.active_offset(), 0.0);
-    EXPECT_TRUE(impl.create_match_pages.accepts_input());
-    EXPECT_FALSE(impl.create_match_presentation);
-    EXPECT_TRUE(impl.create_match_menu.take_effects().empty()) << "every effect was drained";
+    impl.create_match_room->create_match_presentation = impl.create_match_room->create_match_menu.presentation();
+    impl.create_match_room->create_match_menu.open_page(CreateMatchPage::rules);
+    impl.create_match_room->create_match_menu.open_page(CreateMatchPage::maps);
+    impl.create_match_room->consume_create_match_effects(impl.create_match_room->create_match_menu.presentation());
+    EXPECT_EQ(impl.create_match_room->create_match_pages.active(), 1002U);
+    EXPECT_FALSE(impl.create_match_room->create_match_pages.previous());
+    EXPECT_EQ(impl.create_match_room->create_match_pages.active_offset(), 0.0);
+    EXPECT_TRUE(impl.create_match_room->create_match_pages.accepts_input());
+    EXPECT_FALSE(impl.create_match_room->create_match_presentation);
+    EXPECT_TRUE(impl.create_match_room->create_match_menu.take_effects().empty()) << "every effect was drained";
 }
 
 TEST(NativeFrontendCreateMatch, RoutesAndLobbyActionsReportTheirRefusals) {
@@ -65,24 +68,24 @@ TEST(NativeFrontendCreateMatch, RoutesAndLobbyActionsReportTheirRefusals) {
          "The member action could not be queued. Refresh the lobby and retry."},
         {"cue", CreateMatchSoundEffect{static_cast<CreateMatchSound>(5)}, false, false, false, ""},
     };
-    impl.create_match_menu.set_match_join_available(true, true);
+    impl.create_match_room->create_match_menu.set_match_join_available(true, true);
     for (const Case& c : cases) {
         impl.status_message.clear();
-        impl.local_server_cleanup_pending = c.cleanup_pending;
-        impl.local_server_launching = c.launching;
-        impl.local_match_starting = c.starting;
-        impl.create_match_menu.queue_effect(c.effect);
-        impl.consume_create_match_effects(std::nullopt);
+        impl.hosting_room->local_server_cleanup_pending = c.cleanup_pending;
+        impl.hosting_room->local_server_launching = c.launching;
+        impl.hosting_room->local_match_starting = c.starting;
+        impl.create_match_room->create_match_menu.queue_effect(c.effect);
+        impl.create_match_room->consume_create_match_effects(std::nullopt);
         EXPECT_EQ(impl.status_message, c.status) << c.name;
     }
-    EXPECT_FALSE(impl.create_match_menu.match_join_available()) << "the last join was refused";
+    EXPECT_FALSE(impl.create_match_room->create_match_menu.match_join_available()) << "the last join was refused";
 
-    impl.create_match_menu.queue_effect(route(1));
-    impl.consume_create_match_effects(std::nullopt);
+    impl.create_match_room->create_match_menu.queue_effect(route(1));
+    impl.create_match_room->consume_create_match_effects(std::nullopt);
     EXPECT_EQ(impl.status_message, "") << "with a social client a lobby is asked for";
-    impl.social_client.reset();
-    impl.create_match_menu.queue_effect(route(1));
-    impl.consume_create_match_effects(std::nullopt);
+    impl.social_room->social_client.reset();
+    impl.create_match_room->create_match_menu.queue_effect(route(1));
+    impl.create_match_room->consume_create_match_effects(std::nullopt);
     EXPECT_EQ(impl.status_message,
               "Online lobbies are unavailable. Use Local Match to play on this computer.");
 }
@@ -93,34 +96,34 @@ TEST(NativeFrontendCreateMatch, BackPopsOrWaitsForTheLobbyRequestAndInvitesOpenT
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::CreateMatch));
 
-    impl.lobby_request_in_flight = true;
-    impl.create_match_menu.queue_effect(CreateMatchRouteEffect{CreateMatchRoute::leave, {}});
-    impl.consume_create_match_effects(std::nullopt);
-    EXPECT_TRUE(impl.leave_after_lobby_request);
+    impl.social_room->lobby_request_in_flight = true;
+    impl.create_match_room->create_match_menu.queue_effect(CreateMatchRouteEffect{CreateMatchRoute::leave, {}});
+    impl.create_match_room->consume_create_match_effects(std::nullopt);
+    EXPECT_TRUE(impl.social_room->leave_after_lobby_request);
     EXPECT_EQ(impl.status_message, "Finishing the lobby request, then leaving...");
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
 
-    impl.social_client.reset();
-    impl.create_match_menu.queue_effect(CreateMatchRouteEffect{CreateMatchRoute::leave, {}});
-    impl.consume_create_match_effects(std::nullopt);
+    impl.social_room->social_client.reset();
+    impl.create_match_room->create_match_menu.queue_effect(CreateMatchRouteEffect{CreateMatchRoute::leave, {}});
+    impl.create_match_room->consume_create_match_effects(std::nullopt);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu) << "no social client: pop";
 
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::CreateMatch));
-    impl.create_match_menu.queue_effect(CreateMatchPlatformActionEffect{static_cast<CreateMatchPlatformAction>(1)});
-    impl.create_match_menu.queue_effect(CreateMatchPlatformActionEffect{CreateMatchPlatformAction::invite_friends});
-    impl.consume_create_match_effects(std::nullopt);
+    impl.create_match_room->create_match_menu.queue_effect(CreateMatchPlatformActionEffect{static_cast<CreateMatchPlatformAction>(1)});
+    impl.create_match_room->create_match_menu.queue_effect(CreateMatchPlatformActionEffect{CreateMatchPlatformAction::invite_friends});
+    impl.create_match_room->consume_create_match_effects(std::nullopt);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::FriendsLobby);
-    EXPECT_TRUE(impl.friends_lobby_menu.entered());
+    EXPECT_TRUE(impl.social_room->friends_lobby_menu.entered());
 
     // A full stack refuses the push: the lobby screen is left again.
-    impl.friends_lobby_menu.leave();
+    impl.social_room->friends_lobby_menu.leave();
     while (impl.navigation.push_instant(FrontendScreen::CreateMatch)) {
     }
     ASSERT_EQ(impl.navigation.depth(), shell_limits::navigation_depth);
-    impl.create_match_menu.queue_effect(CreateMatchPlatformActionEffect{CreateMatchPlatformAction::invite_friends});
-    impl.consume_create_match_effects(std::nullopt);
+    impl.create_match_room->create_match_menu.queue_effect(CreateMatchPlatformActionEffect{CreateMatchPlatformAction::invite_friends});
+    impl.create_match_room->consume_create_match_effects(std::nullopt);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
-    EXPECT_FALSE(impl.friends_lobby_menu.entered());
+    EXPECT_FALSE(impl.social_room->friends_lobby_menu.entered());
 }
 
 TEST(NativeFrontendCreateMatch, TheInvitedLobbyScreensInputGuardFollowsTheFrontendClock) {
@@ -130,17 +133,17 @@ TEST(NativeFrontendCreateMatch, TheInvitedLobbyScreensInputGuardFollowsTheFronte
     std::chrono::steady_clock::time_point now{std::chrono::seconds(1000)};
     impl.frontend_clock = [&now] { return now; };
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::CreateMatch));
-    impl.create_match_menu.queue_effect(
+    impl.create_match_room->create_match_menu.queue_effect(
         CreateMatchPlatformActionEffect{CreateMatchPlatformAction::invite_friends});
-    impl.consume_create_match_effects(std::nullopt);
+    impl.create_match_room->consume_create_match_effects(std::nullopt);
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::FriendsLobby);
 
     // The screen's clicks are timed by the same clock.
-    const ui::Rect back = impl.friends_lobby_menu.layout().back_button;
+    const ui::Rect back = impl.social_room->friends_lobby_menu.layout().back_button;
     const ui::Point centre{back.x + back.width / 2, back.y + back.height / 2};
     const auto click = [&] {
-        impl.friends_lobby_menu.pointer_press(centre, impl.frontend_clock());
-        return impl.friends_lobby_menu.pointer_release(centre, impl.frontend_clock());
+        impl.social_room->friends_lobby_menu.pointer_press(centre, impl.frontend_clock());
+        return impl.social_room->friends_lobby_menu.pointer_release(centre, impl.frontend_clock());
     };
     now += std::chrono::milliseconds(100);
     EXPECT_FALSE(click()) << "inside the guard the click is dropped";

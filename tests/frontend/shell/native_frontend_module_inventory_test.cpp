@@ -18,6 +18,10 @@
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/menus/scores_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/signed_in_inventory.h"
 #include "world/models/kv6_model.h"
@@ -37,7 +41,7 @@ struct ScriptedPreviews {
     };
     std::vector<std::unique_ptr<Render>> renders;
 
-    Impl::InventoryPreviewBuilder builder(bool throws_other = false) {
+    InventoryRoom::InventoryPreviewBuilder builder(bool throws_other = false) {
         return [this, throws_other](const InventoryCosmetic& item, const fs::path&, bool, double,
                                     double) {
             renders.back()->released.wait();
@@ -63,12 +67,12 @@ struct InventoryRun {
             made.enabled = listed;
             return made;
         };
-        impl.inventory_menu.cosmetics = {cosmetic("a", "weapon_model", true, true),
+        impl.inventory_room->inventory_menu.cosmetics = {cosmetic("a", "weapon_model", true, true),
                                          cosmetic("badge", "profile_badge", true, true),
                                          cosmetic("broken", "weapon_model", true, true),
                                          cosmetic("hidden", "weapon_model", true, false),
                                          cosmetic("b", "character_skin", false, true)};
-        impl.profile_menu.select_tab(PlayerProfileTab::inventory);
+        impl.scores_room->profile_menu.select_tab(PlayerProfileTab::inventory);
         return impl;
     }
     void tick() { ASSERT_EQ(run.frontend->tick(presenting_tick(++ticks)), 0); }
@@ -82,101 +86,101 @@ TEST(NativeFrontendInventory, LoadsOnceAnIdentityIsKnownUnlessTheFixtureFillsIt)
     // A newcomer: no account is stored.
     inventory.run.config.identity_state_path = inventory.run.own / "identity.json";
     Impl& impl = inventory.start();
-    impl.profile_menu.select_tab(PlayerProfileTab::player_stats);  // no previews
-    impl.inventory_load_pending = true;
-    impl.inventory_fixture = true;
+    impl.scores_room->profile_menu.select_tab(PlayerProfileTab::player_stats);  // no previews
+    impl.inventory_room->inventory_load_pending = true;
+    impl.inventory_room->inventory_fixture = true;
     inventory.tick();
-    EXPECT_TRUE(impl.inventory_load_pending);
-    EXPECT_FALSE(impl.inventory_session);
+    EXPECT_TRUE(impl.inventory_room->inventory_load_pending);
+    EXPECT_FALSE(impl.inventory_room->inventory_session);
 
     // Nobody is signed in: the load fails at once and is tried again.
-    impl.inventory_fixture = false;
+    impl.inventory_room->inventory_fixture = false;
     inventory.tick();
-    EXPECT_TRUE(impl.inventory_load_pending);
-    EXPECT_FALSE(impl.inventory_menu.busy);
-    EXPECT_EQ(impl.inventory_menu.error, "Sign in to use your persistent collection.");
+    EXPECT_TRUE(impl.inventory_room->inventory_load_pending);
+    EXPECT_FALSE(impl.inventory_room->inventory_menu.busy);
+    EXPECT_EQ(impl.inventory_room->inventory_menu.error, "Sign in to use your persistent collection.");
 }
 
 TEST(NativeFrontendInventory, AChangedEquipmentDropsTheModelsAndPreloadsTheEquipped) {
     InventoryRun inventory;
     Impl& impl = inventory.start();
-    impl.profile_menu.select_tab(PlayerProfileTab::player_stats);
-    impl.inventory_menu.equipped_slots = {{"weapon:rifle:view", "a"}};
+    impl.scores_room->profile_menu.select_tab(PlayerProfileTab::player_stats);
+    impl.inventory_room->inventory_menu.equipped_slots = {{"weapon:rifle:view", "a"}};
     inventory.tick();
 
-    EXPECT_EQ(impl.cosmetic_models_revision, 1U);
+    EXPECT_EQ(impl.inventory_room->cosmetic_models_revision, 1U);
     inventory.tick();
-    EXPECT_EQ(impl.cosmetic_models_revision, 1U) << "an unchanged list drops nothing";
+    EXPECT_EQ(impl.inventory_room->cosmetic_models_revision, 1U) << "an unchanged list drops nothing";
 
     // The same cosmetic again in another slot, a hidden one and one not owned.
-    impl.inventory_menu.equipped_slots = {{"weapon:rifle:view", "a"},
+    impl.inventory_room->inventory_menu.equipped_slots = {{"weapon:rifle:view", "a"},
                                           {"weapon:smg:view", "a"},
                                           {"weapon:shotgun:view", "hidden"},
                                           {"character:body", "b"}};
-    if (impl.cosmetic_preload_task.valid()) impl.cosmetic_preload_task.wait();
+    if (impl.inventory_room->cosmetic_preload_task.valid()) impl.inventory_room->cosmetic_preload_task.wait();
     inventory.tick();
-    EXPECT_EQ(impl.cosmetic_models_revision, 2U);
-    ASSERT_EQ(equipped_owned_cosmetics(impl.inventory_menu).size(), 1U) << "a, once";
-    EXPECT_EQ(equipped_owned_cosmetics(impl.inventory_menu)[0].id, "a");
-    EXPECT_TRUE(impl.cosmetic_preload.empty()) << "handed to the preload task";
-    ASSERT_TRUE(impl.cosmetic_preload_task.valid());
-    impl.cosmetic_preload_task.wait();
+    EXPECT_EQ(impl.inventory_room->cosmetic_models_revision, 2U);
+    ASSERT_EQ(equipped_owned_cosmetics(impl.inventory_room->inventory_menu).size(), 1U) << "a, once";
+    EXPECT_EQ(equipped_owned_cosmetics(impl.inventory_room->inventory_menu)[0].id, "a");
+    EXPECT_TRUE(impl.inventory_room->cosmetic_preload.empty()) << "handed to the preload task";
+    ASSERT_TRUE(impl.inventory_room->cosmetic_preload_task.valid());
+    impl.inventory_room->cosmetic_preload_task.wait();
     inventory.tick();
-    EXPECT_FALSE(impl.cosmetic_preload_task.valid()) << "taken once finished";
+    EXPECT_FALSE(impl.inventory_room->cosmetic_preload_task.valid()) << "taken once finished";
 }
 
 TEST(NativeFrontendInventory, PreviewsRenderInTheBackgroundAndOnlyTheCurrentOneIsShown) {
     InventoryRun inventory;
     Impl& impl = inventory.start();
     ScriptedPreviews previews;
-    impl.inventory_preview_builder = previews.builder();
+    impl.inventory_room->inventory_preview_builder = previews.builder();
     const std::string texture = texture_key(inventory_preview_asset, render::TextureFilter::linear);
 
-    impl.inventory_menu.selection = 0;
-    impl.inventory_menu.preview_yaw = 0.4;
+    impl.inventory_room->inventory_menu.selection = 0;
+    impl.inventory_room->inventory_menu.preview_yaw = 0.4;
     previews.arm();
     inventory.tick();
-    EXPECT_EQ(impl.inventory_preview_key, "a:0.400000:1.000000:0");
-    ASSERT_TRUE(impl.inventory_preview_task.valid());
+    EXPECT_EQ(impl.inventory_room->inventory_preview_key, "a:0.400000:1.000000:0");
+    ASSERT_TRUE(impl.inventory_room->inventory_preview_task.valid());
 
     // A new rotation while the first render runs: it is dropped on arrival
     // and the new one starts on that tick.
-    impl.inventory_menu.preview_yaw = 0.8;
+    impl.inventory_room->inventory_menu.preview_yaw = 0.8;
     inventory.tick();
-    EXPECT_EQ(impl.inventory_preview_key, "a:0.400000:1.000000:0") << "one render at a time";
+    EXPECT_EQ(impl.inventory_room->inventory_preview_key, "a:0.400000:1.000000:0") << "one render at a time";
     previews.release_last();
-    impl.inventory_preview_task.wait();
+    impl.inventory_room->inventory_preview_task.wait();
     previews.arm();
     inventory.tick();
     EXPECT_FALSE(impl.sprites.contains(texture)) << "the old render is discarded";
-    EXPECT_EQ(impl.inventory_preview_key, "a:0.800000:1.000000:0");
+    EXPECT_EQ(impl.inventory_room->inventory_preview_key, "a:0.800000:1.000000:0");
     previews.release_last();
-    impl.inventory_preview_task.wait();
+    impl.inventory_room->inventory_preview_task.wait();
     inventory.tick();
     EXPECT_TRUE(impl.sprites.contains(texture));
-    EXPECT_TRUE(impl.inventory_menu.preview_ready);
+    EXPECT_TRUE(impl.inventory_room->inventory_menu.preview_ready);
 
     // A badge has no preview.
-    impl.inventory_menu.selection = 1;
+    impl.inventory_room->inventory_menu.selection = 1;
     inventory.tick();
-    EXPECT_EQ(impl.inventory_preview_key, "");
-    EXPECT_FALSE(impl.inventory_preview_task.valid());
-    EXPECT_FALSE(impl.inventory_menu.preview_ready);
+    EXPECT_EQ(impl.inventory_room->inventory_preview_key, "");
+    EXPECT_FALSE(impl.inventory_room->inventory_preview_task.valid());
+    EXPECT_FALSE(impl.inventory_room->inventory_menu.preview_ready);
 
     // A failed render shows its reason, also when it threw something else.
     for (const bool other : {false, true}) {
-        impl.inventory_preview_builder = previews.builder(other);
-        impl.inventory_menu.selection = 2;
-        impl.inventory_menu.preview_zoom = other ? 2.0 : 1.5;
+        impl.inventory_room->inventory_preview_builder = previews.builder(other);
+        impl.inventory_room->inventory_menu.selection = 2;
+        impl.inventory_room->inventory_menu.preview_zoom = other ? 2.0 : 1.5;
         previews.arm();
         inventory.tick();
         previews.release_last();
-        impl.inventory_preview_task.wait();
+        impl.inventory_room->inventory_preview_task.wait();
         inventory.tick();
-        EXPECT_EQ(impl.inventory_menu.error,
+        EXPECT_EQ(impl.inventory_room->inventory_menu.error,
                   other ? "a background task failed with an unknown exception"
                         : "Preview model could not be decoded.");
-        EXPECT_FALSE(impl.inventory_menu.preview_ready);
+        EXPECT_FALSE(impl.inventory_room->inventory_menu.preview_ready);
     }
 }
 
@@ -189,34 +193,34 @@ TEST(NativeFrontendInventory, KeysAndTheWheelDriveTheNativeScreen) {
     impl.boot_preload_active = false;
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PlayerProfile));
     const auto press = [&](ui::InputEventKind kind) {
-        impl.handle_input({kind, ui::InputPhase::Press});
+        impl.input_room->handle_input({kind, ui::InputPhase::Press});
     };
-    ASSERT_EQ(impl.inventory_menu.selection, 0u);
+    ASSERT_EQ(impl.inventory_room->inventory_menu.selection, 0u);
     press(ui::InputEventKind::Down);
-    EXPECT_EQ(impl.inventory_menu.selection, 1u);
-    impl.mouse_wheel({400, 300}, 1);
-    EXPECT_EQ(impl.inventory_menu.selection, 0u) << "a notch up";
-    impl.mouse_wheel({400, 300}, -1);
+    EXPECT_EQ(impl.inventory_room->inventory_menu.selection, 1u);
+    impl.input_room->mouse_wheel({400, 300}, 1);
+    EXPECT_EQ(impl.inventory_room->inventory_menu.selection, 0u) << "a notch up";
+    impl.input_room->mouse_wheel({400, 300}, -1);
     press(ui::InputEventKind::Up);
-    EXPECT_EQ(impl.inventory_menu.selection, 0u);
+    EXPECT_EQ(impl.inventory_room->inventory_menu.selection, 0u);
 
-    impl.inventory_menu.selection = 2;
-    impl.inventory_menu.page = 1;
+    impl.inventory_room->inventory_menu.selection = 2;
+    impl.inventory_room->inventory_menu.page = 1;
     std::vector<InventoryTab> tabs;
     for (const ui::InputEventKind kind :
          {ui::InputEventKind::Left, ui::InputEventKind::Left, ui::InputEventKind::Right,
           ui::InputEventKind::Right, ui::InputEventKind::Right}) {
         press(kind);
-        tabs.push_back(impl.inventory_menu.tab);
-        EXPECT_EQ(impl.inventory_menu.selection, 0u);
-        EXPECT_EQ(impl.inventory_menu.page, 0u);
+        tabs.push_back(impl.inventory_room->inventory_menu.tab);
+        EXPECT_EQ(impl.inventory_room->inventory_menu.selection, 0u);
+        EXPECT_EQ(impl.inventory_room->inventory_menu.page, 0u);
     }
     EXPECT_EQ(tabs, (std::vector<InventoryTab>{InventoryTab::skin_packs, InventoryTab::history,
                                                InventoryTab::skin_packs, InventoryTab::collection,
                                                InventoryTab::crates}));
 
     // Confirm on the skin packs' tab opens the creator pages in the browser.
-    impl.inventory_menu.tab = InventoryTab::skin_packs;
+    impl.inventory_room->inventory_menu.tab = InventoryTab::skin_packs;
     inventory.run.port.opened_urls.clear();
     press(ui::InputEventKind::Activate);
     ASSERT_EQ(inventory.run.port.opened_urls.size(), 1u);
@@ -224,14 +228,14 @@ TEST(NativeFrontendInventory, KeysAndTheWheelDriveTheNativeScreen) {
     EXPECT_TRUE(inventory.run.port.opened_urls[0].starts_with("https://"));
     inventory.run.port.accept_urls = false;
     press(ui::InputEventKind::Activate);
-    EXPECT_EQ(impl.inventory_menu.error, "The creator page could not be opened.");
+    EXPECT_EQ(impl.inventory_room->inventory_menu.error, "The creator page could not be opened.");
 
     // Another profile tab keeps its own scrolling.
-    impl.profile_menu.select_tab(PlayerProfileTab::player_stats);
-    impl.inventory_menu.tab = InventoryTab::collection;
+    impl.scores_room->profile_menu.select_tab(PlayerProfileTab::player_stats);
+    impl.inventory_room->inventory_menu.tab = InventoryTab::collection;
     press(ui::InputEventKind::Down);
-    impl.mouse_wheel({400, 300}, -1);
-    EXPECT_EQ(impl.inventory_menu.selection, 0u);
+    impl.input_room->mouse_wheel({400, 300}, -1);
+    EXPECT_EQ(impl.inventory_room->inventory_menu.selection, 0u);
 }
 
 // The equipped weapon's icon is drawn by the icon cache from the fixture
@@ -249,14 +253,14 @@ TEST(NativeFrontendInventory, AnEquippedWeaponGetsItsIconOnceTheCacheDrewIt) {
     const auto tool = static_cast<std::uint8_t>(std::stoi(slot.substr(7)));
     InventoryCosmetic owned = *weapon;
     owned.owned = true;
-    impl.inventory_menu.cosmetics = {owned};
-    impl.inventory_menu.equipped_slots = {{slot, weapon->id}};
+    impl.inventory_room->inventory_menu.cosmetics = {owned};
+    impl.inventory_room->inventory_menu.equipped_slots = {{slot, weapon->id}};
 
-    EXPECT_EQ(impl.cosmetic_weapon_icon(tool, "png/rifle.png", true), "png/rifle.png");
-    ASSERT_TRUE(impl.cosmetic_icons);
-    ASSERT_TRUE(impl.cosmetic_icons->wait_for_results(1, std::chrono::seconds(30)));
+    EXPECT_EQ(impl.inventory_room->cosmetic_weapon_icon(tool, "png/rifle.png", true), "png/rifle.png");
+    ASSERT_TRUE(impl.inventory_room->cosmetic_icons);
+    ASSERT_TRUE(impl.inventory_room->cosmetic_icons->wait_for_results(1, std::chrono::seconds(30)));
     inventory.tick();
-    const std::string key = impl.cosmetic_weapon_icon(tool, "png/rifle.png", true);
+    const std::string key = impl.inventory_room->cosmetic_weapon_icon(tool, "png/rifle.png", true);
     EXPECT_TRUE(key.starts_with("runtime/cosmetic/" + weapon->id + "/")) << key;
     const std::optional<render::UiTextureInfo> texture =
         impl.sprites.image_texture(key, render::TextureFilter::linear);
@@ -264,12 +268,12 @@ TEST(NativeFrontendInventory, AnEquippedWeaponGetsItsIconOnceTheCacheDrewIt) {
     EXPECT_EQ(texture->extent.width, 256u);
 
     impl.applied_settings.main.show_skins = false;
-    EXPECT_EQ(impl.cosmetic_weapon_icon(tool, "png/rifle.png", true), "png/rifle.png");
-    EXPECT_EQ(impl.cosmetic_class_icon(3, true, false, "png/class.png"), "png/class.png");
-    EXPECT_FALSE(impl.local_cosmetic(slot));
+    EXPECT_EQ(impl.inventory_room->cosmetic_weapon_icon(tool, "png/rifle.png", true), "png/rifle.png");
+    EXPECT_EQ(impl.inventory_room->cosmetic_class_icon(3, true, false, "png/class.png"), "png/class.png");
+    EXPECT_FALSE(impl.presentation_room->local_cosmetic(slot));
     impl.applied_settings.main.show_skins = true;
-    ASSERT_TRUE(impl.local_cosmetic(slot));
-    EXPECT_EQ(impl.local_cosmetic(slot)->id, weapon->id);
+    ASSERT_TRUE(impl.presentation_room->local_cosmetic(slot));
+    EXPECT_EQ(impl.presentation_room->local_cosmetic(slot)->id, weapon->id);
 }
 
 // The profile's inventory tab shows the document screen from the fixture
@@ -281,12 +285,12 @@ TEST(NativeFrontendInventory, DocumentScreenServesTheTabUntilItFailsOnce) {
     impl.boot_preload_active = false;  // the menus take input
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PlayerProfile));
     inventory.tick();
-    ASSERT_NE(impl.inventory_view, nullptr) << impl.inventory_menu.error;
-    EXPECT_TRUE(impl.markup_inventory_active());
-    const std::size_t with_document = impl.player_profile_draw_list({800, 600}).commands().size();
+    ASSERT_NE(impl.inventory_room->inventory_view, nullptr) << impl.inventory_room->inventory_menu.error;
+    EXPECT_TRUE(impl.inventory_room->markup_inventory_active());
+    const std::size_t with_document = impl.scores_room->player_profile_draw_list({800, 600}).commands().size();
 
     // Back from the document leaves the profile with the back sound.
-    impl.handle_input({ui::InputEventKind::Back, ui::InputPhase::Press});
+    impl.input_room->handle_input({ui::InputEventKind::Back, ui::InputPhase::Press});
     inventory.tick();
     EXPECT_NE(impl.navigation.active(), FrontendScreen::PlayerProfile);
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PlayerProfile));
@@ -305,17 +309,17 @@ TEST(NativeFrontendInventory, DocumentScreenServesTheTabUntilItFailsOnce) {
     fs::copy_file(fixture_program().root().parent_path() / "client/ui/inventory.rcss",
                   other / "assets/client/ui/inventory.rcss");
     impl.config.retail_asset_root = root;
-    impl.inventory_view.reset();
+    impl.inventory_room->inventory_view.reset();
     inventory.tick();
-    EXPECT_EQ(impl.inventory_view, nullptr);
-    EXPECT_TRUE(impl.inventory_view_failed);
-    EXPECT_EQ(impl.inventory_menu.error, "Inventory layout is incomplete.");
-    EXPECT_FALSE(impl.markup_inventory_active());
-    EXPECT_GT(impl.player_profile_draw_list({800, 600}).commands().size(), with_document)
+    EXPECT_EQ(impl.inventory_room->inventory_view, nullptr);
+    EXPECT_TRUE(impl.inventory_room->inventory_view_failed);
+    EXPECT_EQ(impl.inventory_room->inventory_menu.error, "Inventory layout is incomplete.");
+    EXPECT_FALSE(impl.inventory_room->markup_inventory_active());
+    EXPECT_GT(impl.scores_room->player_profile_draw_list({800, 600}).commands().size(), with_document)
         << "the native screen draws";
     impl.config.retail_asset_root = fixture_program().root();
     inventory.tick();
-    EXPECT_EQ(impl.inventory_view, nullptr) << "no second view in the run";
+    EXPECT_EQ(impl.inventory_room->inventory_view, nullptr) << "no second view in the run";
 }
 
 // A client started on a stored session at the stand-in inventory service,
@@ -331,7 +335,7 @@ TEST(NativeFrontendInventory, ASignedInPlayerOpensACrateAndEquipsItsAwardOnTheNa
     std::uint64_t ticks = 0;
     const TickFunction tick = [&] { return run.frontend->tick(presenting_tick(++ticks)) == 0; };
     const auto finish_request = [&] { return SignedInInventory::finish_request(impl, tick); };
-    ASSERT_TRUE(SignedInInventory::sign_in_and_load(impl, tick)) << impl.inventory_menu.error;
+    ASSERT_TRUE(SignedInInventory::sign_in_and_load(impl, tick)) << impl.inventory_room->inventory_menu.error;
     EXPECT_EQ(impl.config.player_name, "Ann");
     ASSERT_TRUE(settle_screens(impl, tick));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
@@ -352,14 +356,14 @@ TEST(NativeFrontendInventory, ASignedInPlayerOpensACrateAndEquipsItsAwardOnTheNa
     const ui::DrawRect strip = player_profile_classic_layout().tabs;
     ASSERT_TRUE(
         click_canvas({strip.x + strip.width * 4 / 5, strip.y, strip.width / 5, strip.height}));
-    ASSERT_EQ(impl.profile_menu.selected_tab(), PlayerProfileTab::inventory);
+    ASSERT_EQ(impl.scores_room->profile_menu.selected_tab(), PlayerProfileTab::inventory);
     ASSERT_TRUE(tick());
-    EXPECT_TRUE(impl.inventory_view_failed) << "no document in the program folder";
-    EXPECT_FALSE(impl.markup_inventory_active());
+    EXPECT_TRUE(impl.inventory_room->inventory_view_failed) << "no document in the program folder";
+    EXPECT_FALSE(impl.inventory_room->markup_inventory_active());
 
     // The crate: its tab, then Return on the selected crate.
     ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "SUPPLY CRATES"));
-    ASSERT_EQ(impl.inventory_menu.tab, InventoryTab::crates);
+    ASSERT_EQ(impl.inventory_room->inventory_menu.tab, InventoryTab::crates);
     ASSERT_TRUE(drawn_text(impl, "OPEN FREE"));
     run.port.queued = {event_of(WindowEventType::key_down)};
     run.port.queued[0].scancode = scancode::return_key;
@@ -375,19 +379,19 @@ TEST(NativeFrontendInventory, ASignedInPlayerOpensACrateAndEquipsItsAwardOnTheNa
     ASSERT_EQ(served["keys"].size(), 1U) << "one opening, one key";
     const std::string awarded = served["history"][0]["item"]["id"];
     const std::string name = served["history"][0]["item"]["name"];
-    ASSERT_TRUE(impl.inventory_menu.reveal) << impl.inventory_menu.error;
+    ASSERT_TRUE(impl.inventory_room->inventory_menu.reveal) << impl.inventory_room->inventory_menu.error;
     EXPECT_TRUE(drawn_text(impl, "SUPPLY CRATE OPENED"));
     EXPECT_TRUE(drawn_text(impl, literal_text(name)));
     EXPECT_TRUE(drawn_text(impl, "Receipt verified. Your item is already saved."));
     ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "CONTINUE"));
-    EXPECT_FALSE(impl.inventory_menu.reveal);
+    EXPECT_FALSE(impl.inventory_room->inventory_menu.reveal);
 
     // The award: the collection's owned items, its row, EQUIP.
     ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "COLLECTION"));
     ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "ALL"));
-    ASSERT_TRUE(impl.inventory_menu.owned_only);
+    ASSERT_TRUE(impl.inventory_room->inventory_menu.owned_only);
     ASSERT_TRUE(click_drawn_text(run.port, impl, tick, literal_text(name)));
-    const InventoryCosmetic* item = impl.inventory_menu.selected_item();
+    const InventoryCosmetic* item = impl.inventory_room->inventory_menu.selected_item();
     ASSERT_TRUE(item && item->id == awarded);
     ASSERT_FALSE(item->slots.empty());
     const std::string slot = item->slots.front();
@@ -403,8 +407,8 @@ TEST(NativeFrontendInventory, ASignedInPlayerOpensACrateAndEquipsItsAwardOnTheNa
     EXPECT_TRUE(std::any_of(equipped.begin(), equipped.end(), [&](const nlohmann::json& entry) {
         return entry[1] == awarded;
     })) << equipped;
-    ASSERT_NE(impl.inventory_menu.equipped_item(slot), nullptr) << impl.inventory_menu.error;
-    EXPECT_EQ(impl.inventory_menu.equipped_item(slot)->id, awarded);
+    ASSERT_NE(impl.inventory_room->inventory_menu.equipped_item(slot), nullptr) << impl.inventory_room->inventory_menu.error;
+    EXPECT_EQ(impl.inventory_room->inventory_menu.equipped_item(slot)->id, awarded);
     EXPECT_TRUE(drawn_text(impl, literal_text("EQUIPPED"))) << "its row";
     EXPECT_TRUE(drawn_text(impl, "UNEQUIP"));
 }
@@ -429,22 +433,22 @@ TEST(NativeFrontendInventory, AnExceptionOutOfTheFrameGivesTheTabToTheNativeScre
         impl.boot_preload_active = false;
         ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PlayerProfile));
         inventory.tick();
-        ASSERT_NE(impl.inventory_view, nullptr) << impl.inventory_menu.error;
+        ASSERT_NE(impl.inventory_room->inventory_view, nullptr) << impl.inventory_room->inventory_menu.error;
         const std::size_t with_document =
-            impl.player_profile_draw_list({800, 600}).commands().size();
+            impl.scores_room->player_profile_draw_list({800, 600}).commands().size();
 
         std::promise<std::optional<world::ChunkMesh>> failed;
         failed.set_exception(c.thrown);
-        impl.inventory_view->state().hero_job = failed.get_future();
+        impl.inventory_room->inventory_view->state().hero_job = failed.get_future();
         inventory.tick();
-        EXPECT_EQ(impl.inventory_view, nullptr);
-        EXPECT_TRUE(impl.inventory_view_failed);
-        EXPECT_EQ(impl.inventory_menu.error, c.error);
-        EXPECT_FALSE(impl.markup_inventory_active());
-        EXPECT_GT(impl.player_profile_draw_list({800, 600}).commands().size(), with_document)
+        EXPECT_EQ(impl.inventory_room->inventory_view, nullptr);
+        EXPECT_TRUE(impl.inventory_room->inventory_view_failed);
+        EXPECT_EQ(impl.inventory_room->inventory_menu.error, c.error);
+        EXPECT_FALSE(impl.inventory_room->markup_inventory_active());
+        EXPECT_GT(impl.scores_room->player_profile_draw_list({800, 600}).commands().size(), with_document)
             << "the native screen draws";
         inventory.tick();
-        EXPECT_EQ(impl.inventory_view, nullptr) << "no second view in the run";
+        EXPECT_EQ(impl.inventory_room->inventory_view, nullptr) << "no second view in the run";
     }
 }
 
@@ -461,11 +465,11 @@ TEST(NativeFrontendInventory, PrefabBlockCountsAreReadOncePerPrefabName) {
     }
     inventory.run.own.write("assets/kv6/prefab_tower.kv6", model.save());
     impl.config.retail_asset_root = inventory.run.own / "assets";
-    EXPECT_EQ(impl.prefab_block_count("tower"), 3U);
-    EXPECT_EQ(impl.prefab_block_count("../kv6/prefab_tower"), std::nullopt);
-    EXPECT_EQ(impl.prefab_block_count("wall"), std::nullopt);
+    EXPECT_EQ(impl.inventory_room->prefab_block_count("tower"), 3U);
+    EXPECT_EQ(impl.inventory_room->prefab_block_count("../kv6/prefab_tower"), std::nullopt);
+    EXPECT_EQ(impl.inventory_room->prefab_block_count("wall"), std::nullopt);
     fs::remove(inventory.run.own / "assets/kv6/prefab_tower.kv6");
-    EXPECT_EQ(impl.prefab_block_count("tower"), 3U) << "answered from the memo";
+    EXPECT_EQ(impl.inventory_room->prefab_block_count("tower"), 3U) << "answered from the memo";
     EXPECT_EQ(impl.prefab_block_counts.size(), 2U);
 }
 

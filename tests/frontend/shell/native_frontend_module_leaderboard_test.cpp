@@ -11,6 +11,8 @@
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/identity_room.h"
+#include "frontend/shell/menus/scores_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/support/https_server.h"
 
@@ -38,13 +40,13 @@ struct LeaderboardFrontend {
     }
     // Ticks the pump until the running task's answer has been taken.
     void finish() {
-        ASSERT_TRUE(impl.leaderboard_task.valid());
-        impl.leaderboard_task.wait();
-        impl.pump_leaderboard_request();
+        ASSERT_TRUE(impl.scores_room->leaderboard_task.valid());
+        impl.scores_room->leaderboard_task.wait();
+        impl.scores_room->pump_leaderboard_request();
     }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (const LeaderboardRow& row : impl.leaderboard_menu.rows())
+        for (const LeaderboardRow& row : impl.scores_room->leaderboard_menu.rows())
             out.push_back(row.name);
         return out;
     }
@@ -63,15 +65,15 @@ TEST(NativeFrontendLeaderboard, AGeneralPageBecomesRowsWithTheLocalNameAndRatios
         record(9, "cy", 3, R"({"1":[0,5]})", 3) + "]}";
     server.set_routes({{"/leaderboard", {{"status", 200}, {"body", page}}}});
     LeaderboardFrontend f(server);
-    f.impl.score_account_id = 4021;  // found for this name earlier
-    f.impl.score_account_name = "Me";
+    f.impl.scores_room->score_account_id = 4021;  // found for this name earlier
+    f.impl.scores_room->score_account_name = "Me";
     f.impl.config.player_name = "Me";
-    f.impl.open_leaderboard();
+    f.impl.scores_room->open_leaderboard();
     f.finish();
-    ASSERT_EQ(f.impl.leaderboard_menu.state(), LeaderboardLoadState::ready)
+    ASSERT_EQ(f.impl.scores_room->leaderboard_menu.state(), LeaderboardLoadState::ready)
         << f.impl.status_message;
     EXPECT_EQ(f.names(), (std::vector<std::string>{"Me", "bob", "cy"}));
-    const auto values = [&](std::size_t i) { return f.impl.leaderboard_menu.rows()[i].values; };
+    const auto values = [&](std::size_t i) { return f.impl.scores_room->leaderboard_menu.rows()[i].values; };
     // TOTAL, kills, deaths, the ratio, wins, losses.
     EXPECT_EQ(values(0), (std::vector<std::string>{"1250.5", "30", "12", "2.5", "3.14", "0"}));
     EXPECT_EQ(values(1)[0], "42");
@@ -87,44 +89,44 @@ TEST(NativeFrontendLeaderboard, FailuresReachTheStatusLineAndTheQueuedRequestSti
     HttpsServer server(ServerScheme::https);
     server.set_routes({{"/leaderboard", {{"status", 503}, {"body", "busy"}}}});
     LeaderboardFrontend f(server);
-    f.impl.open_leaderboard();
+    f.impl.scores_room->open_leaderboard();
     f.finish();
-    EXPECT_EQ(f.impl.leaderboard_menu.state(), LeaderboardLoadState::failed);
+    EXPECT_EQ(f.impl.scores_room->leaderboard_menu.state(), LeaderboardLoadState::failed);
     EXPECT_FALSE(f.impl.status_message.empty());
 
     // The local board without a known account and without a name fails
     // with the look-up's reason, before any request.
     f.impl.config.player_name.clear();
-    ASSERT_TRUE(f.impl.leaderboard_menu.select_scope(LeaderboardScope::local));
-    f.impl.dispatch_leaderboard_request();
+    ASSERT_TRUE(f.impl.scores_room->leaderboard_menu.select_scope(LeaderboardScope::local));
+    f.impl.scores_room->dispatch_leaderboard_request();
     f.finish();
     EXPECT_EQ(f.impl.status_message, "player name is empty");
-    EXPECT_EQ(f.impl.leaderboard_menu.state(), LeaderboardLoadState::failed);
+    EXPECT_EQ(f.impl.scores_room->leaderboard_menu.state(), LeaderboardLoadState::failed);
 
     // A task that throws fails its board with the reason instead of ending
     // the client, and the request queued behind it starts.
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    f.impl.leaderboard_fetcher =
-        [released](const Impl::LeaderboardQuery&) -> Impl::LeaderboardOutcome {
+    f.impl.scores_room->leaderboard_fetcher =
+        [released](const ScoresRoom::LeaderboardQuery&) -> ScoresRoom::LeaderboardOutcome {
         released.wait();
         throw std::runtime_error("out of memory");
     };
-    ASSERT_TRUE(f.impl.leaderboard_menu.select_scope(LeaderboardScope::global));
-    f.impl.dispatch_leaderboard_request();
-    f.impl.open_leaderboard();  // reopened while it runs: waits behind it
-    ASSERT_TRUE(f.impl.queued_leaderboard_request);
-    f.impl.leaderboard_fetcher = Impl::fetch_leaderboard_page;
+    ASSERT_TRUE(f.impl.scores_room->leaderboard_menu.select_scope(LeaderboardScope::global));
+    f.impl.scores_room->dispatch_leaderboard_request();
+    f.impl.scores_room->open_leaderboard();  // reopened while it runs: waits behind it
+    ASSERT_TRUE(f.impl.scores_room->queued_leaderboard_request);
+    f.impl.scores_room->leaderboard_fetcher = ScoresRoom::fetch_leaderboard_page;
     server.set_routes({{"/leaderboard",
                         {{"status", 200},
                          {"body", R"({"leaderboard":[)" + record(5, "ann", 1, "{}", 1) + "]}"}}}});
     release.set_value();
     f.finish();
     EXPECT_EQ(f.impl.status_message, "The leaderboard could not be loaded: out of memory");
-    EXPECT_EQ(f.impl.leaderboard_menu.state(), LeaderboardLoadState::loading)
+    EXPECT_EQ(f.impl.scores_room->leaderboard_menu.state(), LeaderboardLoadState::loading)
         << "the thrown request was no longer the board's";
     f.finish();
-    EXPECT_EQ(f.impl.leaderboard_menu.state(), LeaderboardLoadState::ready);
+    EXPECT_EQ(f.impl.scores_room->leaderboard_menu.state(), LeaderboardLoadState::ready);
     EXPECT_EQ(f.names(), std::vector<std::string>{"ann"});
 }
 
@@ -133,30 +135,30 @@ TEST(NativeFrontendLeaderboard, AnIdFoundAfterASignOutIsNotTheNextPlayers) {
     LeaderboardFrontend f(server);
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    std::vector<Impl::LeaderboardQuery> asked;
-    f.impl.leaderboard_fetcher = [released](const Impl::LeaderboardQuery& query) {
+    std::vector<ScoresRoom::LeaderboardQuery> asked;
+    f.impl.scores_room->leaderboard_fetcher = [released](const ScoresRoom::LeaderboardQuery& query) {
         released.wait();
-        Impl::LeaderboardOutcome outcome;
+        ScoresRoom::LeaderboardOutcome outcome;
         outcome.request = query.request;
         if (query.account_id == 0) outcome.resolved_account_id = 77;
         return outcome;
     };
     f.impl.config.player_name = "Ann";
-    f.impl.open_leaderboard();
-    ASSERT_TRUE(f.impl.leaderboard_task.valid());
-    f.impl.sign_out_locally();  // Ann leaves while her look-up runs
+    f.impl.scores_room->open_leaderboard();
+    ASSERT_TRUE(f.impl.scores_room->leaderboard_task.valid());
+    f.impl.identity_room->sign_out_locally();  // Ann leaves while her look-up runs
     f.impl.config.player_name = "Bob";
     release.set_value();
     f.finish();
-    EXPECT_EQ(f.impl.own_score_account_id(), 0u) << "Ann's id is not Bob's";
+    EXPECT_EQ(f.impl.scores_room->own_score_account_id(), 0u) << "Ann's id is not Bob's";
 
-    f.impl.leaderboard_fetcher = [&asked](const Impl::LeaderboardQuery& query) {
+    f.impl.scores_room->leaderboard_fetcher = [&asked](const ScoresRoom::LeaderboardQuery& query) {
         asked.push_back(query);
-        Impl::LeaderboardOutcome outcome;
+        ScoresRoom::LeaderboardOutcome outcome;
         outcome.request = query.request;
         return outcome;
     };
-    f.impl.open_leaderboard();
+    f.impl.scores_room->open_leaderboard();
     f.finish();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].account_id, 0u) << "Bob's board is looked up by his own name";
@@ -164,49 +166,49 @@ TEST(NativeFrontendLeaderboard, AnIdFoundAfterASignOutIsNotTheNextPlayers) {
 
     // Found under the name still played, the id is kept.
     f.impl.config.player_name = "Ann";
-    f.impl.score_account_id = 0;
-    f.impl.leaderboard_fetcher = [](const Impl::LeaderboardQuery& query) {
-        Impl::LeaderboardOutcome outcome;
+    f.impl.scores_room->score_account_id = 0;
+    f.impl.scores_room->leaderboard_fetcher = [](const ScoresRoom::LeaderboardQuery& query) {
+        ScoresRoom::LeaderboardOutcome outcome;
         outcome.request = query.request;
         outcome.resolved_account_id = 77;
         return outcome;
     };
-    f.impl.open_leaderboard();
+    f.impl.scores_room->open_leaderboard();
     f.finish();
-    EXPECT_EQ(f.impl.own_score_account_id(), 77u);
+    EXPECT_EQ(f.impl.scores_room->own_score_account_id(), 77u);
 }
 
 TEST(NativeFrontendLeaderboard, ClicksSortSelectAndOpenTheDropdownsOnTheDrawnLayout) {
     HttpsServer server(ServerScheme::https);
     LeaderboardFrontend f(server);
     f.impl.config.player_name = "Me";
-    f.impl.load_parity_leaderboard_fixture();
-    ASSERT_EQ(f.impl.leaderboard_menu.rows().size(), 12U);
+    f.impl.scores_room->load_parity_leaderboard_fixture();
+    ASSERT_EQ(f.impl.scores_room->leaderboard_menu.rows().size(), 12U);
     EXPECT_EQ(f.names()[0], "Me");
     const LeaderboardGridLayout grid = leaderboard_grid_layout(
-        f.impl.leaderboard_menu, f.impl.leaderboard_context(800, 600, false));
+        f.impl.scores_room->leaderboard_menu, f.impl.scores_room->leaderboard_context(800, 600, false));
     const ui::DrawRect name = grid.columns[1].rect;
-    f.impl.handle_leaderboard_click({static_cast<int>(name.x + 5), static_cast<int>(name.y + 5)});
-    EXPECT_EQ(f.impl.leaderboard_menu.sorted_column(), 1U);
+    f.impl.scores_room->handle_leaderboard_click({static_cast<int>(name.x + 5), static_cast<int>(name.y + 5)});
+    EXPECT_EQ(f.impl.scores_room->leaderboard_menu.sorted_column(), 1U);
     EXPECT_EQ(f.names()[0], "Me") << "upper case sorts first";
     // The third visible row, then a hover one row lower (subpixels).
-    f.impl.handle_leaderboard_click({100, 150 + 25 * 3 + 5});
-    EXPECT_EQ(f.impl.leaderboard_menu.selected_row(), 2U);
-    f.impl.update_leaderboard_hover(ui::Point{100 * 8, (150 + 25 * 4 + 5) * 8});
-    EXPECT_EQ(f.impl.leaderboard_menu.hovered_row(), 3U);
+    f.impl.scores_room->handle_leaderboard_click({100, 150 + 25 * 3 + 5});
+    EXPECT_EQ(f.impl.scores_room->leaderboard_menu.selected_row(), 2U);
+    f.impl.scores_room->update_leaderboard_hover(ui::Point{100 * 8, (150 + 25 * 4 + 5) * 8});
+    EXPECT_EQ(f.impl.scores_room->leaderboard_menu.hovered_row(), 3U);
     // The type box opens its list; a click on the scope box closes it and
     // opens the scope list.
-    f.impl.handle_leaderboard_click({40, 115});
-    EXPECT_EQ(f.impl.leaderboard_menu.open_dropdown(), LeaderboardDropdown::type);
-    f.impl.update_leaderboard_hover(ui::Point{100 * 8, 180 * 8});
-    EXPECT_FALSE(f.impl.leaderboard_menu.hovered_row()) << "no hover under an open list";
-    f.impl.handle_leaderboard_click({350, 115});
-    EXPECT_EQ(f.impl.leaderboard_menu.open_dropdown(), LeaderboardDropdown::scope);
+    f.impl.scores_room->handle_leaderboard_click({40, 115});
+    EXPECT_EQ(f.impl.scores_room->leaderboard_menu.open_dropdown(), LeaderboardDropdown::type);
+    f.impl.scores_room->update_leaderboard_hover(ui::Point{100 * 8, 180 * 8});
+    EXPECT_FALSE(f.impl.scores_room->leaderboard_menu.hovered_row()) << "no hover under an open list";
+    f.impl.scores_room->handle_leaderboard_click({350, 115});
+    EXPECT_EQ(f.impl.scores_room->leaderboard_menu.open_dropdown(), LeaderboardDropdown::scope);
     // Picking the friends scope asks the service for it.
-    f.impl.handle_leaderboard_click({350, 131 + 2 * 20 + 5});
-    EXPECT_EQ(f.impl.leaderboard_menu.selected_scope(), LeaderboardScope::friends);
-    EXPECT_TRUE(f.impl.leaderboard_task.valid());
-    f.impl.leaderboard_task.wait();
+    f.impl.scores_room->handle_leaderboard_click({350, 131 + 2 * 20 + 5});
+    EXPECT_EQ(f.impl.scores_room->leaderboard_menu.selected_scope(), LeaderboardScope::friends);
+    EXPECT_TRUE(f.impl.scores_room->leaderboard_task.valid());
+    f.impl.scores_room->leaderboard_task.wait();
 }
 
 }  // namespace leaderboard_test

@@ -18,6 +18,15 @@
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/overlays/loadout_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/connection/session.h"
 #include "network/protocol168/packets/roster.h"
@@ -63,15 +72,15 @@ public:
         session.team = 2;
         session.class_id = 1;
         session.session_ticket = {1, 2, 3, 4};
-        impl.connection = std::make_unique<network::LiveProtocol168Connection>();
-        EXPECT_TRUE(impl.connection->start({"127.0.0.1", server.port(), 10'000, 5'000}, session));
+        impl.live_room->connection = std::make_unique<network::LiveProtocol168Connection>();
+        EXPECT_TRUE(impl.live_room->connection->start({"127.0.0.1", server.port(), 10'000, 5'000}, session));
         // The connection is polled by design.
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (!bootstrap && std::chrono::steady_clock::now() < deadline) {
-            bootstrap = impl.connection->take_bootstrap();
+            bootstrap = impl.live_room->connection->take_bootstrap();
             if (!bootstrap) std::this_thread::sleep_for(1ms);
         }
-        EXPECT_NE(bootstrap, nullptr) << impl.connection->status().error;
+        EXPECT_NE(bootstrap, nullptr) << impl.live_room->connection->status().error;
         // The handshake is done and the map is in: the match is live.
         impl.live_match.live_match_active = bootstrap != nullptr;
         impl.live_match.local_player_id = local_id;
@@ -135,32 +144,32 @@ network::GenericVoteMessagePacket vote_start(bool allow_change) {
 
 TEST(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServer) {
     Frontend f;
-    f.impl.begin_chat(ChatChannel::team);
-    EXPECT_FALSE(f.impl.chat.active) << "outside a live match the chat key does nothing";
+    f.impl.overlays_room->begin_chat(ChatChannel::team);
+    EXPECT_FALSE(f.impl.overlays_room->chat.active) << "outside a live match the chat key does nothing";
     EXPECT_TRUE(f.port.text_input_switches.empty());
 
     LiveServer live(f.impl);
-    f.impl.relative_mouse = true;
-    f.impl.begin_chat(ChatChannel::team);
-    EXPECT_TRUE(f.impl.chat.active);
-    EXPECT_EQ(f.impl.chat.channel, ChatChannel::team);
+    f.impl.input_room->relative_mouse = true;
+    f.impl.overlays_room->begin_chat(ChatChannel::team);
+    EXPECT_TRUE(f.impl.overlays_room->chat.active);
+    EXPECT_EQ(f.impl.overlays_room->chat.channel, ChatChannel::team);
     EXPECT_EQ(f.port.text_input_switches, (std::vector<bool>{true}));
     EXPECT_EQ(f.port.relative_requests, (std::vector<bool>{false}));
-    EXPECT_FALSE(f.impl.relative_mouse);
-    EXPECT_EQ(f.impl.chat_presentation.team_label, "Team Chat:");
+    EXPECT_FALSE(f.impl.input_room->relative_mouse);
+    EXPECT_EQ(f.impl.overlays_room->chat_presentation.team_label, "Team Chat:");
 
-    ASSERT_TRUE(f.impl.chat.append_text("gg"));
-    f.impl.close_chat(true);
+    ASSERT_TRUE(f.impl.overlays_room->chat.append_text("gg"));
+    f.impl.overlays_room->close_chat(true);
     EXPECT_EQ(live.received(49), (Bytes{0x31, 0x05, 0x01, 0x67, 0x67, 0x00}));
-    EXPECT_FALSE(f.impl.chat.active);
+    EXPECT_FALSE(f.impl.overlays_room->chat.active);
     EXPECT_EQ(f.port.text_input_switches, (std::vector<bool>{true, false}));
     EXPECT_TRUE(f.impl.last_error.empty()) << f.impl.last_error;
 
     // Escape drops the line without sending.
-    f.impl.begin_chat(ChatChannel::global);
-    ASSERT_TRUE(f.impl.chat.append_text("never sent"));
-    f.impl.close_chat(false);
-    EXPECT_FALSE(f.impl.chat.active);
+    f.impl.overlays_room->begin_chat(ChatChannel::global);
+    ASSERT_TRUE(f.impl.overlays_room->chat.append_text("never sent"));
+    f.impl.overlays_room->close_chat(false);
+    EXPECT_FALSE(f.impl.overlays_room->chat.active);
     EXPECT_FALSE(live.server.wait_for(49, 200ms));
 }
 
@@ -179,8 +188,8 @@ struct EditorHost {
     EditorHost() {
         testing::write_ugc_project(maps(), "map_a", testing::ugc_sidecar("Harbour"));
         testing::write_ugc_project(maps(), "map_b", testing::ugc_sidecar("Harbour"));
-        impl.ugc_map_title = "Harbour";
-        impl.ugc_map_project_stem = "map_b";
+        impl.projects_room->ugc_map_title = "Harbour";
+        impl.projects_room->ugc_map_project_stem = "map_b";
         impl.live_match.ugc_role = 1;
         impl.live_match.ugc_mode = 6;
         impl.live_match.environment_name = "Desert.txt";
@@ -198,19 +207,19 @@ TEST(NativeFrontendUgcSettings, AnAppliedDraftGoesOutAsFourPacketsInOrderAndTheP
     Impl& impl = host.impl;
     LiveServer live(impl);
     impl.live_match.ugc_role = 1;
-    EXPECT_EQ(impl.available_ugc_skydomes().size(), 2U) << "only folders with their own file";
-    impl.open_ugc_ingame_settings();
-    ASSERT_TRUE(impl.ugc_ingame_settings.visible()) << impl.status_message;
-    EXPECT_EQ(impl.ugc_ingame_settings.draft().skydome, "Desert.txt");
-    EXPECT_EQ(impl.ugc_ingame_settings.draft().water_color, (ui::ColorRgba8{18, 67, 94, 255}));
+    EXPECT_EQ(impl.projects_room->available_ugc_skydomes().size(), 2U) << "only folders with their own file";
+    impl.projects_room->open_ugc_ingame_settings();
+    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
+    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().skydome, "Desert.txt");
+    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().water_color, (ui::ColorRgba8{18, 67, 94, 255}));
 
-    impl.set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
-    ASSERT_FALSE(impl.pending_ugc_preview_png.empty()) << impl.status_message;
-    ASSERT_TRUE(impl.ugc_ingame_settings.adjust_focused(1));  // Grassland.txt
-    ASSERT_TRUE(impl.ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Title));
-    ASSERT_TRUE(impl.ugc_ingame_settings.begin_title_edit());
-    ASSERT_TRUE(impl.ugc_ingame_settings.append_title_text(" II"));
-    impl.apply_ugc_ingame_settings();
+    impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
+    ASSERT_FALSE(impl.editor_room->pending_ugc_preview_png.empty()) << impl.status_message;
+    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));  // Grassland.txt
+    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Title));
+    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.begin_title_edit());
+    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.append_title_text(" II"));
+    impl.projects_room->apply_ugc_ingame_settings();
 
     ASSERT_TRUE(live.server.wait_for(49));
     std::vector<Bytes> sent;
@@ -228,9 +237,9 @@ TEST(NativeFrontendUgcSettings, AnAppliedDraftGoesOutAsFourPacketsInOrderAndTheP
                            local_id, 0, "/__local_ugc_title Harbour II"}));
     EXPECT_EQ(sent[4][0], 102) << "the preview follows the update";
     EXPECT_EQ(impl.live_match.environment_name, "Grassland.txt");
-    EXPECT_EQ(impl.ugc_map_title, "Harbour II");
-    EXPECT_FALSE(impl.ugc_map_preview_png.empty());
-    EXPECT_TRUE(impl.pending_ugc_preview_png.empty());
+    EXPECT_EQ(impl.projects_room->ugc_map_title, "Harbour II");
+    EXPECT_FALSE(impl.editor_room->ugc_map_preview_png.empty());
+    EXPECT_TRUE(impl.editor_room->pending_ugc_preview_png.empty());
     EXPECT_TRUE(std::filesystem::is_regular_file(host.maps() / "map_b.png"));
     EXPECT_FALSE(std::filesystem::exists(host.maps() / "map_a.png")) << "same title, not ours";
 }
@@ -251,33 +260,33 @@ TEST(NativeFrontendUgcSettings, AnUpdateTheServerCannotTakeWholeLeavesTheMapAsIt
         if (c.connected)
             live.emplace(impl);
         else
-            impl.connection = std::make_unique<network::LiveProtocol168Connection>();
+            impl.live_room->connection = std::make_unique<network::LiveProtocol168Connection>();
         impl.live_match.ground_color_table.assign(c.ground_entries, {1, 2, 3, 4});
-        impl.open_ugc_ingame_settings();
-        ASSERT_TRUE(impl.ugc_ingame_settings.visible()) << impl.status_message;
-        ASSERT_TRUE(impl.ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Red));
-        ASSERT_TRUE(impl.ugc_ingame_settings.adjust_focused(1));
-        impl.set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
-        impl.apply_ugc_ingame_settings();
+        impl.projects_room->open_ugc_ingame_settings();
+        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
+        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Red));
+        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));
+        impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
+        impl.projects_room->apply_ugc_ingame_settings();
         EXPECT_EQ(impl.status_message, "Failed to queue the atomic UGC settings update");
-        EXPECT_FALSE(impl.ugc_ingame_settings.visible());
+        EXPECT_FALSE(impl.projects_room->ugc_ingame_settings.visible());
         EXPECT_EQ(impl.live_match.ground_color_table.back(),
                   (std::array<std::uint8_t, 4>{1, 2, 3, 4}))
             << "the old water is back";
         EXPECT_EQ(impl.live_match.environment_name, "Desert.txt");
-        EXPECT_EQ(impl.ugc_map_title, "Harbour");
-        EXPECT_FALSE(impl.pending_ugc_preview_png.empty()) << "the preview waits";
+        EXPECT_EQ(impl.projects_room->ugc_map_title, "Harbour");
+        EXPECT_FALSE(impl.editor_room->pending_ugc_preview_png.empty()) << "the preview waits";
         if (live) {
             EXPECT_FALSE(live->server.wait_for(51, 200ms)) << "nothing of it was sent";
         }
-        impl.connection.reset();
+        impl.live_room->connection.reset();
     }
 
     // Only the host opens the panel.
     impl.live_match.ugc_role = 2;
-    impl.open_ugc_ingame_settings();
+    impl.projects_room->open_ugc_ingame_settings();
     EXPECT_EQ(impl.status_message, "Only the UGC editor host can change map settings");
-    EXPECT_FALSE(impl.ugc_ingame_settings.visible());
+    EXPECT_FALSE(impl.projects_room->ugc_ingame_settings.visible());
 }
 
 // The server keeps whatever part of an update reached it; the client holds
@@ -287,7 +296,7 @@ TEST(NativeFrontendUgcSettings, AnUpdateCutShortLeavesTheClientWithWhatTheServer
     Impl& impl = host.impl;
     impl.live_match.live_match_active = true;
     impl.live_match.local_player_id = local_id;
-    impl.connection = std::make_unique<network::LiveProtocol168Connection>();
+    impl.live_room->connection = std::make_unique<network::LiveProtocol168Connection>();
     struct Case {
         std::size_t taken;  // sends accepted before the first refusal
         bool new_water;
@@ -296,21 +305,21 @@ TEST(NativeFrontendUgcSettings, AnUpdateCutShortLeavesTheClientWithWhatTheServer
     for (const Case c : {Case{1, false, true}, Case{2, true, true}, Case{3, true, true}}) {
         SCOPED_TRACE(c.taken);
         impl.live_match.environment_name = "Desert.txt";
-        impl.ugc_map_title = "Harbour";
+        impl.projects_room->ugc_map_title = "Harbour";
         impl.live_match.ground_color_table.assign(9, {1, 2, 3, 4});
         std::vector<Bytes> sent;
-        impl.ugc_settings_send = [&](std::span<const std::uint8_t> packet) {
+        impl.projects_room->ugc_settings_send = [&](std::span<const std::uint8_t> packet) {
             if (sent.size() >= c.taken) return false;
             sent.emplace_back(packet.begin(), packet.end());
             return true;
         };
-        impl.open_ugc_ingame_settings();
-        ASSERT_TRUE(impl.ugc_ingame_settings.visible()) << impl.status_message;
-        ASSERT_TRUE(impl.ugc_ingame_settings.adjust_focused(1));  // Grassland.txt
-        ASSERT_TRUE(impl.ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Red));
-        ASSERT_TRUE(impl.ugc_ingame_settings.adjust_focused(1));
-        const ui::ColorRgba8 water = impl.ugc_ingame_settings.draft().water_color;
-        impl.apply_ugc_ingame_settings();
+        impl.projects_room->open_ugc_ingame_settings();
+        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
+        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));  // Grassland.txt
+        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Red));
+        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));
+        const ui::ColorRgba8 water = impl.projects_room->ugc_ingame_settings.draft().water_color;
+        impl.projects_room->apply_ugc_ingame_settings();
 
         EXPECT_EQ(impl.status_message, "Failed to queue the atomic UGC settings update");
         ASSERT_EQ(sent.size(), c.taken);
@@ -320,16 +329,16 @@ TEST(NativeFrontendUgcSettings, AnUpdateCutShortLeavesTheClientWithWhatTheServer
             c.new_water ? std::array<std::uint8_t, 4>{water.r, water.g, water.b, 4}
                         : std::array<std::uint8_t, 4>{1, 2, 3, 4};
         EXPECT_EQ(impl.live_match.ground_color_table.back(), expected_water);
-        EXPECT_EQ(impl.ugc_map_title, "Harbour") << "the title goes last";
+        EXPECT_EQ(impl.projects_room->ugc_map_title, "Harbour") << "the title goes last";
 
-        impl.open_ugc_ingame_settings();
-        ASSERT_TRUE(impl.ugc_ingame_settings.visible());
-        EXPECT_EQ(impl.ugc_ingame_settings.draft().skydome, impl.live_match.environment_name);
-        EXPECT_EQ(impl.ugc_ingame_settings.draft().water_color.r, expected_water[0]);
-        impl.ugc_ingame_settings.cancel();
+        impl.projects_room->open_ugc_ingame_settings();
+        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible());
+        EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().skydome, impl.live_match.environment_name);
+        EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().water_color.r, expected_water[0]);
+        impl.projects_room->ugc_ingame_settings.cancel();
     }
-    impl.ugc_settings_send = nullptr;
-    impl.connection.reset();
+    impl.projects_room->ugc_settings_send = nullptr;
+    impl.live_room->connection.reset();
 }
 
 TEST(NativeFrontendUgcSettings, KeysDriveThePanelAndThePreviewViewReopensItAsItWas) {
@@ -348,38 +357,38 @@ TEST(NativeFrontendUgcSettings, KeysDriveThePanelAndThePreviewViewReopensItAsItW
     const auto key = [&](std::uint32_t code) {
         platform::WindowEvent down = event_of(platform::WindowEventType::key_down);
         down.scancode = code;
-        impl.route_window_event(down);
+        impl.input_room->route_window_event(down);
     };
     constexpr std::uint32_t escape = 41, enter = 40, right = 79, up = 82;
     key(key_settings);
-    ASSERT_TRUE(impl.ugc_ingame_settings.visible()) << impl.status_message;
+    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
     key(right);
-    EXPECT_EQ(impl.ugc_ingame_settings.draft().skydome, "Grassland.txt");
+    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().skydome, "Grassland.txt");
     key(escape);
-    EXPECT_FALSE(impl.ugc_ingame_settings.visible());
-    EXPECT_EQ(impl.ugc_ingame_settings.draft().skydome, "Desert.txt") << "cancelled";
+    EXPECT_FALSE(impl.projects_room->ugc_ingame_settings.visible());
+    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().skydome, "Desert.txt") << "cancelled";
 
     // The preview action opens the view; a right click takes the overhead
     // map, and Escape brings the panel back with the draft it had.
     key(key_settings);
     key(right);
     key(up);  // round to the preview action
-    ASSERT_EQ(impl.ugc_ingame_settings.focused_field(), UgcIngameSettingField::PreviewImage);
+    ASSERT_EQ(impl.projects_room->ugc_ingame_settings.focused_field(), UgcIngameSettingField::PreviewImage);
     key(enter);
-    EXPECT_TRUE(impl.ugc_screenshot_hud_open) << impl.status_message;
-    EXPECT_FALSE(impl.ugc_ingame_settings.visible());
+    EXPECT_TRUE(impl.editor_room->ugc_screenshot_hud_open) << impl.status_message;
+    EXPECT_FALSE(impl.projects_room->ugc_ingame_settings.visible());
     platform::WindowEvent click = event_of(platform::WindowEventType::mouse_button_down);
     click.button = platform::MouseButton::right;
-    impl.route_window_event(click);
-    EXPECT_EQ(impl.pending_ugc_preview_extent, 512U) << impl.status_message;
+    impl.input_room->route_window_event(click);
+    EXPECT_EQ(impl.editor_room->pending_ugc_preview_extent, 512U) << impl.status_message;
     key(escape);
-    EXPECT_FALSE(impl.ugc_screenshot_hud_open);
-    ASSERT_TRUE(impl.ugc_ingame_settings.visible());
-    EXPECT_EQ(impl.ugc_ingame_settings.draft().skydome, "Grassland.txt");
-    EXPECT_EQ(impl.pending_ugc_preview_extent, 512U) << "kept for the apply";
+    EXPECT_FALSE(impl.editor_room->ugc_screenshot_hud_open);
+    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible());
+    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().skydome, "Grassland.txt");
+    EXPECT_EQ(impl.editor_room->pending_ugc_preview_extent, 512U) << "kept for the apply";
 
     // The panel is drawn over the world, without the editor's hint.
-    const ui::DrawList layer = impl.ugc_game_settings_layers({1280, 800});
+    const ui::DrawList layer = impl.editor_room->ugc_game_settings_layers({1280, 800});
     ASSERT_FALSE(layer.commands().empty());
     const auto* frame = std::get_if<ui::SpriteDrawCommand>(&layer.commands().front());
     ASSERT_NE(frame, nullptr);
@@ -400,18 +409,18 @@ TEST(NativeFrontendUgcTools, InALiveMatchThePaletteMovesOnlyWhenTheServerPermits
         config.initial_tool = 5;
         impl.world = std::make_unique<world::TutorialWorldSession>(
             std::make_shared<world::VxlMap>(), config);
-        impl.palette_index = 16;
-        impl.palette_selected = true;
-        impl.palette_touched = false;
-        impl.custom_block_color = false;
+        impl.editor_room->palette_index = 16;
+        impl.editor_room->palette_selected = true;
+        impl.editor_room->palette_touched = false;
+        impl.editor_room->custom_block_color = false;
 
-        impl.move_block_palette_selection(1, 0);
-        EXPECT_EQ(impl.palette_index, permitted ? 17 : 16) << permitted;
-        EXPECT_EQ(impl.palette_touched, permitted);
-        EXPECT_EQ(impl.custom_block_color, permitted);
+        impl.editor_room->move_block_palette_selection(1, 0);
+        EXPECT_EQ(impl.editor_room->palette_index, permitted ? 17 : 16) << permitted;
+        EXPECT_EQ(impl.editor_room->palette_touched, permitted);
+        EXPECT_EQ(impl.editor_room->custom_block_color, permitted);
         if (permitted) {
             EXPECT_EQ(live.received(11), network::encode_packet(network::SetColorPacket{
-                                             local_id, impl.block_color_value}));
+                                             local_id, impl.editor_room->block_color_value}));
         } else {
             EXPECT_FALSE(live.server.wait_for(11, 200ms)) << "a refused move sends no colour";
         }
@@ -421,53 +430,53 @@ TEST(NativeFrontendUgcTools, InALiveMatchThePaletteMovesOnlyWhenTheServerPermits
 TEST(NativeFrontendChat, ARefusedLineIsOpenedAgainWithItsTextAndTextInput) {
     Frontend f;
     // A connection that never connected refuses every packet.
-    f.impl.connection = std::make_unique<network::LiveProtocol168Connection>();
+    f.impl.live_room->connection = std::make_unique<network::LiveProtocol168Connection>();
     f.impl.live_match.live_match_active = true;
     f.impl.live_match.local_player_id = local_id;
-    f.impl.begin_chat(ChatChannel::team);
-    ASSERT_TRUE(f.impl.chat.append_text("hold the bridge"));
-    f.impl.close_chat(true);
+    f.impl.overlays_room->begin_chat(ChatChannel::team);
+    ASSERT_TRUE(f.impl.overlays_room->chat.append_text("hold the bridge"));
+    f.impl.overlays_room->close_chat(true);
     EXPECT_EQ(f.impl.last_error, "failed to queue ChatMessage(49)");
-    EXPECT_TRUE(f.impl.chat.active);
-    EXPECT_EQ(f.impl.chat.channel, ChatChannel::team);
-    EXPECT_EQ(f.impl.chat.input, "hold the bridge");
+    EXPECT_TRUE(f.impl.overlays_room->chat.active);
+    EXPECT_EQ(f.impl.overlays_room->chat.channel, ChatChannel::team);
+    EXPECT_EQ(f.impl.overlays_room->chat.input, "hold the bridge");
     EXPECT_EQ(f.port.text_input_switches, (std::vector<bool>{true, false, true}));
 
     // A port without text input still opens the line.
-    f.impl.chat.cancel();
+    f.impl.overlays_room->chat.cancel();
     f.port.accept_text_input = false;
-    f.impl.begin_chat(ChatChannel::global);
-    EXPECT_TRUE(f.impl.chat.active);
+    f.impl.overlays_room->begin_chat(ChatChannel::global);
+    EXPECT_TRUE(f.impl.overlays_room->chat.active);
     EXPECT_EQ(f.impl.last_error, "platform text input could not be enabled");
 }
 
 TEST(NativeFrontendVotes, ACastReachesTheServerAndARefusedOneIsTakenBack) {
     Frontend f;
     LiveServer live(f.impl);
-    f.impl.votes.apply(vote_start(false));
-    ASSERT_TRUE(f.impl.votes.can_vote);
-    f.impl.cast_vote(0);
+    f.impl.overlays_room->votes.apply(vote_start(false));
+    ASSERT_TRUE(f.impl.overlays_room->votes.can_vote);
+    f.impl.overlays_room->cast_vote(0);
     EXPECT_EQ(live.received(47),
               (Bytes{0x2F, 0x05, 0x01, 0x01, 0x00, 0x61, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(f.impl.votes.selected, 0U);
-    EXPECT_FALSE(f.impl.votes.can_vote) << "the choice may not be changed";
+    EXPECT_EQ(f.impl.overlays_room->votes.selected, 0U);
+    EXPECT_FALSE(f.impl.overlays_room->votes.can_vote) << "the choice may not be changed";
     EXPECT_TRUE(f.impl.last_error.empty()) << f.impl.last_error;
 
     // Refused by the connection: the player can still vote.
-    f.impl.connection->stop();
-    f.impl.votes.apply(vote_start(false));
-    const VoteCastState before = f.impl.votes.cast_state();
-    f.impl.cast_vote(1);
+    f.impl.live_room->connection->stop();
+    f.impl.overlays_room->votes.apply(vote_start(false));
+    const VoteCastState before = f.impl.overlays_room->votes.cast_state();
+    f.impl.overlays_room->cast_vote(1);
     EXPECT_EQ(f.impl.last_error, "failed to queue GenericVoteMessage(47) CAST");
-    EXPECT_EQ(f.impl.votes.selected, before.selected);
-    EXPECT_EQ(f.impl.votes.can_vote, before.can_vote);
-    EXPECT_EQ(f.impl.votes.close_timer, before.close_timer);
+    EXPECT_EQ(f.impl.overlays_room->votes.selected, before.selected);
+    EXPECT_EQ(f.impl.overlays_room->votes.can_vote, before.can_vote);
+    EXPECT_EQ(f.impl.overlays_room->votes.close_timer, before.close_timer);
 
     // Without a live match nothing is cast at all.
     f.impl.last_error.clear();
     f.impl.live_match.local_player_id.reset();
-    f.impl.cast_vote(1);
-    EXPECT_TRUE(f.impl.votes.can_vote);
+    f.impl.overlays_room->cast_vote(1);
+    EXPECT_TRUE(f.impl.overlays_room->votes.can_vote);
     EXPECT_TRUE(f.impl.last_error.empty());
 }
 
@@ -484,7 +493,7 @@ TEST(NativeFrontendTeamState, TheRosterFillsBothTeamsWithResolvedNames) {
     live.team_scores = {7, 0};
     live.state_info.team_flags[team_rule_flag::team_lock] = {false, true};
 
-    const ChangeTeamServerState state = f.impl.team_roster_state(false);
+    const ChangeTeamServerState state = f.impl.overlays_room->team_roster_state(false);
     EXPECT_EQ(state.team1_name, "Team1 Color") << "the readable form of a key without a text";
     EXPECT_EQ(state.team2_name, "Green squad");
     EXPECT_EQ(state.team1_score, 7);
@@ -500,45 +509,45 @@ TEST(NativeFrontendTeamState, TheRosterFillsBothTeamsWithResolvedNames) {
     EXPECT_EQ(state.team2_players[1].name, "Me");
     EXPECT_TRUE(state.spectators.empty());
 
-    const ChangeTeamServerState joining = f.impl.team_roster_state(true);
+    const ChangeTeamServerState joining = f.impl.overlays_room->team_roster_state(true);
     EXPECT_EQ(joining.local_team, no_team_id);
     EXPECT_TRUE(joining.joining);
 }
 
 TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer) {
     Frontend f;
-    f.impl.open_kick_vote_select();
-    EXPECT_FALSE(f.impl.kick_vote_menu.visible) << "never outside a live match";
+    f.impl.overlays_room->open_kick_vote_select();
+    EXPECT_FALSE(f.impl.overlays_room->kick_vote_menu.visible) << "never outside a live match";
     LiveServer live(f.impl);
     seat(f.impl, {player(local_id, 2, "Me"), player(12, 3, "Target"), player(20, 0, "Watcher")});
     f.impl.live_match.state_info.mode_fields[1] = 10;
-    f.impl.open_kick_vote_select();
-    EXPECT_FALSE(f.impl.kick_vote_menu.visible) << "never in the tutorial mode";
+    f.impl.overlays_room->open_kick_vote_select();
+    EXPECT_FALSE(f.impl.overlays_room->kick_vote_menu.visible) << "never in the tutorial mode";
     f.impl.live_match.state_info.mode_fields[1] = 2;
-    f.impl.open_kick_vote_select();
-    ASSERT_TRUE(f.impl.kick_vote_menu.visible);
-    ASSERT_EQ(f.impl.kick_vote_menu.state.spectators.size(), 1U);
-    EXPECT_EQ(f.impl.kick_vote_menu.state.spectators[0].name, "Watcher");
-    EXPECT_EQ(f.impl.kick_vote_menu.state.spectators[0].player_id, 20);
+    f.impl.overlays_room->open_kick_vote_select();
+    ASSERT_TRUE(f.impl.overlays_room->kick_vote_menu.visible);
+    ASSERT_EQ(f.impl.overlays_room->kick_vote_menu.state.spectators.size(), 1U);
+    EXPECT_EQ(f.impl.overlays_room->kick_vote_menu.state.spectators[0].name, "Watcher");
+    EXPECT_EQ(f.impl.overlays_room->kick_vote_menu.state.spectators[0].player_id, 20);
 
     std::string error;
     network::CreatePlayerPacket late = player(21, 2, "Late");
     ASSERT_TRUE(f.impl.live_match.roster.apply(late, &error)) << error;
-    f.impl.refresh_kick_vote_roster();
-    EXPECT_EQ(f.impl.kick_vote_menu.state.team1_players.size(), 2U) << "the rows follow the roster";
+    f.impl.overlays_room->refresh_kick_vote_roster();
+    EXPECT_EQ(f.impl.overlays_room->kick_vote_menu.state.team1_players.size(), 2U) << "the rows follow the roster";
 
-    f.impl.send_kick_vote_request({12, KickVoteReason::Abuse});
+    f.impl.overlays_room->send_kick_vote_request({12, KickVoteReason::Abuse});
     EXPECT_EQ(live.received(48), (Bytes{0x30, 0x05, 0x0C, 0x02}));
-    EXPECT_FALSE(f.impl.kick_vote_menu.visible);
+    EXPECT_FALSE(f.impl.overlays_room->kick_vote_menu.visible);
 
-    f.impl.open_kick_vote_select();
-    f.impl.connection->stop();
-    f.impl.send_kick_vote_request({12, KickVoteReason::Griefing});
+    f.impl.overlays_room->open_kick_vote_select();
+    f.impl.live_room->connection->stop();
+    f.impl.overlays_room->send_kick_vote_request({12, KickVoteReason::Griefing});
     EXPECT_EQ(f.impl.last_error, "failed to queue InitiateKickMessage(48)");
-    EXPECT_TRUE(f.impl.kick_vote_menu.visible);
+    EXPECT_TRUE(f.impl.overlays_room->kick_vote_menu.visible);
 
-    f.impl.step_kick_vote_menu(false);
-    EXPECT_FALSE(f.impl.kick_vote_menu.visible) << "closed outside the live game view";
+    f.impl.overlays_room->step_kick_vote_menu(false);
+    EXPECT_FALSE(f.impl.overlays_room->kick_vote_menu.visible) << "closed outside the live game view";
 }
 
 void tick_until_accepting_input(FrontendNavigationModel& navigation) {
@@ -554,7 +563,7 @@ void open_change_team_in_play(Impl& impl) {
     tick_until_accepting_input(impl.navigation);
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::ChangeTeam));
     tick_until_accepting_input(impl.navigation);
-    impl.change_team_menu.configure(impl.team_roster_state(false));
+    impl.overlays_room->change_team_menu.configure(impl.overlays_room->team_roster_state(false));
 }
 
 TEST(NativeFrontendTeamSelection, ATeamChangeInPlayReachesTheServerAndTheClassConfirmFollows) {
@@ -564,25 +573,25 @@ TEST(NativeFrontendTeamSelection, ATeamChangeInPlayReachesTheServerAndTheClassCo
     f.impl.live_match.state_info.team_class_ids[1] = {1, 2};
     open_change_team_in_play(f.impl);
 
-    f.impl.consume_change_team_action(ChangeTeamAction::Team2);
+    f.impl.overlays_room->consume_change_team_action(ChangeTeamAction::Team2);
     EXPECT_EQ(live.received(77), (Bytes{0x4D, 0x05, 0x03}));
     EXPECT_TRUE(f.impl.last_error.empty()) << f.impl.last_error;
     tick_until_accepting_input(f.impl.navigation);
     ASSERT_EQ(f.impl.navigation.active(), FrontendScreen::ClassSelection);
-    EXPECT_TRUE(f.impl.selection_flow.return_to_change_team);
-    EXPECT_EQ(f.impl.class_selection_menu.team(), 3);
-    EXPECT_TRUE(f.impl.in_game_selection_menu());
+    EXPECT_TRUE(f.impl.overlays_room->selection_flow.return_to_change_team);
+    EXPECT_EQ(f.impl.overlays_room->class_selection_menu.team(), 3);
+    EXPECT_TRUE(f.impl.overlays_room->in_game_selection_menu());
 
     // Back returns to the change-team screen; picking again and confirming
     // sends the loadout, then the class change, and goes back to the world.
-    f.impl.handle_class_selection_action(ClassSelectionAction::Back);
+    f.impl.overlays_room->handle_class_selection_action(ClassSelectionAction::Back);
     tick_until_accepting_input(f.impl.navigation);
     EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::ChangeTeam);
-    f.impl.consume_change_team_action(ChangeTeamAction::Team2);
+    f.impl.overlays_room->consume_change_team_action(ChangeTeamAction::Team2);
     tick_until_accepting_input(f.impl.navigation);
-    const world::ClassSelection chosen = f.impl.class_selection_menu.selection();
+    const world::ClassSelection chosen = f.impl.overlays_room->class_selection_menu.selection();
     ASSERT_FALSE(chosen.tools.empty());
-    f.impl.handle_class_selection_action(ClassSelectionAction::Select);
+    f.impl.overlays_room->handle_class_selection_action(ClassSelectionAction::Select);
     const Bytes loadout = live.received(13);
     ASSERT_GE(loadout.size(), 4U);
     EXPECT_EQ(loadout[1], local_id);
@@ -593,12 +602,12 @@ TEST(NativeFrontendTeamSelection, ATeamChangeInPlayReachesTheServerAndTheClassCo
     EXPECT_EQ(f.impl.navigation.stack().size(), 1U);
     EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
     EXPECT_EQ(f.impl.live_match.roster.player(local_id)->class_id, chosen.class_id);
-    EXPECT_FALSE(f.impl.selection_flow.return_to_change_team);
+    EXPECT_FALSE(f.impl.overlays_room->selection_flow.return_to_change_team);
 }
 
 TEST(NativeFrontendTeamSelection, ChangeClassOpensTheTeamsClassCardsOverTheMatch) {
     Frontend f;
-    f.impl.consume_pause_action(PauseMenuAction::change_class);
+    f.impl.input_room->consume_pause_action(PauseMenuAction::change_class);
     EXPECT_NE(f.impl.navigation.active(), FrontendScreen::ClassSelection) << "no match yet";
 
     LiveServer live(f.impl);
@@ -612,14 +621,14 @@ TEST(NativeFrontendTeamSelection, ChangeClassOpensTheTeamsClassCardsOverTheMatch
     tick_until_accepting_input(f.impl.navigation);
 
     // The pause menu's CHANGE CLASS.
-    f.impl.consume_pause_action(PauseMenuAction::change_class);
+    f.impl.input_room->consume_pause_action(PauseMenuAction::change_class);
     tick_until_accepting_input(f.impl.navigation);
     ASSERT_EQ(f.impl.navigation.active(), FrontendScreen::ClassSelection);
-    EXPECT_EQ(f.impl.class_selection_menu.team(), 3);
-    EXPECT_EQ(f.impl.class_selection_menu.selected_class(), 2) << "the class played";
-    EXPECT_TRUE(f.impl.selection_flow.opened_from_world);
-    EXPECT_FALSE(f.impl.class_selection_ugc_loadout);
-    f.impl.handle_class_selection_action(ClassSelectionAction::Back);
+    EXPECT_EQ(f.impl.overlays_room->class_selection_menu.team(), 3);
+    EXPECT_EQ(f.impl.overlays_room->class_selection_menu.selected_class(), 2) << "the class played";
+    EXPECT_TRUE(f.impl.overlays_room->selection_flow.opened_from_world);
+    EXPECT_FALSE(f.impl.overlays_room->class_selection_ugc_loadout);
+    f.impl.overlays_room->handle_class_selection_action(ClassSelectionAction::Back);
     tick_until_accepting_input(f.impl.navigation);
     EXPECT_NE(f.impl.navigation.active(), FrontendScreen::ClassSelection);
 
@@ -647,7 +656,7 @@ TEST(NativeFrontendTeamSelection, ChangeClassOpensTheTeamsClassCardsOverTheMatch
         f.impl.live_match.state_info.mode_fields[1] = c.mode;
         f.impl.live_match.state_info.team_flags[team_rule_flag::class_lock][1] = c.class_locked;
         f.impl.hud.big_message.clear();
-        f.impl.change_class_key();
+        f.impl.overlays_room->change_class_key();
         tick_until_accepting_input(f.impl.navigation);
         EXPECT_EQ(f.impl.navigation.active(), c.opens.value_or(FrontendScreen::GameHud));
         EXPECT_EQ(f.impl.hud.big_message == f.impl.localized_text("ZOMBIE_OUTBREAK_CLASS_SELECT"),
@@ -664,7 +673,7 @@ TEST(NativeFrontendTeamSelection, ALockedTeamSkipsTheClassScreenAndARefusedChang
     f.impl.live_match.state_info.team_flags[team_rule_flag::class_lock][1] = true;
     open_change_team_in_play(f.impl);
 
-    f.impl.consume_change_team_action(ChangeTeamAction::Team2);
+    f.impl.overlays_room->consume_change_team_action(ChangeTeamAction::Team2);
     EXPECT_EQ(live.received(77), (Bytes{0x4D, 0x05, 0x03}));
     const Bytes loadout = live.received(13);
     ASSERT_GE(loadout.size(), 3U);
@@ -675,11 +684,11 @@ TEST(NativeFrontendTeamSelection, ALockedTeamSkipsTheClassScreenAndARefusedChang
 
     // Refused by the connection: the error is kept and the screen stays.
     open_change_team_in_play(f.impl);
-    f.impl.connection->stop();
-    f.impl.consume_change_team_action(ChangeTeamAction::Spectator);
+    f.impl.live_room->connection->stop();
+    f.impl.overlays_room->consume_change_team_action(ChangeTeamAction::Spectator);
     EXPECT_EQ(f.impl.last_error, "failed to queue ChangeTeam(77)");
     EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::ChangeTeam);
-    f.impl.consume_change_team_action(ChangeTeamAction::Back);
+    f.impl.overlays_room->consume_change_team_action(ChangeTeamAction::Back);
     tick_until_accepting_input(f.impl.navigation);
     EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
 }
@@ -694,15 +703,15 @@ TEST(NativeFrontendTeamSelection, AStaleJoinTicketThatCannotBeRenewedJoinsWithIt
     ServerConnectRequest request;
     request.server_id = "eu-7";
     match.active_request = request;
-    f.impl.selection_flow.joining = true;
+    f.impl.overlays_room->selection_flow.joining = true;
 
     ::testing::internal::CaptureStderr();
-    f.impl.submit_loadout_selection({1, {2, 6}, {}, {}}, 2);
+    f.impl.overlays_room->submit_loadout_selection({1, {2, 6}, {}, {}}, 2);
     EXPECT_EQ(f.impl.status_message, "Authorizing with Tindervale...");
-    ASSERT_TRUE(f.impl.join_ticket_refresh);
-    f.impl.submit_loadout_selection({1, {2, 6}, {}, {}}, 2);  // a second choice is dropped
-    f.impl.join_ticket_refresh->ticket.wait();
-    f.impl.pump_join_ticket_refresh();
+    ASSERT_TRUE(f.impl.live_room->join_ticket_refresh);
+    f.impl.overlays_room->submit_loadout_selection({1, {2, 6}, {}, {}}, 2);  // a second choice is dropped
+    f.impl.live_room->join_ticket_refresh->ticket.wait();
+    f.impl.overlays_room->pump_join_ticket_refresh();
     const std::string log = ::testing::internal::GetCapturedStderr();
     // The fixture's player plays offline: the service has no session to ask with.
     EXPECT_NE(log.find("[identity] join code refresh failed: Choose Sign in or Play as guest "
@@ -717,7 +726,7 @@ TEST(NativeFrontendTeamSelection, AStaleJoinTicketThatCannotBeRenewedJoinsWithIt
     const std::string name = "~ABCDEFGHIJKLMN";
     EXPECT_NE(std::search(spawn.begin(), spawn.end(), name.begin(), name.end()), spawn.end())
         << "the ticket in use stays the player's name";
-    EXPECT_TRUE(f.impl.initial_player_submitted);
+    EXPECT_TRUE(f.impl.live_room->initial_player_submitted);
 }
 
 TEST(NativeFrontendTeamSelection, BackFromTheFirstClassChoiceOffersEveryTeamAgain) {
@@ -730,12 +739,12 @@ TEST(NativeFrontendTeamSelection, BackFromTheFirstClassChoiceOffersEveryTeamAgai
     match.team_scores = {7, 5};
     ASSERT_TRUE(f.impl.navigation.start(FrontendScreen::ClassSelection));
     tick_until_accepting_input(f.impl.navigation);
-    f.impl.selection_flow.joining = true;
+    f.impl.overlays_room->selection_flow.joining = true;
 
-    f.impl.handle_class_selection_action(ClassSelectionAction::Back);
+    f.impl.overlays_room->handle_class_selection_action(ClassSelectionAction::Back);
     tick_until_accepting_input(f.impl.navigation);
     ASSERT_EQ(f.impl.navigation.active(), FrontendScreen::ChangeTeam);
-    const ChangeTeamMenuModel& teams = f.impl.change_team_menu;
+    const ChangeTeamMenuModel& teams = f.impl.overlays_room->change_team_menu;
     EXPECT_TRUE(teams.state.joining);
     EXPECT_TRUE(teams.enabled(ChangeTeamAction::Team1));
     EXPECT_TRUE(teams.enabled(ChangeTeamAction::Spectator));
@@ -746,12 +755,12 @@ TEST(NativeFrontendTeamSelection, BackFromTheFirstClassChoiceOffersEveryTeamAgai
 
     // The pick is kept for the spawn request, not sent as a team change, and
     // the class choice that follows is still part of joining.
-    f.impl.consume_change_team_action(ChangeTeamAction::Team2);
+    f.impl.overlays_room->consume_change_team_action(ChangeTeamAction::Team2);
     tick_until_accepting_input(f.impl.navigation);
     EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::ClassSelection);
-    EXPECT_TRUE(f.impl.selection_flow.joining);
-    EXPECT_EQ(f.impl.selection_flow.join_team, 3);
-    f.impl.handle_class_selection_action(ClassSelectionAction::Select);
+    EXPECT_TRUE(f.impl.overlays_room->selection_flow.joining);
+    EXPECT_EQ(f.impl.overlays_room->selection_flow.join_team, 3);
+    f.impl.overlays_room->handle_class_selection_action(ClassSelectionAction::Select);
     live.received(15);  // the handshake's own
     const Bytes spawn = live.received(15);
     ASSERT_GE(spawn.size(), 3U);
@@ -801,11 +810,11 @@ TEST(NativeFrontendTeamSelection, AMapEditingMatchShowsItsLoadoutInPlaceOfTheCla
     seat_editor(f.impl);
     f.impl.live_match.state_info.team_class_ids[1] = {1, 2};
     open_change_team_in_play(f.impl);
-    f.impl.consume_change_team_action(ChangeTeamAction::Team2);
+    f.impl.overlays_room->consume_change_team_action(ChangeTeamAction::Team2);
     tick_until_accepting_input(f.impl.navigation);
     EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::ClassSelection);
-    ASSERT_TRUE(f.impl.class_selection_ugc_loadout);
-    UgcLoadoutMenuModel& model = f.impl.ugc_loadout_menu;
+    ASSERT_TRUE(f.impl.overlays_room->class_selection_ugc_loadout);
+    UgcLoadoutMenuModel& model = f.impl.loadout_room->ugc_loadout_menu;
     EXPECT_EQ(model.library(), UgcLoadoutLibrary::construct);
     EXPECT_EQ(model.team(), 3);
     EXPECT_TRUE(model.in_game());
@@ -830,17 +839,17 @@ TEST(NativeFrontendUgcLoadout, ThePauseMenusEntriesOpenEachLibraryAndKeysAndTheW
     seat_editor(f.impl);
     auto recording = std::make_unique<test::RecordingSoundPort>();
     test::RecordingSoundPort& sounds = *recording;
-    f.impl.sound_port = std::move(recording);
+    f.impl.cue_room->sound_port = std::move(recording);
     f.impl.audio_ready = true;
     f.impl.boot_preload_active = false;  // the menus take input
     ASSERT_TRUE(f.impl.navigation.start(FrontendScreen::GameHud));
     tick_until_accepting_input(f.impl.navigation);
     ASSERT_TRUE(f.impl.navigation.push_instant(FrontendScreen::PauseMenu));
-    f.impl.consume_pause_action(PauseMenuAction::ugc_game_data);
+    f.impl.input_room->consume_pause_action(PauseMenuAction::ugc_game_data);
     tick_until_accepting_input(f.impl.navigation);
     EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::ClassSelection);
-    ASSERT_TRUE(f.impl.class_selection_ugc_loadout);
-    UgcLoadoutMenuModel& model = f.impl.ugc_loadout_menu;
+    ASSERT_TRUE(f.impl.overlays_room->class_selection_ugc_loadout);
+    UgcLoadoutMenuModel& model = f.impl.loadout_room->ugc_loadout_menu;
     EXPECT_EQ(model.library(), UgcLoadoutLibrary::game_data);
     EXPECT_EQ(model.team(), 2);
     EXPECT_TRUE(model.in_game());
@@ -853,42 +862,42 @@ TEST(NativeFrontendUgcLoadout, ThePauseMenusEntriesOpenEachLibraryAndKeysAndTheW
     };
     for (const Step step : {Step{ui::InputEventKind::Left, 1}, Step{ui::InputEventKind::Right, 0},
                             Step{ui::InputEventKind::Right, 1}}) {
-        f.impl.handle_input({step.kind, ui::InputPhase::Press});
+        f.impl.input_room->handle_input({step.kind, ui::InputPhase::Press});
         EXPECT_EQ(model.current_tab_index(), step.tab);
     }
     EXPECT_EQ(sounds.of("menu_scroll").size(), 3U);
-    f.impl.mouse_wheel({0, 0}, -1);
+    f.impl.input_room->mouse_wheel({0, 0}, -1);
     EXPECT_EQ(model.current_tab()->first_visible, 0U) << "one row of three: nothing to scroll";
     EXPECT_EQ(sounds.of("menu_scroll").size(), 4U) << "the wheel's cue plays even so";
 
     // A new report reaches the rows on screen.
     f.impl.live_match.ugc_objectives->objectives[3].value = 900;
-    f.impl.apply_ugc_objectives_report(std::uint8_t{1});
+    f.impl.loadout_room->apply_ugc_objectives_report(std::uint8_t{1});
     EXPECT_EQ(model.objectives().back().count, 900);
 
     // Back leaves for the match and the menu below.
-    f.impl.handle_input({ui::InputEventKind::Back, ui::InputPhase::Press});
+    f.impl.input_room->handle_input({ui::InputEventKind::Back, ui::InputPhase::Press});
     tick_until_accepting_input(f.impl.navigation);
     EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
-    EXPECT_FALSE(f.impl.class_selection_ugc_loadout);
+    EXPECT_FALSE(f.impl.overlays_room->class_selection_ugc_loadout);
 }
 
 TEST(NativeFrontendUgcLoadout, ANewModeResendsTheLoadoutWithoutItsItemsAndFollowsInGameData) {
     Frontend f;
     LiveServer live(f.impl);
     seat_editor(f.impl);
-    f.impl.initial_player_submitted = true;
+    f.impl.live_room->initial_player_submitted = true;
     ASSERT_TRUE(f.impl.navigation.start(FrontendScreen::GameHud));
     tick_until_accepting_input(f.impl.navigation);
-    f.impl.open_ugc_loadout_from_pause(UgcLoadoutLibrary::game_data);
+    f.impl.loadout_room->open_ugc_loadout_from_pause(UgcLoadoutLibrary::game_data);
     tick_until_accepting_input(f.impl.navigation);
-    ASSERT_TRUE(f.impl.class_selection_ugc_loadout);
+    ASSERT_TRUE(f.impl.overlays_room->class_selection_ugc_loadout);
 
     network::UgcObjectivesPacket crates;
     crates.ugc_mode = 4;
     crates.objectives = {{"UGC_OBJECTIVE_AMMOCRATE_SPAWNS", 1}};
     f.impl.live_match.ugc_objectives = crates;
-    f.impl.apply_ugc_objectives_report(std::uint8_t{1});
+    f.impl.loadout_room->apply_ugc_objectives_report(std::uint8_t{1});
     const Bytes resent = live.received(13);
     const network::WeaponDecodeResult decoded = network::decode_weapon_packet(resent);
     ASSERT_TRUE(decoded.packet) << decoded.error;
@@ -896,32 +905,32 @@ TEST(NativeFrontendUgcLoadout, ANewModeResendsTheLoadoutWithoutItsItemsAndFollow
     EXPECT_EQ(packet.class_id, 13);
     EXPECT_EQ(packet.prefabs, (std::vector<std::string>{"castle_tower_1", "gone_prefab"}));
     EXPECT_TRUE(packet.ugc_tools.empty());
-    EXPECT_EQ(offered_ids(f.impl.ugc_loadout_menu), (std::vector<std::uint8_t>{1}));
-    EXPECT_EQ(f.impl.ugc_loadout_menu.library(), UgcLoadoutLibrary::game_data);
+    EXPECT_EQ(offered_ids(f.impl.loadout_room->ugc_loadout_menu), (std::vector<std::uint8_t>{1}));
+    EXPECT_EQ(f.impl.loadout_room->ugc_loadout_menu.library(), UgcLoadoutLibrary::game_data);
 }
 
 TEST(NativeFrontendClassSelection, LeavingToTheWorldKeepsTheLoadoutsAndTellsTheServer) {
     Frontend f;
     LiveServer live(f.impl);
     ::quarrion::testing::TempDir dir;
-    f.impl.class_loadouts = std::make_unique<ClassLoadoutStore>(dir / "class_loadouts.json");
+    f.impl.loadout_room->class_loadouts = std::make_unique<ClassLoadoutStore>(dir / "class_loadouts.json");
     f.impl.live_match.state_info.team_class_ids[0] = {1, 2};
-    f.impl.class_selection_menu.configure(f.impl.available_team_classes(2), 2, 1,
-                                          f.impl.class_selection_rules(), false, true);
-    f.impl.class_selection_menu.select_class(1);  // class 1 was looked at, 2 is on screen
+    f.impl.overlays_room->class_selection_menu.configure(f.impl.overlays_room->available_team_classes(2), 2, 1,
+                                          f.impl.overlays_room->class_selection_rules(), false, true);
+    f.impl.overlays_room->class_selection_menu.select_class(1);  // class 1 was looked at, 2 is on screen
 
     ASSERT_TRUE(f.impl.navigation.start(FrontendScreen::GameHud));
     tick_until_accepting_input(f.impl.navigation);
     ASSERT_TRUE(f.impl.navigation.push_instant(FrontendScreen::ClassSelection));
     tick_until_accepting_input(f.impl.navigation);
-    f.impl.selection_flow.opened_from_world = true;
-    EXPECT_TRUE(f.impl.in_game_selection_menu());
+    f.impl.overlays_room->selection_flow.opened_from_world = true;
+    EXPECT_TRUE(f.impl.overlays_room->in_game_selection_menu());
 
-    f.impl.close_selection_menu_to_world();
+    f.impl.overlays_room->close_selection_menu_to_world();
     EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
-    EXPECT_FALSE(f.impl.selection_flow.opened_from_world);
+    EXPECT_FALSE(f.impl.overlays_room->selection_flow.opened_from_world);
     EXPECT_EQ(live.received(110), (Bytes{110, 0}));
-    const ClassLoadoutMap saved = f.impl.class_loadouts->load();
+    const ClassLoadoutMap saved = f.impl.loadout_room->class_loadouts->load();
     EXPECT_EQ(saved.count(1), 1U);
     EXPECT_EQ(saved.count(2), 0U) << "the class on screen was only looked at";
     EXPECT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
@@ -931,7 +940,7 @@ TEST(NativeFrontendClassSelection, OnlyScreensOpenedDuringPlayCloseBackToTheWorl
     Frontend f;
     struct Case {
         FrontendScreen screen;
-        Impl::SelectionFlowFlags flow;
+        OverlaysRoom::SelectionFlowFlags flow;
         bool in_game;
     };
     const Case cases[] = {
@@ -947,8 +956,8 @@ TEST(NativeFrontendClassSelection, OnlyScreensOpenedDuringPlayCloseBackToTheWorl
         ASSERT_TRUE(f.impl.navigation.reset(c.screen, NavigationDirection::Forward) ||
                     f.impl.navigation.start(c.screen));
         tick_until_accepting_input(f.impl.navigation);
-        f.impl.selection_flow = c.flow;
-        EXPECT_EQ(f.impl.in_game_selection_menu(), c.in_game)
+        f.impl.overlays_room->selection_flow = c.flow;
+        EXPECT_EQ(f.impl.overlays_room->in_game_selection_menu(), c.in_game)
             << static_cast<int>(c.screen) << ' ' << c.flow.joining;
     }
 }
@@ -958,15 +967,15 @@ TEST(NativeFrontendClassSelection, ChoicesFollowTheTeamListsAndLocks) {
     LiveMatchState& live = f.impl.live_match;
     live.state_info.team_class_ids = {std::vector<std::uint8_t>{1, 2, 3}, {4, 5}};
     live.live_initial_info.excluded_class_ids = {2, 4, 5};
-    EXPECT_EQ(f.impl.available_team_classes(0), (std::vector<std::uint8_t>{1, 3}));
-    EXPECT_EQ(f.impl.available_team_classes(3), (std::vector<std::uint8_t>{0}));
-    EXPECT_TRUE(f.impl.class_selection_has_choices(2));
+    EXPECT_EQ(f.impl.overlays_room->available_team_classes(0), (std::vector<std::uint8_t>{1, 3}));
+    EXPECT_EQ(f.impl.overlays_room->available_team_classes(3), (std::vector<std::uint8_t>{0}));
+    EXPECT_TRUE(f.impl.overlays_room->class_selection_has_choices(2));
     live.state_info.team_flags[team_rule_flag::class_lock][0] = true;
-    EXPECT_FALSE(f.impl.class_selection_has_choices(2));
-    EXPECT_TRUE(f.impl.class_selection_has_choices(0)) << "only teams 2 and 3 are locked";
+    EXPECT_FALSE(f.impl.overlays_room->class_selection_has_choices(2));
+    EXPECT_TRUE(f.impl.overlays_room->class_selection_has_choices(0)) << "only teams 2 and 3 are locked";
     live.state_info.team_flags[team_rule_flag::class_lock][0] = false;
     live.live_initial_info.class_rules_name = "corvella";
-    EXPECT_FALSE(f.impl.class_selection_has_choices(2));
+    EXPECT_FALSE(f.impl.overlays_room->class_selection_has_choices(2));
 }
 
 TEST(NativeFrontendPauseMenu, TheRefreshReadsTheMatchAndKeepsAHostsMessage) {
@@ -1028,57 +1037,57 @@ TEST(NativeFrontendPauseMenu, TheRefreshReadsTheMatchAndKeepsAHostsMessage) {
         live.state_info.team_flags[team_rule_flag::class_lock][c.team == 3 ? 1 : 0] = c.class_lock;
         live.map_ended = c.map_ended;
         live.ugc_role = c.ugc_role;
-        f.impl.pause_menu.show_message(PauseMenuMessage::map_save_failed);
-        f.impl.refresh_pause_menu();
-        EXPECT_EQ(f.impl.pause_menu.environment(), c.expected) << c.name;
-        EXPECT_EQ(f.impl.pause_menu.message().has_value(), c.expected.ugc_host) << c.name;
-        EXPECT_EQ(f.impl.change_team_menu.state.local_team, c.team) << c.name;
+        f.impl.overlays_room->pause_menu.show_message(PauseMenuMessage::map_save_failed);
+        f.impl.input_room->refresh_pause_menu();
+        EXPECT_EQ(f.impl.overlays_room->pause_menu.environment(), c.expected) << c.name;
+        EXPECT_EQ(f.impl.overlays_room->pause_menu.message().has_value(), c.expected.ugc_host) << c.name;
+        EXPECT_EQ(f.impl.overlays_room->change_team_menu.state.local_team, c.team) << c.name;
     }
 
     Frontend f;
-    f.impl.pause_menu = PauseMenuModel{{true, true, true, true, false, false, false, false, false}};
+    f.impl.overlays_room->pause_menu = PauseMenuModel{{true, true, true, true, false, false, false, false, false}};
     f.impl.live_match.live_match_active = true;
     f.impl.live_match.local_player_id = local_id;  // not yet in the roster
-    f.impl.refresh_pause_menu();
-    EXPECT_TRUE(f.impl.pause_menu.environment().change_class_visible) << "kept until it is";
+    f.impl.input_room->refresh_pause_menu();
+    EXPECT_TRUE(f.impl.overlays_room->pause_menu.environment().change_class_visible) << "kept until it is";
     f.impl.live_match.live_match_active = false;
-    f.impl.refresh_pause_menu();
-    EXPECT_EQ(f.impl.pause_menu.environment(), PauseMenuEnvironment{});
+    f.impl.input_room->refresh_pause_menu();
+    EXPECT_EQ(f.impl.overlays_room->pause_menu.environment(), PauseMenuEnvironment{});
 }
 
 TEST(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
     Frontend f;
     Impl& impl = f.impl;
     impl.hud.set_big_message("first", false, 4.0);
-    impl.chat.add("line", {255, 255, 255, 255});
+    impl.overlays_room->chat.add("line", {255, 255, 255, 255});
     int ticks = 0;
     while (!impl.hud.big_message.empty() && ticks < 1000) {
-        impl.tick_hud_overlays(1.0 / 60.0);
+        impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
         ++ticks;
     }
     EXPECT_EQ(ticks, 240) << "a 4 s message ends on tick 240";
-    EXPECT_NEAR(impl.chat.entries.front().remaining, 1.0, 1e-9) << "a chat line lives 5 s";
+    EXPECT_NEAR(impl.overlays_room->chat.entries.front().remaining, 1.0, 1e-9) << "a chat line lives 5 s";
 
-    impl.match_results.show(2);
+    impl.overlays_room->match_results.show(2);
     for (int i = 0; i < 301; ++i)
-        impl.tick_hud_overlays(1.0 / 60.0);
-    EXPECT_EQ(impl.results_camera_index, 0U) << "the map has no camera points";
+        impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
+    EXPECT_EQ(impl.overlays_room->results_camera_index, 0U) << "the map has no camera points";
     impl.live_match.state_info.screenshot_points.assign(3, {1.0, 2.0, 3.0});
     impl.live_match.state_info.screenshot_rotations.assign(3, {0.0, 0.0, 0.0});
     for (int i = 0; i < 301; ++i)
-        impl.tick_hud_overlays(1.0 / 60.0);
-    EXPECT_EQ(impl.results_camera_index, 1U) << "the next point once 5 s have passed";
+        impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
+    EXPECT_EQ(impl.overlays_room->results_camera_index, 1U) << "the next point once 5 s have passed";
 
-    impl.load_parity_endgame_fixture(false);
-    const double frozen = impl.match_results.rank_up_time;
+    impl.overlays_room->load_parity_endgame_fixture(false);
+    const double frozen = impl.overlays_room->match_results.rank_up_time;
     for (int i = 0; i < 400; ++i)
-        impl.tick_hud_overlays(1.0 / 60.0);
-    EXPECT_EQ(impl.match_results.rank_up_time, frozen) << "the preview stays frozen";
-    EXPECT_EQ(impl.results_camera_index, 0U);
+        impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
+    EXPECT_EQ(impl.overlays_room->match_results.rank_up_time, frozen) << "the preview stays frozen";
+    EXPECT_EQ(impl.overlays_room->results_camera_index, 0U);
 
-    impl.show_retail_help(std::vector<std::string>{"TOOL_HELP_PANEL_CLOSE"}, 0.0);
-    impl.tick_hud_overlays(1.0 / 60.0);
-    impl.play_hud_sounds();
+    impl.overlays_room->show_retail_help(std::vector<std::string>{"TOOL_HELP_PANEL_CLOSE"}, 0.0);
+    impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
+    impl.overlays_room->play_hud_sounds();
     EXPECT_EQ(impl.hud.take_sounds(), GameHudSounds{}) << "the sounds were drained";
 }
 
@@ -1086,18 +1095,18 @@ TEST(NativeFrontendHud, HelpAndTheDeathHintFillTheirKeysFromTheBindings) {
     Frontend f;
     Impl& impl = f.impl;
     const std::array<std::string_view, 1> keys{"TOOL_HELP_PANEL_CLOSE"};
-    impl.show_retail_help(keys, 0.35);
+    impl.overlays_room->show_retail_help(keys, 0.35);
     EXPECT_EQ(impl.hud.help_lines, (std::vector<std::string>{"[H] Close"}));
     EXPECT_EQ(impl.hud.help_close_hint, "[H] Close");
 
     ASSERT_TRUE(impl.hud.help_open);
-    impl.toggle_tool_help(true);
+    impl.overlays_room->toggle_tool_help(true);
     EXPECT_FALSE(impl.hud.help_open);
-    EXPECT_TRUE(impl.ugc_help_dismissed) << "the editor keeps a dismissed panel closed";
-    impl.toggle_tool_help(true);
+    EXPECT_TRUE(impl.overlays_room->ugc_help_dismissed) << "the editor keeps a dismissed panel closed";
+    impl.overlays_room->toggle_tool_help(true);
     EXPECT_TRUE(impl.hud.help_open);
-    EXPECT_FALSE(impl.ugc_help_dismissed);
-    impl.toggle_tool_help(false);
+    EXPECT_FALSE(impl.overlays_room->ugc_help_dismissed);
+    impl.overlays_room->toggle_tool_help(false);
     EXPECT_FALSE(impl.hud.help_open);
 
     seat(impl, {player(local_id, 2, "Me")});
@@ -1117,7 +1126,7 @@ TEST(NativeFrontendHud, HelpAndTheDeathHintFillTheirKeysFromTheBindings) {
         impl.hud = GameHudModel{};
         impl.live_match.state_info.team_flags[team_rule_flag::class_lock][0] = c.locked;
         impl.live_match.local_player_id = c.live;
-        impl.show_death_class_change_hint(c.respawn);
+        impl.overlays_room->show_death_class_change_hint(c.respawn);
         EXPECT_EQ(!impl.hud.big_message.empty(), c.shown) << int(c.respawn) << ' ' << c.locked;
     }
 }
@@ -1132,9 +1141,9 @@ TEST(NativeFrontendHud, KillActionsAnnounceRevengeDominationAndTheStreak) {
         roster_of({player(3, 3, "Victim"), player(local_id, 2, "Me")});
 
     f.impl.live_match.local_player_id = local_id;
-    f.impl.announce_kill_action(kill, *roster.player(3), nullptr);
+    f.impl.overlays_room->announce_kill_action(kill, *roster.player(3), nullptr);
     EXPECT_TRUE(f.impl.hud.big_message.empty()) << "nothing without a killer";
-    f.impl.announce_kill_action(kill, *roster.player(3), roster.player(local_id));
+    f.impl.overlays_room->announce_kill_action(kill, *roster.player(3), roster.player(local_id));
     // Handed over in order: the first shows, the others queue behind it.
     std::vector<std::string> handed{f.impl.hud.big_message};
     for (const GameHudQueuedMessage& queued : f.impl.hud.message_queue)
@@ -1160,15 +1169,15 @@ struct WorldFrontend : Frontend {
 TEST(NativeFrontendHud, TheMinimapShowsTheLocalPlayerAndOnlyTheVisibleOthers) {
     Frontend empty;
     empty.impl.hud.minimap.visible = true;
-    empty.impl.sync_minimap_hud_state();
+    empty.impl.overlays_room->sync_minimap_hud_state();
     EXPECT_FALSE(empty.impl.hud.minimap.visible) << "no world session";
 
     WorldFrontend f;
     seat(f.impl, {player(local_id, 2, "Me"), player(6, 2, "Mate"), player(7, 3, "Enemy")});
     f.impl.live_match.live_match_active = true;
     f.impl.live_match.state_info.team_colors[0] = {44, 117, 179};
-    f.impl.minimap_rgba.assign(512 * 512 * 4, 0);
-    f.impl.sync_minimap_hud_state();
+    f.impl.world_room->minimap_rgba.assign(512 * 512 * 4, 0);
+    f.impl.overlays_room->sync_minimap_hud_state();
     const GameHudMinimapState& state = f.impl.hud.minimap;
     EXPECT_TRUE(state.visible);
     EXPECT_EQ(state.texture, "runtime/minimap/0");
@@ -1177,7 +1186,7 @@ TEST(NativeFrontendHud, TheMinimapShowsTheLocalPlayerAndOnlyTheVisibleOthers) {
     EXPECT_EQ(state.markers[0].color, (ui::ColorRgba8{66, 175, 255, 255}));
 
     f.impl.live_match.minimap_all_players = true;
-    f.impl.sync_minimap_hud_state();
+    f.impl.overlays_room->sync_minimap_hud_state();
     EXPECT_EQ(f.impl.hud.minimap.markers.size(), 3U);
 }
 
@@ -1190,7 +1199,7 @@ TEST(NativeFrontendWorldLabels, TheCrosshairNamesTheNearerPlayerUnlessTerrainHid
     seat(f.impl, {player(local_id, 2, "Me"), near, far});
 
     ui::DrawList list;
-    f.impl.append_player_name_labels(list);
+    f.impl.overlays_room->append_player_name_labels(list);
     ASSERT_EQ(list.size(), 1U);
     const auto& label = std::get<ui::TextDrawCommand>(list.commands().front());
     EXPECT_EQ(label.text, literal_text("Near"));
@@ -1198,20 +1207,20 @@ TEST(NativeFrontendWorldLabels, TheCrosshairNamesTheNearerPlayerUnlessTerrainHid
 
     ASSERT_TRUE(f.map->set_voxel(95, 100, 50, {10, 10, 10, 255}));
     ui::DrawList blocked;
-    f.impl.append_player_name_labels(blocked);
+    f.impl.overlays_room->append_player_name_labels(blocked);
     EXPECT_EQ(blocked.size(), 0U) << "a solid cell before the nearer player hides both";
 }
 
 TEST(NativeFrontendWorldLabels, IndicatorsAndCountdownsAreAnchoredToTheirOwners) {
     WorldFrontend f;
     const ui::PixelExtent viewport{800, 600};
-    Impl::ObjectiveIndicatorZone hidden;
+    OverlaysRoom::ObjectiveIndicatorZone hidden;
     hidden.volume = {89, 99, 49, 91, 101, 51, 200, 0, 0, 3};
     hidden.icon_kind = 1;
     hidden.animation_scale = 1.0;
-    Impl::ObjectiveIndicatorZone shown = hidden;
+    OverlaysRoom::ObjectiveIndicatorZone shown = hidden;
     shown.volume.team = 0;  // every team
-    const Impl::ObjectiveIndicatorZone zones[] = {hidden, shown};
+    const OverlaysRoom::ObjectiveIndicatorZone zones[] = {hidden, shown};
     network::MinimapBillboardPacket billboard;
     billboard.billboard_id = 9;
     billboard.color = {10, 20, 30};
@@ -1222,13 +1231,13 @@ TEST(NativeFrontendWorldLabels, IndicatorsAndCountdownsAreAnchoredToTheirOwners)
     const network::MinimapBillboardPacket billboards[] = {billboard, unusable};
 
     ui::DrawList list;
-    f.impl.append_objective_indicators(list, viewport, 2, zones, billboards);
+    f.impl.overlays_room->append_objective_indicators(list, viewport, 2, zones, billboards);
     ASSERT_EQ(list.size(), 2U) << "the other team's zone and the unusable key draw nothing";
     const auto& zone = std::get<ui::SpriteDrawCommand>(list.commands()[0]);
     EXPECT_EQ(zone.asset, "png/ui/base_icon.png");
     EXPECT_EQ(zone.color, (ui::ColorRgba8{200, 0, 0, 255}));
     EXPECT_EQ(std::get<ui::SpriteDrawCommand>(list.commands()[1]).asset, "png/ui/flag.png");
-    const auto& anchors = f.impl.world_anchors.current();
+    const auto& anchors = f.impl.presentation_room->world_anchors.current();
     ASSERT_EQ(anchors.size(), 2U);
     EXPECT_EQ(anchors[0].key, 2U + (1U << 24)) << "the counter counts the hidden zone too";
     EXPECT_EQ(anchors[1].key, 9U + (2U << 24));
@@ -1240,37 +1249,37 @@ TEST(NativeFrontendWorldLabels, IndicatorsAndCountdownsAreAnchoredToTheirOwners)
     dynamite.fuse = 2.3;
     ASSERT_TRUE(f.impl.world->apply_server_entity(dynamite));
     ui::DrawList labels;
-    f.impl.append_timed_explosive_labels(labels, viewport, 2);
+    f.impl.overlays_room->append_timed_explosive_labels(labels, viewport, 2);
     ASSERT_EQ(labels.size(), 1U);
     const auto& countdown = std::get<ui::TextDrawCommand>(labels.commands()[0]);
     EXPECT_EQ(countdown.text, literal_text("3")) << "2.3 s left shows 3";
     EXPECT_EQ(countdown.world_anchor, 3);
-    EXPECT_EQ(f.impl.world_anchors.current().back().key, 77U + (3U << 24));
+    EXPECT_EQ(f.impl.presentation_room->world_anchors.current().back().key, 77U + (3U << 24));
 
-    f.impl.match_results.visible = true;
+    f.impl.overlays_room->match_results.visible = true;
     ui::DrawList during_results;
-    f.impl.append_objective_indicators(during_results, viewport, 2, zones, billboards);
-    f.impl.append_timed_explosive_labels(during_results, viewport, 2);
+    f.impl.overlays_room->append_objective_indicators(during_results, viewport, 2, zones, billboards);
+    f.impl.overlays_room->append_timed_explosive_labels(during_results, viewport, 2);
     EXPECT_EQ(during_results.size(), 1U) << "only the countdown while the results show";
 }
 
 TEST(NativeFrontendWorldLabels, AnchorsGoToTheLastCommandUpToTheFrameLimit) {
     WorldFrontend f;
-    const auto view = f.impl.in_world_view({800, 600});
+    const auto view = f.impl.overlays_room->in_world_view({800, 600});
     ASSERT_TRUE(view);
     EXPECT_DOUBLE_EQ(view->vertical_fov, 75.0);
     ui::DrawList list;
-    f.impl.anchor_last_command(list, {1, 2, 3}, 7, *view);  // an empty list takes nothing
-    EXPECT_TRUE(f.impl.world_anchors.current().empty());
+    f.impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7, *view);  // an empty list takes nothing
+    EXPECT_TRUE(f.impl.presentation_room->world_anchors.current().empty());
     list.push(ui::SpriteDrawCommand{});
     list.push(ui::TextDrawCommand{});
-    f.impl.anchor_last_command(list, {1, 2, 3}, 7, *view);
+    f.impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7, *view);
     EXPECT_EQ(std::get<ui::TextDrawCommand>(list.commands()[1]).world_anchor, 1);
     EXPECT_EQ(std::get<ui::SpriteDrawCommand>(list.commands()[0]).world_anchor, 0);
     for (std::size_t i = 1; i < WorldAnchorTrack::max_anchors; ++i)
-        f.impl.anchor_last_command(list, {1, 2, 3}, 7, *view);
+        f.impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7, *view);
     EXPECT_EQ(std::get<ui::TextDrawCommand>(list.commands()[1]).world_anchor, 1024);
-    f.impl.anchor_last_command(list, {1, 2, 3}, 7, *view);
+    f.impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7, *view);
     EXPECT_EQ(std::get<ui::TextDrawCommand>(list.commands()[1]).world_anchor, 0)
         << "past 1024 anchors the label is drawn unanchored";
 }
@@ -1288,13 +1297,13 @@ TEST(NativeFrontendWorldLabels, TheLiveZonesAnimateInAndAreDroppedOnceCleared) {
     live.minimap_zones[{0, 0, 0, 1, 1, 1}] = cleared;
 
     for (int i = 0; i < 120; ++i)
-        f.impl.tick_hud_overlays(1.0 / 60.0);
+        f.impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
     ASSERT_EQ(live.minimap_zones.size(), 1U) << "the cleared zone has faded out";
     const ObjectiveZoneAnimation& shown = live.minimap_zones.begin()->second.animation;
     EXPECT_GT(shown.scale, 0.0) << "the new zone popped in";
 
     ui::DrawList list;
-    f.impl.append_world_labels_before_hud(list);
+    f.impl.overlays_room->append_world_labels_before_hud(list);
     ASSERT_EQ(list.size(), 1U);
     const auto& indicator = std::get<ui::SpriteDrawCommand>(list.commands()[0]);
     EXPECT_EQ(indicator.asset, "png/ui/base_icon.png");
@@ -1303,19 +1312,19 @@ TEST(NativeFrontendWorldLabels, TheLiveZonesAnimateInAndAreDroppedOnceCleared) {
 
 TEST(NativeFrontendParityFixtures, TheChatVoteAndEndOfGamePreviewsFillTheOverlays) {
     Frontend f;
-    f.impl.load_parity_chat_fixture();
-    EXPECT_EQ(f.impl.chat.entries.size(), 3U);
-    EXPECT_EQ(f.impl.chat.input, "Meet at the bridge");
-    f.impl.load_parity_vote_fixture();
-    ASSERT_EQ(f.impl.votes.options.size(), 3U);
-    EXPECT_TRUE(f.impl.votes.can_vote);
-    f.impl.load_parity_endgame_fixture(true);
-    EXPECT_TRUE(f.impl.results_fixture);
-    EXPECT_TRUE(f.impl.parity_scoreboard);
-    EXPECT_EQ(f.impl.map_name, "City Of Chicago");
-    EXPECT_TRUE(f.impl.match_results.visible);
+    f.impl.overlays_room->load_parity_chat_fixture();
+    EXPECT_EQ(f.impl.overlays_room->chat.entries.size(), 3U);
+    EXPECT_EQ(f.impl.overlays_room->chat.input, "Meet at the bridge");
+    f.impl.overlays_room->load_parity_vote_fixture();
+    ASSERT_EQ(f.impl.overlays_room->votes.options.size(), 3U);
+    EXPECT_TRUE(f.impl.overlays_room->votes.can_vote);
+    f.impl.overlays_room->load_parity_endgame_fixture(true);
+    EXPECT_TRUE(f.impl.overlays_room->results_fixture);
+    EXPECT_TRUE(f.impl.overlays_room->parity_scoreboard);
+    EXPECT_EQ(f.impl.world_room->map_name, "City Of Chicago");
+    EXPECT_TRUE(f.impl.overlays_room->match_results.visible);
     EXPECT_NE(f.impl.live_match.roster.player(8), nullptr);
-    const ChangeTeamServerState teams = f.impl.team_roster_state(false);
+    const ChangeTeamServerState teams = f.impl.overlays_room->team_roster_state(false);
     EXPECT_EQ(teams.team1_name, "Blue");
     EXPECT_EQ(teams.team2_name, "Green");
     EXPECT_FALSE(teams.team1_players.empty());
@@ -1338,11 +1347,11 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
     ASSERT_NE(live.bootstrap, nullptr);
     impl.live_match.map_generation = live.bootstrap->map_generation;
     impl.window_extent = {1280, 720};
-    impl.minimap_rgba.assign(512 * 512 * 4, 0);
+    impl.world_room->minimap_rgba.assign(512 * 512 * 4, 0);
     const auto pump_until = [&](const std::function<bool()>& shown) {
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (std::chrono::steady_clock::now() < deadline) {
-            impl.pump_live_match_packets();
+            impl.live_room->pump_live_match_packets();
             if (shown()) return true;
             std::this_thread::sleep_for(1ms);
         }
@@ -1378,12 +1387,12 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
         wire::u32(out, score);
         return out;
     };
-    const auto hud_texts = [&] { return drawn_texts(impl.tutorial_world_draw_list()); };
+    const auto hud_texts = [&] { return drawn_texts(impl.world_room->tutorial_world_draw_list()); };
     const TextLookup lookup = [&](std::string_view key) { return impl.localized_text(key); };
     // Whether the change-team screen draws the second team's join button.
     const auto second_team_button = [&] {
         const ui::DrawList list =
-            ChangeTeamPresentation(lookup).build(impl.change_team_menu, {1280, 720});
+            ChangeTeamPresentation(lookup).build(impl.overlays_room->change_team_menu, {1280, 720});
         const double x = ChangeTeamMenuModel::bounds(ChangeTeamAction::Team2, false).x;
         return std::any_of(list.commands().begin(), list.commands().end(), [&](const auto& c) {
             const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&c);
@@ -1400,15 +1409,15 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
         {"a zone appears on the minimap",
          {zone},
          [&] {
-             impl.sync_minimap_hud_state();
+             impl.overlays_room->sync_minimap_hud_state();
              const auto& zones = impl.hud.minimap.zones;
              return zones.size() == 1 && zones[0].color == ui::ColorRgba8{200, 20, 30, 255};
          }},
         {"a cleared zone fades from the minimap",
          {zone_corners(44)},
          [&] {
-             impl.tick_hud_overlays(1.0 / 60.0);
-             impl.sync_minimap_hud_state();
+             impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
+             impl.overlays_room->sync_minimap_hud_state();
              return impl.hud.minimap.zones.empty() && impl.live_match.minimap_zones.empty();
          }},
         {"scores show on the scoreboard the server holds open",
@@ -1421,8 +1430,8 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
         {"a locked team has no join button",
          {{79, 3, 1}},
          [&] {
-             return !impl.change_team_menu.visible(ChangeTeamAction::Team2) &&
-                    !impl.change_team_menu.enabled(ChangeTeamAction::Team2) &&
+             return !impl.overlays_room->change_team_menu.visible(ChangeTeamAction::Team2) &&
+                    !impl.overlays_room->change_team_menu.enabled(ChangeTeamAction::Team2) &&
                     !second_team_button();
          }},
         {"a chat line shows in the chat layer",
@@ -1430,22 +1439,22 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
          [&] { return hud_texts().find("hold the bridge") != std::string::npos; }},
         {"a vote shows its title",
          {vote(0, 0, "Next map?")},
-         [&] { return impl.votes.visible && hud_texts().find("Next map?") != std::string::npos; }},
+         [&] { return impl.overlays_room->votes.visible && hud_texts().find("Next map?") != std::string::npos; }},
         {"a cast reaches the server",
          {},
          [&] {
-             if (!impl.votes.selected) impl.cast_vote(0);
+             if (!impl.overlays_room->votes.selected) impl.overlays_room->cast_vote(0);
              const auto cast = live.server.wait_for(47, 0ms);
              return cast && cast->packet ==
                                 Bytes{0x2F, 0x05, 0x01, 0x01, 0x00, 0x61, 0, 0, 0, 0, 0, 0, 0, 0};
          }},
         {"an update counts the votes",
          {vote(2, 3, "")},
-         [&] { return impl.votes.options.size() == 2 && impl.votes.options[0].votes == 3; }},
+         [&] { return impl.overlays_room->votes.options.size() == 2 && impl.overlays_room->votes.options[0].votes == 3; }},
         {"the result replaces the vote",
          {vote(3, 0, "Next map won")},
          [&] {
-             return !impl.votes.running && hud_texts().find("Next map won") != std::string::npos;
+             return !impl.overlays_room->votes.running && hud_texts().find("Next map won") != std::string::npos;
          }},
         {"the results replace the HUD",
          {{72, 0},
@@ -1456,19 +1465,19 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
               return stats;
           }(),
           {53}},
-         [&] { return impl.match_results.visible && !impl.live_match.forced_scoreboard; }},
+         [&] { return impl.overlays_room->match_results.visible && !impl.live_match.forced_scoreboard; }},
         {"rank ups and the result text join the results",
          {rank_ups, {73, 1, 0, 0}},
          [&] {
-             return impl.match_results.rank_ups_received &&
-                    impl.match_results.text_message == std::optional<std::uint8_t>{1};
+             return impl.overlays_room->match_results.rank_ups_received &&
+                    impl.overlays_room->match_results.text_message == std::optional<std::uint8_t>{1};
          }},
         {"the end of the map keeps the results",
          {{52}},
-         [&] { return impl.live_match.map_ended && impl.match_results.visible; }},
+         [&] { return impl.live_match.map_ended && impl.overlays_room->match_results.visible; }},
     };
     // The change-team screen is open in play when the lock arrives.
-    impl.change_team_menu.configure(impl.team_roster_state(false));
+    impl.overlays_room->change_team_menu.configure(impl.overlays_room->team_roster_state(false));
     ASSERT_TRUE(second_team_button());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,6 +14,11 @@
 #include "frontend/presentation/view_model/hud_toolbar_window.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/weapons.h"
 #include "network/protocol168/packets/world_update.h"
 #include "render/gpu/device.h"
@@ -118,12 +123,12 @@ TEST(WorldFrame, ListsComeInTheirOrderAndPreviewsCarryTheTicksKey) {
     launch.value = 0.5;
     session.spawn_projectile(launch, *world::find_weapon_definition(57));
     ASSERT_FALSE(session.projectiles().empty());
-    impl.sync_view_model();
-    ASSERT_TRUE(impl.sync_projectile_meshes()) << impl.status_message;
-    ASSERT_TRUE(impl.sync_entity_meshes()) << impl.status_message;
+    impl.presentation_room->sync_view_model();
+    ASSERT_TRUE(impl.presentation_room->sync_projectile_meshes()) << impl.status_message;
+    ASSERT_TRUE(impl.presentation_room->sync_entity_meshes()) << impl.status_message;
 
     ASSERT_TRUE(run.frame(0x3456789)) << impl.last_error;
-    const auto& draws = impl.world_view.world_models;
+    const auto& draws = impl.presentation_room->world_view.world_models;
     // Projectiles, then the previews, then the entities.
     std::vector<std::uint8_t> tags;
     for (const render::WorldModelDraw& draw : draws)
@@ -140,7 +145,7 @@ TEST(WorldFrame, ListsComeInTheirOrderAndPreviewsCarryTheTicksKey) {
     }
     EXPECT_TRUE(world_model_slots::local_projectiles.contains(draws.front().slot));
     EXPECT_TRUE(world_model_slots::entity_parts.contains(draws.back().slot));
-    EXPECT_EQ(impl.world_view.spot_shadows.size(), 0u) << "an ammunition crate casts none";
+    EXPECT_EQ(impl.presentation_room->world_view.spot_shadows.size(), 0u) << "an ammunition crate casts none";
 }
 
 TEST(WorldFrame, TheFieldOfViewNarrowsWithZoomAndTheDeathCameraStaysInTheMap) {
@@ -148,8 +153,8 @@ TEST(WorldFrame, TheFieldOfViewNarrowsWithZoomAndTheDeathCameraStaysInTheMap) {
     world::TutorialWorldSession& session = run.enter_world();
     NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_TRUE(run.frame(1));
-    EXPECT_DOUBLE_EQ(impl.world_view.camera.fov_degrees, 75.0);
-    EXPECT_EQ(impl.world_view.camera.draw_distance, impl.applied_settings.graphics.draw_distance);
+    EXPECT_DOUBLE_EQ(impl.presentation_room->world_view.camera.fov_degrees, 75.0);
+    EXPECT_EQ(impl.presentation_room->world_view.camera.draw_distance, impl.applied_settings.graphics.draw_distance);
 
     run.select(18);  // the sniper rifle zooms all the way
     session.set_secondary_held(true);
@@ -157,17 +162,17 @@ TEST(WorldFrame, TheFieldOfViewNarrowsWithZoomAndTheDeathCameraStaysInTheMap) {
         session.tick();
     ASSERT_DOUBLE_EQ(session.zoom_level(), 1.0);
     ASSERT_TRUE(run.frame(2));
-    EXPECT_DOUBLE_EQ(impl.world_view.camera.fov_degrees, 37.5);
+    EXPECT_DOUBLE_EQ(impl.presentation_room->world_view.camera.fov_degrees, 37.5);
 
-    impl.death_camera.begin_death({700.0, -40.0, 400.0}, std::nullopt, false, false);
-    ASSERT_TRUE(impl.death_camera.active());
+    impl.presentation_room->death_camera.begin_death({700.0, -40.0, 400.0}, std::nullopt, false, false);
+    ASSERT_TRUE(impl.presentation_room->death_camera.active());
     ASSERT_TRUE(run.frame(3));
-    const auto& eye = impl.world_view.camera.position;
-    EXPECT_DOUBLE_EQ(impl.world_view.camera.fov_degrees, 75.0);
+    const auto& eye = impl.presentation_room->world_view.camera.position;
+    EXPECT_DOUBLE_EQ(impl.presentation_room->world_view.camera.fov_degrees, 75.0);
     EXPECT_DOUBLE_EQ(eye[0], 511.95);
     EXPECT_DOUBLE_EQ(eye[1], 0.05);
     EXPECT_DOUBLE_EQ(eye[2], 239.95);
-    EXPECT_TRUE(impl.world_view.view_models.empty()) << "no view model in the death camera";
+    EXPECT_TRUE(impl.presentation_room->world_view.view_models.empty()) << "no view model in the death camera";
 }
 
 TEST(WorldFrame, BlockFireLightIsLeftOutUnderCompatibilityShaders) {
@@ -187,7 +192,7 @@ TEST(WorldFrame, BlockFireLightIsLeftOutUnderCompatibilityShaders) {
     for (const Case& c : cases) {
         impl.config.shader_quality = c.forced;
         ASSERT_TRUE(run.frame(tick++));
-        EXPECT_EQ(impl.world_view.zones.size(), c.zones);
+        EXPECT_EQ(impl.presentation_room->world_view.zones.size(), c.zones);
     }
 }
 
@@ -196,29 +201,29 @@ TEST(WorldFrame, WithoutTheHudOnTheStackNoWorldIsSubmitted) {
     run.enter_world();
     NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_TRUE(impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back));
-    impl.world_view.camera.fov_degrees = -1.0;
+    impl.presentation_room->world_view.camera.fov_degrees = -1.0;
     EXPECT_TRUE(run.frame(1)) << impl.last_error;
-    EXPECT_DOUBLE_EQ(impl.world_view.camera.fov_degrees, -1.0);
+    EXPECT_DOUBLE_EQ(impl.presentation_room->world_view.camera.fov_degrees, -1.0);
 }
 
 TEST(WorldFrame, IntermediateFramesReplayOnlyAfterASuccessfulInterpolatingFrame) {
     PresentationRun run(144'000);
     run.enter_world();
     NativeFrontendModule::Impl& impl = run.impl();
-    ASSERT_GT(impl.intermediate_frame_period(), 0);
+    ASSERT_GT(impl.presentation_room->intermediate_frame_period(), 0);
     ASSERT_TRUE(run.frame(1)) << impl.last_error;
-    ASSERT_TRUE(impl.interpolation_scene.valid);
+    ASSERT_TRUE(impl.presentation_room->interpolation_scene.valid);
     std::uint32_t before = run.recorded_frame();
-    EXPECT_TRUE(impl.render_intermediate_frame(0.5)) << impl.last_error;
+    EXPECT_TRUE(impl.presentation_room->render_intermediate_frame(0.5)) << impl.last_error;
     EXPECT_EQ(run.recorded_frame(), before + 1) << "the scene was drawn again";
 
     // A UI frame left open makes the next frame fail.
     ASSERT_TRUE(impl.ui_renderer.begin_frame());
     EXPECT_FALSE(run.frame(2));
-    EXPECT_FALSE(impl.interpolation_scene.valid);
+    EXPECT_FALSE(impl.presentation_room->interpolation_scene.valid);
     ASSERT_TRUE(impl.ui_renderer.end_frame());
     before = run.recorded_frame();
-    EXPECT_TRUE(impl.render_intermediate_frame(0.5));
+    EXPECT_TRUE(impl.presentation_room->render_intermediate_frame(0.5));
     EXPECT_EQ(run.recorded_frame(), before) << "nothing is drawn after a failed frame";
 }
 
@@ -230,17 +235,17 @@ TEST(WorldFrame, TheSandboxViewModelFillsSlotsFromZeroAndDrawsThem) {
     models.add_class(session.debug_class_id());
     NativeFrontendModule::Impl& impl = run.impl();
     run.select(17);
-    impl.sync_view_model();
-    ASSERT_EQ(impl.weapon_view_model.loaded_tool, std::optional<std::uint8_t>(17))
-        << impl.weapon_view_model.error;
+    impl.presentation_room->sync_view_model();
+    ASSERT_EQ(impl.presentation_room->weapon_view_model.loaded_tool, std::optional<std::uint8_t>(17))
+        << impl.presentation_room->weapon_view_model.error;
     // The one part in slot 0, then the class's upper and lower arm.
-    EXPECT_EQ(impl.weapon_view_model.next_free, 3u);
-    ASSERT_TRUE(impl.weapon_view_model.arm_slots);
-    EXPECT_EQ(impl.weapon_view_model.arm_slots->upper, 1u);
-    EXPECT_EQ(impl.weapon_view_model.arm_slots->lower, 2u);
+    EXPECT_EQ(impl.presentation_room->weapon_view_model.next_free, 3u);
+    ASSERT_TRUE(impl.presentation_room->weapon_view_model.arm_slots);
+    EXPECT_EQ(impl.presentation_room->weapon_view_model.arm_slots->upper, 1u);
+    EXPECT_EQ(impl.presentation_room->weapon_view_model.arm_slots->lower, 2u);
     ASSERT_TRUE(run.frame(1));
-    ASSERT_FALSE(impl.world_view.view_models.empty());
-    EXPECT_EQ(impl.world_view.view_models[0].slot, 0u);
+    ASSERT_FALSE(impl.presentation_room->world_view.view_models.empty());
+    EXPECT_EQ(impl.presentation_room->world_view.view_models[0].slot, 0u);
 
     // A tool without model files leaves the loaded one and says why.
     const world::WeaponDefinition* unmodelled = world::find_weapon_definition(6);
@@ -250,8 +255,8 @@ TEST(WorldFrame, TheSandboxViewModelFillsSlotsFromZeroAndDrawsThem) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const HiddenFile hidden(fixture_program().root() / "kv6" / "weapons" / folder / "view1.kv6");
     run.select(6);
-    impl.sync_view_model();
-    EXPECT_EQ(impl.weapon_view_model.loaded_tool, std::optional<std::uint8_t>(17));
+    impl.presentation_room->sync_view_model();
+    EXPECT_EQ(impl.presentation_room->weapon_view_model.loaded_tool, std::optional<std::uint8_t>(17));
     EXPECT_EQ(impl.status_message.rfind("sandbox weapon model failed: ", 0), 0u)
         << impl.status_message;
     (void)session;
@@ -296,7 +301,7 @@ TEST(WorldOverlays, SnipersShowBeamsOnlyZoomedAndWhileTheServerAllowsThem) {
             row_of(1, {own.x - 6.0, own.y + 0.5, own.z}, {1.0, 0.0, 0.0}, c.tool, c.action_flags),
             std::nullopt, false));
         impl.live_match.live_initial_info.header_flag_8 = c.server_flag;
-        const std::vector<render::LaserBeamDraw> beams = impl.sniper_laser_draws();
+        const std::vector<render::LaserBeamDraw> beams = impl.presentation_room->sniper_laser_draws();
         ASSERT_EQ(beams.size(), c.beams) << c.what;
         if (beams.empty()) continue;
         EXPECT_EQ(beams[0].color_index, 2) << "team 3's colour";
@@ -317,29 +322,29 @@ TEST(WorldShots, HitscanContactsAndTracersKeepTheirBounds) {
     ASSERT_NE(world::find_weapon_definition(17)->tracer, 0);
     // Compatibility shading starts tracers 16 cells out: a shot this short has none.
     impl.config.shader_quality = settings::ShaderQuality::compatibility;
-    impl.present_hitscan_contacts(1, 17, 1, -1, origin, down, false, std::nullopt, muzzle);
-    EXPECT_TRUE(impl.tracers.empty());
+    impl.presentation_room->present_hitscan_contacts(1, 17, 1, -1, origin, down, false, std::nullopt, muzzle);
+    EXPECT_TRUE(impl.presentation_room->tracers.empty());
     impl.config.shader_quality = settings::ShaderQuality::medium;
     for (std::int32_t shot = 0; shot < 140; ++shot)
-        impl.present_hitscan_contacts(1, 17, static_cast<std::uint8_t>(shot + 1), shot, origin,
+        impl.presentation_room->present_hitscan_contacts(1, 17, static_cast<std::uint8_t>(shot + 1), shot, origin,
                                       down, false, std::nullopt, muzzle);
-    ASSERT_EQ(impl.presented_hitscan_contacts.size(), 128u);
-    EXPECT_EQ(impl.presented_hitscan_contacts.back().stamp, 139);
-    EXPECT_EQ(impl.presented_hitscan_contacts.front().stamp, 12) << "the oldest went first";
-    ASSERT_EQ(impl.tracers.size(), 96u);
-    EXPECT_EQ(impl.tracers.back().id, impl.tracer_counter);
+    ASSERT_EQ(impl.presentation_room->presented_hitscan_contacts.size(), 128u);
+    EXPECT_EQ(impl.presentation_room->presented_hitscan_contacts.back().stamp, 139);
+    EXPECT_EQ(impl.presentation_room->presented_hitscan_contacts.front().stamp, 12) << "the oldest went first";
+    ASSERT_EQ(impl.presentation_room->tracers.size(), 96u);
+    EXPECT_EQ(impl.presentation_room->tracers.back().id, impl.presentation_room->tracer_counter);
 
     // Without a muzzle a shot leaves contacts but no tracer.
-    impl.tracers.clear();
-    impl.present_hitscan_contacts(1, 17, 9, 200, origin, down, false, std::nullopt, std::nullopt);
-    EXPECT_TRUE(impl.tracers.empty());
-    EXPECT_EQ(impl.presented_hitscan_contacts.back().stamp, 200);
+    impl.presentation_room->tracers.clear();
+    impl.presentation_room->present_hitscan_contacts(1, 17, 9, 200, origin, down, false, std::nullopt, std::nullopt);
+    EXPECT_TRUE(impl.presentation_room->tracers.empty());
+    EXPECT_EQ(impl.presentation_room->presented_hitscan_contacts.back().stamp, 200);
 
     // Tracers fly and are gone once they reach their end.
-    impl.present_hitscan_contacts(1, 17, 9, 201, origin, down, false, std::nullopt, muzzle);
-    ASSERT_FALSE(impl.tracers.empty());
-    impl.advance_tracers(5.0);
-    EXPECT_TRUE(impl.tracers.empty());
+    impl.presentation_room->present_hitscan_contacts(1, 17, 9, 201, origin, down, false, std::nullopt, muzzle);
+    ASSERT_FALSE(impl.presentation_room->tracers.empty());
+    impl.presentation_room->advance_tracers(5.0);
+    EXPECT_TRUE(impl.presentation_room->tracers.empty());
 }
 
 TEST(WorldShots, TheLocalMuzzleFollowsTheRecordedViewAnchor) {
@@ -350,19 +355,19 @@ TEST(WorldShots, TheLocalMuzzleFollowsTheRecordedViewAnchor) {
     const world::Vec3 eye = session.eye_position();
     const world::Vec3 look = session.player().orientation;
     testing::expect_point_near(
-        impl.local_muzzle_point(),
+        impl.presentation_room->local_muzzle_point(),
         {static_cast<float>(eye.x + 0.72 * look.x), static_cast<float>(eye.y + 0.72 * look.y),
          static_cast<float>(eye.z + 0.72 * look.z)},
         1e-4f);
     // Two anchors: the one whose tip lies furthest ahead is recorded.
     const ViewMuzzleAnchor anchors[] = {{mat_identity, {0.0f, 0.0f, -1.0f}},
                                         {mat_identity, {0.5f, 0.0f, -2.0f}}};
-    const std::optional<ViewMuzzleAnchor> chosen = impl.record_view_muzzle_anchor(anchors);
+    const std::optional<ViewMuzzleAnchor> chosen = impl.presentation_room->record_view_muzzle_anchor(anchors);
     ASSERT_TRUE(chosen);
     EXPECT_FLOAT_EQ(chosen->tip[2], -2.0f);
-    ASSERT_TRUE(impl.view_muzzle_anchor);
-    EXPECT_FLOAT_EQ((*impl.view_muzzle_anchor)[0], 0.5f);
-    EXPECT_FALSE(impl.record_view_muzzle_anchor({})) << "nothing to choose from";
+    ASSERT_TRUE(impl.presentation_room->view_muzzle_anchor);
+    EXPECT_FLOAT_EQ((*impl.presentation_room->view_muzzle_anchor)[0], 0.5f);
+    EXPECT_FALSE(impl.presentation_room->record_view_muzzle_anchor({})) << "nothing to choose from";
 }
 
 TEST(Minimap, TheOverviewIsUploadedOnceAndFollowsTheMapWhenNoChunksWait) {
@@ -370,24 +375,24 @@ TEST(Minimap, TheOverviewIsUploadedOnceAndFollowsTheMapWhenNoChunksWait) {
     run.enter_world();
     NativeFrontendModule::Impl& impl = run.impl();
     const std::string key = texture_key(impl.minimap_texture_key, render::TextureFilter::linear);
-    ASSERT_TRUE(impl.sync_minimap_texture()) << impl.status_message;
+    ASSERT_TRUE(impl.presentation_room->sync_minimap_texture()) << impl.status_message;
     ASSERT_TRUE(impl.sprites.find(key));
-    EXPECT_EQ(impl.minimap_rgba.size(), world::minimap_bytes);
-    EXPECT_EQ(impl.minimap_revision, impl.map->revision());
-    EXPECT_FALSE(impl.minimap_changed);
+    EXPECT_EQ(impl.world_room->minimap_rgba.size(), world::minimap_bytes);
+    EXPECT_EQ(impl.world_room->minimap_revision, impl.map->revision());
+    EXPECT_FALSE(impl.world_room->minimap_changed);
 
     // An edit the image has not seen: nothing happens while chunks wait for
     // the re-mesher; once they are done the image equals a new one of the map.
-    const std::vector<std::uint8_t> before = impl.minimap_rgba;
+    const std::vector<std::uint8_t> before = impl.world_room->minimap_rgba;
     impl.map->set_voxel(40, 20, 0, {200, 10, 10, 255});
     impl.live_match.remesh_queue.push_back({});
-    ASSERT_TRUE(impl.sync_minimap_texture());
-    EXPECT_TRUE(impl.minimap_rgba == before) << "left for the re-mesher";
+    ASSERT_TRUE(impl.presentation_room->sync_minimap_texture());
+    EXPECT_TRUE(impl.world_room->minimap_rgba == before) << "left for the re-mesher";
     impl.live_match.remesh_queue.clear();
-    ASSERT_TRUE(impl.sync_minimap_texture()) << impl.status_message;
-    EXPECT_FALSE(impl.minimap_rgba == before);
-    EXPECT_TRUE(impl.minimap_rgba == world::build_minimap_overview_rgba(*impl.map));
-    EXPECT_EQ(impl.minimap_revision, impl.map->revision());
+    ASSERT_TRUE(impl.presentation_room->sync_minimap_texture()) << impl.status_message;
+    EXPECT_FALSE(impl.world_room->minimap_rgba == before);
+    EXPECT_TRUE(impl.world_room->minimap_rgba == world::build_minimap_overview_rgba(*impl.map));
+    EXPECT_EQ(impl.world_room->minimap_revision, impl.map->revision());
 }
 
 TEST(WorldFrame, TheResultsCameraShowsTheMatchFromItsPointsWithoutAViewModel) {
@@ -397,52 +402,52 @@ TEST(WorldFrame, TheResultsCameraShowsTheMatchFromItsPointsWithoutAViewModel) {
     models.add_class(run.enter_world(true, true).debug_class_id());
     NativeFrontendModule::Impl& impl = run.impl();
     run.select(17);
-    impl.sync_view_model();
+    impl.presentation_room->sync_view_model();
     impl.live_match.state_info.screenshot_points = {{100.0, 120.0, 40.0}};
     impl.live_match.state_info.screenshot_rotations = {{0.0, 0.0, 0.0}};
-    impl.match_results.visible = true;
+    impl.overlays_room->match_results.visible = true;
     ASSERT_TRUE(run.frame(1)) << impl.last_error;
-    EXPECT_TRUE(impl.world_view.view_models.empty());
-    EXPECT_DOUBLE_EQ(impl.world_view.camera.fov_degrees, 75.0);
-    EXPECT_NEAR(impl.world_view.camera.position[2], 40.0, 5.0);
-    impl.match_results.visible = false;
+    EXPECT_TRUE(impl.presentation_room->world_view.view_models.empty());
+    EXPECT_DOUBLE_EQ(impl.presentation_room->world_view.camera.fov_degrees, 75.0);
+    EXPECT_NEAR(impl.presentation_room->world_view.camera.position[2], 40.0, 5.0);
+    impl.overlays_room->match_results.visible = false;
     ASSERT_TRUE(run.frame(2)) << impl.last_error;
-    EXPECT_FALSE(impl.world_view.view_models.empty()) << "back in first person";
+    EXPECT_FALSE(impl.presentation_room->world_view.view_models.empty()) << "back in first person";
 }
 
 TEST(ViewModel, TheTutorialShowsItsToolWithArmsAndAStaleSkinReloadsTheWeapon) {
     PresentationRun run;
     world::TutorialWorldSession& session = run.enter_world(false);
     NativeFrontendModule::Impl& impl = run.impl();
-    impl.tutorial_tool_meshes[world::TutorialTool::block] = testing::triangle_mesh();
-    impl.arm_meshes[0] = testing::triangle_mesh();
-    impl.arm_meshes[1] = testing::triangle_mesh();
+    impl.presentation_room->tutorial_tool_meshes[world::TutorialTool::block] = testing::triangle_mesh();
+    impl.presentation_room->arm_meshes[0] = testing::triangle_mesh();
+    impl.presentation_room->arm_meshes[1] = testing::triangle_mesh();
     // The first lesson holds no tool: the meshes go up, nothing is shown.
     ASSERT_FALSE(session.equipped_tool());
     impl.hud.set_crosshair_visible(true);
-    impl.tutorial_view.visible = true;
-    impl.sync_view_model();
-    ASSERT_TRUE(impl.tutorial_view.uploaded);
-    EXPECT_FALSE(impl.tutorial_view.visible);
+    impl.presentation_room->tutorial_view.visible = true;
+    impl.presentation_room->sync_view_model();
+    ASSERT_TRUE(impl.presentation_room->tutorial_view.uploaded);
+    EXPECT_FALSE(impl.presentation_room->tutorial_view.visible);
     EXPECT_FALSE(impl.hud.crosshair_visible) << "hidden with the view model";
     ASSERT_TRUE(run.frame(1)) << impl.last_error;
-    EXPECT_TRUE(impl.world_view.view_models.empty());
+    EXPECT_TRUE(impl.presentation_room->world_view.view_models.empty());
 
     // The block, as a later lesson hands it out.
-    impl.tutorial_view.visible = true;
-    impl.tutorial_view.kind = 0;
+    impl.presentation_room->tutorial_view.visible = true;
+    impl.presentation_room->tutorial_view.kind = 0;
     ASSERT_TRUE(run.frame(2)) << impl.last_error;
-    const auto& draws = impl.world_view.view_models;
+    const auto& draws = impl.presentation_room->world_view.view_models;
     ASSERT_EQ(draws.size(), 4u) << "the tool and three arm draws";
-    EXPECT_EQ(draws[0].slot, impl.tutorial_view.kind);
+    EXPECT_EQ(draws[0].slot, impl.presentation_room->tutorial_view.kind);
     EXPECT_EQ(draws[1].slot, tutorial_view_model_slots::lower_arm);
     EXPECT_EQ(draws[3].slot, tutorial_view_model_slots::upper_arm);
 
     // A changed skin choice clears every first-person model once.
-    impl.first_person_models_stale = true;
-    impl.sync_view_model();
-    EXPECT_FALSE(impl.first_person_models_stale);
-    EXPECT_TRUE(impl.tutorial_view.uploaded) << "uploaded again in the same sync";
+    impl.presentation_room->first_person_models_stale = true;
+    impl.presentation_room->sync_view_model();
+    EXPECT_FALSE(impl.presentation_room->first_person_models_stale);
+    EXPECT_TRUE(impl.presentation_room->tutorial_view.uploaded) << "uploaded again in the same sync";
 }
 
 TEST(ViewModel, AStaleFlagMakesTheSandboxLoadItsWeaponAgain) {
@@ -452,13 +457,13 @@ TEST(ViewModel, AStaleFlagMakesTheSandboxLoadItsWeaponAgain) {
     models.add_class(run.enter_world().debug_class_id());
     NativeFrontendModule::Impl& impl = run.impl();
     run.select(17);
-    impl.sync_view_model();
-    ASSERT_EQ(impl.weapon_view_model.loaded_tool, std::optional<std::uint8_t>(17));
+    impl.presentation_room->sync_view_model();
+    ASSERT_EQ(impl.presentation_room->weapon_view_model.loaded_tool, std::optional<std::uint8_t>(17));
     impl.world_renderer.clear_view_model();
-    impl.first_person_models_stale = true;
-    impl.sync_view_model();
-    EXPECT_FALSE(impl.first_person_models_stale);
-    EXPECT_EQ(impl.weapon_view_model.loaded_tool, std::optional<std::uint8_t>(17));
+    impl.presentation_room->first_person_models_stale = true;
+    impl.presentation_room->sync_view_model();
+    EXPECT_FALSE(impl.presentation_room->first_person_models_stale);
+    EXPECT_EQ(impl.presentation_room->weapon_view_model.loaded_tool, std::optional<std::uint8_t>(17));
     EXPECT_TRUE(impl.world_renderer.view_model_mesh_resident(0)) << "uploaded again";
 }
 
@@ -506,34 +511,34 @@ TEST(ScriptedSkin, StandsInForTheViewModelUntilItStopsAndIsNotTriedAgain) {
     InventoryCosmetic cosmetic = pack.cosmetic(17);
 
     // A cosmetic for another tool, or without a pack, changes nothing.
-    EXPECT_FALSE(impl.load_scripted_weapon(&cosmetic, 18));
-    EXPECT_FALSE(impl.load_scripted_weapon(nullptr, 17));
-    EXPECT_FALSE(impl.scripted_skin.weapon);
+    EXPECT_FALSE(impl.presentation_room->load_scripted_weapon(&cosmetic, 18));
+    EXPECT_FALSE(impl.presentation_room->load_scripted_weapon(nullptr, 17));
+    EXPECT_FALSE(impl.presentation_room->scripted_skin.weapon);
 
-    ASSERT_TRUE(impl.load_scripted_weapon(&cosmetic, 17)) << impl.weapon_view_model.error;
-    EXPECT_EQ(impl.weapon_view_model.loaded_tool, std::optional<std::uint8_t>(17));
+    ASSERT_TRUE(impl.presentation_room->load_scripted_weapon(&cosmetic, 17)) << impl.presentation_room->weapon_view_model.error;
+    EXPECT_EQ(impl.presentation_room->weapon_view_model.loaded_tool, std::optional<std::uint8_t>(17));
     ASSERT_TRUE(run.frame(1)) << impl.last_error;
-    ASSERT_EQ(impl.world_view.view_models.size(), 1u) << "the skin's one model";
-    EXPECT_EQ(impl.world_view.view_models[0].slot, 0u);
+    ASSERT_EQ(impl.presentation_room->world_view.view_models.size(), 1u) << "the skin's one model";
+    EXPECT_EQ(impl.presentation_room->world_view.view_models[0].slot, 0u);
 
     // A shot makes the script overrun its budget: the skin is dropped for good.
     world::WeaponAction shot;
     shot.kind = world::WeaponActionKind::shot;
     shot.tool = 17;
-    impl.note_scripted_weapon_actions({shot});
+    impl.presentation_room->note_scripted_weapon_actions({shot});
     ASSERT_TRUE(run.frame(2)) << impl.last_error;
-    EXPECT_FALSE(impl.scripted_skin.weapon);
-    EXPECT_FALSE(impl.weapon_view_model.loaded_tool) << "the ordinary model loads next";
-    EXPECT_EQ(impl.weapon_view_model.error.rfind("Skin animation stopped: ", 0), 0u)
-        << impl.weapon_view_model.error;
-    EXPECT_FALSE(impl.load_scripted_weapon(&cosmetic, 17)) << "a stopped skin stays off";
+    EXPECT_FALSE(impl.presentation_room->scripted_skin.weapon);
+    EXPECT_FALSE(impl.presentation_room->weapon_view_model.loaded_tool) << "the ordinary model loads next";
+    EXPECT_EQ(impl.presentation_room->weapon_view_model.error.rfind("Skin animation stopped: ", 0), 0u)
+        << impl.presentation_room->weapon_view_model.error;
+    EXPECT_FALSE(impl.presentation_room->load_scripted_weapon(&cosmetic, 17)) << "a stopped skin stays off";
 
     // A pack that does not load is listed as failed with its reason.
     cosmetic.id = "skin-missing";
     cosmetic.scripted_skin = "skins/test/none.json";
-    EXPECT_FALSE(impl.load_scripted_weapon(&cosmetic, 17));
-    EXPECT_EQ(impl.weapon_view_model.error.rfind("Skin animation failed: ", 0), 0u);
-    EXPECT_TRUE(impl.skin_failed("skin-missing"));
+    EXPECT_FALSE(impl.presentation_room->load_scripted_weapon(&cosmetic, 17));
+    EXPECT_EQ(impl.presentation_room->weapon_view_model.error.rfind("Skin animation failed: ", 0), 0u);
+    EXPECT_TRUE(impl.presentation_room->skin_failed("skin-missing"));
 }
 
 TEST(RemoteRigs, NewPlayersAreBuiltOnePerTickAndMissingArtHoldsNobodyUp) {
@@ -548,17 +553,17 @@ TEST(RemoteRigs, NewPlayersAreBuiltOnePerTickAndMissingArtHoldsNobodyUp) {
     run.enter_world(true, true);
     NativeFrontendModule::Impl& impl = run.impl();
 
-    EXPECT_FALSE(impl.sync_remote_player_rigs(roster));
+    EXPECT_FALSE(impl.presentation_room->sync_remote_player_rigs(roster));
     EXPECT_EQ(impl.status_message.rfind("remote class model failed: ", 0), 0u)
         << impl.status_message;
-    EXPECT_FALSE(impl.remote_rigs.rig(3));
-    EXPECT_TRUE(impl.sync_remote_player_rigs(roster)) << impl.status_message;
-    ASSERT_TRUE(impl.remote_rigs.rig(4)) << "built on the next tick";
-    EXPECT_FALSE(impl.remote_rigs.rig(5)) << "one build per live tick";
-    EXPECT_TRUE(impl.sync_remote_player_rigs(roster)) << impl.status_message;
-    ASSERT_TRUE(impl.remote_rigs.rig(5));
-    EXPECT_EQ(impl.remote_rigs.rig(5)->slots[0], world_model_slots::rig_slot(5, 0));
-    EXPECT_FALSE(impl.remote_rigs.rig(3));
+    EXPECT_FALSE(impl.presentation_room->remote_rigs.rig(3));
+    EXPECT_TRUE(impl.presentation_room->sync_remote_player_rigs(roster)) << impl.status_message;
+    ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(4)) << "built on the next tick";
+    EXPECT_FALSE(impl.presentation_room->remote_rigs.rig(5)) << "one build per live tick";
+    EXPECT_TRUE(impl.presentation_room->sync_remote_player_rigs(roster)) << impl.status_message;
+    ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(5));
+    EXPECT_EQ(impl.presentation_room->remote_rigs.rig(5)->slots[0], world_model_slots::rig_slot(5, 0));
+    EXPECT_FALSE(impl.presentation_room->remote_rigs.rig(3));
 }
 
 TEST(HudFeed, TheSandboxToolbarShowsTenSlotsAroundTheSelection) {
@@ -579,7 +584,7 @@ TEST(HudFeed, TheSandboxToolbarShowsTenSlotsAroundTheSelection) {
         for (int step = 0; step < 30 && session.inventory().selected_index() != c.selected; ++step)
             session.cycle_tool(1);
         ASSERT_EQ(session.inventory().selected_index(), c.selected);
-        impl.feed_hud_inventory();
+        impl.presentation_room->feed_hud_inventory();
         ASSERT_EQ(impl.hud.inventory_slots.size(), 10u);
         EXPECT_EQ(impl.hud.selected_slot, c.reported) << c.selected;
         const std::string first_label = hud_toolbar_label(c.first_shown);
@@ -591,12 +596,12 @@ TEST(HudFeed, TheTutorialLabelsEverySlotAndNoSessionHidesTheToolbar) {
     PresentationRun run;
     world::TutorialWorldSession& session = run.enter_world(false);
     NativeFrontendModule::Impl& impl = run.impl();
-    impl.feed_hud_inventory();
+    impl.presentation_room->feed_hud_inventory();
     ASSERT_EQ(impl.hud.inventory_slots.size(), session.inventory().slots().size());
     for (std::size_t i = 0; i < impl.hud.inventory_slots.size(); ++i)
         EXPECT_EQ(impl.hud.inventory_slots[i].key_label, std::to_string(i + 1));
     impl.world.reset();
-    impl.feed_hud_inventory();
+    impl.presentation_room->feed_hud_inventory();
     EXPECT_TRUE(impl.hud.inventory_slots.empty());
     EXPECT_FALSE(impl.hud.toolbar_visible);
 }
@@ -615,7 +620,7 @@ void enter_live_roster(PresentationRun& run, std::initializer_list<testing::Rost
 test::RecordingSoundPort& record_sounds(NativeFrontendModule::Impl& impl) {
     auto recording = std::make_unique<test::RecordingSoundPort>();
     test::RecordingSoundPort& port = *recording;
-    impl.sound_port = std::move(recording);
+    impl.cue_room->sound_port = std::move(recording);
     impl.audio_ready = true;
     return port;
 }
@@ -642,23 +647,23 @@ TEST(LocalDeath, TheDeathViewOpensOnlyWhenTheServerAllowsItAndASecondReportOnlyA
         impl.live_match.kill_streaks[1] = 3;
         impl.hud.set_crosshair_visible(true);
 
-        impl.begin_local_death(1, 2, false);
-        ASSERT_TRUE(impl.death_camera.active());
-        EXPECT_EQ(impl.death_camera.mode(), c.mode);
-        EXPECT_EQ(impl.death_camera.killer_player_id(), std::optional<std::uint8_t>(1));
+        impl.presentation_room->begin_local_death(1, 2, false);
+        ASSERT_TRUE(impl.presentation_room->death_camera.active());
+        EXPECT_EQ(impl.presentation_room->death_camera.mode(), c.mode);
+        EXPECT_EQ(impl.presentation_room->death_camera.killer_player_id(), std::optional<std::uint8_t>(1));
         EXPECT_FALSE(impl.world->alive());
         EXPECT_FALSE(impl.hud.crosshair_visible);
-        EXPECT_TRUE(impl.death_cry_played);
+        EXPECT_TRUE(impl.presentation_room->death_cry_played);
         EXPECT_EQ(death_cries(port), 1u);
         const std::size_t cries = death_cries(port);
-        EXPECT_FALSE(impl.death_camera.can_cycle_targets()) << "the player respawns";
+        EXPECT_FALSE(impl.presentation_room->death_camera.can_cycle_targets()) << "the player respawns";
 
         // The same death reported again: the killer stays, the cry is not
         // heard twice, and a never-respawn unlocks the chase targets.
-        impl.begin_local_death(std::nullopt, std::nullopt, true);
-        EXPECT_EQ(impl.death_camera.killer_player_id(), std::optional<std::uint8_t>(1));
+        impl.presentation_room->begin_local_death(std::nullopt, std::nullopt, true);
+        EXPECT_EQ(impl.presentation_room->death_camera.killer_player_id(), std::optional<std::uint8_t>(1));
         EXPECT_EQ(death_cries(port), cries);
-        EXPECT_EQ(impl.death_camera.can_cycle_targets(),
+        EXPECT_EQ(impl.presentation_room->death_camera.can_cycle_targets(),
                   c.mode == DeathCameraController::chase_body)
             << "unlocked, though never in the death view";
     }
@@ -680,11 +685,11 @@ TEST(LocalDeath, TheKillersStreakComesFromTheKillReport) {
         kill.killer_id = 1;
         kill.kill_kind = 2;
         kill.fifth_value = c.streak;
-        impl.announce_kill_action(kill, *impl.live_match.roster.player(0),
+        impl.overlays_room->announce_kill_action(kill, *impl.live_match.roster.player(0),
                                   impl.live_match.roster.player(1));
         EXPECT_EQ(impl.live_match.kill_streaks[1], c.streak);
-        impl.begin_local_death(1, 2, false);
-        EXPECT_EQ(impl.death_camera.mode(), c.mode) << "streak " << int{c.streak};
+        impl.presentation_room->begin_local_death(1, 2, false);
+        EXPECT_EQ(impl.presentation_room->death_camera.mode(), c.mode) << "streak " << int{c.streak};
     }
 }
 
@@ -696,41 +701,41 @@ TEST(LocalDeath, AWreckFallsFirstAndTheDeathCameraStartsWhereItLands) {
     ASSERT_TRUE(impl.live_match.roster.update_loadout(0, 0, jetpack, {}, {}));
     const std::uint32_t life = impl.live_match.roster.player(0)->generation;
 
-    impl.begin_local_death(1, 2, false);
-    EXPECT_FALSE(impl.death_camera.active()) << "the wreck is shown first";
-    ASSERT_TRUE(impl.pending_local_death);
-    EXPECT_EQ(impl.pending_local_death->sequence, life);
-    ASSERT_TRUE(impl.local_jetpack_death_state());
+    impl.presentation_room->begin_local_death(1, 2, false);
+    EXPECT_FALSE(impl.presentation_room->death_camera.active()) << "the wreck is shown first";
+    ASSERT_TRUE(impl.presentation_room->pending_local_death);
+    EXPECT_EQ(impl.presentation_room->pending_local_death->sequence, life);
+    ASSERT_TRUE(impl.presentation_room->local_jetpack_death_state());
     // A second report of the same life merges into the pending death.
-    impl.begin_local_death(std::nullopt, std::nullopt, true);
-    EXPECT_TRUE(impl.pending_local_death->never_respawn);
-    EXPECT_EQ(impl.pending_local_death->killer, std::optional<std::uint8_t>(1));
+    impl.presentation_room->begin_local_death(std::nullopt, std::nullopt, true);
+    EXPECT_TRUE(impl.presentation_room->pending_local_death->never_respawn);
+    EXPECT_EQ(impl.presentation_room->pending_local_death->killer, std::optional<std::uint8_t>(1));
 
     // The camera rides the wreck: its place, its turn, the wide view, no arms.
     const world::Vec3 fall{300.0, 200.0, 60.0};
     ASSERT_TRUE(impl.live_match.jetpack_deaths.update_authority(0, life, fall));
     impl.live_match.jetpack_deaths.tick(0.5);
-    const world::JetpackDeathState wreck = *impl.local_jetpack_death_state();
+    const world::JetpackDeathState wreck = *impl.presentation_room->local_jetpack_death_state();
     ASSERT_TRUE(run.frame(1)) << impl.last_error;
-    const render::WorldCamera& camera = impl.world_view.camera;
+    const render::WorldCamera& camera = impl.presentation_room->world_view.camera;
     EXPECT_DOUBLE_EQ(camera.position[0], fall.x);
     EXPECT_DOUBLE_EQ(camera.position[2], fall.z);
     EXPECT_DOUBLE_EQ(camera.yaw_degrees, impl.world->yaw() + wreck.yaw_offset);
     EXPECT_DOUBLE_EQ(camera.pitch_degrees,
                      std::clamp(impl.world->pitch() + wreck.tumble_x, -89.0, 89.0));
     EXPECT_DOUBLE_EQ(camera.fov_degrees, 75.0);
-    EXPECT_TRUE(impl.world_view.view_models.empty());
+    EXPECT_TRUE(impl.presentation_room->world_view.view_models.empty());
 
     // Another player's wreck or another life changes nothing.
     world::JetpackDeathState other = wreck;
     other.generation = life + 1;
-    impl.finish_local_jetpack_death(other);
-    EXPECT_TRUE(impl.pending_local_death);
-    impl.finish_local_jetpack_death(impl.live_match.jetpack_deaths.finish(0));
-    EXPECT_FALSE(impl.pending_local_death);
-    ASSERT_TRUE(impl.death_camera.active());
-    EXPECT_TRUE(impl.death_camera.can_cycle_targets()) << "never respawn came with it";
-    EXPECT_FALSE(impl.local_jetpack_death_state());
+    impl.presentation_room->finish_local_jetpack_death(other);
+    EXPECT_TRUE(impl.presentation_room->pending_local_death);
+    impl.presentation_room->finish_local_jetpack_death(impl.live_match.jetpack_deaths.finish(0));
+    EXPECT_FALSE(impl.presentation_room->pending_local_death);
+    ASSERT_TRUE(impl.presentation_room->death_camera.active());
+    EXPECT_TRUE(impl.presentation_room->death_camera.can_cycle_targets()) << "never respawn came with it";
+    EXPECT_FALSE(impl.presentation_room->local_jetpack_death_state());
 }
 
 TEST(LocalDeath, ARespawnEndsTheDeathADeadOneBeginsItAndTheSpectatorTeamSpectates) {
@@ -738,33 +743,33 @@ TEST(LocalDeath, ARespawnEndsTheDeathADeadOneBeginsItAndTheSpectatorTeamSpectate
     enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}, {2, 3, 0}, {3, 3, 0, true}});
     NativeFrontendModule::Impl& impl = run.impl();
     impl.live_match.live_initial_info.header_flag_9 = true;
-    impl.begin_local_death(std::nullopt, std::nullopt, false);
-    ASSERT_TRUE(impl.death_camera.active());
+    impl.presentation_room->begin_local_death(std::nullopt, std::nullopt, false);
+    ASSERT_TRUE(impl.presentation_room->death_camera.active());
 
-    impl.end_local_death(2, false);
-    EXPECT_FALSE(impl.death_camera.active());
+    impl.presentation_room->end_local_death(2, false);
+    EXPECT_FALSE(impl.presentation_room->death_camera.active());
     EXPECT_TRUE(impl.world->alive());
-    EXPECT_FALSE(impl.death_cry_played);
+    EXPECT_FALSE(impl.presentation_room->death_cry_played);
 
-    impl.end_local_death(2, true);
-    EXPECT_TRUE(impl.death_camera.active()) << "created dead: the death begins again";
+    impl.presentation_room->end_local_death(2, true);
+    EXPECT_TRUE(impl.presentation_room->death_camera.active()) << "created dead: the death begins again";
     EXPECT_FALSE(impl.world->alive());
 
-    impl.end_local_death(0, false);
-    ASSERT_TRUE(impl.death_camera.spectating());
-    EXPECT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(1));
+    impl.presentation_room->end_local_death(0, false);
+    ASSERT_TRUE(impl.presentation_room->death_camera.spectating());
+    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(), std::optional<std::uint8_t>(1));
     // Cycling runs over the living others only, both ways round.
     const std::optional<std::uint8_t> expected[] = {2, 1, 2};
     const int directions[] = {1, 1, -1};
     for (int i = 0; i < 3; ++i) {
-        impl.cycle_death_camera_target(directions[i]);
-        EXPECT_EQ(impl.death_camera.chase_player_id(), expected[i]) << i;
+        impl.presentation_room->cycle_death_camera_target(directions[i]);
+        EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(), expected[i]) << i;
     }
 
     // Without the server's spectator team, team 0 simply respawns.
     impl.live_match.live_initial_info.header_flag_9 = false;
-    impl.end_local_death(0, false);
-    EXPECT_FALSE(impl.death_camera.active());
+    impl.presentation_room->end_local_death(0, false);
+    EXPECT_FALSE(impl.presentation_room->death_camera.active());
 }
 
 // A spectator's buttons and wheel choose whom the camera follows: the left
@@ -777,36 +782,36 @@ TEST(LocalDeath, TheSpectatorsButtonsAndWheelChooseThePlayerFollowed) {
     impl.live_match.live_initial_info.header_flag_9 = true;
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud) ||
                 impl.navigation.active() == FrontendScreen::GameHud);
-    impl.relative_mouse = true;
-    impl.end_local_death(0, false);
-    ASSERT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(1));
+    impl.input_room->relative_mouse = true;
+    impl.presentation_room->end_local_death(0, false);
+    ASSERT_EQ(impl.presentation_room->death_camera.chase_player_id(), std::optional<std::uint8_t>(1));
     const auto press = [&](platform::MouseButton button) {
         platform::WindowEvent down;
         down.type = platform::WindowEventType::mouse_button_down;
         down.button = button;
-        impl.route_window_event(down);
+        impl.input_room->route_window_event(down);
         platform::WindowEvent up = down;
         up.type = platform::WindowEventType::mouse_button_up;
-        impl.route_window_event(up);
+        impl.input_room->route_window_event(up);
     };
     const auto wheel = [&](float amount) {
         platform::WindowEvent turned;
         turned.type = platform::WindowEventType::mouse_wheel;
         turned.delta_y = amount;
-        impl.route_window_event(turned);
+        impl.input_room->route_window_event(turned);
     };
     press(platform::MouseButton::left);
-    EXPECT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(2));
+    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(), std::optional<std::uint8_t>(2));
     press(platform::MouseButton::left);
-    EXPECT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(3));
+    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(), std::optional<std::uint8_t>(3));
     press(platform::MouseButton::right);
-    EXPECT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(2));
+    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(), std::optional<std::uint8_t>(2));
     wheel(1.0F);
-    EXPECT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(1));
+    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(), std::optional<std::uint8_t>(1));
     wheel(-1.0F);
-    EXPECT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(2));
+    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(), std::optional<std::uint8_t>(2));
     wheel(0.0F);
-    EXPECT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(2));
+    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(), std::optional<std::uint8_t>(2));
 }
 
 TEST(LocalDeath, AFollowedPlayerIsFollowedDownToItsWreckThenTheNextOneIsChosen) {
@@ -814,8 +819,8 @@ TEST(LocalDeath, AFollowedPlayerIsFollowedDownToItsWreckThenTheNextOneIsChosen) 
     enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}, {2, 3, 0}});
     NativeFrontendModule::Impl& impl = run.impl();
     impl.live_match.live_initial_info.header_flag_9 = true;
-    impl.end_local_death(0, false);
-    ASSERT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(1));
+    impl.presentation_room->end_local_death(0, false);
+    ASSERT_EQ(impl.presentation_room->death_camera.chase_player_id(), std::optional<std::uint8_t>(1));
 
     // Player 1 dies in flight: the camera follows the wreck.
     network::Protocol168Roster& roster = impl.live_match.roster;
@@ -831,15 +836,15 @@ TEST(LocalDeath, AFollowedPlayerIsFollowedDownToItsWreckThenTheNextOneIsChosen) 
     ASSERT_TRUE(roster.apply(dead, &error)) << error;
     const std::uint32_t life = roster.player(1)->generation;
     ASSERT_TRUE(impl.live_match.jetpack_deaths.begin(1, life, 66, {40.0, 50.0, 60.0}));
-    impl.refresh_death_camera(1.0 / 60.0);
-    ASSERT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(1));
-    EXPECT_DOUBLE_EQ(impl.death_camera.followed_target()->position.x, 40.0);
+    impl.presentation_room->refresh_death_camera(1.0 / 60.0);
+    ASSERT_EQ(impl.presentation_room->death_camera.chase_player_id(), std::optional<std::uint8_t>(1));
+    EXPECT_DOUBLE_EQ(impl.presentation_room->death_camera.followed_target()->position.x, 40.0);
 
     // Its wreck burst: the next living player is followed.
     impl.live_match.jetpack_deaths.finish(1);
     impl.live_match.exploded_corpses[1] = {life, true};
-    impl.refresh_death_camera(1.0 / 60.0);
-    EXPECT_EQ(impl.death_camera.chase_player_id(), std::optional<std::uint8_t>(2));
+    impl.presentation_room->refresh_death_camera(1.0 / 60.0);
+    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(), std::optional<std::uint8_t>(2));
 }
 
 network::ShootFeedbackPacket shot_of(std::uint8_t player, std::uint8_t tool, std::uint8_t seed) {
@@ -864,26 +869,26 @@ TEST(RemoteShots, AShotLeavesContactsTracersAndItsWeaponsSound) {
         row_of(1, {eye.x + 2.0, eye.y, eye.z}, {0.6, 0.0, 0.8}, 17, 0), std::nullopt, false));
     const network::RemotePlayerReplica shooter = *impl.live_match.roster.player(1);
 
-    impl.present_remote_shot(shot_of(1, 17, 3), shooter);
-    ASSERT_FALSE(impl.presented_hitscan_contacts.empty());
-    EXPECT_EQ(impl.presented_hitscan_contacts.back().shooter, 1);
-    EXPECT_EQ(impl.presented_hitscan_contacts.back().stamp, 77);
-    EXPECT_FALSE(impl.tracers.empty());
-    EXPECT_TRUE(impl.remote_muzzle_flashes.empty()) << "no rig: no held weapon to flash at";
+    impl.presentation_room->present_remote_shot(shot_of(1, 17, 3), shooter);
+    ASSERT_FALSE(impl.presentation_room->presented_hitscan_contacts.empty());
+    EXPECT_EQ(impl.presentation_room->presented_hitscan_contacts.back().shooter, 1);
+    EXPECT_EQ(impl.presentation_room->presented_hitscan_contacts.back().stamp, 77);
+    EXPECT_FALSE(impl.presentation_room->tracers.empty());
+    EXPECT_TRUE(impl.presentation_room->remote_muzzle_flashes.empty()) << "no rig: no held weapon to flash at";
     ASSERT_EQ(port.of("shoot").size(), 1u) << "a pistol has no fire loop";
     EXPECT_FLOAT_EQ(port.of("shoot")[0].position.x, static_cast<float>(eye.x + 2.0));
 
     // A looped weapon starts its loop once and feeds it; another looped
     // weapon stops the first loop before starting its own.
-    impl.present_remote_shot(shot_of(1, 7, 4), shooter);
-    impl.present_remote_shot(shot_of(1, 7, 5), shooter);
+    impl.presentation_room->present_remote_shot(shot_of(1, 7, 4), shooter);
+    impl.presentation_room->present_remote_shot(shot_of(1, 7, 5), shooter);
     EXPECT_EQ(port.of("start_weapon_loop").size(), 1u);
     EXPECT_EQ(port.of("update_loop").size(), 2u);
     EXPECT_TRUE(port.of("stop_loop").empty());
-    impl.present_remote_shot(shot_of(1, 8, 6), shooter);
+    impl.presentation_room->present_remote_shot(shot_of(1, 8, 6), shooter);
     EXPECT_EQ(port.of("stop_loop").size(), 1u);
     EXPECT_EQ(port.of("start_weapon_loop").size(), 2u);
-    EXPECT_EQ(impl.sound.remote_characters.fire_loops[1].tool, 8);
+    EXPECT_EQ(impl.cue_room->sound.remote_characters.fire_loops[1].tool, 8);
     EXPECT_EQ(port.open_loops.size(), 1u);
 }
 
@@ -899,27 +904,27 @@ TEST(RemoteShots, MuzzleFlashesStayBoundedAreDrawnAndGoOut) {
     NativeFrontendModule::Impl& impl = run.impl();
     network::WorldPlayerWeaponRow row = row_of(1, {100.0, 100.0, 100.0}, {1.0, 0.0, 0.0}, tool, 0);
     ASSERT_TRUE(impl.live_match.roster.update_world_state(row, std::nullopt, false));
-    for (int tick = 0; tick < 4 && !impl.remote_rigs.rig(1); ++tick)
-        impl.sync_remote_player_rigs(impl.live_match.roster);
-    ASSERT_TRUE(impl.remote_rigs.rig(1)) << impl.status_message;
+    for (int tick = 0; tick < 4 && !impl.presentation_room->remote_rigs.rig(1); ++tick)
+        impl.presentation_room->sync_remote_player_rigs(impl.live_match.roster);
+    ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(1)) << impl.status_message;
     const network::RemotePlayerReplica shooter = *impl.live_match.roster.player(1);
 
     for (std::uint8_t shot = 0; shot < 40; ++shot)
-        impl.present_remote_shot(shot_of(1, tool, shot), shooter);
-    ASSERT_EQ(impl.remote_muzzle_flashes.size(), 32u);
+        impl.presentation_room->present_remote_shot(shot_of(1, tool, shot), shooter);
+    ASSERT_EQ(impl.presentation_room->remote_muzzle_flashes.size(), 32u);
     impl.tick_record.tick_index = 0x1234567;
     std::size_t flashes = 0;
-    for (const render::WorldModelDraw& draw : impl.retail_effect_model_draws()) {
+    for (const render::WorldModelDraw& draw : impl.presentation_room->retail_effect_model_draws()) {
         if (tag_of(draw) != interpolation_tag::per_tick) continue;
         ++flashes;
         EXPECT_EQ(draw.key, 0x08234567u);
         EXPECT_FLOAT_EQ(draw.brightness, 1.6f);
     }
     EXPECT_EQ(flashes, 32u);
-    impl.advance_tracers(0.04);
-    EXPECT_EQ(impl.remote_muzzle_flashes.size(), 32u) << "a rifle's flash lasts 0.05 s";
-    impl.advance_tracers(0.02);
-    EXPECT_TRUE(impl.remote_muzzle_flashes.empty());
+    impl.presentation_room->advance_tracers(0.04);
+    EXPECT_EQ(impl.presentation_room->remote_muzzle_flashes.size(), 32u) << "a rifle's flash lasts 0.05 s";
+    impl.presentation_room->advance_tracers(0.02);
+    EXPECT_TRUE(impl.presentation_room->remote_muzzle_flashes.empty());
 }
 
 TEST(RemoteMotion, TheTickCarriesRemotePlayersAndWrecksOnBetweenServerUpdates) {
@@ -932,10 +937,10 @@ TEST(RemoteMotion, TheTickCarriesRemotePlayersAndWrecksOnBetweenServerUpdates) {
     const world::Vec3 start{100.5, 100.5, testing::generated_map_detail::terrain(100, 100) - 10.0};
     ASSERT_TRUE(impl.live_match.roster.update_world_state(row_of(1, start, {1.0, 0.0, 0.0}, 6, 0),
                                                           std::nullopt, false));
-    for (int tick = 0; tick < 4 && !impl.remote_rigs.rig(1); ++tick)
-        impl.sync_remote_player_rigs(impl.live_match.roster);
-    ASSERT_TRUE(impl.remote_rigs.rig(1)) << impl.status_message;
-    ASSERT_DOUBLE_EQ(impl.remote_rigs.rig(1)->motion.sample().position.z, start.z);
+    for (int tick = 0; tick < 4 && !impl.presentation_room->remote_rigs.rig(1); ++tick)
+        impl.presentation_room->sync_remote_player_rigs(impl.live_match.roster);
+    ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(1)) << impl.status_message;
+    ASSERT_DOUBLE_EQ(impl.presentation_room->remote_rigs.rig(1)->motion.sample().position.z, start.z);
     // Player 2's jetpack gave out: its wreck tumbles on.
     const std::uint32_t life = impl.live_match.roster.player(2)->generation;
     ASSERT_TRUE(impl.live_match.jetpack_deaths.begin(2, life, 66, {120.0, 120.0, 40.0}));
@@ -944,7 +949,7 @@ TEST(RemoteMotion, TheTickCarriesRemotePlayersAndWrecksOnBetweenServerUpdates) {
     for (std::uint64_t tick = 1; tick <= 10; ++tick)
         ASSERT_EQ(run.frontend->tick(presenting_tick(5000 + tick)), 0) << impl.last_error;
 
-    EXPECT_GT(impl.remote_rigs.rig(1)->motion.sample().position.z, start.z) << "it fell";
+    EXPECT_GT(impl.presentation_room->remote_rigs.rig(1)->motion.sample().position.z, start.z) << "it fell";
     const world::JetpackDeathState* later = impl.live_match.jetpack_deaths.state(2);
     ASSERT_TRUE(later);
     EXPECT_GT(later->elapsed, wreck.elapsed);
@@ -960,9 +965,9 @@ TEST(RemoteMotion, ACarriedShieldIsHeardWhereItsCarrierIsShown) {
     const world::Vec3 shown{100.5, 100.5, 30.0};
     ASSERT_TRUE(impl.live_match.roster.update_world_state(row_of(1, shown, {1.0, 0.0, 0.0}, 52, 0),
                                                           std::nullopt, false));
-    for (int tick = 0; tick < 4 && !impl.remote_rigs.rig(1); ++tick)
-        impl.sync_remote_player_rigs(impl.live_match.roster);
-    ASSERT_TRUE(impl.remote_rigs.rig(1)) << impl.status_message;
+    for (int tick = 0; tick < 4 && !impl.presentation_room->remote_rigs.rig(1); ++tick)
+        impl.presentation_room->sync_remote_player_rigs(impl.live_match.roster);
+    ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(1)) << impl.status_message;
     // The roster has moved on; the rig still shows the player where it was.
     ASSERT_TRUE(impl.live_match.roster.update_world_state(
         row_of(1, {140.5, 140.5, 30.0}, {1.0, 0.0, 0.0}, 52, 0), std::nullopt, false));
@@ -970,10 +975,10 @@ TEST(RemoteMotion, ACarriedShieldIsHeardWhereItsCarrierIsShown) {
     shield.id = 77;
     shield.kind = 39;
     shield.position = {10.0, 10.0, 10.0};
-    impl.sound.world_entities.entity_attachments[shield.id] =
+    impl.cue_room->sound.world_entities.entity_attachments[shield.id] =
         world::EntityAttachment{1, 0.0, 0.0, 0.0};
 
-    impl.play_riot_shield_hit(shield, 1);
+    impl.cue_room->play_riot_shield_hit(shield, 1);
     ASSERT_EQ(port.calls.size(), 1u);
     EXPECT_FLOAT_EQ(port.calls.front().position.x, static_cast<float>(shown.x));
     EXPECT_FLOAT_EQ(port.calls.front().position.y, static_cast<float>(shown.y));
@@ -1006,7 +1011,7 @@ TEST(CrateParachutes, ACanopyShowsOnlyWhileADroppingCrateBrakes) {
         session.take_server_entity(crate);
         ASSERT_TRUE(session.apply_server_entity(entity));
         std::size_t canopies = 0;
-        for (const render::WorldModelDraw& draw : impl.retail_effect_model_draws()) {
+        for (const render::WorldModelDraw& draw : impl.presentation_room->retail_effect_model_draws()) {
             if (draw.key != interpolation_key(interpolation_tag::crate_parachute, crate)) continue;
             ++canopies;
             EXPECT_FLOAT_EQ(draw.transform[12], static_cast<float>(entity.position.x));
@@ -1031,7 +1036,7 @@ TEST(HudFeed, UnlimitedBlocksFollowTheLocalPlayersTeam) {
         NativeFrontendModule::Impl& impl = run.impl();
         impl.live_match.state_info.team_flags[team_rule_flag::infinite_blocks] = c.flags;
         impl.world->unlimited_blocks = !c.unlimited;
-        impl.feed_hud_state();
+        impl.presentation_room->feed_hud_state();
         EXPECT_EQ(impl.world->unlimited_blocks, c.unlimited) << int(c.team);
     }
 }
@@ -1040,11 +1045,11 @@ TEST(Minimap, TheTeardownReleasesTheOverviewOfTheMapThatWent) {
     PresentationRun run;
     run.enter_world();
     NativeFrontendModule::Impl& impl = run.impl();
-    ASSERT_TRUE(impl.sync_minimap_texture()) << impl.status_message;
+    ASSERT_TRUE(impl.presentation_room->sync_minimap_texture()) << impl.status_message;
     const std::string old_key =
         texture_key(impl.minimap_texture_key, render::TextureFilter::linear);
     ASSERT_TRUE(impl.sprites.contains(old_key));
-    impl.teardown_world();
+    impl.world_room->teardown_world();
     EXPECT_FALSE(impl.sprites.contains(old_key));
     EXPECT_NE(texture_key(impl.minimap_texture_key, render::TextureFilter::linear), old_key);
 }
@@ -1057,20 +1062,20 @@ TEST(ViewModel, TheTutorialPistolSightsThroughItsSightAndPinAndADebugViewFollows
     models.add("kv6/weapons/pistol/sight.kv6", 2);
     models.add("kv6/weapons/pistol/sight_pin.kv6", 1);
     NativeFrontendModule::Impl& impl = run.impl();
-    impl.load_tool_meshes();
-    ASSERT_TRUE(impl.pistol_view_meshes[0] && impl.pistol_view_meshes[1]);
+    impl.world_room->load_tool_meshes();
+    ASSERT_TRUE(impl.presentation_room->pistol_view_meshes[0] && impl.presentation_room->pistol_view_meshes[1]);
     const world::ChunkMesh sight = runtime_model_mesh(testing::cube_model(2));
     const world::ChunkMesh pin = runtime_model_mesh(testing::cube_model(1));
-    EXPECT_EQ(impl.pistol_view_meshes[0]->mesh.vertices.size(), sight.vertices.size());
-    EXPECT_EQ(impl.pistol_view_meshes[1]->mesh.vertices.size(), pin.vertices.size());
+    EXPECT_EQ(impl.presentation_room->pistol_view_meshes[0]->mesh.vertices.size(), sight.vertices.size());
+    EXPECT_EQ(impl.presentation_room->pistol_view_meshes[1]->mesh.vertices.size(), pin.vertices.size());
 
     world::TutorialWorldSession& session = run.enter_world(false);
-    impl.debug_view_mode = 3;
-    impl.sync_view_model();
-    EXPECT_EQ(impl.debug_view_mode, 0) << "a new class starts with its own arms";
-    impl.debug_view_mode = 3;
-    impl.sync_view_model();
-    EXPECT_EQ(impl.debug_view_mode, 3) << "the same class keeps the chosen view";
+    impl.presentation_room->debug_view_mode = 3;
+    impl.presentation_room->sync_view_model();
+    EXPECT_EQ(impl.presentation_room->debug_view_mode, 0) << "a new class starts with its own arms";
+    impl.presentation_room->debug_view_mode = 3;
+    impl.presentation_room->sync_view_model();
+    EXPECT_EQ(impl.presentation_room->debug_view_mode, 3) << "the same class keeps the chosen view";
     (void)session;
 }
 
@@ -1094,7 +1099,7 @@ TEST(WorldOverlays, ObjectiveZonesShowToTheirTeamAndBreatheWithTheHud) {
     add_zone(3, 300);  // theirs
     for (const double phase : {0.0, 1.5707963, 4.712389}) {
         impl.hud.minimap.zone_pulse_phase = phase;
-        const std::vector<render::ZoneVolumeDraw> zones = impl.objective_zone_draws();
+        const std::vector<render::ZoneVolumeDraw> zones = impl.presentation_room->objective_zone_draws();
         ASSERT_EQ(zones.size(), 2u);
         EXPECT_FLOAT_EQ(zones[0].corner_a[0], 100.0f);
         EXPECT_FLOAT_EQ(zones[1].corner_b[0], 204.0f);
@@ -1104,9 +1109,9 @@ TEST(WorldOverlays, ObjectiveZonesShowToTheirTeamAndBreatheWithTheHud) {
         EXPECT_LE(zones[0].alpha, 0.5f + 1e-6f);
     }
     impl.live_match.local_player_id.reset();  // a viewer without a team sees them all
-    EXPECT_EQ(impl.objective_zone_draws().size(), 3u);
+    EXPECT_EQ(impl.presentation_room->objective_zone_draws().size(), 3u);
     ASSERT_TRUE(run.frame(1)) << impl.last_error;
-    EXPECT_EQ(impl.world_view.zones.size(), 3u);
+    EXPECT_EQ(impl.presentation_room->world_view.zones.size(), 3u);
 }
 
 TEST(WorldFrame, AnOpenParachuteHangsAboveTheEyeUnlessTheDeathCameraRuns) {
@@ -1115,22 +1120,22 @@ TEST(WorldFrame, AnOpenParachuteHangsAboveTheEyeUnlessTheDeathCameraRuns) {
     models.add("kv6/parachute_firstperson.kv6");
     world::TutorialWorldSession& session = run.enter_world(true, true);
     NativeFrontendModule::Impl& impl = run.impl();
-    EXPECT_FALSE(impl.local_parachute_draw()) << "no parachute";
+    EXPECT_FALSE(impl.presentation_room->local_parachute_draw()) << "no parachute";
     const std::uint8_t parachute[] = {72};
     session.sync_movement_equipment(parachute);
     session.apply_server_movement_state(0, 1, 255, std::nullopt);  // opened
     ASSERT_TRUE(session.player().parachute_open);
-    const std::optional<render::WorldModelDraw> chute = impl.local_parachute_draw();
-    ASSERT_TRUE(chute) << impl.weapon_view_model.error;
+    const std::optional<render::WorldModelDraw> chute = impl.presentation_room->local_parachute_draw();
+    ASSERT_TRUE(chute) << impl.presentation_room->weapon_view_model.error;
     EXPECT_EQ(chute->slot, world_model_slots::first_person_parachute);
     EXPECT_FLOAT_EQ(chute->transform[14], static_cast<float>(session.eye_position().z - 1.5));
     ASSERT_TRUE(run.frame(1));
     const auto has_chute = [&] {
-        return std::any_of(impl.world_view.world_models.begin(), impl.world_view.world_models.end(),
+        return std::any_of(impl.presentation_room->world_view.world_models.begin(), impl.presentation_room->world_view.world_models.end(),
                            [](const render::WorldModelDraw& d) { return d.key == 0x06000000u; });
     };
     EXPECT_TRUE(has_chute());
-    impl.death_camera.begin_death(session.player().position, std::nullopt, false, false);
+    impl.presentation_room->death_camera.begin_death(session.player().position, std::nullopt, false, false);
     ASSERT_TRUE(run.frame(2));
     EXPECT_FALSE(has_chute());
 }

@@ -15,6 +15,9 @@
 #include "frontend/localization/english_text.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/identity_room.h"
+#include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/social/social_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/online/identity_fixture.h"
 #include "tests/support/https_server.h"
@@ -35,13 +38,13 @@ struct ProfileFrontend {
 
     // Opens the profile and hands the task's answer to the model.
     void load() {
-        impl.open_player_profile();
-        ASSERT_TRUE(impl.profile_task.valid());
-        impl.profile_task.wait();
-        impl.pump_profile_request();
+        impl.scores_room->open_player_profile();
+        ASSERT_TRUE(impl.scores_room->profile_task.valid());
+        impl.scores_room->profile_task.wait();
+        impl.scores_room->pump_profile_request();
     }
     bool shows(std::string_view text) {
-        const ui::DrawList list = impl.player_profile_draw_list({800, 600});
+        const ui::DrawList list = impl.scores_room->player_profile_draw_list({800, 600});
         for (const ui::DrawCommand& command : list.commands())
             if (const auto* drawn = std::get_if<ui::TextDrawCommand>(&command))
                 if (drawn->text == text) return true;
@@ -49,8 +52,8 @@ struct ProfileFrontend {
     }
 };
 
-Impl::ProfileOutcome answer(const Impl::ProfileQuery& query, std::string name) {
-    Impl::ProfileOutcome outcome;
+ScoresRoom::ProfileOutcome answer(const ScoresRoom::ProfileQuery& query, std::string name) {
+    ScoresRoom::ProfileOutcome outcome;
     outcome.request = query.request;
     outcome.profile =
         network::TindervaleProfileRecord{std::move(name), {}, {{1, {10, 0}}, {220, {4, 0}}}};
@@ -61,29 +64,29 @@ Impl::ProfileOutcome answer(const Impl::ProfileQuery& query, std::string name) {
 TEST(NativeFrontendProfile, EveryAnswerEndsTheLoadingAndOnlyAValidOneFillsTheScreen) {
     struct Case {
         const char* name;
-        Impl::ProfileScoreRequest request;
+        ScoresRoom::ProfileScoreRequest request;
         PlayerProfileMenuState state;
         std::string status;
     };
     const Case cases[] = {
-        {"refused data", [](const Impl::ProfileQuery& q) { return answer(q, ""); },
+        {"refused data", [](const ScoresRoom::ProfileQuery& q) { return answer(q, ""); },
          PlayerProfileMenuState::failed, ""},
         {"thrown",
-         [](const Impl::ProfileQuery&) -> Impl::ProfileOutcome {
+         [](const ScoresRoom::ProfileQuery&) -> ScoresRoom::ProfileOutcome {
              throw std::runtime_error("out of memory");
          },
          PlayerProfileMenuState::failed, "the profile could not be loaded: out of memory"},
-        {"a profile", [](const Impl::ProfileQuery& q) { return answer(q, "Ann"); },
+        {"a profile", [](const ScoresRoom::ProfileQuery& q) { return answer(q, "Ann"); },
          PlayerProfileMenuState::ready, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProfileFrontend f;
-        f.impl.profile_score_request = c.request;
+        f.impl.scores_room->profile_score_request = c.request;
         f.load();
-        EXPECT_EQ(f.impl.profile_menu.state(), c.state);
+        EXPECT_EQ(f.impl.scores_room->profile_menu.state(), c.state);
         EXPECT_EQ(f.impl.status_message, c.status);
-        EXPECT_FALSE(f.impl.profile_task.valid());
+        EXPECT_FALSE(f.impl.scores_room->profile_task.valid());
         if (c.state == PlayerProfileMenuState::failed) {
             // A load that failed says so; only a missing profile is "not found".
             EXPECT_TRUE(f.shows(c.status.empty()
@@ -91,7 +94,7 @@ TEST(NativeFrontendProfile, EveryAnswerEndsTheLoadingAndOnlyAValidOneFillsTheScr
                                     : literal_text("The profile could not be loaded.")));
             continue;
         }
-        EXPECT_EQ(f.impl.score_account_id, 77u) << "the next load skips the name search";
+        EXPECT_EQ(f.impl.scores_room->score_account_id, 77u) << "the next load skips the name search";
         EXPECT_TRUE(f.shows(literal_text(f.impl.localized_text("KILL_DEATH_RATIO") + ": 2.500")));
         EXPECT_TRUE(f.shows(literal_text("Ann")));
     }
@@ -101,40 +104,40 @@ TEST(NativeFrontendProfile, ARequestWhileOneRunsWaitsAndTheAchievementsOpenTheAc
     ProfileFrontend f;
     std::promise<void> release;
     std::shared_future<void> gate = release.get_future().share();
-    f.impl.profile_score_request = [gate](const Impl::ProfileQuery& q) {
+    f.impl.scores_room->profile_score_request = [gate](const ScoresRoom::ProfileQuery& q) {
         gate.wait();
         return answer(q, "Ann");
     };
-    f.impl.open_player_profile();
-    f.impl.open_player_profile();  // the second waits for the first
-    ASSERT_TRUE(f.impl.queued_profile_request);
-    EXPECT_EQ(f.impl.queued_profile_request->generation,
-              f.impl.profile_task_request.generation + 1);
+    f.impl.scores_room->open_player_profile();
+    f.impl.scores_room->open_player_profile();  // the second waits for the first
+    ASSERT_TRUE(f.impl.scores_room->queued_profile_request);
+    EXPECT_EQ(f.impl.scores_room->queued_profile_request->generation,
+              f.impl.scores_room->profile_task_request.generation + 1);
     release.set_value();
-    f.impl.profile_task.wait();
-    f.impl.pump_profile_request();
-    EXPECT_EQ(f.impl.profile_menu.state(), PlayerProfileMenuState::loading) << "an older answer";
-    ASSERT_TRUE(f.impl.profile_task.valid());
-    f.impl.profile_task.wait();
-    f.impl.pump_profile_request();
-    EXPECT_EQ(f.impl.profile_menu.state(), PlayerProfileMenuState::ready);
+    f.impl.scores_room->profile_task.wait();
+    f.impl.scores_room->pump_profile_request();
+    EXPECT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::loading) << "an older answer";
+    ASSERT_TRUE(f.impl.scores_room->profile_task.valid());
+    f.impl.scores_room->profile_task.wait();
+    f.impl.scores_room->pump_profile_request();
+    EXPECT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::ready);
 
     const ui::DrawRect button = player_profile_classic_layout().achievements_button;
     const ui::Point centre{static_cast<std::int32_t>(button.x + button.width / 2),
                            static_cast<std::int32_t>(button.y + button.height / 2)};
-    f.impl.handle_profile_click(centre);
+    f.impl.scores_room->handle_profile_click(centre);
     ASSERT_EQ(f.port.opened_urls.size(), 1u);
     EXPECT_EQ(f.port.opened_urls[0], web_page_address("/account"));
     EXPECT_TRUE(f.impl.last_error.empty());
     f.port.accept_urls = false;
-    f.impl.handle_profile_click(centre);
+    f.impl.scores_room->handle_profile_click(centre);
     EXPECT_EQ(f.impl.last_error, "the achievements page could not be opened");
 }
 
 // The drop-down's entries as drawn: each label's rectangle.
 std::vector<std::pair<std::string, ui::DrawRect>> drawn_filter_entries(Impl& impl) {
     std::vector<std::pair<std::string, ui::DrawRect>> entries;
-    const ui::DrawList list = impl.player_profile_draw_list({800, 600});
+    const ui::DrawList list = impl.scores_room->player_profile_draw_list({800, 600});
     for (const ui::DrawCommand& command : list.commands())
         if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
             if (text->rect.x == 434 && text->rect.y >= 174)
@@ -144,48 +147,48 @@ std::vector<std::pair<std::string, ui::DrawRect>> drawn_filter_entries(Impl& imp
 
 TEST(NativeFrontendProfile, TheFilterListPicksTheEntryDrawnWhereItIsClicked) {
     ProfileFrontend f;
-    f.impl.load_parity_profile_fixture();
-    ASSERT_EQ(f.impl.profile_menu.state(), PlayerProfileMenuState::ready);
-    ASSERT_TRUE(f.impl.profile_menu.select_tab(PlayerProfileTab::game_modes));
+    f.impl.scores_room->load_parity_profile_fixture();
+    ASSERT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::ready);
+    ASSERT_TRUE(f.impl.scores_room->profile_menu.select_tab(PlayerProfileTab::game_modes));
     const std::span<const std::string_view> filters =
         player_profile_tab_definition(PlayerProfileTab::game_modes).filters;
     for (std::size_t entry = 0; entry <= filters.size(); ++entry) {
         SCOPED_TRACE(entry);
-        ASSERT_TRUE(f.impl.profile_menu.toggle_filter());
+        ASSERT_TRUE(f.impl.scores_room->profile_menu.toggle_filter());
         const auto drawn = drawn_filter_entries(f.impl);
         ASSERT_EQ(drawn.size(), filters.size() + 1);
         const auto& [label, rect] = drawn[entry];
         EXPECT_EQ(label, entry == 0 ? "ALL" : std::string(filters[entry - 1]));
         // Near the bottom edge of the entry's row, where a taller row would
         // already have moved on.
-        f.impl.handle_profile_click({static_cast<std::int32_t>(rect.x + 10),
+        f.impl.scores_room->handle_profile_click({static_cast<std::int32_t>(rect.x + 10),
                                      static_cast<std::int32_t>(rect.y + rect.height - 2)});
-        EXPECT_EQ(f.impl.profile_menu.selected_filter(), entry);
-        EXPECT_FALSE(f.impl.profile_menu.filter_open());
+        EXPECT_EQ(f.impl.scores_room->profile_menu.selected_filter(), entry);
+        EXPECT_FALSE(f.impl.scores_room->profile_menu.filter_open());
     }
 }
 
 TEST(NativeFrontendProfile, TheLoadsFailureAndTheAchievementsErrorShowOnTheScreen) {
     ProfileFrontend f;
-    f.impl.profile_score_request = [](const Impl::ProfileQuery& q) {
-        Impl::ProfileOutcome outcome;
+    f.impl.scores_room->profile_score_request = [](const ScoresRoom::ProfileQuery& q) {
+        ScoresRoom::ProfileOutcome outcome;
         outcome.request = q.request;
         outcome.error = "Your account is suspended.";
         return outcome;
     };
     f.load();
-    ASSERT_EQ(f.impl.profile_menu.state(), PlayerProfileMenuState::failed);
+    ASSERT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::failed);
     EXPECT_TRUE(f.shows(literal_text("Your account is suspended.")));
 
     f.port.accept_urls = false;
     const ui::DrawRect button = player_profile_classic_layout().achievements_button;
-    f.impl.handle_profile_click({static_cast<std::int32_t>(button.x + button.width / 2),
+    f.impl.scores_room->handle_profile_click({static_cast<std::int32_t>(button.x + button.width / 2),
                                  static_cast<std::int32_t>(button.y + button.height / 2)});
     EXPECT_TRUE(f.shows(literal_text("The desktop could not open the achievements page (" +
                                      web_page_address("/account") + ").")));
     EXPECT_FALSE(f.shows(literal_text("Your account is suspended.")));
 
-    f.impl.profile_score_request = [](const Impl::ProfileQuery& q) { return answer(q, "Ann"); };
+    f.impl.scores_room->profile_score_request = [](const ScoresRoom::ProfileQuery& q) { return answer(q, "Ann"); };
     f.load();
     EXPECT_FALSE(f.shows(literal_text("the achievements page could not be opened")))
         << "a new visit starts without the old notice";
@@ -194,11 +197,11 @@ TEST(NativeFrontendProfile, TheLoadsFailureAndTheAchievementsErrorShowOnTheScree
 TEST(NativeFrontendProfile, TheDesignPreviewFillsTheSampleAccountWithoutARequest) {
     ProfileFrontend f;
     f.impl.config.player_name = "Sampler";
-    f.impl.load_parity_profile_fixture();
-    EXPECT_FALSE(f.impl.profile_task.valid()) << "no service is asked";
-    EXPECT_EQ(f.impl.profile_menu.account_id(), 2565u);
-    ASSERT_EQ(f.impl.profile_menu.state(), PlayerProfileMenuState::ready);
-    const PlayerProfileData& data = *f.impl.profile_menu.data();
+    f.impl.scores_room->load_parity_profile_fixture();
+    EXPECT_FALSE(f.impl.scores_room->profile_task.valid()) << "no service is asked";
+    EXPECT_EQ(f.impl.scores_room->profile_menu.account_id(), 2565u);
+    ASSERT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::ready);
+    const PlayerProfileData& data = *f.impl.scores_room->profile_menu.data();
     EXPECT_EQ(data.player_name, "Sampler");
     EXPECT_EQ(data.rows[0].size(), 17u);
     EXPECT_EQ(data.rows[1].size(), 5u);
@@ -245,10 +248,10 @@ TEST(NativeFrontendProfile, TheOwnProfileIsFoundByNameOnTheScoreServiceAndTheIdI
     server.set_routes(score_routes(board, player_profile));
     ProfileFrontend f(score_config(server));
     f.load();
-    ASSERT_EQ(f.impl.profile_menu.state(), PlayerProfileMenuState::ready) << f.impl.status_message;
+    ASSERT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::ready) << f.impl.status_message;
     EXPECT_TRUE(f.shows(literal_text("Player")));
     EXPECT_TRUE(f.shows(literal_text(f.impl.localized_text("KILL_DEATH_RATIO") + ": 2.500")));
-    EXPECT_EQ(f.impl.score_account_id, 5u);
+    EXPECT_EQ(f.impl.scores_room->score_account_id, 5u);
     const std::vector<std::string> searched = request_paths(server);
     ASSERT_EQ(searched.size(), 2u);
     EXPECT_TRUE(searched[0].starts_with("/leaderboard sortid=201&")) << searched[0];
@@ -261,7 +264,7 @@ TEST(NativeFrontendProfile, TheOwnProfileIsFoundByNameOnTheScoreServiceAndTheIdI
     // Played under another name, the found id is not this player's.
     f.impl.config.player_name = "Bob";
     f.load();
-    EXPECT_EQ(f.impl.score_account_id, 6u);
+    EXPECT_EQ(f.impl.scores_room->score_account_id, 6u);
     EXPECT_EQ(request_paths(server).back(), "/profile steamid=6");
 }
 
@@ -292,7 +295,7 @@ TEST(NativeFrontendProfile, EveryScoreServiceFailureShowsItsTextAndTheFailedScre
         if (!c.trusted) config.ca_file.clear();
         ProfileFrontend f(config);
         f.load();
-        EXPECT_EQ(f.impl.profile_menu.state(), PlayerProfileMenuState::failed);
+        EXPECT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::failed);
         EXPECT_TRUE(f.impl.status_message.starts_with(c.status)) << f.impl.status_message;
         if (c.status.empty()) {
             EXPECT_EQ(f.impl.status_message, "");
@@ -313,16 +316,16 @@ TEST(NativeFrontendProfile, ASignedInPlayerGetsThePersistentProfileAndOthersCome
     ProfileFrontend f(config);
     std::shared_ptr<network::EmberlineIdentityService> service = identity.service();
     identity.sign_in(*service, "token-own", routes);
-    f.impl.identity_service = service;
+    f.impl.identity_room->identity_service = service;
     network::EmberlineAccount account;
     account.public_id = "acct1";
     account.legacy_id = "77";
     account.nickname = "Ann";
-    f.impl.apply_identity(account);
-    ASSERT_EQ(f.impl.own_score_account_id(), 77u);
+    f.impl.identity_room->apply_identity(account);
+    ASSERT_EQ(f.impl.scores_room->own_score_account_id(), 77u);
 
     f.load();
-    ASSERT_EQ(f.impl.profile_menu.state(), PlayerProfileMenuState::ready) << f.impl.status_message;
+    ASSERT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::ready) << f.impl.status_message;
     EXPECT_TRUE(f.shows(literal_text("Ann")));
     EXPECT_TRUE(f.shows(literal_text(f.impl.localized_text("KILL_DEATH_RATIO") + ": 10.000")));
     std::vector<std::string> asked = request_paths(identity.server);
@@ -332,13 +335,13 @@ TEST(NativeFrontendProfile, ASignedInPlayerGetsThePersistentProfileAndOthersCome
               0);
 
     // Another player's profile comes from the score service by their id.
-    f.impl.profile_menu.reload(42);
-    const std::optional<PlayerProfileRequest> other = f.impl.profile_menu.take_request();
+    f.impl.scores_room->profile_menu.reload(42);
+    const std::optional<PlayerProfileRequest> other = f.impl.scores_room->profile_menu.take_request();
     ASSERT_TRUE(other);
-    f.impl.launch_profile_request(*other);
-    f.impl.profile_task.wait();
-    f.impl.pump_profile_request();
-    EXPECT_EQ(f.impl.profile_menu.state(), PlayerProfileMenuState::ready) << f.impl.status_message;
+    f.impl.scores_room->launch_profile_request(*other);
+    f.impl.scores_room->profile_task.wait();
+    f.impl.scores_room->pump_profile_request();
+    EXPECT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::ready) << f.impl.status_message;
     EXPECT_EQ(request_paths(identity.server).back(), "/profile steamid=42");
 }
 
@@ -351,61 +354,61 @@ TEST(NativeFrontendProfile, AnotherPlayersProfileOpensFromALeaderboardRowOrAFrie
     server.set_routes(score_routes(board, player_profile));
     ProfileFrontend f(score_config(server));
     const auto finish = [&] {
-        ASSERT_TRUE(f.impl.profile_task.valid());
-        f.impl.profile_task.wait();
-        f.impl.pump_profile_request();
-        ASSERT_EQ(f.impl.profile_menu.state(), PlayerProfileMenuState::ready)
+        ASSERT_TRUE(f.impl.scores_room->profile_task.valid());
+        f.impl.scores_room->profile_task.wait();
+        f.impl.scores_room->pump_profile_request();
+        ASSERT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::ready)
             << f.impl.status_message;
     };
 
-    const std::optional<LeaderboardRequest> board_request = f.impl.leaderboard_menu.take_request();
+    const std::optional<LeaderboardRequest> board_request = f.impl.scores_room->leaderboard_menu.take_request();
     ASSERT_TRUE(board_request);
     const std::size_t values = leaderboard_definition(board_request->type).stat_columns();
-    ASSERT_TRUE(f.impl.leaderboard_menu.complete(
+    ASSERT_TRUE(f.impl.scores_room->leaderboard_menu.complete(
         *board_request, {{5, 1, "Player", std::vector<std::string>(values)},
                          {6, 2, "Bob", std::vector<std::string>(values)}}));
     const ui::Point second_row{100, 150 + 25 * 2 + 5};
-    f.impl.handle_leaderboard_click(second_row);
-    EXPECT_EQ(f.impl.leaderboard_menu.selected_row(), 1u);
-    EXPECT_FALSE(f.impl.profile_task.valid()) << "a first click only selects";
-    f.impl.handle_leaderboard_click(second_row);
+    f.impl.scores_room->handle_leaderboard_click(second_row);
+    EXPECT_EQ(f.impl.scores_room->leaderboard_menu.selected_row(), 1u);
+    EXPECT_FALSE(f.impl.scores_room->profile_task.valid()) << "a first click only selects";
+    f.impl.scores_room->handle_leaderboard_click(second_row);
     finish();
-    EXPECT_EQ(f.impl.profile_menu.account_id(), 6u);
+    EXPECT_EQ(f.impl.scores_room->profile_menu.account_id(), 6u);
     EXPECT_EQ(request_paths(server).back(), "/profile steamid=6");
 
     // Their profile's INVENTORY tab is not offered, and says why: the
     // inventory is the player's own.
     const ui::DrawRect tabs = player_profile_classic_layout().tabs;
-    f.impl.handle_profile_click({static_cast<std::int32_t>(tabs.x + tabs.width - 5),
+    f.impl.scores_room->handle_profile_click({static_cast<std::int32_t>(tabs.x + tabs.width - 5),
                                  static_cast<std::int32_t>(tabs.y + tabs.height / 2)});
-    EXPECT_NE(f.impl.profile_menu.selected_tab(), PlayerProfileTab::inventory);
-    EXPECT_EQ(f.impl.profile_notice, "Only your own inventory can be shown.");
+    EXPECT_NE(f.impl.scores_room->profile_menu.selected_tab(), PlayerProfileTab::inventory);
+    EXPECT_EQ(f.impl.scores_room->profile_notice, "Only your own inventory can be shown.");
 
     // The own profile: found by the player's own name, with its tabs.
     f.load();
     EXPECT_EQ(request_paths(server).back(), "/profile steamid=5");
-    EXPECT_EQ(f.impl.own_score_account_id(), 5u);
-    f.impl.handle_profile_click({static_cast<std::int32_t>(tabs.x + tabs.width - 5),
+    EXPECT_EQ(f.impl.scores_room->own_score_account_id(), 5u);
+    f.impl.scores_room->handle_profile_click({static_cast<std::int32_t>(tabs.x + tabs.width - 5),
                                  static_cast<std::int32_t>(tabs.y + tabs.height / 2)});
-    EXPECT_EQ(f.impl.profile_menu.selected_tab(), PlayerProfileTab::inventory);
+    EXPECT_EQ(f.impl.scores_room->profile_menu.selected_tab(), PlayerProfileTab::inventory);
 
     // A friend's row: its legacy id, or else its name.
     FriendsLobbySnapshot friends;
     friends.friends.push_back({"6", "Bob", "online", "accepted", {}, {}, {}});
     friends.friends.push_back({"acct_bob", "BOB", "online", "accepted", {}, {}, {}});
-    f.impl.friends_lobby_menu.apply_snapshot(friends, std::chrono::steady_clock::now());
+    f.impl.social_room->friends_lobby_menu.apply_snapshot(friends, std::chrono::steady_clock::now());
     const std::size_t before = request_paths(server).size();
-    f.impl.submit_social_intent({FriendsLobbyActionKind::view_profile, "6", {}});
+    f.impl.social_room->submit_social_intent({FriendsLobbyActionKind::view_profile, "6", {}});
     finish();
-    f.impl.submit_social_intent({FriendsLobbyActionKind::view_profile, "acct_bob", {}});
+    f.impl.social_room->submit_social_intent({FriendsLobbyActionKind::view_profile, "acct_bob", {}});
     finish();
-    EXPECT_EQ(f.impl.profile_menu.data()->player_name, "Player") << "the service's one profile";
+    EXPECT_EQ(f.impl.scores_room->profile_menu.data()->player_name, "Player") << "the service's one profile";
     std::vector<std::string> asked = request_paths(server);
     ASSERT_EQ(asked.size(), before + 3);
     EXPECT_EQ(asked[before], "/profile steamid=6");
     EXPECT_TRUE(asked[before + 1].starts_with("/leaderboard ")) << asked[before + 1];
     EXPECT_EQ(asked[before + 2], "/profile steamid=6");
-    EXPECT_EQ(f.impl.own_score_account_id(), 5u) << "Bob's id is not the player's";
+    EXPECT_EQ(f.impl.scores_room->own_score_account_id(), 5u) << "Bob's id is not the player's";
     f.load();
     asked = request_paths(server);
     ASSERT_EQ(asked.size(), before + 4) << "the own id is still known";

@@ -7,6 +7,7 @@
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/browser_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/support/https_server.h"
@@ -44,27 +45,27 @@ TEST(NativeFrontendQuickPlay, ASearchOnTheLoopbackListConnectsToTheChosenServer)
     std::uint64_t ticks = 0;
     const TickFunction tick = [&] { return run.frontend->tick(presenting_tick(++ticks)) == 0; };
 
-    impl.open_join_route(JoinMatchRoute::public_match);
+    impl.browser_room->open_join_route(JoinMatchRoute::public_match);
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::PublicMatch);
-    ASSERT_TRUE(impl.quick_play_refresh.valid()) << "opening quick play searches";
-    impl.quick_play_refresh.wait();
+    ASSERT_TRUE(impl.browser_room->quick_play_refresh.valid()) << "opening quick play searches";
+    impl.browser_room->quick_play_refresh.wait();
     ASSERT_TRUE(tick());
-    ASSERT_EQ(impl.quick_play_menu.search_state(), QuickPlaySearchState::finished)
+    ASSERT_EQ(impl.browser_room->quick_play_menu.search_state(), QuickPlaySearchState::finished)
         << impl.status_message;
-    const QuickPlayPlaylistRow& tc = impl.quick_play_menu.rows()[8];
+    const QuickPlayPlaylistRow& tc = impl.browser_room->quick_play_menu.rows()[8];
     ASSERT_EQ(tc.responses.size(), 2U) << "the server without a port is refused";
     ASSERT_NE(tc.chosen_server(), nullptr);
     EXPECT_EQ(tc.chosen_server()->name, "Open");
     EXPECT_EQ(tc.chosen_latency_ms, 31U);
     EXPECT_EQ(tc.occupancy, "5/16");
-    EXPECT_EQ(impl.quick_play_menu.rows()[1].responses.size(), 1U) << "the CTF playlist";
+    EXPECT_EQ(impl.browser_room->quick_play_menu.rows()[1].responses.size(), 1U) << "the CTF playlist";
 
     // The player picks the TC playlist and presses START.
     ASSERT_TRUE(settle_screens(impl, tick));
     const std::optional<WindowPoint> row = window_centre(impl, {66, 175 + 24 * 8, 320, 24});
     ASSERT_TRUE(row);
     ASSERT_TRUE(click_window(run.port, tick, *row));
-    EXPECT_EQ(impl.quick_play_menu.selected_row(), 8U);
+    EXPECT_EQ(impl.browser_room->quick_play_menu.selected_row(), 8U);
     const std::optional<WindowPoint> start = window_centre(impl, {405, 456, 332, 50});
     ASSERT_TRUE(start);
     ASSERT_TRUE(click_window(run.port, tick, *start));

@@ -15,6 +15,8 @@
 #include "frontend/match/loading_presentation.h"
 #include "frontend/screens/parity/retail_ui_catalog.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "world/map/vxl_map.h"
 
@@ -68,9 +70,9 @@ using shell_fixture::SettingsRun;
 TEST(NativeFrontendScreens, TheTutorialsLoadingScreenIsDrawnAndOffersStartOnceReady) {
     SettingsRun run;
     NativeFrontendModule::Impl& impl = run.start();
-    impl.begin_tutorial();
+    impl.world_room->begin_tutorial();
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
-    impl.retire_world_bootstrap();  // the screen is drawn without the map
+    impl.world_room->retire_world_bootstrap();  // the screen is drawn without the map
 
     const ui::DrawList loading = impl.build_screen_draw_list(FrontendScreen::GameLoading, extent);
     EXPECT_TRUE(sprite(loading, frame));
@@ -79,7 +81,7 @@ TEST(NativeFrontendScreens, TheTutorialsLoadingScreenIsDrawnAndOffersStartOnceRe
         EXPECT_TRUE(has_text(loading, text)) << text;
     EXPECT_FALSE(has_text(loading, "MODE")) << "the tutorial shows its map tab alone";
     const std::string status =
-        loading_status_text(impl.match_loading.snapshot(),
+        loading_status_text(impl.live_room->match_loading.snapshot(),
                             [&](std::string_view key) { return impl.localized_text(key); });
     EXPECT_EQ(status.rfind("LITERAL|", 0), 0U) << status;
     EXPECT_TRUE(has_text(loading, status)) << "the status line, translated";
@@ -92,7 +94,7 @@ TEST(NativeFrontendScreens, TheTutorialsLoadingScreenIsDrawnAndOffersStartOnceRe
     assets::PreloadSnapshot complete;
     complete.state = assets::PreloadBatchState::Complete;
     complete.progress = 1.0;
-    impl.match_loading.set_preload_snapshot(complete);
+    impl.live_room->match_loading.set_preload_snapshot(complete);
     const ui::DrawList ready = impl.build_screen_draw_list(FrontendScreen::GameLoading, extent);
     EXPECT_TRUE(sprite(ready, ready_start));
     EXPECT_FALSE(has_text(ready, status)) << "no status line once ready";
@@ -109,7 +111,7 @@ TEST(NativeFrontendScreens, TheTutorialsLoadingScreenIsDrawnAndOffersStartOnceRe
     }
 
     // A loading screen that is not ready forgets the blink.
-    impl.match_loading.receiving_map();
+    impl.live_room->match_loading.receiving_map();
     const ui::DrawList again = impl.build_screen_draw_list(FrontendScreen::GameLoading, extent);
     EXPECT_FALSE(impl.loading_blink_active);
     EXPECT_FALSE(sprite(again, glow));
@@ -119,7 +121,7 @@ TEST(NativeFrontendScreens, TheSplashFadesOutOverASecondOnceALoadedMapIsHeld) {
     SettingsRun run;
     NativeFrontendModule::Impl& impl = run.start();
     ASSERT_TRUE(impl.world_renderer.is_initialized());
-    impl.match_loading.begin("Atlantis", "ctf", false, "classic");
+    impl.live_room->match_loading.begin("Atlantis", "ctf", false, "classic");
     const auto splash_opacity = [&](FrontendScreen screen) -> int {
         const ui::DrawList list = impl.build_screen_draw_list(screen, extent);
         const ui::SpriteDrawCommand* s = sprite(list, loading_screen_assets::splash);
@@ -153,8 +155,8 @@ TEST(NativeFrontendScreens, TheSplashFadesOutOverASecondOnceALoadedMapIsHeld) {
 TEST(NativeFrontendScreens, AMatchsLoadingScreenShowsItsMapModeAndScoresTabs) {
     SettingsRun run;
     NativeFrontendModule::Impl& impl = run.start();
-    impl.match_loading.begin("Atlantis", "ctf", false, "classic");
-    impl.match_loading.initial_info("Atlantis", "ctf", false, "classic", false, false);
+    impl.live_room->match_loading.begin("Atlantis", "ctf", false, "classic");
+    impl.live_room->match_loading.initial_info("Atlantis", "ctf", false, "classic", false, false);
     const ui::DrawList list = impl.build_screen_draw_list(FrontendScreen::GameLoading, extent);
     for (const std::string_view text : {"LOADING", "MAP", "MODE", "SCORES", "START"})
         EXPECT_TRUE(has_text(list, text)) << text;

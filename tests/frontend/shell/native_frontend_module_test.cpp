@@ -14,6 +14,14 @@
 #include "frontend/match/loading_presentation.h"
 #include "frontend/shell/finished_task.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/identity_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/overlays/loadout_room.h"
+#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/settings_room.h"
 #include "network/online/emberline_identity_service.h"
 #include "settings/settings_store.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
@@ -236,7 +244,7 @@ TEST(NativeFrontendModule, ConnectTargetsAreSplitAndStoredForTheTick) {
         ScriptedPort port;
         NativeFrontendModule frontend(port, std::move(config));
         ASSERT_TRUE(frontend.start()) << frontend.last_error();
-        const auto& request = frontend.implementation().pending_connect_request;
+        const auto& request = frontend.implementation().live_room->pending_connect_request;
         ASSERT_TRUE(request) << c.address;
         EXPECT_EQ(request->identifier, c.identifier);
         EXPECT_EQ(request->password, c.expected_password);
@@ -269,8 +277,8 @@ TEST(NativeFrontendModule, BootsBehindTheLoadingScreenThenShowsIdentityAndTheMai
     EXPECT_EQ(std::ranges::find(impl.preload_paths, loading_screen_assets::splash),
               impl.preload_paths.end())
         << "the splash is the boot screen's own";
-    EXPECT_EQ(impl.settings_menu->active_tab(), settings::SettingsTab::main);
-    EXPECT_TRUE(impl.settings_menu->take_effects().empty()) << "walked on a copy";
+    EXPECT_EQ(impl.settings_room->settings_menu->active_tab(), settings::SettingsTab::main);
+    EXPECT_TRUE(impl.settings_room->settings_menu->take_effects().empty()) << "walked on a copy";
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::Identity);
 
     // A frame with an empty drawable neither pumps nor counts.
@@ -308,7 +316,7 @@ TEST(NativeFrontendModule, BootsBehindTheLoadingScreenThenShowsIdentityAndTheMai
     EXPECT_GE(frames, *warm_up_start + 24) << "every kept list prepared first";
     EXPECT_TRUE(impl.screen_draw_lists.empty());
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
-    EXPECT_TRUE(impl.identity_ready);
+    EXPECT_TRUE(impl.identity_room->identity_ready);
 
     port.queued = {event_of(WindowEventType::close_requested)};
     EXPECT_EQ(frontend.tick(presenting_tick(++frames)), 1);
@@ -413,12 +421,12 @@ TEST(NativeFrontendModule, AReloadedCatalogueKeepsThePlayersLanguage) {
     fs::last_write_time(own / "localization.json",
                         fs::last_write_time(own / "localization.json") + std::chrono::seconds(5));
     impl.next_catalogue_check = {};  // the once-a-second check is due
-    impl.settings_menu->set_languages({});
+    impl.settings_room->settings_menu->set_languages({});
     ASSERT_EQ(frontend.tick(presenting_tick(1)), 0) << frontend.last_error();
     ASSERT_NE(impl.localization.generation(), generation) << "the file was read again";
     EXPECT_EQ(impl.localization.active_locale(), "de");
     EXPECT_EQ(impl.localized_text("QUIT"), "Verlassen");
-    EXPECT_EQ(impl.settings_menu->environment().languages,
+    EXPECT_EQ(impl.settings_room->settings_menu->environment().languages,
               (std::vector<SettingsLanguageOption>{{"de", "de"}, {"en", "en"}}))
         << "the open menu offers the reloaded languages";
 }
@@ -446,14 +454,14 @@ TEST(NativeFrontendSettings, AMissingFileRunsOnDefaultsSizedLikeTheWindow) {
     EXPECT_FALSE(impl.applied_settings.main.fullscreen);
     EXPECT_EQ(impl.applied_settings.graphics.shader_quality,
               settings::ShaderQuality::compatibility);
-    EXPECT_EQ(impl.committed_snapshot, impl.applied_settings);
+    EXPECT_EQ(impl.settings_room->committed_snapshot, impl.applied_settings);
     EXPECT_EQ(impl.settings.committed(), impl.applied_settings);
-    ASSERT_TRUE(impl.settings_menu);
-    EXPECT_EQ(impl.settings_menu->environment().context, SettingsMenuContext::main_menu);
-    ASSERT_TRUE(impl.skin_variant_preferences && impl.class_loadouts);
-    EXPECT_EQ(impl.skin_variant_preferences->file(), run.own / "skin-variants.json");
-    EXPECT_EQ(impl.class_loadouts->path(), run.own / "class_loadouts.json");
-    EXPECT_FALSE(impl.server_region);
+    ASSERT_TRUE(impl.settings_room->settings_menu);
+    EXPECT_EQ(impl.settings_room->settings_menu->environment().context, SettingsMenuContext::main_menu);
+    ASSERT_TRUE(impl.inventory_room->skin_variant_preferences && impl.loadout_room->class_loadouts);
+    EXPECT_EQ(impl.inventory_room->skin_variant_preferences->file(), run.own / "skin-variants.json");
+    EXPECT_EQ(impl.loadout_room->class_loadouts->path(), run.own / "class_loadouts.json");
+    EXPECT_FALSE(impl.browser_room->server_region);
     EXPECT_TRUE(fs::is_empty(run.own.path())) << "loading writes nothing";
 }
 
@@ -466,7 +474,7 @@ TEST(NativeFrontendSettings, ASavedDisplayModeIsAppliedAndARefusalKeepsTheWindow
         NativeFrontendModule::Impl& impl = run.start();
         ASSERT_EQ(run.port.requested_modes.size(), 1U);
         EXPECT_EQ(run.port.requested_modes[0].width, 1024U);
-        EXPECT_EQ(impl.committed_snapshot.graphics.resolution, (settings::Resolution{1024, 768}));
+        EXPECT_EQ(impl.settings_room->committed_snapshot.graphics.resolution, (settings::Resolution{1024, 768}));
         EXPECT_EQ(impl.status_message, accepted ? "" : "saved display mode could not be applied");
         EXPECT_EQ(impl.applied_settings.graphics.resolution,
                   accepted ? (settings::Resolution{1024, 768}) : (settings::Resolution{800, 600}));
@@ -480,13 +488,13 @@ TEST(NativeFrontendSettings, ARefusedFileIsReportedAndSetAsideBeforeTheFirstSave
     EXPECT_EQ(impl.status_message,
               settings::TomlSettingsStore(run.own / "settings.toml").load().error);
     EXPECT_NE(impl.status_message, "");
-    EXPECT_EQ(impl.committed_snapshot.main.master_volume, 1.0) << "nothing of the file is used";
+    EXPECT_EQ(impl.settings_room->committed_snapshot.main.master_volume, 1.0) << "nothing of the file is used";
     EXPECT_TRUE(run.port.requested_modes.empty());
     EXPECT_EQ(file_text(run.own / "settings.toml"), refused) << "loading leaves the file alone";
 
-    settings::ClientSettings quieter = impl.committed_snapshot;
+    settings::ClientSettings quieter = impl.settings_room->committed_snapshot;
     quieter.main.master_volume = 0.25;
-    ASSERT_TRUE(impl.save_settings(quieter).ok);
+    ASSERT_TRUE(impl.settings_room->save_settings(quieter).ok);
     EXPECT_EQ(file_text(run.own / "settings.toml.bad"), refused);
     const settings::SettingsLoadResult reread =
         settings::TomlSettingsStore(run.own / "settings.toml").load();
@@ -494,7 +502,7 @@ TEST(NativeFrontendSettings, ARefusedFileIsReportedAndSetAsideBeforeTheFirstSave
     EXPECT_EQ(reread.settings.main.master_volume, 0.25);
 
     run.own.write("settings.toml.bad", "kept");
-    ASSERT_TRUE(impl.save_settings(quieter).ok);
+    ASSERT_TRUE(impl.settings_room->save_settings(quieter).ok);
     EXPECT_EQ(file_text(run.own / "settings.toml.bad"), "kept") << "only the first save sets aside";
 }
 
@@ -504,7 +512,7 @@ TEST(NativeFrontendSettings, RuntimeSettingsAreRecordedOnlyWhenEveryPartTookEffe
     const settings::ClientSettings before = impl.applied_settings;
 
     settings::ClientSettings bigger = sized_settings(1024, 768);
-    EXPECT_FALSE(impl.apply_runtime_settings(bigger, true));
+    EXPECT_FALSE(impl.settings_room->apply_runtime_settings(bigger, true));
     EXPECT_EQ(impl.status_message, "display mode change was rejected by SDL");
     EXPECT_EQ(impl.applied_settings, before);
     run.port.requested_modes.clear();
@@ -512,19 +520,19 @@ TEST(NativeFrontendSettings, RuntimeSettingsAreRecordedOnlyWhenEveryPartTookEffe
     settings::ClientSettings unknown_language = before;
     unknown_language.main.language = "xx";
     impl.status_message.clear();
-    EXPECT_FALSE(impl.apply_runtime_settings(unknown_language, false));
+    EXPECT_FALSE(impl.settings_room->apply_runtime_settings(unknown_language, false));
     EXPECT_EQ(impl.status_message, "selected language pack is unavailable");
     EXPECT_EQ(impl.applied_settings, before);
 
     settings::ClientSettings same_size = before;
     same_size.graphics.vsync = !before.graphics.vsync;
     impl.status_message.clear();
-    EXPECT_TRUE(impl.apply_runtime_settings(same_size, true));
+    EXPECT_TRUE(impl.settings_room->apply_runtime_settings(same_size, true));
     EXPECT_TRUE(run.port.requested_modes.empty()) << "the window already shows that mode";
     EXPECT_EQ(impl.applied_settings, same_size);
 
     run.port.accept_display_mode = true;
-    EXPECT_TRUE(impl.apply_runtime_settings(bigger, true));
+    EXPECT_TRUE(impl.settings_room->apply_runtime_settings(bigger, true));
     EXPECT_EQ(run.port.requested_modes.size(), 1U);
     EXPECT_EQ(impl.applied_settings, bigger);
     EXPECT_EQ(impl.status_message, "");
@@ -542,15 +550,15 @@ TEST(NativeFrontendSettings, LivePreviewsApplyTheirOwnFieldAndRefusalsKeepTheApp
     draft.graphics.resolution = {1024, 768};
     draft.graphics.antialiasing = 4;
 
-    impl.apply_live_preview(SettingsRowId::resolution, draft);
-    impl.apply_live_preview(SettingsRowId::antialiasing, draft);
+    impl.settings_room->apply_live_preview(SettingsRowId::resolution, draft);
+    impl.settings_room->apply_live_preview(SettingsRowId::antialiasing, draft);
     EXPECT_EQ(impl.applied_settings, before) << "those rows wait for a commit";
     EXPECT_TRUE(run.port.requested_modes.empty());
 
-    impl.apply_live_preview(SettingsRowId::master_volume, draft);
-    impl.apply_live_preview(SettingsRowId::music_volume, draft);
-    impl.apply_live_preview(SettingsRowId::show_skins, draft);
-    impl.apply_live_preview(SettingsRowId::vsync, draft);
+    impl.settings_room->apply_live_preview(SettingsRowId::master_volume, draft);
+    impl.settings_room->apply_live_preview(SettingsRowId::music_volume, draft);
+    impl.settings_room->apply_live_preview(SettingsRowId::show_skins, draft);
+    impl.settings_room->apply_live_preview(SettingsRowId::vsync, draft);
     settings::ClientSettings expected = before;
     expected.main.master_volume = 0.25;
     expected.main.music_volume = 0.5;
@@ -560,13 +568,13 @@ TEST(NativeFrontendSettings, LivePreviewsApplyTheirOwnFieldAndRefusalsKeepTheApp
     EXPECT_EQ(impl.status_message, "");
 
     draft.main.language = "xx";
-    impl.apply_live_preview(SettingsRowId::language, draft);
+    impl.settings_room->apply_live_preview(SettingsRowId::language, draft);
     EXPECT_EQ(impl.status_message, "selected language pack is unavailable");
     EXPECT_EQ(impl.applied_settings.main.language, before.main.language);
 
     draft.main.fullscreen = true;
     impl.settings.set_main(draft.main);
-    impl.apply_live_preview(SettingsRowId::fullscreen, draft);
+    impl.settings_room->apply_live_preview(SettingsRowId::fullscreen, draft);
     EXPECT_EQ(impl.status_message, "display mode change was rejected by SDL");
     EXPECT_FALSE(impl.applied_settings.main.fullscreen);
     EXPECT_FALSE(impl.settings.draft().main.fullscreen) << "the toggle shows what is in effect";
@@ -579,14 +587,14 @@ TEST(NativeFrontendSettings, APlainCommitSavesAndClosesAndAFailedSaveGoesBack) {
         SettingsRun run;
         if (store_broken) run.break_store();
         NativeFrontendModule::Impl& impl = run.start_on_settings();
-        const settings::ClientSettings before = impl.committed_snapshot;
+        const settings::ClientSettings before = impl.settings_room->committed_snapshot;
 
         SettingsCommitCommand command{before, true, false, false};
         command.settings.main.master_volume = 0.25;
-        impl.commit_settings(command);
+        impl.settings_room->commit_settings(command);
         if (!store_broken) {
             EXPECT_EQ(impl.status_message, "");
-            EXPECT_EQ(impl.committed_snapshot, command.settings);
+            EXPECT_EQ(impl.settings_room->committed_snapshot, command.settings);
             EXPECT_EQ(impl.applied_settings, command.settings);
             EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
             const settings::SettingsLoadResult reread =
@@ -598,10 +606,10 @@ TEST(NativeFrontendSettings, APlainCommitSavesAndClosesAndAFailedSaveGoesBack) {
                 impl.status_message,
                 settings::TomlSettingsStore(run.config.settings_file).save(command.settings).error);
             EXPECT_NE(impl.status_message, "");
-            EXPECT_EQ(impl.committed_snapshot, before);
+            EXPECT_EQ(impl.settings_room->committed_snapshot, before);
             EXPECT_EQ(impl.applied_settings, before);
             EXPECT_EQ(impl.settings.committed(), before);
-            EXPECT_TRUE(impl.settings_skip_next_close);
+            EXPECT_TRUE(impl.settings_room->settings_skip_next_close);
             EXPECT_EQ(impl.navigation.active(), FrontendScreen::Settings);
         }
     }
@@ -611,21 +619,21 @@ TEST(NativeFrontendSettings, AResolutionCommitWaitsForTheConfirmationAndRestoreU
     SettingsRun run;
     run.port.accept_display_mode = true;
     NativeFrontendModule::Impl& impl = run.start_on_settings();
-    const settings::ClientSettings before = impl.committed_snapshot;
+    const settings::ClientSettings before = impl.settings_room->committed_snapshot;
 
     SettingsCommitCommand command{before, true, true, false};
     command.settings.graphics.resolution = {1024, 768};
-    impl.commit_settings(command);
+    impl.settings_room->commit_settings(command);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::ResolutionConfirmation);
-    ASSERT_TRUE(impl.pending_revert_settings);
-    EXPECT_EQ(*impl.pending_revert_settings, before);
+    ASSERT_TRUE(impl.settings_room->pending_revert_settings);
+    EXPECT_EQ(*impl.settings_room->pending_revert_settings, before);
     EXPECT_EQ(impl.applied_settings.graphics.resolution, (settings::Resolution{1024, 768}));
     EXPECT_FALSE(fs::exists(run.config.settings_file)) << "saving waits for keep";
 
     settings::ClientSettings previewed = before;
     previewed.main.music_volume = 0.5;
-    impl.apply_live_preview(SettingsRowId::music_volume, previewed);
-    impl.restore_settings();
+    impl.settings_room->apply_live_preview(SettingsRowId::music_volume, previewed);
+    impl.settings_room->restore_settings();
     EXPECT_EQ(impl.applied_settings, before);
     EXPECT_EQ(impl.settings.draft(), before);
 }
@@ -638,7 +646,7 @@ TEST(NativeFrontendSettings, TheResolutionConfirmationKeepsSavesOrGoesBackToTheO
         run.port.accept_display_mode = true;
         if (ending == Ending::keep_with_broken_store) run.break_store();
         NativeFrontendModule::Impl& impl = run.start_on_settings();
-        const settings::ClientSettings before = impl.committed_snapshot;
+        const settings::ClientSettings before = impl.settings_room->committed_snapshot;
         const SettingsCommitCommand command = run.commit_new_resolution();
         ASSERT_EQ(impl.navigation.active(), FrontendScreen::ResolutionConfirmation);
         for (int tick = 0; tick < 600 && !impl.navigation.shell().accepts_input(); ++tick)
@@ -648,15 +656,15 @@ TEST(NativeFrontendSettings, TheResolutionConfirmationKeepsSavesOrGoesBackToTheO
         if (ending == Ending::expiry) {
             action.reset();
             for (int tick = 0; tick < 15 * 60 + 1 && !action; ++tick)
-                action = impl.resolution_confirmation.tick(std::chrono::nanoseconds(16'666'667));
+                action = impl.settings_room->resolution_confirmation.tick(std::chrono::nanoseconds(16'666'667));
             ASSERT_EQ(action, ResolutionConfirmationAction::revert);
         }
-        impl.handle_resolution_confirmation(*action);
-        EXPECT_FALSE(impl.pending_revert_settings);
+        impl.settings_room->handle_resolution_confirmation(*action);
+        EXPECT_FALSE(impl.settings_room->pending_revert_settings);
         if (ending == Ending::keep) {
             EXPECT_EQ(impl.status_message, "");
             EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
-            EXPECT_EQ(impl.committed_snapshot, command.settings);
+            EXPECT_EQ(impl.settings_room->committed_snapshot, command.settings);
             const settings::SettingsLoadResult reread =
                 settings::TomlSettingsStore(run.config.settings_file).load();
             EXPECT_EQ(reread.settings, command.settings) << reread.error;
@@ -709,7 +717,7 @@ TEST(NativeFrontendSettings, AGraphicsApiThisBuildCannotRunBecomesAutoWithAStatu
         NativeFrontendModule::Impl& impl = run.start();
         EXPECT_EQ(impl.status_message,
                   (c.broken_skin_file ? "Skin choices: " + skin_error : "") + c.status);
-        EXPECT_EQ(impl.committed_snapshot.graphics.graphics_api, c.used);
+        EXPECT_EQ(impl.settings_room->committed_snapshot.graphics.graphics_api, c.used);
         EXPECT_EQ(impl.applied_settings.graphics.graphics_api, c.used);
         EXPECT_EQ(file_text(run.config.settings_file), text) << "the file is left as it is";
     }
@@ -729,9 +737,9 @@ TEST(NativeFrontendSettings, TheSideFilesBesideTheSettingsFileAreRead) {
         loadouts[3] = world::SavedClassLoadout{{1, 2}, {"Bridge"}};
         run.own.write("class_loadouts.json", ClassLoadoutStore::serialize(loadouts));
         NativeFrontendModule::Impl& impl = run.start();
-        EXPECT_EQ(impl.server_region, c.region);
-        ASSERT_EQ(impl.saved_class_loadouts.size(), 1U);
-        EXPECT_EQ(impl.saved_class_loadouts.at(3).tools, (std::vector<std::uint8_t>{1, 2}));
+        EXPECT_EQ(impl.browser_room->server_region, c.region);
+        ASSERT_EQ(impl.loadout_room->saved_class_loadouts.size(), 1U);
+        EXPECT_EQ(impl.loadout_room->saved_class_loadouts.at(3).tools, (std::vector<std::uint8_t>{1, 2}));
         EXPECT_EQ(impl.status_message, "");
     }
 }
@@ -740,7 +748,7 @@ TEST(NativeFrontendSettings, TheEnvironmentOffersTheWindowsSizesOnceAndTheBuilds
     SettingsRun run;
     NativeFrontendModule::Impl& impl = run.start();
     const SettingsMenuEnvironment lone =
-        impl.make_settings_environment(SettingsMenuContext::pause_menu, {1024, 768});
+        impl.settings_room->make_settings_environment(SettingsMenuContext::pause_menu, {1024, 768});
     EXPECT_EQ(lone.context, SettingsMenuContext::pause_menu);
     EXPECT_EQ(lone.resolutions, (std::vector<settings::Resolution>{{1024, 768}}))
         << "no display mode reported";
@@ -753,15 +761,15 @@ TEST(NativeFrontendSettings, TheEnvironmentOffersTheWindowsSizesOnceAndTheBuilds
 
     run.port.modes = {{1280, 720, 60'000}, {1280, 720, 50'000}, {800, 600, 0}};
     EXPECT_EQ(
-        impl.make_settings_environment(SettingsMenuContext::main_menu, {1024, 768}).resolutions,
+        impl.settings_room->make_settings_environment(SettingsMenuContext::main_menu, {1024, 768}).resolutions,
         (std::vector<settings::Resolution>{{1280, 720}, {800, 600}}));
 }
 
 TEST(NativeFrontendSettings, DefaultsPreviewTheResetTabsLiveRows) {
     SettingsRun run;
     NativeFrontendModule::Impl& impl = run.start_on_settings();
-    impl.prepare_settings_menu(SettingsMenuContext::main_menu);
-    impl.consume_settings_effects();
+    impl.settings_room->prepare_settings_menu(SettingsMenuContext::main_menu);
+    impl.settings_room->consume_settings_effects();
     const settings::ClientSettings defaults = settings::retail_default_settings();
     settings::ClientSettings draft = impl.settings.draft();
     draft.main.master_volume = 0.25;
@@ -771,11 +779,11 @@ TEST(NativeFrontendSettings, DefaultsPreviewTheResetTabsLiveRows) {
     impl.settings.set_graphics(draft.graphics);
     for (const SettingsRowId row :
          {SettingsRowId::master_volume, SettingsRowId::music_volume, SettingsRowId::vsync})
-        impl.apply_live_preview(row, impl.settings.draft());
+        impl.settings_room->apply_live_preview(row, impl.settings.draft());
     ASSERT_EQ(impl.applied_settings.main.master_volume, 0.25);
 
-    impl.settings_menu->activate_defaults();
-    impl.consume_settings_effects();
+    impl.settings_room->settings_menu->activate_defaults();
+    impl.settings_room->consume_settings_effects();
     EXPECT_EQ(impl.applied_settings.main.master_volume, defaults.main.master_volume);
     EXPECT_EQ(impl.applied_settings.main.music_volume, defaults.main.music_volume);
     EXPECT_EQ(impl.applied_settings.graphics.vsync, draft.graphics.vsync) << "another tab";
@@ -785,9 +793,9 @@ TEST(NativeFrontendSettings, DefaultsPreviewTheResetTabsLiveRows) {
     EXPECT_FALSE(impl.settings.draft().main.fullscreen);
     EXPECT_FALSE(impl.applied_settings.main.fullscreen);
 
-    impl.settings_menu->set_active_tab(settings::SettingsTab::graphics);
-    impl.settings_menu->activate_defaults();
-    impl.consume_settings_effects();
+    impl.settings_room->settings_menu->set_active_tab(settings::SettingsTab::graphics);
+    impl.settings_room->settings_menu->activate_defaults();
+    impl.settings_room->consume_settings_effects();
     EXPECT_EQ(impl.applied_settings.graphics.vsync, defaults.graphics.vsync);
     EXPECT_TRUE(run.port.requested_modes.size() == 1U) << "only the main tab's fullscreen row";
 }
@@ -796,54 +804,54 @@ TEST(NativeFrontendSettings, AChangedSkinChoiceRebuildsTheFirstPersonModels) {
     SettingsRun run;
     NativeFrontendModule::Impl& impl = run.start_on_settings();
     settings::ClientSettings draft = impl.applied_settings;
-    impl.apply_live_preview(SettingsRowId::show_skins, draft);
-    EXPECT_FALSE(impl.first_person_models_stale) << "the same choice";
+    impl.settings_room->apply_live_preview(SettingsRowId::show_skins, draft);
+    EXPECT_FALSE(impl.presentation_room->first_person_models_stale) << "the same choice";
     draft.main.show_skins = !draft.main.show_skins;
-    impl.apply_live_preview(SettingsRowId::show_other_skins, draft);
-    EXPECT_TRUE(impl.first_person_models_stale);
+    impl.settings_room->apply_live_preview(SettingsRowId::show_other_skins, draft);
+    EXPECT_TRUE(impl.presentation_room->first_person_models_stale);
 
     // Cancelling brings the committed choice back, and the models with it.
-    impl.first_person_models_stale = false;
-    impl.settings_menu->activate_cancel();
-    impl.consume_settings_effects();
-    EXPECT_EQ(impl.applied_settings.main.show_skins, impl.committed_snapshot.main.show_skins);
-    EXPECT_TRUE(impl.first_person_models_stale);
+    impl.presentation_room->first_person_models_stale = false;
+    impl.settings_room->settings_menu->activate_cancel();
+    impl.settings_room->consume_settings_effects();
+    EXPECT_EQ(impl.applied_settings.main.show_skins, impl.settings_room->committed_snapshot.main.show_skins);
+    EXPECT_TRUE(impl.presentation_room->first_person_models_stale);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
 }
 
 TEST(NativeFrontendSettings, TheMenusEffectsCommitCloseAndReportRefusals) {
     SettingsRun run;
     NativeFrontendModule::Impl& impl = run.start_on_settings();
-    impl.prepare_settings_menu(SettingsMenuContext::main_menu);
-    impl.consume_settings_effects();
+    impl.settings_room->prepare_settings_menu(SettingsMenuContext::main_menu);
+    impl.settings_room->consume_settings_effects();
 
-    ASSERT_TRUE(impl.settings_menu->step_volume(SettingsRowId::master_volume, -1));
-    impl.consume_settings_effects();
+    ASSERT_TRUE(impl.settings_room->settings_menu->step_volume(SettingsRowId::master_volume, -1));
+    impl.settings_room->consume_settings_effects();
     const double previewed = impl.settings.draft().main.master_volume;
     EXPECT_LT(previewed, 1.0);
     EXPECT_EQ(impl.applied_settings.main.master_volume, previewed) << "previewed live";
 
-    impl.settings_menu->set_active_tab(settings::SettingsTab::controls);
-    impl.settings_menu->begin_binding_capture(SettingsRowId::forward);
+    impl.settings_room->settings_menu->set_active_tab(settings::SettingsTab::controls);
+    impl.settings_room->settings_menu->begin_binding_capture(SettingsRowId::forward);
     const unsigned backward_key =
         impl.settings.draft().controls.binding(settings::ControlAction::backward).code;
-    impl.settings_menu->capture_scancode(backward_key);
-    impl.consume_settings_effects();
+    impl.settings_room->settings_menu->capture_scancode(backward_key);
+    impl.settings_room->consume_settings_effects();
     EXPECT_EQ(impl.status_message, "key binding was rejected");
-    impl.settings_menu->cancel_binding_capture();
+    impl.settings_room->settings_menu->cancel_binding_capture();
 
     // A close after a rejected display change is ignored once.
-    impl.settings_skip_next_close = true;
-    impl.settings_menu->activate_cancel();
-    impl.consume_settings_effects();
+    impl.settings_room->settings_skip_next_close = true;
+    impl.settings_room->settings_menu->activate_cancel();
+    impl.settings_room->consume_settings_effects();
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::Settings);
-    EXPECT_FALSE(impl.settings_skip_next_close);
+    EXPECT_FALSE(impl.settings_room->settings_skip_next_close);
     EXPECT_EQ(impl.applied_settings.main.master_volume, 1.0) << "cancel undid the preview";
 
-    impl.settings_menu->set_active_tab(settings::SettingsTab::main);
-    ASSERT_TRUE(impl.settings_menu->step_volume(SettingsRowId::master_volume, -1));
-    impl.settings_menu->activate_done();
-    impl.consume_settings_effects();
+    impl.settings_room->settings_menu->set_active_tab(settings::SettingsTab::main);
+    ASSERT_TRUE(impl.settings_room->settings_menu->step_volume(SettingsRowId::master_volume, -1));
+    impl.settings_room->settings_menu->activate_done();
+    impl.settings_room->consume_settings_effects();
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
     EXPECT_EQ(impl.status_message, "");
     const settings::SettingsLoadResult reread =
@@ -855,11 +863,11 @@ TEST(NativeFrontendSettings, TheMenusEffectsCommitCloseAndReportRefusals) {
 TEST(NativeFrontendSettings, TextInputGoesOffWhenTheMenuNoLongerTypes) {
     SettingsRun run;
     NativeFrontendModule::Impl& impl = run.start_on_settings();
-    impl.set_settings_text_input(true);
-    impl.consume_settings_effects();
-    EXPECT_FALSE(impl.settings_text_input);
+    impl.settings_room->set_settings_text_input(true);
+    impl.settings_room->consume_settings_effects();
+    EXPECT_FALSE(impl.settings_room->settings_text_input);
     EXPECT_EQ(run.port.text_input_switches, (std::vector<bool>{true, false}));
-    impl.consume_settings_effects();
+    impl.settings_room->consume_settings_effects();
     EXPECT_EQ(run.port.text_input_switches.size(), 2U) << "switched off once";
 }
 
@@ -867,8 +875,8 @@ TEST(NativeFrontendSettings, AnUnansweredConfirmationRevertsThroughTheTickOnTheG
     SettingsRun run;
     run.port.accept_display_mode = true;
     NativeFrontendModule::Impl& impl = run.start_on_settings();
-    impl.prepare_settings_menu(SettingsMenuContext::main_menu);
-    const settings::ClientSettings before = impl.committed_snapshot;
+    impl.settings_room->prepare_settings_menu(SettingsMenuContext::main_menu);
+    const settings::ClientSettings before = impl.settings_room->committed_snapshot;
     run.commit_new_resolution();
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ResolutionConfirmation);
     ASSERT_EQ(run.port.drawable.width, 1024U);
@@ -885,7 +893,7 @@ TEST(NativeFrontendSettings, AnUnansweredConfirmationRevertsThroughTheTickOnTheG
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::Settings);
     EXPECT_EQ(run.port.drawable.width, 800U) << "the old mode is back";
     EXPECT_EQ(impl.applied_settings, before);
-    EXPECT_EQ(impl.settings_menu->active_tab(), settings::SettingsTab::graphics);
+    EXPECT_EQ(impl.settings_room->settings_menu->active_tab(), settings::SettingsTab::graphics);
     EXPECT_FALSE(fs::exists(run.config.settings_file));
 }
 
@@ -894,12 +902,12 @@ TEST(NativeFrontendSettings, TheRestartNoticeIsTheHudsBigMessageInAMatch) {
     NativeFrontendModule::Impl& impl = run.start();
     const std::string notice = impl.localized_text("CHANGE_MSAA_SETTINGS");
     ASSERT_NE(notice, "");
-    impl.show_restart_notice();
+    impl.settings_room->show_restart_notice();
     EXPECT_EQ(impl.status_message, notice);
 
     impl.status_message.clear();
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud));
-    impl.show_restart_notice();
+    impl.settings_room->show_restart_notice();
     EXPECT_EQ(impl.status_message, "");
     EXPECT_EQ(impl.hud.big_message, notice);
     EXPECT_EQ(impl.hud.big_message_duration, 5.0);
@@ -908,12 +916,12 @@ TEST(NativeFrontendSettings, TheRestartNoticeIsTheHudsBigMessageInAMatch) {
 TEST(NativeFrontendSettings, KeyNamesFollowTheBindingsInForce) {
     SettingsRun run;
     NativeFrontendModule::Impl& impl = run.start();
-    EXPECT_EQ(impl.retail_key_name_for(settings::ControlAction::jump), "SPACE");
-    EXPECT_EQ(impl.control_key_names().key_jump, "SPACE");
+    EXPECT_EQ(impl.settings_room->retail_key_name_for(settings::ControlAction::jump), "SPACE");
+    EXPECT_EQ(impl.settings_room->control_key_names().key_jump, "SPACE");
     impl.applied_settings.controls.set_binding(settings::ControlAction::jump,
                                                {settings::InputBindingKind::keyboard, 9});
-    EXPECT_EQ(impl.retail_key_name_for(settings::ControlAction::jump), "F");
-    EXPECT_EQ(impl.control_key_names().key_jump, "F");
+    EXPECT_EQ(impl.settings_room->retail_key_name_for(settings::ControlAction::jump), "F");
+    EXPECT_EQ(impl.settings_room->control_key_names().key_jump, "F");
 }
 
 TEST(NativeFrontendSettings, TheSettingsScreenShowsTheStatusMessage) {
@@ -993,31 +1001,31 @@ TEST(NativeFrontendSound, CueMembersSoundOnlyWhileAudioIsReady) {
     NativeFrontendModule frontend(port, program.config());
     ASSERT_TRUE(frontend.start()) << frontend.last_error();
     NativeFrontendModule::Impl& impl = frontend.implementation();
-    EXPECT_EQ(impl.sound_access().live(), nullptr);  // started without audio
+    EXPECT_EQ(impl.cue_room->sound_access().live(), nullptr);  // started without audio
 
     auto recorder = std::make_unique<test::RecordingSoundPort>();
     test::RecordingSoundPort& fake = *recorder;
-    impl.sound_port = std::move(recorder);
-    impl.play_build_error();
+    impl.cue_room->sound_port = std::move(recorder);
+    impl.cue_room->play_build_error();
     EXPECT_TRUE(fake.calls.empty());
 
     impl.audio_ready = true;
-    impl.play_build_error();
+    impl.cue_room->play_build_error();
     ASSERT_EQ(fake.of("named").size(), 1u);
     EXPECT_EQ(fake.of("named")[0].name, "build_error");
     EXPECT_TRUE(fake.of("named")[0].relative);
 
-    impl.sound.local_jetpack.flight_loop =
+    impl.cue_room->sound.local_jetpack.flight_loop =
         fake.start_named_voice_loop("JP_flight_lp", {}, 1, true, {});
-    impl.advance_jetpack_flight(1.0 / 60.0);
+    impl.cue_room->advance_jetpack_flight(1.0 / 60.0);
     EXPECT_TRUE(fake.open_loops.empty());
-    impl.consume_entity_events(0.5);
-    EXPECT_DOUBLE_EQ(impl.sound.entity_events.entity_event_clock, 0.5);
+    impl.cue_room->consume_entity_events(0.5);
+    EXPECT_DOUBLE_EQ(impl.cue_room->sound.entity_events.entity_event_clock, 0.5);
     EXPECT_EQ(frontend.tick(presenting_tick(0)), 0);
 
     impl.audio_ready = false;
     frontend.stop();
-    EXPECT_EQ(impl.sound_port, nullptr);
+    EXPECT_EQ(impl.cue_room->sound_port, nullptr);
 }
 
 // Without its sound device the frontend says once, in one line, that sound

@@ -23,6 +23,12 @@
 #include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
 #include "tests/frontend/shell/tutorial_course.h"
@@ -108,22 +114,22 @@ TEST(NativeFrontendTutorial, TheCourseLoadsEntersAtItsSpawnPlaysEveryStageAndRun
     NativeFrontendModule::Impl& impl = run.world();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        impl.begin_tutorial();
-        EXPECT_EQ(impl.map_name, "Training");
+        impl.world_room->begin_tutorial();
+        EXPECT_EQ(impl.world_room->map_name, "Training");
         EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
         ASSERT_TRUE(run.load()) << impl.status_message;
-        EXPECT_EQ(impl.uploaded_chunk_count, impl.expected_chunk_count);
-        EXPECT_GT(impl.expected_chunk_count, 0U);
-        EXPECT_TRUE(impl.match_loading.snapshot().ready);
-        EXPECT_EQ(impl.tutorial_tool_meshes.size(), 3U);
-        EXPECT_FALSE(impl.minimap_rgba.empty());
+        EXPECT_EQ(impl.world_room->uploaded_chunk_count, impl.world_room->expected_chunk_count);
+        EXPECT_GT(impl.world_room->expected_chunk_count, 0U);
+        EXPECT_TRUE(impl.live_room->match_loading.snapshot().ready);
+        EXPECT_EQ(impl.presentation_room->tutorial_tool_meshes.size(), 3U);
+        EXPECT_FALSE(impl.world_room->minimap_rgba.empty());
 
-        impl.start_tutorial_pressed();
+        impl.world_room->start_tutorial_pressed();
         ASSERT_TRUE(impl.world);
         EXPECT_FALSE(impl.map);
         EXPECT_EQ(impl.world->player().position, (world::Vec3{140.5, 76.5, 230.75}));
         EXPECT_NEAR(impl.world->player().orientation.x, -1.0, 1e-9);
-        EXPECT_TRUE(impl.arm_cache.loaded && impl.arm_cache.default_arms) << impl.status_message;
+        EXPECT_TRUE(impl.presentation_room->arm_cache.loaded && impl.presentation_room->arm_cache.default_arms) << impl.status_message;
         EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
         EXPECT_EQ(impl.hud.help_lines.size(), 1U);  // the intro's one message
 
@@ -131,18 +137,18 @@ TEST(NativeFrontendTutorial, TheCourseLoadsEntersAtItsSpawnPlaysEveryStageAndRun
         // and jumping and crouching on the way bring the next lessons.
         ASSERT_TRUE(run.step_until(world::TutorialLessonStage::basic_controls));
         EXPECT_EQ(impl.hud.help_lines.size(), 3U);
-        impl.route_tutorial_key(key_w, true);
+        impl.world_room->route_tutorial_key(key_w, true);
         ASSERT_TRUE(run.step_until(world::TutorialLessonStage::jump));
-        impl.route_tutorial_key(key_space, true);
+        impl.world_room->route_tutorial_key(key_space, true);
         run.tick(false);
-        impl.route_tutorial_key(key_space, false);
+        impl.world_room->route_tutorial_key(key_space, false);
         ASSERT_TRUE(run.step_until(world::TutorialLessonStage::crouch));
-        impl.route_tutorial_key(key_c, true);
+        impl.world_room->route_tutorial_key(key_c, true);
         run.tick(false);
-        impl.route_tutorial_key(key_c, false);
+        impl.world_room->route_tutorial_key(key_c, false);
         ASSERT_TRUE(run.step_until(world::TutorialLessonStage::shooting));
         EXPECT_EQ(impl.hud.help_lines.size(), 3U);
-        impl.route_tutorial_key(key_w, false);
+        impl.world_room->route_tutorial_key(key_w, false);
 
         // Every target shot down opens the climb, with the spade and blocks.
         ASSERT_TRUE(run.shoot_targets()) << impl.world->targets_destroyed();
@@ -150,30 +156,30 @@ TEST(NativeFrontendTutorial, TheCourseLoadsEntersAtItsSpawnPlaysEveryStageAndRun
         EXPECT_EQ(impl.hud.help_lines.size(), 3U);
         EXPECT_EQ(impl.world->selected_tool_id(), std::optional<std::uint8_t>(2));
         EXPECT_EQ(impl.world->blocks_remaining(), 50U);
-        EXPECT_EQ(impl.destroyed_targets_shown, 5U);
+        EXPECT_EQ(impl.world_room->destroyed_targets_shown, 5U);
 
         // On the tower's top the course is complete; ten seconds later the
         // frontend is back in the main menu, in a tick that draws nothing.
         impl.world->apply_authoritative_transform({118.5, 51.5, tower_top - 2.25}, {-1, 0, 0}, {});
         ASSERT_TRUE(run.step_until(world::TutorialLessonStage::complete));
         EXPECT_EQ(impl.hud.help_lines.size(), 3U);
-        EXPECT_TRUE(impl.tutorial_end_pending);
+        EXPECT_TRUE(impl.world_room->tutorial_end_pending);
         int ticks = 0;
         while (impl.navigation.active() != FrontendScreen::MainMenu && ticks < 700) {
             ASSERT_EQ(run.tick(false), 0);
             ++ticks;
         }
         EXPECT_NEAR(ticks, 600, 2);
-        EXPECT_FALSE(impl.tutorial_end_pending);
+        EXPECT_FALSE(impl.world_room->tutorial_end_pending);
 
-        impl.teardown_tutorial(false, false);
+        impl.world_room->teardown_tutorial(false, false);
         EXPECT_FALSE(impl.world);
         EXPECT_FALSE(impl.map);
-        EXPECT_FALSE(impl.world_bootstrap);
-        EXPECT_EQ(impl.uploaded_chunk_count, 0U);
+        EXPECT_FALSE(impl.world_room->world_bootstrap);
+        EXPECT_EQ(impl.world_room->uploaded_chunk_count, 0U);
         EXPECT_EQ(impl.world_renderer.resident_chunks(), 0U);
-        EXPECT_EQ(impl.skydome_name, "Classic_B.txt");
-        EXPECT_TRUE(impl.minimap_rgba.empty());
+        EXPECT_EQ(impl.world_room->skydome_name, "Classic_B.txt");
+        EXPECT_TRUE(impl.world_room->minimap_rgba.empty());
         impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
         run.settle();
     }
@@ -188,8 +194,8 @@ TEST(NativeFrontendTutorial, TheTeardownEmptiesTheAccessoryPoolAndForgetsThePara
     mesh.bounds_min = {0, 0, 0};
     mesh.bounds_max = {0, 0, 0};
     const auto acquire = [&] {
-        impl.accessory_pool.begin_pass();
-        return impl.accessory_pool
+        impl.presentation_room->accessory_pool.begin_pass();
+        return impl.presentation_room->accessory_pool
             .acquire(
                 "corpse", [&] { return &mesh; },
                 [&](std::uint32_t slot, const world::ChunkMesh& m) {
@@ -199,13 +205,13 @@ TEST(NativeFrontendTutorial, TheTeardownEmptiesTheAccessoryPoolAndForgetsThePara
     };
     ASSERT_EQ(acquire(), CharacterAccessoryPool::Outcome::uploaded);
     EXPECT_EQ(acquire(), CharacterAccessoryPool::Outcome::resident);
-    impl.parachute_meshes.tried = {true, true};
-    impl.parachute_meshes.uploaded = {true, true};
+    impl.presentation_room->parachute_meshes.tried = {true, true};
+    impl.presentation_room->parachute_meshes.uploaded = {true, true};
 
-    impl.teardown_tutorial(false, false);
-    EXPECT_EQ(impl.accessory_pool.size(), 0U);
-    EXPECT_EQ(impl.parachute_meshes.tried, (std::array<bool, 2>{}));
-    EXPECT_EQ(impl.parachute_meshes.uploaded, (std::array<bool, 2>{}));
+    impl.world_room->teardown_tutorial(false, false);
+    EXPECT_EQ(impl.presentation_room->accessory_pool.size(), 0U);
+    EXPECT_EQ(impl.presentation_room->parachute_meshes.tried, (std::array<bool, 2>{}));
+    EXPECT_EQ(impl.presentation_room->parachute_meshes.uploaded, (std::array<bool, 2>{}));
     // The next world uploads its mesh again rather than drawing the slot the
     // teardown emptied.
     EXPECT_EQ(acquire(), CharacterAccessoryPool::Outcome::uploaded);
@@ -214,10 +220,10 @@ TEST(NativeFrontendTutorial, TheTeardownEmptiesTheAccessoryPoolAndForgetsThePara
 TEST(NativeFrontendTutorial, KeysReachTheMovementThePrefabControlAndTheMapAsBound) {
     CourseRun run;
     NativeFrontendModule::Impl& impl = run.world();
-    impl.route_tutorial_key(key_w, true);  // no world: nothing
-    impl.begin_tutorial();
+    impl.world_room->route_tutorial_key(key_w, true);  // no world: nothing
+    impl.world_room->begin_tutorial();
     ASSERT_TRUE(run.load()) << impl.status_message;
-    impl.start_tutorial_pressed();
+    impl.world_room->start_tutorial_pressed();
     ASSERT_TRUE(impl.world);
     world::TutorialWorldSession& session = *impl.world;
     EXPECT_FALSE(session.action_held(world::TutorialAction::forward));
@@ -234,9 +240,9 @@ TEST(NativeFrontendTutorial, KeysReachTheMovementThePrefabControlAndTheMapAsBoun
         {key_a, world::TutorialAction::left, true},
     };
     for (const Case& c : cases) {
-        impl.route_tutorial_key(c.key, true);
+        impl.world_room->route_tutorial_key(c.key, true);
         EXPECT_EQ(session.action_held(c.action), c.held) << c.key;
-        impl.route_tutorial_key(c.key, false);
+        impl.world_room->route_tutorial_key(c.key, false);
         EXPECT_FALSE(session.action_held(c.action)) << c.key;
     }
 
@@ -244,33 +250,33 @@ TEST(NativeFrontendTutorial, KeysReachTheMovementThePrefabControlAndTheMapAsBoun
     // on to the movement bindings.
     impl.applied_settings.controls.set_binding(
         ControlAction::show_map, {settings::InputBindingKind::keyboard, key_left_shift});
-    impl.route_tutorial_key(key_right_shift, true);
+    impl.world_room->route_tutorial_key(key_right_shift, true);
     EXPECT_TRUE(impl.hud.minimap.full_map_visible);
     EXPECT_FALSE(session.action_held(world::TutorialAction::sprint));
-    impl.route_tutorial_key(key_left_shift, true);
+    impl.world_room->route_tutorial_key(key_left_shift, true);
     EXPECT_TRUE(session.action_held(world::TutorialAction::sprint));
-    impl.route_tutorial_key(key_left_shift, false);
+    impl.world_room->route_tutorial_key(key_left_shift, false);
     EXPECT_FALSE(impl.hud.minimap.full_map_visible);
 
     // A key on forward and palette_left drives only the prefab control while
     // it is active.
     impl.applied_settings.controls.set_binding(ControlAction::palette_left,
                                                {settings::InputBindingKind::keyboard, key_w});
-    impl.ugc_prefab_control.prime({});
-    ASSERT_TRUE(impl.ugc_prefab_control.activate());
-    impl.route_tutorial_key(key_w, true);
+    impl.editor_room->ugc_prefab_control.prime({});
+    ASSERT_TRUE(impl.editor_room->ugc_prefab_control.activate());
+    impl.world_room->route_tutorial_key(key_w, true);
     EXPECT_FALSE(session.action_held(world::TutorialAction::forward));
-    impl.ugc_prefab_control.deactivate();
-    impl.route_tutorial_key(key_w, true);
+    impl.editor_room->ugc_prefab_control.deactivate();
+    impl.world_room->route_tutorial_key(key_w, true);
     EXPECT_TRUE(session.action_held(world::TutorialAction::forward));
 }
 
 TEST(NativeFrontendTutorial, ACrateInTheEnteredCourseCastsItsSpotShadowOnTheFloor) {
     CourseRun run;
     NativeFrontendModule::Impl& impl = run.world();
-    impl.begin_tutorial();
+    impl.world_room->begin_tutorial();
     ASSERT_TRUE(run.load()) << impl.status_message;
-    impl.start_tutorial_pressed();
+    impl.world_room->start_tutorial_pressed();
     ASSERT_TRUE(impl.world);
     ASSERT_FALSE(impl.map) << "the world holds the map it was entered with";
     world::TutorialWorldSession& session = *impl.world;
@@ -279,7 +285,7 @@ TEST(NativeFrontendTutorial, ACrateInTheEnteredCourseCastsItsSpotShadowOnTheFloo
     ASSERT_NE(session.spawn_entity(world::entity_kind::health_crate,
                                    {135.5, 76.5, course_ground - 6.0}, 0, 0),
               0U);
-    const std::vector<render::SpotShadowDraw> spots = impl.world_spot_shadow_draws();
+    const std::vector<render::SpotShadowDraw> spots = impl.presentation_room->world_spot_shadow_draws();
     ASSERT_EQ(spots.size(), 1U);
     EXPECT_EQ(spots[0].x, 135.5F);
     EXPECT_EQ(spots[0].y, 76.5F);
@@ -302,13 +308,13 @@ TEST(NativeFrontendTutorial, AMissingOrBrokenMapEndsTheLoadingWithLoadFailed) {
         {
             CourseRun run;
             NativeFrontendModule::Impl& impl = run.world();
-            impl.begin_tutorial();
+            impl.world_room->begin_tutorial();
             EXPECT_FALSE(run.load());
-            EXPECT_EQ(impl.match_loading.phase, MatchLoadingPhase::failed);
-            EXPECT_EQ(impl.match_loading.status, "LOAD_FAILED");
+            EXPECT_EQ(impl.live_room->match_loading.phase, MatchLoadingPhase::failed);
+            EXPECT_EQ(impl.live_room->match_loading.status, "LOAD_FAILED");
             EXPECT_FALSE(impl.status_message.empty());
-            EXPECT_FALSE(impl.world_bootstrap);
-            impl.start_tutorial_pressed();
+            EXPECT_FALSE(impl.world_room->world_bootstrap);
+            impl.world_room->start_tutorial_pressed();
             EXPECT_FALSE(impl.world);
         }
         fs::rename(kept, map);
@@ -321,19 +327,19 @@ TEST(NativeFrontendTutorial, AMissingToolOrArmModelLeavesItsSentenceAndTheWorldR
     HiddenFile arm(kv6 / "arms" / "soldier_lower.kv6");
     CourseRun run;
     NativeFrontendModule::Impl& impl = run.world();
-    impl.begin_tutorial();
+    impl.world_room->begin_tutorial();
     ASSERT_TRUE(run.load());
     EXPECT_NE(impl.status_message.find("tool model failed to load: "), std::string::npos)
         << impl.status_message;
-    EXPECT_EQ(impl.tutorial_tool_meshes.count(world::TutorialTool::spade), 0U);
-    EXPECT_EQ(impl.tutorial_tool_meshes.size(), 2U);
-    impl.start_tutorial_pressed();
+    EXPECT_EQ(impl.presentation_room->tutorial_tool_meshes.count(world::TutorialTool::spade), 0U);
+    EXPECT_EQ(impl.presentation_room->tutorial_tool_meshes.size(), 2U);
+    impl.world_room->start_tutorial_pressed();
     ASSERT_TRUE(impl.world);
     EXPECT_EQ(
         impl.status_message.rfind("tutorial arm model failed: lower FPS arm failed to load: ", 0),
         0U)
         << impl.status_message;
-    EXPECT_EQ(impl.tutorial_tool_meshes.size(), 2U);  // loaded once per frontend
+    EXPECT_EQ(impl.presentation_room->tutorial_tool_meshes.size(), 2U);  // loaded once per frontend
     EXPECT_EQ(run.tick(), 0);
 }
 
@@ -346,12 +352,12 @@ TEST(NativeFrontendTutorial, AMatchLeftByNavigationIsTornDownByTheNextTick) {
     CourseRun run;
     NativeFrontendModule::Impl& impl = run.world();
     // The loading screen keeps the map on its way; BACK lets it go.
-    impl.begin_tutorial();
+    impl.world_room->begin_tutorial();
     ASSERT_EQ(run.tick(false), 0);
-    EXPECT_TRUE(impl.world_bootstrap);
+    EXPECT_TRUE(impl.world_room->world_bootstrap);
     ASSERT_TRUE(impl.navigation.pop_instant());
     ASSERT_EQ(run.tick(false), 0);
-    EXPECT_FALSE(impl.world_bootstrap);
+    EXPECT_FALSE(impl.world_room->world_bootstrap);
     EXPECT_FALSE(impl.map);
 
     // A world session is kept by the HUD and by the selection screens, but
@@ -371,7 +377,7 @@ TEST(NativeFrontendTutorial, AMatchLeftByNavigationIsTornDownByTheNextTick) {
             std::make_shared<world::VxlMap>(), world::TutorialSessionConfig{});
         ASSERT_EQ(run.tick(false), 0);
         EXPECT_EQ(impl.world != nullptr, c.kept);
-        impl.teardown_tutorial(false, false);
+        impl.world_room->teardown_tutorial(false, false);
     }
 }
 
@@ -380,16 +386,16 @@ TEST(NativeFrontendTutorial, MissingArmsAreReadOnceNotInEveryFrameOfTheViewModel
     const core::AssetReadObserver reads;
     CourseRun run;
     NativeFrontendModule::Impl& impl = run.world();
-    impl.begin_tutorial();
+    impl.world_room->begin_tutorial();
     ASSERT_TRUE(run.load());
-    impl.start_tutorial_pressed();
+    impl.world_room->start_tutorial_pressed();
     ASSERT_TRUE(impl.world);
     // The sandbox's view model asks for the class's arms every frame.
     impl.world->debug_grant_full_loadout();
     for (int i = 0; i < 30; ++i)
         ASSERT_EQ(run.tick(), 0);
-    EXPECT_EQ(impl.weapon_view_model.error.rfind("upper FPS arm failed to load: ", 0), 0U)
-        << impl.weapon_view_model.error;
+    EXPECT_EQ(impl.presentation_room->weapon_view_model.error.rfind("upper FPS arm failed to load: ", 0), 0U)
+        << impl.presentation_room->weapon_view_model.error;
     std::uint64_t arm_misses = 0;
     for (const core::AssetReadCount& read : reads.reads())
         if (read.path.filename() == "soldier_upper.kv6") arm_misses += read.missed;
@@ -407,7 +413,7 @@ struct WorldStepRun : CourseRun {
         config.spawn_position = {140.5, 76.5, 230.75};
         world().world = std::make_unique<world::TutorialWorldSession>(map, config);
     }
-    WorldStepResult step(double period) { return world().step_match_world(period, false); }
+    WorldStepResult step(double period) { return world().presentation_room->step_match_world(period, false); }
 };
 
 TEST(NativeFrontendWorldStep, ABlastWithCountdownThreeIsShownInTheThirdStep) {
@@ -417,23 +423,23 @@ TEST(NativeFrontendWorldStep, ABlastWithCountdownThreeIsShownInTheThirdStep) {
     grenade.id = 9;
     grenade.kind = 21;  // explodes as tool 12
     grenade.position = {130.5, 70.5, course_ground - 0.5};
-    impl.pending_entity_blasts.push_back({grenade, 3});
+    impl.live_room->pending_entity_blasts.push_back({grenade, 3});
     world::LocalEntity later = grenade;
     later.id = 10;
-    impl.pending_entity_blasts.push_back({later, 5});
+    impl.live_room->pending_entity_blasts.push_back({later, 5});
     // The explosion reaches the effects as particles.
     const auto struck = [&] { return impl.particles.live_count > 0; };
     ASSERT_FALSE(struck());
     for (int step = 1; step <= 2; ++step) {
         run.step(1.0 / 60.0);
-        ASSERT_EQ(impl.pending_entity_blasts.size(), 2U) << step;
-        EXPECT_EQ(impl.pending_entity_blasts[0].countdown, 3 - step);
+        ASSERT_EQ(impl.live_room->pending_entity_blasts.size(), 2U) << step;
+        EXPECT_EQ(impl.live_room->pending_entity_blasts[0].countdown, 3 - step);
         EXPECT_FALSE(struck()) << step;
     }
     run.step(1.0 / 60.0);
-    ASSERT_EQ(impl.pending_entity_blasts.size(), 1U);
-    EXPECT_EQ(impl.pending_entity_blasts[0].entity.id, 10U);
-    EXPECT_EQ(impl.pending_entity_blasts[0].countdown, 2);
+    ASSERT_EQ(impl.live_room->pending_entity_blasts.size(), 1U);
+    EXPECT_EQ(impl.live_room->pending_entity_blasts[0].entity.id, 10U);
+    EXPECT_EQ(impl.live_room->pending_entity_blasts[0].countdown, 2);
     EXPECT_TRUE(struck());
 }
 
@@ -457,20 +463,20 @@ TEST(NativeFrontendWorldStep, TheConstructToolsPrefabEngagesTheEditorsPrefabCont
     NativeFrontendModule::Impl& impl = run.world();
     hold_construct_prefab(impl);
     ASSERT_NE(impl.world->selected_prefab(), nullptr);
-    EXPECT_TRUE(impl.ugc_prefab_selected());
+    EXPECT_TRUE(impl.editor_room->ugc_prefab_selected());
 
     ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
-    EXPECT_TRUE(impl.prefab_candidate.valid) << impl.status_message;
-    EXPECT_TRUE(impl.ugc_prefab_control.primed());
-    ASSERT_TRUE(impl.ugc_prefab_control.activate());
+    EXPECT_TRUE(impl.editor_room->prefab_candidate.valid) << impl.status_message;
+    EXPECT_TRUE(impl.editor_room->ugc_prefab_control.primed());
+    ASSERT_TRUE(impl.editor_room->ugc_prefab_control.activate());
     ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
-    EXPECT_TRUE(impl.ugc_prefab_control.active()) << "the steered placement holds";
+    EXPECT_TRUE(impl.editor_room->ugc_prefab_control.active()) << "the steered placement holds";
 
     // Another tool lets go of it.
     ASSERT_TRUE(impl.world->equip_inventory_slot(0));
     ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
-    EXPECT_FALSE(impl.ugc_prefab_control.active());
-    EXPECT_FALSE(impl.ugc_prefab_control.primed());
+    EXPECT_FALSE(impl.editor_room->ugc_prefab_control.active());
+    EXPECT_FALSE(impl.editor_room->ugc_prefab_control.primed());
 }
 
 TEST(NativeFrontendWorldStep, TheAimButtonHandsTheConstructToolsPrefabToTheSteeringKeys) {
@@ -480,20 +486,20 @@ TEST(NativeFrontendWorldStep, TheAimButtonHandsTheConstructToolsPrefabToTheSteer
     NativeFrontendModule::Impl& impl = run.world();
     hold_construct_prefab(impl);
     ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
-    ASSERT_TRUE(impl.ugc_prefab_control.primed());
-    const auto before = impl.prefab_candidate;
+    ASSERT_TRUE(impl.editor_room->ugc_prefab_control.primed());
+    const auto before = impl.editor_room->prefab_candidate;
 
-    impl.press_aim();
-    EXPECT_TRUE(impl.ugc_prefab_control.active()) << "the aim button takes the prefab";
+    impl.input_room->press_aim();
+    EXPECT_TRUE(impl.editor_room->ugc_prefab_control.active()) << "the aim button takes the prefab";
     EXPECT_FALSE(impl.world->zoomed()) << "and does not aim";
-    EXPECT_TRUE(impl.prefab_candidate.valid);
-    EXPECT_EQ(impl.prefab_candidate.anchor, before.anchor) << "steering starts where it was";
+    EXPECT_TRUE(impl.editor_room->prefab_candidate.valid);
+    EXPECT_EQ(impl.editor_room->prefab_candidate.anchor, before.anchor) << "steering starts where it was";
 
     // Another tool: the button aims again and nothing is steered.
     ASSERT_TRUE(impl.world->equip_inventory_slot(0));
     ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
-    impl.press_aim();
-    EXPECT_FALSE(impl.ugc_prefab_control.active());
+    impl.input_room->press_aim();
+    EXPECT_FALSE(impl.editor_room->ugc_prefab_control.active());
 }
 
 // The texts of a list, in order.
@@ -520,7 +526,7 @@ TEST(NativeFrontendUgcLayers, TheEditorsStatusTabAndHintShowTheMapsObjectives) {
     objectives.objectives = {
         {"UGC_OBJECTIVE_TEAM1_ZONE", 1}, {"UGC_OBJECTIVE_BOMB_SPAWNS", 0}, {"NOT_AN_OBJECTIVE", 4}};
     live.ugc_objectives = objectives;
-    ASSERT_EQ(impl.ugc_loadout_objectives().size(), 2U) << "unknown keys are dropped";
+    ASSERT_EQ(impl.editor_room->ugc_loadout_objectives().size(), 2U) << "unknown keys are dropped";
 
     struct Case {
         std::uint8_t role;
@@ -530,18 +536,18 @@ TEST(NativeFrontendUgcLayers, TheEditorsStatusTabAndHintShowTheMapsObjectives) {
     for (const Case c : {Case{0, false, false}, Case{1, true, true}, Case{2, false, true}}) {
         SCOPED_TRACE(static_cast<int>(c.role));
         live.ugc_role = c.role;
-        const std::vector<std::string> layer = texts_of(impl.ugc_game_settings_layers({1280, 800}));
+        const std::vector<std::string> layer = texts_of(impl.editor_room->ugc_game_settings_layers({1280, 800}));
         EXPECT_EQ(holds(layer, "UGC_INCOMPLETE_OBJECTIVES_TITLE"), c.overlay);
         EXPECT_EQ(holds(layer, "UGC_OBJECTIVE_ROW|UGC_OBJECTIVE_BOMB_SPAWNS|5"), c.overlay);
         EXPECT_FALSE(holds(layer, "UGC_OBJECTIVE_ROW|UGC_OBJECTIVE_TEAM1_ZONE|1")) << "met";
         EXPECT_EQ(layer.size(), (c.overlay ? 3U : 0U) + (c.hint ? 1U : 0U));
-        EXPECT_EQ(impl.is_ugc_host(), c.hint);
+        EXPECT_EQ(impl.editor_room->is_ugc_host(), c.hint);
     }
 
     // Scores held in the editor show the status tab in place of the scoreboard.
     live.ugc_role = 1;
-    impl.scoreboard_held = true;
-    const std::vector<std::string> tab = texts_of(impl.tutorial_world_draw_list());
+    impl.input_room->scoreboard_held = true;
+    const std::vector<std::string> tab = texts_of(impl.world_room->tutorial_world_draw_list());
     EXPECT_TRUE(holds(tab, "UGC_TAB_TITLE"));
     EXPECT_TRUE(holds(tab, "LITERAL|player3"));
     EXPECT_TRUE(holds(tab, "LITERAL|player9"));
@@ -555,11 +561,11 @@ TEST(NativeFrontendUgcLayers, TheScreenshotViewFramesThePreviewAndEscapeClosesIt
     NativeFrontendModule::Impl& impl = run.world();
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud));
     impl.window_extent = {1000, 500};
-    impl.ugc_screenshot_hud_open = true;
+    impl.editor_room->ugc_screenshot_hud_open = true;
     impl.world->view_model_hidden = true;
     const auto sprites = [&] {
         std::vector<ui::SpriteDrawCommand> out;
-        const ui::DrawList list = impl.tutorial_world_draw_list();
+        const ui::DrawList list = impl.world_room->tutorial_world_draw_list();
         for (const ui::DrawCommand& command : list.commands())
             if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command))
                 out.push_back(*sprite);
@@ -571,7 +577,7 @@ TEST(NativeFrontendUgcLayers, TheScreenshotViewFramesThePreviewAndEscapeClosesIt
     EXPECT_EQ(shown[0].space, ui::CoordinateSpace::Window);
     EXPECT_EQ(shown[0].opacity_permille, 588);
 
-    impl.pending_ugc_preview_rgba.assign(64 * 64 * 4, 200);
+    impl.editor_room->pending_ugc_preview_rgba.assign(64 * 64 * 4, 200);
     shown = sprites();
     ASSERT_EQ(shown.size(), 3U);
     EXPECT_EQ(shown[1].rect, (ui::DrawRect{840, 340, 150, 150}));
@@ -583,11 +589,11 @@ TEST(NativeFrontendUgcLayers, TheScreenshotViewFramesThePreviewAndEscapeClosesIt
     platform::WindowEvent escape = shell_fixture::event_of(platform::WindowEventType::key_down);
     escape.scancode = 41;
     escape.repeat = true;
-    impl.route_window_event(escape);
-    EXPECT_TRUE(impl.ugc_screenshot_hud_open) << "an auto-repeat does nothing";
+    impl.input_room->route_window_event(escape);
+    EXPECT_TRUE(impl.editor_room->ugc_screenshot_hud_open) << "an auto-repeat does nothing";
     escape.repeat = false;
-    impl.route_window_event(escape);
-    EXPECT_FALSE(impl.ugc_screenshot_hud_open);
+    impl.input_room->route_window_event(escape);
+    EXPECT_FALSE(impl.editor_room->ugc_screenshot_hud_open);
     EXPECT_FALSE(impl.world->view_model_hidden);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud) << "no pause menu";
 }
@@ -603,7 +609,7 @@ TEST(NativeFrontendUgcTools, AnItemsMarkerIdPacksItsCellAndOnlyItsModesItemsAreS
           Id{19, 10, 20, 30, std::nullopt}, Id{5, 512, 20, 30, std::nullopt},
           Id{5, -1, 20, 30, std::nullopt}, Id{5, 10, 20, 256, std::nullopt}}) {
         SCOPED_TRACE(c.x);
-        EXPECT_EQ(NativeFrontendModule::Impl::ugc_marker_id(c.item, c.x, c.y, c.z), c.id);
+        EXPECT_EQ(EditorRoom::ugc_marker_id(c.item, c.x, c.y, c.z), c.id);
     }
 
     WorldStepRun run;
@@ -625,31 +631,31 @@ TEST(NativeFrontendUgcTools, AnItemsMarkerIdPacksItsCellAndOnlyItsModesItemsAreS
         std::sort(ids.begin(), ids.end());
         return ids;
     };
-    const std::uint64_t spawn = *NativeFrontendModule::Impl::ugc_marker_id(0, 130, 70, 200);
-    const std::uint64_t base = *NativeFrontendModule::Impl::ugc_marker_id(5, 131, 70, 200);
-    const std::uint64_t other = *NativeFrontendModule::Impl::ugc_marker_id(3, 132, 70, 200);
-    impl.sync_ugc_item_presentations();
+    const std::uint64_t spawn = *EditorRoom::ugc_marker_id(0, 130, 70, 200);
+    const std::uint64_t base = *EditorRoom::ugc_marker_id(5, 131, 70, 200);
+    const std::uint64_t other = *EditorRoom::ugc_marker_id(3, 132, 70, 200);
+    impl.editor_room->sync_ugc_item_presentations();
     EXPECT_EQ(markers(), (std::vector<std::uint64_t>{spawn, base})) << impl.status_message;
-    impl.sync_ugc_item_presentations();
+    impl.editor_room->sync_ugc_item_presentations();
     EXPECT_EQ(markers().size(), 2U) << "a second pass adds nothing";
 
     // The other mode shows its own items and drops this one's.
-    impl.apply_ugc_mode_change(4);
+    impl.editor_room->apply_ugc_mode_change(4);
     EXPECT_EQ(live.ugc_mode, 4);
     EXPECT_EQ(markers(), (std::vector<std::uint64_t>{spawn, other}));
     // An item the server takes away loses its marker.
     live.ugc_items.erase(live.ugc_items.begin());
-    impl.sync_ugc_item_presentations();
+    impl.editor_room->sync_ugc_item_presentations();
     EXPECT_EQ(markers(), (std::vector<std::uint64_t>{other}));
 
     // The server's batch names each item's mode and id in its own order.
     live.ugc_items.clear();
     network::InitialUgcBatchPacket batch;
     batch.items = {{4, {134, 70, 200}, 3}, {6, {135, 70, 200}, 5}};
-    impl.apply_live_ugc_batch(batch);
+    impl.live_room->apply_live_ugc_batch(batch);
     EXPECT_EQ(
         markers(),
-        (std::vector<std::uint64_t>{*NativeFrontendModule::Impl::ugc_marker_id(3, 134, 70, 200)}));
+        (std::vector<std::uint64_t>{*EditorRoom::ugc_marker_id(3, 134, 70, 200)}));
 }
 
 TEST(NativeFrontendUgcTools, TheEditorRefusesBlocksOnlyPastBothTheVoxelAndTheChunkLimit) {
@@ -673,12 +679,12 @@ TEST(NativeFrontendUgcTools, TheEditorRefusesBlocksOnlyPastBothTheVoxelAndTheChu
     LiveMatchState& live = impl.live_match;
     live.live_match_active = true;
     live.ugc_role = 2;
-    EXPECT_TRUE(impl.ugc_space_to_add_blocks());
+    EXPECT_TRUE(impl.editor_room->ugc_space_to_add_blocks());
     // One more chunk passes the chunk limit as well.
     map->set_voxel(500, 500, 230, {90, 90, 90, 255});
-    EXPECT_FALSE(impl.ugc_space_to_add_blocks());
+    EXPECT_FALSE(impl.editor_room->ugc_space_to_add_blocks());
     live.ugc_role = 0;
-    EXPECT_TRUE(impl.ugc_space_to_add_blocks()) << "an ordinary match has no editor limit";
+    EXPECT_TRUE(impl.editor_room->ugc_space_to_add_blocks()) << "an ordinary match has no editor limit";
 }
 
 TEST(NativeFrontendUgcTools, TheFirstPaletteMoveRightSelectsRowTwoColumnOne) {
@@ -690,14 +696,14 @@ TEST(NativeFrontendUgcTools, TheFirstPaletteMoveRightSelectsRowTwoColumnOne) {
     config.tool_ids = {5};
     config.initial_tool = 5;
     impl.world = std::make_unique<world::TutorialWorldSession>(impl.world->map(), config);
-    impl.palette_selected = false;
-    impl.move_block_palette_selection(1, 0);
-    EXPECT_EQ(impl.palette_index, 17);
-    EXPECT_TRUE(impl.palette_selected);
-    EXPECT_TRUE(impl.palette_touched);
+    impl.editor_room->palette_selected = false;
+    impl.editor_room->move_block_palette_selection(1, 0);
+    EXPECT_EQ(impl.editor_room->palette_index, 17);
+    EXPECT_TRUE(impl.editor_room->palette_selected);
+    EXPECT_TRUE(impl.editor_room->palette_touched);
     // Three rows up from row 2 wraps round to row 7.
-    impl.move_block_palette_selection(0, -3);
-    EXPECT_EQ(impl.palette_index, 7 * 8 + 1);
+    impl.editor_room->move_block_palette_selection(0, -3);
+    EXPECT_EQ(impl.editor_room->palette_index, 7 * 8 + 1);
 }
 
 // Where each command of a list lands, for comparing lists.
@@ -719,7 +725,7 @@ std::string placements(const ui::DrawList& list) {
 TEST(NativeFrontendTutorial, TheHudVotesAndChatAreBuiltAtTheScaledWindowAndMappedBack) {
     WorldStepRun run;
     NativeFrontendModule::Impl& impl = run.world();
-    impl.chat.add("the course is open", {255, 255, 255, 255});
+    impl.overlays_room->chat.add("the course is open", {255, 255, 255, 255});
     struct Case {
         double setting;
         double scale;
@@ -739,7 +745,7 @@ TEST(NativeFrontendTutorial, TheHudVotesAndChatAreBuiltAtTheScaledWindowAndMappe
         SCOPED_TRACE(::testing::Message() << c.setting << " at " << c.window.height);
         impl.window_extent = c.window;
         impl.applied_settings.graphics.hud_scale = c.setting;
-        const ui::DrawList list = impl.tutorial_world_draw_list();
+        const ui::DrawList list = impl.world_room->tutorial_world_draw_list();
 
         GameHudPresentationContext context;
         context.extent = c.built;
@@ -757,11 +763,11 @@ TEST(NativeFrontendTutorial, TheHudVotesAndChatAreBuiltAtTheScaledWindowAndMappe
                                       c.scale);
         const std::array<std::string, 3> keys = {"1", "2", "3"};
         append_scaled_window_commands(
-            expected, GenericVotingPresentation().build(impl.votes, c.built, keys), c.scale);
+            expected, GenericVotingPresentation().build(impl.overlays_room->votes, c.built, keys), c.scale);
         append_scaled_window_commands(
             expected,
             GameChatPresentation().build(
-                impl.chat, c.built,
+                impl.overlays_room->chat, c.built,
                 [&impl](std::string_view text, double size, std::string_view font) {
                     return text.empty() ? 0.0 : impl.text.measure(text, size, font);
                 }),
@@ -779,33 +785,33 @@ TEST(NativeFrontendTutorial, AccessoriesShareSlotsByKeyAndUploadFourAPass) {
     NativeFrontendModule::Impl& impl = run.world();
     const world::VxlColor blue{44, 117, 179, 255}, green{92, 174, 74, 255};
     const auto intel = [&](world::VxlColor c) {
-        return impl.ensure_accessory_slot(
+        return impl.world_room->ensure_accessory_slot(
             "intel:" + std::to_string((std::uint32_t{c.r} << 24) | (std::uint32_t{c.g} << 16) |
                                       (std::uint32_t{c.b} << 8) | c.a),
             "intel", 0x100, c);
     };
 
-    impl.accessory_pool.begin_pass();
+    impl.presentation_room->accessory_pool.begin_pass();
     const std::optional<std::uint32_t> first = intel(blue);
     ASSERT_TRUE(first);
     EXPECT_EQ(*first, 1984U);
     EXPECT_EQ(intel(blue), first);  // a second carrier of the same colour shares it
-    EXPECT_FALSE(impl.ensure_accessory_slot("corpse:missing", "NoSuchModel", 0x101, blue));
-    EXPECT_EQ(impl.accessory_pool.uploads_this_pass(), 1U);  // a missing model costs nothing
+    EXPECT_FALSE(impl.world_room->ensure_accessory_slot("corpse:missing", "NoSuchModel", 0x101, blue));
+    EXPECT_EQ(impl.presentation_room->accessory_pool.uploads_this_pass(), 1U);  // a missing model costs nothing
 
     // Four uploads a pass: the fourth new accessory waits for the next pass.
     EXPECT_TRUE(intel(green));
-    EXPECT_TRUE(impl.ensure_accessory_slot("corpse:1", "ClassicCorpse", 0x101, blue));
-    EXPECT_TRUE(impl.ensure_accessory_slot("jet:66:1", "jetpack", 66, blue));
-    EXPECT_FALSE(impl.ensure_accessory_slot("jet:66:2", "jetpack", 66, green));
-    impl.accessory_pool.begin_pass();
-    EXPECT_EQ(impl.ensure_accessory_slot("jet:66:2", "jetpack", 66, green), 1988U);
+    EXPECT_TRUE(impl.world_room->ensure_accessory_slot("corpse:1", "ClassicCorpse", 0x101, blue));
+    EXPECT_TRUE(impl.world_room->ensure_accessory_slot("jet:66:1", "jetpack", 66, blue));
+    EXPECT_FALSE(impl.world_room->ensure_accessory_slot("jet:66:2", "jetpack", 66, green));
+    impl.presentation_room->accessory_pool.begin_pass();
+    EXPECT_EQ(impl.world_room->ensure_accessory_slot("jet:66:2", "jetpack", 66, green), 1988U);
 
     // The teardown forgets every slot, so the next world uploads again.
-    impl.teardown_world();
-    impl.accessory_pool.begin_pass();
+    impl.world_room->teardown_world();
+    impl.presentation_room->accessory_pool.begin_pass();
     EXPECT_EQ(intel(blue), 1984U);
-    EXPECT_EQ(impl.accessory_pool.uploads_this_pass(), 1U);
+    EXPECT_EQ(impl.presentation_room->accessory_pool.uploads_this_pass(), 1U);
 }
 
 TEST(NativeFrontendTutorial, AStartWithBothClosingSlotsTakenOrAMissingRequestedMapSaysSo) {
@@ -816,23 +822,23 @@ TEST(NativeFrontendTutorial, AStartWithBothClosingSlotsTakenOrAMissingRequestedM
         core::DeferredCleanupQueue::Reservation first = impl.bootstrap_cleanup.try_reserve();
         core::DeferredCleanupQueue::Reservation second = impl.bootstrap_cleanup.try_reserve();
         ASSERT_TRUE(first && second);
-        impl.begin_tutorial();
+        impl.world_room->begin_tutorial();
         EXPECT_EQ(impl.status_message,
                   "Previous maps are still closing. Go back and try again shortly.");
-        EXPECT_EQ(impl.match_loading.phase, MatchLoadingPhase::failed);
-        EXPECT_FALSE(impl.world_bootstrap);
+        EXPECT_EQ(impl.live_room->match_loading.phase, MatchLoadingPhase::failed);
+        EXPECT_FALSE(impl.world_room->world_bootstrap);
         EXPECT_FALSE(impl.world);  // the teardown ran first
     }
     impl.config.tutorial_map_name = "NoSuchCourse";
-    EXPECT_EQ(impl.tutorial_map_path(), impl.config.retail_asset_root / "maps" / "Training.vxl");
+    EXPECT_EQ(impl.world_room->tutorial_map_path(), impl.config.retail_asset_root / "maps" / "Training.vxl");
     EXPECT_EQ(impl.status_message.rfind("requested tutorial map not found: ", 0), 0U)
         << impl.status_message;
     EXPECT_NE(impl.status_message.find("NoSuchCourse.vxl"), std::string::npos);
-    impl.begin_tutorial();
-    EXPECT_EQ(impl.map_name, "Training");  // the default course loads instead
-    EXPECT_TRUE(impl.world_bootstrap);
-    impl.teardown_tutorial(false, false);
-    EXPECT_FALSE(impl.world_bootstrap);
+    impl.world_room->begin_tutorial();
+    EXPECT_EQ(impl.world_room->map_name, "Training");  // the default course loads instead
+    EXPECT_TRUE(impl.world_room->world_bootstrap);
+    impl.world_room->teardown_tutorial(false, false);
+    EXPECT_FALSE(impl.world_room->world_bootstrap);
 }
 
 // A retired bootstrap's destructor joins its threads, so it must run on the
@@ -859,10 +865,10 @@ TEST(NativeFrontendTutorial, ARetiredBootstrapIsNeverDestroyedOnTheMainThread) {
         bootstrap->thread_starter = [recorder = std::move(recorder)](std::function<void()> job) {
             return std::thread(std::move(job));
         };
-        impl.world_bootstrap = std::move(bootstrap);
-        impl.bootstrap_reservation = std::move(reservation);
-        impl.retire_world_bootstrap();
-        EXPECT_FALSE(impl.world_bootstrap);
+        impl.world_room->world_bootstrap = std::move(bootstrap);
+        impl.world_room->bootstrap_reservation = std::move(reservation);
+        impl.world_room->retire_world_bootstrap();
+        EXPECT_FALSE(impl.world_room->world_bootstrap);
         impl.bootstrap_cleanup.wait_idle();
         ASSERT_NE(*destroyed_on, std::thread::id()) << "destroyed by round " << round;
         if (*destroyed_on == main_thread) ++on_main;
@@ -891,7 +897,7 @@ struct PlayerDrawRun : WorldStepRun {
         roster() = testing::roster_of(players);
         for (const testing::RosterPlayer& p : players)
             models.add_weapon(roster().player(p.id)->tool_id, "held");
-        ASSERT_TRUE(world().sync_remote_player_rigs(roster())) << world().status_message;
+        ASSERT_TRUE(world().presentation_room->sync_remote_player_rigs(roster())) << world().status_message;
     }
 
     void give_loadout(std::uint8_t id, const std::vector<std::uint8_t>& loadout) {
@@ -919,7 +925,7 @@ struct PlayerDrawRun : WorldStepRun {
 
     std::vector<render::WorldModelDraw> draws_of(std::uint8_t id) {
         std::vector<render::WorldModelDraw> mine;
-        for (const render::WorldModelDraw& draw : world().tutorial_player_draws()) {
+        for (const render::WorldModelDraw& draw : world().presentation_room->tutorial_player_draws()) {
             EXPECT_EQ(draw.key >> 24, 0x01U);
             if ((draw.key & 0xFFFFFF) == id) mine.push_back(draw);
         }
@@ -963,7 +969,7 @@ TEST(PlayerDraws, CorpsesLieOnlyWhereTheMatchLeavesThem) {
         ASSERT_EQ(draws.size(), c.draws);
         if (c.draws == 0) continue;
         EXPECT_TRUE(in_accessory_slots(draws[0]));
-        const network::RemoteMotionSample& sample = impl.remote_rigs.rig(6)->motion.sample();
+        const network::RemoteMotionSample& sample = impl.presentation_room->remote_rigs.rig(6)->motion.sample();
         expect_matrix_near(
             draws[0].transform,
             attachment_transform(
@@ -977,7 +983,7 @@ TEST(PlayerDraws, ADisguiseIsOneBlockAndAJetpackDeathTumblesWithLevelHeadAndRest
     PlayerDrawRun run;
     NativeFrontendModule::Impl& impl = run.world();
     run.enter({{3, 2, 0}, {4, 3, 0, true}, {5, 2, 0}});
-    RemotePlayerRenderRig& disguised = *impl.remote_rigs.rig(3);
+    RemotePlayerRenderRig& disguised = *impl.presentation_room->remote_rigs.rig(3);
     disguised.disguised = 1;
     const std::vector<render::WorldModelDraw> block = run.draws_of(3);
     ASSERT_EQ(block.size(), 1U);
@@ -990,7 +996,7 @@ TEST(PlayerDraws, ADisguiseIsOneBlockAndAJetpackDeathTumblesWithLevelHeadAndRest
     const network::RemotePlayerReplica& falling = *run.roster().player(4);
     run.give_loadout(4, {2, 66});
     ASSERT_TRUE(impl.live_match.jetpack_deaths.begin(4, falling.generation, 66, falling.position));
-    RemotePlayerRenderRig& wreck = *impl.remote_rigs.rig(4);
+    RemotePlayerRenderRig& wreck = *impl.presentation_room->remote_rigs.rig(4);
     wreck.jetpack_shown = 1;
     wreck.jetpack_id = 66;
     const world::JetpackDeathState& death = *impl.live_match.jetpack_deaths.state(4);
@@ -1014,7 +1020,7 @@ TEST(PlayerDraws, ADisguiseIsOneBlockAndAJetpackDeathTumblesWithLevelHeadAndRest
     // A living player: body, head and legs at least, none from the others' slots.
     const std::vector<render::WorldModelDraw> living = run.draws_of(5);
     ASSERT_GE(living.size(), 4U);
-    const RemotePlayerRenderRig& own = *impl.remote_rigs.rig(5);
+    const RemotePlayerRenderRig& own = *impl.presentation_room->remote_rigs.rig(5);
     for (const render::WorldModelDraw& draw : living)
         EXPECT_TRUE(std::find(own.slots.begin(), own.slots.end(), draw.slot) != own.slots.end() ||
                     in_accessory_slots(draw))
@@ -1029,8 +1035,8 @@ TEST(PlayerDraws, TheIntelCarriersJetpackTakesTheOtherTeamsColour) {
     const std::vector<render::WorldModelDraw> draws = run.draws_of(8);
     const world::VxlColor other = world::retail_character_color({92, 174, 74, 255});
     const std::string colour = std::to_string(color_key(other));
-    EXPECT_TRUE(impl.accessory_pool.holds("intel:" + colour));
-    EXPECT_TRUE(impl.accessory_pool.holds("jet:66:" + colour));
+    EXPECT_TRUE(impl.presentation_room->accessory_pool.holds("intel:" + colour));
+    EXPECT_TRUE(impl.presentation_room->accessory_pool.holds("jet:66:" + colour));
     EXPECT_EQ(std::count_if(draws.begin(), draws.end(), in_accessory_slots), 2);
 }
 
@@ -1040,26 +1046,26 @@ TEST(PlayerDraws, ASpawnBlinkRunsDownWithTheWorldStepsAndEndsWithTheProtection) 
     run.enter({{5, 2, 0}});
     run.live_state(5, 0, 0, {2}, 0.9f);
     const network::RemotePlayerReplica& spawned = *run.roster().player(5);
-    EXPECT_TRUE(impl.spawn_flash_on(spawned));
+    EXPECT_TRUE(impl.presentation_room->spawn_flash_on(spawned));
     // The first second blinks on; the steps' clock runs it down, after which
     // the blink restarts from the protection left.
     for (int i = 0; i < 59; ++i)
         ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
-    EXPECT_TRUE(impl.spawn_flash_on(spawned));
+    EXPECT_TRUE(impl.presentation_room->spawn_flash_on(spawned));
     ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
     ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
-    EXPECT_NEAR(impl.status_effect_clock, 61.0 / 60.0, 1e-9);
-    EXPECT_FALSE(impl.spawn_flash_on(spawned));
-    EXPECT_TRUE(impl.spawn_flash_on(spawned)) << "0.3 s more of the 0.9 s left";
+    EXPECT_NEAR(impl.presentation_room->status_effect_clock, 61.0 / 60.0, 1e-9);
+    EXPECT_FALSE(impl.presentation_room->spawn_flash_on(spawned));
+    EXPECT_TRUE(impl.presentation_room->spawn_flash_on(spawned)) << "0.3 s more of the 0.9 s left";
     // Protection over: no more blinking, however long the world runs.
     run.live_state(5, 0, 0, {2}, 0.0f);
     for (int i = 0; i < 30; ++i)
         ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
-    EXPECT_FALSE(impl.spawn_flash_on(spawned));
+    EXPECT_FALSE(impl.presentation_room->spawn_flash_on(spawned));
     // A period longer than the status clock's step counts as its 0.1 s.
-    const double before = impl.status_effect_clock;
+    const double before = impl.presentation_room->status_effect_clock;
     ASSERT_EQ(run.step(0.25), WorldStepResult::proceed);
-    EXPECT_NEAR(impl.status_effect_clock - before, 0.1, 1e-12);
+    EXPECT_NEAR(impl.presentation_room->status_effect_clock - before, 0.1, 1e-12);
 }
 
 TEST(NativeFrontendTutorial, TheNextWorldUploadsCorpseIntelAndParachuteAgain) {
@@ -1072,18 +1078,18 @@ TEST(NativeFrontendTutorial, TheNextWorldUploadsCorpseIntelAndParachuteAgain) {
         run.enter({{1, 2, 0, true}, {2, 2, 0}, {3, 3, 0}});
         run.live_state(2, 0, 16, {2});
         run.live_state(3, 1, 0, {2, 72});  // the parachute open
-        const std::vector<render::WorldModelDraw> draws = impl.tutorial_player_draws();
-        EXPECT_EQ(impl.accessory_pool.uploads_this_pass(), 2U) << "the corpse and the intel";
+        const std::vector<render::WorldModelDraw> draws = impl.presentation_room->tutorial_player_draws();
+        EXPECT_EQ(impl.presentation_room->accessory_pool.uploads_this_pass(), 2U) << "the corpse and the intel";
         EXPECT_EQ(std::count_if(draws.begin(), draws.end(), in_accessory_slots), 2);
         EXPECT_EQ(std::count_if(draws.begin(), draws.end(),
                                 [](const render::WorldModelDraw& d) {
                                     return d.slot == world_model_slots::third_person_parachute;
                                 }),
                   1);
-        EXPECT_TRUE(impl.parachute_meshes.uploaded[0]);
-        impl.teardown_tutorial(false, false);
-        EXPECT_FALSE(impl.parachute_meshes.tried[0]);
-        EXPECT_FALSE(impl.remote_rigs.rig(2)) << "the rigs' slots were emptied with the world";
+        EXPECT_TRUE(impl.presentation_room->parachute_meshes.uploaded[0]);
+        impl.world_room->teardown_tutorial(false, false);
+        EXPECT_FALSE(impl.presentation_room->parachute_meshes.tried[0]);
+        EXPECT_FALSE(impl.presentation_room->remote_rigs.rig(2)) << "the rigs' slots were emptied with the world";
         EXPECT_FALSE(impl.live_match.roster.player(2));
     }
 }
@@ -1101,7 +1107,7 @@ TEST(NativeFrontendWorldStep, ACarriedEntityFollowsItsRosterCarrierAndStaysWhenT
     attachment.player = 4;
     attachment.distance = 0.5;
     attachment.height = -1.0;
-    impl.server_entity_attachments[40] = {4, attachment};
+    impl.live_room->server_entity_attachments[40] = {4, attachment};
     const auto position = [&] {
         for (const world::LocalEntity& e : impl.world->entities())
             if (e.id == 40) return e.position;
@@ -1115,7 +1121,7 @@ TEST(NativeFrontendWorldStep, ACarriedEntityFollowsItsRosterCarrierAndStaysWhenT
     impl.live_match.roster.remove(4);
     run.step(1.0 / 60.0);
     EXPECT_EQ(position(), carried);
-    EXPECT_EQ(impl.server_entity_attachments.count(40), 1U);
+    EXPECT_EQ(impl.live_room->server_entity_attachments.count(40), 1U);
 }
 
 TEST(NativeFrontendTutorial, ThePaletteKeysMoveTheBuildColourOnlyWithAPaletteTool) {
@@ -1135,8 +1141,8 @@ TEST(NativeFrontendTutorial, ThePaletteKeysMoveTheBuildColourOnlyWithAPaletteToo
     impl.world =
         std::make_unique<world::TutorialWorldSession>(std::make_shared<world::VxlMap>(), config);
     const world::VxlColor before = impl.world->block_color();
-    impl.route_tutorial_key(key_left, true);
-    EXPECT_FALSE(impl.palette_touched);
+    impl.world_room->route_tutorial_key(key_left, true);
+    EXPECT_FALSE(impl.editor_room->palette_touched);
     EXPECT_EQ(impl.world->block_color(), before);
 
     for (int i = 0; i < 4 && impl.world->selected_tool_id() != 5; ++i)
@@ -1148,16 +1154,16 @@ TEST(NativeFrontendTutorial, ThePaletteKeysMoveTheBuildColourOnlyWithAPaletteToo
         std::uint8_t index;  // row 2, column 0 first: one left wraps to column 7
     };
     for (const Step step : {Step{key_left, 2 * 8 + 7}, Step{key_up, 1 * 8 + 7}}) {
-        impl.route_tutorial_key(step.key, true);
-        impl.route_tutorial_key(step.key, false);  // a release moves nothing
-        EXPECT_EQ(impl.palette_index, step.index);
+        impl.world_room->route_tutorial_key(step.key, true);
+        impl.world_room->route_tutorial_key(step.key, false);  // a release moves nothing
+        EXPECT_EQ(impl.editor_room->palette_index, step.index);
         const ui::ColorRgba8 c = palette[step.index];
         EXPECT_EQ(impl.world->block_color(), (world::VxlColor{c.r, c.g, c.b, 255}));
-        EXPECT_EQ(impl.block_color_value, std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b);
+        EXPECT_EQ(impl.editor_room->block_color_value, std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b);
     }
-    EXPECT_TRUE(impl.custom_block_color);
-    impl.teardown_tutorial(false, false);
-    EXPECT_FALSE(impl.custom_block_color);
+    EXPECT_TRUE(impl.editor_room->custom_block_color);
+    impl.world_room->teardown_tutorial(false, false);
+    EXPECT_FALSE(impl.editor_room->custom_block_color);
 }
 
 TEST(NativeFrontendTutorial, ASelectedPrefabsPlacementFollowsTheAim) {
@@ -1176,37 +1182,37 @@ TEST(NativeFrontendTutorial, ASelectedPrefabsPlacementFollowsTheAim) {
         impl.world->cycle_tool(1);
     ASSERT_TRUE(impl.world->selected_prefab());
 
-    impl.update_prefab_candidate();
-    EXPECT_TRUE(impl.prefab_candidate.valid) << impl.status_message;
-    EXPECT_EQ(impl.prefab_candidate.block_cost, 27U);
-    EXPECT_TRUE(impl.prefab_candidate.placeable);
-    EXPECT_LT(impl.prefab_candidate.position.x, 140.5) << "ahead of the player";
+    impl.editor_room->update_prefab_candidate();
+    EXPECT_TRUE(impl.editor_room->prefab_candidate.valid) << impl.status_message;
+    EXPECT_EQ(impl.editor_room->prefab_candidate.block_cost, 27U);
+    EXPECT_TRUE(impl.editor_room->prefab_candidate.placeable);
+    EXPECT_LT(impl.editor_room->prefab_candidate.position.x, 140.5) << "ahead of the player";
     // Only the map editor's prefab tool steers its placement with the keys.
-    EXPECT_FALSE(impl.ugc_prefab_selected());
-    EXPECT_FALSE(impl.ugc_prefab_control.primed());
+    EXPECT_FALSE(impl.editor_room->ugc_prefab_selected());
+    EXPECT_FALSE(impl.editor_room->ugc_prefab_control.primed());
 
     // Without a model there is no candidate.
-    impl.prefab_model.reset();
+    impl.editor_room->prefab_model.reset();
     HiddenFile hidden(fixture_program().root() / "kv6" / "prefab_tower.kv6");
-    impl.update_prefab_candidate();
-    EXPECT_FALSE(impl.prefab_candidate.valid);
+    impl.editor_room->update_prefab_candidate();
+    EXPECT_FALSE(impl.editor_room->prefab_candidate.valid);
 }
 
 TEST(NativeFrontendTutorial, TheArmsWearTheLocalPlayersTeamColourInALiveMatch) {
     CourseRun run;
     NativeFrontendModule::Impl& impl = run.world();
-    ASSERT_TRUE(impl.load_tutorial_class_arms(0)) << impl.status_message;
-    EXPECT_EQ(impl.arm_cache.color, world::retail_character_color({44, 117, 179, 255}));
+    ASSERT_TRUE(impl.world_room->load_tutorial_class_arms(0)) << impl.status_message;
+    EXPECT_EQ(impl.presentation_room->arm_cache.color, world::retail_character_color({44, 117, 179, 255}));
 
     impl.live_match.live_match_active = true;
     impl.live_match.local_player_id = 7;
     impl.live_match.roster = testing::roster_of({{7, 3, 0}});
     impl.live_match.state_info.team_colors = {{{10, 20, 30}, {200, 100, 50}}};
     const std::string status = impl.status_message;
-    ASSERT_TRUE(impl.load_tutorial_class_arms(0)) << impl.status_message;
-    EXPECT_EQ(impl.arm_cache.color, world::retail_character_color({200, 100, 50, 255}));
-    EXPECT_TRUE(impl.arm_cache.default_arms);
-    EXPECT_FALSE(impl.arm_meshes[0].vertices.empty());
+    ASSERT_TRUE(impl.world_room->load_tutorial_class_arms(0)) << impl.status_message;
+    EXPECT_EQ(impl.presentation_room->arm_cache.color, world::retail_character_color({200, 100, 50, 255}));
+    EXPECT_TRUE(impl.presentation_room->arm_cache.default_arms);
+    EXPECT_FALSE(impl.presentation_room->arm_meshes[0].vertices.empty());
     EXPECT_EQ(impl.status_message, status);
     impl.live_match.live_match_active = false;
 }
@@ -1215,12 +1221,12 @@ TEST(NativeFrontendTutorial, HoldingTheScoresInTheTutorialKeepsTheHudUnlessTheEn
     WorldStepRun run;
     NativeFrontendModule::Impl& impl = run.world();
     impl.window_extent = {1280, 720};
-    impl.chat.add("the course is open", {255, 255, 255, 255});
-    const std::string hud = placements(impl.tutorial_world_draw_list());
-    impl.scoreboard_held = true;
-    EXPECT_EQ(placements(impl.tutorial_world_draw_list()), hud);
-    impl.results_fixture = true;
-    const std::string scores = placements(impl.tutorial_world_draw_list());
+    impl.overlays_room->chat.add("the course is open", {255, 255, 255, 255});
+    const std::string hud = placements(impl.world_room->tutorial_world_draw_list());
+    impl.input_room->scoreboard_held = true;
+    EXPECT_EQ(placements(impl.world_room->tutorial_world_draw_list()), hud);
+    impl.overlays_room->results_fixture = true;
+    const std::string scores = placements(impl.world_room->tutorial_world_draw_list());
     EXPECT_NE(scores, hud);
     EXPECT_NE(scores.find("the course is open"), std::string::npos) << "the chat stays";
 }

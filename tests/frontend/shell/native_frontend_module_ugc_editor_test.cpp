@@ -17,6 +17,12 @@
 #include "frontend/localization/english_text.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/live/hosting_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "network/online/emberline_social_client.h"
 #include "platform/hosting/local_server_process.h"
 #include "render/gpu/image_decode.h"
@@ -83,12 +89,12 @@ void open_new_editor_lobby(EditorClient& client) {
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::UgcSelect));
-    impl.open_ugc_route(impl.ugc_select_menu.activation_for(UgcSelectAction::map_editor));
+    impl.projects_room->open_ugc_route(impl.projects_room->ugc_select_menu.activation_for(UgcSelectAction::map_editor));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcEditorBrowser);
     ASSERT_TRUE(client.tick_until([&] { return impl.navigation.shell().accepts_input(); }));
-    EXPECT_EQ(impl.ugc_editor_browser.discovery_state(), UgcEditorDiscoveryState::Offline);
-    impl.consume_ugc_editor_browser_intent(
-        impl.ugc_editor_browser.activate(UgcEditorBrowserControlKind::NewLobby));
+    EXPECT_EQ(impl.projects_room->ugc_editor_browser.discovery_state(), UgcEditorDiscoveryState::Offline);
+    impl.projects_room->consume_ugc_editor_browser_intent(
+        impl.projects_room->ugc_editor_browser.activate(UgcEditorBrowserControlKind::NewLobby));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcEditorLobby);
     ASSERT_TRUE(client.tick_until([&] { return impl.navigation.shell().accepts_input(); }));
 }
@@ -103,7 +109,7 @@ TEST(UgcEditor, StartFromTheLobbyLaunchesTheMapCreatorOnTheSavedProjectAndJoinsI
     quarrion::testing::write_ugc_project(client.maps(), "Custommap_1", R"({"title":"Old"})");
     open_new_editor_lobby(client);
 
-    UgcEditorLobbyModel& lobby = impl.ugc_editor_lobby;
+    UgcEditorLobbyModel& lobby = impl.projects_room->ugc_editor_lobby;
     ASSERT_EQ(lobby.saved_projects().size(), 1U) << "a project without a baseplate is not offered";
     EXPECT_EQ(lobby.configuration().project_stem, "Custommap_2");
     EXPECT_EQ(lobby.configuration().map_title, "Desert")
@@ -112,12 +118,12 @@ TEST(UgcEditor, StartFromTheLobbyLaunchesTheMapCreatorOnTheSavedProjectAndJoinsI
     while (!lobby.configuration().saved_project)
         ASSERT_TRUE(lobby.cycle(UgcEditorSettingId::Map, 1));
     ASSERT_EQ(lobby.configuration().project_stem, "Fort_1");
-    impl.consume_ugc_editor_lobby_intent(lobby.activate(lobby.controls()[2]));
+    impl.projects_room->consume_ugc_editor_lobby_intent(lobby.activate(lobby.controls()[2]));
     EXPECT_EQ(impl.status_message, "Starting the private Quarrion Map Creator");
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
-    EXPECT_EQ(impl.ugc_map_title, "Sand Fort");
-    EXPECT_EQ(impl.ugc_map_project_stem, "Fort_1");
-    impl.begin_ugc_editor_loading(lobby.configuration());
+    EXPECT_EQ(impl.projects_room->ugc_map_title, "Sand Fort");
+    EXPECT_EQ(impl.projects_room->ugc_map_project_stem, "Fort_1");
+    impl.projects_room->begin_ugc_editor_loading(lobby.configuration());
     EXPECT_EQ(impl.status_message, "A client-owned local session is already active");
 
     const fs::path bundle = client.folder / "bundle";
@@ -131,7 +137,7 @@ TEST(UgcEditor, StartFromTheLobbyLaunchesTheMapCreatorOnTheSavedProjectAndJoinsI
         << impl.status_message;
     EXPECT_TRUE(game.wait_connected());
     EXPECT_TRUE(client.tick_until([&] { return !game.received().empty(); }, 30s));
-    EXPECT_EQ(impl.local_host.server->session_directory().parent_path(),
+    EXPECT_EQ(impl.hosting_room->local_host.server->session_directory().parent_path(),
               fs::absolute(client.folder / "local-server-sessions"));
 
     const std::string seen = quarrion::testing::read_file(bundle / "seen.toml");
@@ -141,9 +147,9 @@ TEST(UgcEditor, StartFromTheLobbyLaunchesTheMapCreatorOnTheSavedProjectAndJoinsI
         EXPECT_NE(seen.find(expected), std::string::npos) << expected << "\n" << seen;
     EXPECT_NE(seen.find((client.folder / "hosted_ugc").string()), std::string::npos);
 
-    impl.teardown_tutorial(false, false);
+    impl.world_room->teardown_tutorial(false, false);
     ASSERT_TRUE(impl.navigation.leave_match_instant());
-    ASSERT_TRUE(client.tick_until([&] { return impl.local_host.server == nullptr; }));
+    ASSERT_TRUE(client.tick_until([&] { return impl.hosting_room->local_host.server == nullptr; }));
     impl.local_host_cleanup.wait_idle();
 }
 
@@ -166,11 +172,11 @@ TEST(UgcEditor, TheLoadingScreenShowsTheSessionsOwnProjectAndNeverASameTitledOne
     write_png(client.maps() / "Fort_1.png", 4, 2);
     write_png(client.maps() / "Fort_A.png", 8, 8);
     open_new_editor_lobby(client);
-    UgcEditorLobbyModel& lobby = impl.ugc_editor_lobby;
+    UgcEditorLobbyModel& lobby = impl.projects_room->ugc_editor_lobby;
     while (lobby.configuration().project_stem != "Fort_1")
         ASSERT_TRUE(lobby.cycle(UgcEditorSettingId::Map, 1));
-    impl.consume_ugc_editor_lobby_intent(lobby.activate(lobby.controls()[2]));
-    ASSERT_EQ(impl.ugc_map_project_stem, "Fort_1");
+    impl.projects_room->consume_ugc_editor_lobby_intent(lobby.activate(lobby.controls()[2]));
+    ASSERT_EQ(impl.projects_room->ugc_map_project_stem, "Fort_1");
 
     const fs::path bundle = client.folder / "bundle";
     ASSERT_TRUE(client.tick_until([&] { return fs::exists(bundle / "port"); }));
@@ -186,7 +192,7 @@ TEST(UgcEditor, TheLoadingScreenShowsTheSessionsOwnProjectAndNeverASameTitledOne
         << impl.status_message;
 
     const std::string key = "runtime/ugc_loader_preview";
-    EXPECT_EQ(impl.match_loading.map_preview_texture, key);
+    EXPECT_EQ(impl.live_room->match_loading.map_preview_texture, key);
     const std::optional<render::UiTextureInfo> shown =
         impl.sprites.find(texture_key(key, render::TextureFilter::linear));
     ASSERT_TRUE(shown);
@@ -198,15 +204,15 @@ TEST(UgcEditor, TheLoadingScreenShowsTheSessionsOwnProjectAndNeverASameTitledOne
     quarrion::testing::write_ugc_project(client.maps(), "Fort_B", R"({"title":"Keep"})");
     write_png(client.maps() / "Fort_B.png", 8, 8);
     fs::remove(client.maps() / "Fort_1.png");
-    impl.ugc_map_title = "Keep";
-    impl.match_loading.map_preview_texture.clear();
-    impl.apply_ugc_loader_preview();
-    EXPECT_EQ(impl.match_loading.map_preview_texture, "");
+    impl.projects_room->ugc_map_title = "Keep";
+    impl.live_room->match_loading.map_preview_texture.clear();
+    impl.editor_room->apply_ugc_loader_preview();
+    EXPECT_EQ(impl.live_room->match_loading.map_preview_texture, "");
     EXPECT_EQ(impl.status_message.find("UGC loader preview failed"), std::string::npos);
 
-    impl.teardown_tutorial(false, false);
+    impl.world_room->teardown_tutorial(false, false);
     ASSERT_TRUE(impl.navigation.leave_match_instant());
-    ASSERT_TRUE(client.tick_until([&] { return impl.local_host.server == nullptr; }));
+    ASSERT_TRUE(client.tick_until([&] { return impl.hosting_room->local_host.server == nullptr; }));
     impl.local_host_cleanup.wait_idle();
 }
 
@@ -214,7 +220,7 @@ TEST(UgcEditor, TheLoadingScreenShowsTheSessionsOwnProjectAndNeverASameTitledOne
 std::vector<ui::TextDrawCommand> lobby_status_line(NativeFrontendModule::Impl& impl) {
     std::vector<ui::TextDrawCommand> found;
     const ui::DrawRect area = ugc_editor_lobby_classic_layout().status;
-    const ui::DrawList drawn = impl.ugc_editor_lobby_draw_list({800, 600});
+    const ui::DrawList drawn = impl.projects_room->ugc_editor_lobby_draw_list({800, 600});
     for (const ui::DrawCommand& command : drawn.commands())
         if (const auto* text = std::get_if<ui::TextDrawCommand>(&command);
             text && text->rect.x >= area.x && text->rect.y >= area.y &&
@@ -232,18 +238,18 @@ TEST(UgcEditor, ARefusedStartSaysWhyOnTheLobbysStatusLine) {
     fs::remove(client.folder / "bundle" / "Quarrion");
     const quarrion::testing::ScopedEnv no_server("ZHQ_QUARRION_SERVER", nullptr);
     open_new_editor_lobby(client);
-    UgcEditorLobbyModel& lobby = impl.ugc_editor_lobby;
+    UgcEditorLobbyModel& lobby = impl.projects_room->ugc_editor_lobby;
     const auto status_line = [&] { return lobby_status_line(impl); };
     impl.status_message.clear();
     EXPECT_TRUE(status_line().empty()) << "no status, no box";
 
-    impl.consume_ugc_editor_lobby_intent(lobby.activate(lobby.controls()[2]));
+    impl.projects_room->consume_ugc_editor_lobby_intent(lobby.activate(lobby.controls()[2]));
     const std::string refusal =
         "The complete Quarrion server bundle is missing. Put it in server/ beside "
         "QuarrionClient.exe.";
     EXPECT_EQ(impl.status_message, refusal);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::UgcEditorLobby) << "nothing started";
-    EXPECT_FALSE(impl.local_host.start.valid());
+    EXPECT_FALSE(impl.hosting_room->local_host.start.valid());
     const std::vector<ui::TextDrawCommand> shown = status_line();
     ASSERT_EQ(shown.size(), 1U);
     EXPECT_EQ(shown[0].text, literal_text(refusal)) << "shown as written, not looked up";
@@ -263,12 +269,12 @@ TEST(UgcEditor, AnEditorServerThatCannotReadItsMapNamesItOnTheLobbysStatusLine) 
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
     open_new_editor_lobby(client);
-    UgcEditorLobbyModel& lobby = impl.ugc_editor_lobby;
+    UgcEditorLobbyModel& lobby = impl.projects_room->ugc_editor_lobby;
     const std::string map = lobby.configuration().map_name;
     ASSERT_FALSE(map.empty());
-    impl.consume_ugc_editor_lobby_intent(lobby.activate(lobby.controls()[2]));
+    impl.projects_room->consume_ugc_editor_lobby_intent(lobby.activate(lobby.controls()[2]));
     ::testing::internal::CaptureStderr();
-    const bool finished = client.tick_until([&] { return !impl.local_server_launching; });
+    const bool finished = client.tick_until([&] { return !impl.hosting_room->local_server_launching; });
     ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(finished);
     ASSERT_TRUE(client.tick_until([&] { return impl.navigation.shell().accepts_input(); }));
@@ -291,9 +297,9 @@ TEST(UgcEditor, TheStartRefusesAnUnknownBaseplateAndRenamesAStemTakenInAnyCase) 
     NativeFrontendModule::Impl& impl = client.impl();
     UgcEditorConfiguration configuration;
     configuration.map_name = "TempleBaseplate";  // the table spells it "Templebaseplate"
-    impl.begin_ugc_editor_loading(configuration);
+    impl.projects_room->begin_ugc_editor_loading(configuration);
     EXPECT_EQ(impl.status_message, "The selected UGC baseplate is not supported");
-    EXPECT_FALSE(impl.local_host.start.valid());
+    EXPECT_FALSE(impl.hosting_room->local_host.start.valid());
 
     quarrion::testing::write_ugc_project(client.maps(), "CUSTOMMAP_1", R"({"title":"T"})");
     const struct {
@@ -308,11 +314,11 @@ TEST(UgcEditor, TheStartRefusesAnUnknownBaseplateAndRenamesAStemTakenInAnyCase) 
         configuration = {};
         configuration.project_stem = c.stem;
         configuration.saved_project = c.saved;
-        impl.begin_ugc_editor_loading(configuration);
-        EXPECT_EQ(impl.ugc_map_project_stem, c.settled) << c.stem;
-        ASSERT_TRUE(client.tick_until([&] { return !impl.local_server_launching; }));
+        impl.projects_room->begin_ugc_editor_loading(configuration);
+        EXPECT_EQ(impl.projects_room->ugc_map_project_stem, c.settled) << c.stem;
+        ASSERT_TRUE(client.tick_until([&] { return !impl.hosting_room->local_server_launching; }));
         impl.local_host_cleanup.wait_idle();
-        ASSERT_TRUE(client.tick_until([&] { return !impl.local_server_cleanup_pending; }));
+        ASSERT_TRUE(client.tick_until([&] { return !impl.hosting_room->local_server_cleanup_pending; }));
     }
 }
 
@@ -320,24 +326,24 @@ TEST(UgcEditor, ASocialEditorLobbyIsCreatedPushedAndFollowedThroughTheSeam) {
     EditorClient client("exit 3\n");
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
-    ASSERT_NE(impl.social_client, nullptr);
+    ASSERT_NE(impl.social_room->social_client, nullptr);
     std::vector<UgcSocialRequest> queued;
     std::optional<UgcSocialLobbyView> active;
-    impl.ugc_social_queue = [&](const UgcSocialRequest& request) {
+    impl.projects_room->ugc_social_queue = [&](const UgcSocialRequest& request) {
         queued.push_back(request);
         return true;
     };
-    impl.ugc_social_lobby_source = [&] { return active; };
+    impl.projects_room->ugc_social_lobby_source = [&] { return active; };
 
     // Offline, the browser's refresh fails at once when nothing can queue it.
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
-    impl.open_ugc_editor_browser();
-    impl.ugc_editor_browser.set_network_available(true);
-    impl.consume_ugc_editor_browser_intent(impl.ugc_editor_browser.request_refresh());
+    impl.projects_room->open_ugc_editor_browser();
+    impl.projects_room->ugc_editor_browser.set_network_available(true);
+    impl.projects_room->consume_ugc_editor_browser_intent(impl.projects_room->ugc_editor_browser.request_refresh());
     ASSERT_EQ(queued.size(), 1U);
     EXPECT_EQ(queued[0].id, 1'000'000'001U);
     EXPECT_EQ(queued[0].kind, UgcSocialRequestKind::list_lobbies);
-    EXPECT_EQ(impl.ugc_lobby_list_request, 1'000'000'001U);
+    EXPECT_EQ(impl.projects_room->ugc_lobby_list_request, 1'000'000'001U);
 
     // A member's model follows the owner's lobby and never has authority.
     UgcSocialLobbyView lobby;
@@ -350,29 +356,29 @@ TEST(UgcEditor, ASocialEditorLobbyIsCreatedPushedAndFollowedThroughTheSeam) {
     lobby.max_members = 30;
     lobby.settings_json = R"({"map_name":"SnowyBaseplate","ugc_mode":"ctf","prefab_set":2})";
     lobby.members = {{"owner", "Olga"}, {"", "Nobody"}};
-    impl.sync_ugc_social_lobby(lobby);
-    EXPECT_EQ(impl.ugc_editor_lobby.configuration().map_name, "SnowyBaseplate");
-    EXPECT_EQ(impl.ugc_editor_lobby.configuration().max_players, 24);
-    EXPECT_EQ(impl.ugc_editor_lobby.configuration().privacy, 1);
-    EXPECT_FALSE(impl.ugc_editor_lobby.host_authority()) << "a signed-out player is no owner";
-    ASSERT_EQ(impl.ugc_editor_lobby.members().size(), 2U);
-    EXPECT_TRUE(impl.ugc_editor_lobby.members()[0].second);
-    EXPECT_FALSE(impl.ugc_editor_lobby.members()[1].second);
+    impl.projects_room->sync_ugc_social_lobby(lobby);
+    EXPECT_EQ(impl.projects_room->ugc_editor_lobby.configuration().map_name, "SnowyBaseplate");
+    EXPECT_EQ(impl.projects_room->ugc_editor_lobby.configuration().max_players, 24);
+    EXPECT_EQ(impl.projects_room->ugc_editor_lobby.configuration().privacy, 1);
+    EXPECT_FALSE(impl.projects_room->ugc_editor_lobby.host_authority()) << "a signed-out player is no owner";
+    ASSERT_EQ(impl.projects_room->ugc_editor_lobby.members().size(), 2U);
+    EXPECT_TRUE(impl.projects_room->ugc_editor_lobby.members()[0].second);
+    EXPECT_FALSE(impl.projects_room->ugc_editor_lobby.members()[1].second);
     lobby.id = "L2";
     lobby.settings_json = R"({"map_name":"SnowyBaseplate"})";
     impl.status_message.clear();
-    impl.sync_ugc_social_lobby(lobby);
+    impl.projects_room->sync_ugc_social_lobby(lobby);
     EXPECT_EQ(impl.status_message, "The editor lobby settings are invalid.");
-    EXPECT_EQ(impl.ugc_lobby_id, "L2");
+    EXPECT_EQ(impl.projects_room->ugc_lobby_id, "L2");
 
     // The start of a social lobby waits for the social session.
     active = lobby;
-    impl.consume_ugc_editor_lobby_intent(UgcEditorLobbyIntent{
-        UgcEditorLobbyIntentKind::Start, impl.ugc_editor_lobby.configuration()});
-    EXPECT_FALSE(impl.local_host.start.valid()) << "no local start under a social lobby";
-    impl.lobby_request_in_flight = true;
-    impl.consume_ugc_editor_lobby_intent(UgcEditorLobbyIntent{
-        UgcEditorLobbyIntentKind::Start, impl.ugc_editor_lobby.configuration()});
+    impl.projects_room->consume_ugc_editor_lobby_intent(UgcEditorLobbyIntent{
+        UgcEditorLobbyIntentKind::Start, impl.projects_room->ugc_editor_lobby.configuration()});
+    EXPECT_FALSE(impl.hosting_room->local_host.start.valid()) << "no local start under a social lobby";
+    impl.social_room->lobby_request_in_flight = true;
+    impl.projects_room->consume_ugc_editor_lobby_intent(UgcEditorLobbyIntent{
+        UgcEditorLobbyIntentKind::Start, impl.projects_room->ugc_editor_lobby.configuration()});
     EXPECT_EQ(impl.status_message, "Waiting for the editor lobby to be created.");
 }
 
@@ -383,7 +389,7 @@ TEST(UgcEditorTools, EveryViewQuarterSpansNinetyDegrees) {
     for (const auto& [degrees, quarter] : views) {
         const double radians = degrees * 3.14159265358979323846 / 180.0;
         EXPECT_EQ(
-            NativeFrontendModule::Impl::prefab_view_quarter(std::cos(radians), std::sin(radians)),
+            EditorRoom::prefab_view_quarter(std::cos(radians), std::sin(radians)),
             quarter)
             << degrees;
     }

@@ -11,6 +11,8 @@
 #include "frontend/localization/english_text.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/ugc/projects_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/ugc/ugc_project_fixture.h"
 
@@ -38,23 +40,23 @@ struct PublishRun {
     // Opens the publish screen as the menus do and confirms a publication
     // of the first map.
     void publish_first(Impl& impl) {
-        impl.open_ugc_route(impl.ugc_select_menu.activation_for(UgcSelectAction::publish_map));
+        impl.projects_room->open_ugc_route(impl.projects_room->ugc_select_menu.activation_for(UgcSelectAction::publish_map));
         ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcPublish);
-        impl.consume_ugc_publish_effect(impl.ugc_publish_menu.activate_primary());
-        impl.consume_ugc_publish_effect(impl.ugc_publish_menu.activate_primary());
-        impl.consume_ugc_publish_effect(impl.ugc_publish_menu.confirm_dialog());
-        ASSERT_EQ(impl.ugc_publish_menu.dialog(), UgcPublishDialog::publishing);
+        impl.projects_room->consume_ugc_publish_effect(impl.projects_room->ugc_publish_menu.activate_primary());
+        impl.projects_room->consume_ugc_publish_effect(impl.projects_room->ugc_publish_menu.activate_primary());
+        impl.projects_room->consume_ugc_publish_effect(impl.projects_room->ugc_publish_menu.confirm_dialog());
+        ASSERT_EQ(impl.projects_room->ugc_publish_menu.dialog(), UgcPublishDialog::publishing);
         EXPECT_EQ(impl.status_message, "Uploading the saved map to the Emberline Workshop...");
     }
     // Ticks until the publication's outcome has been taken.
     void finish(Impl& impl) {
-        for (int i = 0; i < 2000 && impl.ugc_publish_task.valid(); ++i) {
-            if (impl.ugc_publish_task.wait_for(std::chrono::seconds(5)) !=
+        for (int i = 0; i < 2000 && impl.projects_room->ugc_publish_task.valid(); ++i) {
+            if (impl.projects_room->ugc_publish_task.wait_for(std::chrono::seconds(5)) !=
                 std::future_status::ready)
                 break;
             tick();
         }
-        EXPECT_FALSE(impl.ugc_publish_task.valid());
+        EXPECT_FALSE(impl.projects_room->ugc_publish_task.valid());
     }
 
     SettingsRun run;
@@ -69,7 +71,7 @@ TEST(NativeFrontendUgcPublish, TheMenuOpensTheListOfSavedProjects) {
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcPublish);
     EXPECT_TRUE(drawn_text(impl, literal_text("Alpha")));
     EXPECT_TRUE(drawn_text(impl, literal_text("Beta")));
-    EXPECT_EQ(impl.ugc_maps_root(), publish.run.own / "hosted_ugc/maps");
+    EXPECT_EQ(impl.projects_room->ugc_maps_root(), publish.run.own / "hosted_ugc/maps");
 
     // Back on the list leaves the screen.
     ASSERT_TRUE(click_drawn_text(publish.run.port, impl, publish.tick, "BACK"));
@@ -82,10 +84,10 @@ TEST(NativeFrontendUgcPublish, ASuccessOpensTheMapsPageOnTheWorkshopOnly) {
         PublishRun publish;
         Impl& impl = publish.start();
         const std::string page = UgcPublishMenuModel::workshop_url() + "/alpha-1";
-        impl.ugc_publisher = [&](const auto&, const std::filesystem::path& folder,
+        impl.projects_room->ugc_publisher = [&](const auto&, const std::filesystem::path& folder,
                                  const std::string& sidecar, const std::string& title,
                                  std::stop_token) {
-            EXPECT_EQ(folder, impl.ugc_maps_root());
+            EXPECT_EQ(folder, impl.projects_room->ugc_maps_root());
             EXPECT_EQ(sidecar, "Custommap_1.ugc");
             EXPECT_EQ(title, "Alpha");
             return network::EmberlineWorkshopResult{on_site ? page : "https://elsewhere.test/x", "",
@@ -94,8 +96,8 @@ TEST(NativeFrontendUgcPublish, ASuccessOpensTheMapsPageOnTheWorkshopOnly) {
         publish.publish_first(impl);
         publish.finish(impl);
         EXPECT_EQ(impl.status_message, "");
-        EXPECT_EQ(impl.ugc_publish_menu.dialog(), UgcPublishDialog::none);
-        EXPECT_EQ(impl.ugc_publish_menu.local_maps()[0].state, UgcLocalMapState::published);
+        EXPECT_EQ(impl.projects_room->ugc_publish_menu.dialog(), UgcPublishDialog::none);
+        EXPECT_EQ(impl.projects_room->ugc_publish_menu.local_maps()[0].state, UgcLocalMapState::published);
         EXPECT_EQ(publish.run.port.opened_urls,
                   std::vector<std::string>{on_site ? page : UgcPublishMenuModel::workshop_url()});
     }
@@ -108,7 +110,7 @@ TEST(NativeFrontendUgcPublish, FailuresAndThrowingPublishersLeaveTheClientRunnin
         std::string status;
     };
     const std::vector<Case> cases{
-        {"no identity service", Impl::default_ugc_publisher(),
+        {"no identity service", ProjectsRoom::default_ugc_publisher(),
          "Sign in to a registered Tindervale account to publish a map."},
         {"refused",
          [](const auto&, const auto&, const auto&, const auto&, std::stop_token) {
@@ -131,11 +133,11 @@ TEST(NativeFrontendUgcPublish, FailuresAndThrowingPublishersLeaveTheClientRunnin
         SCOPED_TRACE(c.name);
         PublishRun publish;
         Impl& impl = publish.start();
-        impl.ugc_publisher = c.publisher;
+        impl.projects_room->ugc_publisher = c.publisher;
         publish.publish_first(impl);
         publish.finish(impl);
         EXPECT_EQ(impl.status_message, c.status);
-        EXPECT_EQ(impl.ugc_publish_menu.dialog(), UgcPublishDialog::publish_failed);
+        EXPECT_EQ(impl.projects_room->ugc_publish_menu.dialog(), UgcPublishDialog::publish_failed);
         EXPECT_TRUE(publish.tick());
         EXPECT_TRUE(publish.run.port.opened_urls.empty());
     }
@@ -147,7 +149,7 @@ TEST(NativeFrontendUgcPublish, StoppingTheFrontendCancelsARunningPublication) {
     std::mutex mutex;
     std::condition_variable_any woken;
     std::atomic<bool> started{false};
-    impl.ugc_publisher = [&](const auto&, const auto&, const auto&, const auto&,
+    impl.projects_room->ugc_publisher = [&](const auto&, const auto&, const auto&, const auto&,
                              std::stop_token stop) {
         started = true;
         std::unique_lock lock(mutex);
@@ -156,28 +158,28 @@ TEST(NativeFrontendUgcPublish, StoppingTheFrontendCancelsARunningPublication) {
     };
     publish.publish_first(impl);
     publish.run.frontend->stop();
-    ASSERT_EQ(impl.ugc_publish_task.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(impl.projects_room->ugc_publish_task.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_TRUE(started);
-    EXPECT_EQ(impl.ugc_publish_task.get().message, "Publication cancelled.");
+    EXPECT_EQ(impl.projects_room->ugc_publish_task.get().message, "Publication cancelled.");
 }
 
 TEST(NativeFrontendUgcPublish, DeletingRemovesTheProjectsFilesAndReportsFailures) {
     PublishRun publish;
     Impl& impl = publish.start();
-    impl.open_ugc_publish_screen();
+    impl.projects_room->open_ugc_publish_screen();
     const std::filesystem::path maps = publish.run.own / "hosted_ugc/maps";
-    impl.consume_ugc_publish_effect(impl.ugc_publish_menu.request_delete());
-    impl.consume_ugc_publish_effect(impl.ugc_publish_menu.confirm_dialog());
-    EXPECT_EQ(impl.ugc_publish_menu.dialog(), UgcPublishDialog::deleted);
+    impl.projects_room->consume_ugc_publish_effect(impl.projects_room->ugc_publish_menu.request_delete());
+    impl.projects_room->consume_ugc_publish_effect(impl.projects_room->ugc_publish_menu.confirm_dialog());
+    EXPECT_EQ(impl.projects_room->ugc_publish_menu.dialog(), UgcPublishDialog::deleted);
     EXPECT_FALSE(std::filesystem::exists(maps / "Custommap_1.ugc"));
     EXPECT_FALSE(std::filesystem::exists(maps / "Custommap_1.vxl"));
-    impl.consume_ugc_publish_effect(impl.ugc_publish_menu.acknowledge_dialog());
+    impl.projects_room->consume_ugc_publish_effect(impl.projects_room->ugc_publish_menu.acknowledge_dialog());
 
     // A link planted among the project's files: nothing is removed.
     std::filesystem::create_symlink(publish.run.own / "settings.toml", maps / "Custommap_2.png");
-    impl.consume_ugc_publish_effect(impl.ugc_publish_menu.request_delete());
-    impl.consume_ugc_publish_effect(impl.ugc_publish_menu.confirm_dialog());
-    EXPECT_EQ(impl.ugc_publish_menu.dialog(), UgcPublishDialog::delete_failed);
+    impl.projects_room->consume_ugc_publish_effect(impl.projects_room->ugc_publish_menu.request_delete());
+    impl.projects_room->consume_ugc_publish_effect(impl.projects_room->ugc_publish_menu.confirm_dialog());
+    EXPECT_EQ(impl.projects_room->ugc_publish_menu.dialog(), UgcPublishDialog::delete_failed);
     EXPECT_EQ(impl.status_message, "UGC project contains a symlink");
     EXPECT_TRUE(std::filesystem::exists(maps / "Custommap_2.ugc"));
 }
@@ -187,7 +189,7 @@ TEST(NativeFrontendUgcPublish, CreateMatchOffersTheSavedProjects) {
     // Named like a subscribed map: not one of the player's own.
     testing::write_ugc_project(publish.run.own / "hosted_ugc/maps", "Subscribed_7", testing::ugc_sidecar("Theirs"));
     Impl& impl = publish.start();
-    std::vector<CreateMatchCustomMap> maps = impl.scan_create_match_custom_maps();
+    std::vector<CreateMatchCustomMap> maps = impl.create_match_room->scan_create_match_custom_maps();
     std::sort(maps.begin(), maps.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     ASSERT_EQ(maps.size(), 2u);
     EXPECT_EQ(maps[0].name, "Custommap_1");

@@ -25,6 +25,9 @@
 #include "frontend/settings/settings_presentation.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/settings_room.h"
 #include "render/gpu/device.h"
 #include "render/ui_renderer_limits.h"
 #include "tests/frontend/hud/hud_model_fixture.h"
@@ -285,8 +288,8 @@ public:
     }
 
     ui::DrawList settings(SettingsMenuContext context, settings::SettingsTab tab) {
-        impl().prepare_settings_menu(context);
-        impl().settings_menu->set_active_tab(tab);
+        impl().settings_room->prepare_settings_menu(context);
+        impl().settings_room->settings_menu->set_active_tab(tab);
         return built(FrontendScreen::Settings);
     }
 
@@ -331,7 +334,7 @@ TEST(ScreenLayout, EveryScreenStaysInsideTheWindowAtEverySize) {
         run.expect_inside_window(run.built(FrontendScreen::ResolutionConfirmation),
                                  "resolution confirmation");
         for (const bool from_world : {false, true}) {
-            impl.selection_flow.opened_from_world = from_world;
+            impl.overlays_room->selection_flow.opened_from_world = from_world;
             run.expect_inside_window(run.built(FrontendScreen::ClassSelection), "class selection");
         }
         run.expect_inside_window(run.built(FrontendScreen::ChangeTeam), "change team");
@@ -722,7 +725,7 @@ TEST(ScreenLayout, TheLiveHudsFirstFrameAfterTheSpawnIsReadableInItsBoxesAtEvery
     LayoutRun run("127.0.0.1:" + std::to_string(server.port()));
     NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_TRUE(run.tick_until([&] {
-        return impl.live_match.world_map_waiting && impl.match_loading.snapshot().ready;
+        return impl.live_match.world_map_waiting && impl.live_room->match_loading.snapshot().ready;
     })) << impl.status_message;
     ASSERT_TRUE(shell_fixture::start_live_and_join(run.port, impl, [&] { return run.tick(); }))
         << impl.status_message;
@@ -748,7 +751,7 @@ TEST(ScreenLayout, AChatLineKeepsTheSpaceBetweenItsSenderAndItsText) {
     NativeFrontendModule::Impl& impl = run.impl();
     run.resize({800, 600});
     if (HasFatalFailure()) return;
-    impl.chat.add_player_message("Blue", {60, 120, 255, 255}, "hello there", false, 0);
+    impl.overlays_room->chat.add_player_message("Blue", {60, 120, 255, 255}, "hello there", false, 0);
     const ui::DrawList list = run.built(FrontendScreen::GameHud);
     // Each run is drawn eight times for its stroke, then once in its colour.
     const auto last_box = [&](std::string_view shown) -> std::optional<Box> {
@@ -764,7 +767,7 @@ TEST(ScreenLayout, AChatLineKeepsTheSpaceBetweenItsSenderAndItsText) {
     ASSERT_TRUE(sender && message);
     // A space of the 12 pixel chat font is at least two pixels wide.
     EXPECT_GE(message->left - sender->right, 2.0) << *sender << " then " << *message;
-    impl.chat = GameChatModel{};
+    impl.overlays_room->chat = GameChatModel{};
 }
 
 }  // namespace screen_layout_test

@@ -14,6 +14,12 @@
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/live/hosting_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/live/steam_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "platform/steam/steam_connect.h"
 #include "platform/steam/steamworks_flat.h"
@@ -48,36 +54,36 @@ TEST(SteamMatch, AJoinWaitsForTheRelaysWithoutStallingThenReachesTheHostedServer
         return true;
     };
     ASSERT_TRUE(tick_until([&] {
-        return impl.navigation.active() == FrontendScreen::MainMenu && !impl.menu_input_blocked();
+        return impl.navigation.active() == FrontendScreen::MainMenu && !impl.input_room->menu_input_blocked();
     }));
     std::string error;
-    ASSERT_TRUE(impl.steam.start(standin.config(), error)) << error;
+    ASSERT_TRUE(impl.steam_room->steam.start(standin.config(), error)) << error;
 
     quarrion::testing::Protocol168TestServer server;
     ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
     // The host waits for the relays at most 15 s of the Steam clock, then
     // starts without them.
     auto now = std::chrono::steady_clock::now();
-    impl.steam_clock = [&] { return now; };
-    ASSERT_TRUE(impl.start_steam_host(server.port(), ""));
+    impl.steam_room->steam_clock = [&] { return now; };
+    ASSERT_TRUE(impl.steam_room->start_steam_host(server.port(), ""));
     ASSERT_TRUE(frontend.tick(presenting_tick(++ticks)) == 0);
-    EXPECT_FALSE(impl.steam_host_tunnel.running());
+    EXPECT_FALSE(impl.steam_room->steam_host_tunnel.running());
     now += 15s;
     ASSERT_TRUE(frontend.tick(presenting_tick(++ticks)) == 0);
-    ASSERT_TRUE(impl.steam_host_tunnel.running());
-    EXPECT_EQ(impl.hosted_steam_id, impl.steam.steam_id());
+    ASSERT_TRUE(impl.steam_room->steam_host_tunnel.running());
+    EXPECT_EQ(impl.steam_room->hosted_steam_id, impl.steam_room->steam.steam_id());
     EXPECT_STREQ(standin.call<const char*>("standin_presence", "connect"),
-                 ("+connect steam:" + std::to_string(impl.steam.steam_id())).c_str());
-    impl.steam_clock = &std::chrono::steady_clock::now;
+                 ("+connect steam:" + std::to_string(impl.steam_room->steam.steam_id())).c_str());
+    impl.steam_room->steam_clock = &std::chrono::steady_clock::now;
 
     // Joining the own hosted match is ignored; here the host is "someone
     // else" once the id is forgotten.
-    impl.hosted_steam_id = 0;
-    impl.queue_steam_join(
+    impl.steam_room->hosted_steam_id = 0;
+    impl.steam_room->queue_steam_join(
         platform::SteamJoinTarget{
-            platform::SteamJoinTargetKind::host, impl.steam.steam_id(), {}, {}},
+            platform::SteamJoinTargetKind::host, impl.steam_room->steam.steam_id(), {}, {}},
         "Steam Join Game");
-    ASSERT_TRUE(tick_until([&] { return impl.steam_transport.has_value(); }));
+    ASSERT_TRUE(tick_until([&] { return impl.steam_room->steam_transport.has_value(); }));
     // Thirty ticks while the relays stay away: each returns well before any
     // of the join's waits (15 s for the relays) could have passed, the
     // loading screen shows, and no connection starts.
@@ -89,39 +95,39 @@ TEST(SteamMatch, AJoinWaitsForTheRelaysWithoutStallingThenReachesTheHostedServer
     }
     ASSERT_LT(std::chrono::steady_clock::now() - held_since, 15s);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
-    ASSERT_TRUE(impl.steam_transport);
-    EXPECT_EQ(impl.steam_transport->task.step(), SteamJoinStep::relays);
-    EXPECT_EQ(impl.connection, nullptr);
+    ASSERT_TRUE(impl.steam_room->steam_transport);
+    EXPECT_EQ(impl.steam_room->steam_transport->task.step(), SteamJoinStep::relays);
+    EXPECT_EQ(impl.live_room->connection, nullptr);
 
     standin.call<void>("standin_hold_relays", false);
     ASSERT_TRUE(tick_until([&] {
-        return impl.connection &&
-               impl.connection->status().state == network::LiveProtocol168State::live;
+        return impl.live_room->connection &&
+               impl.live_room->connection->status().state == network::LiveProtocol168State::live;
     })) << impl.status_message;
     EXPECT_EQ(server.connect_data(), 168u);
-    EXPECT_TRUE(impl.steam_client_tunnel.running());
-    EXPECT_EQ(impl.steam_host_tunnel.connected_clients(), 1u);
+    EXPECT_TRUE(impl.steam_room->steam_client_tunnel.running());
+    EXPECT_EQ(impl.steam_room->steam_host_tunnel.connected_clients(), 1u);
     EXPECT_STREQ(standin.call<const char*>("standin_presence", "status"),
                  "Playing a friend's match");
     // The game connection talks to the tunnel's loopback end: "127.0.0.1"
     // on its port, and no other spelling.
     ServerConnectRequest tunnelled;
     tunnelled.host = "127.0.0.1";
-    tunnelled.port = impl.steam_client_tunnel.local_port();
-    EXPECT_TRUE(impl.request_uses_steam_tunnel(tunnelled));
+    tunnelled.port = impl.steam_room->steam_client_tunnel.local_port();
+    EXPECT_TRUE(impl.steam_room->request_uses_steam_tunnel(tunnelled));
     tunnelled.host = "localhost";
-    EXPECT_FALSE(impl.request_uses_steam_tunnel(tunnelled));
+    EXPECT_FALSE(impl.steam_room->request_uses_steam_tunnel(tunnelled));
 
     // A retired connection that is to be followed by another keeps the
     // tunnel; otherwise the tunnel goes with it.
-    impl.retire_match_connection(true);
-    EXPECT_TRUE(impl.steam_client_tunnel.running());
-    impl.retire_match_connection(false);
-    EXPECT_FALSE(impl.steam_client_tunnel.started());
+    impl.live_room->retire_match_connection(true);
+    EXPECT_TRUE(impl.steam_room->steam_client_tunnel.running());
+    impl.live_room->retire_match_connection(false);
+    EXPECT_FALSE(impl.steam_room->steam_client_tunnel.started());
     tunnelled.host = "127.0.0.1";
-    EXPECT_FALSE(impl.request_uses_steam_tunnel(tunnelled));
+    EXPECT_FALSE(impl.steam_room->request_uses_steam_tunnel(tunnelled));
     frontend.stop();
-    EXPECT_FALSE(impl.steam.ready());
+    EXPECT_FALSE(impl.steam_room->steam.ready());
 }
 
 TEST(SteamMatch, TheJoinTaskGivesUpOnTheRelaysAfterFifteenSecondsAndReportsALostHost) {
@@ -151,8 +157,8 @@ public:
     SteamFrontend() {
         started = frontend.start();
         std::string error;
-        started = started && impl().steam.start(standin.config(), error);
-        impl().steam_clock = [this] { return now; };
+        started = started && impl().steam_room->steam.start(standin.config(), error);
+        impl().steam_room->steam_clock = [this] { return now; };
     }
     NativeFrontendModule::Impl& impl() { return frontend.implementation(); }
     bool tick() { return frontend.tick(presenting_tick(++ticks)) == 0; }
@@ -174,30 +180,30 @@ TEST(SteamHost, TheHostStartReturnsAtOnceAndTheRelayWaitIsATickStep) {
     ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
 
     // Nothing to host on port 0, and a host that ran before is gone.
-    impl.steam_host_wait = NativeFrontendModule::Impl::PendingSteamHost{1, "", client.now};
-    EXPECT_FALSE(impl.start_steam_host(0, "srv-1"));
-    EXPECT_FALSE(impl.steam_host_wait);
+    impl.steam_room->steam_host_wait = SteamRoom::PendingSteamHost{1, "", client.now};
+    EXPECT_FALSE(impl.steam_room->start_steam_host(0, "srv-1"));
+    EXPECT_FALSE(impl.steam_room->steam_host_wait);
 
     const auto clock_before = client.now;
     const auto wall_before = std::chrono::steady_clock::now();
-    ASSERT_TRUE(impl.start_steam_host(server.port(), "srv-1"));
+    ASSERT_TRUE(impl.steam_room->start_steam_host(server.port(), "srv-1"));
     EXPECT_LT(std::chrono::steady_clock::now() - wall_before, 1s) << "the start waited";
     EXPECT_EQ(client.now, clock_before);
-    EXPECT_EQ(impl.hosted_steam_id, 0U) << "set only once the host runs";
-    EXPECT_FALSE(impl.steam_host_tunnel.running());
+    EXPECT_EQ(impl.steam_room->hosted_steam_id, 0U) << "set only once the host runs";
+    EXPECT_FALSE(impl.steam_room->steam_host_tunnel.running());
 
     // 14 s without relays: still waiting, every tick returning.
     client.now += 14s;
     ASSERT_TRUE(client.tick());
-    EXPECT_TRUE(impl.steam_host_wait);
-    EXPECT_FALSE(impl.steam_host_tunnel.running());
+    EXPECT_TRUE(impl.steam_room->steam_host_wait);
+    EXPECT_FALSE(impl.steam_room->steam_host_tunnel.running());
     // The relays arrive: the host starts under the player's id and says so.
     client.standin.call<void>("standin_hold_relays", false);
-    ASSERT_TRUE(testing::eventually([&] { return impl.steam.relay_status().available; }));
+    ASSERT_TRUE(testing::eventually([&] { return impl.steam_room->steam.relay_status().available; }));
     ASSERT_TRUE(client.tick());
-    ASSERT_TRUE(impl.steam_host_tunnel.running());
-    const std::uint64_t id = impl.steam.steam_id();
-    EXPECT_EQ(impl.hosted_steam_id, id);
+    ASSERT_TRUE(impl.steam_room->steam_host_tunnel.running());
+    const std::uint64_t id = impl.steam_room->steam.steam_id();
+    EXPECT_EQ(impl.steam_room->hosted_steam_id, id);
     EXPECT_EQ(impl.status_message, "Friends can join with steam:" + std::to_string(id));
     EXPECT_STREQ(client.standin.call<const char*>("standin_presence", "status"),
                  "Hosting a Quarrion match");
@@ -206,15 +212,15 @@ TEST(SteamHost, TheHostStartReturnsAtOnceAndTheRelayWaitIsATickStep) {
     // The lobby is created off the main thread and kept once it exists.
     ASSERT_TRUE(testing::eventually([&] {
         client.tick();
-        return impl.hosted_steam_lobby != 0;
+        return impl.steam_room->hosted_steam_lobby != 0;
     }));
-    EXPECT_TRUE(client.standin.call<bool>("standin_in_lobby", impl.hosted_steam_lobby));
+    EXPECT_TRUE(client.standin.call<bool>("standin_in_lobby", impl.steam_room->hosted_steam_lobby));
 
     // Releasing the hosted match ends all of it.
-    const std::uint64_t lobby = impl.hosted_steam_lobby;
-    impl.release_owned_local_match_host();
-    EXPECT_FALSE(impl.steam_host_tunnel.running());
-    EXPECT_EQ(impl.hosted_steam_id, 0U);
+    const std::uint64_t lobby = impl.steam_room->hosted_steam_lobby;
+    impl.hosting_room->release_owned_local_match_host();
+    EXPECT_FALSE(impl.steam_room->steam_host_tunnel.running());
+    EXPECT_EQ(impl.steam_room->hosted_steam_id, 0U);
     EXPECT_FALSE(client.standin.call<bool>("standin_in_lobby", lobby));
     EXPECT_EQ(client.standin.call<const char*>("standin_presence", "connect"), nullptr)
         << "the presence is cleared";
@@ -230,29 +236,29 @@ TEST(SteamHost, AHostReleasedWhileItWaitsNeverStartsAndItsLateLobbyIsLeft) {
 
     // Released while it waits for the relays: it never starts.
     client.standin.call<void>("standin_hold_relays", true);
-    ASSERT_TRUE(impl.start_steam_host(server.port(), ""));
-    impl.release_owned_local_match_host();
+    ASSERT_TRUE(impl.steam_room->start_steam_host(server.port(), ""));
+    impl.hosting_room->release_owned_local_match_host();
     client.now += 20s;
     ASSERT_TRUE(client.tick());
-    EXPECT_FALSE(impl.steam_host_tunnel.running());
-    EXPECT_EQ(impl.hosted_steam_id, 0U);
+    EXPECT_FALSE(impl.steam_room->steam_host_tunnel.running());
+    EXPECT_EQ(impl.steam_room->hosted_steam_id, 0U);
 
     // Released while Steam has not yet answered for its lobby: the lobby is
     // left as soon as it exists.
     client.standin.call<void>("standin_hold_call_results", true);
-    ASSERT_TRUE(impl.start_steam_host(server.port(), ""));
+    ASSERT_TRUE(impl.steam_room->start_steam_host(server.port(), ""));
     client.now += 15s;
     ASSERT_TRUE(client.tick());
-    ASSERT_TRUE(impl.steam_host_tunnel.running());
-    ASSERT_TRUE(impl.steam_lobby_creation.valid());
-    impl.release_owned_local_match_host();
-    EXPECT_TRUE(impl.leave_steam_lobby_when_created);
+    ASSERT_TRUE(impl.steam_room->steam_host_tunnel.running());
+    ASSERT_TRUE(impl.steam_room->steam_lobby_creation.valid());
+    impl.hosting_room->release_owned_local_match_host();
+    EXPECT_TRUE(impl.steam_room->leave_steam_lobby_when_created);
     client.standin.call<void>("standin_hold_call_results", false);
     ASSERT_TRUE(testing::eventually([&] {
         client.tick();
-        return !impl.steam_lobby_creation.valid();
+        return !impl.steam_room->steam_lobby_creation.valid();
     }));
-    EXPECT_EQ(impl.hosted_steam_lobby, 0U);
+    EXPECT_EQ(impl.steam_room->hosted_steam_lobby, 0U);
     EXPECT_EQ(client.standin.call<std::int32_t>("standin_call_count",
                                                 "SteamAPI_ISteamMatchmaking_LeaveLobby"),
               1);
@@ -273,8 +279,8 @@ TEST(SteamRuntime, ARetryFailingForTheSameReasonAddsNoLine) {
     const auto lines_of_tries = [&](int tries) {
         ::testing::internal::CaptureStderr();
         for (int i = 0; i < tries; ++i) {
-            impl.steam_runtime_start_attempted = false;
-            EXPECT_FALSE(impl.ensure_steam_runtime(0s));
+            impl.steam_room->steam_runtime_start_attempted = false;
+            EXPECT_FALSE(impl.steam_room->ensure_steam_runtime(0s));
         }
         const std::string log = ::testing::internal::GetCapturedStderr();
         std::size_t lines = 0;
@@ -285,11 +291,11 @@ TEST(SteamRuntime, ARetryFailingForTheSameReasonAddsNoLine) {
         return lines;
     };
     EXPECT_EQ(lines_of_tries(3), 1u);
-    const std::string missing_reason = impl.steam_unavailable_reason;
+    const std::string missing_reason = impl.steam_room->steam_unavailable_reason;
     EXPECT_FALSE(missing_reason.empty());
     impl.config.executable_dir = broken;
     EXPECT_EQ(lines_of_tries(2), 1u) << "a new reason is logged once";
-    EXPECT_NE(impl.steam_unavailable_reason, missing_reason);
+    EXPECT_NE(impl.steam_room->steam_unavailable_reason, missing_reason);
     impl.config.executable_dir = missing.path();
     EXPECT_EQ(lines_of_tries(2), 1u);
 }
@@ -304,14 +310,14 @@ TEST(SteamFriends, AFriendsConnectTextNamingAListedServerIsThatServersRow) {
                               "+connect 127.0.0.1:32887");
     client.standin.call<void>("standin_add_friend", std::uint64_t{12}, "Cai", "In a match",
                               "+connect 10.0.0.9:27015");
-    std::vector<NativeFrontendModule::Impl::BrowserRefreshJob> jobs;
-    std::promise<NativeFrontendModule::Impl::BrowserRefreshOutcome> outcome;
-    impl.start_browser_refresh = [&](NativeFrontendModule::Impl::BrowserRefreshJob job) {
+    std::vector<BrowserRoom::BrowserRefreshJob> jobs;
+    std::promise<BrowserRoom::BrowserRefreshOutcome> outcome;
+    impl.browser_room->start_browser_refresh = [&](BrowserRoom::BrowserRefreshJob job) {
         jobs.push_back(std::move(job));
         return outcome.get_future();
     };
-    impl.server_browser.set_source(ServerBrowserSource::friends);
-    impl.launch_browser_refresh(impl.server_browser.begin_refresh());
+    impl.browser_room->server_browser.set_source(ServerBrowserSource::friends);
+    impl.browser_room->launch_browser_refresh(impl.browser_room->server_browser.begin_refresh());
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].friend_servers,
               (std::vector<std::string>{"zhq://10.0.0.9:27015", "zhq://127.0.0.1:32887"}));
@@ -327,10 +333,10 @@ TEST(SteamFriends, AFriendsConnectTextNamingAListedServerIsThatServersRow) {
     listed.max_players = 16;
     outcome.set_value({jobs[0].request, {listed}, {}});
     ASSERT_TRUE(client.tick());
-    ASSERT_FALSE(impl.server_browser.refreshing());
-    ASSERT_EQ(impl.server_browser.servers().size(), 2u);
+    ASSERT_FALSE(impl.browser_room->server_browser.refreshing());
+    ASSERT_EQ(impl.browser_room->server_browser.servers().size(), 2u);
     const auto row_named = [&](std::string_view name) -> const ServerBrowserEntry* {
-        for (const ServerBrowserEntry& entry : impl.server_browser.servers())
+        for (const ServerBrowserEntry& entry : impl.browser_room->server_browser.servers())
             if (entry.name == name) return &entry;
         return nullptr;
     };
@@ -346,11 +352,11 @@ TEST(SteamFriends, AFriendsConnectTextNamingAListedServerIsThatServersRow) {
     EXPECT_EQ(cai->steam_host_id, 12u);
     EXPECT_TRUE(cai->host.empty());
 
-    for (std::size_t row = 0; impl.server_browser.select_visible_row(row); ++row)
-        if (impl.server_browser.selected()->name == "Stand-in match") break;
-    ASSERT_NE(impl.server_browser.selected(), nullptr);
-    ASSERT_EQ(impl.server_browser.selected()->name, "Stand-in match");
-    const std::optional<ServerConnectRequest> request = impl.server_browser.connect_request();
+    for (std::size_t row = 0; impl.browser_room->server_browser.select_visible_row(row); ++row)
+        if (impl.browser_room->server_browser.selected()->name == "Stand-in match") break;
+    ASSERT_NE(impl.browser_room->server_browser.selected(), nullptr);
+    ASSERT_EQ(impl.browser_room->server_browser.selected()->name, "Stand-in match");
+    const std::optional<ServerConnectRequest> request = impl.browser_room->server_browser.connect_request();
     ASSERT_TRUE(request);
     EXPECT_EQ(request->host, "127.0.0.1");
     EXPECT_EQ(request->port, 32887);
@@ -365,13 +371,13 @@ TEST(SteamFriends, AFriendsSteamMatchIsAFriendsRowAndTheOverlayInvitesWhileOffli
                               "+connect steam:11");
     client.standin.call<void>("standin_add_friend", std::uint64_t{12}, "Bob", "Menu", "");
     impl.config.server_list_url = "https://127.0.0.1:1/serverlist/";  // nothing listens
-    impl.server_browser.set_source(ServerBrowserSource::friends);
-    impl.launch_browser_refresh(impl.server_browser.begin_refresh());
+    impl.browser_room->server_browser.set_source(ServerBrowserSource::friends);
+    impl.browser_room->launch_browser_refresh(impl.browser_room->server_browser.begin_refresh());
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (impl.server_browser.refreshing() && std::chrono::steady_clock::now() < deadline)
+    while (impl.browser_room->server_browser.refreshing() && std::chrono::steady_clock::now() < deadline)
         ASSERT_TRUE(client.tick());
-    ASSERT_EQ(impl.server_browser.servers().size(), 1u);
-    const ServerBrowserEntry& row = impl.server_browser.servers()[0];
+    ASSERT_EQ(impl.browser_room->server_browser.servers().size(), 1u);
+    const ServerBrowserEntry& row = impl.browser_room->server_browser.servers()[0];
     EXPECT_EQ(row.name, "Ann");
     EXPECT_EQ(row.steam_host_id, 11u);
     EXPECT_EQ(row.region, "steam");
@@ -382,13 +388,13 @@ TEST(SteamFriends, AFriendsSteamMatchIsAFriendsRowAndTheOverlayInvitesWhileOffli
     // Offline from the social service, a match hosted over Steam invites
     // through the overlay; with the overlay off, the friends screen opens.
     const char* dialog = "SteamAPI_ISteamFriends_ActivateGameOverlayInviteDialogConnectString";
-    impl.hosted_steam_connect = "+connect steam:5";
+    impl.steam_room->hosted_steam_connect = "+connect steam:5";
     client.standin.call<void>("standin_set_overlay_enabled", true);
-    impl.invite_friends();
+    impl.create_match_room->invite_friends();
     EXPECT_EQ(client.standin.call<std::int32_t>("standin_call_count", dialog), 1);
     EXPECT_NE(impl.navigation.active(), FrontendScreen::FriendsLobby);
     client.standin.call<void>("standin_set_overlay_enabled", false);
-    impl.invite_friends();
+    impl.create_match_room->invite_friends();
     EXPECT_EQ(client.standin.call<std::int32_t>("standin_call_count", dialog), 1);
 }
 
@@ -416,26 +422,26 @@ TEST(SteamJoins, ARepeatedJoinIsQueuedOncePerFiveSecondsAndTheOwnMatchNever) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         client.now = first + step.after_first;
-        impl.pending_steam_join.reset();
+        impl.steam_room->pending_steam_join.reset();
         ::testing::internal::CaptureStderr();
-        impl.queue_steam_join(step.target, "Steam Join Game");
+        impl.steam_room->queue_steam_join(step.target, "Steam Join Game");
         const std::string log = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(impl.pending_steam_join == std::optional(step.target), step.queued);
+        EXPECT_EQ(impl.steam_room->pending_steam_join == std::optional(step.target), step.queued);
         EXPECT_EQ(log.find("join queued from Steam Join Game") != std::string::npos, step.queued)
             << log;
     }
 
     // The player's own hosted match, and text that is no join.
-    impl.hosted_steam_id = 77;
-    impl.pending_steam_join.reset();
+    impl.steam_room->hosted_steam_id = 77;
+    impl.steam_room->pending_steam_join.reset();
     client.now += 10s;
     ::testing::internal::CaptureStderr();
-    impl.queue_steam_join(
+    impl.steam_room->queue_steam_join(
         platform::SteamJoinTarget{platform::SteamJoinTargetKind::host, 77, {}, {}},
         "Steam Join Game");
-    impl.queue_steam_join(std::nullopt, "the Steam launch parameters");
+    impl.steam_room->queue_steam_join(std::nullopt, "the Steam launch parameters");
     const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(impl.pending_steam_join);
+    EXPECT_FALSE(impl.steam_room->pending_steam_join);
     EXPECT_EQ(log.find("join queued"), std::string::npos) << log;
     EXPECT_NE(log.find("ignored an unrecognised join from the Steam launch parameters"),
               std::string::npos)
@@ -454,7 +460,7 @@ TEST(SteamJoins, NoJoinTextMayNameThisMachine) {
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(impl.start_launch_joins());
     std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(impl.pending_steam_join);
+    EXPECT_FALSE(impl.steam_room->pending_steam_join);
     EXPECT_NE(log.find("refused a join from the Steam launch parameters that names this machine"),
               std::string::npos)
         << log;
@@ -472,18 +478,18 @@ TEST(SteamJoins, NoJoinTextMayNameThisMachine) {
     log.clear();
     EXPECT_TRUE(testing::eventually([&] {
         ::testing::internal::CaptureStderr();
-        impl.take_steam_join_requests();
+        impl.steam_room->take_steam_join_requests();
         log += ::testing::internal::GetCapturedStderr();
         return log.find("from Steam Join Game that names") != std::string::npos &&
                log.find("from a Steam relaunch that names") != std::string::npos;
     })) << log;
-    EXPECT_FALSE(impl.pending_steam_join);
+    EXPECT_FALSE(impl.steam_room->pending_steam_join);
 
     // A server elsewhere still joins.
     client.now += 10s;
-    impl.queue_steam_join(platform::parse_steam_join_target("+connect 203.0.113.5:32887"),
+    impl.steam_room->queue_steam_join(platform::parse_steam_join_target("+connect 203.0.113.5:32887"),
                           "Steam Join Game");
-    EXPECT_TRUE(impl.pending_steam_join);
+    EXPECT_TRUE(impl.steam_room->pending_steam_join);
     client.frontend.stop();
 }
 

@@ -10,6 +10,9 @@
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/steam_room.h"
 #include "platform/steam/workshop_sync.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/platform/steam/standin_library.h"
@@ -52,16 +55,16 @@ TEST(WorkshopMaps, CreateMatchListsASubscribedMapAfterThePassAndDropsItOnceUnsub
         return true;
     };
     const auto listed = [&] {
-        const auto custom = impl.create_match_menu.custom_maps();
+        const auto custom = impl.create_match_room->create_match_menu.custom_maps();
         return std::any_of(custom.begin(), custom.end(), [](const CreateMatchCustomMap& m) {
             return m.name == "Subscribed_4242" && m.subscribed && m.title == "Workshop Hill";
         });
     };
     ASSERT_TRUE(tick_until([&] {
-        return impl.navigation.active() == FrontendScreen::MainMenu && !impl.menu_input_blocked();
+        return impl.navigation.active() == FrontendScreen::MainMenu && !impl.input_room->menu_input_blocked();
     }));
     std::string error;
-    ASSERT_TRUE(impl.steam.start(standin.config(), error)) << error;
+    ASSERT_TRUE(impl.steam_room->steam.start(standin.config(), error)) << error;
 
     // Each move between the screens is let finish before the next, as a
     // player's would be: a screen change is refused while one slides.
@@ -69,7 +72,7 @@ TEST(WorkshopMaps, CreateMatchListsASubscribedMapAfterThePassAndDropsItOnceUnsub
         return tick_until([&] { return !impl.navigation.shell().transitioning(); });
     };
     const auto open_create_match = [&] {
-        impl.open_create_match();
+        impl.input_room->open_create_match();
         ASSERT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
         ASSERT_TRUE(settled());
     };
@@ -77,7 +80,7 @@ TEST(WorkshopMaps, CreateMatchListsASubscribedMapAfterThePassAndDropsItOnceUnsub
         ASSERT_TRUE(impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back));
         ASSERT_TRUE(settled());
     };
-    impl.open_create_match();
+    impl.input_room->open_create_match();
     EXPECT_FALSE(listed());
     ASSERT_TRUE(tick_until(listed));
     EXPECT_EQ(testing::read_file(maps / "Subscribed_4242.vxl"), map);
@@ -89,14 +92,14 @@ TEST(WorkshopMaps, CreateMatchListsASubscribedMapAfterThePassAndDropsItOnceUnsub
     open_create_match();
     EXPECT_TRUE(listed());
     back_to_main_menu();
-    impl.workshop_maps.last_request = std::chrono::steady_clock::now() - 16s;
+    impl.steam_room->workshop_maps.last_request = std::chrono::steady_clock::now() - 16s;
     open_create_match();
     ASSERT_TRUE(tick_until([&] { return !listed(); }));
     EXPECT_FALSE(std::filesystem::exists(maps / "Subscribed_4242.vxl"));
 
     frontend.stop();
-    EXPECT_EQ(impl.workshop_maps.service, nullptr);
-    EXPECT_FALSE(impl.steam.ready());
+    EXPECT_EQ(impl.steam_room->workshop_maps.service, nullptr);
+    EXPECT_FALSE(impl.steam_room->steam.ready());
     std::filesystem::remove(maps / platform::workshop_index_file_name);
 }
 

@@ -20,6 +20,16 @@
 #include "frontend/match/loading_presentation.h"
 #include "frontend/match/retail_progression.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/overlays/loadout_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/settings_room.h"
+#include "frontend/shell/social/social_room.h"
 #include "tests/frontend/hud/hud_model_fixture.h"
 #include "tests/frontend/screens/roster_fixture.h"
 
@@ -120,8 +130,8 @@ inline void show_on_main_menu(NativeFrontendModule::Impl& impl, FrontendScreen w
 // teams and a spectator, a full HUD with its health figure.
 inline void prepare_match_menus(NativeFrontendModule::Impl& impl) {
     const std::uint8_t classes[] = {0, 1, 2, 3, 4, 5};
-    impl.class_selection_menu.configure(classes, 1, 0, {}, false, false);
-    impl.change_team_menu.configure(test::teams(12, 11, 3));
+    impl.overlays_room->class_selection_menu.configure(classes, 1, 0, {}, false, false);
+    impl.overlays_room->change_team_menu.configure(test::teams(12, 11, 3));
     impl.hud = test::full_hud_model();
     impl.hud.set_health(64);
     impl.hud.set_numeric_health_visible(true);
@@ -153,38 +163,38 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
              {settings::SettingsTab::main, settings::SettingsTab::graphics,
               settings::SettingsTab::controls}) {
             SCOPED_TRACE("settings");
-            impl.prepare_settings_menu(context);
-            impl.settings_menu->set_active_tab(tab);
+            impl.settings_room->prepare_settings_menu(context);
+            impl.settings_room->settings_menu->set_active_tab(tab);
             visitor.screen(FrontendScreen::Settings);
         }
 
     // The profile with every stat, each tab and each of its filters.
     SCOPED_TRACE("profile");
     visitor.screen(FrontendScreen::PlayerProfile);
-    impl.profile_menu.reload(0);
-    if (const auto request = impl.profile_menu.take_request()) {
-        EXPECT_TRUE(impl.profile_menu.complete(*request, full_profile(texts.player_name)));
+    impl.scores_room->profile_menu.reload(0);
+    if (const auto request = impl.scores_room->profile_menu.take_request()) {
+        EXPECT_TRUE(impl.scores_room->profile_menu.complete(*request, full_profile(texts.player_name)));
     }
     for (const PlayerProfileTabDefinition& tab : player_profile_tab_definitions()) {
-        impl.profile_menu.select_tab(tab.tab);
+        impl.scores_room->profile_menu.select_tab(tab.tab);
         for (std::uint64_t filter = 0; filter < std::max<std::size_t>(tab.filters.size(), 1);
              ++filter) {
-            impl.profile_menu.select_filter(filter);
+            impl.scores_room->profile_menu.select_filter(filter);
             // Every row, a page at a time.
-            for (std::size_t shown = 0; shown <= impl.profile_menu.displayed_rows().size();
-                 shown += impl.profile_menu.visible_row_capacity()) {
+            for (std::size_t shown = 0; shown <= impl.scores_room->profile_menu.displayed_rows().size();
+                 shown += impl.scores_room->profile_menu.visible_row_capacity()) {
                 visitor.screen(FrontendScreen::PlayerProfile);
-                if (!impl.profile_menu.scroll_rows(
-                        static_cast<std::int32_t>(impl.profile_menu.visible_row_capacity())))
+                if (!impl.scores_room->profile_menu.scroll_rows(
+                        static_cast<std::int32_t>(impl.scores_room->profile_menu.visible_row_capacity())))
                     break;
             }
-            impl.profile_menu.scroll_rows(-100'000);
+            impl.scores_room->profile_menu.scroll_rows(-100'000);
         }
     }
 
     // The native inventory screen's tabs, its collection with an equipped, an
     // owned and a locked item.
-    impl.inventory_menu.cosmetics.clear();
+    impl.inventory_room->inventory_menu.cosmetics.clear();
     for (const auto& [name, owned, equipped] :
          {std::tuple{"Frozen Harbour Rifle Of The North", true, true},
           std::tuple{"Walker's Coat", true, false}, std::tuple{"Golden Spade", false, false}}) {
@@ -195,12 +205,12 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
         item.rarity = "legendary";
         item.owned = owned;
         item.equipped = equipped;
-        impl.inventory_menu.cosmetics.push_back(item);
+        impl.inventory_room->inventory_menu.cosmetics.push_back(item);
     }
-    impl.profile_menu.select_tab(PlayerProfileTab::inventory);
+    impl.scores_room->profile_menu.select_tab(PlayerProfileTab::inventory);
     for (std::uint8_t tab = 0; tab < 4; ++tab) {
         SCOPED_TRACE("inventory");
-        impl.inventory_menu.tab = static_cast<InventoryTab>(tab);
+        impl.inventory_room->inventory_menu.tab = static_cast<InventoryTab>(tab);
         visitor.screen(FrontendScreen::PlayerProfile);
     }
 
@@ -212,12 +222,12 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
         for (std::uint8_t scope = 0; scope < 3; ++scope) {
             SCOPED_TRACE("leaderboard");
             const auto board = static_cast<LeaderboardType>(type);
-            impl.leaderboard_menu.select_type(board);
-            impl.leaderboard_menu.select_scope(static_cast<LeaderboardScope>(scope));
+            impl.scores_room->leaderboard_menu.select_type(board);
+            impl.scores_room->leaderboard_menu.select_scope(static_cast<LeaderboardScope>(scope));
             if (const std::optional<LeaderboardRequest> request =
-                    impl.leaderboard_menu.take_request()) {
+                    impl.scores_room->leaderboard_menu.take_request()) {
                 const std::size_t stats = leaderboard_definition(board).stat_columns();
-                EXPECT_TRUE(impl.leaderboard_menu.complete(
+                EXPECT_TRUE(impl.scores_room->leaderboard_menu.complete(
                     *request, {{1, 1, "Ashgrove", std::vector<std::string>(stats, "5120")},
                                {2, 2, texts.player_name, std::vector<std::string>(stats, "0")}}));
             }
@@ -228,64 +238,64 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
     // a friendship takes and an invitation, every row selected in turn.
     for (std::uint8_t tab = 0; tab < 3; ++tab) {
         SCOPED_TRACE("friends");
-        impl.friends_lobby_menu.set_tab(static_cast<FriendsLobbyTab>(tab));
+        impl.social_room->friends_lobby_menu.set_tab(static_cast<FriendsLobbyTab>(tab));
         visitor.screen(FrontendScreen::FriendsLobby);
     }
     {
         SCOPED_TRACE("friends with requests");
         const auto now = FriendsLobbyMenuModel::Clock::now();
-        impl.friends_lobby_menu.apply_snapshot(walk_friends(texts), now);
+        impl.social_room->friends_lobby_menu.apply_snapshot(walk_friends(texts), now);
         for (std::uint8_t tab = 0; tab < 3; ++tab) {
-            impl.friends_lobby_menu.set_tab(static_cast<FriendsLobbyTab>(tab));
+            impl.social_room->friends_lobby_menu.set_tab(static_cast<FriendsLobbyTab>(tab));
             visitor.screen(FrontendScreen::FriendsLobby);
             for (std::size_t row = 0; row < walk_friends(texts).friends.size() &&
-                                      impl.friends_lobby_menu.move_selection(1);
+                                      impl.social_room->friends_lobby_menu.move_selection(1);
                  ++row)
                 visitor.screen(FrontendScreen::FriendsLobby);
         }
-        impl.friends_lobby_menu.apply_snapshot({}, now);
-        impl.friends_lobby_menu.set_tab(FriendsLobbyTab::friends);
+        impl.social_room->friends_lobby_menu.apply_snapshot({}, now);
+        impl.social_room->friends_lobby_menu.set_tab(FriendsLobbyTab::friends);
     }
 
     // Create match: each page, with the player's own lobby as the menu names
     // it on opening.
-    impl.create_match_menu.set_lobby_name("Private Match");
-    impl.create_match_menu.set_players(
+    impl.create_match_room->create_match_menu.set_lobby_name("Private Match");
+    impl.create_match_room->create_match_menu.set_players(
         {CreateMatchPlayer{0, texts.player_name, "TEAM_NEUTRAL", true, true, false}});
     for (std::uint8_t page = 0; page < 4; ++page) {
         SCOPED_TRACE("create match");
-        impl.create_match_menu.open_page(static_cast<CreateMatchPage>(page));
+        impl.create_match_room->create_match_menu.open_page(static_cast<CreateMatchPage>(page));
         visitor.screen(FrontendScreen::CreateMatch);
     }
-    impl.create_match_menu.open_page(CreateMatchPage::settings);
+    impl.create_match_room->create_match_menu.open_page(CreateMatchPage::settings);
 
     // The server browser's answer: one server, then none.
     {
         SCOPED_TRACE("server browser");
-        impl.accept_browser_outcome({impl.server_browser.begin_refresh(), walk_servers(texts), {}});
+        impl.browser_room->accept_browser_outcome({impl.browser_room->server_browser.begin_refresh(), walk_servers(texts), {}});
         visitor.screen(FrontendScreen::ServerBrowser);
-        impl.accept_browser_outcome({impl.server_browser.begin_refresh(), {}, {}});
+        impl.browser_room->accept_browser_outcome({impl.browser_room->server_browser.begin_refresh(), {}, {}});
         visitor.screen(FrontendScreen::ServerBrowser);
     }
 
     // Publish: the saved projects, the details page and the delete dialog.
     SCOPED_TRACE("publish");
     visitor.screen(FrontendScreen::UgcPublish);
-    impl.open_ugc_publish_screen();
+    impl.projects_room->open_ugc_publish_screen();
     // A walk before this one left the details page open.
-    if (impl.ugc_publish_menu.page() == UgcPublishPage::details) impl.ugc_publish_menu.back();
-    if (impl.ugc_publish_menu.select_map(0)) {
+    if (impl.projects_room->ugc_publish_menu.page() == UgcPublishPage::details) impl.projects_room->ugc_publish_menu.back();
+    if (impl.projects_room->ugc_publish_menu.select_map(0)) {
         visitor.screen(FrontendScreen::UgcPublish);
-        impl.ugc_publish_menu.request_delete();
+        impl.projects_room->ugc_publish_menu.request_delete();
         visitor.screen(FrontendScreen::UgcPublish);
-        impl.ugc_publish_menu.cancel_dialog();
-        impl.ugc_publish_menu.activate_primary();
+        impl.projects_room->ugc_publish_menu.cancel_dialog();
+        impl.projects_room->ugc_publish_menu.activate_primary();
         visitor.screen(FrontendScreen::UgcPublish);
         // The details page's publish asks first, with the rights notice.
-        if (impl.ugc_publish_menu.activate_primary() &&
-            impl.ugc_publish_menu.dialog() == UgcPublishDialog::confirm_publish) {
+        if (impl.projects_room->ugc_publish_menu.activate_primary() &&
+            impl.projects_room->ugc_publish_menu.dialog() == UgcPublishDialog::confirm_publish) {
             visitor.screen(FrontendScreen::UgcPublish);
-            impl.ugc_publish_menu.cancel_dialog();
+            impl.projects_room->ugc_publish_menu.cancel_dialog();
         }
     } else {
         ADD_FAILURE() << "the fixture's saved projects are not on the publish screen";
@@ -296,7 +306,7 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
     SCOPED_TRACE("match");
     prepare_match_menus(impl);
     for (const bool from_world : {false, true}) {
-        impl.selection_flow.opened_from_world = from_world;
+        impl.overlays_room->selection_flow.opened_from_world = from_world;
         visitor.screen(FrontendScreen::ClassSelection);
     }
     visitor.screen(FrontendScreen::ChangeTeam);
@@ -321,17 +331,17 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
             every_item[id] = static_cast<std::uint8_t>(id);
         for (const UgcLoadoutLibrary library :
              {UgcLoadoutLibrary::construct, UgcLoadoutLibrary::game_data}) {
-            impl.ugc_loadout_menu.configure(library, prefabs, every_item, {}, {}, 2, true,
-                                            impl.ugc_loadout_objectives());
-            impl.class_selection_ugc_loadout = true;
-            for (std::size_t tab = 0; tab < impl.ugc_loadout_menu.tabs().size(); ++tab) {
-                impl.ugc_loadout_menu.select_tab(tab);
+            impl.loadout_room->ugc_loadout_menu.configure(library, prefabs, every_item, {}, {}, 2, true,
+                                            impl.editor_room->ugc_loadout_objectives());
+            impl.overlays_room->class_selection_ugc_loadout = true;
+            for (std::size_t tab = 0; tab < impl.loadout_room->ugc_loadout_menu.tabs().size(); ++tab) {
+                impl.loadout_room->ugc_loadout_menu.select_tab(tab);
                 visitor.screen(FrontendScreen::ClassSelection);
             }
-            if (impl.ugc_loadout_menu.tabs().empty())
+            if (impl.loadout_room->ugc_loadout_menu.tabs().empty())
                 visitor.screen(FrontendScreen::ClassSelection);
         }
-        impl.class_selection_ugc_loadout = false;
+        impl.overlays_room->class_selection_ugc_loadout = false;
     }
 
     // The match loading screen of every mode, each of its three tabs.

@@ -28,6 +28,9 @@
 #include "frontend/input/scancodes.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/tutorial_course.h"
 #include "world/map/voxel_ray.h"
@@ -85,14 +88,14 @@ struct DrivenFrontend {
                 1, std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count());
             last = now;
             if (frontend->tick(context) != 0) return false;
-            const double expected = static_cast<double>(impl.expected_chunk_count);
+            const double expected = static_cast<double>(impl.world_room->expected_chunk_count);
             if (expected > 0) {
-                EXPECT_LE(impl.match_loading.download_progress,
-                          0.25 + 0.75 * static_cast<double>(impl.uploaded_chunk_count) / expected +
+                EXPECT_LE(impl.live_room->match_loading.download_progress,
+                          0.25 + 0.75 * static_cast<double>(impl.world_room->uploaded_chunk_count) / expected +
                               1e-12);
             }
-            if (impl.map && !impl.world_bootstrap) return true;
-            if (impl.match_loading.phase == MatchLoadingPhase::failed) return false;
+            if (impl.map && !impl.world_room->world_bootstrap) return true;
+            if (impl.live_room->match_loading.phase == MatchLoadingPhase::failed) return false;
         }
         return false;
     }
@@ -168,7 +171,7 @@ public:
     }
     std::uint32_t key_code(ControlAction action) {
         for (std::uint32_t code = 1; code < 512; ++code)
-            if (world().binding_matches(action, code)) return code;
+            if (world().input_room->binding_matches(action, code)) return code;
         ADD_FAILURE() << "no key for the control";
         return 0;
     }
@@ -423,7 +426,7 @@ public:
         const std::span<const std::string_view> keys = world::TutorialLessons::message_keys(stage);
         ASSERT_EQ(i.hud.help_lines.size(), keys.size());
         std::string shown;
-        const ui::DrawList list = i.tutorial_world_draw_list();
+        const ui::DrawList list = i.world_room->tutorial_world_draw_list();
         for (const ui::TextDrawCommand* text : hud_texts(list))
             shown += shown_words(*text) + ' ';
         for (std::size_t k = 0; k < keys.size(); ++k) {
@@ -469,7 +472,7 @@ public:
     // The count-down of the boards left, drawn clear of the lesson's hint.
     void read_count_down(std::uint32_t left) {
         const std::string words = "Target destroyed. " + std::to_string(left) + " left.";
-        const ui::DrawList list = impl().tutorial_world_draw_list();
+        const ui::DrawList list = impl().world_room->tutorial_world_draw_list();
         const ui::SpriteDrawCommand* frame = nullptr;
         const ui::SpriteDrawCommand* backdrop = nullptr;
         for (const ui::DrawCommand& command : list.commands())
@@ -491,7 +494,7 @@ public:
 
     // The window text whose words are these, as drawn now.
     std::optional<ui::TextDrawCommand> drawn_hud_text(std::string_view words) {
-        const ui::DrawList list = impl().tutorial_world_draw_list();
+        const ui::DrawList list = impl().world_room->tutorial_world_draw_list();
         for (const ui::TextDrawCommand* text : hud_texts(list))
             if (shown_words(*text) == words) return *text;
         return std::nullopt;
@@ -552,7 +555,7 @@ inline void play_the_course(NewcomerWalk& run) {
         ASSERT_TRUE(run.step());
     EXPECT_EQ(impl.hud.help_reveal, 0.0);
     ASSERT_EQ(session.lessons().stage(), Stage::intro);
-    const ui::DrawList closed = impl.tutorial_world_draw_list();
+    const ui::DrawList closed = impl.world_room->tutorial_world_draw_list();
     EXPECT_TRUE(NewcomerWalk::help_rows(closed).empty()) << "the hint is gone";
     EXPECT_FALSE(run.drawn_hud_text("[H] Close"));
 
@@ -632,7 +635,7 @@ inline void play_the_course(NewcomerWalk& run) {
     ASSERT_TRUE(run.step());
     ASSERT_NO_FATAL_FAILURE(run.read_count_down(4));
     ASSERT_TRUE(run.shoot_down_targets()) << session.targets_destroyed() << " boards down";
-    EXPECT_EQ(impl.destroyed_targets_shown, 5U);
+    EXPECT_EQ(impl.world_room->destroyed_targets_shown, 5U);
     ASSERT_TRUE(run.step());
     ASSERT_EQ(session.lessons().stage(), Stage::climb);
     EXPECT_EQ(session.selected_tool_id(), std::optional<std::uint8_t>(2)) << "the spade";
@@ -669,7 +672,7 @@ inline void play_the_course(NewcomerWalk& run) {
     // frontend is back in the main menu without the tutorial's world.
     ASSERT_EQ(session.lessons().stage(), Stage::complete);
     EXPECT_LE(session.player().position.z, 200.0);
-    EXPECT_TRUE(impl.tutorial_end_pending);
+    EXPECT_TRUE(impl.world_room->tutorial_end_pending);
     ASSERT_TRUE(run.look_at({70.5, 76.5, 233.5}));  // the course below
     ASSERT_NO_FATAL_FAILURE(run.read_lesson(Stage::complete));
     // The ticks of the last lesson: those it has run, then those to the menu.

@@ -15,6 +15,10 @@
 
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "platform/sdl_window_module.h"
 #include "render/gpu/image_decode.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
@@ -106,17 +110,17 @@ TEST(WorldFrameScreenshot, ASandboxFrameShowsTheWorldItsObjectsAndTheViewModel) 
     launch.seed = 1;
     launch.value = 0.2;
     session.spawn_projectile(launch, *world::find_weapon_definition(57));
-    impl.sync_view_model();
-    ASSERT_TRUE(impl.sync_projectile_meshes()) << impl.status_message;
-    ASSERT_TRUE(impl.sync_entity_meshes()) << impl.status_message;
-    ASSERT_EQ(impl.weapon_view_model.loaded_tool, std::optional<std::uint8_t>(5))
-        << impl.weapon_view_model.error;
+    impl.presentation_room->sync_view_model();
+    ASSERT_TRUE(impl.presentation_room->sync_projectile_meshes()) << impl.status_message;
+    ASSERT_TRUE(impl.presentation_room->sync_entity_meshes()) << impl.status_message;
+    ASSERT_EQ(impl.presentation_room->weapon_view_model.loaded_tool, std::optional<std::uint8_t>(5))
+        << impl.presentation_room->weapon_view_model.error;
 
     const std::optional<render::BackbufferCapture> taken = presented_frame(impl, 100);
     ASSERT_TRUE(taken) << impl.last_error << impl.ui_renderer.last_error();
-    EXPECT_FALSE(impl.world_view.view_models.empty());
+    EXPECT_FALSE(impl.presentation_room->world_view.view_models.empty());
     const auto has_slot_in = [&](world_model_slots::SlotRange range) {
-        for (const render::WorldModelDraw& draw : impl.world_view.world_models)
+        for (const render::WorldModelDraw& draw : impl.presentation_room->world_view.world_models)
             if (range.contains(draw.slot)) return true;
         return false;
     };
@@ -161,11 +165,11 @@ TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMoves
     ASSERT_TRUE(frontend.start()) << frontend.last_error();
     NativeFrontendModule::Impl& impl = frontend.implementation();
     std::uint64_t frame = open_hud(frontend);
-    impl.match_results.visible = true;
+    impl.overlays_room->match_results.visible = true;
     impl.live_match.live_map_name = "a/b:c";
     impl.live_match.state_info.screenshot_points.resize(4);
     impl.live_match.state_info.screenshot_rotations.resize(4);
-    impl.results_camera_index = 3;
+    impl.overlays_room->results_camera_index = 3;
 
     const fs::path shots = home / "Zhq_Screenshots";
     // One shot: F11, the frame that captures it, and the frame after its
@@ -174,17 +178,17 @@ TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMoves
         platform::WindowEvent f11;
         f11.type = platform::WindowEventType::key_down;
         f11.scancode = 68;
-        impl.route_window_event(f11);
-        for (int i = 0; i < 60 && impl.retail_screenshot_requested; ++i) {
+        impl.input_room->route_window_event(f11);
+        for (int i = 0; i < 60 && impl.editor_room->retail_screenshot_requested; ++i) {
             impl.tick_record = {++frame, false, {}, 16'666'667};
             ASSERT_TRUE(impl.render_frame()) << impl.last_error;
         }
-        ASSERT_FALSE(impl.retail_screenshot_requested) << "the capture never came";
-        ASSERT_TRUE(impl.retail_screenshot_write.valid());
-        impl.retail_screenshot_write.wait();
+        ASSERT_FALSE(impl.editor_room->retail_screenshot_requested) << "the capture never came";
+        ASSERT_TRUE(impl.editor_room->retail_screenshot_write.valid());
+        impl.editor_room->retail_screenshot_write.wait();
         impl.tick_record = {++frame, false, {}, 16'666'667};
         ASSERT_TRUE(impl.render_frame()) << impl.last_error;
-        EXPECT_FALSE(impl.retail_screenshot_write.valid());
+        EXPECT_FALSE(impl.editor_room->retail_screenshot_write.valid());
     };
 
     ::testing::internal::CaptureStderr();
@@ -193,7 +197,7 @@ TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMoves
     const fs::path written = shots / "a_b_c3.png";
     EXPECT_NE(said.find("Taking screenshot: " + written.string() + "\n"), std::string::npos)
         << said;
-    EXPECT_EQ(impl.results_camera_index, 0U) << "the next shot shows the next camera";
+    EXPECT_EQ(impl.overlays_room->results_camera_index, 0U) << "the next shot shows the next camera";
     EXPECT_EQ(impl.status_message, "");
     std::ifstream in(written, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
@@ -233,10 +237,10 @@ TEST(WorldFrameScreenshot, TheEditorsScreenshotViewShowsItsHelpAndTheChosenPrevi
 
     // The right button makes the map's overview the preview, shown in the
     // lower right corner under the help.
-    impl.ugc_screenshot_hud_open = true;
-    impl.ugc_screenshot_mouse_press(false);
-    ASSERT_EQ(impl.pending_ugc_preview_extent, 512U) << impl.status_message;
-    impl.sync_ugc_preview_texture();
+    impl.editor_room->ugc_screenshot_hud_open = true;
+    impl.editor_room->ugc_screenshot_mouse_press(false);
+    ASSERT_EQ(impl.editor_room->pending_ugc_preview_extent, 512U) << impl.status_message;
+    impl.editor_room->sync_ugc_preview_texture();
     present();
     ASSERT_TRUE(impl.ui_renderer.request_backbuffer_capture()) << impl.ui_renderer.last_error();
     present();
@@ -256,14 +260,14 @@ TEST(WorldFrameScreenshot, TheEditorsScreenshotViewShowsItsHelpAndTheChosenPrevi
 
     // A left click: the next frame is captured without the view's HUD and
     // becomes the preview.
-    const std::vector<std::uint8_t> overview = impl.pending_ugc_preview_rgba;
-    impl.ugc_screenshot_mouse_press(true);
-    EXPECT_EQ(impl.ugc_preview_capture_state, 1);
-    for (int i = 0; i < 60 && (i == 0 || impl.ugc_preview_capture_state != 0); ++i)
+    const std::vector<std::uint8_t> overview = impl.editor_room->pending_ugc_preview_rgba;
+    impl.editor_room->ugc_screenshot_mouse_press(true);
+    EXPECT_EQ(impl.editor_room->ugc_preview_capture_state, 1);
+    for (int i = 0; i < 60 && (i == 0 || impl.editor_room->ugc_preview_capture_state != 0); ++i)
         present();
-    EXPECT_EQ(impl.ugc_preview_capture_state, 0);
-    EXPECT_EQ(impl.pending_ugc_preview_extent, 512U) << impl.status_message;
-    EXPECT_NE(impl.pending_ugc_preview_rgba, overview) << "the captured view replaced it";
+    EXPECT_EQ(impl.editor_room->ugc_preview_capture_state, 0);
+    EXPECT_EQ(impl.editor_room->pending_ugc_preview_extent, 512U) << impl.status_message;
+    EXPECT_NE(impl.editor_room->pending_ugc_preview_rgba, overview) << "the captured view replaced it";
     frontend.stop();
     window.stop();
 }

@@ -24,6 +24,15 @@
 #include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/identity_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/overlays/loadout_room.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "platform/sdl_window_module.h"
 #include "render/gpu/image_decode.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
@@ -117,11 +126,11 @@ TEST(WorldGlueScreenshot, TheTutorialCourseFromTheMainMenu) {
     WindowRun run(course::course_program().config());
     ASSERT_TRUE(run.started);
     NativeFrontendModule::Impl& impl = run.impl();
-    impl.activate(MainMenuAction::tutorial);
-    ASSERT_TRUE(run.tick_until([&] { return impl.map && !impl.world_bootstrap; }))
+    impl.input_room->activate(MainMenuAction::tutorial);
+    ASSERT_TRUE(run.tick_until([&] { return impl.map && !impl.world_room->world_bootstrap; }))
         << impl.status_message;
-    EXPECT_EQ(impl.uploaded_chunk_count, impl.expected_chunk_count);
-    impl.start_tutorial_pressed();
+    EXPECT_EQ(impl.world_room->uploaded_chunk_count, impl.world_room->expected_chunk_count);
+    impl.world_room->start_tutorial_pressed();
     ASSERT_TRUE(impl.world);
     ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }));
     // Towards the targets, with the tower at the right.
@@ -175,8 +184,8 @@ TEST(WorldGlueScreenshot, TheStartUpScreenUgcLoadoutShowsTheTreesPrefabs) {
         return impl.navigation.active() == FrontendScreen::ClassSelection &&
                !impl.navigation.shell().transitioning();
     }));
-    ASSERT_TRUE(impl.class_selection_ugc_loadout);
-    const UgcLoadoutMenuModel& model = impl.ugc_loadout_menu;
+    ASSERT_TRUE(impl.overlays_room->class_selection_ugc_loadout);
+    const UgcLoadoutMenuModel& model = impl.loadout_room->ugc_loadout_menu;
     ASSERT_FALSE(model.tabs().empty()) << "the stems of prefabs/*.png";
     EXPECT_EQ(model.team(), 2);
     EXPECT_GT(model.tabs()[0].items.size(), model.items_per_page()) << "a page and more";
@@ -198,13 +207,13 @@ TEST(WorldGlueScreenshot, TheStartUpScreenInventoryPreviewShowsTheCollection) {
         return impl.navigation.active() == FrontendScreen::PlayerProfile &&
                !impl.navigation.shell().transitioning();
     })) << impl.last_error;
-    EXPECT_EQ(impl.profile_menu.selected_tab(), PlayerProfileTab::inventory);
-    EXPECT_EQ(impl.inventory_menu.history.size(), 8U);
-    EXPECT_FALSE(impl.inventory_session) << "the design preview sends nothing";
+    EXPECT_EQ(impl.scores_room->profile_menu.selected_tab(), PlayerProfileTab::inventory);
+    EXPECT_EQ(impl.inventory_room->inventory_menu.history.size(), 8U);
+    EXPECT_FALSE(impl.inventory_room->inventory_session) << "the design preview sends nothing";
     run.capture("inventory_preview.png");
     // The crates tab, as a click on its tab selects it.
-    impl.handle_profile_click({300, 195});
-    EXPECT_EQ(impl.inventory_menu.tab, InventoryTab::crates);
+    impl.scores_room->handle_profile_click({300, 195});
+    EXPECT_EQ(impl.inventory_room->inventory_menu.tab, InventoryTab::crates);
     run.capture("inventory_preview_crates.png");
 }
 
@@ -223,20 +232,20 @@ TEST(WorldGlueScreenshot, TheSignInFormWithAnErrorTheRecoveryCodeAndALeaderboard
     };
     ASSERT_TRUE(settled_on(FrontendScreen::Identity)) << impl.last_error;
     // The service's own words, as a failed sign-in shows them.
-    impl.identity_menu.set_error("Invalid username or password <b>.");
+    impl.identity_room->identity_menu.set_error("Invalid username or password <b>.");
     run.capture("sign_in_error.png");
     // A registration applies the new account, then shows its code once.
     network::EmberlineAccount account;
     account.nickname = "Ann";
     account.offline = true;
-    impl.apply_identity(account);
-    impl.identity_menu.show_recovery_code("QR7K-2M9D-XW4P-81HC");
+    impl.identity_room->apply_identity(account);
+    impl.identity_room->identity_menu.show_recovery_code("QR7K-2M9D-XW4P-81HC");
     run.capture("sign_in_recovery_code.png");
 
-    impl.submit_identity(IdentityAction::continue_to_menu);
+    impl.identity_room->submit_identity(IdentityAction::continue_to_menu);
     ASSERT_TRUE(settled_on(FrontendScreen::MainMenu)) << impl.last_error;
-    impl.leaderboard_fetcher = [](const NativeFrontendModule::Impl::LeaderboardQuery& query) {
-        NativeFrontendModule::Impl::LeaderboardOutcome outcome;
+    impl.scores_room->leaderboard_fetcher = [](const ScoresRoom::LeaderboardQuery& query) {
+        ScoresRoom::LeaderboardOutcome outcome;
         outcome.request = query.request;
         const char* names[] = {"Ann", "Bob the Builder", "Cy", "Dee <i>", "Éloïse"};
         for (std::uint32_t i = 0; i < 5; ++i) {
@@ -252,14 +261,14 @@ TEST(WorldGlueScreenshot, TheSignInFormWithAnErrorTheRecoveryCodeAndALeaderboard
         }
         return outcome;
     };
-    impl.open_leaderboard();
+    impl.scores_room->open_leaderboard();
     ASSERT_TRUE(settled_on(FrontendScreen::Leaderboard)) << impl.last_error;
     ASSERT_TRUE(run.tick_until([&] {
-        return impl.leaderboard_menu.state() == LeaderboardLoadState::ready;
+        return impl.scores_room->leaderboard_menu.state() == LeaderboardLoadState::ready;
     })) << impl.status_message;
-    ASSERT_EQ(impl.leaderboard_menu.rows().size(), 5U);
-    EXPECT_EQ(impl.leaderboard_menu.rows()[0].values[0], "5000");
-    EXPECT_EQ(impl.leaderboard_menu.rows()[4].values[0], "2200");
+    ASSERT_EQ(impl.scores_room->leaderboard_menu.rows().size(), 5U);
+    EXPECT_EQ(impl.scores_room->leaderboard_menu.rows()[0].values[0], "5000");
+    EXPECT_EQ(impl.scores_room->leaderboard_menu.rows()[4].values[0], "2200");
     run.capture("leaderboard.png");
 }
 
@@ -273,30 +282,30 @@ TEST(WorldGlueScreenshot, ASignedInPlayersCrateAndEquippedAwardOnTheNativeInvent
     ASSERT_TRUE(run.started);
     NativeFrontendModule::Impl& impl = run.impl();
     const TickFunction tick = [&] { return run.tick(); };
-    ASSERT_TRUE(SignedInInventory::sign_in_and_load(impl, tick)) << impl.inventory_menu.error;
+    ASSERT_TRUE(SignedInInventory::sign_in_and_load(impl, tick)) << impl.inventory_room->inventory_menu.error;
     ASSERT_TRUE(settle_screens(impl, tick));
-    impl.activate(MainMenuAction::player_profile);
+    impl.input_room->activate(MainMenuAction::player_profile);
     ASSERT_TRUE(settle_screens(impl, tick));
-    impl.profile_menu.select_tab(PlayerProfileTab::inventory);
-    impl.inventory_menu.tab = InventoryTab::crates;
+    impl.scores_room->profile_menu.select_tab(PlayerProfileTab::inventory);
+    impl.inventory_room->inventory_menu.tab = InventoryTab::crates;
     ASSERT_TRUE(tick());
-    EXPECT_TRUE(impl.inventory_view_failed);
-    impl.dispatch_inventory_action(InventoryAction::open_crate);
+    EXPECT_TRUE(impl.inventory_room->inventory_view_failed);
+    impl.inventory_room->dispatch_inventory_action(InventoryAction::open_crate);
     ASSERT_TRUE(SignedInInventory::finish_request(impl, tick));
-    ASSERT_TRUE(impl.inventory_menu.reveal) << impl.inventory_menu.error;
+    ASSERT_TRUE(impl.inventory_room->inventory_menu.reveal) << impl.inventory_room->inventory_menu.error;
     run.capture("inventory_native_reveal.png");
 
-    impl.inventory_menu.reveal.reset();
-    impl.inventory_menu.tab = InventoryTab::collection;
-    impl.inventory_menu.owned_only = true;
-    impl.inventory_menu.selection = 0;
-    impl.dispatch_inventory_action(InventoryAction::equip);
+    impl.inventory_room->inventory_menu.reveal.reset();
+    impl.inventory_room->inventory_menu.tab = InventoryTab::collection;
+    impl.inventory_room->inventory_menu.owned_only = true;
+    impl.inventory_room->inventory_menu.selection = 0;
+    impl.inventory_room->dispatch_inventory_action(InventoryAction::equip);
     ASSERT_TRUE(SignedInInventory::finish_request(impl, tick));
-    const InventoryCosmetic* item = impl.inventory_menu.selected_item();
-    ASSERT_TRUE(item && item->equipped) << impl.inventory_menu.error;
+    const InventoryCosmetic* item = impl.inventory_room->inventory_menu.selected_item();
+    ASSERT_TRUE(item && item->equipped) << impl.inventory_room->inventory_menu.error;
     // The selection's preview, drawn in the background, then uploaded.
     ASSERT_TRUE(tick());
-    if (impl.inventory_preview_task.valid()) impl.inventory_preview_task.wait();
+    if (impl.inventory_room->inventory_preview_task.valid()) impl.inventory_room->inventory_preview_task.wait();
     ASSERT_TRUE(tick());
     run.capture("inventory_native_equipped.png");
 }
@@ -313,9 +322,9 @@ TEST(WorldGlueScreenshot, TheFixtureTreesTutorialShowsItsLoadingScreenThenTheWor
     render::BackbufferCapture menu;
     run.capture("newcomer_main_menu.png", &menu);
 
-    impl.activate(MainMenuAction::tutorial);
+    impl.input_room->activate(MainMenuAction::tutorial);
     ASSERT_TRUE(run.tick_until([&] {
-        return impl.map && !impl.world_bootstrap && !impl.navigation.shell().transitioning();
+        return impl.map && !impl.world_room->world_bootstrap && !impl.navigation.shell().transitioning();
     })) << impl.status_message;
     render::BackbufferCapture loading;
     run.capture("newcomer_tutorial_loading.png", &loading);
@@ -323,7 +332,7 @@ TEST(WorldGlueScreenshot, TheFixtureTreesTutorialShowsItsLoadingScreenThenTheWor
 
     const std::optional<ui::DrawRect> start = shell_fixture::drawn_text(impl, "START");
     ASSERT_TRUE(start);
-    impl.handle_loading_click({static_cast<std::int32_t>(start->x + start->width / 2),
+    impl.live_room->handle_loading_click({static_cast<std::int32_t>(start->x + start->width / 2),
                                static_cast<std::int32_t>(start->y + start->height / 2)});
     ASSERT_TRUE(impl.world) << impl.status_message;
     ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }));
@@ -345,7 +354,7 @@ TEST(WorldGlueScreenshot, TheFixtureTreesTutorialShowsItsLoadingScreenThenTheWor
     // the first target.
     const auto key_of = [&](settings::ControlAction action) {
         std::uint32_t code = 1;
-        while (code < 512 && !impl.binding_matches(action, code))
+        while (code < 512 && !impl.input_room->binding_matches(action, code))
             ++code;
         return code;
     };
@@ -357,20 +366,20 @@ TEST(WorldGlueScreenshot, TheFixtureTreesTutorialShowsItsLoadingScreenThenTheWor
         walking.present = false;
         return run.frontend->tick(walking) == 0;
     };
-    impl.route_tutorial_key(forward, true);
+    impl.world_room->route_tutorial_key(forward, true);
     course::NewcomerMoves moves;
     for (int i = 0; i < 3000 && !course::NewcomerMoves::done(*impl.world); ++i) {
         const course::NewcomerMoves::Keys keys = moves.next(*impl.world);
         if (keys.jump) {
-            impl.route_tutorial_key(jump, true);
+            impl.world_room->route_tutorial_key(jump, true);
             ASSERT_TRUE(step());
-            impl.route_tutorial_key(jump, false);
+            impl.world_room->route_tutorial_key(jump, false);
         }
-        if (keys.crouch_down) impl.route_tutorial_key(crouch, true);
-        if (keys.crouch_up) impl.route_tutorial_key(crouch, false);
+        if (keys.crouch_down) impl.world_room->route_tutorial_key(crouch, true);
+        if (keys.crouch_up) impl.world_room->route_tutorial_key(crouch, false);
         ASSERT_TRUE(step());
     }
-    impl.route_tutorial_key(forward, false);
+    impl.world_room->route_tutorial_key(forward, false);
     ASSERT_EQ(impl.world->lessons().stage(), world::TutorialLessonStage::shooting);
     const auto [yaw, pitch] = course::look_angles(impl.world->eye_position(), {44.0, 62.0, 221.0});
     impl.world->set_look_angles(yaw, pitch);
@@ -440,13 +449,13 @@ TEST(WorldGlueScreenshot, ALiveMatchShowsTheServersOtherPlayer) {
     ASSERT_TRUE(run.started);
     NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_TRUE(run.tick_until([&] {
-        return impl.live_match.world_map_waiting && impl.match_loading.snapshot().ready;
+        return impl.live_match.world_map_waiting && impl.live_room->match_loading.snapshot().ready;
     })) << impl.status_message;
     // START as drawn; the real window takes no scripted clicks.
     ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }));
     const std::optional<ui::DrawRect> start = shell_fixture::drawn_text(impl, "START");
     ASSERT_TRUE(start);
-    impl.handle_loading_click({static_cast<std::int32_t>(start->x + start->width / 2),
+    impl.live_room->handle_loading_click({static_cast<std::int32_t>(start->x + start->width / 2),
                                static_cast<std::int32_t>(start->y + start->height / 2)});
     ASSERT_TRUE(shell_fixture::join_live_team(impl));
     ASSERT_TRUE(run.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
@@ -464,7 +473,7 @@ TEST(WorldGlueScreenshot, ALiveMatchShowsTheServersOtherPlayer) {
           {-1.0f, 0.0f, 0.0f},
           9}}))});
     ASSERT_TRUE(run.tick_until([&] {
-        const RemotePlayerRenderRig* rig = impl.remote_rigs.rig(3);
+        const RemotePlayerRenderRig* rig = impl.presentation_room->remote_rigs.rig(3);
         return rig && rig->last_sample_stamp == static_cast<std::int32_t>(update_loop);
     })) << impl.status_message;
     const auto [yaw, pitch] = course::look_angles(eye, {other.x, other.y, other.z + 0.5});
@@ -472,7 +481,7 @@ TEST(WorldGlueScreenshot, ALiveMatchShowsTheServersOtherPlayer) {
     ASSERT_TRUE(run.tick());
     run.capture("live_match_player.png");
     std::size_t drawn = 0;
-    for (const render::WorldModelDraw& draw : impl.world_view.world_models)
+    for (const render::WorldModelDraw& draw : impl.presentation_room->world_view.world_models)
         drawn += draw.key == (0x01000000u | 3u);
     EXPECT_GE(drawn, 4U) << "the other player's body, head and legs";
 }

@@ -312,7 +312,7 @@ TEST_F(RemoteFixture, ARemoteFireLoopEndsWhenItsTriggerLetsGoPastItsLastShot) {
             continue;
         }
         ASSERT_EQ(tails.size(), 1u);
-        EXPECT_EQ(tails[0].cue, static_cast<std::uint8_t>(audio::WeaponCue::fire_tail));
+        EXPECT_EQ(tails[0].cue, static_cast<std::uint8_t>(world::WeaponCue::fire_tail));
         EXPECT_EQ(tails[0].name, std::to_string(looped));
         EXPECT_EQ(fresh.fire_loops[7].loop, 0u);
         EXPECT_EQ(fresh.fire_loops[7].last_shot_update, -1);

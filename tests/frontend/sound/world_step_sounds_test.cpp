@@ -75,7 +75,7 @@ TEST(WorldStepSounds, SustainedFireEndsOnTheLoopBoundaryAfterTheRelease) {
     EXPECT_EQ(stopped_at, 18);  // quantum 0.1, released at 0.25 s: the loop ends at 0.3 s
     EXPECT_EQ(port.of("start_weapon_loop").size(), 1u);
     EXPECT_EQ(port.of("stop_loop_tail").front().cue,
-              static_cast<std::uint8_t>(audio::WeaponCue::fire_tail));
+              static_cast<std::uint8_t>(world::WeaponCue::fire_tail));
     EXPECT_TRUE(port.open_loops.empty());
     EXPECT_EQ(weapon.fire_loop, 0u);
 

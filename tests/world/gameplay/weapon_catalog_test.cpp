@@ -186,18 +186,18 @@ TEST(WeaponCatalog, SoundGroupsAndPitchRanges) {
     struct Case {
         std::uint8_t id;
         std::string_view shoot, reload, done;
-        audio::WeaponCue cue;
+        world::WeaponCue cue;
         std::string_view group;
     };
     const Case cases[] = {
-        {0, "", "", "", audio::WeaponCue::hit_player, "whack_pickaxe"},
-        {8, "minigun_fire_single", "minigunreload", "", audio::WeaponCue::spin_loop,
+        {0, "", "", "", world::WeaponCue::hit_player, "whack_pickaxe"},
+        {8, "minigun_fire_single", "minigunreload", "", world::WeaponCue::spin_loop,
          "minigun_loop"},
-        {9, "shotgunshoot", "shotgunreload", "cock", audio::WeaponCue::dry_fire, "empty"},
-        {16, "", "", "", audio::WeaponCue::loop_event, "turret_lockon"},
-        {36, "snub_fire", "snub_reload", "snub_cock", audio::WeaponCue::dry_fire, "empty"},
-        {5, "", "", "", audio::WeaponCue::dry_fire, ""},
-        {63, "", "", "", audio::WeaponCue::loop_start,
+        {9, "shotgunshoot", "shotgunreload", "cock", world::WeaponCue::dry_fire, "empty"},
+        {16, "", "", "", world::WeaponCue::loop_event, "turret_lockon"},
+        {36, "snub_fire", "snub_reload", "snub_cock", world::WeaponCue::dry_fire, "empty"},
+        {5, "", "", "", world::WeaponCue::dry_fire, ""},
+        {63, "", "", "", world::WeaponCue::loop_start,
          "Zhq_soundfx_PLAYER_miner_wpn_block_sucker_start_001"},
     };
     for (const Case& c : cases) {

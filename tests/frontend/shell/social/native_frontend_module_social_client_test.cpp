@@ -15,6 +15,7 @@
 #include "network/online/emberline_social_client.h"
 #include "network/online/emberline_social_records.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "frontend/shell/social/social_room.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -38,7 +39,7 @@ struct TransportLog {
     }
 };
 
-NativeFrontendModule::Impl::SocialTransport scripted_transport(std::shared_ptr<TransportLog> log) {
+SocialRoom::SocialTransport scripted_transport(std::shared_ptr<TransportLog> log) {
     return [log](const EmberlineSocialRequest& request, std::stop_token stop) {
         std::unique_lock lock(log->mutex);
         log->queries.push_back(request.query);
@@ -65,34 +66,34 @@ TEST(NativeFrontendSocialClient, AFreshClientUsesTheFactorysTransportAndStopsThe
     shell_fixture::SettingsRun run;
     NativeFrontendModule::Impl& impl = run.start();
     const auto log = std::make_shared<TransportLog>();
-    impl.social_transport_factory = [log] { return scripted_transport(log); };
+    impl.social_room->social_transport_factory = [log] { return scripted_transport(log); };
 
-    impl.initialize_social_client();
-    ASSERT_NE(impl.social_client, nullptr);
-    ASSERT_TRUE(impl.social_client->enqueue(search(7, "hold")));
+    impl.social_room->initialize_social_client();
+    ASSERT_NE(impl.social_room->social_client, nullptr);
+    ASSERT_TRUE(impl.social_room->social_client->enqueue(search(7, "hold")));
     ASSERT_TRUE(log->wait_for_queries(1));
 
     // The second set-up installs a new client; the first one's destructor
     // stops its lanes, the held request among them.
-    impl.initialize_social_client();
-    ASSERT_NE(impl.social_client, nullptr);
+    impl.social_room->initialize_social_client();
+    ASSERT_NE(impl.social_room->social_client, nullptr);
     {
         const std::lock_guard lock(log->mutex);
         EXPECT_TRUE(log->hold_stopped);
     }
-    const network::EmberlineSocialSnapshot fresh = impl.social_client->snapshot();
+    const network::EmberlineSocialSnapshot fresh = impl.social_room->social_client->snapshot();
     EXPECT_EQ(fresh.cursor, "0");
     EXPECT_TRUE(fresh.friends.empty());
     EXPECT_FALSE(fresh.active_lobby);
-    EXPECT_FALSE(impl.social_client->status(impl.now()).stopped);
+    EXPECT_FALSE(impl.social_room->social_client->status(impl.now()).stopped);
 
-    ASSERT_TRUE(impl.social_client->enqueue(search(8, "next")));
+    ASSERT_TRUE(impl.social_room->social_client->enqueue(search(8, "next")));
     ASSERT_TRUE(log->wait_for_queries(2));
     std::vector<EmberlineSocialResult> results;
     // The answer is handed over as soon as the transport returns.
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (results.empty() && std::chrono::steady_clock::now() < deadline) {
-        results = impl.social_client->drain(impl.now());
+        results = impl.social_room->social_client->drain(impl.now());
         if (results.empty()) std::this_thread::yield();
     }
     ASSERT_EQ(results.size(), 1U);
@@ -109,7 +110,7 @@ struct LobbyService {
     std::string state = "forming";
     std::vector<EmberlineSocialRequest> actions;
 
-    NativeFrontendModule::Impl::SocialTransport transport() {
+    SocialRoom::SocialTransport transport() {
         return [this](const EmberlineSocialRequest& request, std::stop_token) {
             const std::lock_guard lock(mutex);
             EmberlineSocialResult result;
@@ -138,18 +139,18 @@ TEST(NativeFrontendSocialClient, MemberActionsAndChatReachTheOwnedFormingLobbyOn
     shell_fixture::SettingsRun run;
     NativeFrontendModule::Impl& impl = run.start();
     LobbyService service;
-    impl.social_transport_factory = [&service] { return service.transport(); };
-    impl.initialize_social_client();
-    impl.friends_lobby_menu.set_identity("7");
-    impl.social_client->set_available(true);
+    impl.social_room->social_transport_factory = [&service] { return service.transport(); };
+    impl.social_room->initialize_social_client();
+    impl.social_room->friends_lobby_menu.set_identity("7");
+    impl.social_room->social_client->set_available(true);
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!impl.social_client->snapshot().active_lobby &&
+    while (!impl.social_room->social_client->snapshot().active_lobby &&
            std::chrono::steady_clock::now() < deadline) {
-        impl.social_client->tick(impl.now());
-        impl.social_client->drain(impl.now());
+        impl.social_room->social_client->tick(impl.now());
+        impl.social_room->social_client->drain(impl.now());
         std::this_thread::yield();
     }
-    ASSERT_TRUE(impl.social_client->snapshot().active_lobby);
+    ASSERT_TRUE(impl.social_room->social_client->snapshot().active_lobby);
 
     struct Case {
         const char* name;
@@ -164,17 +165,17 @@ TEST(NativeFrontendSocialClient, MemberActionsAndChatReachTheOwnedFormingLobbyOn
         {"the owner is never kicked", {7, true, 0}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(impl.send_lobby_member_action(c.effect), c.queued) << c.name;
-    EXPECT_FALSE(impl.send_active_lobby_chat(""));
-    EXPECT_TRUE(impl.send_active_lobby_chat("hi"));
-    impl.friends_lobby_menu.set_identity("42");
-    EXPECT_FALSE(impl.send_lobby_member_action({42, false, 2})) << "only the owner acts";
+        EXPECT_EQ(impl.social_room->send_lobby_member_action(c.effect), c.queued) << c.name;
+    EXPECT_FALSE(impl.social_room->send_active_lobby_chat(""));
+    EXPECT_TRUE(impl.social_room->send_active_lobby_chat("hi"));
+    impl.social_room->friends_lobby_menu.set_identity("42");
+    EXPECT_FALSE(impl.social_room->send_lobby_member_action({42, false, 2})) << "only the owner acts";
 
     const auto sent = [&](std::size_t count) {
         const auto until = std::chrono::steady_clock::now() + 20s;
         while (std::chrono::steady_clock::now() < until) {
-            impl.social_client->tick(impl.now());
-            impl.social_client->drain(impl.now());
+            impl.social_room->social_client->tick(impl.now());
+            impl.social_room->social_client->drain(impl.now());
             const std::lock_guard lock(service.mutex);
             if (service.actions.size() >= count) return true;
         }

@@ -25,6 +25,12 @@
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/support/https_server.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/live/hosting_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/social/social_room.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -60,7 +66,7 @@ public:
     std::map<std::string, std::deque<Refusal>> refusals;
     std::function<void(const EmberlineSocialRequest&, std::optional<EmberlineSocialLobby>&)> accept;
 
-    NativeFrontendModule::Impl::SocialTransport transport() {
+    SocialRoom::SocialTransport transport() {
         return [this](const EmberlineSocialRequest& request, std::stop_token) {
             const std::lock_guard lock(mutex);
             EmberlineSocialResult result;
@@ -130,14 +136,14 @@ struct SocialRun {
         service.lobby = std::move(lobby);
         impl = &run.start();
         impl->frontend_clock = [this] { return now; };
-        impl->social_transport_factory = [this] { return service.transport(); };
-        impl->initialize_social_client();
-        impl->social_client->set_available(true);
-        impl->friends_lobby_menu.set_identity("7");
+        impl->social_room->social_transport_factory = [this] { return service.transport(); };
+        impl->social_room->initialize_social_client();
+        impl->social_room->social_client->set_available(true);
+        impl->social_room->friends_lobby_menu.set_identity("7");
     }
 
     bool idle() const {
-        const network::EmberlineSocialStatus status = impl->social_client->status(now);
+        const network::EmberlineSocialStatus status = impl->social_room->social_client->status(now);
         return !status.read_busy && !status.write_busy && status.queued_reads == 0 &&
                status.queued_writes == 0;
     }
@@ -148,8 +154,8 @@ struct SocialRun {
                     bool apply_joins = true) {
         const auto limit = Clock::now() + 20s;
         while (Clock::now() < limit) {
-            impl->pump_social();
-            if (apply_joins) impl->pump_social_lobby_join();
+            impl->social_room->pump_social();
+            if (apply_joins) impl->social_room->pump_social_lobby_join();
             if (done()) return true;
             if (idle()) now += step;
             std::this_thread::yield();
@@ -182,9 +188,9 @@ TEST(NativeFrontendSocialPump, FourRevisionConflictsGiveFourStartsWithOneStartId
             {"lobby_revision_conflict", "conflict " + std::to_string(attempt)});
     NativeFrontendModule::Impl& impl = *social.impl;
     ASSERT_TRUE(
-        social.pump_until([&] { return impl.social_client->snapshot().active_lobby.has_value(); }));
+        social.pump_until([&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
 
-    ASSERT_TRUE(impl.start_active_social_lobby(CreateMatchConfiguration{}, false));
+    ASSERT_TRUE(impl.social_room->start_active_social_lobby(CreateMatchConfiguration{}, false));
     // Each refusal waits for the next sync, then the start goes out again.
     ASSERT_TRUE(social.pump_until([&] { return impl.status_message == "conflict 4"; }, 250ms))
         << impl.status_message;
@@ -201,8 +207,8 @@ TEST(NativeFrontendSocialPump, FourRevisionConflictsGiveFourStartsWithOneStartId
         EXPECT_EQ(start.lobby_id, "lobby-1");
         EXPECT_EQ(start.payload.value("revision", ""), "3");
     }
-    EXPECT_FALSE(impl.social_lobby.start_pending);
-    EXPECT_FALSE(impl.social_lobby.deferred_start_configuration);
+    EXPECT_FALSE(impl.social_room->social_lobby.start_pending);
+    EXPECT_FALSE(impl.social_room->social_lobby.deferred_start_configuration);
     EXPECT_TRUE(service.sent("start_failed").empty()) << "a refused start was never started";
 }
 
@@ -215,8 +221,8 @@ TEST(NativeFrontendSocialPump, TheFriendsScreensStartSendsTheLobbySettingsAsTheS
     SocialRun social(lobby);
     NativeFrontendModule::Impl& impl = *social.impl;
     ASSERT_TRUE(
-        social.pump_until([&] { return impl.social_client->snapshot().active_lobby.has_value(); }));
-    impl.submit_social_intent({FriendsLobbyActionKind::start_match, {}, {}});
+        social.pump_until([&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
+    impl.social_room->submit_social_intent({FriendsLobbyActionKind::start_match, {}, {}});
     ASSERT_TRUE(social.service.wait_for("start", 1)) << impl.status_message;
     const nlohmann::json sent = social.service.sent("start")[0].payload["settings"];
     const CreateMatchConfiguration checked =
@@ -232,9 +238,9 @@ TEST(NativeFrontendSocialPump, AcceptingAnInvitationLeavesTheCurrentLobbyFirst) 
     social.service.invitations = {{"invite-1", "lobby-2", "Bea's Lobby", "8", "Bea"},
                                   {"invite-2", "lobby-1", "Ann's Lobby", "8", "Bea"}};
     NativeFrontendModule::Impl& impl = *social.impl;
-    impl.friends_lobby_menu.enter(social.now);
+    impl.social_room->friends_lobby_menu.enter(social.now);
     ASSERT_TRUE(social.pump_until(
-        [&] { return impl.friends_lobby_menu.snapshot().invitations.size() == 2; }));
+        [&] { return impl.social_room->friends_lobby_menu.snapshot().invitations.size() == 2; }));
     struct Case {
         const char* invitation;
         std::vector<std::string> actions;  // in the order they reach the service
@@ -246,7 +252,7 @@ TEST(NativeFrontendSocialPump, AcceptingAnInvitationLeavesTheCurrentLobbyFirst) 
             const std::lock_guard lock(social.service.mutex);
             social.service.actions.clear();
         }
-        impl.submit_social_intent({FriendsLobbyActionKind::accept_invitation, c.invitation, {}});
+        impl.social_room->submit_social_intent({FriendsLobbyActionKind::accept_invitation, c.invitation, {}});
         ASSERT_TRUE(social.service.wait_for("join", 1)) << c.invitation;
         ASSERT_TRUE(social.settle());
         std::vector<std::string> seen;
@@ -254,7 +260,7 @@ TEST(NativeFrontendSocialPump, AcceptingAnInvitationLeavesTheCurrentLobbyFirst) 
             seen.push_back(request.action);
         EXPECT_EQ(seen, c.actions) << c.invitation;
         EXPECT_EQ(social.service.sent("join")[0].payload.value("invitation_id", ""), c.invitation);
-        EXPECT_FALSE(impl.friends_lobby_menu.busy()) << c.invitation;
+        EXPECT_FALSE(impl.social_room->friends_lobby_menu.busy()) << c.invitation;
     }
 }
 
@@ -264,20 +270,20 @@ TEST(NativeFrontendSocialPump, AnUnconfirmedStartTimesOutAfterThirtySecondsAndTe
     social.service.refusals["start"].push_back({"internal_error", "The service failed.", 500});
     NativeFrontendModule::Impl& impl = *social.impl;
     ASSERT_TRUE(
-        social.pump_until([&] { return impl.social_client->snapshot().active_lobby.has_value(); }));
+        social.pump_until([&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
     const Clock::time_point sent = social.now;
-    ASSERT_TRUE(impl.start_active_social_lobby(CreateMatchConfiguration{}, false));
+    ASSERT_TRUE(impl.social_room->start_active_social_lobby(CreateMatchConfiguration{}, false));
     ASSERT_TRUE(social.service.wait_for("start", 1));
     ASSERT_TRUE(social.settle());
     EXPECT_EQ(impl.status_message, "Confirming that the lobby match started...");
-    EXPECT_TRUE(impl.social_lobby.start_pending);
+    EXPECT_TRUE(impl.social_room->social_lobby.start_pending);
 
     social.now = sent + 29'999ms;
     ASSERT_TRUE(social.settle());
-    EXPECT_TRUE(impl.social_lobby.start_pending) << "not before 30 s";
+    EXPECT_TRUE(impl.social_room->social_lobby.start_pending) << "not before 30 s";
     social.now = sent + 30s;
-    impl.pump_social();
-    EXPECT_FALSE(impl.social_lobby.start_pending);
+    impl.social_room->pump_social();
+    EXPECT_FALSE(impl.social_room->social_lobby.start_pending);
     const std::string timeout =
         "Tindervale could not confirm the match start. Retry after the lobby synchronizes.";
     EXPECT_EQ(impl.status_message, timeout);
@@ -296,32 +302,32 @@ TEST(NativeFrontendSocialPump, RelayNotReadyRetriesThePublicationAtGrowingSteps)
         service.refusals["publish"].push_back({"relay_not_ready", "The relay is not ready."});
     NativeFrontendModule::Impl& impl = *social.impl;
     ASSERT_TRUE(
-        social.pump_until([&] { return impl.social_client->snapshot().active_lobby.has_value(); }));
+        social.pump_until([&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
     // The lobby's server is up with its relay lobby.
-    impl.social_lobby.hosted_lobby_id = "lobby-1";
-    impl.local_host.lobby.emplace();
-    impl.local_host.lobby->lobby_id = "relay-1";
-    impl.local_host.lobby->server_id = "server-1";
+    impl.social_room->social_lobby.hosted_lobby_id = "lobby-1";
+    impl.hosting_room->local_host.lobby.emplace();
+    impl.hosting_room->local_host.lobby->lobby_id = "relay-1";
+    impl.hosting_room->local_host.lobby->server_id = "server-1";
     ServerConnectRequest hosted;
     hosted.identifier = "zhq://127.0.0.1:1";
     hosted.host = "127.0.0.1";
     hosted.port = 1;
-    impl.hold_social_connect_request(hosted);
+    impl.social_room->hold_social_connect_request(hosted);
 
     const std::chrono::milliseconds steps[] = {500ms, 1000ms, 2000ms};
     for (std::size_t attempt = 0; attempt < 3; ++attempt) {
         ASSERT_TRUE(service.wait_for("publish", attempt + 1));
         ASSERT_TRUE(social.settle());
         const Clock::time_point refused = social.now;
-        EXPECT_EQ(impl.social_lobby.publish_retry_at, refused + steps[attempt]) << attempt;
+        EXPECT_EQ(impl.social_room->social_lobby.publish_retry_at, refused + steps[attempt]) << attempt;
         EXPECT_EQ(impl.status_message,
                   "Waiting for the public server heartbeat before inviting the lobby...");
         social.now = refused + steps[attempt] - 1ms;
-        impl.pump_social();
-        EXPECT_FALSE(impl.social_lobby.publish_pending) << "no attempt before its time";
+        impl.social_room->pump_social();
+        EXPECT_FALSE(impl.social_room->social_lobby.publish_pending) << "no attempt before its time";
         social.now = refused + steps[attempt];
-        impl.pump_social();
-        EXPECT_TRUE(impl.social_lobby.publish_pending) << attempt;
+        impl.social_room->pump_social();
+        EXPECT_TRUE(impl.social_room->social_lobby.publish_pending) << attempt;
     }
     ASSERT_TRUE(service.wait_for("publish", 4));
     ASSERT_TRUE(social.settle());
@@ -330,7 +336,7 @@ TEST(NativeFrontendSocialPump, RelayNotReadyRetriesThePublicationAtGrowingSteps)
     ASSERT_EQ(publications.size(), 4U);
     EXPECT_EQ(publications[0].payload,
               (nlohmann::json{{"relay_lobby_id", "relay-1"}, {"server_id", "server-1"}}));
-    EXPECT_FALSE(impl.social_lobby.held_connect_request);
+    EXPECT_FALSE(impl.social_room->social_lobby.held_connect_request);
     ASSERT_TRUE(impl.live_match.active_request);
     EXPECT_EQ(impl.live_match.active_request->identifier, "zhq://127.0.0.1:1");
 }
@@ -350,7 +356,7 @@ struct FollowRun {
         impl.config.ca_file = list.ca_file().string();
         EXPECT_TRUE(impl.navigation.push_instant(FrontendScreen::CreateMatch));
         EXPECT_TRUE(social.pump_until(
-            [&] { return impl.social_client->snapshot().active_lobby.has_value(); }));
+            [&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
         const std::lock_guard lock(social.service.mutex);
         social.service.lobby->state = "ready";
         social.service.lobby->start_id = "start-1";
@@ -381,10 +387,10 @@ TEST(NativeFrontendSocialPump, AMemberFollowsAReadyLobbyThroughTheListIntoTheMat
     EXPECT_EQ(impl.live_match.active_request->port, follow.game.port());
     EXPECT_EQ(impl.live_match.active_request->map, "Alcatraz");
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
-    EXPECT_EQ(impl.social_lobby.followed_lobby_match,
+    EXPECT_EQ(impl.social_room->social_lobby.followed_lobby_match,
               (SocialLobbyMatch{"lobby-1", "start-1", follow.server_id}));
     // The loading screen lists the lobby's own rules.
-    const std::vector<LoadingCustomRuleRow> rules = impl.match_loading.snapshot().custom_rules;
+    const std::vector<LoadingCustomRuleRow> rules = impl.live_room->match_loading.snapshot().custom_rules;
     EXPECT_NE(std::find(rules.begin(), rules.end(), LoadingCustomRuleRow{"gravity", "LITERAL|2"}),
               rules.end());
     tick();
@@ -404,20 +410,20 @@ TEST(NativeFrontendSocialPump, LeavingTheLobbyDuringItsJoinReportsTheJoinCancell
     }
     // The join starts; the player leaves before any tick takes its answer.
     ASSERT_TRUE(
-        social.pump_until([&] { return impl.social_lobby_join.thread.joinable(); }, 100ms, false));
-    ASSERT_TRUE(impl.leave_active_social_lobby());
-    EXPECT_EQ(impl.friends_lobby_menu.error(), social_join_cancelled);
-    EXPECT_FALSE(impl.friends_lobby_menu.busy());
+        social.pump_until([&] { return impl.social_room->social_lobby_join.thread.joinable(); }, 100ms, false));
+    ASSERT_TRUE(impl.social_room->leave_active_social_lobby());
+    EXPECT_EQ(impl.social_room->friends_lobby_menu.error(), social_join_cancelled);
+    EXPECT_FALSE(impl.social_room->friends_lobby_menu.busy());
     ASSERT_TRUE(social.pump_until([&] {
-        return !impl.social_lobby.leave_pending && !impl.social_lobby_join.in_flight.load();
+        return !impl.social_room->social_lobby.leave_pending && !impl.social_room->social_lobby_join.in_flight.load();
     }));
     for (int round = 0; round < 5; ++round) {
-        impl.pump_social();
-        impl.pump_social_lobby_join();
+        impl.social_room->pump_social();
+        impl.social_room->pump_social_lobby_join();
     }
     EXPECT_FALSE(impl.live_match.active_request) << "no match loads after the cancelled join";
     EXPECT_NE(impl.navigation.active(), FrontendScreen::GameLoading);
-    EXPECT_TRUE(impl.social_lobby.followed_lobby_match.lobby_id.empty());
+    EXPECT_TRUE(impl.social_room->social_lobby.followed_lobby_match.lobby_id.empty());
 }
 
 TEST(NativeFrontendSocialPump, OnlyALobbyThatDisappearsIsReportedClosedNotOneThePlayerLeft) {
@@ -442,31 +448,31 @@ TEST(NativeFrontendSocialPump, OnlyALobbyThatDisappearsIsReportedClosedNotOneThe
             };
         }
         ASSERT_TRUE(social.pump_until(
-            [&] { return impl.social_client->snapshot().active_lobby.has_value(); }));
+            [&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
         // The screens slide as they do for a player, who waits for them.
         const auto settle_screens = [&] {
             for (int i = 0; i < 600 && impl.navigation.shell().transitioning(); ++i)
                 impl.navigation.tick();
         };
-        impl.open_create_match();
+        impl.input_room->open_create_match();
         settle_screens();
         ASSERT_TRUE(
-            social.pump_until([&] { return impl.social_lobby.synced_lobby_id == "lobby-1"; }));
-        ASSERT_TRUE(impl.on_create_match_screen());
+            social.pump_until([&] { return impl.social_room->social_lobby.synced_lobby_id == "lobby-1"; }));
+        ASSERT_TRUE(impl.social_room->on_create_match_screen());
 
         if (c.player_leaves) {
-            ASSERT_TRUE(impl.leave_active_social_lobby());
+            ASSERT_TRUE(impl.social_room->leave_active_social_lobby());
         } else {
             const std::lock_guard lock(social.service.mutex);
             social.service.lobby.reset();
         }
         ASSERT_TRUE(social.pump_until(
-            [&] { return !impl.social_client->snapshot().active_lobby.has_value(); }, 500ms));
+            [&] { return !impl.social_room->social_client->snapshot().active_lobby.has_value(); }, 500ms));
         ASSERT_TRUE(social.settle());
         settle_screens();
         EXPECT_EQ(impl.status_message, c.status);
-        EXPECT_FALSE(impl.on_create_match_screen());
-        EXPECT_EQ(impl.create_match_menu.host_authority(), c.host_authority);
+        EXPECT_FALSE(impl.social_room->on_create_match_screen());
+        EXPECT_EQ(impl.create_match_room->create_match_menu.host_authority(), c.host_authority);
     }
 }
 
@@ -486,18 +492,18 @@ TEST(NativeFrontendSocialPump, TheEditorLobbyReadsAndListsThroughTheSocialClient
     social.service.listed = {editor, other, match_lobby};
     NativeFrontendModule::Impl& impl = *social.impl;
     ASSERT_TRUE(
-        social.pump_until([&] { return impl.social_client->snapshot().active_lobby.has_value(); }));
-    const std::optional<UgcSocialLobbyView> view = impl.ugc_social_lobby_source();
+        social.pump_until([&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
+    const std::optional<UgcSocialLobbyView> view = impl.projects_room->ugc_social_lobby_source();
     ASSERT_TRUE(view);
     EXPECT_EQ(view->id, "lobby-1");
     EXPECT_EQ(view->lobby_type, "ugc");
     EXPECT_EQ(view->members.size(), 2U);
 
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::UgcEditorBrowser));
-    impl.ugc_editor_browser.set_network_available(true);
+    impl.projects_room->ugc_editor_browser.set_network_available(true);
     const auto listed_ids = [&] {
         std::vector<std::string> ids;
-        for (const UgcEditorLobbyRecord& record : impl.ugc_editor_browser.lobbies())
+        for (const UgcEditorLobbyRecord& record : impl.projects_room->ugc_editor_browser.lobbies())
             ids.push_back(record.lobby_id);
         return ids;
     };
@@ -510,17 +516,17 @@ TEST(NativeFrontendSocialPump, TheEditorLobbyReadsAndListsThroughTheSocialClient
                                      {UgcEditorLobbySource::Friends, {"lobby-1"}}};
     for (const Case& c : cases) {
         std::optional<UgcEditorBrowserIntent> refresh =
-            impl.ugc_editor_browser.set_source(c.source);
-        if (!refresh) refresh = impl.ugc_editor_browser.request_refresh();
-        impl.consume_ugc_editor_browser_intent(refresh);
-        ASSERT_TRUE(impl.ugc_lobby_list_request);
-        ASSERT_TRUE(social.pump_until([&] { return !impl.ugc_lobby_list_request; }));
+            impl.projects_room->ugc_editor_browser.set_source(c.source);
+        if (!refresh) refresh = impl.projects_room->ugc_editor_browser.request_refresh();
+        impl.projects_room->consume_ugc_editor_browser_intent(refresh);
+        ASSERT_TRUE(impl.projects_room->ugc_lobby_list_request);
+        ASSERT_TRUE(social.pump_until([&] { return !impl.projects_room->ugc_lobby_list_request; }));
         EXPECT_EQ(listed_ids(), c.ids) << static_cast<int>(c.source);
     }
 
     // A client that may not reach the service queues nothing for the editor.
-    impl.social_client->set_available(false);
-    EXPECT_FALSE(impl.ugc_social_queue(make_ugc_lobby_list_request(5)));
+    impl.social_room->social_client->set_available(false);
+    EXPECT_FALSE(impl.projects_room->ugc_social_queue(make_ugc_lobby_list_request(5)));
 }
 
 EmberlineSocialEvent chat(std::string id, std::string actor, nlohmann::json message,
@@ -544,10 +550,10 @@ TEST(NativeFrontendSocialLobbyView, ChatEventsAddOneLineEachAndSkipWhatIsNotChat
         chat("e5", "9", "left already"),  // the sender is no member
         chat("e6", "", "anonymous"),
     };
-    impl.apply_social_lobby_events(snapshot);
+    impl.social_room->apply_social_lobby_events(snapshot);
     // The next snapshot repeats the first event: it is not shown twice.
-    impl.apply_social_lobby_events(snapshot);
-    const std::vector<CreateMatchChatLine>& lines = impl.create_match_menu.chat_lines();
+    impl.social_room->apply_social_lobby_events(snapshot);
+    const std::vector<CreateMatchChatLine>& lines = impl.create_match_room->create_match_menu.chat_lines();
     ASSERT_EQ(lines.size(), 3U);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"player8", "hello"}, {"9", "left already"}, {"Player", "anonymous"}};
@@ -560,7 +566,7 @@ TEST(NativeFrontendSocialLobbyView, ChatEventsAddOneLineEachAndSkipWhatIsNotChat
 TEST(NativeFrontendSocialLobbyView, OnlyACanonicalUniqueMemberNumberGetsButtons) {
     shell_fixture::SettingsRun run;
     NativeFrontendModule::Impl& impl = run.start();
-    impl.friends_lobby_menu.set_identity("7");
+    impl.social_room->friends_lobby_menu.set_identity("7");
     EmberlineSocialSnapshot snapshot;
     EmberlineSocialLobby& lobby = snapshot.active_lobby.emplace(lobby_of("7", "forming"));
     lobby.members.clear();
@@ -587,17 +593,17 @@ TEST(NativeFrontendSocialLobbyView, OnlyACanonicalUniqueMemberNumberGetsButtons)
         member.member_data = c.data;
         lobby.members.push_back(member);
     }
-    impl.sync_social_match_lobby(snapshot, true);
-    const std::vector<CreateMatchPlayer>& players = impl.create_match_menu.players();
+    impl.social_room->sync_social_match_lobby(snapshot, true);
+    const std::vector<CreateMatchPlayer>& players = impl.create_match_room->create_match_menu.players();
     ASSERT_EQ(players.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(players[i].id, cases[i].number) << i << " " << cases[i].id;
         EXPECT_EQ(players[i].team, cases[i].team) << i << " " << cases[i].id;
     }
     EXPECT_TRUE(players[0].owner && players[0].local);
-    EXPECT_TRUE(impl.create_match_menu.host_authority()) << "the owner of a forming lobby";
+    EXPECT_TRUE(impl.create_match_room->create_match_menu.host_authority()) << "the owner of a forming lobby";
     // Member 0 is one the view cannot address: no action is asked for it.
-    EXPECT_FALSE(impl.create_match_menu.request_member_action(0, true));
+    EXPECT_FALSE(impl.create_match_room->create_match_menu.request_member_action(0, true));
 }
 
 }  // namespace

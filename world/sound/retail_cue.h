@@ -1,12 +1,13 @@
 #pragma once
 // Sound references that the gameplay catalogues carry for the audio module. The
-// catalogues name sound groups as text; the audio module resolves them to files
-// under the asset root's "sounds" folder when it starts.
+// catalogues name sound groups as text; the audio module, which sits above the
+// world, resolves them to files under the asset root's "sounds" folder when it
+// starts.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-namespace quarrion::audio {
+namespace quarrion::world {
 
 // A sound or sound-group name with its random detune in semitones. The bounds
 // may come in either order; 0 and 0 means no detune. An empty name means the
@@ -41,4 +42,4 @@ enum class WeaponCue : std::uint8_t {
 
 inline constexpr std::size_t weapon_cue_count = 13;
 
-}  // namespace quarrion::audio
+}  // namespace quarrion::world

@@ -1,0 +1,129 @@
+#pragma once
+// The player's identity: the sign-in screen, the identity service and the
+// account applied from it (player name, score account, inventory and social
+// client follow it), the native Steam client and the upload of hosted match
+// results.
+//
+// Runs on the frontend thread. The sign-in screen's operations (refresh,
+// login, register, guest, logout) run one at a time on a std::async thread
+// (identity_task) against the identity service; pump_identity_operation takes
+// the answer here. The hosted results upload runs on its own worker
+// (hosted_results.worker, a std::jthread calling the service's
+// flush_hosted_results), one at a time; stop() asks it to stop and joins it.
+//
+// Services: shell.config (player name and id, paths), shell.status_message
+// and shell.now.
+// Other rooms: the input room (set_text_input), the scores room
+// (set_score_account_id), the inventory room (forget_inventory,
+// load_inventory_for_new_account), the social room (initialize_social_client,
+// its client and friends lobby menu) and the Steam room (its runtime's user).
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <thread>
+
+#include "frontend/screens/identity/identity_menu_model.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "network/online/emberline_identity_service.h"
+#include "platform/steam/native_steam_client.h"
+#include "ui/draw_list.h"
+
+namespace quarrion::frontend {
+
+struct IdentityRoom {
+    explicit IdentityRoom(NativeFrontendModule::Impl& shell);
+    IdentityRoom(const IdentityRoom&) = delete;
+    IdentityRoom& operator=(const IdentityRoom&) = delete;
+    ~IdentityRoom();
+
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+
+    // The identity service and the account applied from it.
+    void create_identity_service();
+    // The service as the other rooms hand it to their tasks; empty when the
+    // client has no online identity.
+    std::shared_ptr<network::EmberlineIdentityService> service() const;
+    bool has_online_session() const;  // the service holds an online session
+    // An account is applied (signed in, a guest or Steam's user).
+    bool account_ready() const;
+    void begin_identity_bootstrap();
+    void apply_identity(const network::EmberlineAccount& account);
+    // Forgets the account here whatever the service answered: the player
+    // name, the score account, the inventory and the social client.
+    void sign_out_locally();
+    // Before the logout runs: no account is ready, no return to the main menu
+    // waits and the form is empty.
+    void prepare_sign_out();
+
+    // The sign-in screen's operations against the identity service: one task
+    // at a time, its answer taken by pump_identity_operation.
+    enum class IdentityOperation : std::uint8_t {
+        none = 0,
+        refresh = 1,
+        login = 2,
+        register_account = 3,
+        guest = 4,
+        logout = 5,
+    };
+    void launch_identity_operation(IdentityOperation operation);
+    void pump_identity_operation();
+    void submit_identity(IdentityAction action = IdentityAction::continue_to_menu);
+    // The screen's return to the main menu once an account is applied.
+    bool main_menu_due() const;
+    void main_menu_reached();
+
+    // The sign-in screen's input and model.
+    const IdentityMenuModel& identity_model() const;
+    IdentityPhase identity_phase() const;
+    void type_identity_text(std::string_view text);
+    void erase_identity_character();
+    void focus_next_identity_field();
+    void press_identity_pointer(std::optional<ui::Point> point);
+    void move_identity_pointer(std::optional<ui::Point> point);
+    void release_identity_pointer(std::optional<ui::Point> point);
+    void cancel_pointers();
+
+    // The native Steam client: made with the module, started with it, and
+    // stopped first.
+    void create_steam_client();
+    // A refused start says why in the status message.
+    void start_steam_client();
+    void stop_steam_client();
+    // The Steam user as an account, or none; no request is made for it.
+    std::optional<network::EmberlineAccount> steam_account() const;
+    void sync_identity_steam_button();
+
+    // The upload of hosted match results: starts it when it is due.
+    void pump_hosted_results();
+    // A hosted match ended: the upload is due within 2 s.
+    void hurry_hosted_results();
+    // Asks the running upload to stop and waits for its worker.
+    void stop_hosted_results_upload();
+
+    IdentityMenuModel identity_menu;
+    std::shared_ptr<network::EmberlineIdentityService> identity_service;
+    std::unique_ptr<platform::NativeSteamClient> steam_client;
+    bool identity_ready = false;
+    bool return_to_main_menu_pending = false;
+    // The sign-in screen's running operation.
+    IdentityOperation identity_operation = IdentityOperation::none;
+    std::future<network::EmberlineAuthResult> identity_task;
+    // The upload of hosted match results: one worker at a time, due at most
+    // every 30 s and soon after a hosted match ends.
+    struct HostedResultsUpload {
+        std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
+        std::chrono::steady_clock::time_point next_at{};
+        std::jthread worker;
+    };
+    HostedResultsUpload hosted_results;
+    // The native Steam client's last seen state.
+    std::uint8_t native_steam_state = 0;  // 0 unavailable, 1 starting, 2 ready, 3 retrying
+    bool native_steam_failed = false;     // a start failed: "starting" no longer connects
+};
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,149 @@
+#pragma once
+// The input router: every window event of the frontend, in arrival order --
+// window state, keys, text, pointer and wheel -- routed to the screen on top
+// (its model or its room), the in-match keys of the HUD, the pointer's
+// capture and relative mode, and the main-menu and pause-menu actions.
+// The room owns the relative-mouse state, the held scoreboard key and the
+// summed look movement.
+//
+// Thread: the frontend thread (the shell's tick hands it each event); it
+// starts no task or thread.
+//
+// Services: shell.navigation, shell.window, shell.window_focused and
+// shell.window_minimized, shell.world, shell.live_match, shell.hud,
+// shell.main_menu, shell.parity_debug_menu, shell.layout_editor,
+// shell.settings and shell.config, shell.audio and shell.audio_ready (menu
+// sounds), shell.canvas, shell.frame_extent, shell.drawn_screen and
+// shell.drawn_slide (what the player saw), shell.boot_preload_active,
+// shell.status_message, shell.quit_requested, shell.frontend_clock.
+//
+// Other rooms, each screen's input routed through its functions or its
+// screen model:
+// - overlays_room: the chat (begin_chat, close_chat, chat_open,
+//   append_chat_text, erase_chat_code_point), the vote (cast_vote,
+//   vote_shown), the kick vote (open_kick_vote_select,
+//   refresh_kick_vote_roster, release_kick_vote, kick_vote_menu_open,
+//   kick_vote_pointer_*, close_kick_vote_menu), the results
+//   (match_results_shown), the selection screens (change_class_key,
+//   in_game_selection_menu, close_selection_menu_to_world,
+//   open_class_selection_from_match, available_team_classes,
+//   handle_class_selection_action, consume_change_team_action,
+//   selection_shows_ugc_loadout, class_selection_*, change_team_*,
+//   cancel_*_pointer, configure_change_team_menu, take_class_selection_cue),
+//   the pause menu (pause_message, show_pause_message, hide_pause_message,
+//   pause_menu_pointer_*, reset_pause_menu, rebuild_pause_menu) and
+//   toggle_tool_help;
+// - loadout_room: open_ugc_loadout_from_pause, ugc_loadout_input,
+//   ugc_loadout_pointer_move, ugc_loadout_pointer_release, ugc_loadout_wheel;
+// - cue_room: consume_class_selection_audio;
+// - live_room: live_match_running, local_player_id, send_client_in_menu,
+//   handle_loading_click, submit_server_password, and its loading screen,
+//   password prompt and connection;
+// - world_room: begin_tutorial, route_tutorial_key;
+// - presentation_room: cycle_death_camera_target, and its death camera and
+//   debug view mode;
+// - editor_room: request_ugc_save, request_retail_screenshot, is_ugc_host,
+//   the prefab control and the screenshot HUD;
+// - browser_room, create_match_room, identity_room, inventory_room,
+//   projects_room, scores_room, settings_room, social_room and steam_room:
+//   their screens' input and intents.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "frontend/screens/menus/main_menu_model.h"
+#include "frontend/screens/menus/pause_menu_model.h"
+#include "frontend/screens/menus/quick_play_menu_model.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "platform/window_port.h"
+#include "settings/client_settings.h"
+#include "ui/draw_list.h"
+#include "ui/input_event.h"
+
+namespace quarrion::frontend {
+
+struct InputRoom {
+    explicit InputRoom(NativeFrontendModule::Impl& shell);
+    InputRoom(const InputRoom&) = delete;
+    InputRoom& operator=(const InputRoom&) = delete;
+    ~InputRoom();
+
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+
+    // One routing step per window event, in arrival order.
+    void route_window_event(const platform::WindowEvent& event);
+    void route_window_state(const platform::WindowEvent& event);
+
+    // Keys and text.
+    void route_key_down(const platform::WindowEvent& event);
+    // The in-match keys of a first press on the HUD; true when the key went
+    // no further.
+    bool route_match_key(const platform::WindowEvent& event);
+    void route_key_up(const platform::WindowEvent& event);
+    void route_text(std::string_view text);
+    void handle_input(ui::InputEvent event);
+    void handle_back_press();
+    bool binding_matches(settings::ControlAction action, std::uint32_t scancode) const;
+    // Whether the scoreboard key is held on the HUD.
+    bool scoreboard_key_held() const;
+    void set_text_input(bool enabled);
+
+    // Developer tools.
+    void enforce_developer_access();
+    void show_developer_tools_message();
+    // The view model's debug mode, one step on (0..7): a developer tool,
+    // refused with the developer-tools message in a live or hosted match.
+    void cycle_debug_view_mode();
+    // Developer tools are off while a live or hosted match is on.
+    bool developer_tools_blocked() const;
+
+    // What input may reach now.
+    bool match_connected() const;
+    // Start-up preload, the navigation slide and so on: menus ignore input.
+    bool menu_input_blocked() const;
+    // Whether the settings screen takes pointer drags and captures now.
+    bool settings_accepting_pointer() const;
+    void play_menu_sound(std::uint8_t sound);  // 0 confirm, 1 back, 2 scroll
+
+    // The pointer.
+    void route_pointer_event(const platform::WindowEvent& event);
+    // The canvas subpixel under a window position, on the logical extent.
+    std::optional<ui::Point> canvas_point(float x, float y) const;
+    void pointer_press(std::optional<ui::Point> point);
+    void pointer_move(std::optional<ui::Point> point);
+    void pointer_release(std::optional<ui::Point> point, std::uint8_t clicks);
+    // A pointer point moved back by the slide of the last presented frame, so
+    // that the menus hit what the player saw under the pointer.
+    std::optional<ui::Point> on_drawn_screen(std::optional<ui::Point> point) const;
+    void mouse_wheel(ui::Point pixels, std::int32_t steps);
+    void cancel_pointer_capture();
+    void press_aim();
+    // Relative mouse mode on the HUD of a world, off over the overlays that
+    // take the pointer; release_mouse turns it off now.
+    void update_relative_mouse_mode();
+    void release_mouse();
+
+    // The main menu's and the pause menu's actions.
+    void activate(MainMenuAction action);
+    // Main-menu action 6: the create-match screens for a match this player hosts.
+    void open_create_match();
+    void consume_pause_action(std::optional<PauseMenuAction> action);
+    void disconnect_from_pause_menu();
+    void open_selection_from_world(PauseMenuAction action);
+    void dispatch_quick_play_intent(std::optional<QuickPlayIntent> intent);
+    // A UGC save asked from the pause menu; a refusal shows the save error,
+    // whose RETRY asks for the same save again.
+    void request_pause_menu_save(std::uint8_t origin);
+    // The pause and change-team menus' rows for the match as it is now.
+    void refresh_pause_menu();
+
+    // Whether the window's mouse is in relative mode (the look on the HUD).
+    bool relative_mouse = false;
+    bool scoreboard_held = false;
+    // The relative mouse movement handed to the look, summed.
+    double look_delta_x = 0.0;
+    double look_delta_y = 0.0;
+};
+
+}  // namespace quarrion::frontend

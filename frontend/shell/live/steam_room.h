@@ -1,0 +1,183 @@
+#pragma once
+// The Steam room: the Steam runtime, the two Steam tunnels of a match (the
+// client tunnel a friend's match is joined through, the host tunnel in front
+// of the client's own local server), the hosted match's rich presence and
+// lobby, the joins Steam hands over (invites, Join Game, the launch command
+// line) and the Workshop sync that brings subscribed maps into create match.
+//
+// Thread: the frontend thread runs every function here. Two tasks run off it
+// (std::async): steam_lobby_lookup resolves an invited lobby to its connect
+// text, steam_lobby_creation creates the hosted match's lobby; both only call
+// the runtime, whose calls are safe from any thread. The runtime keeps its own
+// dispatch thread and the Workshop sync service its own worker.
+//
+// Services: shell.config (the runtime's library directory, the Workshop maps
+// folder), shell.navigation, shell.status_message, shell.live_match (the
+// presence label), shell.world (its input cleared when the overlay opens).
+//
+// Other rooms: live_room (begin_match_loading, start_match_transport,
+// fail_match_loading, connection_failure_text), hosting_room
+// (holds_local_server), create_match_room (its custom maps refreshed after a
+// Workshop pass), identity_room (account_ready), input_room
+// (cancel_pointer_capture, menu_input_blocked), cue_room (stop_all_sounds),
+// editor_room (its prefab control's inputs cleared when the overlay opens).
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/match/server_connect_request.h"
+#include "frontend/match/steam_join_task.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "platform/steam/steam_connect.h"
+#include "platform/steam/steam_networking.h"
+#include "platform/steam/steam_overlay_input_gate.h"
+#include "platform/steam/steam_workshop.h"
+
+namespace quarrion::frontend {
+
+struct SteamRoom {
+    explicit SteamRoom(NativeFrontendModule::Impl& shell);
+    SteamRoom(const SteamRoom&) = delete;
+    SteamRoom& operator=(const SteamRoom&) = delete;
+    ~SteamRoom();
+
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+
+    // The runtime.
+    bool ensure_steam_runtime(std::chrono::seconds timeout);
+    // The start's one try, without waiting: when it fails, the ways in try
+    // again later.
+    void try_steam_runtime_at_start();
+    bool steam_ready() const;
+    std::uint64_t steam_id() const;
+    std::string steam_persona_name() const;
+    std::vector<platform::SteamFriendMatch> steam_friend_matches() const;
+    // The launch parameters Steam started the client with.
+    std::string steam_launch_command_line() const;
+    // While the Steam overlay shows it has the keys, the text and the pointer.
+    bool steam_overlay_open() const;
+    // Ends Steam hosting, the client tunnel and the lobby tasks, then the
+    // runtime; the Workshop sync is stopped before it.
+    void stop_steam();
+
+    // The Steam way in, each tick: the overlay's hold on input, the joins
+    // Steam hands over, the runtime's retries, the hosted match, the join
+    // waiting for its tunnel and the Workshop sync.
+    void pump_steam_integration();
+    void consume_pending_steam_join();
+    // Keeps a join for the match flow unless it is unreadable (logged), the
+    // own hosted match, or repeated within 5 s.
+    void queue_steam_join(std::optional<platform::SteamJoinTarget> target, std::string_view source);
+    void take_steam_join_requests();
+
+    // The Workshop maps: a pass asked when create match opens, at most every
+    // 15 s; the service goes before the runtime stops.
+    void pump_workshop_sync();
+    void request_workshop_sync();
+    void stop_workshop_sync();
+
+    // Joining a friend's match through the client tunnel.
+    // Whether the request points at the local end of the running client tunnel.
+    bool request_uses_steam_tunnel(const ServerConnectRequest& request) const;
+    bool targets_running_steam_tunnel(const ServerConnectRequest& request) const;
+    bool begin_steam_transport(const ServerConnectRequest& request, std::uint32_t timeout_ms,
+                               std::string player_name);
+    void pump_steam_transport();
+    // The client tunnel's loopback port, which the match connection talks to.
+    std::uint16_t client_tunnel_port() const;
+    // The next connection through the client tunnel takes it over from the
+    // one retired.
+    void expect_tunnel_game_connection();
+    void stop_steam_client_tunnel();
+    void publish_match_presence(const ServerConnectRequest& request);
+
+    // Hosting over Steam.
+    // Opens the hosted match on `port` to Steam players. It never waits: the
+    // relays are awaited by pump_steam_host, tick by tick, and
+    // hosted_steam_id is set once the host runs. False when Steam cannot host.
+    bool start_steam_host(std::uint16_t port, std::string server_identity);
+    void pump_steam_host();
+    // Ends Steam hosting: the waiting or running host, its presence and its
+    // lobby (left once created when its creation still runs).
+    void stop_steam_host();
+    // The Steam overlay's invite dialog for the match hosted over Steam;
+    // false without a ready runtime, without a hosted match or when the
+    // dialog does not open.
+    bool invite_to_hosted_match();
+
+    // The state is in its order of construction: the runtime first, so that
+    // the tunnels, the tasks and the Workshop service that use it go before it.
+    // The runtime.
+    platform::SteamNetworkingRuntime steam;
+    bool steam_runtime_start_attempted = false;
+    // Why the last start failed, as logged: a retry failing alike says nothing.
+    std::string steam_unavailable_reason;
+    // The clock of the Steam glue's waits and join window; tests set their own.
+    std::function<std::chrono::steady_clock::time_point()> steam_clock{
+        &std::chrono::steady_clock::now};
+    // A join Steam handed over, waiting for the match flow.
+    std::optional<platform::SteamJoinTarget> pending_steam_join;
+
+    // The Steam tunnels; both stop before the runtime does. The client tunnel
+    // serves steam_tunnel_host while it runs.
+    platform::SteamP2PClient steam_client_tunnel;
+    platform::SteamP2PHost steam_host_tunnel;
+    std::uint64_t steam_tunnel_host = 0;
+    // A match entry waiting for its Steam tunnel.
+    struct PendingSteamTransport {
+        ServerConnectRequest request;
+        std::uint32_t timeout_ms = 0;
+        std::string player_name;
+        SteamJoinTask task;
+    };
+    std::optional<PendingSteamTransport> steam_transport;
+    platform::SteamJoinDeduplicator steam_join_dedup{5000};
+    std::future<std::string> steam_lobby_lookup;
+
+    // The hosted match over Steam: the host waiting for the relays, the Steam
+    // id it is hosted under once it runs (0 when none), its lobby (0 when
+    // none) and connect text.
+    struct PendingSteamHost {
+        std::uint16_t port = 0;
+        std::string server_identity;
+        std::chrono::steady_clock::time_point relay_deadline{};
+    };
+    std::optional<PendingSteamHost> steam_host_wait;
+    std::uint64_t hosted_steam_id = 0;
+    std::future<std::uint64_t> steam_lobby_creation;
+    std::uint64_t hosted_steam_lobby = 0;
+    bool leave_steam_lobby_when_created = false;
+    std::string hosted_steam_connect;
+    // What the last Steam host's hello asked tickets for, and the connect
+    // text last published as rich presence.
+    std::string host_ticket_server_id;
+    std::string presence_connect_string;
+    platform::SteamOverlayInputGate steam_overlay_gate;
+    // The Steam way in: when the runtime is tried again, and whether the last
+    // try failed.
+    struct SteamWaysIn {
+        std::chrono::steady_clock::time_point next_runtime_retry{};
+        bool unavailable = false;
+    };
+    SteamWaysIn steam_ways_in;
+
+    // The subscribed Workshop maps: the sync service, made once the runtime
+    // is ready and destroyed before it stops; when a pass was last asked for;
+    // the status last acted on.
+    struct WorkshopMaps {
+        std::unique_ptr<platform::WorkshopSyncService> service;
+        std::optional<std::chrono::steady_clock::time_point> last_request;
+        std::uint64_t seen_generation = 0;
+        std::uint64_t seen_passes = 0;
+    };
+    WorkshopMaps workshop_maps;
+};
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,208 @@
+#pragma once
+// The ways into a match from the menus: the join-match screen, the server
+// browser (its list, refreshes, region and favourites), connect by address,
+// the custom-match list and quick play.
+//
+// Runs on the frontend thread. A server-list refresh and a quick-play search
+// each run on a thread of their own (start_browser_refresh, by default
+// start_browser_refresh_thread over run_browser_refresh): the list's HTTPS
+// fetch, the LAN broadcast and the friends' servers, over the job's copies
+// only; pump_server_browser_refresh and pump_quick_play_refresh take the
+// answers here.
+//
+// Services: shell.navigation, shell.config, shell.status_message,
+// shell.live_match, shell.localized_text, shell.show_screen_notice and
+// shell.frontend_clock.
+// Other rooms: the input room (play_menu_sound, set_text_input), the live
+// match room (begin_match_loading, live_match_running, its connection), the
+// Steam room (its runtime's friend matches, request_uses_steam_tunnel) and the
+// social room (its client's friends, the friends lobby menu's enter).
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/screens/join/custom_match_menu_model.h"
+#include "frontend/screens/join/direct_connect_menu_model.h"
+#include "frontend/screens/join/favorite_server_store.h"
+#include "frontend/screens/join/join_match_menu_model.h"
+#include "frontend/screens/join/server_browser_model.h"
+#include "frontend/screens/menus/quick_play_menu_model.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "network/discovery/server_endpoint.h"
+#include "platform/steam/steam_networking.h"
+#include "ui/draw_list.h"
+#include "ui/input_event.h"
+
+namespace quarrion::frontend {
+
+struct BrowserRoom {
+    explicit BrowserRoom(NativeFrontendModule::Impl& shell);
+    BrowserRoom(const BrowserRoom&) = delete;
+    BrowserRoom& operator=(const BrowserRoom&) = delete;
+    ~BrowserRoom();
+
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+
+    // What a server-list refresh runs on: copies only, as it runs on its own
+    // thread.
+    struct BrowserRefreshJob {
+        ServerBrowserRefreshRequest request;
+        std::string server_list_url;
+        std::string ca_file;  // the CA file the list's HTTPS fetch trusts; empty: the system's
+        std::vector<std::uint16_t> lan_ports;
+        bool lan_broadcast = true;
+        std::vector<std::string> friend_servers;  // identifiers, sorted, no repeats
+        std::stop_token stop;  // asked when a newer refresh or leaving the browser outdates it
+    };
+    struct BrowserRefreshOutcome {
+        ServerBrowserRefreshRequest request;
+        std::vector<network::DiscoveredServer> servers;
+        std::string error;  // empty on success
+    };
+    // Starts a refresh and gives its future; tests script the outcomes.
+    using BrowserRefreshStarter =
+        std::function<std::future<BrowserRefreshOutcome>(BrowserRefreshJob)>;
+
+    // The server list's refreshes.
+    static std::future<BrowserRefreshOutcome> start_browser_refresh_thread(BrowserRefreshJob job);
+    static BrowserRefreshOutcome run_browser_refresh(const BrowserRefreshJob& job);
+    void begin_server_browser_refresh();
+    void launch_browser_refresh(ServerBrowserRefreshRequest request);
+    void pump_server_browser_refresh();
+    // Asks the running refresh to stop and forgets the queued one.
+    void stop_browser_refresh();
+    void accept_browser_outcome(const BrowserRefreshOutcome& outcome);
+    // The region read from server_region.txt at start, shown by the browser.
+    void restore_server_region(std::uint8_t region);
+    void save_server_region();
+    // Mode titles in the active language.
+    void set_mode_title_lookup(ServerBrowserModel::ModeTitleLookup lookup);
+    // A server whose match world began loading: the browser lists it in
+    // HISTORY for the rest of the run.
+    void remember_joined_server(std::string identifier);
+
+    // The join-match screen and the server browser's pointer and wheel.
+    void open_join_route(JoinMatchRoute route);
+    void press_join_match_pointer(std::optional<ui::Point> point);
+    void move_join_match_pointer(std::optional<ui::Point> point);
+    void release_join_match_pointer(std::optional<ui::Point> point);
+    void handle_join_match_input(ui::InputEvent event);
+    void press_server_browser_pointer(std::optional<ui::Point> pixels);
+    void move_server_browser_pointer(std::optional<ui::Point> pixels);
+    void release_server_browser_pointer(std::optional<ui::Point> pixels, std::uint32_t clicks);
+    // A release on the server browser screen, at a point in whole design
+    // units; clicks is 1 or 2.
+    void handle_server_browser_click(ui::Point point, std::uint32_t clicks);
+    void scroll_server_browser(std::int32_t rows);
+    // Lets go of every join screen's pointer: a press, a hover.
+    void cancel_pointers();
+
+    // Connect by address.
+    // The connect-by-address screen's answer: a join, a favourite or back.
+    void consume_direct_connect(std::optional<DirectConnectAction> action);
+    void press_direct_connect_pointer(std::optional<ui::Point> point);
+    void move_direct_connect_pointer(std::optional<ui::Point> point);
+    void release_direct_connect_pointer(std::optional<ui::Point> point);
+    void focus_direct_connect_input();
+    bool direct_connect_input_focused() const;
+    void type_direct_connect_text(std::string_view text);
+    void paste_direct_connect_text(std::string_view text);
+    void erase_direct_connect_character();
+    void submit_direct_connect();
+    // A join from the screen failed: its error line says why.
+    void show_direct_connect_error(std::string text);
+
+    // Favourites: the current server as a favourite, over the live match
+    // state, and the browser's.
+    struct LiveFavourite {
+        std::string identifier;
+        std::string label;
+    };
+    std::optional<LiveFavourite> live_favourite() const;
+    bool is_favorite_server(std::string_view identifier) const;
+    std::string live_server_name() const;
+    void set_live_favourite(bool favorite);
+    void toggle_browser_favourite();
+    // The favourites store beside the settings, created and loaded on first
+    // use.
+    FavoriteServerStore& ensure_favorite_servers();
+    // Adds or removes one favourite and saves the set; what the file did not
+    // take stays out of memory too, and its reason goes to status_message.
+    FavoriteChange change_favourite_server(std::string_view identifier, bool favourite);
+
+    // The custom-match list: no lobby search stands behind it, so a refresh
+    // ends at once with nothing found.
+    void consume_custom_match_intent(std::optional<CustomMatchIntent> intent);
+    void press_custom_match_pointer(std::optional<ui::Point> point);
+    void move_custom_match_pointer(std::optional<ui::Point> point);
+    void release_custom_match_pointer(std::optional<ui::Point> point);
+    void handle_custom_match_input(ui::InputEvent event);
+    void scroll_custom_match(std::int32_t rows);
+
+    // Quick play.
+    void begin_quick_play_refresh(const QuickPlaySearchIntent& intent);
+    void launch_quick_play_refresh();
+    void pump_quick_play_refresh();
+    void consume_quick_play_intent(const QuickPlayDirectStartIntent& intent);
+    // A playlist start searches its playlist's matches.
+    void search_quick_play_playlist();
+    // Asks the running search to stop; its answer is dropped.
+    void stop_quick_play_refresh();
+    // Leaving the screen: the search stops, none waits, and the screen no
+    // longer offers the network.
+    void leave_quick_play();
+    void press_quick_play_pointer(std::optional<ui::Point> point);
+    void move_quick_play_pointer(std::optional<ui::Point> point);
+    std::optional<QuickPlayIntent> release_quick_play_pointer(std::optional<ui::Point> point);
+    std::optional<QuickPlayIntent> quick_play_input(ui::InputEvent event);
+    // Whether a release at the point hits a START GAME that quick play cannot
+    // start.
+    bool quick_play_start_refused_at(std::optional<ui::Point> point) const;
+    // A click on a START GAME that quick play cannot start: why not.
+    void explain_quick_play_start();
+
+    // The screens' models and draw lists; the browser's from its pointer,
+    // status and the selected server's map picture.
+    const QuickPlayMenuModel& quick_play_model() const;
+    ui::DrawList join_match_draw_list(ui::PixelExtent extent);
+    ui::DrawList direct_connect_draw_list(ui::PixelExtent extent);
+    ui::DrawList server_browser_draw_list(ui::PixelExtent extent);
+    ui::DrawList custom_match_draw_list(ui::PixelExtent extent);
+
+    JoinMatchMenuModel join_match_menu;
+    DirectConnectMenuModel direct_connect_menu;
+    QuickPlayMenuModel quick_play_menu{quick_play_seed};
+    ServerBrowserModel server_browser;
+    CustomMatchMenuModel custom_match_menu;
+    std::string browser_status;
+    std::future<BrowserRefreshOutcome> browser_refresh;
+    std::unique_ptr<FavoriteServerStore> favorite_servers;
+    FavoriteServerSet favorite_server_ids;
+    std::optional<std::uint8_t> server_region;  // from server_region.txt, for the server browser
+    std::optional<ui::Point> server_browser_pointer;  // canvas pixels
+    bool server_browser_pressed = false;
+    BrowserRefreshStarter start_browser_refresh = start_browser_refresh_thread;
+    ServerBrowserRefreshRequest browser_refresh_request;                // the running refresh's
+    std::stop_source browser_refresh_stop;                              // the running refresh's
+    std::optional<ServerBrowserRefreshRequest> queued_browser_refresh;  // the newest asked for
+    bool browser_shown = false;  // the browser was the active screen at the last pump
+    // The Steam friends' joinable matches taken for the last Friends refresh.
+    std::vector<platform::SteamFriendMatch> steam_friend_matches;
+    // The servers whose match world began loading in this run: HISTORY.
+    std::set<std::string, std::less<>> joined_servers;
+    // The quick-play search asked for and the one running.
+    std::optional<QuickPlaySearchIntent> quick_play_search;
+    QuickPlaySearchIntent quick_play_refresh_for;
+    std::future<BrowserRefreshOutcome> quick_play_refresh;
+    std::stop_source quick_play_refresh_stop;  // the running search's
+};
+
+}  // namespace quarrion::frontend

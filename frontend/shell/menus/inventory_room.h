@@ -1,0 +1,166 @@
+#pragma once
+// The player's collection: the inventory on the profile screen's inventory
+// tab (the native screen and the document-based one), its session with the
+// identity service, the item previews, the equipped cosmetics the match
+// draws and the skin variant choices, and the cosmetic icon cache.
+//
+// Runs on the frontend thread. Three kinds of work run elsewhere: the
+// inventory session's requests, one at a time on a thread of its own
+// (InventorySession; pump_inventory hands its outcome to the menu); the
+// cosmetic preload (cosmetic_preload_task, std::async), which reads the
+// equipped cosmetics' models so that the verified-asset cache has them before
+// a match; and the item preview (inventory_preview_task, std::async), which
+// renders the selected item with inventory_preview_builder.
+//
+// Services: shell.config, shell.navigation, shell.window (the creator pages),
+// shell.ui_renderer, shell.canvas, shell.frame_extent, shell.sprites,
+// shell.applied_settings (skins shown), shell.live_match (the others'
+// cosmetics), shell.boot_preload_active, shell.fixture_screen_opened,
+// shell.prefab_block_counts and shell.last_error (a failed draw).
+// Other rooms: the scores room for the profile screen it sits on
+// (profile_tab, select_profile_tab, open_player_profile,
+// load_parity_profile_fixture, update_profile_control_states), the identity
+// room (service), the input room (play_menu_sound) and the live match room
+// (local_player_id).
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "frontend/inventory/cosmetic_icons.h"
+#include "frontend/inventory/inventory_data.h"
+#include "frontend/inventory/inventory_session.h"
+#include "frontend/presentation/characters/cosmetic_lookups.h"
+#include "frontend/screens/inventory/inventory_menu.h"
+#include "frontend/screens/inventory/inventory_preview.h"
+#include "frontend/screens/inventory/inventory_view.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "render/ui_types.h"
+#include "ui/draw_list.h"
+#include "ui/input_event.h"
+#include "world/models/skin_variant.h"
+
+namespace quarrion::frontend {
+
+struct InventoryRoom {
+    explicit InventoryRoom(NativeFrontendModule::Impl& shell);
+    InventoryRoom(const InventoryRoom&) = delete;
+    InventoryRoom& operator=(const InventoryRoom&) = delete;
+    ~InventoryRoom();
+
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+
+    // The collection and its session.
+    void pump_inventory();
+    // Performs an inventory screen's action: the creator pages in the
+    // browser, everything else through the inventory session.
+    void dispatch_inventory_action(InventoryAction action);
+    // Forgets the signed-in player's collection: the running request is
+    // cancelled, the screen empties and no load waits.
+    void forget_inventory();
+    // A new account's collection replaces the previous one, the fixture's
+    // too, and the cosmetic models built for it go.
+    void load_inventory_for_new_account();
+    // The start-up screens "inventory" (the collection from the identity
+    // service) and "inventory_preview" (the design preview's collection):
+    // the player profile's inventory tab over the main menu.
+    void open_inventory_fixture_screen();
+    std::optional<std::uint64_t> prefab_block_count(std::string_view name);
+
+    // The cosmetic preload and the item previews.
+    struct InventoryPreviewOutcome {
+        std::string key;
+        std::vector<std::uint8_t> pixels;  // RGBA8, 540 x 264; empty on failure
+        std::string error;
+    };
+    using InventoryPreviewBuilder = std::function<std::vector<std::uint8_t>(
+        const InventoryCosmetic&, const std::filesystem::path&, bool, double, double)>;
+    void take_cosmetic_preload();
+    void start_cosmetic_preload();
+    // Applies a finished preview; false while one still renders.
+    bool take_inventory_preview(const std::string& key);
+    void start_inventory_preview(const InventoryCosmetic& item, const std::string& key);
+    void upload_inventory_preview(const std::vector<std::uint8_t>& pixels);
+
+    // The native inventory screen on the profile's inventory tab: its keys
+    // and wheel (false for input it leaves to the profile screen), clicks and
+    // draw list.
+    bool handle_inventory_input(ui::InputEvent event);
+    bool inventory_wheel(std::int32_t steps);
+    void handle_inventory_click(ui::Point point);
+    bool inventory_revealing() const;  // a crate opening is shown
+    bool inventory_received() const;   // a collection has been applied at least once
+    ui::DrawList native_inventory_draw_list() const;
+
+    // The document-based inventory screen: made on the profile's inventory
+    // tab unless one failed earlier in the run, prepared before the UI frame,
+    // drawn inside it and fed the tab's input while it serves.
+    bool markup_inventory_active() const;
+    bool has_inventory_view() const;
+    void prepare_inventory_view();
+    bool draw_inventory_view();
+    void consume_inventory_view();
+    void fail_inventory_view(std::string message);
+    bool inventory_view_input(ui::InputEvent event);
+    bool inventory_view_pointer(std::optional<ui::Point> pixels, std::optional<bool> pressed);
+    bool inventory_view_wheel(std::int32_t steps);
+    void cancel_inventory_view_pointer();
+    // Gives the screen's textures back; stop() does so while the renderer
+    // runs.
+    void drop_inventory_view();
+
+    // What players show: the local player from the collection, others from
+    // the match's announcements, as the skin settings allow.
+    CosmeticSources cosmetic_sources() const;
+    const InventoryCosmetic* equipped_cosmetic(std::uint8_t player, const std::string& slot) const;
+    // The collection's item equipped in the slot, whatever the skin settings.
+    const InventoryCosmetic* equipped_collection_item(std::string_view slot) const;
+    void drop_cosmetic_models();
+    // The skin variant choices in the file given, read at the settings' load;
+    // a refused file gives why.
+    std::optional<std::string> load_skin_variant_preferences(const std::filesystem::path& file);
+    std::uint64_t skin_variant_revision() const;  // after the load
+    // The choice for a skin; the default without the choices.
+    world::SkinVariantSelection skin_variant_selection(const std::string& skin_id) const;
+    void drop_skin_variant_preferences();
+
+    // Texture keys of the local player's equipped weapon and class
+    // cosmetics, drawn by the icon cache; the fallback until they exist.
+    std::string cosmetic_weapon_icon(std::uint8_t weapon, std::string_view fallback,
+                                     bool blue_team);
+    std::string cosmetic_class_icon(std::uint8_t class_id, bool blue_team, bool whole_figure,
+                                    std::string_view fallback);
+    CosmeticIconCache& cosmetic_icon_cache();
+    // An icon's texture, once the cache exists.
+    std::optional<render::UiTextureInfo> cosmetic_icon_texture(std::string_view key) const;
+    // Gives the icons' textures back and drops the cache.
+    void release_cosmetic_icons();
+
+    InventoryMenuModel inventory_menu;
+    std::unique_ptr<InventoryView> inventory_view;
+    bool inventory_view_failed = false;  // the native screen serves for the rest of the run
+    std::unique_ptr<InventorySession> inventory_session;
+    std::unique_ptr<CosmeticIconCache> cosmetic_icons;  // made for the first icon
+    // The equipment the cosmetic models were last built for.
+    std::vector<std::pair<std::string, std::string>> cosmetic_equipment_seen;
+    std::unique_ptr<world::SkinVariantPreferences> skin_variant_preferences;
+    bool inventory_load_pending = false;  // an identity was applied: load the inventory
+    bool inventory_fixture = false;       // the fixture screen filled the inventory
+    std::vector<InventoryCosmetic> cosmetic_preload;
+    std::future<void> cosmetic_preload_task;
+    std::future<InventoryPreviewOutcome> inventory_preview_task;
+    std::string inventory_preview_key;
+    InventoryPreviewBuilder inventory_preview_builder = build_inventory_preview;
+    // The equipped cosmetics' revision: every change drops the models built
+    // for the previous one.
+    std::uint64_t cosmetic_models_revision = 0;
+};
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,185 @@
+#pragma once
+// The player's scores: the leaderboard screen and the player profile screen
+// (the player's own or another's), the score account they load by, and the
+// loading screen's score-list thumb drag.
+//
+// Runs on the frontend thread. The leaderboard's load and the profile's load
+// each run one task at a time on a std::async thread of their own
+// (leaderboard_fetcher, by default fetch_leaderboard_page, against the score
+// service; profile_score_request, by default run_profile_query, against the
+// identity or the score service), over the query's copies only;
+// pump_leaderboard_request and pump_profile_request take the answers here,
+// and the newest request asked for meanwhile waits.
+//
+// Services: shell.config, shell.navigation, shell.status_message,
+// shell.window (the achievements page), shell.text, shell.localized_text,
+// shell.now and shell.last_error.
+// Other rooms: the input room (play_menu_sound), the identity room (service,
+// has_online_session), the inventory room for the profile's inventory tab
+// (inventory_revealing, inventory_received, has_inventory_view,
+// handle_inventory_click, dispatch_inventory_action,
+// native_inventory_draw_list) and the social room (its client's friends).
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frontend/screens/leaderboard/leaderboard_menu.h"
+#include "frontend/screens/leaderboard/leaderboard_presentation.h"
+#include "frontend/screens/profile/player_profile_menu_model.h"
+#include "frontend/screens/profile/player_profile_presentation.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "network/online/emberline_identity_service.h"
+#include "network/online/tindervale_scores.h"
+#include "ui/draw_list.h"
+
+namespace quarrion::frontend {
+
+struct ScoresRoom {
+    explicit ScoresRoom(NativeFrontendModule::Impl& shell);
+    ScoresRoom(const ScoresRoom&) = delete;
+    ScoresRoom& operator=(const ScoresRoom&) = delete;
+    ~ScoresRoom();
+
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+
+    // The leaderboard's load, one task at a time with the newest request
+    // waiting.
+    struct LeaderboardQuery {
+        LeaderboardRequest request;
+        std::string leaderboard_url;
+        std::string profile_url;
+        std::string ca_file;
+        std::string player_name;
+        std::uint64_t account_id = 0;  // 0: found by the player's name when not global
+        std::vector<std::uint64_t> friend_ids;
+    };
+    struct LeaderboardOutcome {
+        LeaderboardRequest request;
+        std::vector<network::TindervaleLeaderboardRecord> records;
+        std::string error;  // empty on success
+        std::optional<std::uint64_t> resolved_account_id;
+    };
+    // Runs on the task's thread with the query's copies only; tests swap it.
+    using LeaderboardFetcher = std::function<LeaderboardOutcome(const LeaderboardQuery&)>;
+    static LeaderboardOutcome fetch_leaderboard_page(const LeaderboardQuery& query);
+    std::vector<LeaderboardPersona> social_leaderboard_personas() const;
+    void open_leaderboard();
+    void launch_leaderboard_request(LeaderboardRequest request);
+    void dispatch_leaderboard_request();
+    void pump_leaderboard_request();
+    void load_parity_leaderboard_fixture();
+
+    // The leaderboard screen's pointer and wheel: clicks in canvas units,
+    // hover in subpixels.
+    void handle_leaderboard_click(ui::Point point);
+    void update_leaderboard_hover(std::optional<ui::Point> subpixels);
+    void leaderboard_wheel(std::int32_t steps);
+    // Lets go of the leaderboard's hover and the profile's press.
+    void cancel_pointers();
+
+    // The leaderboard screen's model and draw list. The window's size with
+    // the frontend's measures; hit tests use 800 x 600 without the name
+    // measure.
+    const LeaderboardMenuModel& leaderboard_model() const;
+    LeaderboardPresentationContext leaderboard_context(std::int32_t width, std::int32_t height,
+                                                       bool with_names);
+    ui::DrawList leaderboard_draw_list(ui::PixelExtent extent);
+
+    // The profile screen's load, one task at a time with one request waiting.
+    struct ProfileQuery {
+        PlayerProfileRequest request;
+        network::TindervaleScoreServiceConfig score;
+        std::shared_ptr<network::EmberlineIdentityService> identity;
+        std::string player_name;
+        std::uint64_t account_id = 0;  // 0: found by the player's name
+        bool own_profile = false;      // the signed-in account's, from the identity service
+    };
+    struct ProfileOutcome {
+        PlayerProfileRequest request;
+        std::optional<network::TindervaleProfileRecord> profile;
+        std::string error;  // empty on success
+        std::optional<std::uint64_t> resolved_account_id;
+    };
+    // Runs on the task's thread: the identity service or the score service
+    // (tests put a script of their own in its place).
+    using ProfileScoreRequest = std::function<ProfileOutcome(const ProfileQuery&)>;
+    static ProfileOutcome run_profile_query(const ProfileQuery& query);
+    // The local player's score account: the signed-in account's, else the
+    // one a name search found for the name played under; 0 when unknown.
+    std::uint64_t own_score_account_id() const;
+    // The score account the signed-in account gives; 0 for none.
+    void set_score_account_id(std::uint64_t account_id);
+    void open_player_profile();
+    // Another player's profile, by their score account id or, with none
+    // known (0), by the name they play under; the own id opens the own.
+    void open_other_player_profile(std::uint64_t account_id, std::string name);
+    void show_player_profile(std::uint64_t account_id);  // reloads, loads, pushes the screen
+    void launch_profile_request(PlayerProfileRequest request);
+    void pump_profile_request();
+    // The design preview's profile: fixed sample rows for a sample account.
+    void load_parity_profile_fixture();
+
+    // The profile screen's tabs, pointer and wheel.
+    PlayerProfileTab profile_tab() const;
+    void select_profile_tab(PlayerProfileTab tab);
+    bool scroll_profile_rows(std::int32_t rows);
+    // A press and a release in canvas pixels; a release over the press is
+    // the profile's click.
+    void press_profile_pointer(std::optional<ui::Point> pixels);
+    void release_profile_pointer(std::optional<ui::Point> pixels);
+    void handle_profile_click(ui::Point point);
+    void update_profile_control_states(std::optional<ui::Point> point);
+    ui::DrawList player_profile_draw_list(ui::PixelExtent extent);
+
+    // The loading screen's score-list thumb: a drag holds it at grip, the
+    // press's y minus the thumb's top in pixels, until the release.
+    void begin_score_drag(double grip);
+    // Ends a drag; true when one was on (its release is not also a click).
+    bool end_score_drag();
+    std::optional<double> score_drag_grip() const;  // while a drag is on
+
+    PlayerProfileMenuModel profile_menu;
+    bool profile_pointer_held = false;
+    ProfileScoreRequest profile_score_request = run_profile_query;
+    std::future<ProfileOutcome> profile_task;
+    PlayerProfileRequest profile_task_request;  // the running task's
+    std::string profile_task_player_name;       // the name the running task searches for
+    // Whose profile the screen shows: absent for the player's own.
+    struct ProfileSubject {
+        std::uint64_t account_id = 0;  // 0: found by the name
+        std::string name;
+    };
+    std::optional<ProfileSubject> profile_subject;
+    bool profile_task_own = true;  // the running task loads the player's own profile
+    // The profile screen's own status line: why the load failed, or that the
+    // achievements page could not be opened; emptied when the screen opens.
+    std::string profile_notice;
+    std::optional<PlayerProfileRequest> queued_profile_request;
+    std::uint64_t score_account_id = 0;  // found by a name search for score_account_name
+    std::string score_account_name;
+    LeaderboardMenuModel leaderboard_menu;
+    // The board's row last clicked and when, for a double click.
+    std::optional<std::pair<std::size_t, std::chrono::steady_clock::time_point>>
+        leaderboard_row_click;
+    LeaderboardFetcher leaderboard_fetcher = fetch_leaderboard_page;
+    std::future<LeaderboardOutcome> leaderboard_task;
+    LeaderboardRequest leaderboard_task_request;  // the running task's
+    std::string leaderboard_task_player_name;     // the name the running task searches for
+    std::string leaderboard_failure;              // why the board shown failed, for its screen
+    std::optional<LeaderboardRequest> queued_leaderboard_request;
+    PlayerProfilePresentationContext::ControlState profile_back_state{};
+    PlayerProfilePresentationContext::ControlState profile_achievements_state{};
+    PlayerProfilePresentationContext::ControlState profile_filter_state{};
+    bool score_drag = false;
+    double score_drag_offset = 0.0;  // the press's y minus the thumb's top, pixels
+};
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,79 @@
+#pragma once
+// The loadouts: the map editor's loadout screen, shown in place of the class
+// cards, and the player's saved class loadouts (the "class_loadouts.json"
+// store beside the settings file and the loadouts it holds).
+//
+// Thread: the frontend thread; the store reads and writes its file there,
+// and the room starts no task or thread.
+//
+// Services: shell.live_match, shell.navigation, shell.config (the fixture
+// screen and the asset root), shell.status_message,
+// shell.loadout_save_failed, shell.show_screen_notice,
+// shell.fixture_screen_opened, shell.boot_preload_active and
+// shell.confirm_sound.
+//
+// Other rooms:
+// - overlays_room: show_ugc_loadout_from_pause, show_ugc_loadout_over_world,
+//   selection_shows_ugc_loadout, submit_loadout_selection;
+// - input_room: match_connected, play_menu_sound, handle_back_press;
+// - live_room: local_player_id, and its connection and whether the first
+//   player was sent;
+// - editor_room: ugc_loadout_objectives, apply_ugc_mode_change;
+// - cue_room: sound_access.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "frontend/screens/match_menus/class_loadout_store.h"
+#include "frontend/screens/ugc/ugc_loadout_menu.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "ui/draw_list.h"
+#include "ui/input_event.h"
+
+namespace quarrion::frontend {
+
+struct LoadoutRoom {
+    explicit LoadoutRoom(NativeFrontendModule::Impl& shell);
+    LoadoutRoom(const LoadoutRoom&) = delete;
+    LoadoutRoom& operator=(const LoadoutRoom&) = delete;
+    ~LoadoutRoom();
+
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+
+    // The map editor's loadout in place of the class cards.
+    // configure_ugc_loadout fills the model from the match (prefab names, the
+    // mode's objectives, the player's current loadout when in game); false
+    // when it cannot, so that the class cards are shown. The rest routes the
+    // screen's input, sounds and objective reports and opens it from the
+    // pause menu or at start-up.
+    bool configure_ugc_loadout(std::uint8_t team, bool in_game,
+                               UgcLoadoutLibrary library = UgcLoadoutLibrary::construct);
+    void open_ugc_loadout_from_pause(UgcLoadoutLibrary library);
+    ui::DrawList ugc_loadout_draw_list(ui::PixelExtent extent) const;
+    void ugc_loadout_pointer_move(std::optional<ui::Point> pixels);
+    void ugc_loadout_pointer_release(std::optional<ui::Point> pixels);
+    void ugc_loadout_wheel(std::int32_t steps);
+    void ugc_loadout_input(ui::InputEvent event);
+    void handle_ugc_loadout_action(UgcLoadoutAction action);
+    void play_ugc_loadout_cue(std::optional<UgcLoadoutAudioCue> cue);
+    void apply_ugc_objectives_report(std::optional<std::uint8_t> previous_mode);
+    void open_fixture_screen();
+
+    // The saved class loadouts: the store opened on `file` (and the loadouts
+    // it holds read), closed, and whether it is open.
+    void open_class_loadouts(const std::filesystem::path& file);
+    void close_class_loadouts();
+    bool class_loadouts_open() const;
+    const ClassLoadoutMap& saved_loadouts() const;
+    // The class screen's loadouts merged into the saved ones, and the store
+    // written when they changed; a failed write says so in the status line.
+    void keep_session_loadouts(const ClassLoadoutMap& session);
+
+    std::unique_ptr<ClassLoadoutStore> class_loadouts;
+    UgcLoadoutMenuModel ugc_loadout_menu;
+    ClassLoadoutMap saved_class_loadouts;
+};
+
+}  // namespace quarrion::frontend

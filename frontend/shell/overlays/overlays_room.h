@@ -1,0 +1,330 @@
+#pragma once
+// The match overlays: everything drawn or opened over the live match's world.
+// The room owns the HUD's overlay steps (help texts, kill announcements, the
+// minimap's state), the in-world labels (objective indicators, timed
+// explosives, player names), the chat, the map vote, the kick vote, the
+// end-of-game results and their camera, the pause menu, the change-team and
+// class-selection screens with the flow that leads through them (the first
+// choice after joining, a change in play), the map editor's tool help and the
+// parity fixtures that freeze these screens for review.
+//
+// Thread: the frontend thread. begin_join_ticket_refresh starts one
+// std::async task that asks the identity service for a fresh game ticket
+// (`game_ticket`); pump_join_ticket_refresh collects its answer on the
+// frontend thread and sends the choice it waited for.
+//
+// Services: shell.live_match, shell.world, shell.hud, shell.navigation,
+// shell.window (text input), shell.text, shell.fonts and shell.localization
+// (the chat's fonts), shell.localized_text, shell.audio and
+// shell.audio_ready, shell.status_message, shell.last_error, shell.now,
+// shell.window_extent, shell.prefab_block_counts, shell.minimap_texture_key,
+// shell.confirm_sound and shell.back_sound.
+//
+// Other rooms:
+// - input_room: release_mouse, play_menu_sound, open_selection_from_world,
+//   refresh_pause_menu, cancel_pointer_capture;
+// - live_room: live_match_running, local_player_id, send_client_in_menu,
+//   send_initial_player, and its connection, pending spectator join, submitted
+//   selection and join-ticket refresh;
+// - loadout_room: configure_ugc_loadout, saved_loadouts, class_loadouts_open,
+//   keep_session_loadouts;
+// - cue_room: start_secondary_selection_music;
+// - inventory_room: cosmetic_class_icon, cosmetic_weapon_icon;
+// - presentation_room: remote_carrier_state, and its death camera and world
+//   anchors (the in-world view);
+// - settings_room: control_key_names, retail_string_lookup;
+// - world_room: the map's name and minimap picture;
+// - identity_room: the identity service the ticket task asks.
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/hud/objective_indicator.h"
+#include "frontend/match/match_overlays.h"
+#include "frontend/match/match_parity_fixtures.h"
+#include "frontend/match/team_roster_state.h"
+#include "frontend/presentation/camera/motion_interpolation.h"
+#include "frontend/screens/match_menus/change_team_menu_model.h"
+#include "frontend/screens/match_menus/class_selection_menu_model.h"
+#include "frontend/screens/match_menus/class_selection_presentation.h"
+#include "frontend/screens/match_menus/kick_vote_menu.h"
+#include "frontend/screens/match_menus/team_state.h"
+#include "frontend/screens/menus/pause_menu_model.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "network/protocol168/packets/roster.h"
+#include "network/protocol168/packets/runtime.h"
+#include "ui/draw_list.h"
+#include "world/gameplay/class_selection.h"
+#include "world/map/voxel_types.h"
+
+namespace quarrion::frontend {
+
+struct OverlaysRoom {
+    explicit OverlaysRoom(NativeFrontendModule::Impl& shell);
+    OverlaysRoom(const OverlaysRoom&) = delete;
+    OverlaysRoom& operator=(const OverlaysRoom&) = delete;
+    ~OverlaysRoom();
+
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+
+    // How the selection screens on top were reached; the UGC loadout in place
+    // of the class cards is `class_selection_ugc_loadout`.
+    struct SelectionFlowFlags {
+        bool opened_from_world = false;      // the pause menu's change class
+        bool return_to_change_team = false;  // opened from the change-team screen in play
+        std::uint8_t return_team = 0;
+        bool joining = false;  // the first team and class choice after entering a match
+        bool join_team_chosen = false;
+        std::uint8_t join_team = 0;
+    };
+    // A server zone as the indicators draw it.
+    struct ObjectiveIndicatorZone {
+        ObjectiveZoneVolume volume;
+        std::uint8_t icon_kind = 0;
+        double animation_scale = 0.0;
+    };
+
+    // The HUD and overlay steps of the match world step: the models' timers,
+    // the zone animations and the results camera over the map's camera points.
+    void tick_hud_overlays(double period_seconds);
+    void play_hud_sounds();
+    void sync_minimap_hud_state();
+    void announce_kill_action(const network::KillActionPacket& packet,
+                              const network::RemotePlayerReplica& victim,
+                              const network::RemotePlayerReplica* killer);
+    void show_retail_help(std::span<const std::string_view> keys, double delay_seconds);
+    void show_retail_help(const std::vector<std::string>& keys, double delay_seconds);
+    void toggle_tool_help(bool ugc_editing);
+    void show_death_class_change_hint(std::uint8_t respawn_seconds);
+
+    // The end-of-game results: whether they are up, the model the results
+    // screen and the scoreboard draw, and the server's messages that fill it.
+    bool match_results_shown() const;
+    const MatchResultsModel& match_results_model() const;
+    void observe_team_score(std::uint8_t team, std::int32_t score);
+    void apply_game_stats(const network::GameStatsPacket& stats,
+                          const network::Protocol168Roster& roster);
+    void apply_rank_ups(const network::RankUpsPacket& ranks);
+    void apply_results_text(const network::ShowTextMessagePacket& text);
+    // Shows the results with the winner the team scores give.
+    void show_match_results();
+    // The map's end: the results shown with `winner` (unless up already)
+    // and the chat line cancelled.
+    void close_overlays_at_map_end(int winner);
+    // The frozen end-of-game preview of the parity fixture, and its cameras.
+    bool results_preview_frozen() const;
+    const std::optional<ParityEndgameFixture>& endgame_fixture() const;
+    // The results camera: the map camera point shown and the seconds on it;
+    // next_results_camera steps to the following one of `cameras`.
+    std::size_t results_camera() const;
+    double results_camera_time() const;
+    void next_results_camera(std::size_t cameras);
+
+    // The in-world labels.
+    // The viewport the in-world labels are projected into.
+    ui::PixelExtent world_label_viewport() const;
+    // The in-world view of this frame: the death camera's while it runs,
+    // else the world session's eye; none without a world or a viewport.
+    std::optional<WorldAnchorTrack::View> in_world_view(ui::PixelExtent viewport) const;
+    void anchor_last_command(ui::DrawList& list, const world::Vec3& position,
+                             std::uint32_t anchor_id, const WorldAnchorTrack::View& view);
+    // The objective indicators and the timed-explosive labels of the live
+    // match, below the HUD.
+    void append_world_labels_before_hud(ui::DrawList& list);
+    void append_objective_indicators(ui::DrawList& list, ui::PixelExtent viewport,
+                                     std::uint8_t local_team,
+                                     std::span<const ObjectiveIndicatorZone> zones,
+                                     std::span<const network::MinimapBillboardPacket> billboards);
+    // `local_team`: the team of the local roster entry in a live match (none
+    // without one), team 2 outside a live match.
+    void append_timed_explosive_labels(ui::DrawList& list, ui::PixelExtent viewport,
+                                       std::optional<std::uint8_t> local_team);
+    // The names over the live roster's players, at their interpolated
+    // positions when they are kept.
+    void append_player_name_labels(ui::DrawList& list);
+
+    // The chat: opening and closing its line, the typed text, and the lines
+    // the server and the shell add.
+    void begin_chat(ChatChannel channel);
+    void close_chat(bool send);
+    bool chat_open() const;
+    const GameChatModel& chat_model() const;
+    void append_chat_text(std::string_view text);
+    void erase_chat_code_point();
+    void add_chat_line(std::string text, ui::ColorRgba8 color);
+    void add_chat_player_message(std::string name, ui::ColorRgba8 name_color, std::string message,
+                                 bool team, std::uint8_t style);
+    // The live connection's send queue; refuses everything without one.
+    PacketSink live_packet_sink();
+
+    // The map vote: a choice cast, whether it is up, its model and the
+    // server's vote messages (translated in the active language).
+    void cast_vote(std::size_t choice);
+    bool vote_shown() const;
+    const GenericVotingModel& vote_model() const;
+    void apply_vote_message(const network::GenericVoteMessagePacket& vote);
+
+    // The team view of the live match as the scoreboard and kick vote read
+    // it: its team names, colours, scores, locks and roster.
+    LiveTeamRosterSources live_team_roster_sources() const;
+    ChangeTeamServerState team_roster_state(bool without_local_team) const;
+
+    // The kick vote menu.
+    ChangeTeamServerState kick_vote_roster_state() const;
+    void open_kick_vote_select();
+    void refresh_kick_vote_roster();
+    // Refreshes the open menu's rows and ticks it for one drawing of the game
+    // view; closes it outside the game HUD of a live match.
+    void step_kick_vote_menu(bool live_game_hud);
+    void release_kick_vote(std::optional<ui::Point> pixels);
+    void send_kick_vote_request(const KickVoteRequest& request);
+    bool kick_vote_menu_open() const;
+    const KickVoteMenuModel& kick_vote_model() const;
+    void kick_vote_pointer_press(std::optional<ui::Point> pixels);
+    void kick_vote_pointer_move(std::optional<ui::Point> pixels);
+    void close_kick_vote_menu();
+    // A server message for the menu: a refusal closes it half a second later.
+    void notify_kick_vote_message(std::string_view key);
+
+    // The match's side of class selection: the team class lists and the
+    // server's locks and rules.
+    std::vector<std::uint8_t> available_team_classes(std::uint8_t team) const;
+    world::ClassSelectionRules class_selection_rules() const;
+    bool class_selection_has_choices(std::uint8_t team) const;
+    bool team_class_locked(std::uint8_t team) const;
+    ClassSelectionAppearance class_selection_icons();
+
+    // The selection screens in play: whether one is on top, leaving it for
+    // the world, and opening the class cards over the match.
+    bool in_game_selection_menu() const;
+    void close_selection_menu_to_world();
+    // The pause menu's CHANGE CLASS: the class cards of the player's team,
+    // opened over the match; nothing before the roster has the player.
+    void open_class_selection_from_match();
+    // The change-class key in play: the editor's loadout, the zombie
+    // outbreak's notice, the team choice or the class cards.
+    void change_class_key();
+
+    // The class-selection screen: its model, the flow that opened it, and
+    // the input and configuration routed into it.
+    const ClassSelectionMenuModel& class_selection_model() const;
+    const SelectionFlowFlags& selection_flow_state() const;
+    bool class_selection_locked() const;
+    void configure_class_selection(std::span<const std::uint8_t> classes, std::uint8_t team,
+                                   std::uint8_t current_class, world::ClassSelectionRules rules,
+                                   bool locked, bool in_game);
+    void class_selection_pointer_move(std::optional<ui::Point> pixels,
+                                      std::chrono::steady_clock::time_point now);
+    void class_selection_pointer_press(std::optional<ui::Point> pixels);
+    std::optional<ClassSelectionAction> class_selection_pointer_release(
+        std::optional<ui::Point> pixels);
+    // The pointer forgotten: off the canvas, no press held.
+    void cancel_class_selection_pointer(std::chrono::steady_clock::time_point now);
+    void scroll_class_selection(int delta);
+    void class_selection_key_press(std::size_t index);
+    void class_selection_key_release(std::size_t index);
+    std::optional<ClassSelectionAudioCue> take_class_selection_cue();
+    void clear_class_selection_entry_flags();
+    // The flow of the first choice after entering a match: joining, not from
+    // the world, with the class cards.
+    void begin_joining_selection();
+    // A new match's selection starts from nothing.
+    void reset_selection_flow();
+    // The map editor's loadout in place of the class cards: at the first
+    // choice, over the world (leaving goes back to the screen below), or from
+    // the pause menu.
+    bool selection_shows_ugc_loadout() const;
+    void show_ugc_loadout_in_place();
+    void show_ugc_loadout_over_world();
+    void show_ugc_loadout_from_pause();
+
+    // The change-team and class choices turned into the server's packets.
+    void consume_change_team_action(std::optional<ChangeTeamAction> action);
+    void handle_class_selection_action(std::optional<ClassSelectionAction> action);
+    std::uint8_t automatic_team_class(std::uint8_t team) const;
+    void submit_loadout_selection(const world::ClassSelection& selection, std::uint8_t team);
+    void begin_join_ticket_refresh(const world::ClassSelection& selection, std::uint8_t team);
+    void pump_join_ticket_refresh();
+
+    // The change-team screen.
+    // The screen's teams as the match has them now, in the look it has (the
+    // first team choice or a change in play).
+    void refresh_change_team_menu();
+    // The screen's teams as the match has them now; `without_local_team`
+    // gives the look of the first team choice.
+    void configure_change_team_menu(bool without_local_team);
+    const ChangeTeamMenuModel& change_team_model() const;
+    bool change_team_enabled(ChangeTeamAction action) const;
+    // Whether the screen shows the first team choice after joining.
+    bool change_team_joining() const;
+    void change_team_pointer_press(std::optional<ui::Point> pixels);
+    void change_team_pointer_move(std::optional<ui::Point> pixels);
+    std::optional<ChangeTeamAction> change_team_pointer_release(std::optional<ui::Point> pixels);
+    // The pointer forgotten: off the canvas, no press held.
+    void cancel_change_team_pointer();
+
+    // The pause menu: its model and message, the pointer routed into it, and
+    // its rows rebuilt for the match (a shown message stays for a host only).
+    const PauseMenuModel& pause_menu_model() const;
+    std::optional<PauseMenuMessage> pause_message() const;
+    void show_pause_message(PauseMenuMessage message);
+    void hide_pause_message();
+    void pause_menu_pointer_press(std::optional<ui::Point> pixels);
+    void pause_menu_pointer_move(std::optional<ui::Point> pixels);
+    std::optional<PauseMenuAction> pause_menu_pointer_release(std::optional<ui::Point> pixels);
+    // The rows every match has, outside a live match.
+    void reset_pause_menu();
+    void rebuild_pause_menu(const PauseMenuServerState& state);
+
+    // The parity fixtures: the chat, the vote and the end of the game shown
+    // without a match.
+    void load_parity_chat_fixture();
+    void load_parity_vote_fixture();
+    void load_parity_endgame_fixture(bool scoreboard);
+
+    // The chat and its captions.
+    GameChatModel chat;
+    GameChatPresentation chat_presentation;
+    // The map vote.
+    GenericVotingModel votes;
+    // The kick vote menu and when it was last drawn.
+    KickVoteMenuModel kick_vote_menu;
+    std::optional<std::chrono::steady_clock::time_point> kick_vote_drawn_at;
+    // The end-of-game results; the frozen end-of-game preview and its
+    // fixture; the results camera.
+    MatchResultsModel match_results;
+    bool results_fixture = false;  // never cleared: the end-of-game preview stays frozen
+    std::optional<ParityEndgameFixture> parity_endgame;
+    bool parity_scoreboard = false;
+    std::size_t results_camera_index = 0;
+    double results_camera_timer = 0.0;  // seconds
+    // The in-match menus.
+    PauseMenuModel pause_menu{{true, true, true, true, false, false, false, false, false}};
+    ChangeTeamMenuModel change_team_menu;
+    ClassSelectionMenuModel class_selection_menu;
+    // The class selection's entry flags.
+    bool class_selection_from_match = false;
+    bool class_selection_ugc_loadout = false;
+    std::array<bool, 3> class_selection_entry_flags{};
+    // How the selection screens were reached.
+    SelectionFlowFlags selection_flow;
+    // The map editor's tool help: dismissed by the player, its hint showing,
+    // and the tool it remembers.
+    bool ugc_help_dismissed = false;
+    bool ugc_hint_showing = false;
+    struct UgcHelpTool {
+        std::uint8_t tool = 0;
+        bool construct_step = false;
+        bool remembered = false;
+    };
+    UgcHelpTool ugc_help_tool;
+};
+
+}  // namespace quarrion::frontend

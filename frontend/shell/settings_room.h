@@ -1,0 +1,161 @@
+#pragma once
+// The player's settings on the running client: their load at start (with the
+// side files beside settings.toml), the settings screen and the resolution
+// confirmation screen, the live previews, commit, revert and save, the
+// restart notice, and the key names of the bindings in force.
+//
+// Runs on the frontend thread only; it starts no task or thread.
+//
+// Services: shell.settings (the session) and shell.applied_settings,
+// shell.settings_store, shell.config, shell.window (the display mode),
+// shell.ui_renderer (presentation options), shell.audio, shell.localization
+// and shell.localized_text, shell.navigation, shell.status_message, shell.hud
+// (the restart notice on the HUD), shell.world (look preferences) and
+// shell.tick_record.
+// Other rooms: the inventory room (load_skin_variant_preferences,
+// skin_variant_revision), the browser room (restore_server_region,
+// set_mode_title_lookup, ensure_favorite_servers and the live favourite:
+// live_favourite, is_favorite_server, live_server_name, set_live_favourite),
+// the loadout room (its class loadout store) and the presentation room
+// (mark_first_person_models_stale).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/hud/retail_input_rules.h"
+#include "frontend/settings/resolution_confirmation_model.h"
+#include "frontend/settings/settings_menu_model.h"
+#include "frontend/settings/settings_menu_presentation.h"
+#include "frontend/settings/settings_menu_types.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "platform/window_port.h"
+#include "settings/client_settings.h"
+#include "settings/retail_key_names.h"
+#include "settings/settings_store.h"
+#include "ui/draw_list.h"
+#include "ui/input_event.h"
+
+namespace quarrion::frontend {
+
+struct SettingsRoom {
+    explicit SettingsRoom(NativeFrontendModule::Impl& shell);
+    SettingsRoom(const SettingsRoom&) = delete;
+    SettingsRoom& operator=(const SettingsRoom&) = delete;
+    ~SettingsRoom();
+
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+
+    // Loading and applying the settings.
+    void load_settings();
+    void apply_player_language();
+    // Brings the window to the settings' display mode; false with the status
+    // message set when the window refuses.
+    bool apply_display(const settings::ClientSettings& values);
+    // Applies language, volumes, presentation options and (when asked) the
+    // display mode; only a complete success updates the applied settings.
+    bool apply_runtime_settings(const settings::ClientSettings& values, bool with_display);
+    // Applies the one field a live-previewed settings row edits; the other
+    // rows wait for a commit.
+    void apply_live_preview(SettingsRowId row, const settings::ClientSettings& draft);
+    // The menu's commit: applies and saves the settings, or waits for the
+    // player to keep a changed resolution; a failure goes back to the
+    // settings screen on the previous settings.
+    void commit_settings(const SettingsCommitCommand& command);
+    void revert_commit(const settings::ClientSettings& previous, bool show_graphics_tab);
+    // Leaving the menu without committing undoes every live preview.
+    void restore_settings();
+    void apply_settings_defaults(const SettingsDefaultsCommand& command);
+    // Saves through the store, first setting aside a file that failed to load.
+    settings::SettingsSaveResult save_settings(const settings::ClientSettings& values);
+    // On the HUD the notice is its big message, elsewhere the status message.
+    void show_restart_notice();
+
+    // The settings screen: its menu, opening and closing.
+    // What this client offers the settings menu.
+    SettingsMenuEnvironment make_settings_environment(SettingsMenuContext context,
+                                                      settings::Resolution resolution) const;
+    // A fresh menu over the session; the session itself is kept.
+    void rebuild_settings_menu(SettingsMenuContext context);
+    // What every opening of the settings screen does before the push: the
+    // session back on the committed settings, a fresh menu on its first tab
+    // with nothing captured, and no status message.
+    void prepare_settings_menu(SettingsMenuContext context);
+    // Open the settings screen once the menu exists; from the pause menu,
+    // true when the screen was pushed.
+    void open_settings_from_main_menu();
+    bool open_settings_from_pause();
+    // The menu exists from the settings' load until stop().
+    bool settings_menu_ready() const;
+    const SettingsMenuModel& settings_model() const;  // while settings_menu_ready()
+    void drop_settings_menu();
+    void show_settings_graphics_tab();
+    // Selects the tab when the settings screen is the active one.
+    void select_shown_settings_tab(settings::SettingsTab tab);
+    void refresh_settings_languages();
+    std::vector<SettingsLanguageOption> settings_language_options() const;
+    void return_to_settings();
+    void close_settings(bool instant);
+    // A new run skips no close the previous one asked to skip.
+    void cancel_skipped_close();
+    // Carries out the menu's queued effects in order; then window text input
+    // goes off when the menu no longer types.
+    void consume_settings_effects();
+    ui::DrawList settings_draw_list(platform::WindowExtent extent);
+
+    // The settings screen's input; the menu's effects are carried out after
+    // each. The binding capture takes a key or a mouse button.
+    void handle_settings_input(ui::InputEvent event);
+    bool settings_capturing_binding() const;  // while settings_menu_ready()
+    std::optional<SettingsMenuTarget> settings_target_at(ui::Point pixels) const;
+    void capture_settings_mouse_button(unsigned button);
+    void capture_settings_scancode(unsigned scancode);
+    void cancel_settings_binding_capture();
+    // A text row being edited, and its typing.
+    bool settings_text_editing() const;
+    void type_settings_text(std::string_view text);
+    void erase_settings_text(bool forward);
+    // Records whether the settings menu has window text input on, and switches it.
+    void set_settings_text_input(bool enabled);
+    // The pointer in canvas pixels; a press without a point lets go.
+    void press_settings_pointer(std::optional<ui::Point> pixels);
+    void drag_settings_pointer(ui::Point pixels);
+    void move_settings_pointer(std::optional<ui::Point> pixels);
+    void release_settings_pointer(std::optional<ui::Point> pixels);
+    void settings_wheel(ui::Point pixels, std::int32_t steps);
+    // Lets go of the settings and resolution confirmation screens' pointer.
+    void cancel_pointers();
+
+    // The resolution confirmation screen: keep saves the new display mode;
+    // revert, expiry or a failed save go back to the settings before it.
+    void handle_resolution_confirmation(ResolutionConfirmationAction action);
+    void tick_resolution_confirmation();
+    void press_resolution_pointer(std::optional<ui::Point> point);
+    void move_resolution_pointer(std::optional<ui::Point> point);
+    void release_resolution_pointer(std::optional<ui::Point> point);
+    ui::DrawList resolution_confirmation_draw_list(platform::WindowExtent extent);
+
+    // The key names of the bindings in force.
+    void apply_binding_conflict_text(SettingsPresentationSnapshot& snapshot) const;
+    // A key's text in the active language, or nothing, so that callers fall
+    // back to their own names.
+    settings::KeyTextLookup retail_string_lookup() const;
+    std::string retail_key_name_for(settings::ControlAction action) const;
+    ControlKeyNames control_key_names() const;
+
+    std::unique_ptr<SettingsMenuModel> settings_menu;
+    settings::ClientSettings committed_snapshot = settings::retail_default_settings();
+    bool settings_file_set_aside_pending = false;  // a refused file waits to be kept
+    ResolutionConfirmationModel resolution_confirmation;
+    std::optional<settings::ClientSettings> pending_revert_settings;
+    bool restart_notice_pending = false;
+    bool settings_from_pause = false;       // the settings screen was opened from the pause menu
+    bool settings_skip_next_close = false;  // a revert went back: the menu's next close is not one
+    std::uint64_t skin_variant_revision_seen = 0;  // the skin choices' revision at the load
+    bool settings_text_input = false;              // the settings menu turned text input on
+};
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,230 @@
+#pragma once
+// The social room: friends, invitations and the player's lobby.
+//
+// Owns the friends-and-lobby screen (FrontendScreen::FriendsLobby and its
+// model `friends_lobby_menu`), the one social client (`social_client`, made
+// fresh for each account), the lobby glue's state between ticks
+// (`social_lobby`: the lobby request, the create-match screen's view of the
+// lobby and its chat, the owner's settings, start and publication, the leave
+// and the lobby match a member follows), the lobby join (`social_lobby_join`),
+// the lobby flags the map editor's lobby reads too and the frontend-wide
+// social request counter. The create-match screens are the view of the
+// player's lobby: this room fills them through the create-match room.
+//
+// Threads: the frontend thread runs every function here (pump_social and
+// pump_social_lobby_join once a tick). The social client runs two worker
+// threads of its own, its read lane (syncs and reads) and its write lane
+// (actions), each calling the transport: the identity service's social
+// request, or `social_transport_factory`'s in tests. A lobby join starts
+// `social_lobby_join.thread`, which fetches the public server list and hands
+// the outcome back under `social_lobby_join.mutex`; leaving the lobby or its
+// screen, and the frontend's stop, ask it to stop.
+//
+// Services: shell.navigation (the lobby screens, back out of a closed lobby,
+// leave_match_instant), shell.status_message, shell.config (player_name,
+// fixture_screen for the design preview, server_list_url and ca_file for the
+// join), shell.now() and shell.frontend_clock.
+//
+// Other rooms:
+// - create_match_room: create_match_model() (configuration, chat lines),
+//   show_lobby_players, show_lobby_chat, show_lobby_host_authority,
+//   show_lobby_match_join, enable_lobby_member_management, show_lobby_name,
+//   apply_lobby_configuration, restart_create_match_pages;
+// - hosting_room: begin_local_match, release_owned_local_match_host,
+//   show_host_start_failure and the local host's server and relay lobby;
+// - live_room: begin_match_loading and the loading screen's custom rules;
+// - projects_room: the map editor's lobby (sync_ugc_social_lobby,
+//   begin_ugc_editor_loading, pump_ugc_social_settings, its pending start,
+//   lobby id, requests and deadlines, and the social hooks
+//   initialize_social_client installs);
+// - identity_room: the identity service the transport holds;
+// - input_room: set_text_input, play_menu_sound;
+// - scores_room: open_other_player_profile;
+// - world_room: teardown_tutorial.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "frontend/match/server_connect_request.h"
+#include "frontend/screens/create_match/create_match_configuration.h"
+#include "frontend/screens/create_match/create_match_menu_model.h"
+#include "frontend/screens/friends/friends_lobby_menu_model.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/shell_types.h"
+#include "frontend/shell/social/social_lobby_state.h"
+#include "frontend/ugc/ugc_editor_social.h"
+#include "network/online/emberline_identity_service.h"
+#include "ui/draw_list.h"
+#include "ui/input_event.h"
+
+namespace quarrion::frontend {
+
+struct SocialRoom {
+    explicit SocialRoom(NativeFrontendModule::Impl& shell);
+    SocialRoom(const SocialRoom&) = delete;
+    SocialRoom& operator=(const SocialRoom&) = delete;
+    ~SocialRoom();
+
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+
+    // The one social client, made fresh for each account.
+    using SocialTransport = std::function<network::EmberlineSocialResult(
+        const network::EmberlineSocialRequest&, std::stop_token)>;
+    void initialize_social_client();
+    // A client made when there is none or the last one stopped.
+    void ensure_social_client();
+    SocialTransport make_social_transport() const;
+    bool has_social_client() const { return social_client != nullptr; }
+    // The client's snapshot; nothing without a client.
+    std::optional<network::EmberlineSocialSnapshot> social_snapshot() const;
+    bool social_connected(std::chrono::steady_clock::time_point now) const;
+    // The account signed in (online: it may sync with the social service)
+    // or signed out; the friends screen says which.
+    void sign_in_social(std::string account_id, bool online);
+    void sign_out_social();
+    // The client and the lobby join stopped as the frontend stops.
+    void shut_down_social();
+    // The map editor's lobby on the social client: the active lobby as the
+    // editor reads it, and its requests queued (false: refused).
+    std::optional<UgcSocialLobbyView> social_client_ugc_lobby() const;
+    bool enqueue_ugc_social_request(const UgcSocialRequest& request);
+
+    // The frontend-wide social request counter: the next id taken; the id
+    // the next take gives, without taking it; an id taken by a request
+    // queued with it (the counter goes on from there).
+    std::uint64_t take_frontend_social_request_id();
+    std::uint64_t upcoming_social_request_id() const;
+    void mark_social_request_id_taken(std::uint64_t id);
+
+    // The friends-and-lobby screen: its model, entered (and shown, with
+    // text input, unless the navigation refuses), left, and the social
+    // snapshot as it shows it.
+    const FriendsLobbyMenuModel& friends_lobby_model() const { return friends_lobby_menu; }
+    void enter_friends_lobby(std::chrono::steady_clock::time_point now);
+    void open_friends_lobby(std::chrono::steady_clock::time_point now);
+    void leave_friends_lobby_screen();
+    bool friends_design_preview() const;
+    static FriendsLobbySnapshot adapt_social_snapshot(
+        const network::EmberlineSocialSnapshot& snapshot);
+    static FriendsLobbyFriend adapt_social_friend(const network::EmberlineSocialFriend& row);
+    // The screen's intents carried out.
+    void submit_social_intent(FriendsLobbyIntent intent);
+    void open_friend_profile(std::string_view account);  // a row of the friends screen
+    // The invitation's lobby id and its own id, from the screen's snapshot.
+    std::optional<std::pair<std::string, std::string>> invitation_target(
+        std::string_view invitation_id) const;
+    // The screen's input: the pointer (a release's intent is carried out;
+    // a cancel drops the press), the rows scrolled under the pointer, the
+    // search field typed into, and the menu keys (true: the selection or
+    // the tab moved).
+    void press_friends_pointer(std::optional<ui::Point> point,
+                               std::chrono::steady_clock::time_point now);
+    void move_friends_pointer(std::optional<ui::Point> point);
+    void release_friends_pointer(std::optional<ui::Point> point,
+                                 std::chrono::steady_clock::time_point now);
+    void cancel_friends_pointer(std::chrono::steady_clock::time_point now);
+    bool scroll_friends_rows_at(int delta, std::optional<ui::Point> point);
+    void type_friends_search(std::string_view text);
+    void erase_friends_search_character();
+    bool handle_friends_lobby_input(ui::InputEvent event);
+
+    // The lobby request in flight (a lobby created, accepted or joined) and
+    // the leave queued behind it. begin_ and end_lobby_request set only the
+    // flag (the map editor's lobby keeps its own request);
+    // drop_pending_lobby_request also forgets the screen's operation.
+    bool lobby_request_running() const { return lobby_request_in_flight; }
+    bool leaving_after_lobby_request() const { return leave_after_lobby_request; }
+    void queue_leave_after_lobby_request();
+    void cancel_leave_after_lobby_request();
+    void begin_lobby_request();
+    void end_lobby_request();
+    void drop_pending_lobby_request();
+
+    // The create-match screens as the view of the player's lobby: shown
+    // for the snapshot's lobby (or the client's active one; or a new lobby
+    // asked for when there is none), kept in step with it, its chat and
+    // member actions sent (true: queued), its settings queued and sent, and
+    // the lobby left.
+    bool on_create_match_screen() const;
+    void open_social_match_lobby(const network::EmberlineSocialSnapshot& snapshot);
+    void open_active_match_lobby();
+    void open_or_create_match_lobby();
+    void sync_social_match_lobby(const network::EmberlineSocialSnapshot& snapshot,
+                                 bool apply_configuration);
+    void apply_social_lobby_events(const network::EmberlineSocialSnapshot& snapshot);
+    void trace_social_lobby(const network::EmberlineSocialLobby& lobby);
+    bool social_lobby_owned(const network::EmberlineSocialLobby& lobby) const;
+    bool social_join_busy() const;
+    bool send_active_lobby_chat(std::string_view text);
+    bool send_lobby_member_action(const CreateMatchMemberEffect& effect);
+    void queue_social_settings(const CreateMatchConfiguration& configuration);
+    void pump_social_settings_update();
+    bool leave_active_social_lobby();
+    void complete_social_leave();
+
+    // The pump and what it runs: results, lobby changes, the automatic join.
+    void pump_social();
+    void dispatch_social_result(const network::EmberlineSocialResult& result,
+                                SocialLobbyState::TimePoint now);
+    void check_social_lobby_changes(const network::EmberlineSocialSnapshot& snapshot);
+    void check_editor_lobby_changes(const network::EmberlineSocialSnapshot& snapshot);
+    // The editor lobby's own results: its settings update and the list.
+    bool dispatch_editor_social_result(const network::EmberlineSocialResult& result,
+                                       SocialLobbyState::TimePoint now);
+    void follow_social_lobby_match(const network::EmberlineSocialSnapshot& snapshot,
+                                   SocialLobbyState::TimePoint now);
+
+    // The owner's start (retry: a deferred start sent again with its first
+    // start id), its launch and the hosted server's publication to the
+    // lobby.
+    bool lobby_match_start_running() const { return lobby_match_starting; }
+    bool start_active_social_lobby(const CreateMatchConfiguration& configuration, bool retry);
+    bool social_start_confirmed(const network::EmberlineSocialLobby& lobby) const;
+    void confirm_social_start();
+    void handle_social_start_result(const network::EmberlineSocialResult& result);
+    void launch_social_session(const CreateMatchConfiguration& configuration);
+    // The client-owned server was started for a social lobby; forgotten,
+    // with its start and its publication, when hosting lets it go.
+    bool hosting_for_lobby() const;
+    void forget_hosted_lobby_server();
+    // The ready lobby server's connect request waits for its publication.
+    void hold_social_connect_request(ServerConnectRequest request);
+    bool queue_social_publish();
+    void handle_social_publish_result(const network::EmberlineSocialResult& result,
+                                      SocialLobbyState::TimePoint now);
+    void fail_social_host_start(std::string message);
+    void queue_social_start_failed(const std::string& message);
+    // The rules of the lobby match this client hosts or follows.
+    std::vector<std::pair<std::string, std::string>> custom_match_rules() const;
+
+    // A lobby's match joined by its server id (false while the previous join
+    // still runs).
+    bool begin_social_lobby_join(std::uint64_t operation_id, std::string server_id);
+    void pump_social_lobby_join();
+
+    // Tests: the transport of every client made from now on; empty, the
+    // identity service's.
+    std::function<SocialTransport()> social_transport_factory;
+    FriendsLobbyMenuModel friends_lobby_menu;
+    std::unique_ptr<network::EmberlineSocialClient> social_client;
+    // The lobby request in flight, the leave queued behind it and the lobby
+    // match starting (the owner's start until its server is published).
+    bool lobby_request_in_flight = false;
+    bool leave_after_lobby_request = false;
+    bool lobby_match_starting = false;
+    std::uint64_t next_social_request_id = first_social_request_counter;
+    // The lobby glue's state and its lobby join; the join's thread goes
+    // first.
+    SocialLobbyState social_lobby;
+    SocialLobbyJoin social_lobby_join;
+};
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,211 @@
+#pragma once
+// The map editor's room in a live editor session: the prefab placement (the
+// candidate following the aim or the keys that steer it, its model and
+// ghost), the block palette and custom colour, the markers of the editor's
+// items, mode changes and the block limit; the HUD layers of the editor (the
+// screenshot view that takes the map's preview, the status tab, the settings
+// hint and layer); the save to the editor server with its deadline and the
+// map's preview (chosen, sent, mirrored into the project, shown on the
+// loading screen); and the results screen's screenshot.
+//
+// It runs on the frontend thread. The one other thread it starts is the
+// screenshot write: a taken capture is encoded and written as a PNG on a
+// std::async task, which save_pending_screenshot() collects once it is done.
+//
+// Services: the client world shell.world and the match state
+// shell.live_match, shell.hud, shell.status_message, shell.navigation,
+// shell.config (the settings file's folder), shell.ui_renderer (captures and
+// the preview textures), shell.sprites, shell.window_extent,
+// shell.localized_text and shell.model_reduction_factor.
+//
+// Other rooms:
+// - projects_room: ugc_maps_root, ugc_project_stem, ugc_settings_panel_open,
+//   ingame_settings_model, set_aside_ugc_settings, restore_ugc_settings;
+// - live_room: its connection and match loading, live_match_running,
+//   local_player_id, play_live_one_shot;
+// - hosting_room: its local host (whether this client's editor server runs);
+// - world_room: its minimap picture, append_chat_layer;
+// - overlays_room: its pause menu and results camera;
+// - presentation_room: its first-person models' staleness;
+// - input_room: play_menu_sound, cancel_pointer_capture;
+// - settings_room: control_key_names.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <future>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/shell_types.h"
+#include "frontend/ugc/ugc_objectives.h"
+#include "network/protocol168/packets/initial_info.h"
+#include "render/ui_types.h"
+#include "ui/draw_list.h"
+#include "world/gameplay/weapon_runtime.h"
+#include "world/map/voxel_types.h"
+#include "world/motion/prefab_placement.h"
+#include "world/motion/ugc_prefab_control.h"
+
+namespace quarrion::frontend {
+
+struct EditorRoom {
+    explicit EditorRoom(NativeFrontendModule::Impl& shell);
+    EditorRoom(const EditorRoom&) = delete;
+    EditorRoom& operator=(const EditorRoom&) = delete;
+    ~EditorRoom();
+
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+
+    // The map editor's prefab and palette tools and the map preview's
+    // texture.
+    const world::WeaponDefinition* selected_tool_definition() const;
+    bool ugc_prefab_selected() const;
+    // Loads the selected prefab's model when it changed; false without one.
+    bool ensure_prefab_model();
+    void evaluate_prefab_candidate();
+    void update_prefab_candidate();
+    // Which of the four 90-degree quarters the view faces, 0 to 3.
+    static std::int32_t prefab_view_quarter(double view_x, double view_y);
+    // The aim button with the editor's prefab selected: the held keys steer
+    // the placement from the candidate on.
+    void activate_ugc_prefab_control();
+    bool ugc_prefab_control_active() const;
+    // One world step of the steered placement with the prefab selected (a
+    // carve request sends the erase); without it the control lets go.
+    void step_ugc_prefab_control(double period, const world::Vec3& view_direction);
+    // The held keys steering the placement, a cancel that ends it, the keys
+    // let go (the overlay took them) and the control reset with its world.
+    void set_ugc_prefab_input(world::UgcPrefabControlInput input, bool pressed);
+    void cancel_ugc_prefab_placement();
+    void release_ugc_prefab_inputs();
+    void reset_ugc_prefab_control();
+    void send_ugc_prefab_erase();
+    // Whether the server lets the palette move in a live match: the sixth
+    // header flag of its InitialInfo.
+    static bool live_palette_permitted(const network::Protocol168InitialInfo& info);
+    void move_block_palette_selection(int dx, int dy);
+    void sync_ugc_preview_texture();
+
+    // The markers of the editor's items, its mode changes, its block limit
+    // and its host.
+    // The marker id of an item at a cell; none outside items 0..18 and the
+    // cells x, y 0..511, z 0..255.
+    static std::optional<std::uint64_t> ugc_marker_id(std::uint8_t item, std::int16_t x,
+                                                      std::int16_t y, std::int16_t z);
+    void sync_ugc_item_presentations();
+    void apply_ugc_mode_change(std::uint8_t mode);
+    bool ugc_space_to_add_blocks() const;
+    // Whether this client may save the edited map and change its settings.
+    bool is_ugc_host() const;
+
+    // The map editor's layers of the HUD screen and what they show of the
+    // edited map.
+    ui::DrawList ugc_screenshot_hud_draw_list();
+    bool ugc_screenshot_view_open() const;
+    void close_ugc_screenshot_hud();
+    ui::DrawList ugc_status_tab_draw_list(ui::PixelExtent window);
+    // The in-editor settings hint and layer.
+    ui::DrawList ugc_game_settings_layers(ui::PixelExtent window);
+    void append_ugc_game_settings_hint(ui::DrawList& list);
+    // The current mode's objectives as the editor server counts them.
+    std::vector<UgcLoadoutObjective> ugc_loadout_objectives() const;
+    // The screenshot view that takes the preview, opened from the panel.
+    void capture_ugc_overhead_preview();
+    void ugc_screenshot_mouse_press(bool left);
+    void consume_ugc_preview_capture();
+
+    // The map editor's save.
+    // True when a save is (now) pending on the editor server.
+    bool request_ugc_save(UgcSaveOrigin origin);
+    // The pause menu's save: true when it is pending; otherwise its origin
+    // is kept for the retry the shown save error offers.
+    bool request_retryable_ugc_save(std::uint8_t origin);
+    std::optional<std::uint8_t> ugc_save_origin_to_retry() const;
+    bool upload_ugc_preview(std::span<const std::uint8_t> png);
+    void finish_ugc_save(bool saved);
+    // The server's answer to a pending save; true when it was the menu's and
+    // goes no further.
+    bool take_ugc_save_answer(std::string_view key);
+    // A pending save gives up after its deadline or with its match.
+    void pump_ugc_save_deadline();
+    // The host's chosen preview: encoded once, sent and mirrored into the
+    // session's project on commit, dropped on discard.
+    void set_pending_ugc_preview(std::vector<std::uint8_t> rgba, std::uint32_t extent);
+    void commit_pending_ugc_preview();
+    void discard_pending_ugc_preview();
+    // The map's preview as the server knows it (a save need not send one),
+    // forgotten with the match.
+    void take_server_ugc_map_preview(const std::vector<std::uint8_t>& png);
+    void forget_ugc_map_preview();
+    // The world goes: the custom block colour, the edited map's preview and
+    // a save waiting for its answer belong to it.
+    void forget_edited_world();
+    // The loading screen's picture of the session's own project, found by
+    // its stem while this client's editor server runs.
+    void apply_ugc_loader_preview();
+
+    // The results screen's screenshot: asked for on its key, written once the
+    // renderer hands out the capture (encoded on a task: a full window's PNG
+    // takes longer than a frame).
+    void request_retail_screenshot();
+    void save_pending_screenshot();
+    // Starts the write of a taken capture; the last write must be done.
+    void start_retail_screenshot_write(render::BackbufferCapture capture);
+
+    // The map editor's tools: the steered placement, where the selected
+    // prefab would go, its model, the block palette's selection and the map
+    // preview waiting for its texture.
+    struct PrefabCandidate {
+        bool valid = false;
+        bool placeable = false;
+        std::uint32_t block_cost = 0;
+        world::Vec3 position;               // the ghost's centre cell
+        world::PrefabPlacementCell anchor;  // each coordinate cut to 16 bits
+        std::uint8_t yaw = 0;
+        std::uint8_t pitch = 0;
+        std::uint8_t roll = 0;
+    };
+    struct LoadedPrefabModel {
+        std::string name;
+        world::PrefabPlacementCell size;
+    };
+    world::UgcPrefabControl ugc_prefab_control;
+    PrefabCandidate prefab_candidate;
+    std::uint8_t prefab_yaw_offset = 0;
+    std::optional<LoadedPrefabModel> prefab_model;
+    world::PrefabPlacementPreview prefab_preview;
+    std::uint8_t palette_index = 0;
+    bool palette_selected = false;
+    bool palette_touched = false;
+    std::uint32_t block_color_value = 0;  // 0xRRGGBB, as SetColor sends it
+    bool custom_block_color = false;
+    std::vector<std::byte> pending_ugc_preview_png;
+    std::vector<std::uint8_t> pending_ugc_preview_rgba;
+    std::uint32_t pending_ugc_preview_extent = 0;
+    bool ugc_preview_texture_dirty = false;
+    std::optional<render::UiTextureInfo> ugc_preview_texture;
+    // The screenshot view (whether it is open and its capture step: 0 idle,
+    // 1 armed, 2 requested), the save waiting for the editor server and the
+    // edited map's preview as last sent or received.
+    bool ugc_screenshot_hud_open = false;
+    std::uint8_t ugc_preview_capture_state = 0;
+    bool ugc_save_pending = false;
+    std::chrono::steady_clock::time_point ugc_save_deadline{};
+    UgcSaveOrigin ugc_save_origin = UgcSaveOrigin::hotkey;
+    std::vector<std::uint8_t> ugc_map_preview_png;
+    bool ugc_loader_preview_shown = false;
+    // The origin of the UGC save the shown save error retries.
+    std::optional<std::uint8_t> failed_ugc_save_origin;
+    // The results screen's screenshot: a capture waited for, its number and
+    // the write running on a task.
+    bool retail_screenshot_requested = false;
+    std::uint32_t retail_screenshot_number = 0;
+    std::future<RetailScreenshotWrite> retail_screenshot_write;
+};
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,543 @@
+#pragma once
+// The in-match presentation: how the client world and the live match look and
+// sound from the local player's seat. It owns the world pass of each frame
+// and the intermediate frames replayed between ticks, the world step that
+// turns the session's output into effects, sounds and HUD messages, the
+// meshes and slots of short-lived objects, the remote players' rigs, the
+// death camera, the shots as this client shows them (terrain contacts,
+// tracers, muzzle flashes), the first-person view model with its arms and
+// tools, a weapon cosmetic's scripted skin, the HUD feed and the minimap's
+// overview texture.
+//
+// Thread: the frontend thread only; it starts no task or thread.
+//
+// Services: shell.world (the session) and shell.live_match, shell.hud,
+// shell.world_renderer, shell.ui_renderer, shell.sprites (the overview
+// texture), shell.particles, shell.terrain_effects, shell.skylight,
+// shell.emissive, shell.audio, shell.applied_settings, shell.config,
+// shell.navigation, shell.tick_record, shell.window, shell.window_extent,
+// shell.window_minimized, shell.frame_extent, shell.minimap_texture_key,
+// shell.localized_text, shell.draw_command, shell.status_message and
+// shell.last_error.
+//
+// Other rooms:
+// - cue room: advance_world_audio, advance_world_step_sounds,
+//   consume_entity_events, play_class_voice, play_remote_shot_sound,
+//   play_retail_cue, play_server_sound_id, present_impact_sound,
+//   sound_access, stop_all_sounds;
+// - editor room: send_ugc_prefab_erase, sync_ugc_preview_texture,
+//   ugc_prefab_selected, update_prefab_candidate;
+// - inventory room: cosmetic_weapon_icon, equipped_cosmetic;
+// - live match room: advance_connection_watchdog, live_match_running,
+//   local_player_id, queue_live_chunk_remeshes, send_clock_sync,
+//   send_live_client_data, send_live_weapon_actions;
+// - overlays room: play_hud_sounds, show_retail_help, sync_minimap_hud_state,
+//   tick_hud_overlays;
+// - settings room: retail_key_name_for, retail_string_lookup;
+// - world room: has_world_session, ensure_accessory_slot,
+//   load_tutorial_class_arms, the overview image (minimap_image,
+//   minimap_image_current, minimap_image_changed, refresh_minimap_image,
+//   note_minimap_uploaded, drop_minimap_image) and the tutorial's end
+//   (schedule_tutorial_end, tutorial_end_due, note_destroyed_targets).
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/inventory/inventory_data.h"
+#include "frontend/match/match_overlays.h"
+#include "frontend/presentation/camera/death_camera.h"
+#include "frontend/presentation/camera/motion_interpolation.h"
+#include "frontend/presentation/camera/presentation_matrix.h"
+#include "frontend/presentation/camera/world_frame_rules.h"
+#include "frontend/presentation/characters/character_accessory_pool.h"
+#include "frontend/presentation/characters/character_flashes.h"
+#include "frontend/presentation/characters/remote_player_rigs.h"
+#include "frontend/presentation/models/effect_meshes.h"
+#include "frontend/presentation/models/entity_meshes.h"
+#include "frontend/presentation/models/runtime_models.h"
+#include "frontend/presentation/models/session_model_light.h"
+#include "frontend/presentation/view_model/scripted_weapon_images.h"
+#include "frontend/presentation/view_model/scripted_weapon_input.h"
+#include "frontend/presentation/view_model/view_model_layout.h"
+#include "frontend/presentation/view_model/view_model_transforms.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/shell_types.h"
+#include "network/protocol168/packets/initial_info.h"
+#include "network/protocol168/packets/roster.h"
+#include "network/protocol168/packets/world_update.h"
+#include "render/world/world_draw_requests.h"
+#include "settings/shader_quality.h"
+#include "ui/draw_list.h"
+#include "world/effects/replicated_shot.h"
+#include "world/effects/retail_effects.h"
+#include "world/gameplay/weapon_runtime.h"
+#include "world/lighting/dynamic_light.h"
+#include "world/map/voxel_types.h"
+#include "world/models/kv6_model.h"
+#include "world/models/retail_character_pose.h"
+#include "world/models/retail_presentation.h"
+#include "world/models/scripted_weapon.h"
+#include "world/models/weapon_model_set.h"
+#include "world/motion/player_movement.h"
+
+namespace quarrion::frontend {
+
+struct PresentationRoom {
+    explicit PresentationRoom(NativeFrontendModule::Impl& shell);
+    PresentationRoom(const PresentationRoom&) = delete;
+    PresentationRoom& operator=(const PresentationRoom&) = delete;
+    ~PresentationRoom();
+
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+
+    // --- The world view of a frame and the frames between ticks.
+    // The world pass of a frame with a session; false when the submission
+    // failed (the status text holds why). `factor` is the frame's
+    // interpolation factor.
+    bool compose_world_view(double& factor);
+    // A session is shown: the HUD is on the navigation stack and the world
+    // renderer is up.
+    bool world_pass_wanted() const;
+    // Draws a UI list, shifting world-anchored commands while the factor is
+    // below 1; false at the first command that fails.
+    bool draw_frame_commands(const ui::DrawList& list, double factor);
+    std::int64_t intermediate_frame_period() const;
+    std::int32_t present_intermediate(double alpha);
+    bool render_intermediate_frame(double fraction);
+    // The scene the intermediate frames replay: a frame drops it first (and
+    // again when it fails); a drawn frame whose world pass made it valid
+    // keeps its UI list there and whether the scripted skin drew its images.
+    void drop_interpolation_scene();
+    void keep_interpolation_ui(ui::DrawList&& list, bool scripted_images_drawn);
+    // The world anchors of the labels: a tick's registrations start afresh;
+    // `add_world_anchor` gives the anchor's 1-based index, 0 when the tick
+    // is full.
+    void roll_world_anchors(std::uint64_t tick);
+    std::uint16_t add_world_anchor(const WorldAnchorTrack::Anchor& anchor);
+    // Whether the frame's dropped UI draws are to be reported; it is
+    // remembered.
+    bool report_dropped_draws(std::uint64_t frame, std::size_t dropped);
+    bool live_match_presented() const;
+    std::optional<std::uint8_t> presented_local_player() const;
+    // The match results camera's pose while it is on.
+    std::optional<MatchResultCamera> results_camera_pose() const;
+    settings::ShaderQuality effective_shader_quality() const;
+    void apply_world_quality_profile();
+    void fill_particle_draws(world::Vec3 eye, double draw_distance, double factor);
+    std::vector<render::WorldModelDraw> terrain_effect_draws() const;
+    std::vector<render::WorldModelDraw> projectile_draws() const;
+    std::vector<render::WorldModelDraw> placement_preview_draws();
+    std::vector<render::WorldModelDraw> entity_draws() const;
+    std::vector<render::SpotShadowDraw> world_spot_shadow_draws() const;
+
+    // --- The match world step, once a tick while a world is on screen.
+    WorldStepResult step_match_world(double period_seconds, bool present);
+    void carry_server_entities();
+    // The roster position (interpolated when shown) and orientation of a
+    // remote player; none when the roster does not hold it.
+    std::optional<world::PlayerMovementState> remote_carrier_state(std::uint8_t player) const;
+    // The other players' bodies for the session's movement, in a live match.
+    void apply_live_collision_bodies();
+
+    // --- The world's models and their slots.
+    std::optional<world::Kv6Model> load_runtime_model(const std::string& name, std::string* error);
+    bool sync_terrain_effect_meshes();
+    bool sync_projectile_meshes();
+    bool sync_entity_meshes();
+    // The three mesh synchronisations of the world step, in order; false with
+    // `last_error` naming the one that failed.
+    bool sync_world_step_meshes();
+    // The mesh of "kv6/" + model name + ".kv6" recoloured, cached under the
+    // attachment and the colour (a failed load too); null when it cannot be
+    // drawn.
+    const world::ChunkMesh* character_attachment_mesh(std::string_view model_name,
+                                                      std::uint64_t attachment_code,
+                                                      world::VxlColor color);
+    // The accessory pool's slot for the key: resident, or the model's mesh in
+    // the colour uploaded within the pass's budget; the outcome says why
+    // there is none.
+    CharacterAccessoryPool::Result acquire_accessory_slot(const std::string& key,
+                                                          std::string_view model_name,
+                                                          std::uint64_t attachment_code,
+                                                          world::VxlColor color);
+    // A team's colour, shade 255: the match's own in a live match, the fixed
+    // team colours otherwise, grey for a team without one.
+    world::VxlColor remote_team_color(std::uint8_t team) const;
+    // The parachute mesh in its slot (17 first person, else 16); tried once per
+    // world.
+    bool ensure_parachute_mesh(bool first_person);
+    // The local player's open parachute above the eye.
+    std::optional<render::WorldModelDraw> local_parachute_draw();
+    // The world's teardown: the spawn blinks, the accessory pool and the
+    // parachute meshes (their slots are emptied next), the rigs, the mesh
+    // keepers, the interpolation, the view models and the shots are
+    // forgotten.
+    void clear_presentation();
+
+    // --- The roster's players in third person.
+    // Every roster player in third person, once a frame.
+    std::vector<render::WorldModelDraw> tutorial_player_draws();
+    void append_player_draws(const network::RemotePlayerReplica& player,
+                             const network::Protocol168InitialInfo& header,
+                             std::vector<render::WorldModelDraw>& draws);
+    // Advances the player's spawn-protection blink; whether it shows this frame.
+    bool spawn_flash_on(const network::RemotePlayerReplica& player);
+    // The spawn-protection flash copies of a body and of a held tool, from the
+    // accessory pool; none until every part has a slot.
+    std::optional<CharacterFlashSlots> character_flash_slots(
+        const network::RemotePlayerReplica& player, const RemotePlayerRenderRig& rig);
+    std::optional<std::array<std::uint32_t, 3>> character_flash_tool_slots(std::uint8_t tool,
+                                                                           std::uint64_t count,
+                                                                           world::VxlColor color);
+    // The live roster's rigs after a roster change, against the tick's build
+    // budget: those of players who left are dropped, then every player is
+    // synced in id order; false at the first failure, the reason in
+    // `status_message`. The tick opens the budget before the packet pump.
+    bool sync_roster_players();
+    void open_rig_build_budget();
+    // One remote player's rig (created, kept or rebuilt), against the budget.
+    bool sync_remote_player_rig(const network::RemotePlayerReplica& player);
+    // Clears the smallest released rig slot, unless a rig was built this tick.
+    void release_remote_rig_slot();
+    // One tick's rig work over any roster: a fresh budget, the sync and one
+    // released slot (for the benchmarks and the presentation tests).
+    bool sync_remote_player_rigs(const network::Protocol168Roster& roster);
+    // Between server updates: every rig's remote motion and every jetpack
+    // wreck move on by the tick.
+    void advance_remote_motion(double seconds);
+    // A world update's row for a remote player with a rig: its motion sample
+    // over the time since the last one, and whether it moves.
+    void follow_remote_player(const network::RemotePlayerReplica& replica,
+                              const network::WorldPlayerWeaponRow& row, std::int32_t stamp);
+    // A remote player's shot and block-sucker state, on its rig when it has
+    // one.
+    void note_remote_shot(std::uint8_t player, std::int32_t stamp);
+    void note_remote_block_sucker(std::uint8_t player, std::uint8_t stage, std::uint32_t sequence,
+                                  bool release);
+    // Where a remote player's rig shows it; none without a rig.
+    std::optional<world::Vec3> remote_rig_position(std::uint8_t player) const;
+
+    // --- The local player's death and the death camera.
+    // Keeps the death camera fed (grave, killer, chase target) and advances it.
+    void refresh_death_camera(double period_seconds);
+    // The local player's death: the death cry, the jetpack wreck's fall when
+    // it died in flight, then the death camera; a second report of the same
+    // death only adds the killer and the never-respawn flag.
+    void begin_local_death(std::optional<std::uint8_t> killer,
+                           std::optional<std::uint8_t> kill_type, bool never_respawn);
+    // The local wreck's fall is over: the death camera starts where it ended.
+    void finish_local_jetpack_death(const std::optional<world::JetpackDeathState>& snapshot);
+    // The server (re)created the local player: alive ends the death camera,
+    // dead begins the death again, the spectator team starts spectating.
+    void end_local_death(std::uint8_t team, bool dead);
+    void cycle_death_camera_target(int direction);
+    // The local wreck's fall while it is the pending death's.
+    std::optional<world::JetpackDeathState> local_jetpack_death_state() const;
+    std::optional<DeathKillerInfo> death_killer_info(std::optional<std::uint8_t> killer,
+                                                     std::optional<std::uint8_t> kill_type) const;
+    // Whether the death view opens: the server decides in a live match.
+    bool death_view_allowed() const;
+    ChaseTargetSource chase_target_source() const;
+    // Where a remote player is shown: its rig's motion sample, else the roster.
+    DeathCameraTarget presented_player_target(const network::RemotePlayerReplica& replica) const;
+    // The death camera as the input, the sound listener and the labels see it.
+    bool death_camera_active() const;
+    DeathCameraPose death_camera_pose() const;
+    // The captured mouse: motion turns the camera; a press in the death view
+    // hands over to the chase camera, past it `direction` steps through the
+    // players followed (0: no step).
+    void turn_death_camera(double dx, double dy, double sensitivity);
+    void press_death_camera(int direction);
+    void set_death_camera_fly_key(FlyCameraKey key, bool pressed);
+    // The local player's grave, which the running death camera looks at.
+    void bind_death_camera_grave(std::uint64_t entity_id, world::Vec3 position);
+    // The local player lives again (a live spawn).
+    void end_death_camera_life();
+    // The world's teardown: the death camera starts anew.
+    void reset_death_camera();
+
+    // --- What the world shows beside players and entities.
+    // Keeps the HUD's overview image resident; false when an upload failed.
+    bool sync_minimap_texture();
+    // The world's teardown: the overview of the map that goes is released.
+    void release_minimap_texture();
+    // The beams of zoomed enemy snipers, when the server shows them.
+    std::vector<render::LaserBeamDraw> sniper_laser_draws() const;
+    // The server's objective zones the local player's team may see.
+    std::vector<render::ZoneVolumeDraw> objective_zone_draws() const;
+    // The tracers in flight, on the effect models' slots.
+    std::vector<render::WorldModelDraw> retail_effect_model_draws();
+    // The effect model slot of a model under the asset root, loaded on first
+    // use; a failure is remembered.
+    std::optional<std::uint32_t> effect_model_slot(std::string_view name);
+    void advance_tracers(double seconds);
+
+    // --- Shots as this client shows them.
+    // A hitscan shot's terrain contacts and, with a muzzle, its tracers.
+    void present_hitscan_contacts(std::uint8_t shooter, std::uint8_t tool, std::uint8_t seed,
+                                  std::int32_t stamp, std::array<float, 3> origin,
+                                  std::array<float, 3> direction, bool zoomed,
+                                  std::optional<double> bloom,
+                                  std::optional<std::array<float, 3>> muzzle);
+    // A server impact's match among the contacts already shown: those older
+    // than 30 updates are dropped first; a match is taken out, and true.
+    bool take_presented_hitscan_contact(std::uint8_t shooter, world::VoxelCell cell,
+                                        std::int32_t stamp);
+    // A remote player's shot (ShootFeedback): its muzzle flash, particles and
+    // light, its hitscan contacts and tracers, and its sounds.
+    void present_remote_shot(const network::ShootFeedbackPacket& packet,
+                             const network::RemotePlayerReplica& shooter);
+    void spawn_remote_muzzle_flash(const network::RemotePlayerReplica& shooter, std::uint8_t tool,
+                                   std::uint32_t seed);
+    // The local player's hitscan shots of a tick in a live match.
+    void present_local_hitscan_shots(const std::vector<world::WeaponAction>& actions);
+    // The first-person muzzle in world cells.
+    std::array<float, 3> local_muzzle_point() const;
+    std::optional<ViewMuzzleAnchor> record_view_muzzle_anchor(
+        std::span<const ViewMuzzleAnchor> anchors);
+    void record_zoomed_view_muzzle(std::uint8_t tool);
+
+    // --- The first person: the view model, its arms and tools, the sway.
+    void sync_view_model();
+    bool sync_sandbox_view_model();
+    // The tutorial's three tools: the one-time upload, the kind shown and the
+    // crosshair that goes with it.
+    void sync_tutorial_view_model();
+    std::vector<render::ViewModelDraw> tutorial_view_model_draws();
+    std::vector<render::ViewModelDraw> view_model_draws();
+    std::vector<render::ViewModelDraw> sandbox_view_model_draws();
+    bool append_local_view_muzzle_flash(std::vector<render::ViewModelDraw>& draws,
+                                        std::uint8_t tool, bool zoomed,
+                                        world::ViewModelVector offset,
+                                        std::optional<ViewMuzzleAnchor> anchor);
+    // Sway x, sway y and bob, advanced once per call.
+    std::array<double, 3> first_person_sway();
+    // The class whose arms the first person shows: the local roster entry's
+    // in a live match, else the session's.
+    std::uint8_t first_person_class() const;
+    // The local player's team colour: the roster team's in a live match, the
+    // first team's otherwise.
+    world::VxlColor local_team_color() const;
+    // A changed skin choice or block colour: the first-person models are
+    // built again.
+    void mark_first_person_models_stale();
+    // Steps the view model's debug mode (0..7).
+    void step_debug_view_mode();
+    // A new block colour: the weapon view model loads its tool again.
+    void reload_weapon_view_model();
+    // The first-person muzzle flash's time left and whether it is lit, for
+    // the status pass that ages them; the aged values are kept back.
+    float view_flash_remaining() const;
+    bool view_flash_active() const;
+    void keep_aged_view_flash(float remaining, bool active);
+    // The tutorial's tool meshes, loaded once: a tool's mesh is kept the
+    // first time (the pistol's with its muzzle tip), and the pistol's sight
+    // and the sight's pin for the zoomed pistol.
+    bool tool_meshes_loaded() const;
+    void keep_tool_mesh(world::TutorialTool tool, world::ChunkMesh mesh);
+    void keep_pistol_view_meshes(std::optional<world::WeaponModelPart> sight,
+                                 std::optional<world::WeaponModelPart> pin);
+    // The local class's arms: which class and colour they were loaded for
+    // (or failed for), the five meshes with their record, and a failure.
+    const TutorialArmCache& class_arm_cache() const;
+    void keep_class_arms(std::array<world::ChunkMesh, 5> meshes, TutorialArmCache cache);
+    void remember_class_arm_failure(TutorialArmFailure failure);
+
+    // --- A weapon cosmetic's scripted skin in first person.
+    std::optional<InventoryCosmetic> local_cosmetic(const std::string& slot_key) const;
+    bool skin_failed(std::string_view identifier) const;
+    // True when the cosmetic's skin now stands in for the tool's view model.
+    bool load_scripted_weapon(const InventoryCosmetic* cosmetic, std::uint8_t tool);
+    void clear_scripted_weapon();
+    std::vector<render::ViewModelDraw> scripted_weapon_draws();
+    // The skin's screen images and aim overlays; false when none were due.
+    bool draw_scripted_images();
+    // The shots, melee swings and reloads of a tick, for the skin's next frame.
+    void note_scripted_weapon_actions(const std::vector<world::WeaponAction>& actions);
+
+    // --- The HUD feed of the local session.
+    void feed_hud_crosshair();
+    void feed_hud_inventory();
+    void feed_hud_state();
+
+    // --- State: the frames between ticks and the last world view.
+    MotionInterpolation motion_interpolation;
+    struct InterpolationScene {
+        bool valid = false;
+        render::WorldCamera camera;
+        std::vector<world::DynamicLight> dynamic_lights;
+        ui::DrawList ui_list;
+        bool scripted_images_drawn = false;
+    };
+    InterpolationScene interpolation_scene;
+    // The camera eye and world anchors between ticks, the eye fed this tick
+    // and the last world view.
+    CameraEyeInterpolator eye_interpolator;
+    WorldAnchorTrack world_anchors;
+    world::Vec3 frame_eye;
+    // The lists of the last world submission; their storage is reused.
+    struct WorldViewLists {
+        render::WorldCamera camera;
+        std::vector<render::ViewModelDraw> view_models;
+        std::vector<render::WorldModelDraw> world_models;
+        std::vector<render::ParticleInstanceDraw> particles;
+        std::vector<render::ParticleBatchDraw> particle_batches;
+        std::vector<world::DynamicLight> lights;
+        std::vector<render::LaserBeamDraw> lasers;
+        std::vector<render::SpotShadowDraw> spot_shadows;
+        std::vector<render::ZoneVolumeDraw> zones;
+    };
+    WorldViewLists world_view;
+    SessionModelLight model_light;  // handed to the world renderer for its submissions
+    DroppedDrawReport dropped_draws;
+    bool world_pipeline_warmed = false;
+
+    // --- State: the death camera and the local death.
+    DeathCameraController death_camera;
+    // A local death waiting for its jetpack wreck to land, and whether this
+    // life's death cry was heard.
+    struct PendingLocalDeath {
+        std::uint32_t sequence = 0;  // the life the wreck belongs to
+        std::optional<std::uint8_t> killer;
+        std::optional<std::uint8_t> kill_type;
+        bool never_respawn = false;
+    };
+    std::optional<PendingLocalDeath> pending_local_death;
+    bool death_cry_played = false;
+
+    // --- State: the mesh keepers of short-lived objects and their slots.
+    EntityMeshes entity_meshes;
+    ProjectileMeshes projectile_meshes;
+    TerrainEffectMeshes terrain_effect_meshes;
+    EffectModelSlots effect_model_slots;
+    CharacterAccessoryPool accessory_pool;
+    ParachuteMeshState parachute_meshes;
+
+    // --- State: the remote players.
+    RemotePlayerRigs remote_rigs;
+    // Each player's spawn blink and the clock of the walk cycle.
+    struct SpawnBlinkState {
+        std::uint32_t generation = 0;
+        float aux = 0.0f;    // the last aux_value_1 seen
+        double clock = 0.0;  // the status-effect clock at the last update
+        world::RetailSpawnBlink blink{1.0};
+    };
+    std::map<std::uint8_t, SpawnBlinkState> spawn_blinks;
+    double animation_clock_ms = 0.0;
+    double status_effect_clock = 0.0;
+    // Remote shots: the third-person muzzle flashes still lit, oldest first,
+    // and each player's shot bloom as seen from here.
+    struct RemoteMuzzleFlash {
+        Mat4 transform = mat_identity;
+        float remaining = 0.0f;  // seconds
+    };
+    std::vector<RemoteMuzzleFlash> remote_muzzle_flashes;
+    std::array<world::ObservedShotBloom, 128> observed_shot_blooms{};
+
+    // --- State: shots as presented here: the terrain contacts already shown
+    // (matched against the server's impacts), the tracers in flight and the
+    // muzzle point of the last first-person view, in the view's axes.
+    struct PresentedHitscanContact {
+        std::uint8_t shooter = 0;
+        std::uint32_t x = 0;
+        std::uint32_t y = 0;
+        std::uint32_t z = 0;
+        std::int32_t stamp = 0;
+    };
+    std::deque<PresentedHitscanContact> presented_hitscan_contacts;
+    struct PresentedTracer {
+        world::TracerState state;
+        std::uint32_t id = 0;
+    };
+    std::deque<PresentedTracer> tracers;
+    std::uint32_t tracer_counter = 0;
+    std::optional<std::array<float, 3>> view_muzzle_anchor;
+
+    // --- State: the first person.
+    std::map<world::TutorialTool, world::ChunkMesh> tutorial_tool_meshes;
+    std::array<float, 3> pistol_muzzle_tip{};
+    std::array<std::optional<world::WeaponModelPart>, 2> pistol_view_meshes;
+    std::array<world::ChunkMesh, 5> arm_meshes;
+    TutorialArmCache arm_cache;
+    // The first-person muzzle flash of the last shot.
+    struct MuzzleFlash {
+        std::uint8_t tool = 0;
+        float roll_degrees = 0.0f;
+        double spread = 0.0;
+        bool present = false;
+    };
+    std::uint32_t muzzle_flash_counter = 0;
+    MuzzleFlash last_muzzle_flash;
+    // A changed skin choice: the first-person models (view model, class arms,
+    // tools, scripted weapon) are built again and the flag cleared.
+    bool first_person_models_stale = false;
+    // The weapon view model.
+    struct WeaponViewModelState {
+        std::optional<std::uint8_t> loaded_tool;
+        std::uint32_t next_free = 0;
+        std::optional<std::uint32_t> sight_slot;
+        std::optional<std::uint32_t> pin_slot;
+        std::optional<ViewModelSlotAllocator::ArmSlots> arm_slots;
+        std::vector<std::optional<std::array<float, 3>>> muzzle_tips;
+        std::string error;
+        bool ever_loaded = false;  // a later load is a switch
+        std::uint8_t arms_class = 0;
+        bool with_arms = false;
+    };
+    WeaponViewModelState weapon_view_model;
+    struct TutorialViewState {
+        bool uploaded = false;
+        bool visible = false;
+        std::uint8_t kind = 0;  // 0 block, 1 spade, 2 pistol
+        bool sight_loaded = false;
+        bool pin_loaded = false;
+        std::optional<std::array<float, 3>> pistol_tip;
+    };
+    TutorialViewState tutorial_view;
+    std::uint8_t debug_view_mode = 0;  // 0..7; odd modes show the tinted arms
+    // The class the debug view mode was chosen for.
+    std::optional<std::uint8_t> debug_view_class;
+    // The local muzzle flash.
+    struct LocalViewFlash {
+        std::uint8_t tool = 0;
+        float remaining = 0.0f;
+        float roll = 0.0f;
+        bool active = false;
+    };
+    LocalViewFlash local_view_flash;
+    std::optional<world::ChunkMesh> view_flash_mesh;
+    std::optional<std::uint32_t> preview_cube_color;  // the block ghost cubes' colour
+    bool view_flash_mesh_tried = false;
+    std::array<double, 2> mouse_motion{};  // since the last sway
+    FirstPersonSway sway;
+
+    // --- State: the scripted skin.
+    struct ScriptedSkinState {
+        std::unique_ptr<world::ScriptedWeapon> weapon;
+        std::string identifier;
+        std::vector<std::string> failed;  // never tried again this run
+        std::map<std::uint64_t, std::uint32_t> model_slots;
+        std::map<std::uint64_t, std::uint32_t> sound_handles;
+        ScriptedWeaponImages images;
+        std::chrono::steady_clock::time_point last_update{};
+        std::uint32_t pending_shots = 0;
+        bool reload_started = false;
+        bool reload_finished = false;
+        std::uint8_t melee_variant = 0;
+        ScriptedWeaponInputState input;
+        world::ScriptedWeaponMotion motion;
+    };
+    ScriptedSkinState scripted_skin;
+};
+
+}  // namespace quarrion::frontend
