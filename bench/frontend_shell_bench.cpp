@@ -144,8 +144,8 @@ bool measure_world_frame(const char* label, frontend::NativeFrontendModule::Impl
         const std::array<float, 3> direction{std::cos(turn), std::sin(turn), 0.0f};
         const std::array<float, 3> muzzle{origin[0] + direction[0], origin[1] + direction[1],
                                           origin[2]};
-        impl.presentation_room->present_hitscan_contacts(1, 17, static_cast<std::uint8_t>(i), i, origin, direction,
-                                      false, std::nullopt, muzzle);
+        impl.presentation_room->present_hitscan_contacts(
+            1, 17, static_cast<std::uint8_t>(i), i, origin, direction, false, std::nullopt, muzzle);
     }
     for (std::int16_t z = 0; z < 8; ++z) {
         network::MinimapZonePacket zone;
@@ -171,8 +171,9 @@ bool measure_world_frame(const char* label, frontend::NativeFrontendModule::Impl
         "parts, %zu projectiles, %zu tracers, %zu zones, %zu world-model draws, %zu "
         "view-model draws\n",
         label, frame_seconds * 1000.0 / frames, impl.presentation_room->remote_rigs.rigs().size(),
-        impl.presentation_room->entity_meshes.slots().size(), session.projectiles().size(), impl.presentation_room->tracers.size(),
-        impl.presentation_room->world_view.zones.size(), impl.presentation_room->world_view.world_models.size(),
+        impl.presentation_room->entity_meshes.slots().size(), session.projectiles().size(),
+        impl.presentation_room->tracers.size(), impl.presentation_room->world_view.zones.size(),
+        impl.presentation_room->world_view.world_models.size(),
         impl.presentation_room->world_view.view_models.size());
     impl.world.reset();
     return true;

@@ -14,9 +14,9 @@
 #include "bench/best_of.h"
 #include "bench/fixture_frontend.h"
 #include "bench/frontend_bench_window.h"
+#include "frontend/shell/menus/create_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/create_match_room.h"
 #include "frontend/shell/social/social_room.h"
 #include "network/online/emberline_social_client.h"
 

@@ -23,9 +23,9 @@
 #include "frontend/hud/retail_input_rules.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/ugc/projects_room.h"
 #include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/world/presentation_room.h"
-#include "frontend/shell/ugc/projects_room.h"
 #include "frontend/ugc/ugc_preview_writer.h"
 #include "tests/support/generated_map.h"
 #include "world/map/vxl_map.h"
@@ -89,17 +89,17 @@ int main() {
     for (const world::LocalEntity& entity : impl.world->entities())
         markers += entity.id >> 40 == 0x554743 ? 1 : 0;
     if (!impl.editor_room->prefab_candidate.valid || markers != 19) {
-        std::fprintf(stderr,
-                     "ugc_editor_bench: the tick has no prefab candidate (%d) or %zu markers: %s\n",
-                     impl.editor_room->prefab_candidate.valid ? 1 : 0, markers, impl.status_message.c_str());
+        std::fprintf(
+            stderr, "ugc_editor_bench: the tick has no prefab candidate (%d) or %zu markers: %s\n",
+            impl.editor_room->prefab_candidate.valid ? 1 : 0, markers, impl.status_message.c_str());
         return 1;
     }
     const double tick = bench::best_of(200, editor_tick);
     std::printf(
         "editor tick, prefab candidate of %u cells and %zu markers: %.3f ms (%.3f x the 16.7 ms "
         "tick)%s\n",
-        impl.editor_room->prefab_candidate.block_cost, markers, tick * 1e3, tick * 1e3 / tick_budget_ms,
-        space ? "" : " [block limit reached]");
+        impl.editor_room->prefab_candidate.block_cost, markers, tick * 1e3,
+        tick * 1e3 / tick_budget_ms, space ? "" : " [block limit reached]");
 
     // The screenshot: what the frame does (hand the capture to the write's
     // task), and the task's own work on this thread.
@@ -147,7 +147,8 @@ int main() {
         std::ofstream(maps / (stem + ".vxl")) << std::string(4'096, 'v');
         std::ofstream(maps / (stem + ".txt")) << "name = map\n";
     }
-    const double refresh = bench::best_of(5, [&] { impl.projects_room->refresh_ugc_editor_saved_projects(); });
+    const double refresh =
+        bench::best_of(5, [&] { impl.projects_room->refresh_ugc_editor_saved_projects(); });
     std::printf(
         "refresh_ugc_editor_saved_projects of %zu projects: %.2f ms (%.2f x the 8 ms frame "
         "budget)\n",

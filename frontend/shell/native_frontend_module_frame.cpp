@@ -7,9 +7,9 @@
 #include "frontend/layout/screen_composition.h"
 #include "frontend/match/loading_presentation.h"
 #include "frontend/shell/frame_trace.h"
+#include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/world/editor_room.h"
-#include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/world/presentation_room.h"
 
 namespace quarrion::frontend {
@@ -144,11 +144,13 @@ bool NativeFrontendModule::Impl::render_frame() {
             return false;
         }
     }
-    const bool scripted_images = !presentation_room->results_camera_pose() && presentation_room->draw_scripted_images();
+    const bool scripted_images =
+        !presentation_room->results_camera_pose() && presentation_room->draw_scripted_images();
     bool drawn = false;
     {
         const PerformanceScope draw_scope("frame_draw", 2000);
-        drawn = presentation_room->draw_frame_commands(list, factor) && inventory_room->draw_inventory_view();
+        drawn = presentation_room->draw_frame_commands(list, factor) &&
+                inventory_room->draw_inventory_view();
     }
     if (!drawn && last_error.empty()) last_error = std::string(rejected_draw);
     bool ended = false;

@@ -12,13 +12,13 @@
 #include "frontend/screens/join/custom_match_presentation.h"
 #include "frontend/screens/join/join_match_presentation.h"
 #include "frontend/settings/settings_screen.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/menus/browser_room.h"
 #include "frontend/shell/menus/create_match_room.h"
-#include "frontend/shell/overlays/loadout_room.h"
-#include "frontend/shell/ugc/projects_room.h"
 #include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/overlays/loadout_room.h"
 #include "frontend/shell/settings_room.h"
+#include "frontend/shell/ugc/projects_room.h"
 #include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::frontend {

@@ -4,12 +4,12 @@
 #include "audio/openal_frontend_audio.h"
 #include "frontend/settings/server_region_file.h"
 #include "frontend/settings/settings_apply.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/menus/browser_room.h"
 #include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/loadout_room.h"
-#include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/settings_room.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
@@ -21,7 +21,8 @@ void SettingsRoom::load_settings() {
             shell.inventory_room->load_skin_variant_preferences(folder / "skin-variants.json"))
         shell.status_message = "Skin choices: " + *error;
     skin_variant_revision_seen = shell.inventory_room->skin_variant_revision();
-    shell.settings_store = std::make_unique<settings::TomlSettingsStore>(shell.config.settings_file);
+    shell.settings_store =
+        std::make_unique<settings::TomlSettingsStore>(shell.config.settings_file);
     shell.loadout_room->open_class_loadouts(folder / "class_loadouts.json");
     if (!shell.config.settings_file.empty())
         if (const std::optional<std::uint8_t> region =
@@ -52,9 +53,10 @@ void SettingsRoom::load_settings() {
                   static_cast<render::GraphicsBackend>(values.graphics.graphics_api)) ==
         supported.end()) {
         if (!shell.status_message.empty()) shell.status_message += "; ";
-        shell.status_message += "graphics API '" +
-                          std::string(settings::graphics_api_name(values.graphics.graphics_api)) +
-                          "' is unavailable on this platform; using auto";
+        shell.status_message +=
+            "graphics API '" +
+            std::string(settings::graphics_api_name(values.graphics.graphics_api)) +
+            "' is unavailable on this platform; using auto";
         values.graphics.graphics_api = settings::GraphicsApi::automatic;
     }
     shell.settings = settings::SettingsSession(values);
@@ -78,8 +80,7 @@ void SettingsRoom::apply_player_language() {
     shell.localization.set_active_locale(shell.applied_settings.main.language);
 }
 
-settings::SettingsSaveResult SettingsRoom::save_settings(
-    const settings::ClientSettings& values) {
+settings::SettingsSaveResult SettingsRoom::save_settings(const settings::ClientSettings& values) {
     if (!shell.settings_store) return {false, "settings store is unavailable"};
     if (settings_file_set_aside_pending) {
         settings::SettingsSaveResult kept = shell.settings_store->set_aside();
@@ -102,7 +103,7 @@ bool SettingsRoom::apply_display(const settings::ClientSettings& values) {
 }
 
 bool SettingsRoom::apply_runtime_settings(const settings::ClientSettings& values,
-                                                        bool with_display) {
+                                          bool with_display) {
     bool failed = false;
     const std::string locale_before(shell.localization.active_locale());
     // The language already in use needs nothing of the catalogue, which may
@@ -118,11 +119,14 @@ bool SettingsRoom::apply_runtime_settings(const settings::ClientSettings& values
         failed = true;
     }
     if (shell.audio && shell.audio_ready) {
-        if (!shell.audio->set_master_volume(static_cast<float>(values.main.master_volume))) failed = true;
-        if (!shell.audio->set_music_volume(static_cast<float>(values.main.music_volume))) failed = true;
+        if (!shell.audio->set_master_volume(static_cast<float>(values.main.master_volume)))
+            failed = true;
+        if (!shell.audio->set_music_volume(static_cast<float>(values.main.music_volume)))
+            failed = true;
     }
     if (shell.ui_renderer.is_initialized() &&
-        !shell.ui_renderer.set_presentation_options(values.graphics.vsync, values.graphics.antialiasing))
+        !shell.ui_renderer.set_presentation_options(values.graphics.vsync,
+                                                    values.graphics.antialiasing))
         failed = true;
     if (failed && !with_display) return false;
     if (with_display && !apply_display(values)) return false;
@@ -131,12 +135,12 @@ bool SettingsRoom::apply_runtime_settings(const settings::ClientSettings& values
         shell.presentation_room->mark_first_person_models_stale();
     shell.applied_settings = values;
     if (shell.world)
-        shell.world->set_look_preferences(values.controls.mouse_sensitivity, values.main.invert_mouse);
+        shell.world->set_look_preferences(values.controls.mouse_sensitivity,
+                                          values.main.invert_mouse);
     return true;
 }
 
-void SettingsRoom::apply_live_preview(SettingsRowId row,
-                                                    const settings::ClientSettings& draft) {
+void SettingsRoom::apply_live_preview(SettingsRowId row, const settings::ClientSettings& draft) {
     settings::MainSettings& applied = shell.applied_settings.main;
     const auto preview_volume = [&](double wanted, double& applied_volume, bool music,
                                     const char* refusal) {
@@ -192,8 +196,8 @@ void SettingsRoom::apply_live_preview(SettingsRowId row,
             return;
         case SettingsRowId::vsync:
             if (shell.ui_renderer.is_initialized() &&
-                !shell.ui_renderer.set_presentation_options(draft.graphics.vsync,
-                                                      shell.applied_settings.graphics.antialiasing)) {
+                !shell.ui_renderer.set_presentation_options(
+                    draft.graphics.vsync, shell.applied_settings.graphics.antialiasing)) {
                 shell.status_message = "VSync preview was rejected by graphics device";
                 return;
             }
@@ -209,8 +213,7 @@ void SettingsRoom::restore_settings() {
     apply_runtime_settings(committed_snapshot, true);
 }
 
-void SettingsRoom::revert_commit(const settings::ClientSettings& previous,
-                                               bool show_graphics_tab) {
+void SettingsRoom::revert_commit(const settings::ClientSettings& previous, bool show_graphics_tab) {
     shell.settings = settings::SettingsSession(previous);
     apply_runtime_settings(previous, true);
     if (show_graphics_tab) show_settings_graphics_tab();
@@ -226,9 +229,9 @@ void SettingsRoom::commit_settings(const SettingsCommitCommand& command) {
     if (command.resolution_changed) {
         pending_revert_settings = committed_snapshot;
         if (apply_runtime_settings(command.settings, true)) {
-            restart_notice_pending =
-                restart_notice_needed(command.restart_required, *pending_revert_settings,
-                                      command.settings, shell.ui_renderer.multisample_restart_pending());
+            restart_notice_pending = restart_notice_needed(
+                command.restart_required, *pending_revert_settings, command.settings,
+                shell.ui_renderer.multisample_restart_pending());
             resolution_confirmation.restart();
             shell.navigation.push(FrontendScreen::ResolutionConfirmation);
             return;
@@ -296,8 +299,7 @@ void SettingsRoom::close_settings(bool instant) {
     shell.navigation.pop_instant();
 }
 
-void SettingsRoom::handle_resolution_confirmation(
-    ResolutionConfirmationAction action) {
+void SettingsRoom::handle_resolution_confirmation(ResolutionConfirmationAction action) {
     if (!pending_revert_settings) {
         return_to_settings();
         return;

@@ -14,14 +14,14 @@
 #include "frontend/hud/game_hud_assets.h"
 #include "frontend/match/server_password_prompt.h"
 #include "frontend/settings/settings_apply.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/sound/cue_room.h"
 #include "frontend/shell/identity_room.h"
-#include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/settings_room.h"
 #include "frontend/shell/social/social_room.h"
-#include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/sound/cue_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/discovery/server_endpoint.h"
 #include "network/online/emberline_social_client.h"
@@ -328,7 +328,7 @@ bool NativeFrontendModule::Impl::start_launch_joins() {
         if (!config.steam_lobby_id && steam_room->steam_ready()) {
             if (const std::string line = steam_room->steam_launch_command_line(); !line.empty())
                 steam_room->queue_steam_join(platform::parse_steam_join_target(line),
-                                 "the Steam launch parameters");
+                                             "the Steam launch parameters");
         }
         return true;
     }

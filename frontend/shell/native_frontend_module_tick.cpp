@@ -5,23 +5,23 @@
 
 #include "audio/openal_frontend_audio.h"
 #include "frontend/shell/frame_trace.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/browser_room.h"
-#include "frontend/shell/sound/cue_room.h"
-#include "frontend/shell/world/editor_room.h"
-#include "frontend/shell/live/hosting_room.h"
 #include "frontend/shell/identity_room.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/live/hosting_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/loadout_room.h"
 #include "frontend/shell/overlays/overlays_room.h"
-#include "frontend/shell/world/presentation_room.h"
-#include "frontend/shell/ugc/projects_room.h"
-#include "frontend/shell/menus/scores_room.h"
 #include "frontend/shell/settings_room.h"
 #include "frontend/shell/social/social_room.h"
-#include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
 
 namespace quarrion::frontend {
@@ -77,8 +77,8 @@ void NativeFrontendModule::Impl::pump_identity_gate() {
 void NativeFrontendModule::Impl::end_left_match() {
     if (!world_room->has_world_bootstrap() && !world && !live_room->has_connection()) return;
     // The loading screen keeps a match only while something is on its way.
-    const bool loading = world_room->has_world_bootstrap() || map ||
-                         live_room->has_connection() || hosting_room->local_host_in_use();
+    const bool loading = world_room->has_world_bootstrap() || map || live_room->has_connection() ||
+                         hosting_room->local_host_in_use();
     for (const ui::ScreenId id : navigation.stack()) {
         const auto screen = static_cast<FrontendScreen>(id);
         if (screen == FrontendScreen::GameHud || screen == FrontendScreen::ChangeTeam ||
@@ -160,7 +160,8 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
         const PerformanceScope catchup_scope("terrain_catchup", 2000);
         live_room->pump_live_terrain_catchup(live_match_limits::catchup_packets_per_tick);
     }
-    if (context.present) live_room->pump_live_chunk_remeshes(live_match_limits::remesh_chunks_per_tick, {});
+    if (context.present)
+        live_room->pump_live_chunk_remeshes(live_match_limits::remesh_chunks_per_tick, {});
     if (world_room->has_world_session() &&
         std::ranges::count(navigation.stack(),
                            static_cast<ui::ScreenId>(FrontendScreen::GameHud))) {

@@ -1,20 +1,20 @@
 // What the main menu's and the pause menu's actions do, the in-match
 // shortcuts into the pause menu's screens and the quick-play intents.
 #include "audio/openal_frontend_audio.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/browser_room.h"
-#include "frontend/shell/menus/create_match_room.h"
-#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/identity_room.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/loadout_room.h"
 #include "frontend/shell/overlays/overlays_room.h"
-#include "frontend/shell/menus/scores_room.h"
 #include "frontend/shell/settings_room.h"
 #include "frontend/shell/social/social_room.h"
-#include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/online/emberline_social_client.h"
 #include "network/protocol168/packets/roster.h"
@@ -70,7 +70,8 @@ void InputRoom::activate(MainMenuAction action) {
             shell.identity_room->prepare_sign_out();
             if (shell.navigation.reset(FrontendScreen::Identity, NavigationDirection::Back)) {
                 set_text_input(true);
-                shell.identity_room->launch_identity_operation(IdentityRoom::IdentityOperation::logout);
+                shell.identity_room->launch_identity_operation(
+                    IdentityRoom::IdentityOperation::logout);
             }
             return;
     }
@@ -107,9 +108,9 @@ void InputRoom::consume_pause_action(std::optional<PauseMenuAction> action) {
             return;
         case PauseMenuAction::ugc_constructs:
         case PauseMenuAction::ugc_game_data:
-            shell.loadout_room->open_ugc_loadout_from_pause(*action == PauseMenuAction::ugc_constructs
-                                            ? UgcLoadoutLibrary::construct
-                                            : UgcLoadoutLibrary::game_data);
+            shell.loadout_room->open_ugc_loadout_from_pause(
+                *action == PauseMenuAction::ugc_constructs ? UgcLoadoutLibrary::construct
+                                                           : UgcLoadoutLibrary::game_data);
             return;
         case PauseMenuAction::settings:
             if (shell.settings_room->open_settings_from_pause())
@@ -208,7 +209,8 @@ void InputRoom::open_selection_from_world(PauseMenuAction action) {
     if (!match_connected() || shell.navigation.active() != FrontendScreen::GameHud) return;
     if (shell.world) shell.world->clear_input();
     consume_pause_action(action);
-    if (shell.navigation.active() != FrontendScreen::GameHud) shell.live_room->send_client_in_menu(true);
+    if (shell.navigation.active() != FrontendScreen::GameHud)
+        shell.live_room->send_client_in_menu(true);
 }
 
 void InputRoom::dispatch_quick_play_intent(std::optional<QuickPlayIntent> intent) {

@@ -5,22 +5,22 @@
 #include "audio/openal_frontend_audio.h"
 #include "frontend/input/scancodes.h"
 #include "frontend/input/semantic_key.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/browser_room.h"
-#include "frontend/shell/menus/create_match_room.h"
-#include "frontend/shell/sound/cue_room.h"
-#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/identity_room.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/loadout_room.h"
 #include "frontend/shell/overlays/overlays_room.h"
-#include "frontend/shell/world/presentation_room.h"
-#include "frontend/shell/ugc/projects_room.h"
 #include "frontend/shell/settings_room.h"
 #include "frontend/shell/social/social_room.h"
-#include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "settings/retail_key_names.h"
 #include "world/session/tutorial_world_session.h"
@@ -112,7 +112,8 @@ void InputRoom::enforce_developer_access() {
     // In the menus and the tutorial the tools stay open; only a live or
     // hosted match switches them off.
     if (!developer_tools_blocked()) return;
-    const bool anything_on = shell.layout_editor.active() || developer_screen(shell.navigation.active());
+    const bool anything_on =
+        shell.layout_editor.active() || developer_screen(shell.navigation.active());
     shell.layout_editor.set_active(false);
     for (int pops = 0; pops < 2 && developer_screen(shell.navigation.active()); ++pops) {
         if (!shell.navigation.pop()) {
@@ -153,7 +154,8 @@ void InputRoom::route_window_event(const platform::WindowEvent& event) {
         const bool left = event.button == platform::MouseButton::left;
         switch (event.type) {
             case WindowEventType::mouse_motion:
-                if (const std::optional<ui::Point> p = pixels()) shell.layout_editor.pointer_move(*p);
+                if (const std::optional<ui::Point> p = pixels())
+                    shell.layout_editor.pointer_move(*p);
                 return;
             case WindowEventType::mouse_button_down:
             case WindowEventType::mouse_button_up:
@@ -293,11 +295,13 @@ void InputRoom::route_key_down(const platform::WindowEvent& event) {
         if (first) shell.editor_room->close_ugc_screenshot_hud();
         return;
     }
-    if (active == FrontendScreen::GameHud && shell.projects_room->route_ugc_settings_key(event)) return;
+    if (active == FrontendScreen::GameHud && shell.projects_room->route_ugc_settings_key(event))
+        return;
     if (active == FrontendScreen::Identity && first) {  // K3
         if (enter_key(code)) {
             if (shell.identity_room->identity_phase() == IdentityPhase::form)
-                shell.identity_room->launch_identity_operation(IdentityRoom::IdentityOperation::login);
+                shell.identity_room->launch_identity_operation(
+                    IdentityRoom::IdentityOperation::login);
             else if (shell.identity_room->identity_phase() == IdentityPhase::recovery_code)
                 shell.identity_room->submit_identity();
         } else if (code == scancode::backspace) {
@@ -385,7 +389,7 @@ void InputRoom::route_key_down(const platform::WindowEvent& event) {
         return;
     }
     if (active == FrontendScreen::GameHud && first && route_match_key(event)) return;  // K12
-    if (code == scancode::f12 && first && !shell.boot_preload_active) {                      // K13
+    if (code == scancode::f12 && first && !shell.boot_preload_active) {                // K13
         if (active == FrontendScreen::ParityDebug) {
             cancel_pointer_capture();
             if (shell.navigation.pop()) play_menu_sound(1);
@@ -517,7 +521,8 @@ bool InputRoom::route_match_key(const platform::WindowEvent& event) {
     }
     // The help panel's own key: "[H] Close" on the panel says so.
     if (binding_matches(ControlAction::tool_help, code)) {
-        shell.overlays_room->toggle_tool_help(shell.live_room->live_match_running() && shell.live_match.ugc_role != 0);
+        shell.overlays_room->toggle_tool_help(shell.live_room->live_match_running() &&
+                                              shell.live_match.ugc_role != 0);
         return true;
     }
     if (binding_matches(ControlAction::toggle_hud, code)) {
@@ -554,7 +559,8 @@ void InputRoom::route_key_up(const platform::WindowEvent& event) {
 
 void InputRoom::route_text(std::string_view text) {
     const std::optional<FrontendScreen> active = shell.navigation.active();
-    if (active == FrontendScreen::GameHud && shell.projects_room->route_ugc_settings_text(text)) return;
+    if (active == FrontendScreen::GameHud && shell.projects_room->route_ugc_settings_text(text))
+        return;
     if (active == FrontendScreen::DirectConnect) {
         shell.browser_room->type_direct_connect_text(text);
     } else if (active == FrontendScreen::GameLoading && shell.live_match.password_prompt_open) {
@@ -668,7 +674,8 @@ void InputRoom::handle_input(ui::InputEvent event) {
             if (event.kind == ui::InputEventKind::Next)
                 shell.identity_room->focus_next_identity_field();
             else if (event.kind == ui::InputEventKind::Activate)
-                shell.identity_room->launch_identity_operation(IdentityRoom::IdentityOperation::login);
+                shell.identity_room->launch_identity_operation(
+                    IdentityRoom::IdentityOperation::login);
             return;
         case FrontendScreen::PlayerProfile:
             shell.inventory_room->handle_inventory_input(event);

@@ -7,22 +7,22 @@
 #include "audio/openal_frontend_audio.h"
 #include "frontend/hud/retail_input_rules.h"
 #include "frontend/settings/settings_screen.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/browser_room.h"
-#include "frontend/shell/menus/create_match_room.h"
-#include "frontend/shell/sound/cue_room.h"
-#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/identity_room.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/loadout_room.h"
 #include "frontend/shell/overlays/overlays_room.h"
-#include "frontend/shell/world/presentation_room.h"
-#include "frontend/shell/ugc/projects_room.h"
-#include "frontend/shell/menus/scores_room.h"
 #include "frontend/shell/settings_room.h"
 #include "frontend/shell/social/social_room.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
@@ -107,11 +107,13 @@ void InputRoom::route_pointer_event(const platform::WindowEvent& event) {
                 shell.settings_room->cancel_settings_binding_capture();
             }
             if (on_hud && shell.editor_room->ugc_screenshot_view_open() && shell.world) {
-                if (left || event.button == MouseButton::right) shell.editor_room->ugc_screenshot_mouse_press(left);
+                if (left || event.button == MouseButton::right)
+                    shell.editor_room->ugc_screenshot_mouse_press(left);
                 return;
             }
             if (on_hud && shell.projects_room->ugc_settings_panel_open()) {
-                if (left) shell.projects_room->route_ugc_settings_press(canvas_point(event.x, event.y));
+                if (left)
+                    shell.projects_room->route_ugc_settings_press(canvas_point(event.x, event.y));
                 return;
             }
             if (captured) {
@@ -132,7 +134,9 @@ void InputRoom::route_pointer_event(const platform::WindowEvent& event) {
             return;
         case WindowEventType::mouse_button_up:
             if (on_hud && shell.overlays_room->kick_vote_menu_open() && !relative_mouse) {
-                if (left) shell.overlays_room->release_kick_vote(to_pixels(canvas_point(event.x, event.y)));
+                if (left)
+                    shell.overlays_room->release_kick_vote(
+                        to_pixels(canvas_point(event.x, event.y)));
                 return;
             }
             if (shell.world) {
@@ -173,15 +177,14 @@ bool InputRoom::settings_accepting_pointer() const {
            shell.navigation.shell().accepts_input();
 }
 
-std::optional<ui::Point> InputRoom::on_drawn_screen(
-    std::optional<ui::Point> point) const {
+std::optional<ui::Point> InputRoom::on_drawn_screen(std::optional<ui::Point> point) const {
     if (!point) return std::nullopt;
     if (shell.frame_counter == 0) return point;  // nothing presented yet: the settled layout
     // A screen not presented yet is hit where its next frame puts it.
-    const double slide =
-        shell.drawn_screen == shell.navigation.active()
-            ? shell.drawn_slide
-            : shell.navigation.shell().active_offset() * shell.transition_design_width(shell.frame_extent);
+    const double slide = shell.drawn_screen == shell.navigation.active()
+                             ? shell.drawn_slide
+                             : shell.navigation.shell().active_offset() *
+                                   shell.transition_design_width(shell.frame_extent);
     const double shift = std::round(slide * shell.canvas.subpixels_per_pixel());
     return ui::Point{static_cast<std::int32_t>(point->x - shift), point->y};
 }
@@ -334,8 +337,8 @@ void InputRoom::pointer_move(std::optional<ui::Point> drawn_point) {
                 loading_layout::score_thumb(shell.live_room->loading_snapshot()).height;
             if (const std::optional<double> grip = shell.scores_room->score_drag_grip();
                 grip && pixels && track > 0)
-                shell.live_room->scroll_loading_scores_to(
-                    (pixels->y - *grip - score_track_top) / track);
+                shell.live_room->scroll_loading_scores_to((pixels->y - *grip - score_track_top) /
+                                                          track);
             return;
         }
         case FrontendScreen::ClassSelection:
@@ -377,8 +380,7 @@ void InputRoom::pointer_move(std::optional<ui::Point> drawn_point) {
     }
 }
 
-void InputRoom::pointer_release(std::optional<ui::Point> drawn_point,
-                                                 std::uint8_t clicks) {
+void InputRoom::pointer_release(std::optional<ui::Point> drawn_point, std::uint8_t clicks) {
     if (menu_input_blocked()) return;
     const std::optional<ui::Point> point = on_drawn_screen(drawn_point);
     const std::optional<ui::Point> pixels = to_pixels(point);

@@ -156,8 +156,7 @@ PlacementContext LiveMatchRoom::live_placement_context() const {
     return context;
 }
 
-void LiveMatchRoom::send_live_weapon_actions(
-    const std::vector<world::WeaponAction>& actions) {
+void LiveMatchRoom::send_live_weapon_actions(const std::vector<world::WeaponAction>& actions) {
     LiveMatchState& live = shell.live_match;
     using Kind = world::WeaponActionKind;
     for (const world::WeaponAction& action : actions) {
@@ -255,7 +254,8 @@ bool LiveMatchRoom::send_live_weapon_action(const world::WeaponAction& action) {
             const world::BlockLineGhost ghost =
                 target.has_cell ? current_flare_ghost(placement, target) : world::BlockLineGhost{};
             if (!target.has_cell || ghost.cells.empty() ||
-                (!shell.world->unlimited_blocks && shell.world->blocks_remaining() < flare_block_cost)) {
+                (!shell.world->unlimited_blocks &&
+                 shell.world->blocks_remaining() < flare_block_cost)) {
                 shell.cue_room->play_build_error();
                 return true;
             }
@@ -279,8 +279,8 @@ bool LiveMatchRoom::send_live_weapon_action(const world::WeaponAction& action) {
                 shell.map ? current_block_target(placement) : world::BlockTarget{};
             const world::BlockLineGhost ghost =
                 target.has_cell ? current_block_ghost(placement, target) : world::BlockLineGhost{};
-            const bool affordable =
-                shell.world->unlimited_blocks || ghost.cells.size() <= shell.world->blocks_remaining();
+            const bool affordable = shell.world->unlimited_blocks ||
+                                    ghost.cells.size() <= shell.world->blocks_remaining();
             if (!target.has_cell || !ghost.placeable || ghost.cells.empty() ||
                 shell.world->blocks_remaining() == 0 || !affordable) {
                 live.block_line_start.reset();
@@ -363,8 +363,8 @@ bool LiveMatchRoom::send_live_weapon_action(const world::WeaponAction& action) {
     return true;
 }
 
-bool LiveMatchRoom::fill_live_prefab_context(
-    network::WeaponActionWireContext& context, std::vector<network::ColoredTerrainCell>& expected) {
+bool LiveMatchRoom::fill_live_prefab_context(network::WeaponActionWireContext& context,
+                                             std::vector<network::ColoredTerrainCell>& expected) {
     LiveMatchState& live = shell.live_match;
     const std::string* name = shell.world->selected_prefab();
     if (!name || !shell.map || !shell.editor_room->ugc_space_to_add_blocks()) return false;
@@ -385,7 +385,8 @@ bool LiveMatchRoom::fill_live_prefab_context(
                     static_cast<std::int32_t>(model->size_y),
                     static_cast<std::int32_t>(model->size_z)};
     request.yaw = live.prefab_quarter_turns;
-    const world::PrefabGhostPosition ghost = world::prefab_ghost_position(*shell.map, cells, request);
+    const world::PrefabGhostPosition ghost =
+        world::prefab_ghost_position(*shell.map, cells, request);
     context.prefab = *name;
     context.yaw_turns = live.prefab_quarter_turns;
     context.prefab_cell_count =

@@ -14,14 +14,14 @@
 #include "frontend/hud/retail_hud_rules.h"
 #include "frontend/hud/retail_template.h"
 #include "frontend/match/live_match_rules.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/browser_room.h"
-#include "frontend/shell/sound/cue_room.h"
-#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/live/hosting_room.h"
 #include "frontend/shell/live/live_match_room.h"
-#include "frontend/shell/social/social_room.h"
 #include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
@@ -107,7 +107,8 @@ void LiveMatchRoom::pump_match_connection() {
     if (live.loading_screen_pending) {
         if (shell.navigation.active() != FrontendScreen::GameLoading)
             shell.navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Forward);
-        if (shell.navigation.active() == FrontendScreen::GameLoading) live.loading_screen_pending = false;
+        if (shell.navigation.active() == FrontendScreen::GameLoading)
+            live.loading_screen_pending = false;
     }
     if (live.map_generation == status.map_generation) {
         if (status.password_prompt.needed) {
@@ -151,7 +152,8 @@ void LiveMatchRoom::take_match_live(network::Protocol168WorldBootstrap& bootstra
     const ServerModePresentation mode =
         resolve_protocol168_mode(info.mode_key, live.active_request->classic);
     if (!live.initial_info_shown) {
-        match_loading.initial_info(map_name, mode.mode, mode.classic, shell.match_ui_skin, false, false);
+        match_loading.initial_info(map_name, mode.mode, mode.classic, shell.match_ui_skin, false,
+                                   false);
         match_loading.set_custom_game_rules(shell.social_room->custom_match_rules());
         live.initial_info_shown = true;
         if (mode.mode == "ugc") shell.editor_room->apply_ugc_loader_preview();
@@ -200,7 +202,8 @@ void LiveMatchRoom::take_match_live(network::Protocol168WorldBootstrap& bootstra
     live.world_map_waiting = false;
     live.ground_color_table = live.live_initial_info.ground_color_rows;
     if (!apply_live_map_environment(bootstrap.skybox))
-        shell.status_message = "live map environment failed: " + std::string(shell.world_renderer.last_error());
+        shell.status_message =
+            "live map environment failed: " + std::string(shell.world_renderer.last_error());
 
     if (start_world_bootstrap(bootstrap.map, live.live_map_name))
         shell.browser_room->remember_joined_server(live.active_request->identifier);
@@ -208,8 +211,7 @@ void LiveMatchRoom::take_match_live(network::Protocol168WorldBootstrap& bootstra
         retire_match_connection(false);
 }
 
-void LiveMatchRoom::present_handshake_progress(
-    const network::LiveProtocol168Status& status) {
+void LiveMatchRoom::present_handshake_progress(const network::LiveProtocol168Status& status) {
     LiveMatchState& live = shell.live_match;
     if (status.initial_info && !live.initial_info_shown) {
         const network::Protocol168InitialInfo& info = *status.initial_info;
@@ -240,8 +242,7 @@ void LiveMatchRoom::present_handshake_progress(
     live.last_loading_flags = status.loading;
 }
 
-void LiveMatchRoom::record_connection_failure(
-    const network::LiveProtocol168Status& status) {
+void LiveMatchRoom::record_connection_failure(const network::LiveProtocol168Status& status) {
     LiveMatchState& live = shell.live_match;
     if (status.error.empty() || status.error == live.last_failure_text) return;
     live.last_failure_text = status.error;
@@ -263,8 +264,7 @@ void LiveMatchRoom::record_connection_failure(
     if (out) out << line;
 }
 
-void LiveMatchRoom::fail_match_connection(
-    const network::LiveProtocol168Status& status) {
+void LiveMatchRoom::fail_match_connection(const network::LiveProtocol168Status& status) {
     LiveMatchState& live = shell.live_match;
     std::string retail_text;
     std::string status_key;
@@ -304,8 +304,10 @@ void LiveMatchRoom::fail_match_connection(
     live.map_transition_pending = false;
     live.map_transition_attempts = 0;
     fail_match_loading(message);
-    shell.status_message = status.error.empty() ? std::string(msg::next_map_unavailable) : status.error;
-    if (shell.navigation.active() != FrontendScreen::GameLoading && shell.navigation.leave_match_instant())
+    shell.status_message =
+        status.error.empty() ? std::string(msg::next_map_unavailable) : status.error;
+    if (shell.navigation.active() != FrontendScreen::GameLoading &&
+        shell.navigation.leave_match_instant())
         shell.navigation.push(FrontendScreen::GameLoading);
 }
 
@@ -333,9 +335,9 @@ void LiveMatchRoom::advance_connection_watchdog() {
     // A catalogue without the text shows its key; the countdown follows it.
     const std::string text = shell.localized_text("CONNECTION_PROBLEMS");
     shell.hud.set_big_message(text.find("{0}") == std::string::npos
-                            ? text + " " + argument
-                            : format_retail_template(text, {&argument, 1}),
-                        true, 1.0 / 30.0);
+                                  ? text + " " + argument
+                                  : format_retail_template(text, {&argument, 1}),
+                              true, 1.0 / 30.0);
 }
 
 bool LiveMatchRoom::submit_server_password(std::string password) {
@@ -407,14 +409,15 @@ void LiveMatchRoom::schedule_map_transition_retry(std::string message) {
 }
 
 void LiveMatchRoom::fail_map_transition_reconnect(std::string message,
-                                                               std::string_view failure_key) {
+                                                  std::string_view failure_key) {
     LiveMatchState& live = shell.live_match;
     retire_match_connection(false);
     live.map_ended = false;
     live.map_transition_pending = false;
     live.map_transition_attempts = 0;
     fail_match_loading(std::string(failure_key));
-    shell.status_message = message.empty() ? std::string(msg::next_map_unavailable) : std::move(message);
+    shell.status_message =
+        message.empty() ? std::string(msg::next_map_unavailable) : std::move(message);
 }
 
 void LiveMatchRoom::retire_match_connection(bool keep_steam_tunnel) {
@@ -429,14 +432,14 @@ void LiveMatchRoom::retire_match_connection(bool keep_steam_tunnel) {
 }
 
 bool LiveMatchRoom::effective_legacy_lighting() const {
-    const settings::ShaderQuality quality = shell.config.shader_quality
-                                                ? *shell.config.shader_quality
-                                                : shell.settings.committed().graphics.shader_quality;
+    const settings::ShaderQuality quality =
+        shell.config.shader_quality ? *shell.config.shader_quality
+                                    : shell.settings.committed().graphics.shader_quality;
     return quality == settings::ShaderQuality::compatibility;
 }
 
 bool LiveMatchRoom::start_world_bootstrap(std::shared_ptr<world::VxlMap> live_map,
-                                                       const std::string& live_map_name) {
+                                          const std::string& live_map_name) {
     shell.world_room->retire_world_bootstrap();
     core::DeferredCleanupQueue::Reservation reservation = shell.bootstrap_cleanup.try_reserve();
     if (!reservation) {

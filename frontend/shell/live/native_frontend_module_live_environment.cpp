@@ -1,7 +1,7 @@
 // The live map's environment: the server's terrain lighting and fog from its
 // state, the skydome it names, and its ground colour table on the live map.
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "world/map/vxl_map.h"
 #include "world/session/tutorial_world_session.h"
 

@@ -12,13 +12,13 @@
 #include "frontend/hud/retail_hud_rules.h"
 #include "frontend/match/live_entities.h"
 #include "frontend/match/live_match_rules.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/sound/cue_room.h"
-#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/loadout_room.h"
 #include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/world/presentation_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/runtime.h"
@@ -76,8 +76,7 @@ ui::ColorRgba8 LiveMatchRoom::live_team_color(std::uint8_t team) const {
     return teamless_player_color;
 }
 
-bool LiveMatchRoom::play_live_one_shot(std::string_view name, world::Vec3 position,
-                                                    bool relative) {
+bool LiveMatchRoom::play_live_one_shot(std::string_view name, world::Vec3 position, bool relative) {
     SoundPort* port = shell.cue_room->sound_access().live();
     if (port == nullptr) return false;
     const audio::SoundPosition at{static_cast<float>(position.x), static_cast<float>(position.y),
@@ -88,7 +87,8 @@ bool LiveMatchRoom::play_live_one_shot(std::string_view name, world::Vec3 positi
 
 void LiveMatchRoom::end_map_overlays() {
     LiveMatchState& live = shell.live_match;
-    const int winner = match_result_winner_from_scores(shell.overlays_room->team_roster_state(false));
+    const int winner =
+        match_result_winner_from_scores(shell.overlays_room->team_roster_state(false));
     shell.overlays_room->close_overlays_at_map_end(winner);
     shell.cue_room->play_match_result_audio_if_ready();
     live.screenshot_view_index = 0;
@@ -140,8 +140,8 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
         if (hp.damage_kind == 2 && old_health > 0) {
             impl.cue_room->note_local_healing();
             if (old_health != 100 && hp.health >= 100)
-                impl.live_room->play_live_one_shot("Zhq_soundfx_PLAYER_medic_item_medi_pack_healing_end_001",
-                                        {}, true);
+                impl.live_room->play_live_one_shot(
+                    "Zhq_soundfx_PLAYER_medic_item_medi_pack_healing_end_001", {}, true);
         }
         const std::uint8_t feedback = world::set_hp_feedback(hp.damage_kind, old_health, hp.health);
         impl.cue_room->present_local_health_feedback(feedback);
@@ -307,7 +307,8 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             tool = owner && owner->tool_id == 12 ? std::uint8_t{12} : std::uint8_t{20};
         }
         if (entity.kind == 21 || entity.kind == 22)
-            if (const std::optional<std::uint8_t> flown = impl.cue_room->rocket_explosion_weapon(id))
+            if (const std::optional<std::uint8_t> flown =
+                    impl.cue_room->rocket_explosion_weapon(id))
                 tool = flown;
         if (entity.kind == 34) {
             if (std::optional<world::LocalEntity> taken = impl.world->take_server_entity(id))
@@ -436,7 +437,8 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
                           impl.live_room->kill_feed_color(kill.victim_id));
         impl.overlays_room->announce_kill_action(kill, *victim, killer);
         if (live.local_player_id == kill.victim_id && live.local_player_spawned) {
-            impl.presentation_room->begin_local_death(kill.killer_id, kill.kill_kind, kill.respawn_time == 255);
+            impl.presentation_room->begin_local_death(kill.killer_id, kill.kill_kind,
+                                                      kill.respawn_time == 255);
             impl.hud.set_respawn_time(kill.respawn_time);
         }
     }

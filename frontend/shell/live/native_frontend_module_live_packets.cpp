@@ -10,11 +10,11 @@
 #include "core/diagnostic.h"
 #include "frontend/match/live_entities.h"
 #include "frontend/shell/frame_trace.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/sound/cue_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/sound/cue_room.h"
 #include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
@@ -139,7 +139,8 @@ void LiveMatchRoom::pump_live_match_packets() {
     if (!live.live_match_active || !connection) return;
     const PerformanceScope scope("network_packets", 2000);
     shell.cue_room->begin_live_sound_pump();
-    if (live.ugc_role != 0 && shell.world && live.local_player_spawned && !live.ugc_entities_requested) {
+    if (live.ugc_role != 0 && shell.world && live.local_player_spawned &&
+        !live.ugc_entities_requested) {
         // A failed send is tried again next tick.
         const std::uint8_t request[] = {99, live.ugc_mode, 1};
         const std::uint8_t message[] = {100, 4};
@@ -167,7 +168,7 @@ void LiveMatchRoom::pump_live_match_packets() {
     if (collapse_holds()) return;
     const std::size_t count =
         shell.world ? std::max<std::size_t>(lim::min_packets_per_tick, status.inbound_queued)
-              : lim::packets_before_session;
+                    : lim::packets_before_session;
     std::vector<std::vector<std::uint8_t>> packets =
         connection->take_inbound(count, live.map_generation);
     for (std::size_t i = 0; i < packets.size(); ++i) {
@@ -277,8 +278,8 @@ void LiveMatchRoom::apply_live_class_loadout(std::span<const std::uint8_t> packe
         const world::ClassDefinition* definition = world::find_class_definition(loadout->class_id);
         const std::optional<std::uint8_t> preferred =
             definition ? world::preferred_spawn_tool(*definition, loadout->tools) : std::nullopt;
-        if (!shell.world->apply_server_selection(loadout->class_id, loadout->tools, loadout->prefabs,
-                                           loadout->ugc_tools, preferred))
+        if (!shell.world->apply_server_selection(loadout->class_id, loadout->tools,
+                                                 loadout->prefabs, loadout->ugc_tools, preferred))
             shell.status_message = "server loadout could not replace local inventory";
     }
     if (!shell.presentation_room->sync_roster_players())
@@ -348,7 +349,7 @@ void LiveMatchRoom::apply_live_world_update(std::span<const std::uint8_t> packet
         shell.world->note_authoritative_snapshot(sequence, vec3(row.position));
         shell.world->apply_server_jetpack_fuel(row.jetpack_fuel, sequence);
         shell.world->apply_server_movement_state(row.movement_flags, row.state_flags, row.pickup,
-                                           sequence);
+                                                 sequence);
         shell.world->reconcile_authoritative(sequence, vec3(row.position), vec3(row.velocity));
         if (live.pending_tool_change && sequence < live.pending_tool_change->sequence) continue;
         if (row.tool_id != 255 && !shell.world->apply_server_tool(row.tool_id))
@@ -363,8 +364,8 @@ void LiveMatchRoom::apply_live_world_update(std::span<const std::uint8_t> packet
 }
 
 void LiveMatchRoom::follow_remote_row(const network::RemotePlayerReplica& replica,
-                                                   const network::WorldPlayerWeaponRow& row,
-                                                   std::int32_t stamp) {
+                                      const network::WorldPlayerWeaponRow& row,
+                                      std::int32_t stamp) {
     shell.presentation_room->follow_remote_player(replica, row, stamp);
 }
 
@@ -407,10 +408,11 @@ void LiveMatchRoom::apply_live_create_player(std::span<const std::uint8_t> packe
         shell.status_message = "live CreatePlayer model failed: " + shell.status_message;
     if (!local || !replica) return;
     live.local_player_spawned = true;
-    shell.world->apply_server_class(replica->class_id, network::protocol168_movement_scale(
-                                                     live.live_initial_info, replica->class_id));
+    shell.world->apply_server_class(
+        replica->class_id,
+        network::protocol168_movement_scale(live.live_initial_info, replica->class_id));
     shell.world->apply_authoritative_transform(replica->position, replica->orientation,
-                                         replica->velocity);
+                                               replica->velocity);
     if (!replica->dead) shell.cue_room->begin_local_spawn_audio(replica->class_id);
     live.pending_tool_change.reset();
     live.last_sent_tool.reset();
@@ -419,7 +421,7 @@ void LiveMatchRoom::apply_live_create_player(std::span<const std::uint8_t> packe
     const std::optional<std::uint8_t> preferred =
         definition ? world::preferred_spawn_tool(*definition, replica->loadout) : std::nullopt;
     if (!shell.world->apply_server_selection(replica->class_id, replica->loadout, replica->prefabs,
-                                       replica->items, preferred))
+                                             replica->items, preferred))
         shell.status_message = "CreatePlayer loadout could not replace local inventory";
 }
 
@@ -445,7 +447,8 @@ void LiveMatchRoom::apply_live_state_data(std::span<const std::uint8_t> packet) 
     }
     if (!live.map_ended) live.map_ended = live.state_info.map_ended;
     if (live.state_info.map_ended) end_map_overlays();
-    if (live.environment_name.empty()) shell.world_renderer.set_fog_color(live.state_info.fog_color);
+    if (live.environment_name.empty())
+        shell.world_renderer.set_fog_color(live.state_info.fog_color);
     apply_retail_state_lighting();
     shell.input_room->refresh_pause_menu();
     if (shell.world) shell.presentation_room->sync_roster_players();

@@ -12,8 +12,8 @@
 #include "core/runtime_limits.h"
 #include "frontend/screens/match_menus/prefab_block_counts.h"
 #include "frontend/shell/frame_trace.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/tool_actions.h"
@@ -80,8 +80,8 @@ void LiveMatchRoom::pump_live_world_loading() {
         shell.world_room->take_bootstrap_meshes(meshes_per_tick);
     for (const world::ChunkMesh& mesh : meshes) {
         if (shell.world_renderer.is_initialized() && !shell.world_renderer.upload_chunk(mesh)) {
-            shell.status_message =
-                "terrain chunk synchronization failed: " + std::string(shell.world_renderer.last_error());
+            shell.status_message = "terrain chunk synchronization failed: " +
+                                   std::string(shell.world_renderer.last_error());
             fail_match_loading(msg::catchup_failed_key);
             shell.world_room->retire_world_bootstrap();
             retire_match_connection(false);
@@ -209,8 +209,9 @@ void LiveMatchRoom::pump_live_chunk_remeshes(
     // when it would end inside the slice even at twice its predicted cost, as
     // a chunk slowed by the rest of the machine does. The newest edits wait at
     // the back of the queue and go first.
-    const std::int64_t budget = shell.presentation_room->intermediate_frame_period() > 0 ? lim::remesh_budget_intermediate_ns
-                                                                : lim::remesh_budget_ns;
+    const std::int64_t budget = shell.presentation_room->intermediate_frame_period() > 0
+                                    ? lim::remesh_budget_intermediate_ns
+                                    : lim::remesh_budget_ns;
     const Clock::time_point slice_end =
         deadline ? *deadline : start + std::chrono::nanoseconds(budget);
     world::ChunkMesh& mesh = live.remesh_mesh;
@@ -225,8 +226,8 @@ void LiveMatchRoom::pump_live_chunk_remeshes(
         const Clock::time_point before = Clock::now();
         mesher.mesh_into(*target, key, mesh);
         if (!shell.world_renderer.upload_chunk(mesh)) {
-            shell.status_message =
-                "terrain chunk synchronization failed: " + std::string(shell.world_renderer.last_error());
+            shell.status_message = "terrain chunk synchronization failed: " +
+                                   std::string(shell.world_renderer.last_error());
             if (live.live_map_loading) fail_match_loading(msg::catchup_failed_key);
             return;
         }
@@ -235,7 +236,7 @@ void LiveMatchRoom::pump_live_chunk_remeshes(
         const std::uint32_t x0 = key.x * lim::chunk_size;
         const std::uint32_t y0 = key.y * lim::chunk_size;
         shell.skylight.refresh_region(*target, x0, y0, x0 + lim::chunk_size - 1,
-                                y0 + lim::chunk_size - 1);
+                                      y0 + lim::chunk_size - 1);
         const std::int64_t elapsed =
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before).count();
         if (elapsed > live.remesh_cost_estimate)

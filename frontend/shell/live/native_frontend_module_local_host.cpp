@@ -22,14 +22,14 @@
 #include "core/environment_lock.h"
 #include "core/utf8.h"
 #include "frontend/match/live_match_rules.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/create_match_room.h"
-#include "frontend/shell/live/hosting_room.h"
 #include "frontend/shell/identity_room.h"
+#include "frontend/shell/live/hosting_room.h"
 #include "frontend/shell/live/live_match_room.h"
-#include "frontend/shell/ugc/projects_room.h"
-#include "frontend/shell/social/social_room.h"
 #include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/ugc/projects_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/discovery/lan_discovery.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
@@ -211,10 +211,10 @@ RelayLobbyService HostingRoom::hosting_relay_lobbies() const {
     return unavailable_relay_lobbies();
 }
 
-std::optional<std::filesystem::path> HostingRoom::resolve_local_server_bundle()
-    const {
+std::optional<std::filesystem::path> HostingRoom::resolve_local_server_bundle() const {
     std::vector<std::filesystem::path> candidates;
-    if (!shell.config.local_server_bundle.empty()) candidates.push_back(shell.config.local_server_bundle);
+    if (!shell.config.local_server_bundle.empty())
+        candidates.push_back(shell.config.local_server_bundle);
     if (const std::optional<std::string> folder = core::environment_value("ZHQ_QUARRION_SERVER");
         folder && !folder->empty())
         candidates.emplace_back(*folder);
@@ -257,8 +257,7 @@ std::optional<std::filesystem::path> HostingRoom::hostable_local_server_bundle(
     return bundle;
 }
 
-void HostingRoom::begin_local_match(const CreateMatchConfiguration& requested,
-                                                   bool publish) {
+void HostingRoom::begin_local_match(const CreateMatchConfiguration& requested, bool publish) {
     const std::optional<std::filesystem::path> bundle =
         hostable_local_server_bundle("A client-owned local match is already active");
     if (!bundle) return;
@@ -327,9 +326,10 @@ void HostingRoom::begin_local_match(const CreateMatchConfiguration& requested,
     begin_owned_local_server(std::move(launch), title, classic, ruleset, std::move(request));
 }
 
-void HostingRoom::begin_owned_local_server(
-    platform::LocalServerLaunchConfig launch, const std::string& title, bool classic,
-    const std::string& skin, std::optional<RelayLobbyRequest> request) {
+void HostingRoom::begin_owned_local_server(platform::LocalServerLaunchConfig launch,
+                                           const std::string& title, bool classic,
+                                           const std::string& skin,
+                                           std::optional<RelayLobbyRequest> request) {
     shell.live_match.match_presence_label = presence_label(launch.map, title);
     if (request && shell.config.steam_only_hosting) {
         core::diagnostic("steam", "--steam-only: no Tindervale relay lobby will be published");
@@ -359,9 +359,9 @@ void HostingRoom::begin_owned_local_server(
         shell.navigation.push(FrontendScreen::GameLoading);
     local_host.loading_shown = shell.navigation.active() == FrontendScreen::GameLoading;
     shell.status_message = launch.kind == platform::LocalServerLaunchKind::map_creator
-                         ? "Starting the private Quarrion Map Creator"
-                     : request ? "Allocating and starting the public community match"
-                               : "Starting a private local Quarrion server";
+                               ? "Starting the private Quarrion Map Creator"
+                           : request ? "Allocating and starting the public community match"
+                                     : "Starting a private local Quarrion server";
     shell.live_room->show_loading_status(shell.status_message);
     log_hosting("bundle=" + launch.bundle_directory.string() + " mode=" + launch.mode +
                 " map=" + launch.map);
@@ -571,7 +571,8 @@ void HostingRoom::pump_local_match_start() {
                 local_host.reservation = std::move(outcome.reservation);
                 // Steam players reach the match through the host tunnel once
                 // the relays are up; the status names it then.
-                shell.steam_room->start_steam_host(port, local_host.lobby ? local_host.lobby->server_id : "");
+                shell.steam_room->start_steam_host(
+                    port, local_host.lobby ? local_host.lobby->server_id : "");
                 shell.status_message = "Local server ready on UDP " + std::to_string(port);
                 // A social lobby's server is published to the lobby first;
                 // its members and the owner connect once it is.
@@ -608,10 +609,10 @@ void HostingRoom::retire_local_host(LocalHostOutcome outcome) {
                         std::move(outcome.reservation));
 }
 
-void HostingRoom::retire_local_server(
-    std::unique_ptr<platform::LocalServerProcess> server,
-    std::unique_ptr<platform::RelayHostTunnel> tunnel, std::optional<RelayLobby> lobby,
-    RelayLobbyClose close, core::DeferredCleanupQueue::Reservation reservation) {
+void HostingRoom::retire_local_server(std::unique_ptr<platform::LocalServerProcess> server,
+                                      std::unique_ptr<platform::RelayHostTunnel> tunnel,
+                                      std::optional<RelayLobby> lobby, RelayLobbyClose close,
+                                      core::DeferredCleanupQueue::Reservation reservation) {
     local_host.closing->fetch_add(1);
     // The results the server writes as it stops go up soon after.
     shell.identity_room->hurry_hosted_results();

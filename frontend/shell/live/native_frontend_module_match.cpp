@@ -8,13 +8,13 @@
 #include "audio/openal_frontend_audio.h"
 #include "core/diagnostic.h"
 #include "frontend/match/live_match_rules.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/browser_room.h"
-#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/identity_room.h"
 #include "frontend/shell/live/live_match_room.h"
-#include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
 #include "network/online/emberline_identity_service.h"
@@ -103,7 +103,8 @@ void LiveMatchRoom::end_live_match(bool keep_steam_tunnel, bool keep_connection)
 void LiveMatchRoom::take_pending_connect_request() {
     // A launch join waits until the main menu takes input.
     if (!pending_connect_request || !shell.identity_room->account_ready()) return;
-    if (shell.navigation.active() != FrontendScreen::MainMenu || shell.navigation.shell().transitioning())
+    if (shell.navigation.active() != FrontendScreen::MainMenu ||
+        shell.navigation.shell().transitioning())
         return;
     const ServerConnectRequest request = std::move(*pending_connect_request);
     pending_connect_request.reset();
@@ -134,7 +135,8 @@ void LiveMatchRoom::begin_match_loading(const ServerConnectRequest& request) {
         return;
     }
     shell.live_match.match_presence_label = presence_label(request.map, request.mode);
-    shell.world_room->teardown_tutorial(shell.steam_room->targets_running_steam_tunnel(request), false);
+    shell.world_room->teardown_tutorial(shell.steam_room->targets_running_steam_tunnel(request),
+                                        false);
     // A ticket still on its way belongs to the entry torn down here.
     if (pending_match_identity) current_match_identity_generation = 0;
     queued_match_identity.reset();
@@ -151,8 +153,7 @@ void LiveMatchRoom::begin_match_loading(const ServerConnectRequest& request) {
 }
 
 bool LiveMatchRoom::begin_match_identity(const ServerConnectRequest& request,
-                                                      std::uint32_t timeout_ms,
-                                                      bool map_transition) {
+                                         std::uint32_t timeout_ms, bool map_transition) {
     if (!request.identity_required)
         return start_match_transport(request, timeout_ms, shell.config.player_name);
     if (request.server_id.empty() || !shell.identity_room->has_online_session()) {
@@ -230,8 +231,8 @@ void LiveMatchRoom::pump_match_identity() {
             return;
         }
         shell.status_message = outcome.ticket.message.empty()
-                             ? "Server authorization failed. Go back to retry."
-                             : outcome.ticket.message;
+                                   ? "Server authorization failed. Go back to retry."
+                                   : outcome.ticket.message;
         fail_match_loading(shell.status_message);
         return;
     }
@@ -253,8 +254,7 @@ void LiveMatchRoom::pump_match_identity() {
 }
 
 bool LiveMatchRoom::start_match_transport(const ServerConnectRequest& request,
-                                                       std::uint32_t timeout_ms,
-                                                       std::string player_name) {
+                                          std::uint32_t timeout_ms, std::string player_name) {
     const bool through_running_tunnel = shell.steam_room->targets_running_steam_tunnel(request);
     retire_match_connection(through_running_tunnel);
     // A Steam host is reached through the client tunnel, which comes up over
@@ -269,7 +269,8 @@ bool LiveMatchRoom::start_match_transport(const ServerConnectRequest& request,
     connection_reservation = std::move(reservation);
 
     shell.live_match.match_player_name = std::move(player_name);
-    if (!shell.live_match.match_player_name.empty() && shell.live_match.match_player_name.front() == '~')
+    if (!shell.live_match.match_player_name.empty() &&
+        shell.live_match.match_player_name.front() == '~')
         shell.live_match.join_ticket_time = std::chrono::steady_clock::now();
     else
         shell.live_match.join_ticket_time.reset();
@@ -314,7 +315,8 @@ bool LiveMatchRoom::start_match_transport(const ServerConnectRequest& request,
 
 void LiveMatchRoom::handle_loading_click(ui::Point point) {
     if (point.x >= 54 && point.x <= 188 && point.y >= 541 && point.y <= 572) {
-        if (shell.navigation.pop() && shell.audio_ready && shell.audio) shell.audio->play_menu_back();
+        if (shell.navigation.pop() && shell.audio_ready && shell.audio)
+            shell.audio->play_menu_back();
         return;
     }
     const MatchLoadingSnapshot snapshot = match_loading.snapshot();

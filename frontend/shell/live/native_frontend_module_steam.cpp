@@ -13,10 +13,10 @@
 #include "assets/retail_game.h"
 #include "core/diagnostic.h"
 #include "frontend/match/live_match_rules.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/live/hosting_room.h"
 #include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 
 namespace quarrion::frontend {
@@ -60,7 +60,7 @@ bool SteamRoom::ensure_steam_runtime(std::chrono::seconds timeout) {
 }
 
 void SteamRoom::queue_steam_join(std::optional<platform::SteamJoinTarget> target,
-                                                  std::string_view source) {
+                                 std::string_view source) {
     if (!target) {
         core::diagnostic("steam", "ignored an unrecognised join from " + std::string(source));
         return;
@@ -81,14 +81,12 @@ void SteamRoom::queue_steam_join(std::optional<platform::SteamJoinTarget> target
     pending_steam_join = std::move(target);
 }
 
-bool SteamRoom::request_uses_steam_tunnel(
-    const ServerConnectRequest& request) const {
+bool SteamRoom::request_uses_steam_tunnel(const ServerConnectRequest& request) const {
     return steam_client_tunnel.running() && request.host == "127.0.0.1" &&
            request.port == steam_client_tunnel.local_port();
 }
 
-bool SteamRoom::targets_running_steam_tunnel(
-    const ServerConnectRequest& request) const {
+bool SteamRoom::targets_running_steam_tunnel(const ServerConnectRequest& request) const {
     if (request_uses_steam_tunnel(request)) return true;
     return steam_client_tunnel.running() && request.steam_host_id != 0 &&
            request.steam_host_id == steam_tunnel_host;
@@ -100,9 +98,8 @@ void SteamRoom::stop_steam_client_tunnel() {
     steam_tunnel_host = 0;
 }
 
-bool SteamRoom::begin_steam_transport(const ServerConnectRequest& request,
-                                                       std::uint32_t timeout_ms,
-                                                       std::string player_name) {
+bool SteamRoom::begin_steam_transport(const ServerConnectRequest& request, std::uint32_t timeout_ms,
+                                      std::string player_name) {
     stop_steam_client_tunnel();
     std::string error;
     if (ensure_steam_runtime(std::chrono::seconds(20))) {
@@ -144,7 +141,7 @@ void SteamRoom::pump_steam_transport() {
                                           "), using the Tindervale relay instead");
             pending.request.steam_host_id = 0;
             if (!shell.live_room->start_match_transport(pending.request, pending.timeout_ms,
-                                       std::move(pending.player_name)))
+                                                        std::move(pending.player_name)))
                 shell.live_room->fail_match_loading(shell.live_room->connection_failure_text());
             return;
         }
@@ -158,7 +155,7 @@ void SteamRoom::pump_steam_transport() {
     steam.publish_presence("Playing a friend's match", presence_connect_string,
                            std::to_string(host));
     if (!shell.live_room->start_match_transport(pending.request, pending.timeout_ms,
-                               std::move(pending.player_name))) {
+                                                std::move(pending.player_name))) {
         std::string message = shell.live_room->connection_failure_text();
         shell.status_message = message.empty() ? std::string(connect_failed) : std::move(message);
         shell.live_room->fail_match_loading(shell.status_message);
@@ -241,9 +238,9 @@ void SteamRoom::pump_steam_host() {
         return;
     }
     const std::uint64_t id = steam.steam_id();
-    const std::string text =
-        "Hosting " + (shell.live_match.match_presence_label.empty() ? std::string("a Quarrion match")
-                                                              : shell.live_match.match_presence_label);
+    const std::string text = "Hosting " + (shell.live_match.match_presence_label.empty()
+                                               ? std::string("a Quarrion match")
+                                               : shell.live_match.match_presence_label);
     hosted_steam_connect = platform::steam_host_connect_string(id);
     presence_connect_string = hosted_steam_connect;
     steam.publish_presence(text, hosted_steam_connect, std::to_string(id));

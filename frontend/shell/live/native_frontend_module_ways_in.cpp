@@ -8,15 +8,15 @@
 
 #include "core/diagnostic.h"
 #include "frontend/match/live_match_rules.h"
-#include "frontend/shell/native_frontend_config.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/create_match_room.h"
-#include "frontend/shell/sound/cue_room.h"
-#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/identity_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/native_frontend_config.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/world/editor_room.h"
 #include "network/discovery/server_endpoint.h"
 #include "world/session/tutorial_world_session.h"
 
@@ -134,7 +134,8 @@ void SteamRoom::consume_pending_steam_join() {
     const std::optional<FrontendScreen> active = shell.navigation.active();
     if (active == FrontendScreen::StartupLoading || active == FrontendScreen::Identity) return;
     if (active != FrontendScreen::MainMenu) {
-        if (active && match_screen_id(static_cast<ui::ScreenId>(*active))) shell.cue_room->stop_all_sounds();
+        if (active && match_screen_id(static_cast<ui::ScreenId>(*active)))
+            shell.cue_room->stop_all_sounds();
         shell.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
         return;
     }

@@ -11,12 +11,12 @@
 #include "frontend/screens/join/join_match_presentation.h"
 #include "frontend/screens/join/server_browser_presentation.h"
 #include "frontend/shell/finished_task.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/browser_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live/live_match_room.h"
-#include "frontend/shell/social/social_room.h"
 #include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/social/social_room.h"
 #include "network/discovery/server_discovery.h"
 #include "network/online/emberline_social_client.h"
 #include "platform/steam/steam_connect.h"
@@ -92,14 +92,13 @@ void sort_unique(std::vector<std::string>& identifiers) {
 
 }  // namespace
 
-std::future<BrowserRoom::BrowserRefreshOutcome>
-BrowserRoom::start_browser_refresh_thread(BrowserRefreshJob job) {
+std::future<BrowserRoom::BrowserRefreshOutcome> BrowserRoom::start_browser_refresh_thread(
+    BrowserRefreshJob job) {
     return std::async(std::launch::async,
                       [job = std::move(job)] { return run_browser_refresh(job); });
 }
 
-BrowserRoom::BrowserRefreshOutcome BrowserRoom::run_browser_refresh(
-    const BrowserRefreshJob& job) {
+BrowserRoom::BrowserRefreshOutcome BrowserRoom::run_browser_refresh(const BrowserRefreshJob& job) {
     network::DiscoveryResult found;
     if (job.request.source == ServerBrowserSource::local_network) {
         network::LanDiscoveryConfig lan;
@@ -251,7 +250,8 @@ void BrowserRoom::accept_browser_outcome(const BrowserRefreshOutcome& outcome) {
         return;
     }
     const std::string count = std::to_string(server_browser.servers().size());
-    browser_status = format_retail_template(shell.localized_text("RECEIVED_N_SERVERS"), {&count, 1});
+    browser_status =
+        format_retail_template(shell.localized_text("RECEIVED_N_SERVERS"), {&count, 1});
 }
 
 void BrowserRoom::open_join_route(JoinMatchRoute route) {
@@ -291,7 +291,8 @@ void BrowserRoom::open_join_route(JoinMatchRoute route) {
 void BrowserRoom::consume_direct_connect(std::optional<DirectConnectAction> action) {
     if (!action) return;
     if (action->kind == DirectConnectActionKind::back) {
-        if (shell.navigation.pop()) shell.input_room->play_menu_sound(static_cast<std::uint8_t>(Cue::back));
+        if (shell.navigation.pop())
+            shell.input_room->play_menu_sound(static_cast<std::uint8_t>(Cue::back));
         return;
     }
     const EndpointPassword typed = split_endpoint_password(action->endpoint);
@@ -342,9 +343,10 @@ void BrowserRoom::consume_direct_connect(std::optional<DirectConnectAction> acti
     shell.live_room->begin_match_loading(request);
 }
 
-void BrowserRoom::handle_server_browser_click(ui::Point point,
-                                                             std::uint32_t clicks) {
-    const auto cue = [this](Cue sound) { shell.input_room->play_menu_sound(static_cast<std::uint8_t>(sound)); };
+void BrowserRoom::handle_server_browser_click(ui::Point point, std::uint32_t clicks) {
+    const auto cue = [this](Cue sound) {
+        shell.input_room->play_menu_sound(static_cast<std::uint8_t>(sound));
+    };
     if (back_button.contains(point)) {
         shell.navigation.pop();
         cue(Cue::back);
@@ -430,8 +432,7 @@ void BrowserRoom::toggle_browser_favourite() {
     shell.input_room->play_menu_sound(static_cast<std::uint8_t>(Cue::confirm));
 }
 
-FavoriteChange BrowserRoom::change_favourite_server(std::string_view identifier,
-                                                                   bool favourite) {
+FavoriteChange BrowserRoom::change_favourite_server(std::string_view identifier, bool favourite) {
     FavoriteServerStore& store = ensure_favorite_servers();
     const FavoriteChange change = store.change(favorite_server_ids, identifier, favourite);
     if (change == FavoriteChange::not_saved) {

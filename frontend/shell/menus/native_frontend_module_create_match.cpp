@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "audio/openal_frontend_audio.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/create_match_room.h"
-#include "frontend/shell/live/hosting_room.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/ugc/projects_room.h"
-#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/live/hosting_room.h"
 #include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/ugc/projects_room.h"
 #include "network/online/emberline_social_client.h"
 
 namespace quarrion::frontend {
@@ -32,8 +32,8 @@ void CreateMatchRoom::consume_create_match_effects(
     std::optional<CreateMatchMenuPresentation> before) {
     if (create_match_menu.take_defaults_applied())
         shell.status_message = create_match_menu.page() == CreateMatchPage::rules
-                             ? "The game rules are back to their defaults."
-                             : "The match options are back to their defaults.";
+                                   ? "The game rules are back to their defaults."
+                                   : "The match options are back to their defaults.";
     for (const CreateMatchEffect& effect : create_match_menu.take_effects()) {
         std::visit(
             Overloaded{
@@ -81,7 +81,8 @@ std::vector<CreateMatchCustomMap> CreateMatchRoom::scan_create_match_custom_maps
     // sorted by the model.
     std::vector<CreateMatchCustomMap> maps;
     const std::pair<std::filesystem::path, bool> folders[] = {
-        {shell.projects_room->ugc_maps_root(), false}, {shell.config.retail_asset_root / "ugc" / "maps", true}};
+        {shell.projects_room->ugc_maps_root(), false},
+        {shell.config.retail_asset_root / "ugc" / "maps", true}};
     for (const auto& [folder, subscribed] : folders) {
         std::error_code error;
         if (!std::filesystem::is_directory(folder, error)) continue;
@@ -141,7 +142,8 @@ void CreateMatchRoom::handle_create_match_route(const CreateMatchRouteEffect& ro
                 if (!shell.social_room->start_active_social_lobby(route.configuration, false))
                     shell.status_message = "Could not start the lobby. Please retry.";
             } else {
-                shell.social_room->submit_social_intent({FriendsLobbyActionKind::create_lobby, {}, {}});
+                shell.social_room->submit_social_intent(
+                    {FriendsLobbyActionKind::create_lobby, {}, {}});
             }
             return;
         case CreateMatchRoute::leave:

@@ -2,14 +2,13 @@
 // behind it: a refresh ends at once with nothing found, back leaves the
 // screen, and a join or create has nothing to open.
 #include "frontend/screens/join/custom_match_presentation.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/browser_room.h"
 #include "frontend/shell/input/input_room.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 
 namespace quarrion::frontend {
 
-void BrowserRoom::consume_custom_match_intent(
-    std::optional<CustomMatchIntent> intent) {
+void BrowserRoom::consume_custom_match_intent(std::optional<CustomMatchIntent> intent) {
     if (!intent) return;
     switch (intent->kind) {
         case CustomMatchIntentKind::refresh:

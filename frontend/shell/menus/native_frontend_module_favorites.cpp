@@ -1,15 +1,14 @@
 // The server of the running match as a favourite: whether it can be kept,
 // under which identifier and label, and the settings menu's add and remove.
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/browser_room.h"
 #include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 
 namespace quarrion::frontend {
 
-std::optional<BrowserRoom::LiveFavourite>
-BrowserRoom::live_favourite() const {
+std::optional<BrowserRoom::LiveFavourite> BrowserRoom::live_favourite() const {
     // Only a server joined by its address: neither a Steam host, nor the
     // tunnel to one, nor a map-editor session. This build runs no local
     // server process of its own.
@@ -30,7 +29,8 @@ bool BrowserRoom::is_favorite_server(std::string_view identifier) const {
 }
 
 std::string BrowserRoom::live_server_name() const {
-    return shell.live_room->live_match_running() ? shell.live_match.live_initial_info.server_name : std::string();
+    return shell.live_room->live_match_running() ? shell.live_match.live_initial_info.server_name
+                                                 : std::string();
 }
 
 void BrowserRoom::set_live_favourite(bool favorite) {

@@ -13,12 +13,12 @@
 #include "frontend/inventory/cosmetic_assets.h"
 #include "frontend/presentation/characters/cosmetic_lookups.h"
 #include "frontend/shell/finished_task.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/identity_room.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 
 namespace quarrion::frontend {
 
@@ -122,27 +122,27 @@ bool InventoryRoom::take_inventory_preview(const std::string& key) {
     return true;
 }
 
-void InventoryRoom::start_inventory_preview(const InventoryCosmetic& item,
-                                                         const std::string& key) {
+void InventoryRoom::start_inventory_preview(const InventoryCosmetic& item, const std::string& key) {
     inventory_preview_key = key;
     inventory_menu.preview_ready = false;
-    inventory_preview_task =
-        std::async(std::launch::async,
-                   [builder = inventory_preview_builder, item, root = shell.config.retail_asset_root, key,
-                    blue_team = inventory_menu.blue_team, yaw = inventory_menu.preview_yaw,
-                    zoom = inventory_menu.preview_zoom]() -> InventoryPreviewOutcome {
-                       try {
-                           return {key, builder(item, root, blue_team, yaw, zoom), {}};
-                       } catch (const std::exception& e) {
-                           return {key, {}, e.what()};
-                       }
-                   });
+    inventory_preview_task = std::async(
+        std::launch::async,
+        [builder = inventory_preview_builder, item, root = shell.config.retail_asset_root, key,
+         blue_team = inventory_menu.blue_team, yaw = inventory_menu.preview_yaw,
+         zoom = inventory_menu.preview_zoom]() -> InventoryPreviewOutcome {
+            try {
+                return {key, builder(item, root, blue_team, yaw, zoom), {}};
+            } catch (const std::exception& e) {
+                return {key, {}, e.what()};
+            }
+        });
 }
 
 void InventoryRoom::upload_inventory_preview(const std::vector<std::uint8_t>& pixels) {
     const std::string key = texture_key(inventory_preview_asset, render::TextureFilter::linear);
     if (const std::optional<render::UiTextureInfo> texture = shell.sprites.find(key)) {
-        inventory_menu.preview_ready = shell.ui_renderer.update_texture_rgba8(texture->texture, pixels);
+        inventory_menu.preview_ready =
+            shell.ui_renderer.update_texture_rgba8(texture->texture, pixels);
         return;
     }
     const std::optional<render::UiTextureInfo> created = shell.ui_renderer.create_texture_rgba8(
@@ -170,7 +170,8 @@ void InventoryRoom::dispatch_inventory_action(InventoryAction action) {
 
 void InventoryRoom::open_inventory_fixture_screen() {
     const bool live = shell.config.fixture_screen == "inventory";
-    if (shell.fixture_screen_opened || (!live && shell.config.fixture_screen != "inventory_preview") ||
+    if (shell.fixture_screen_opened ||
+        (!live && shell.config.fixture_screen != "inventory_preview") ||
         shell.boot_preload_active || shell.navigation.active() != FrontendScreen::MainMenu ||
         shell.navigation.shell().transitioning())
         return;
@@ -241,8 +242,8 @@ CosmeticSources InventoryRoom::cosmetic_sources() const {
     return sources;
 }
 
-const InventoryCosmetic* InventoryRoom::equipped_cosmetic(
-    std::uint8_t player, const std::string& slot) const {
+const InventoryCosmetic* InventoryRoom::equipped_cosmetic(std::uint8_t player,
+                                                          const std::string& slot) const {
     return frontend::equipped_cosmetic(cosmetic_sources(), player, slot);
 }
 
@@ -252,9 +253,8 @@ CosmeticIconCache& InventoryRoom::cosmetic_icon_cache() {
     return *cosmetic_icons;
 }
 
-std::string InventoryRoom::cosmetic_weapon_icon(std::uint8_t weapon,
-                                                             std::string_view fallback,
-                                                             bool blue_team) {
+std::string InventoryRoom::cosmetic_weapon_icon(std::uint8_t weapon, std::string_view fallback,
+                                                bool blue_team) {
     const std::optional<CosmeticIconRequest> request =
         weapon_icon_request(cosmetic_sources(), weapon, blue_team, skin_variant_preferences.get());
     if (!request) return std::string(fallback);
@@ -262,8 +262,7 @@ std::string InventoryRoom::cosmetic_weapon_icon(std::uint8_t weapon,
 }
 
 std::string InventoryRoom::cosmetic_class_icon(std::uint8_t class_id, bool blue_team,
-                                                            bool whole_figure,
-                                                            std::string_view fallback) {
+                                               bool whole_figure, std::string_view fallback) {
     const std::optional<CosmeticIconRequest> request =
         class_icon_request(cosmetic_sources(), class_id, blue_team, whole_figure);
     if (!request) return std::string(fallback);
@@ -302,8 +301,8 @@ void InventoryRoom::prepare_inventory_view() {
         shell.scores_room->profile_tab() != PlayerProfileTab::inventory)
         return;
     if (!inventory_view && !inventory_view_failed)
-        inventory_view = std::make_unique<InventoryView>(shell.ui_renderer, shell.config.retail_asset_root,
-                                                         skin_variant_preferences.get());
+        inventory_view = std::make_unique<InventoryView>(
+            shell.ui_renderer, shell.config.retail_asset_root, skin_variant_preferences.get());
     if (!inventory_view) return;
     if (!inventory_view->ready()) return fail_inventory_view(std::string(inventory_view->error()));
     const std::optional<ui::CanvasViewport> viewport = shell.canvas.viewport(shell.frame_extent);
@@ -332,7 +331,7 @@ bool InventoryRoom::inventory_view_input(ui::InputEvent event) {
 }
 
 bool InventoryRoom::inventory_view_pointer(std::optional<ui::Point> pixels,
-                                                        std::optional<bool> pressed) {
+                                           std::optional<bool> pressed) {
     if (!markup_inventory_active()) return false;
     if (!pixels) {
         inventory_view->cancel_pointer_capture();

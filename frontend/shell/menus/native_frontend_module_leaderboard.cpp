@@ -10,10 +10,10 @@
 #include "frontend/localization/english_text.h"
 #include "frontend/match/match_overlays.h"
 #include "frontend/screens/menus/menu_draw.h"
-#include "frontend/shell/native_frontend_config.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/native_frontend_config.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/social/social_room.h"
 #include "network/online/emberline_social_client.h"
 #include "network/online/tindervale_scores.h"
@@ -81,8 +81,7 @@ std::vector<LeaderboardRow> leaderboard_rows(
 using leaderboard_glue::hits;
 using leaderboard_glue::scroll_sound;
 
-ScoresRoom::LeaderboardOutcome ScoresRoom::fetch_leaderboard_page(
-    const LeaderboardQuery& query) {
+ScoresRoom::LeaderboardOutcome ScoresRoom::fetch_leaderboard_page(const LeaderboardQuery& query) {
     LeaderboardOutcome outcome{query.request, {}, {}, std::nullopt};
     network::TindervaleScoreServiceConfig service;
     service.leaderboard_url = query.leaderboard_url;
@@ -189,8 +188,8 @@ void ScoresRoom::pump_leaderboard_request() {
             std::vector<LeaderboardRow> rows =
                 leaderboard_glue::leaderboard_rows(outcome->request.type, outcome->records);
             const std::vector<LeaderboardPersona> personas = social_leaderboard_personas();
-            apply_retail_leaderboard_personas(rows, own_score_account_id(), shell.config.player_name,
-                                              personas);
+            apply_retail_leaderboard_personas(rows, own_score_account_id(),
+                                              shell.config.player_name, personas);
             // Rows the model refuses would leave the board loading for good.
             if (!leaderboard_menu.complete(outcome->request, std::move(rows)) &&
                 leaderboard_menu.fail(outcome->request))
@@ -203,15 +202,16 @@ void ScoresRoom::pump_leaderboard_request() {
 }
 
 LeaderboardPresentationContext ScoresRoom::leaderboard_context(std::int32_t width,
-                                                                               std::int32_t height,
-                                                                               bool with_names) {
+                                                               std::int32_t height,
+                                                               bool with_names) {
     LeaderboardPresentationContext context{width, height, 1000, {}, {}};
     context.header_text_width = [this](std::string_view key, double size) {
         return shell.text.measure_key(key, std::max(std::round(size), 1.0));
     };
     if (with_names)
         context.name_text_width = [this](std::string_view name, double size) {
-            return shell.text.measure(name, std::max(std::round(size), 1.0), menu_draw::small_print_font);
+            return shell.text.measure(name, std::max(std::round(size), 1.0),
+                                      menu_draw::small_print_font);
         };
     return context;
 }
@@ -294,7 +294,8 @@ void ScoresRoom::handle_leaderboard_click(ui::Point point) {
         if (dy >= 0 && dy <= 24) {
             for (const LeaderboardVisibleColumn& column : grid.columns)
                 if (hits(column.rect, point)) {
-                    if (leaderboard_menu.sort_by(column.index)) shell.input_room->play_menu_sound(scroll_sound);
+                    if (leaderboard_menu.sort_by(column.index))
+                        shell.input_room->play_menu_sound(scroll_sound);
                     break;
                 }
         } else if (dy > 24 && point.x >= grid.x && point.x < grid.x + grid.width) {
@@ -351,7 +352,8 @@ void ScoresRoom::update_leaderboard_hover(std::optional<ui::Point> subpixels) {
 void ScoresRoom::leaderboard_wheel(std::int32_t steps) {
     const LeaderboardGridLayout grid =
         leaderboard_grid_layout(leaderboard_menu, leaderboard_context(800, 600, false));
-    if (leaderboard_menu.scroll_rows(-steps, grid.visible_rows)) shell.input_room->play_menu_sound(scroll_sound);
+    if (leaderboard_menu.scroll_rows(-steps, grid.visible_rows))
+        shell.input_room->play_menu_sound(scroll_sound);
 }
 
 void ScoresRoom::load_parity_leaderboard_fixture() {

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <iterator>
 
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/browser_room.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/settings_room.h"
+#include "frontend/shell/ugc/projects_room.h"
 
 namespace quarrion::frontend {
 
@@ -71,7 +71,8 @@ void NativeFrontendModule::Impl::dispatch_parity_intent(std::optional<ParityDebu
     } else if (id == "public_match") {
         browser_room->open_join_route(JoinMatchRoute::public_match);
     } else if (id == "custom_match_list") {
-        if (navigation.push(FrontendScreen::CustomMatch)) input_room->play_menu_sound(confirm_sound);
+        if (navigation.push(FrontendScreen::CustomMatch))
+            input_room->play_menu_sound(confirm_sound);
     } else if (id == "create_match_lobby") {
         input_room->activate(MainMenuAction::create_match);
     } else if (id == "player_profile") {

@@ -5,11 +5,11 @@
 
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/menus/menu_draw.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/identity_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "network/online/emberline_identity_service.h"
 
 namespace quarrion::frontend {
@@ -45,8 +45,7 @@ ControlState control_state(ui::DrawRect rect, std::optional<ui::Point> point, bo
 
 // The task's body: touches only its query, the identity service (which
 // serialises its own work) and the score functions.
-ScoresRoom::ProfileOutcome ScoresRoom::run_profile_query(
-    const ProfileQuery& query) {
+ScoresRoom::ProfileOutcome ScoresRoom::run_profile_query(const ProfileQuery& query) {
     ProfileOutcome outcome;
     outcome.request = query.request;
     if (query.own_profile && query.identity) {
@@ -82,8 +81,7 @@ void ScoresRoom::open_player_profile() {
     show_player_profile(own_score_account_id());
 }
 
-void ScoresRoom::open_other_player_profile(std::uint64_t account_id,
-                                                           std::string name) {
+void ScoresRoom::open_other_player_profile(std::uint64_t account_id, std::string name) {
     const std::uint64_t own = own_score_account_id();
     if ((account_id != 0 && account_id == own) || (account_id == 0 && name.empty())) {
         open_player_profile();

@@ -3,9 +3,9 @@
 // to the playlists, and the direct start of a server the screen chose.
 #include "frontend/match/loading_screen.h"
 #include "frontend/shell/finished_task.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/browser_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "network/discovery/server_endpoint.h"
 #include "platform/steam/steam_connect.h"
 
@@ -109,8 +109,7 @@ void BrowserRoom::explain_quick_play_start() {
     shell.show_screen_notice(FrontendScreen::PublicMatch, std::move(why));
 }
 
-void BrowserRoom::consume_quick_play_intent(
-    const QuickPlayDirectStartIntent& intent) {
+void BrowserRoom::consume_quick_play_intent(const QuickPlayDirectStartIntent& intent) {
     ServerConnectRequest request;
     request.identifier = intent.identifier;
     if (const std::uint64_t steam_host = platform::parse_steam_host_address(intent.identifier)) {

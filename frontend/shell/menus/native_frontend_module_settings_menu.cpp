@@ -7,8 +7,8 @@
 #include "audio/openal_frontend_audio.h"
 #include "frontend/settings/settings_apply.h"
 #include "frontend/settings/settings_screen.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/settings_room.h"
 
 namespace quarrion::frontend {
@@ -26,9 +26,11 @@ SettingsMenuEnvironment SettingsRoom::make_settings_environment(
     sources.context = context;
     sources.active_backend = shell.ui_renderer.active_backend();
     if (context == SettingsMenuContext::pause_menu) {
-        if (const std::optional<BrowserRoom::LiveFavourite> favourite = shell.browser_room->live_favourite()) {
+        if (const std::optional<BrowserRoom::LiveFavourite> favourite =
+                shell.browser_room->live_favourite()) {
             sources.favorite_available = true;
-            sources.favorite_initial = shell.browser_room->is_favorite_server(favourite->identifier);
+            sources.favorite_initial =
+                shell.browser_room->is_favorite_server(favourite->identifier);
             sources.server_text = "LITERAL|" + favourite->label;
         } else if (const std::string name = shell.browser_room->live_server_name(); !name.empty()) {
             sources.server_text = "LITERAL|" + name;
@@ -43,7 +45,8 @@ SettingsMenuEnvironment SettingsRoom::make_settings_environment(
 
 void SettingsRoom::rebuild_settings_menu(SettingsMenuContext context) {
     settings_menu = std::make_unique<SettingsMenuModel>(
-        shell.settings, make_settings_environment(context, shell.settings.draft().graphics.resolution));
+        shell.settings,
+        make_settings_environment(context, shell.settings.draft().graphics.resolution));
     settings_menu->set_key_text_lookup(retail_string_lookup());
 }
 
@@ -130,8 +133,7 @@ void SettingsRoom::tick_resolution_confirmation() {
         handle_resolution_confirmation(*outcome);
 }
 
-void SettingsRoom::apply_binding_conflict_text(
-    SettingsPresentationSnapshot& snapshot) const {
+void SettingsRoom::apply_binding_conflict_text(SettingsPresentationSnapshot& snapshot) const {
     if (!settings_menu) return;
     frontend::apply_binding_conflict_text(
         settings_menu->presentation(), snapshot,
@@ -153,8 +155,7 @@ ui::DrawList SettingsRoom::settings_draw_list(platform::WindowExtent extent) {
     return build_settings_screen(snapshot, {extent, 1000});
 }
 
-ui::DrawList SettingsRoom::resolution_confirmation_draw_list(
-    platform::WindowExtent extent) {
+ui::DrawList SettingsRoom::resolution_confirmation_draw_list(platform::WindowExtent extent) {
     return build_settings_screen(confirmation_snapshot(resolution_confirmation), {extent, 1000});
 }
 

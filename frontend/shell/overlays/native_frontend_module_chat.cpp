@@ -2,9 +2,9 @@
 // closing the line around the window's text input, and handing the chat line
 // and the vote to the live connection's send queue.
 #include "audio/openal_frontend_audio.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "world/session/tutorial_world_session.h"
@@ -40,7 +40,8 @@ void OverlaysRoom::begin_chat(ChatChannel channel) {
         shell.fonts[fallback_monospace_slot].get(),
     });
     chat.begin(channel);
-    if (!shell.window.set_text_input_enabled(true)) shell.last_error = std::string(text_input_failed);
+    if (!shell.window.set_text_input_enabled(true))
+        shell.last_error = std::string(text_input_failed);
 }
 
 void OverlaysRoom::close_chat(bool send) {

@@ -3,18 +3,17 @@
 // pick, leaving the screen back to the game view, and the screen's icon set.
 #include "audio/openal_frontend_audio.h"
 #include "frontend/presentation/characters/cosmetic_lookups.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/sound/cue_room.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/loadout_room.h"
 #include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/sound/cue_room.h"
 
 namespace quarrion::frontend {
 
-std::vector<std::uint8_t> OverlaysRoom::available_team_classes(
-    std::uint8_t team) const {
+std::vector<std::uint8_t> OverlaysRoom::available_team_classes(std::uint8_t team) const {
     const LiveMatchState& live = shell.live_match;
     return frontend::available_team_classes(team, live.state_info.team_class_ids[0],
                                             live.state_info.team_class_ids[1],
@@ -46,7 +45,8 @@ bool OverlaysRoom::class_selection_has_choices(std::uint8_t team) const {
 
 void OverlaysRoom::open_class_selection_from_match() {
     const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
-    const network::RemotePlayerReplica* entry = local ? shell.live_match.roster.player(*local) : nullptr;
+    const network::RemotePlayerReplica* entry =
+        local ? shell.live_match.roster.player(*local) : nullptr;
     if (!shell.live_room->live_match_running() || !entry) return;
     const std::uint8_t team = entry->team;
     class_selection_menu.configure(available_team_classes(team), team, entry->class_id,
@@ -57,13 +57,15 @@ void OverlaysRoom::open_class_selection_from_match() {
     selection_flow.opened_from_world = true;
     selection_flow.return_to_change_team = false;
     selection_flow.joining = false;
-    if (shell.navigation.push(FrontendScreen::ClassSelection)) shell.input_room->play_menu_sound(shell.confirm_sound);
+    if (shell.navigation.push(FrontendScreen::ClassSelection))
+        shell.input_room->play_menu_sound(shell.confirm_sound);
     shell.cue_room->start_secondary_selection_music();
 }
 
 void OverlaysRoom::change_class_key() {
     const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
-    const network::RemotePlayerReplica* entry = local ? shell.live_match.roster.player(*local) : nullptr;
+    const network::RemotePlayerReplica* entry =
+        local ? shell.live_match.roster.player(*local) : nullptr;
     if (!shell.live_room->live_match_running() || !entry) return;
     if (shell.live_match.ugc_role != 0) {
         shell.input_room->open_selection_from_world(PauseMenuAction::ugc_constructs);
@@ -81,7 +83,8 @@ void OverlaysRoom::change_class_key() {
         shell.input_room->open_selection_from_world(PauseMenuAction::change_team);
         return;
     }
-    if (class_selection_has_choices(team)) shell.input_room->open_selection_from_world(PauseMenuAction::change_class);
+    if (class_selection_has_choices(team))
+        shell.input_room->open_selection_from_world(PauseMenuAction::change_class);
 }
 
 void OverlaysRoom::close_selection_menu_to_world() {
@@ -113,7 +116,8 @@ ClassSelectionAppearance OverlaysRoom::class_selection_icons() {
     sources.weapon_icon = [this](std::uint16_t tool, std::string_view path, bool blue) {
         // Tools past 255 have no cosmetics.
         if (tool > 255) return std::string(path);
-        return shell.inventory_room->cosmetic_weapon_icon(static_cast<std::uint8_t>(tool), path, blue);
+        return shell.inventory_room->cosmetic_weapon_icon(static_cast<std::uint8_t>(tool), path,
+                                                          blue);
     };
     sources.localize = [this](std::string_view key) { return shell.localized_text(key); };
     sources.block_factor = shell.live_match.live_initial_info.rules_scale;

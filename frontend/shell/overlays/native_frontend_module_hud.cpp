@@ -6,8 +6,8 @@
 
 #include "audio/openal_frontend_audio.h"
 #include "frontend/hud/retail_hud_rules.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/settings_room.h"
 #include "frontend/shell/world/world_room.h"
@@ -119,8 +119,8 @@ void OverlaysRoom::sync_minimap_hud_state() {
 }
 
 void OverlaysRoom::announce_kill_action(const network::KillActionPacket& packet,
-                                                      const network::RemotePlayerReplica& victim,
-                                                      const network::RemotePlayerReplica* killer) {
+                                        const network::RemotePlayerReplica& victim,
+                                        const network::RemotePlayerReplica* killer) {
     // The server counts the killer's kills since its last death; the death
     // camera reads the count back when this kill was the local player's.
     if (packet.killer_id < shell.live_match.kill_streaks.size())
@@ -131,15 +131,14 @@ void OverlaysRoom::announce_kill_action(const network::KillActionPacket& packet,
     for (const KillAnnouncement& announcement :
          kill_announcements(packet, local, victim.name, &killer->name)) {
         shell.hud.set_big_message(kill_announcement_text(announcement, localize), false,
-                            kill_message_seconds);
+                                  kill_message_seconds);
         if (!announcement.sound.empty() && shell.audio_ready && shell.audio)
-            shell.audio->play_named_one_shot(announcement.sound, {}, 1.0f, true, 0.0f, 0.15f, true, 1.0f,
-                                       true);
+            shell.audio->play_named_one_shot(announcement.sound, {}, 1.0f, true, 0.0f, 0.15f, true,
+                                             1.0f, true);
     }
 }
 
-void OverlaysRoom::show_retail_help(std::span<const std::string_view> keys,
-                                                  double delay_seconds) {
+void OverlaysRoom::show_retail_help(std::span<const std::string_view> keys, double delay_seconds) {
     const settings::KeyTextLookup lookup = shell.settings_room->retail_string_lookup();
     const ControlKeyNames names = shell.settings_room->control_key_names();
     std::vector<std::string> lines;
@@ -152,8 +151,7 @@ void OverlaysRoom::show_retail_help(std::span<const std::string_view> keys,
         delay_seconds);
 }
 
-void OverlaysRoom::show_retail_help(const std::vector<std::string>& keys,
-                                                  double delay_seconds) {
+void OverlaysRoom::show_retail_help(const std::vector<std::string>& keys, double delay_seconds) {
     const std::vector<std::string_view> views(keys.begin(), keys.end());
     show_retail_help(std::span<const std::string_view>(views), delay_seconds);
 }
@@ -192,9 +190,10 @@ void OverlaysRoom::show_death_class_change_hint(std::uint8_t respawn_seconds) {
         shell.live_match.state_info.team_class_ids[local->team == second_team_id ? 1 : 0];
     const double seconds = respawn_seconds - death_hint_margin_seconds;
     if (team_class_locked(local->team) || offered.size() < 2 || seconds <= 0.0) return;
-    shell.hud.set_big_message(resolve_control_placeholders(shell.localized_text("DEATH_CLASS_CHANGE_HINT"),
-                                                     shell.settings_room->control_key_names()),
-                        false, seconds);
+    shell.hud.set_big_message(
+        resolve_control_placeholders(shell.localized_text("DEATH_CLASS_CHANGE_HINT"),
+                                     shell.settings_room->control_key_names()),
+        false, seconds);
 }
 
 bool OverlaysRoom::match_results_shown() const {

@@ -2,9 +2,9 @@
 // team, opening it, keeping it fresh while it is drawn, the pointer release
 // and sending its request.
 #include "audio/openal_frontend_audio.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/roster.h"

@@ -20,7 +20,8 @@ void OverlaysRoom::load_parity_endgame_fixture(bool scoreboard) {
     parity_scoreboard = scoreboard;
     // Set for the rest of the run: the tick leaves the results frozen.
     results_fixture = true;
-    ParityEndgameFixture fixture = fill_parity_endgame_fixture(match_results, shell.live_match.roster);
+    ParityEndgameFixture fixture =
+        fill_parity_endgame_fixture(match_results, shell.live_match.roster);
     shell.world_room->set_map_name(fixture.map_name);
     // The live match's team view shows the fixture's teams and scores.
     LiveMatchState& live = shell.live_match;

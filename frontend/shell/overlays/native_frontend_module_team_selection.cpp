@@ -9,13 +9,13 @@
 
 #include "audio/openal_frontend_audio.h"
 #include "core/diagnostic.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/sound/cue_room.h"
 #include "frontend/shell/identity_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/loadout_room.h"
 #include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/sound/cue_room.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/roster.h"
@@ -30,8 +30,7 @@ constexpr std::uint8_t change_class_id = 78;
 constexpr std::chrono::seconds join_ticket_lifetime{30};
 }  // namespace
 
-void OverlaysRoom::consume_change_team_action(
-    std::optional<ChangeTeamAction> action) {
+void OverlaysRoom::consume_change_team_action(std::optional<ChangeTeamAction> action) {
     if (!action) return;
     SelectionFlowFlags& flow = selection_flow;
     const bool joining = change_team_menu.state.joining;
@@ -85,7 +84,8 @@ void OverlaysRoom::consume_change_team_action(
     }
     // A map editing match offers its UGC loadout in place of the class cards
     // when that screen can be shown.
-    const bool ugc_loadout = shell.live_match.ugc_role != 0 && shell.loadout_room->configure_ugc_loadout(team, !joining);
+    const bool ugc_loadout =
+        shell.live_match.ugc_role != 0 && shell.loadout_room->configure_ugc_loadout(team, !joining);
     if (!ugc_loadout) {
         const std::vector<std::uint8_t> classes = available_team_classes(team);
         if (team_class_locked(team) || !class_selection_has_choices(team)) {
@@ -115,8 +115,7 @@ void OverlaysRoom::consume_change_team_action(
     shell.cue_room->start_secondary_selection_music();
 }
 
-void OverlaysRoom::handle_class_selection_action(
-    std::optional<ClassSelectionAction> action) {
+void OverlaysRoom::handle_class_selection_action(std::optional<ClassSelectionAction> action) {
     if (!action) return;
     const bool confirm = *action != ClassSelectionAction::Back;
     if (!class_selection_ugc_loadout && shell.loadout_room->class_loadouts_open())
@@ -162,7 +161,7 @@ std::uint8_t OverlaysRoom::automatic_team_class(std::uint8_t team) const {
 }
 
 void OverlaysRoom::submit_loadout_selection(const world::ClassSelection& selection,
-                                                          std::uint8_t team) {
+                                            std::uint8_t team) {
     const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
     if (!shell.live_room->has_connection() || !local || shell.live_room->initial_player_sent())
         return;
@@ -228,7 +227,7 @@ void OverlaysRoom::refresh_change_team_menu() {
 }
 
 void OverlaysRoom::begin_join_ticket_refresh(const world::ClassSelection& selection,
-                                                           std::uint8_t team) {
+                                             std::uint8_t team) {
     if (const std::optional<LiveMatchRoom::JoinTicketRefresh>& waiting =
             shell.live_room->ticket_refresh()) {
         // A second choice while the first waits is dropped; one abandoned

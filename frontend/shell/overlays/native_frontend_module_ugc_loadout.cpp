@@ -12,13 +12,13 @@
 
 #include "core/diagnostic.h"
 #include "frontend/screens/ugc/ugc_loadout_presentation.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/sound/cue_room.h"
-#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/loadout_room.h"
 #include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/world/editor_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/weapons.h"
@@ -64,7 +64,7 @@ std::vector<std::string> fixture_prefab_stems(const std::filesystem::path& asset
 }  // namespace
 
 bool LoadoutRoom::configure_ugc_loadout(std::uint8_t team, bool in_game,
-                                                       UgcLoadoutLibrary library) {
+                                        UgcLoadoutLibrary library) {
     const LiveMatchState& live = shell.live_match;
     std::vector<std::string> chosen_prefabs;
     std::vector<std::uint8_t> chosen_items;
@@ -83,11 +83,13 @@ bool LoadoutRoom::configure_ugc_loadout(std::uint8_t team, bool in_game,
 
 void LoadoutRoom::open_ugc_loadout_from_pause(UgcLoadoutLibrary library) {
     const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
-    const network::RemotePlayerReplica* entry = local ? shell.live_match.roster.player(*local) : nullptr;
+    const network::RemotePlayerReplica* entry =
+        local ? shell.live_match.roster.player(*local) : nullptr;
     if (!shell.input_room->match_connected() || shell.live_match.ugc_role == 0 || !entry) return;
     if (!configure_ugc_loadout(entry->team, true, library)) return;
     shell.overlays_room->show_ugc_loadout_from_pause();
-    if (shell.navigation.push(FrontendScreen::ClassSelection)) shell.input_room->play_menu_sound(shell.confirm_sound);
+    if (shell.navigation.push(FrontendScreen::ClassSelection))
+        shell.input_room->play_menu_sound(shell.confirm_sound);
 }
 
 ui::DrawList LoadoutRoom::ugc_loadout_draw_list(ui::PixelExtent extent) const {
@@ -143,15 +145,17 @@ void LoadoutRoom::handle_ugc_loadout_action(UgcLoadoutAction action) {
     // gave this client a player, Select says so rather than doing nothing.
     if (!shell.live_room->has_connection() || !shell.live_room->local_player_id()) {
         shell.show_screen_notice(FrontendScreen::ClassSelection,
-                           "The loadout could not be selected: no map editor server is "
-                           "connected to take it.");
+                                 "The loadout could not be selected: no map editor server is "
+                                 "connected to take it.");
         return;
     }
     const std::string before = shell.status_message;
-    shell.overlays_room->submit_loadout_selection(ugc_loadout_menu.selection(), ugc_loadout_menu.team());
+    shell.overlays_room->submit_loadout_selection(ugc_loadout_menu.selection(),
+                                                  ugc_loadout_menu.team());
     if (shell.status_message != before)
-        shell.show_screen_notice(FrontendScreen::ClassSelection,
-                           "The loadout could not be selected: " + shell.status_message + ".");
+        shell.show_screen_notice(
+            FrontendScreen::ClassSelection,
+            "The loadout could not be selected: " + shell.status_message + ".");
 }
 
 void LoadoutRoom::play_ugc_loadout_cue(std::optional<UgcLoadoutAudioCue> cue) {
@@ -170,8 +174,7 @@ void LoadoutRoom::play_ugc_loadout_cue(std::optional<UgcLoadoutAudioCue> cue) {
     }
 }
 
-void LoadoutRoom::apply_ugc_objectives_report(
-    std::optional<std::uint8_t> previous_mode) {
+void LoadoutRoom::apply_ugc_objectives_report(std::optional<std::uint8_t> previous_mode) {
     const LiveMatchState& live = shell.live_match;
     if (!live.ugc_objectives || live.ugc_role == 0) return;
     const bool shown = shell.overlays_room->selection_shows_ugc_loadout() &&
@@ -192,8 +195,8 @@ void LoadoutRoom::apply_ugc_objectives_report(
         packet.tools = entry->loadout;
         packet.prefabs = entry->prefabs;
         if (shell.live_room->send_to_server(network::encode_packet(packet)))
-            shell.live_match.roster.update_loadout(*local, packet.class_id, packet.tools, packet.prefabs,
-                                             {});
+            shell.live_match.roster.update_loadout(*local, packet.class_id, packet.tools,
+                                                   packet.prefabs, {});
         else
             shell.status_message = "failed to queue SetClassLoadout(13)";
     }
@@ -207,8 +210,9 @@ void LoadoutRoom::apply_ugc_objectives_report(
 
 void LoadoutRoom::open_fixture_screen() {
     // Opened over the main menu once it has settled, as a player would.
-    if (!shell.fixture_screen_opened && shell.config.fixture_screen == "custom_match" && !shell.boot_preload_active &&
-        shell.navigation.active() == FrontendScreen::MainMenu && !shell.navigation.shell().transitioning()) {
+    if (!shell.fixture_screen_opened && shell.config.fixture_screen == "custom_match" &&
+        !shell.boot_preload_active && shell.navigation.active() == FrontendScreen::MainMenu &&
+        !shell.navigation.shell().transitioning()) {
         // No menu leads to the lobby list yet; this opens it for a look.
         shell.fixture_screen_opened = true;
         shell.navigation.push(FrontendScreen::CustomMatch);

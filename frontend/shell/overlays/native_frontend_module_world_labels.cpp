@@ -8,8 +8,8 @@
 
 #include "frontend/hud/objective_indicator.h"
 #include "frontend/hud/player_name_projection.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/world/presentation_room.h"
 #include "network/protocol168/packets/roster.h"
@@ -60,8 +60,7 @@ RetailWorldLabelBox label_box(const RetailPlayerNameProjection& projection,
 
 }  // namespace
 
-std::optional<WorldAnchorTrack::View> OverlaysRoom::in_world_view(
-    ui::PixelExtent viewport) const {
+std::optional<WorldAnchorTrack::View> OverlaysRoom::in_world_view(ui::PixelExtent viewport) const {
     if (!shell.world || viewport.width <= 0 || viewport.height <= 0) return std::nullopt;
     WorldAnchorTrack::View view;
     view.width = viewport.width;
@@ -81,10 +80,9 @@ std::optional<WorldAnchorTrack::View> OverlaysRoom::in_world_view(
     return view;
 }
 
-void OverlaysRoom::anchor_last_command(ui::DrawList& list,
-                                                     const world::Vec3& position,
-                                                     std::uint32_t anchor_id,
-                                                     const WorldAnchorTrack::View& view) {
+void OverlaysRoom::anchor_last_command(ui::DrawList& list, const world::Vec3& position,
+                                       std::uint32_t anchor_id,
+                                       const WorldAnchorTrack::View& view) {
     const std::span<ui::DrawCommand> commands = list.mutable_commands();
     if (commands.empty()) return;
     const std::uint16_t index =
@@ -142,8 +140,8 @@ void OverlaysRoom::append_objective_indicators(
     }
 }
 
-void OverlaysRoom::append_timed_explosive_labels(
-    ui::DrawList& list, ui::PixelExtent viewport, std::optional<std::uint8_t> local_team) {
+void OverlaysRoom::append_timed_explosive_labels(ui::DrawList& list, ui::PixelExtent viewport,
+                                                 std::optional<std::uint8_t> local_team) {
     const std::optional<WorldAnchorTrack::View> view = in_world_view(viewport);
     if (!view) return;
     const auto project = [&](world::Vec3 point) {
@@ -152,7 +150,8 @@ void OverlaysRoom::append_timed_explosive_labels(
                                           extent_side(viewport.height));
     };
     const std::optional<world::Vec3> local_position =
-        shell.world->alive() ? std::optional<world::Vec3>(shell.world->player().position) : std::nullopt;
+        shell.world->alive() ? std::optional<world::Vec3>(shell.world->player().position)
+                             : std::nullopt;
     for (const world::LocalEntity& entity : shell.world->entities()) {
         const std::uint32_t anchor_id =
             static_cast<std::uint32_t>(entity.id & anchor_id_mask) + entity_anchor_base;

@@ -3,16 +3,15 @@
 // still publishes that server before it connects.
 #include <utility>
 
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/social/social_room.h"
 #include "network/discovery/server_discovery.h"
 #include "network/online/emberline_social_client.h"
 
 namespace quarrion::frontend {
 
-bool SocialRoom::begin_social_lobby_join(std::uint64_t operation_id,
-                                                         std::string server_id) {
+bool SocialRoom::begin_social_lobby_join(std::uint64_t operation_id, std::string server_id) {
     SocialLobbyJoin& join = social_lobby_join;
     if (join.thread.joinable()) {
         if (join.in_flight.load()) return false;

@@ -2,11 +2,11 @@
 // the identity service, made fresh for every account.
 #include <utility>
 
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/identity_room.h"
-#include "frontend/shell/ugc/projects_room.h"
-#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/social/native_frontend_module_social_settings.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/ugc/projects_room.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/online/emberline_social_client.h"
 
@@ -31,8 +31,7 @@ network::EmberlineSocialClientConfig social_client_bounds() {
 
 }  // namespace
 
-SocialRoom::SocialTransport SocialRoom::make_social_transport()
-    const {
+SocialRoom::SocialTransport SocialRoom::make_social_transport() const {
     if (social_transport_factory) return social_transport_factory();
     // The transport holds the identity service while the client lives;
     // without one every request answers that an online account is needed.

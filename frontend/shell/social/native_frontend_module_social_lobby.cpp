@@ -8,13 +8,13 @@
 #include <utility>
 
 #include "core/diagnostic.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/create_match_room.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/menus/create_match_room.h"
 #include "frontend/shell/menus/scores_room.h"
-#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/social/native_frontend_module_social_settings.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/ugc/projects_room.h"
 #include "network/online/emberline_social_client.h"
 
 namespace quarrion::frontend {
@@ -76,16 +76,14 @@ bool SocialRoom::social_lobby_owned(const EmberlineSocialLobby& lobby) const {
            lobby.owner_id == friends_lobby_menu.local_account_id();
 }
 
-FriendsLobbyFriend SocialRoom::adapt_social_friend(
-    const network::EmberlineSocialFriend& row) {
+FriendsLobbyFriend SocialRoom::adapt_social_friend(const network::EmberlineSocialFriend& row) {
     return {row.legacy_id,        row.nickname.empty() ? row.username : row.nickname,
             row.presence,         row.friendship_status,
             row.direction,        row.current_lobby_id,
             row.current_server_id};
 }
 
-FriendsLobbySnapshot SocialRoom::adapt_social_snapshot(
-    const EmberlineSocialSnapshot& snapshot) {
+FriendsLobbySnapshot SocialRoom::adapt_social_snapshot(const EmberlineSocialSnapshot& snapshot) {
     FriendsLobbySnapshot adapted;
     adapted.cursor = snapshot.cursor;
     adapted.friends.reserve(snapshot.friends.size());
@@ -353,8 +351,7 @@ void SocialRoom::submit_social_intent(FriendsLobbyIntent intent) {
     }
 }
 
-void SocialRoom::apply_social_lobby_events(
-    const EmberlineSocialSnapshot& snapshot) {
+void SocialRoom::apply_social_lobby_events(const EmberlineSocialSnapshot& snapshot) {
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
     if (!lobby) return;
     SocialLobbyState& state = social_lobby;
@@ -409,7 +406,7 @@ void SocialRoom::trace_social_lobby(const EmberlineSocialLobby& lobby) {
 }
 
 void SocialRoom::sync_social_match_lobby(const EmberlineSocialSnapshot& snapshot,
-                                                         bool apply_configuration) {
+                                         bool apply_configuration) {
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
     if (!lobby) return;
     trace_social_lobby(*lobby);

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/create_match_room.h"
 #include "frontend/shell/live/hosting_room.h"
-#include "frontend/shell/ugc/projects_room.h"
-#include "frontend/shell/social/social_room.h"
-#include "frontend/shell/world/world_room.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/social/native_frontend_module_social_settings.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "network/online/emberline_social_client.h"
 
 namespace quarrion::frontend {
@@ -155,7 +155,7 @@ void SocialRoom::pump_social() {
 }
 
 void SocialRoom::dispatch_social_result(const EmberlineSocialResult& result,
-                                                        SocialLobbyState::TimePoint now) {
+                                        SocialLobbyState::TimePoint now) {
     if (dispatch_editor_social_result(result, now)) return;
     SocialLobbyState& state = social_lobby;
     const std::uint64_t id = result.request.operation_id;
@@ -236,8 +236,7 @@ void SocialRoom::dispatch_social_result(const EmberlineSocialResult& result,
     }
 }
 
-void SocialRoom::check_social_lobby_changes(
-    const EmberlineSocialSnapshot& snapshot) {
+void SocialRoom::check_social_lobby_changes(const EmberlineSocialSnapshot& snapshot) {
     SocialLobbyState& state = social_lobby;
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
     const bool owned = lobby && social_lobby_owned(*lobby);
@@ -258,7 +257,8 @@ void SocialRoom::check_social_lobby_changes(
             shell.hosting_room->release_owned_local_match_host();
             shell.world_room->teardown_tutorial(false, false);
             shell.navigation.leave_match_instant();
-            shell.status_message = "The lobby or hosted match changed. The previous server was stopped.";
+            shell.status_message =
+                "The lobby or hosted match changed. The previous server was stopped.";
         }
     }
 
@@ -271,7 +271,8 @@ void SocialRoom::check_social_lobby_changes(
             followed = {};
             shell.world_room->teardown_tutorial(false, false);
             shell.navigation.leave_match_instant();
-            shell.status_message = "The hosted match ended or the lobby changed. Returned to the lobby.";
+            shell.status_message =
+                "The hosted match ended or the lobby changed. Returned to the lobby.";
         }
     }
 
@@ -286,7 +287,7 @@ void SocialRoom::check_social_lobby_changes(
 }
 
 bool SocialRoom::dispatch_editor_social_result(const EmberlineSocialResult& result,
-                                                               SocialLobbyState::TimePoint now) {
+                                               SocialLobbyState::TimePoint now) {
     const std::uint64_t id = result.request.operation_id;
     const bool failed = !result.message.empty();
     if (shell.projects_room->take_ugc_settings_answer(id, now)) {
@@ -329,8 +330,7 @@ bool SocialRoom::dispatch_editor_social_result(const EmberlineSocialResult& resu
     return true;
 }
 
-void SocialRoom::check_editor_lobby_changes(
-    const EmberlineSocialSnapshot& snapshot) {
+void SocialRoom::check_editor_lobby_changes(const EmberlineSocialSnapshot& snapshot) {
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
     if (shell.projects_room->ugc_lobby_to_leave() && lobby && lobby->lobby_type == "ugc" &&
         !social_lobby.leave_pending && leave_active_social_lobby()) {
@@ -350,14 +350,14 @@ void SocialRoom::check_editor_lobby_changes(
 }
 
 void SocialRoom::follow_social_lobby_match(const EmberlineSocialSnapshot& snapshot,
-                                                           SocialLobbyState::TimePoint now) {
+                                           SocialLobbyState::TimePoint now) {
     const SocialLobbyState& state = social_lobby;
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
     const bool on_lobby_screen =
         on_create_match_screen() || shell.navigation.active() == FrontendScreen::UgcEditorLobby;
-    if (!on_lobby_screen || !shell.navigation.shell().accepts_input() || state.leave_pending || !lobby ||
-        !joinable(*lobby) || social_lobby_owned(*lobby) || now < state.lobby_join_retry_at ||
-        social_lobby_join.in_flight.load())
+    if (!on_lobby_screen || !shell.navigation.shell().accepts_input() || state.leave_pending ||
+        !lobby || !joinable(*lobby) || social_lobby_owned(*lobby) ||
+        now < state.lobby_join_retry_at || social_lobby_join.in_flight.load())
         return;
     const SocialLobbyMatch match{lobby->id, lobby->start_id, lobby->server_id};
     if (state.abandoned_lobby_match == match || state.followed_lobby_match == match) return;
@@ -409,8 +409,7 @@ void SocialRoom::complete_social_leave() {
     if (on_create_match_screen()) shell.navigation.pop();
 }
 
-void SocialRoom::queue_social_settings(
-    const CreateMatchConfiguration& configuration) {
+void SocialRoom::queue_social_settings(const CreateMatchConfiguration& configuration) {
     if (!social_client) return;
     const EmberlineSocialSnapshot snapshot = social_client->snapshot();
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;

@@ -4,13 +4,13 @@
 // server to the lobby and the report of a start that failed.
 #include <utility>
 
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/create_match_room.h"
 #include "frontend/shell/live/hosting_room.h"
 #include "frontend/shell/live/live_match_room.h"
-#include "frontend/shell/ugc/projects_room.h"
-#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/social/native_frontend_module_social_settings.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/ugc/projects_room.h"
 #include "network/online/emberline_social_client.h"
 
 namespace quarrion::frontend {
@@ -25,8 +25,8 @@ constexpr auto start_confirmation_limit = std::chrono::seconds(30);
 
 }  // namespace
 
-bool SocialRoom::start_active_social_lobby(
-    const CreateMatchConfiguration& configuration, bool retry) {
+bool SocialRoom::start_active_social_lobby(const CreateMatchConfiguration& configuration,
+                                           bool retry) {
     SocialLobbyState& state = social_lobby;
     if (!social_client || state.start_pending) return false;
     if (!retry && state.deferred_start_configuration) return false;
@@ -131,14 +131,14 @@ void SocialRoom::handle_social_start_result(const EmberlineSocialResult& result)
     shell.status_message = result.message;
 }
 
-void SocialRoom::launch_social_session(
-    const CreateMatchConfiguration& configuration) {
+void SocialRoom::launch_social_session(const CreateMatchConfiguration& configuration) {
     if (shell.projects_room->launch_pending_ugc_start()) return;
     shell.hosting_room->begin_local_match(configuration, true);
     if (!shell.hosting_room->has_local_host_start()) {
         // Hosting refused the match (its reason is in the status line): the
         // lobby hears that this start failed instead of waiting for a server.
-        if (shell.status_message.empty()) shell.status_message = "The lobby match could not be hosted.";
+        if (shell.status_message.empty())
+            shell.status_message = "The lobby match could not be hosted.";
         queue_social_start_failed(shell.status_message);
         return;
     }
@@ -185,7 +185,7 @@ bool SocialRoom::queue_social_publish() {
 }
 
 void SocialRoom::handle_social_publish_result(const EmberlineSocialResult& result,
-                                                              SocialLobbyState::TimePoint now) {
+                                              SocialLobbyState::TimePoint now) {
     SocialLobbyState& state = social_lobby;
     state.publish_pending = false;
     if (result.message.empty()) {
@@ -215,7 +215,8 @@ void SocialRoom::handle_social_publish_result(const EmberlineSocialResult& resul
         state.publish_retry_at =
             now + std::chrono::milliseconds(250) *
                       (1U << std::min<std::uint32_t>(state.publish_attempts, 3));
-        shell.status_message = "Waiting for the public server heartbeat before inviting the lobby...";
+        shell.status_message =
+            "Waiting for the public server heartbeat before inviting the lobby...";
         return;
     }
     if (result.error != "relay_not_ready" && social_write_may_have_committed(result) && in_window) {
@@ -251,8 +252,7 @@ void SocialRoom::queue_social_start_failed(const std::string& message) {
                                  {{"message", message}, {"start_id", start_id}}));
 }
 
-std::vector<std::pair<std::string, std::string>> SocialRoom::custom_match_rules()
-    const {
+std::vector<std::pair<std::string, std::string>> SocialRoom::custom_match_rules() const {
     if (!social_client) return {};
     const EmberlineSocialSnapshot snapshot = social_client->snapshot();
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;

@@ -6,10 +6,10 @@
 #include "audio/openal_frontend_audio.h"
 #include "core/diagnostic.h"
 #include "frontend/presentation/characters/cosmetic_lookups.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/sound/cue_room.h"
 #include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/sound/cue_room.h"
 #include "frontend/shell/world/presentation_room.h"
 #include "frontend/sound/listener_audio.h"
 #include "frontend/sound/music_cues.h"
@@ -86,25 +86,23 @@ std::optional<audio::SoundPosition> CueRoom::update_listener_audio() {
 
 void CueRoom::update_environment_audio(audio::SoundPosition listener) {
     if (!shell.world || !shell.world->map()) return;
-    frontend::update_environment_audio(sound.environment, sound_access().live(), *shell.world->map(),
-                                       listener);
+    frontend::update_environment_audio(sound.environment, sound_access().live(),
+                                       *shell.world->map(), listener);
 }
 
-void CueRoom::play_class_voice(world::ClassVoice voice,
-                                                  audio::SoundPosition position) {
+void CueRoom::play_class_voice(world::ClassVoice voice, audio::SoundPosition position) {
     if (!shell.world) return;
     frontend::play_class_voice(sound_access().live(), sound.character_audio_rng,
-                               sound.local_character, shell.world->debug_class_id(), voice, position);
+                               sound.local_character, shell.world->debug_class_id(), voice,
+                               position);
 }
 
 void CueRoom::begin_local_spawn_audio(std::uint8_t class_id) {
     frontend::begin_local_spawn_audio(sound.character_audio_rng, sound.local_character, class_id);
 }
 
-void CueRoom::play_movement_sound_for(std::uint8_t class_id,
-                                                         world::MovementSound movement,
-                                                         audio::SoundPosition position,
-                                                         std::uint32_t& last_variant) {
+void CueRoom::play_movement_sound_for(std::uint8_t class_id, world::MovementSound movement,
+                                      audio::SoundPosition position, std::uint32_t& last_variant) {
     if (SoundPort* port = sound_access().live())
         frontend::play_movement_sound_for(*port, sound.character_audio_rng, class_id, movement,
                                           position, last_variant);
@@ -127,20 +125,19 @@ std::string_view CueRoom::local_weapon_sound_cosmetic(std::uint8_t tool) const {
     return frontend::local_weapon_sound_cosmetic(shell.inventory_room->cosmetic_sources(), tool);
 }
 
-void CueRoom::begin_remote_character_audio(
-    const network::RemotePlayerReplica& player) {
+void CueRoom::begin_remote_character_audio(const network::RemotePlayerReplica& player) {
     frontend::begin_remote_character_audio(sound.remote_characters, sound.character_audio_rng,
                                            sound_access(), live_audio_view().players, player);
 }
 
-void CueRoom::present_remote_character_audio(
-    std::uint8_t player, const world::CharacterAudioEvents& events, audio::SoundPosition position) {
+void CueRoom::present_remote_character_audio(std::uint8_t player,
+                                             const world::CharacterAudioEvents& events,
+                                             audio::SoundPosition position) {
     frontend::present_remote_character_audio(sound.remote_characters, sound.character_audio_rng,
                                              sound_access(), player, events, position);
 }
 
-void CueRoom::announce_remote_character_death(
-    const network::RemotePlayerReplica& player) {
+void CueRoom::announce_remote_character_death(const network::RemotePlayerReplica& player) {
     frontend::announce_remote_character_death(sound.remote_characters, sound.character_audio_rng,
                                               sound_access(), live_audio_view().players, player);
 }

@@ -43,8 +43,7 @@ void CueRoom::apply_live_sound_packet(std::span<const std::uint8_t> packet) {
     }
 }
 
-void CueRoom::present_live_player_created(
-    const network::RemotePlayerReplica& player) {
+void CueRoom::present_live_player_created(const network::RemotePlayerReplica& player) {
     const LiveMatchView live = live_audio_view();
     if (live.players.local_player && *live.players.local_player == player.player_id) {
         begin_local_spawn_audio(player.class_id);
@@ -56,8 +55,7 @@ void CueRoom::present_live_player_created(
     begin_remote_character_audio(player);
 }
 
-void CueRoom::present_live_player_update(
-    const network::RemotePlayerReplica& player) {
+void CueRoom::present_live_player_update(const network::RemotePlayerReplica& player) {
     const LiveMatchView live = live_audio_view();
     if (player.player_id >= remote_player_slots ||
         (live.players.local_player && *live.players.local_player == player.player_id))
@@ -118,22 +116,22 @@ void CueRoom::note_ground_bomb_fuse(std::uint64_t entity, float fuse_seconds) {
     announce_ground_bomb_fuse(sound.world_entities, sound_access(), entity, fuse_seconds);
 }
 
-std::optional<std::uint8_t> CueRoom::rocket_explosion_weapon(
-    std::uint64_t entity) const {
+std::optional<std::uint8_t> CueRoom::rocket_explosion_weapon(std::uint64_t entity) const {
     return frontend::rocket_explosion_weapon(sound.projectiles, entity);
 }
 
-void CueRoom::set_remote_block_sucker_audio(
-    const network::RemotePlayerReplica& player, std::uint8_t stage) {
+void CueRoom::set_remote_block_sucker_audio(const network::RemotePlayerReplica& player,
+                                            std::uint8_t stage) {
     if (BlockSuckerAudioState* state = remote_block_sucker(sound.tool_loops, player.player_id))
         set_block_sucker_audio(*state, stage, sound_position(player.position), false);
 }
 
-void CueRoom::play_remote_shot_sound(const network::RemotePlayerReplica& shooter,
-                                                        std::uint8_t tool, std::uint8_t sequence) {
+void CueRoom::play_remote_shot_sound(const network::RemotePlayerReplica& shooter, std::uint8_t tool,
+                                     std::uint8_t sequence) {
     const std::string slot = "weapon:" + std::to_string(tool) + ":world";
     const std::string_view skin =
-        shell.live_match.cosmetic_appearances.item(shooter.player_id, slot).value_or(std::string_view{});
+        shell.live_match.cosmetic_appearances.item(shooter.player_id, slot)
+            .value_or(std::string_view{});
     frontend::play_remote_shot(sound.remote_characters, sound_access(), shooter, tool, sequence,
                                skin, static_cast<std::int32_t>(live_audio_view().world_update));
 }

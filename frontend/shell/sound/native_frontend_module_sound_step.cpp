@@ -47,8 +47,8 @@ bool CueRoom::present_impact_sound(const world::TerrainImpactEvent& impact) {
     return port->play_cosmetic_cue(cosmetic, "melee-hit-block", 0, centre, 1.0f, false);
 }
 
-void CueRoom::advance_world_step_sounds(
-    const world::TutorialAttackEvents& attacks, const std::vector<world::WeaponAction>& actions) {
+void CueRoom::advance_world_step_sounds(const world::TutorialAttackEvents& attacks,
+                                        const std::vector<world::WeaponAction>& actions) {
     SoundPort* port = sound_access().live();
     if (port == nullptr || !shell.world) {
         shell.terrain_effects.take_sound_events();
@@ -57,7 +57,8 @@ void CueRoom::advance_world_step_sounds(
     const double period = static_cast<double>(shell.tick_record.period) / 1e9;
     const std::optional<audio::SoundPosition> listener = update_listener_audio();
     if (listener) update_environment_audio(*listener);
-    const audio::SoundPosition position = listener.value_or(sound_position(shell.world->eye_position()));
+    const audio::SoundPosition position =
+        listener.value_or(sound_position(shell.world->eye_position()));
     const bool alive = shell.world->alive();
     const std::optional<std::uint8_t> tool = shell.world->selected_tool_id();
     ToolLoopAudio& tools = sound.tool_loops;
@@ -96,8 +97,8 @@ void CueRoom::advance_world_step_sounds(
     set_block_cannon_audio(tools.block_cannon_audio[0], alive ? tool : std::nullopt, position,
                            true);
     advance_paint_spray_audio(tools.paint_spray_audio[0], alive && tool == paint_brush_tool,
-                              (shell.world->action_flags() & secondary_held_flag) != 0, position, true,
-                              period);
+                              (shell.world->action_flags() & secondary_held_flag) != 0, position,
+                              true, period);
     advance_remote_paint_sprays(tools, *port, live_audio_view().roster, period);
     advance_local_weapon_loops(*port, sound.local_weapon, scene, alive, period);
     if (alive) advance_footsteps(period, position);

@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "frontend/localization/english_text.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/identity_room.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/social/social_room.h"
+#include "frontend/shell/ugc/projects_room.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/online/emberline_social_client.h"
 
@@ -269,8 +269,7 @@ void ProjectsRoom::sync_ugc_social_lobby(const UgcSocialLobbyView& lobby) {
     ugc_editor_lobby.set_members(ugc_lobby_members(lobby));
 }
 
-void ProjectsRoom::consume_ugc_editor_lobby_intent(
-    std::optional<UgcEditorLobbyIntent> intent) {
+void ProjectsRoom::consume_ugc_editor_lobby_intent(std::optional<UgcEditorLobbyIntent> intent) {
     if (!intent) return;
     switch (intent->kind) {
         case UgcEditorLobbyIntentKind::Invite:
@@ -288,7 +287,8 @@ void ProjectsRoom::consume_ugc_editor_lobby_intent(
                 // The social start of an editor lobby is built from
                 // pending_ugc_start; the match settings are placeholders.
                 const CreateMatchConfiguration placeholder;
-                if (!shell.social_room->start_active_social_lobby(placeholder, false)) pending_ugc_start.reset();
+                if (!shell.social_room->start_active_social_lobby(placeholder, false))
+                    pending_ugc_start.reset();
             } else {
                 begin_ugc_editor_loading(intent->configuration);
             }
@@ -307,8 +307,7 @@ void ProjectsRoom::consume_ugc_editor_lobby_intent(
     }
 }
 
-void ProjectsRoom::consume_ugc_editor_browser_intent(
-    std::optional<UgcEditorBrowserIntent> intent) {
+void ProjectsRoom::consume_ugc_editor_browser_intent(std::optional<UgcEditorBrowserIntent> intent) {
     if (!intent) return;
     switch (intent->kind) {
         case UgcEditorBrowserIntentKind::Refresh: {
@@ -324,7 +323,8 @@ void ProjectsRoom::consume_ugc_editor_browser_intent(
         }
         case UgcEditorBrowserIntentKind::Join:
             shell.social_room->enter_friends_lobby(shell.frontend_clock());
-            shell.social_room->submit_social_intent({FriendsLobbyActionKind::join_lobby, intent->lobby_id, {}});
+            shell.social_room->submit_social_intent(
+                {FriendsLobbyActionKind::join_lobby, intent->lobby_id, {}});
             return;
         case UgcEditorBrowserIntentKind::Create: {
             if (active_ugc_social_lobby()) {
@@ -337,7 +337,8 @@ void ProjectsRoom::consume_ugc_editor_browser_intent(
             ugc_lobby_id.clear();
             ugc_lobby_abandoned = false;
             shell.navigation.push(FrontendScreen::UgcEditorLobby);
-            if (shell.social_room->has_social_client() && shell.identity_room->has_online_session()) {
+            if (shell.social_room->has_social_client() &&
+                shell.identity_room->has_online_session()) {
                 const UgcSocialRequest request = make_ugc_lobby_create_request(
                     shell.social_room->take_frontend_social_request_id(),
                     ugc_editor_lobby.configuration());

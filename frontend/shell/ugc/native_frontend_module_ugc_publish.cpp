@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "core/diagnostic.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/identity_room.h"
 #include "frontend/shell/input/input_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/ugc/projects_room.h"
 #include "network/online/emberline_identity_service.h"
 #include "render/gpu/image_decode.h"
@@ -65,13 +65,12 @@ void ProjectsRoom::open_ugc_publish_screen() {
         shell.status_message = scan.warnings.front();
         if (scan.warnings.size() > 1)
             shell.status_message += " (and " + std::to_string(scan.warnings.size() - 1) +
-                              " more UGC project warning(s))";
+                                    " more UGC project warning(s))";
     }
     shell.navigation.push(FrontendScreen::UgcPublish);
 }
 
-void ProjectsRoom::consume_ugc_publish_effect(
-    std::optional<UgcPublishEffect> effect) {
+void ProjectsRoom::consume_ugc_publish_effect(std::optional<UgcPublishEffect> effect) {
     if (!effect) return;
     if (effect->sound == main_menu_assets::back_sound)
         shell.input_room->play_menu_sound(1);
@@ -181,9 +180,9 @@ void ProjectsRoom::pump_ugc_publish() {
     shell.status_message = !result.message.empty() ? result.message : result.warning;
     const bool success = !result.item_url.empty() && result.message.empty();
     ugc_publish_menu.set_publish_failure(
-        success                   ? std::string()
+        success                         ? std::string()
         : !shell.status_message.empty() ? shell.status_message
-                                  : std::string("The service gave no address for the map."));
+                                        : std::string("The service gave no address for the map."));
     consume_ugc_publish_effect(
         ugc_publish_menu.finish_publish(success, success ? result.item_url : std::string()));
 }

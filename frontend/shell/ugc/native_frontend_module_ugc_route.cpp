@@ -1,6 +1,6 @@
 // The user-made maps menu: its input and where each entry leads.
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/input/input_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/ugc/projects_room.h"
 
 namespace quarrion::frontend {
@@ -16,13 +16,13 @@ void ProjectsRoom::open_ugc_route(const UgcSelectActivation& activation) {
             // The page opens outside the client; the screen says where it went.
             if (activation.url && shell.window.open_external_url(*activation.url)) {
                 shell.show_screen_notice(FrontendScreen::UgcSelect,
-                                   "The Workshop page opened in your web browser.");
+                                         "The Workshop page opened in your web browser.");
                 return;
             }
             shell.last_error = "the Workshop page could not be opened by the desktop";
             shell.show_screen_notice(FrontendScreen::UgcSelect,
-                               "The desktop could not open the Workshop page" +
-                                   (activation.url ? " (" + *activation.url + ")." : "."));
+                                     "The desktop could not open the Workshop page" +
+                                         (activation.url ? " (" + *activation.url + ")." : "."));
             return;
         case UgcSelectAction::map_editor:
             shell.input_room->play_menu_sound(0);

@@ -8,11 +8,11 @@
 #include <span>
 
 #include "frontend/input/scancodes.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/world/editor_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/runtime.h"
 #include "network/protocol168/packets/ugc.h"
@@ -120,7 +120,8 @@ void ProjectsRoom::apply_ugc_ingame_settings() {
     }
     if (ground_sent) shell.live_room->apply_ground_color_table();
     if (skydome_sent && !shell.live_room->apply_live_map_environment(applied->skydome))
-        shell.status_message = "UGC skydome update failed: " + std::string(shell.world_renderer.last_error());
+        shell.status_message =
+            "UGC skydome update failed: " + std::string(shell.world_renderer.last_error());
     if (skydome_sent || ground_sent) shell.live_room->queue_all_live_chunks();
     if (!complete) {
         shell.status_message = "Failed to queue the atomic UGC settings update";
@@ -132,10 +133,12 @@ void ProjectsRoom::apply_ugc_ingame_settings() {
 bool ProjectsRoom::route_ugc_settings_key(const platform::WindowEvent& event) {
     const std::uint32_t code = event.scancode;
     const bool first = !event.repeat;
-    const bool settings_key = shell.input_room->binding_matches(settings::ControlAction::ugc_settings, code);
+    const bool settings_key =
+        shell.input_room->binding_matches(settings::ControlAction::ugc_settings, code);
     UgcIngameSettingsModel& panel = ugc_ingame_settings;
     if (!panel.visible()) {
-        if (!first || !settings_key || !shell.live_room->live_match_running() || shell.live_match.ugc_role == 0)
+        if (!first || !settings_key || !shell.live_room->live_match_running() ||
+            shell.live_match.ugc_role == 0)
             return false;
         open_ugc_ingame_settings();
         return true;
@@ -161,7 +164,8 @@ bool ProjectsRoom::route_ugc_settings_key(const platform::WindowEvent& event) {
         panel.move_focus(code == scancode::up ? -1 : 1);
         shell.input_room->play_menu_sound(2);
     } else if (code == scancode::left || code == scancode::right) {
-        if (panel.adjust_focused(code == scancode::left ? -1 : 1)) shell.input_room->play_menu_sound(2);
+        if (panel.adjust_focused(code == scancode::left ? -1 : 1))
+            shell.input_room->play_menu_sound(2);
     }
     // The open panel has the keyboard.
     return true;

@@ -6,10 +6,10 @@
 #include <array>
 #include <utility>
 
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/live/hosting_room.h"
-#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/social/social_room.h"
+#include "frontend/shell/ugc/projects_room.h"
 #include "platform/hosting/local_server_process.h"
 
 namespace quarrion::frontend {
@@ -41,10 +41,10 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-void ProjectsRoom::begin_ugc_editor_loading(
-    const UgcEditorConfiguration& configuration) {
+void ProjectsRoom::begin_ugc_editor_loading(const UgcEditorConfiguration& configuration) {
     const std::optional<std::filesystem::path> bundle =
-        shell.hosting_room->hostable_local_server_bundle("A client-owned local session is already active");
+        shell.hosting_room->hostable_local_server_bundle(
+            "A client-owned local session is already active");
     if (!bundle) return;
     const auto row =
         std::find_if(terrain_by_baseplate.begin(), terrain_by_baseplate.end(),
@@ -103,7 +103,8 @@ void ProjectsRoom::begin_ugc_editor_loading(
         request->texture_skin = "ugc";
         request->classic = false;
     }
-    shell.hosting_room->begin_owned_local_server(std::move(launch), "MAP_CREATOR", false, "ugc", std::move(request));
+    shell.hosting_room->begin_owned_local_server(std::move(launch), "MAP_CREATOR", false, "ugc",
+                                                 std::move(request));
 }
 
 }  // namespace quarrion::frontend

@@ -8,11 +8,11 @@
 #include "frontend/hud/retail_hud_rules.h"
 #include "frontend/hud/retail_template.h"
 #include "frontend/presentation/view_model/hud_toolbar_window.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/menus/inventory_room.h"
-#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/settings_room.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "network/protocol168/packets/roster.h"
 #include "world/gameplay/class_catalog.h"
 #include "world/gameplay/entity_catalog.h"
@@ -57,7 +57,8 @@ void PresentationRoom::feed_hud_inventory() {
     const world::RetailInventory& inventory = shell.world->inventory();
     const std::span<const world::InventorySlot> slots = inventory.slots();
     const std::optional<std::uint8_t> local = presented_local_player();
-    const network::RemotePlayerReplica* own = local ? shell.live_match.roster.player(*local) : nullptr;
+    const network::RemotePlayerReplica* own =
+        local ? shell.live_match.roster.player(*local) : nullptr;
     const bool first_team = !(own && own->team == 3);
     const auto slot_of = [&](std::size_t i, std::string label) {
         GameHudInventorySlot slot;
@@ -67,7 +68,8 @@ void PresentationRoom::feed_hud_inventory() {
         if (source.kind == world::inventory_slot_kind::tool)
             if (const world::WeaponDefinition* definition =
                     world::find_weapon_definition(source.tool_id))
-                slot.icon = shell.inventory_room->cosmetic_weapon_icon(source.tool_id, definition->hud_icon, first_team);
+                slot.icon = shell.inventory_room->cosmetic_weapon_icon(
+                    source.tool_id, definition->hud_icon, first_team);
         return slot;
     };
     std::vector<GameHudInventorySlot> shown;
@@ -75,18 +77,20 @@ void PresentationRoom::feed_hud_inventory() {
         for (std::size_t i = 0; i < slots.size(); ++i)
             shown.push_back(slot_of(i, std::to_string(i + 1)));
         shell.hud.set_inventory_state(std::move(shown), inventory.selected_index(),
-                                inventory.toolbar_visible());
+                                      inventory.toolbar_visible());
         return;
     }
     const HudToolbarWindow window_slots =
         hud_toolbar_window(slots.size(), inventory.selected_index());
     for (std::size_t i = window_slots.first; i < window_slots.first + window_slots.count; ++i)
         shown.push_back(slot_of(i, hud_toolbar_label(i)));
-    shell.hud.set_inventory_state(std::move(shown), window_slots.selected, inventory.toolbar_visible());
+    shell.hud.set_inventory_state(std::move(shown), window_slots.selected,
+                                  inventory.toolbar_visible());
 }
 
 void PresentationRoom::feed_hud_crosshair() {
-    const std::optional<std::uint8_t> tool = shell.world ? shell.world->selected_tool_id() : std::nullopt;
+    const std::optional<std::uint8_t> tool =
+        shell.world ? shell.world->selected_tool_id() : std::nullopt;
     const world::WeaponDefinition* definition =
         tool ? world::find_weapon_definition(*tool) : nullptr;
     if (!definition) {
@@ -113,8 +117,9 @@ void PresentationRoom::feed_hud_crosshair() {
     if (scripted_skin.weapon)
         visible = visible && !shell.world->zoomed() && !scripted_skin.images.has_screen_image();
     shell.hud.set_crosshair_visible(visible);
-    shell.hud.set_crosshair_geometry(shell.world->weapon_crosshair_radius_pixels(shell.window_extent.height),
-                               definition->dynamic_crosshair);
+    shell.hud.set_crosshair_geometry(
+        shell.world->weapon_crosshair_radius_pixels(shell.window_extent.height),
+        definition->dynamic_crosshair);
 }
 
 void PresentationRoom::feed_hud_state() {
@@ -134,7 +139,8 @@ void PresentationRoom::feed_hud_state() {
     const bool live = live_match_presented();
     const LiveHudFlags flags = live_hud_flags(shell.live_match.live_initial_info);
     const std::optional<std::uint8_t> local = presented_local_player();
-    const network::RemotePlayerReplica* own = local ? shell.live_match.roster.player(*local) : nullptr;
+    const network::RemotePlayerReplica* own =
+        local ? shell.live_match.roster.player(*local) : nullptr;
     const std::uint8_t class_id = first_person_class();
 
     const std::optional<std::uint8_t> held = shell.world->selected_tool_id();
@@ -150,14 +156,15 @@ void PresentationRoom::feed_hud_state() {
     if (live) palette_shown = palette_shown && flags.palette;
     const std::span<const ui::ColorRgba8> palette = retail_block_palette();
     shell.hud.set_palette_state({palette.begin(), palette.end()}, shell_limits::palette_columns,
-                          std::nullopt, palette_shown, live && flags.map_editing);
+                                std::nullopt, palette_shown, live && flags.map_editing);
 
     shell.hud.set_numeric_health_visible(live ? flags.health_display : true);
     if (live)
         shell.hud.set_player_score(shell.hud.player_score,
-                             flags.score_display && class_id != map_builder_class);
+                                   flags.score_display && class_id != map_builder_class);
     else
-        shell.hud.set_player_score(static_cast<std::int32_t>(100 * shell.world->targets_destroyed()), false);
+        shell.hud.set_player_score(
+            static_cast<std::int32_t>(100 * shell.world->targets_destroyed()), false);
 
     const bool second_team = own && own->team == 3;
     shell.hud.set_team(second_team ? hud_layout::Team::green : hud_layout::Team::blue);
@@ -169,7 +176,7 @@ void PresentationRoom::feed_hud_state() {
     if (class_definition) {
         shell.hud.set_health_damage_multiplier(class_definition->health_damage_multiplier);
         shell.hud.set_class_portrait(std::string(class_definition->card_icons[second_team ? 1 : 0]),
-                               own && own->role_code != 0);
+                                     own && own->role_code != 0);
     } else {
         shell.hud.set_health_damage_multiplier(1.0);
         shell.hud.set_class_portrait("", false);
@@ -180,8 +187,10 @@ void PresentationRoom::feed_hud_state() {
         shell.hud.set_intel_carrier(
             own->team, live && flags.intel_rule && own->pickup == world::entity_kind::intel_pickup);
         // The server's unlimited blocks are per team; spectators have none.
-        const auto& unlimited = shell.live_match.state_info.team_flags[team_rule_flag::infinite_blocks];
-        shell.world->unlimited_blocks = (own->team == 2 || own->team == 3) && unlimited[own->team - 2];
+        const auto& unlimited =
+            shell.live_match.state_info.team_flags[team_rule_flag::infinite_blocks];
+        shell.world->unlimited_blocks =
+            (own->team == 2 || own->team == 3) && unlimited[own->team - 2];
     } else {
         shell.hud.set_intel_carrier(0, false);
     }
@@ -209,7 +218,8 @@ void PresentationRoom::feed_hud_state() {
                     filled("ABILITY_HINT_PARACHUTE_DEPLOY", settings::ControlAction::hover);
         } else if (jetpack) {
             if (player.jetpack_kind == 4)
-                shell.hud.ability_hint = filled("ABILITY_HINT_JETPACK", settings::ControlAction::hover);
+                shell.hud.ability_hint =
+                    filled("ABILITY_HINT_JETPACK", settings::ControlAction::hover);
             else
                 shell.hud.ability_hint =
                     filled(live && flags.jetpack_recharge ? "ABILITY_HINT_JETPACK_RECHARGE"
@@ -245,8 +255,8 @@ void PresentationRoom::feed_hud_state() {
     }
     const std::int32_t capacity =
         class_definition ? static_cast<std::int32_t>(class_definition->block_capacity) : 0;
-    shell.hud.set_block_state(block_icon, static_cast<std::int32_t>(shell.world->blocks_remaining()), capacity,
-                        true);
+    shell.hud.set_block_state(
+        block_icon, static_cast<std::int32_t>(shell.world->blocks_remaining()), capacity, true);
 
     const std::optional<std::uint8_t> tool = shell.world->selected_tool_id();
     const world::WeaponDefinition* definition =
@@ -259,10 +269,11 @@ void PresentationRoom::feed_hud_state() {
     if (!shell.world->weapon_sandbox_enabled()) {
         if (*tool == 17)
             shell.hud.set_ammo_state(std::string(definition->hud_icon), shell.world->pistol_clip(),
-                               shell.world->pistol_stock(), true);
+                                     shell.world->pistol_stock(), true);
         else if (*tool == 2 || *tool == 5)
-            shell.hud.set_ammo_state(block_icon, static_cast<std::int32_t>(shell.world->blocks_remaining()),
-                               std::nullopt, true);
+            shell.hud.set_ammo_state(block_icon,
+                                     static_cast<std::int32_t>(shell.world->blocks_remaining()),
+                                     std::nullopt, true);
         else
             shell.hud.set_ammo_state("", 0, std::nullopt, false);
         return;
@@ -270,7 +281,8 @@ void PresentationRoom::feed_hud_state() {
     const bool shown =
         ammo && (definition->clip_size != 0 || ammo->clip != 0 || ammo->reserve != 0);
     shell.hud.set_ammo_state(
-        shell.inventory_room->cosmetic_weapon_icon(*tool, definition->hud_icon, !second_team), ammo ? ammo->clip : 0,
+        shell.inventory_room->cosmetic_weapon_icon(*tool, definition->hud_icon, !second_team),
+        ammo ? ammo->clip : 0,
         ammo && definition->shows_reserve ? std::optional<std::int32_t>(ammo->reserve)
                                           : std::nullopt,
         shown);

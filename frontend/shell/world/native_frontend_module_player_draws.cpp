@@ -8,8 +8,8 @@
 
 #include "frontend/presentation/characters/character_part_transforms.h"
 #include "frontend/presentation/models/world_model_slots.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/roster.h"
@@ -82,8 +82,8 @@ bool PresentationRoom::spawn_flash_on(const network::RemotePlayerReplica& player
 }
 
 void PresentationRoom::append_player_draws(const network::RemotePlayerReplica& player,
-                                                     const network::Protocol168InitialInfo& header,
-                                                     std::vector<render::WorldModelDraw>& draws) {
+                                           const network::Protocol168InitialInfo& header,
+                                           std::vector<render::WorldModelDraw>& draws) {
     const std::uint8_t id = player.player_id;
     RemotePlayerRenderRig* rig = remote_rigs.rig(id);
     const world::JetpackDeathState* death = shell.live_match.jetpack_deaths.state(id);
@@ -157,9 +157,9 @@ void PresentationRoom::append_player_draws(const network::RemotePlayerReplica& p
     const world::VxlColor intel_color =
         world::retail_character_color(remote_team_color(player.team == 2 ? 3 : 2));
     if (carries_intel) {
-        if (const std::optional<std::uint32_t> slot =
-                shell.world_room->ensure_accessory_slot("intel:" + colour_text(intel_color),
-                                      world::retail_back_intel_model(), intel_code, intel_color))
+        if (const std::optional<std::uint32_t> slot = shell.world_room->ensure_accessory_slot(
+                "intel:" + colour_text(intel_color), world::retail_back_intel_model(), intel_code,
+                intel_color))
             draw(*slot,
                  attachment_transform(world::retail_back_intel_attachment(crouched, jet), base));
     }
@@ -168,9 +168,9 @@ void PresentationRoom::append_player_draws(const network::RemotePlayerReplica& p
                                       : flash
                                           ? world::retail_spawn_flash_color(rig->character_color)
                                           : rig->character_color;
-        if (const std::optional<std::uint32_t> slot =
-                shell.world_room->ensure_accessory_slot("jet:" + std::to_string(*jet) + ":" + colour_text(color),
-                                      world::retail_jetpack_model(*jet), *jet, color))
+        if (const std::optional<std::uint32_t> slot = shell.world_room->ensure_accessory_slot(
+                "jet:" + std::to_string(*jet) + ":" + colour_text(color),
+                world::retail_jetpack_model(*jet), *jet, color))
             draw(*slot, attachment_transform(jetpack_attachment, base));
     }
     if ((player.state_flags & parachute_open_bit) &&

@@ -8,8 +8,8 @@
 
 #include "audio/openal_frontend_audio.h"
 #include "frontend/inventory/cosmetic_assets.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/world/presentation_room.h"
 #include "network/protocol168/packets/roster.h"
 #include "world/gameplay/weapon_catalog.h"
@@ -46,8 +46,7 @@ bool PresentationRoom::skin_failed(std::string_view identifier) const {
            scripted_skin.failed.end();
 }
 
-bool PresentationRoom::load_scripted_weapon(const InventoryCosmetic* cosmetic,
-                                                      std::uint8_t tool) {
+bool PresentationRoom::load_scripted_weapon(const InventoryCosmetic* cosmetic, std::uint8_t tool) {
     if (!cosmetic || cosmetic->scripted_skin.empty() ||
         std::none_of(cosmetic->parents.begin(), cosmetic->parents.end(),
                      [tool](const InventoryCosmetic::WeaponParent& p) { return p.tool == tool; }) ||
@@ -69,8 +68,8 @@ bool PresentationRoom::load_scripted_weapon(const InventoryCosmetic* cosmetic,
     }
 
     world::ClassModelOverrides overrides;
-    if (const std::optional<InventoryCosmetic> body =
-            local_cosmetic("class:" + std::to_string(shell.world ? first_person_class() : 0) + ":body"))
+    if (const std::optional<InventoryCosmetic> body = local_cosmetic(
+            "class:" + std::to_string(shell.world ? first_person_class() : 0) + ":body"))
         overrides = inventory_character_parts(&*body, shell.config.retail_asset_root);
     shell.world_renderer.clear_view_model();
     std::map<std::uint64_t, std::uint32_t> slots;
@@ -90,7 +89,8 @@ bool PresentationRoom::load_scripted_weapon(const InventoryCosmetic* cosmetic,
                 return false;
             }
             slots[i] = slot++;
-        } else if (resource.kind == world::skin_resource_kind::sound && shell.audio_ready && shell.audio) {
+        } else if (resource.kind == world::skin_resource_kind::sound && shell.audio_ready &&
+                   shell.audio) {
             sounds[i] = shell.audio->preload_skin_sound(resource.path);
         }
     }
@@ -105,7 +105,8 @@ bool PresentationRoom::load_scripted_weapon(const InventoryCosmetic* cosmetic,
     skin.sound_handles = std::move(sounds);
     skin.weapon = std::move(weapon);
     skin.last_update = std::chrono::steady_clock::now();
-    if (shell.audio_ready && shell.audio) shell.audio->play_cosmetic_cue(skin.identifier, "raise", 0, {}, 1.0f, true);
+    if (shell.audio_ready && shell.audio)
+        shell.audio->play_cosmetic_cue(skin.identifier, "raise", 0, {}, 1.0f, true);
     weapon_view_model.loaded_tool = tool;
     tutorial_view = {};
     return true;
@@ -113,7 +114,8 @@ bool PresentationRoom::load_scripted_weapon(const InventoryCosmetic* cosmetic,
 
 void PresentationRoom::clear_scripted_weapon() {
     ScriptedSkinState& skin = scripted_skin;
-    if (shell.world && skin.weapon) shell.world->set_skin_zoom(weapon_view_model.loaded_tool.value_or(0), {});
+    if (shell.world && skin.weapon)
+        shell.world->set_skin_zoom(weapon_view_model.loaded_tool.value_or(0), {});
     skin.weapon.reset();
     skin.identifier.clear();
     skin.model_slots.clear();
@@ -181,7 +183,8 @@ std::vector<render::ViewModelDraw> PresentationRoom::scripted_weapon_draws() {
         for (const world::SkinSoundRequest& sound : skin.weapon->frame().sounds)
             if (const auto it = skin.sound_handles.find(sound.resource);
                 it != skin.sound_handles.end())
-                shell.audio->play_skin_sound(it->second, skin_sound_gain * sound.volume, sound.pitch);
+                shell.audio->play_skin_sound(it->second, skin_sound_gain * sound.volume,
+                                             sound.pitch);
     }
     for (const world::SkinModelDraw& model : skin.weapon->frame().models) {
         const auto it = skin.model_slots.find(model.resource);
@@ -205,7 +208,8 @@ bool PresentationRoom::draw_scripted_images() {
                              !shell.world->sent_held(world::TutorialAction::sprint);
     const float field_of_view = static_cast<float>(75.0 - 37.5 * shell.world->zoom_level());
     if (!skin.images.draw(shell.ui_renderer, skin.weapon->frame(),
-                          {shell.window_extent.width, shell.window_extent.height}, field_of_view, aim_overlay))
+                          {shell.window_extent.width, shell.window_extent.height}, field_of_view,
+                          aim_overlay))
         weapon_view_model.error =
             "Skin sight drawing failed: " + std::string(shell.ui_renderer.last_error());
     return true;

@@ -7,13 +7,13 @@
 
 #include "audio/openal_frontend_audio.h"
 #include "frontend/shell/frame_trace.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/sound/cue_room.h"
-#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/loadout_room.h"
 #include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
@@ -136,8 +136,9 @@ constexpr PaletteStep palette_steps[] = {
 fs::path WorldRoom::tutorial_map_path() {
     fs::path path = resolved_training_map(shell.config);
     if (!regular_file(path)) {
-        const fs::path candidates[] = {shell.config.retail_asset_root / tutorial_map_file,
-                                       shell.config.retail_asset_root.parent_path() / tutorial_map_file};
+        const fs::path candidates[] = {
+            shell.config.retail_asset_root / tutorial_map_file,
+            shell.config.retail_asset_root.parent_path() / tutorial_map_file};
         for (const fs::path& candidate : candidates) {
             if (!regular_file(candidate)) continue;
             path = candidate;
@@ -173,7 +174,8 @@ void WorldRoom::begin_tutorial() {
         if (shell.world_renderer.set_skydome(skydome_name))
             shell.world_renderer.set_fog_color(shell.world_renderer.atmosphere().fog_color);
         else
-            shell.status_message = "tutorial skydome failed: " + std::string(shell.world_renderer.last_error());
+            shell.status_message =
+                "tutorial skydome failed: " + std::string(shell.world_renderer.last_error());
     }
 
     shell.ui_skin = supported_ui_skin("classic");
@@ -252,7 +254,8 @@ void WorldRoom::pump_tutorial_loading() {
     minimap_changed = true;
 
     if (shell.world_renderer.is_initialized()) {
-        shell.world_renderer.set_emissive_cast_gain(world::emissive_palette_for(map_name).cast_gain);
+        shell.world_renderer.set_emissive_cast_gain(
+            world::emissive_palette_for(map_name).cast_gain);
         shell.world_renderer.set_emissive_volume(shell.emissive.cells(), 128, 128, 60);
         shell.world_renderer.set_skylight_horizon(shell.skylight.horizons(), 512);
         shell.world_renderer.set_retail_sea_color(
@@ -300,7 +303,8 @@ bool WorldRoom::choose_live_team_and_class() {
         return true;
     }
     const std::vector<std::uint8_t> classes = shell.overlays_room->available_team_classes(*team);
-    if (!shell.overlays_room->team_class_locked(*team) && shell.overlays_room->class_selection_has_choices(*team) && !classes.empty()) {
+    if (!shell.overlays_room->team_class_locked(*team) &&
+        shell.overlays_room->class_selection_has_choices(*team) && !classes.empty()) {
         shell.overlays_room->configure_class_selection(classes, *team, classes.front(),
                                                        shell.overlays_room->class_selection_rules(),
                                                        false, false);
@@ -308,7 +312,8 @@ bool WorldRoom::choose_live_team_and_class() {
         return true;
     }
     shell.overlays_room->submit_loadout_selection(
-        world::automatic_class_selection(shell.overlays_room->automatic_team_class(*team), shell.overlays_room->class_selection_rules()),
+        world::automatic_class_selection(shell.overlays_room->automatic_team_class(*team),
+                                         shell.overlays_room->class_selection_rules()),
         *team);
     return true;
 }
@@ -351,9 +356,9 @@ void WorldRoom::start_tutorial_pressed() {
 
     if (!live && (shell.config.tutorial_map_name || shell.config.tutorial_spawn_column)) {
         const auto column = shell.config.tutorial_spawn_column.value_or(default_spawn_column);
-        const world::MapSpawn spawn =
-            world::resolve_map_spawn(*shell.map, static_cast<std::uint32_t>(std::lround(column.first)),
-                                     static_cast<std::uint32_t>(std::lround(column.second)));
+        const world::MapSpawn spawn = world::resolve_map_spawn(
+            *shell.map, static_cast<std::uint32_t>(std::lround(column.first)),
+            static_cast<std::uint32_t>(std::lround(column.second)));
         if (spawn.found)
             session.spawn_position = spawn.position;
         else
@@ -372,7 +377,8 @@ void WorldRoom::start_tutorial_pressed() {
 
     // The live column: the local player's roster entry, which the packet pump
     // has checked, decides where and as what the player enters.
-    const std::optional<std::uint8_t> local = live ? shell.live_room->local_player_id() : std::nullopt;
+    const std::optional<std::uint8_t> local =
+        live ? shell.live_room->local_player_id() : std::nullopt;
     const network::RemotePlayerReplica* entry = nullptr;
     if (local) {
         entry = match.roster.player(*local);
@@ -411,13 +417,13 @@ void WorldRoom::start_tutorial_pressed() {
         shell.world.reset();
         // The live match's readers keep the map handle; the tutorial's world
         // owns its map alone.
-        shell.world = std::make_unique<world::TutorialWorldSession>(live ? shell.map : std::move(shell.map),
-                                                              std::move(session));
+        shell.world = std::make_unique<world::TutorialWorldSession>(
+            live ? shell.map : std::move(shell.map), std::move(session));
     }
     if (entry && entry->applied_loop_count >= 0) {
         shell.world->apply_server_jetpack_fuel(entry->jetpack_fuel, entry->applied_loop_count);
-        shell.world->apply_server_movement_state(entry->action_flags, entry->state_flags, entry->pickup,
-                                           entry->applied_loop_count);
+        shell.world->apply_server_movement_state(entry->action_flags, entry->state_flags,
+                                                 entry->pickup, entry->applied_loop_count);
     }
     if (!live) shell.map.reset();
     if (pending_block_color) {
@@ -461,8 +467,8 @@ void WorldRoom::start_tutorial_pressed() {
         if (shell.audio_ready && shell.audio) {
             const PerformanceScope sounds("enter_audio", 1000);
             shell.audio->stop_menu_music();
-            if (!shell.audio->play_named_ambience(world::default_map_ambient(map_name, skydome_name),
-                                            1.0f, 0.0f))
+            if (!shell.audio->play_named_ambience(
+                    world::default_map_ambient(map_name, skydome_name), 1.0f, 0.0f))
                 shell.status_message = std::string(shell.audio->last_error());
         }
     } else if (!live) {
@@ -470,8 +476,8 @@ void WorldRoom::start_tutorial_pressed() {
         shell.overlays_room->show_retail_help(keys, tutorial_help_delay);
         if (shell.audio_ready && shell.audio) {
             if (!shell.audio->play_tutorial_music() ||
-                !shell.audio->play_named_ambience(world::default_map_ambient(map_name, skydome_name),
-                                            1.0f, 0.0f))
+                !shell.audio->play_named_ambience(
+                    world::default_map_ambient(map_name, skydome_name), 1.0f, 0.0f))
                 shell.status_message = std::string(shell.audio->last_error());
         }
     }

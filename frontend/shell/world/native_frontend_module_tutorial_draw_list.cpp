@@ -12,13 +12,13 @@
 #include "frontend/match/match_overlays.h"
 #include "frontend/screens/match_menus/kick_vote_presentation.h"
 #include "frontend/screens/match_menus/team_presentations.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
-#include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/settings_room.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/roster.h"
 #include "settings/retail_key_names.h"
@@ -74,8 +74,8 @@ ui::DrawList WorldRoom::tutorial_world_draw_list() {
     const TextLookup lookup = localize;
     MatchResultsPresentation results_presentation;
     results_presentation.localize = localize;
-    results_presentation.scores_hint =
-        resolve_control_placeholders(shell.localized_text("SHOW_SCORES"), shell.settings_room->control_key_names());
+    results_presentation.scores_hint = resolve_control_placeholders(
+        shell.localized_text("SHOW_SCORES"), shell.settings_room->control_key_names());
 
     const bool scores_wanted =
         shell.input_room->scoreboard_key_held() || shell.live_match.forced_scoreboard;
@@ -88,8 +88,8 @@ ui::DrawList WorldRoom::tutorial_world_draw_list() {
         return list;
     }
     if (scores_wanted && (live || shell.overlays_room->results_preview_frozen())) {
-        const std::string title(retail_scoreboard_mode_title(shell.live_match.state_info.mode_fields[1],
-                                                             header.header_flag_1));
+        const std::string title(retail_scoreboard_mode_title(
+            shell.live_match.state_info.mode_fields[1], header.header_flag_1));
         list = ScoreboardPresentation(lookup).build(
             shell.overlays_room->team_roster_state(false), title, window,
             shell.overlays_room->match_results_model().text_message,
@@ -125,7 +125,8 @@ ui::DrawList WorldRoom::tutorial_world_draw_list() {
     }
 
     append_vote_layer(list, scaled, scale);
-    shell.overlays_room->step_kick_vote_menu(live && shell.navigation.active() == FrontendScreen::GameHud);
+    shell.overlays_room->step_kick_vote_menu(live &&
+                                             shell.navigation.active() == FrontendScreen::GameHud);
     if (shell.overlays_room->kick_vote_menu_open())
         for (const ui::DrawCommand& command :
              KickVoteMenuPresentation().build(shell.overlays_room->kick_vote_model()).commands())
@@ -139,10 +140,11 @@ ui::DrawList WorldRoom::tutorial_world_draw_list() {
     return list;
 }
 
-void WorldRoom::append_vote_layer(ui::DrawList& list, ui::PixelExtent extent,
-                                                   double scale) {
+void WorldRoom::append_vote_layer(ui::DrawList& list, ui::PixelExtent extent, double scale) {
     const settings::KeyTextLookup key_text =
-        [this](std::string_view key) -> std::optional<std::string> { return shell.localized_text(key); };
+        [this](std::string_view key) -> std::optional<std::string> {
+        return shell.localized_text(key);
+    };
     const settings::ControlsSettings& controls = shell.applied_settings.controls;
     const std::array<std::string, 3> vote_keys = {
         settings::retail_binding_name(controls.binding(settings::ControlAction::map_vote_1),
@@ -157,8 +159,7 @@ void WorldRoom::append_vote_layer(ui::DrawList& list, ui::PixelExtent extent,
         scale);
 }
 
-void WorldRoom::append_chat_layer(ui::DrawList& list, ui::PixelExtent extent,
-                                                   double scale) {
+void WorldRoom::append_chat_layer(ui::DrawList& list, ui::PixelExtent extent, double scale) {
     const ChatMeasure chat_measure = [this](std::string_view text, double size,
                                             std::string_view font) {
         // A run ends where the pen stops, so the space after a sender's name

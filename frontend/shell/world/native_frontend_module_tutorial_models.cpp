@@ -5,8 +5,8 @@
 #include "frontend/inventory/cosmetic_assets.h"
 #include "frontend/presentation/characters/cosmetic_lookups.h"
 #include "frontend/presentation/models/runtime_models.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/roster.h"
@@ -62,10 +62,11 @@ void WorldRoom::load_tool_meshes() {
 world::VxlColor WorldRoom::local_arm_color() const {
     // In a live match the arms wear the local player's team colour.
     const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
-    const network::RemotePlayerReplica* entry =
-        shell.live_room->live_match_running() && local ? shell.live_match.roster.player(*local) : nullptr;
-    return world::retail_character_color(entry ? shell.presentation_room->remote_team_color(entry->team)
-                                               : tutorial_arm_color);
+    const network::RemotePlayerReplica* entry = shell.live_room->live_match_running() && local
+                                                    ? shell.live_match.roster.player(*local)
+                                                    : nullptr;
+    return world::retail_character_color(
+        entry ? shell.presentation_room->remote_team_color(entry->team) : tutorial_arm_color);
 }
 
 bool WorldRoom::load_tutorial_class_arms(std::uint8_t class_id) {
@@ -104,16 +105,18 @@ bool WorldRoom::load_tutorial_class_arms(std::uint8_t class_id) {
         return false;
     };
     std::string error;
-    std::optional<world::Kv6Model> upper = frontend::load_runtime_model(
-        shell.config.retail_asset_root / definition->arm_model_upper, shell.model_reduction_factor, &error);
+    std::optional<world::Kv6Model> upper =
+        frontend::load_runtime_model(shell.config.retail_asset_root / definition->arm_model_upper,
+                                     shell.model_reduction_factor, &error);
     if (!upper) return fail("upper FPS arm failed to load: " + error);
-    std::optional<world::Kv6Model> lower = frontend::load_runtime_model(
-        shell.config.retail_asset_root / definition->arm_model_lower, shell.model_reduction_factor, &error);
+    std::optional<world::Kv6Model> lower =
+        frontend::load_runtime_model(shell.config.retail_asset_root / definition->arm_model_lower,
+                                     shell.model_reduction_factor, &error);
     if (!lower) return fail("lower FPS arm failed to load: " + error);
     // The body cosmetic the player wears for the class tints the arms and may
     // bring arms of its own.
-    const std::optional<InventoryCosmetic> body =
-        shell.presentation_room->local_cosmetic(cosmetic_slot_key(CosmeticSlotKey::ClassBody, class_id));
+    const std::optional<InventoryCosmetic> body = shell.presentation_room->local_cosmetic(
+        cosmetic_slot_key(CosmeticSlotKey::ClassBody, class_id));
     if (body) {
         upper->apply_cosmetic_palette(body->palette);
         lower->apply_cosmetic_palette(body->palette);
@@ -126,9 +129,9 @@ bool WorldRoom::load_tutorial_class_arms(std::uint8_t class_id) {
         world::ClassModelOverrides overrides;
         overrides = inventory_character_parts(&*body, shell.config.retail_asset_root);
         if (overrides.parts.contains("arm_upper") && overrides.parts.contains("arm_lower")) {
-            world::ClassModelLoadResult equipped =
-                world::load_class_models(shell.config.retail_asset_root, class_id, color,
-                                         shell.model_reduction_factor, std::nullopt, nullptr, &overrides);
+            world::ClassModelLoadResult equipped = world::load_class_models(
+                shell.config.retail_asset_root, class_id, color, shell.model_reduction_factor,
+                std::nullopt, nullptr, &overrides);
             if (!equipped.success || equipped.meshes.size() != 2)
                 return fail("equipped character arms failed: " + equipped.error);
             upper_mesh = std::move(equipped.meshes[0]);

@@ -8,13 +8,13 @@
 #include "core/diagnostic.h"
 #include "frontend/hud/retail_input_rules.h"
 #include "frontend/match/match_overlays.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
-#include "frontend/shell/ugc/projects_room.h"
 #include "frontend/shell/settings_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "frontend/ugc/ugc_preview_writer.h"
 #include "frontend/ugc/ugc_status_tab.h"
@@ -62,7 +62,8 @@ ui::DrawList EditorRoom::ugc_screenshot_hud_draw_list() {
             ugc_preview_capture_state = capture_requested;
         } else {
             ugc_preview_capture_state = capture_idle;
-            shell.status_message = "UGC preview capture failed: " + std::string(shell.ui_renderer.last_error());
+            shell.status_message =
+                "UGC preview capture failed: " + std::string(shell.ui_renderer.last_error());
         }
         return list;
     }
@@ -75,8 +76,8 @@ ui::DrawList EditorRoom::ugc_screenshot_hud_draw_list() {
         window_sprite("png/high/white.png", {10, 10, panel_width, 150}, {0, 0, 0, 255}, 588);
     list.push(panel);
     ui::TextDrawCommand help;
-    help.text =
-        resolve_control_placeholders(shell.localized_text("SCREENSHOT_HUD_TEXT"), shell.settings_room->control_key_names());
+    help.text = resolve_control_placeholders(shell.localized_text("SCREENSHOT_HUD_TEXT"),
+                                             shell.settings_room->control_key_names());
     help.font = "fonts/Harrow.ttf";
     help.rect = {20, 40, panel_width - 20, 130};
     help.space = ui::CoordinateSpace::Window;
@@ -98,9 +99,9 @@ ui::DrawList EditorRoom::ugc_screenshot_hud_draw_list() {
                                     1000));
     }
     shell.world_room->append_chat_layer(list,
-                      {static_cast<std::int32_t>(shell.window_extent.width),
-                       static_cast<std::int32_t>(shell.window_extent.height)},
-                      1.0);
+                                        {static_cast<std::int32_t>(shell.window_extent.width),
+                                         static_cast<std::int32_t>(shell.window_extent.height)},
+                                        1.0);
     return list;
 }
 
@@ -151,7 +152,8 @@ ui::DrawList EditorRoom::ugc_status_tab_draw_list(ui::PixelExtent) {
     UgcStatusTabState state;
     for (const network::RemotePlayerReplica& player : shell.live_match.roster.players())
         state.players.push_back(player.name);
-    state.mode = shell.localized_text(retail_scoreboard_mode_title(shell.live_match.ugc_mode, false));
+    state.mode =
+        shell.localized_text(retail_scoreboard_mode_title(shell.live_match.ugc_mode, false));
     state.map_name = shell.live_match.live_map_name;
     state.objectives = ugc_loadout_objectives();
     return build_ugc_status_tab(state);
@@ -165,8 +167,8 @@ void EditorRoom::append_ugc_game_settings_hint(ui::DrawList& list) {
     const double below = append_ugc_incomplete_objectives(list, objectives);
     if (!is_ugc_host()) return;
     ui::TextDrawCommand hint;
-    hint.text =
-        resolve_control_placeholders(shell.localized_text("UGC_GAME_SETTINGS_HINT"), shell.settings_room->control_key_names());
+    hint.text = resolve_control_placeholders(shell.localized_text("UGC_GAME_SETTINGS_HINT"),
+                                             shell.settings_room->control_key_names());
     hint.font = "fonts/D750-Sans-Medium.ttf";
     hint.rect = {10, below + 15, 300, 20};
     hint.space = ui::CoordinateSpace::Window;

@@ -7,12 +7,12 @@
 #include <exception>
 
 #include "core/diagnostic.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/live/hosting_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "frontend/ugc/ugc_preview_writer.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
@@ -57,7 +57,8 @@ bool EditorRoom::request_ugc_save(UgcSaveOrigin origin) {
             gpu::encode_png_rgba8(shell.world_room->ensure_whole_minimap_image(),
                                   world::minimap_side, world::minimap_side);
         if (png.empty())
-            shell.status_message = "UGC overhead preview failed: the overview image could not be encoded";
+            shell.status_message =
+                "UGC overhead preview failed: the overview image could not be encoded";
         else if (upload_ugc_preview(png))
             ugc_map_preview_png = std::move(png);
     }
@@ -111,8 +112,7 @@ void EditorRoom::pump_ugc_save_deadline() {
     }
 }
 
-void EditorRoom::set_pending_ugc_preview(std::vector<std::uint8_t> rgba,
-                                                         std::uint32_t extent) {
+void EditorRoom::set_pending_ugc_preview(std::vector<std::uint8_t> rgba, std::uint32_t extent) {
     std::vector<std::byte> png;
     std::string error;
     if (!encode_png_rgba8(rgba, extent, extent, png, error)) {

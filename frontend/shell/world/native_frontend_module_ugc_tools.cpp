@@ -7,10 +7,10 @@
 
 #include "frontend/hud/game_hud.h"
 #include "frontend/match/match_overlays.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/live/hosting_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/world/editor_room.h"
 #include "platform/hosting/local_server_process.h"
 #include "world/gameplay/entity_catalog.h"
 #include "world/gameplay/entity_rules.h"
@@ -34,10 +34,8 @@ bool is_ugc_marker(const world::LocalEntity& entity) {
 
 }  // namespace
 
-std::optional<std::uint64_t> EditorRoom::ugc_marker_id(std::uint8_t item,
-                                                                       std::int16_t x,
-                                                                       std::int16_t y,
-                                                                       std::int16_t z) {
+std::optional<std::uint64_t> EditorRoom::ugc_marker_id(std::uint8_t item, std::int16_t x,
+                                                       std::int16_t y, std::int16_t z) {
     // z is read unsigned, as the wire carries it.
     const auto uz = static_cast<std::uint16_t>(z);
     if (item > last_marker_item || x < 0 || x > 511 || y < 0 || y > 511 || uz > 255)
@@ -88,12 +86,14 @@ void EditorRoom::apply_ugc_mode_change(std::uint8_t mode) {
     shell.live_match.ugc_mode = mode;
     sync_ugc_item_presentations();
     shell.hud.set_big_message(shell.localized_text("UGC_GAMEMODE_CHANGED") + " " +
-                            shell.localized_text(retail_scoreboard_mode_title(mode, false)),
-                        false, mode_message_seconds);
+                                  shell.localized_text(retail_scoreboard_mode_title(mode, false)),
+                              false, mode_message_seconds);
 }
 
 bool EditorRoom::ugc_space_to_add_blocks() const {
-    if (!shell.world || !shell.world->map() || !shell.live_room->live_match_running() || shell.live_match.ugc_role == 0) return true;
+    if (!shell.world || !shell.world->map() || !shell.live_room->live_match_running() ||
+        shell.live_match.ugc_role == 0)
+        return true;
     const world::VxlMap& terrain = *shell.world->map();
     return terrain.solid_voxels() <= editor_voxel_limit ||
            terrain.occupied_chunks() < editor_chunk_limit;

@@ -48,8 +48,8 @@ std::array<double, 3> PresentationRoom::first_person_sway() {
     const double dx = mouse_motion[0];
     const double dy = mouse_motion[1];
     mouse_motion = {};
-    const std::array<double, 2> s =
-        sway.advance(dx, dy, shell.window_extent.width, std::max<std::uint32_t>(shell.window_extent.height, 1));
+    const std::array<double, 2> s = sway.advance(
+        dx, dy, shell.window_extent.width, std::max<std::uint32_t>(shell.window_extent.height, 1));
     if (!shell.applied_settings.main.weapon_motion) return {0.0, 0.0, 0.0};
     if (!shell.world) return {s[0], s[1], 0.0};
     const world::PlayerMovementState& player = shell.world->player();
@@ -59,9 +59,10 @@ std::array<double, 3> PresentationRoom::first_person_sway() {
     return {s[0], sway_y, bob};
 }
 
-bool PresentationRoom::append_local_view_muzzle_flash(
-    std::vector<render::ViewModelDraw>& draws, std::uint8_t tool, bool zoomed,
-    world::ViewModelVector offset, std::optional<ViewMuzzleAnchor> anchor) {
+bool PresentationRoom::append_local_view_muzzle_flash(std::vector<render::ViewModelDraw>& draws,
+                                                      std::uint8_t tool, bool zoomed,
+                                                      world::ViewModelVector offset,
+                                                      std::optional<ViewMuzzleAnchor> anchor) {
     if (!local_view_flash.active || local_view_flash.tool != tool ||
         !(local_view_flash.remaining > 0.0f))
         return false;
@@ -74,8 +75,8 @@ bool PresentationRoom::append_local_view_muzzle_flash(
             if (const auto model = load_runtime_model(view_flash_model, nullptr))
                 view_flash_mesh = runtime_model_mesh(*model);
         }
-        if (!view_flash_mesh ||
-            !shell.world_renderer.set_view_model_mesh(view_model_slots::muzzle_flash, *view_flash_mesh))
+        if (!view_flash_mesh || !shell.world_renderer.set_view_model_mesh(
+                                    view_model_slots::muzzle_flash, *view_flash_mesh))
             return false;
     }
     Mat4 transform = view_muzzle_flash_transform(flash);
@@ -128,11 +129,13 @@ bool PresentationRoom::sync_sandbox_view_model() {
         state.with_arms = arms;
         return true;  // the skin stands in for the whole model
     }
-    const std::optional<world::WeaponCosmeticFinish> finish =
-        inventory_weapon_finish(cosmetic ? &*cosmetic : nullptr, shell.config.retail_asset_root, *tool);
+    const std::optional<world::WeaponCosmeticFinish> finish = inventory_weapon_finish(
+        cosmetic ? &*cosmetic : nullptr, shell.config.retail_asset_root, *tool);
     const world::WeaponModelLoadResult loaded = world::load_weapon_models(
-        shell.config.retail_asset_root, *tool, tint, world::retail_character_color(local_team_color()),
-        static_cast<std::uint8_t>(model_detail_factor(shell.applied_settings.graphics.model_quality)),
+        shell.config.retail_asset_root, *tool, tint,
+        world::retail_character_color(local_team_color()),
+        static_cast<std::uint8_t>(
+            model_detail_factor(shell.applied_settings.graphics.model_quality)),
         finish ? &*finish : nullptr, false);
     if (!loaded.success) {
         state.error = "sandbox weapon model failed: " + loaded.error;
@@ -176,7 +179,8 @@ bool PresentationRoom::sync_sandbox_view_model() {
             state.arm_slots = arm_slots;
         }
     }
-    if (switched && shell.audio_ready && shell.audio) shell.audio->play_head_relative_one_shot(switch_sound, 1.0f);
+    if (switched && shell.audio_ready && shell.audio)
+        shell.audio->play_head_relative_one_shot(switch_sound, 1.0f);
     state.next_free = slots.next_free();
     state.loaded_tool = tool;
     state.ever_loaded = true;
@@ -206,8 +210,8 @@ std::vector<render::ViewModelDraw> PresentationRoom::sandbox_view_model_draws() 
     const world::ViewModelVector offset{s[0] + shake.x, s[1] + shake.y, s[2] + shake.z};
     const world::WeaponViewModelPose pose =
         world::evaluate_weapon_view_model(world::compose_weapon_view_model_input(
-            tool, shell.world->seconds_since_primary(), shell.world->weapon_action_sequence(), offset,
-            shell.world->pullout_remaining(), shell.world->weapon_mechanism_phase()));
+            tool, shell.world->seconds_since_primary(), shell.world->weapon_action_sequence(),
+            offset, shell.world->pullout_remaining(), shell.world->weapon_mechanism_phase()));
 
     if (shell.world->zoomed()) {
         if (!state.sight_slot) return draws;
@@ -246,7 +250,8 @@ std::vector<render::ViewModelDraw> PresentationRoom::sandbox_view_model_draws() 
 
 std::vector<render::ViewModelDraw> PresentationRoom::tutorial_view_model_draws() {
     std::vector<render::ViewModelDraw> draws;
-    if (!shell.world || !tutorial_view.visible || !shell.world->weapon_view_model_visible()) return draws;
+    if (!shell.world || !tutorial_view.visible || !shell.world->weapon_view_model_visible())
+        return draws;
     const std::uint8_t kind = tutorial_view.kind;
     const std::uint8_t tool = tutorial_tool_ids[kind];
     const double pull = shell.world->pullout_remaining();
@@ -303,7 +308,7 @@ void PresentationRoom::sync_tutorial_view_model() {
         for (std::uint32_t i = 0; i < arm_meshes.size(); ++i)
             if (!arm_meshes[i].indices.empty())
                 shell.world_renderer.set_view_model_mesh(tutorial_view_model_slots::upper_arm + i,
-                                                   arm_meshes[i]);
+                                                         arm_meshes[i]);
         const auto upload = [&](const std::optional<world::WeaponModelPart>& part,
                                 std::uint32_t slot) {
             return part && !part->mesh.indices.empty() &&
@@ -358,12 +363,12 @@ void PresentationRoom::sync_view_model() {
             world::VxlColor solid = color;
             solid.a = 255;
             if (!shell.world_renderer.set_world_model_mesh(world_model_slots::block_ghost,
-                                                     world::placement_preview_cube(solid)) ||
+                                                           world::placement_preview_cube(solid)) ||
                 !shell.world_renderer.set_world_model_mesh(
                     world_model_slots::refused_block_ghost,
                     world::placement_preview_cube({255, 0, 0, 255}))) {
                 shell.status_message = "placement preview mesh synchronization failed: " +
-                                 std::string(shell.world_renderer.last_error());
+                                       std::string(shell.world_renderer.last_error());
             } else {
                 preview_cube_color = packed;
             }

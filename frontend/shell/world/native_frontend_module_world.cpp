@@ -25,9 +25,10 @@ bool WorldRoom::has_world_session() const {
     return shell.world != nullptr;
 }
 
-std::optional<std::uint32_t> WorldRoom::ensure_accessory_slot(
-    const std::string& key, std::string_view model_name, std::uint64_t attachment_code,
-    world::VxlColor color) {
+std::optional<std::uint32_t> WorldRoom::ensure_accessory_slot(const std::string& key,
+                                                              std::string_view model_name,
+                                                              std::uint64_t attachment_code,
+                                                              world::VxlColor color) {
     const CharacterAccessoryPool::Result result =
         shell.presentation_room->acquire_accessory_slot(key, model_name, attachment_code, color);
     if (result.outcome == CharacterAccessoryPool::Outcome::upload_failed)

@@ -29,7 +29,8 @@ DeathCameraTarget PresentationRoom::presented_player_target(
         target = {replica.player_id, rig->motion.sample().position,
                   rig->motion.sample().orientation};
     // A player dead in flight is where its wreck falls.
-    if (replica.dead && shell.live_match.jetpack_deaths.active(replica.player_id, replica.generation))
+    if (replica.dead &&
+        shell.live_match.jetpack_deaths.active(replica.player_id, replica.generation))
         target.position = shell.live_match.jetpack_deaths.state(replica.player_id)->position;
     return target;
 }
@@ -62,8 +63,8 @@ bool PresentationRoom::death_view_allowed() const {
 }
 
 void PresentationRoom::begin_local_death(std::optional<std::uint8_t> killer,
-                                                   std::optional<std::uint8_t> kill_type,
-                                                   bool never_respawn) {
+                                         std::optional<std::uint8_t> kill_type,
+                                         bool never_respawn) {
     if (!shell.world) return;
     shell.cue_room->stop_local_weapon_sounds();
     if (death_camera.active()) {
@@ -85,8 +86,10 @@ void PresentationRoom::begin_local_death(std::optional<std::uint8_t> killer,
         const std::uint32_t life = own ? own->generation : 1;
         std::optional<std::uint8_t> jetpack;
         if (own) jetpack = world::retail_jetpack_id(own->loadout, own->items);
-        if (!jetpack && shell.world->player().jetpack_kind >= 1 && shell.world->player().jetpack_kind <= 4)
-            jetpack = static_cast<std::uint8_t>(first_jetpack_tool + shell.world->player().jetpack_kind);
+        if (!jetpack && shell.world->player().jetpack_kind >= 1 &&
+            shell.world->player().jetpack_kind <= 4)
+            jetpack =
+                static_cast<std::uint8_t>(first_jetpack_tool + shell.world->player().jetpack_kind);
         // The packet pump may have started this life's wreck already.
         if (jetpack && (shell.live_match.jetpack_deaths.begin(*local, life, *jetpack, position) ||
                         shell.live_match.jetpack_deaths.active(*local, life))) {
@@ -123,8 +126,7 @@ void PresentationRoom::finish_local_jetpack_death(
     shell.hud.set_crosshair_visible(false);
 }
 
-std::optional<world::JetpackDeathState> PresentationRoom::local_jetpack_death_state()
-    const {
+std::optional<world::JetpackDeathState> PresentationRoom::local_jetpack_death_state() const {
     const std::optional<std::uint8_t> local = presented_local_player();
     if (!local || !pending_local_death) return std::nullopt;
     const world::JetpackDeathState* state = shell.live_match.jetpack_deaths.state(*local);
@@ -134,7 +136,8 @@ std::optional<world::JetpackDeathState> PresentationRoom::local_jetpack_death_st
 
 void PresentationRoom::end_local_death(std::uint8_t team, bool dead) {
     if (!shell.world) return;
-    const bool spectator = team == spectator_team && shell.live_match.live_initial_info.header_flag_9;
+    const bool spectator =
+        team == spectator_team && shell.live_match.live_initial_info.header_flag_9;
     if (!spectator && dead) {
         begin_local_death(std::nullopt, std::nullopt, false);
         return;

@@ -81,14 +81,13 @@ settings::ShaderQuality PresentationRoom::effective_shader_quality() const {
 }
 
 void PresentationRoom::apply_world_quality_profile() {
-    const render::QualityProfile profile =
-        render::profile_for(effective_shader_quality(), shell.applied_settings.graphics.effect_quality);
+    const render::QualityProfile profile = render::profile_for(
+        effective_shader_quality(), shell.applied_settings.graphics.effect_quality);
     shell.world_renderer.set_quality_profile(profile);
     shell.particles.set_quality_scale(profile.effect_scale);
 }
 
-void PresentationRoom::fill_particle_draws(world::Vec3 eye, double draw_distance,
-                                                     double factor) {
+void PresentationRoom::fill_particle_draws(world::Vec3 eye, double draw_distance, double factor) {
     shell.particles.build_draw_list(
         {static_cast<float>(eye.x), static_cast<float>(eye.y), static_cast<float>(eye.z)},
         static_cast<float>(draw_distance), factor);
@@ -148,7 +147,8 @@ std::vector<render::WorldModelDraw> PresentationRoom::projectile_draws() const {
 
 std::vector<render::WorldModelDraw> PresentationRoom::placement_preview_draws() {
     std::vector<render::WorldModelDraw> draws;
-    if (!shell.world || !shell.world->alive() || death_camera.active() || results_camera_pose()) return draws;
+    if (!shell.world || !shell.world->alive() || death_camera.active() || results_camera_pose())
+        return draws;
     if (const std::optional<std::uint8_t> local = presented_local_player())
         if (const network::RemotePlayerReplica* own = shell.live_match.roster.player(*local);
             own && own->team != 2 && own->team != 3)
@@ -164,7 +164,8 @@ std::vector<render::WorldModelDraw> PresentationRoom::placement_preview_draws() 
     PlacementContext context;
     context.map = shell.world->map().get();
     context.eye = shell.world->eye_position();
-    context.direction = vec_of(render::world_camera_basis(shell.world->yaw(), shell.world->pitch()).forward);
+    context.direction =
+        vec_of(render::world_camera_basis(shell.world->yaw(), shell.world->pitch()).forward);
     context.live_match = live_match_presented();
     context.blocks_remaining = shell.world->blocks_remaining();
     context.unlimited_blocks = shell.world->unlimited_blocks;
@@ -286,7 +287,8 @@ bool PresentationRoom::compose_world_view(double& factor) {
     shell.world_renderer.set_model_light_sources(&model_light);
     fill_particle_draws(shown_eye, camera.draw_distance, factor);
 
-    view.lights.assign(shell.terrain_effects.lights().begin(), shell.terrain_effects.lights().end());
+    view.lights.assign(shell.terrain_effects.lights().begin(),
+                       shell.terrain_effects.lights().end());
     append_entity_light_volumes(
         shell.world->entities(), shell.world->map().get(),
         effective_shader_quality() == settings::ShaderQuality::compatibility, status_effect_clock,
@@ -307,11 +309,12 @@ bool PresentationRoom::compose_world_view(double& factor) {
     } else {
         motion_interpolation.reset();
         submitted = shell.world_renderer.submit(camera, extent, view.view_models, view.world_models,
-                                          view.particles, view.particle_batches, view.lights,
-                                          view.lasers, view.spot_shadows, view.zones);
+                                                view.particles, view.particle_batches, view.lights,
+                                                view.lasers, view.spot_shadows, view.zones);
     }
     if (!submitted) {
-        shell.last_error = "world pass submit failed: " + std::string(shell.world_renderer.last_error());
+        shell.last_error =
+            "world pass submit failed: " + std::string(shell.world_renderer.last_error());
         return false;
     }
     if (timing.interpolates) {
@@ -348,7 +351,8 @@ bool PresentationRoom::render_intermediate_frame(double fraction) {
         return true;
     if (!shell.world_renderer.is_initialized()) return true;
     if (!shell.ui_renderer.begin_frame()) {
-        shell.last_error = "renderer begin-frame failed: " + std::string(shell.ui_renderer.last_error());
+        shell.last_error =
+            "renderer begin-frame failed: " + std::string(shell.ui_renderer.last_error());
         return false;
     }
     // The session may have gone since the frame: its lights go with it.
@@ -359,13 +363,13 @@ bool PresentationRoom::render_intermediate_frame(double fraction) {
     motion_interpolation.sample(fraction);
     fill_particle_draws(eye, camera.draw_distance, fraction);
     const render::UiExtent extent{drawable.width, drawable.height};
-    if (!shell.world_renderer.submit(camera, extent, motion_interpolation.view_models(),
-                               motion_interpolation.world_models(), world_view.particles,
-                               world_view.particle_batches, interpolation_scene.dynamic_lights,
-                               motion_interpolation.lasers(), motion_interpolation.spot_shadows(),
-                               motion_interpolation.zones())) {
-        shell.last_error =
-            "interpolated world pass submit failed: " + std::string(shell.world_renderer.last_error());
+    if (!shell.world_renderer.submit(
+            camera, extent, motion_interpolation.view_models(), motion_interpolation.world_models(),
+            world_view.particles, world_view.particle_batches, interpolation_scene.dynamic_lights,
+            motion_interpolation.lasers(), motion_interpolation.spot_shadows(),
+            motion_interpolation.zones())) {
+        shell.last_error = "interpolated world pass submit failed: " +
+                           std::string(shell.world_renderer.last_error());
         shell.ui_renderer.end_frame();
         return false;
     }
@@ -373,7 +377,8 @@ bool PresentationRoom::render_intermediate_frame(double fraction) {
     // A command that fails stops the list; the frame itself still counts.
     draw_frame_commands(interpolation_scene.ui_list, fraction);
     if (!shell.ui_renderer.end_frame()) {
-        shell.last_error = "renderer end-frame failed: " + std::string(shell.ui_renderer.last_error());
+        shell.last_error =
+            "renderer end-frame failed: " + std::string(shell.ui_renderer.last_error());
         return false;
     }
     return true;
@@ -382,21 +387,26 @@ bool PresentationRoom::render_intermediate_frame(double fraction) {
 std::int64_t PresentationRoom::intermediate_frame_period() const {
     // Intermediate frames interpolate the world view; the menus draw once a
     // tick.
-    if (shell.window_minimized || !shell.world_room->has_world_session() || !shell.world_renderer.is_initialized()) return 0;
+    if (shell.window_minimized || !shell.world_room->has_world_session() ||
+        !shell.world_renderer.is_initialized())
+        return 0;
     if (shell.navigation.active() != FrontendScreen::GameHud) return 0;
     return intermediate_frame_period_for(shell.window.current_refresh_rate_millihertz(),
-                                         shell.tick_record.period, shell.applied_settings.graphics.vsync,
+                                         shell.tick_record.period,
+                                         shell.applied_settings.graphics.vsync,
                                          shell.applied_settings.graphics.render_interpolation);
 }
 
 std::int32_t PresentationRoom::present_intermediate(double alpha) {
-    if (!shell.ui_renderer.is_initialized() || !shell.world_renderer.is_initialized() || shell.window_minimized)
+    if (!shell.ui_renderer.is_initialized() || !shell.world_renderer.is_initialized() ||
+        shell.window_minimized)
         return 0;
     return render_intermediate_frame(alpha) ? 0 : 1;
 }
 
 bool PresentationRoom::world_pass_wanted() const {
-    return shell.world_room->has_world_session() && shell.world_renderer.is_initialized() && game_hud_on_stack(shell.navigation);
+    return shell.world_room->has_world_session() && shell.world_renderer.is_initialized() &&
+           game_hud_on_stack(shell.navigation);
 }
 
 void PresentationRoom::drop_interpolation_scene() {

@@ -111,8 +111,8 @@ private:
 
 }  // namespace
 
-std::optional<world::Kv6Model> PresentationRoom::load_runtime_model(
-    const std::string& name, std::string* error) {
+std::optional<world::Kv6Model> PresentationRoom::load_runtime_model(const std::string& name,
+                                                                    std::string* error) {
     const std::optional<std::filesystem::path> path =
         asset_model_path(shell.config.retail_asset_root, name);
     if (!path) {
@@ -124,13 +124,15 @@ std::optional<world::Kv6Model> PresentationRoom::load_runtime_model(
 }
 
 bool PresentationRoom::sync_terrain_effect_meshes() {
-    ImplMeshServices services(shell, model_detail_factor(shell.applied_settings.graphics.model_quality));
+    ImplMeshServices services(shell,
+                              model_detail_factor(shell.applied_settings.graphics.model_quality));
     return terrain_effect_meshes.sync(shell.terrain_effects.instances(),
                                       static_cast<EntityMeshServices&>(services));
 }
 
 bool PresentationRoom::sync_projectile_meshes() {
-    ImplMeshServices services(shell, model_detail_factor(shell.applied_settings.graphics.model_quality));
+    ImplMeshServices services(shell,
+                              model_detail_factor(shell.applied_settings.graphics.model_quality));
     std::vector<PresentedProjectile> presented;
     if (shell.world) {
         for (const world::TutorialProjectile& projectile : shell.world->projectiles()) {
@@ -146,7 +148,8 @@ bool PresentationRoom::sync_projectile_meshes() {
 
 bool PresentationRoom::sync_entity_meshes() {
     if (!shell.world) return true;
-    ImplMeshServices services(shell, model_detail_factor(shell.applied_settings.graphics.model_quality));
+    ImplMeshServices services(shell,
+                              model_detail_factor(shell.applied_settings.graphics.model_quality));
     return entity_meshes.sync(shell.world->entities(), live_match_presented(),
                               remote_rigs.rig_built_this_tick(), services);
 }
@@ -160,13 +163,15 @@ world::VxlColor PresentationRoom::local_team_color() const {
 
 std::optional<CharacterFlashSlots> PresentationRoom::character_flash_slots(
     const network::RemotePlayerReplica& player, const RemotePlayerRenderRig& rig) {
-    ImplMeshServices services(shell, model_detail_factor(shell.applied_settings.graphics.model_quality));
+    ImplMeshServices services(shell,
+                              model_detail_factor(shell.applied_settings.graphics.model_quality));
     return frontend::character_flash_slots(accessory_pool, remote_rigs, player, rig, services);
 }
 
 std::optional<std::array<std::uint32_t, 3>> PresentationRoom::character_flash_tool_slots(
     std::uint8_t tool, std::uint64_t count, world::VxlColor color) {
-    ImplMeshServices services(shell, model_detail_factor(shell.applied_settings.graphics.model_quality));
+    ImplMeshServices services(shell,
+                              model_detail_factor(shell.applied_settings.graphics.model_quality));
     return frontend::character_flash_tool_slots(accessory_pool, remote_rigs, tool, count, color,
                                                 services);
 }
@@ -174,7 +179,7 @@ std::optional<std::array<std::uint32_t, 3>> PresentationRoom::character_flash_to
 bool PresentationRoom::sync_world_step_meshes() {
     if (!sync_terrain_effect_meshes()) {
         shell.last_error = "terrain effect mesh synchronization failed: " +
-                     std::string(shell.world_renderer.last_error());
+                           std::string(shell.world_renderer.last_error());
         return false;
     }
     if (!sync_projectile_meshes()) {
@@ -198,9 +203,11 @@ CharacterAccessoryPool::Result PresentationRoom::acquire_accessory_slot(
         });
 }
 
-const world::ChunkMesh* PresentationRoom::character_attachment_mesh(
-    std::string_view model_name, std::uint64_t attachment_code, world::VxlColor color) {
-    ImplMeshServices services(shell, model_detail_factor(shell.applied_settings.graphics.model_quality));
+const world::ChunkMesh* PresentationRoom::character_attachment_mesh(std::string_view model_name,
+                                                                    std::uint64_t attachment_code,
+                                                                    world::VxlColor color) {
+    ImplMeshServices services(shell,
+                              model_detail_factor(shell.applied_settings.graphics.model_quality));
     return remote_rigs.attachment_mesh(std::string(model_name), attachment_code, color, services);
 }
 
@@ -240,7 +247,8 @@ bool sync_roster_rigs(NativeFrontendModule::Impl& impl, const network::Protocol1
         [&impl](const network::RemotePlayerReplica& replica) {
             return remote_rig_inputs(impl, replica);
         },
-        impl.presentation_room->live_match_presented(), impl.presentation_room->presented_local_player(), services);
+        impl.presentation_room->live_match_presented(),
+        impl.presentation_room->presented_local_player(), services);
 }
 
 }  // namespace
@@ -249,15 +257,16 @@ bool PresentationRoom::sync_roster_players() {
     return sync_roster_rigs(shell, shell.live_match.roster);
 }
 
-bool PresentationRoom::sync_remote_player_rig(
-    const network::RemotePlayerReplica& player) {
-    ImplMeshServices services(shell, model_detail_factor(shell.applied_settings.graphics.model_quality));
+bool PresentationRoom::sync_remote_player_rig(const network::RemotePlayerReplica& player) {
+    ImplMeshServices services(shell,
+                              model_detail_factor(shell.applied_settings.graphics.model_quality));
     return remote_rigs.sync(player, remote_rig_inputs(shell, player), live_match_presented(),
                             presented_local_player(), services);
 }
 
 void PresentationRoom::release_remote_rig_slot() {
-    ImplMeshServices services(shell, model_detail_factor(shell.applied_settings.graphics.model_quality));
+    ImplMeshServices services(shell,
+                              model_detail_factor(shell.applied_settings.graphics.model_quality));
     remote_rigs.release_one_slot(shell.world_renderer.is_initialized(), services);
 }
 

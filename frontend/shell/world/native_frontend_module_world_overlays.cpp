@@ -151,7 +151,8 @@ std::optional<std::uint32_t> PresentationRoom::effect_model_slot(std::string_vie
         std::string(name), shell.world_renderer.is_initialized(), [&](std::uint32_t slot) {
             const std::optional<world::Kv6Model> model =
                 load_runtime_model(std::string(name), nullptr);
-            return model && shell.world_renderer.set_world_model_mesh(slot, runtime_model_mesh(*model));
+            return model &&
+                   shell.world_renderer.set_world_model_mesh(slot, runtime_model_mesh(*model));
         });
 }
 
@@ -208,14 +209,16 @@ bool PresentationRoom::sync_minimap_texture() {
             shell.world_room->minimap_image(), {world::minimap_side, world::minimap_side},
             render::TextureFilter::linear);
         if (!created) {
-            shell.status_message = "minimap upload failed: " + std::string(shell.ui_renderer.last_error());
+            shell.status_message =
+                "minimap upload failed: " + std::string(shell.ui_renderer.last_error());
             return false;
         }
         shell.sprites.insert(key, *created);
     } else if (shell.world_room->minimap_image_changed()) {
         if (!shell.ui_renderer.update_texture_rgba8(texture->texture,
                                                     shell.world_room->minimap_image())) {
-            shell.status_message = "minimap refresh failed: " + std::string(shell.ui_renderer.last_error());
+            shell.status_message =
+                "minimap refresh failed: " + std::string(shell.ui_renderer.last_error());
             return false;
         }
     } else {

@@ -7,9 +7,9 @@
 
 #include "frontend/hud/game_hud.h"
 #include "frontend/screens/match_menus/prefab_block_counts.h"
+#include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/world/editor_room.h"
-#include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/world/presentation_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/terrain.h"
@@ -95,9 +95,10 @@ void EditorRoom::evaluate_prefab_candidate() {
         prefab_preview.evaluate(*shell.world->map(), prefab_candidate.anchor, prefab_candidate.yaw,
                                 prefab_candidate.pitch, prefab_candidate.roll);
     prefab_candidate.block_cost = capped_count(evaluation.cell_count);
-    prefab_candidate.placeable =
-        evaluation.inside_map && evaluation.touches_terrain && evaluation.free_cells > 0 &&
-        (shell.world->unlimited_blocks || shell.world->blocks_remaining() >= prefab_candidate.block_cost);
+    prefab_candidate.placeable = evaluation.inside_map && evaluation.touches_terrain &&
+                                 evaluation.free_cells > 0 &&
+                                 (shell.world->unlimited_blocks ||
+                                  shell.world->blocks_remaining() >= prefab_candidate.block_cost);
 }
 
 std::int32_t EditorRoom::prefab_view_quarter(double view_x, double view_y) {
@@ -195,7 +196,8 @@ void EditorRoom::send_ugc_prefab_erase() {
     update_prefab_candidate();
     if (!prefab_candidate.valid) return;
     network::ErasePrefabActionPacket packet;
-    packet.sequence = static_cast<std::uint32_t>(std::max(shell.live_match.client_data_sequence - 1, 0));
+    packet.sequence =
+        static_cast<std::uint32_t>(std::max(shell.live_match.client_data_sequence - 1, 0));
     packet.prefab = prefab_model->name;
     packet.player_id = *local;
     packet.yaw_turns = prefab_candidate.yaw;
@@ -209,15 +211,16 @@ void EditorRoom::send_ugc_prefab_erase() {
         shell.status_message = "failed to queue ErasePrefabAction(31)";
 }
 
-bool EditorRoom::live_palette_permitted(
-    const network::Protocol168InitialInfo& info) {
+bool EditorRoom::live_palette_permitted(const network::Protocol168InitialInfo& info) {
     return info.header_flag_6;
 }
 
 void EditorRoom::move_block_palette_selection(int dx, int dy) {
     const world::WeaponDefinition* definition = selected_tool_definition();
     if (!definition || !palette_tool(*definition)) return;
-    if (shell.live_room->live_match_running() && !live_palette_permitted(shell.live_match.live_initial_info)) return;
+    if (shell.live_room->live_match_running() &&
+        !live_palette_permitted(shell.live_match.live_initial_info))
+        return;
     const std::span<const ui::ColorRgba8> palette = retail_block_palette();
     const auto rows = static_cast<int>(palette.size() / shell_limits::palette_columns);
     if (rows == 0) return;
@@ -246,7 +249,8 @@ void EditorRoom::move_block_palette_selection(int dx, int dy) {
                 network::encode_packet(network::SetColorPacket{*local, block_color_value})))
             shell.status_message = "failed to queue SetColor(11)";
     }
-    if (shell.live_match.ugc_role != 0) shell.live_room->play_live_one_shot("ugc_colour_select", {}, true);
+    if (shell.live_match.ugc_role != 0)
+        shell.live_room->play_live_one_shot("ugc_colour_select", {}, true);
 }
 
 void EditorRoom::sync_ugc_preview_texture() {
@@ -259,7 +263,8 @@ void EditorRoom::sync_ugc_preview_texture() {
         pending_ugc_preview_rgba, {pending_ugc_preview_extent, pending_ugc_preview_extent},
         render::TextureFilter::linear);
     if (!texture) {
-        shell.status_message = "UGC preview upload failed: " + std::string(shell.ui_renderer.last_error());
+        shell.status_message =
+            "UGC preview upload failed: " + std::string(shell.ui_renderer.last_error());
         return;
     }
     if (ugc_preview_texture) shell.ui_renderer.release_texture(ugc_preview_texture->texture);

@@ -40,10 +40,12 @@ double steady_seconds() {
 
 }  // namespace
 
-void PresentationRoom::present_hitscan_contacts(
-    std::uint8_t shooter, std::uint8_t tool, std::uint8_t seed, std::int32_t stamp,
-    std::array<float, 3> origin, std::array<float, 3> direction, bool zoomed,
-    std::optional<double> bloom, std::optional<std::array<float, 3>> muzzle) {
+void PresentationRoom::present_hitscan_contacts(std::uint8_t shooter, std::uint8_t tool,
+                                                std::uint8_t seed, std::int32_t stamp,
+                                                std::array<float, 3> origin,
+                                                std::array<float, 3> direction, bool zoomed,
+                                                std::optional<double> bloom,
+                                                std::optional<std::array<float, 3>> muzzle) {
     if (!shell.world || !shell.world->map()) return;
     const world::VxlMap& map = *shell.world->map();
     for (const world::TerrainImpactEvent& impact :
@@ -81,8 +83,8 @@ void PresentationRoom::present_hitscan_contacts(
     }
 }
 
-void PresentationRoom::spawn_remote_muzzle_flash(
-    const network::RemotePlayerReplica& shooter, std::uint8_t tool, std::uint32_t seed) {
+void PresentationRoom::spawn_remote_muzzle_flash(const network::RemotePlayerReplica& shooter,
+                                                 std::uint8_t tool, std::uint32_t seed) {
     const std::optional<world::RetailThirdPersonMuzzleAttachment> attachment =
         world::retail_third_person_muzzle_attachment(tool);
     if (!attachment) return;
@@ -97,19 +99,19 @@ void PresentationRoom::spawn_remote_muzzle_flash(
 }
 
 void PresentationRoom::present_remote_shot(const network::ShootFeedbackPacket& packet,
-                                                     const network::RemotePlayerReplica& shooter) {
+                                           const network::RemotePlayerReplica& shooter) {
     const std::uint8_t id = packet.player_id;
     const std::uint8_t tool = packet.tool;
     const auto stamp = static_cast<std::int32_t>(packet.shot_tag);
     const std::array<float, 3> position = floats_of(shooter.position);
     std::array<float, 3> muzzle = position;
     if (const auto attachment = world::retail_third_person_muzzle_attachment(tool))
-        if (const std::optional<Mat4> held =
-                remote_rigs.held_weapon_matrix(id, tool, shell.live_match.latest_world_update_stamp))
+        if (const std::optional<Mat4> held = remote_rigs.held_weapon_matrix(
+                id, tool, shell.live_match.latest_world_update_stamp))
             muzzle = remote_muzzle_point(*attachment, *held);
-    const std::uint32_t seed = packet.seed ^
-                               static_cast<std::uint32_t>(shell.live_match.latest_world_update_stamp) ^
-                               (static_cast<std::uint32_t>(id) << 16);
+    const std::uint32_t seed =
+        packet.seed ^ static_cast<std::uint32_t>(shell.live_match.latest_world_update_stamp) ^
+        (static_cast<std::uint32_t>(id) << 16);
     const std::array<float, 3> facing = floats_of(shooter.orientation);
     spawn_remote_muzzle_flash(shooter, tool, seed);
     if (effective_shader_quality() != settings::ShaderQuality::compatibility) {
@@ -128,8 +130,9 @@ void PresentationRoom::present_remote_shot(const network::ShootFeedbackPacket& p
 
 std::array<float, 3> PresentationRoom::local_muzzle_point() const {
     if (!shell.world) return {};
-    return frontend::local_muzzle_point(shell.world->eye_position(), shell.world->yaw(), shell.world->pitch(),
-                                        view_muzzle_anchor, shell.world->player().orientation);
+    return frontend::local_muzzle_point(shell.world->eye_position(), shell.world->yaw(),
+                                        shell.world->pitch(), view_muzzle_anchor,
+                                        shell.world->player().orientation);
 }
 
 std::optional<ViewMuzzleAnchor> PresentationRoom::record_view_muzzle_anchor(

@@ -18,10 +18,10 @@
 
 #include "apps/fixture_assets/fixture_tree.h"
 #include "core/runtime_module.h"
+#include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/settings_room.h"
 #include "platform/window_port.h"

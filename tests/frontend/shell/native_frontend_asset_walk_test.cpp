@@ -20,16 +20,16 @@
 
 #include "core/asset_reads.h"
 #include "frontend/input/scancodes.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/menus/scores_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/browser_room.h"
-#include "frontend/shell/input/input_room.h"
-#include "frontend/shell/menus/inventory_room.h"
-#include "frontend/shell/live/live_match_room.h"
-#include "frontend/shell/world/presentation_room.h"
-#include "frontend/shell/ugc/projects_room.h"
-#include "frontend/shell/menus/scores_room.h"
 #include "frontend/shell/settings_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/tutorial_course.h"
@@ -310,14 +310,17 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
             impl.scores_room->profile_menu.select_tab(PlayerProfileTab::inventory);
             int frames = 0;
             ASSERT_TRUE(walk.tick_until([&] { return ++frames > 2; }));
-            EXPECT_NE(impl.inventory_room->inventory_view, nullptr) << impl.inventory_room->inventory_menu.error;
+            EXPECT_NE(impl.inventory_room->inventory_view, nullptr)
+                << impl.inventory_room->inventory_menu.error;
         }
         if (screen == FrontendScreen::UgcSelect) {
             // The map editor: its lobby browser, a new lobby, and back.
-            ASSERT_TRUE(walk.click_subpixels(impl.projects_room->ugc_select_menu.controls()[0].widget.bounds));
+            ASSERT_TRUE(walk.click_subpixels(
+                impl.projects_room->ugc_select_menu.controls()[0].widget.bounds));
             ASSERT_TRUE(walk.settle());
             EXPECT_EQ(walk.active(), FrontendScreen::UgcEditorBrowser);
-            ASSERT_TRUE(walk.click_subpixels(impl.projects_room->ugc_editor_browser.controls()[3].widget.bounds));
+            ASSERT_TRUE(walk.click_subpixels(
+                impl.projects_room->ugc_editor_browser.controls()[3].widget.bounds));
             ASSERT_TRUE(walk.settle());
             EXPECT_EQ(walk.active(), FrontendScreen::UgcEditorLobby);
             for (int step = 0; step < 2; ++step) {

@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "frontend/screens/inventory/inventory_view_impl.h"
-#include "frontend/shell/native_frontend_module.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/menus/create_match_room.h"
 #include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/support/scoped_env.h"
 
@@ -283,11 +283,13 @@ public:
         if (!shell_fixture::settle_screens(impl(), [this] { return tick(); })) return false;
         // A load of the collection that a start or a click began ends first
         // too: the inventory takes no second request while one runs.
-        for (int wait = 0; wait < 600 && (impl().navigation.shell().active_offset() != 0.0 ||
-                                          impl().create_match_room->create_match_pages.active_offset() != 0.0 ||
-                                          impl().inventory_room->inventory_menu.busy);
+        for (int wait = 0;
+             wait < 600 && (impl().navigation.shell().active_offset() != 0.0 ||
+                            impl().create_match_room->create_match_pages.active_offset() != 0.0 ||
+                            impl().inventory_room->inventory_menu.busy);
              ++wait) {
-            if (impl().inventory_room->inventory_session && impl().inventory_room->inventory_menu.busy)
+            if (impl().inventory_room->inventory_session &&
+                impl().inventory_room->inventory_menu.busy)
                 impl().inventory_room->inventory_session->wait();
             if (!tick()) return false;
         }
@@ -561,8 +563,10 @@ TEST(ClickWalk, TheInventoryTabAnswersItsFirstClickOnAFreshStart) {
         ASSERT_TRUE(tab);
         walk.click(*shell_fixture::window_centre(walk.impl(), *tab));
         ASSERT_TRUE(walk.settle());
-        EXPECT_EQ(walk.impl().scores_room->profile_menu.selected_tab(), PlayerProfileTab::inventory);
-        ASSERT_TRUE(walk.impl().inventory_room->markup_inventory_active()) << walk.impl().inventory_room->inventory_menu.error;
+        EXPECT_EQ(walk.impl().scores_room->profile_menu.selected_tab(),
+                  PlayerProfileTab::inventory);
+        ASSERT_TRUE(walk.impl().inventory_room->markup_inventory_active())
+            << walk.impl().inventory_room->inventory_menu.error;
 
         // The document lays out in context pixels, the window's scale times
         // the design canvas.

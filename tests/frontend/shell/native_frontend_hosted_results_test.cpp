@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "frontend/shell/identity_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/identity_room.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/online/secret_store.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"

@@ -9,21 +9,21 @@
 #include <memory>
 
 #include "frontend/input/scancodes.h"
-#include "frontend/shell/native_frontend_module.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/browser_room.h"
-#include "frontend/shell/menus/create_match_room.h"
-#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/identity_room.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/live/live_match_room.h"
-#include "frontend/shell/overlays/overlays_room.h"
-#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/settings_room.h"
 #include "frontend/shell/social/social_room.h"
-#include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/loopback_identity.h"
@@ -206,7 +206,8 @@ TEST(NativeFrontendInput, ClicksOpenTheJoinScreensAndTextGoesToTheAddressField) 
         return event;
     };
     run.send({text("game.box"), text(" :1"), text(":27015")});
-    EXPECT_EQ(run.impl.browser_room->direct_connect_menu.endpoint(), "game.box:27015") << "a text is taken whole";
+    EXPECT_EQ(run.impl.browser_room->direct_connect_menu.endpoint(), "game.box:27015")
+        << "a text is taken whole";
     run.send({key(WindowEventType::key_down, 42), key(WindowEventType::key_down, 42, 0, true)});
     EXPECT_EQ(run.impl.browser_room->direct_connect_menu.endpoint(), "game.box:270");
 
@@ -214,7 +215,8 @@ TEST(NativeFrontendInput, ClicksOpenTheJoinScreensAndTextGoesToTheAddressField) 
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::JoinMatch);
     run.settle();
     run.send({text("ignored")});
-    EXPECT_EQ(run.impl.browser_room->direct_connect_menu.endpoint(), "game.box:270") << "other screens drop text";
+    EXPECT_EQ(run.impl.browser_room->direct_connect_menu.endpoint(), "game.box:270")
+        << "other screens drop text";
 }
 
 // The main menu sliding back in takes clicks from half way; a click hits the
@@ -298,7 +300,8 @@ void show_scores(InputRun& run) {
 TEST(NativeFrontendInput, ReleasingAScoreThumbDragDoesNotClick) {
     InputRun run;
     show_scores(run);
-    const ui::DrawRect thumb = loading_layout::score_thumb(run.impl.live_room->match_loading.snapshot());
+    const ui::DrawRect thumb =
+        loading_layout::score_thumb(run.impl.live_room->match_loading.snapshot());
     ASSERT_LT(thumb.height, 216.0) << "the list scrolls";
     const int x = static_cast<int>(thumb.x + thumb.width / 2);
     const int y = static_cast<int>(thumb.y + 2);
@@ -309,7 +312,8 @@ TEST(NativeFrontendInput, ReleasingAScoreThumbDragDoesNotClick) {
     const std::uint64_t dragged = run.impl.live_room->match_loading.score_scroll;
     EXPECT_GT(dragged, 0U);
     // Released over the track below the thumb, where a click pages down.
-    const ui::DrawRect moved = loading_layout::score_thumb(run.impl.live_room->match_loading.snapshot());
+    const ui::DrawRect moved =
+        loading_layout::score_thumb(run.impl.live_room->match_loading.snapshot());
     const auto [rx, ry] = InputRun::at(x, static_cast<int>(moved.y + moved.height + 2));
     ASSERT_LT(ry, 395.0F);
     run.send({pointer(WindowEventType::mouse_button_up, rx, ry)});
@@ -335,7 +339,8 @@ TEST(NativeFrontendInput, TheWheelScrollsTheScoreListOnlyInsideIt) {
         run.impl.live_room->match_loading.score_scroll = 2;
         const auto [wx, wy] = InputRun::at(c.x, c.y);
         run.send({pointer(WindowEventType::mouse_wheel, wx, wy, 1.0F)});
-        EXPECT_EQ(run.impl.live_room->match_loading.score_scroll, c.scrolls ? 1U : 2U) << c.x << ", " << c.y;
+        EXPECT_EQ(run.impl.live_room->match_loading.score_scroll, c.scrolls ? 1U : 2U)
+            << c.x << ", " << c.y;
     }
 }
 
@@ -358,7 +363,8 @@ TEST(NativeFrontendInput, AWindowRefusingRelativeMouseIsAskedAgainEachTick) {
 
     run.send({key(WindowEventType::key_down, escape)});
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::PauseMenu);
-    EXPECT_FALSE(run.impl.input_room->relative_mouse) << "the pause menu releases the mouse in that tick";
+    EXPECT_FALSE(run.impl.input_room->relative_mouse)
+        << "the pause menu releases the mouse in that tick";
 }
 
 // The pause menu of the player hosting a map-editor session: save and quit
@@ -387,7 +393,8 @@ TEST(NativeFrontendInput, RetryOnTheSaveErrorAsksForTheFailedSaveAgain) {
         host_pause_menu(run);
         run.click(c.opening.x, c.opening.y);
         if (c.through_question) {
-            ASSERT_EQ(run.impl.overlays_room->pause_menu.message(), PauseMenuMessage::quit_without_saving);
+            ASSERT_EQ(run.impl.overlays_room->pause_menu.message(),
+                      PauseMenuMessage::quit_without_saving);
             run.click(retry_button.x, retry_button.y);  // KICK_YES: save, then leave
         }
         // No map-editor server takes the request here, so each save fails.
@@ -396,7 +403,8 @@ TEST(NativeFrontendInput, RetryOnTheSaveErrorAsksForTheFailedSaveAgain) {
         for (int retry = 0; retry < 2; ++retry) {
             run.click(retry_button.x, retry_button.y);
             EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::PauseMenu);
-            EXPECT_EQ(run.impl.overlays_room->pause_menu.message(), PauseMenuMessage::map_save_failed)
+            EXPECT_EQ(run.impl.overlays_room->pause_menu.message(),
+                      PauseMenuMessage::map_save_failed)
                 << "asked again and refused again";
             EXPECT_EQ(run.impl.editor_room->failed_ugc_save_origin, c.origin);
         }
@@ -413,7 +421,8 @@ TEST(NativeFrontendInput, LeavingWithoutSavingSavesFirstOnTheFirstButton) {
     run.click(retry_button.x, retry_button.y);
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::PauseMenu)
         << "no leaving before the save";
-    EXPECT_EQ(run.impl.editor_room->failed_ugc_save_origin, 2) << "the save before leaving was asked";
+    EXPECT_EQ(run.impl.editor_room->failed_ugc_save_origin, 2)
+        << "the save before leaving was asked";
 
     // The save's answer: saved, leaving on acknowledgement.
     run.impl.overlays_room->pause_menu.show_message(PauseMenuMessage::map_saved_before_quit);
@@ -434,7 +443,8 @@ TEST(NativeFrontendInput, DeveloperToolsStayOpenOfflineAndCloseInALiveMatch) {
         InputRun run;
         run.open({FrontendScreen::ParityDebug});
         run.impl.layout_editor.set_active(true);
-        if (live) run.impl.live_room->connection = std::make_unique<network::LiveProtocol168Connection>();
+        if (live)
+            run.impl.live_room->connection = std::make_unique<network::LiveProtocol168Connection>();
         run.send({});
         run.send({});
         EXPECT_EQ(run.impl.layout_editor.active(), !live);
@@ -453,7 +463,8 @@ TEST(NativeFrontendInput, TheDebugViewKeyCyclesOfflineAndIsRefusedInALiveMatch) 
         run.impl.world = std::make_unique<world::TutorialWorldSession>(
             std::make_shared<world::VxlMap>(), world::TutorialSessionConfig{});
         run.open({FrontendScreen::GameHud});
-        if (live) run.impl.live_room->connection = std::make_unique<network::LiveProtocol168Connection>();
+        if (live)
+            run.impl.live_room->connection = std::make_unique<network::LiveProtocol168Connection>();
         run.send({});
         run.send({debug_view, debug_view, debug_view});
         EXPECT_EQ(run.impl.presentation_room->debug_view_mode, live ? 0 : 3);
@@ -463,7 +474,8 @@ TEST(NativeFrontendInput, TheDebugViewKeyCyclesOfflineAndIsRefusedInALiveMatch) 
         run.send({key(WindowEventType::key_down, scancode::f3)});
         EXPECT_EQ(run.impl.presentation_room->debug_view_mode, 3) << "F3 alone is no developer key";
         run.send(std::vector<WindowEvent>(5, debug_view));
-        EXPECT_EQ(run.impl.presentation_room->debug_view_mode, 0) << "eight modes, then the first again";
+        EXPECT_EQ(run.impl.presentation_room->debug_view_mode, 0)
+            << "eight modes, then the first again";
     }
 }
 
@@ -553,7 +565,8 @@ TEST(NativeFrontendInput, TheSettingsScreenTakesKeysCapturesAndItsOwnBack) {
     constexpr std::uint32_t f_key = 9;
     run.send({key(WindowEventType::key_down, f_key)});
     EXPECT_EQ(binding(), (settings::InputBinding{settings::InputBindingKind::keyboard, f_key}));
-    EXPECT_FALSE(run.impl.settings_room->settings_menu->presentation().capture) << "the key ended the capture";
+    EXPECT_FALSE(run.impl.settings_room->settings_menu->presentation().capture)
+        << "the key ended the capture";
 
     run.impl.settings_room->settings_menu->begin_binding_capture(*jump);
     const auto [x, y] = InputRun::at(10, 10);
@@ -565,7 +578,8 @@ TEST(NativeFrontendInput, TheSettingsScreenTakesKeysCapturesAndItsOwnBack) {
     run.send({key(WindowEventType::key_down, escape)});
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu)
         << "the settings model closes its own screen";
-    EXPECT_EQ(run.impl.settings.committed(), run.impl.settings_room->committed_snapshot) << "nothing committed";
+    EXPECT_EQ(run.impl.settings.committed(), run.impl.settings_room->committed_snapshot)
+        << "nothing committed";
 }
 
 // A player who starts rebinding and changes their mind clicks CANCEL (or a
@@ -586,19 +600,21 @@ TEST(NativeFrontendInput, AClickOnCancelWhileABindingWaitsCancelsInsteadOfBindin
     for (std::uint8_t a = 0; a < 33 && !action; ++a) {
         const auto candidate = static_cast<settings::ControlAction>(a);
         row = settings_row_for_action(candidate);
-        if (row && run.impl.settings_room->settings_menu->visible_row_bounds(*row)) action = candidate;
+        if (row && run.impl.settings_room->settings_menu->visible_row_bounds(*row))
+            action = candidate;
     }
     ASSERT_TRUE(action) << "no control row is shown";
     const auto binding = [&](const settings::ClientSettings& from) {
         return from.controls.bindings[static_cast<std::size_t>(*action)];
     };
     const settings::InputBinding before = binding(run.impl.settings.committed());
-    const auto [rx, ry] =
-        centre(control_bounds_for(*run.impl.settings_room->settings_menu->visible_row_bounds(*row)));
+    const auto [rx, ry] = centre(
+        control_bounds_for(*run.impl.settings_room->settings_menu->visible_row_bounds(*row)));
 
     // A click on the row's key waits; a second click there binds the button.
     run.click(rx, ry);
-    ASSERT_TRUE(run.impl.settings_room->settings_menu->presentation().capture) << "the row waits for a key";
+    ASSERT_TRUE(run.impl.settings_room->settings_menu->presentation().capture)
+        << "the row waits for a key";
     run.click(rx, ry);
     EXPECT_EQ(binding(run.impl.settings.draft()),
               (settings::InputBinding{settings::InputBindingKind::mouse, 1}));
@@ -656,7 +672,8 @@ TEST(NativeFrontendInput, TheProfilesInventoryTabAnswersItsFirstClick) {
     EXPECT_EQ(run.impl.scores_room->profile_menu.selected_tab(), PlayerProfileTab::inventory);
     for (int frame = 0; frame < 3; ++frame)
         run.send({}, true);
-    EXPECT_TRUE(run.impl.inventory_room->markup_inventory_active()) << run.impl.inventory_room->inventory_menu.error;
+    EXPECT_TRUE(run.impl.inventory_room->markup_inventory_active())
+        << run.impl.inventory_room->inventory_menu.error;
 }
 
 // A lesson's hint panel ends in "[H] Close": the key it names closes it, and
@@ -670,7 +687,8 @@ TEST(NativeFrontendInput, TheHelpPanelsOwnKeyClosesItAndOpensItAgain) {
     EXPECT_EQ(run.impl.hud.help_close_hint, "[H] Close");
     std::uint32_t h = 0;
     for (std::uint32_t code = 1; code < 512 && h == 0; ++code)
-        if (run.impl.input_room->binding_matches(settings::ControlAction::tool_help, code)) h = code;
+        if (run.impl.input_room->binding_matches(settings::ControlAction::tool_help, code))
+            h = code;
     ASSERT_EQ(h, 11u) << "H is the help key";
     run.send({key(WindowEventType::key_down, h)});
     EXPECT_FALSE(run.impl.hud.help_open) << "the hint closed";
@@ -722,7 +740,8 @@ TEST(NativeFrontendInput, ThePasswordPromptTakesTextPasteAndErasureAndHandsItOve
               key(WindowEventType::key_down, v_key, 0x0040 | 0x0100),
               key(WindowEventType::key_down, 42)});
     EXPECT_TRUE(run.impl.live_match.password_prompt_typed);
-    EXPECT_EQ(run.impl.live_room->password_prompt.masked(), "*****") << "s, e-acute, then cret less one";
+    EXPECT_EQ(run.impl.live_room->password_prompt.masked(), "*****")
+        << "s, e-acute, then cret less one";
     run.send({key(WindowEventType::key_down, 42), key(WindowEventType::key_down, 42),
               key(WindowEventType::key_down, 42), key(WindowEventType::key_down, 42)});
     EXPECT_EQ(run.impl.live_room->password_prompt.masked(), "*") << "a code point goes whole";
@@ -734,7 +753,8 @@ TEST(NativeFrontendInput, ThePasswordPromptTakesTextPasteAndErasureAndHandsItOve
 TEST(NativeFrontendInput, SigningOutLeavesNoInventoryForTheNextPlayer) {
     const LoopbackIdentity identity;
     InputRun run(identity.service());
-    run.impl.inventory_room->inventory_session = std::make_unique<InventorySession>(run.impl.identity_room->identity_service);
+    run.impl.inventory_room->inventory_session =
+        std::make_unique<InventorySession>(run.impl.identity_room->identity_service);
     run.impl.inventory_room->inventory_menu.error = "loaded";
     run.impl.inventory_room->inventory_load_pending = true;
     run.impl.input_room->activate(MainMenuAction::logout);
@@ -781,14 +801,17 @@ TEST(NativeFrontendInput, TheSignInFormTakesTextTabBackspaceAndAFirstEnter) {
     run.send({typed("ali-ce"), typed("alice"), key(WindowEventType::key_down, tab), typed("pw!x"),
               key(WindowEventType::key_down, backspace),
               key(WindowEventType::key_down, return_key, 0, true)});
-    EXPECT_EQ(run.impl.identity_room->identity_menu.username(), "alice") << "a hyphen is refused whole";
+    EXPECT_EQ(run.impl.identity_room->identity_menu.username(), "alice")
+        << "a hyphen is refused whole";
     EXPECT_EQ(run.impl.identity_room->identity_menu.password(), "pw!");
-    EXPECT_FALSE(run.impl.identity_room->identity_task.valid()) << "an auto-repeated Enter signs nobody in";
+    EXPECT_FALSE(run.impl.identity_room->identity_task.valid())
+        << "an auto-repeated Enter signs nobody in";
 
     run.send({key(WindowEventType::key_down, return_key)});
     EXPECT_TRUE(run.impl.identity_room->identity_menu.busy());
     EXPECT_EQ(run.impl.identity_room->identity_menu.status(), "Signing in...");
-    EXPECT_EQ(run.impl.identity_room->identity_menu.password(), "") << "the task holds the one copy";
+    EXPECT_EQ(run.impl.identity_room->identity_menu.password(), "")
+        << "the task holds the one copy";
     run.send({key(WindowEventType::key_down, return_key)});
     EXPECT_TRUE(run.impl.identity_room->identity_menu.busy());
     finish_identity_task(run);
@@ -853,7 +876,8 @@ TEST(NativeFrontendInput, SigningOutRunsTheSignOutAndForgetsTheAccount) {
         {{"/api/auth/login", LoopbackIdentity::route(LoopbackIdentity::session("Alice", 4021))}});
     InputRun run(identity.service());
     ASSERT_EQ(run.impl.identity_room->identity_service->login("alice", "pw").message, "");
-    run.impl.identity_room->apply_identity(*run.impl.identity_room->identity_service->cached_account());
+    run.impl.identity_room->apply_identity(
+        *run.impl.identity_room->identity_service->cached_account());
     EXPECT_EQ(run.impl.scores_room->score_account_id, 4021U);
     // The state folder becomes a file: the sign-out cannot rewrite it.
     std::filesystem::remove_all(identity.state_path().parent_path());
@@ -885,12 +909,14 @@ TEST(NativeFrontendInput, ASignedInPlayerStaysSignedInOverARestartAndAGuestPlays
         run.send({typed("alice"), key(WindowEventType::key_down, tab), typed("secret")});
         run.impl.identity_room->submit_identity(IdentityAction::sign_in);
         finish_identity_task(run);
-        ASSERT_TRUE(run.impl.identity_room->identity_ready) << run.impl.identity_room->identity_menu.error();
+        ASSERT_TRUE(run.impl.identity_room->identity_ready)
+            << run.impl.identity_room->identity_menu.error();
     }
     // The next start checks the stored session and lets the player in.
     {
         InputRun run(identity.service());
-        EXPECT_EQ(run.impl.identity_room->identity_menu.status(), "Checking your Tindervale session...");
+        EXPECT_EQ(run.impl.identity_room->identity_menu.status(),
+                  "Checking your Tindervale session...");
         finish_identity_task(run);
         EXPECT_TRUE(run.impl.identity_room->identity_ready);
         EXPECT_EQ(run.impl.config.player_name, "Alice");
@@ -902,10 +928,12 @@ TEST(NativeFrontendInput, ASignedInPlayerStaysSignedInOverARestartAndAGuestPlays
         ASSERT_FALSE(run.impl.identity_room->identity_ready);
         run.impl.identity_room->submit_identity(IdentityAction::play_as_guest);
         finish_identity_task(run);
-        EXPECT_TRUE(run.impl.identity_room->identity_ready) << run.impl.identity_room->identity_menu.error();
+        EXPECT_TRUE(run.impl.identity_room->identity_ready)
+            << run.impl.identity_room->identity_menu.error();
         EXPECT_TRUE(run.impl.config.player_name.starts_with("Guest-"))
             << run.impl.config.player_name;
-        EXPECT_EQ(run.impl.scores_room->score_account_id, 0U) << "an offline account has no score account";
+        EXPECT_EQ(run.impl.scores_room->score_account_id, 0U)
+            << "an offline account has no score account";
     }
     // After the sign-in, the second start's first request checks the stored
     // session (the collection's own requests of a signed-in player aside).
@@ -958,9 +986,11 @@ TEST(NativeFrontendInput, TheLobbyChatTakesTextKeysAndItsOwnEscape) {
     run.send({typed("hi there"), key(WindowEventType::key_down, backspace),
               key(WindowEventType::key_down, backspace, 0, true),
               key(WindowEventType::key_down, tab)});
-    EXPECT_EQ(run.impl.create_match_room->create_match_menu.chat_input(), "hi the") << "Tab goes nowhere";
+    EXPECT_EQ(run.impl.create_match_room->create_match_menu.chat_input(), "hi the")
+        << "Tab goes nowhere";
     run.send({key(WindowEventType::key_down, return_key, 0, true)});
-    EXPECT_EQ(run.impl.create_match_room->create_match_menu.chat_input(), "hi the") << "a repeat sends nothing";
+    EXPECT_EQ(run.impl.create_match_room->create_match_menu.chat_input(), "hi the")
+        << "a repeat sends nothing";
     run.send({key(WindowEventType::key_down, return_key)});
     EXPECT_EQ(run.impl.create_match_room->create_match_menu.chat_input(), "");
     EXPECT_EQ(run.impl.status_message, "Could not send lobby chat. Please retry.")

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "frontend/shell/menus/browser_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/browser_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/support/fake_local_server.h"
@@ -202,10 +202,13 @@ TEST(JoinScreens, TheCustomMatchScreenStaysOfflineAndBackLeavesIt) {
     EXPECT_TRUE(join.text_rect("MATCHMAKING_OFFLINE"));
     // A refresh has nothing behind it: it ends at once, failed and empty.
     impl.browser_room->custom_match_menu.set_network_available(true);
-    impl.browser_room->consume_custom_match_intent(impl.browser_room->custom_match_menu.request_refresh());
-    EXPECT_EQ(impl.browser_room->custom_match_menu.discovery_state(), CustomMatchDiscoveryState::unavailable);
+    impl.browser_room->consume_custom_match_intent(
+        impl.browser_room->custom_match_menu.request_refresh());
+    EXPECT_EQ(impl.browser_room->custom_match_menu.discovery_state(),
+              CustomMatchDiscoveryState::unavailable);
     EXPECT_TRUE(impl.browser_room->custom_match_menu.lobbies().empty());
-    impl.browser_room->consume_custom_match_intent(impl.browser_room->custom_match_menu.request_create());
+    impl.browser_room->consume_custom_match_intent(
+        impl.browser_room->custom_match_menu.request_create());
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::CustomMatch) << "create opens nothing";
     ASSERT_TRUE(join.click_text("BACK"));
     ASSERT_TRUE(settle_screens(impl, join.ticker()));

@@ -18,15 +18,15 @@
 #include "frontend/input/scancodes.h"
 #include "frontend/presentation/view_model/placement_queries.h"
 #include "frontend/screens/menus/menu_draw.h"
-#include "frontend/shell/native_frontend_module.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/browser_room.h"
-#include "frontend/shell/sound/cue_room.h"
-#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/loadout_room.h"
 #include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
@@ -116,7 +116,9 @@ public:
         return true;
     }
 
-    bool loaded() { return live().world_map_waiting && impl().live_room->match_loading.snapshot().ready; }
+    bool loaded() {
+        return live().world_map_waiting && impl().live_room->match_loading.snapshot().ready;
+    }
 
     // One tick with these window events.
     bool tick_with(std::vector<platform::WindowEvent> events) {
@@ -359,7 +361,8 @@ TEST(LiveMatch, TheBlockToolsClickAndDragGoOutAsBlockLinesAndARefusalReachesTheC
         ASSERT_TRUE(client.tick());
         if (current_block_target(impl.live_room->live_placement_context()).has_cell) break;
     }
-    const world::BlockTarget target = current_block_target(impl.live_room->live_placement_context());
+    const world::BlockTarget target =
+        current_block_target(impl.live_room->live_placement_context());
     ASSERT_TRUE(target.has_cell) << session.eye_position().x << " " << session.eye_position().y
                                  << " " << session.eye_position().z << " / "
                                  << session.player().orientation.x << " "
@@ -500,7 +503,8 @@ TEST(LiveMatch, AFirstSpawnOnTheSpectatorTeamEntersWatching) {
     ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
     EXPECT_TRUE(impl.presentation_room->death_camera.spectating());
-    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(), std::optional<std::uint8_t>(3));
+    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+              std::optional<std::uint8_t>(3));
     ASSERT_TRUE(client.tick()) << impl.status_message;
     EXPECT_TRUE(impl.presentation_room->world_view.view_models.empty()) << "no arms of its own";
 }
@@ -694,7 +698,8 @@ TEST(LiveMatch, TheEditorsQuickSaveSendsThePreviewThenOneSaveAndTheAnswerGoesWhe
     ASSERT_TRUE(impl.editor_room->request_ugc_save(UgcSaveOrigin::hotkey));
     ASSERT_TRUE(next_save(std::chrono::seconds(10)));
     EXPECT_FALSE(server.wait_for(102, std::chrono::milliseconds(300)));
-    impl.editor_room->ugc_save_deadline = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    impl.editor_room->ugc_save_deadline =
+        std::chrono::steady_clock::now() - std::chrono::seconds(1);
     ASSERT_TRUE(client.tick());
     EXPECT_FALSE(impl.editor_room->ugc_save_pending);
     EXPECT_NE(impl.hud.big_message.find(impl.localized_text("UGC_MAP_SAVE_ERROR")),
@@ -799,7 +804,8 @@ TEST(LiveMatch, TheWatchdogWarnsOfASilentServerThenFailsTheMatch) {
         if (c.packet) {
             EXPECT_NE(impl.hud.big_message.find("15.0"), std::string::npos);
         }
-        ASSERT_TRUE(client.tick_until([&] { return impl.live_room->connection == nullptr; }, false));
+        ASSERT_TRUE(
+            client.tick_until([&] { return impl.live_room->connection == nullptr; }, false));
         EXPECT_EQ(client.live().match_tick_count - silent_from, c.fails_at);
         EXPECT_EQ(impl.status_message, "Connection to server lost");
         EXPECT_EQ(impl.live_room->match_loading.snapshot().phase, MatchLoadingPhase::failed);
@@ -862,7 +868,8 @@ TEST(LiveMatch, AMapChangeReconnectsToTheSameServerWithTheRememberedPassword) {
     const auto disconnected = std::chrono::steady_clock::now();
     EXPECT_EQ(client.live().remembered_password, "pw");
     EXPECT_EQ(client.live().remembered_password_for, "zhq://127.0.0.1:" + std::to_string(port));
-    EXPECT_EQ(impl.live_room->connection, nullptr) << "the old connection went to the clean-up worker";
+    EXPECT_EQ(impl.live_room->connection, nullptr)
+        << "the old connection went to the clean-up worker";
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
 
     // The server comes back on the same port with the next map.
@@ -993,7 +1000,8 @@ TEST(LiveMatch, TerrainPacketsOfTheLoadingAreReplayedIntoTheMapWithinTheirBound)
         EXPECT_FALSE(client.live().terrain_replica) << "the map is not ready yet";
 
         if (!c.fits) {
-            EXPECT_EQ(impl.live_room->connection, nullptr) << "a world unlike the server's never goes live";
+            EXPECT_EQ(impl.live_room->connection, nullptr)
+                << "a world unlike the server's never goes live";
             EXPECT_EQ(impl.status_message, "terrain catch-up exceeded its bounded queue");
             EXPECT_EQ(impl.live_room->match_loading.snapshot().phase, MatchLoadingPhase::failed);
             EXPECT_EQ(impl.live_room->match_loading.snapshot().status, "MAP_CATCHUP_FAILED");

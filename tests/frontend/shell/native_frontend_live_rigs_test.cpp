@@ -13,9 +13,9 @@
 #include "core/ascii_case.h"
 #include "frontend/presentation/camera/motion_interpolation.h"
 #include "frontend/presentation/models/world_model_slots.h"
+#include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/world/presentation_room.h"
 #include "network/protocol168/packets/roster.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
@@ -85,8 +85,10 @@ public:
 
     bool play() {
         NativeFrontendModule::Impl& i = impl();
-        if (!tick_until(
-                [&] { return i.live_match.world_map_waiting && i.live_room->match_loading.snapshot().ready; }))
+        if (!tick_until([&] {
+                return i.live_match.world_map_waiting &&
+                       i.live_room->match_loading.snapshot().ready;
+            }))
             return false;
         if (!start_live_and_join(window, i, [&] { return tick(); })) return false;
         return tick_until([&] { return i.world != nullptr; });
@@ -157,7 +159,8 @@ TEST(LiveRigs, TheServersPlayersAreBuiltAndDrawnByTheTicksAndGoWhenTheyLeave) {
         << impl.status_message;
     ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(other_id)) << impl.status_message;
     ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(second_id)) << impl.status_message;
-    EXPECT_FALSE(impl.presentation_room->remote_rigs.rig(7)) << "the local player is seen in first person";
+    EXPECT_FALSE(impl.presentation_room->remote_rigs.rig(7))
+        << "the local player is seen in first person";
     const RemotePlayerRenderRig& second = *impl.presentation_room->remote_rigs.rig(second_id);
     EXPECT_EQ(second.class_id, 2);
     EXPECT_EQ(second.team, 3);
@@ -171,7 +174,8 @@ TEST(LiveRigs, TheServersPlayersAreBuiltAndDrawnByTheTicksAndGoWhenTheyLeave) {
     // The second player leaves: its rig and draws go, and its twelve slots
     // are cleared one a tick while the other player stays.
     server.push({ServerStep::send({64, second_id})});
-    ASSERT_TRUE(run.tick_until([&] { return !impl.presentation_room->remote_rigs.rig(second_id); }));
+    ASSERT_TRUE(
+        run.tick_until([&] { return !impl.presentation_room->remote_rigs.rig(second_id); }));
     EXPECT_EQ(run.draws_of(second_id), 0U);
     EXPECT_GE(run.draws_of(other_id), 4U);
     EXPECT_FALSE(impl.presentation_room->remote_rigs.released_slots().empty());
@@ -180,7 +184,8 @@ TEST(LiveRigs, TheServersPlayersAreBuiltAndDrawnByTheTicksAndGoWhenTheyLeave) {
         EXPECT_LE(slot, world_model_slots::rig_slot(second_id, rig_part::count - 1));
     }
     const std::uint64_t left_at = run.ticks;
-    ASSERT_TRUE(run.tick_until([&] { return impl.presentation_room->remote_rigs.released_slots().empty(); }));
+    ASSERT_TRUE(run.tick_until(
+        [&] { return impl.presentation_room->remote_rigs.released_slots().empty(); }));
     EXPECT_LE(run.ticks - left_at, rig_part::count);
     EXPECT_TRUE(impl.presentation_room->remote_rigs.rig(other_id));
 }
@@ -236,7 +241,8 @@ TEST(LiveRigs, APlayerWithoutArtIsReportedOnceAndHoldsUpNeitherTheMatchNorTheOth
 
     EXPECT_FALSE(impl.presentation_room->remote_rigs.rig(second_id));
     EXPECT_TRUE(impl.live_room->connection) << "the match goes on";
-    EXPECT_EQ(impl.presentation_room->remote_rigs.rig(other_id)->last_sample_stamp, 204) << "the others move on";
+    EXPECT_EQ(impl.presentation_room->remote_rigs.rig(other_id)->last_sample_stamp, 204)
+        << "the others move on";
     EXPECT_GE(run.draws_of(other_id), 4U);
     EXPECT_EQ(run.draws_of(second_id), 0U);
 }

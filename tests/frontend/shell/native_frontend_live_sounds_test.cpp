@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/sound/cue_room.h"
-#include "frontend/shell/live/live_match_room.h"
 #include "network/protocol168/packets/tool_actions.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
@@ -178,7 +178,8 @@ TEST(LiveSounds, EachHandlersCueIsAskedForOnce) {
          },
          create_entity(50, 14, 2.0f), nothing, "stop_loop", "", 1,
          [](SoundPump& p) {
-             EXPECT_EQ(p.impl.cue_room->sound.world_entities.ground_bomb_fuses.at(50).fuse_seconds, 2.0f);
+             EXPECT_EQ(p.impl.cue_room->sound.world_entities.ground_bomb_fuses.at(50).fuse_seconds,
+                       2.0f);
          }},
         {"HitEntity: the riot shield's bullet hit",
          [](SoundPump& p) { p.feed(create_entity(60, 39)); }, hit_entity(60, 1), nothing, "named",

@@ -20,14 +20,14 @@
 
 #include "apps/stand_in_relay/stand_in_relay.h"
 #include "frontend/localization/english_text.h"
-#include "frontend/shell/native_frontend_module.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/create_match_room.h"
-#include "frontend/shell/live/hosting_room.h"
 #include "frontend/shell/identity_room.h"
 #include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/hosting_room.h"
 #include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/online/secret_store.h"
 #include "platform/hosting/local_server_process.h"
@@ -156,7 +156,8 @@ TEST(LocalHost, ALocalMatchStartsTheBundlesServerJoinsItAndStopsItOnLeaving) {
     EXPECT_EQ(quarrion::testing::read_file(client.folder / "bundle" / "control-line"),
               "shutdown\n");
     EXPECT_FALSE(fs::exists(session));
-    EXPECT_TRUE(client.tick_until([&] { return !impl.hosting_room->local_server_cleanup_pending; }));
+    EXPECT_TRUE(
+        client.tick_until([&] { return !impl.hosting_room->local_server_cleanup_pending; }));
 }
 
 TEST(LocalHost, WithSteamRunningTheHostedMatchIsOpenToSteamPlayersUntilItIsLeft) {
@@ -251,7 +252,8 @@ TEST(LocalHost, AServerThatDiesWhileStartingFailsTheStartWithItsLogsLastWords) {
     NativeFrontendModule::Impl& impl = client.impl();
     impl.hosting_room->begin_local_match(CreateMatchConfiguration{}, false);
     ::testing::internal::CaptureStderr();
-    const bool finished = client.tick_until([&] { return !impl.hosting_room->local_server_launching; });
+    const bool finished =
+        client.tick_until([&] { return !impl.hosting_room->local_server_launching; });
     const std::string hosting_log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(finished);
     EXPECT_EQ(impl.status_message,
@@ -326,7 +328,8 @@ TEST(LocalHost, ALocalMatchOnAMapTheBundleLacksNamesTheMapOnTheCreateMatchStatus
     menu.pointer_press(centre);
     menu.pointer_release(centre);
     impl.create_match_room->consume_create_match_effects(std::nullopt);
-    const bool finished = client.tick_until([&] { return !impl.hosting_room->local_server_launching; });
+    const bool finished =
+        client.tick_until([&] { return !impl.hosting_room->local_server_launching; });
     const std::string hosting_log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(finished) << hosting_log;
     const std::size_t named = hosting_log.find(" map=");
@@ -385,7 +388,8 @@ TEST(LocalHost, ACustomMapIsHostedWithItsFilesOnlyWhenTheSetIsComplete) {
         CreateMatchConfiguration configuration = match_on_a_free_port();
         configuration.map = "Fjord";
         if (c.listed)
-            impl.create_match_room->create_match_menu.set_custom_maps({{"Fjord", "Fjord Bay", "ann", {"tdm"}, false}});
+            impl.create_match_room->create_match_menu.set_custom_maps(
+                {{"Fjord", "Fjord Bay", "ann", {"tdm"}, false}});
         else
             configuration.custom_map = true;
         impl.hosting_room->begin_local_match(configuration, false);
@@ -435,8 +439,9 @@ TEST(LocalHost, AServerWithoutAStatusIsReadyWhenItAnswersTheProbeWithItsMode) {
         // The first probe goes unanswered: the start asks again.
         const quarrion::testing::FakeLanResponder server(
             {c.answer}, static_cast<std::uint16_t>(port), "127.0.0.1", 1);
-        const bool finished =
-            server.port() != 0 && client.tick_until([&] { return !impl.hosting_room->local_server_launching; });
+        const bool finished = server.port() != 0 && client.tick_until([&] {
+            return !impl.hosting_room->local_server_launching;
+        });
         const std::string hosting_log = ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(named && finished) << impl.status_message;
         EXPECT_GE(server.queries(), 2U);
@@ -519,7 +524,8 @@ bool peer_reaches_echoing_server(quarrion::stand_in::StandInRelay& relay) {
 bool leave_hosted_match(HostingClient& client) {
     client.impl().world_room->teardown_tutorial(false, false);
     client.impl().navigation.leave_match_instant();
-    return client.tick_until([&] { return client.impl().hosting_room->local_host.server == nullptr; });
+    return client.tick_until(
+        [&] { return client.impl().hosting_room->local_host.server == nullptr; });
 }
 
 // A frontend whose bundle holds the compiled stand-in server, which records
@@ -557,7 +563,8 @@ TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRela
     ::testing::internal::CaptureStderr();
     impl.hosting_room->begin_owned_local_server(launch, "TDM_TITLE", false, "classic", request);
     EXPECT_EQ(impl.status_message, "Allocating and starting the public community match");
-    const bool hosted = client.tick_until([&] { return impl.hosting_room->local_host.server != nullptr; });
+    const bool hosted =
+        client.tick_until([&] { return impl.hosting_room->local_host.server != nullptr; });
     ASSERT_TRUE(hosted) << impl.status_message;
     ASSERT_NE(impl.hosting_room->local_host.tunnel, nullptr);
     EXPECT_TRUE(impl.hosting_room->local_host.tunnel->ready());
@@ -576,8 +583,8 @@ TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRela
           std::string("ZHQ_SERVER_ID=server-9"), std::string("ZHQ_RELAY_LOBBY_ID=lobby-1"),
           "ZHQ_MATCH_RESULTS_DIRECTORY=" + (client.folder / "results").string()})
         EXPECT_TRUE(has(entry)) << entry;
-    const std::string toml =
-        quarrion::testing::read_file(impl.hosting_room->local_host.server->session_directory() / "config.toml");
+    const std::string toml = quarrion::testing::read_file(
+        impl.hosting_room->local_host.server->session_directory() / "config.toml");
     EXPECT_NE(toml.find("[emberline]\nenabled = true\n"), std::string::npos);
 
     // A remote peer reaches the server (which echoes) through the relay.
@@ -667,7 +674,8 @@ TEST(LocalHost, ASignedInPlayersLobbyMatchGetsItsRelayLobbyFromTheIdentityServic
 
     ::testing::internal::CaptureStderr();
     impl.hosting_room->begin_local_match(match_on_a_free_port(), true);
-    const bool hosted = client.tick_until([&] { return impl.hosting_room->local_host.server != nullptr; });
+    const bool hosted =
+        client.tick_until([&] { return impl.hosting_room->local_host.server != nullptr; });
     ASSERT_TRUE(hosted) << impl.status_message;
     ASSERT_NE(impl.hosting_room->local_host.tunnel, nullptr);
     EXPECT_TRUE(impl.hosting_room->local_host.tunnel->ready());

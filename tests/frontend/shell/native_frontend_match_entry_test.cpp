@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/shell/native_frontend_module.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/connection/live_protocol168_status.h"
 #include "network/protocol168/replicas/terrain_replica.h"
 #include "render/gpu/device.h"
@@ -89,7 +89,8 @@ TEST(MatchEntry, RefusedEntriesSayWhyOnTheLoadingScreen) {
     impl.live_room->begin_match_loading(ticketed);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
     EXPECT_EQ(impl.live_room->match_loading.phase, MatchLoadingPhase::failed);
-    EXPECT_EQ(impl.live_room->match_loading.status, "This server requires an online Tindervale identity.");
+    EXPECT_EQ(impl.live_room->match_loading.status,
+              "This server requires an online Tindervale identity.");
     EXPECT_EQ(impl.live_room->connection, nullptr);
 
     // Two connections still closing hold both slots of the clean-up queue.
@@ -116,7 +117,8 @@ TEST(MatchEntry, ASteamJoinLeavesTheMatchForTheMainMenuThenSaysSteamIsNotRunning
         return done();
     };
     ASSERT_TRUE(tick_until([&] {
-        return impl.navigation.active() == FrontendScreen::MainMenu && !impl.input_room->menu_input_blocked();
+        return impl.navigation.active() == FrontendScreen::MainMenu &&
+               !impl.input_room->menu_input_blocked();
     }));
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameLoading));
 
@@ -134,7 +136,8 @@ TEST(MatchEntry, ASteamJoinLeavesTheMatchForTheMainMenuThenSaysSteamIsNotRunning
     // the loading screen.
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
     EXPECT_EQ(impl.live_room->match_loading.phase, MatchLoadingPhase::failed);
-    EXPECT_EQ(impl.live_room->match_loading.status, "Steam is not running, so this match cannot be joined");
+    EXPECT_EQ(impl.live_room->match_loading.status,
+              "Steam is not running, so this match cannot be joined");
     EXPECT_EQ(impl.live_room->connection, nullptr);
 
     // A lobby join waits for a runtime that can look its lobby up.

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/menus/browser_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/browser_room.h"
-#include "frontend/shell/input/input_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/support/fake_local_server.h"
 #include "tests/support/https_server.h"
@@ -87,7 +87,8 @@ TEST(NativeFrontendBrowser, RefreshesWhileOneRunsCollapseIntoOneAndOldOutcomesAr
     browser.tick();
     ASSERT_EQ(browser.refreshes.jobs.size(), 2U) << "exactly one more refresh";
     EXPECT_EQ(browser.refreshes.jobs[1].request.generation, 4U) << "for the newest request";
-    EXPECT_TRUE(impl.browser_room->server_browser.servers().empty()) << "the older generation is dropped";
+    EXPECT_TRUE(impl.browser_room->server_browser.servers().empty())
+        << "the older generation is dropped";
     EXPECT_TRUE(impl.browser_room->server_browser.refreshing());
     EXPECT_EQ(impl.browser_room->browser_status, "GETTING_SERVER_LIST");
 
@@ -287,10 +288,15 @@ TEST(NativeFrontendBrowser, ClicksSelectConnectSortAndFilter) {
     EXPECT_FALSE(impl.browser_room->server_browser.selected());
     EXPECT_FALSE(impl.live_match.active_request);
     EXPECT_EQ(browser.refreshes.jobs.size(), 1U);
-    EXPECT_EQ(impl.browser_room->server_browser.servers()[impl.browser_room->server_browser.visible_indices()[0]].name, "Beta");
+    EXPECT_EQ(impl.browser_room->server_browser
+                  .servers()[impl.browser_room->server_browser.visible_indices()[0]]
+                  .name,
+              "Beta");
 
     impl.browser_room->handle_server_browser_click({100, 170}, 1);  // the name column
-    EXPECT_EQ(impl.browser_room->server_browser.servers()[impl.browser_room->server_browser.visible_indices()[0]].name,
+    EXPECT_EQ(impl.browser_room->server_browser
+                  .servers()[impl.browser_room->server_browser.visible_indices()[0]]
+                  .name,
               "Alpha");
     impl.browser_room->handle_server_browser_click({100, 191 + 18}, 1);
     ASSERT_TRUE(impl.browser_room->server_browser.selected());
@@ -318,7 +324,8 @@ TEST(NativeFrontendBrowser, ClicksSelectConnectSortAndFilter) {
 TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettings) {
     BrowserRun browser;
     Impl& impl = browser.start();
-    impl.browser_room->handle_server_browser_click({100, 130}, 1);  // no region tabs on the internet source
+    impl.browser_room->handle_server_browser_click({100, 130},
+                                                   1);  // no region tabs on the internet source
     EXPECT_TRUE(browser.refreshes.jobs.empty());
     EXPECT_FALSE(fs::exists(browser.run.own / "server_region.txt"));
 
@@ -404,7 +411,8 @@ TEST(NativeFrontendBrowser, TheAddressScreensFavouriteIsKeptOnlyWhenTheFileTakes
     // No more than the file gives back at the next start.
     for (std::size_t i = 1; i < FavoriteServerStore::max_entries; ++i)
         impl.browser_room->favorite_server_ids.insert("zhq://s" + std::to_string(i) + ".example:1");
-    ASSERT_TRUE(impl.browser_room->ensure_favorite_servers().save(impl.browser_room->favorite_server_ids));
+    ASSERT_TRUE(
+        impl.browser_room->ensure_favorite_servers().save(impl.browser_room->favorite_server_ids));
     const auto [message, is_error] = favourite("one-more.example:1");
     EXPECT_TRUE(is_error);
     EXPECT_NE(message.find("512"), std::string::npos) << message;
@@ -457,7 +465,8 @@ TEST(NativeFrontendBrowser, QuickPlaySearchesRunOneAtATimeAndOnlyTheCurrentOneLa
 
     // A newer search asked for while one runs waits for it; the running
     // one's answer is then dropped.
-    const std::optional<QuickPlaySearchIntent> again = impl.browser_room->quick_play_menu.begin_search();
+    const std::optional<QuickPlaySearchIntent> again =
+        impl.browser_room->quick_play_menu.begin_search();
     ASSERT_TRUE(again);
     impl.browser_room->begin_quick_play_refresh(*again);
     ASSERT_EQ(browser.refreshes.jobs.size(), 2U);
@@ -513,8 +522,8 @@ TEST(NativeFrontendBrowser, AQuickPlaySearchFilesTheListAndTheStartLoadsTheChose
     EXPECT_EQ(tc.chosen_latency_ms, 31U);
 
     ASSERT_TRUE(impl.browser_room->quick_play_menu.select_row(8));
-    impl.input_room->dispatch_quick_play_intent(
-        impl.browser_room->quick_play_menu.handle({ui::InputEventKind::Activate, ui::InputPhase::Press}));
+    impl.input_room->dispatch_quick_play_intent(impl.browser_room->quick_play_menu.handle(
+        {ui::InputEventKind::Activate, ui::InputPhase::Press}));
     ASSERT_TRUE(impl.live_match.active_request);
     EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.1");
     EXPECT_EQ(impl.live_match.active_request->port, 32887);
@@ -542,7 +551,8 @@ TEST(NativeFrontendBrowser, TheSettingsFolderGivesTheRegionTheFavouritesAndTheMo
         EXPECT_EQ(impl.browser_room->server_browser.region(), c.region);
         EXPECT_TRUE(impl.browser_room->is_favorite_server("zhq://b.example:32887"));
         EXPECT_FALSE(impl.browser_room->is_favorite_server("zhq://a.example:32887"));
-        EXPECT_EQ(impl.browser_room->server_browser.mode_title("RECEIVED_N_SERVERS"), "{0} servers found")
+        EXPECT_EQ(impl.browser_room->server_browser.mode_title("RECEIVED_N_SERVERS"),
+                  "{0} servers found")
             << "titles come from the active language";
 
         // Outside a live match no server is the current one.

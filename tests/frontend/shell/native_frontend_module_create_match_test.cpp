@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "frontend/shell/live/hosting_room.h"
+#include "frontend/shell/menus/create_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/create_match_room.h"
-#include "frontend/shell/live/hosting_room.h"
 #include "frontend/shell/social/social_room.h"
 #include "network/online/emberline_social_client.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
@@ -24,16 +24,19 @@ using Impl = NativeFrontendModule::Impl;
 TEST(NativeFrontendCreateMatch, PageChangesRestartTheShellWithoutASlide) {
     SettingsRun run;
     Impl& impl = run.start();
-    impl.create_match_room->create_match_presentation = impl.create_match_room->create_match_menu.presentation();
+    impl.create_match_room->create_match_presentation =
+        impl.create_match_room->create_match_menu.presentation();
     impl.create_match_room->create_match_menu.open_page(CreateMatchPage::rules);
     impl.create_match_room->create_match_menu.open_page(CreateMatchPage::maps);
-    impl.create_match_room->consume_create_match_effects(impl.create_match_room->create_match_menu.presentation());
+    impl.create_match_room->consume_create_match_effects(
+        impl.create_match_room->create_match_menu.presentation());
     EXPECT_EQ(impl.create_match_room->create_match_pages.active(), 1002U);
     EXPECT_FALSE(impl.create_match_room->create_match_pages.previous());
     EXPECT_EQ(impl.create_match_room->create_match_pages.active_offset(), 0.0);
     EXPECT_TRUE(impl.create_match_room->create_match_pages.accepts_input());
     EXPECT_FALSE(impl.create_match_room->create_match_presentation);
-    EXPECT_TRUE(impl.create_match_room->create_match_menu.take_effects().empty()) << "every effect was drained";
+    EXPECT_TRUE(impl.create_match_room->create_match_menu.take_effects().empty())
+        << "every effect was drained";
 }
 
 TEST(NativeFrontendCreateMatch, RoutesAndLobbyActionsReportTheirRefusals) {
@@ -78,7 +81,8 @@ TEST(NativeFrontendCreateMatch, RoutesAndLobbyActionsReportTheirRefusals) {
         impl.create_match_room->consume_create_match_effects(std::nullopt);
         EXPECT_EQ(impl.status_message, c.status) << c.name;
     }
-    EXPECT_FALSE(impl.create_match_room->create_match_menu.match_join_available()) << "the last join was refused";
+    EXPECT_FALSE(impl.create_match_room->create_match_menu.match_join_available())
+        << "the last join was refused";
 
     impl.create_match_room->create_match_menu.queue_effect(route(1));
     impl.create_match_room->consume_create_match_effects(std::nullopt);
@@ -97,20 +101,24 @@ TEST(NativeFrontendCreateMatch, BackPopsOrWaitsForTheLobbyRequestAndInvitesOpenT
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::CreateMatch));
 
     impl.social_room->lobby_request_in_flight = true;
-    impl.create_match_room->create_match_menu.queue_effect(CreateMatchRouteEffect{CreateMatchRoute::leave, {}});
+    impl.create_match_room->create_match_menu.queue_effect(
+        CreateMatchRouteEffect{CreateMatchRoute::leave, {}});
     impl.create_match_room->consume_create_match_effects(std::nullopt);
     EXPECT_TRUE(impl.social_room->leave_after_lobby_request);
     EXPECT_EQ(impl.status_message, "Finishing the lobby request, then leaving...");
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
 
     impl.social_room->social_client.reset();
-    impl.create_match_room->create_match_menu.queue_effect(CreateMatchRouteEffect{CreateMatchRoute::leave, {}});
+    impl.create_match_room->create_match_menu.queue_effect(
+        CreateMatchRouteEffect{CreateMatchRoute::leave, {}});
     impl.create_match_room->consume_create_match_effects(std::nullopt);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu) << "no social client: pop";
 
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::CreateMatch));
-    impl.create_match_room->create_match_menu.queue_effect(CreateMatchPlatformActionEffect{static_cast<CreateMatchPlatformAction>(1)});
-    impl.create_match_room->create_match_menu.queue_effect(CreateMatchPlatformActionEffect{CreateMatchPlatformAction::invite_friends});
+    impl.create_match_room->create_match_menu.queue_effect(
+        CreateMatchPlatformActionEffect{static_cast<CreateMatchPlatformAction>(1)});
+    impl.create_match_room->create_match_menu.queue_effect(
+        CreateMatchPlatformActionEffect{CreateMatchPlatformAction::invite_friends});
     impl.create_match_room->consume_create_match_effects(std::nullopt);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::FriendsLobby);
     EXPECT_TRUE(impl.social_room->friends_lobby_menu.entered());
@@ -120,7 +128,8 @@ TEST(NativeFrontendCreateMatch, BackPopsOrWaitsForTheLobbyRequestAndInvitesOpenT
     while (impl.navigation.push_instant(FrontendScreen::CreateMatch)) {
     }
     ASSERT_EQ(impl.navigation.depth(), shell_limits::navigation_depth);
-    impl.create_match_room->create_match_menu.queue_effect(CreateMatchPlatformActionEffect{CreateMatchPlatformAction::invite_friends});
+    impl.create_match_room->create_match_menu.queue_effect(
+        CreateMatchPlatformActionEffect{CreateMatchPlatformAction::invite_friends});
     impl.create_match_room->consume_create_match_effects(std::nullopt);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
     EXPECT_FALSE(impl.social_room->friends_lobby_menu.entered());

@@ -15,13 +15,13 @@
 #include "frontend/inventory/inventory_catalog.h"
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/inventory/inventory_view_impl.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/menus/scores_room.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/input/input_room.h"
-#include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/world/presentation_room.h"
-#include "frontend/shell/menus/scores_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/signed_in_inventory.h"
 #include "world/models/kv6_model.h"
@@ -67,11 +67,12 @@ struct InventoryRun {
             made.enabled = listed;
             return made;
         };
-        impl.inventory_room->inventory_menu.cosmetics = {cosmetic("a", "weapon_model", true, true),
-                                         cosmetic("badge", "profile_badge", true, true),
-                                         cosmetic("broken", "weapon_model", true, true),
-                                         cosmetic("hidden", "weapon_model", true, false),
-                                         cosmetic("b", "character_skin", false, true)};
+        impl.inventory_room->inventory_menu.cosmetics = {
+            cosmetic("a", "weapon_model", true, true),
+            cosmetic("badge", "profile_badge", true, true),
+            cosmetic("broken", "weapon_model", true, true),
+            cosmetic("hidden", "weapon_model", true, false),
+            cosmetic("b", "character_skin", false, true)};
         impl.scores_room->profile_menu.select_tab(PlayerProfileTab::inventory);
         return impl;
     }
@@ -98,7 +99,8 @@ TEST(NativeFrontendInventory, LoadsOnceAnIdentityIsKnownUnlessTheFixtureFillsIt)
     inventory.tick();
     EXPECT_TRUE(impl.inventory_room->inventory_load_pending);
     EXPECT_FALSE(impl.inventory_room->inventory_menu.busy);
-    EXPECT_EQ(impl.inventory_room->inventory_menu.error, "Sign in to use your persistent collection.");
+    EXPECT_EQ(impl.inventory_room->inventory_menu.error,
+              "Sign in to use your persistent collection.");
 }
 
 TEST(NativeFrontendInventory, AChangedEquipmentDropsTheModelsAndPreloadsTheEquipped) {
@@ -110,17 +112,20 @@ TEST(NativeFrontendInventory, AChangedEquipmentDropsTheModelsAndPreloadsTheEquip
 
     EXPECT_EQ(impl.inventory_room->cosmetic_models_revision, 1U);
     inventory.tick();
-    EXPECT_EQ(impl.inventory_room->cosmetic_models_revision, 1U) << "an unchanged list drops nothing";
+    EXPECT_EQ(impl.inventory_room->cosmetic_models_revision, 1U)
+        << "an unchanged list drops nothing";
 
     // The same cosmetic again in another slot, a hidden one and one not owned.
     impl.inventory_room->inventory_menu.equipped_slots = {{"weapon:rifle:view", "a"},
-                                          {"weapon:smg:view", "a"},
-                                          {"weapon:shotgun:view", "hidden"},
-                                          {"character:body", "b"}};
-    if (impl.inventory_room->cosmetic_preload_task.valid()) impl.inventory_room->cosmetic_preload_task.wait();
+                                                          {"weapon:smg:view", "a"},
+                                                          {"weapon:shotgun:view", "hidden"},
+                                                          {"character:body", "b"}};
+    if (impl.inventory_room->cosmetic_preload_task.valid())
+        impl.inventory_room->cosmetic_preload_task.wait();
     inventory.tick();
     EXPECT_EQ(impl.inventory_room->cosmetic_models_revision, 2U);
-    ASSERT_EQ(equipped_owned_cosmetics(impl.inventory_room->inventory_menu).size(), 1U) << "a, once";
+    ASSERT_EQ(equipped_owned_cosmetics(impl.inventory_room->inventory_menu).size(), 1U)
+        << "a, once";
     EXPECT_EQ(equipped_owned_cosmetics(impl.inventory_room->inventory_menu)[0].id, "a");
     EXPECT_TRUE(impl.inventory_room->cosmetic_preload.empty()) << "handed to the preload task";
     ASSERT_TRUE(impl.inventory_room->cosmetic_preload_task.valid());
@@ -147,7 +152,8 @@ TEST(NativeFrontendInventory, PreviewsRenderInTheBackgroundAndOnlyTheCurrentOneI
     // and the new one starts on that tick.
     impl.inventory_room->inventory_menu.preview_yaw = 0.8;
     inventory.tick();
-    EXPECT_EQ(impl.inventory_room->inventory_preview_key, "a:0.400000:1.000000:0") << "one render at a time";
+    EXPECT_EQ(impl.inventory_room->inventory_preview_key, "a:0.400000:1.000000:0")
+        << "one render at a time";
     previews.release_last();
     impl.inventory_room->inventory_preview_task.wait();
     previews.arm();
@@ -256,7 +262,8 @@ TEST(NativeFrontendInventory, AnEquippedWeaponGetsItsIconOnceTheCacheDrewIt) {
     impl.inventory_room->inventory_menu.cosmetics = {owned};
     impl.inventory_room->inventory_menu.equipped_slots = {{slot, weapon->id}};
 
-    EXPECT_EQ(impl.inventory_room->cosmetic_weapon_icon(tool, "png/rifle.png", true), "png/rifle.png");
+    EXPECT_EQ(impl.inventory_room->cosmetic_weapon_icon(tool, "png/rifle.png", true),
+              "png/rifle.png");
     ASSERT_TRUE(impl.inventory_room->cosmetic_icons);
     ASSERT_TRUE(impl.inventory_room->cosmetic_icons->wait_for_results(1, std::chrono::seconds(30)));
     inventory.tick();
@@ -268,8 +275,10 @@ TEST(NativeFrontendInventory, AnEquippedWeaponGetsItsIconOnceTheCacheDrewIt) {
     EXPECT_EQ(texture->extent.width, 256u);
 
     impl.applied_settings.main.show_skins = false;
-    EXPECT_EQ(impl.inventory_room->cosmetic_weapon_icon(tool, "png/rifle.png", true), "png/rifle.png");
-    EXPECT_EQ(impl.inventory_room->cosmetic_class_icon(3, true, false, "png/class.png"), "png/class.png");
+    EXPECT_EQ(impl.inventory_room->cosmetic_weapon_icon(tool, "png/rifle.png", true),
+              "png/rifle.png");
+    EXPECT_EQ(impl.inventory_room->cosmetic_class_icon(3, true, false, "png/class.png"),
+              "png/class.png");
     EXPECT_FALSE(impl.presentation_room->local_cosmetic(slot));
     impl.applied_settings.main.show_skins = true;
     ASSERT_TRUE(impl.presentation_room->local_cosmetic(slot));
@@ -285,9 +294,11 @@ TEST(NativeFrontendInventory, DocumentScreenServesTheTabUntilItFailsOnce) {
     impl.boot_preload_active = false;  // the menus take input
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PlayerProfile));
     inventory.tick();
-    ASSERT_NE(impl.inventory_room->inventory_view, nullptr) << impl.inventory_room->inventory_menu.error;
+    ASSERT_NE(impl.inventory_room->inventory_view, nullptr)
+        << impl.inventory_room->inventory_menu.error;
     EXPECT_TRUE(impl.inventory_room->markup_inventory_active());
-    const std::size_t with_document = impl.scores_room->player_profile_draw_list({800, 600}).commands().size();
+    const std::size_t with_document =
+        impl.scores_room->player_profile_draw_list({800, 600}).commands().size();
 
     // Back from the document leaves the profile with the back sound.
     impl.input_room->handle_input({ui::InputEventKind::Back, ui::InputPhase::Press});
@@ -315,7 +326,8 @@ TEST(NativeFrontendInventory, DocumentScreenServesTheTabUntilItFailsOnce) {
     EXPECT_TRUE(impl.inventory_room->inventory_view_failed);
     EXPECT_EQ(impl.inventory_room->inventory_menu.error, "Inventory layout is incomplete.");
     EXPECT_FALSE(impl.inventory_room->markup_inventory_active());
-    EXPECT_GT(impl.scores_room->player_profile_draw_list({800, 600}).commands().size(), with_document)
+    EXPECT_GT(impl.scores_room->player_profile_draw_list({800, 600}).commands().size(),
+              with_document)
         << "the native screen draws";
     impl.config.retail_asset_root = fixture_program().root();
     inventory.tick();
@@ -335,7 +347,8 @@ TEST(NativeFrontendInventory, ASignedInPlayerOpensACrateAndEquipsItsAwardOnTheNa
     std::uint64_t ticks = 0;
     const TickFunction tick = [&] { return run.frontend->tick(presenting_tick(++ticks)) == 0; };
     const auto finish_request = [&] { return SignedInInventory::finish_request(impl, tick); };
-    ASSERT_TRUE(SignedInInventory::sign_in_and_load(impl, tick)) << impl.inventory_room->inventory_menu.error;
+    ASSERT_TRUE(SignedInInventory::sign_in_and_load(impl, tick))
+        << impl.inventory_room->inventory_menu.error;
     EXPECT_EQ(impl.config.player_name, "Ann");
     ASSERT_TRUE(settle_screens(impl, tick));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
@@ -379,7 +392,8 @@ TEST(NativeFrontendInventory, ASignedInPlayerOpensACrateAndEquipsItsAwardOnTheNa
     ASSERT_EQ(served["keys"].size(), 1U) << "one opening, one key";
     const std::string awarded = served["history"][0]["item"]["id"];
     const std::string name = served["history"][0]["item"]["name"];
-    ASSERT_TRUE(impl.inventory_room->inventory_menu.reveal) << impl.inventory_room->inventory_menu.error;
+    ASSERT_TRUE(impl.inventory_room->inventory_menu.reveal)
+        << impl.inventory_room->inventory_menu.error;
     EXPECT_TRUE(drawn_text(impl, "SUPPLY CRATE OPENED"));
     EXPECT_TRUE(drawn_text(impl, literal_text(name)));
     EXPECT_TRUE(drawn_text(impl, "Receipt verified. Your item is already saved."));
@@ -407,7 +421,8 @@ TEST(NativeFrontendInventory, ASignedInPlayerOpensACrateAndEquipsItsAwardOnTheNa
     EXPECT_TRUE(std::any_of(equipped.begin(), equipped.end(), [&](const nlohmann::json& entry) {
         return entry[1] == awarded;
     })) << equipped;
-    ASSERT_NE(impl.inventory_room->inventory_menu.equipped_item(slot), nullptr) << impl.inventory_room->inventory_menu.error;
+    ASSERT_NE(impl.inventory_room->inventory_menu.equipped_item(slot), nullptr)
+        << impl.inventory_room->inventory_menu.error;
     EXPECT_EQ(impl.inventory_room->inventory_menu.equipped_item(slot)->id, awarded);
     EXPECT_TRUE(drawn_text(impl, literal_text("EQUIPPED"))) << "its row";
     EXPECT_TRUE(drawn_text(impl, "UNEQUIP"));
@@ -433,7 +448,8 @@ TEST(NativeFrontendInventory, AnExceptionOutOfTheFrameGivesTheTabToTheNativeScre
         impl.boot_preload_active = false;
         ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PlayerProfile));
         inventory.tick();
-        ASSERT_NE(impl.inventory_room->inventory_view, nullptr) << impl.inventory_room->inventory_menu.error;
+        ASSERT_NE(impl.inventory_room->inventory_view, nullptr)
+            << impl.inventory_room->inventory_menu.error;
         const std::size_t with_document =
             impl.scores_room->player_profile_draw_list({800, 600}).commands().size();
 
@@ -445,7 +461,8 @@ TEST(NativeFrontendInventory, AnExceptionOutOfTheFrameGivesTheTabToTheNativeScre
         EXPECT_TRUE(impl.inventory_room->inventory_view_failed);
         EXPECT_EQ(impl.inventory_room->inventory_menu.error, c.error);
         EXPECT_FALSE(impl.inventory_room->markup_inventory_active());
-        EXPECT_GT(impl.scores_room->player_profile_draw_list({800, 600}).commands().size(), with_document)
+        EXPECT_GT(impl.scores_room->player_profile_draw_list({800, 600}).commands().size(),
+                  with_document)
             << "the native screen draws";
         inventory.tick();
         EXPECT_EQ(impl.inventory_room->inventory_view, nullptr) << "no second view in the run";

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/shell/native_frontend_module.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/identity_room.h"
 #include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/support/https_server.h"
 
@@ -73,7 +73,9 @@ TEST(NativeFrontendLeaderboard, AGeneralPageBecomesRowsWithTheLocalNameAndRatios
     ASSERT_EQ(f.impl.scores_room->leaderboard_menu.state(), LeaderboardLoadState::ready)
         << f.impl.status_message;
     EXPECT_EQ(f.names(), (std::vector<std::string>{"Me", "bob", "cy"}));
-    const auto values = [&](std::size_t i) { return f.impl.scores_room->leaderboard_menu.rows()[i].values; };
+    const auto values = [&](std::size_t i) {
+        return f.impl.scores_room->leaderboard_menu.rows()[i].values;
+    };
     // TOTAL, kills, deaths, the ratio, wins, losses.
     EXPECT_EQ(values(0), (std::vector<std::string>{"1250.5", "30", "12", "2.5", "3.14", "0"}));
     EXPECT_EQ(values(1)[0], "42");
@@ -136,13 +138,14 @@ TEST(NativeFrontendLeaderboard, AnIdFoundAfterASignOutIsNotTheNextPlayers) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::vector<ScoresRoom::LeaderboardQuery> asked;
-    f.impl.scores_room->leaderboard_fetcher = [released](const ScoresRoom::LeaderboardQuery& query) {
-        released.wait();
-        ScoresRoom::LeaderboardOutcome outcome;
-        outcome.request = query.request;
-        if (query.account_id == 0) outcome.resolved_account_id = 77;
-        return outcome;
-    };
+    f.impl.scores_room->leaderboard_fetcher =
+        [released](const ScoresRoom::LeaderboardQuery& query) {
+            released.wait();
+            ScoresRoom::LeaderboardOutcome outcome;
+            outcome.request = query.request;
+            if (query.account_id == 0) outcome.resolved_account_id = 77;
+            return outcome;
+        };
     f.impl.config.player_name = "Ann";
     f.impl.scores_room->open_leaderboard();
     ASSERT_TRUE(f.impl.scores_room->leaderboard_task.valid());
@@ -185,10 +188,12 @@ TEST(NativeFrontendLeaderboard, ClicksSortSelectAndOpenTheDropdownsOnTheDrawnLay
     f.impl.scores_room->load_parity_leaderboard_fixture();
     ASSERT_EQ(f.impl.scores_room->leaderboard_menu.rows().size(), 12U);
     EXPECT_EQ(f.names()[0], "Me");
-    const LeaderboardGridLayout grid = leaderboard_grid_layout(
-        f.impl.scores_room->leaderboard_menu, f.impl.scores_room->leaderboard_context(800, 600, false));
+    const LeaderboardGridLayout grid =
+        leaderboard_grid_layout(f.impl.scores_room->leaderboard_menu,
+                                f.impl.scores_room->leaderboard_context(800, 600, false));
     const ui::DrawRect name = grid.columns[1].rect;
-    f.impl.scores_room->handle_leaderboard_click({static_cast<int>(name.x + 5), static_cast<int>(name.y + 5)});
+    f.impl.scores_room->handle_leaderboard_click(
+        {static_cast<int>(name.x + 5), static_cast<int>(name.y + 5)});
     EXPECT_EQ(f.impl.scores_room->leaderboard_menu.sorted_column(), 1U);
     EXPECT_EQ(f.names()[0], "Me") << "upper case sorts first";
     // The third visible row, then a hover one row lower (subpixels).
@@ -201,7 +206,8 @@ TEST(NativeFrontendLeaderboard, ClicksSortSelectAndOpenTheDropdownsOnTheDrawnLay
     f.impl.scores_room->handle_leaderboard_click({40, 115});
     EXPECT_EQ(f.impl.scores_room->leaderboard_menu.open_dropdown(), LeaderboardDropdown::type);
     f.impl.scores_room->update_leaderboard_hover(ui::Point{100 * 8, 180 * 8});
-    EXPECT_FALSE(f.impl.scores_room->leaderboard_menu.hovered_row()) << "no hover under an open list";
+    EXPECT_FALSE(f.impl.scores_room->leaderboard_menu.hovered_row())
+        << "no hover under an open list";
     f.impl.scores_room->handle_leaderboard_click({350, 115});
     EXPECT_EQ(f.impl.scores_room->leaderboard_menu.open_dropdown(), LeaderboardDropdown::scope);
     // Picking the friends scope asks the service for it.

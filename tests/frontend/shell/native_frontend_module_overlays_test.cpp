@@ -16,16 +16,16 @@
 
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/match_menus/team_presentations.h"
-#include "frontend/shell/native_frontend_module.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/sound/cue_room.h"
-#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/loadout_room.h"
 #include "frontend/shell/overlays/overlays_room.h"
-#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/sound/cue_room.h"
 #include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/connection/session.h"
@@ -73,7 +73,8 @@ public:
         session.class_id = 1;
         session.session_ticket = {1, 2, 3, 4};
         impl.live_room->connection = std::make_unique<network::LiveProtocol168Connection>();
-        EXPECT_TRUE(impl.live_room->connection->start({"127.0.0.1", server.port(), 10'000, 5'000}, session));
+        EXPECT_TRUE(impl.live_room->connection->start({"127.0.0.1", server.port(), 10'000, 5'000},
+                                                      session));
         // The connection is polled by design.
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (!bootstrap && std::chrono::steady_clock::now() < deadline) {
@@ -145,7 +146,8 @@ network::GenericVoteMessagePacket vote_start(bool allow_change) {
 TEST(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServer) {
     Frontend f;
     f.impl.overlays_room->begin_chat(ChatChannel::team);
-    EXPECT_FALSE(f.impl.overlays_room->chat.active) << "outside a live match the chat key does nothing";
+    EXPECT_FALSE(f.impl.overlays_room->chat.active)
+        << "outside a live match the chat key does nothing";
     EXPECT_TRUE(f.port.text_input_switches.empty());
 
     LiveServer live(f.impl);
@@ -207,16 +209,19 @@ TEST(NativeFrontendUgcSettings, AnAppliedDraftGoesOutAsFourPacketsInOrderAndTheP
     Impl& impl = host.impl;
     LiveServer live(impl);
     impl.live_match.ugc_role = 1;
-    EXPECT_EQ(impl.projects_room->available_ugc_skydomes().size(), 2U) << "only folders with their own file";
+    EXPECT_EQ(impl.projects_room->available_ugc_skydomes().size(), 2U)
+        << "only folders with their own file";
     impl.projects_room->open_ugc_ingame_settings();
     ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
     EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().skydome, "Desert.txt");
-    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().water_color, (ui::ColorRgba8{18, 67, 94, 255}));
+    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().water_color,
+              (ui::ColorRgba8{18, 67, 94, 255}));
 
     impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
     ASSERT_FALSE(impl.editor_room->pending_ugc_preview_png.empty()) << impl.status_message;
     ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));  // Grassland.txt
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Title));
+    ASSERT_TRUE(
+        impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Title));
     ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.begin_title_edit());
     ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.append_title_text(" II"));
     impl.projects_room->apply_ugc_ingame_settings();
@@ -264,7 +269,8 @@ TEST(NativeFrontendUgcSettings, AnUpdateTheServerCannotTakeWholeLeavesTheMapAsIt
         impl.live_match.ground_color_table.assign(c.ground_entries, {1, 2, 3, 4});
         impl.projects_room->open_ugc_ingame_settings();
         ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
-        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Red));
+        ASSERT_TRUE(
+            impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Red));
         ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));
         impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
         impl.projects_room->apply_ugc_ingame_settings();
@@ -316,7 +322,8 @@ TEST(NativeFrontendUgcSettings, AnUpdateCutShortLeavesTheClientWithWhatTheServer
         impl.projects_room->open_ugc_ingame_settings();
         ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
         ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));  // Grassland.txt
-        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Red));
+        ASSERT_TRUE(
+            impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Red));
         ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));
         const ui::ColorRgba8 water = impl.projects_room->ugc_ingame_settings.draft().water_color;
         impl.projects_room->apply_ugc_ingame_settings();
@@ -333,7 +340,8 @@ TEST(NativeFrontendUgcSettings, AnUpdateCutShortLeavesTheClientWithWhatTheServer
 
         impl.projects_room->open_ugc_ingame_settings();
         ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible());
-        EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().skydome, impl.live_match.environment_name);
+        EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().skydome,
+                  impl.live_match.environment_name);
         EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().water_color.r, expected_water[0]);
         impl.projects_room->ugc_ingame_settings.cancel();
     }
@@ -373,7 +381,8 @@ TEST(NativeFrontendUgcSettings, KeysDriveThePanelAndThePreviewViewReopensItAsItW
     key(key_settings);
     key(right);
     key(up);  // round to the preview action
-    ASSERT_EQ(impl.projects_room->ugc_ingame_settings.focused_field(), UgcIngameSettingField::PreviewImage);
+    ASSERT_EQ(impl.projects_room->ugc_ingame_settings.focused_field(),
+              UgcIngameSettingField::PreviewImage);
     key(enter);
     EXPECT_TRUE(impl.editor_room->ugc_screenshot_hud_open) << impl.status_message;
     EXPECT_FALSE(impl.projects_room->ugc_ingame_settings.visible());
@@ -534,7 +543,8 @@ TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer
     network::CreatePlayerPacket late = player(21, 2, "Late");
     ASSERT_TRUE(f.impl.live_match.roster.apply(late, &error)) << error;
     f.impl.overlays_room->refresh_kick_vote_roster();
-    EXPECT_EQ(f.impl.overlays_room->kick_vote_menu.state.team1_players.size(), 2U) << "the rows follow the roster";
+    EXPECT_EQ(f.impl.overlays_room->kick_vote_menu.state.team1_players.size(), 2U)
+        << "the rows follow the roster";
 
     f.impl.overlays_room->send_kick_vote_request({12, KickVoteReason::Abuse});
     EXPECT_EQ(live.received(48), (Bytes{0x30, 0x05, 0x0C, 0x02}));
@@ -547,7 +557,8 @@ TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer
     EXPECT_TRUE(f.impl.overlays_room->kick_vote_menu.visible);
 
     f.impl.overlays_room->step_kick_vote_menu(false);
-    EXPECT_FALSE(f.impl.overlays_room->kick_vote_menu.visible) << "closed outside the live game view";
+    EXPECT_FALSE(f.impl.overlays_room->kick_vote_menu.visible)
+        << "closed outside the live game view";
 }
 
 void tick_until_accepting_input(FrontendNavigationModel& navigation) {
@@ -709,7 +720,8 @@ TEST(NativeFrontendTeamSelection, AStaleJoinTicketThatCannotBeRenewedJoinsWithIt
     f.impl.overlays_room->submit_loadout_selection({1, {2, 6}, {}, {}}, 2);
     EXPECT_EQ(f.impl.status_message, "Authorizing with Tindervale...");
     ASSERT_TRUE(f.impl.live_room->join_ticket_refresh);
-    f.impl.overlays_room->submit_loadout_selection({1, {2, 6}, {}, {}}, 2);  // a second choice is dropped
+    f.impl.overlays_room->submit_loadout_selection({1, {2, 6}, {}, {}},
+                                                   2);  // a second choice is dropped
     f.impl.live_room->join_ticket_refresh->ticket.wait();
     f.impl.overlays_room->pump_join_ticket_refresh();
     const std::string log = ::testing::internal::GetCapturedStderr();
@@ -913,11 +925,14 @@ TEST(NativeFrontendClassSelection, LeavingToTheWorldKeepsTheLoadoutsAndTellsTheS
     Frontend f;
     LiveServer live(f.impl);
     ::quarrion::testing::TempDir dir;
-    f.impl.loadout_room->class_loadouts = std::make_unique<ClassLoadoutStore>(dir / "class_loadouts.json");
+    f.impl.loadout_room->class_loadouts =
+        std::make_unique<ClassLoadoutStore>(dir / "class_loadouts.json");
     f.impl.live_match.state_info.team_class_ids[0] = {1, 2};
-    f.impl.overlays_room->class_selection_menu.configure(f.impl.overlays_room->available_team_classes(2), 2, 1,
-                                          f.impl.overlays_room->class_selection_rules(), false, true);
-    f.impl.overlays_room->class_selection_menu.select_class(1);  // class 1 was looked at, 2 is on screen
+    f.impl.overlays_room->class_selection_menu.configure(
+        f.impl.overlays_room->available_team_classes(2), 2, 1,
+        f.impl.overlays_room->class_selection_rules(), false, true);
+    f.impl.overlays_room->class_selection_menu.select_class(
+        1);  // class 1 was looked at, 2 is on screen
 
     ASSERT_TRUE(f.impl.navigation.start(FrontendScreen::GameHud));
     tick_until_accepting_input(f.impl.navigation);
@@ -972,7 +987,8 @@ TEST(NativeFrontendClassSelection, ChoicesFollowTheTeamListsAndLocks) {
     EXPECT_TRUE(f.impl.overlays_room->class_selection_has_choices(2));
     live.state_info.team_flags[team_rule_flag::class_lock][0] = true;
     EXPECT_FALSE(f.impl.overlays_room->class_selection_has_choices(2));
-    EXPECT_TRUE(f.impl.overlays_room->class_selection_has_choices(0)) << "only teams 2 and 3 are locked";
+    EXPECT_TRUE(f.impl.overlays_room->class_selection_has_choices(0))
+        << "only teams 2 and 3 are locked";
     live.state_info.team_flags[team_rule_flag::class_lock][0] = false;
     live.live_initial_info.class_rules_name = "corvella";
     EXPECT_FALSE(f.impl.overlays_room->class_selection_has_choices(2));
@@ -1040,16 +1056,19 @@ TEST(NativeFrontendPauseMenu, TheRefreshReadsTheMatchAndKeepsAHostsMessage) {
         f.impl.overlays_room->pause_menu.show_message(PauseMenuMessage::map_save_failed);
         f.impl.input_room->refresh_pause_menu();
         EXPECT_EQ(f.impl.overlays_room->pause_menu.environment(), c.expected) << c.name;
-        EXPECT_EQ(f.impl.overlays_room->pause_menu.message().has_value(), c.expected.ugc_host) << c.name;
+        EXPECT_EQ(f.impl.overlays_room->pause_menu.message().has_value(), c.expected.ugc_host)
+            << c.name;
         EXPECT_EQ(f.impl.overlays_room->change_team_menu.state.local_team, c.team) << c.name;
     }
 
     Frontend f;
-    f.impl.overlays_room->pause_menu = PauseMenuModel{{true, true, true, true, false, false, false, false, false}};
+    f.impl.overlays_room->pause_menu =
+        PauseMenuModel{{true, true, true, true, false, false, false, false, false}};
     f.impl.live_match.live_match_active = true;
     f.impl.live_match.local_player_id = local_id;  // not yet in the roster
     f.impl.input_room->refresh_pause_menu();
-    EXPECT_TRUE(f.impl.overlays_room->pause_menu.environment().change_class_visible) << "kept until it is";
+    EXPECT_TRUE(f.impl.overlays_room->pause_menu.environment().change_class_visible)
+        << "kept until it is";
     f.impl.live_match.live_match_active = false;
     f.impl.input_room->refresh_pause_menu();
     EXPECT_EQ(f.impl.overlays_room->pause_menu.environment(), PauseMenuEnvironment{});
@@ -1066,7 +1085,8 @@ TEST(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
         ++ticks;
     }
     EXPECT_EQ(ticks, 240) << "a 4 s message ends on tick 240";
-    EXPECT_NEAR(impl.overlays_room->chat.entries.front().remaining, 1.0, 1e-9) << "a chat line lives 5 s";
+    EXPECT_NEAR(impl.overlays_room->chat.entries.front().remaining, 1.0, 1e-9)
+        << "a chat line lives 5 s";
 
     impl.overlays_room->match_results.show(2);
     for (int i = 0; i < 301; ++i)
@@ -1076,7 +1096,8 @@ TEST(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
     impl.live_match.state_info.screenshot_rotations.assign(3, {0.0, 0.0, 0.0});
     for (int i = 0; i < 301; ++i)
         impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
-    EXPECT_EQ(impl.overlays_room->results_camera_index, 1U) << "the next point once 5 s have passed";
+    EXPECT_EQ(impl.overlays_room->results_camera_index, 1U)
+        << "the next point once 5 s have passed";
 
     impl.overlays_room->load_parity_endgame_fixture(false);
     const double frozen = impl.overlays_room->match_results.rank_up_time;
@@ -1102,7 +1123,8 @@ TEST(NativeFrontendHud, HelpAndTheDeathHintFillTheirKeysFromTheBindings) {
     ASSERT_TRUE(impl.hud.help_open);
     impl.overlays_room->toggle_tool_help(true);
     EXPECT_FALSE(impl.hud.help_open);
-    EXPECT_TRUE(impl.overlays_room->ugc_help_dismissed) << "the editor keeps a dismissed panel closed";
+    EXPECT_TRUE(impl.overlays_room->ugc_help_dismissed)
+        << "the editor keeps a dismissed panel closed";
     impl.overlays_room->toggle_tool_help(true);
     EXPECT_TRUE(impl.hud.help_open);
     EXPECT_FALSE(impl.overlays_room->ugc_help_dismissed);
@@ -1258,7 +1280,8 @@ TEST(NativeFrontendWorldLabels, IndicatorsAndCountdownsAreAnchoredToTheirOwners)
 
     f.impl.overlays_room->match_results.visible = true;
     ui::DrawList during_results;
-    f.impl.overlays_room->append_objective_indicators(during_results, viewport, 2, zones, billboards);
+    f.impl.overlays_room->append_objective_indicators(during_results, viewport, 2, zones,
+                                                      billboards);
     f.impl.overlays_room->append_timed_explosive_labels(during_results, viewport, 2);
     EXPECT_EQ(during_results.size(), 1U) << "only the countdown while the results show";
 }
@@ -1269,7 +1292,8 @@ TEST(NativeFrontendWorldLabels, AnchorsGoToTheLastCommandUpToTheFrameLimit) {
     ASSERT_TRUE(view);
     EXPECT_DOUBLE_EQ(view->vertical_fov, 75.0);
     ui::DrawList list;
-    f.impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7, *view);  // an empty list takes nothing
+    f.impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7,
+                                              *view);  // an empty list takes nothing
     EXPECT_TRUE(f.impl.presentation_room->world_anchors.current().empty());
     list.push(ui::SpriteDrawCommand{});
     list.push(ui::TextDrawCommand{});
@@ -1439,7 +1463,10 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
          [&] { return hud_texts().find("hold the bridge") != std::string::npos; }},
         {"a vote shows its title",
          {vote(0, 0, "Next map?")},
-         [&] { return impl.overlays_room->votes.visible && hud_texts().find("Next map?") != std::string::npos; }},
+         [&] {
+             return impl.overlays_room->votes.visible &&
+                    hud_texts().find("Next map?") != std::string::npos;
+         }},
         {"a cast reaches the server",
          {},
          [&] {
@@ -1450,11 +1477,15 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
          }},
         {"an update counts the votes",
          {vote(2, 3, "")},
-         [&] { return impl.overlays_room->votes.options.size() == 2 && impl.overlays_room->votes.options[0].votes == 3; }},
+         [&] {
+             return impl.overlays_room->votes.options.size() == 2 &&
+                    impl.overlays_room->votes.options[0].votes == 3;
+         }},
         {"the result replaces the vote",
          {vote(3, 0, "Next map won")},
          [&] {
-             return !impl.overlays_room->votes.running && hud_texts().find("Next map won") != std::string::npos;
+             return !impl.overlays_room->votes.running &&
+                    hud_texts().find("Next map won") != std::string::npos;
          }},
         {"the results replace the HUD",
          {{72, 0},
@@ -1465,12 +1496,15 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
               return stats;
           }(),
           {53}},
-         [&] { return impl.overlays_room->match_results.visible && !impl.live_match.forced_scoreboard; }},
+         [&] {
+             return impl.overlays_room->match_results.visible && !impl.live_match.forced_scoreboard;
+         }},
         {"rank ups and the result text join the results",
          {rank_ups, {73, 1, 0, 0}},
          [&] {
              return impl.overlays_room->match_results.rank_ups_received &&
-                    impl.overlays_room->match_results.text_message == std::optional<std::uint8_t>{1};
+                    impl.overlays_room->match_results.text_message ==
+                        std::optional<std::uint8_t>{1};
          }},
         {"the end of the map keeps the results",
          {{52}},

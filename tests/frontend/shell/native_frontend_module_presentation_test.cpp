@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "frontend/presentation/view_model/hud_toolbar_window.h"
+#include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/sound/cue_room.h"
-#include "frontend/shell/input/input_room.h"
 #include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/sound/cue_room.h"
 #include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/weapons.h"
@@ -145,7 +145,8 @@ TEST(WorldFrame, ListsComeInTheirOrderAndPreviewsCarryTheTicksKey) {
     }
     EXPECT_TRUE(world_model_slots::local_projectiles.contains(draws.front().slot));
     EXPECT_TRUE(world_model_slots::entity_parts.contains(draws.back().slot));
-    EXPECT_EQ(impl.presentation_room->world_view.spot_shadows.size(), 0u) << "an ammunition crate casts none";
+    EXPECT_EQ(impl.presentation_room->world_view.spot_shadows.size(), 0u)
+        << "an ammunition crate casts none";
 }
 
 TEST(WorldFrame, TheFieldOfViewNarrowsWithZoomAndTheDeathCameraStaysInTheMap) {
@@ -154,7 +155,8 @@ TEST(WorldFrame, TheFieldOfViewNarrowsWithZoomAndTheDeathCameraStaysInTheMap) {
     NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_TRUE(run.frame(1));
     EXPECT_DOUBLE_EQ(impl.presentation_room->world_view.camera.fov_degrees, 75.0);
-    EXPECT_EQ(impl.presentation_room->world_view.camera.draw_distance, impl.applied_settings.graphics.draw_distance);
+    EXPECT_EQ(impl.presentation_room->world_view.camera.draw_distance,
+              impl.applied_settings.graphics.draw_distance);
 
     run.select(18);  // the sniper rifle zooms all the way
     session.set_secondary_held(true);
@@ -164,7 +166,8 @@ TEST(WorldFrame, TheFieldOfViewNarrowsWithZoomAndTheDeathCameraStaysInTheMap) {
     ASSERT_TRUE(run.frame(2));
     EXPECT_DOUBLE_EQ(impl.presentation_room->world_view.camera.fov_degrees, 37.5);
 
-    impl.presentation_room->death_camera.begin_death({700.0, -40.0, 400.0}, std::nullopt, false, false);
+    impl.presentation_room->death_camera.begin_death({700.0, -40.0, 400.0}, std::nullopt, false,
+                                                     false);
     ASSERT_TRUE(impl.presentation_room->death_camera.active());
     ASSERT_TRUE(run.frame(3));
     const auto& eye = impl.presentation_room->world_view.camera.position;
@@ -172,7 +175,8 @@ TEST(WorldFrame, TheFieldOfViewNarrowsWithZoomAndTheDeathCameraStaysInTheMap) {
     EXPECT_DOUBLE_EQ(eye[0], 511.95);
     EXPECT_DOUBLE_EQ(eye[1], 0.05);
     EXPECT_DOUBLE_EQ(eye[2], 239.95);
-    EXPECT_TRUE(impl.presentation_room->world_view.view_models.empty()) << "no view model in the death camera";
+    EXPECT_TRUE(impl.presentation_room->world_view.view_models.empty())
+        << "no view model in the death camera";
 }
 
 TEST(WorldFrame, BlockFireLightIsLeftOutUnderCompatibilityShaders) {
@@ -236,7 +240,8 @@ TEST(WorldFrame, TheSandboxViewModelFillsSlotsFromZeroAndDrawsThem) {
     NativeFrontendModule::Impl& impl = run.impl();
     run.select(17);
     impl.presentation_room->sync_view_model();
-    ASSERT_EQ(impl.presentation_room->weapon_view_model.loaded_tool, std::optional<std::uint8_t>(17))
+    ASSERT_EQ(impl.presentation_room->weapon_view_model.loaded_tool,
+              std::optional<std::uint8_t>(17))
         << impl.presentation_room->weapon_view_model.error;
     // The one part in slot 0, then the class's upper and lower arm.
     EXPECT_EQ(impl.presentation_room->weapon_view_model.next_free, 3u);
@@ -256,7 +261,8 @@ TEST(WorldFrame, TheSandboxViewModelFillsSlotsFromZeroAndDrawsThem) {
     const HiddenFile hidden(fixture_program().root() / "kv6" / "weapons" / folder / "view1.kv6");
     run.select(6);
     impl.presentation_room->sync_view_model();
-    EXPECT_EQ(impl.presentation_room->weapon_view_model.loaded_tool, std::optional<std::uint8_t>(17));
+    EXPECT_EQ(impl.presentation_room->weapon_view_model.loaded_tool,
+              std::optional<std::uint8_t>(17));
     EXPECT_EQ(impl.status_message.rfind("sandbox weapon model failed: ", 0), 0u)
         << impl.status_message;
     (void)session;
@@ -301,7 +307,8 @@ TEST(WorldOverlays, SnipersShowBeamsOnlyZoomedAndWhileTheServerAllowsThem) {
             row_of(1, {own.x - 6.0, own.y + 0.5, own.z}, {1.0, 0.0, 0.0}, c.tool, c.action_flags),
             std::nullopt, false));
         impl.live_match.live_initial_info.header_flag_8 = c.server_flag;
-        const std::vector<render::LaserBeamDraw> beams = impl.presentation_room->sniper_laser_draws();
+        const std::vector<render::LaserBeamDraw> beams =
+            impl.presentation_room->sniper_laser_draws();
         ASSERT_EQ(beams.size(), c.beams) << c.what;
         if (beams.empty()) continue;
         EXPECT_EQ(beams[0].color_index, 2) << "team 3's colour";
@@ -322,26 +329,31 @@ TEST(WorldShots, HitscanContactsAndTracersKeepTheirBounds) {
     ASSERT_NE(world::find_weapon_definition(17)->tracer, 0);
     // Compatibility shading starts tracers 16 cells out: a shot this short has none.
     impl.config.shader_quality = settings::ShaderQuality::compatibility;
-    impl.presentation_room->present_hitscan_contacts(1, 17, 1, -1, origin, down, false, std::nullopt, muzzle);
+    impl.presentation_room->present_hitscan_contacts(1, 17, 1, -1, origin, down, false,
+                                                     std::nullopt, muzzle);
     EXPECT_TRUE(impl.presentation_room->tracers.empty());
     impl.config.shader_quality = settings::ShaderQuality::medium;
     for (std::int32_t shot = 0; shot < 140; ++shot)
-        impl.presentation_room->present_hitscan_contacts(1, 17, static_cast<std::uint8_t>(shot + 1), shot, origin,
-                                      down, false, std::nullopt, muzzle);
+        impl.presentation_room->present_hitscan_contacts(1, 17, static_cast<std::uint8_t>(shot + 1),
+                                                         shot, origin, down, false, std::nullopt,
+                                                         muzzle);
     ASSERT_EQ(impl.presentation_room->presented_hitscan_contacts.size(), 128u);
     EXPECT_EQ(impl.presentation_room->presented_hitscan_contacts.back().stamp, 139);
-    EXPECT_EQ(impl.presentation_room->presented_hitscan_contacts.front().stamp, 12) << "the oldest went first";
+    EXPECT_EQ(impl.presentation_room->presented_hitscan_contacts.front().stamp, 12)
+        << "the oldest went first";
     ASSERT_EQ(impl.presentation_room->tracers.size(), 96u);
     EXPECT_EQ(impl.presentation_room->tracers.back().id, impl.presentation_room->tracer_counter);
 
     // Without a muzzle a shot leaves contacts but no tracer.
     impl.presentation_room->tracers.clear();
-    impl.presentation_room->present_hitscan_contacts(1, 17, 9, 200, origin, down, false, std::nullopt, std::nullopt);
+    impl.presentation_room->present_hitscan_contacts(1, 17, 9, 200, origin, down, false,
+                                                     std::nullopt, std::nullopt);
     EXPECT_TRUE(impl.presentation_room->tracers.empty());
     EXPECT_EQ(impl.presentation_room->presented_hitscan_contacts.back().stamp, 200);
 
     // Tracers fly and are gone once they reach their end.
-    impl.presentation_room->present_hitscan_contacts(1, 17, 9, 201, origin, down, false, std::nullopt, muzzle);
+    impl.presentation_room->present_hitscan_contacts(1, 17, 9, 201, origin, down, false,
+                                                     std::nullopt, muzzle);
     ASSERT_FALSE(impl.presentation_room->tracers.empty());
     impl.presentation_room->advance_tracers(5.0);
     EXPECT_TRUE(impl.presentation_room->tracers.empty());
@@ -362,7 +374,8 @@ TEST(WorldShots, TheLocalMuzzleFollowsTheRecordedViewAnchor) {
     // Two anchors: the one whose tip lies furthest ahead is recorded.
     const ViewMuzzleAnchor anchors[] = {{mat_identity, {0.0f, 0.0f, -1.0f}},
                                         {mat_identity, {0.5f, 0.0f, -2.0f}}};
-    const std::optional<ViewMuzzleAnchor> chosen = impl.presentation_room->record_view_muzzle_anchor(anchors);
+    const std::optional<ViewMuzzleAnchor> chosen =
+        impl.presentation_room->record_view_muzzle_anchor(anchors);
     ASSERT_TRUE(chosen);
     EXPECT_FLOAT_EQ(chosen->tip[2], -2.0f);
     ASSERT_TRUE(impl.presentation_room->view_muzzle_anchor);
@@ -419,7 +432,8 @@ TEST(ViewModel, TheTutorialShowsItsToolWithArmsAndAStaleSkinReloadsTheWeapon) {
     PresentationRun run;
     world::TutorialWorldSession& session = run.enter_world(false);
     NativeFrontendModule::Impl& impl = run.impl();
-    impl.presentation_room->tutorial_tool_meshes[world::TutorialTool::block] = testing::triangle_mesh();
+    impl.presentation_room->tutorial_tool_meshes[world::TutorialTool::block] =
+        testing::triangle_mesh();
     impl.presentation_room->arm_meshes[0] = testing::triangle_mesh();
     impl.presentation_room->arm_meshes[1] = testing::triangle_mesh();
     // The first lesson holds no tool: the meshes go up, nothing is shown.
@@ -447,7 +461,8 @@ TEST(ViewModel, TheTutorialShowsItsToolWithArmsAndAStaleSkinReloadsTheWeapon) {
     impl.presentation_room->first_person_models_stale = true;
     impl.presentation_room->sync_view_model();
     EXPECT_FALSE(impl.presentation_room->first_person_models_stale);
-    EXPECT_TRUE(impl.presentation_room->tutorial_view.uploaded) << "uploaded again in the same sync";
+    EXPECT_TRUE(impl.presentation_room->tutorial_view.uploaded)
+        << "uploaded again in the same sync";
 }
 
 TEST(ViewModel, AStaleFlagMakesTheSandboxLoadItsWeaponAgain) {
@@ -458,12 +473,14 @@ TEST(ViewModel, AStaleFlagMakesTheSandboxLoadItsWeaponAgain) {
     NativeFrontendModule::Impl& impl = run.impl();
     run.select(17);
     impl.presentation_room->sync_view_model();
-    ASSERT_EQ(impl.presentation_room->weapon_view_model.loaded_tool, std::optional<std::uint8_t>(17));
+    ASSERT_EQ(impl.presentation_room->weapon_view_model.loaded_tool,
+              std::optional<std::uint8_t>(17));
     impl.world_renderer.clear_view_model();
     impl.presentation_room->first_person_models_stale = true;
     impl.presentation_room->sync_view_model();
     EXPECT_FALSE(impl.presentation_room->first_person_models_stale);
-    EXPECT_EQ(impl.presentation_room->weapon_view_model.loaded_tool, std::optional<std::uint8_t>(17));
+    EXPECT_EQ(impl.presentation_room->weapon_view_model.loaded_tool,
+              std::optional<std::uint8_t>(17));
     EXPECT_TRUE(impl.world_renderer.view_model_mesh_resident(0)) << "uploaded again";
 }
 
@@ -515,8 +532,10 @@ TEST(ScriptedSkin, StandsInForTheViewModelUntilItStopsAndIsNotTriedAgain) {
     EXPECT_FALSE(impl.presentation_room->load_scripted_weapon(nullptr, 17));
     EXPECT_FALSE(impl.presentation_room->scripted_skin.weapon);
 
-    ASSERT_TRUE(impl.presentation_room->load_scripted_weapon(&cosmetic, 17)) << impl.presentation_room->weapon_view_model.error;
-    EXPECT_EQ(impl.presentation_room->weapon_view_model.loaded_tool, std::optional<std::uint8_t>(17));
+    ASSERT_TRUE(impl.presentation_room->load_scripted_weapon(&cosmetic, 17))
+        << impl.presentation_room->weapon_view_model.error;
+    EXPECT_EQ(impl.presentation_room->weapon_view_model.loaded_tool,
+              std::optional<std::uint8_t>(17));
     ASSERT_TRUE(run.frame(1)) << impl.last_error;
     ASSERT_EQ(impl.presentation_room->world_view.view_models.size(), 1u) << "the skin's one model";
     EXPECT_EQ(impl.presentation_room->world_view.view_models[0].slot, 0u);
@@ -528,16 +547,20 @@ TEST(ScriptedSkin, StandsInForTheViewModelUntilItStopsAndIsNotTriedAgain) {
     impl.presentation_room->note_scripted_weapon_actions({shot});
     ASSERT_TRUE(run.frame(2)) << impl.last_error;
     EXPECT_FALSE(impl.presentation_room->scripted_skin.weapon);
-    EXPECT_FALSE(impl.presentation_room->weapon_view_model.loaded_tool) << "the ordinary model loads next";
-    EXPECT_EQ(impl.presentation_room->weapon_view_model.error.rfind("Skin animation stopped: ", 0), 0u)
+    EXPECT_FALSE(impl.presentation_room->weapon_view_model.loaded_tool)
+        << "the ordinary model loads next";
+    EXPECT_EQ(impl.presentation_room->weapon_view_model.error.rfind("Skin animation stopped: ", 0),
+              0u)
         << impl.presentation_room->weapon_view_model.error;
-    EXPECT_FALSE(impl.presentation_room->load_scripted_weapon(&cosmetic, 17)) << "a stopped skin stays off";
+    EXPECT_FALSE(impl.presentation_room->load_scripted_weapon(&cosmetic, 17))
+        << "a stopped skin stays off";
 
     // A pack that does not load is listed as failed with its reason.
     cosmetic.id = "skin-missing";
     cosmetic.scripted_skin = "skins/test/none.json";
     EXPECT_FALSE(impl.presentation_room->load_scripted_weapon(&cosmetic, 17));
-    EXPECT_EQ(impl.presentation_room->weapon_view_model.error.rfind("Skin animation failed: ", 0), 0u);
+    EXPECT_EQ(impl.presentation_room->weapon_view_model.error.rfind("Skin animation failed: ", 0),
+              0u);
     EXPECT_TRUE(impl.presentation_room->skin_failed("skin-missing"));
 }
 
@@ -562,7 +585,8 @@ TEST(RemoteRigs, NewPlayersAreBuiltOnePerTickAndMissingArtHoldsNobodyUp) {
     EXPECT_FALSE(impl.presentation_room->remote_rigs.rig(5)) << "one build per live tick";
     EXPECT_TRUE(impl.presentation_room->sync_remote_player_rigs(roster)) << impl.status_message;
     ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(5));
-    EXPECT_EQ(impl.presentation_room->remote_rigs.rig(5)->slots[0], world_model_slots::rig_slot(5, 0));
+    EXPECT_EQ(impl.presentation_room->remote_rigs.rig(5)->slots[0],
+              world_model_slots::rig_slot(5, 0));
     EXPECT_FALSE(impl.presentation_room->remote_rigs.rig(3));
 }
 
@@ -650,18 +674,21 @@ TEST(LocalDeath, TheDeathViewOpensOnlyWhenTheServerAllowsItAndASecondReportOnlyA
         impl.presentation_room->begin_local_death(1, 2, false);
         ASSERT_TRUE(impl.presentation_room->death_camera.active());
         EXPECT_EQ(impl.presentation_room->death_camera.mode(), c.mode);
-        EXPECT_EQ(impl.presentation_room->death_camera.killer_player_id(), std::optional<std::uint8_t>(1));
+        EXPECT_EQ(impl.presentation_room->death_camera.killer_player_id(),
+                  std::optional<std::uint8_t>(1));
         EXPECT_FALSE(impl.world->alive());
         EXPECT_FALSE(impl.hud.crosshair_visible);
         EXPECT_TRUE(impl.presentation_room->death_cry_played);
         EXPECT_EQ(death_cries(port), 1u);
         const std::size_t cries = death_cries(port);
-        EXPECT_FALSE(impl.presentation_room->death_camera.can_cycle_targets()) << "the player respawns";
+        EXPECT_FALSE(impl.presentation_room->death_camera.can_cycle_targets())
+            << "the player respawns";
 
         // The same death reported again: the killer stays, the cry is not
         // heard twice, and a never-respawn unlocks the chase targets.
         impl.presentation_room->begin_local_death(std::nullopt, std::nullopt, true);
-        EXPECT_EQ(impl.presentation_room->death_camera.killer_player_id(), std::optional<std::uint8_t>(1));
+        EXPECT_EQ(impl.presentation_room->death_camera.killer_player_id(),
+                  std::optional<std::uint8_t>(1));
         EXPECT_EQ(death_cries(port), cries);
         EXPECT_EQ(impl.presentation_room->death_camera.can_cycle_targets(),
                   c.mode == DeathCameraController::chase_body)
@@ -686,10 +713,11 @@ TEST(LocalDeath, TheKillersStreakComesFromTheKillReport) {
         kill.kill_kind = 2;
         kill.fifth_value = c.streak;
         impl.overlays_room->announce_kill_action(kill, *impl.live_match.roster.player(0),
-                                  impl.live_match.roster.player(1));
+                                                 impl.live_match.roster.player(1));
         EXPECT_EQ(impl.live_match.kill_streaks[1], c.streak);
         impl.presentation_room->begin_local_death(1, 2, false);
-        EXPECT_EQ(impl.presentation_room->death_camera.mode(), c.mode) << "streak " << int{c.streak};
+        EXPECT_EQ(impl.presentation_room->death_camera.mode(), c.mode)
+            << "streak " << int{c.streak};
     }
 }
 
@@ -734,7 +762,8 @@ TEST(LocalDeath, AWreckFallsFirstAndTheDeathCameraStartsWhereItLands) {
     impl.presentation_room->finish_local_jetpack_death(impl.live_match.jetpack_deaths.finish(0));
     EXPECT_FALSE(impl.presentation_room->pending_local_death);
     ASSERT_TRUE(impl.presentation_room->death_camera.active());
-    EXPECT_TRUE(impl.presentation_room->death_camera.can_cycle_targets()) << "never respawn came with it";
+    EXPECT_TRUE(impl.presentation_room->death_camera.can_cycle_targets())
+        << "never respawn came with it";
     EXPECT_FALSE(impl.presentation_room->local_jetpack_death_state());
 }
 
@@ -752,12 +781,14 @@ TEST(LocalDeath, ARespawnEndsTheDeathADeadOneBeginsItAndTheSpectatorTeamSpectate
     EXPECT_FALSE(impl.presentation_room->death_cry_played);
 
     impl.presentation_room->end_local_death(2, true);
-    EXPECT_TRUE(impl.presentation_room->death_camera.active()) << "created dead: the death begins again";
+    EXPECT_TRUE(impl.presentation_room->death_camera.active())
+        << "created dead: the death begins again";
     EXPECT_FALSE(impl.world->alive());
 
     impl.presentation_room->end_local_death(0, false);
     ASSERT_TRUE(impl.presentation_room->death_camera.spectating());
-    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(), std::optional<std::uint8_t>(1));
+    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+              std::optional<std::uint8_t>(1));
     // Cycling runs over the living others only, both ways round.
     const std::optional<std::uint8_t> expected[] = {2, 1, 2};
     const int directions[] = {1, 1, -1};
@@ -784,7 +815,8 @@ TEST(LocalDeath, TheSpectatorsButtonsAndWheelChooseThePlayerFollowed) {
                 impl.navigation.active() == FrontendScreen::GameHud);
     impl.input_room->relative_mouse = true;
     impl.presentation_room->end_local_death(0, false);
-    ASSERT_EQ(impl.presentation_room->death_camera.chase_player_id(), std::optional<std::uint8_t>(1));
+    ASSERT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+              std::optional<std::uint8_t>(1));
     const auto press = [&](platform::MouseButton button) {
         platform::WindowEvent down;
         down.type = platform::WindowEventType::mouse_button_down;
@@ -801,17 +833,23 @@ TEST(LocalDeath, TheSpectatorsButtonsAndWheelChooseThePlayerFollowed) {
         impl.input_room->route_window_event(turned);
     };
     press(platform::MouseButton::left);
-    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(), std::optional<std::uint8_t>(2));
+    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+              std::optional<std::uint8_t>(2));
     press(platform::MouseButton::left);
-    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(), std::optional<std::uint8_t>(3));
+    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+              std::optional<std::uint8_t>(3));
     press(platform::MouseButton::right);
-    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(), std::optional<std::uint8_t>(2));
+    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+              std::optional<std::uint8_t>(2));
     wheel(1.0F);
-    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(), std::optional<std::uint8_t>(1));
+    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+              std::optional<std::uint8_t>(1));
     wheel(-1.0F);
-    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(), std::optional<std::uint8_t>(2));
+    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+              std::optional<std::uint8_t>(2));
     wheel(0.0F);
-    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(), std::optional<std::uint8_t>(2));
+    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+              std::optional<std::uint8_t>(2));
 }
 
 TEST(LocalDeath, AFollowedPlayerIsFollowedDownToItsWreckThenTheNextOneIsChosen) {
@@ -820,7 +858,8 @@ TEST(LocalDeath, AFollowedPlayerIsFollowedDownToItsWreckThenTheNextOneIsChosen) 
     NativeFrontendModule::Impl& impl = run.impl();
     impl.live_match.live_initial_info.header_flag_9 = true;
     impl.presentation_room->end_local_death(0, false);
-    ASSERT_EQ(impl.presentation_room->death_camera.chase_player_id(), std::optional<std::uint8_t>(1));
+    ASSERT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+              std::optional<std::uint8_t>(1));
 
     // Player 1 dies in flight: the camera follows the wreck.
     network::Protocol168Roster& roster = impl.live_match.roster;
@@ -837,14 +876,16 @@ TEST(LocalDeath, AFollowedPlayerIsFollowedDownToItsWreckThenTheNextOneIsChosen) 
     const std::uint32_t life = roster.player(1)->generation;
     ASSERT_TRUE(impl.live_match.jetpack_deaths.begin(1, life, 66, {40.0, 50.0, 60.0}));
     impl.presentation_room->refresh_death_camera(1.0 / 60.0);
-    ASSERT_EQ(impl.presentation_room->death_camera.chase_player_id(), std::optional<std::uint8_t>(1));
+    ASSERT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+              std::optional<std::uint8_t>(1));
     EXPECT_DOUBLE_EQ(impl.presentation_room->death_camera.followed_target()->position.x, 40.0);
 
     // Its wreck burst: the next living player is followed.
     impl.live_match.jetpack_deaths.finish(1);
     impl.live_match.exploded_corpses[1] = {life, true};
     impl.presentation_room->refresh_death_camera(1.0 / 60.0);
-    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(), std::optional<std::uint8_t>(2));
+    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+              std::optional<std::uint8_t>(2));
 }
 
 network::ShootFeedbackPacket shot_of(std::uint8_t player, std::uint8_t tool, std::uint8_t seed) {
@@ -874,7 +915,8 @@ TEST(RemoteShots, AShotLeavesContactsTracersAndItsWeaponsSound) {
     EXPECT_EQ(impl.presentation_room->presented_hitscan_contacts.back().shooter, 1);
     EXPECT_EQ(impl.presentation_room->presented_hitscan_contacts.back().stamp, 77);
     EXPECT_FALSE(impl.presentation_room->tracers.empty());
-    EXPECT_TRUE(impl.presentation_room->remote_muzzle_flashes.empty()) << "no rig: no held weapon to flash at";
+    EXPECT_TRUE(impl.presentation_room->remote_muzzle_flashes.empty())
+        << "no rig: no held weapon to flash at";
     ASSERT_EQ(port.of("shoot").size(), 1u) << "a pistol has no fire loop";
     EXPECT_FLOAT_EQ(port.of("shoot")[0].position.x, static_cast<float>(eye.x + 2.0));
 
@@ -922,7 +964,8 @@ TEST(RemoteShots, MuzzleFlashesStayBoundedAreDrawnAndGoOut) {
     }
     EXPECT_EQ(flashes, 32u);
     impl.presentation_room->advance_tracers(0.04);
-    EXPECT_EQ(impl.presentation_room->remote_muzzle_flashes.size(), 32u) << "a rifle's flash lasts 0.05 s";
+    EXPECT_EQ(impl.presentation_room->remote_muzzle_flashes.size(), 32u)
+        << "a rifle's flash lasts 0.05 s";
     impl.presentation_room->advance_tracers(0.02);
     EXPECT_TRUE(impl.presentation_room->remote_muzzle_flashes.empty());
 }
@@ -940,7 +983,8 @@ TEST(RemoteMotion, TheTickCarriesRemotePlayersAndWrecksOnBetweenServerUpdates) {
     for (int tick = 0; tick < 4 && !impl.presentation_room->remote_rigs.rig(1); ++tick)
         impl.presentation_room->sync_remote_player_rigs(impl.live_match.roster);
     ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(1)) << impl.status_message;
-    ASSERT_DOUBLE_EQ(impl.presentation_room->remote_rigs.rig(1)->motion.sample().position.z, start.z);
+    ASSERT_DOUBLE_EQ(impl.presentation_room->remote_rigs.rig(1)->motion.sample().position.z,
+                     start.z);
     // Player 2's jetpack gave out: its wreck tumbles on.
     const std::uint32_t life = impl.live_match.roster.player(2)->generation;
     ASSERT_TRUE(impl.live_match.jetpack_deaths.begin(2, life, 66, {120.0, 120.0, 40.0}));
@@ -949,7 +993,8 @@ TEST(RemoteMotion, TheTickCarriesRemotePlayersAndWrecksOnBetweenServerUpdates) {
     for (std::uint64_t tick = 1; tick <= 10; ++tick)
         ASSERT_EQ(run.frontend->tick(presenting_tick(5000 + tick)), 0) << impl.last_error;
 
-    EXPECT_GT(impl.presentation_room->remote_rigs.rig(1)->motion.sample().position.z, start.z) << "it fell";
+    EXPECT_GT(impl.presentation_room->remote_rigs.rig(1)->motion.sample().position.z, start.z)
+        << "it fell";
     const world::JetpackDeathState* later = impl.live_match.jetpack_deaths.state(2);
     ASSERT_TRUE(later);
     EXPECT_GT(later->elapsed, wreck.elapsed);
@@ -1011,7 +1056,8 @@ TEST(CrateParachutes, ACanopyShowsOnlyWhileADroppingCrateBrakes) {
         session.take_server_entity(crate);
         ASSERT_TRUE(session.apply_server_entity(entity));
         std::size_t canopies = 0;
-        for (const render::WorldModelDraw& draw : impl.presentation_room->retail_effect_model_draws()) {
+        for (const render::WorldModelDraw& draw :
+             impl.presentation_room->retail_effect_model_draws()) {
             if (draw.key != interpolation_key(interpolation_tag::crate_parachute, crate)) continue;
             ++canopies;
             EXPECT_FLOAT_EQ(draw.transform[12], static_cast<float>(entity.position.x));
@@ -1063,11 +1109,14 @@ TEST(ViewModel, TheTutorialPistolSightsThroughItsSightAndPinAndADebugViewFollows
     models.add("kv6/weapons/pistol/sight_pin.kv6", 1);
     NativeFrontendModule::Impl& impl = run.impl();
     impl.world_room->load_tool_meshes();
-    ASSERT_TRUE(impl.presentation_room->pistol_view_meshes[0] && impl.presentation_room->pistol_view_meshes[1]);
+    ASSERT_TRUE(impl.presentation_room->pistol_view_meshes[0] &&
+                impl.presentation_room->pistol_view_meshes[1]);
     const world::ChunkMesh sight = runtime_model_mesh(testing::cube_model(2));
     const world::ChunkMesh pin = runtime_model_mesh(testing::cube_model(1));
-    EXPECT_EQ(impl.presentation_room->pistol_view_meshes[0]->mesh.vertices.size(), sight.vertices.size());
-    EXPECT_EQ(impl.presentation_room->pistol_view_meshes[1]->mesh.vertices.size(), pin.vertices.size());
+    EXPECT_EQ(impl.presentation_room->pistol_view_meshes[0]->mesh.vertices.size(),
+              sight.vertices.size());
+    EXPECT_EQ(impl.presentation_room->pistol_view_meshes[1]->mesh.vertices.size(),
+              pin.vertices.size());
 
     world::TutorialWorldSession& session = run.enter_world(false);
     impl.presentation_room->debug_view_mode = 3;
@@ -1099,7 +1148,8 @@ TEST(WorldOverlays, ObjectiveZonesShowToTheirTeamAndBreatheWithTheHud) {
     add_zone(3, 300);  // theirs
     for (const double phase : {0.0, 1.5707963, 4.712389}) {
         impl.hud.minimap.zone_pulse_phase = phase;
-        const std::vector<render::ZoneVolumeDraw> zones = impl.presentation_room->objective_zone_draws();
+        const std::vector<render::ZoneVolumeDraw> zones =
+            impl.presentation_room->objective_zone_draws();
         ASSERT_EQ(zones.size(), 2u);
         EXPECT_FLOAT_EQ(zones[0].corner_a[0], 100.0f);
         EXPECT_FLOAT_EQ(zones[1].corner_b[0], 204.0f);
@@ -1125,17 +1175,20 @@ TEST(WorldFrame, AnOpenParachuteHangsAboveTheEyeUnlessTheDeathCameraRuns) {
     session.sync_movement_equipment(parachute);
     session.apply_server_movement_state(0, 1, 255, std::nullopt);  // opened
     ASSERT_TRUE(session.player().parachute_open);
-    const std::optional<render::WorldModelDraw> chute = impl.presentation_room->local_parachute_draw();
+    const std::optional<render::WorldModelDraw> chute =
+        impl.presentation_room->local_parachute_draw();
     ASSERT_TRUE(chute) << impl.presentation_room->weapon_view_model.error;
     EXPECT_EQ(chute->slot, world_model_slots::first_person_parachute);
     EXPECT_FLOAT_EQ(chute->transform[14], static_cast<float>(session.eye_position().z - 1.5));
     ASSERT_TRUE(run.frame(1));
     const auto has_chute = [&] {
-        return std::any_of(impl.presentation_room->world_view.world_models.begin(), impl.presentation_room->world_view.world_models.end(),
+        return std::any_of(impl.presentation_room->world_view.world_models.begin(),
+                           impl.presentation_room->world_view.world_models.end(),
                            [](const render::WorldModelDraw& d) { return d.key == 0x06000000u; });
     };
     EXPECT_TRUE(has_chute());
-    impl.presentation_room->death_camera.begin_death(session.player().position, std::nullopt, false, false);
+    impl.presentation_room->death_camera.begin_death(session.player().position, std::nullopt, false,
+                                                     false);
     ASSERT_TRUE(run.frame(2));
     EXPECT_FALSE(has_chute());
 }

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "frontend/localization/english_text.h"
-#include "frontend/shell/native_frontend_module.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/identity_room.h"
 #include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/social/social_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/online/identity_fixture.h"
@@ -94,7 +94,8 @@ TEST(NativeFrontendProfile, EveryAnswerEndsTheLoadingAndOnlyAValidOneFillsTheScr
                                     : literal_text("The profile could not be loaded.")));
             continue;
         }
-        EXPECT_EQ(f.impl.scores_room->score_account_id, 77u) << "the next load skips the name search";
+        EXPECT_EQ(f.impl.scores_room->score_account_id, 77u)
+            << "the next load skips the name search";
         EXPECT_TRUE(f.shows(literal_text(f.impl.localized_text("KILL_DEATH_RATIO") + ": 2.500")));
         EXPECT_TRUE(f.shows(literal_text("Ann")));
     }
@@ -116,7 +117,8 @@ TEST(NativeFrontendProfile, ARequestWhileOneRunsWaitsAndTheAchievementsOpenTheAc
     release.set_value();
     f.impl.scores_room->profile_task.wait();
     f.impl.scores_room->pump_profile_request();
-    EXPECT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::loading) << "an older answer";
+    EXPECT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::loading)
+        << "an older answer";
     ASSERT_TRUE(f.impl.scores_room->profile_task.valid());
     f.impl.scores_room->profile_task.wait();
     f.impl.scores_room->pump_profile_request();
@@ -161,8 +163,9 @@ TEST(NativeFrontendProfile, TheFilterListPicksTheEntryDrawnWhereItIsClicked) {
         EXPECT_EQ(label, entry == 0 ? "ALL" : std::string(filters[entry - 1]));
         // Near the bottom edge of the entry's row, where a taller row would
         // already have moved on.
-        f.impl.scores_room->handle_profile_click({static_cast<std::int32_t>(rect.x + 10),
-                                     static_cast<std::int32_t>(rect.y + rect.height - 2)});
+        f.impl.scores_room->handle_profile_click(
+            {static_cast<std::int32_t>(rect.x + 10),
+             static_cast<std::int32_t>(rect.y + rect.height - 2)});
         EXPECT_EQ(f.impl.scores_room->profile_menu.selected_filter(), entry);
         EXPECT_FALSE(f.impl.scores_room->profile_menu.filter_open());
     }
@@ -182,13 +185,16 @@ TEST(NativeFrontendProfile, TheLoadsFailureAndTheAchievementsErrorShowOnTheScree
 
     f.port.accept_urls = false;
     const ui::DrawRect button = player_profile_classic_layout().achievements_button;
-    f.impl.scores_room->handle_profile_click({static_cast<std::int32_t>(button.x + button.width / 2),
-                                 static_cast<std::int32_t>(button.y + button.height / 2)});
+    f.impl.scores_room->handle_profile_click(
+        {static_cast<std::int32_t>(button.x + button.width / 2),
+         static_cast<std::int32_t>(button.y + button.height / 2)});
     EXPECT_TRUE(f.shows(literal_text("The desktop could not open the achievements page (" +
                                      web_page_address("/account") + ").")));
     EXPECT_FALSE(f.shows(literal_text("Your account is suspended.")));
 
-    f.impl.scores_room->profile_score_request = [](const ScoresRoom::ProfileQuery& q) { return answer(q, "Ann"); };
+    f.impl.scores_room->profile_score_request = [](const ScoresRoom::ProfileQuery& q) {
+        return answer(q, "Ann");
+    };
     f.load();
     EXPECT_FALSE(f.shows(literal_text("the achievements page could not be opened")))
         << "a new visit starts without the old notice";
@@ -248,7 +254,8 @@ TEST(NativeFrontendProfile, TheOwnProfileIsFoundByNameOnTheScoreServiceAndTheIdI
     server.set_routes(score_routes(board, player_profile));
     ProfileFrontend f(score_config(server));
     f.load();
-    ASSERT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::ready) << f.impl.status_message;
+    ASSERT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::ready)
+        << f.impl.status_message;
     EXPECT_TRUE(f.shows(literal_text("Player")));
     EXPECT_TRUE(f.shows(literal_text(f.impl.localized_text("KILL_DEATH_RATIO") + ": 2.500")));
     EXPECT_EQ(f.impl.scores_room->score_account_id, 5u);
@@ -325,7 +332,8 @@ TEST(NativeFrontendProfile, ASignedInPlayerGetsThePersistentProfileAndOthersCome
     ASSERT_EQ(f.impl.scores_room->own_score_account_id(), 77u);
 
     f.load();
-    ASSERT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::ready) << f.impl.status_message;
+    ASSERT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::ready)
+        << f.impl.status_message;
     EXPECT_TRUE(f.shows(literal_text("Ann")));
     EXPECT_TRUE(f.shows(literal_text(f.impl.localized_text("KILL_DEATH_RATIO") + ": 10.000")));
     std::vector<std::string> asked = request_paths(identity.server);
@@ -336,12 +344,14 @@ TEST(NativeFrontendProfile, ASignedInPlayerGetsThePersistentProfileAndOthersCome
 
     // Another player's profile comes from the score service by their id.
     f.impl.scores_room->profile_menu.reload(42);
-    const std::optional<PlayerProfileRequest> other = f.impl.scores_room->profile_menu.take_request();
+    const std::optional<PlayerProfileRequest> other =
+        f.impl.scores_room->profile_menu.take_request();
     ASSERT_TRUE(other);
     f.impl.scores_room->launch_profile_request(*other);
     f.impl.scores_room->profile_task.wait();
     f.impl.scores_room->pump_profile_request();
-    EXPECT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::ready) << f.impl.status_message;
+    EXPECT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::ready)
+        << f.impl.status_message;
     EXPECT_EQ(request_paths(identity.server).back(), "/profile steamid=42");
 }
 
@@ -361,7 +371,8 @@ TEST(NativeFrontendProfile, AnotherPlayersProfileOpensFromALeaderboardRowOrAFrie
             << f.impl.status_message;
     };
 
-    const std::optional<LeaderboardRequest> board_request = f.impl.scores_room->leaderboard_menu.take_request();
+    const std::optional<LeaderboardRequest> board_request =
+        f.impl.scores_room->leaderboard_menu.take_request();
     ASSERT_TRUE(board_request);
     const std::size_t values = leaderboard_definition(board_request->type).stat_columns();
     ASSERT_TRUE(f.impl.scores_room->leaderboard_menu.complete(
@@ -380,7 +391,7 @@ TEST(NativeFrontendProfile, AnotherPlayersProfileOpensFromALeaderboardRowOrAFrie
     // inventory is the player's own.
     const ui::DrawRect tabs = player_profile_classic_layout().tabs;
     f.impl.scores_room->handle_profile_click({static_cast<std::int32_t>(tabs.x + tabs.width - 5),
-                                 static_cast<std::int32_t>(tabs.y + tabs.height / 2)});
+                                              static_cast<std::int32_t>(tabs.y + tabs.height / 2)});
     EXPECT_NE(f.impl.scores_room->profile_menu.selected_tab(), PlayerProfileTab::inventory);
     EXPECT_EQ(f.impl.scores_room->profile_notice, "Only your own inventory can be shown.");
 
@@ -389,20 +400,23 @@ TEST(NativeFrontendProfile, AnotherPlayersProfileOpensFromALeaderboardRowOrAFrie
     EXPECT_EQ(request_paths(server).back(), "/profile steamid=5");
     EXPECT_EQ(f.impl.scores_room->own_score_account_id(), 5u);
     f.impl.scores_room->handle_profile_click({static_cast<std::int32_t>(tabs.x + tabs.width - 5),
-                                 static_cast<std::int32_t>(tabs.y + tabs.height / 2)});
+                                              static_cast<std::int32_t>(tabs.y + tabs.height / 2)});
     EXPECT_EQ(f.impl.scores_room->profile_menu.selected_tab(), PlayerProfileTab::inventory);
 
     // A friend's row: its legacy id, or else its name.
     FriendsLobbySnapshot friends;
     friends.friends.push_back({"6", "Bob", "online", "accepted", {}, {}, {}});
     friends.friends.push_back({"acct_bob", "BOB", "online", "accepted", {}, {}, {}});
-    f.impl.social_room->friends_lobby_menu.apply_snapshot(friends, std::chrono::steady_clock::now());
+    f.impl.social_room->friends_lobby_menu.apply_snapshot(friends,
+                                                          std::chrono::steady_clock::now());
     const std::size_t before = request_paths(server).size();
     f.impl.social_room->submit_social_intent({FriendsLobbyActionKind::view_profile, "6", {}});
     finish();
-    f.impl.social_room->submit_social_intent({FriendsLobbyActionKind::view_profile, "acct_bob", {}});
+    f.impl.social_room->submit_social_intent(
+        {FriendsLobbyActionKind::view_profile, "acct_bob", {}});
     finish();
-    EXPECT_EQ(f.impl.scores_room->profile_menu.data()->player_name, "Player") << "the service's one profile";
+    EXPECT_EQ(f.impl.scores_room->profile_menu.data()->player_name, "Player")
+        << "the service's one profile";
     std::vector<std::string> asked = request_paths(server);
     ASSERT_EQ(asked.size(), before + 3);
     EXPECT_EQ(asked[before], "/profile steamid=6");

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "frontend/shell/menus/browser_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/browser_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/support/https_server.h"
@@ -58,7 +58,8 @@ TEST(NativeFrontendQuickPlay, ASearchOnTheLoopbackListConnectsToTheChosenServer)
     EXPECT_EQ(tc.chosen_server()->name, "Open");
     EXPECT_EQ(tc.chosen_latency_ms, 31U);
     EXPECT_EQ(tc.occupancy, "5/16");
-    EXPECT_EQ(impl.browser_room->quick_play_menu.rows()[1].responses.size(), 1U) << "the CTF playlist";
+    EXPECT_EQ(impl.browser_room->quick_play_menu.rows()[1].responses.size(), 1U)
+        << "the CTF playlist";
 
     // The player picks the TC playlist and presses START.
     ASSERT_TRUE(settle_screens(impl, tick));

@@ -13,15 +13,15 @@
 
 #include "frontend/match/loading_presentation.h"
 #include "frontend/shell/finished_task.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/browser_room.h"
-#include "frontend/shell/sound/cue_room.h"
 #include "frontend/shell/identity_room.h"
-#include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/loadout_room.h"
-#include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/settings_room.h"
+#include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "network/online/emberline_identity_service.h"
 #include "settings/settings_store.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
@@ -457,9 +457,11 @@ TEST(NativeFrontendSettings, AMissingFileRunsOnDefaultsSizedLikeTheWindow) {
     EXPECT_EQ(impl.settings_room->committed_snapshot, impl.applied_settings);
     EXPECT_EQ(impl.settings.committed(), impl.applied_settings);
     ASSERT_TRUE(impl.settings_room->settings_menu);
-    EXPECT_EQ(impl.settings_room->settings_menu->environment().context, SettingsMenuContext::main_menu);
+    EXPECT_EQ(impl.settings_room->settings_menu->environment().context,
+              SettingsMenuContext::main_menu);
     ASSERT_TRUE(impl.inventory_room->skin_variant_preferences && impl.loadout_room->class_loadouts);
-    EXPECT_EQ(impl.inventory_room->skin_variant_preferences->file(), run.own / "skin-variants.json");
+    EXPECT_EQ(impl.inventory_room->skin_variant_preferences->file(),
+              run.own / "skin-variants.json");
     EXPECT_EQ(impl.loadout_room->class_loadouts->path(), run.own / "class_loadouts.json");
     EXPECT_FALSE(impl.browser_room->server_region);
     EXPECT_TRUE(fs::is_empty(run.own.path())) << "loading writes nothing";
@@ -474,7 +476,8 @@ TEST(NativeFrontendSettings, ASavedDisplayModeIsAppliedAndARefusalKeepsTheWindow
         NativeFrontendModule::Impl& impl = run.start();
         ASSERT_EQ(run.port.requested_modes.size(), 1U);
         EXPECT_EQ(run.port.requested_modes[0].width, 1024U);
-        EXPECT_EQ(impl.settings_room->committed_snapshot.graphics.resolution, (settings::Resolution{1024, 768}));
+        EXPECT_EQ(impl.settings_room->committed_snapshot.graphics.resolution,
+                  (settings::Resolution{1024, 768}));
         EXPECT_EQ(impl.status_message, accepted ? "" : "saved display mode could not be applied");
         EXPECT_EQ(impl.applied_settings.graphics.resolution,
                   accepted ? (settings::Resolution{1024, 768}) : (settings::Resolution{800, 600}));
@@ -488,7 +491,8 @@ TEST(NativeFrontendSettings, ARefusedFileIsReportedAndSetAsideBeforeTheFirstSave
     EXPECT_EQ(impl.status_message,
               settings::TomlSettingsStore(run.own / "settings.toml").load().error);
     EXPECT_NE(impl.status_message, "");
-    EXPECT_EQ(impl.settings_room->committed_snapshot.main.master_volume, 1.0) << "nothing of the file is used";
+    EXPECT_EQ(impl.settings_room->committed_snapshot.main.master_volume, 1.0)
+        << "nothing of the file is used";
     EXPECT_TRUE(run.port.requested_modes.empty());
     EXPECT_EQ(file_text(run.own / "settings.toml"), refused) << "loading leaves the file alone";
 
@@ -656,7 +660,8 @@ TEST(NativeFrontendSettings, TheResolutionConfirmationKeepsSavesOrGoesBackToTheO
         if (ending == Ending::expiry) {
             action.reset();
             for (int tick = 0; tick < 15 * 60 + 1 && !action; ++tick)
-                action = impl.settings_room->resolution_confirmation.tick(std::chrono::nanoseconds(16'666'667));
+                action = impl.settings_room->resolution_confirmation.tick(
+                    std::chrono::nanoseconds(16'666'667));
             ASSERT_EQ(action, ResolutionConfirmationAction::revert);
         }
         impl.settings_room->handle_resolution_confirmation(*action);
@@ -739,7 +744,8 @@ TEST(NativeFrontendSettings, TheSideFilesBesideTheSettingsFileAreRead) {
         NativeFrontendModule::Impl& impl = run.start();
         EXPECT_EQ(impl.browser_room->server_region, c.region);
         ASSERT_EQ(impl.loadout_room->saved_class_loadouts.size(), 1U);
-        EXPECT_EQ(impl.loadout_room->saved_class_loadouts.at(3).tools, (std::vector<std::uint8_t>{1, 2}));
+        EXPECT_EQ(impl.loadout_room->saved_class_loadouts.at(3).tools,
+                  (std::vector<std::uint8_t>{1, 2}));
         EXPECT_EQ(impl.status_message, "");
     }
 }
@@ -761,7 +767,8 @@ TEST(NativeFrontendSettings, TheEnvironmentOffersTheWindowsSizesOnceAndTheBuilds
 
     run.port.modes = {{1280, 720, 60'000}, {1280, 720, 50'000}, {800, 600, 0}};
     EXPECT_EQ(
-        impl.settings_room->make_settings_environment(SettingsMenuContext::main_menu, {1024, 768}).resolutions,
+        impl.settings_room->make_settings_environment(SettingsMenuContext::main_menu, {1024, 768})
+            .resolutions,
         (std::vector<settings::Resolution>{{1280, 720}, {800, 600}}));
 }
 
@@ -814,7 +821,8 @@ TEST(NativeFrontendSettings, AChangedSkinChoiceRebuildsTheFirstPersonModels) {
     impl.presentation_room->first_person_models_stale = false;
     impl.settings_room->settings_menu->activate_cancel();
     impl.settings_room->consume_settings_effects();
-    EXPECT_EQ(impl.applied_settings.main.show_skins, impl.settings_room->committed_snapshot.main.show_skins);
+    EXPECT_EQ(impl.applied_settings.main.show_skins,
+              impl.settings_room->committed_snapshot.main.show_skins);
     EXPECT_TRUE(impl.presentation_room->first_person_models_stale);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
 }

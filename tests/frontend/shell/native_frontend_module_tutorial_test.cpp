@@ -21,12 +21,12 @@
 #include "frontend/layout/screen_composition.h"
 #include "frontend/presentation/characters/character_part_transforms.h"
 #include "frontend/presentation/models/world_model_slots.h"
-#include "frontend/shell/native_frontend_module.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
@@ -129,7 +129,9 @@ TEST(NativeFrontendTutorial, TheCourseLoadsEntersAtItsSpawnPlaysEveryStageAndRun
         EXPECT_FALSE(impl.map);
         EXPECT_EQ(impl.world->player().position, (world::Vec3{140.5, 76.5, 230.75}));
         EXPECT_NEAR(impl.world->player().orientation.x, -1.0, 1e-9);
-        EXPECT_TRUE(impl.presentation_room->arm_cache.loaded && impl.presentation_room->arm_cache.default_arms) << impl.status_message;
+        EXPECT_TRUE(impl.presentation_room->arm_cache.loaded &&
+                    impl.presentation_room->arm_cache.default_arms)
+            << impl.status_message;
         EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
         EXPECT_EQ(impl.hud.help_lines.size(), 1U);  // the intro's one message
 
@@ -285,7 +287,8 @@ TEST(NativeFrontendTutorial, ACrateInTheEnteredCourseCastsItsSpotShadowOnTheFloo
     ASSERT_NE(session.spawn_entity(world::entity_kind::health_crate,
                                    {135.5, 76.5, course_ground - 6.0}, 0, 0),
               0U);
-    const std::vector<render::SpotShadowDraw> spots = impl.presentation_room->world_spot_shadow_draws();
+    const std::vector<render::SpotShadowDraw> spots =
+        impl.presentation_room->world_spot_shadow_draws();
     ASSERT_EQ(spots.size(), 1U);
     EXPECT_EQ(spots[0].x, 135.5F);
     EXPECT_EQ(spots[0].y, 76.5F);
@@ -394,7 +397,9 @@ TEST(NativeFrontendTutorial, MissingArmsAreReadOnceNotInEveryFrameOfTheViewModel
     impl.world->debug_grant_full_loadout();
     for (int i = 0; i < 30; ++i)
         ASSERT_EQ(run.tick(), 0);
-    EXPECT_EQ(impl.presentation_room->weapon_view_model.error.rfind("upper FPS arm failed to load: ", 0), 0U)
+    EXPECT_EQ(
+        impl.presentation_room->weapon_view_model.error.rfind("upper FPS arm failed to load: ", 0),
+        0U)
         << impl.presentation_room->weapon_view_model.error;
     std::uint64_t arm_misses = 0;
     for (const core::AssetReadCount& read : reads.reads())
@@ -413,7 +418,9 @@ struct WorldStepRun : CourseRun {
         config.spawn_position = {140.5, 76.5, 230.75};
         world().world = std::make_unique<world::TutorialWorldSession>(map, config);
     }
-    WorldStepResult step(double period) { return world().presentation_room->step_match_world(period, false); }
+    WorldStepResult step(double period) {
+        return world().presentation_room->step_match_world(period, false);
+    }
 };
 
 TEST(NativeFrontendWorldStep, ABlastWithCountdownThreeIsShownInTheThirdStep) {
@@ -493,7 +500,8 @@ TEST(NativeFrontendWorldStep, TheAimButtonHandsTheConstructToolsPrefabToTheSteer
     EXPECT_TRUE(impl.editor_room->ugc_prefab_control.active()) << "the aim button takes the prefab";
     EXPECT_FALSE(impl.world->zoomed()) << "and does not aim";
     EXPECT_TRUE(impl.editor_room->prefab_candidate.valid);
-    EXPECT_EQ(impl.editor_room->prefab_candidate.anchor, before.anchor) << "steering starts where it was";
+    EXPECT_EQ(impl.editor_room->prefab_candidate.anchor, before.anchor)
+        << "steering starts where it was";
 
     // Another tool: the button aims again and nothing is steered.
     ASSERT_TRUE(impl.world->equip_inventory_slot(0));
@@ -536,7 +544,8 @@ TEST(NativeFrontendUgcLayers, TheEditorsStatusTabAndHintShowTheMapsObjectives) {
     for (const Case c : {Case{0, false, false}, Case{1, true, true}, Case{2, false, true}}) {
         SCOPED_TRACE(static_cast<int>(c.role));
         live.ugc_role = c.role;
-        const std::vector<std::string> layer = texts_of(impl.editor_room->ugc_game_settings_layers({1280, 800}));
+        const std::vector<std::string> layer =
+            texts_of(impl.editor_room->ugc_game_settings_layers({1280, 800}));
         EXPECT_EQ(holds(layer, "UGC_INCOMPLETE_OBJECTIVES_TITLE"), c.overlay);
         EXPECT_EQ(holds(layer, "UGC_OBJECTIVE_ROW|UGC_OBJECTIVE_BOMB_SPAWNS|5"), c.overlay);
         EXPECT_FALSE(holds(layer, "UGC_OBJECTIVE_ROW|UGC_OBJECTIVE_TEAM1_ZONE|1")) << "met";
@@ -653,9 +662,7 @@ TEST(NativeFrontendUgcTools, AnItemsMarkerIdPacksItsCellAndOnlyItsModesItemsAreS
     network::InitialUgcBatchPacket batch;
     batch.items = {{4, {134, 70, 200}, 3}, {6, {135, 70, 200}, 5}};
     impl.live_room->apply_live_ugc_batch(batch);
-    EXPECT_EQ(
-        markers(),
-        (std::vector<std::uint64_t>{*EditorRoom::ugc_marker_id(3, 134, 70, 200)}));
+    EXPECT_EQ(markers(), (std::vector<std::uint64_t>{*EditorRoom::ugc_marker_id(3, 134, 70, 200)}));
 }
 
 TEST(NativeFrontendUgcTools, TheEditorRefusesBlocksOnlyPastBothTheVoxelAndTheChunkLimit) {
@@ -684,7 +691,8 @@ TEST(NativeFrontendUgcTools, TheEditorRefusesBlocksOnlyPastBothTheVoxelAndTheChu
     map->set_voxel(500, 500, 230, {90, 90, 90, 255});
     EXPECT_FALSE(impl.editor_room->ugc_space_to_add_blocks());
     live.ugc_role = 0;
-    EXPECT_TRUE(impl.editor_room->ugc_space_to_add_blocks()) << "an ordinary match has no editor limit";
+    EXPECT_TRUE(impl.editor_room->ugc_space_to_add_blocks())
+        << "an ordinary match has no editor limit";
 }
 
 TEST(NativeFrontendUgcTools, TheFirstPaletteMoveRightSelectsRowTwoColumnOne) {
@@ -763,7 +771,8 @@ TEST(NativeFrontendTutorial, TheHudVotesAndChatAreBuiltAtTheScaledWindowAndMappe
                                       c.scale);
         const std::array<std::string, 3> keys = {"1", "2", "3"};
         append_scaled_window_commands(
-            expected, GenericVotingPresentation().build(impl.overlays_room->votes, c.built, keys), c.scale);
+            expected, GenericVotingPresentation().build(impl.overlays_room->votes, c.built, keys),
+            c.scale);
         append_scaled_window_commands(
             expected,
             GameChatPresentation().build(
@@ -796,8 +805,10 @@ TEST(NativeFrontendTutorial, AccessoriesShareSlotsByKeyAndUploadFourAPass) {
     ASSERT_TRUE(first);
     EXPECT_EQ(*first, 1984U);
     EXPECT_EQ(intel(blue), first);  // a second carrier of the same colour shares it
-    EXPECT_FALSE(impl.world_room->ensure_accessory_slot("corpse:missing", "NoSuchModel", 0x101, blue));
-    EXPECT_EQ(impl.presentation_room->accessory_pool.uploads_this_pass(), 1U);  // a missing model costs nothing
+    EXPECT_FALSE(
+        impl.world_room->ensure_accessory_slot("corpse:missing", "NoSuchModel", 0x101, blue));
+    EXPECT_EQ(impl.presentation_room->accessory_pool.uploads_this_pass(),
+              1U);  // a missing model costs nothing
 
     // Four uploads a pass: the fourth new accessory waits for the next pass.
     EXPECT_TRUE(intel(green));
@@ -830,7 +841,8 @@ TEST(NativeFrontendTutorial, AStartWithBothClosingSlotsTakenOrAMissingRequestedM
         EXPECT_FALSE(impl.world);  // the teardown ran first
     }
     impl.config.tutorial_map_name = "NoSuchCourse";
-    EXPECT_EQ(impl.world_room->tutorial_map_path(), impl.config.retail_asset_root / "maps" / "Training.vxl");
+    EXPECT_EQ(impl.world_room->tutorial_map_path(),
+              impl.config.retail_asset_root / "maps" / "Training.vxl");
     EXPECT_EQ(impl.status_message.rfind("requested tutorial map not found: ", 0), 0U)
         << impl.status_message;
     EXPECT_NE(impl.status_message.find("NoSuchCourse.vxl"), std::string::npos);
@@ -897,7 +909,8 @@ struct PlayerDrawRun : WorldStepRun {
         roster() = testing::roster_of(players);
         for (const testing::RosterPlayer& p : players)
             models.add_weapon(roster().player(p.id)->tool_id, "held");
-        ASSERT_TRUE(world().presentation_room->sync_remote_player_rigs(roster())) << world().status_message;
+        ASSERT_TRUE(world().presentation_room->sync_remote_player_rigs(roster()))
+            << world().status_message;
     }
 
     void give_loadout(std::uint8_t id, const std::vector<std::uint8_t>& loadout) {
@@ -925,7 +938,8 @@ struct PlayerDrawRun : WorldStepRun {
 
     std::vector<render::WorldModelDraw> draws_of(std::uint8_t id) {
         std::vector<render::WorldModelDraw> mine;
-        for (const render::WorldModelDraw& draw : world().presentation_room->tutorial_player_draws()) {
+        for (const render::WorldModelDraw& draw :
+             world().presentation_room->tutorial_player_draws()) {
             EXPECT_EQ(draw.key >> 24, 0x01U);
             if ((draw.key & 0xFFFFFF) == id) mine.push_back(draw);
         }
@@ -969,7 +983,8 @@ TEST(PlayerDraws, CorpsesLieOnlyWhereTheMatchLeavesThem) {
         ASSERT_EQ(draws.size(), c.draws);
         if (c.draws == 0) continue;
         EXPECT_TRUE(in_accessory_slots(draws[0]));
-        const network::RemoteMotionSample& sample = impl.presentation_room->remote_rigs.rig(6)->motion.sample();
+        const network::RemoteMotionSample& sample =
+            impl.presentation_room->remote_rigs.rig(6)->motion.sample();
         expect_matrix_near(
             draws[0].transform,
             attachment_transform(
@@ -1078,8 +1093,10 @@ TEST(NativeFrontendTutorial, TheNextWorldUploadsCorpseIntelAndParachuteAgain) {
         run.enter({{1, 2, 0, true}, {2, 2, 0}, {3, 3, 0}});
         run.live_state(2, 0, 16, {2});
         run.live_state(3, 1, 0, {2, 72});  // the parachute open
-        const std::vector<render::WorldModelDraw> draws = impl.presentation_room->tutorial_player_draws();
-        EXPECT_EQ(impl.presentation_room->accessory_pool.uploads_this_pass(), 2U) << "the corpse and the intel";
+        const std::vector<render::WorldModelDraw> draws =
+            impl.presentation_room->tutorial_player_draws();
+        EXPECT_EQ(impl.presentation_room->accessory_pool.uploads_this_pass(), 2U)
+            << "the corpse and the intel";
         EXPECT_EQ(std::count_if(draws.begin(), draws.end(), in_accessory_slots), 2);
         EXPECT_EQ(std::count_if(draws.begin(), draws.end(),
                                 [](const render::WorldModelDraw& d) {
@@ -1089,7 +1106,8 @@ TEST(NativeFrontendTutorial, TheNextWorldUploadsCorpseIntelAndParachuteAgain) {
         EXPECT_TRUE(impl.presentation_room->parachute_meshes.uploaded[0]);
         impl.world_room->teardown_tutorial(false, false);
         EXPECT_FALSE(impl.presentation_room->parachute_meshes.tried[0]);
-        EXPECT_FALSE(impl.presentation_room->remote_rigs.rig(2)) << "the rigs' slots were emptied with the world";
+        EXPECT_FALSE(impl.presentation_room->remote_rigs.rig(2))
+            << "the rigs' slots were emptied with the world";
         EXPECT_FALSE(impl.live_match.roster.player(2));
     }
 }
@@ -1159,7 +1177,8 @@ TEST(NativeFrontendTutorial, ThePaletteKeysMoveTheBuildColourOnlyWithAPaletteToo
         EXPECT_EQ(impl.editor_room->palette_index, step.index);
         const ui::ColorRgba8 c = palette[step.index];
         EXPECT_EQ(impl.world->block_color(), (world::VxlColor{c.r, c.g, c.b, 255}));
-        EXPECT_EQ(impl.editor_room->block_color_value, std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b);
+        EXPECT_EQ(impl.editor_room->block_color_value,
+                  std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b);
     }
     EXPECT_TRUE(impl.editor_room->custom_block_color);
     impl.world_room->teardown_tutorial(false, false);
@@ -1202,7 +1221,8 @@ TEST(NativeFrontendTutorial, TheArmsWearTheLocalPlayersTeamColourInALiveMatch) {
     CourseRun run;
     NativeFrontendModule::Impl& impl = run.world();
     ASSERT_TRUE(impl.world_room->load_tutorial_class_arms(0)) << impl.status_message;
-    EXPECT_EQ(impl.presentation_room->arm_cache.color, world::retail_character_color({44, 117, 179, 255}));
+    EXPECT_EQ(impl.presentation_room->arm_cache.color,
+              world::retail_character_color({44, 117, 179, 255}));
 
     impl.live_match.live_match_active = true;
     impl.live_match.local_player_id = 7;
@@ -1210,7 +1230,8 @@ TEST(NativeFrontendTutorial, TheArmsWearTheLocalPlayersTeamColourInALiveMatch) {
     impl.live_match.state_info.team_colors = {{{10, 20, 30}, {200, 100, 50}}};
     const std::string status = impl.status_message;
     ASSERT_TRUE(impl.world_room->load_tutorial_class_arms(0)) << impl.status_message;
-    EXPECT_EQ(impl.presentation_room->arm_cache.color, world::retail_character_color({200, 100, 50, 255}));
+    EXPECT_EQ(impl.presentation_room->arm_cache.color,
+              world::retail_character_color({200, 100, 50, 255}));
     EXPECT_TRUE(impl.presentation_room->arm_cache.default_arms);
     EXPECT_FALSE(impl.presentation_room->arm_meshes[0].vertices.empty());
     EXPECT_EQ(impl.status_message, status);

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "frontend/localization/english_text.h"
-#include "frontend/shell/native_frontend_module.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/live/hosting_room.h"
 #include "frontend/shell/live/live_match_room.h"
-#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/social/social_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/online/emberline_social_client.h"
 #include "platform/hosting/local_server_process.h"
@@ -89,10 +89,12 @@ void open_new_editor_lobby(EditorClient& client) {
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::UgcSelect));
-    impl.projects_room->open_ugc_route(impl.projects_room->ugc_select_menu.activation_for(UgcSelectAction::map_editor));
+    impl.projects_room->open_ugc_route(
+        impl.projects_room->ugc_select_menu.activation_for(UgcSelectAction::map_editor));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcEditorBrowser);
     ASSERT_TRUE(client.tick_until([&] { return impl.navigation.shell().accepts_input(); }));
-    EXPECT_EQ(impl.projects_room->ugc_editor_browser.discovery_state(), UgcEditorDiscoveryState::Offline);
+    EXPECT_EQ(impl.projects_room->ugc_editor_browser.discovery_state(),
+              UgcEditorDiscoveryState::Offline);
     impl.projects_room->consume_ugc_editor_browser_intent(
         impl.projects_room->ugc_editor_browser.activate(UgcEditorBrowserControlKind::NewLobby));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcEditorLobby);
@@ -274,7 +276,8 @@ TEST(UgcEditor, AnEditorServerThatCannotReadItsMapNamesItOnTheLobbysStatusLine) 
     ASSERT_FALSE(map.empty());
     impl.projects_room->consume_ugc_editor_lobby_intent(lobby.activate(lobby.controls()[2]));
     ::testing::internal::CaptureStderr();
-    const bool finished = client.tick_until([&] { return !impl.hosting_room->local_server_launching; });
+    const bool finished =
+        client.tick_until([&] { return !impl.hosting_room->local_server_launching; });
     ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(finished);
     ASSERT_TRUE(client.tick_until([&] { return impl.navigation.shell().accepts_input(); }));
@@ -318,7 +321,8 @@ TEST(UgcEditor, TheStartRefusesAnUnknownBaseplateAndRenamesAStemTakenInAnyCase) 
         EXPECT_EQ(impl.projects_room->ugc_map_project_stem, c.settled) << c.stem;
         ASSERT_TRUE(client.tick_until([&] { return !impl.hosting_room->local_server_launching; }));
         impl.local_host_cleanup.wait_idle();
-        ASSERT_TRUE(client.tick_until([&] { return !impl.hosting_room->local_server_cleanup_pending; }));
+        ASSERT_TRUE(
+            client.tick_until([&] { return !impl.hosting_room->local_server_cleanup_pending; }));
     }
 }
 
@@ -339,7 +343,8 @@ TEST(UgcEditor, ASocialEditorLobbyIsCreatedPushedAndFollowedThroughTheSeam) {
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
     impl.projects_room->open_ugc_editor_browser();
     impl.projects_room->ugc_editor_browser.set_network_available(true);
-    impl.projects_room->consume_ugc_editor_browser_intent(impl.projects_room->ugc_editor_browser.request_refresh());
+    impl.projects_room->consume_ugc_editor_browser_intent(
+        impl.projects_room->ugc_editor_browser.request_refresh());
     ASSERT_EQ(queued.size(), 1U);
     EXPECT_EQ(queued[0].id, 1'000'000'001U);
     EXPECT_EQ(queued[0].kind, UgcSocialRequestKind::list_lobbies);
@@ -360,7 +365,8 @@ TEST(UgcEditor, ASocialEditorLobbyIsCreatedPushedAndFollowedThroughTheSeam) {
     EXPECT_EQ(impl.projects_room->ugc_editor_lobby.configuration().map_name, "SnowyBaseplate");
     EXPECT_EQ(impl.projects_room->ugc_editor_lobby.configuration().max_players, 24);
     EXPECT_EQ(impl.projects_room->ugc_editor_lobby.configuration().privacy, 1);
-    EXPECT_FALSE(impl.projects_room->ugc_editor_lobby.host_authority()) << "a signed-out player is no owner";
+    EXPECT_FALSE(impl.projects_room->ugc_editor_lobby.host_authority())
+        << "a signed-out player is no owner";
     ASSERT_EQ(impl.projects_room->ugc_editor_lobby.members().size(), 2U);
     EXPECT_TRUE(impl.projects_room->ugc_editor_lobby.members()[0].second);
     EXPECT_FALSE(impl.projects_room->ugc_editor_lobby.members()[1].second);
@@ -375,7 +381,8 @@ TEST(UgcEditor, ASocialEditorLobbyIsCreatedPushedAndFollowedThroughTheSeam) {
     active = lobby;
     impl.projects_room->consume_ugc_editor_lobby_intent(UgcEditorLobbyIntent{
         UgcEditorLobbyIntentKind::Start, impl.projects_room->ugc_editor_lobby.configuration()});
-    EXPECT_FALSE(impl.hosting_room->local_host.start.valid()) << "no local start under a social lobby";
+    EXPECT_FALSE(impl.hosting_room->local_host.start.valid())
+        << "no local start under a social lobby";
     impl.social_room->lobby_request_in_flight = true;
     impl.projects_room->consume_ugc_editor_lobby_intent(UgcEditorLobbyIntent{
         UgcEditorLobbyIntentKind::Start, impl.projects_room->ugc_editor_lobby.configuration()});
@@ -388,9 +395,7 @@ TEST(UgcEditorTools, EveryViewQuarterSpansNinetyDegrees) {
                                                      {50, 0},  {10, 1},   {-10, 1}, {-100, 2}};
     for (const auto& [degrees, quarter] : views) {
         const double radians = degrees * 3.14159265358979323846 / 180.0;
-        EXPECT_EQ(
-            EditorRoom::prefab_view_quarter(std::cos(radians), std::sin(radians)),
-            quarter)
+        EXPECT_EQ(EditorRoom::prefab_view_quarter(std::cos(radians), std::sin(radians)), quarter)
             << degrees;
     }
 }

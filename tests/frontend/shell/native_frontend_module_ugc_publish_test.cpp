@@ -9,9 +9,9 @@
 #include <stdexcept>
 
 #include "frontend/localization/english_text.h"
+#include "frontend/shell/menus/create_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/create_match_room.h"
 #include "frontend/shell/ugc/projects_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/ugc/ugc_project_fixture.h"
@@ -40,11 +40,15 @@ struct PublishRun {
     // Opens the publish screen as the menus do and confirms a publication
     // of the first map.
     void publish_first(Impl& impl) {
-        impl.projects_room->open_ugc_route(impl.projects_room->ugc_select_menu.activation_for(UgcSelectAction::publish_map));
+        impl.projects_room->open_ugc_route(
+            impl.projects_room->ugc_select_menu.activation_for(UgcSelectAction::publish_map));
         ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcPublish);
-        impl.projects_room->consume_ugc_publish_effect(impl.projects_room->ugc_publish_menu.activate_primary());
-        impl.projects_room->consume_ugc_publish_effect(impl.projects_room->ugc_publish_menu.activate_primary());
-        impl.projects_room->consume_ugc_publish_effect(impl.projects_room->ugc_publish_menu.confirm_dialog());
+        impl.projects_room->consume_ugc_publish_effect(
+            impl.projects_room->ugc_publish_menu.activate_primary());
+        impl.projects_room->consume_ugc_publish_effect(
+            impl.projects_room->ugc_publish_menu.activate_primary());
+        impl.projects_room->consume_ugc_publish_effect(
+            impl.projects_room->ugc_publish_menu.confirm_dialog());
         ASSERT_EQ(impl.projects_room->ugc_publish_menu.dialog(), UgcPublishDialog::publishing);
         EXPECT_EQ(impl.status_message, "Uploading the saved map to the Emberline Workshop...");
     }
@@ -85,8 +89,8 @@ TEST(NativeFrontendUgcPublish, ASuccessOpensTheMapsPageOnTheWorkshopOnly) {
         Impl& impl = publish.start();
         const std::string page = UgcPublishMenuModel::workshop_url() + "/alpha-1";
         impl.projects_room->ugc_publisher = [&](const auto&, const std::filesystem::path& folder,
-                                 const std::string& sidecar, const std::string& title,
-                                 std::stop_token) {
+                                                const std::string& sidecar,
+                                                const std::string& title, std::stop_token) {
             EXPECT_EQ(folder, impl.projects_room->ugc_maps_root());
             EXPECT_EQ(sidecar, "Custommap_1.ugc");
             EXPECT_EQ(title, "Alpha");
@@ -97,7 +101,8 @@ TEST(NativeFrontendUgcPublish, ASuccessOpensTheMapsPageOnTheWorkshopOnly) {
         publish.finish(impl);
         EXPECT_EQ(impl.status_message, "");
         EXPECT_EQ(impl.projects_room->ugc_publish_menu.dialog(), UgcPublishDialog::none);
-        EXPECT_EQ(impl.projects_room->ugc_publish_menu.local_maps()[0].state, UgcLocalMapState::published);
+        EXPECT_EQ(impl.projects_room->ugc_publish_menu.local_maps()[0].state,
+                  UgcLocalMapState::published);
         EXPECT_EQ(publish.run.port.opened_urls,
                   std::vector<std::string>{on_site ? page : UgcPublishMenuModel::workshop_url()});
     }
@@ -150,7 +155,7 @@ TEST(NativeFrontendUgcPublish, StoppingTheFrontendCancelsARunningPublication) {
     std::condition_variable_any woken;
     std::atomic<bool> started{false};
     impl.projects_room->ugc_publisher = [&](const auto&, const auto&, const auto&, const auto&,
-                             std::stop_token stop) {
+                                            std::stop_token stop) {
         started = true;
         std::unique_lock lock(mutex);
         woken.wait(lock, stop, [] { return false; });
@@ -158,7 +163,8 @@ TEST(NativeFrontendUgcPublish, StoppingTheFrontendCancelsARunningPublication) {
     };
     publish.publish_first(impl);
     publish.run.frontend->stop();
-    ASSERT_EQ(impl.projects_room->ugc_publish_task.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(impl.projects_room->ugc_publish_task.wait_for(std::chrono::seconds(30)),
+              std::future_status::ready);
     EXPECT_TRUE(started);
     EXPECT_EQ(impl.projects_room->ugc_publish_task.get().message, "Publication cancelled.");
 }
@@ -168,17 +174,22 @@ TEST(NativeFrontendUgcPublish, DeletingRemovesTheProjectsFilesAndReportsFailures
     Impl& impl = publish.start();
     impl.projects_room->open_ugc_publish_screen();
     const std::filesystem::path maps = publish.run.own / "hosted_ugc/maps";
-    impl.projects_room->consume_ugc_publish_effect(impl.projects_room->ugc_publish_menu.request_delete());
-    impl.projects_room->consume_ugc_publish_effect(impl.projects_room->ugc_publish_menu.confirm_dialog());
+    impl.projects_room->consume_ugc_publish_effect(
+        impl.projects_room->ugc_publish_menu.request_delete());
+    impl.projects_room->consume_ugc_publish_effect(
+        impl.projects_room->ugc_publish_menu.confirm_dialog());
     EXPECT_EQ(impl.projects_room->ugc_publish_menu.dialog(), UgcPublishDialog::deleted);
     EXPECT_FALSE(std::filesystem::exists(maps / "Custommap_1.ugc"));
     EXPECT_FALSE(std::filesystem::exists(maps / "Custommap_1.vxl"));
-    impl.projects_room->consume_ugc_publish_effect(impl.projects_room->ugc_publish_menu.acknowledge_dialog());
+    impl.projects_room->consume_ugc_publish_effect(
+        impl.projects_room->ugc_publish_menu.acknowledge_dialog());
 
     // A link planted among the project's files: nothing is removed.
     std::filesystem::create_symlink(publish.run.own / "settings.toml", maps / "Custommap_2.png");
-    impl.projects_room->consume_ugc_publish_effect(impl.projects_room->ugc_publish_menu.request_delete());
-    impl.projects_room->consume_ugc_publish_effect(impl.projects_room->ugc_publish_menu.confirm_dialog());
+    impl.projects_room->consume_ugc_publish_effect(
+        impl.projects_room->ugc_publish_menu.request_delete());
+    impl.projects_room->consume_ugc_publish_effect(
+        impl.projects_room->ugc_publish_menu.confirm_dialog());
     EXPECT_EQ(impl.projects_room->ugc_publish_menu.dialog(), UgcPublishDialog::delete_failed);
     EXPECT_EQ(impl.status_message, "UGC project contains a symlink");
     EXPECT_TRUE(std::filesystem::exists(maps / "Custommap_2.ugc"));
@@ -187,10 +198,13 @@ TEST(NativeFrontendUgcPublish, DeletingRemovesTheProjectsFilesAndReportsFailures
 TEST(NativeFrontendUgcPublish, CreateMatchOffersTheSavedProjects) {
     PublishRun publish;
     // Named like a subscribed map: not one of the player's own.
-    testing::write_ugc_project(publish.run.own / "hosted_ugc/maps", "Subscribed_7", testing::ugc_sidecar("Theirs"));
+    testing::write_ugc_project(publish.run.own / "hosted_ugc/maps", "Subscribed_7",
+                               testing::ugc_sidecar("Theirs"));
     Impl& impl = publish.start();
-    std::vector<CreateMatchCustomMap> maps = impl.create_match_room->scan_create_match_custom_maps();
-    std::sort(maps.begin(), maps.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    std::vector<CreateMatchCustomMap> maps =
+        impl.create_match_room->scan_create_match_custom_maps();
+    std::sort(maps.begin(), maps.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
     ASSERT_EQ(maps.size(), 2u);
     EXPECT_EQ(maps[0].name, "Custommap_1");
     EXPECT_EQ(maps[0].title, "Alpha");

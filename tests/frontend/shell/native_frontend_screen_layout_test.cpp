@@ -23,9 +23,9 @@
 #include "frontend/match/loading_presentation.h"
 #include "frontend/screens/menus/menu_draw.h"
 #include "frontend/settings/settings_presentation.h"
+#include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/settings_room.h"
 #include "render/gpu/device.h"
@@ -751,7 +751,8 @@ TEST(ScreenLayout, AChatLineKeepsTheSpaceBetweenItsSenderAndItsText) {
     NativeFrontendModule::Impl& impl = run.impl();
     run.resize({800, 600});
     if (HasFatalFailure()) return;
-    impl.overlays_room->chat.add_player_message("Blue", {60, 120, 255, 255}, "hello there", false, 0);
+    impl.overlays_room->chat.add_player_message("Blue", {60, 120, 255, 255}, "hello there", false,
+                                                0);
     const ui::DrawList list = run.built(FrontendScreen::GameHud);
     // Each run is drawn eight times for its stroke, then once in its colour.
     const auto last_box = [&](std::string_view shown) -> std::optional<Box> {

@@ -12,14 +12,14 @@
 #include <future>
 #include <string>
 
-#include "frontend/shell/native_frontend_module.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/browser_room.h"
-#include "frontend/shell/menus/create_match_room.h"
-#include "frontend/shell/live/hosting_room.h"
 #include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/hosting_room.h"
 #include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "platform/steam/steam_connect.h"
 #include "platform/steam/steamworks_flat.h"
@@ -54,7 +54,8 @@ TEST(SteamMatch, AJoinWaitsForTheRelaysWithoutStallingThenReachesTheHostedServer
         return true;
     };
     ASSERT_TRUE(tick_until([&] {
-        return impl.navigation.active() == FrontendScreen::MainMenu && !impl.input_room->menu_input_blocked();
+        return impl.navigation.active() == FrontendScreen::MainMenu &&
+               !impl.input_room->menu_input_blocked();
     }));
     std::string error;
     ASSERT_TRUE(impl.steam_room->steam.start(standin.config(), error)) << error;
@@ -199,7 +200,8 @@ TEST(SteamHost, TheHostStartReturnsAtOnceAndTheRelayWaitIsATickStep) {
     EXPECT_FALSE(impl.steam_room->steam_host_tunnel.running());
     // The relays arrive: the host starts under the player's id and says so.
     client.standin.call<void>("standin_hold_relays", false);
-    ASSERT_TRUE(testing::eventually([&] { return impl.steam_room->steam.relay_status().available; }));
+    ASSERT_TRUE(
+        testing::eventually([&] { return impl.steam_room->steam.relay_status().available; }));
     ASSERT_TRUE(client.tick());
     ASSERT_TRUE(impl.steam_room->steam_host_tunnel.running());
     const std::uint64_t id = impl.steam_room->steam.steam_id();
@@ -356,7 +358,8 @@ TEST(SteamFriends, AFriendsConnectTextNamingAListedServerIsThatServersRow) {
         if (impl.browser_room->server_browser.selected()->name == "Stand-in match") break;
     ASSERT_NE(impl.browser_room->server_browser.selected(), nullptr);
     ASSERT_EQ(impl.browser_room->server_browser.selected()->name, "Stand-in match");
-    const std::optional<ServerConnectRequest> request = impl.browser_room->server_browser.connect_request();
+    const std::optional<ServerConnectRequest> request =
+        impl.browser_room->server_browser.connect_request();
     ASSERT_TRUE(request);
     EXPECT_EQ(request->host, "127.0.0.1");
     EXPECT_EQ(request->port, 32887);
@@ -374,7 +377,8 @@ TEST(SteamFriends, AFriendsSteamMatchIsAFriendsRowAndTheOverlayInvitesWhileOffli
     impl.browser_room->server_browser.set_source(ServerBrowserSource::friends);
     impl.browser_room->launch_browser_refresh(impl.browser_room->server_browser.begin_refresh());
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (impl.browser_room->server_browser.refreshing() && std::chrono::steady_clock::now() < deadline)
+    while (impl.browser_room->server_browser.refreshing() &&
+           std::chrono::steady_clock::now() < deadline)
         ASSERT_TRUE(client.tick());
     ASSERT_EQ(impl.browser_room->server_browser.servers().size(), 1u);
     const ServerBrowserEntry& row = impl.browser_room->server_browser.servers()[0];
@@ -487,8 +491,8 @@ TEST(SteamJoins, NoJoinTextMayNameThisMachine) {
 
     // A server elsewhere still joins.
     client.now += 10s;
-    impl.steam_room->queue_steam_join(platform::parse_steam_join_target("+connect 203.0.113.5:32887"),
-                          "Steam Join Game");
+    impl.steam_room->queue_steam_join(
+        platform::parse_steam_join_target("+connect 203.0.113.5:32887"), "Steam Join Game");
     EXPECT_TRUE(impl.steam_room->pending_steam_join);
     client.frontend.stop();
 }

@@ -8,11 +8,11 @@
 #include <functional>
 #include <string>
 
-#include "frontend/shell/native_frontend_module.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/menus/create_match_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "platform/steam/workshop_sync.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/platform/steam/standin_library.h"
@@ -61,7 +61,8 @@ TEST(WorkshopMaps, CreateMatchListsASubscribedMapAfterThePassAndDropsItOnceUnsub
         });
     };
     ASSERT_TRUE(tick_until([&] {
-        return impl.navigation.active() == FrontendScreen::MainMenu && !impl.input_room->menu_input_blocked();
+        return impl.navigation.active() == FrontendScreen::MainMenu &&
+               !impl.input_room->menu_input_blocked();
     }));
     std::string error;
     ASSERT_TRUE(impl.steam_room->steam.start(standin.config(), error)) << error;

@@ -19,17 +19,17 @@
 
 #include "frontend/match/loading_presentation.h"
 #include "frontend/match/retail_progression.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/menus/browser_room.h"
 #include "frontend/shell/menus/create_match_room.h"
-#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/loadout_room.h"
 #include "frontend/shell/overlays/overlays_room.h"
-#include "frontend/shell/ugc/projects_room.h"
-#include "frontend/shell/menus/scores_room.h"
 #include "frontend/shell/settings_room.h"
 #include "frontend/shell/social/social_room.h"
+#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/world/editor_room.h"
 #include "tests/frontend/hud/hud_model_fixture.h"
 #include "tests/frontend/screens/roster_fixture.h"
 
@@ -173,7 +173,8 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
     visitor.screen(FrontendScreen::PlayerProfile);
     impl.scores_room->profile_menu.reload(0);
     if (const auto request = impl.scores_room->profile_menu.take_request()) {
-        EXPECT_TRUE(impl.scores_room->profile_menu.complete(*request, full_profile(texts.player_name)));
+        EXPECT_TRUE(
+            impl.scores_room->profile_menu.complete(*request, full_profile(texts.player_name)));
     }
     for (const PlayerProfileTabDefinition& tab : player_profile_tab_definitions()) {
         impl.scores_room->profile_menu.select_tab(tab.tab);
@@ -181,11 +182,12 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
              ++filter) {
             impl.scores_room->profile_menu.select_filter(filter);
             // Every row, a page at a time.
-            for (std::size_t shown = 0; shown <= impl.scores_room->profile_menu.displayed_rows().size();
+            for (std::size_t shown = 0;
+                 shown <= impl.scores_room->profile_menu.displayed_rows().size();
                  shown += impl.scores_room->profile_menu.visible_row_capacity()) {
                 visitor.screen(FrontendScreen::PlayerProfile);
-                if (!impl.scores_room->profile_menu.scroll_rows(
-                        static_cast<std::int32_t>(impl.scores_room->profile_menu.visible_row_capacity())))
+                if (!impl.scores_room->profile_menu.scroll_rows(static_cast<std::int32_t>(
+                        impl.scores_room->profile_menu.visible_row_capacity())))
                     break;
             }
             impl.scores_room->profile_menu.scroll_rows(-100'000);
@@ -272,9 +274,11 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
     // The server browser's answer: one server, then none.
     {
         SCOPED_TRACE("server browser");
-        impl.browser_room->accept_browser_outcome({impl.browser_room->server_browser.begin_refresh(), walk_servers(texts), {}});
+        impl.browser_room->accept_browser_outcome(
+            {impl.browser_room->server_browser.begin_refresh(), walk_servers(texts), {}});
         visitor.screen(FrontendScreen::ServerBrowser);
-        impl.browser_room->accept_browser_outcome({impl.browser_room->server_browser.begin_refresh(), {}, {}});
+        impl.browser_room->accept_browser_outcome(
+            {impl.browser_room->server_browser.begin_refresh(), {}, {}});
         visitor.screen(FrontendScreen::ServerBrowser);
     }
 
@@ -283,7 +287,8 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
     visitor.screen(FrontendScreen::UgcPublish);
     impl.projects_room->open_ugc_publish_screen();
     // A walk before this one left the details page open.
-    if (impl.projects_room->ugc_publish_menu.page() == UgcPublishPage::details) impl.projects_room->ugc_publish_menu.back();
+    if (impl.projects_room->ugc_publish_menu.page() == UgcPublishPage::details)
+        impl.projects_room->ugc_publish_menu.back();
     if (impl.projects_room->ugc_publish_menu.select_map(0)) {
         visitor.screen(FrontendScreen::UgcPublish);
         impl.projects_room->ugc_publish_menu.request_delete();
@@ -331,10 +336,12 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
             every_item[id] = static_cast<std::uint8_t>(id);
         for (const UgcLoadoutLibrary library :
              {UgcLoadoutLibrary::construct, UgcLoadoutLibrary::game_data}) {
-            impl.loadout_room->ugc_loadout_menu.configure(library, prefabs, every_item, {}, {}, 2, true,
-                                            impl.editor_room->ugc_loadout_objectives());
+            impl.loadout_room->ugc_loadout_menu.configure(
+                library, prefabs, every_item, {}, {}, 2, true,
+                impl.editor_room->ugc_loadout_objectives());
             impl.overlays_room->class_selection_ugc_loadout = true;
-            for (std::size_t tab = 0; tab < impl.loadout_room->ugc_loadout_menu.tabs().size(); ++tab) {
+            for (std::size_t tab = 0; tab < impl.loadout_room->ugc_loadout_menu.tabs().size();
+                 ++tab) {
                 impl.loadout_room->ugc_loadout_menu.select_tab(tab);
                 visitor.screen(FrontendScreen::ClassSelection);
             }

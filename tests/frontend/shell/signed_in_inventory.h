@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/shell/native_frontend_config.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/identity_room.h"
 #include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/native_frontend_config.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "tests/frontend/inventory/inventory_service_stub.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/support/scoped_env.h"
@@ -48,14 +48,19 @@ public:
             if (impl.identity_room->identity_task.valid()) impl.identity_room->identity_task.wait();
             if (!tick()) return false;
         }
-        EXPECT_TRUE(impl.identity_room->identity_ready) << impl.identity_room->identity_menu.error();
-        return impl.identity_room->identity_ready && finish_request(impl, tick) && impl.inventory_room->inventory_menu.received;
+        EXPECT_TRUE(impl.identity_room->identity_ready)
+            << impl.identity_room->identity_menu.error();
+        return impl.identity_room->identity_ready && finish_request(impl, tick) &&
+               impl.inventory_room->inventory_menu.received;
     }
 
     // Ticks until the inventory request started has been applied.
     static bool finish_request(NativeFrontendModule::Impl& impl, const TickFunction& tick) {
-        for (int i = 0; i < 100 && (impl.inventory_room->inventory_load_pending || impl.inventory_room->inventory_menu.busy); ++i) {
-            if (impl.inventory_room->inventory_session) impl.inventory_room->inventory_session->wait();
+        for (int i = 0; i < 100 && (impl.inventory_room->inventory_load_pending ||
+                                    impl.inventory_room->inventory_menu.busy);
+             ++i) {
+            if (impl.inventory_room->inventory_session)
+                impl.inventory_room->inventory_session->wait();
             if (!tick()) return false;
         }
         return !impl.inventory_room->inventory_menu.busy;

@@ -26,10 +26,10 @@
 #include "frontend/hud/game_hud_assets.h"
 #include "frontend/hud/game_hud_presentation.h"
 #include "frontend/input/scancodes.h"
-#include "frontend/shell/native_frontend_module.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/world/world_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/tutorial_course.h"
@@ -91,7 +91,9 @@ struct DrivenFrontend {
             const double expected = static_cast<double>(impl.world_room->expected_chunk_count);
             if (expected > 0) {
                 EXPECT_LE(impl.live_room->match_loading.download_progress,
-                          0.25 + 0.75 * static_cast<double>(impl.world_room->uploaded_chunk_count) / expected +
+                          0.25 +
+                              0.75 * static_cast<double>(impl.world_room->uploaded_chunk_count) /
+                                  expected +
                               1e-12);
             }
             if (impl.map && !impl.world_room->world_bootstrap) return true;

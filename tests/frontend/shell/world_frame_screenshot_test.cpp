@@ -13,11 +13,11 @@
 #include <set>
 #include <string>
 
+#include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/world/editor_room.h"
-#include "frontend/shell/input/input_room.h"
 #include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/world/presentation_room.h"
 #include "platform/sdl_window_module.h"
 #include "render/gpu/image_decode.h"
@@ -197,7 +197,8 @@ TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMoves
     const fs::path written = shots / "a_b_c3.png";
     EXPECT_NE(said.find("Taking screenshot: " + written.string() + "\n"), std::string::npos)
         << said;
-    EXPECT_EQ(impl.overlays_room->results_camera_index, 0U) << "the next shot shows the next camera";
+    EXPECT_EQ(impl.overlays_room->results_camera_index, 0U)
+        << "the next shot shows the next camera";
     EXPECT_EQ(impl.status_message, "");
     std::ifstream in(written, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
@@ -267,7 +268,8 @@ TEST(WorldFrameScreenshot, TheEditorsScreenshotViewShowsItsHelpAndTheChosenPrevi
         present();
     EXPECT_EQ(impl.editor_room->ugc_preview_capture_state, 0);
     EXPECT_EQ(impl.editor_room->pending_ugc_preview_extent, 512U) << impl.status_message;
-    EXPECT_NE(impl.editor_room->pending_ugc_preview_rgba, overview) << "the captured view replaced it";
+    EXPECT_NE(impl.editor_room->pending_ugc_preview_rgba, overview)
+        << "the captured view replaced it";
     frontend.stop();
     window.stop();
 }

@@ -22,16 +22,16 @@
 #include <set>
 
 #include "frontend/presentation/models/world_model_slots.h"
-#include "frontend/shell/native_frontend_module.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/identity_room.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/loadout_room.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/world/presentation_room.h"
-#include "frontend/shell/menus/scores_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "platform/sdl_window_module.h"
 #include "render/gpu/image_decode.h"
@@ -282,7 +282,8 @@ TEST(WorldGlueScreenshot, ASignedInPlayersCrateAndEquippedAwardOnTheNativeInvent
     ASSERT_TRUE(run.started);
     NativeFrontendModule::Impl& impl = run.impl();
     const TickFunction tick = [&] { return run.tick(); };
-    ASSERT_TRUE(SignedInInventory::sign_in_and_load(impl, tick)) << impl.inventory_room->inventory_menu.error;
+    ASSERT_TRUE(SignedInInventory::sign_in_and_load(impl, tick))
+        << impl.inventory_room->inventory_menu.error;
     ASSERT_TRUE(settle_screens(impl, tick));
     impl.input_room->activate(MainMenuAction::player_profile);
     ASSERT_TRUE(settle_screens(impl, tick));
@@ -292,7 +293,8 @@ TEST(WorldGlueScreenshot, ASignedInPlayersCrateAndEquippedAwardOnTheNativeInvent
     EXPECT_TRUE(impl.inventory_room->inventory_view_failed);
     impl.inventory_room->dispatch_inventory_action(InventoryAction::open_crate);
     ASSERT_TRUE(SignedInInventory::finish_request(impl, tick));
-    ASSERT_TRUE(impl.inventory_room->inventory_menu.reveal) << impl.inventory_room->inventory_menu.error;
+    ASSERT_TRUE(impl.inventory_room->inventory_menu.reveal)
+        << impl.inventory_room->inventory_menu.error;
     run.capture("inventory_native_reveal.png");
 
     impl.inventory_room->inventory_menu.reveal.reset();
@@ -305,7 +307,8 @@ TEST(WorldGlueScreenshot, ASignedInPlayersCrateAndEquippedAwardOnTheNativeInvent
     ASSERT_TRUE(item && item->equipped) << impl.inventory_room->inventory_menu.error;
     // The selection's preview, drawn in the background, then uploaded.
     ASSERT_TRUE(tick());
-    if (impl.inventory_room->inventory_preview_task.valid()) impl.inventory_room->inventory_preview_task.wait();
+    if (impl.inventory_room->inventory_preview_task.valid())
+        impl.inventory_room->inventory_preview_task.wait();
     ASSERT_TRUE(tick());
     run.capture("inventory_native_equipped.png");
 }
@@ -324,7 +327,8 @@ TEST(WorldGlueScreenshot, TheFixtureTreesTutorialShowsItsLoadingScreenThenTheWor
 
     impl.input_room->activate(MainMenuAction::tutorial);
     ASSERT_TRUE(run.tick_until([&] {
-        return impl.map && !impl.world_room->world_bootstrap && !impl.navigation.shell().transitioning();
+        return impl.map && !impl.world_room->world_bootstrap &&
+               !impl.navigation.shell().transitioning();
     })) << impl.status_message;
     render::BackbufferCapture loading;
     run.capture("newcomer_tutorial_loading.png", &loading);
@@ -333,7 +337,7 @@ TEST(WorldGlueScreenshot, TheFixtureTreesTutorialShowsItsLoadingScreenThenTheWor
     const std::optional<ui::DrawRect> start = shell_fixture::drawn_text(impl, "START");
     ASSERT_TRUE(start);
     impl.live_room->handle_loading_click({static_cast<std::int32_t>(start->x + start->width / 2),
-                               static_cast<std::int32_t>(start->y + start->height / 2)});
+                                          static_cast<std::int32_t>(start->y + start->height / 2)});
     ASSERT_TRUE(impl.world) << impl.status_message;
     ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }));
     for (int i = 0; i < 30; ++i)
@@ -456,7 +460,7 @@ TEST(WorldGlueScreenshot, ALiveMatchShowsTheServersOtherPlayer) {
     const std::optional<ui::DrawRect> start = shell_fixture::drawn_text(impl, "START");
     ASSERT_TRUE(start);
     impl.live_room->handle_loading_click({static_cast<std::int32_t>(start->x + start->width / 2),
-                               static_cast<std::int32_t>(start->y + start->height / 2)});
+                                          static_cast<std::int32_t>(start->y + start->height / 2)});
     ASSERT_TRUE(shell_fixture::join_live_team(impl));
     ASSERT_TRUE(run.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
     ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }));

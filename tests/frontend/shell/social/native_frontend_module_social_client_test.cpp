@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/shell/social/social_room.h"
 #include "network/online/emberline_social_client.h"
 #include "network/online/emberline_social_records.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
-#include "frontend/shell/social/social_room.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -169,7 +169,8 @@ TEST(NativeFrontendSocialClient, MemberActionsAndChatReachTheOwnedFormingLobbyOn
     EXPECT_FALSE(impl.social_room->send_active_lobby_chat(""));
     EXPECT_TRUE(impl.social_room->send_active_lobby_chat("hi"));
     impl.social_room->friends_lobby_menu.set_identity("42");
-    EXPECT_FALSE(impl.social_room->send_lobby_member_action({42, false, 2})) << "only the owner acts";
+    EXPECT_FALSE(impl.social_room->send_lobby_member_action({42, false, 2}))
+        << "only the owner acts";
 
     const auto sent = [&](std::size_t count) {
         const auto until = std::chrono::steady_clock::now() + 20s;

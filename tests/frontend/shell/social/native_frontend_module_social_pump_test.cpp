@@ -18,19 +18,19 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/hosting_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/menus/create_match_room.h"
 #include "frontend/shell/social/native_frontend_module_social_settings.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/ugc/projects_room.h"
 #include "frontend/ugc/ugc_editor_social.h"
 #include "network/online/emberline_social_client.h"
 #include "network/online/emberline_social_records.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/support/https_server.h"
-#include "frontend/shell/menus/create_match_room.h"
-#include "frontend/shell/live/hosting_room.h"
-#include "frontend/shell/input/input_room.h"
-#include "frontend/shell/live/live_match_room.h"
-#include "frontend/shell/ugc/projects_room.h"
-#include "frontend/shell/social/social_room.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -187,8 +187,8 @@ TEST(NativeFrontendSocialPump, FourRevisionConflictsGiveFourStartsWithOneStartId
         service.refusals["start"].push_back(
             {"lobby_revision_conflict", "conflict " + std::to_string(attempt)});
     NativeFrontendModule::Impl& impl = *social.impl;
-    ASSERT_TRUE(
-        social.pump_until([&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
+    ASSERT_TRUE(social.pump_until(
+        [&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
 
     ASSERT_TRUE(impl.social_room->start_active_social_lobby(CreateMatchConfiguration{}, false));
     // Each refusal waits for the next sync, then the start goes out again.
@@ -220,8 +220,8 @@ TEST(NativeFrontendSocialPump, TheFriendsScreensStartSendsTheLobbySettingsAsTheS
                       {"map_name", "../x"},          {"bot_difficulty", ""}};
     SocialRun social(lobby);
     NativeFrontendModule::Impl& impl = *social.impl;
-    ASSERT_TRUE(
-        social.pump_until([&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
+    ASSERT_TRUE(social.pump_until(
+        [&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
     impl.social_room->submit_social_intent({FriendsLobbyActionKind::start_match, {}, {}});
     ASSERT_TRUE(social.service.wait_for("start", 1)) << impl.status_message;
     const nlohmann::json sent = social.service.sent("start")[0].payload["settings"];
@@ -252,7 +252,8 @@ TEST(NativeFrontendSocialPump, AcceptingAnInvitationLeavesTheCurrentLobbyFirst) 
             const std::lock_guard lock(social.service.mutex);
             social.service.actions.clear();
         }
-        impl.social_room->submit_social_intent({FriendsLobbyActionKind::accept_invitation, c.invitation, {}});
+        impl.social_room->submit_social_intent(
+            {FriendsLobbyActionKind::accept_invitation, c.invitation, {}});
         ASSERT_TRUE(social.service.wait_for("join", 1)) << c.invitation;
         ASSERT_TRUE(social.settle());
         std::vector<std::string> seen;
@@ -269,8 +270,8 @@ TEST(NativeFrontendSocialPump, AnUnconfirmedStartTimesOutAfterThirtySecondsAndTe
     // No answer that the start may not have taken effect: it stays pending.
     social.service.refusals["start"].push_back({"internal_error", "The service failed.", 500});
     NativeFrontendModule::Impl& impl = *social.impl;
-    ASSERT_TRUE(
-        social.pump_until([&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
+    ASSERT_TRUE(social.pump_until(
+        [&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
     const Clock::time_point sent = social.now;
     ASSERT_TRUE(impl.social_room->start_active_social_lobby(CreateMatchConfiguration{}, false));
     ASSERT_TRUE(social.service.wait_for("start", 1));
@@ -301,8 +302,8 @@ TEST(NativeFrontendSocialPump, RelayNotReadyRetriesThePublicationAtGrowingSteps)
     for (int refusal = 0; refusal < 3; ++refusal)
         service.refusals["publish"].push_back({"relay_not_ready", "The relay is not ready."});
     NativeFrontendModule::Impl& impl = *social.impl;
-    ASSERT_TRUE(
-        social.pump_until([&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
+    ASSERT_TRUE(social.pump_until(
+        [&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
     // The lobby's server is up with its relay lobby.
     impl.social_room->social_lobby.hosted_lobby_id = "lobby-1";
     impl.hosting_room->local_host.lobby.emplace();
@@ -319,12 +320,14 @@ TEST(NativeFrontendSocialPump, RelayNotReadyRetriesThePublicationAtGrowingSteps)
         ASSERT_TRUE(service.wait_for("publish", attempt + 1));
         ASSERT_TRUE(social.settle());
         const Clock::time_point refused = social.now;
-        EXPECT_EQ(impl.social_room->social_lobby.publish_retry_at, refused + steps[attempt]) << attempt;
+        EXPECT_EQ(impl.social_room->social_lobby.publish_retry_at, refused + steps[attempt])
+            << attempt;
         EXPECT_EQ(impl.status_message,
                   "Waiting for the public server heartbeat before inviting the lobby...");
         social.now = refused + steps[attempt] - 1ms;
         impl.social_room->pump_social();
-        EXPECT_FALSE(impl.social_room->social_lobby.publish_pending) << "no attempt before its time";
+        EXPECT_FALSE(impl.social_room->social_lobby.publish_pending)
+            << "no attempt before its time";
         social.now = refused + steps[attempt];
         impl.social_room->pump_social();
         EXPECT_TRUE(impl.social_room->social_lobby.publish_pending) << attempt;
@@ -390,7 +393,8 @@ TEST(NativeFrontendSocialPump, AMemberFollowsAReadyLobbyThroughTheListIntoTheMat
     EXPECT_EQ(impl.social_room->social_lobby.followed_lobby_match,
               (SocialLobbyMatch{"lobby-1", "start-1", follow.server_id}));
     // The loading screen lists the lobby's own rules.
-    const std::vector<LoadingCustomRuleRow> rules = impl.live_room->match_loading.snapshot().custom_rules;
+    const std::vector<LoadingCustomRuleRow> rules =
+        impl.live_room->match_loading.snapshot().custom_rules;
     EXPECT_NE(std::find(rules.begin(), rules.end(), LoadingCustomRuleRow{"gravity", "LITERAL|2"}),
               rules.end());
     tick();
@@ -409,13 +413,14 @@ TEST(NativeFrontendSocialPump, LeavingTheLobbyDuringItsJoinReportsTheJoinCancell
         };
     }
     // The join starts; the player leaves before any tick takes its answer.
-    ASSERT_TRUE(
-        social.pump_until([&] { return impl.social_room->social_lobby_join.thread.joinable(); }, 100ms, false));
+    ASSERT_TRUE(social.pump_until(
+        [&] { return impl.social_room->social_lobby_join.thread.joinable(); }, 100ms, false));
     ASSERT_TRUE(impl.social_room->leave_active_social_lobby());
     EXPECT_EQ(impl.social_room->friends_lobby_menu.error(), social_join_cancelled);
     EXPECT_FALSE(impl.social_room->friends_lobby_menu.busy());
     ASSERT_TRUE(social.pump_until([&] {
-        return !impl.social_room->social_lobby.leave_pending && !impl.social_room->social_lobby_join.in_flight.load();
+        return !impl.social_room->social_lobby.leave_pending &&
+               !impl.social_room->social_lobby_join.in_flight.load();
     }));
     for (int round = 0; round < 5; ++round) {
         impl.social_room->pump_social();
@@ -456,8 +461,8 @@ TEST(NativeFrontendSocialPump, OnlyALobbyThatDisappearsIsReportedClosedNotOneThe
         };
         impl.input_room->open_create_match();
         settle_screens();
-        ASSERT_TRUE(
-            social.pump_until([&] { return impl.social_room->social_lobby.synced_lobby_id == "lobby-1"; }));
+        ASSERT_TRUE(social.pump_until(
+            [&] { return impl.social_room->social_lobby.synced_lobby_id == "lobby-1"; }));
         ASSERT_TRUE(impl.social_room->on_create_match_screen());
 
         if (c.player_leaves) {
@@ -467,7 +472,8 @@ TEST(NativeFrontendSocialPump, OnlyALobbyThatDisappearsIsReportedClosedNotOneThe
             social.service.lobby.reset();
         }
         ASSERT_TRUE(social.pump_until(
-            [&] { return !impl.social_room->social_client->snapshot().active_lobby.has_value(); }, 500ms));
+            [&] { return !impl.social_room->social_client->snapshot().active_lobby.has_value(); },
+            500ms));
         ASSERT_TRUE(social.settle());
         settle_screens();
         EXPECT_EQ(impl.status_message, c.status);
@@ -491,8 +497,8 @@ TEST(NativeFrontendSocialPump, TheEditorLobbyReadsAndListsThroughTheSocialClient
     match_lobby.lobby_type = "normal";
     social.service.listed = {editor, other, match_lobby};
     NativeFrontendModule::Impl& impl = *social.impl;
-    ASSERT_TRUE(
-        social.pump_until([&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
+    ASSERT_TRUE(social.pump_until(
+        [&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
     const std::optional<UgcSocialLobbyView> view = impl.projects_room->ugc_social_lobby_source();
     ASSERT_TRUE(view);
     EXPECT_EQ(view->id, "lobby-1");
@@ -553,7 +559,8 @@ TEST(NativeFrontendSocialLobbyView, ChatEventsAddOneLineEachAndSkipWhatIsNotChat
     impl.social_room->apply_social_lobby_events(snapshot);
     // The next snapshot repeats the first event: it is not shown twice.
     impl.social_room->apply_social_lobby_events(snapshot);
-    const std::vector<CreateMatchChatLine>& lines = impl.create_match_room->create_match_menu.chat_lines();
+    const std::vector<CreateMatchChatLine>& lines =
+        impl.create_match_room->create_match_menu.chat_lines();
     ASSERT_EQ(lines.size(), 3U);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"player8", "hello"}, {"9", "left already"}, {"Player", "anonymous"}};
@@ -594,14 +601,16 @@ TEST(NativeFrontendSocialLobbyView, OnlyACanonicalUniqueMemberNumberGetsButtons)
         lobby.members.push_back(member);
     }
     impl.social_room->sync_social_match_lobby(snapshot, true);
-    const std::vector<CreateMatchPlayer>& players = impl.create_match_room->create_match_menu.players();
+    const std::vector<CreateMatchPlayer>& players =
+        impl.create_match_room->create_match_menu.players();
     ASSERT_EQ(players.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(players[i].id, cases[i].number) << i << " " << cases[i].id;
         EXPECT_EQ(players[i].team, cases[i].team) << i << " " << cases[i].id;
     }
     EXPECT_TRUE(players[0].owner && players[0].local);
-    EXPECT_TRUE(impl.create_match_room->create_match_menu.host_authority()) << "the owner of a forming lobby";
+    EXPECT_TRUE(impl.create_match_room->create_match_menu.host_authority())
+        << "the owner of a forming lobby";
     // Member 0 is one the view cannot address: no action is asked for it.
     EXPECT_FALSE(impl.create_match_room->create_match_menu.request_member_action(0, true));
 }
