@@ -172,6 +172,14 @@
 #include "world/motion/prefab_placement.h"
 #include "world/motion/ugc_prefab_control.h"
 
+namespace quarrion::audio {
+class OpenAlFrontendAudio;
+}  // namespace quarrion::audio
+
+namespace quarrion::world {
+class TutorialWorldSession;
+}  // namespace quarrion::world
+
 namespace quarrion::frontend {
 
 struct BrowserRoom;

@@ -16,51 +16,6 @@
 #include "world/gameplay/local_entity.h"
 #include "world/map/voxel_types.h"
 
-namespace quarrion::audio {
-class OpenAlFrontendAudio;
-}  // namespace quarrion::audio
-
-namespace quarrion::network {
-struct CreateAmbientSoundPacket;
-struct PlayAmbientSoundPacket;
-struct PlaySoundPacket;
-struct RemotePlayerReplica;
-class EmberlineIdentityService;
-class EmberlineSocialClient;
-struct EmberlineSocialFriend;
-struct EmberlineSocialLobby;
-struct EmberlineSocialRequest;
-struct EmberlineSocialResult;
-struct EmberlineSocialSnapshot;
-class LiveProtocol168Connection;
-struct LiveProtocol168Status;
-struct Protocol168WorldBootstrap;
-class Protocol168Roster;
-class Protocol168Roster;
-struct KillActionPacket;
-struct RemotePlayerReplica;
-struct ShootFeedbackPacket;
-struct ShootResponsePacket;
-struct PlaceUgcPacket;
-struct SetColorPacket;
-struct DamagePacket;
-struct TerrainReplicaResult;
-struct WorldPlayerWeaponRow;
-struct WeaponActionWireContext;
-struct ColoredTerrainCell;
-}  // namespace quarrion::network
-
-namespace quarrion::world {
-class TutorialWorldBootstrap;
-class TutorialWorldSession;
-class VxlMap;
-struct TerrainImpactEvent;
-struct TutorialAttackEvents;
-struct WeaponDefinition;
-struct WeaponAction;
-enum class TutorialTool : std::uint8_t;
-}  // namespace quarrion::world
-
 namespace quarrion::frontend {
 
 // Publishes one map project of the maps folder (its sidecar name, the title

@@ -77,6 +77,15 @@
 #include "world/map/voxel_types.h"
 #include "world/motion/player_movement.h"
 
+namespace quarrion::network {
+class LiveProtocol168Connection;
+struct LiveProtocol168Status;
+struct Protocol168WorldBootstrap;
+struct ShootResponsePacket;
+struct PlaceUgcPacket;
+struct WeaponActionWireContext;
+}  // namespace quarrion::network
+
 namespace quarrion::frontend {
 
 struct LiveMatchRoom {
@@ -184,8 +193,6 @@ struct LiveMatchRoom {
     void apply_live_state_data(std::span<const std::uint8_t> packet);
     void apply_live_class_loadout(std::span<const std::uint8_t> packet);
     void apply_live_force_team_join(std::span<const std::uint8_t> packet);
-    void follow_remote_row(const network::RemotePlayerReplica& replica,
-                           const network::WorldPlayerWeaponRow& row, std::int32_t stamp);
 
     // Combat: shots, thrown items, restocks, pickups, the block sucker, UGC
     // items, corpse explosions, prefab completion and terrain.

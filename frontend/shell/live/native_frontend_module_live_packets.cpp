@@ -341,7 +341,7 @@ void LiveMatchRoom::apply_live_world_update(std::span<const std::uint8_t> packet
         if (!local && replica) {
             // The next row retries a rig that failed or found no build budget.
             shell.presentation_room->sync_remote_player_rig(*replica);
-            follow_remote_row(*replica, row, stamp);
+            shell.presentation_room->follow_remote_player(*replica, row, stamp);
             shell.cue_room->present_live_player_update(*replica);
         }
         if (!local || !shell.world) continue;
@@ -361,12 +361,6 @@ void LiveMatchRoom::apply_live_world_update(std::span<const std::uint8_t> packet
         shell.world->apply_server_entity_snapshot(live_server_entity(row), stamp);
     for (const network::WorldTurretRow& row : tail.turrets)
         shell.world->apply_server_turret_aim(row.entity_id, row.yaw, row.pitch, stamp);
-}
-
-void LiveMatchRoom::follow_remote_row(const network::RemotePlayerReplica& replica,
-                                      const network::WorldPlayerWeaponRow& row,
-                                      std::int32_t stamp) {
-    shell.presentation_room->follow_remote_player(replica, row, stamp);
 }
 
 void LiveMatchRoom::apply_live_create_player(std::span<const std::uint8_t> packet) {

@@ -222,10 +222,6 @@ void OverlaysRoom::submit_loadout_selection(const world::ClassSelection& selecti
     flow.join_team_chosen = false;
 }
 
-void OverlaysRoom::refresh_change_team_menu() {
-    change_team_menu.configure(team_roster_state(change_team_menu.state.joining));
-}
-
 void OverlaysRoom::begin_join_ticket_refresh(const world::ClassSelection& selection,
                                              std::uint8_t team) {
     if (const std::optional<LiveMatchRoom::JoinTicketRefresh>& waiting =

@@ -254,9 +254,6 @@ struct OverlaysRoom {
     void pump_join_ticket_refresh();
 
     // The change-team screen.
-    // The screen's teams as the match has them now, in the look it has (the
-    // first team choice or a change in play).
-    void refresh_change_team_menu();
     // The screen's teams as the match has them now; `without_local_team`
     // gives the look of the first team choice.
     void configure_change_team_menu(bool without_local_team);

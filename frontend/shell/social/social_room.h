@@ -64,6 +64,13 @@
 #include "ui/draw_list.h"
 #include "ui/input_event.h"
 
+namespace quarrion::network {
+class EmberlineSocialClient;
+struct EmberlineSocialFriend;
+struct EmberlineSocialLobby;
+struct EmberlineSocialSnapshot;
+}  // namespace quarrion::network
+
 namespace quarrion::frontend {
 
 struct SocialRoom {

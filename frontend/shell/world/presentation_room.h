@@ -89,6 +89,14 @@
 #include "world/models/weapon_model_set.h"
 #include "world/motion/player_movement.h"
 
+namespace quarrion::network {
+struct ShootFeedbackPacket;
+}  // namespace quarrion::network
+
+namespace quarrion::world {
+enum class TutorialTool : std::uint8_t;
+}  // namespace quarrion::world
+
 namespace quarrion::frontend {
 
 struct PresentationRoom {
@@ -400,7 +408,6 @@ struct PresentationRoom {
     WorldViewLists world_view;
     SessionModelLight model_light;  // handed to the world renderer for its submissions
     DroppedDrawReport dropped_draws;
-    bool world_pipeline_warmed = false;
 
     // --- State: the death camera and the local death.
     DeathCameraController death_camera;

@@ -65,6 +65,7 @@
 namespace quarrion::world {
 struct BootstrapDerivedWorld;
 struct BootstrapProgress;
+class TutorialWorldBootstrap;
 }  // namespace quarrion::world
 
 namespace quarrion::frontend {
