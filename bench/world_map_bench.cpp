@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/best_of.h"
+#include "core/usable_cpus.h"
 #include "tests/support/generated_map.h"
 #include "world/map/chunk_mesher.h"
 #include "world/map/voxel_collapse.h"
@@ -67,7 +68,7 @@ int main() {
         for (std::uint32_t i = 0; i < n * n; ++i)
             quads += mesher.mesh(*map, {i % n, i / n}).vertices.size() / 4;
     });
-    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = quarrion::core::usable_cpu_count();
     const double mesh_all_s = best_of(3, [&] {
         std::atomic<std::uint32_t> next{0};
         std::vector<std::thread> pool;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/best_of.h"
+#include "core/usable_cpus.h"
 #include "tests/support/generated_map.h"
 #include "world/lighting/emissive_set.h"
 #include "world/map/chunk_mesher.h"
@@ -101,8 +102,8 @@ void bootstrap(const std::shared_ptr<VxlMap>& map) {
     std::printf(
         "bootstrap: %.1f ms on %u workers, one thread %.1f ms for the same 1,024 chunks "
         "(speed-up %.2f); derived world ready after %.1f ms\n",
-        parallel * 1e3, bootstrap_worker_count(0, std::thread::hardware_concurrency()),
-        single * 1e3, single / parallel, derived_seconds * 1e3);
+        parallel * 1e3, bootstrap_worker_count(0, core::usable_cpu_count()), single * 1e3,
+        single / parallel, derived_seconds * 1e3);
 }
 
 }  // namespace

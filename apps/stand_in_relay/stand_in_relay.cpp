@@ -103,11 +103,6 @@ void StandInRelay::send_raw(const std::vector<std::uint8_t>& bytes) {
     send_locked(bytes);
 }
 
-std::uint64_t StandInRelay::next_sequence() const {
-    const std::lock_guard lock(mutex);
-    return sequence + 1;
-}
-
 std::vector<std::uint8_t> StandInRelay::last_sent() const {
     const std::lock_guard lock(mutex);
     return last;
@@ -174,7 +169,11 @@ void StandInRelay::forward_locked(const RelayReceived& record, const sockaddr_in
                                   const std::uint8_t* bytes, std::size_t size) {
     const bool from_host = host_known && address_number(from) == address_number(host);
     if (record.tag_ok) {
-        // Only a datagram under the allocation's key speaks for the host.
+        // Only a datagram under the allocation's key speaks for the host, and
+        // only once: one whose sequence is not above the last accepted is a
+        // replay, whoever sends it, and neither moves nor answers the host.
+        if (host_sequence && record.sequence <= *host_sequence) return;
+        host_sequence = record.sequence;
         host = from;
         host_known = true;
         if (record.type == 1 || record.type == 5) {

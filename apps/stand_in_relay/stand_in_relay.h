@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +46,8 @@ public:
     StandInRelay& operator=(const StandInRelay&) = delete;
 
     std::uint16_t port() const { return bound_port; }  // 0 when the bind failed
+
+    // The hosting tests' scripting of the relay, from here to last_sent.
     // Whether open and keepalive get an ack (they do at first).
     void set_acknowledging(bool acknowledging);
 
@@ -58,7 +61,6 @@ public:
     std::vector<std::uint8_t> encode(std::uint8_t type, std::uint64_t sequence,
                                      std::uint32_t peer_id,
                                      const std::vector<std::uint8_t>& payload) const;
-    std::uint64_t next_sequence() const;
     std::vector<std::uint8_t> last_sent() const;  // the last datagram sent to the host
 
     std::vector<RelayReceived> received() const;
@@ -85,6 +87,7 @@ private:
     bool host_known = false;
     bool acknowledging = true;
     std::uint64_t sequence = 0;
+    std::optional<std::uint64_t> host_sequence;  // forwarding: the last accepted from the host
     std::vector<std::uint8_t> last;
     // Forwarding: the peers by their address (IPv4 address and port in one
     // number) and by their number.

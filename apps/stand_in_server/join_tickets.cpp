@@ -133,7 +133,8 @@ void JoinTicketDesk::work(std::stop_token stop) {
         network::HttpsRequest request;
         request.method = "POST";
         request.url = service.api_base + "/api/match/ticket";
-        request.headers = {"Content-Type: application/json", "Accept: application/json"};
+        request.headers = {"Content-Type: application/json", "Accept: application/json",
+                           "Authorization: Bearer " + service.server_key};
         request.body =
             nlohmann::json{{"join_code", next.ticket}, {"server_id", service.server_id}}.dump();
         request.ca_file = service.ca_file.string();
@@ -144,6 +145,7 @@ void JoinTicketDesk::work(std::stop_token stop) {
         request.user_agent = "QuarrionStandInServer/1";
         const network::HttpsResponse response = network::perform_https_request(request, stop);
         std::fill(request.body.begin(), request.body.end(), '\0');
+        std::fill(request.headers.back().begin(), request.headers.back().end(), '\0');
         std::fill(next.ticket.begin(), next.ticket.end(), '\0');
         TicketAnswer answer;
         if (response.failure != network::HttpsFailure::none) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -61,6 +62,7 @@ struct Player {
     // A join ticket sent in place of the name waits for the online service;
     // once it vouched, the player has its name and cosmetics from there.
     bool awaiting_ticket = false;
+    std::string presented_ticket;  // while it waits for the service
     bool vouched = false;
     std::vector<std::pair<std::string, std::string>> cosmetics;
     std::uint8_t team = blue_team;
@@ -102,6 +104,9 @@ struct StandInServer::State {
     // Set by the loop itself or by request_stop from any thread.
     std::atomic<bool> stop{false};
     std::unique_ptr<JoinTicketDesk> tickets;  // when the online service is configured
+    // The join tickets the service vouched for here: each names one player
+    // once, whoever presents it again plays unnamed.
+    std::set<std::string> vouched_tickets;
     std::uint64_t admissions = 0;
 
     // The map as loaded, its file CRC, and the map as the match changed it.

@@ -1,5 +1,7 @@
 #include "apps/stand_in_server/stand_in_config.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -113,6 +115,7 @@ std::optional<std::string> apply_file(const std::filesystem::path& path, StandIn
     keys.text("server.name", config.name);
     keys.text("server.password", config.password);
     keys.integer("server.port", config.port, 1, 65535);
+    keys.text("server.bind_address", config.bind_address);
     keys.integer("server.max_players", config.max_players, 2, most_players);
     keys.integer("server.tick_rate", config.tick_rate, 10, 240);
     keys.integer("network.timeout_ms", config.timeout_ms, 1000, 600'000);
@@ -126,6 +129,7 @@ std::optional<std::string> apply_file(const std::filesystem::path& path, StandIn
     keys.text("admin.creator_token", config.creator_token);
     keys.text("emberline.api_base", config.tickets.api_base);
     keys.text("emberline.server_id", config.tickets.server_id);
+    keys.text("emberline.server_key", config.tickets.server_key);
     keys.path("emberline.ca_file", config.tickets.ca_file);
     // The number of bots: "bots" (top level or in [game]) as asked for;
     // otherwise "bot_count" of [game] when it is above 0.
@@ -172,6 +176,10 @@ std::optional<std::string> check(const StandInConfig& config) {
     if (!plain_text(config.map) || config.map.find('/') != std::string::npos ||
         config.map.find("..") != std::string::npos)
         return "the map name \"" + config.map + "\" cannot name a map file";
+    in_addr bound{};
+    if (!config.bind_address.empty() &&
+        ::inet_pton(AF_INET, config.bind_address.c_str(), &bound) != 1)
+        return "the bind address \"" + config.bind_address + "\" is not an IPv4 address";
     if (config.password.size() > 64 || config.password.find('\0') != std::string::npos)
         return "the server password is longer than 64 bytes";
     if (!config.admin_password.empty() && !secret_text(config.admin_password, 12, 64))
@@ -184,6 +192,8 @@ std::optional<std::string> check(const StandInConfig& config) {
                    "\" is neither HTTPS nor on this computer";
         if (!plain_text(config.tickets.server_id) || config.tickets.server_id.size() > 256)
             return "the online service needs the match's server_id";
+        if (!secret_text(config.tickets.server_key, 32, 128))
+            return "the online service needs the match's server_key";
     }
     if (config.map_creator) {
         if (config.mode != "ugc") return "the map creator runs only in the \"ugc\" mode";

@@ -41,13 +41,15 @@ struct BusyMatch {
 };
 
 // The online service that vouches for the players' join tickets
-// ("[emberline]"): where it answers and the identity it lists this match
-// under. A player whose name is a join ticket is named, and shown in the
+// ("[emberline]"): where it answers, the identity it lists this match
+// under and the key that proves this server holds that identity when it
+// redeems a ticket. A player whose name is a join ticket is named, and shown in the
 // cosmetics equipped, as the service says; without an `api_base` names stay
 // as the players sent them.
 struct TicketService {
     std::string api_base;  // an https:// address, or a loopback http:// one
     std::string server_id;
+    std::string server_key;         // a secret: never logged
     std::filesystem::path ca_file;  // empty: the system's bundle
     bool enabled() const { return !api_base.empty(); }
 };
@@ -60,6 +62,10 @@ struct StandInConfig {
     bool map_creator = false;
     std::string name = "Quarrion Stand-In Server";
     std::uint16_t port = 27015;
+    // "[server] bind_address": the IPv4 address the match and its LAN
+    // answer listen on; empty: every interface, as a hosted match needs for
+    // the players on its network.
+    std::string bind_address;
     std::uint16_t max_players = 12;
     std::uint16_t tick_rate = 60;
     std::uint32_t timeout_ms = 10'000;

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "apps/stand_in_server/host_status.h"
 #include "apps/stand_in_server/server_state.h"
@@ -99,11 +100,17 @@ bool StandInServer::start(std::string& error) {
     s.enet_ready = true;
     ENetAddress address{};
     address.host = ENET_HOST_ANY;
+    if (!s.config.bind_address.empty() &&
+        enet_address_set_host_ip(&address, s.config.bind_address.c_str()) != 0) {
+        error = "cannot listen on " + s.config.bind_address;
+        return false;
+    }
     address.port = s.config.port;
     // A few slots more than players, so a full match can still refuse politely.
     s.host = enet_host_create(&address, s.player_capacity() + 4, 1, 0, 0);
     if (!s.host) {
-        error = "cannot listen on UDP port " + std::to_string(s.config.port);
+        error = "cannot listen on UDP port " + std::to_string(s.config.port) +
+                (s.config.bind_address.empty() ? std::string() : " of " + s.config.bind_address);
         return false;
     }
     if (enet_host_compress_with_range_coder(s.host) != 0) {
@@ -189,8 +196,16 @@ void StandInServer::State::admit(Player& player, const std::string& name) {
     const std::uint8_t id = player_id(*this, player);
     if (player.awaiting_ticket) return;  // its ticket is with the service already
     if (!player.vouched && is_join_ticket(name)) {
-        if (tickets) {
+        const bool presented = vouched_tickets.contains(name) ||
+                               std::any_of(players.begin(), players.end(), [&](const Player& p) {
+                                   return p.used && p.presented_ticket == name;
+                               });
+        if (tickets && presented) {
+            log_line("player " + std::to_string(id) +
+                     " plays unnamed: its join ticket was presented here already");
+        } else if (tickets) {
             player.awaiting_ticket = true;
+            player.presented_ticket = name;
             tickets->redeem(id, player.admission, name);
             return;
         }
@@ -225,8 +240,10 @@ void StandInServer::State::take_ticket_answers() {
         if (!player.used || player.admission != answer.admission || !player.awaiting_ticket)
             continue;
         player.awaiting_ticket = false;
+        std::string ticket = std::exchange(player.presented_ticket, {});
         const std::uint8_t id = player_id(*this, player);
         if (answer.verified) {
+            vouched_tickets.insert(std::move(ticket));
             player.vouched = true;
             player.name = std::move(answer.name);
             player.cosmetics = std::move(answer.items);

@@ -37,10 +37,12 @@ public:
     void shutdown();
 
     std::uint16_t port() const;
-    std::size_t connected_players() const;
     std::size_t bots() const;
-    // The bytes the server holds for its map: the file as loaded, the map as
-    // the match changed it and its compressed snapshot.
+    // For the tests and the benchmark that run the server in their process:
+    // the humans in the match, and the bytes the server holds for its map
+    // (the file as loaded, the map as the match changed it and its
+    // compressed snapshot).
+    std::size_t connected_players() const;
     std::size_t map_memory_bytes() const;
 
     struct State;  // defined in server_state.h, for the server's own sources

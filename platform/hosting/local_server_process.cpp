@@ -1,5 +1,6 @@
 #include "platform/hosting/local_server_process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,7 +11,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -28,6 +28,23 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr auto stop_grace = std::chrono::seconds(5);
+
+// Writes `text` to a new file that only its owner may read (a file left at
+// the path is replaced); false when any of it failed.
+bool write_owner_only(const fs::path& file, const std::string& text) {
+    (void)::unlink(file.c_str());
+    const int out =
+        ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) return false;
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t wrote = ::write(out, text.data() + written, text.size() - written);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) break;
+        written += static_cast<std::size_t>(wrote);
+    }
+    return ::close(out) == 0 && written == text.size();
+}
 constexpr auto terminate_grace = std::chrono::seconds(2);
 constexpr auto poll_interval = std::chrono::milliseconds(25);
 constexpr int session_attempts = 64;
@@ -281,11 +298,11 @@ bool LocalServerProcess::start(const LocalServerLaunchConfig& config, std::strin
     }
     const std::string text = build_local_server_toml(launch, port);
     if (text.empty()) return fail("Create Match produced an invalid local-server configuration");
-    {
-        std::ofstream out(session / "config.toml.tmp", std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) return fail("cannot write the disposable local-server configuration");
+    // Owner-only from its first byte: it holds the room's admin password and
+    // creator token.
+    if (!write_owner_only(session / "config.toml.tmp", text)) {
+        fs::remove(session / "config.toml.tmp", fs_error);
+        return fail("cannot write the disposable local-server configuration");
     }
     fs::rename(session / "config.toml.tmp", session / "config.toml", fs_error);
     if (fs_error)

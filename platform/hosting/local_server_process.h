@@ -51,6 +51,7 @@ public:
     const std::filesystem::path& session_directory() const;
     const std::filesystem::path& log_path() const;
 
+    // For tests: the clock the stop's grace periods are timed by.
     void set_stop_clock(LocalServerStopClock clock);
 
 private:

@@ -47,6 +47,7 @@ public:
     // The first failure since the last start, or empty.
     std::string last_error() const;
 
+    // For tests: the clock the keepalives and the silence limit are timed by.
     void set_clock(RelayClock clock);
 
 private:

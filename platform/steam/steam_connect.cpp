@@ -7,8 +7,11 @@
 #include <sys/socket.h>
 
 #include <array>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quarrion::platform {
@@ -195,37 +198,153 @@ bool names_local_address(const sockaddr* address) {
 
 }  // namespace
 
-bool host_names_this_machine(std::string_view host) {
+namespace {
+
+// "localhost" and the spellings that need no lookup to be known as this
+// machine.
+bool named_locally(std::string_view host) {
     static constexpr std::array<std::string_view, 4> local_names = {"localhost", "0.0.0.0", "::1",
                                                                     "[::1]"};
     for (const std::string_view name : local_names)
         if (equals_ignoring_case(host, name)) return true;
     if (host.starts_with("127.")) return true;
-    if (host.size() > 10 && equals_ignoring_case(host.substr(host.size() - 10), ".localhost"))
-        return true;
-    // Every other spelling is decided on what it resolves to, as the
-    // connection will resolve it: "2130706433", "0x7f.1", "0177.0.0.1", "0",
-    // the machine's own name and its interfaces' addresses all reach it.
+    return host.size() > 10 && equals_ignoring_case(host.substr(host.size() - 10), ".localhost");
+}
+
+std::string_view without_brackets(std::string_view host) {
     if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
-    if (host.empty() || host.find('\0') != std::string_view::npos) return false;
+        return host.substr(1, host.size() - 2);
+    return host;
+}
+
+// The addresses of `name` as getaddrinfo gives them; numeric_only reads
+// every numeric spelling ("2130706433", "0x7f.1", "0177.0.0.1", "0") and
+// never asks the resolver.
+std::vector<sockaddr_storage> addresses_of(std::string_view host, bool numeric_only) {
+    std::vector<sockaddr_storage> out;
+    if (host.empty() || host.find('\0') != std::string_view::npos) return out;
     const std::string name(host);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_DGRAM;
+    if (numeric_only) hints.ai_flags = AI_NUMERICHOST;
     addrinfo* found = nullptr;
-    if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0) return false;
-    bool local = false;
-    for (const addrinfo* a = found; a != nullptr && !local; a = a->ai_next)
-        local = a->ai_addr != nullptr && names_local_address(a->ai_addr);
+    if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0) return out;
+    for (const addrinfo* a = found; a != nullptr; a = a->ai_next)
+        if (a->ai_addr != nullptr && a->ai_addrlen <= sizeof(sockaddr_storage)) {
+            sockaddr_storage address{};
+            std::memcpy(&address, a->ai_addr, a->ai_addrlen);
+            out.push_back(address);
+        }
     ::freeaddrinfo(found);
-    return local;
+    return out;
 }
 
-bool join_target_names_this_machine(const SteamJoinTarget& target) {
+std::string address_text(const sockaddr_storage& address) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET)
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&address)->sin_addr, text,
+                    sizeof text);
+    else if (address.ss_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&address)->sin6_addr, text,
+                    sizeof text);
+    return text;
+}
+
+std::string_view endpoint_host(const SteamJoinTarget& target) {
+    return std::string_view(target.endpoint).substr(0, target.endpoint.rfind(':'));
+}
+
+}  // namespace
+
+bool host_names_this_machine(std::string_view host) {
+    if (named_locally(host)) return true;
+    // Every other spelling is decided on what it resolves to, as the
+    // connection will resolve it: "2130706433", "0x7f.1", "0177.0.0.1", "0",
+    // the machine's own name and its interfaces' addresses all reach it.
+    for (const sockaddr_storage& address : addresses_of(without_brackets(host), false))
+        if (names_local_address(reinterpret_cast<const sockaddr*>(&address))) return true;
+    return false;
+}
+
+std::vector<std::string> system_host_lookup(const std::string& name) {
+    std::vector<std::string> texts;
+    for (const sockaddr_storage& address : addresses_of(name, false))
+        texts.push_back(address_text(address));
+    return texts;
+}
+
+bool join_target_needs_lookup(const SteamJoinTarget& target) {
     if (target.kind != SteamJoinTargetKind::endpoint) return false;
-    const std::size_t colon = target.endpoint.rfind(':');
-    return host_names_this_machine(std::string_view(target.endpoint).substr(0, colon));
+    const std::string_view host = endpoint_host(target);
+    return !named_locally(host) && addresses_of(without_brackets(host), true).empty();
+}
+
+SteamJoinCheck check_join_target(const SteamJoinTarget& target, const SteamHostLookup& lookup) {
+    if (target.kind != SteamJoinTargetKind::endpoint) return {target, {}};
+    const std::string_view host = endpoint_host(target);
+    if (named_locally(host)) return {std::nullopt, "names this machine"};
+    std::vector<sockaddr_storage> addresses = addresses_of(without_brackets(host), true);
+    if (addresses.empty())
+        for (const std::string& text : lookup(std::string(without_brackets(host)))) {
+            const std::vector<sockaddr_storage> read = addresses_of(text, true);
+            addresses.insert(addresses.end(), read.begin(), read.end());
+        }
+    if (addresses.empty()) return {std::nullopt, "names a server that does not resolve"};
+    std::optional<std::string> connect_to;
+    for (const sockaddr_storage& address : addresses) {
+        if (names_local_address(reinterpret_cast<const sockaddr*>(&address)))
+            return {std::nullopt, "names this machine"};
+        if (!connect_to && address.ss_family == AF_INET) connect_to = address_text(address);
+    }
+    if (!connect_to) return {std::nullopt, "names a server without an IPv4 address"};
+    SteamJoinTarget checked = target;
+    checked.endpoint = *connect_to + target.endpoint.substr(target.endpoint.rfind(':'));
+    return {std::move(checked), {}};
+}
+
+struct SteamJoinLookup::Shared {
+    SteamHostLookup lookup;
+    std::mutex lock;
+    std::condition_variable_any wake;
+    std::optional<Checked> waiting;  // its check not made yet
+    std::vector<Checked> answered;
+};
+
+SteamJoinLookup::SteamJoinLookup(SteamHostLookup lookup) : shared(std::make_unique<Shared>()) {
+    shared->lookup = std::move(lookup);
+    worker = std::jthread([&state = *shared](std::stop_token stop) {
+        for (;;) {
+            Checked next;
+            {
+                std::unique_lock held(state.lock);
+                if (!state.wake.wait(held, stop, [&] { return state.waiting.has_value(); })) return;
+                next = std::move(*state.waiting);
+                state.waiting.reset();
+            }
+            next.check = check_join_target(*next.check.target, state.lookup);
+            std::lock_guard held(state.lock);
+            state.answered.push_back(std::move(next));
+        }
+    });
+}
+
+SteamJoinLookup::~SteamJoinLookup() {
+    worker.request_stop();
+    worker = {};
+}
+
+void SteamJoinLookup::check(SteamJoinTarget target, std::string source) {
+    {
+        std::lock_guard held(shared->lock);
+        shared->waiting = Checked{{std::move(target), {}}, std::move(source)};
+    }
+    shared->wake.notify_one();
+}
+
+std::vector<SteamJoinLookup::Checked> SteamJoinLookup::take_checked() {
+    std::lock_guard held(shared->lock);
+    return std::exchange(shared->answered, {});
 }
 
 std::optional<std::string> endpoint_connect_string(std::string_view host, std::uint16_t port) {

@@ -1,11 +1,15 @@
 #pragma once
 // The text a player joins through Steam with: the launch line, a friend's
-// rich presence, a lobby's "connect" value. Pure values: no Steam calls.
+// rich presence, a lobby's "connect" value, and their checks. No Steam calls.
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace quarrion::platform {
 
@@ -45,9 +49,56 @@ std::optional<std::string> endpoint_connect_string(std::string_view host, std::u
 // system's resolver; a host that does not resolve is not this machine.
 bool host_names_this_machine(std::string_view host);
 
-// Whether a target sent by another user points at this machine: such a join
-// would hand the match to whatever listens on a local port, and is refused.
-bool join_target_names_this_machine(const SteamJoinTarget& target);
+// A join target as it may be acted on. An endpoint's host is replaced by the
+// IPv4 address it was checked on, which the connection then uses as it
+// stands: a name that answers one way for the check cannot lead the
+// connection elsewhere.
+struct SteamJoinCheck {
+    std::optional<SteamJoinTarget> target;  // present when it may be joined
+    std::string refusal;                    // otherwise why, as a clause: "names this machine"
+};
+
+// The addresses a host name stands for, as numeric texts; empty when it does
+// not resolve. May wait for the system's resolver.
+using SteamHostLookup = std::function<std::vector<std::string>(const std::string& name)>;
+std::vector<std::string> system_host_lookup(const std::string& name);
+
+// Whether checking the target needs a lookup: an endpoint whose host is a
+// name rather than an address in one of its numeric spellings.
+bool join_target_needs_lookup(const SteamJoinTarget& target);
+
+// Checks a target sent by another user: one that points at this machine
+// would hand the match to whatever listens on a local port, and one whose
+// host does not resolve to an IPv4 address cannot be checked; both are
+// refused. Calls `lookup` only when join_target_needs_lookup.
+SteamJoinCheck check_join_target(const SteamJoinTarget& target,
+                                 const SteamHostLookup& lookup = system_host_lookup);
+
+// Checks the targets that need a lookup on a thread of its own, so that a
+// resolver that does not answer never holds the caller. One target is
+// checked at a time; one sent while it runs waits, and a newer one replaces
+// it. Every member is called from one thread.
+class SteamJoinLookup {
+public:
+    struct Checked {
+        SteamJoinCheck check;
+        std::string source;  // where the target came from, for the log
+    };
+
+    explicit SteamJoinLookup(SteamHostLookup lookup = system_host_lookup);
+    ~SteamJoinLookup();  // waits for the lookup in flight
+    SteamJoinLookup(const SteamJoinLookup&) = delete;
+    SteamJoinLookup& operator=(const SteamJoinLookup&) = delete;
+
+    void check(SteamJoinTarget target, std::string source);
+    // The targets checked since the last call, in the order they were sent.
+    std::vector<Checked> take_checked();
+
+private:
+    struct Shared;  // the waiting target and the answers, behind one mutex
+    std::unique_ptr<Shared> shared;
+    std::jthread worker;
+};
 
 // Acts on a join target once per window: the same target repeated within it
 // is refused, and the window is not refreshed by a refusal.

@@ -223,7 +223,7 @@ def dispatch(w, route, method, path, query, headers, body):
     if path == "/api/workshop/items":
         return answer(200, {"items": w["workshop"]["items"]})
     if path == "/api/match/ticket" and method == "POST":
-        return redeem_ticket(w, route, json_body(body))
+        return redeem_ticket(w, route, headers, json_body(body))
     player = signed_in(w, headers)
     if path == "/api/auth/me":
         return answer(200, {"authenticated": True, "account": player["account"]})
@@ -521,17 +521,24 @@ def issue_ticket(w, player, asked):
 
 
 # A match server presents a join code a player gave it, with its own server
-# id: the code must have been issued for that server and be fresh. The answer
-# names the player and, when the player's client said it shows them, the
-# cosmetics the player has equipped. Neither is a secret in a match.
-def redeem_ticket(w, route, asked):
+# id and, as its bearer credential, the key of that id (match_server_key):
+# the code must have been issued for that server and be fresh, and it is used
+# up by the answer. The answer names the player and, when the player's client
+# said it shows them, the cosmetics the player has equipped. Neither is a
+# secret in a match.
+def redeem_ticket(w, route, headers, asked):
     code, server_id = asked.get("join_code"), asked.get("server_id")
     if not isinstance(code, str) or not isinstance(server_id, str):
         refuse(400, "bad_request", "A ticket lookup needs a join_code and a server_id.")
-    ticket = next((t for c, t in w["tickets"].items() if secrets.compare_digest(c, code)), None)
+    if not options["relay_secret"] or not secrets.compare_digest(
+            bearer(headers).encode("utf-8", "replace"), match_server_key(server_id).encode()):
+        refuse(401, "authentication_required", "Unknown server key for this server id.")
+    found = next((c for c in w["tickets"] if secrets.compare_digest(c, code)), None)
+    ticket = w["tickets"].get(found)
     if (ticket is None or ticket["expires"] <= now() or
             not secrets.compare_digest(ticket["server_id"], server_id)):
         refuse(404, "invalid_ticket", "No such join ticket for this server.")
+    del w["tickets"][found]
     player = w["players"][ticket["legacy"]]
     equipped = collection(route, player)["equipped"] if ticket["cosmetics"] else []
     status, document, _ = answer(200, {
@@ -540,6 +547,14 @@ def redeem_ticket(w, route, asked):
                     "nickname": player["account"]["nickname"]},
         "equipped": [{"slot": slot, "cosmetic_id": item} for slot, item in equipped]})
     return status, document, "join ticket redeemed for %s" % player["account"]["legacy_id"]
+
+
+# The key a listed match redeems its players' tickets with: derived from the
+# world's secret and the match's server id, so that world.sh hands each match
+# its own in its configuration and the service keeps no list of them.
+def match_server_key(server_id):
+    named = b"match server key\0" + server_id.encode("utf-8", "surrogatepass")
+    return hmac.new(options["relay_secret"], named, hashlib.sha256).hexdigest()
 
 
 # --- social -------------------------------------------------------------

@@ -60,6 +60,9 @@ mkdir -p -- "$world/match"
 chmod 700 "$world"
 
 # Every process started here, stopped on the way out whatever the reason.
+# The match's and the service's lifelines are the pipes this script holds
+# open on descriptors 7 and 8 (a SIGKILL leaves no trap to run): every child
+# is started without them, so that they end with the script.
 pids=()
 stop_world() {
   local pid
@@ -149,13 +152,20 @@ if [[ -x "$server" ]]; then
   [[ "$scheme" == https ]] && ca_file="$world/tls/ca.pem"
   ca_file="${ca_file//\\/\\\\}"
   ca_file="${ca_file//\"/\\\"}"
-  # The keys the client writes for a match it hosts, and the bot count.
+  # Its key for redeeming them, which only this match and the service know.
+  server_key="$(python3 -c 'import hashlib, hmac, sys
+print(hmac.new(sys.stdin.buffer.read().strip(), b"match server key\0" + sys.argv[1].encode(),
+               hashlib.sha256).hexdigest())' "zhq://127.0.0.1:$match_port" < "$world/relay.secret")"
+  # The keys the client writes for a match it hosts, and the bot count;
+  # owner-only, as the client writes that file too.
+  umask 077
   cat > "$world/match/config.toml" <<EOF
 bots = $bots
 
 [server]
 name = "Stand-in match"
 port = $match_port
+bind_address = "127.0.0.1"
 max_players = 16
 tick_rate = 60
 
@@ -201,6 +211,7 @@ require_identity = false
 api_base = "$origin"
 ca_file = "$ca_file"
 server_id = "zhq://127.0.0.1:$match_port"
+server_key = "$server_key"
 
 [plugins]
 enabled = false
@@ -211,10 +222,11 @@ file = "match.log"
 console = false
 packet_trace = false
 EOF
+  umask 022
   mkfifo "$world/match/control"
   (cd "$world/match" && ZHQ_NATIVE_HOST_STATUS="$world/match/host-status.json" \
      exec "$server" --config config.toml --control-stdin \
-     < control > server.log 2>&1) &
+     < control > server.log 2>&1 8>&-) &
   pids+=($!)
   exec 7> "$world/match/control"
   for _ in $(seq 200); do
@@ -275,14 +287,17 @@ if [[ "$verb" == start ]]; then
   # Until the caller closes our standard input (a signal ends the wait too).
   # (a background command reads /dev/null unless told otherwise).
   exec 9<&0
-  cat <&9 > /dev/null &
+  cat <&9 > /dev/null 7>&- 8>&- &
   pids+=($!)
   wait "$!" || true
   exit 0
 fi
 
+# The client gets SIGTERM when this script ends, however it ends.
 status=0
-"$@" > "$world/client.log" 2>&1 &
+orphan_guard=()
+command -v setpriv > /dev/null && orphan_guard=(setpriv --pdeathsig TERM --)
+"${orphan_guard[@]}" "$@" > "$world/client.log" 2>&1 7>&- 8>&- &
 client=$!
 pids=("$client" "${pids[@]}")
 wait "$client" || status=$?

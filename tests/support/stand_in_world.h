@@ -160,8 +160,10 @@ public:
     std::string logs() const {
         std::string all;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_path())) {
+            // The secrets it handed out: the relay's and the listed match's
+            // configuration with its key.
             if (!entry.is_regular_file() || entry.path().filename() == "relay.secret" ||
-                entry.path().extension() == ".key")
+                entry.path().filename() == "config.toml" || entry.path().extension() == ".key")
                 continue;
             std::ifstream in(entry.path(), std::ios::binary);
             std::stringstream text;

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/usable_cpus.h"
 #include "world/lighting/emissive_set.h"
 #include "world/lighting/minimap_overview.h"
 #include "world/lighting/static_light_field.h"
@@ -158,9 +159,9 @@ std::thread start_std_thread(std::function<void()> job) {
 
 }  // namespace
 
-std::uint32_t bootstrap_worker_count(std::uint32_t requested, std::uint32_t hardware_threads) {
+std::uint32_t bootstrap_worker_count(std::uint32_t requested, std::uint32_t usable_cpus) {
     std::uint32_t workers = requested;
-    if (workers == 0) workers = std::max<std::uint32_t>(hardware_threads, 3) - 2;
+    if (workers == 0) workers = std::max<std::uint32_t>(usable_cpus, 3) - 2;
     return std::min(workers, world_session_limits::bootstrap_workers);
 }
 
@@ -211,7 +212,7 @@ void TutorialWorldBootstrap::start() {
     job.map = map_;
     job.map_path = map_path_;
     job.map_name = map_name_.empty() ? map_path_.stem().string() : map_name_;
-    job.workers = bootstrap_worker_count(worker_count_, std::thread::hardware_concurrency());
+    job.workers = bootstrap_worker_count(worker_count_, core::usable_cpu_count());
     job.base_color = base_color;
     job.legacy_lighting = legacy_lighting;
     job.start_thread = thread_starter ? thread_starter : start_std_thread;

@@ -42,9 +42,9 @@ struct BootstrapProgress {
     std::string error;  // phase 4 only
 };
 
-// Meshing threads for a request: the request itself, or with 0 the hardware
-// threads minus two (a reported count below 3 counts as 3); at most 16.
-std::uint32_t bootstrap_worker_count(std::uint32_t requested, std::uint32_t hardware_threads);
+// Meshing threads for a request: the request itself, or with 0 the CPUs the
+// process may run on minus two (a count below 3 counts as 3); at most 16.
+std::uint32_t bootstrap_worker_count(std::uint32_t requested, std::uint32_t usable_cpus);
 
 // progress().fraction for a phase and a chunk count: 0.125 loading, 0.25 to 1
 // while meshing, 1 ready, 0 idle or failed.

@@ -68,9 +68,22 @@ void SteamRoom::queue_steam_join(std::optional<platform::SteamJoinTarget> target
     // Join texts come from other users, from links that relaunch the client
     // and from the launch line such a link sets: none may point the client at
     // its own machine, where any local program could stand in for a server.
-    if (platform::join_target_names_this_machine(*target)) {
+    // A server's name is looked up off this thread, and the join goes on
+    // toward the address it was checked on.
+    if (platform::join_target_needs_lookup(*target)) {
+        steam_join_lookup.check(std::move(*target), std::string(source));
+        return;
+    }
+    admit_steam_join(platform::check_join_target(*target), source);
+}
+
+void SteamRoom::admit_steam_join(platform::SteamJoinCheck checked, std::string_view source) {
+    std::optional<platform::SteamJoinTarget>& target = checked.target;
+    if (!target) {
         core::diagnostic("steam",
-                         "refused a join from " + std::string(source) + " that names this machine");
+                         "refused a join from " + std::string(source) + " that " + checked.refusal);
+        if (source == lobby_source)
+            shell.status_message = "That Steam lobby no longer leads to a match.";
         return;
     }
     if (target->kind == platform::SteamJoinTargetKind::host && hosted_steam_id != 0 &&

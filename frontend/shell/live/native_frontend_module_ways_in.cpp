@@ -64,15 +64,13 @@ void SteamRoom::pump_steam_integration() {
         const std::string connect = steam_lobby_lookup.get();
         std::optional<platform::SteamJoinTarget> target =
             platform::parse_steam_join_target(connect);
-        if (target && platform::join_target_names_this_machine(*target)) {
-            core::diagnostic("steam", "refused a Steam lobby that names this machine");
+        if (target && target->kind != platform::SteamJoinTargetKind::lobby)
+            queue_steam_join(std::move(target), lobby_source);
+        else
             shell.status_message = "That Steam lobby no longer leads to a match.";
-        } else if (target && target->kind != platform::SteamJoinTargetKind::lobby) {
-            pending_steam_join = std::move(target);
-        } else {
-            shell.status_message = "That Steam lobby no longer leads to a match.";
-        }
     }
+    for (platform::SteamJoinLookup::Checked& checked : steam_join_lookup.take_checked())
+        admit_steam_join(std::move(checked.check), checked.source);
     if (pending_steam_join && pending_steam_join->kind == platform::SteamJoinTargetKind::lobby &&
         !steam_lobby_lookup.valid() && steam.ready()) {
         const std::uint64_t lobby = pending_steam_join->steam_id;

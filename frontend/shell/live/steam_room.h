@@ -8,7 +8,8 @@
 // Thread: the frontend thread runs every function here. Two tasks run off it
 // (std::async): steam_lobby_lookup resolves an invited lobby to its connect
 // text, steam_lobby_creation creates the hosted match's lobby; both only call
-// the runtime, whose calls are safe from any thread. The runtime keeps its own
+// the runtime, whose calls are safe from any thread. steam_join_lookup's
+// worker looks up the server names that joins give. The runtime keeps its own
 // dispatch thread and the Workshop sync service its own worker.
 //
 // Services: shell.config (the runtime's library directory, the Workshop maps
@@ -73,8 +74,12 @@ struct SteamRoom {
     void pump_steam_integration();
     void consume_pending_steam_join();
     // Keeps a join for the match flow unless it is unreadable (logged), the
-    // own hosted match, or repeated within 5 s.
+    // own hosted match, or repeated within 5 s; a server named rather than
+    // given by its address is looked up first, off this thread.
     void queue_steam_join(std::optional<platform::SteamJoinTarget> target, std::string_view source);
+    // A checked join: refused (logged, and said when a lobby led to it), or
+    // kept as queue_steam_join keeps it.
+    void admit_steam_join(platform::SteamJoinCheck checked, std::string_view source);
     void take_steam_join_requests();
 
     // The Workshop maps: a pass asked when create match opens, at most every
@@ -140,6 +145,10 @@ struct SteamRoom {
     std::optional<PendingSteamTransport> steam_transport;
     platform::SteamJoinDeduplicator steam_join_dedup{5000};
     std::future<std::string> steam_lobby_lookup;
+    // The joins whose server names are being looked up; its worker ends
+    // with the room.
+    platform::SteamJoinLookup steam_join_lookup;
+    static constexpr std::string_view lobby_source = "a Steam lobby";
 
     // The hosted match over Steam: the host waiting for the relays, the Steam
     // id it is hosted under once it runs (0 when none), its lobby (0 when

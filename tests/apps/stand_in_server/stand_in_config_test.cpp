@@ -112,6 +112,9 @@ TEST(StandInConfig, RefusesWhatItCannotRun) {
         {"[game]\ndefault_map = \"../etc/passwd\"\n", "cannot name a map file"},
         {"[admin]\npassword = \"short\"\n", "admin password has the wrong form"},
         {"[game_rules]\nRULE_X = 3\n", "must be a text"},
+        {"[server]\nbind_address = \"localhost\"\n", "is not an IPv4 address"},
+        {"[emberline]\napi_base = \"http://127.0.0.1:1\"\nserver_id = \"zhq://a:1\"\n",
+         "needs the match's server_key"},
     };
     for (const Case& c : cases) {
         const ConfigResult result = load(dir, c.text);

@@ -2,8 +2,13 @@
 // through the client's own local-server process, joined with the client's
 // live connection on loopback, and spoken to with the client's encoders and
 // decoders.
+#include <arpa/inet.h>
 #include <enet/enet.h>
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -26,6 +31,7 @@
 #include "network/cosmetic_appearances.h"
 #include "network/discovery/lan_discovery.h"
 #include "network/online/emberline_identity_service.h"
+#include "network/online/https_request.h"
 #include "network/online/inventory_request.h"
 #include "network/online/secret_store.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
@@ -1192,6 +1198,89 @@ TEST_F(StandInWorldMatch, AJoinTicketNamesThePlayerAndAnnouncesWhatItHasEquipped
     const std::string logs = world->logs();
     for (const std::string& secret : {ticket.join_code, other.join_code})
         EXPECT_EQ(logs.find(secret), std::string::npos) << "a join ticket reached a log";
+}
+
+// A join ticket names one player, once: the match redeems it with the key of
+// its own server id, which the service asks for, and the service uses it up;
+// another player presenting it, even at the same moment, plays unnamed.
+TEST_F(StandInWorldMatch, AJoinTicketNamesOnePlayerOnce) {
+    const auto ada = signed_up("ada_once");
+    const std::string server_id = "zhq://" + world->match();
+    const network::EmberlineTicketResult ticket = ada->game_ticket(server_id);
+    ASSERT_EQ(ticket.error, "") << ticket.message;
+    TestClient first(port, ticket.join_code);
+    TestClient second(port, ticket.join_code);
+    ASSERT_TRUE(first.join()) << first.connection.status().error << "\n" << world->logs();
+    ASSERT_TRUE(second.join()) << second.connection.status().error;
+    const auto named = [](const TestClient& client) {
+        const network::RemotePlayerReplica* me = client.bootstrap->roster.player(client.id());
+        return me ? me->name : std::string();
+    };
+    const std::set<std::string> names = {named(first), named(second)};
+    const std::uint8_t unnamed = named(first) == "ada_once" ? second.id() : first.id();
+    EXPECT_EQ(names, (std::set<std::string>{"ada_once", "Player " + std::to_string(unnamed)}))
+        << world->logs();
+
+    // The service itself, asked as the match is: its key, read where the
+    // world handed it over, holds for its own server id only.
+    std::ifstream config(world->folder_path() / "match" / "config.toml");
+    std::string key;
+    for (std::string line; std::getline(config, line);)
+        if (line.starts_with("server_key = \"")) key = line.substr(14, line.size() - 15);
+    ASSERT_EQ(key.size(), 64u);
+    const std::string fresh = ada->game_ticket(server_id).join_code;
+    const std::string elsewhere = ada->game_ticket("zhq://127.0.0.1:1").join_code;
+    struct Case {
+        const char* name;
+        std::string code;
+        std::string server_id;
+        std::string key;
+        std::int64_t status;
+    };
+    const Case cases[] = {
+        {"no key", fresh, server_id, "", 401},
+        {"a wrong key", fresh, server_id, std::string(64, '0'), 401},
+        {"the key for another server id", elsewhere, "zhq://127.0.0.1:1", key, 401},
+        {"another server's ticket", elsewhere, server_id, key, 404},
+        {"the ticket the match used", ticket.join_code, server_id, key, 404},
+        {"a fresh ticket", fresh, server_id, key, 200},
+        {"that ticket again", fresh, server_id, key, 404},
+    };
+    for (const Case& c : cases) {
+        network::HttpsRequest request;
+        request.method = "POST";
+        request.url = world->url("/api/match/ticket");
+        request.headers = {"Content-Type: application/json"};
+        if (!c.key.empty()) request.headers.push_back("Authorization: Bearer " + c.key);
+        request.body = nlohmann::json{{"join_code", c.code}, {"server_id", c.server_id}}.dump();
+        request.ca_file = world->ca_file();
+        EXPECT_EQ(network::perform_https_request(request, {}).status, c.status) << c.name;
+    }
+    EXPECT_EQ(world->logs().find(key), std::string::npos) << "the match's key reached a log";
+}
+
+// The listed match listens where the world says everything is, on loopback:
+// its port is free on every other address of this machine.
+TEST_F(StandInWorldMatch, TheListedMatchListensOnLoopbackOnly) {
+    in_addr elsewhere{};
+    ::inet_pton(AF_INET, "127.0.0.2", &elsewhere);
+    ifaddrs* list = nullptr;
+    ASSERT_EQ(::getifaddrs(&list), 0);
+    for (const ifaddrs* i = list; i != nullptr; i = i->ifa_next)
+        if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET && !(i->ifa_flags & IFF_LOOPBACK))
+            elsewhere = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr;
+    ::freeifaddrs(list);
+    const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(probe, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr = elsewhere;
+    EXPECT_EQ(::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+        << "the match holds UDP port " << port << " on every interface";
+    ::close(probe);
+    TestClient player(port, "Local");
+    EXPECT_TRUE(player.join()) << player.connection.status().error;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the loading screen shows; the host's own wait for the relays, and the
 // joins Steam hands over, repeated or not.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -486,6 +487,25 @@ TEST(SteamJoins, NoJoinTextMayNameThisMachine) {
         log += ::testing::internal::GetCapturedStderr();
         return log.find("from Steam Join Game that names") != std::string::npos &&
                log.find("from a Steam relaunch that names") != std::string::npos;
+    })) << log;
+    EXPECT_FALSE(impl.steam_room->pending_steam_join);
+
+    // A server given by its name is looked up off the frame thread: this
+    // machine's own name is refused once the answer comes.
+    char name[256] = {};
+    ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
+    client.now += 10s;
+    impl.steam_room->queue_steam_join(
+        platform::parse_steam_join_target("+connect " + std::string(name) + ":32887"),
+        "Steam Join Game");
+    EXPECT_FALSE(impl.steam_room->pending_steam_join);
+    log.clear();
+    EXPECT_TRUE(testing::eventually([&] {
+        ::testing::internal::CaptureStderr();
+        impl.steam_room->pump_steam_integration();
+        log += ::testing::internal::GetCapturedStderr();
+        return log.find("refused a join from Steam Join Game that names this machine") !=
+               std::string::npos;
     })) << log;
     EXPECT_FALSE(impl.steam_room->pending_steam_join);
 

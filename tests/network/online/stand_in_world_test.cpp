@@ -8,12 +8,14 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -624,6 +626,54 @@ TEST(StandInWorldRun, TheWorldEndsWithTheClientWhetherItCrashesOrIsStopped) {
         EXPECT_TRUE(processes_naming(folder.path()).empty())
             << processes_naming(folder.path()).front();
     }
+}
+
+// A world whose script is killed outright (no trap runs) still ends: the
+// online service, the listed match and the client each see their lifeline
+// go, since no other program holds it open.
+TEST(StandInWorldRun, AKilledScriptTakesTheWorldAndTheClientAlong) {
+    testing::TempDir folder;
+    const fs::path client_pid = folder.path() / "client.pid";
+    // The map the listed match plays, from the server bundle beside the client.
+    fs::create_directories(folder.path() / "server" / "maps");
+    std::string error;
+    ASSERT_TRUE(world::VxlMap().save_file(folder.path() / "server" / "maps" / "AncientEgypt.vxl",
+                                          error))
+        << error;
+    testing::ProcessOptions options;
+    options.timeout = std::chrono::seconds(120);
+    // The client kills the script that started it once the world is up.
+    const testing::ProcessResult run = testing::run_process(
+        "/bin/bash",
+        {std::string(QUARRION_SOURCE_DIR) + "/scripts/world/world.sh", "run",
+         folder.path().string(), testing::bin_dir().string(), "--", "/bin/sh", "-c",
+         "echo $$ > '" + client_pid.string() + "'; kill -KILL $PPID; exec sleep 600"},
+        options);
+    ASSERT_EQ(run.signal, SIGKILL) << run.out << run.err;
+    EXPECT_NE(run.out.find("world: stand-in match on UDP"), std::string::npos) << run.out;
+
+    // The world's programs: the client, the service (its command line names
+    // the folder) and the match (it runs in the folder).
+    std::vector<pid_t> programs = {static_cast<pid_t>(std::stoi(testing::read_file(client_pid)))};
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code error;
+        const fs::path cwd = fs::read_symlink(entry.path() / "cwd", error);
+        if (!error && cwd == folder.path() / "world" / "match")
+            programs.push_back(static_cast<pid_t>(std::stoi(pid)));
+    }
+    for (const std::string& line : processes_naming(folder.path()))
+        programs.push_back(static_cast<pid_t>(std::stoi(line)));
+    ASSERT_GE(programs.size(), 2u);
+    for (const pid_t pid : programs) {
+        const int watched = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        if (watched < 0) continue;  // ended already
+        pollfd ended{watched, POLLIN, 0};
+        EXPECT_EQ(::poll(&ended, 1, 60'000), 1) << "process " << pid << " outlived the script";
+        ::close(watched);
+    }
+    EXPECT_TRUE(processes_naming(folder.path()).empty());
 }
 
 }  // namespace

@@ -192,6 +192,9 @@ TEST(LocalServerProcess, StartsTheProgramWithFourArgumentsItsSocketAndItsLog) {
     EXPECT_EQ(fs::status(dir / "sessions").permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_FALSE(fs::exists(session / "config.toml.tmp"));
     EXPECT_FALSE(fs::exists(session / "maps"));
+    // It holds the room's secrets: its owner's alone, inside the folder too.
+    EXPECT_EQ(fs::status(session / "config.toml").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     const std::string toml = read_file(session / "config.toml");
     EXPECT_NE(toml.find("port = " + std::to_string(server.port()) + "\n"), std::string::npos);
     EXPECT_NE(toml.find("[admin]\npassword = \"abcdefghijkmnop2\"\n"), std::string::npos);

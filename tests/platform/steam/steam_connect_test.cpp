@@ -7,7 +7,12 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/steam/steam_overlay_input_gate.h"
@@ -92,10 +97,10 @@ TEST(SteamJoinText, ConnectStringsNeverNameThisMachine) {
     EXPECT_EQ(endpoint_connect_string("", 1), std::nullopt);
     EXPECT_EQ(endpoint_connect_string("bad host", 1), std::nullopt);
 
-    EXPECT_TRUE(join_target_names_this_machine(endpoint("LOCALHOST:32887")));
-    EXPECT_TRUE(join_target_names_this_machine(endpoint("127.0.0.1:1")));
-    EXPECT_FALSE(join_target_names_this_machine(endpoint("203.0.113.5:1")));
-    EXPECT_FALSE(join_target_names_this_machine(host(5)));
+    EXPECT_FALSE(check_join_target(endpoint("LOCALHOST:32887")).target);
+    EXPECT_FALSE(check_join_target(endpoint("127.0.0.1:1")).target);
+    EXPECT_EQ(check_join_target(endpoint("203.0.113.5:1")).target, endpoint("203.0.113.5:1"));
+    EXPECT_EQ(check_join_target(host(5)).target, host(5));
 }
 
 // The first address of each family this machine's interfaces hold other
@@ -158,10 +163,106 @@ TEST(SteamJoinText, EverySpellingOfThisMachineIsFound) {
     for (const Case& c : cases)
         EXPECT_EQ(host_names_this_machine(c.host), c.local) << c.host;
 
-    EXPECT_TRUE(join_target_names_this_machine(endpoint("2130706433:32887")));
-    EXPECT_TRUE(join_target_names_this_machine(endpoint(std::string(name) + ":32887")));
+    EXPECT_FALSE(check_join_target(endpoint("2130706433:32887")).target);
+    EXPECT_FALSE(check_join_target(endpoint(std::string(name) + ":32887")).target);
     EXPECT_EQ(endpoint_connect_string("0x7f.1", 32887), std::nullopt);
     EXPECT_EQ(endpoint_connect_string(name, 32887), std::nullopt);
+}
+
+// A server's name is looked up once, and the join goes on toward the IPv4
+// address it was checked on: a name answering elsewhere the second time
+// cannot lead the connection there. Addresses in any numeric spelling and
+// Steam ids need no lookup.
+TEST(SteamJoinCheck, ANameIsJoinedAtTheAddressItWasCheckedOn) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> answers;  // one per lookup
+        std::optional<std::string> endpoint;            // joined, else refused
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"an address elsewhere", {{"203.0.113.5"}}, "203.0.113.5:32887", ""},
+        {"elsewhere, then here", {{"203.0.113.5"}, {"127.0.0.1"}}, "203.0.113.5:32887", ""},
+        {"first IPv4 of several",
+         {{"2001:db8::1", "198.51.100.7", "203.0.113.5"}},
+         "198.51.100.7:32887",
+         ""},
+        {"one address here", {{"203.0.113.5", "127.0.0.1"}}, std::nullopt, "names this machine"},
+        {"IPv6 loopback", {{"2001:db8::1", "::1"}}, std::nullopt, "names this machine"},
+        {"IPv6 only", {{"2001:db8::1"}}, std::nullopt, "names a server without an IPv4 address"},
+        {"no answer", {{}}, std::nullopt, "names a server that does not resolve"},
+        {"not an address",
+         {{"play.example"}},
+         std::nullopt,
+         "names a server that does not resolve"},
+    };
+    for (const Case& c : cases) {
+        std::size_t lookups = 0;
+        const SteamHostLookup lookup = [&](const std::string& name) {
+            EXPECT_EQ(name, "play.example") << c.name;
+            return c.answers[std::min(lookups++, c.answers.size() - 1)];
+        };
+        const SteamJoinTarget asked = endpoint("play.example:32887", "pw");
+        EXPECT_TRUE(join_target_needs_lookup(asked));
+        const SteamJoinCheck checked = check_join_target(asked, lookup);
+        EXPECT_EQ(lookups, 1u) << c.name;
+        EXPECT_EQ(checked.refusal, c.refusal) << c.name;
+        if (c.endpoint)
+            EXPECT_EQ(checked.target, endpoint(*c.endpoint, "pw")) << c.name;
+        else
+            EXPECT_FALSE(checked.target) << c.name;
+    }
+
+    const SteamHostLookup never = [](const std::string& name) {
+        ADD_FAILURE() << "looked up " << name;
+        return std::vector<std::string>{};
+    };
+    const std::pair<SteamJoinTarget, std::optional<SteamJoinTarget>> numeric[] = {
+        {endpoint("3405803781:1"), endpoint("203.0.113.5:1")},  // one number
+        {endpoint("0x7f.1:1"), std::nullopt},
+        {endpoint("localhost:1"), std::nullopt},
+        {endpoint("game.localhost:1"), std::nullopt},
+        {host(5), host(5)},
+        {lobby(9), lobby(9)},
+    };
+    for (const auto& [asked, joined] : numeric) {
+        EXPECT_FALSE(join_target_needs_lookup(asked)) << asked.endpoint;
+        EXPECT_EQ(check_join_target(asked, never).target, joined) << asked.endpoint;
+    }
+}
+
+// The lookups run on the lookup's own thread: a resolver that does not answer
+// holds no caller, and of the joins sent meanwhile the newest is checked next.
+TEST(SteamJoinLookup, AResolverThatDoesNotAnswerHoldsNoCaller) {
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    std::promise<void> asked;
+    SteamJoinLookup lookup([&, first = true](const std::string& name) mutable {
+        if (std::exchange(first, false)) {
+            asked.set_value();
+            answered.wait();
+        }
+        return name == "far.example" ? std::vector<std::string>{"203.0.113.5"}
+                                     : std::vector<std::string>{"127.0.0.1"};
+    });
+    lookup.check(endpoint("slow.example:1"), "Steam Join Game");
+    asked.get_future().wait();
+    lookup.check(endpoint("near.example:2"), "a Steam relaunch");
+    lookup.check(endpoint("far.example:3"), "a Steam lobby");
+    EXPECT_TRUE(lookup.take_checked().empty());
+    answer.set_value();
+    std::vector<SteamJoinLookup::Checked> checked;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (checked.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        for (SteamJoinLookup::Checked& one : lookup.take_checked())
+            checked.push_back(std::move(one));
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(checked.size(), 2u);
+    EXPECT_EQ(checked[0].source, "Steam Join Game");
+    EXPECT_EQ(checked[0].check.refusal, "names this machine");
+    EXPECT_EQ(checked[1].source, "a Steam lobby");
+    EXPECT_EQ(checked[1].check.target, endpoint("203.0.113.5:3"));
 }
 
 TEST(SteamJoinDeduplication, RefusesARepeatWithinTheWindowOnly) {

@@ -1,6 +1,10 @@
 #include "world/session/tutorial_world_bootstrap.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <cstring>
@@ -169,6 +173,39 @@ TEST(TutorialWorldBootstrap, WorkerStartFailureFailsTheBootstrap) {
     const std::string error = bootstrap.progress().error;
     EXPECT_EQ(error.substr(0, prefix.size()), prefix);
     EXPECT_GT(error.size(), prefix.size());
+}
+
+// Pinned to two CPUs, the bootstrap meshes on the one worker those leave,
+// beside the derived world's builder, however many CPUs the machine has.
+TEST(TutorialWorldBootstrap, APinnedProcessMeshesOnTheCpusItMayUse) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    cpu_set_t pinned;
+    CPU_ZERO(&pinned);
+    for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &pinned);
+            ++kept;
+        }
+    auto started = std::make_shared<std::atomic<int>>(0);
+    TutorialWorldBootstrap bootstrap(hills_map(), "", 0);
+    bootstrap.thread_starter = [started](std::function<void()> job) {
+        ++*started;
+        return std::thread(std::move(job));
+    };
+    // Started from a thread that may run on those two only, as a process
+    // pinned to them is.
+    std::thread([&] {
+        ASSERT_EQ(::pthread_setaffinity_np(::pthread_self(), sizeof pinned, &pinned), 0);
+        bootstrap.start();
+    }).join();
+    std::size_t meshes = 0;
+    ASSERT_TRUE(wait_for([&] {
+        meshes += bootstrap.take_ready_meshes(64).size();
+        return bootstrap.progress().phase == bootstrap_phase::ready && meshes >= 1024;
+    })) << bootstrap.progress().error;
+    EXPECT_EQ(started->load(), 2) << "one meshing worker and the derived world's builder";
 }
 
 }  // namespace
