@@ -42,4 +42,15 @@ std::uint32_t current_refresh_millihertz(float refresh_hz) {
     return static_cast<std::uint32_t>(std::lroundf(refresh_hz * 1000.0F));
 }
 
+ScreenRect window_inside_display(ScreenRect window, ScreenRect usable) {
+    if (usable.width <= 0 || usable.height <= 0) return window;
+    const bool inside = window.x >= usable.x && window.y >= usable.y &&
+                        window.x + window.width <= usable.x + usable.width &&
+                        window.y + window.height <= usable.y + usable.height;
+    if (inside) return window;
+    window.x = usable.x + std::max<std::int64_t>(0, (usable.width - window.width) / 2);
+    window.y = usable.y + std::max<std::int64_t>(0, (usable.height - window.height) / 2);
+    return window;
+}
+
 }  // namespace quarrion::platform

@@ -21,4 +21,18 @@ std::vector<DisplayMode> build_display_mode_list(const std::vector<ReportedDispl
 // The rate of the current mode in millihertz: 0 unless 0 < hz <= 2000.
 std::uint32_t current_refresh_millihertz(float refresh_hz);
 
+// A rectangle on the desktop, in screen coordinates.
+struct ScreenRect {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+// Where a window's top-left corner goes so that the window lies on the
+// display's usable area: where it is when it already lies there, else
+// centred on that area; a window larger than the area starts at its
+// top-left corner, so its title and its top left stay reachable.
+ScreenRect window_inside_display(ScreenRect window, ScreenRect usable);
+
 }  // namespace quarrion::platform

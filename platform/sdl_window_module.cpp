@@ -172,6 +172,29 @@ struct SdlWindowModule::Impl {
         return true;
     }
 
+    // A windowed window that does not lie on its display's usable area
+    // moves onto it: without a window manager nothing else would, and a
+    // window grown to the display's size from the centred spot it was opened
+    // at hangs off the bottom right.
+    void keep_on_display() {
+        if (window == nullptr ||
+            (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)))
+            return;
+        const int display = SDL_GetWindowDisplayIndex(window);
+        SDL_Rect usable{};
+        if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return;
+        ScreenRect placed{};
+        int x = 0;
+        int y = 0;
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        SDL_GetWindowSize(window, &w, &h);
+        placed = window_inside_display({x, y, w, h}, {usable.x, usable.y, usable.w, usable.h});
+        if (placed.x != x || placed.y != y)
+            SDL_SetWindowPosition(window, static_cast<int>(placed.x), static_cast<int>(placed.y));
+    }
+
     void refresh_display_modes() {
         modes.clear();
         if (window == nullptr) return;
@@ -560,6 +583,7 @@ bool SdlWindowModule::start() {
                                 SDL_WINDOWPOS_UNDEFINED, static_cast<int>(s.config.width),
                                 static_cast<int>(s.config.height), flags);
     if (s.window == nullptr) return fail_and_stop(sdl_error_or("SDL window creation failed"));
+    s.keep_on_display();
 
     // Reports nothing: the window system keeps whatever it can honour.
     SDL_SetWindowMinimumSize(s.window, static_cast<int>(s.config.minimum_width),
@@ -711,6 +735,7 @@ bool SdlWindowModule::apply_display_mode(WindowExtent extent, bool fullscreen,
             return s.fail(sdl_error_or("SDL could not apply the windowed display mode"));
         s.exclusive_mode_set = false;
         SDL_SetWindowSize(s.window, width, height);
+        s.keep_on_display();
     }
     // Let the window system deliver what the change caused before the extents
     // are read; the events stay queued for the next tick.

@@ -4,7 +4,7 @@
 //
 //   x 150..128  the start plateau (the spawn stands at (140.5, 76.5) on its
 //               ground at z 233) inside a walled lane;
-//   x 127..126  a trench to jump;
+//   x 127..126  a trench to jump, with a step out on its far side;
 //   x 112..102  a bunker the lane runs into, with a tunnel two cells high to
 //               crouch through;
 //   x  99..96   steps down to the shooting range, crates for cover;
@@ -330,12 +330,14 @@ void build_lane(MapSketch& map) {
         map.box(152, y, plateau_z - 3, 152, y, plateau_z - 1, varied(stone, 152, y, 0, 10));
 }
 
-// Two cells wide and deep across the lane; its far end has a step to climb
-// out by.
+// Two cells wide across the lane, two deep on the near side and one on the
+// far side: a jump clears it, and a player who falls in walks out ahead,
+// since a jump rises only a little over one cell and a walker climbs one.
 void build_trench(MapSketch& map) {
-    for (int x = 126; x <= 127; ++x)
-        for (int y = 66; y <= 88; ++y)
-            map.retop(x, y, y >= 86 ? plateau_z + 1 : plateau_z + 2);
+    for (int y = 66; y <= 88; ++y) {
+        map.retop(127, y, plateau_z + 2);
+        map.retop(126, y, plateau_z + 1);
+    }
 }
 
 // A concrete block over the lane with a tunnel two cells high: standing

@@ -420,9 +420,11 @@ void StandInServer::State::chat(Player& sender, std::uint8_t type, const std::st
         for (std::size_t i = 0; same && i < given.size(); ++i)
             difference |= static_cast<unsigned char>(given[i] ^ secret[i]);
         // The line holds a secret: it is answered, never shown or logged.
+        // The grant is a system notice (chat from no player), which clients
+        // draw in the notice colour; the refusal goes on the warning lane.
         if (same && difference == 0) {
             right = true;
-            send(sender, wire::chat_message(player_id(*this, sender), 2, "Room rights granted."));
+            send(sender, wire::chat_message(255, 0, "Room rights granted."));
         } else {
             send(sender, wire::chat_message(player_id(*this, sender), 2, "Wrong room secret."));
         }

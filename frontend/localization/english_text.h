@@ -12,7 +12,7 @@ struct EnglishTextEntry {
     std::string_view text;
 };
 
-// The built-in English texts: 310 keys, each unique.
+// The built-in English texts, each key once.
 std::span<const EnglishTextEntry> english_text_table();
 
 // A key's built-in English words: literal text, the objective composites, the

@@ -69,14 +69,17 @@ std::optional<std::string> binding_conflict_line(const SettingsMenuPresentation&
                                                  const settings::KeyTextLookup& key_names) {
     const auto& capture = presentation.capture;
     if (!capture || !capture->refusal || !capture->rejected_binding) return std::nullopt;
+    if (!localize) return std::nullopt;
     std::string_view label;
     if (capture->refusal->status == settings::BindingAssignStatus::reserved)
         label = "INVENTORY_SLOTS";
     else if (capture->refusal->conflicting_action)
         label = settings_control_action_label(*capture->refusal->conflicting_action);
-    if (label.empty() || !localize) return std::nullopt;
-    const std::string arguments[] = {
-        settings::retail_binding_name(*capture->rejected_binding, key_names), localize(label)};
+    std::string key = settings::retail_binding_name(*capture->rejected_binding, key_names);
+    // An input no action can hold has no holder to name; the player still
+    // learns why the wait goes on.
+    if (label.empty()) return key + " cannot be bound.";
+    const std::string arguments[] = {std::move(key), localize(label)};
     return format_retail_template(localize("A959"), arguments);
 }
 

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "frontend/screens/identity/identity_presentation.h"
 #include "tests/frontend/shell/stored_identity.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/walk_screen.h"
+#include "tests/support/x_screen.h"
 
 namespace quarrion {
 namespace {
@@ -93,6 +96,40 @@ TEST_F(FixtureClient, ANewcomerPlaysAsAGuestAndTheNextStartGoesStraightToTheMain
     }
     EXPECT_EQ(second.err.find("playing as an offline guest"), std::string::npos)
         << "no new guest is made: " << second.err;
+}
+
+// A saved resolution as large as the screen, on a display without a window
+// manager: the window opens whole on the screen, not grown from the centred
+// spot of a smaller one, and the newcomer's form shows PLAY AS GUEST where
+// its canvas puts it.
+TEST_F(FixtureClient, AWindowAsLargeAsTheScreenOpensWholeOnIt) {
+    const std::optional<std::array<std::uint32_t, 2>> screen = testing::screen_extent();
+    ASSERT_TRUE(screen);
+    const auto [width, height] = *screen;
+    testing::write_file(
+        program / "settings.toml",
+        "schema_version = 1\n[main]\nfullscreen = false\n[graphics]\nresolution = \"" +
+            std::to_string(width) + "x" + std::to_string(height) + "\"\n");
+    const ui::DrawList form = frontend::IdentityPresentation::build({}, {{width, height}, 1000});
+    const fs::path shots = testing::walk_screenshot_dir(temp);
+    std::optional<std::array<std::int32_t, 2>> origin;
+    bool drawn = false;
+    const auto shown = [&](const ProcessResult& so_far) {
+        if (testing::current_screen(so_far.err) != "identity") return false;
+        const std::vector<pid_t> client = testing::processes_of(program / "QuarrionClient");
+        if (client.size() != 1) return false;
+        origin = testing::window_origin(width, height, client.front());
+        const std::optional<testing::ScreenPicture> picture =
+            testing::capture_window(width, height, client.front());
+        if (!picture) return false;
+        testing::write_png(*picture, shots / "window_as_large_as_the_screen.png");
+        drawn = testing::draws_text(*picture, form, "PLAY AS GUEST");
+        return drawn;
+    };
+    const ProcessResult result = run("120000 quit\n", {}, shown);
+    ASSERT_TRUE(origin) << "no window of the saved size: " << result.err;
+    EXPECT_EQ(*origin, (std::array<std::int32_t, 2>{0, 0}));
+    EXPECT_TRUE(drawn) << "PLAY AS GUEST is drawn on the screen: " << result.err;
 }
 
 TEST_F(FixtureClient, DownAndReturnOnTheMainMenuQuitTheRun) {

@@ -51,6 +51,15 @@ std::array<std::uint8_t, 3> ScreenPicture::at(std::int32_t x, std::int32_t y) co
 
 namespace {
 
+// The window's top-left corner on the screen.
+std::array<std::int32_t, 2> origin_on_root(Display* display, Window window) {
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return {x, y};
+}
+
 std::optional<ScreenPicture> capture_on(const char* name, std::uint32_t width, std::uint32_t height,
                                         long owner) {
     Display* display = XOpenDisplay(name);
@@ -68,6 +77,12 @@ std::optional<ScreenPicture> capture_on(const char* name, std::uint32_t width, s
                 static_cast<std::uint32_t>(attributes.width) != width ||
                 static_cast<std::uint32_t>(attributes.height) != height ||
                 window_owner(display, children[i]) != owner)
+                continue;
+            // Reading a window that reaches past the screen is a protocol
+            // error, which would end the test: such a window shows no picture.
+            const auto [x, y] = origin_on_root(display, children[i]);
+            if (x < 0 || y < 0 || x + attributes.width > DisplayWidth(display, 0) ||
+                y + attributes.height > DisplayHeight(display, 0))
                 continue;
             XImage* image =
                 XGetImage(display, children[i], 0, 0, width, height, AllPlanes, ZPixmap);
@@ -104,6 +119,41 @@ std::optional<ScreenPicture> capture_window(std::uint32_t width, std::uint32_t h
 std::optional<ScreenPicture> capture_window(const std::string& display, std::uint32_t width,
                                             std::uint32_t height, long owner) {
     return capture_on(display.c_str(), width, height, owner);
+}
+
+std::optional<std::array<std::uint32_t, 2>> screen_extent() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return std::nullopt;
+    const std::array<std::uint32_t, 2> extent{
+        static_cast<std::uint32_t>(DisplayWidth(display, 0)),
+        static_cast<std::uint32_t>(DisplayHeight(display, 0))};
+    XCloseDisplay(display);
+    return extent;
+}
+
+std::optional<std::array<std::int32_t, 2>> window_origin(std::uint32_t width, std::uint32_t height,
+                                                         long owner) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return std::nullopt;
+    std::optional<std::array<std::int32_t, 2>> origin;
+    Window root = DefaultRootWindow(display);
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, root, &root, &parent, &children, &count) != 0) {
+        for (unsigned int i = count; i-- > 0 && !origin;) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+                attributes.map_state == IsViewable &&
+                static_cast<std::uint32_t>(attributes.width) == width &&
+                static_cast<std::uint32_t>(attributes.height) == height &&
+                window_owner(display, children[i]) == owner)
+                origin = origin_on_root(display, children[i]);
+        }
+        if (children != nullptr) XFree(children);
+    }
+    XCloseDisplay(display);
+    return origin;
 }
 
 bool write_png(const ScreenPicture& picture, const std::filesystem::path& file) {

@@ -30,6 +30,15 @@ std::optional<ScreenPicture> capture_window(std::uint32_t width, std::uint32_t h
 std::optional<ScreenPicture> capture_window(const std::string& display, std::uint32_t width,
                                             std::uint32_t height, long owner);
 
+// The size of $DISPLAY's screen; nothing when the display cannot be opened.
+std::optional<std::array<std::uint32_t, 2>> screen_extent();
+
+// Where the mapped top-level window of exactly this size that `owner`
+// opened lies on $DISPLAY's screen (its top-left corner); nothing when there
+// is no such window.
+std::optional<std::array<std::int32_t, 2>> window_origin(std::uint32_t width, std::uint32_t height,
+                                                         long owner);
+
 // Writes the picture as a PNG; false when it cannot.
 bool write_png(const ScreenPicture& picture, const std::filesystem::path& file);
 

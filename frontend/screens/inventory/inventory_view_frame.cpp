@@ -94,6 +94,14 @@ void InventoryView::Impl::prepare(InventoryMenuModel& frame_model, bool design_p
     if (model->reveal) refresh_reward_details();
     update_reveal(now);
 
+    // The contents shown follow the selected crate whenever another one is
+    // selected; a pool tab picked after that holds until the next change.
+    if (const InventoryCrate* crate = model->selected_crate();
+        model->tab == InventoryTab::crates && crate && crate->id != pool_crate_id) {
+        pool_crate_id = crate->id;
+        crate_pool = crate->catalog_version;
+    }
+
     const std::string state =
         model->inventory_revision + ":" + std::to_string(static_cast<int>(model->tab)) + ":" +
         std::to_string(model->selection) + ":" + std::to_string(model->page) + ":" +

@@ -182,6 +182,9 @@ struct InventoryView::Impl final : ui::RenderInterface, ui::SystemInterface, ui:
     std::string reward_details;  // the award's inspector as last written
     std::string opening_pool;
     std::string crate_pool = "weapons-v4";
+    // The crate whose pool crate_pool last took; another selected crate (a
+    // click, or the list closing up after an opening) brings its own pool.
+    std::string pool_crate_id;
     std::string view_key;
     std::vector<render::UiGeometry> geometry;
     std::vector<render::UiTexture> released_textures;

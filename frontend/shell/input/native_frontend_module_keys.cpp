@@ -425,7 +425,13 @@ void InputRoom::route_key_down(const platform::WindowEvent& event) {
     if (active == FrontendScreen::Settings && shell.settings_room->settings_menu_ready() &&
         shell.navigation.shell().accepts_input()) {
         if (first && shell.settings_room->settings_capturing_binding()) {
-            shell.settings_room->capture_settings_scancode(code);
+            // Escape gives up the wait as Back does on every menu: it opens
+            // the pause menu in a match whatever the bindings say, so no
+            // action could use it anyway.
+            if (code == scancode::escape)
+                shell.settings_room->cancel_settings_binding_capture();
+            else
+                shell.settings_room->capture_settings_scancode(code);
             return;
         }
         if (shell.settings_room->settings_text_editing() &&

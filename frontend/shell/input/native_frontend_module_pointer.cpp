@@ -92,8 +92,10 @@ void InputRoom::route_pointer_event(const platform::WindowEvent& event) {
         case WindowEventType::mouse_button_down:
             if (settings_accepting_pointer() && shell.settings_room->settings_capturing_binding()) {
                 // A key-binding capture takes the button itself, except a
-                // left press on a tab or on DEFAULTS, CANCEL or DONE: that
-                // ends the wait unbound and is the click the player meant.
+                // left press on a tab or on DEFAULTS or DONE: that ends the
+                // wait unbound and is the click the player meant. CANCEL
+                // gives up the wait alone, as Escape does; the screen's other
+                // changes stay until CANCEL is clicked again.
                 const std::optional<ui::Point> pixel = to_pixels(canvas_point(event.x, event.y));
                 const std::optional<SettingsMenuTarget> target =
                     left && pixel ? shell.settings_room->settings_target_at(*pixel) : std::nullopt;
@@ -105,6 +107,7 @@ void InputRoom::route_pointer_event(const platform::WindowEvent& event) {
                     return;
                 }
                 shell.settings_room->cancel_settings_binding_capture();
+                if (target->kind == SettingsMenuTargetKind::cancel) return;
             }
             if (on_hud && shell.editor_room->ugc_screenshot_view_open() && shell.world) {
                 if (left || event.button == MouseButton::right)

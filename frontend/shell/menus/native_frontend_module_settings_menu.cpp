@@ -116,7 +116,10 @@ void SettingsRoom::consume_settings_effects() {
                         close_settings(value.instant);
                     }
                 } else {
-                    shell.status_message = "key binding was rejected";
+                    // A refused capture keeps waiting; the screen's message
+                    // line explains the refusal from the menu's own record
+                    // for as long as the wait lasts, and no longer.
+                    static_assert(std::is_same_v<Effect, SettingsBindingRejectedEffect>);
                 }
             },
             effect);

@@ -127,6 +127,27 @@ TEST(FixtureTrainingMap, WalkingTheCourseMovesTheLessonsToTheShootingRange) {
     EXPECT_TRUE(walker.lessons.crouch_seen());
 }
 
+// A newcomer who misses the jump lands in the trench: holding W alone, or W
+// with Space held all the while, takes them out on its far side.
+TEST(FixtureTrainingMap, AWalkerInTheTrenchClimbsOutAhead) {
+    struct Case {
+        const char* keys;
+        std::function<bool(Vec3)> jump_here;
+    };
+    const Case cases[] = {
+        {"W", {}},
+        {"W and Space", [](Vec3 p) { return p.x < 128.0; }},
+    };
+    for (const Case& c : cases) {
+        Walker walker(training_map(), {131.0, 76.5, 230.75});
+        walker.jump_here = c.jump_here;
+        ASSERT_TRUE(walker.walk_to(129.0, 76.5)) << c.keys;
+        EXPECT_TRUE(walker.walk_to(122.0, 76.5, 600))
+            << c.keys << ": stuck at x " << walker.state.position.x;
+        EXPECT_NEAR(walker.state.position.z, 230.75, 0.05) << c.keys << ": on the ground ahead";
+    }
+}
+
 TEST(FixtureTrainingMap, AStandingPlayerCannotPassTheTunnel) {
     Walker walker(training_map(), {118.5, 76.5, 230.75});
     EXPECT_FALSE(walker.walk_to(96.0, 76.5, 900));

@@ -782,12 +782,18 @@ TEST(StandInServer, SavesAMapCreatorProjectThatTheProjectListFindsAgain) {
                                        platform::local_room_admin_command(
                                            config.creator_token, config.admin_password, false)})));
         std::optional<std::string> answered;
+        std::optional<network::ChatMessagePacket> granted;
         ASSERT_TRUE(client.wait_for([&](const Bytes& p) {
             if (const auto message = runtime_record<network::LocalisedMessagePacket>(p))
                 answered = message->key;
             const auto chat = runtime_record<network::ChatMessagePacket>(p);
-            return chat && chat->text == "Room rights granted.";
+            if (!chat || chat->text != "Room rights granted.") return false;
+            granted = *chat;
+            return true;
         }));
+        // A notice from no player, drawn in the notice colour, not as a warning.
+        ASSERT_TRUE(granted);
+        EXPECT_EQ(frontend::chat_message_lane(granted->chat_type, granted->player_id), 2);
         EXPECT_FALSE(answered) << *answered;
         ASSERT_TRUE(client.step(0, 5));
         std::optional<network::WorldPlayerWeaponRow> me;

@@ -5,11 +5,13 @@
 // texts and the white pixel show the layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <variant>
 
+#include "frontend/localization/english_text.h"
 #include "frontend/settings/resolution_confirmation_model.h"
 #include "frontend/settings/settings_menu_model.h"
 #include "frontend/settings/settings_screen.h"
@@ -116,6 +118,42 @@ TEST_F(SettingsScreenPixels, EachTabAndTheConfirmation) {
                               "resolution_confirmation");
     EXPECT_GT(count(dialog, 154, 176, 646, 315, cream), 100);  // prompt and countdown
     EXPECT_EQ(count(dialog, 162, 143, 600, 169, category_green), 0);
+}
+
+// A refused key during a binding wait: the message line names the key and
+// its holder in words, in the error colour, inside the rectangle the list
+// gives it.
+TEST_F(SettingsScreenPixels, ARefusedBindingIsExplainedInWords) {
+    testing::MenuRig rig;
+    rig.menu.set_active_tab(settings::SettingsTab::controls);
+    // The first control row the tab shows waits for a key.
+    std::optional<SettingsRowId> row;
+    for (std::uint8_t a = 1; a < 33 && !row; ++a)
+        if (const auto r = settings_row_for_action(static_cast<settings::ControlAction>(a));
+            r && rig.menu.visible_row_bounds(*r))
+            row = r;
+    ASSERT_TRUE(row);
+    rig.menu.begin_binding_capture(*row);
+    rig.menu.capture_scancode(26);  // W, Forward's
+    SettingsPresentationSnapshot snapshot = presentation_snapshot(rig.menu.presentation());
+    apply_binding_conflict_text(
+        rig.menu.presentation(), snapshot, [](std::string_view key) { return english_text(key); },
+        nullptr);
+    ASSERT_EQ(snapshot.message, "W is already used for Forward.");
+    const ui::DrawList list = build_settings_screen(snapshot, context());
+    const auto shot = shoot(list, "settings_binding_refused");
+    const auto drawn = std::find_if(list.commands().begin(), list.commands().end(),
+                                    [&](const ui::DrawCommand& command) {
+                                        const auto* t = std::get_if<ui::TextDrawCommand>(&command);
+                                        return t && t->text == snapshot.message;
+                                    });
+    ASSERT_NE(drawn, list.commands().end());
+    const ui::DrawRect& r = std::get<ui::TextDrawCommand>(*drawn).rect;
+    EXPECT_GT(
+        count(shot, static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.x + r.width),
+              static_cast<int>(r.y + r.height), {242, 53, 53, 255}),
+        30)
+        << "the line is drawn in the error colour";
 }
 
 }  // namespace

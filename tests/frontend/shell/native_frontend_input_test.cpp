@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "frontend/input/scancodes.h"
+#include "frontend/settings/settings_presentation.h"
 #include "frontend/shell/identity_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live/live_match_room.h"
@@ -582,53 +583,103 @@ TEST(NativeFrontendInput, TheSettingsScreenTakesKeysCapturesAndItsOwnBack) {
         << "nothing committed";
 }
 
-// A player who starts rebinding and changes their mind clicks CANCEL (or a
-// tab): the wait ends without binding the left button and the click does
-// what it says. A click on the rows still binds the button.
-TEST(NativeFrontendInput, AClickOnCancelWhileABindingWaitsCancelsInsteadOfBindingIt) {
+// The settings screen's message line as the frame draws it: the hint while
+// nothing is to be said, else the message.
+std::string settings_message_line(NativeFrontendModule::Impl& impl) {
+    const ui::DrawList list = impl.build_active_draw_list({800, 600});
+    const ui::DrawRect box = settings_classic_layout(false).message_box;
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* text = std::get_if<ui::TextDrawCommand>(&command);
+            text && text->rect.y >= box.y && text->rect.y < box.y + box.height &&
+            text->rect.x >= box.x && text->rect.x < box.x + box.width)
+            return text->text;
+    return {};
+}
+
+// A player rebinding an action on the controls tab: each key or click during the
+// wait either binds, or leaves the wait on with the reason on the message
+// line, or gives the wait up; the line never outlives the wait. Escape and
+// CANCEL give up only the wait; a second CANCEL leaves the screen and throws
+// the draft away.
+TEST(NativeFrontendInput, ABindingWaitSaysWhatEachKeyOrClickDid) {
     const auto centre = [](const ui::Rect& r) {
         return std::pair{r.x + r.width / 2, r.y + r.height / 2};
     };
     InputRun run;
     run.impl.input_room->activate(MainMenuAction::settings);
     run.settle();
-    run.send({});
-    run.impl.settings_room->settings_menu->set_active_tab(settings::SettingsTab::controls);
-    // The first control row the controls tab shows.
+    ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::Settings);
+    const std::optional<ui::DrawRect> controls = drawn_text(run.impl, "CONTROLS");
+    ASSERT_TRUE(controls) << "the controls tab is drawn";
+    run.click(static_cast<int>(controls->x + controls->width / 2),
+              static_cast<int>(controls->y + controls->height / 2));
+    const SettingsMenuModel& menu = *run.impl.settings_room->settings_menu;
+    ASSERT_EQ(menu.active_tab(), settings::SettingsTab::controls);
+    // The first control row the tab shows whose action W does not move.
     std::optional<settings::ControlAction> action;
     std::optional<SettingsRowId> row;
-    for (std::uint8_t a = 0; a < 33 && !action; ++a) {
+    for (std::uint8_t a = 1; a < 33 && !action; ++a) {
         const auto candidate = static_cast<settings::ControlAction>(a);
         row = settings_row_for_action(candidate);
-        if (row && run.impl.settings_room->settings_menu->visible_row_bounds(*row))
-            action = candidate;
+        if (row && menu.visible_row_bounds(*row)) action = candidate;
     }
     ASSERT_TRUE(action) << "no control row is shown";
-    const auto binding = [&](const settings::ClientSettings& from) {
-        return from.controls.bindings[static_cast<std::size_t>(*action)];
+    ASSERT_NE(action, settings::ControlAction::forward);
+    const auto [rx, ry] = centre(control_bounds_for(*menu.visible_row_bounds(*row)));
+    const auto bound = [&] { return run.impl.settings.draft().controls.binding(*action); };
+    const settings::InputBinding before = bound();
+    const std::string hint = settings_message_line(run.impl);
+    ASSERT_EQ(hint, "SETTINGS_MESSAGE");
+
+    using Kind = settings::InputBindingKind;
+    struct Step {
+        const char* what;
+        std::uint32_t scancode;  // 0: a click on the row's key instead
+        bool waits_after;
+        std::string line;                // the message line after the step
+        settings::InputBinding binding;  // the action's after the step
     };
-    const settings::InputBinding before = binding(run.impl.settings.committed());
-    const auto [rx, ry] = centre(
-        control_bounds_for(*run.impl.settings_room->settings_menu->visible_row_bounds(*row)));
+    const Step steps[] = {
+        {"Escape gives up the wait", escape, false, hint, before},
+        {"W is Forward's", 26, true, "W is already used for Forward.", before},
+        {"Escape after a refusal", escape, false, hint, before},
+        {"1 is an inventory slot's", 30, true, "1 is already used for Inventory Slots.", before},
+        {"F is free", 9, false, hint, {Kind::keyboard, 9}},
+        {"the left button is free", 0, false, hint, {Kind::mouse, 1}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        run.click(rx, ry);
+        ASSERT_TRUE(menu.presentation().capture) << "a click on the row's key waits";
+        if (step.scancode != 0)
+            run.send({key(WindowEventType::key_down, step.scancode)});
+        else
+            run.click(rx, ry);
+        EXPECT_EQ(menu.presentation().capture.has_value(), step.waits_after);
+        EXPECT_EQ(settings_message_line(run.impl), step.line);
+        EXPECT_EQ(bound(), step.binding);
+        EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::Settings);
+        if (step.waits_after) run.send({key(WindowEventType::key_down, escape)});
+        EXPECT_FALSE(menu.presentation().capture);
+        EXPECT_EQ(settings_message_line(run.impl), hint) << "no line outlives the wait";
+    }
 
-    // A click on the row's key waits; a second click there binds the button.
+    // Waiting again, CANCEL gives up the wait and keeps the left button.
     run.click(rx, ry);
-    ASSERT_TRUE(run.impl.settings_room->settings_menu->presentation().capture)
-        << "the row waits for a key";
-    run.click(rx, ry);
-    EXPECT_EQ(binding(run.impl.settings.draft()),
-              (settings::InputBinding{settings::InputBindingKind::mouse, 1}));
-    EXPECT_FALSE(run.impl.settings_room->settings_menu->presentation().capture);
-
-    // Waiting again, a click on CANCEL leaves the screen with nothing bound.
-    run.click(rx, ry);
-    ASSERT_TRUE(run.impl.settings_room->settings_menu->presentation().capture);
+    ASSERT_TRUE(menu.presentation().capture);
     const auto [cx, cy] = centre(
         settings_button_bounds(SettingsMenuTargetKind::cancel, SettingsMenuContext::main_menu));
     run.click(cx, cy);
+    EXPECT_FALSE(menu.presentation().capture);
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::Settings);
+    EXPECT_EQ(bound(), (settings::InputBinding{Kind::mouse, 1})) << "the change stays";
+
+    // CANCEL with nothing waiting leaves the screen with nothing bound.
+    run.click(cx, cy);
     run.settle();
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu) << "CANCEL closes the screen";
-    EXPECT_EQ(binding(run.impl.settings.committed()), before) << "nothing was bound or kept";
+    EXPECT_EQ(run.impl.settings.committed().controls.binding(*action), before)
+        << "nothing was bound or kept";
 }
 
 TEST(NativeFrontendInput, SettingsFromThePauseMenuCloseBackToThePauseMenu) {

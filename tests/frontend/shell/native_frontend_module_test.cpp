@@ -845,7 +845,15 @@ TEST(NativeFrontendSettings, TheMenusEffectsCommitCloseAndReportRefusals) {
         impl.settings.draft().controls.binding(settings::ControlAction::backward).code;
     impl.settings_room->settings_menu->capture_scancode(backward_key);
     impl.settings_room->consume_settings_effects();
-    EXPECT_EQ(impl.status_message, "key binding was rejected");
+    // The screen's message line names the key and its holder while the wait
+    // lasts; no status outlives it.
+    const ui::DrawList waiting = impl.settings_room->settings_draw_list({800, 600});
+    EXPECT_TRUE(std::any_of(waiting.commands().begin(), waiting.commands().end(),
+                            [](const ui::DrawCommand& command) {
+                                const auto* text = std::get_if<ui::TextDrawCommand>(&command);
+                                return text && text->text == "S is already used for Backward.";
+                            }));
+    EXPECT_EQ(impl.status_message, "");
     impl.settings_room->settings_menu->cancel_binding_capture();
 
     // A close after a rejected display change is ignored once.

@@ -3,6 +3,8 @@
 // written as a PNG (to QUARRION_SCREENSHOT_DIR when it is set).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "frontend/inventory/inventory_catalog.h"
 #include "frontend/screens/inventory/inventory_view.h"
 #include "frontend/screens/inventory/inventory_view_impl.h"
@@ -106,6 +108,32 @@ TEST_F(InventoryViewScreenshot, CollectionCratesAndRevealDraw) {
     const auto red = [](int r, int g, int b) { return r > 120 && g < 90 && b < 90; };
     EXPECT_GT(testing::WindowTextFixture::count(crates, 20, 140, 140, 195, red), 500);
     EXPECT_EQ(testing::WindowTextFixture::count(crates, 152, 140, 272, 195, red), 0);
+
+    // The character crate clicked, then the service's answer to its opening:
+    // the selection lands on the next crate, and so do the contents.
+    const std::function<ui::Element*(ui::Element*, std::string_view)> with_action =
+        [&](ui::Element* from, std::string_view action) -> ui::Element* {
+        if (!from->is_text() && from->get_attribute("action") == action) return from;
+        for (const auto& child : from->children)
+            if (ui::Element* found = with_action(child.get(), action)) return found;
+        return nullptr;
+    };
+    ui::Element* character = with_action(view.state().document, "crate:1");
+    ASSERT_NE(character, nullptr);
+    const ui::BoxRect& box = character->box.border;
+    view.pointer_move(
+        {static_cast<int>(box.x + box.width / 2), static_cast<int>(box.y + box.height / 2)});
+    view.pointer_button(true);
+    view.pointer_button(false);
+    view.prepare(model, true, 1.0F);
+    EXPECT_EQ(view.state().crate_pool, "characters-v5");
+    InventoryData answer = model;
+    answer.crates.erase(answer.crates.begin() + 1);
+    model.complete(answer);
+    (void)settle_and_shoot(view, "inventory-crates-after-opening");
+    ASSERT_NE(model.selected_crate(), nullptr);
+    EXPECT_EQ(view.state().crate_pool, model.selected_crate()->catalog_version)
+        << "the contents follow the selected crate";
 
     const InventoryCosmetic& prize = model.cosmetics.front();
     InventoryOpening opening;

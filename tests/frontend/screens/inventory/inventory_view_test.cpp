@@ -91,6 +91,70 @@ protected:
     InventoryMenuModel model;
 };
 
+// The crates page's contents heading and its five odds as the document holds
+// them after the last frame.
+struct CrateContents {
+    std::string heading;
+    std::vector<std::string> odds;
+};
+
+// A player opens the character crate, the last of two; the service's answer
+// closes the list up and the selection falls on the weapon crate: the
+// contents read the weapon crate's pool, whose unowned rewards give odds.
+TEST_F(InventoryViewTest, TheCrateContentsFollowTheCrateTheSelectionLandsOn) {
+    InventoryData answer = model;
+    answer.crates = {{"crate-w", "2", "", "weapons-v5"}, {"crate-c", "3", "", "characters-v5"}};
+    answer.feature_opening = true;
+    model.complete(answer);
+    auto view = make_view();
+    frame(*view);
+    const auto contents = [&] {
+        CrateContents shown;
+        ui::Element* panel = find(view->state().document, "class", "crate-contents");
+        if (panel == nullptr) return shown;
+        for (const auto& child : panel->children)
+            if (!child->is_text() && child->tag == "h2") shown.heading = child->get_inner_rml();
+        if (ui::Element* odds = find(panel, "class", "odds"))
+            for (const auto& span : odds->children)
+                if (!span->is_text()) shown.odds.push_back(span->get_inner_rml());
+        return shown;
+    };
+    click(*view, *element(*view, "section1"));
+    frame(*view);
+    EXPECT_EQ(contents().heading, "WEAPON CRATE CONTENTS") << "the first crate is selected";
+
+    ui::Element* character = find(view->state().document, "action", "crate:1");
+    ASSERT_NE(character, nullptr);
+    click(*view, *character);
+    frame(*view);
+    EXPECT_EQ(contents().heading, "CHARACTER CRATE CONTENTS");
+    ui::Element* open = find(view->state().document, "action", "open");
+    ASSERT_NE(open, nullptr);
+    click(*view, *open);
+    EXPECT_EQ(view->take_action(), InventoryAction::open_crate);
+
+    answer.crates.pop_back();
+    model.complete(answer);
+    frame(*view);
+    ui::Element* weapon = find(view->state().document, "action", "crate:0");
+    ASSERT_NE(weapon, nullptr);
+    EXPECT_TRUE(weapon->is_class_set("selected"));
+    const CrateContents after = contents();
+    EXPECT_EQ(after.heading, "WEAPON CRATE CONTENTS");
+    ASSERT_EQ(after.odds.size(), 5u);
+    EXPECT_TRUE(std::ranges::any_of(after.odds, [](const std::string& odds) {
+        return !odds.ends_with(" 0.0%");
+    })) << after.odds.front();
+
+    // A pool tab picked with the same crate selected holds.
+    ui::Element* tab = find(view->state().document, "action", "pool:cosmetics-v4");
+    ASSERT_NE(tab, nullptr);
+    click(*view, *tab);
+    frame(*view);
+    frame(*view);
+    EXPECT_EQ(contents().heading, "COSMETIC CRATE CONTENTS");
+}
+
 TEST(InventoryViewMarkup, GoldensOfTheBuildingBlocks) {
     using namespace inventory_markup;
     EXPECT_EQ(escape("<&\"'"), "&lt;&amp;&quot;'");
@@ -485,8 +549,9 @@ namespace {
 // A steady frame (nothing changed) and a rebuild of the crates page with a
 // pool of every catalogue entry: parse, cascade and layout included.
 TEST_F(InventoryViewTest, DISABLED_BenchmarkPrepareAgainstTheFrameBudget) {
+    // The pool the first crate shows: the page's contents follow it.
     for (InventoryCosmetic& item : model.cosmetics)
-        item.crate_pools.push_back("weapons-v4");
+        item.crate_pools.push_back(model.crates.front().catalog_version);
     model.tab = InventoryTab::crates;
     auto view = make_view();
     // The thumbnails first: the worker would share the processor with the frames.
