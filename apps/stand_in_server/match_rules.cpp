@@ -17,14 +17,19 @@ namespace quarrion::stand_in {
 
 namespace {
 
-// The classes a team of an ordinary match offers: every named class of the
-// catalogue but the zombies, the classic soldier and the map editor's builder.
+// The classes a team of an ordinary match offers: every class of the
+// catalogue but the zombies, the classic soldier, the map editor's builder and
+// the VIP mode's own gangsters (6 to 11).
+constexpr std::uint8_t first_gangster_class = 6;
+constexpr std::uint8_t last_gangster_class = 11;
+
 Bytes offered_classes() {
     Bytes ids;
     for (const world::ClassDefinition& definition : world::class_catalog()) {
-        if (definition.name.empty() || world::is_zombie_class(definition.id) ||
+        if (world::is_zombie_class(definition.id) ||
             definition.id == world::class_id::classic_soldier ||
-            definition.id == world::class_id::ugc_builder)
+            definition.id == world::class_id::ugc_builder ||
+            (definition.id >= first_gangster_class && definition.id <= last_gangster_class))
             continue;
         ids.push_back(definition.id);
     }
