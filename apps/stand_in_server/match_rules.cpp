@@ -17,6 +17,25 @@ namespace quarrion::stand_in {
 
 namespace {
 
+// The classes a team of an ordinary match offers: every class of the
+// catalogue but the zombies, the classic soldier, the map editor's builder and
+// the VIP mode's own gangsters (6 to 11).
+constexpr std::uint8_t first_gangster_class = 6;
+constexpr std::uint8_t last_gangster_class = 11;
+
+Bytes offered_classes() {
+    Bytes ids;
+    for (const world::ClassDefinition& definition : world::class_catalog()) {
+        if (world::is_zombie_class(definition.id) ||
+            definition.id == world::class_id::classic_soldier ||
+            definition.id == world::class_id::ugc_builder ||
+            (definition.id >= first_gangster_class && definition.id <= last_gangster_class))
+            continue;
+        ids.push_back(definition.id);
+    }
+    return ids;
+}
+
 constexpr double respawn_seconds = 5.0;
 constexpr double body_radius = 0.6;
 constexpr std::uint32_t world_update_every = 2;  // ticks: 30 updates a second at 60 Hz
@@ -113,6 +132,8 @@ Bytes StandInServer::State::state_data_packet(std::uint8_t id) const {
     if (config.map_creator) {
         // Both teams build without running out of blocks.
         data.teams[0].flags = data.teams[1].flags = 0x08;
+    } else {
+        data.teams[0].class_ids = data.teams[1].class_ids = offered_classes();
     }
     data.map_ended = match_ended_at.has_value();
     return wire::state_data(data);

@@ -21,7 +21,7 @@ namespace {
 
 // The first 108 keys read exactly as readable_key_text makes them; the rest
 // carry texts of their own.
-constexpr std::array<EnglishTextEntry, 320> english_table{{
+constexpr std::array<EnglishTextEntry, 328> english_table{{
     {"PLAYER_PROFILE", "Player Profile"},
     {"CREATE_MATCH", "Create Match"},
     {"JOIN_MATCH", "Join Match"},
@@ -347,6 +347,14 @@ constexpr std::array<EnglishTextEntry, 320> english_table{{
     {"OFFLINE", "OFFLINE"},
     {"FOUND", "FOUND"},
     {"INCOMING", "INCOMING"},
+    {"PAUSE_REASON_MATCH_ENDED", "The match has ended"},
+    {"PAUSE_REASON_JOIN_TEAM_FIRST", "Join a team first"},
+    {"PAUSE_REASON_CLASSES_LOCKED", "Your team's class is locked"},
+    {"PAUSE_REASON_ONE_CLASS", "Your team offers one class"},
+    {"PAUSE_REASON_EDITOR_TEAM", "The map editor keeps your team"},
+    {"PAUSE_REASON_VIP_TEAM", "The VIP stays with the team"},
+    {"PAUSE_REASON_TEAMS_LOCKED", "Both teams are locked"},
+    {"DEATH_CLASS_CHANGE_HINT", "Press {key_change_class} to change class before you respawn"},
 }};
 
 bool is_key_byte(char c) {

@@ -45,6 +45,9 @@ inline constexpr std::size_t minimap_zones_capacity = 64;
 inline constexpr std::size_t hitscan_contacts_capacity = 128;
 inline constexpr std::size_t ugc_items_capacity = 65'536;
 inline constexpr std::size_t recent_flares_capacity = 16;
+// Ticks a sticky charge the server removed waits before it blows up: the
+// server's CreateEntity of the charge stuck in its place comes in this time.
+inline constexpr std::int32_t sticky_blast_delay_ticks = 3;
 inline constexpr std::uint32_t default_block_color = 0x6E6E6E;
 }  // namespace live_match_limits
 

@@ -222,7 +222,6 @@ struct LiveMatchState {
     std::array<ExplodedCorpse, 128> exploded_corpses{};
     std::vector<LiveUgcItem> ugc_items;
     std::set<std::uint64_t> ignored_entities;
-    std::vector<world::LocalEntity> pending_sticky_blasts;
     std::optional<network::UgcObjectivesPacket> ugc_objectives;
     std::vector<std::uint8_t> ugc_map_info;  // a PNG image, unchecked bytes
     std::string environment_name;

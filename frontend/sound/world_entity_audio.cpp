@@ -314,20 +314,27 @@ void note_entity_target(WorldEntityAudio& audio, const EntityScene& scene, std::
     if (!scene.present) return;
     const world::LocalEntity* found = find_entity(scene, entity);
     if (found == nullptr) return;
-    if (found->kind != world::entity_kind::attached_sticky_grenade && found->kind != riot_shield)
-        return;
-    if (static_cast<unsigned>(player) > 127u) {
+    const std::optional<EntityRide> ride = entity_ride_for_target(*found, player, anchor);
+    if (!ride) return;
+    if (ride->attachment)
+        audio.entity_attachments[entity] = *ride->attachment;
+    else
         audio.entity_attachments.erase(entity);
-        return;
-    }
+}
+
+std::optional<EntityRide> entity_ride_for_target(const world::LocalEntity& entity, int player,
+                                                 std::optional<AttachmentAnchor> anchor) {
+    if (entity.kind != world::entity_kind::attached_sticky_grenade && entity.kind != riot_shield)
+        return std::nullopt;
+    if (static_cast<unsigned>(player) > 127u) return EntityRide{};
     const auto carrier = static_cast<std::uint8_t>(player);
     world::EntityAttachment attachment{carrier, 0.0, 0.0, 0.0};
-    if (found->kind == world::entity_kind::attached_sticky_grenade) {
-        attachment = anchor ? world::attach_entity_to_player(carrier, found->position,
+    if (entity.kind == world::entity_kind::attached_sticky_grenade) {
+        attachment = anchor ? world::attach_entity_to_player(carrier, entity.position,
                                                              anchor->position, anchor->yaw)
                             : world::EntityAttachment{carrier, 0.0, 0.5, 0.0};
     }
-    audio.entity_attachments[entity] = attachment;
+    return EntityRide{attachment};
 }
 
 void stop_world_entity_audio(WorldEntityAudio& audio, SoundAccess sound) {

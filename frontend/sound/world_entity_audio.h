@@ -96,6 +96,15 @@ void advance_world_entity_audio(WorldEntityAudio& audio, SoundAccess sound,
 void announce_ground_bomb_fuse(WorldEntityAudio& audio, SoundAccess sound, std::uint64_t entity,
                                float fuse_seconds);
 
+// How a target change moves an entity that rides on players: none for a
+// kind that never rides; a ride without attachment when the target lies past
+// the player ids (the ride ends); else the attachment to the carrier.
+struct EntityRide {
+    std::optional<world::EntityAttachment> attachment;
+};
+std::optional<EntityRide> entity_ride_for_target(const world::LocalEntity& entity, int player,
+                                                 std::optional<AttachmentAnchor> anchor);
+
 // The server changed the player an entity aims at or rides on.
 void note_entity_target(WorldEntityAudio& audio, const EntityScene& scene, std::uint64_t entity,
                         int player, std::optional<AttachmentAnchor> anchor);

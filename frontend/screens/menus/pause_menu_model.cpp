@@ -31,9 +31,47 @@ bool is_vip_class(std::uint8_t class_id) {
     return class_id == 10 || class_id == 11;
 }
 
+bool is_playing_team(std::uint8_t team) {
+    return team == 2 || team == 3;
+}
+
+// Every shown row that cannot act says why, first reason first.
+void explain_disabled_rows(PauseMenuEnvironment& env, const PauseMenuServerState& state) {
+    if (env.change_class_visible && !env.change_class_enabled) {
+        if (state.match_ended)
+            env.change_class_reason = "PAUSE_REASON_MATCH_ENDED";
+        else if (!is_playing_team(state.team))
+            env.change_class_reason = "PAUSE_REASON_JOIN_TEAM_FIRST";
+        else if (state.team_class_locked)
+            env.change_class_reason = "PAUSE_REASON_CLASSES_LOCKED";
+        else
+            env.change_class_reason = "PAUSE_REASON_ONE_CLASS";
+    }
+    if (env.change_team_visible && !env.change_team_enabled) {
+        if (state.match_ended)
+            env.change_team_reason = "PAUSE_REASON_MATCH_ENDED";
+        else if (state.map_creator)
+            env.change_team_reason = "PAUSE_REASON_EDITOR_TEAM";
+        else if (is_vip_class(state.class_id))
+            env.change_team_reason = "PAUSE_REASON_VIP_TEAM";
+        else
+            env.change_team_reason = "PAUSE_REASON_TEAMS_LOCKED";
+    }
+}
+
+PauseMenuEnvironment environment_rows(const PauseMenuServerState& state);
+
 }  // namespace
 
 PauseMenuEnvironment pause_menu_environment_for(const PauseMenuServerState& state) {
+    PauseMenuEnvironment env = environment_rows(state);
+    explain_disabled_rows(env, state);
+    return env;
+}
+
+namespace {
+
+PauseMenuEnvironment environment_rows(const PauseMenuServerState& state) {
     PauseMenuEnvironment env;
     env.ugc_host = state.ugc_host;
     if (state.game_mode == tutorial_mode) return env;
@@ -66,6 +104,8 @@ PauseMenuEnvironment pause_menu_environment_for(const PauseMenuServerState& stat
     }
     return env;
 }
+
+}  // namespace
 
 ui::Rect PauseMenuModel::action_bounds(PauseMenuAction action) {
     for (const Row& row : layout)
@@ -115,6 +155,13 @@ bool PauseMenuModel::action_enabled(PauseMenuAction action) const {
         default:
             return true;
     }
+}
+
+std::string_view PauseMenuModel::disabled_reason(PauseMenuAction action) const {
+    if (message_ || !action_visible(action) || action_enabled(action)) return {};
+    if (action == PauseMenuAction::change_class) return env.change_class_reason;
+    if (action == PauseMenuAction::change_team) return env.change_team_reason;
+    return {};
 }
 
 void PauseMenuModel::show_message(PauseMenuMessage shown) {

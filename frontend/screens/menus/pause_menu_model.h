@@ -4,6 +4,7 @@
 // geometry is in canvas pixels of the 800 x 600 design canvas.
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "ui/draw_list.h"
 
@@ -53,6 +54,9 @@ struct PauseMenuEnvironment {
     bool ugc_constructs_enabled = false;
     bool ugc_game_data_enabled = false;
     bool ugc_host = false;  // save and quit instead of disconnect
+    // Why a shown row cannot act, as a text key; empty while it can.
+    std::string_view change_class_reason;
+    std::string_view change_team_reason;
 
     friend bool operator==(const PauseMenuEnvironment&, const PauseMenuEnvironment&) = default;
 };
@@ -70,6 +74,9 @@ public:
     // The rows are dead while a message is shown, the message buttons while
     // none is.
     bool action_enabled(PauseMenuAction action) const;
+    // The text key saying why a shown row cannot act; empty for a row that
+    // can, or that a message box holds.
+    std::string_view disabled_reason(PauseMenuAction action) const;
 
     void show_message(PauseMenuMessage shown);
     void hide_message();

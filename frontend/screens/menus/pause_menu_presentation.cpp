@@ -45,9 +45,22 @@ void append_pause_button(ui::DrawList& list, const PauseMenuModel& model, PauseM
     const std::string_view prefix = pressed ? "press_" : model.hovered() == action ? "hover_" : "";
     menu_draw::append_large_button(list, rect, prefix, brightness);
     const double drop = pressed ? 2.0 * rect.height / 58.2 : 0.0;
-    list.push(pause_text(std::string(label), menu_draw::harrow_font, size,
-                         {rect.x + 14, rect.y + 4 + drop, rect.width - 28, rect.height - 8},
+    const std::string_view reason = model.disabled_reason(action);
+    if (reason.empty()) {
+        list.push(pause_text(std::string(label), menu_draw::harrow_font, size,
+                             {rect.x + 14, rect.y + 4 + drop, rect.width - 28, rect.height - 8},
+                             menu_draw::button_label_color));
+        return;
+    }
+    // A row that cannot act keeps its name on top and says why beneath.
+    const double label_height = (rect.height - 8) * 0.62;
+    list.push(pause_text(std::string(label), menu_draw::harrow_font, size * 0.72,
+                         {rect.x + 14, rect.y + 4, rect.width - 28, label_height},
                          menu_draw::button_label_color));
+    list.push(pause_text(
+        std::string(reason), menu_draw::small_print_font, 14,
+        {rect.x + 14, rect.y + 4 + label_height, rect.width - 28, rect.height - 8 - label_height},
+        menu_draw::button_label_color));
 }
 
 std::string_view message_key(PauseMenuMessage message) {

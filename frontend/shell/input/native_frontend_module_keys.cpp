@@ -483,6 +483,12 @@ bool InputRoom::route_match_key(const platform::WindowEvent& event) {
         scoreboard_held = true;
         return true;
     }
+    // The results hold the match's keys, but the menu still opens over
+    // them: the player can always leave or reach the settings.
+    if (binding_matches(ControlAction::menu, code)) {
+        handle_input({ui::InputEventKind::Back, ui::InputPhase::Press});
+        return true;
+    }
     if (shell.overlays_room->match_results_shown()) return true;
     if (match_connected()) {
         if (binding_matches(ControlAction::change_class, code)) {
@@ -493,10 +499,6 @@ bool InputRoom::route_match_key(const platform::WindowEvent& event) {
             open_selection_from_world(PauseMenuAction::change_team);
             return true;
         }
-    }
-    if (binding_matches(ControlAction::menu, code)) {
-        handle_input({ui::InputEventKind::Back, ui::InputPhase::Press});
-        return true;
     }
     if (code == scancode::escape) return true;
     if (code == scancode::f3) {

@@ -273,6 +273,13 @@ struct LiveMatchRoom {
     // false for are dropped.
     void visit_entity_attachments(
         const std::function<bool(std::uint64_t, const ServerEntityAttachment&)>& keep);
+    // The server changed the player an entity rides on: the world step
+    // carries it from now on, or lets it go when the target names no player.
+    void note_carried_entity(std::uint64_t entity, int target);
+    // A sticky charge the server took out of the world blows up a few ticks
+    // later, unless the server stuck it to something in the meantime.
+    void queue_sticky_blast(world::LocalEntity charge);
+    void cancel_sticky_blast(std::uint64_t entity);
     // Counts every waiting blast down by one tick and takes those due, in
     // order.
     std::vector<world::LocalEntity> take_due_entity_blasts();

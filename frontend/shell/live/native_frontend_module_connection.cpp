@@ -19,6 +19,7 @@
 #include "frontend/shell/live/steam_room.h"
 #include "frontend/shell/menus/browser_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/social/social_room.h"
 #include "frontend/shell/sound/cue_room.h"
 #include "frontend/shell/world/editor_room.h"
@@ -175,6 +176,7 @@ void LiveMatchRoom::take_match_live(network::Protocol168WorldBootstrap& bootstra
     shell.hud.reset_team_progress();
     shell.hud.reset_territory_bases();
     live.local_player_id = bootstrap.local_player_id;
+    if (live.map_ended) shell.overlays_room->show_results_of_ended_map();
     live.awaiting_spawn = false;
     live.live_match_active = true;
     live.client_data_sequence = static_cast<std::int32_t>(bootstrap.next_client_loop_count);

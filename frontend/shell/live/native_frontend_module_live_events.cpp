@@ -20,11 +20,13 @@
 #include "frontend/shell/sound/cue_room.h"
 #include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/world/presentation_room.h"
+#include "frontend/sound/sound_position.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/runtime.h"
 #include "network/protocol168/packets/state_info.h"
 #include "world/effects/particle_effects.h"
 #include "world/effects/retail_effects.h"
+#include "world/models/retail_presentation.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
@@ -211,8 +213,14 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             impl.status_message = "ChangeEntity referenced an unknown or invalid entity";
             return;
         }
-        if (change.action == 5)
-            impl.cue_room->note_entity_target(change.entity_id, change.target, std::nullopt);
+        if (change.action == 5) {
+            std::optional<AttachmentAnchor> anchor;
+            if (change.target >= 0 && change.target <= 127)
+                anchor = impl.presentation_room->attachment_anchor(
+                    static_cast<std::uint8_t>(change.target));
+            impl.cue_room->note_entity_target(change.entity_id, change.target, anchor);
+            impl.live_room->note_carried_entity(change.entity_id, change.target);
+        }
     }
 
     void operator()(const network::ChangePlayerPacket& change) {
@@ -278,9 +286,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
                 impl.world->spend_server_confirmed_blocks(10);
             }
         }
-        if (create.kind == 35)
-            std::erase_if(live.pending_sticky_blasts,
-                          [&](const world::LocalEntity& e) { return e.id == create.entity_id; });
+        if (create.kind == 35) impl.live_room->cancel_sticky_blast(create.entity_id);
     }
 
     void operator()(const network::DestroyEntityPacket& destroy) {
@@ -312,7 +318,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
                 tool = flown;
         if (entity.kind == 34) {
             if (std::optional<world::LocalEntity> taken = impl.world->take_server_entity(id))
-                live.pending_sticky_blasts.push_back(std::move(*taken));
+                impl.live_room->queue_sticky_blast(std::move(*taken));
             return;
         }
         impl.world->destroy_server_entity(id, tool);
@@ -415,6 +421,19 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
         if (kill.victim_id < 128) live.jetpack_corpse_positions[kill.victim_id] = {*position, true};
         if (!victim) return;
         impl.cue_room->announce_remote_character_death(*victim);
+        // A player who dies with a jetpack on falls as a wreck; the local
+        // player's own death flow finds the wreck begun and waits for it.
+        if (const std::optional<std::uint8_t> jetpack =
+                world::retail_jetpack_id(victim->loadout, victim->items);
+            jetpack &&
+            live.jetpack_deaths.begin(kill.victim_id, victim->generation, *jetpack, *position)) {
+            if (SoundPort* port = impl.cue_room->sound_access().live()) {
+                const bool local = live.local_player_id == kill.victim_id;
+                port->play_named_one_shot(
+                    "JP_death_fly", local ? audio::SoundPosition{} : sound_position(*position),
+                    1.0f, local, 0.0f, 0.15f, false, 1.0f, true);
+            }
+        }
         impl.cue_room->stop_remote_fire_loop(kill.victim_id);
         impl.cue_room->stop_remote_tool_loops(kill.victim_id, victim->position);
         live.roster.update_health(kill.victim_id, 0);
@@ -440,6 +459,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             impl.presentation_room->begin_local_death(kill.killer_id, kill.kill_kind,
                                                       kill.respawn_time == 255);
             impl.hud.set_respawn_time(kill.respawn_time);
+            impl.overlays_room->show_death_class_change_hint(kill.respawn_time);
         }
     }
 

@@ -1,12 +1,14 @@
 // The live match's entry: every way in ends in begin_match_loading, which
 // tears the running world down, shows the loading screen and starts the
 // protocol connection; the loading screen's clicks and the player's start.
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <utility>
 
 #include "audio/openal_frontend_audio.h"
 #include "core/diagnostic.h"
+#include "frontend/match/live_match_limits.h"
 #include "frontend/match/live_match_rules.h"
 #include "frontend/shell/identity_room.h"
 #include "frontend/shell/live/live_match_room.h"
@@ -15,7 +17,9 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/world/editor_room.h"
+#include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
+#include "frontend/sound/world_entity_audio.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
@@ -54,7 +58,6 @@ void LiveMatchRoom::end_live_match(bool keep_steam_tunnel, bool keep_connection)
     // The packet pump's tables and the selection's memory go with the match.
     live.cosmetic_appearances.clear();
     live.ignored_entities.clear();
-    live.pending_sticky_blasts.clear();
     live.minimap_billboards.clear();
     live.minimap_zones.clear();
     live.ugc_items.clear();
@@ -87,6 +90,8 @@ void LiveMatchRoom::end_live_match(bool keep_steam_tunnel, bool keep_connection)
     // Entity ids belong to one map: a carried entity of the last map must
     // not ride on an entity of the next that happens to share its id.
     server_entity_attachments.clear();
+    pending_entity_blasts.clear();
+    shell.overlays_room->forget_match_results();
     shell.overlays_room->reset_selection_flow();
     pending_spectator_join.reset();
     initial_player_submitted = false;
@@ -462,6 +467,33 @@ void LiveMatchRoom::visit_entity_attachments(
         else
             it = server_entity_attachments.erase(it);
     }
+}
+
+void LiveMatchRoom::note_carried_entity(std::uint64_t entity, int target) {
+    if (!shell.world) return;
+    const std::span<const world::LocalEntity> entities = shell.world->entities();
+    const auto found = std::find_if(entities.begin(), entities.end(),
+                                    [&](const world::LocalEntity& e) { return e.id == entity; });
+    if (found == entities.end()) return;
+    std::optional<AttachmentAnchor> anchor;
+    if (target >= 0 && target <= 127)
+        anchor = shell.presentation_room->attachment_anchor(static_cast<std::uint8_t>(target));
+    const std::optional<EntityRide> ride = entity_ride_for_target(*found, target, anchor);
+    if (!ride) return;
+    if (ride->attachment)
+        server_entity_attachments[entity] = {ride->attachment->player, *ride->attachment};
+    else
+        server_entity_attachments.erase(entity);
+}
+
+void LiveMatchRoom::queue_sticky_blast(world::LocalEntity charge) {
+    pending_entity_blasts.push_back(
+        {std::move(charge), live_match_limits::sticky_blast_delay_ticks});
+}
+
+void LiveMatchRoom::cancel_sticky_blast(std::uint64_t entity) {
+    std::erase_if(pending_entity_blasts,
+                  [&](const PendingEntityBlast& blast) { return blast.entity.id == entity; });
 }
 
 std::vector<world::LocalEntity> LiveMatchRoom::take_due_entity_blasts() {

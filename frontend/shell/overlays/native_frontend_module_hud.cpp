@@ -10,6 +10,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/settings_room.h"
+#include "frontend/shell/sound/cue_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/runtime.h"
@@ -223,6 +224,16 @@ void OverlaysRoom::apply_results_text(const network::ShowTextMessagePacket& text
 
 void OverlaysRoom::show_match_results() {
     match_results.show(match_result_winner_from_scores(team_roster_state(false)));
+}
+
+void OverlaysRoom::show_results_of_ended_map() {
+    match_results.on_map_ended(match_result_winner_from_scores(team_roster_state(false)));
+    shell.cue_room->play_match_result_audio_if_ready();
+}
+
+void OverlaysRoom::forget_match_results() {
+    // The frozen developer preview is not a match's and stays up.
+    if (!results_fixture) match_results.clear();
 }
 
 void OverlaysRoom::close_overlays_at_map_end(int winner) {

@@ -115,6 +115,12 @@ struct OverlaysRoom {
     void apply_results_text(const network::ShowTextMessagePacket& text);
     // Shows the results with the winner the team scores give.
     void show_match_results();
+    // A map joined after its match ended: its results, unless up already,
+    // with the winner the team scores give, and their music.
+    void show_results_of_ended_map();
+    // The match the results belong to is over (left, or the server moved
+    // to its next map): they no longer cover the screen.
+    void forget_match_results();
     // The map's end: the results shown with `winner` (unless up already)
     // and the chat line cancelled.
     void close_overlays_at_map_end(int winner);
@@ -303,7 +309,7 @@ struct OverlaysRoom {
     std::size_t results_camera_index = 0;
     double results_camera_timer = 0.0;  // seconds
     // The in-match menus.
-    PauseMenuModel pause_menu{{true, true, true, true, false, false, false, false, false}};
+    PauseMenuModel pause_menu{{true, true, true, true, false, false, false, false, false, {}, {}}};
     ChangeTeamMenuModel change_team_menu;
     ClassSelectionMenuModel class_selection_menu;
     // The class selection's entry flags.

@@ -103,15 +103,20 @@ bool PresentationRoom::sync_sandbox_view_model() {
         state.error = shell.status_message;
         return false;
     }
-    // Other arms (a new class or colour) are a new model.
+    // Other arms (a new class or colour) are a new model, and so is a new
+    // team: its colour is baked into the sleeves and the weapon.
     const bool arms = arm_cache.loaded && arm_cache.default_arms;
-    if (state.loaded_tool && (state.arms_class != arm_cache.class_id || state.with_arms != arms))
-        state.loaded_tool.reset();
+    const world::VxlColor team = local_team_color();
+    const bool recoloured = state.arms_color != arm_cache.color || state.team_color != team;
+    const bool rebuilt = state.arms_class != arm_cache.class_id || state.with_arms != arms;
+    const std::optional<std::uint8_t> shown = state.loaded_tool;
+    if (state.loaded_tool && (rebuilt || recoloured)) state.loaded_tool.reset();
     const std::optional<std::uint8_t> tool = shell.world->selected_tool_id();
     if (!tool) return true;
     if (state.loaded_tool == tool) return true;
     const PerformanceScope scope("local_viewmodel", view_model_load_budget_us);
-    const bool switched = state.ever_loaded;
+    // A new colour on the tool in hand is no weapon switch.
+    const bool switched = state.ever_loaded && (rebuilt || shown != tool);
 
     std::array<float, 3> tint{1.0f, 1.0f, 1.0f};
     if (tinted_by_block_color(*tool)) {
@@ -127,13 +132,14 @@ bool PresentationRoom::sync_sandbox_view_model() {
         state.ever_loaded = true;
         state.arms_class = arm_cache.class_id;
         state.with_arms = arms;
+        state.arms_color = arm_cache.color;
+        state.team_color = team;
         return true;  // the skin stands in for the whole model
     }
     const std::optional<world::WeaponCosmeticFinish> finish = inventory_weapon_finish(
         cosmetic ? &*cosmetic : nullptr, shell.config.retail_asset_root, *tool);
     const world::WeaponModelLoadResult loaded = world::load_weapon_models(
-        shell.config.retail_asset_root, *tool, tint,
-        world::retail_character_color(local_team_color()),
+        shell.config.retail_asset_root, *tool, tint, world::retail_character_color(team),
         static_cast<std::uint8_t>(
             model_detail_factor(shell.applied_settings.graphics.model_quality)),
         finish ? &*finish : nullptr, false);
@@ -186,6 +192,8 @@ bool PresentationRoom::sync_sandbox_view_model() {
     state.ever_loaded = true;
     state.arms_class = arm_cache.class_id;
     state.with_arms = arms;
+    state.arms_color = arm_cache.color;
+    state.team_color = team;
     tutorial_view = {};
     return true;
 }

@@ -18,6 +18,7 @@
 #include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "frontend/sound/sound_position.h"
+#include "frontend/sound/world_entity_audio.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/runtime.h"
 #include "world/effects/particle_effects.h"
@@ -69,27 +70,31 @@ void PresentationRoom::apply_live_collision_bodies() {
     shell.world->set_player_collision_bodies(bodies);
 }
 
+std::optional<AttachmentAnchor> PresentationRoom::attachment_anchor(std::uint8_t player) const {
+    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
+    std::optional<world::PlayerMovementState> carrier;
+    if (shell.world && local && player == *local)
+        carrier = shell.world->player();
+    else
+        carrier = remote_carrier_state(player);
+    if (!carrier) return std::nullopt;
+    return AttachmentAnchor{carrier->position, world::retail_yaw_degrees(carrier->orientation)};
+}
+
 void PresentationRoom::carry_server_entities() {
     world::TutorialWorldSession& session = *shell.world;
     const std::span<const world::LocalEntity> entities = session.entities();
-    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
     shell.live_room->visit_entity_attachments(
         [&](std::uint64_t id, const LiveMatchRoom::ServerEntityAttachment& carried) {
             const bool exists =
                 std::any_of(entities.begin(), entities.end(),
                             [id](const world::LocalEntity& e) { return e.id == id; });
             if (!exists) return false;
-            std::optional<world::PlayerMovementState> carrier;
-            if (local && carried.carrier == *local)
-                carrier = session.player();
-            else
-                carrier = remote_carrier_state(carried.carrier);
             // A carrier the roster does not hold keeps its entity where it is.
-            if (carrier) {
-                const double yaw = world::retail_yaw_degrees(carrier->orientation);
-                session.carry_server_entity(id, world::attached_entity_position(
-                                                    carried.attachment, carrier->position, yaw));
-            }
+            if (const std::optional<AttachmentAnchor> carrier = attachment_anchor(carried.carrier))
+                session.carry_server_entity(
+                    id, world::attached_entity_position(carried.attachment, carrier->position,
+                                                        carrier->yaw));
             return true;
         });
 }

@@ -99,6 +99,8 @@ enum class TutorialTool : std::uint8_t;
 
 namespace quarrion::frontend {
 
+struct AttachmentAnchor;
+
 struct PresentationRoom {
     explicit PresentationRoom(NativeFrontendModule::Impl& shell);
     PresentationRoom(const PresentationRoom&) = delete;
@@ -154,6 +156,10 @@ struct PresentationRoom {
     // The roster position (interpolated when shown) and orientation of a
     // remote player; none when the roster does not hold it.
     std::optional<world::PlayerMovementState> remote_carrier_state(std::uint8_t player) const;
+    // Where a player's carried entities hang from: the local player's own
+    // position and yaw, else the shown roster position and facing; none for
+    // a player the roster does not hold.
+    std::optional<AttachmentAnchor> attachment_anchor(std::uint8_t player) const;
     // The other players' bodies for the session's movement, in a live match.
     void apply_live_collision_bodies();
 
@@ -500,6 +506,9 @@ struct PresentationRoom {
         bool ever_loaded = false;  // a later load is a switch
         std::uint8_t arms_class = 0;
         bool with_arms = false;
+        // The colours the loaded model wears: its arms' and its team's.
+        world::VxlColor arms_color{};
+        world::VxlColor team_color{};
     };
     WeaponViewModelState weapon_view_model;
     struct TutorialViewState {

@@ -581,6 +581,19 @@ TEST(StandInServer, ASpectatorJoinsTheSpectatorTeamWhereTheRulesOfferIt) {
     }
 }
 
+TEST(StandInServer, EachTeamOffersTheCataloguesPlayableClasses) {
+    StandInBundle bundle;
+    platform::LocalServerProcess server;
+    std::string error;
+    ASSERT_TRUE(server.start(bundle.match(7, 1), error)) << error;
+    ASSERT_TRUE(wait_ready(server)) << log_of(server);
+    TestClient client(server.port());
+    ASSERT_TRUE(client.join()) << client.connection.status().error << "\n" << log_of(server);
+    const std::vector<std::uint8_t> playable{0, 1, 2, 3, 12, 16, 17};  // no zombies, no builder
+    for (const std::vector<std::uint8_t>& offered : client.bootstrap->state_info.team_class_ids)
+        EXPECT_EQ(offered, playable);
+}
+
 // A benchmark's busy match, with the server in this process: its own edits
 // (a block, then a crater with its collapse search), a slab on a pillar whose
 // cut lets all of it fall on the client, and bot chat lines, on the timers.

@@ -14,8 +14,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <variant>
 
 #include "frontend/input/scancodes.h"
+#include "frontend/localization/english_text.h"
 #include "frontend/presentation/view_model/placement_queries.h"
 #include "frontend/screens/menus/menu_draw.h"
 #include "frontend/shell/input/input_room.h"
@@ -25,6 +27,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/loadout_room.h"
 #include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/settings_room.h"
 #include "frontend/shell/sound/cue_room.h"
 #include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/world/presentation_room.h"
@@ -173,6 +176,32 @@ std::vector<Bytes> client_data_after(const Protocol168TestServer& server, std::s
     for (const ClientPacket& packet : server.received())
         if (!packet.packet.empty() && packet.packet[0] == 4 && seen++ >= skip)
             out.push_back(packet.packet);
+    return out;
+}
+
+// CreateEntity(21) of a kind at a position, owned by player 3 of team 3.
+Bytes entity_at(std::uint16_t id, std::uint8_t kind, std::array<double, 3> position) {
+    stand_in::wire::EntityFields entity;
+    entity.id = id;
+    entity.kind = kind;
+    entity.team = 3;
+    entity.owner = 3;
+    entity.position = position;
+    return stand_in::wire::create_entity(entity);
+}
+
+// ChangeEntity(16) naming the player an entity rides on; 255 names none.
+Bytes change_target(std::uint16_t id, std::uint8_t target) {
+    Bytes out{16};
+    wire::u16(out, id);
+    out.insert(out.end(), {5, target});
+    return out;
+}
+
+// DestroyEntity(19).
+Bytes destroy_entity_packet(std::uint16_t id) {
+    Bytes out{19};
+    wire::u16(out, id);
     return out;
 }
 
@@ -904,20 +933,20 @@ TEST(LiveMatch, AMapChangeInsideTheConnectionStartsTheNextMapWithEmptyTables) {
     Bytes appearance_frame{240, 'Q', 'V', 'C', '1'};
     appearance_frame.insert(appearance_frame.end(), json.begin(), json.end());
     server.push({ServerStep::send(wire::minimap_billboard(5)),
-                 ServerStep::send(wire::create_entity(40, 29)),
-                 ServerStep::send(appearance_frame)});
+                 ServerStep::send(wire::create_entity(40, 29)), ServerStep::send(appearance_frame),
+                 ServerStep::send(entity_at(41, 35, {130.0, 129.0, 228.0})),
+                 ServerStep::send(change_target(41, 3))});
     ASSERT_TRUE(client.tick_until([&] {
         const LiveMatchState& live = client.live();
         return live.minimap_billboards.contains(5) && live.ignored_entities.contains(40) &&
-               live.cosmetic_appearances.player_count() == 1;
+               live.cosmetic_appearances.player_count() == 1 &&
+               impl.live_room->server_entity_attachments.contains(41);
     })) << impl.status_message;
     LiveMatchState& live = impl.live_match;
     live.ugc_items.push_back({1, {10, 10, 10}, 0});
-    live.pending_sticky_blasts.emplace_back();
     live.ugc_objectives = network::UgcObjectivesPacket{};
     live.ugc_map_info = {0x89, 'P', 'N', 'G'};
     live.minimap_zones[MinimapZoneKey{0, 0, 0, 4, 4, 4}] = {};
-    impl.live_room->server_entity_attachments[40] = {};
     const network::LiveProtocol168Connection* connection = impl.live_room->connection.get();
     const std::uint64_t first_generation = live.map_generation;
     const std::string mode_title = impl.live_room->match_loading.snapshot().mode_title_key;
@@ -941,7 +970,6 @@ TEST(LiveMatch, AMapChangeInsideTheConnectionStartsTheNextMapWithEmptyTables) {
     EXPECT_TRUE(live.ignored_entities.empty());
     EXPECT_EQ(live.cosmetic_appearances.player_count(), 0U);
     EXPECT_TRUE(live.ugc_items.empty());
-    EXPECT_TRUE(live.pending_sticky_blasts.empty());
     EXPECT_FALSE(live.ugc_objectives);
     EXPECT_TRUE(live.ugc_map_info.empty());
     EXPECT_TRUE(impl.live_room->server_entity_attachments.empty());
@@ -1153,6 +1181,269 @@ TEST(LiveMatch, TheServersSoundsReachTheCueDirection) {
     EXPECT_EQ(mixes.front().id, 7U);
     EXPECT_FLOAT_EQ(mixes.front().gain, 1.0f / 3.0f);
     EXPECT_TRUE(mixes.front().relative);
+    client.frontend->stop();
+}
+
+// Whether the frame draws this text, in any coordinate space.
+bool drawn_anywhere(NativeFrontendModule::Impl& impl, std::string_view label) {
+    const platform::WindowExtent drawable = impl.window.drawable_extent();
+    const ui::DrawList list = impl.build_active_draw_list(
+        {static_cast<std::int32_t>(drawable.width), static_cast<std::int32_t>(drawable.height)});
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* text = std::get_if<ui::TextDrawCommand>(&command);
+            text && text->text == label)
+            return true;
+    return false;
+}
+
+// A client joining the script's server, with audio on a recording port.
+struct ScriptedMatch {
+    explicit ScriptedMatch(std::vector<ServerStep> script) {
+        started = server.start(std::move(script));
+        client = std::make_unique<LiveClient>(server.port());
+        auto recording = std::make_unique<test::RecordingSoundPort>();
+        port = recording.get();
+        client->impl().cue_room->sound_port = std::move(recording);
+        client->impl().audio_ready = true;
+    }
+    // Joined, loaded and spawned.
+    bool spawned() { return started && client->started && client->spawn(); }
+    // The named one-shots heard with this name.
+    std::vector<test::SoundCall> heard(std::string_view name) const {
+        std::vector<test::SoundCall> out;
+        for (const test::SoundCall& call : port->of("named"))
+            if (call.name == name) out.push_back(call);
+        return out;
+    }
+    Protocol168TestServer server;
+    bool started = false;
+    std::unique_ptr<LiveClient> client;
+    test::RecordingSoundPort* port = nullptr;
+};
+
+TEST(LiveMatch, AKillOfAJetpackWearerStartsItsWreckAndTheLocalDeathHintsAtAClassChange) {
+    // The local player wears a jetpack too, so that its own wreck sounds at
+    // the listener.
+    std::vector<ServerStep> script = quarrion::testing::handshake_steps({});
+    script.push_back(ServerStep::await(15));
+    script.push_back(ServerStep::send(
+        wire::create_player(7, 2, 1, "Local", {11, 2, 66}, {128.0f, 129.0f, 205.0f})));
+    script.push_back(ServerStep::await(4));
+    ScriptedMatch heard(std::move(script));
+    ASSERT_TRUE(heard.spawned()) << heard.client->impl().status_message;
+    LiveClient& client = *heard.client;
+    NativeFrontendModule::Impl& impl = client.impl();
+
+    const std::array<float, 3> flyer{150.0f, 150.0f, 200.0f};
+    heard.server.push({ServerStep::send(wire::create_player(4, 3, 0, "four", {2, 67}, flyer)),
+                       ServerStep::send(wire::create_player(5, 3, 0, "five", {2}))});
+    ASSERT_TRUE(client.tick_until([&] {
+        return client.live().roster.player(4) && client.live().roster.player(5);
+    })) << impl.status_message;
+    heard.port->calls.clear();
+    heard.server.push({ServerStep::send(wire::kill_action(4, 3, 0)),
+                       ServerStep::send(wire::kill_action(5, 3, 0))});
+    ASSERT_TRUE(client.tick_until([&] { return impl.hud.kill_feed.size() >= 2; }))
+        << impl.status_message;
+    const std::vector<test::SoundCall> fell = heard.heard("JP_death_fly");
+    ASSERT_EQ(fell.size(), 1U) << "only the jetpack wearer's death sounds";
+    EXPECT_FALSE(fell[0].relative);
+    EXPECT_EQ((std::array<float, 3>{fell[0].position.x, fell[0].position.y, fell[0].position.z}),
+              flyer)
+        << "at the victim";
+    const world::JetpackDeathState* wreck = client.live().jetpack_deaths.state(4);
+    ASSERT_NE(wreck, nullptr);
+    EXPECT_EQ(wreck->jetpack, 67);
+    EXPECT_EQ(client.live().jetpack_deaths.state(5), nullptr);
+
+    heard.port->calls.clear();
+    heard.server.push({ServerStep::send(wire::kill_action(7, 3, 0, 9))});
+    ASSERT_TRUE(client.tick_until([&] { return impl.hud.kill_feed.size() >= 3; }))
+        << impl.status_message;
+    const std::vector<test::SoundCall> own = heard.heard("JP_death_fly");
+    ASSERT_EQ(own.size(), 1U);
+    EXPECT_TRUE(own[0].relative) << "the local player's wreck sounds at the listener";
+    ASSERT_TRUE(client.tick());
+    const std::string hint = "Press [" + impl.settings_room->control_key_names().key_change_class +
+                             "] to change class before you respawn";
+    EXPECT_TRUE(drawn_anywhere(impl, literal_text(hint)))
+        << "team 2 offers two classes, 9 s to choose";
+    client.frontend->stop();
+}
+
+std::optional<world::Vec3> entity_position(const NativeFrontendModule::Impl& impl,
+                                           std::uint64_t id) {
+    if (!impl.world) return std::nullopt;
+    for (const world::LocalEntity& e : impl.world->entities())
+        if (e.id == id) return e.position;
+    return std::nullopt;
+}
+
+bool near(world::Vec3 a, world::Vec3 b) {
+    return std::abs(a.x - b.x) < 1e-3 && std::abs(a.y - b.y) < 1e-3 && std::abs(a.z - b.z) < 1e-3;
+}
+
+TEST(LiveMatch, AStuckChargeRidesOnTheCarrierTheServerNamesUntilItNamesNone) {
+    ScriptedMatch heard(join_script());
+    ASSERT_TRUE(heard.spawned()) << heard.client->impl().status_message;
+    LiveClient& client = *heard.client;
+    NativeFrontendModule::Impl& impl = client.impl();
+
+    const std::array<double, 3> stuck{151.0, 150.0, 199.0};
+    heard.server.push(
+        {ServerStep::send(wire::create_player(4, 3, 0, "four", {2}, {150.0f, 150.0f, 200.0f})),
+         ServerStep::send(entity_at(60, 35, stuck)), ServerStep::send(change_target(60, 4))});
+    ASSERT_TRUE(client.tick_until([&] { return entity_position(impl, 60).has_value(); }));
+    const world::Vec3 start{stuck[0], stuck[1], stuck[2]};
+    const auto shown_carrier = [&] {
+        const std::optional<world::PlayerMovementState> shown =
+            impl.presentation_room->remote_carrier_state(4);
+        return shown ? shown->position : world::Vec3{};
+    };
+    const world::Vec3 held_from = shown_carrier();
+    const world::Vec3 offset{start.x - held_from.x, start.y - held_from.y, start.z - held_from.z};
+
+    // The carrier walks along +x, facing the same way: the charge keeps its
+    // place on it, wherever the carrier is shown.
+    std::uint32_t loop = 1000;
+    const auto walk_to = [&](std::array<float, 3> to) {
+        std::vector<ServerStep> steps;
+        for (int i = 0; i < 30; ++i)
+            steps.push_back(ServerStep::send(wire::world_update(++loop, {{4, to}})));
+        heard.server.push(std::move(steps));
+        return client.tick_until([&] {
+            const network::RemotePlayerReplica* carrier = client.live().roster.player(4);
+            return carrier && near(carrier->position, world::vec3(to)) &&
+                   shown_carrier().x - held_from.x > 5.0;
+        });
+    };
+    ASSERT_TRUE(walk_to({160.0f, 150.0f, 200.0f}));
+    ASSERT_TRUE(client.tick());
+    const world::Vec3 carrier = shown_carrier();
+    EXPECT_TRUE(near(*entity_position(impl, 60),
+                     {carrier.x + offset.x, carrier.y + offset.y, carrier.z + offset.z}));
+
+    // The server names no carrier: the charge stays where it was let go.
+    heard.server.push({ServerStep::send(change_target(60, 255))});
+    ASSERT_TRUE(
+        client.tick_until([&] { return impl.live_room->server_entity_attachments.empty(); }));
+    ASSERT_TRUE(client.tick());
+    const world::Vec3 dropped = *entity_position(impl, 60);
+    ASSERT_TRUE(walk_to({170.0f, 150.0f, 200.0f}));
+    ASSERT_TRUE(client.tick());
+    EXPECT_TRUE(near(*entity_position(impl, 60), dropped));
+
+    // Carried again, then the carrier leaves: the charge stays, still held.
+    heard.server.push(
+        {ServerStep::send(change_target(60, 4)), ServerStep::send(wire::player_left(4))});
+    ASSERT_TRUE(client.tick_until([&] { return !client.live().roster.player(4); }));
+    ASSERT_TRUE(client.tick());
+    EXPECT_TRUE(near(*entity_position(impl, 60), dropped));
+    EXPECT_EQ(impl.live_room->server_entity_attachments.count(60), 1U);
+    client.frontend->stop();
+}
+
+constexpr std::uint8_t sticky_trigger = 203;
+
+TEST(LiveMatch, AStickyChargeTheServerTakesAwayBlowsUpOnTheThirdTickUnlessItSticks) {
+    // Two charges fly; the server takes both away and sticks the second.
+    const std::array<double, 3> blown{140.0, 140.0, 190.0};
+    const std::array<double, 3> stuck{120.0, 120.0, 190.0};
+    const std::vector<Bytes> burst = {entity_at(70, 34, blown), entity_at(71, 34, stuck),
+                                      destroy_entity_packet(70), destroy_entity_packet(71),
+                                      entity_at(71, 35, stuck)};
+    ScriptedMatch match(burst_script({}, sticky_trigger, burst));
+    ASSERT_TRUE(match.spawned()) << match.client->impl().status_message;
+    LiveClient& client = *match.client;
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(trigger_burst(impl, sticky_trigger, burst.size()));
+    ASSERT_EQ(impl.particles.live_count, 0U);
+    const auto waiting = [&] {
+        std::vector<std::pair<std::uint64_t, std::int32_t>> out;
+        for (const PendingEntityBlast& blast : impl.live_room->pending_entity_blasts)
+            out.emplace_back(blast.entity.id, blast.countdown);
+        return out;
+    };
+    using Waiting = std::vector<std::pair<std::uint64_t, std::int32_t>>;
+    for (std::int32_t left = 2; left >= 1; --left) {
+        ASSERT_TRUE(client.tick());
+        EXPECT_EQ(waiting(), (Waiting{{70, left}})) << "the stuck charge waits for nothing";
+        EXPECT_EQ(impl.particles.live_count, 0U) << left;
+    }
+    ASSERT_TRUE(client.tick());
+    EXPECT_TRUE(waiting().empty());
+    EXPECT_GT(impl.particles.live_count, 0U) << "the first charge blows up on the third tick";
+    EXPECT_TRUE(entity_position(impl, 71).has_value()) << "the stuck charge stays in the world";
+    EXPECT_FALSE(entity_position(impl, 70).has_value());
+    client.frontend->stop();
+}
+
+TEST(LiveMatch, TheResultsGiveWayToTheNextMapAndTheMenuKeyOpensThePauseMenuOverThem) {
+    ScriptedMatch match(join_script());
+    ASSERT_TRUE(match.spawned()) << match.client->impl().status_message;
+    Protocol168TestServer& server = match.server;
+    LiveClient& client = *match.client;
+    NativeFrontendModule::Impl& impl = client.impl();
+
+    server.push({ServerStep::send(wire::map_ended()), ServerStep::send(wire::show_game_stats())});
+    ASSERT_TRUE(client.tick_until([&] { return impl.overlays_room->match_results_shown(); }));
+    const std::uint32_t menu = client.key_of(settings::ControlAction::menu);
+    ASSERT_TRUE(shell_fixture::settle_screens(impl, [&] { return client.tick(); }));
+    ASSERT_TRUE(client.tick_with({LiveClient::key(platform::WindowEventType::key_down, menu)}));
+    ASSERT_TRUE(client.tick_with({LiveClient::key(platform::WindowEventType::key_up, menu)}));
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::PauseMenu)
+        << "the player can leave while the results are up";
+    ASSERT_TRUE(client.tick_with({LiveClient::key(platform::WindowEventType::key_down, menu)}));
+    ASSERT_TRUE(client.tick_with({LiveClient::key(platform::WindowEventType::key_up, menu)}));
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
+
+    // The server moves on to its next map: the results do not cover it.
+    const std::uint64_t first_generation = client.live().map_generation;
+    std::vector<ServerStep> next = quarrion::testing::handshake_steps({});
+    next.erase(next.begin());  // no second hello
+    server.push(std::move(next));
+    ASSERT_TRUE(client.tick_until([&] { return client.live().map_generation != first_generation; }))
+        << impl.status_message;
+    EXPECT_FALSE(impl.overlays_room->match_results_shown());
+    client.frontend->stop();
+}
+
+TEST(LiveMatch, AMapJoinedAfterItsMatchEndedShowsItsResults) {
+    HandshakeScript script;
+    script.map_ended = true;
+    ScriptedMatch match(join_script(script));
+    ASSERT_TRUE(match.started && match.client->started);
+    LiveClient& client = *match.client;
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
+    EXPECT_TRUE(impl.overlays_room->match_results_shown());
+    client.frontend->stop();
+}
+
+TEST(LiveMatch, ANewTeamRecoloursTheFirstPersonSleevesAndWeapon) {
+    ScriptedMatch match(join_script());
+    ASSERT_TRUE(match.spawned()) << match.client->impl().status_message;
+    Protocol168TestServer& server = match.server;
+    LiveClient& client = *match.client;
+    NativeFrontendModule::Impl& impl = client.impl();
+    const auto& view = impl.presentation_room->weapon_view_model;
+    ASSERT_TRUE(client.tick_until([&] { return view.loaded_tool.has_value(); }))
+        << impl.status_message;
+    const world::VxlColor sleeves = view.arms_color;
+    const world::VxlColor weapon = view.team_color;
+
+    // The server answers the change of team with the player on team 3.
+    server.push({ServerStep::send(
+        wire::create_player(7, 3, 1, "Local", {11, 2}, {128.0f, 129.0f, 205.0f}))});
+    ASSERT_TRUE(client.tick_until([&] {
+        const network::RemotePlayerReplica* own = client.live().roster.player(7);
+        return own && own->team == 3 && view.loaded_tool && impl.world;
+    })) << impl.status_message;
+    ASSERT_TRUE(client.tick_until([&] { return view.team_color != weapon; }))
+        << "the weapon takes the new team's colour";
+    EXPECT_EQ(view.team_color, impl.presentation_room->local_team_color());
+    EXPECT_NE(view.arms_color, sleeves) << "and so do the sleeves";
+    EXPECT_EQ(view.arms_color, impl.presentation_room->class_arm_cache().color);
     client.frontend->stop();
 }
 

@@ -1004,7 +1004,7 @@ TEST(NativeFrontendPauseMenu, TheRefreshReadsTheMatchAndKeepsAHostsMessage) {
         std::uint8_t ugc_role;
         PauseMenuEnvironment expected;
     };
-    //                          class/team visible, class/team enabled, ugc rows, host
+    // class/team visible, class/team enabled, ugc rows, host, why class/team cannot act
     const Case cases[] = {
         {"blue",
          1,
@@ -1012,21 +1012,23 @@ TEST(NativeFrontendPauseMenu, TheRefreshReadsTheMatchAndKeepsAHostsMessage) {
          false,
          false,
          0,
-         {true, true, true, true, false, false, false, false, false}},
+         {true, true, true, true, false, false, false, false, false, {}, {}}},
         {"class lock",
          1,
          2,
          true,
          false,
          0,
-         {true, true, false, true, false, false, false, false, false}},
+         {true, true, false, true, false, false, false, false, false, "PAUSE_REASON_CLASSES_LOCKED",
+          ""}},
         {"map ended",
          1,
          3,
          false,
          true,
          0,
-         {true, true, false, false, false, false, false, false, false}},
+         {true, true, false, false, false, false, false, false, false, "PAUSE_REASON_MATCH_ENDED",
+          "PAUSE_REASON_MATCH_ENDED"}},
         {"tutorial", 10, 2, false, false, 0, {}},
         {"editor guest",
          12,
@@ -1034,14 +1036,14 @@ TEST(NativeFrontendPauseMenu, TheRefreshReadsTheMatchAndKeepsAHostsMessage) {
          false,
          false,
          0,
-         {false, false, false, false, true, true, true, true, false}},
+         {false, false, false, false, true, true, true, true, false, {}, {}}},
         {"editor host",
          12,
          2,
          false,
          false,
          1,
-         {false, false, false, false, true, true, true, true, true}},
+         {false, false, false, false, true, true, true, true, true, {}, {}}},
     };
     for (const Case& c : cases) {
         Frontend f;
@@ -1063,7 +1065,7 @@ TEST(NativeFrontendPauseMenu, TheRefreshReadsTheMatchAndKeepsAHostsMessage) {
 
     Frontend f;
     f.impl.overlays_room->pause_menu =
-        PauseMenuModel{{true, true, true, true, false, false, false, false, false}};
+        PauseMenuModel{{true, true, true, true, false, false, false, false, false, {}, {}}};
     f.impl.live_match.live_match_active = true;
     f.impl.live_match.local_player_id = local_id;  // not yet in the roster
     f.impl.input_room->refresh_pause_menu();

@@ -423,33 +423,6 @@ struct WorldStepRun : CourseRun {
     }
 };
 
-TEST(NativeFrontendWorldStep, ABlastWithCountdownThreeIsShownInTheThirdStep) {
-    WorldStepRun run;
-    NativeFrontendModule::Impl& impl = run.world();
-    world::LocalEntity grenade;
-    grenade.id = 9;
-    grenade.kind = 21;  // explodes as tool 12
-    grenade.position = {130.5, 70.5, course_ground - 0.5};
-    impl.live_room->pending_entity_blasts.push_back({grenade, 3});
-    world::LocalEntity later = grenade;
-    later.id = 10;
-    impl.live_room->pending_entity_blasts.push_back({later, 5});
-    // The explosion reaches the effects as particles.
-    const auto struck = [&] { return impl.particles.live_count > 0; };
-    ASSERT_FALSE(struck());
-    for (int step = 1; step <= 2; ++step) {
-        run.step(1.0 / 60.0);
-        ASSERT_EQ(impl.live_room->pending_entity_blasts.size(), 2U) << step;
-        EXPECT_EQ(impl.live_room->pending_entity_blasts[0].countdown, 3 - step);
-        EXPECT_FALSE(struck()) << step;
-    }
-    run.step(1.0 / 60.0);
-    ASSERT_EQ(impl.live_room->pending_entity_blasts.size(), 1U);
-    EXPECT_EQ(impl.live_room->pending_entity_blasts[0].entity.id, 10U);
-    EXPECT_EQ(impl.live_room->pending_entity_blasts[0].countdown, 2);
-    EXPECT_TRUE(struck());
-}
-
 // The map editor's builder, predicted by the server, holding the construct
 // tool with one prefab.
 void hold_construct_prefab(NativeFrontendModule::Impl& impl) {
@@ -1110,36 +1083,6 @@ TEST(NativeFrontendTutorial, TheNextWorldUploadsCorpseIntelAndParachuteAgain) {
             << "the rigs' slots were emptied with the world";
         EXPECT_FALSE(impl.live_match.roster.player(2));
     }
-}
-
-TEST(NativeFrontendWorldStep, ACarriedEntityFollowsItsRosterCarrierAndStaysWhenTheCarrierLeaves) {
-    WorldStepRun run;
-    NativeFrontendModule::Impl& impl = run.world();
-    world::LocalEntity intel;
-    intel.id = 40;
-    intel.kind = 1;
-    intel.position = {130.5, 70.5, 230.5};
-    ASSERT_TRUE(impl.world->apply_server_entity(intel));
-    impl.live_match.roster = testing::roster_of({{4, 2, 0}});  // at (4, 100, 100) facing +x
-    world::EntityAttachment attachment;
-    attachment.player = 4;
-    attachment.distance = 0.5;
-    attachment.height = -1.0;
-    impl.live_room->server_entity_attachments[40] = {4, attachment};
-    const auto position = [&] {
-        for (const world::LocalEntity& e : impl.world->entities())
-            if (e.id == 40) return e.position;
-        return world::Vec3{};
-    };
-    run.step(1.0 / 60.0);
-    const world::Vec3 carried = world::attached_entity_position(
-        attachment, {4, 100, 100}, world::retail_yaw_degrees({1, 0, 0}));
-    EXPECT_EQ(position(), carried);
-
-    impl.live_match.roster.remove(4);
-    run.step(1.0 / 60.0);
-    EXPECT_EQ(position(), carried);
-    EXPECT_EQ(impl.live_room->server_entity_attachments.count(40), 1U);
 }
 
 TEST(NativeFrontendTutorial, ThePaletteKeysMoveTheBuildColourOnlyWithAPaletteTool) {

@@ -54,6 +54,7 @@ struct HandshakeScript {
     bool send_skybox = true;
     std::uint8_t other_player_id = 3;
     std::vector<std::string> prefab_names{"bunker"};  // the map's, in StateData
+    bool map_ended = false;                           // StateData: the match is over
 };
 std::vector<ServerStep> handshake_steps(const HandshakeScript& script);
 // The standard handshake, then the spawn the player's start asks for: the

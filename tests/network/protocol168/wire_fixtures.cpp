@@ -29,7 +29,8 @@ Bytes initial_info(const InitialInfoFixture& fixture) {
     return layout::initial_info(fixture);
 }
 
-Bytes state_data(std::uint8_t player_id, const std::vector<std::string>& prefab_names) {
+Bytes state_data(std::uint8_t player_id, const std::vector<std::string>& prefab_names,
+                 bool map_ended) {
     layout::StateDataFields f;
     f.player_id = player_id;
     f.fog = {30, 20, 10};
@@ -46,6 +47,7 @@ Bytes state_data(std::uint8_t player_id, const std::vector<std::string>& prefab_
     f.teams[1] = {"Green", {0, 0xFF, 0}, -3, 0x02, {3}};
     f.options = 0x03;
     f.prefab_names = prefab_names;
+    f.map_ended = map_ended;
     // One entity: every prefix byte 0x11, one integer and one float property.
     layout::EntityFields entity;
     entity.id = 0x1111;

@@ -20,8 +20,10 @@ struct InitialInfoFixture : InitialInfoFields {
 };
 Bytes initial_info(const InitialInfoFixture& fixture);
 
-// StateData with a fixed environment, two teams and the given prefab names.
-Bytes state_data(std::uint8_t player_id, const std::vector<std::string>& prefab_names = {"bunker"});
+// StateData with a fixed environment, two teams and the given prefab names;
+// `map_ended` says the map's match is over already.
+Bytes state_data(std::uint8_t player_id, const std::vector<std::string>& prefab_names = {"bunker"},
+                 bool map_ended = false);
 // CreatePlayer(28) facing +x, at (128, 129, 230) unless a position is given.
 Bytes create_player(std::uint8_t player_id, std::uint8_t team, std::uint8_t class_id,
                     const std::string& name, const Bytes& loadout,

@@ -2,10 +2,17 @@
 // menu, connect by address and quick play.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
 #include "frontend/screens/join/direct_connect_menu_model.h"
 #include "frontend/screens/join/join_match_menu_model.h"
 #include "frontend/screens/menus/main_menu_model.h"
 #include "frontend/screens/menus/pause_menu_model.h"
+#include "frontend/screens/menus/pause_menu_presentation.h"
 #include "frontend/screens/menus/quick_play_menu_model.h"
 
 namespace quarrion::frontend {
@@ -86,6 +93,49 @@ TEST(PauseMenuModel, TheMatchDecidesTheRows) {
         EXPECT_EQ(env.change_team_visible, c.team_shown) << int(c.state.game_mode);
         EXPECT_EQ(env.change_team_enabled, c.team_enabled) << int(c.state.game_mode);
         EXPECT_EQ(env.ugc_constructs_visible && env.ugc_game_data_enabled, c.ugc_shown);
+    }
+}
+
+TEST(PauseMenuModel, EveryShownRowThatCannotActSaysWhyOnItsButton) {
+    struct Case {
+        PauseMenuServerState state;
+        std::string_view class_reason, team_reason;  // empty: the row acts or is hidden
+    };
+    PauseMenuServerState blue{.game_mode = 1, .team = 2, .available_class_count = 1};
+    PauseMenuServerState offered = blue;
+    offered.available_class_count = 7;
+    PauseMenuServerState locked = offered;
+    locked.team_class_locked = true;
+    PauseMenuServerState ended = offered;
+    ended.match_ended = true;
+    const Case cases[] = {
+        {blue, "PAUSE_REASON_ONE_CLASS", ""},
+        {offered, "", ""},
+        {locked, "PAUSE_REASON_CLASSES_LOCKED", ""},
+        {ended, "PAUSE_REASON_MATCH_ENDED", "PAUSE_REASON_MATCH_ENDED"},
+        {{.game_mode = 1, .team = 0}, "PAUSE_REASON_JOIN_TEAM_FIRST", "PAUSE_REASON_TEAMS_LOCKED"},
+        {{.game_mode = 1, .team = 0, .team_choice_open = true}, "PAUSE_REASON_JOIN_TEAM_FIRST", ""},
+        {{.game_mode = 7, .team = 0}, "", "PAUSE_REASON_TEAMS_LOCKED"},
+        {{.game_mode = 12, .team = 0, .map_creator = true},
+         "PAUSE_REASON_JOIN_TEAM_FIRST",
+         "PAUSE_REASON_EDITOR_TEAM"},
+    };
+    for (const Case& c : cases) {
+        const PauseMenuModel menu(pause_menu_environment_for(c.state));
+        EXPECT_EQ(menu.disabled_reason(PauseMenuAction::change_class), c.class_reason)
+            << int(c.state.game_mode) << ' ' << int(c.state.team);
+        EXPECT_EQ(menu.disabled_reason(PauseMenuAction::change_team), c.team_reason)
+            << int(c.state.game_mode) << ' ' << int(c.state.team);
+        const ui::DrawList list = PauseMenuPresentation::build(menu, {});
+        std::vector<std::string> texts;
+        for (const ui::DrawCommand& command : list.commands())
+            if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
+                texts.push_back(text->text);
+        for (const std::string_view reason : {c.class_reason, c.team_reason}) {
+            if (!reason.empty()) {
+                EXPECT_NE(std::find(texts.begin(), texts.end(), reason), texts.end()) << reason;
+            }
+        }
     }
 }
 
