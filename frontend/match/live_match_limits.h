@@ -29,6 +29,9 @@ inline constexpr std::uint32_t remesh_base_vertices = 1'024;
 inline constexpr std::int64_t remesh_slice_margin = 2;
 // Time a tick gives a Damage's collapse to take its fallen cells out of the map.
 inline constexpr std::int64_t collapse_budget_ns = 3'000'000;
+// The trace budget of each step of a CreatePlayer: its decoding, its roster
+// update and its sounds.
+inline constexpr std::int64_t create_player_step_budget_us = 1'000;
 inline constexpr std::uint32_t identity_timeout_ms = 30'000;
 inline constexpr std::uint32_t connect_timeout_ms = 5'000;
 inline constexpr std::uintmax_t diagnostics_log_max_bytes = 0x3FFFF;

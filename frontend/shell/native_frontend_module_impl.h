@@ -220,6 +220,9 @@ struct NativeFrontendModule::Impl {
     void hot_reload();
     void tick_audio(const core::TickContext& context);
     void pump_identity_gate();
+    // The start-up screen the configuration names, once the main menu has
+    // settled.
+    void open_start_fixture_screen();
     // Tears the match down once the player has navigated away from every
     // screen that keeps it.
     void end_left_match();

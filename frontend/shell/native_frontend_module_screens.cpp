@@ -111,7 +111,9 @@ ui::DrawList NativeFrontendModule::Impl::match_loading_draw_list(FrontendScreen 
         loading_fade_world.reset();
         loading_fade_start = now;
     }
-    return build_match_loading_screen(snapshot, context);
+    ui::DrawList list = build_match_loading_screen(snapshot, context);
+    live_room->append_server_password_prompt(list);
+    return list;
 }
 
 ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScreen screen,

@@ -206,13 +206,14 @@ bool NativeFrontendModule::Impl::start_steps() {
     steam_room->try_steam_runtime_at_start();
 
     const fs::path cursor = config.retail_asset_root / fs::path(std::string(cursor_image));
-    // The system cursor stays when the image is missing or refused: it costs
-    // only the cursor's look.
-    if (!window.set_image_cursor(cursor, cursor_hot_x, cursor_hot_y))
+    if (!window.set_image_cursor(cursor, cursor_hot_x, cursor_hot_y)) {
+        // Why, for the log; the start's own failure names only the step.
         core::diagnostic("ui", "retail cursor " + cursor.string() + " was not set (" +
                                    (asset_present(cursor) ? "the window refused the image"
                                                           : "the file is missing") +
-                                   "); keeping the system cursor");
+                                   ")");
+        return fail_start("retail cursor initialization failed", false);
+    }
 
     render::UiRendererConfig renderer;
     renderer.native_display = handle.display;

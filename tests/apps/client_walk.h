@@ -57,10 +57,12 @@ protected:
         shots = testing::walk_screenshot_dir(temp);
     }
 
-    // `env` is added to the client's environment (and so its server's).
+    // `env` is added to the client's environment (and so its server's);
+    // `args` are its command line.
     ProcessResult run(std::string_view script,
                       std::function<bool(const ProcessResult&)> stop_when = {},
-                      const std::map<std::string, std::string>& env = {}) const {
+                      const std::map<std::string, std::string>& env = {},
+                      const std::vector<std::string>& args = {}) const {
         ProcessOptions options;
         options.working_dir = temp.path();
         options.set_env = {{"HOME", temp.make_dir("home").string()},
@@ -70,14 +72,15 @@ protected:
         options.set_env.insert(env.begin(), env.end());
         options.timeout = testing::window_deadline;
         options.stop_when = std::move(stop_when);
-        return run_process(program / "QuarrionClient", {}, options);
+        return run_process(program / "QuarrionClient", args, options);
     }
 
     // run(), with the gates closed at the start and a gate opened for each
     // screen the client goes to, for the script's gates.hold() lines.
     ProcessResult run_on_screens(std::string_view script,
                                  std::function<bool(const ProcessResult&)> stop_when,
-                                 const std::map<std::string, std::string>& env = {}) const {
+                                 const std::map<std::string, std::string>& env = {},
+                                 const std::vector<std::string>& args = {}) const {
         gates.close_all();
         return run(
             script,
@@ -85,7 +88,7 @@ protected:
                 gates.open_screens(so_far.err);
                 return stop_when(so_far);
             },
-            env);
+            env, args);
     }
 
     // The client's window as the display shows it, also written as

@@ -90,9 +90,9 @@ TEST_F(HostedWalk, ALocalMatchHostsSpawnsAndLeavingStopsItsServer) {
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_TRUE(server_ran) << "the stand-in ran as the bundle's Quarrion";
     EXPECT_TRUE(in_order(
-        result.err,
-        {"[nav] create_match\n", "[nav] game_loading\n", "Local server ready on UDP ",
-         "[nav] class_selection\n", "[nav] game_hud\n", "[nav] pause_menu\n", "[nav] main_menu\n"}))
+        result.err, {"[nav] create_match\n", "[nav] game_loading\n", "Local server ready on UDP ",
+                     "[nav] class_selection team=", " initial_join=1 forced_team=",
+                     "[nav] game_hud\n", "[nav] pause_menu\n", "[nav] main_menu\n"}))
         << result.err;
     EXPECT_TRUE(paused_drawn) << "the pause menu shows its title, RESUME and CHANGE CLASS";
     EXPECT_TRUE(processes_of(server).empty()) << "the server was stopped and reaped";

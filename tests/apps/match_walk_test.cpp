@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -20,9 +22,12 @@
 #include "frontend/hud/game_hud.h"
 #include "frontend/hud/game_hud_presentation.h"
 #include "frontend/localization/english_text.h"
+#include "frontend/match/server_password_prompt.h"
+#include "frontend/match/server_password_prompt_presentation.h"
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/screens/match_menus/team_state.h"
 #include "tests/apps/client_walk.h"
+#include "tests/support/fake_local_server.h"
 
 namespace quarrion {
 namespace {
@@ -259,6 +264,129 @@ TEST_F(MatchWalk, ALocalMatchCountsABotShotDeadByThePlayer) {
                               << best_ink[0] << ", " << best_ink[1] << ", " << best_ink[2] << "\n"
                               << steps_of(result.err);
     EXPECT_TRUE(feed_before && *feed_before < 10) << "the feed was empty before the kill";
+}
+
+// The loading screen's password prompt as the client draws it: a wrong
+// password refused with the entry `typed` in the field.
+ui::DrawList password_prompt(bool refused, const std::string& typed) {
+    frontend::ServerPasswordPromptModel prompt;
+    prompt.open(refused);
+    if (!typed.empty()) prompt.append_text(typed);
+    ui::DrawList list;
+    frontend::append_server_password_prompt(list, prompt, {!typed.empty(), false});
+    return list;
+}
+
+// The stand-in server of the fixture bundle on its own, asking every player
+// for a password, until the test ends.
+class PasswordedServer {
+public:
+    PasswordedServer(const fs::path& program, const fs::path& folder, std::string password) {
+        testing::HeldUdpPort held;
+        port = held.port();
+        held.release();
+        const fs::path config = folder / "config.toml";
+        std::ofstream(config) << "[server]\nport = " << port << "\npassword = \"" << password
+                              << "\"\n[game]\nbots = 0\n";
+        std::promise<bool> ready;
+        std::future<bool> ready_seen = ready.get_future();
+        thread = std::thread([this, program, config, ready = std::move(ready)]() mutable {
+            ProcessOptions options;
+            options.working_dir = program / "server";
+            options.timeout = testing::window_deadline * 2;
+            bool told = false;
+            options.stop_when = [&](const ProcessResult& so_far) {
+                log = so_far.err;
+                if (!told && so_far.err.find("ready on UDP port") != std::string::npos) {
+                    ready.set_value(true);
+                    told = true;
+                }
+                return done.load();
+            };
+            const ProcessResult result = run_process(program / "server" / "Quarrion",
+                                                     {"--config", config.string()}, options);
+            log = result.err;
+            if (!told) ready.set_value(false);
+        });
+        up = ready_seen.wait_for(testing::window_deadline) == std::future_status::ready &&
+             ready_seen.get();
+    }
+    ~PasswordedServer() { stop(); }
+    // Ends the server; its log.
+    std::string stop() {
+        done = true;
+        if (thread.joinable()) thread.join();
+        return log;
+    }
+
+    std::uint16_t port = 0;
+    bool up = false;
+
+private:
+    std::atomic<bool> done{false};
+    std::string log;
+    std::thread thread;
+};
+
+TEST_F(MatchWalk, APasswordedServerAsksAgainAfterAWrongPasswordAndLetsTheRightOneIn) {
+    const fs::path folder = temp.make_dir("passworded server");
+    std::optional<ProcessResult> result;
+    {
+        PasswordedServer server(program, folder, "sesame");
+        ASSERT_TRUE(server.up) << server.stop();
+        // The launch joins the server once the main menu takes input; on the
+        // loading screen the player types a wrong password, then, once the
+        // refusal is drawn, the right one, and takes START into the match.
+        std::string script = gates.hold("asked drawn") + "300 text nope\n500 tap 40\n" +
+                             gates.hold("refusal drawn", 500) + "0 text sesame\n" +
+                             gates.hold("typed drawn", 300) + "0 tap 40\n" +
+                             repeated(14, "1000 click 616 478") + "60000 quit\n";
+        const ui::DrawList asked = password_prompt(false, "");
+        const ui::DrawList refused = password_prompt(true, "");
+        const ui::DrawList retyped = password_prompt(true, "sesame");
+        bool asked_drawn = false;
+        bool refusal_drawn = false;
+        bool typed_drawn = false;
+        result = run_on_screens(
+            script,
+            [&](const ProcessResult& so_far) {
+                if (so_far.err.find("[nav] game_loading") == std::string::npos) return false;
+                if (!asked_drawn) {
+                    const auto picture = shot("password_prompt_asked");
+                    asked_drawn = picture && draws_text(*picture, asked, "SERVER_PASSWORD_PROMPT");
+                    if (asked_drawn) gates.open("asked drawn");
+                    return false;
+                }
+                if (!refusal_drawn) {
+                    const auto picture = shot("password_prompt_refused");
+                    refusal_drawn = picture &&
+                                    draws_text(*picture, refused, "SERVER_PASSWORD_WRONG") &&
+                                    draws_text(*picture, refused, "SERVER_PASSWORD_PROMPT");
+                    if (refusal_drawn) gates.open("refusal drawn");
+                    return false;
+                }
+                if (!typed_drawn) {
+                    const auto picture = shot("password_prompt_typed");
+                    typed_drawn = picture && draws_text(*picture, retyped, "******") &&
+                                  draws_text(*picture, retyped, "SERVER_PASSWORD_WRONG");
+                    if (typed_drawn) gates.open("typed drawn");
+                    return false;
+                }
+                return so_far.err.find("[nav] game_hud\n") != std::string::npos;
+            },
+            {}, {"--connect", "127.0.0.1:" + std::to_string(server.port)});
+        EXPECT_TRUE(asked_drawn) << "the prompt asks for the password";
+        EXPECT_TRUE(refusal_drawn) << "a wrong password is refused on the screen";
+        EXPECT_TRUE(typed_drawn) << "the typed password is shown masked";
+        EXPECT_TRUE(in_order(result->err, {"[nav] game_loading", "[nav] game_hud\n"}))
+            << "the right password lets the player in\n"
+            << steps_of(result->err);
+        const std::string log = server.stop();
+        EXPECT_EQ(log.find("gave a wrong password"), log.rfind("gave a wrong password"))
+            << "one wrong password\n"
+            << log;
+        EXPECT_NE(log.find("gave a wrong password"), std::string::npos) << log;
+    }
 }
 
 }  // namespace

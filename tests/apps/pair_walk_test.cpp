@@ -410,7 +410,10 @@ private:
 // Whether the client has shown the screen since the position `from` of its
 // standard error.
 bool shown_since(const std::string& err, const std::string& screen, std::size_t from = 0) {
-    return err.find("[nav] " + screen + "\n", from) != std::string::npos;
+    for (std::size_t at = err.find("[nav] ", from); at != std::string::npos;
+         at = err.find("[nav] ", at + 1))
+        if (testing::nav_screen_at(err, at) == screen) return true;
+    return false;
 }
 
 // The way from the sign-in form into the listed match, as the client draws

@@ -173,15 +173,23 @@ inline std::string centre_of(const ui::DrawRect& r) {
            std::to_string(static_cast<int>(r.y + r.height / 2));
 }
 
+// The screen a "[nav] <screen>[ <details>]" line starting at `at` names: its
+// first word; empty while the line is not complete.
+inline std::string nav_screen_at(const std::string& err, std::size_t at) {
+    constexpr std::string_view nav = "[nav] ";
+    const std::size_t end = err.find('\n', at);
+    if (end == std::string::npos) return {};
+    const std::size_t from = at + nav.size();
+    const std::size_t word = std::min(err.find(' ', from), end);
+    return err.substr(from, word - from);
+}
+
 // The screen the client has gone to last by its standard error so far (its
 // last "[nav] <screen>" line); empty before the first.
 inline std::string current_screen(const std::string& err) {
-    constexpr std::string_view nav = "[nav] ";
-    const std::size_t at = err.rfind(nav);
+    const std::size_t at = err.rfind("[nav] ");
     if (at == std::string::npos) return {};
-    const std::size_t end = err.find('\n', at);
-    if (end == std::string::npos) return {};
-    return err.substr(at + nav.size(), end - at - nav.size());
+    return nav_screen_at(err, at);
 }
 
 // The gates an input script holds at, so that each step waits for what it
@@ -223,9 +231,8 @@ public:
         constexpr std::string_view nav = "[nav] ";
         std::map<std::string, int> visits;
         for (std::size_t at = err.find(nav); at != std::string::npos; at = err.find(nav, at + 1)) {
-            const std::size_t end = err.find('\n', at);
-            if (end == std::string::npos) break;
-            const std::string screen = err.substr(at + nav.size(), end - at - nav.size());
+            const std::string screen = nav_screen_at(err, at);
+            if (screen.empty()) break;
             const int visit = ++visits[screen];
             open(visit == 1 ? screen : screen + " " + std::to_string(visit));
         }

@@ -80,6 +80,7 @@
 namespace quarrion::network {
 class LiveProtocol168Connection;
 struct LiveProtocol168Status;
+struct Protocol168InitialInfo;
 struct Protocol168WorldBootstrap;
 struct ShootResponsePacket;
 struct PlaceUgcPacket;
@@ -129,6 +130,7 @@ struct LiveMatchRoom {
     void show_map_preview(std::string texture);
     // The player picked a tab: the tabs stop turning on their own.
     void mark_loading_tab_chosen();
+    bool select_loading_tab(std::uint64_t index);
     bool scroll_loading_scores(int rows);
     bool scroll_loading_scores_to(double fraction);
     void fail_match_loading(const std::string& text);
@@ -147,6 +149,9 @@ struct LiveMatchRoom {
     void pump_match_connection();
     void take_match_live(network::Protocol168WorldBootstrap& bootstrap);
     void present_handshake_progress(const network::LiveProtocol168Status& status);
+    // The server's InitialInfo on the loading screen: map, mode, captions and
+    // the lobby's rules.
+    void present_initial_info(const network::Protocol168InitialInfo& info);
     void record_connection_failure(const network::LiveProtocol168Status& status);
     void fail_match_connection(const network::LiveProtocol168Status& status);
     void advance_connection_watchdog();
@@ -158,6 +163,8 @@ struct LiveMatchRoom {
     // Enter on the prompt: what the player typed goes to the server.
     bool submit_server_password();
     void close_password_prompt();
+    // The open prompt drawn over the loading screen.
+    void append_server_password_prompt(ui::DrawList& list) const;
     // A map change inside the connection.
     void begin_map_transition_reconnect(std::string message);
     void schedule_map_transition_retry(std::string message);

@@ -14,6 +14,7 @@
 #include "frontend/hud/retail_hud_rules.h"
 #include "frontend/hud/retail_template.h"
 #include "frontend/match/live_match_rules.h"
+#include "frontend/match/server_password_prompt_presentation.h"
 #include "frontend/shell/live/hosting_room.h"
 #include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/live/steam_room.h"
@@ -148,17 +149,7 @@ void LiveMatchRoom::take_match_live(network::Protocol168WorldBootstrap& bootstra
     }
     const network::Protocol168InitialInfo& info = bootstrap.initial_info;
     const std::string map_name = info.map_name.empty() ? live.active_request->map : info.map_name;
-    // The server names the mode by number; the rules and the skin are the
-    // request's.
-    const ServerModePresentation mode =
-        resolve_protocol168_mode(info.mode_key, live.active_request->classic);
-    if (!live.initial_info_shown) {
-        match_loading.initial_info(map_name, mode.mode, mode.classic, shell.match_ui_skin, false,
-                                   false);
-        match_loading.set_custom_game_rules(shell.social_room->custom_match_rules());
-        live.initial_info_shown = true;
-        if (mode.mode == "ugc") shell.editor_room->apply_ugc_loader_preview();
-    }
+    if (!live.initial_info_shown) present_initial_info(info);
     match_loading.map_sync_finished();
 
     live.roster = bootstrap.roster;
@@ -213,20 +204,29 @@ void LiveMatchRoom::take_match_live(network::Protocol168WorldBootstrap& bootstra
         retire_match_connection(false);
 }
 
+void LiveMatchRoom::present_initial_info(const network::Protocol168InitialInfo& info) {
+    LiveMatchState& live = shell.live_match;
+    const std::string fallback = live.active_request ? live.active_request->map : std::string();
+    // The server names the mode by number; the rules and the skin are the
+    // request's.
+    const bool classic = live.active_request && live.active_request->classic;
+    const ServerModePresentation mode = resolve_protocol168_mode(info.mode_key, classic);
+    const bool ugc = mode.mode == "ugc";
+    match_loading.initial_info(info.map_name.empty() ? fallback : info.map_name, mode.mode,
+                               mode.classic, shell.match_ui_skin, ugc, false);
+    // The mode's first string names it; the three after the next are the
+    // server's own captions for the mode tab, an empty one keeping the mode's.
+    match_loading.set_infographic_captions(
+        {info.mode_strings[2], info.mode_strings[3], info.mode_strings[4]});
+    // A lobby's match keeps listing the lobby's rules.
+    match_loading.set_custom_game_rules(shell.social_room->custom_match_rules());
+    live.initial_info_shown = true;
+    if (ugc) shell.editor_room->apply_ugc_loader_preview();
+}
+
 void LiveMatchRoom::present_handshake_progress(const network::LiveProtocol168Status& status) {
     LiveMatchState& live = shell.live_match;
-    if (status.initial_info && !live.initial_info_shown) {
-        const network::Protocol168InitialInfo& info = *status.initial_info;
-        const std::string fallback = live.active_request ? live.active_request->map : std::string();
-        const bool classic = live.active_request && live.active_request->classic;
-        const ServerModePresentation mode = resolve_protocol168_mode(info.mode_key, classic);
-        match_loading.initial_info(info.map_name.empty() ? fallback : info.map_name, mode.mode,
-                                   mode.classic, shell.match_ui_skin, false, false);
-        // A lobby's match keeps listing the lobby's rules.
-        match_loading.set_custom_game_rules(shell.social_room->custom_match_rules());
-        live.initial_info_shown = true;
-        if (mode.mode == "ugc") shell.editor_room->apply_ugc_loader_preview();
-    }
+    if (status.initial_info && !live.initial_info_shown) present_initial_info(*status.initial_info);
     const auto now = loading_bytes(status.loading);
     const auto last = loading_bytes(live.last_loading_flags);
     if (now == last) return;
@@ -373,6 +373,15 @@ void LiveMatchRoom::close_password_prompt() {
     live.password_prompt_rejected = false;
     live.password_prompt_typed = false;
     match_loading.set_waiting_for_player(false);
+}
+
+void LiveMatchRoom::append_server_password_prompt(ui::DrawList& list) const {
+    const auto now_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+            .count();
+    frontend::append_server_password_prompt(
+        list, password_prompt,
+        {shell.live_match.password_prompt_typed, server_password_caret_lit(now_ms)});
 }
 
 void LiveMatchRoom::begin_map_transition_reconnect(std::string message) {

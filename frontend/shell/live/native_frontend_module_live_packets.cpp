@@ -365,14 +365,21 @@ void LiveMatchRoom::apply_live_world_update(std::span<const std::uint8_t> packet
 
 void LiveMatchRoom::apply_live_create_player(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = shell.live_match;
-    const network::CreatePlayerDecodeResult decoded = network::decode_create_player(packet);
-    if (decoded.packet && decoded.packet->player_id < live.last_known_positions.size())
-        live.last_known_positions[decoded.packet->player_id] = {vec3(decoded.packet->position),
-                                                                true};
-    std::string error;
-    if (!live.roster.apply(packet, &error)) {
-        shell.status_message = error;
-        return;
+    network::CreatePlayerDecodeResult decoded;
+    {
+        const PerformanceScope scope("create_player_decode", lim::create_player_step_budget_us);
+        decoded = network::decode_create_player(packet);
+        if (decoded.packet && decoded.packet->player_id < live.last_known_positions.size())
+            live.last_known_positions[decoded.packet->player_id] = {vec3(decoded.packet->position),
+                                                                    true};
+    }
+    {
+        const PerformanceScope scope("create_player_roster", lim::create_player_step_budget_us);
+        std::string error;
+        if (!live.roster.apply(packet, &error)) {
+            shell.status_message = error;
+            return;
+        }
     }
     if (!decoded.packet) return;
     const std::uint8_t id = decoded.packet->player_id;
@@ -381,6 +388,7 @@ void LiveMatchRoom::apply_live_create_player(std::span<const std::uint8_t> packe
         live.combat_tools[id] = {replica ? replica->generation : 0U, 0, false};
     const bool local = live.local_player_id == id;
     if (!local) {
+        const PerformanceScope scope("create_player_audio", lim::create_player_step_budget_us);
         if (replica) shell.cue_room->present_live_player_created(*replica);
     } else {
         live.poi_focus_active = false;

@@ -378,6 +378,10 @@ void LiveMatchRoom::show_world_build_progress(double fraction) {
     match_loading.world_build_progress(fraction);
 }
 
+bool LiveMatchRoom::select_loading_tab(std::uint64_t index) {
+    return match_loading.select_tab(index);
+}
+
 void LiveMatchRoom::show_map_ready(assets::PreloadSnapshot preload) {
     match_loading.syncing_map();
     match_loading.set_preload_snapshot(std::move(preload));

@@ -2,6 +2,7 @@
 // whose outcomes the tick takes by generation, the join menu's routes, and
 // the browser screen's clicks.
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 
 #include "core/diagnostic.h"
@@ -456,9 +457,15 @@ FavoriteServerStore& BrowserRoom::ensure_favorite_servers() {
 void BrowserRoom::save_server_region() {
     const std::filesystem::path file = shell.config.settings_file.parent_path() / region_file;
     std::string error;
-    if (!updater::write_file_atomic(
+    // Written whole or not at all, so that a failed write never leaves the
+    // start-up reader half a word.
+    if (updater::write_file_atomic(
             file, std::string(server_region_name(server_browser.region())) + "\n", error))
-        shell.status_message = "could not persist server_region.txt";
+        return;
+    std::fputs("[browser] could not save the server region\n", stderr);
+    // The refresh the click begins takes the browser's own status line.
+    shell.show_screen_notice(FrontendScreen::ServerBrowser,
+                             "The server region could not be saved: " + error);
 }
 
 ui::DrawList BrowserRoom::join_match_draw_list(ui::PixelExtent extent) {

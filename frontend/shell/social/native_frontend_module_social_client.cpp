@@ -138,6 +138,9 @@ void SocialRoom::sign_out_social() {
 }
 
 void SocialRoom::shut_down_social() {
+    // A lobby waiting for this host's match learns that it will not come;
+    // the shutdown's grace lets the word go out.
+    queue_social_start_failed("The host closed the game.");
     if (social_client) social_client->shutdown(std::chrono::milliseconds(250));
     social_lobby_join.thread.request_stop();
 }

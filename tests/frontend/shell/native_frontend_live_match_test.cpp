@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "frontend/localization/english_text.h"
 #include "frontend/presentation/view_model/placement_queries.h"
 #include "frontend/screens/menus/menu_draw.h"
+#include "frontend/shell/frame_trace.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/menus/browser_room.h"
@@ -317,6 +319,138 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
     client.frontend->stop();
     EXPECT_TRUE(server.wait_disconnected()) << "the server sees the client go";
     EXPECT_EQ(impl.live_room->connection, nullptr);
+}
+
+// The texts of the loading screen's list, as the frame draws them.
+std::vector<ui::TextDrawCommand> drawn_texts(NativeFrontendModule::Impl& impl) {
+    std::vector<ui::TextDrawCommand> texts;
+    const ui::DrawList list = impl.build_screen_draw_list(FrontendScreen::GameLoading, {800, 600});
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* text = std::get_if<ui::TextDrawCommand>(&command)) texts.push_back(*text);
+    return texts;
+}
+
+std::optional<ui::DrawRect> drawn_at(NativeFrontendModule::Impl& impl, std::string_view text) {
+    for (const ui::TextDrawCommand& command : drawn_texts(impl))
+        if (command.text == text) return command.rect;
+    return std::nullopt;
+}
+
+// Where a text lies, up to the fraction of a pixel the screen's layout
+// overrides may move it.
+bool near(const std::optional<ui::DrawRect>& drawn, ui::DrawRect expected) {
+    return drawn && std::abs(drawn->x - expected.x) < 1 && std::abs(drawn->y - expected.y) < 1 &&
+           std::abs(drawn->width - expected.width) < 1 &&
+           std::abs(drawn->height - expected.height) < 1;
+}
+
+TEST(LiveMatch, ThePasswordPromptIsDrawnOverTheLoadingScreenAndTypedIntoMasked) {
+    HandshakeScript script;
+    script.password = "pw";
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(join_script(script)));
+    LiveClient client(server.port());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.tick_until([&] { return client.live().password_prompt_open; }))
+        << impl.status_message;
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
+    ASSERT_TRUE(shell_fixture::settle_screens(impl, [&] { return client.tick(); }))
+        << "the boot screen gives way to the loading screen";
+    EXPECT_TRUE(near(drawn_at(impl, "SERVER_PASSWORD_PROMPT"), {72, 400, 348, 20}));
+    EXPECT_FALSE(drawn_at(impl, "SERVER_PASSWORD_WRONG")) << "nothing was refused yet";
+
+    platform::WindowEvent typed = shell_fixture::event_of(platform::WindowEventType::text_input);
+    typed.text = "pw";
+    ASSERT_TRUE(client.tick_with({typed}));
+    EXPECT_TRUE(near(drawn_at(impl, "LITERAL|**"), {70, 400, 350, 20}));
+    EXPECT_FALSE(drawn_at(impl, "SERVER_PASSWORD_PROMPT")) << "the hint gives way to the entry";
+    for (const ui::TextDrawCommand& text : drawn_texts(impl))
+        EXPECT_EQ(text.text.find("pw"), std::string::npos) << "never the password itself";
+
+    ASSERT_TRUE(client.tick_with(
+        {LiveClient::key(platform::WindowEventType::key_down, scancode::return_key)}));
+    const std::optional<ClientPacket> password = server.wait_for(113);
+    ASSERT_TRUE(password);
+    EXPECT_EQ(password->packet, (Bytes{113, 'p', 'w', 0}));
+    EXPECT_FALSE(drawn_at(impl, "LITERAL|**")) << "the prompt closed with the answer";
+    ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
+}
+
+TEST(LiveMatch, TheServersCaptionsReachTheLoadingScreensModeTab) {
+    struct Case {
+        std::array<std::string, 5> mode_strings;
+        std::array<std::string, 3> captions;
+    };
+    const Case cases[] = {
+        // The server's words, its older prefix brought in line; an empty
+        // caption keeps the mode's own.
+        {{"ctf", "", "OC_INFOGRAPHIC_TEXT1", "", "Hold the bridge"},
+         {"OCC_INFOGRAPHIC_TEXT1", "CTF_INFOGRAPHIC_TEXT2", "Hold the bridge"}},
+        {{"ctf", "", "", "", ""},
+         {"CTF_INFOGRAPHIC_TEXT1", "CTF_INFOGRAPHIC_TEXT2", "CTF_INFOGRAPHIC_TEXT3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode_strings[4]);
+        HandshakeScript script;
+        script.initial_info.mode_strings = c.mode_strings;
+        script.initial_info.mode_key = 8;  // capture the flag
+        Protocol168TestServer server;
+        ASSERT_TRUE(server.start(join_script(script)));
+        LiveClient client(server.port());
+        ASSERT_TRUE(client.started) << client.frontend->last_error();
+        NativeFrontendModule::Impl& impl = client.impl();
+        ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
+        EXPECT_EQ(impl.live_room->loading_snapshot().captions, c.captions);
+    }
+}
+
+// Every frame-trace scope a frontend ran, by name, in order.
+std::vector<std::string> traced_scopes;
+void record_scope(std::string_view name, std::int64_t) {
+    traced_scopes.emplace_back(name);
+}
+
+TEST(LiveMatch, CreatePlayersAreTracedAndTheClassChoiceIsLoggedWithItsSetUp) {
+    std::vector<ServerStep> steps = join_script();
+    // Another player joins once the local one plays.
+    steps.push_back(ServerStep::send(wire::create_player(5, 2, 1, "Late", {11, 2})));
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(steps));
+    LiveClient client(server.port());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    traced_scopes.clear();
+    set_frame_trace_sink(record_scope);
+    const bool joined =
+        client.spawn() && client.tick_until([&] { return client.live().roster.player(5); });
+    set_frame_trace_sink(nullptr);
+    ASSERT_TRUE(joined) << impl.status_message;
+    const auto count = [](std::string_view name) {
+        return std::count(traced_scopes.begin(), traced_scopes.end(), name);
+    };
+    EXPECT_EQ(count("create_player_decode"), 2) << "the local spawn and the late player";
+    EXPECT_EQ(count("create_player_roster"), 2);
+    EXPECT_EQ(count("create_player_audio"), 1) << "only another player's sounds are set up";
+
+    // The pause menu's change of class, in play: the trace reads the screen
+    // at the start of the next tick.
+    const auto settle = [&] {
+        for (int i = 0; i < 600 && impl.navigation.shell().transitioning(); ++i)
+            impl.navigation.tick();
+    };
+    settle();
+    impl.overlays_room->open_class_selection_from_match();
+    settle();
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
+    ::testing::internal::CaptureStderr();
+    const bool ticked = client.tick();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ticked) << impl.status_message;
+    EXPECT_TRUE(
+        std::regex_search(err, std::regex(R"(\[nav\] class_selection team=2 classes=[1-9][0-9]* )"
+                                          R"(initial_join=0 forced_team=-\n)")))
+        << err;
 }
 
 TEST(LiveMatch, HeldForwardMovesThePlayerAndATypedLineArrivesAsItsChatPacket) {

@@ -385,6 +385,29 @@ TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettin
     EXPECT_EQ(impl.browser_room->server_browser.source(), ServerBrowserSource::internet);
 }
 
+TEST(NativeFrontendBrowser, ARegionTheFileCannotTakeIsSaidOnTheScreenAndTheLog) {
+    BrowserRun browser;
+    Impl& impl = browser.start();
+    impl.browser_room->open_join_route(JoinMatchRoute::server_browser);
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::ServerBrowser);
+    fs::create_directory(browser.run.own / "server_region.txt");
+    impl.browser_room->handle_server_browser_click({280, 100}, 1);  // next source: official
+    ::testing::internal::CaptureStderr();
+    impl.browser_room->handle_server_browser_click({310, 130}, 1);  // the third tab
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[browser] could not save the server region\n"), std::string::npos) << err;
+    EXPECT_EQ(impl.browser_room->server_browser.region(), ServerBrowserRegion::europe)
+        << "the browser keeps the region it shows";
+    EXPECT_TRUE(fs::is_directory(browser.run.own / "server_region.txt")) << "nothing written";
+    bool said = false;
+    const ui::DrawList list =
+        impl.build_screen_draw_list(FrontendScreen::ServerBrowser, {800, 600});
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
+            said = said || text->text.starts_with("LITERAL|The server region could not be saved: ");
+    EXPECT_TRUE(said) << "the notice is drawn on the browser";
+}
+
 TEST(NativeFrontendBrowser, TheAddressScreensFavouriteIsKeptOnlyWhenTheFileTakesIt) {
     BrowserRun browser;
     Impl& impl = browser.start();

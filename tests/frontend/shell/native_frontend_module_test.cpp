@@ -325,6 +325,88 @@ TEST(NativeFrontendModule, BootsBehindTheLoadingScreenThenShowsIdentityAndTheMai
     EXPECT_FALSE(impl.ui_renderer.is_initialized());
 }
 
+// A frontend over the fixture tree started with a start-up screen.
+struct FixtureScreenRun {
+    explicit FixtureScreenRun(const char* fixture) : frontend(port, config_for(fixture)) {
+        started = frontend.start();
+    }
+    static NativeFrontendConfig config_for(const char* fixture) {
+        NativeFrontendConfig config = fixture_program().config();
+        config.fixture_screen = fixture;
+        return config;
+    }
+    // Ticks until `screen` is shown and no longer sliding in.
+    bool settled_on(FrontendScreen screen) {
+        NativeFrontendModule::Impl& impl = frontend.implementation();
+        for (std::uint64_t frame = 1; started && frame < 3000; ++frame) {
+            if (impl.navigation.active() == screen && !impl.navigation.shell().transitioning())
+                return true;
+            if (frontend.tick(presenting_tick(frame)) != 0) return false;
+        }
+        return false;
+    }
+    ScriptedPort port;
+    NativeFrontendModule frontend;
+    bool started = false;
+};
+
+TEST(NativeFrontendModule, AStartUpScreenOpensOverTheMainMenuWithItsSampleData) {
+    struct Case {
+        const char* fixture;
+        FrontendScreen screen;
+        const char* drawn;  // a text the screen then draws; empty: none to look for
+    };
+    const Case cases[] = {
+        {"leaderboard", FrontendScreen::Leaderboard, "Sample Player 2"},
+        {"loading/hosting", FrontendScreen::GameLoading, "Starting the lobby server."},
+        {"loading/error", FrontendScreen::GameLoading,
+         "The server could not complete its startup."},
+        {"loading/mode", FrontendScreen::GameLoading, ""},
+        {"create_match", FrontendScreen::CreateMatch, "Local Match runs on this computer."},
+        {"create_match/notice", FrontendScreen::CreateMatch, "for checking the window boundary."},
+        {"ugc_browser", FrontendScreen::UgcEditorBrowser, ""},
+        {"chat", FrontendScreen::GameHud, "Meet at the bridge"},
+        {"vote", FrontendScreen::GameHud, ""},
+        {"scoreboard", FrontendScreen::GameHud, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        FixtureScreenRun run(c.fixture);
+        ASSERT_TRUE(run.settled_on(c.screen)) << run.frontend.last_error();
+        NativeFrontendModule::Impl& impl = run.frontend.implementation();
+        EXPECT_EQ(impl.navigation.stack().front(),
+                  static_cast<ui::ScreenId>(FrontendScreen::MainMenu))
+            << "opened over the main menu, which the way back leads to";
+        if (*c.drawn == '\0') continue;
+        bool drawn = false;
+        const ui::DrawList list = impl.build_active_draw_list({800, 600});
+        for (const ui::DrawCommand& command : list.commands())
+            if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
+                drawn = drawn || text->text.find(c.drawn) != std::string::npos;
+        EXPECT_TRUE(drawn) << "draws " << c.drawn;
+    }
+}
+
+TEST(NativeFrontendModule, TheLoadingStartUpScreensShowTheirTab) {
+    struct Case {
+        const char* fixture;
+        MatchLoadingTab tab;
+    };
+    const Case cases[] = {{"loading/ready", MatchLoadingTab::map},
+                          {"loading/mode", MatchLoadingTab::mode},
+                          {"loading/scores", MatchLoadingTab::scores}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        FixtureScreenRun run(c.fixture);
+        ASSERT_TRUE(run.settled_on(FrontendScreen::GameLoading)) << run.frontend.last_error();
+        const MatchLoadingSnapshot snapshot =
+            run.frontend.implementation().live_room->loading_snapshot();
+        ASSERT_LT(snapshot.selected_tab, snapshot.tabs.size());
+        EXPECT_EQ(snapshot.tabs[snapshot.selected_tab], c.tab);
+        EXPECT_TRUE(snapshot.ready) << "the sample map is in";
+    }
+}
+
 TEST(NativeFrontendModule, BootProgressWeighsTexturesThenKeptLists) {
     const FixtureProgram& program = fixture_program();
     ScriptedPort port;
@@ -367,13 +449,16 @@ TEST(NativeFrontendModule, AMissingHudTextureEndsTheRunNamingIt) {
     EXPECT_EQ(frontend.last_error().substr(0, expected.size()), expected);
 }
 
-TEST(NativeFrontendModule, AMissingCursorKeepsTheSystemCursor) {
+TEST(NativeFrontendModule, ACursorTheWindowRefusesFailsTheStartBeforeAnyRenderer) {
     const FixtureProgram& program = fixture_program();
     const HiddenFile hidden(program.root() / "png/ui/cursor.png");
     ScriptedPort port;
     NativeFrontendModule frontend(port, program.config());
-    EXPECT_TRUE(frontend.start()) << frontend.last_error();
+    EXPECT_FALSE(frontend.start());
+    EXPECT_EQ(frontend.last_error(), "retail cursor initialization failed");
+    EXPECT_FALSE(frontend.is_started());
     EXPECT_EQ(port.cursors.size(), 1U);
+    EXPECT_FALSE(frontend.implementation().ui_renderer.device()) << "no renderer was started";
 }
 
 TEST(NativeFrontendModule, WindowStateComesFromItsEvents) {

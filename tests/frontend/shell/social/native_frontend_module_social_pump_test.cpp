@@ -296,6 +296,27 @@ TEST(NativeFrontendSocialPump, AnUnconfirmedStartTimesOutAfterThirtySecondsAndTe
               social.service.sent("start")[0].payload.value("start_id", "x"));
 }
 
+TEST(NativeFrontendSocialPump, StoppingWhileAStartIsPendingTellsTheLobbyTheHostClosed) {
+    SocialRun social(lobby_of("7", "forming"));
+    social.service.refusals["start"].push_back({"internal_error", "The service failed.", 500});
+    NativeFrontendModule::Impl& impl = *social.impl;
+    ASSERT_TRUE(social.pump_until(
+        [&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
+    ASSERT_TRUE(impl.social_room->start_active_social_lobby(CreateMatchConfiguration{}, false));
+    ASSERT_TRUE(social.service.wait_for("start", 1));
+    ASSERT_TRUE(social.settle());
+    ASSERT_TRUE(impl.social_room->social_lobby.start_pending);
+    EXPECT_TRUE(social.service.sent("start_failed").empty());
+
+    social.run.frontend->stop();
+    ASSERT_TRUE(social.service.wait_for("start_failed", 1));
+    const std::vector<EmberlineSocialRequest> failed = social.service.sent("start_failed");
+    ASSERT_EQ(failed.size(), 1U);
+    EXPECT_EQ(failed[0].payload.value("message", ""), "The host closed the game.");
+    EXPECT_EQ(failed[0].payload.value("start_id", ""),
+              social.service.sent("start")[0].payload.value("start_id", "x"));
+}
+
 TEST(NativeFrontendSocialPump, RelayNotReadyRetriesThePublicationAtGrowingSteps) {
     SocialRun social(lobby_of("7", "starting"));
     ScriptedLobbyService& service = social.service;
