@@ -69,6 +69,15 @@ struct EditorRoom {
     bool ensure_prefab_model();
     void evaluate_prefab_candidate();
     void update_prefab_candidate();
+    // What the held prefab costs where its ghost stands: its preview image,
+    // and its blocks and placeability once its model is loaded (ready).
+    struct PrefabCost {
+        std::string preview_asset;
+        std::uint32_t blocks = 0;
+        bool placeable = false;
+        bool ready = false;
+    };
+    PrefabCost held_prefab_cost() const;
     // Which of the four 90-degree quarters the view faces, 0 to 3.
     static std::int32_t prefab_view_quarter(double view_x, double view_y);
     // The aim button with the editor's prefab selected: the held keys steer
