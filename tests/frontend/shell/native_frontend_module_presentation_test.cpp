@@ -1132,6 +1132,56 @@ TEST(HudFeed, AHeldBuildingToolShowsWhatItsPlacementCostsAndWhyItIsRefused) {
     }
 }
 
+TEST(SelectionMusic, TheFirstTeamChoiceOfAMatchPlaysItsStartJingleOnce) {
+    struct Case {
+        bool classic;
+        const char* jingle;
+    };
+    const Case cases[] = {{false, "mu_start_game"}, {true, "classic_mu_start_game"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.jingle);
+        PresentationRun run;
+        run.enter_world(true, true);
+        NativeFrontendModule::Impl& impl = run.impl();
+        ServerConnectRequest request;
+        request.classic = c.classic;
+        impl.live_match.active_request = request;
+        test::RecordingSoundPort& port = record_sounds(impl);
+        std::uint64_t tick = 100;
+        const auto jingles = [&] {
+            std::size_t n = 0;
+            for (const test::SoundCall& call : port.of("named"))
+                n += call.name == c.jingle;
+            return n;
+        };
+        ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::ChangeTeam));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(run.frontend->tick(presenting_tick(++tick)), 0);
+        EXPECT_EQ(jingles(), 1U) << "once, on the match's first team choice";
+        // In the world and back at the team choice: no start any more.
+        ASSERT_TRUE(impl.navigation.pop_instant());
+        ASSERT_EQ(run.frontend->tick(presenting_tick(++tick)), 0);
+        ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::ChangeTeam));
+        ASSERT_EQ(run.frontend->tick(presenting_tick(++tick)), 0);
+        EXPECT_EQ(jingles(), 1U);
+    }
+}
+
+TEST(UgcHelp, AMapEditorMatchWelcomesOnceAndTheWelcomeHoldsOffTheToolsHelp) {
+    PresentationRun run;
+    world::TutorialWorldSession& session = run.enter_world(true, true);
+    NativeFrontendModule::Impl& impl = run.impl();
+    impl.live_match.ugc_role = 1;
+    std::uint64_t tick = 100;
+    ASSERT_EQ(run.frontend->tick(presenting_tick(++tick)), 0);
+    EXPECT_TRUE(impl.hud.help_open);
+    ASSERT_FALSE(impl.hud.help_lines.empty());
+    const std::vector<std::string> welcome = impl.hud.help_lines;
+    session.cycle_tool(1);
+    ASSERT_EQ(run.frontend->tick(presenting_tick(++tick)), 0);
+    EXPECT_EQ(impl.hud.help_lines, welcome) << "the welcome stays until it is closed";
+}
+
 TEST(Minimap, TheTeardownReleasesTheOverviewOfTheMapThatWent) {
     PresentationRun run;
     run.enter_world();
