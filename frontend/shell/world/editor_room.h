@@ -84,6 +84,8 @@ struct EditorRoom {
     // the placement from the candidate on.
     void activate_ugc_prefab_control();
     bool ugc_prefab_control_active() const;
+    // The wheel while the steered placement runs: positive zooms in.
+    void zoom_ugc_prefab_control(double wheel);
     // One world step of the steered placement with the prefab selected (a
     // carve request sends the erase); without it the control lets go.
     void step_ugc_prefab_control(double period, const world::Vec3& view_direction);

@@ -290,6 +290,10 @@ bool EditorRoom::ugc_prefab_control_active() const {
     return ugc_prefab_control.active();
 }
 
+void EditorRoom::zoom_ugc_prefab_control(double wheel) {
+    ugc_prefab_control.adjust_zoom(wheel);
+}
+
 void EditorRoom::step_ugc_prefab_control(double period, const world::Vec3& view_direction) {
     if (ugc_prefab_selected()) {
         ugc_prefab_control.tick(period, view_direction);
