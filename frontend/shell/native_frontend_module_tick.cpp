@@ -23,12 +23,18 @@
 #include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
+#include "network/online/emberline_social_records.h"
 
 namespace quarrion::frontend {
 
 namespace {
 constexpr std::int64_t tick_budget_us = 16'667;
+
+// The four pages of the create-match screens.
+bool is_create_match_screen(FrontendScreen screen) {
+    return screen >= FrontendScreen::CreateMatch && screen <= FrontendScreen::CreateMatchLobby;
 }
+}  // namespace
 
 void NativeFrontendModule::Impl::hot_reload() {
     const auto now = std::chrono::steady_clock::now();
@@ -80,17 +86,42 @@ void NativeFrontendModule::Impl::end_left_match() {
     // The loading screen keeps a match only while something is on its way.
     const bool loading = world_room->has_world_bootstrap() || map || live_room->has_connection() ||
                          hosting_room->local_host_in_use();
+    bool lobby_screen = false;
     for (const ui::ScreenId id : navigation.stack()) {
         const auto screen = static_cast<FrontendScreen>(id);
         if (screen == FrontendScreen::GameHud || screen == FrontendScreen::ChangeTeam ||
             screen == FrontendScreen::ClassSelection ||
             (screen == FrontendScreen::GameLoading && loading))
             return;
+        lobby_screen = lobby_screen || is_create_match_screen(screen) ||
+                       screen == FrontendScreen::UgcEditorLobby ||
+                       screen == FrontendScreen::FriendsLobby;
     }
-    // A hosted match's server is released by the hosting pump once the
-    // connection is gone.
+    const bool live = live_room->live_match_running();
     const bool had_world = world != nullptr;
+    const bool hosting = hosting_room->local_host_in_use();
+    const bool hosting_for_lobby = social_room->hosting_for_lobby();
     world_room->teardown_tutorial(false, false);
+    // A lobby whose match this was is told the match is over (only its
+    // owner's started match is); the lobby itself stays.
+    social_room->queue_social_start_failed(live ? "The host left the match."
+                                                : "The host canceled the match startup.");
+    hosting_room->release_owned_local_match_host();
+    // The lobby the create-match screens opened for a match of this computer
+    // alone belongs to those screens: a player who left the match for a menu
+    // outside them has left it too, and the next lobby (the map editor's)
+    // must not find it still open.
+    if (hosting && !hosting_for_lobby && !lobby_screen) {
+        const std::optional<network::EmberlineSocialSnapshot> snapshot =
+            social_room->social_snapshot();
+        if (snapshot && snapshot->active_lobby && snapshot->active_lobby->lobby_type != "ugc")
+            social_room->leave_active_social_lobby();
+    }
+    const std::optional<FrontendScreen> active = navigation.active();
+    if (hosting && active &&
+        (is_create_match_screen(*active) || *active == FrontendScreen::UgcEditorLobby))
+        status_message = live ? "The hosted match has ended. You can start another match."
+                              : "Match startup canceled. You can change settings or start again.";
     if (!had_world || !audio_ready || !audio) return;
     audio->stop_ambience();
     if (!audio->start_menu_music())
@@ -189,6 +220,8 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
 
     presentation_room->sync_view_model();
     if (presentation_room->death_camera_active()) hud.set_crosshair_visible(false);
+    cue_room->advance_selection_music();
+    overlays_room->advance_ugc_help(period_seconds);
     input_room->update_relative_mouse_mode();
 
     if (quit_requested) return 1;

@@ -27,6 +27,16 @@ void start_secondary_selection_music(SoundPort* port, std::string& status) {
     status = "secondary selection music could not start: " + std::string(port->last_error());
 }
 
+void play_match_start_jingle(SoundPort* port, bool classic, std::string& status) {
+    if (port == nullptr) return;
+    const std::string_view jingle = classic ? "classic_mu_start_game" : "mu_start_game";
+    if (!port->play_named_one_shot(jingle, {}, port->music_volume(), true, 0.0f, 0.15f, true, 1.0f,
+                                   true))
+        status = "start jingle " + std::string(jingle) +
+                 " could not play: " + std::string(port->last_error());
+    if (!classic) start_secondary_selection_music(port, status);
+}
+
 void play_match_result_audio_if_ready(bool& played, SoundPort* port,
                                       const MatchResultAudioInput& input, std::string& status) {
     if (played || port == nullptr || !input.local_player || input.roster == nullptr) return;

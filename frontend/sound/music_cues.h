@@ -22,6 +22,11 @@ void play_class_selection_cue(SoundPort* port, std::optional<ClassSelectionAudio
 // Sets `status` when the music does not start.
 void start_secondary_selection_music(SoundPort* port, std::string& status);
 
+// The jingle of a match's first team choice, at the music's volume; a classic
+// match has its own, the other kinds go on into the secondary selection
+// music. Sets `status` when a sound does not play.
+void play_match_start_jingle(SoundPort* port, bool classic, std::string& status);
+
 struct MatchResultAudioInput {
     std::optional<std::uint8_t> local_player;
     const network::Protocol168Roster* roster = nullptr;

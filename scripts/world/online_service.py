@@ -636,9 +636,9 @@ def befriend(a, b):
         one["outgoing"].discard(legacy)
 
 
-def make_lobby(w, owner, name, privacy, max_members, settings):
+def make_lobby(w, owner, name, privacy, max_members, settings, lobby_type="normal"):
     lobby = {"id": "lobby_" + secrets.token_hex(6), "owner_id": owner["account"]["legacy_id"],
-             "name": name, "lobby_type": "normal", "privacy": privacy, "state": "forming",
+             "name": name, "lobby_type": lobby_type, "privacy": privacy, "state": "forming",
              "revision": "1", "server_id": "", "start_id": "", "max_members": max_members,
              "settings": settings, "members": [], "events": []}
     join(lobby, owner)
@@ -730,8 +730,10 @@ def social(w, me, method, path, query, body):
             refuse(400, "bad_request", "Malformed lobby.")
         leave_every_lobby(w, legacy)
         privacy = asked.get("privacy") if asked.get("privacy") in ("open", "friends") else "invite"
+        # An editor lobby says so; any other type is an ordinary lobby.
+        lobby_type = "ugc" if asked.get("lobby_type") == "ugc" else "normal"
         lobby = make_lobby(w, me, str(asked.get("name", ""))[:64], privacy, min(maximum, 64),
-                           settings)
+                           settings, lobby_type)
         w["lobbies"][lobby["id"]] = lobby
         invite_target = find_player(w, asked.get("invite_target"))
         if invite_target is not None:

@@ -238,6 +238,104 @@ TEST_F(MapCreatorWalk, TheMapCreatorsBlocksOutliveTheClient) {
     EXPECT_EQ(red_blocks_in(projects / (stem + ".vxl")), built);
 }
 
+TEST_F(MapCreatorWalk, WithTheOnlineServiceRunningTheEditorLobbyHostsTheMapCreator) {
+    // A guest of the stand-in online world: the editor lobby is a lobby of
+    // the service, and its start still hosts the map creator on the
+    // project's baseplate.
+    const testing::StandInWorld world(testing::StandInWorld::Scheme::https,
+                                      testing::StandInWorld::Steam::off, program);
+    fs::remove(temp.path() / "home" / ".local" / "share" / "Zhq Emberline" / "launcher_state.json");
+    const ui::DrawList form =
+        frontend::IdentityPresentation::build({}, {{window_width, window_height}, 1000});
+    const std::optional<ui::DrawRect> guest = text_rect(form, "PLAY AS GUEST");
+    ASSERT_TRUE(guest);
+    const std::string editor = into_the_map_editor(gates, "");
+    ASSERT_FALSE(editor.empty());
+    const std::string script = gates.hold("form seen") +
+                               repeated(3, "1500 click " + centre_of(*guest)) + editor +
+                               "wait captured\n60000 quit\n";
+    bool hud_shown = false;
+    std::string config;
+    const ProcessResult result = run_on_screens(
+        script,
+        [&](const ProcessResult& so_far) {
+            if (so_far.err.find("[nav] identity\n") == std::string::npos) return false;
+            if (!gates.is_open("form seen")) {
+                const auto picture = shot("map_creator_guest_form");
+                if (picture && draws_text(*picture, form, "PLAY AS GUEST")) gates.open("form seen");
+                return false;
+            }
+            if (so_far.err.find("[nav] game_hud\n") == std::string::npos) return false;
+            hud_shown = shot("map_creator_online_editor").has_value();
+            config = session_file(program, "config.toml");
+            return true;
+        },
+        world.all_variables());
+    EXPECT_TRUE(
+        in_order(result.err, {"[nav] main_menu\n", "[nav] ugc_editor_lobby\n",
+                              "Starting the private Quarrion Map Creator", "[nav] game_hud\n"}))
+        << result.err;
+    EXPECT_TRUE(hud_shown);
+    // The server this client started is the map creator, on the project's
+    // baseplate.
+    EXPECT_NE(config.find("[map_creator]"), std::string::npos) << config << result.err;
+    EXPECT_NE(config.find("terrain = \"desert\""), std::string::npos) << config;
+}
+
+TEST_F(MapCreatorWalk, AfterALocalMatchTheEditorLobbyIsStillTheMapCreators) {
+    // The create-match screen opened a lobby of the service for its local
+    // match; the player leaves that match for the main menu, and the map
+    // editor's new lobby is an editor lobby again, not the one left behind.
+    const testing::StandInWorld world(testing::StandInWorld::Scheme::https,
+                                      testing::StandInWorld::Steam::off, program);
+    fs::remove(temp.path() / "home" / ".local" / "share" / "Zhq Emberline" / "launcher_state.json");
+    const ui::DrawList form =
+        frontend::IdentityPresentation::build({}, {{window_width, window_height}, 1000});
+    const std::optional<ui::DrawRect> guest = text_rect(form, "PLAY AS GUEST");
+    ASSERT_TRUE(guest);
+    const frontend::PauseMenuModel pause(frontend::pause_menu_environment_for({}));
+    const ui::Rect disconnect = pause.action_bounds(frontend::PauseMenuAction::disconnect);
+    const std::string match = into_a_local_match();
+    const std::string editor = into_the_map_editor(gates, "");
+    ASSERT_FALSE(match.empty() || editor.empty());
+    const std::string script =
+        gates.hold("form seen") + repeated(3, "1500 click " + centre_of(*guest)) +
+        gates.hold("main_menu") + match + gates.hold("game_hud") + "3000 tap 41\n2000 " +
+        click_at(disconnect) + "\n" + editor + "wait captured\n60000 quit\n";
+    std::string config;
+    const ProcessResult result = run_on_screens(
+        script,
+        [&](const ProcessResult& so_far) {
+            if (so_far.err.find("[nav] identity\n") == std::string::npos) return false;
+            if (!gates.is_open("form seen")) {
+                const auto picture = shot("map_creator_after_match_form");
+                if (picture && draws_text(*picture, form, "PLAY AS GUEST")) gates.open("form seen");
+                return false;
+            }
+            const std::size_t editor_lobby = so_far.err.find("[nav] ugc_editor_lobby\n");
+            if (editor_lobby == std::string::npos ||
+                so_far.err.find("[nav] game_hud\n", editor_lobby) == std::string::npos)
+                return false;
+            (void)shot("map_creator_after_match_editor");
+            std::error_code error;
+            for (const fs::directory_entry& entry :
+                 fs::directory_iterator(program / "local-server-sessions", error)) {
+                std::ifstream in(entry.path() / "config.toml", std::ios::binary);
+                std::ostringstream text;
+                text << in.rdbuf();
+                if (text.str().find("[map_creator]") != std::string::npos) config = text.str();
+            }
+            return true;
+        },
+        world.all_variables());
+    EXPECT_TRUE(
+        in_order(result.err, {"[nav] game_hud\n", "[nav] main_menu\n", "[nav] ugc_editor_browser\n",
+                              "[nav] ugc_editor_lobby\n",
+                              "Starting the private Quarrion Map Creator", "[nav] game_hud\n"}))
+        << result.err;
+    EXPECT_NE(config.find("terrain = \"desert\""), std::string::npos) << config;
+}
+
 TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
     ProcessResult made;
     ASSERT_TRUE(build_a_project(made)) << made.err;

@@ -149,10 +149,13 @@ void InputRoom::consume_pause_action(std::optional<PauseMenuAction> action) {
                         resume();
                     return;
                 case PauseMenuMessage::quit_without_saving:
+                    // The answer does what the question's words say: yes
+                    // leaves without saving, no keeps the edits (saved
+                    // before leaving).
                     if (first)
-                        request_pause_menu_save(save_before_leaving);
-                    else
                         disconnect_from_pause_menu();
+                    else
+                        request_pause_menu_save(save_before_leaving);
                     return;
             }
             return;

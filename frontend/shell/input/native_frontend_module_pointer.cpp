@@ -151,11 +151,14 @@ void InputRoom::route_pointer_event(const platform::WindowEvent& event) {
         case WindowEventType::mouse_wheel: {
             const float amount = event.delta_y;
             if (captured) {
-                // Wheel up is the previous tool, or the previous player
-                // followed by the death camera.
+                // Wheel up is the previous tool, the previous player
+                // followed by the death camera, or the steered prefab
+                // placement zoomed in.
                 if (amount == 0.0F) return;
                 if (shell.presentation_room->death_camera_active())
                     shell.presentation_room->cycle_death_camera_target(amount > 0 ? -1 : 1);
+                else if (shell.editor_room->ugc_prefab_control_active())
+                    shell.editor_room->zoom_ugc_prefab_control(amount);
                 else
                     shell.world->cycle_tool(amount > 0 ? -1 : 1);
                 return;

@@ -6,14 +6,17 @@
 
 #include "audio/openal_frontend_audio.h"
 #include "frontend/hud/retail_hud_rules.h"
+#include "frontend/hud/retail_input_rules.h"
 #include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/settings_room.h"
 #include "frontend/shell/sound/cue_room.h"
+#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/runtime.h"
+#include "world/gameplay/class_catalog.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
@@ -171,6 +174,53 @@ void OverlaysRoom::toggle_tool_help(bool ugc_editing) {
         ugc_help_dismissed = true;
         ugc_help_tool.remembered = false;
     }
+}
+
+void OverlaysRoom::advance_ugc_help(double period_seconds) {
+    if (!shell.live_room->live_match_running()) {
+        ugc_welcome_shown = false;
+        ugc_hover_help_shown = false;
+        ugc_hover_seconds = 0.0;
+        return;
+    }
+    if (shell.live_match.ugc_role == 0 || !shell.world ||
+        shell.navigation.active() != FrontendScreen::GameHud)
+        return;
+    // A help shown once stays until the player closes it; the tools' help
+    // waits behind it.
+    const auto show_once = [this](std::string_view key) {
+        const std::string_view keys[] = {key};
+        show_retail_help(std::span<const std::string_view>(keys), 0.0);
+        ugc_hint_showing = true;
+        ugc_help_dismissed = false;
+    };
+    if (!ugc_welcome_shown) {
+        ugc_welcome_shown = true;
+        show_once("UGC_HELP_WELCOME");
+    }
+    const world::TutorialWorldSession& session = *shell.world;
+    const bool hovering = session.debug_class_id() == world::class_id::ugc_builder &&
+                          session.player().airborne != 0 && session.jetpack().thrusting != 0;
+    if (!hovering) {
+        ugc_hover_seconds = 0.0;
+    } else {
+        ugc_hover_seconds += period_seconds;
+        if (ugc_hover_seconds > 1.0 && !ugc_hover_help_shown) {
+            ugc_hover_help_shown = true;
+            show_once("UGC_HELP_HOVER");
+        }
+    }
+    const std::optional<std::uint8_t> tool = session.selected_tool_id();
+    if (!tool) return;
+    const bool prefab_step = shell.editor_room->ugc_prefab_control_active();
+    if (ugc_help_tool.remembered && ugc_help_tool.tool == *tool &&
+        ugc_help_tool.construct_step == prefab_step)
+        return;
+    ugc_help_tool = {*tool, prefab_step, true};
+    if (ugc_hint_showing) return;
+    const std::span<const std::string_view> keys = ugc_tool_help_ids(*tool, prefab_step);
+    if (!keys.empty()) show_retail_help(keys, 0.0);
+    if (keys.empty() || ugc_help_dismissed) shell.hud.set_help_open(false);
 }
 
 bool OverlaysRoom::in_game_selection_menu() const {

@@ -102,6 +102,10 @@ struct OverlaysRoom {
     void show_retail_help(std::span<const std::string_view> keys, double delay_seconds);
     void show_retail_help(const std::vector<std::string>& keys, double delay_seconds);
     void toggle_tool_help(bool ugc_editing);
+    // Once a tick in a map-editor match with the HUD on screen: the welcome
+    // help, the hover help after a second of the builder hovering, and the
+    // help of each tool taken.
+    void advance_ugc_help(double period_seconds);
     void show_death_class_change_hint(std::uint8_t respawn_seconds);
 
     // The end-of-game results: whether they are up, the model the results
@@ -322,6 +326,11 @@ struct OverlaysRoom {
     // and the tool it remembers.
     bool ugc_help_dismissed = false;
     bool ugc_hint_showing = false;
+    // The match's one-time helps: the welcome and the hover help, and how
+    // long the builder has hovered (seconds).
+    bool ugc_welcome_shown = false;
+    bool ugc_hover_help_shown = false;
+    double ugc_hover_seconds = 0.0;
     struct UgcHelpTool {
         std::uint8_t tool = 0;
         bool construct_step = false;

@@ -102,6 +102,9 @@ struct CueRoom {
     // The selection screens' cues and music, and the results music.
     void consume_class_selection_audio();
     void start_secondary_selection_music();
+    // Once a tick: the start jingle when a live match first shows the team
+    // choice, before the player has entered its world.
+    void advance_selection_music();
     void play_match_result_audio_if_ready();
 
     // The match world step's sound upkeep, in the step's order: drills,
@@ -181,6 +184,10 @@ struct CueRoom {
     // module it refers to, so it goes first.
     std::unique_ptr<SoundPort> sound_port;
     CueDirectionRecords sound;
+    // The live match's selection music: whether the player has been in its
+    // world, and whether the team choice on screen has had its music.
+    bool match_world_entered = false;
+    bool selection_music_played = false;
     // The clock of the server sounds' spacing rules; tests set their own.
     std::function<std::chrono::steady_clock::time_point()> sound_clock{
         &std::chrono::steady_clock::now};

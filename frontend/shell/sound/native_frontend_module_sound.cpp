@@ -6,6 +6,7 @@
 #include "audio/openal_frontend_audio.h"
 #include "core/diagnostic.h"
 #include "frontend/presentation/characters/cosmetic_lookups.h"
+#include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
@@ -187,6 +188,28 @@ void CueRoom::consume_class_selection_audio() {
 
 void CueRoom::start_secondary_selection_music() {
     frontend::start_secondary_selection_music(sound_access().live(), shell.status_message);
+}
+
+void CueRoom::advance_selection_music() {
+    const std::optional<FrontendScreen> active = shell.navigation.active();
+    if (!shell.live_room->live_match_running()) {
+        match_world_entered = false;
+        selection_music_played = false;
+    } else if (active == FrontendScreen::GameHud) {
+        match_world_entered = true;
+        selection_music_played = false;
+    } else if (active == FrontendScreen::ChangeTeam) {
+        if (selection_music_played) return;
+        selection_music_played = true;
+        // Only the match's first team choice; a later one is a menu of the
+        // match, not its start.
+        if (match_world_entered) return;
+        const bool classic =
+            shell.live_match.active_request && shell.live_match.active_request->classic;
+        play_match_start_jingle(sound_access().live(), classic, shell.status_message);
+    } else {
+        selection_music_played = false;
+    }
 }
 
 void CueRoom::play_match_result_audio_if_ready() {

@@ -117,8 +117,18 @@ void ProjectsRoom::open_workshop_page(const std::string& url) {
             "the published map's address is not a Workshop page; opening the Workshop instead");
         address = workshop;
     }
-    if (!shell.window.open_external_url(address))
-        shell.last_error = "the Workshop page could not be opened by the desktop";
+    // The publication itself is done whatever the desktop does with the
+    // page; the screen says both, and a page that did not open is no failure
+    // of the client.
+    if (shell.window.open_external_url(address))
+        shell.show_screen_notice(
+            FrontendScreen::UgcPublish,
+            "The map was published to the Workshop; its page opened in your web browser.");
+    else
+        shell.show_screen_notice(FrontendScreen::UgcPublish,
+                                 "The map was published to the Workshop; the desktop could not "
+                                 "open its page (" +
+                                     address + ").");
 }
 
 void ProjectsRoom::handle_ugc_publish_click(ui::Point point) {

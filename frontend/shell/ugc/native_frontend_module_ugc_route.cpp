@@ -19,7 +19,7 @@ void ProjectsRoom::open_ugc_route(const UgcSelectActivation& activation) {
                                          "The Workshop page opened in your web browser.");
                 return;
             }
-            shell.last_error = "the Workshop page could not be opened by the desktop";
+            // Said on the screen and survived: no failure of the client.
             shell.show_screen_notice(FrontendScreen::UgcSelect,
                                      "The desktop could not open the Workshop page" +
                                          (activation.url ? " (" + *activation.url + ")." : "."));

@@ -69,12 +69,23 @@ struct EditorRoom {
     bool ensure_prefab_model();
     void evaluate_prefab_candidate();
     void update_prefab_candidate();
+    // What the held prefab costs where its ghost stands: its preview image,
+    // and its blocks and placeability once its model is loaded (ready).
+    struct PrefabCost {
+        std::string preview_asset;
+        std::uint32_t blocks = 0;
+        bool placeable = false;
+        bool ready = false;
+    };
+    PrefabCost held_prefab_cost() const;
     // Which of the four 90-degree quarters the view faces, 0 to 3.
     static std::int32_t prefab_view_quarter(double view_x, double view_y);
     // The aim button with the editor's prefab selected: the held keys steer
     // the placement from the candidate on.
     void activate_ugc_prefab_control();
     bool ugc_prefab_control_active() const;
+    // The wheel while the steered placement runs: positive zooms in.
+    void zoom_ugc_prefab_control(double wheel);
     // One world step of the steered placement with the prefab selected (a
     // carve request sends the erase); without it the control lets go.
     void step_ugc_prefab_control(double period, const world::Vec3& view_direction);

@@ -8,6 +8,8 @@
 #include "frontend/hud/retail_hud_rules.h"
 #include "frontend/hud/retail_template.h"
 #include "frontend/presentation/view_model/hud_toolbar_window.h"
+#include "frontend/presentation/view_model/placement_queries.h"
+#include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/settings_room.h"
@@ -17,6 +19,7 @@
 #include "world/gameplay/class_catalog.h"
 #include "world/gameplay/entity_catalog.h"
 #include "world/gameplay/weapon_catalog.h"
+#include "world/motion/block_placement.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
@@ -26,6 +29,10 @@ namespace {
 constexpr double tool_icon_size = 330.0;
 constexpr const char* block_icon = "png/ui/weapons/block.png";
 constexpr std::uint8_t map_builder_class = 13;
+constexpr double vip_instruction_seconds = 4.0;
+// A placement hint is shown for one tick at a time: it stays while it is
+// refreshed.
+constexpr double placement_hint_seconds = 1.0 / 30.0;
 
 // The server's InitialInfo switches the HUD follows in a live match. The
 // intel and jetpack-recharge switches have no decoded byte yet and stay off.
@@ -228,6 +235,13 @@ void PresentationRoom::feed_hud_state() {
         }
     }
 
+    // The VIP's own death: the death camera's instruction, while it lasts.
+    const std::string vip_instruction = shell.localized_text("VIP_DEAD_CAM_INSTRUCTION");
+    if (live && !shell.world->alive() && shell.hud.hud_visible && shell.hud.portrait_vip)
+        shell.hud.set_background_big_message(vip_instruction, vip_instruction_seconds);
+    else
+        shell.hud.hide_big_message_if(vip_instruction);
+
     if (own) {
         shell.hud.set_disguise_active((own->state_flags & 0x02) != 0);
         shell.hud.set_parachute_active((own->state_flags & 0x01) != 0);
@@ -265,6 +279,9 @@ void PresentationRoom::feed_hud_state() {
         shell.hud.set_ammo_state("", 0, std::nullopt, false);
         return;
     }
+    // The tutorial's block tool counts the blocks left, as its lessons say.
+    if (shell.world->weapon_sandbox_enabled() && feed_held_building_tool(*tool, *definition))
+        return;
     const world::WeaponAmmo* ammo = shell.world->selected_ammo();
     if (!shell.world->weapon_sandbox_enabled()) {
         if (*tool == 17)
@@ -286,6 +303,70 @@ void PresentationRoom::feed_hud_state() {
         ammo && definition->shows_reserve ? std::optional<std::int32_t>(ammo->reserve)
                                           : std::nullopt,
         shown);
+}
+
+bool PresentationRoom::feed_held_building_tool(std::uint8_t tool,
+                                               const world::WeaponDefinition& definition) {
+    const std::uint8_t category = definition.category;
+    const bool prefab = category == world::weapon_category::prefab ||
+                        category == world::weapon_category::ugc_prefab;
+    if (!prefab && category != world::weapon_category::flare_block &&
+        category != world::weapon_category::block)
+        return false;
+    world::TutorialWorldSession& session = *shell.world;
+    const bool alive = session.alive();
+    const bool ghost_allowed =
+        alive && (session.unlimited_blocks || session.blocks_remaining() > 0);
+    const auto show_hint = [&](world::BlockPlaceHint hint) {
+        const std::string_view key = world::block_place_hint_key(hint);
+        if (!key.empty())
+            shell.hud.set_background_big_message(shell.localized_text(key), placement_hint_seconds);
+    };
+    if (alive && !shell.editor_room->ugc_space_to_add_blocks() &&
+        (tool == 48 || category == world::weapon_category::ugc_prefab))
+        shell.hud.set_background_big_message(shell.localized_text("BLOCK_PLACE_UGC_CAPACITY"),
+                                             placement_hint_seconds);
+    // The counter's icon in the colour a block would take.
+    const world::VxlColor own_color = session.block_color();
+    const std::uint32_t picked = shell.live_match.picked_block_color.value_or(
+        std::uint32_t{own_color.r} << 16 | std::uint32_t{own_color.g} << 8 | own_color.b);
+    const ui::ColorRgba8 tint{static_cast<std::uint8_t>(picked >> 16),
+                              static_cast<std::uint8_t>(picked >> 8),
+                              static_cast<std::uint8_t>(picked), 255};
+
+    if (prefab) {
+        const EditorRoom::PrefabCost cost = shell.editor_room->held_prefab_cost();
+        if (ghost_allowed && cost.ready && !cost.placeable)
+            show_hint(static_cast<world::BlockPlaceHint>(2));
+        shell.hud.set_prefab_cost_state(
+            cost.preview_asset, static_cast<std::int32_t>(cost.blocks),
+            session.unlimited_blocks || session.blocks_remaining() >= cost.blocks, tint,
+            cost.ready);
+        return true;
+    }
+    const PlacementContext context = shell.live_room->live_placement_context();
+    const world::BlockTarget target =
+        context.map ? current_block_target(context) : world::BlockTarget{};
+    if (category == world::weapon_category::flare_block) {
+        if (ghost_allowed) {
+            const world::BlockLineGhost ghost =
+                target.has_cell ? current_flare_ghost(context, target) : world::BlockLineGhost{};
+            show_hint(target.has_cell ? ghost.hint : target.hint);
+        }
+        shell.hud.set_flare_cost_state(std::string(definition.hud_icon),
+                                       static_cast<std::int32_t>(flare_block_cost), tint, true);
+        return true;
+    }
+    if (!target.has_cell) {
+        if (ghost_allowed) show_hint(target.hint);
+        shell.hud.set_block_cost_state(1, false, tint, true);
+        return true;
+    }
+    const world::BlockLineGhost ghost = current_block_ghost(context, target);
+    if (ghost_allowed) show_hint(ghost.hint);
+    shell.hud.set_block_cost_state(static_cast<std::int32_t>(ghost.cells.size()),
+                                   ghost.placeable && ghost.affordable, tint, true);
+    return true;
 }
 
 }  // namespace quarrion::frontend

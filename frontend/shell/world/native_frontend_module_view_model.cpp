@@ -9,10 +9,12 @@
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/roster.h"
 #include "world/effects/cube_mesh.h"
+#include "world/gameplay/weapon_catalog.h"
 #include "world/models/kv6_model.h"
 #include "world/models/retail_presentation.h"
 #include "world/models/weapon_model_set.h"
@@ -382,6 +384,12 @@ void PresentationRoom::sync_view_model() {
             }
         }
     }
+    // A held prefab's ghost follows the aim: where it would stand and what
+    // it would cost there, for its preview and the HUD's counter.
+    if (const world::WeaponDefinition* held = shell.editor_room->selected_tool_definition();
+        held && (held->category == world::weapon_category::prefab ||
+                 held->category == world::weapon_category::ugc_prefab))
+        shell.editor_room->update_prefab_candidate();
     // A changed skin choice or model setting builds every first-person model
     // again.
     if (first_person_models_stale) {

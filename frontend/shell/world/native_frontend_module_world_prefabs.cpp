@@ -17,6 +17,7 @@
 #include "world/gameplay/weapon_catalog.h"
 #include "world/map/vxl_map.h"
 #include "world/models/kv6_model.h"
+#include "world/motion/prefab_assets.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
@@ -99,6 +100,19 @@ void EditorRoom::evaluate_prefab_candidate() {
                                  evaluation.free_cells > 0 &&
                                  (shell.world->unlimited_blocks ||
                                   shell.world->blocks_remaining() >= prefab_candidate.block_cost);
+}
+
+EditorRoom::PrefabCost EditorRoom::held_prefab_cost() const {
+    PrefabCost cost;
+    const std::string* name = shell.world ? shell.world->selected_prefab() : nullptr;
+    if (!name) return cost;
+    cost.preview_asset =
+        world::prefab_preview_asset(shell.config.retail_asset_root, *name).string();
+    if (!prefab_model || prefab_model->name != *name || !prefab_candidate.valid) return cost;
+    cost.blocks = prefab_candidate.block_cost;
+    cost.placeable = prefab_candidate.placeable;
+    cost.ready = true;
+    return cost;
 }
 
 std::int32_t EditorRoom::prefab_view_quarter(double view_x, double view_y) {
@@ -274,6 +288,10 @@ void EditorRoom::sync_ugc_preview_texture() {
 
 bool EditorRoom::ugc_prefab_control_active() const {
     return ugc_prefab_control.active();
+}
+
+void EditorRoom::zoom_ugc_prefab_control(double wheel) {
+    ugc_prefab_control.adjust_zoom(wheel);
 }
 
 void EditorRoom::step_ugc_prefab_control(double period, const world::Vec3& view_direction) {

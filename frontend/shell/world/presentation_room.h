@@ -383,6 +383,9 @@ struct PresentationRoom {
     void feed_hud_crosshair();
     void feed_hud_inventory();
     void feed_hud_state();
+    // The held block, flare or prefab tool's cost and placement hint; false
+    // for any other tool.
+    bool feed_held_building_tool(std::uint8_t tool, const world::WeaponDefinition& definition);
 
     // --- State: the frames between ticks and the last world view.
     MotionInterpolation motion_interpolation;

@@ -396,7 +396,7 @@ TEST(NativeFrontendInput, RetryOnTheSaveErrorAsksForTheFailedSaveAgain) {
         if (c.through_question) {
             ASSERT_EQ(run.impl.overlays_room->pause_menu.message(),
                       PauseMenuMessage::quit_without_saving);
-            run.click(retry_button.x, retry_button.y);  // KICK_YES: save, then leave
+            run.click(cancel_button.x, cancel_button.y);  // KICK_NO: save, then leave
         }
         // No map-editor server takes the request here, so each save fails.
         ASSERT_EQ(run.impl.overlays_room->pause_menu.message(), PauseMenuMessage::map_save_failed);
@@ -414,12 +414,14 @@ TEST(NativeFrontendInput, RetryOnTheSaveErrorAsksForTheFailedSaveAgain) {
     }
 }
 
-TEST(NativeFrontendInput, LeavingWithoutSavingSavesFirstOnTheFirstButton) {
+TEST(NativeFrontendInput, QuitWithoutSavingLeavesOnYesAndSavesFirstOnNo) {
+    // "Quit without saving the map?" No: the edits are kept, saved before
+    // leaving.
     InputRun run;
     host_pause_menu(run);
     run.click(400, 500);
     ASSERT_EQ(run.impl.overlays_room->pause_menu.message(), PauseMenuMessage::quit_without_saving);
-    run.click(retry_button.x, retry_button.y);
+    run.click(cancel_button.x, cancel_button.y);  // KICK_NO
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::PauseMenu)
         << "no leaving before the save";
     EXPECT_EQ(run.impl.editor_room->failed_ugc_save_origin, 2)
@@ -430,10 +432,11 @@ TEST(NativeFrontendInput, LeavingWithoutSavingSavesFirstOnTheFirstButton) {
     run.click(400, 356);
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu);
 
+    // Yes: leaving at once, nothing saved.
     InputRun second;
     host_pause_menu(second);
     second.click(400, 500);
-    second.click(cancel_button.x, cancel_button.y);  // KICK_NO: leave at once
+    second.click(retry_button.x, retry_button.y);  // KICK_YES
     EXPECT_EQ(second.impl.navigation.active(), FrontendScreen::MainMenu);
     EXPECT_FALSE(second.impl.editor_room->failed_ugc_save_origin);
 }

@@ -160,6 +160,27 @@ TEST(LocalHost, ALocalMatchStartsTheBundlesServerJoinsItAndStopsItOnLeaving) {
         client.tick_until([&] { return !impl.hosting_room->local_server_cleanup_pending; }));
 }
 
+TEST(LocalHost, AHostedMatchLeftForTheCreateMatchScreenSaysItHasEnded) {
+    HostingClient client(quarrion::testing::gated_ready_fake_server_body());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::CreateMatch));
+    impl.hosting_room->begin_local_match(match_on_a_free_port(), false);
+    Protocol168TestServer game;
+    ASSERT_TRUE(serve_the_hosted_port(client, game, quarrion::testing::handshake_steps({})));
+    ASSERT_TRUE(client.tick_until([&] { return impl.live_match.live_match_active; }))
+        << impl.status_message;
+
+    // Back on the create-match screen, the match is over and its server goes.
+    ASSERT_TRUE(impl.navigation.return_to(FrontendScreen::CreateMatch));
+    ASSERT_TRUE(client.tick());
+    EXPECT_EQ(impl.status_message, "The hosted match has ended. You can start another match.");
+    EXPECT_FALSE(impl.live_match.live_match_active);
+    ASSERT_TRUE(client.tick_until([&] { return impl.hosting_room->local_host.server == nullptr; }));
+    impl.local_host_cleanup.wait_idle();
+}
+
 TEST(LocalHost, WithSteamRunningTheHostedMatchIsOpenToSteamPlayersUntilItIsLeft) {
     quarrion::testing::SteamStandIn standin;
     HostingClient client(quarrion::testing::gated_ready_fake_server_body());

@@ -1087,6 +1087,101 @@ TEST(HudFeed, UnlimitedBlocksFollowTheLocalPlayersTeam) {
     }
 }
 
+// The first catalogue tool of a category.
+std::uint8_t first_tool_of(std::uint8_t category) {
+    for (std::uint8_t tool = 0; tool < 255; ++tool)
+        if (const world::WeaponDefinition* d = world::find_weapon_definition(tool);
+            d && d->category == category)
+            return tool;
+    return 0;
+}
+
+TEST(HudFeed, AHeldBuildingToolShowsWhatItsPlacementCostsAndWhyItIsRefused) {
+    struct Case {
+        const char* name;
+        std::uint8_t category;
+        double pitch;  // degrees, positive looks down
+        std::int32_t count;
+        bool sufficient;
+        const char* hint;  // the placement hint shown, or none
+    };
+    const Case cases[] = {
+        {"a block on the ground before the feet", world::weapon_category::block, 70.0, 1, true,
+         nullptr},
+        {"a block aimed at the sky", world::weapon_category::block, -80.0, 1, false,
+         "BLOCK_PLACE_OUT_OF_REACH"},
+        {"a flare block costs ten", world::weapon_category::flare_block, 70.0, 10, true, nullptr},
+        {"a flare aimed at the sky", world::weapon_category::flare_block, -80.0, 10, true,
+         "BLOCK_PLACE_OUT_OF_REACH"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PresentationRun run;
+        world::TutorialWorldSession& session = run.enter_world();
+        NativeFrontendModule::Impl& impl = run.impl();
+        const std::uint8_t tool = first_tool_of(c.category);
+        ASSERT_NE(tool, 0);
+        run.select(tool);
+        session.set_look_angles(session.yaw(), c.pitch);
+        session.tick();
+        impl.presentation_room->sync_view_model();
+        EXPECT_TRUE(impl.hud.counter.visible);
+        EXPECT_EQ(impl.hud.counter.count, c.count);
+        EXPECT_EQ(impl.hud.counter.sufficient, c.sufficient);
+        EXPECT_EQ(impl.hud.background_message, c.hint ? impl.localized_text(c.hint) : "");
+    }
+}
+
+TEST(SelectionMusic, TheFirstTeamChoiceOfAMatchPlaysItsStartJingleOnce) {
+    struct Case {
+        bool classic;
+        const char* jingle;
+    };
+    const Case cases[] = {{false, "mu_start_game"}, {true, "classic_mu_start_game"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.jingle);
+        PresentationRun run;
+        run.enter_world(true, true);
+        NativeFrontendModule::Impl& impl = run.impl();
+        ServerConnectRequest request;
+        request.classic = c.classic;
+        impl.live_match.active_request = request;
+        test::RecordingSoundPort& port = record_sounds(impl);
+        std::uint64_t tick = 100;
+        const auto jingles = [&] {
+            std::size_t n = 0;
+            for (const test::SoundCall& call : port.of("named"))
+                n += call.name == c.jingle;
+            return n;
+        };
+        ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::ChangeTeam));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(run.frontend->tick(presenting_tick(++tick)), 0);
+        EXPECT_EQ(jingles(), 1U) << "once, on the match's first team choice";
+        // In the world and back at the team choice: no start any more.
+        ASSERT_TRUE(impl.navigation.pop_instant());
+        ASSERT_EQ(run.frontend->tick(presenting_tick(++tick)), 0);
+        ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::ChangeTeam));
+        ASSERT_EQ(run.frontend->tick(presenting_tick(++tick)), 0);
+        EXPECT_EQ(jingles(), 1U);
+    }
+}
+
+TEST(UgcHelp, AMapEditorMatchWelcomesOnceAndTheWelcomeHoldsOffTheToolsHelp) {
+    PresentationRun run;
+    world::TutorialWorldSession& session = run.enter_world(true, true);
+    NativeFrontendModule::Impl& impl = run.impl();
+    impl.live_match.ugc_role = 1;
+    std::uint64_t tick = 100;
+    ASSERT_EQ(run.frontend->tick(presenting_tick(++tick)), 0);
+    EXPECT_TRUE(impl.hud.help_open);
+    ASSERT_FALSE(impl.hud.help_lines.empty());
+    const std::vector<std::string> welcome = impl.hud.help_lines;
+    session.cycle_tool(1);
+    ASSERT_EQ(run.frontend->tick(presenting_tick(++tick)), 0);
+    EXPECT_EQ(impl.hud.help_lines, welcome) << "the welcome stays until it is closed";
+}
+
 TEST(Minimap, TheTeardownReleasesTheOverviewOfTheMapThatWent) {
     PresentationRun run;
     run.enter_world();

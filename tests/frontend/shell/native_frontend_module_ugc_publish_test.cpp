@@ -83,9 +83,25 @@ TEST(NativeFrontendUgcPublish, TheMenuOpensTheListOfSavedProjects) {
 }
 
 TEST(NativeFrontendUgcPublish, ASuccessOpensTheMapsPageOnTheWorkshopOnly) {
-    for (const bool on_site : {true, false}) {
-        SCOPED_TRACE(on_site);
+    struct Case {
+        bool on_site;        // the service's address is a page of the Workshop
+        bool desktop_opens;  // the desktop opens the page
+        std::string notice;
+    };
+    const Case cases[] = {
+        {true, true, "The map was published to the Workshop; its page opened in your web browser."},
+        {false, true,
+         "The map was published to the Workshop; its page opened in your web browser."},
+        // Published all the same; the screen says so and where the page is,
+        // and the client has not failed.
+        {true, false,
+         "The map was published to the Workshop; the desktop could not open its page (" +
+             UgcPublishMenuModel::workshop_url() + "/alpha-1)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notice);
         PublishRun publish;
+        publish.run.port.accept_urls = c.desktop_opens;
         Impl& impl = publish.start();
         const std::string page = UgcPublishMenuModel::workshop_url() + "/alpha-1";
         impl.projects_room->ugc_publisher = [&](const auto&, const std::filesystem::path& folder,
@@ -94,8 +110,8 @@ TEST(NativeFrontendUgcPublish, ASuccessOpensTheMapsPageOnTheWorkshopOnly) {
             EXPECT_EQ(folder, impl.projects_room->ugc_maps_root());
             EXPECT_EQ(sidecar, "Custommap_1.ugc");
             EXPECT_EQ(title, "Alpha");
-            return network::EmberlineWorkshopResult{on_site ? page : "https://elsewhere.test/x", "",
-                                                    ""};
+            return network::EmberlineWorkshopResult{c.on_site ? page : "https://elsewhere.test/x",
+                                                    "", ""};
         };
         publish.publish_first(impl);
         publish.finish(impl);
@@ -104,8 +120,24 @@ TEST(NativeFrontendUgcPublish, ASuccessOpensTheMapsPageOnTheWorkshopOnly) {
         EXPECT_EQ(impl.projects_room->ugc_publish_menu.local_maps()[0].state,
                   UgcLocalMapState::published);
         EXPECT_EQ(publish.run.port.opened_urls,
-                  std::vector<std::string>{on_site ? page : UgcPublishMenuModel::workshop_url()});
+                  std::vector<std::string>{c.on_site ? page : UgcPublishMenuModel::workshop_url()});
+        ASSERT_TRUE(settle_screens(impl, publish.tick));
+        EXPECT_TRUE(drawn_text(impl, literal_text(c.notice))) << "the screen says so";
+        EXPECT_EQ(publish.run.frontend->last_error(), "");
     }
+}
+
+TEST(NativeFrontendUgcPublish, AWorkshopPageTheDesktopCannotOpenIsSaidOnTheScreenOnly) {
+    PublishRun publish;
+    publish.run.port.accept_urls = false;
+    Impl& impl = publish.start();
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::UgcSelect));
+    ASSERT_TRUE(click_drawn_text(publish.run.port, impl, publish.tick, "UGC_MENU_SUBSCRIBE"));
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::UgcSelect);
+    EXPECT_TRUE(drawn_text(impl, literal_text("The desktop could not open the Workshop page (" +
+                                              UgcSelectMenuModel::workshop_url() + ").")));
+    EXPECT_EQ(publish.run.frontend->last_error(), "")
+        << "a failure said and survived is no failure of the client's run";
 }
 
 TEST(NativeFrontendUgcPublish, FailuresAndThrowingPublishersLeaveTheClientRunning) {
