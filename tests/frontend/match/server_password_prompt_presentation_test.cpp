@@ -61,7 +61,9 @@ TEST(ServerPasswordPromptPresentation, DrawsTheRefusalTheMaskOrTheHintAndTheCare
         ServerPasswordPromptModel prompt;
         if (c.open) prompt.open(c.wrong);
         const bool typed = !c.typed.empty();
-        if (typed) ASSERT_TRUE(prompt.append_text(c.typed));
+        if (typed) {
+            ASSERT_TRUE(prompt.append_text(c.typed));
+        }
         ui::DrawList list;
         append_server_password_prompt(list, prompt, {typed, c.caret_lit});
         const auto texts = all<ui::TextDrawCommand>(list);
