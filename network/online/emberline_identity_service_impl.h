@@ -60,7 +60,9 @@ struct EmberlineIdentityService::Impl {
     // the constructor) and takes the service mutex only to change the
     // session in memory (clear_session).
     void load();
-    bool save();
+    // False when the file cannot be written; `failure`, when given, then
+    // says why.
+    bool save(std::string* failure = nullptr);
     std::optional<std::string> secret(std::string_view name);
     // The same; unreadable tells a slot that is there but cannot be read
     // now (store not answering, malformed text) from an absent one.
