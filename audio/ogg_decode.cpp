@@ -1,6 +1,7 @@
 #include "audio/ogg_decode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <span>
 #include <system_error>
@@ -31,6 +32,21 @@ struct VorbisCloser {
     stb_vorbis* decoder;
     ~VorbisCloser() { stb_vorbis_close(decoder); }
 };
+
+// Frames the decoder hands over at a time as floats before they become PCM.
+constexpr std::size_t float_chunk_frames = 4096;
+
+// One decoded sample as 16-bit PCM, rounded to nearest as the library's own
+// conversion rounds. A hostile stream can decode to samples far outside
+// -1..1 or to no number at all; the library's integer trick overflows on
+// those, so they are clamped here first (not a number gives silence).
+std::int16_t pcm_sample(float sample) {
+    if (std::isnan(sample)) return 0;
+    const float scaled = sample * 32768.0f;
+    if (scaled >= 32767.0f) return 32767;
+    if (scaled <= -32768.0f) return -32768;
+    return static_cast<std::int16_t>(std::nearbyint(scaled));
+}
 
 }  // namespace
 
@@ -165,6 +181,7 @@ bool decode_ogg_memory(const std::uint8_t* bytes, std::size_t size, const std::s
     const std::size_t most_frames = std::min<std::size_t>(frames, size * frames_per_byte);
     std::vector<std::int16_t>& samples = audio.samples;
     samples.clear();
+    std::vector<float> chunk(float_chunk_frames * channels);
     std::size_t decoded = 0;
     while (decoded < most_frames) {
         if (decoded * channels == samples.size()) {
@@ -172,10 +189,14 @@ bool decode_ogg_memory(const std::uint8_t* bytes, std::size_t size, const std::s
                 std::min(most_frames, std::max<std::size_t>(2 * decoded, first_pcm_frames));
             samples.resize(grown * channels);
         }
-        const int got = stb_vorbis_get_samples_short_interleaved(
-            decoder, info.channels, samples.data() + decoded * channels,
-            static_cast<int>(samples.size() - decoded * channels));
+        const std::size_t room = std::min(chunk.size(), samples.size() - decoded * channels);
+        const int got = stb_vorbis_get_samples_float_interleaved(
+            decoder, info.channels, chunk.data(), static_cast<int>(room));
         if (got <= 0) break;
+        const std::size_t values = static_cast<std::size_t>(got) * channels;
+        std::transform(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(values),
+                       samples.begin() + static_cast<std::ptrdiff_t>(decoded * channels),
+                       pcm_sample);
         decoded += static_cast<std::size_t>(got);
     }
     if (decoded == 0) {

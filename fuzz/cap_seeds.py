@@ -2,12 +2,20 @@
 """Writes the seeds that sit at a reader's bounds: files as large as the reader
 accepts, nested as deep and repeated as often as it allows, so the fuzzers
 start where depth and cost faults live. Run it again after a bound changes;
-it rewrites only the cap-*.* files under fuzz/seeds/."""
+it rewrites only the cap-*.* files under fuzz/seeds/ and fuzz/regressions/.
+
+The inputs of readers that take a second or more for one of them go to
+fuzz/regressions/<target>/ instead, which scripts/fuzz.sh runs once before
+fuzzing: among the seeds, the fuzzer would spend its time mutating them."""
+import hashlib
+import hmac
 import json
 import pathlib
+import re
 import sys
 
 SEEDS = pathlib.Path(__file__).resolve().parent / "seeds"
+REGRESSIONS = pathlib.Path(__file__).resolve().parent / "regressions"
 
 # Bounds of the readers (ui/markup/markup_limits.h, selector parts in
 # ui/markup/markup_style.cpp, frontend/localization/localization_limits.h,
@@ -39,8 +47,8 @@ def pad_to(text: str, size: int, comment: tuple[str, str]) -> str:
     return text + comment[0] + "x" * room + comment[1]
 
 
-def write(target: str, name: str, content: str | bytes) -> None:
-    folder = SEEDS / target
+def write(target: str, name: str, content: str | bytes, under: pathlib.Path = SEEDS) -> None:
+    folder = under / target
     folder.mkdir(parents=True, exist_ok=True)
     (folder / name).write_bytes(content if isinstance(content, bytes) else content.encode())
 
@@ -312,24 +320,155 @@ def cap_input_script() -> str:
     return pad_to("".join(out), INPUT_SCRIPT_BYTES - len("200 quit\n"), ("# ", "\n")) + "200 quit\n"
 
 
+# ---- Readers of the online service's answers, the relay, the live
+# connection's appearance frames, the server's status file and the stand-in
+# server: a plain sample each, and one at each bound.
+
+APPEARANCE_FRAME_BYTES = 8_192
+APPEARANCE_ITEMS = 64
+APPEARANCE_SLOT_BYTES = 32
+APPEARANCE_ITEM_BYTES = 80
+RELAY_PAYLOAD_BYTES = 32_768
+HOST_STATUS_BYTES = 4_096
+HELLO_TICKET_BYTES = 2_048
+HOSTED_RESULT_BYTES = 262_144
+STAND_IN_TOML_BYTES = 1 << 20
+UGC_SIDECAR_BYTES = 1_048_576
+
+
+def status_prefix(status: int) -> bytes:
+    """The two bytes the answer targets turn into this HTTP status."""
+    return (status - 100).to_bytes(2, "little")
+
+
+def appearance_seeds() -> None:
+    def frame(document) -> bytes:
+        return b"\xf0QVC1" + dump(document).encode()
+    write("cosmetic_appearance_fuzz", "one-item", frame({"player_id": 5, "items": {"hat": "crown"}}))
+    items = {("s" * (APPEARANCE_SLOT_BYTES - 3)) + f"{k:03d}": "i" * APPEARANCE_ITEM_BYTES
+             for k in range(APPEARANCE_ITEMS)}
+    widest = frame({"player_id": 127, "items": items})
+    write("cosmetic_appearance_fuzz", "cap-items", widest)
+    padded = {"player_id": 127, "items": {"hat": "crown"}, "pad": ""}
+    padded["pad"] = "p" * (APPEARANCE_FRAME_BYTES - len(frame(padded)))
+    write("cosmetic_appearance_fuzz", "cap-bytes", frame(padded))
+
+
+def relay_seeds() -> None:
+    key = bytes((i * 7 + 1) & 0xFF for i in range(32))
+    allocation = b"\x5a" + b"\0" * 15
+
+    def datagram(kind: int, sequence: int, peer: int, payload: bytes) -> bytes:
+        header = (b"ZHQR" + bytes([1, kind]) + allocation + sequence.to_bytes(8, "big")
+                  + peer.to_bytes(4, "big") + len(payload).to_bytes(2, "big"))
+        return header + payload + hmac.new(key, header + payload, hashlib.sha256).digest()
+    write("relay_datagram_fuzz", "from-peer", datagram(4, 7, 3, b"\x10hello"))
+    write("relay_datagram_fuzz", "cap-payload", datagram(4, 2**64 - 1, 2**32 - 1,
+                                                          b"\xab" * RELAY_PAYLOAD_BYTES))
+    write("relay_datagram_fuzz", "allocation-id", b"0f8fad5b-d9cb-469f-a165-70867728950e")
+    write("relay_datagram_fuzz", "host-key", b"A" * 42 + b"E")
+
+
+def host_status_seeds() -> None:
+    status = {"schema_version": 1, "session": "session-1", "port": 32887, "mode": "ctf",
+              "state": "ready"}
+    write("host_status_fuzz", "ready.json", dump(status))
+    padded = dict(status, note="")
+    padded["note"] = "n" * (HOST_STATUS_BYTES - len(dump(padded)))
+    write("host_status_fuzz", "cap-bytes.json", dump(padded))
+
+
+def answer_seeds() -> None:
+    write("game_ticket_answer_fuzz", "ticket", status_prefix(200) + b'{"join_code":"~ABCDEFGHIJKLMN"}')
+    write("game_ticket_answer_fuzz", "refused", status_prefix(403) + b'{"error":"forbidden","message":"No."}')
+    lobby = {"lobby_id": "l1", "server_id": "s1", "server_token": "qrlobby01_" + "t" * 40,
+             "master_url": "https://example.test/master",
+             "tunnel": {"allocation_id": "0f8fad5b-d9cb-469f-a165-70867728950e",
+                        "host": "relay.example.test", "host_key": "A" * 43, "port": 65535,
+                        "keepalive_seconds": 300}}
+    write("relay_lobby_answer_fuzz", "lobby", status_prefix(201) + dump(lobby).encode())
+    write("relay_lobby_answer_fuzz", "refused", status_prefix(503) + b"{}")
+    ticket = {"account": {"nickname": "Ashgrove"},
+              "equipped": [{"slot": ("s" * 29) + f"{k:03d}", "cosmetic_id": "i" * 80}
+                           for k in range(APPEARANCE_ITEMS + 2)]}
+    write("stand_in_ticket_answer_fuzz", "cap-items", status_prefix(200) + dump(ticket).encode())
+    write("stand_in_ticket_answer_fuzz", "refused", status_prefix(404) + b"{}")
+
+
+def hello_seeds() -> None:
+    write("stand_in_hello_fuzz", "ticket", b"0" + bytes([105]) + (15).to_bytes(4, "little")
+          + b"~ABCDEFGHIJKLMN")
+    write("stand_in_hello_fuzz", "cap-ticket-marker", b"0" + bytes([105])
+          + HELLO_TICKET_BYTES.to_bytes(4, "little") + b"t" * HELLO_TICKET_BYTES + b"QVCF\x01")
+
+
+def hosted_result_seeds() -> None:
+    result = {"event_id": "evt-1", "relay_lobby_id": "l1", "players": [{"name": "a", "kills": 3}]}
+    write("hosted_result_queue_fuzz", "result.json", dump(result))
+    padded = dict(result, note="")
+    padded["note"] = "n" * (HOSTED_RESULT_BYTES - len(dump(padded)))
+    write("hosted_result_queue_fuzz", "cap-bytes.json", dump(padded), REGRESSIONS)
+
+
+def inventory_seeds() -> None:
+    generated = (SEEDS.parent.parent / "frontend" / "inventory"
+                 / "inventory_catalog.generated.cpp").read_text()
+    digest = re.search(r'catalog_digest =\s*"([0-9a-f]{64})"', generated).group(1)
+    snapshot = {"schema_version": 1,
+                "catalog": {"digest": digest, "version": "collection-v5"},
+                "progression": {"level": "4", "lifetime_xp": "3100", "level_xp": "100",
+                                "xp_to_next": "1000", "inventory_revision": "7",
+                                "unopened_crates": "1", "pity": [0, 0, 0],
+                                "features": {"opening": True, "equip": True}},
+                "inventory": {"items": []}, "equipped": [],
+                "crates": {"items": [], "next_cursor": None},
+                "history": {"items": [], "next_cursor": None}}
+    write("inventory_answer_fuzz", "snapshot.json", dump(snapshot))
+    write("inventory_answer_fuzz", "crate-page.json",
+          dump({"schema_version": 1, "crates": [{"crate_id": "c1", "pool_id": "p1"}]}))
+
+
+def stand_in_toml_seeds() -> None:
+    text = ('name = "Stand-in"\nport = 32887\n[match]\nmode = "ctf"\nscore_limit = 10\n'
+            'gravity = 1.5\nbots = true\nmaps = ["a", "b"]\n')
+    write("stand_in_toml_fuzz", "config.toml", text)
+    write("stand_in_toml_fuzz", "cap-bytes.toml", pad_to(text, STAND_IN_TOML_BYTES, ("# ", "\n")))
+
+
+def ugc_seeds() -> None:
+    sidecar = {"title": "Fuzz map", "tags": ["tdm", "ctf"], "author": "a", "baseplate": "b",
+               "prefab_set": 5}
+    write("ugc_project_scan_fuzz", "sidecar.ugc", dump(sidecar))
+    padded = dict(sidecar, title="t" * 200, author="a" * 80, note="")
+    padded["note"] = "n" * (UGC_SIDECAR_BYTES - len(dump(padded)))
+    write("ugc_project_scan_fuzz", "cap-bytes.ugc", dump(padded), REGRESSIONS)
+
+
 def main() -> None:
     write("markup_sheet_fuzz", "cap-rules.rcss", cap_rules_sheet())
     write("markup_sheet_fuzz", "cap-selectors.rcss", cap_selectors_sheet())
     write("markup_document_fuzz", "cap-deep.rml", cap_deep_document())
     write("markup_document_fuzz", "cap-wide.rml", cap_wide_document())
-    write("localization_catalog_fuzz", "cap-catalogue.json", cap_catalogue())
-    write("localization_catalog_fuzz", "cap-language.json", cap_language())
+    write("localization_catalog_fuzz", "cap-catalogue.json", cap_catalogue(), REGRESSIONS)
+    write("localization_catalog_fuzz", "cap-language.json", cap_language(), REGRESSIONS)
+    write("localization_catalog_fuzz", "cap-nesting.json", held_deep_catalogue(), REGRESSIONS)
     write("text_vdf_fuzz", "cap-depth.vdf", cap_text_vdf())
-    write("binary_vdf_fuzz", "cap-shortcuts.vdf", cap_binary_vdf())
+    write("binary_vdf_fuzz", "cap-shortcuts.vdf", cap_binary_vdf(), REGRESSIONS)
     write("settings_reader_fuzz", "cap-lines.toml", cap_settings())
-    write("input_script_fuzz", "cap-steps.txt", cap_input_script())
+    write("input_script_fuzz", "cap-steps.txt", cap_input_script(), REGRESSIONS)
+    appearance_seeds()
+    relay_seeds()
+    host_status_seeds()
+    answer_seeds()
+    hello_seeds()
+    hosted_result_seeds()
+    inventory_seeds()
+    stand_in_toml_seeds()
+    ugc_seeds()
     if len(sys.argv) > 1:
         held = pathlib.Path(sys.argv[1])
         (held / "markup_document_fuzz").mkdir(parents=True, exist_ok=True)
         (held / "markup_document_fuzz" / "cap-matcher.rml").write_text(held_matcher_document())
-        (held / "localization_catalog_fuzz").mkdir(parents=True, exist_ok=True)
-        (held / "localization_catalog_fuzz" / "cap-nesting.json").write_text(
-            held_deep_catalogue())
 
 
 if __name__ == "__main__":

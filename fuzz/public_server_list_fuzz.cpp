@@ -39,9 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!quarrion::network::server_host_fault(server.endpoint.host).empty()) std::abort();
         if (server.endpoint.port == 0 || server.lan) std::abort();
         if (!seen.insert(server.endpoint.identifier()).second) std::abort();
+        // A row without a name or identifier of its own is named by its
+        // endpoint, whose host may make it longer than a row's texts.
+        const std::string key = server.endpoint.identifier();
         for (const std::string* text : {&server.name, &server.map, &server.mode, &server.region,
                                         &server.texture_skin, &server.identifier})
-            if (!whole_text(*text)) std::abort();
+            if (!whole_text(*text) && !(text != &server.map && *text == key)) std::abort();
         if (!lower_case(server.mode) || !lower_case(server.region)) std::abort();
         if (server.mode == "cctf" && !server.classic) std::abort();
     }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a while
-# (default 60 seconds, or the first argument; a second argument runs only the
-# targets whose names contain it) over its seeds, the inputs earlier runs kept
-# under build/fuzz/corpus/ and the regressions under fuzz/regressions/<target>/.
+# Builds the libFuzzer targets with clang and runs each: first once over the
+# regressions under fuzz/regressions/<target>/ (failures kept and inputs at a
+# reader's size caps, too slow to mutate), then for a while (default 60
+# seconds, or the first argument; a second argument runs only the targets
+# whose names contain it) over its seeds and the inputs earlier runs kept
+# under build/fuzz/corpus/.
 # Every input gets at most 10 seconds and 2 GiB: one that crashes, breaks a
 # sanitizer's rule, hangs or eats memory is a failure, kept under
 # fuzz/regressions/<target>/ (the unit tests replay that folder). One line a
@@ -34,7 +36,6 @@ run_target() {
   # The first folder takes the new inputs; the others are only read.
   local inputs=("$corpus")
   [ -d "$root/fuzz/seeds/$name" ] && inputs+=("$root/fuzz/seeds/$name")
-  inputs+=("$artifacts")
   # libFuzzer cuts inputs to 1 MiB unless told otherwise; seeds at a reader's
   # size cap may be larger, and are fed whole.
   local largest options=()
@@ -42,12 +43,23 @@ run_target() {
   if [ "${largest:-0}" -gt 1048576 ]; then options+=("-max_len=$largest"); fi
   # An input the timer let run just past the limit is not kept as a slow one
   # among the regressions: only failures land there.
-  local started=$SECONDS status=0
-  "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -report_slow_units=11 \
-    -print_final_stats=1 -artifact_prefix="$artifacts" "${options[@]}" "${inputs[@]}" \
-    > "$log" 2>&1 || status=$?
+  local started=$SECONDS status=0 replayed=0
+  local limits=(-timeout=10 -rss_limit_mb=2048 -report_slow_units=11 -artifact_prefix="$artifacts")
+  # Files named one by one run once each, whole, and are not mutated.
+  local regressions=()
+  mapfile -t regressions < <(find "$artifacts" -type f | sort)
+  if [ ${#regressions[@]} -gt 0 ]; then
+    "$fuzzer" "${limits[@]}" "${regressions[@]}" > "$log" 2>&1 || status=$?
+    replayed=${#regressions[@]}
+  else
+    : > "$log"
+  fi
+  if [ "$status" -eq 0 ]; then
+    "$fuzzer" -max_total_time="$seconds" "${limits[@]}" -print_final_stats=1 \
+      "${options[@]}" "${inputs[@]}" >> "$log" 2>&1 || status=$?
+  fi
   local elapsed=$((SECONDS - started)) runs rss rate result
-  runs="$(awk '/^stat::number_of_executed_units:/ { n = $2 } END { print n + 0 }' "$log")"
+  runs="$(awk -v r="$replayed" '/^stat::number_of_executed_units:/ { n = $2 } END { print n + r }' "$log")"
   rss="$(awk '/^stat::peak_rss_mb:/ { n = $2 } END { print n + 0 }' "$log")"
   rate="$(awk -v n="$runs" -v s="$elapsed" 'BEGIN { printf "%.1f", n / (s > 0 ? s : 1) }')"
   if [ "$status" -eq 0 ]; then

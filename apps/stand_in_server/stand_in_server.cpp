@@ -286,10 +286,6 @@ void StandInServer::State::send_map_and_state(Player& player) {
     player.phase = Phase::joined;
 }
 
-namespace {
-
-// The first hello: '0', 105, the ticket's length and the ticket, then
-// perhaps the capability marker.
 std::optional<Bytes> read_hello(std::span<const std::uint8_t> datagram) {
     if (datagram.size() < 6 || datagram[0] != '0' || datagram[1] != 105) return std::nullopt;
     Reader reader(datagram.subspan(1));
@@ -305,6 +301,8 @@ std::optional<Bytes> read_hello(std::span<const std::uint8_t> datagram) {
     }
     return Bytes(ticket->begin(), ticket->end());
 }
+
+namespace {
 
 bool constant_time_equal(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

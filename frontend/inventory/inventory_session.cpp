@@ -66,14 +66,19 @@ std::string idempotency_key() {
 }
 
 // Written through a sibling temporary of its own, so two clients of one
-// account never rename each other's half-written file. Nothing is reported:
-// the cache only matters when the service cannot be reached.
-void save_cache(const fs::path& path, const json& object) {
+// account never rename each other's half-written file. A failure keeps the
+// previous cache whole; the collection on screen is the fresh one, and the
+// status line says that it will not be there offline.
+void save_cache(const fs::path& path, const json& object, InventorySession::Outcome& out) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    if (ec) return;
     std::string error;
-    updater::write_file_atomic(path, object.dump(), error, {.owner_only = true});
+    if (ec)
+        error = "cannot create " + path.parent_path().string() + ": " + ec.message();
+    else if (updater::write_file_atomic(path, object.dump(), error, {.owner_only = true}))
+        return;
+    if (out.message.empty())
+        out.message = "Could not keep the collection for offline play: " + error;
 }
 
 std::optional<InventoryData> read_cache(const fs::path& path) {
@@ -193,7 +198,7 @@ InventorySession::Outcome Task::run() {
                                                   : request.target;
                     if (shows_change(request.target) && shows_change(other)) {
                         out.data = collection;
-                        save_cache(cache, fresh.body);
+                        save_cache(cache, fresh.body, out);
                         return out;
                     }
                     request.expected_inventory_revision = collection.inventory_revision;
@@ -231,7 +236,7 @@ InventorySession::Outcome Task::run() {
             object = fresh.body;
         }
         out.data = parse_inventory_snapshot(object);
-        save_cache(cache, object);
+        save_cache(cache, object, out);
     } catch (const std::exception& e) {
         out.message = e.what();
         if (request.kind == 0) {

@@ -110,6 +110,9 @@ struct IdentityRoom {
     std::unique_ptr<platform::NativeSteamClient> steam_client;
     bool identity_ready = false;
     bool return_to_main_menu_pending = false;
+    // The recovery code on screen is of an account whose session could not
+    // be saved: CONTINUE goes back to the sign-in form.
+    bool unsaved_registration = false;
     // The sign-in screen's running operation.
     IdentityOperation identity_operation = IdentityOperation::none;
     std::future<network::EmberlineAuthResult> identity_task;

@@ -237,6 +237,16 @@ void IdentityRoom::pump_identity_operation() {
         shell.input_room->set_text_input(false);
         return;
     }
+    if (operation == IdentityOperation::register_account && !result.recovery_code.empty()) {
+        // The service made the account but this machine could not keep its
+        // session: the code is still the password's one way back, so it is
+        // shown with the failure, and CONTINUE returns to the form.
+        unsaved_registration = true;
+        identity_menu.show_recovery_code(std::exchange(result.recovery_code, {}),
+                                         std::move(result.message));
+        shell.input_room->set_text_input(false);
+        return;
+    }
     identity_menu.set_error(result.message.empty() ? "Authentication failed."
                                                    : std::move(result.message));
     network::wipe_secret(result.recovery_code);
@@ -304,6 +314,12 @@ void IdentityRoom::submit_identity(IdentityAction action) {
             return;
         case IdentityAction::continue_to_menu:
             identity_menu.reset_form();
+            if (std::exchange(unsaved_registration, false)) {
+                identity_menu.set_error(
+                    "The session could not be saved. Sign in with the new account again.");
+                shell.input_room->set_text_input(true);
+                return;
+            }
             return_to_main_menu_pending = true;
             shell.input_room->set_text_input(false);
             return;

@@ -73,9 +73,11 @@ std::optional<std::string> read_project_file(const fs::path& file, std::uintmax_
     return bytes;
 }
 
+// A regular file itself: a link would make a file outside the maps folder
+// the project's map or picture.
 bool regular_project_file(const fs::path& file) {
     std::error_code error;
-    return fs::is_regular_file(file, error);
+    return fs::is_regular_file(fs::symlink_status(file, error));
 }
 
 bool project_file_is_link(const fs::path& file) {

@@ -33,6 +33,19 @@ EmberlineAuthResult local_failure(std::string error, std::string message, std::i
     return outcome;
 }
 
+// A session the service made but this machine could not keep. A new
+// account's recovery code still goes back with it: the service has taken the
+// name, and the code is the only way to reset its password.
+EmberlineAuthResult unsaved_session(std::string message, std::string& recovery) {
+    EmberlineAuthResult outcome = local_failure("state_write_failed", std::move(message));
+    if (!recovery.empty()) {
+        outcome.message = "Your account was created, but the session could not be saved. " +
+                          outcome.message + " Keep the recovery code, then sign in again.";
+        outcome.recovery_code = std::move(recovery);
+    }
+    return outcome;
+}
+
 // An answer without "account" holds no valid account.
 std::optional<EmberlineAccount> answer_account(const nlohmann::json& answer) {
     const auto found = answer.find("account");
@@ -160,14 +173,14 @@ EmberlineAuthResult EmberlineIdentityService::Impl::accept_session(HttpResult& r
     // The store and the file are written before the session is published:
     // the frame thread keeps seeing the previous one meanwhile.
     if (!store_secret("access_token", token))
-        return local_failure("state_write_failed", "Could not protect the launcher session.");
+        return unsaved_session("Could not protect the launcher session.", recovery);
     document["account"] = account_to_json(*received);
     document["api_base"] = api_base;
     if (expires) document["session_expires_at"] = *expires;
-    if (!save()) {
+    if (std::string failure; !save(&failure)) {
         clear_session();
-        return local_failure("state_write_failed",
-                             "Could not save the protected launcher session.");
+        return unsaved_session("Could not save the protected launcher session: " + failure + ".",
+                               recovery);
     }
     {
         const std::lock_guard lock(mutex);

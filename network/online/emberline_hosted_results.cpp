@@ -37,6 +37,24 @@ std::optional<std::string> read_result(const std::filesystem::path& file) {
 
 }  // namespace
 
+std::optional<HostedResultFile> read_hosted_result_file(const std::filesystem::path& file) {
+    std::error_code examined_error;
+    const std::filesystem::file_status kind = std::filesystem::symlink_status(file, examined_error);
+    if (examined_error || !std::filesystem::is_regular_file(kind)) return std::nullopt;
+    const std::uintmax_t size = std::filesystem::file_size(file, examined_error);
+    if (examined_error || size == 0 || size > max_result_bytes) return std::nullopt;
+    std::optional<std::string> bytes = read_result(file);
+    if (!bytes) return std::nullopt;
+    // A file nested past the limit is left alone like any other unreadable
+    // one: writing it into a request would recurse as deep.
+    if (core::json_nesting_fault(*bytes)) return std::nullopt;
+    nlohmann::json document = nlohmann::json::parse(*bytes, nullptr, false, false);
+    if (document.is_discarded() || !document.is_object() || !document.contains("relay_lobby_id") ||
+        json_string(document, "event_id") != utf8_name(file.stem()))
+        return std::nullopt;
+    return HostedResultFile{std::move(*bytes), std::move(document)};
+}
+
 std::filesystem::path EmberlineIdentityService::Impl::hosted_results_directory_locked() const {
     if (!account || !queue_id(account->public_id)) return {};
     return state_path.parent_path() / "hosted-results" / account->public_id;
@@ -81,22 +99,10 @@ EmberlineFlushResult EmberlineIdentityService::flush_hosted_results(std::stop_to
             ++impl->hosted_cursor;
             ++examined;
             if (file.extension() != ".json") continue;
-            std::error_code examined_error;
-            const std::filesystem::file_status kind =
-                std::filesystem::symlink_status(file, examined_error);
-            if (examined_error || !std::filesystem::is_regular_file(kind)) continue;
-            const std::uintmax_t size = std::filesystem::file_size(file, examined_error);
-            if (examined_error || size == 0 || size > max_result_bytes) continue;
-            const std::optional<std::string> bytes = read_result(file);
-            if (!bytes) continue;
-            // A file nested past the limit is left alone like any other
-            // unreadable one: writing it into a request would recurse as deep.
-            if (core::json_nesting_fault(*bytes)) continue;
-            nlohmann::json document = nlohmann::json::parse(*bytes, nullptr, false, false);
-            if (document.is_discarded() || !document.is_object() ||
-                !document.contains("relay_lobby_id") ||
-                json_string(document, "event_id") != utf8_name(file.stem()))
-                continue;
+            std::optional<HostedResultFile> queued = read_hosted_result_file(file);
+            if (!queued) continue;
+            const std::optional<std::string>& bytes = queued->bytes;
+            nlohmann::json& document = queued->document;
             {
                 const std::lock_guard lock(impl->mutex);
                 if (impl->hosted_results_directory_locked() != folder ||

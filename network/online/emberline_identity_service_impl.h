@@ -60,7 +60,9 @@ struct EmberlineIdentityService::Impl {
     // the constructor) and takes the service mutex only to change the
     // session in memory (clear_session).
     void load();
-    bool save();
+    // False when the file cannot be written; `failure`, when given, then
+    // says why.
+    bool save(std::string* failure = nullptr);
     std::optional<std::string> secret(std::string_view name);
     // The same; unreadable tells a slot that is there but cannot be read
     // now (store not answering, malformed text) from an absent one.
@@ -148,6 +150,22 @@ struct WipedHeaderList {
     ~WipedHeaderList();
     bool append(const std::string& line);
 };
+
+// The service's answer to a game-ticket request: the join code, or why not.
+EmberlineTicketResult read_game_ticket_answer(const HttpResult& result);
+// The answer to a relay-lobby request: the lobby when every credential is
+// there and the server token carries the prefix, or why not.
+EmberlineRelayLobbyResult read_relay_lobby_answer(const HttpResult& result,
+                                                  std::string_view lobby_token_prefix);
+
+// One queued hosted-results file: 1 to 256 KiB of JSON, an object with
+// "relay_lobby_id" and an "event_id" equal to the file's stem. Links and
+// anything else read as none.
+struct HostedResultFile {
+    std::optional<std::string> bytes;  // as read, to compare before removing
+    nlohmann::json document;
+};
+std::optional<HostedResultFile> read_hosted_result_file(const std::filesystem::path& file);
 
 nlohmann::json account_to_json(const EmberlineAccount& account);
 std::optional<EmberlineAccount> account_from_json(const nlohmann::json& value);

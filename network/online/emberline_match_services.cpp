@@ -34,6 +34,73 @@ bool valid_join_code(std::string_view code) {
 
 }  // namespace
 
+EmberlineTicketResult read_game_ticket_answer(const HttpResult& result) {
+    EmberlineTicketResult outcome;
+    if (!result.ok()) {
+        const EmberlineAuthResult failure = EmberlineIdentityService::Impl::from_http_error(result);
+        outcome.error = failure.error;
+        outcome.message = failure.message;
+        return outcome;
+    }
+    const std::optional<nlohmann::json> answer = EmberlineIdentityService::Impl::parse_json(result);
+    if (!answer) {
+        outcome.error = "invalid_response";
+        outcome.message = "Tindervale returned invalid ticket data.";
+        return outcome;
+    }
+    std::string code = json_string(*answer, "join_code");
+    if (code.empty()) code = json_string(*answer, "ticket");
+    if (!valid_join_code(code)) {
+        outcome.error = "invalid_join_code";
+        outcome.message = "Tindervale returned an incompatible join code.";
+        return outcome;
+    }
+    outcome.join_code = std::move(code);
+    return outcome;
+}
+
+EmberlineRelayLobbyResult read_relay_lobby_answer(const HttpResult& result,
+                                                  std::string_view lobby_token_prefix) {
+    EmberlineRelayLobbyResult outcome;
+    outcome.http_status = result.status;
+    if (!result.ok()) {
+        outcome.error = result.error.empty() ? "relay_lobby_error" : result.error;
+        outcome.message =
+            result.message.empty() ? "Could not allocate a public match relay." : result.message;
+        return outcome;
+    }
+    std::optional<nlohmann::json> answer = EmberlineIdentityService::Impl::parse_json(result);
+    if (!answer) {
+        outcome.error = "invalid_response";
+        outcome.message = "Tindervale returned invalid relay data.";
+        return outcome;
+    }
+    EmberlineRelayLobby lobby;
+    lobby.lobby_id = json_string(*answer, "lobby_id");
+    lobby.server_id = json_string(*answer, "server_id");
+    lobby.server_token = json_string(*answer, "server_token");
+    lobby.master_url = json_string(*answer, "master_url");
+    if (const auto tunnel = answer->find("tunnel");
+        tunnel != answer->end() && tunnel->is_object()) {
+        lobby.allocation_id = json_string(*tunnel, "allocation_id");
+        lobby.host = json_string(*tunnel, "host");
+        lobby.host_key = json_string(*tunnel, "host_key");
+        lobby.port = ranged_integer(*tunnel, "port", 1, 65535).value_or(0);
+        lobby.keepalive_seconds = ranged_integer(*tunnel, "keepalive_seconds", 1, 300).value_or(10);
+    }
+    wipe_json(*answer);
+    if (lobby.lobby_id.empty() || lobby.server_id.empty() ||
+        !lobby.server_token.starts_with(lobby_token_prefix) || lobby.master_url.empty() ||
+        lobby.allocation_id.size() != 36 || lobby.host.empty() || lobby.port == 0 ||
+        lobby.host_key.size() != 43) {
+        outcome.error = "invalid_response";
+        outcome.message = "Tindervale returned incomplete relay credentials.";
+        return outcome;  // the record wipes its secrets
+    }
+    outcome.lobby = std::move(lobby);
+    return outcome;
+}
+
 EmberlineTicketResult EmberlineIdentityService::game_ticket(std::string server_id) {
     EmberlineTicketResult outcome;
     std::string token = impl->copy_token();
@@ -49,27 +116,7 @@ EmberlineTicketResult EmberlineIdentityService::game_ticket(std::string server_i
                        {"client_capabilities", nlohmann::json::array({"quarrion-cosmetics-v1"})}},
         token);
     wipe_secret(token);
-    if (!result.ok()) {
-        const EmberlineAuthResult failure = Impl::from_http_error(result);
-        outcome.error = failure.error;
-        outcome.message = failure.message;
-        return outcome;
-    }
-    const std::optional<nlohmann::json> answer = Impl::parse_json(result);
-    if (!answer) {
-        outcome.error = "invalid_response";
-        outcome.message = "Tindervale returned invalid ticket data.";
-        return outcome;
-    }
-    std::string code = json_string(*answer, "join_code");
-    if (code.empty()) code = json_string(*answer, "ticket");
-    if (!valid_join_code(code)) {
-        outcome.error = "invalid_join_code";
-        outcome.message = "Tindervale returned an incompatible join code.";
-        return outcome;
-    }
-    outcome.join_code = std::move(code);
-    return outcome;
+    return read_game_ticket_answer(result);
 }
 
 EmberlineRelayLobbyResult EmberlineIdentityService::create_relay_lobby(
@@ -95,43 +142,7 @@ EmberlineRelayLobbyResult EmberlineIdentityService::create_relay_lobby(
                                       std::chrono::milliseconds(8000), std::move(stop));
     const SecretGuard body_guard{result.body};  // it holds the lobby's secrets
     wipe_secret(token);
-    outcome.http_status = result.status;
-    if (!result.ok()) {
-        outcome.error = result.error.empty() ? "relay_lobby_error" : result.error;
-        outcome.message =
-            result.message.empty() ? "Could not allocate a public match relay." : result.message;
-        return outcome;
-    }
-    std::optional<nlohmann::json> answer = Impl::parse_json(result);
-    if (!answer) {
-        outcome.error = "invalid_response";
-        outcome.message = "Tindervale returned invalid relay data.";
-        return outcome;
-    }
-    EmberlineRelayLobby lobby;
-    lobby.lobby_id = json_string(*answer, "lobby_id");
-    lobby.server_id = json_string(*answer, "server_id");
-    lobby.server_token = json_string(*answer, "server_token");
-    lobby.master_url = json_string(*answer, "master_url");
-    if (const auto tunnel = answer->find("tunnel");
-        tunnel != answer->end() && tunnel->is_object()) {
-        lobby.allocation_id = json_string(*tunnel, "allocation_id");
-        lobby.host = json_string(*tunnel, "host");
-        lobby.host_key = json_string(*tunnel, "host_key");
-        lobby.port = ranged_integer(*tunnel, "port", 1, 65535).value_or(0);
-        lobby.keepalive_seconds = ranged_integer(*tunnel, "keepalive_seconds", 1, 300).value_or(10);
-    }
-    wipe_json(*answer);
-    if (lobby.lobby_id.empty() || lobby.server_id.empty() ||
-        !lobby.server_token.starts_with(impl->lobby_token_prefix) || lobby.master_url.empty() ||
-        lobby.allocation_id.size() != 36 || lobby.host.empty() || lobby.port == 0 ||
-        lobby.host_key.size() != 43) {
-        outcome.error = "invalid_response";
-        outcome.message = "Tindervale returned incomplete relay credentials.";
-        return outcome;  // the record wipes its secrets
-    }
-    outcome.lobby = std::move(lobby);
-    return outcome;
+    return read_relay_lobby_answer(result, impl->lobby_token_prefix);
 }
 
 bool EmberlineIdentityService::close_relay_lobby(const EmberlineRelayLobby& lobby,

@@ -115,21 +115,33 @@ void EmberlineIdentityService::Impl::load() {
     }
 }
 
-bool EmberlineIdentityService::Impl::save() {
-    std::error_code error;
-    std::filesystem::create_directories(state_path.parent_path(), error);
-    if (error) return false;
-    document["version"] = 1;
-    std::string text;
-    try {
-        text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
-    } catch (const nlohmann::json::exception&) {
-        return false;
-    }
-    if (text.size() > max_state_bytes) return false;
-    std::string failure;
-    return updater::write_file_atomic(state_path, text, failure,
-                                      updater::AtomicWriteOptions{.owner_only = true});
+bool EmberlineIdentityService::Impl::save(std::string* failure) {
+    std::string reason;
+    const bool saved = [&] {
+        std::error_code error;
+        std::filesystem::create_directories(state_path.parent_path(), error);
+        if (error) {
+            reason =
+                "cannot create '" + state_path.parent_path().string() + "': " + error.message();
+            return false;
+        }
+        document["version"] = 1;
+        std::string text;
+        try {
+            text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
+        } catch (const nlohmann::json::exception&) {
+            reason = "the identity state holds text that is not UTF-8";
+            return false;
+        }
+        if (text.size() > max_state_bytes) {
+            reason = "the identity state is over its size limit";
+            return false;
+        }
+        return updater::write_file_atomic(state_path, text, reason,
+                                          updater::AtomicWriteOptions{.owner_only = true});
+    }();
+    if (!saved && failure != nullptr) *failure = std::move(reason);
+    return saved;
 }
 
 std::optional<std::string> EmberlineIdentityService::Impl::secret(std::string_view name) {

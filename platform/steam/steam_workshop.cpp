@@ -149,9 +149,11 @@ fs::path utf8_path(const std::string& text) {
     return fs::path(text);  // bytes unchanged on this platform
 }
 
+// A regular file itself, not a link: a name the item gives must not lead
+// out of the folder Steam installed it to.
 bool workshop_regular_file(const fs::path& path) {
     std::error_code code;
-    const fs::file_status status = fs::status(path, code);
+    const fs::file_status status = fs::symlink_status(path, code);
     return !code && fs::is_regular_file(status);
 }
 

@@ -290,6 +290,30 @@ TEST(OggDecode, HostileHeadersAreRefusedBeforeTheDecoderReadsThem) {
     }
 }
 
+// Inputs the decoder's fuzzer once failed on (fuzz/regressions/ogg_decode_fuzz),
+// among them streams whose samples decode far outside -1..1: each decodes to
+// bounded PCM or is refused by name, with no sanitizer report on the way.
+TEST(OggDecode, FuzzRegressionsDecodeOrAreRefusedByName) {
+    const std::filesystem::path folder =
+        std::filesystem::path(QUARRION_SOURCE_DIR) / "fuzz" / "regressions" / "ogg_decode_fuzz";
+    std::size_t replayed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string bytes = testing::read_file(entry.path());
+        DecodedAudio audio;
+        std::string error;
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        if (decode_ogg_memory(data, bytes.size(), "input.ogg", audio, error)) {
+            EXPECT_TRUE(audio.channels == 1 || audio.channels == 2) << entry.path();
+            EXPECT_EQ(audio.samples.size() % std::size_t(audio.channels), 0u) << entry.path();
+            EXPECT_TRUE(error.empty()) << entry.path();
+        } else {
+            EXPECT_NE(error.find("'input.ogg'"), std::string::npos) << entry.path();
+        }
+        ++replayed;
+    }
+    EXPECT_GE(replayed, 2u);
+}
+
 TEST(OggDecode, PathTextAndErrorTexts) {
     EXPECT_EQ(path_utf8("/"), "/");
     EXPECT_EQ(path_utf8("/a//b"), "/a/b");

@@ -55,5 +55,22 @@ TEST(UpdaterFuzzRegressions, Zip) {
     }
 }
 
+// Readers that take a second or more for an input at their size caps: the
+// caps are regressions, run once a fuzzing run, and the seeds the fuzzer
+// mutates stay small enough for it to explore in its seconds.
+TEST(UpdaterFuzzRegressions, SlowReadersKeepTheirCapsOutOfTheSeeds) {
+    constexpr std::uintmax_t small_seed_bytes = 64 * 1024;
+    for (const char* fuzzer : {"binary_vdf_fuzz", "input_script_fuzz", "localization_catalog_fuzz",
+                               "hosted_result_queue_fuzz", "ugc_project_scan_fuzz"}) {
+        const fs::path seeds = fs::path(QUARRION_SOURCE_DIR) / "fuzz" / "seeds" / fuzzer;
+        for (const auto& seed : fs::directory_iterator(seeds))
+            EXPECT_LE(fs::file_size(seed.path()), small_seed_bytes) << seed.path();
+        bool cap_kept = false;
+        for (const fs::path& input : regression_inputs(fuzzer))
+            cap_kept = cap_kept || input.filename().string().starts_with("cap-");
+        EXPECT_TRUE(cap_kept) << fuzzer;
+    }
+}
+
 }  // namespace
 }  // namespace quarrion::updater

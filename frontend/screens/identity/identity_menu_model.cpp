@@ -159,11 +159,11 @@ void IdentityMenuModel::set_error(std::string message) {
     apply_steam_control();
 }
 
-void IdentityMenuModel::show_recovery_code(std::string code) {
+void IdentityMenuModel::show_recovery_code(std::string code, std::string note) {
     wipe(secret);
     is_busy = false;
     status_text.clear();
-    error_text.clear();
+    error_text = std::move(note);
     // The code moves in: this buffer is its one copy, wiped at CONTINUE.
     wipe(recovery);
     recovery = std::move(code);

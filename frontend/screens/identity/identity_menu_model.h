@@ -79,7 +79,8 @@ public:
 
     void set_busy(bool busy, std::string status);
     void set_error(std::string message);
-    void show_recovery_code(std::string code);
+    // The code moves in; `note`, when given, is a failure shown beside it.
+    void show_recovery_code(std::string code, std::string note = {});
     void reset_form();
     void set_steam_state(IdentitySteamState state);
     void set_steam_available(bool available);

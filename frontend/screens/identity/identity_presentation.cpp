@@ -92,6 +92,8 @@ ui::DrawList IdentityPresentation::build(const IdentityMenuModel& model,
         list.push(literal_label(
             "This is the only password-reset method. Store it outside the game folder.",
             {265, 365, 270, 64}, 14, menu_draw::white, centre, 3));
+        if (!model.error().empty())
+            list.push(literal_label(model.error(), {245, 500, 310, 84}, 12, error_text, centre, 6));
     } else {
         push_field(list, "USERNAME", model.username(), "Player name",
                    IdentityMenuModel::username_bounds(),

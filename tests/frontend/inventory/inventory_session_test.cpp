@@ -6,8 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "core/environment_lock.h"
 #include "frontend/inventory/inventory_catalog.h"
 #include "tests/frontend/inventory/inventory_service_stub.h"
+#include "tests/support/full_disk.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -54,6 +56,38 @@ TEST(InventorySession, RefreshLoadsTheCollectionWithTheBearerAndCachesIt) {
     const json cached = json::parse(testing::read_file(inventory_cache_path("acct1")));
     EXPECT_EQ(cached["equipped"][0]["slot"], "tombstone");
     EXPECT_TRUE(testing::atomic_write_temporaries(inventory_cache_path("acct1")).empty());
+}
+
+TEST(InventorySession, ACollectionThatCannotBeCachedIsShownAndTheStatusLineSaysSo) {
+    InventoryServiceStub stub;
+    stub.state["owned"] = {"granite-tombstone-v2"};
+    stub.save();
+    InventorySession session(stub.signed_in());
+    // The cache lives beside the identity state: on a disk of its own here.
+    testing::FullDisk disk;
+    core::set_environment_value("ZHQ_EMBERLINE_STATE_PATH",
+                                (disk / "launcher_state.json").string());
+    InventoryMenuModel model;
+    perform(session, model, InventoryAction::refresh);
+    ASSERT_TRUE(model.received && model.error.empty()) << model.error;
+    const std::filesystem::path cache = inventory_cache_path("acct1");
+    ASSERT_TRUE(cache.string().starts_with(disk.path().string()));
+    const std::string before = testing::read_file(cache);
+    ASSERT_FALSE(before.empty());
+
+    stub.state["equipped"] = json::array({json::array({"tombstone", "granite-tombstone-v2"})});
+    stub.save();
+    disk.fill();
+    perform(session, model, InventoryAction::refresh);
+    disk.release();
+    ASSERT_NE(model.equipped_item("tombstone"), nullptr) << "the fresh collection is shown";
+    EXPECT_TRUE(
+        model.error.starts_with("Could not keep the collection for offline play: cannot "
+                                "write a temporary file beside "))
+        << model.error;
+    EXPECT_EQ(testing::read_file(cache), before) << "the old cache stays whole";
+    EXPECT_TRUE(testing::atomic_write_temporaries(cache).empty());
+    core::set_environment_value("ZHQ_EMBERLINE_STATE_PATH", stub.identity.state.string());
 }
 
 TEST(InventorySession, AnUnansweredOpeningIsSentOnceMoreWithItsKeyAndVerifies) {

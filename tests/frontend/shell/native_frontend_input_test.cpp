@@ -28,6 +28,7 @@
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/loopback_identity.h"
+#include "tests/support/full_disk.h"
 #include "world/map/vxl_map.h"
 #include "world/session/tutorial_lessons.h"
 #include "world/session/tutorial_world_session.h"
@@ -883,6 +884,40 @@ TEST(NativeFrontendInput, TheSignInFormTakesTextTabBackspaceAndAFirstEnter) {
     run.settle();
     run.send({});
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu);
+}
+
+TEST(NativeFrontendInput, ARegistrationOnAFullDiskShowsItsCodeAndThatTheSessionWasNotSaved) {
+    LoopbackIdentity identity;
+    testing::FullDisk disk;
+    network::EmberlineIdentityConfig config;
+    config.api_base = identity.server.url("");
+    config.state_path = disk / "launcher_state.json";
+    config.secrets = identity.secrets;
+    InputRun run(std::make_shared<network::EmberlineIdentityService>(std::move(config)));
+    identity.server.set_routes(
+        {{"/api/auth/register",
+          LoopbackIdentity::route(LoopbackIdentity::session("Bob", 4022, "CODE-2"))}});
+    open_sign_in(run);
+    run.send({typed("bob_player"), key(WindowEventType::key_down, tab),
+              typed("correct-horse-battery")});
+    disk.fill();
+    run.impl.identity_room->submit_identity(IdentityAction::register_account);
+    finish_identity_task(run);
+    disk.release();
+    const IdentityMenuModel& menu = run.impl.identity_room->identity_menu;
+    EXPECT_EQ(menu.phase(), IdentityPhase::recovery_code);
+    EXPECT_EQ(menu.recovery_code(), "CODE-2");
+    EXPECT_TRUE(menu.error().starts_with(
+        "Your account was created, but the session could not be saved."))
+        << menu.error();
+    EXPECT_EQ(run.impl.config.player_name, "Player") << "nothing applied";
+    run.send({key(WindowEventType::key_down, return_key)});
+    EXPECT_EQ(menu.phase(), IdentityPhase::form);
+    EXPECT_EQ(menu.recovery_code(), "");
+    EXPECT_EQ(menu.error(), "The session could not be saved. Sign in with the new account again.");
+    run.settle();
+    run.send({});
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::Identity) << "nobody is signed in";
 }
 
 TEST(NativeFrontendInput, ARegistrationShowsItsCodeUntilEnterContinues) {

@@ -132,6 +132,23 @@ TEST(UgcProjectScan, ModeStatusesFollowTheModeTableAndTheMapData) {
     EXPECT_FALSE(no_tags->has_publishable_mode());
 }
 
+TEST(UgcProjectScan, AProjectsMapOrPictureLinkedOutOfTheFolderIsNotTaken) {
+    TempDir dir;
+    const fs::path maps = dir / "maps";
+    write_ugc_project(maps, "linked", ugc_sidecar("L", {"tdm"}), {.map_data = false});
+    const fs::path picture = dir.write("outside/picture.png", "\x89PNG");
+    const fs::path map = dir.write("outside/map.vxl", "map bytes");
+    fs::create_symlink(picture, maps / "linked.png");
+    fs::create_symlink(map, maps / "linked.vxl");
+
+    const auto scan = scan_ugc_projects(maps);
+    const auto* linked = find_scanned_record(scan, "linked.ugc");
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->preview_path, "") << "the picture outside is not shown";
+    EXPECT_EQ(linked->state, UgcLocalMapState::cannot_be_published);
+    EXPECT_FALSE(linked->has_publishable_mode()) << "the map outside is not the project's";
+}
+
 TEST(UgcProjectScan, PublicationStateFromHandleAndReceipt) {
     TempDir dir;
     const fs::path maps = dir / "maps";

@@ -9,6 +9,7 @@
 
 #include "network/online/secret_store.h"
 #include "tests/network/online/identity_fixture.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/permissions.h"
 
 namespace quarrion::network {
@@ -355,6 +356,49 @@ TEST(IdentityAccounts, TheFrameIsNotHeldWhileTheStoreIsSlow) {
     EXPECT_EQ(signing_in.get().message, "");
     EXPECT_TRUE(client.has_online_session());
     EXPECT_EQ(client.cached_account()->nickname, "Ann");
+}
+
+TEST(IdentityAccounts, ARegistrationThatCannotBeSavedStillHandsOutItsRecoveryCode) {
+    // The service makes the account and takes the name; the disk under the
+    // state file is full, so the session cannot be kept on this machine.
+    testing::FullDisk disk;
+    IdentityFixture fixture;
+    EmberlineIdentityConfig config = fixture.config();
+    config.state_path = disk / "launcher_state.json";
+    config.secrets = std::make_shared<MemorySecretStore>();
+    EmberlineIdentityService client(config);
+    fixture.sign_in(client, "token-before");
+    const std::string before = testing::read_file(config.state_path);
+    ASSERT_FALSE(before.empty());
+
+    nlohmann::json made = IdentityFixture::session("token-new", "acct2", "Newcomer");
+    made["recovery_code"] = "QR7K-2M9D-XW4P-81HC";
+    fixture.server.set_routes({{"/api/auth/register", IdentityFixture::route(made)}});
+    disk.fill();
+    EmberlineAuthResult out = client.register_account("Newcomer", "ember-walk-2026-x");
+    disk.release();
+    EXPECT_EQ(out.error, "state_write_failed");
+    EXPECT_EQ(out.recovery_code, "QR7K-2M9D-XW4P-81HC") << out.message;
+    EXPECT_FALSE(out.account);
+    EXPECT_TRUE(out.message.starts_with(
+        "Your account was created, but the session could not be saved. Could not save the "
+        "protected launcher session: cannot write a temporary file beside "))
+        << out.message;
+    EXPECT_TRUE(out.message.ends_with(" Keep the recovery code, then sign in again."))
+        << out.message;
+    EXPECT_EQ(testing::read_file(config.state_path), before) << "the old file stays whole";
+    EXPECT_TRUE(testing::atomic_write_temporaries(config.state_path).empty());
+    EXPECT_FALSE(client.has_online_session());
+
+    // A sign-in that fails the same way has no code to keep.
+    fixture.server.set_routes(
+        {{"/api/auth/login", IdentityFixture::route(IdentityFixture::session("token-new"))}});
+    disk.fill();
+    out = client.login("Newcomer", "ember-walk-2026-x");
+    disk.release();
+    EXPECT_EQ(out.error, "state_write_failed");
+    EXPECT_TRUE(out.message.starts_with("Could not save the protected launcher session: "))
+        << out.message;
 }
 
 TEST(IdentityAccounts, UsernameAndPasswordRules) {

@@ -136,7 +136,8 @@ TEST_F(SteamWorkshopTest, DownloadPicksTheMapFileOutOfTheInstallFolder) {
         const char* what;
         std::vector<std::pair<std::string, std::string>> files;  // in the install folder
         std::string file_name;
-        std::string chosen;  // empty: none
+        std::string chosen;     // empty: none
+        std::string link = {};  // a name in the folder linked to a file outside it
     };
     const Case cases[] = {
         {"one container and a text", {{"a.zhq", "Z"}, {"readme.txt", "T"}}, "", "a.zhq"},
@@ -145,13 +146,26 @@ TEST_F(SteamWorkshopTest, DownloadPicksTheMapFileOutOfTheInstallFolder) {
         {"the item's own file name wins", {{"a.zhq", "A"}, {"own.bin", "O"}}, "own.bin", "own.bin"},
         {"letter case counts", {{"a.ZHQ", "A"}, {"b.txt", "B"}}, "", ""},
         {"an unsafe file name is not joined", {{"a.zhq", "A"}}, "../a.zhq", "a.zhq"},
+        {"a file name with a NUL byte is not joined",
+         {{"a.zhq", "A"}},
+         std::string("a\0.zhq", 6),
+         "a.zhq"},
+        {"a very long file name is not joined", {{"a.zhq", "A"}}, std::string(300, 'f'), "a.zhq"},
+        {"the item's own file name as a link outside is not followed",
+         {{"a.zhq", "A"}},
+         "own.bin",
+         "a.zhq",
+         "own.bin"},
+        {"a link is no map", {}, "", "", "a.zhq"},
     };
+    const fs::path outside = dir.write("outside.bin", "secret");
     std::uint64_t id = 100;
     for (const Case& c : cases) {
         ++id;
         const fs::path folder = dir.make_dir("installed/" + std::to_string(id));
         for (const auto& [name, bytes] : c.files)
             dir.write(fs::path("installed") / std::to_string(id) / name, bytes);
+        if (!c.link.empty()) fs::create_symlink(outside, folder / c.link);
         standin.call<void>("standin_ugc_set_installed", id, folder.c_str());
         SteamWorkshopItem item;
         item.id = id;

@@ -177,6 +177,14 @@ TEST(IdentityPresentation, DrawsTheFormOrTheCodeAndOnlyTheErrorOverAStatus) {
     EXPECT_TRUE(shows(texts, "CONTINUE"));
     EXPECT_FALSE(shows(texts, "alice"));
     EXPECT_FALSE(shows(texts, "SIGN IN"));
+    EXPECT_FALSE(shows(texts, "No such account.")) << "the code clears the form's error";
+    // A code whose session could not be saved is drawn with that failure.
+    IdentityMenuModel unsaved;
+    unsaved.show_recovery_code("WXYZ-1234", "The session could not be saved.");
+    texts = texts_of(IdentityPresentation::build(unsaved, {{800, 600}, 1000}));
+    EXPECT_TRUE(shows(texts, "WXYZ-1234"));
+    EXPECT_TRUE(shows(texts, "The session could not be saved."));
+    EXPECT_TRUE(shows(texts, "CONTINUE"));
 
     // The note under the code and a long error take their lines, broken at
     // words, at their full size.

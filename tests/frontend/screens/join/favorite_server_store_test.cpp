@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/support/full_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend {
@@ -111,6 +112,23 @@ TEST(FavoriteServerStore, AddsUpToWhatLoadTakesBackAndKeepsMemoryAsTheFile) {
     EXPECT_EQ(blocked.change(favorites, server(1), true), FavoriteChange::not_saved);
     EXPECT_FALSE(favorites.contains(server(1)));
     EXPECT_NE(blocked.last_error(), "");
+}
+
+TEST(FavoriteServerStore, AFullDiskKeepsTheOldFileAndTheSetAsItHasThem) {
+    testing::FullDisk disk;
+    FavoriteServerStore store(disk / "server_favorites.txt");
+    FavoriteServerSet favorites;
+    ASSERT_EQ(store.change(favorites, "zhq://a:1", true), FavoriteChange::saved);
+    const std::string before = testing::read_file(disk / "server_favorites.txt");
+    disk.fill();
+    EXPECT_EQ(store.change(favorites, "zhq://b:1", true), FavoriteChange::not_saved);
+    disk.release();
+    EXPECT_TRUE(store.last_error().starts_with(
+        "cannot save favourite servers: cannot write a temporary file beside "))
+        << store.last_error();
+    EXPECT_EQ(favorites, FavoriteServerSet{"zhq://a:1"});
+    EXPECT_EQ(testing::read_file(disk / "server_favorites.txt"), before);
+    EXPECT_TRUE(testing::atomic_write_temporaries(disk / "server_favorites.txt").empty());
 }
 
 TEST(FavoriteServerStore, AnOversizedFileIsNotRead) {
