@@ -11,6 +11,7 @@
 #include "frontend/shell/live/steam_room.h"
 #include "frontend/shell/menus/browser_room.h"
 #include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/menus/debug_lab_room.h"
 #include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/loadout_room.h"
@@ -115,6 +116,7 @@ void InputRoom::enforce_developer_access() {
     const bool anything_on =
         shell.layout_editor.active() || developer_screen(shell.navigation.active());
     shell.layout_editor.set_active(false);
+    shell.debug_lab_room->release_triggers();
     for (int pops = 0; pops < 2 && developer_screen(shell.navigation.active()); ++pops) {
         if (!shell.navigation.pop()) {
             shell.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
@@ -374,18 +376,17 @@ void InputRoom::route_key_down(const platform::WindowEvent& event) {
         }
     }
     if (code == scancode::f10 && first && held(event, shift_bits) && held(event, ctrl_bits) &&
-        !shell.boot_preload_active) {  // K10
-        if (active == FrontendScreen::GameplayDebug) {
-            cancel_pointer_capture();
-            if (shell.navigation.pop()) play_menu_sound(1);
-        } else {
-            show_developer_tools_message();
-        }
+        !shell.boot_preload_active) {    // K10
+        shell.debug_lab_room->toggle();  // past the developer gate only
         return;
     }
     if (active == FrontendScreen::GameplayDebug) {  // K11
-        show_developer_tools_message();
-        enforce_developer_access();
+        if (developer_tools_blocked()) {
+            show_developer_tools_message();
+            enforce_developer_access();
+        } else if (first && !shell.boot_preload_active) {
+            shell.debug_lab_room->key_press(code);
+        }
         return;
     }
     if (active == FrontendScreen::GameHud && first && route_match_key(event)) return;  // K12

@@ -9,6 +9,7 @@
 #include "frontend/hud/retail_input_rules.h"
 #include "frontend/hud/retail_template.h"
 #include "frontend/match/world_step_rules.h"
+#include "frontend/shell/frame_trace.h"
 #include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
