@@ -117,7 +117,9 @@ TEST(NativeFrontendDebugLab, CtrlShiftF10OpensTheLabWhoseKeysDriveIt) {
         SCOPED_TRACE(c.status + " after key " + std::to_string(c.scancode));
         run.send({lab_key(c.scancode)});
         EXPECT_TRUE(run.draws(c.status));
-        if (!c.shown.empty()) EXPECT_TRUE(run.draws(c.shown));
+        if (!c.shown.empty()) {
+            EXPECT_TRUE(run.draws(c.shown));
+        }
     }
 
     // In effect mode a left press replays the effect; the wheel steps the tool.
