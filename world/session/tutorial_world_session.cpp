@@ -312,4 +312,8 @@ std::pair<std::uint16_t, std::uint16_t> TutorialWorldSession::take_entered_stage
     return {static_cast<std::uint16_t>(entered_stage_), static_cast<std::uint16_t>(entered)};
 }
 
+std::optional<InventorySelectionEvent> TutorialWorldSession::take_inventory_event() {
+    return active_toolbar().take_selection_event();
+}
+
 }  // namespace quarrion::world

@@ -164,6 +164,7 @@ public:
     std::vector<EntityEvent> take_entity_events();
     // (stage, 1) once after a stage was entered, else (stage, 0).
     std::pair<std::uint16_t, std::uint16_t> take_entered_stage();
+    std::optional<InventorySelectionEvent> take_inventory_event();
 
     // Reads.
     const std::shared_ptr<VxlMap>& map() const { return map_; }

@@ -88,6 +88,7 @@ TEST(TutorialWorldSession, DrainsAreEmptyTheSecondTime) {
     EXPECT_EQ(session.take_entered_stage(), (std::pair<std::uint16_t, std::uint16_t>{1, 0}));
     EXPECT_TRUE(session.take_weapon_actions().empty());
     EXPECT_TRUE(session.take_falling_components().empty());
+    EXPECT_FALSE(session.take_inventory_event().has_value());
     EXPECT_EQ(session.ticks_simulated(), 200u);
 }
 
