@@ -232,10 +232,6 @@ std::size_t UiRenderer::last_frame_dropped_draws() const {
 gpu::Device* UiRenderer::device() {
     return impl->initialized ? &impl->device : nullptr;
 }
-ScreenshotCallback& UiRenderer::screenshot_callback() {
-    return impl->callback;
-}
-
 GraphicsBackend UiRenderer::active_backend() const {
     if (!impl->initialized) return GraphicsBackend::automatic;
     return impl->device.backend() == gpu::BackendType::opengl ? GraphicsBackend::opengl

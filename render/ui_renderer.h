@@ -17,8 +17,6 @@ class Device;
 
 namespace quarrion::render {
 
-class ScreenshotCallback;
-
 struct UiDesignExtent {
     std::int32_t width = 800;
     std::int32_t height = 600;
@@ -95,7 +93,6 @@ public:
 
     // The device, for the world renderer and tests; null when not initialised.
     gpu::Device* device();
-    ScreenshotCallback& screenshot_callback();
 
     struct Impl;
 

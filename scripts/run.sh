@@ -24,6 +24,9 @@
 # QUARRION_FIXTURE_SCREEN=ugc_loadout opens the map editor's loadout screen over
 # the main menu at start, with the tree's prefab pictures as the map's prefabs;
 # QUARRION_FIXTURE_SCREEN=custom_match opens the custom-match lobby list.
+# QUARRION_DEBUG_VFX=grenade (or corpse, grave, rocket) starts on the gameplay
+# debug lab instead of the sign-in and plays that effect once; Ctrl+Shift+F10
+# opens and closes the lab from any screen outside a live or hosted match.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUARRION_RUN_BUILD_DIR:-$root/build/release}"

@@ -167,6 +167,10 @@ frontend::NativeFrontendConfig client_frontend_config(const core::LaunchOptions&
     if (std::optional<std::string> screen = core::environment_value("QUARRION_FIXTURE_SCREEN");
         screen && !screen->empty())
         config.fixture_screen = std::move(screen);
+    // Another: the gameplay debug lab in place of the sign-in, on an effect.
+    if (std::optional<std::string> effect = core::environment_value("QUARRION_DEBUG_VFX");
+        effect && !effect->empty())
+        config.debug_vfx = std::move(effect);
     return config;
 }
 

@@ -244,15 +244,6 @@ bool UiLayoutStore::erase(std::string_view id) {
     return true;
 }
 
-void UiLayoutStore::reset_screen(std::string_view screen) {
-    const std::string prefix = layout_component(screen) + "/";
-    for (auto it = overrides.lower_bound(prefix);
-         it != overrides.end() && it->first.rfind(prefix, 0) == 0;) {
-        it = overrides.erase(it);
-        dirty_ = true;
-    }
-}
-
 std::vector<UiLayoutElement> UiLayoutStore::elements(std::string_view screen,
                                                      const ui::DrawList& list) const {
     std::vector<UiLayoutElement> out;

@@ -38,7 +38,6 @@ public:
 
     void set(const std::string& id, ui::DrawRect rect);
     bool erase(std::string_view id);
-    void reset_screen(std::string_view screen);
 
     // The canvas-space sprites and texts with a valid rectangle, in draw order.
     std::vector<UiLayoutElement> elements(std::string_view screen, const ui::DrawList& list) const;

@@ -85,6 +85,9 @@ struct NativeFrontendConfig {
     std::optional<std::uint64_t> steam_lobby_id;
     bool steam_only_hosting = false;
     // Development overrides that no command-line option reaches.
+    // The effect the gameplay debug lab opens on at start ("corpse", "grave",
+    // "grenade", any other text the rocket); the client reads it from
+    // QUARRION_DEBUG_VFX.
     std::optional<std::string> debug_vfx;
     std::optional<double> debug_vfx_interval;  // seconds
     // The screen opened over the main menu at start ("ugc_loadout"); the

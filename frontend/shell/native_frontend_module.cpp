@@ -10,6 +10,7 @@
 #include "frontend/shell/live/steam_room.h"
 #include "frontend/shell/menus/browser_room.h"
 #include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/menus/debug_lab_room.h"
 #include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/menus/scores_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -62,6 +63,7 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     hosting_room = std::make_unique<HostingRoom>(*this);
     social_room = std::make_unique<SocialRoom>(*this);
     projects_room = std::make_unique<ProjectsRoom>(*this);
+    debug_lab_room = std::make_unique<DebugLabRoom>(*this);
     identity_room->create_identity_service();
     identity_room->create_steam_client();
     social_room->initialize_social_client();

@@ -22,6 +22,7 @@
 //   cue_room           the cue direction's records and the sound port (sound/)
 //   settings_room      the settings screen, its previews and commits (settings_room.h)
 //   input_room         window events, keys, pointer and the menu actions (input/)
+//   debug_lab_room     the gameplay debug lab, a developer screen (menus/)
 //
 // Rooms reach the services and each other through `shell`, and another room
 // only through its functions. Everything here runs on the frontend's thread;
@@ -185,6 +186,7 @@ namespace quarrion::frontend {
 struct BrowserRoom;
 struct CreateMatchRoom;
 struct CueRoom;
+struct DebugLabRoom;
 struct EditorRoom;
 struct HostingRoom;
 struct IdentityRoom;
@@ -400,6 +402,7 @@ struct NativeFrontendModule::Impl {
     std::unique_ptr<HostingRoom> hosting_room;
     std::unique_ptr<SocialRoom> social_room;
     std::unique_ptr<ProjectsRoom> projects_room;
+    std::unique_ptr<DebugLabRoom> debug_lab_room;
 };
 
 }  // namespace quarrion::frontend

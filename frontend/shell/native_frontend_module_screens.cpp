@@ -19,6 +19,7 @@
 #include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/menus/browser_room.h"
 #include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/menus/debug_lab_room.h"
 #include "frontend/shell/menus/scores_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/loadout_room.h"
@@ -173,7 +174,7 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
             case FrontendScreen::ParityDebug:
                 return parity_debug_draw_list(extent);
             case FrontendScreen::GameplayDebug:
-                return {};
+                return debug_lab_room->draw_list(extent);
             case FrontendScreen::JoinMatch:
                 return browser_room->join_match_draw_list(extent);
             case FrontendScreen::ServerBrowser:

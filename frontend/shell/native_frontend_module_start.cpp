@@ -17,6 +17,7 @@
 #include "frontend/shell/identity_room.h"
 #include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/menus/debug_lab_room.h"
 #include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/settings_room.h"
@@ -299,9 +300,16 @@ bool NativeFrontendModule::Impl::start_steps() {
 
     window_extent = extent;
     navigation = FrontendNavigationModel(shell_limits::navigation_depth);
-    if (!navigation.start(FrontendScreen::Identity))
-        return fail_start("failed to initialize native frontend navigation", true);
-    identity_room->begin_identity_bootstrap();
+    // The development effect opens the gameplay debug lab instead of the
+    // sign-in; no identity bootstrap is begun then.
+    if (config.debug_vfx) {
+        if (!debug_lab_room->start_on_effect(*config.debug_vfx))
+            return fail_start("failed to initialize native frontend navigation", true);
+    } else {
+        if (!navigation.start(FrontendScreen::Identity))
+            return fail_start("failed to initialize native frontend navigation", true);
+        identity_room->begin_identity_bootstrap();
+    }
 
     boot_preload_active = true;
     boot_preload_frames = shell_limits::boot_preload_min_frames;

@@ -11,6 +11,7 @@
 #include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/live/steam_room.h"
 #include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/menus/debug_lab_room.h"
 #include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/menus/scores_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -217,6 +218,7 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
         live_room->tick_loading_screen(period_seconds);
         live_room->leave_timed_out_loading();
     }
+    debug_lab_room->pump(period_seconds);
 
     presentation_room->sync_view_model();
     if (presentation_room->death_camera_active()) hud.set_crosshair_visible(false);

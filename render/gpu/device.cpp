@@ -1293,11 +1293,6 @@ void Device::set_view_rect(ViewId view, std::uint16_t x, std::uint16_t y, std::u
     if (view < gpu_limits::max_views) impl->views[view].rect = {x, y, width, height};
 }
 
-void Device::set_view_scissor(ViewId view, std::uint16_t x, std::uint16_t y, std::uint16_t width,
-                              std::uint16_t height) {
-    if (view < gpu_limits::max_views) impl->views[view].scissor = {x, y, width, height};
-}
-
 void Device::set_view_clear(ViewId view, std::uint16_t flags, std::uint32_t rgba, float depth,
                             std::uint8_t stencil) {
     if (view >= gpu_limits::max_views) return;

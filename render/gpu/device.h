@@ -302,8 +302,6 @@ public:
     void set_view_name(ViewId view, std::string_view name);
     void set_view_rect(ViewId view, std::uint16_t x, std::uint16_t y, std::uint16_t width,
                        std::uint16_t height);
-    void set_view_scissor(ViewId view, std::uint16_t x, std::uint16_t y, std::uint16_t width,
-                          std::uint16_t height);
     void set_view_clear(ViewId view, std::uint16_t flags, std::uint32_t rgba = 0x000000ff,
                         float depth = 1.0F, std::uint8_t stencil = 0);
     void set_view_mode(ViewId view, ViewMode mode);

@@ -775,10 +775,6 @@ void Context::set_density_independent_pixel_ratio(float ratio) {
     impl->style_dirty = impl->layout_dirty = true;
 }
 
-float Context::density_independent_pixel_ratio() const {
-    return impl->ratio;
-}
-
 bool Context::process_key_down(MarkupKey key, int modifiers) {
     Impl& m = *impl;
     switch (key) {

@@ -42,7 +42,6 @@ public:
     void set_dimensions(Vector2i dimensions);
     Vector2i dimensions() const;
     void set_density_independent_pixel_ratio(float ratio);
-    float density_independent_pixel_ratio() const;
 
     // Each returns whether an element of a document took the input.
     bool process_key_down(MarkupKey key, int modifiers);

@@ -34,12 +34,6 @@ void ChunkTracker::mark_voxel(std::uint32_t x, std::uint32_t y) {
             mark_chunk({static_cast<std::uint32_t>(cx), static_cast<std::uint32_t>(cy)});
 }
 
-void ChunkTracker::mark_all() {
-    for (std::uint32_t y = 0; y < world_grid::chunks_per_axis; ++y)
-        for (std::uint32_t x = 0; x < world_grid::chunks_per_axis; ++x)
-            mark_chunk({x, y});
-}
-
 bool ChunkTracker::dirty(ChunkKey key) const {
     if (key.x >= world_grid::chunks_per_axis || key.y >= world_grid::chunks_per_axis) return false;
     return marked_[std::size_t{key.y} * world_grid::chunks_per_axis + key.x] != 0;

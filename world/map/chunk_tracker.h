@@ -16,7 +16,6 @@ public:
 
     void mark_voxel(std::uint32_t x, std::uint32_t y);
     void mark_chunk(ChunkKey key);  // ignored off the grid
-    void mark_all();
 
     bool dirty(ChunkKey key) const;
     std::size_t dirty_count() const { return order_.size(); }

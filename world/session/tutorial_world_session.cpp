@@ -20,12 +20,6 @@ T take(T& queue) {
     return std::exchange(queue, T{});
 }
 
-std::uint32_t chunk_column(double coordinate) {
-    if (!(coordinate >= 0.0)) return 0;
-    if (coordinate > 511.0) return 31;
-    return static_cast<std::uint32_t>(coordinate) / 16;
-}
-
 }  // namespace
 
 TutorialWorldSession::TutorialWorldSession(std::shared_ptr<VxlMap> map,
@@ -289,21 +283,6 @@ Vec3 TutorialWorldSession::eye_position() const {
     return config_.network_authoritative ? presented_position_ : player_.position;
 }
 
-TutorialSessionDiagnostics TutorialWorldSession::diagnostics() const {
-    TutorialSessionDiagnostics d;
-    d.position = {player_.position.x, player_.position.y, player_.position.z};
-    d.velocity = {player_.velocity.x, player_.velocity.y, player_.velocity.z};
-    d.yaw = yaw_;
-    d.pitch = pitch_;
-    d.airborne = player_.airborne;
-    d.grounded = grounded(map_.get(), player_);
-    d.in_water = player_.in_water;
-    d.crouched = player_.crouched;
-    d.chunk_x = chunk_column(player_.position.x);
-    d.chunk_y = chunk_column(player_.position.y);
-    return d;
-}
-
 TutorialAttackEvents TutorialWorldSession::take_attack_events() {
     return take(attack_events_);
 }
@@ -332,6 +311,7 @@ std::pair<std::uint16_t, std::uint16_t> TutorialWorldSession::take_entered_stage
     const bool entered = std::exchange(stage_entered_, false);
     return {static_cast<std::uint16_t>(entered_stage_), static_cast<std::uint16_t>(entered)};
 }
+
 std::optional<InventorySelectionEvent> TutorialWorldSession::take_inventory_event() {
     return active_toolbar().take_selection_event();
 }

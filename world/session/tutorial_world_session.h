@@ -89,19 +89,6 @@ struct TutorialSessionConfig {
     FlightProfile flight_profile;
 };
 
-struct TutorialSessionDiagnostics {
-    std::array<double, 3> position{};
-    std::array<double, 3> velocity{};
-    double yaw = 0.0;
-    double pitch = 0.0;
-    std::uint8_t airborne = 0;
-    bool grounded = false;
-    std::uint8_t in_water = 0;
-    std::uint8_t crouched = 0;
-    std::uint32_t chunk_x = 0;  // column under the player / 16, within 0..31
-    std::uint32_t chunk_y = 0;
-};
-
 // The client's own world: the tutorial course, the weapon sandbox and the
 // predicted local player of a live match. Main thread only, no locks; the map
 // is shared with the renderer's mesher, which reads it on the same thread.
@@ -197,13 +184,11 @@ public:
     double pickup_cooldown() const { return pickup_cooldown_; }
 
     // Health: every change queues an entity event of kind 8.
-    void reset_health();
     double heal(double amount);
     double apply_damage(double amount, std::uint8_t damage_kind);
     void set_server_health(double health);
     void handle_player_death();
     std::optional<Vec3> apply_blast_push(std::uint8_t damage_kind, Vec3 origin);
-    TutorialSessionDiagnostics diagnostics() const;
     const StaticLightField& static_lights() const { return static_lights_; }
     const JetpackPredictionState& jetpack() const { return jetpack_; }
     const MovementClassConfig& movement_config() const { return movement_; }
@@ -217,7 +202,6 @@ public:
     bool sent_held(TutorialAction action) const;
     void set_secondary_held(bool held);
     void set_weapon_custom_held(bool held);
-    void trigger_weapon_custom();
     bool request_reload();
     std::uint8_t movement_flags() const;
     std::uint8_t action_flags() const;
@@ -253,7 +237,6 @@ public:
     std::optional<double> machine_gun_deployment_progress() const;
     double weapon_deployment_yaw() const;
     const WeaponAmmo* selected_ammo() const;
-    bool magnified_scope() const;
     double zoom_target() const;
     void set_skin_zoom(std::uint8_t tool, std::optional<double> multiplier);
     double weapon_mechanism_phase() const;
@@ -286,7 +269,6 @@ public:
     bool reconcile_authoritative(std::int32_t sequence, Vec3 position, Vec3 velocity);
     void note_authoritative_snapshot(std::int32_t sequence, Vec3 position);
     void apply_authoritative_transform(Vec3 position, Vec3 look_direction, Vec3 velocity);
-    void apply_authoritative_delta(Vec3 position_delta, Vec3 velocity_delta);
     void conceal_authoritative_correction(Vec3 correction);
     void apply_server_jetpack_fuel(double fuel, std::optional<std::int32_t> sequence);
     void restock_jetpack_fuel();
@@ -358,8 +340,6 @@ public:
     void step_turret(LocalEntity& entity, const EntityDefinition& definition);
     bool drop_carried_objective(const WeaponAction& action);
     void clear_entities();
-    std::size_t debug_selected_entity_index() const;
-    void debug_select_entity_index(std::size_t index);
     void debug_cycle_entity_type(int step);
     std::optional<std::uint8_t> debug_selected_entity_type() const;
     std::size_t debug_spawn_every_entity();
@@ -377,7 +357,6 @@ public:
     bool apply_server_turret_aim(std::uint64_t id, double yaw, double pitch,
                                  std::optional<std::int32_t> stamp);
     bool apply_server_entity_update(const ServerEntityMutation& mutation);
-    bool despawn_entity(std::uint64_t id);
     std::optional<LocalEntity> take_server_entity(std::uint64_t id);
     bool destroy_server_entity(std::uint64_t id, std::optional<std::uint8_t> presented_tool);
     void present_server_entity_blast(const LocalEntity& entity);

@@ -403,15 +403,6 @@ void TutorialWorldSession::clear_entities() {
     entity_events_.clear();
 }
 
-std::size_t TutorialWorldSession::debug_selected_entity_index() const {
-    return debug_entity_index_;
-}
-
-void TutorialWorldSession::debug_select_entity_index(std::size_t index) {
-    const std::size_t n = spawnable_entities().size();
-    if (n > 0) debug_entity_index_ = std::min(index, n - 1);
-}
-
 void TutorialWorldSession::debug_cycle_entity_type(int step) {
     const auto n = static_cast<long long>(spawnable_entities().size());
     if (step == 0 || n == 0) return;

@@ -23,12 +23,6 @@ void TutorialWorldSession::queue_health_event() {
     entity_events_.push_back({health_event, 0, 0, player_.position, health_, 0});
 }
 
-void TutorialWorldSession::reset_health() {
-    health_ = full_health;
-    death_pending_ = false;
-    queue_health_event();
-}
-
 double TutorialWorldSession::heal(double amount) {
     if (!(amount > 0.0) || health_ >= full_health) return 0.0;
     const double before = health_;

@@ -250,10 +250,6 @@ void TutorialWorldSession::set_weapon_custom_held(bool held) {
     if (weapon_sandbox_) inventory_.runtime().set_custom(held);
 }
 
-void TutorialWorldSession::trigger_weapon_custom() {
-    if (weapon_sandbox_) custom_latch_ = true;
-}
-
 bool TutorialWorldSession::request_reload() {
     if (!weapon_sandbox_) return true;
     if (inventory_.runtime().request_reload() != reload_result::started) {
@@ -415,10 +411,6 @@ void TutorialWorldSession::set_skin_zoom(std::uint8_t tool, std::optional<double
         skin_zoom_ = std::pair{tool, std::clamp(*multiplier, 0.0, 1.6)};
     else
         skin_zoom_.reset();
-}
-
-bool TutorialWorldSession::magnified_scope() const {
-    return zoomed_ && secondary_behaviour() == 2;
 }
 
 std::uint16_t TutorialWorldSession::pistol_clip() const {

@@ -194,28 +194,6 @@ void TutorialWorldSession::apply_authoritative_transform(Vec3 position, Vec3 loo
     pitch_ = pitch_of(look_direction);
 }
 
-void TutorialWorldSession::apply_authoritative_delta(Vec3 position_delta, Vec3 velocity_delta) {
-    if (!all_finite(position_delta) || !all_finite(velocity_delta)) return;
-    // Finite deltas can still sum past the largest double; such a shift would
-    // leave the player at infinity for good, so it changes nothing.
-    const Vec3 position{player_.position.x + position_delta.x,
-                        player_.position.y + position_delta.y,
-                        player_.position.z + position_delta.z};
-    const Vec3 velocity{player_.velocity.x + velocity_delta.x,
-                        player_.velocity.y + velocity_delta.y,
-                        player_.velocity.z + velocity_delta.z};
-    if (!all_finite(position) || !all_finite(velocity)) return;
-    if (std::sqrt(squared_distance(position_delta, {})) <= conceal_reach) {
-        if (!config_.network_authoritative) presented_position_ = player_.position;
-        conceal_timer_ = conceal_seconds;
-    } else {
-        conceal_timer_ = 0.0;
-    }
-    player_.position = position;
-    player_.velocity = velocity;
-    if (conceal_timer_ == 0.0) presented_position_ = player_.position;
-}
-
 void TutorialWorldSession::apply_server_jetpack_fuel(double fuel,
                                                      std::optional<std::int32_t> sequence) {
     if (!config_.network_authoritative || !alive() || !std::isfinite(fuel)) return;

@@ -235,10 +235,6 @@ bool TutorialWorldSession::apply_server_entity_update(const ServerEntityMutation
     }
 }
 
-bool TutorialWorldSession::despawn_entity(std::uint64_t id) {
-    return take_server_entity(id).has_value();
-}
-
 std::optional<LocalEntity> TutorialWorldSession::take_server_entity(std::uint64_t id) {
     LocalEntity* entity = find_entity(id);
     if (!entity) return std::nullopt;

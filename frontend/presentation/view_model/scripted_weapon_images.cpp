@@ -69,11 +69,6 @@ void ScriptedWeaponImages::clear(render::UiRenderer& ui) {
     images_.clear();
 }
 
-std::vector<world::DynamicLight> ScriptedWeaponImages::muzzle_lights(
-    const world::SkinFrame&, const render::WorldCamera&) const {
-    return {};
-}
-
 std::size_t ScriptedWeaponImages::count(Role role) const {
     return static_cast<std::size_t>(std::count_if(
         images_.begin(), images_.end(), [&](const Image& image) { return image.role == role; }));

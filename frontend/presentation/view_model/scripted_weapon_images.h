@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "render/ui_types.h"
-#include "render/world/world_draw_requests.h"
-#include "world/lighting/dynamic_light.h"
 
 namespace quarrion::render {
 class UiRenderer;
@@ -44,10 +42,6 @@ public:
 
     bool has_screen_image() const { return count(Role::screen) != 0; }
     bool has_flash_sprites() const { return count(Role::flash) != 0; }
-    // Skins describe no lights of their own: the list is empty, and the
-    // standard muzzle light is left out whenever the skin has flash sprites.
-    std::vector<world::DynamicLight> muzzle_lights(const world::SkinFrame& frame,
-                                                   const render::WorldCamera& camera) const;
     const std::vector<Image>& images() const { return images_; }
 
 private:

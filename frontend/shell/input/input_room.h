@@ -95,6 +95,10 @@ struct InputRoom {
     // The view model's debug mode, one step on (0..7): a developer tool,
     // refused with the developer-tools message in a live or hosted match.
     void cycle_debug_view_mode();
+    // Ctrl+Shift+F4 to F9 in an offline world: the weapon sandbox's loadout
+    // and class, and the debug entities (the next kind, one of it ahead,
+    // every kind, none), each saying what it did in the status line.
+    void world_debug_key(std::uint32_t code);
     // Developer tools are off while a live or hosted match is on.
     bool developer_tools_blocked() const;
 

@@ -2,6 +2,10 @@
 // window-state chains, the semantic keys' way to the active screen and the
 // developer-tools gate. Pointer events go on to _pointer.cpp, the actions
 // that keys end in to _actions.cpp.
+#include <cmath>
+#include <numbers>
+#include <string>
+
 #include "audio/openal_frontend_audio.h"
 #include "frontend/input/scancodes.h"
 #include "frontend/input/semantic_key.h"
@@ -11,6 +15,7 @@
 #include "frontend/shell/live/steam_room.h"
 #include "frontend/shell/menus/browser_room.h"
 #include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/menus/debug_lab_room.h"
 #include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/loadout_room.h"
@@ -23,6 +28,8 @@
 #include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "settings/retail_key_names.h"
+#include "world/gameplay/class_catalog.h"
+#include "world/gameplay/entity_catalog.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
@@ -108,6 +115,56 @@ void InputRoom::cycle_debug_view_mode() {
     shell.presentation_room->step_debug_view_mode();
 }
 
+void InputRoom::world_debug_key(std::uint32_t code) {
+    if (!shell.world) return;
+    world::TutorialWorldSession& session = *shell.world;
+    const auto kind_name = [](std::optional<std::uint8_t> kind) {
+        const world::EntityDefinition* definition =
+            kind ? world::find_entity_definition(*kind) : nullptr;
+        return definition ? std::string(definition->name) : std::string("none");
+    };
+    switch (code) {
+        case scancode::f4:
+            session.debug_grant_full_loadout();
+            shell.status_message = "Weapon sandbox: every tool, ammunition restocked.";
+            return;
+        case scancode::f5: {
+            session.debug_cycle_class(1);
+            const world::ClassDefinition* definition =
+                world::find_class_definition(session.debug_class_id());
+            shell.status_message = "Weapon sandbox: class " +
+                                   std::string(definition ? definition->name : "unknown") + ".";
+            return;
+        }
+        case scancode::f6:
+            session.debug_cycle_entity_type(1);
+            shell.status_message =
+                "Debug entity: " + kind_name(session.debug_selected_entity_type()) + ".";
+            return;
+        case scancode::f7: {
+            // Seven cells ahead at the player's height, as the whole set is.
+            const std::optional<std::uint8_t> kind = session.debug_selected_entity_type();
+            const double yaw = session.yaw() * std::numbers::pi / 180.0;
+            const world::Vec3 at{session.player().position.x - 7.0 * std::cos(yaw),
+                                 session.player().position.y - 7.0 * std::sin(yaw),
+                                 session.player().position.z};
+            const bool spawned = kind && session.spawn_entity(*kind, at, 0, 4) != 0;
+            shell.status_message = (spawned ? "Debug entity spawned: " : "Debug entity refused: ") +
+                                   kind_name(kind) + ".";
+            return;
+        }
+        case scancode::f8:
+            shell.status_message =
+                "Debug entities spawned: " + std::to_string(session.debug_spawn_every_entity()) +
+                ".";
+            return;
+        default:
+            session.clear_entities();
+            shell.status_message = "Debug entities cleared.";
+            return;
+    }
+}
+
 void InputRoom::enforce_developer_access() {
     // In the menus and the tutorial the tools stay open; only a live or
     // hosted match switches them off.
@@ -115,6 +172,7 @@ void InputRoom::enforce_developer_access() {
     const bool anything_on =
         shell.layout_editor.active() || developer_screen(shell.navigation.active());
     shell.layout_editor.set_active(false);
+    shell.debug_lab_room->release_triggers();
     for (int pops = 0; pops < 2 && developer_screen(shell.navigation.active()); ++pops) {
         if (!shell.navigation.pop()) {
             shell.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
@@ -374,18 +432,17 @@ void InputRoom::route_key_down(const platform::WindowEvent& event) {
         }
     }
     if (code == scancode::f10 && first && held(event, shift_bits) && held(event, ctrl_bits) &&
-        !shell.boot_preload_active) {  // K10
-        if (active == FrontendScreen::GameplayDebug) {
-            cancel_pointer_capture();
-            if (shell.navigation.pop()) play_menu_sound(1);
-        } else {
-            show_developer_tools_message();
-        }
+        !shell.boot_preload_active) {    // K10
+        shell.debug_lab_room->toggle();  // past the developer gate only
         return;
     }
     if (active == FrontendScreen::GameplayDebug) {  // K11
-        show_developer_tools_message();
-        enforce_developer_access();
+        if (developer_tools_blocked()) {
+            show_developer_tools_message();
+            enforce_developer_access();
+        } else if (first && !shell.boot_preload_active) {
+            shell.debug_lab_room->key_press(code);
+        }
         return;
     }
     if (active == FrontendScreen::GameHud && first && route_match_key(event)) return;  // K12
@@ -507,7 +564,11 @@ bool InputRoom::route_match_key(const platform::WindowEvent& event) {
         return true;
     }
     if (code >= scancode::f4 && code <= scancode::f9) {
-        show_developer_tools_message();
+        // Ctrl+Shift+F4 to F9 are the world's developer keys.
+        if (held(event, shift_bits) && held(event, ctrl_bits) && !developer_tools_blocked())
+            world_debug_key(code);
+        else
+            show_developer_tools_message();
         return true;
     }
     shell.world_room->route_tutorial_key(code, true);

@@ -12,6 +12,7 @@
 #include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/menus/browser_room.h"
 #include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/menus/debug_lab_room.h"
 #include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/menus/scores_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -66,8 +67,19 @@ void InputRoom::route_pointer_event(const platform::WindowEvent& event) {
                                        static_cast<std::uint32_t>(event.button));
     };
     if (event.type != WindowEventType::mouse_motion && active == FrontendScreen::GameplayDebug) {
-        show_developer_tools_message();
-        enforce_developer_access();
+        if (developer_tools_blocked()) {
+            show_developer_tools_message();
+            enforce_developer_access();
+            return;
+        }
+        if (shell.boot_preload_active) return;
+        const bool down = event.type == WindowEventType::mouse_button_down;
+        if (down || event.type == WindowEventType::mouse_button_up) {
+            if (left || event.button == MouseButton::right)
+                shell.debug_lab_room->pointer_button(left, down);
+        } else if (event.type == WindowEventType::mouse_wheel && event.delta_y != 0.0F) {
+            shell.debug_lab_room->wheel(event.delta_y > 0 ? 1 : -1);
+        }
         return;
     }
     switch (event.type) {

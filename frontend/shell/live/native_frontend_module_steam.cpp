@@ -13,11 +13,13 @@
 #include "assets/retail_game.h"
 #include "core/diagnostic.h"
 #include "frontend/match/live_match_rules.h"
+#include "frontend/shell/identity_room.h"
 #include "frontend/shell/live/hosting_room.h"
 #include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/live/steam_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
+#include "platform/steam/native_steam_client.h"
 
 namespace quarrion::frontend {
 
@@ -197,7 +199,13 @@ void SteamRoom::publish_match_presence(const ServerConnectRequest& request) {
 }
 
 void SteamRoom::take_steam_join_requests() {
-    for (platform::SteamJoinRequest& request : steam.take_join_requests()) {
+    std::vector<platform::SteamJoinRequest> requests;
+    if (steam.ready()) requests = steam.take_join_requests();
+    // The native client's own join requests join them, once per tick.
+    if (const auto& native = shell.identity_room->steam_client)
+        for (platform::SteamJoinRequest& request : native->take_join_events())
+            requests.push_back(std::move(request));
+    for (platform::SteamJoinRequest& request : requests) {
         if (request.lobby_id != 0) {
             queue_steam_join(
                 platform::SteamJoinTarget{

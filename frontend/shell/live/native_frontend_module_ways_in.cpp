@@ -46,9 +46,8 @@ void SteamRoom::pump_steam_integration() {
         if (shell.world) shell.world->clear_input();
         shell.editor_room->release_ugc_prefab_inputs();
     }
-    if (steam.ready()) {
-        take_steam_join_requests();
-    } else {
+    take_steam_join_requests();
+    if (!steam.ready()) {
         // The start has tried once already; the next try is 30 s later.
         const auto now = std::chrono::steady_clock::now();
         if (steam_ways_in.next_runtime_retry == std::chrono::steady_clock::time_point{})

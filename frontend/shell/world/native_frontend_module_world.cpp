@@ -5,11 +5,13 @@
 
 #include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/menus/debug_lab_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/sound/cue_room.h"
 #include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
+#include "world/gameplay/entity_catalog.h"
 #include "world/lighting/minimap_overview.h"
 #include "world/map/vxl_map.h"
 #include "world/session/tutorial_world_bootstrap.h"
@@ -18,7 +20,22 @@
 namespace quarrion::frontend {
 
 bool WorldRoom::load_grave_effect_model() {
-    return false;
+    // The grave's first part, pivot shifted by the part's offset, is the
+    // model whose voxels the grave effect scatters, in a match and in the
+    // debug lab. A failed load keeps the models there were.
+    const world::EntityDefinition* grave = world::find_entity_definition(world::entity_kind::grave);
+    if (grave == nullptr || grave->parts.empty()) return false;
+    const world::EntityModelPart& part = grave->parts.front();
+    const std::optional<std::filesystem::path> path =
+        asset_model_path(shell.config.retail_asset_root / "kv6", part.file);
+    if (!path) return false;
+    std::optional<world::Kv6Model> model =
+        load_runtime_model(*path, shell.model_reduction_factor, nullptr);
+    if (!model) return false;
+    model->offset_pivots({part.offset_x, part.offset_y, part.offset_z});
+    shell.debug_lab_room->set_grave_model(*model);
+    shell.terrain_effects.set_grave_model(std::move(*model));
+    return true;
 }
 
 bool WorldRoom::has_world_session() const {

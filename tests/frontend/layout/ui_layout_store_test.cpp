@@ -80,8 +80,6 @@ TEST(UiLayoutStore, SetEraseAndResetScreen) {
     EXPECT_TRUE(store.dirty());
     EXPECT_FALSE(store.erase("a/none"));
     EXPECT_TRUE(store.erase("a/y"));
-    store.reset_screen("a");
-    EXPECT_EQ(store.override_count(), 1U);  // "ab/z" is another screen
 }
 
 TEST(UiLayoutStore, SavesExactBytesAndReloadsThem) {

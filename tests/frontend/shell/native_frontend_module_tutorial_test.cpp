@@ -33,6 +33,7 @@
 #include "tests/frontend/shell/generated_world.h"
 #include "tests/frontend/shell/tutorial_course.h"
 #include "tests/frontend/shell/tutorial_walk.h"
+#include "world/gameplay/class_catalog.h"
 #include "world/gameplay/entity_catalog.h"
 #include "world/map/voxel_ray.h"
 #include "world/map/vxl_map.h"
@@ -349,6 +350,57 @@ TEST(NativeFrontendTutorial, AMissingToolOrArmModelLeavesItsSentenceAndTheWorldR
 TEST(NativeFrontendTutorial, ANewcomerPlaysItFromTheMainMenuOfTheFixtureTree) {
     shell_fixture::course::NewcomerWalk run;
     ASSERT_NO_FATAL_FAILURE(shell_fixture::course::play_the_course(run));
+}
+
+// Offline, Ctrl+Shift+F4 to F9 switch the weapon sandbox on, step its class
+// and spawn, list and clear the debug entities; without both modifiers they
+// only say that the developer tools are off.
+TEST(NativeFrontendTutorial, CtrlShiftF4ToF9DriveTheSandboxAndTheDebugEntities) {
+    shell_fixture::course::NewcomerWalk run;
+    NativeFrontendModule::Impl& impl = run.impl();
+    ASSERT_TRUE(settle_screens(impl, run.ticker())) << impl.last_error;
+    const std::optional<std::size_t> tile = impl.main_menu.index_of(MainMenuAction::tutorial);
+    ASSERT_TRUE(tile);
+    ASSERT_TRUE(run.click_subpixels(impl.main_menu.controls()[*tile].bounds));
+    ASSERT_TRUE(run.load()) << impl.status_message;
+    ASSERT_TRUE(click_drawn_text(run.port, impl, run.ticker(), "START"));
+    ASSERT_TRUE(impl.world) << impl.status_message;
+    const world::TutorialWorldSession& session = *impl.world;
+    const auto press = [&](std::uint32_t scancode, std::uint16_t modifiers) {
+        platform::WindowEvent event = event_of(platform::WindowEventType::key_down);
+        event.scancode = scancode;
+        event.modifiers = modifiers;
+        return run.tick_with({event});
+    };
+    constexpr std::uint16_t ctrl_shift = 0x0001 | 0x0040;
+
+    ASSERT_TRUE(press(61, 0));  // F4 alone
+    EXPECT_EQ(impl.status_message,
+              "Developer tools are disabled during online and hosted matches.");
+    EXPECT_FALSE(session.weapon_sandbox_enabled());
+    ASSERT_TRUE(press(61, ctrl_shift));
+    EXPECT_TRUE(session.weapon_sandbox_enabled());
+    EXPECT_EQ(impl.status_message, "Weapon sandbox: every tool, ammunition restocked.");
+
+    const std::uint8_t first_class = session.debug_class_id();
+    ASSERT_TRUE(press(62, ctrl_shift));  // F5
+    ASSERT_NE(session.debug_class_id(), first_class);
+    EXPECT_EQ(impl.status_message,
+              "Weapon sandbox: class " +
+                  std::string(world::find_class_definition(session.debug_class_id())->name) + ".");
+
+    const std::vector<const world::EntityDefinition*> kinds = world::spawnable_entities();
+    ASSERT_GT(kinds.size(), 1u);
+    ASSERT_TRUE(press(63, ctrl_shift));  // F6: the second kind
+    EXPECT_EQ(impl.status_message, "Debug entity: " + std::string(kinds[1]->name) + ".");
+    ASSERT_TRUE(press(64, ctrl_shift));  // F7
+    EXPECT_TRUE(impl.status_message.starts_with("Debug entity "));
+    ASSERT_TRUE(press(65, ctrl_shift));  // F8
+    EXPECT_NE(impl.status_message, "Debug entities spawned: 0.");
+    EXPECT_FALSE(session.entities().empty());
+    ASSERT_TRUE(press(66, ctrl_shift));  // F9
+    EXPECT_EQ(impl.status_message, "Debug entities cleared.");
+    EXPECT_TRUE(session.entities().empty());
 }
 
 TEST(NativeFrontendTutorial, AMatchLeftByNavigationIsTornDownByTheNextTick) {

@@ -72,9 +72,6 @@ TEST(WorldFrameScreenshot, ASandboxFrameShowsTheWorldItsObjectsAndTheViewModel) 
     for (std::uint64_t frame = 1; impl.boot_preload_active && frame < 2000; ++frame)
         ASSERT_EQ(frontend.tick(presenting_tick(frame)), 0) << frontend.last_error();
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud));
-    // The HUD's own screen comes with the HUD; an empty screen above it lets
-    // the world show.
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameplayDebug));
     for (int i = 0; i < 600 && impl.navigation.shell().transitioning(); ++i)
         impl.navigation.tick();
 

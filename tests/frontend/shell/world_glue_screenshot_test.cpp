@@ -8,8 +8,8 @@
 // "inventory_preview" on the native inventory screen; a live match against the
 // loopback server with the server's other player in view; and a newcomer's
 // sign-in form with a service's error, a new account's recovery code and a
-// leaderboard; and a signed-in player's crate opening and equipped award on
-// the native inventory screen.
+// leaderboard; a signed-in player's crate opening and equipped award on the
+// native inventory screen; and the gameplay debug lab on its start-up effect.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +25,7 @@
 #include "frontend/shell/identity_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/menus/debug_lab_room.h"
 #include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/menus/scores_room.h"
 #include "frontend/shell/native_frontend_module.h"
@@ -47,6 +48,7 @@
 #include "tests/support/opengl_window.h"
 #include "tests/support/walk_screen.h"
 #include "tests/support/x_screen.h"
+#include "world/gameplay/gameplay_debug_lab.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
@@ -215,6 +217,27 @@ TEST(WorldGlueScreenshot, TheStartUpScreenInventoryPreviewShowsTheCollection) {
     impl.scores_room->handle_profile_click({300, 195});
     EXPECT_EQ(impl.inventory_room->inventory_menu.tab, InventoryTab::crates);
     run.capture("inventory_preview_crates.png");
+}
+
+// The development effect opens the gameplay debug lab in place of the
+// sign-in and plays the grenade's impact once the boot is done.
+TEST(WorldGlueScreenshot, TheStartUpEffectShowsTheGameplayDebugLab) {
+    const LeakCheckPause pause;
+    NativeFrontendConfig config = newcomer_program().config();
+    config.debug_vfx = "grenade";
+    WindowRun run(std::move(config));
+    ASSERT_TRUE(run.started);
+    NativeFrontendModule::Impl& impl = run.impl();
+    const world::GameplayDebugLab& lab = *impl.debug_lab_room->gameplay_debug_lab;
+    ASSERT_TRUE(run.tick_until([&] {
+        return impl.navigation.active() == FrontendScreen::GameplayDebug &&
+               !impl.navigation.shell().transitioning() && lab.vfx_trigger_count == 1;
+    }));
+    EXPECT_EQ(lab.status, "GRENADE IMPACT REPLAYED");
+    // A few frames on, the burst has spread over the effect view.
+    const std::uint64_t played = run.ticks;
+    ASSERT_TRUE(run.tick_until([&] { return run.ticks >= played + 6; }));
+    run.capture("gameplay_debug.png");
 }
 
 TEST(WorldGlueScreenshot, TheSignInFormWithAnErrorTheRecoveryCodeAndALeaderboard) {

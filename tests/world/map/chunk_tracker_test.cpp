@@ -43,8 +43,6 @@ TEST(ChunkTracker, KeepsFirstMarkingOrderWithoutDuplicates) {
     tracker.mark_chunk({32, 0});  // off the grid
     EXPECT_EQ(tracker.take_dirty(), (std::vector<ChunkKey>{{3, 4}, {1, 1}}));
     EXPECT_FALSE(tracker.dirty({3, 4}));
-    tracker.mark_all();
-    EXPECT_EQ(tracker.dirty_count(), 1024u);
     tracker.clear();
     EXPECT_TRUE(tracker.take_dirty().empty());
 }

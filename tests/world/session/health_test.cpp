@@ -67,9 +67,6 @@ TEST(SessionHealth, LocalDeathLeavesAGraveOnTheNextUpdate) {
     // Left where the player died (it may settle downwards in the same update).
     EXPECT_EQ(session->entities()[0].home.x, session->player().position.x);
     EXPECT_EQ(session->entities()[0].home.y, session->player().position.y);
-    session->reset_health();
-    EXPECT_TRUE(session->alive());
-    EXPECT_EQ(health_events(*session).back(), 100.0);
 }
 
 TEST(SessionHealth, ServerHealthDiesRespawnsAndLatchesTheJetpack) {

@@ -140,53 +140,6 @@ TEST(NetworkPrediction, HoverJetpackIgnitesAfterATenthOnOneFuel) {
     EXPECT_LE(ignited_at, 7);
 }
 
-TEST(NetworkPrediction, AuthoritativeDeltaEasesSmallShiftsAndJumpsLargeOnes) {
-    for (const double dx : {0.5, 5.0}) {
-        SCOPED_TRACE(dx);
-        auto session = standing_session(3);
-        const Vec3 before = session->player().position;
-        session->apply_authoritative_delta({dx, 0.0, 0.0}, {1.0, 0.0, 0.0});
-        EXPECT_NEAR(session->player().position.x, before.x + dx, 1e-12);
-        EXPECT_EQ(session->player().velocity.x, 1.0);
-        EXPECT_EQ(same(session->eye_position(), before), dx < 4.0);
-        EXPECT_EQ(same(session->eye_position(), session->player().position), dx > 4.0);
-    }
-    auto session = standing_session(1);
-    const Vec3 before = session->player().position;
-    session->apply_authoritative_delta({NAN, 0.0, 0.0}, {});
-    EXPECT_TRUE(same(session->player().position, before));
-}
-
-TEST(NetworkPrediction, AuthoritativeDeltaPastTheLargestDoubleChangesNothing) {
-    struct Case {
-        const char* what;
-        Vec3 position_delta, velocity_delta;
-    };
-    const Case cases[] = {
-        {"position", {1e308, 0.0, 0.0}, {}},
-        {"velocity", {}, {0.0, 0.0, -1e308}},
-        {"velocity only, with a position shift", {0.0, 1.0, 0.0}, {0.0, -1e308, 0.0}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto session = standing_session(3);
-        session->apply_authoritative_delta({1e308, 0.0, 0.0}, {0.0, -1e308, -1e308});
-        const Vec3 position = session->player().position;
-        const Vec3 velocity = session->player().velocity;
-        const Vec3 eye = session->eye_position();
-        ASSERT_EQ(position.x, 1e308);
-        // Each delta is finite; the sum with the first is not.
-        session->apply_authoritative_delta(c.position_delta, c.velocity_delta);
-        EXPECT_TRUE(same(session->player().position, position));
-        EXPECT_TRUE(same(session->player().velocity, velocity));
-        EXPECT_TRUE(same(session->eye_position(), eye));
-        // The server can still bring the player back.
-        session->apply_authoritative_delta({-1e308, 0.0, 0.0}, {0.0, 1e308, 1e308});
-        EXPECT_TRUE(std::isfinite(session->player().position.x));
-        EXPECT_LT(std::abs(session->player().position.x), 1e300);
-    }
-}
-
 TEST(NetworkPrediction, ServerToolKeepsALocalWeaponButTakesOverObjectives) {
     auto session = standing_session(0, {6, 2});
     ASSERT_EQ(session->selected_tool_id(), std::optional<std::uint8_t>(6));

@@ -107,7 +107,7 @@ TEST(ServerEntities, PartBudgetStopsThe257thOnePartEntity) {
     EXPECT_FALSE(session->apply_server_entity(entity_of(257, kind, {100.5, 100.5, 150.0})));
     EXPECT_EQ(session->entities().size(), 256u);
     // The session's own ids continue above the server's.
-    EXPECT_TRUE(session->despawn_entity(256));
+    EXPECT_TRUE(session->take_server_entity(256));
     EXPECT_EQ(session->spawn_entity(kind, {100.5, 100.5, 150.0}, 0, 4), 257u);
 }
 

@@ -48,7 +48,6 @@ TEST_F(ScriptedWeaponImagesTest, SortsImagesByFolderAndDrawsOverlaysOnlyWhileAim
     ASSERT_EQ(images.images().size(), 4u);
     EXPECT_TRUE(images.has_flash_sprites());
     EXPECT_TRUE(images.has_screen_image());
-    EXPECT_TRUE(images.muzzle_lights(weapon.frame(), {}).empty());
     const std::size_t plain = draws_of_frame(false);
     const std::size_t aiming = draws_of_frame(true);
     EXPECT_EQ(aiming, plain + 1);

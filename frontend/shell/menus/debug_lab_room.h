@@ -1,0 +1,68 @@
+#pragma once
+// The gameplay debug lab: the developer screen "gameplay_debug" over the
+// frontend's one lab, which lives as long as the frontend. It opens past the
+// developer gate, or at start-up on the effect the development override
+// names; its keys, mouse buttons and wheel drive the lab, and leaving the
+// screen releases the lab's triggers.
+//
+// Thread: the frontend thread; the room starts no task or thread.
+//
+// Services: shell.navigation, shell.config (the start-up effect),
+// shell.boot_preload_active, shell.terrain_effects (the grave model),
+// shell.back_sound and shell.confirm_sound.
+//
+// Other rooms:
+// - input_room: developer_tools_blocked, show_developer_tools_message,
+//   cancel_pointer_capture, play_menu_sound.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "frontend/shell/native_frontend_module.h"
+#include "ui/draw_list.h"
+
+namespace quarrion::world {
+class GameplayDebugLab;
+class Kv6Model;
+}  // namespace quarrion::world
+
+namespace quarrion::frontend {
+
+struct DebugLabRoom {
+    explicit DebugLabRoom(NativeFrontendModule::Impl& shell);
+    DebugLabRoom(const DebugLabRoom&) = delete;
+    DebugLabRoom& operator=(const DebugLabRoom&) = delete;
+    ~DebugLabRoom();
+
+    NativeFrontendModule::Impl& shell;
+
+    // Start-up: the navigation begins on the lab, set to play the effect the
+    // text names ("corpse", "grave", "grenade", anything else the rocket);
+    // the first tick after the boot's preload plays it once. False when the
+    // navigation refuses the screen.
+    bool start_on_effect(std::string_view effect);
+    // Ctrl+Shift+F10: opens the lab, or closes it while it is shown.
+    void toggle();
+    // Releases the triggers, cancels the pointer capture and pops the lab
+    // with the back sound.
+    void close();
+    // The lab's triggers released: the screen was left or the developer
+    // tools were switched off.
+    void release_triggers();
+    // Once per tick: the start-up effect, and the lab's step while shown.
+    void pump(double period_seconds);
+    // A first key press on the lab's screen; keys it does not use do nothing.
+    void key_press(std::uint32_t scancode);
+    // The left button holds the primary trigger and the right one the
+    // secondary; in effect mode a left press replays the effect instead.
+    void pointer_button(bool left, bool pressed);
+    // Wheel steps away from the player step the tool back.
+    void wheel(std::int32_t steps);
+    void set_grave_model(const world::Kv6Model& model);
+    ui::DrawList draw_list(ui::PixelExtent extent) const;
+
+    std::unique_ptr<world::GameplayDebugLab> gameplay_debug_lab;
+    bool start_effect_pending = false;
+};
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,190 @@
+// The gameplay debug lab's screen through a started frontend on the scripted
+// window: Ctrl+Shift+F10 opens and closes it, its keys, buttons and wheel
+// drive the lab, and the start-up effect opens it in place of the sign-in.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "frontend/localization/english_text.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "world/gameplay/class_catalog.h"
+
+namespace quarrion::frontend {
+namespace {
+
+using namespace shell_fixture;
+
+constexpr std::uint16_t lab_modifiers = 0x0001 | 0x0040;
+constexpr std::uint32_t lab_f10 = 67;
+constexpr std::uint32_t lab_escape = 41;
+
+WindowEvent lab_key(std::uint32_t scancode, std::uint16_t modifiers = 0) {
+    WindowEvent event = event_of(WindowEventType::key_down);
+    event.scancode = scancode;
+    event.modifiers = modifiers;
+    return event;
+}
+
+WindowEvent lab_button(WindowEventType type, platform::MouseButton which) {
+    WindowEvent event = event_of(type);
+    event.x = 400.5F;
+    event.y = 300.5F;
+    event.button = which;
+    event.clicks = 1;
+    return event;
+}
+
+class LabRun {
+public:
+    explicit LabRun(NativeFrontendConfig config = fixture_program().config())
+        : frontend(port, std::move(config)), impl(frontend.implementation()) {
+        EXPECT_TRUE(frontend.start()) << frontend.last_error();
+    }
+    ~LabRun() { frontend.stop(); }
+
+    bool tick() { return frontend.tick(presenting_tick(++ticks)) == 0; }
+
+    // The events in one tick, then the screens settled.
+    void send(std::vector<WindowEvent> events) {
+        port.queued = std::move(events);
+        EXPECT_TRUE(tick()) << frontend.last_error();
+        port.queued.clear();
+        EXPECT_TRUE(settle_screens(impl, [this] { return tick(); }));
+    }
+
+    // Past the boot screen on the main menu, as a player waits for it.
+    bool reach_main_menu() {
+        for (int i = 0; i < 4000 && (impl.boot_preload_active ||
+                                     impl.navigation.active() != FrontendScreen::MainMenu);
+             ++i)
+            if (!tick()) return false;
+        return settle_screens(impl, [this] { return tick(); }) &&
+               impl.navigation.active() == FrontendScreen::MainMenu;
+    }
+
+    // Whether the screen now draws the text.
+    bool draws(std::string_view text) { return drawn_text(impl, literal_text(text)).has_value(); }
+
+    ScriptedPort port;
+    NativeFrontendModule frontend;
+    NativeFrontendModule::Impl& impl;
+    std::uint64_t ticks = 0;
+};
+
+TEST(NativeFrontendDebugLab, CtrlShiftF10OpensTheLabWhoseKeysDriveIt) {
+    LabRun run;
+    ASSERT_TRUE(run.reach_main_menu());
+    run.send({lab_key(lab_f10, lab_modifiers)});
+    ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::GameplayDebug);
+    EXPECT_TRUE(run.draws("GAMEPLAY DEBUG LAB"));
+    EXPECT_TRUE(run.draws("CLASS MODEL SPAWNED"));
+
+    const std::string second_class(world::class_catalog()[1].name);
+    struct Case {
+        std::uint32_t scancode;
+        std::string status;
+        std::string shown;  // a value of the lab's panel afterwards
+    };
+    const Case cases[] = {
+        {79, "CLASS CHANGED", second_class},                            // Right
+        {5, "BLOCKS RESTOCKED", ""},                                    // B
+        {17, "BLOCK SPENT", ""},                                        // N
+        {4, "AMMUNITION RESTOCKED", ""},                                // A
+        {19, "ZOMBIE HAND PARITY PRESET", "ZOMBIE"},                    // P
+        {14, "UI SKIN CHANGED", "corvella"},                            // K
+        {23, "TEAM COLOR CHANGED", "137 179 44  (RED)"},                // T
+        {6, "RGB CHANNEL SELECTED", "137 179 44  (GREEN)"},             // C
+        {46, "CUSTOM TEAM RGB CHANGED", "137 195 44  (GREEN)"},         // =
+        {45, "CUSTOM TEAM RGB CHANGED", "137 179 44  (GREEN)"},         // -
+        {20, "CHARACTER ROTATED", "YAW -105  ZOOM 1.20"},               // Q
+        {29, "PREVIEW ZOOM CHANGED", "YAW -105  ZOOM 1.30"},            // Z
+        {31, "ALL CLASS MODELS SPAWNED", "ALL CLASSES"},                // 2
+        {32, "MODELS CLEARED", "NONE"},                                 // 3
+        {30, "CLASS MODEL SPAWNED", "ONE CLASS"},                       // 1
+        {16, "INSPECTION MODE CHANGED", "MODELS KEPT"},                 // M
+        {36, "GRENADE IMPACT REPLAYED", "GRENADE IMPACT  (PLAYED 1)"},  // 7
+        {25, "ROCKET IMPACT REPLAYED", "ROCKET IMPACT  (PLAYED 2)"},    // V
+        {44, "ROCKET IMPACT REPLAYED", "ROCKET IMPACT  (PLAYED 3)"},    // Space
+        {34, "PLAYER DEATH REPLAYED", "PLAYER DEATH  (PLAYED 4)"},      // 5
+        {35, "GRAVE DISPLAY REPLAYED", "GRAVE DISPLAY  (PLAYED 5)"},    // 6
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status + " after key " + std::to_string(c.scancode));
+        run.send({lab_key(c.scancode)});
+        EXPECT_TRUE(run.draws(c.status));
+        if (!c.shown.empty()) {
+            EXPECT_TRUE(run.draws(c.shown));
+        }
+    }
+
+    // In effect mode a left press replays the effect; the wheel steps the tool.
+    run.send({lab_button(WindowEventType::mouse_button_down, platform::MouseButton::left),
+              lab_button(WindowEventType::mouse_button_up, platform::MouseButton::left)});
+    EXPECT_TRUE(run.draws("GRAVE DISPLAY  (PLAYED 6)"));
+    WindowEvent wheel = event_of(WindowEventType::mouse_wheel);
+    wheel.delta_y = -1.0F;
+    run.send({wheel});
+    EXPECT_TRUE(run.draws("TOOL EQUIPPED"));
+
+    // Escape closes the lab, and Ctrl+Shift+F10 opens and closes it again.
+    run.send({lab_key(lab_escape)});
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu);
+    run.send({lab_key(lab_f10, lab_modifiers)});
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::GameplayDebug);
+    run.send({lab_key(lab_f10, lab_modifiers)});
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu);
+}
+
+TEST(NativeFrontendDebugLab, HoldingTheLeftButtonFiresTheLabsTool) {
+    LabRun run;
+    ASSERT_TRUE(run.reach_main_menu());
+    run.send({lab_key(lab_f10, lab_modifiers)});
+    ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::GameplayDebug);
+    run.send({lab_key(19)});  // P: the zombie hand
+    run.send({lab_button(WindowEventType::mouse_button_down, platform::MouseButton::left)});
+    bool fired = false;
+    for (int i = 0; i < 600 && !fired; ++i) {
+        ASSERT_TRUE(run.tick());
+        fired = run.draws("ACTION EMITTED") || run.draws("DRY FIRE");
+    }
+    EXPECT_TRUE(fired) << "the held trigger's actions are counted";
+    run.send({lab_button(WindowEventType::mouse_button_up, platform::MouseButton::left)});
+}
+
+TEST(NativeFrontendDebugLab, TheStartUpEffectOpensTheLabAndPlaysOnceAfterTheBoot) {
+    struct Case {
+        std::string text;
+        std::string played;
+    };
+    const Case cases[] = {
+        {"corpse", "PLAYER DEATH"},
+        {"grave", "GRAVE DISPLAY"},
+        {"grenade", "GRENADE IMPACT"},
+        {"anything else", "ROCKET IMPACT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        NativeFrontendConfig config = fixture_program().config();
+        config.debug_vfx = c.text;
+        LabRun run(std::move(config));
+        EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::GameplayDebug);
+        ASSERT_TRUE(settle_screens(run.impl, [&] { return run.tick(); }));
+        ASSERT_TRUE(run.tick());
+        EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::GameplayDebug)
+            << "no sign-in in front of the lab";
+        EXPECT_TRUE(run.draws(c.played + " REPLAYED"));
+        EXPECT_TRUE(run.draws(c.played + "  (PLAYED 1)"));
+        EXPECT_TRUE(run.draws("EFFECTS"));
+        for (int i = 0; i < 30; ++i)
+            ASSERT_TRUE(run.tick());
+        EXPECT_TRUE(run.draws(c.played + "  (PLAYED 1)")) << "played once";
+    }
+}
+
+}  // namespace
+}  // namespace quarrion::frontend
