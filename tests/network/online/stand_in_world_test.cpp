@@ -397,9 +397,38 @@ TEST_F(World, ALobbyIsJoinedChattedInStartedAndPublishedOnARelayLobby) {
     EXPECT_EQ(found->name, "lobby_owner's match");
     EXPECT_EQ(found->endpoint.port, relay.lobby->port);
 
+    // Both play it. A match that ends, its server's lobby closed or its start
+    // reported failed, leaves the lobby forming with nobody in a match.
+    const auto both_play = [&] {
+        for (EmberlineIdentityService* player : {&*owner, &*guest})
+            ASSERT_EQ(ask(*player, EmberlineSocialRequestKind::lobby_action, id, "in_game",
+                          {{"start_id", "s1"}})
+                          .message,
+                      "");
+    };
+    const auto formed_again = [&](const std::string& how) {
+        const EmberlineSocialResult seen = ask(*guest, EmberlineSocialRequestKind::sync);
+        ASSERT_TRUE(seen.snapshot.active_lobby) << how;
+        EXPECT_EQ(seen.snapshot.active_lobby->state, "forming") << how;
+        EXPECT_EQ(seen.snapshot.active_lobby->server_id, "") << how;
+        for (const EmberlineSocialLobbyMember& member : seen.snapshot.active_lobby->members)
+            EXPECT_FALSE(member.in_game) << how << ": " << member.nickname;
+    };
+    both_play();
     EXPECT_TRUE(owner->close_relay_lobby(*relay.lobby, {}));
     EXPECT_FALSE(
         find_discovered_server(discover_public_servers(list, {}).servers, relay.lobby->server_id));
+    formed_again("the server's lobby closed");
+    ASSERT_EQ(
+        ask(*owner, EmberlineSocialRequestKind::lobby_action, id, "start", {{"start_id", "s2"}})
+            .message,
+        "");
+    both_play();
+    ASSERT_EQ(ask(*owner, EmberlineSocialRequestKind::lobby_action, id, "start_failed",
+                  {{"start_id", "s2"}, {"message", "The host left the match."}})
+                  .message,
+              "");
+    formed_again("the start reported failed");
 }
 
 TEST_F(World, APlayerReachesAHostedMatchThroughTheRelay) {
