@@ -36,6 +36,7 @@ struct HttpResult {
     std::string body;
     std::string error;
     std::string message;
+    bool never_sent = false;  // the transfer failed before any of the request went out
     bool ok() const { return message.empty() && status >= 200 && status <= 299; }
 };
 

@@ -180,6 +180,8 @@ HttpResult EmberlineIdentityService::Impl::request(std::string_view path, std::s
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     result.status = status;
+    long request_bytes = 0;
+    curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &request_bytes);
     curl_easy_reset(curl);
     {
         const std::lock_guard lock(pool_mutex);
@@ -198,6 +200,7 @@ HttpResult EmberlineIdentityService::Impl::request(std::string_view path, std::s
         } else {
             result.error = "network_error";
             result.message = "Could not reach Tindervale.";
+            result.never_sent = request_bytes == 0;
         }
     } else if (sink.too_large) {
         result.error = "invalid_response";

@@ -337,6 +337,7 @@ EmberlineSocialResult EmberlineIdentityService::Impl::social_request(
         result.message =
             answer.message.empty() ? "Tindervale rejected the social request." : answer.message;
         result.http_status = answer.status;
+        result.never_sent = answer.never_sent;
         return result;
     }
     result = parse_emberline_social_response(request, answer.body, social_limits::bounds);

@@ -111,6 +111,9 @@ struct EmberlineSocialResult {
     std::string error;
     std::string message;
     std::int64_t http_status = 0;  // 0 when no answer was involved
+    // No byte of the request left this computer (no name, no connection, no
+    // secure channel): the service cannot have acted on it.
+    bool never_sent = false;
     bool has_friends = false;      // the answer carried a "friends" array
     bool has_lobby = false;        // the answer carried "lobby", null included
     bool has_invitations = false;  // the answer carried an "invitations" array

@@ -105,7 +105,7 @@ def new_player(legacy_id, name, kind, stats=None, total=0):
                         "ranked_eligible": kind == "registered", "offline": False},
             "total": total, "stats": stats or {}, "friends": set(), "incoming": set(),
             "outgoing": set(), "invitations": [], "presence": "offline", "seen": 0.0,
-            "seeded": False, "inventory": None}
+            "presence_server": "", "seeded": False, "inventory": None}
 
 
 def seeded_stats(name, total, kills, deaths, wins, losses):
@@ -479,6 +479,10 @@ def close_relay_lobby(w, lobby_id, headers):
         refuse(403, "forbidden", "Only the lobby's server may close it.")
     relay_control("release", lobby["allocation"])
     del w["relay_lobbies"][lobby_id]
+    for social_lobby in w["lobbies"].values():
+        if social_lobby["server_id"] == lobby["server_id"]:
+            end_lobby_match(social_lobby)
+            bump(social_lobby)
     return answer(200, {})
 
 
@@ -575,6 +579,8 @@ def current_lobby(w, legacy):
 def friend_record(w, me, other, status, direction=""):
     lobby = current_lobby(w, other["account"]["legacy_id"])
     server = match_identifier() if other["account"]["nickname"] == IN_MATCH else ""
+    if presence_of(other) == "in_game" and other["presence_server"]:
+        server = other["presence_server"]
     if lobby is not None and lobby["server_id"] and lobby["state"] in ("ready", "in_game"):
         server = lobby["server_id"]
     return {"legacy_id": other["account"]["legacy_id"], "public_id": other["account"]["public_id"],
@@ -661,6 +667,13 @@ def leave_every_lobby(w, legacy):
                 bump(lobby)
 
 
+def end_lobby_match(lobby):
+    """The lobby's match is over: the lobby forms again and nobody is in it."""
+    lobby["state"], lobby["start_id"], lobby["server_id"] = "forming", "", ""
+    for member in lobby["members"]:
+        member["in_game"] = False
+
+
 def bump(lobby):
     lobby["revision"] = str(int(lobby["revision"]) + 1)
 
@@ -700,13 +713,21 @@ def social(w, me, method, path, query, body):
     if path == "/api/social/sync" and method == "GET":
         status = (query.get("status") or ["online"])[0]
         me["presence"] = status if status in ("online", "away", "in_game", "busy") else "online"
+        # A player in a match names its server, which friends then join.
+        try:
+            metadata = json.loads((query.get("metadata") or ["{}"])[0])
+        except ValueError:
+            metadata = {}
+        server = metadata.get("server_id") if isinstance(metadata, dict) else None
+        in_match = me["presence"] == "in_game" and isinstance(server, str)
+        me["presence_server"] = server[:256] if in_match else ""
         try:
             cursor = int((query.get("cursor") or ["0"])[0])
         except ValueError:
             cursor = 0
         return answer(200, sync_answer(w, me, cursor))
     if path == "/api/social/sync" and method == "DELETE":
-        me["presence"] = "offline"
+        me["presence"], me["presence_server"] = "offline", ""
         return answer(200, {})
     if path == "/api/social/friends" and method == "GET":
         wanted = (query.get("query") or [""])[0].lower()
@@ -831,7 +852,7 @@ def lobby_action(w, me, lobby, asked):
         if action == "start":
             lobby["state"], lobby["start_id"] = "starting", str(asked.get("start_id", ""))
         elif action == "start_failed":
-            lobby["state"], lobby["start_id"], lobby["server_id"] = "forming", "", ""
+            end_lobby_match(lobby)
         elif action == "publish":
             relay = w["relay_lobbies"].get(asked.get("relay_lobby_id"))
             lobby["server_id"] = relay["server_id"] if relay else str(asked.get("server_id", ""))

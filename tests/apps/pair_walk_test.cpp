@@ -9,11 +9,13 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -42,6 +44,7 @@
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/screens/menus/main_menu_model.h"
 #include "frontend/screens/menus/main_menu_presentation.h"
+#include "frontend/screens/menus/pause_menu_model.h"
 #include "frontend/screens/profile/player_profile_menu_model.h"
 #include "frontend/screens/profile/player_profile_presentation.h"
 #include "network/online/emberline_identity_service.h"
@@ -174,6 +177,10 @@ FriendsScreen friends_screen(const network::EmberlineSocialSnapshot& delivered,
         snapshot.friends.push_back({f.legacy_id, f.nickname.empty() ? f.username : f.nickname,
                                     f.presence, f.friendship_status, f.direction,
                                     f.current_lobby_id, f.current_server_id});
+    // The player's lobby as far as the buttons read it.
+    if (const std::optional<network::EmberlineSocialLobby>& in = delivered.active_lobby)
+        snapshot.lobby = frontend::FriendsLobby{in->id,        in->owner_id,    in->name, in->state,
+                                                in->server_id, in->max_members, {}};
     screen.model.apply_snapshot(snapshot, now);
     screen.model.set_tab(tab);
     if (const std::optional<ui::Rect> row = screen.row_of(selected)) {
@@ -558,6 +565,26 @@ struct JoinRoute {
     ui::DrawList team_screen;
 };
 
+// Ends the online service of the world alone, as a service dies under its
+// clients (the relay and the match play on); whether it was found.
+bool stop_service(const testing::StandInWorld& world) {
+    bool stopped = false;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string command{std::istreambuf_iterator<char>(in), {}};
+        if (command.find("https_server.py") != std::string::npos &&
+            command.find(world.folder_path().string()) != std::string::npos)
+            stopped = ::kill(std::stoi(pid), SIGTERM) == 0 || stopped;
+    }
+    return stopped;
+}
+
+// The pause menu's DISCONNECT.
+const ui::Rect disconnect_button =
+    frontend::PauseMenuModel::action_bounds(frontend::PauseMenuAction::disconnect);
+
 // The class cards' SELECT, and a band of it below its word in its colour.
 constexpr ui::Rect select_button{603, 464, 116, 34};
 constexpr ui::Rect select_band{610, 488, 100, 10};
@@ -871,6 +898,228 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
                                                std::chrono::steady_clock::now() - asked)
                                                .count()));
     }
+}
+
+// Ada plays the listed match: Bram's friends screen shows her IN GAME and
+// offers JOIN GAME, which takes him into her match; once she has left it, the
+// service shows her online and in no match again.
+TEST_F(PairWalk, AFriendInAListedMatchIsShownInGameAndJoinedFromTheFriendsScreen) {
+    ASSERT_FALSE(world->match().empty()) << world->logs();
+    befriend(ada, bram);
+    const ScreenGates gates(temp.make_dir("gates"));
+    const JoinRoute route;
+    const frontend::FriendsLobbyLayout layout;
+
+    // Ada: the listed match, the green team and the soldier; then, when the
+    // test asks, Escape and the pause menu's DISCONNECT.
+    std::string ada_script = route.sign_in(gates, "ada", ada) + route.into_match(gates, "ada");
+    ada_script += gates.await("ada_teams") + "0 " +
+                  JoinRoute::team_click(frontend::ChangeTeamAction::Team2) + "\n";
+    ada_script += gates.await("ada_classes") + "0 " + click_in(select_button) + "\n";
+    ada_script += gates.await("ada_leave") + "0 tap 41\n";
+    ada_script += gates.await("ada_paused") + "0 " + click_in(disconnect_button) + "\n";
+    ada_script += "900000 quit\n";
+    first->start(ada_script, world->all_variables());
+    ASSERT_TRUE(route.signed_in(gates, *first, "ada"));
+    ASSERT_TRUE(route.walked_in(gates, *first, "ada", ada, 0));
+    ASSERT_TRUE(route.choosing_team(gates, *first, "ada_teams", 0));
+    ASSERT_TRUE(gates.open_when(*first, "ada_classes", [&](const std::string& err, const auto& p) {
+        return shown_since(err, "class_selection") &&
+               colour_pixels(p, select_band, select_colour) > 300;
+    }));
+    ASSERT_TRUE(first->wait_for("[nav] game_hud\n", step_limit)) << first->err();
+
+    // The service tells Bram where she plays.
+    const auto in_match = [](const network::EmberlineSocialFriend& f) {
+        return f.presence == "in_game" && !f.current_server_id.empty();
+    };
+    ASSERT_TRUE(eventually([&] { return in_match(friend_of(bram, ada)); }, 60s))
+        << "Ada's friend sees her in a match: " << friend_of(bram, ada).presence;
+    const std::string ada_server = friend_of(bram, ada).current_server_id;
+
+    // Bram: FRIENDS, Ada's row once it says IN GAME, and JOIN GAME once the
+    // button offers it.
+    const FriendsScreen listed =
+        friends_screen(delivered(bram), bram.account.legacy_id, frontend::FriendsLobbyTab::friends);
+    const FriendsScreen seen = friends_screen(delivered(bram), bram.account.legacy_id,
+                                              frontend::FriendsLobbyTab::friends, ada.name);
+    const std::optional<ui::Rect> ada_row = seen.row_of(ada.name);
+    ASSERT_TRUE(ada_row) << "Ada is on Bram's friends tab";
+    std::string bram_script = sign_in(*second, bram);
+    bram_script += into_friends(main_menu_click(frontend::MainMenuAction::friends));
+    bram_script += gates.await("bram_sees_ada") + "0 " + friends_click(*ada_row) + "\n";
+    bram_script +=
+        gates.await("bram_join_offered") + "0 " + friends_click(layout.primary_button) + "\n";
+    bram_script += "900000 quit\n";
+    second->start(bram_script, world->all_variables());
+    ASSERT_TRUE(gates.open_when(*second, "bram_sees_ada",
+                                [&](const std::string& err, const auto& p) {
+                                    return shown_since(err, "friends_lobby") &&
+                                           draws_text_in(p, listed.list, ada.name, *ada_row) &&
+                                           draws_text_in(p, listed.list, "IN GAME", *ada_row);
+                                }))
+        << "Bram's friends screen shows Ada IN GAME";
+    ASSERT_TRUE(gates.open_when(*second, "bram_join_offered",
+                                [&](const std::string&, const auto& p) {
+                                    // Her row picked (her name in its white), and its
+                                    // button.
+                                    return draws_text_in(p, seen.list, ada.name, *ada_row) &&
+                                           draws_text_in(p, seen.list, "JOIN GAME",
+                                                         layout.primary_button);
+                                }))
+        << "Ada's row offers JOIN GAME";
+
+    // He is taken into her match: his client goes live on her server.
+    ASSERT_TRUE(second->wait_for("[nav] game_loading\n", step_limit)) << second->err();
+    EXPECT_TRUE(eventually(
+        [&] {
+            const network::EmberlineSocialFriend f = friend_of(ada, bram);
+            return in_match(f) && f.current_server_id == ada_server;
+        },
+        90s))
+        << "Bram plays on Ada's server " << ada_server << ": "
+        << friend_of(ada, bram).current_server_id << "\n"
+        << second->err();
+    (void)second->shot("joined_from_friends");
+
+    // Ada leaves her match: online again, in no match.
+    gates.open("ada_leave");
+    ASSERT_TRUE(gates.open_when(*first, "ada_paused", [&](const std::string& err, const auto&) {
+        return shown_since(err, "pause_menu");
+    }));
+    EXPECT_TRUE(eventually(
+        [&] {
+            const network::EmberlineSocialFriend f = friend_of(bram, ada);
+            return f.presence == "online" && f.current_server_id.empty();
+        },
+        60s))
+        << "after leaving, Ada is online in no match: " << friend_of(bram, ada).presence << " "
+        << friend_of(bram, ada).current_server_id << "\n"
+        << first->err();
+}
+
+// Ada in a lobby of her own: her invitation to Bram, who is offline, is
+// confirmed on the friends screen. Once she has left the lobby and the
+// service has gone down, CREATE MATCH says at once that the service cannot
+// be reached, and the lobby it asked for shows none of the old lobby's chat.
+TEST_F(PairWalk, AnInvitationIsConfirmedAndALobbyAskedOfAServiceThatIsDownFailsAtOnce) {
+    befriend(ada, bram);
+    const ScreenGates gates(temp.make_dir("gates"));
+    const frontend::FriendsLobbyLayout layout;
+    const std::string chat_line = "anyone up for a match";
+    const std::string lobby_name = ada.name + "'s Lobby";
+    const auto lobby_view = [&](std::vector<frontend::CreateMatchChatLine> chat,
+                                std::string_view status) {
+        frontend::CreateMatchMenuModel lobby;
+        lobby.set_lobby_name(lobby_name);
+        lobby.set_chat_lines(std::move(chat));
+        return frontend::CreateMatchPresentation{}.build(
+            lobby.presentation(), {{WalkClient::width, WalkClient::height}, 1000, status});
+    };
+    const ui::DrawList lobby = lobby_view({}, "");
+    const ui::DrawList with_chat = lobby_view({{ada.name, chat_line}}, "");
+    const frontend::CreateMatchMenuPresentation blank =
+        frontend::CreateMatchMenuModel{}.presentation();
+    const std::optional<ui::Rect> bram_row =
+        friends_screen(delivered(ada), ada.account.legacy_id, frontend::FriendsLobbyTab::friends)
+            .row_of(bram.name);
+    ASSERT_TRUE(bram_row) << "Bram is on Ada's friends tab";
+
+    // FRIENDS, CREATE LOBBY (nothing picked), a chat line, the lobby's
+    // INVITE, Bram's row and its invitation; BACK to the lobby and LEAVE
+    // LOBBY; then, with the service gone, CREATE MATCH.
+    std::string script = sign_in(*first, ada);
+    script += into_friends(main_menu_click(frontend::MainMenuAction::friends));
+    script += "3000 " + friends_click(layout.primary_button) + "\n";
+    script += gates.await("lobby_open") + "0 " + click_in(blank.chat_input_rect) + "\n";
+    script += "500 text " + chat_line + "\n500 tap 40\n";
+    script += gates.await("chat_shown") + "0 click 340 124\n";
+    script += gates.await("invite_list") + "0 " + friends_click(*bram_row) + "\n";
+    script += gates.await("invite_offered") + "0 " + friends_click(layout.primary_button) + "\n";
+    script += gates.await("invited") + "0 " + friends_click(layout.back_button) + "\n";
+    script += gates.await("lobby_again") + "0 " + testing::click_on(lobby, "LEAVE_LOBBY") + "\n";
+    // The click is repeated: one that lands while the menu still takes no
+    // clicks is lost, and on the create-match screen its place is empty.
+    script += gates.await("service_down") +
+              repeated(3, 1500, main_menu_click(frontend::MainMenuAction::create_match));
+    script += "900000 quit\n";
+    first->start(script, world->all_variables());
+
+    ASSERT_TRUE(gates.open_when(*first, "lobby_open", [&](const std::string& err, const auto& p) {
+        return shown_since(err, "create_match") &&
+               testing::draws_text(p, lobby, frontend::literal_text(lobby_name));
+    }));
+    const std::size_t invited_from = first->err().size();
+    ASSERT_TRUE(gates.open_when(*first, "chat_shown", [&](const std::string&, const auto& p) {
+        return testing::draws_text(p, with_chat,
+                                   frontend::literal_text(ada.name + ": " + chat_line));
+    })) << "the lobby shows Ada's chat line";
+    // The friends screen of a player in her own lobby, Bram picked.
+    const FriendsScreen invite = friends_screen(delivered(ada), ada.account.legacy_id,
+                                                frontend::FriendsLobbyTab::friends, bram.name);
+    const FriendsScreen unpicked =
+        friends_screen(delivered(ada), ada.account.legacy_id, frontend::FriendsLobbyTab::friends);
+    ASSERT_TRUE(gates.open_when(*first, "invite_list", [&](const std::string& err, const auto& p) {
+        return shown_since(err, "friends_lobby", invited_from) &&
+               draws_text_in(p, unpicked.list, bram.name, *bram_row);
+    }));
+    ASSERT_TRUE(gates.open_when(*first, "invite_offered", [&](const std::string&, const auto& p) {
+        return draws_text_in(p, invite.list, bram.name, *bram_row) &&
+               draws_text_in(p, invite.list, "INVITE (OFFLINE)", layout.primary_button);
+    })) << "Bram's row offers an invitation";
+
+    // The confirmation, on the band along the screen's bottom edge.
+    const std::string confirmation = "Lobby invitation sent to " + bram.name + ".";
+    ui::DrawList notice;
+    ui::TextDrawCommand said;
+    said.text = frontend::literal_text(confirmation);
+    said.rect = {66, 574, 668, 22};
+    said.color = {244, 236, 187, 255};
+    notice.push(said);
+    EXPECT_TRUE(first->shot_until(
+        "invitation_confirmed",
+        [&](const testing::ScreenPicture& p) { return testing::draws_text(p, notice, said.text); },
+        30s))
+        << "the friends screen confirms the invitation\n"
+        << first->err();
+    EXPECT_TRUE(first->wait_for("friends_lobby: " + confirmation, 5s, invited_from));
+    EXPECT_EQ(delivered(bram).invitations.size(), 1U) << "Bram holds the invitation";
+    const std::size_t back_from = first->err().size();
+    gates.open("invited");
+    ASSERT_TRUE(gates.open_when(*first, "lobby_again", [&](const std::string& err, const auto& p) {
+        return shown_since(err, "create_match", back_from) &&
+               testing::draws_text(p, lobby, frontend::literal_text(lobby_name));
+    }));
+    ASSERT_TRUE(eventually([&] { return !delivered(ada).active_lobby; }, 60s))
+        << "Ada has left her lobby";
+    ASSERT_TRUE(first->wait_for("[nav] main_menu\n", step_limit, back_from)) << first->err();
+
+    // The service goes down under the client; CREATE MATCH asks it for a
+    // lobby. The failure is said as it comes back, long before the lobby's
+    // time-out, and the chat is the new lobby's: empty.
+    ASSERT_TRUE(stop_service(*world)) << world->logs();
+    const std::size_t down_from = first->err().size();
+    gates.open("service_down");
+    ASSERT_TRUE(first->wait_for("[nav] create_match\n", step_limit, down_from)) << first->err();
+    const auto asked = std::chrono::steady_clock::now();
+    const std::string unreachable = "Could not reach Tindervale.";
+    ASSERT_TRUE(first->wait_for("[ui] " + unreachable + "\n", 20s, down_from)) << first->err();
+    const auto said_after = std::chrono::steady_clock::now() - asked;
+    EXPECT_LT(said_after, 8s) << "the failure came with the answer, not with the time-out";
+    const ui::DrawList failed = lobby_view({}, unreachable);
+    bool chat_gone = false;
+    EXPECT_TRUE(first->shot_until(
+        "lobby_service_down",
+        [&](const testing::ScreenPicture& p) {
+            chat_gone = !testing::draws_text(p, with_chat,
+                                             frontend::literal_text(ada.name + ": " + chat_line));
+            return testing::draws_text(p, failed, frontend::literal_text(unreachable)) && chat_gone;
+        },
+        30s))
+        << "the create-match screen says the service is unreachable, without the old chat\n"
+        << first->err();
+    EXPECT_EQ(first->err().find("Tindervale did not confirm in time", down_from),
+              std::string::npos);
 }
 
 TEST_F(PairWalk, AWeaponCratesAwardIsOpenedAndEquippedFromTheInventory) {

@@ -311,14 +311,6 @@ bool CreateMatchMenuModel::mouse_wheel(int steps) {
         std::clamp<std::int64_t>(target, 0, static_cast<std::int64_t>(maximum_scroll()))));
 }
 
-std::optional<CreateMatchRowPresentation> CreateMatchMenuModel::row_with_key(
-    std::string_view key) const {
-    CreateMatchMenuPresentation view = presentation();
-    for (CreateMatchRowPresentation& row : view.rows)
-        if (row.key == key) return std::move(row);
-    return std::nullopt;
-}
-
 // --- focus ------------------------------------------------------------------
 
 std::vector<std::string> CreateMatchMenuModel::focus_ring(

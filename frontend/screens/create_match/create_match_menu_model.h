@@ -222,7 +222,6 @@ public:
     // Positive steps scroll toward the first row.
     bool mouse_wheel(int steps);
     bool handle(ui::InputEvent event);
-    std::optional<CreateMatchRowPresentation> row_with_key(std::string_view key) const;
     CreateMatchMenuPresentation presentation() const;
 
     // The pointer, in whole canvas units; no point clears hover, press and drag.

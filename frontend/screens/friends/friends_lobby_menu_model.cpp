@@ -86,10 +86,6 @@ std::size_t FriendsLobbyMenuModel::incoming_request_count() const {
     }));
 }
 
-bool FriendsLobbyMenuModel::is_host() const {
-    return shown.lobby && !local_account.empty() && local_account == shown.lobby->owner_id;
-}
-
 const FriendsLobbyFriend* FriendsLobbyMenuModel::selected_friend_row() const {
     return selected_friend.empty() ? nullptr : friend_with(shown.friends, selected_friend);
 }
@@ -326,15 +322,6 @@ bool FriendsLobbyMenuModel::erase_search_code_point() {
     search.resize(end > 0 ? end - 1 : 0);
     search_edited();
     return true;
-}
-
-void FriendsLobbyMenuModel::clear_search() {
-    search.clear();
-    search_results.clear();
-    merge_search_results();
-    first_friend_row = 0;
-    rebuild_visible_rows();
-    stabilize_selection();
 }
 
 void FriendsLobbyMenuModel::set_search_results(std::vector<FriendsLobbyFriend> rows) {

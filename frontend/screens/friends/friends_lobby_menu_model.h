@@ -189,7 +189,6 @@ public:
     std::size_t first_visible_invitation_row() const { return first_invitation_row; }
     std::optional<FriendsLobbyOperation> operation() const { return current_operation; }
     std::size_t incoming_request_count() const;
-    bool is_host() const;
     FriendsLobbyButton primary_button() const;
     FriendsLobbyButton secondary_button() const;
     static std::chrono::milliseconds timeout_for(FriendsLobbyActionKind kind);
@@ -202,7 +201,6 @@ public:
     void apply_snapshot(FriendsLobbySnapshot incoming, Clock::time_point now);
     bool append_search_text(std::string_view text);
     bool erase_search_code_point();
-    void clear_search();
     void set_search_results(std::vector<FriendsLobbyFriend> rows);
     bool apply_search_results(std::uint64_t request_id, std::string_view query,
                               std::vector<FriendsLobbyFriend> rows, Clock::time_point now);

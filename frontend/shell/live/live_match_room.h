@@ -34,7 +34,7 @@
 // stop_steam_client_tunnel), hosting_room (arm_room_admin_claim,
 // take_due_room_admin_claim, room_admin_command, mark_host_claimed),
 // identity_room (account_ready, has_online_session, service), social_room
-// (custom_match_rules), browser_room (the direct-connect menu's error, the
+// (custom_match_rules, show_match_presence), browser_room (the direct-connect menu's error, the
 // joined servers), overlays_room (chat, votes, the kick vote, the kill feed,
 // match results, the team screens, the help line, the selection flow),
 // presentation_room (the remote rigs and shots, local deaths and the death

@@ -170,6 +170,8 @@ void LiveMatchRoom::take_match_live(network::Protocol168WorldBootstrap& bootstra
     if (live.map_ended) shell.overlays_room->show_results_of_ended_map();
     live.awaiting_spawn = false;
     live.live_match_active = true;
+    if (!live.active_request->server_id.empty())
+        shell.social_room->show_match_presence(live.active_request->server_id);
     live.client_data_sequence = static_cast<std::int32_t>(bootstrap.next_client_loop_count);
     shell.hosting_room->arm_room_admin_claim();
 

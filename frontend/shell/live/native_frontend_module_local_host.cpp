@@ -540,7 +540,9 @@ void HostingRoom::pump_local_match_start() {
                !shell.live_match.map_transition_pending &&
                std::ranges::none_of(shell.navigation.stack(),
                                     [](ui::ScreenId id) { return match_screen_id(id); })) {
-        // The player left the hosted match.
+        // The player left the hosted match; its lobby hears that it is over.
+        if (shell.social_room->hosting_for_lobby())
+            shell.social_room->queue_social_start_failed("The host left the match.");
         release_owned_local_match_host();
     }
 
@@ -550,6 +552,8 @@ void HostingRoom::pump_local_match_start() {
             return static_cast<FrontendScreen>(id) == FrontendScreen::GameLoading;
         })) {
         log_hosting("the host canceled the match startup");
+        if (shell.social_room->hosting_for_lobby())
+            shell.social_room->queue_social_start_failed("The host canceled the match startup.");
         release_owned_local_match_host();
     }
 

@@ -16,6 +16,7 @@
 #include "frontend/shell/menus/browser_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/social/social_room.h"
 #include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
@@ -42,6 +43,7 @@ std::optional<std::uint8_t> LiveMatchRoom::local_player_id() const {
 
 void LiveMatchRoom::end_live_match(bool keep_steam_tunnel, bool keep_connection) {
     LiveMatchState& live = shell.live_match;
+    const bool was_live = live.live_match_active;
     live.terrain_replica.reset();
     live.packets_behind_collapse.clear();
     live.live_match_active = false;
@@ -97,6 +99,10 @@ void LiveMatchRoom::end_live_match(bool keep_steam_tunnel, bool keep_connection)
     initial_player_submitted = false;
     submitted_selection.reset();
     if (keep_connection) return;
+    // However the match ends (left, replaced by another, its server or
+    // lobby gone), friends no longer see the player in it; a map change
+    // keeps the connection and the presence.
+    if (was_live) shell.social_room->show_match_presence({});
     retire_match_connection(keep_steam_tunnel);
     live.active_request.reset();
     live.match_player_name.clear();

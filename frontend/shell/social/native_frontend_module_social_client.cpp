@@ -137,6 +137,15 @@ void SocialRoom::sign_out_social() {
     friends_lobby_menu.set_account_required(true);
 }
 
+void SocialRoom::show_match_presence(std::string_view server_id) {
+    if (!social_client) return;
+    // Friends see the server a player is in, and join it from their list.
+    if (server_id.empty())
+        social_client->set_presence("online", nullptr);
+    else
+        social_client->set_presence("in_game", {{"server_id", std::string(server_id)}});
+}
+
 void SocialRoom::shut_down_social() {
     // A lobby waiting for this host's match learns that it will not come;
     // the shutdown's grace lets the word go out.

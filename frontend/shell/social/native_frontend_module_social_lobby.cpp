@@ -220,6 +220,14 @@ void SocialRoom::submit_social_intent(FriendsLobbyIntent intent) {
         lobby_request_in_flight = true;
         social_lobby.pending_lobby_operation = operation->id;
         social_lobby.pending_lobby_target = std::move(target);
+        if (intent.kind == Kind::create_lobby) {
+            // A new lobby's chat starts empty, already while it is made (or
+            // when the service never makes it).
+            social_lobby.lobby_chat_lobby_id.clear();
+            social_lobby.seen_chat_event_ids.clear();
+            social_lobby.seen_chat_event_order.clear();
+            shell.create_match_room->show_lobby_chat({});
+        }
         if (on_create_match_screen()) {
             shell.create_match_room->show_lobby_host_authority(false);
             shell.status_message = "Creating your online lobby...";

@@ -216,7 +216,10 @@ void SocialRoom::dispatch_social_result(const EmberlineSocialResult& result,
         return;
     }
     const bool may_have_committed = social_write_may_have_committed(result);
-    if (!may_have_committed) friends_lobby_menu.complete(id, !failed, result.message, now);
+    if (!may_have_committed && friends_lobby_menu.complete(id, !failed, result.message, now) &&
+        !failed && result.request.kind == EmberlineSocialRequestKind::lobby_action &&
+        result.request.action == "invite")
+        confirm_invitation_sent(result.request.target);
     if (!lobby_request_in_flight || state.pending_lobby_operation != id) return;
     if (!failed) {
         const std::optional<EmberlineSocialLobby>& lobby = result.snapshot.active_lobby;
@@ -234,6 +237,14 @@ void SocialRoom::dispatch_social_result(const EmberlineSocialResult& result,
             if (on_create_match_screen()) shell.navigation.pop();
         }
     }
+}
+
+void SocialRoom::confirm_invitation_sent(std::string_view account) {
+    std::string name = "your friend";
+    for (const FriendsLobbyFriend& row : friends_lobby_menu.snapshot().friends)
+        if (row.account_id == account && !row.display_name.empty()) name = row.display_name;
+    shell.show_screen_notice(FrontendScreen::FriendsLobby,
+                             "Lobby invitation sent to " + name + ".");
 }
 
 void SocialRoom::check_social_lobby_changes(const EmberlineSocialSnapshot& snapshot) {
@@ -268,11 +279,19 @@ void SocialRoom::check_social_lobby_changes(const EmberlineSocialSnapshot& snaps
                                lobby->start_id == followed.start_id &&
                                lobby->server_id == followed.server_id;
         if (!continues) {
+            // Only the lobby's own match is left: a player who has gone on
+            // to another server since stays in that match.
+            const std::optional<ServerConnectRequest>& playing = shell.live_match.active_request;
+            const bool in_followed = playing && !followed.server_id.empty() &&
+                                     (playing->server_id == followed.server_id ||
+                                      playing->identifier == followed.server_id);
             followed = {};
-            shell.world_room->teardown_tutorial(false, false);
-            shell.navigation.leave_match_instant();
-            shell.status_message =
-                "The hosted match ended or the lobby changed. Returned to the lobby.";
+            if (in_followed) {
+                shell.world_room->teardown_tutorial(false, false);
+                shell.navigation.leave_match_instant();
+                shell.status_message =
+                    "The hosted match ended or the lobby changed. Returned to the lobby.";
+            }
         }
     }
 

@@ -125,7 +125,7 @@ network::EmberlineSocialRequest make_social_lobby_action(std::uint64_t id, std::
 }
 
 bool social_write_may_have_committed(const network::EmberlineSocialResult& result) {
-    if (result.message.empty()) return false;
+    if (result.message.empty() || result.never_sent) return false;
     const bool no_answer = result.http_status == 0 || result.http_status >= 500;
     switch (result.request.kind) {
         case network::EmberlineSocialRequestKind::friend_action:

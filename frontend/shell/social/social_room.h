@@ -21,7 +21,9 @@
 // screen, and the frontend's stop, ask it to stop.
 //
 // Services: shell.navigation (the lobby screens, back out of a closed lobby,
-// leave_match_instant), shell.status_message, shell.config (player_name,
+// leave_match_instant), shell.status_message, shell.show_screen_notice (the
+// friends screen's confirmations), shell.live_match (the match the player is
+// in), shell.config (player_name,
 // fixture_screen for the design preview, server_list_url and ca_file for the
 // join), shell.now() and shell.frontend_clock.
 //
@@ -33,6 +35,7 @@
 // - hosting_room: begin_local_match, release_owned_local_match_host,
 //   show_host_start_failure and the local host's server and relay lobby;
 // - live_room: begin_match_loading and the loading screen's custom rules;
+//   it sets the presence (show_match_presence) as a match goes live and ends;
 // - projects_room: the map editor's lobby (sync_ugc_social_lobby,
 //   begin_ugc_editor_loading, pump_ugc_social_settings, its pending start,
 //   lobby id, requests and deadlines, and the social hooks
@@ -97,6 +100,9 @@ struct SocialRoom {
     // or signed out; the friends screen says which.
     void sign_in_social(std::string account_id, bool online);
     void sign_out_social();
+    // The presence friends see: in a match on that server, or (empty)
+    // online and in none.
+    void show_match_presence(std::string_view server_id);
     // The client and the lobby join stopped as the frontend stops.
     void shut_down_social();
     // The map editor's lobby on the social client: the active lobby as the
@@ -181,6 +187,8 @@ struct SocialRoom {
     void pump_social();
     void dispatch_social_result(const network::EmberlineSocialResult& result,
                                 SocialLobbyState::TimePoint now);
+    // The friends screen says that the friend's invitation went out.
+    void confirm_invitation_sent(std::string_view account);
     void check_social_lobby_changes(const network::EmberlineSocialSnapshot& snapshot);
     void check_editor_lobby_changes(const network::EmberlineSocialSnapshot& snapshot);
     // The editor lobby's own results: its settings update and the list.

@@ -284,6 +284,50 @@ TEST_F(World, AFriendRequestBetweenTwoAccountsIsAcceptedAndSeenByBoth) {
         "friend_request_missing");
 }
 
+TEST_F(World, AFriendSeesThePresenceAPlayerSendsAndTheServerOfTheirMatch) {
+    const auto ann = signed_up("ann_plays");
+    const auto bob = signed_up("bob_watches");
+    const EmberlineSocialResult found =
+        ask(*bob, EmberlineSocialRequestKind::find_friends, {}, {}, {}, {}, "ann_plays");
+    ASSERT_EQ(found.players.size(), 1u) << found.message;
+    ASSERT_EQ(ask(*bob, EmberlineSocialRequestKind::friend_action, {}, "request", {},
+                  found.players[0].legacy_id)
+                  .message,
+              "");
+    const EmberlineSocialResult asked = ask(*ann, EmberlineSocialRequestKind::sync);
+    const EmberlineSocialFriend* asking = friend_named(asked.snapshot, "bob_watches");
+    ASSERT_NE(asking, nullptr);
+    ASSERT_EQ(
+        ask(*ann, EmberlineSocialRequestKind::friend_action, {}, "accept", {}, asking->legacy_id)
+            .message,
+        "");
+    struct Case {
+        std::string status;
+        json metadata;
+        std::string presence;  // as Bob sees Ann
+        std::string server;
+    };
+    const Case cases[] = {
+        {"in_game", {{"server_id", "zhq://127.0.0.1:27015"}}, "in_game", "zhq://127.0.0.1:27015"},
+        {"online", json::object(), "online", ""},
+        {"in_game", {{"server_id", 27015}}, "in_game", ""},  // no text: no server to join
+        {"in_game", json::object(), "in_game", ""},
+    };
+    for (const Case& c : cases) {
+        EmberlineSocialRequest sync;
+        sync.operation_id = 1;
+        sync.client_instance_id = "walk";
+        sync.presence_status = c.status;
+        sync.payload = c.metadata;
+        ASSERT_EQ(ann->social_request(sync, {}).message, "");
+        const EmberlineSocialResult synced = ask(*bob, EmberlineSocialRequestKind::sync);
+        const EmberlineSocialFriend* seen = friend_named(synced.snapshot, "ann_plays");
+        ASSERT_NE(seen, nullptr);
+        EXPECT_EQ(seen->presence, c.presence) << c.metadata.dump();
+        EXPECT_EQ(seen->current_server_id, c.server) << c.metadata.dump();
+    }
+}
+
 TEST_F(World, ALobbyIsJoinedChattedInStartedAndPublishedOnARelayLobby) {
     const auto owner = signed_up("lobby_owner");
     const auto guest = signed_up("lobby_guest");
@@ -355,9 +399,38 @@ TEST_F(World, ALobbyIsJoinedChattedInStartedAndPublishedOnARelayLobby) {
     EXPECT_EQ(found->name, "lobby_owner's match");
     EXPECT_EQ(found->endpoint.port, relay.lobby->port);
 
+    // Both play it. A match that ends, its server's lobby closed or its start
+    // reported failed, leaves the lobby forming with nobody in a match.
+    const auto both_play = [&] {
+        for (EmberlineIdentityService* player : {&*owner, &*guest})
+            ASSERT_EQ(ask(*player, EmberlineSocialRequestKind::lobby_action, id, "in_game",
+                          {{"start_id", "s1"}})
+                          .message,
+                      "");
+    };
+    const auto formed_again = [&](const std::string& how) {
+        const EmberlineSocialResult seen = ask(*guest, EmberlineSocialRequestKind::sync);
+        ASSERT_TRUE(seen.snapshot.active_lobby) << how;
+        EXPECT_EQ(seen.snapshot.active_lobby->state, "forming") << how;
+        EXPECT_EQ(seen.snapshot.active_lobby->server_id, "") << how;
+        for (const EmberlineSocialLobbyMember& member : seen.snapshot.active_lobby->members)
+            EXPECT_FALSE(member.in_game) << how << ": " << member.nickname;
+    };
+    both_play();
     EXPECT_TRUE(owner->close_relay_lobby(*relay.lobby, {}));
     EXPECT_FALSE(
         find_discovered_server(discover_public_servers(list, {}).servers, relay.lobby->server_id));
+    formed_again("the server's lobby closed");
+    ASSERT_EQ(
+        ask(*owner, EmberlineSocialRequestKind::lobby_action, id, "start", {{"start_id", "s2"}})
+            .message,
+        "");
+    both_play();
+    ASSERT_EQ(ask(*owner, EmberlineSocialRequestKind::lobby_action, id, "start_failed",
+                  {{"start_id", "s2"}, {"message", "The host left the match."}})
+                  .message,
+              "");
+    formed_again("the start reported failed");
 }
 
 TEST_F(World, APlayerReachesAHostedMatchThroughTheRelay) {
@@ -533,6 +606,7 @@ TEST_F(World, AServiceThatGoesAwayLeavesTheUnavailableSentencesAndNothingWaits) 
     const EmberlineSocialResult sync = ask(*player, EmberlineSocialRequestKind::sync);
     EXPECT_EQ(sync.error, "network_error");
     EXPECT_EQ(sync.message, "Could not reach Tindervale.");
+    EXPECT_TRUE(sync.never_sent) << "nothing reached a service that is gone";
     const TindervaleLeaderboardResult board =
         fetch_tindervale_leaderboard(scores(), 0, TindervaleLeaderboardScope::global, 0, {});
     EXPECT_TRUE(board.error.starts_with("Tindervale score request failed: ")) << board.error;

@@ -123,6 +123,7 @@ TEST(SocialLobbyDocument, AFailedWriteMayHaveCommittedOnlyWithoutAnAnswerOrForIt
         const char* error;
         const char* message;
         bool committed;
+        bool never_sent = false;  // the transfer failed before the request went out
     };
     using Kind = EmberlineSocialRequestKind;
     const std::vector<Case> cases = {
@@ -136,6 +137,9 @@ TEST(SocialLobbyDocument, AFailedWriteMayHaveCommittedOnlyWithoutAnAnswerOrForIt
         {Kind::create_lobby, "", 409, "active_lobby_exists", "failed", true},
         {Kind::create_lobby, "", 400, "bad_request", "failed", false},
         {Kind::sync, "", 0, "network_error", "failed", false},
+        {Kind::create_lobby, "", 0, "network_error", "failed", true},
+        {Kind::create_lobby, "", 0, "network_error", "failed", false, true},
+        {Kind::lobby_action, "leave", 0, "network_error", "failed", false, true},
     };
     for (const Case& c : cases) {
         EmberlineSocialResult result;
@@ -144,8 +148,9 @@ TEST(SocialLobbyDocument, AFailedWriteMayHaveCommittedOnlyWithoutAnAnswerOrForIt
         result.http_status = c.status;
         result.error = c.error;
         result.message = c.message;
+        result.never_sent = c.never_sent;
         EXPECT_EQ(social_write_may_have_committed(result), c.committed)
-            << c.action << " " << c.status << " " << c.error;
+            << c.action << " " << c.status << " " << c.error << " " << c.never_sent;
     }
 }
 
