@@ -59,7 +59,7 @@ constexpr std::size_t clip_count = 11;
 // Names the frontend's cue code plays from its own sources (jetpacks,
 // parachutes, entity events, projectiles, status effects, terrain bodies and
 // the live match's one-shots); group names stand for their numbered files.
-constexpr std::array<std::string_view, 61> frontend_cue_sounds = {
+constexpr std::array<std::string_view, 63> frontend_cue_sounds = {
     "JP_flight_lp",
     "JP_ignite",
     "JP_lowthrust_lp",
@@ -92,6 +92,7 @@ constexpr std::array<std::string_view, 61> frontend_cue_sounds = {
     "bomb_tick",
     "bullet_break_001-004",
     "chemicalbomb_fuse_loop",
+    "classic_mu_start_game",
     "cratedrop_chuteopen",
     "cratedrop_freefall",
     "cratedrop_land",
@@ -117,6 +118,7 @@ constexpr std::array<std::string_view, 61> frontend_cue_sounds = {
     "molotov_pl_on_fire_water_stop",
     "molotov_player_ignite",
     "molotov_player_on_fire_lp",
+    "mu_start_game",
     "rocket_projectile",
     "rocket_trip_projectile",
     "turr_rocket_projectile",
