@@ -39,10 +39,13 @@ std::vector<std::uint8_t> filtered_rows(const std::vector<std::uint8_t>& pixels,
     std::vector<std::uint8_t> left(stride), above(stride);
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint8_t* row = &pixels[y * stride];
+        // The row above is indexed from its own start: a pointer stepped back
+        // from this row by an unsigned offset would wrap.
+        const std::uint8_t* previous = y > 0 ? &pixels[(y - 1) * stride] : nullptr;
         std::size_t left_zeros = 0, above_zeros = 0;
         for (std::size_t x = 0; x < stride; ++x) {
             left[x] = static_cast<std::uint8_t>(row[x] - (x >= 4 ? row[x - 4] : 0));
-            above[x] = static_cast<std::uint8_t>(row[x] - (y > 0 ? row[x - stride] : 0));
+            above[x] = static_cast<std::uint8_t>(row[x] - (previous ? previous[x] : 0));
             left_zeros += left[x] == 0;
             above_zeros += above[x] == 0;
         }

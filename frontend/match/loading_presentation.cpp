@@ -194,7 +194,11 @@ ui::DrawList MatchLoadingPresentation::build(const MatchLoadingSnapshot& snapsho
     push_overlay_text(list, "BACK", {84, 540, 110, 34},
                       {.size = 24.0, .color = {162, 145, 55, 255}, .uppercase = true});
     append_text_button(list, {492, 449, 246, 58}, "START", snapshot.ready, context.blink);
-    const auto lit = static_cast<std::size_t>(33.0 * snapshot.progress + 0.5);
+    // A progress that is not a number lights no bullet; converting it would be
+    // undefined.
+    const double progress =
+        std::isfinite(snapshot.progress) ? std::clamp(snapshot.progress, 0.0, 1.0) : 0.0;
+    const auto lit = static_cast<std::size_t>(33.0 * progress + 0.5);
     for (std::size_t i = 0; i < 33; ++i) {
         const double x = 12.545454545454545 * static_cast<double>(i) + 66.0 + 0.6727272727272728;
         push_sprite(list, "png/ui/game_loading/loading_bar_bullet.png", {x, 454.3, 11.2, 43.4},
