@@ -136,9 +136,11 @@ struct LobbyService {
 };
 
 TEST(NativeFrontendSocialClient, MemberActionsAndChatReachTheOwnedFormingLobbyOnly) {
+    // The service outlives the run: the social client's workers call it until
+    // the run stops them.
+    LobbyService service;
     shell_fixture::SettingsRun run;
     NativeFrontendModule::Impl& impl = run.start();
-    LobbyService service;
     impl.social_room->social_transport_factory = [&service] { return service.transport(); };
     impl.social_room->initialize_social_client();
     impl.social_room->friends_lobby_menu.set_identity("7");
