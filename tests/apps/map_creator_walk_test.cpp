@@ -149,6 +149,14 @@ std::string choose_saved_project(const fs::path& projects, const std::string& st
 
 class MapCreatorWalk : public ClientWalk {
 protected:
+    // The client starts signed out, so a guest of the stand-in world signs
+    // in on the form drawn here.
+    ui::DrawList signed_out_identity_form() const {
+        fs::remove(temp.path() / "home" / ".local" / "share" / "Zhq Emberline" /
+                   "launcher_state.json");
+        return frontend::IdentityPresentation::build({}, {{window_width, window_height}, 1000});
+    }
+
     // A new project: in the world the builder takes the block tool (the
     // first slot, key 1) and the palette's red, looks down at the ground
     // before it and builds a row of blocks, turning a little between them.
@@ -244,9 +252,7 @@ TEST_F(MapCreatorWalk, WithTheOnlineServiceRunningTheEditorLobbyHostsTheMapCreat
     // project's baseplate.
     const testing::StandInWorld world(testing::StandInWorld::Scheme::https,
                                       testing::StandInWorld::Steam::off, program);
-    fs::remove(temp.path() / "home" / ".local" / "share" / "Zhq Emberline" / "launcher_state.json");
-    const ui::DrawList form =
-        frontend::IdentityPresentation::build({}, {{window_width, window_height}, 1000});
+    const ui::DrawList form = signed_out_identity_form();
     const std::optional<ui::DrawRect> guest = text_rect(form, "PLAY AS GUEST");
     ASSERT_TRUE(guest);
     const std::string editor = into_the_map_editor(gates, "");
@@ -288,9 +294,7 @@ TEST_F(MapCreatorWalk, AfterALocalMatchTheEditorLobbyIsStillTheMapCreators) {
     // editor's new lobby is an editor lobby again, not the one left behind.
     const testing::StandInWorld world(testing::StandInWorld::Scheme::https,
                                       testing::StandInWorld::Steam::off, program);
-    fs::remove(temp.path() / "home" / ".local" / "share" / "Zhq Emberline" / "launcher_state.json");
-    const ui::DrawList form =
-        frontend::IdentityPresentation::build({}, {{window_width, window_height}, 1000});
+    const ui::DrawList form = signed_out_identity_form();
     const std::optional<ui::DrawRect> guest = text_rect(form, "PLAY AS GUEST");
     ASSERT_TRUE(guest);
     const frontend::PauseMenuModel pause(frontend::pause_menu_environment_for({}));
