@@ -21,6 +21,7 @@
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/world_update.h"
 #include "network/protocol168/replicas/remote_motion_interpolator.h"
+#include "world/gameplay/weapon_catalog.h"
 #include "world/models/class_model_set.h"
 #include "world/models/kv6_model.h"
 #include "world/models/retail_presentation.h"
@@ -40,6 +41,28 @@ constexpr double parachute_above_eye = 1.5;
 
 world::VxlColor model_team_color(std::uint8_t team) {
     return team == 3 ? second_team_color : first_team_color;
+}
+
+// The colour the server last relayed for a player's blocks (its SetColor).
+std::optional<world::VxlColor> relayed_build_color(const NativeFrontendModule::Impl& impl,
+                                                   std::uint8_t player) {
+    if (!impl.live_match.terrain_replica) return std::nullopt;
+    const std::optional<std::uint32_t> packed =
+        impl.live_match.terrain_replica->player_color(player);
+    if (!packed) return std::nullopt;
+    return world::VxlColor{static_cast<std::uint8_t>(*packed >> 16),
+                           static_cast<std::uint8_t>(*packed >> 8),
+                           static_cast<std::uint8_t>(*packed), 255};
+}
+
+// A player's build colour: the session's own for the local player (and for
+// everyone outside a live match), else the one the server relayed.
+std::optional<world::VxlColor> player_build_color(const NativeFrontendModule::Impl& impl,
+                                                  std::uint8_t player) {
+    const std::optional<std::uint8_t> local = impl.presentation_room->presented_local_player();
+    if (impl.world && (!impl.presentation_room->live_match_presented() || local == player))
+        return impl.world->block_color();
+    return relayed_build_color(impl, player);
 }
 
 // The frontend as the presentation's mesh keepers see it.
@@ -95,7 +118,9 @@ public:
     }
 
     world::VxlColor team_color(std::uint8_t team) override { return model_team_color(team); }
-    std::optional<world::VxlColor> owner_build_color(std::uint8_t) override { return std::nullopt; }
+    std::optional<world::VxlColor> owner_build_color(std::uint8_t owner) override {
+        return player_build_color(impl_, owner);
+    }
     std::optional<InventoryCosmetic> cosmetic(const world::LocalEntity&) override {
         return std::nullopt;
     }
@@ -223,7 +248,26 @@ namespace {
 RemoteRigInputs remote_rig_inputs(const NativeFrontendModule::Impl& impl,
                                   const network::RemotePlayerReplica& replica) {
     RemoteRigInputs inputs;
-    inputs.character_color = world::retail_character_color(model_team_color(replica.team));
+    const PresentationRoom& presentation = *impl.presentation_room;
+    inputs.character_color =
+        world::retail_character_color(presentation.remote_team_color(replica.team));
+    // A disguised player is a block of its build colour, else of the ground
+    // under it.
+    inputs.disguised = (replica.state_flags & 2) != 0;
+    if (inputs.disguised) {
+        if (const std::optional<world::VxlColor> own = relayed_build_color(impl, replica.player_id))
+            inputs.disguise_color = *own;
+        else if (const world::VxlMap* map = impl.world ? impl.world->map().get() : nullptr)
+            inputs.disguise_color =
+                disguise_ground_color(*map, replica.position).value_or(inputs.disguise_color);
+    }
+    const world::WeaponDefinition* tool = world::find_weapon_definition(replica.tool_id);
+    inputs.tint = held_tool_tint(
+        world::retail_tool_color_path(replica.tool_id, tool && tool->tinted),
+        player_build_color(impl, replica.player_id),
+        world::retail_character_color(presentation.remote_team_color(replica.team == 2 ? 3 : 2)),
+        inputs.character_color);
+    if (replica.dead) inputs.jetpack = world::retail_jetpack_id(replica.loadout, replica.items);
     const auto id_of = [](const InventoryCosmetic* cosmetic) {
         return cosmetic ? cosmetic->id : std::string();
     };

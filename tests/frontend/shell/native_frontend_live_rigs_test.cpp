@@ -18,6 +18,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/world/presentation_room.h"
 #include "network/protocol168/packets/roster.h"
+#include "network/protocol168/packets/terrain.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
 #include "tests/network/protocol168/test_server.h"
@@ -278,6 +279,41 @@ TEST(LiveRigs, AnOtherPlayersAnnouncedCosmeticsDressItsRig) {
     EXPECT_EQ(dressed.weapon_skin, "sable-shotgun-v2");
     ASSERT_TRUE(run.tick());
     EXPECT_GE(run.draws_of(other_id), 4U) << "body, head and legs";
+}
+
+TEST(LiveRigs, AnOtherPlayersBuildColourTintsTheBlockInItsHandsAndItsDisguise) {
+    constexpr std::uint8_t block_tool = 5;  // tinted by its holder's build colour
+    constexpr std::uint32_t chosen = 0x3366CC;
+    PlayingMatch match;
+    match.models.add_weapon(block_tool, "held");
+    match.models.add("kv6/block.kv6");
+    ASSERT_TRUE(match.playing) << match.status();
+    LiveRun& run = *match.run;
+    NativeFrontendModule::Impl& impl = run.impl();
+    const auto rig = [&] { return impl.presentation_room->remote_rigs.rig(other_id); };
+
+    // Before the server relays a colour, the block in the other player's
+    // hands is white; after its SetColor it is that colour.
+    wire::WorldRowFixture building = other_row;
+    building.tool = block_tool;
+    std::vector<ServerStep> steps = streamed_updates(100, 4, {building});
+    match.server.push(std::move(steps));
+    ASSERT_TRUE(run.tick_until([&] { return rig() && rig()->tool == block_tool; }))
+        << impl.status_message;
+    EXPECT_EQ(rig()->tint_key, 1U << 24 | 0xFFFFFFU);
+    steps = {ServerStep::send(network::encode_packet(network::SetColorPacket{other_id, chosen}))};
+    for (ServerStep& step : streamed_updates(104, 4, {building}))
+        steps.push_back(std::move(step));
+    match.server.push(std::move(steps));
+    ASSERT_TRUE(run.tick_until([&] { return rig()->tint_key == (1U << 24 | chosen); }))
+        << impl.status_message;
+
+    // Disguised, the player is a block of that colour and shows no tool.
+    wire::WorldRowFixture disguised = building;
+    disguised.state_flags = 2;
+    match.server.push(streamed_updates(108, 4, {disguised}));
+    ASSERT_TRUE(run.tick_until([&] { return rig() && rig()->disguised; })) << impl.status_message;
+    EXPECT_EQ(rig()->disguise_color, (world::VxlColor{0x33, 0x66, 0xCC, 255}));
 }
 
 }  // namespace

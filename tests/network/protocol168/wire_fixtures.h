@@ -38,6 +38,7 @@ struct WorldRowFixture {
     std::array<float, 3> position{};
     std::array<float, 3> orientation{1.0f, 0.0f, 0.0f};
     std::uint8_t tool = 255;
+    std::uint8_t state_flags = 0;
 };
 // WorldUpdate(2) at a server loop with these rows and no entities or turrets.
 Bytes world_update(std::uint32_t loop, const std::vector<WorldRowFixture>& rows);
