@@ -42,6 +42,11 @@ constexpr ui::Rect empty_filter{530, 88, 38, 34};
 constexpr ui::Rect full_filter{706, 88, 38, 34};
 constexpr ui::Rect scroll_up{512, 163, 20, 20};
 constexpr ui::Rect scroll_down{512, 445, 20, 20};
+// The bar between the arrows, where the 60-unit thumb travels from 182 to 386.
+constexpr ui::Rect scroll_track{512, 184, 20, 260};
+constexpr double scroll_thumb_top = 182.0;
+constexpr double scroll_thumb_travel = 204.0;
+constexpr double scroll_thumb_height = 60.0;
 constexpr ui::Rect refresh_button{288, 470, 120, 30};
 constexpr ui::Rect favourite_button{417, 470, 113, 30};
 constexpr ui::Rect connect_button{543, 447, 190, 54};
@@ -405,6 +410,14 @@ void BrowserRoom::handle_server_browser_click(ui::Point point, std::uint32_t cli
     if (scroll_up.contains(point) || scroll_down.contains(point)) {
         server_browser.scroll_rows(scroll_up.contains(point) ? -1 : +1);
         cue(Cue::scroll);
+        return;
+    }
+    if (scroll_track.contains(point)) {
+        // The thumb's middle comes to the click.
+        const double centre = scroll_thumb_top + scroll_thumb_height / 2.0;
+        const double before = server_browser.scroll_fraction();
+        server_browser.scroll_to_fraction((point.y - centre) / scroll_thumb_travel);
+        if (server_browser.scroll_fraction() != before) cue(Cue::scroll);
         return;
     }
     if (refresh_button.contains(point)) {

@@ -321,6 +321,32 @@ TEST(NativeFrontendBrowser, ClicksSelectConnectSortAndFilter) {
     EXPECT_FALSE(impl.browser_room->server_browser.show_full_servers());
 }
 
+TEST(NativeFrontendBrowser, AClickOnTheScrollBarBringsTheThumbThere) {
+    BrowserRun browser;
+    Impl& impl = browser.start();
+    impl.browser_room->begin_server_browser_refresh();
+    std::vector<network::DiscoveredServer> found;
+    for (int i = 0; i < 20; ++i)  // five rows more than the table shows
+        found.push_back(server("127.0.0." + std::to_string(i + 1), "Server " + std::to_string(i)));
+    browser.refreshes.finish(0, std::move(found));
+    browser.tick();
+    const ServerBrowserModel& model = impl.browser_room->server_browser;
+    ASSERT_EQ(model.visible_indices().size(), 20U);
+    ASSERT_EQ(model.maximum_first_visible_row(), 5U);
+
+    const struct {
+        double y;
+        std::size_t first_row;
+    } cases[] = {{440, 5}, {300, 2}, {190, 0}, {400, 4}};
+    for (const auto& c : cases) {
+        impl.browser_room->handle_server_browser_click({522, static_cast<std::int32_t>(c.y)}, 1);
+        EXPECT_EQ(model.first_visible_row(), c.first_row) << "a click at y " << c.y;
+    }
+    // The arrows still step one row.
+    impl.browser_room->handle_server_browser_click({520, 170}, 1);
+    EXPECT_EQ(model.first_visible_row(), 3U);
+}
+
 TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettings) {
     BrowserRun browser;
     Impl& impl = browser.start();
