@@ -143,6 +143,9 @@ bool NativeFrontendModule::Impl::render_frame() {
             ui_renderer.end_frame();
             return false;
         }
+    } else if (!presentation_room->compose_menu_backdrop()) {
+        ui_renderer.end_frame();
+        return false;
     }
     const bool scripted_images =
         !presentation_room->results_camera_pose() && presentation_room->draw_scripted_images();

@@ -1,6 +1,7 @@
 // The world view of a frame with a session: the camera, the lists handed to
 // the world renderer in their fixed order, the lighting inputs and the
-// interpolation scene that the intermediate frames replay.
+// interpolation scene that the intermediate frames replay; and without a
+// session, the match's map turning behind the loading and choosing screens.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,6 +27,9 @@ constexpr double near_plane = 0.1;
 constexpr double default_draw_distance = 192.0;
 constexpr std::uint32_t skylight_row_width = 512;
 constexpr float preview_ghost_opacity = 80.0f / 255.0f;
+constexpr double backdrop_eye_height = 24.0;
+constexpr double backdrop_pitch_degrees = 12.0;
+constexpr double backdrop_turn_degrees_per_second = 6.0;
 
 std::array<double, 3> array_of(world::Vec3 v) {
     return {v.x, v.y, v.z};
@@ -402,6 +406,59 @@ std::int32_t PresentationRoom::present_intermediate(double alpha) {
         shell.window_minimized)
         return 0;
     return render_intermediate_frame(alpha) ? 0 : 1;
+}
+
+bool PresentationRoom::compose_menu_backdrop() {
+    // The match's map streamed into the renderer before a session holds it:
+    // it turns behind the loading screen and the team and class choices.
+    const std::shared_ptr<world::VxlMap>& map = shell.map;
+    if (!map || shell.live_match.live_map_loading || !shell.world_renderer.is_initialized())
+        return true;
+    const std::optional<FrontendScreen> active = shell.navigation.active();
+    const bool loading = active == FrontendScreen::GameLoading;
+    const bool choosing =
+        shell.live_match.live_match_active &&
+        (active == FrontendScreen::ClassSelection || active == FrontendScreen::ChangeTeam);
+    if (!loading && !choosing) {
+        backdrop_started.reset();
+        return true;
+    }
+    const render::UiExtent extent{static_cast<std::uint32_t>(shell.frame_extent.width),
+                                  static_cast<std::uint32_t>(shell.frame_extent.height)};
+    render::WorldCamera camera;
+    camera.fov_degrees = default_field_of_view;
+    camera.near_plane = near_plane;
+    camera.draw_distance = shell.applied_settings.graphics.draw_distance;
+    apply_world_quality_profile();
+    if (loading && !world_pipeline_warmed) {
+        // One view from above the map's middle compiles the world's shaders
+        // while the player still reads the loading screen.
+        camera.position = {256.0, 256.0, 96.0};
+        camera.pitch_degrees = 18.0;
+        if (!shell.world_renderer.submit(camera, extent, {}, {}, {}, {}, {}, {}, {}, {})) {
+            shell.last_error =
+                "world pipeline warmup failed: " + std::string(shell.world_renderer.last_error());
+            return false;
+        }
+        world_pipeline_warmed = shell.world_renderer.last_frame_stats().drawn_chunks != 0;
+        return true;
+    }
+    // A slow turn at the middle of the map, a little above its ground (a
+    // view from the top of the map would look past the draw distance).
+    const auto now = std::chrono::steady_clock::now();
+    if (!backdrop_started) backdrop_started = now;
+    const double seconds = std::chrono::duration<double>(now - *backdrop_started).count();
+    const double ground = map->surface_z(256, 256);
+    camera.position = {256.0, 256.0, std::clamp(ground - backdrop_eye_height, 0.05, 239.95)};
+    camera.yaw_degrees = std::fmod(90.0 + seconds * backdrop_turn_degrees_per_second, 360.0);
+    camera.pitch_degrees = backdrop_pitch_degrees;
+    if (!shell.world_renderer.submit(camera, extent, {}, {}, {}, {}, {}, {}, {}, {})) {
+        shell.last_error =
+            "menu world backdrop failed: " + std::string(shell.world_renderer.last_error());
+        return false;
+    }
+    backdrop_camera = camera;
+    return true;
 }
 
 bool PresentationRoom::world_pass_wanted() const {

@@ -118,6 +118,15 @@ struct PresentationRoom {
     // A session is shown: the HUD is on the navigation stack and the world
     // renderer is up.
     bool world_pass_wanted() const;
+    // Without a session: the loaded match map behind the loading screen (the
+    // first frames there warm the world's pipeline) and behind the team and
+    // class choices of a live match. False when the submission failed (the
+    // frontend's error holds why).
+    bool compose_menu_backdrop();
+    bool world_pipeline_warmed = false;
+    std::optional<std::chrono::steady_clock::time_point> backdrop_started;
+    // The camera of the last backdrop frame.
+    std::optional<render::WorldCamera> backdrop_camera;
     // Draws a UI list, shifting world-anchored commands while the factor is
     // below 1; false at the first command that fails.
     bool draw_frame_commands(const ui::DrawList& list, double factor);

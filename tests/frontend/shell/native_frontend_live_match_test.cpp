@@ -691,6 +691,44 @@ TEST(LiveMatch, TheWorldIsEnteredOnlyFromTheLocalRosterEntry) {
     EXPECT_EQ(impl.status_message, "server map completed without the local CreatePlayer");
 }
 
+TEST(LiveMatch, TheLoadedMapTurnsBehindTheLoadingScreenAndTheTeamAndClassChoices) {
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
+    LiveClient client(server.port());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    PresentationRoom& presentation = *impl.presentation_room;
+    EXPECT_FALSE(presentation.backdrop_camera) << "nothing to show before the map";
+    ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
+
+    // On the loading screen the first frames warm the world's pipeline, then
+    // the map turns behind it.
+    ASSERT_TRUE(client.tick_until([&] { return presentation.backdrop_camera.has_value(); }))
+        << impl.status_message;
+    EXPECT_TRUE(presentation.world_pipeline_warmed);
+    EXPECT_GT(impl.world_renderer.last_frame_stats().drawn_chunks, 0U) << "the map's ground";
+    const auto turns = [&] {
+        const double yaw = presentation.backdrop_camera->yaw_degrees;
+        return client.tick_until([&] { return presentation.backdrop_camera->yaw_degrees != yaw; });
+    };
+    EXPECT_TRUE(turns());
+
+    const auto settle = [&] {
+        while (impl.navigation.shell().transitioning())
+            impl.navigation.tick();
+    };
+    ASSERT_TRUE(click_drawn_text(
+        client.window, impl, [&] { return client.tick(); }, "START"));
+    settle();
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::ChangeTeam);
+    EXPECT_TRUE(turns()) << "behind the team choice";
+    impl.overlays_room->consume_change_team_action(ChangeTeamAction::Team2);
+    settle();
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
+    EXPECT_TRUE(turns()) << "behind the class cards";
+    EXPECT_EQ(impl.world, nullptr) << "no session yet: the view is the backdrop";
+}
+
 TEST(LiveMatch, AChosenTeamGoesToItsClassChoiceOrItsAutomaticClass) {
     Protocol168TestServer server;
     ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
