@@ -19,6 +19,8 @@
 #include "network/online/emberline_workshop_result.h"
 #include "network/online/workshop_receipt.h"
 #include "tests/network/online/identity_fixture.h"
+#include "tests/support/full_disk.h"
+#include "tests/support/killed_writer.h"
 #include "updater/codecs/sha256.h"
 #include "world/map/vxl_map.h"
 
@@ -316,6 +318,37 @@ TEST(WorkshopReceipt, RefusalsLeaveTheEarlierReceipt) {
                 EXPECT_EQ(read_text(folder.path() / name), "old") << c.name << ": " << name;
             }
         EXPECT_FALSE(fs::exists(folder.path() / "elsewhere")) << c.name;
+    }
+}
+
+TEST(WorkshopReceipt, AFullDiskOrAKilledSaveLeavesTheEarlierReceiptOrTheNewOneWhole) {
+    const std::string old_receipt = "{\"version\": 0}";
+    {
+        SCOPED_TRACE("a full disk");
+        testing::FullDisk disk;
+        write_text(disk / "map.ugc.publication.json", old_receipt);
+        disk.fill();
+        EXPECT_FALSE(save_workshop_receipt(disk.path(), "map.ugc", receipt_project(), "u"));
+        disk.release();
+        EXPECT_EQ(read_text(disk / "map.ugc.publication.json"), old_receipt);
+        for (const auto& entry : fs::directory_iterator(disk.path()))
+            EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();
+    }
+    testing::TempDir folder;
+    const fs::path receipt = folder / "map.ugc.publication.json";
+    ASSERT_TRUE(save_workshop_receipt(folder.path(), "map.ugc", receipt_project(), "u"));
+    const std::string new_receipt = read_text(receipt);
+    for (const testing::KilledWrite& killed : testing::kill_replacing_writer(
+             receipt, "map.ugc.publication.json.", [&] { write_text(receipt, old_receipt); },
+             [&] {
+                 (void)save_workshop_receipt(folder.path(), "map.ugc", receipt_project(), "u");
+             })) {
+        SCOPED_TRACE(killed.when);
+        ASSERT_EQ(killed.error, "");
+        if (killed.only_new) {
+            EXPECT_EQ(killed.left, new_receipt);
+        }
+        EXPECT_TRUE(killed.left == old_receipt || killed.left == new_receipt) << killed.left;
     }
 }
 
