@@ -144,6 +144,11 @@ TEST(UgcPreviewWriter, RefusesBadInputAndLinksWithoutTouchingTheirTargets) {
         {"", 16, "invalid UGC preview PNG or title"},
         {"missing", 16, "the active UGC project is not present in the publish catalog"},
         {"../maps/project", 16, "the active UGC project is not present in the publish catalog"},
+        {"/tmp/project", 16, "the active UGC project is not present in the publish catalog"},
+        {"..", 16, "the active UGC project is not present in the publish catalog"},
+        {std::string("project\0../x", 12), 16,
+         "the active UGC project is not present in the publish catalog"},
+        {std::string(300, 'p'), 16, "the active UGC project is not present in the publish catalog"},
         {"linked", 16, "the selected UGC project sidecar is unsafe"},
         {"pointed", 16, "the UGC preview path is a symlink"},
     };

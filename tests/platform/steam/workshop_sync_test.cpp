@@ -240,6 +240,8 @@ TEST(WorkshopIndex, SafeNames) {
         {"com0", true},
         {".hidden", true},
         {"a\tb", false},
+        {std::string("a\0b", 3), false},
+        {"../a", false},
         {"a/b", false},
         {"a?b", false},
         {"a\x7f", false},
