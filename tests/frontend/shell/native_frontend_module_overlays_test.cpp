@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "frontend/hud/game_hud_presentation.h"
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/shell/input/input_room.h"
@@ -247,6 +248,38 @@ TEST(NativeFrontendUgcSettings, AnAppliedDraftGoesOutAsFourPacketsInOrderAndTheP
     EXPECT_TRUE(impl.editor_room->pending_ugc_preview_png.empty());
     EXPECT_TRUE(std::filesystem::is_regular_file(host.maps() / "map_b.png"));
     EXPECT_FALSE(std::filesystem::exists(host.maps() / "map_a.png")) << "same title, not ours";
+}
+
+TEST(NativeFrontendUgcSettings, APreviewThatCannotBeKeptBesideTheProjectIsSaidOnTheHud) {
+    EditorHost host;
+    Impl& impl = host.impl;
+    LiveServer live(impl);
+    // A folder where the project's picture goes: the copy cannot be written.
+    std::filesystem::create_directories(host.maps() / "map_b.png");
+    impl.projects_room->open_ugc_ingame_settings();
+    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
+    impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
+    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));
+    impl.projects_room->apply_ugc_ingame_settings();
+    ASSERT_TRUE(live.server.wait_for(102)) << "the server still gets the picture";
+
+    // The HUD as it draws on an 800 x 600 window, its big message's lines
+    // read back in order.
+    GameHudPresentationContext context;
+    context.extent = {800, 600};
+    const ui::DrawList hud = GameHudPresentation().build(impl.hud, context);
+    std::string drawn;
+    for (const ui::DrawCommand& command : hud.commands())
+        if (const auto* text = std::get_if<ui::TextDrawCommand>(&command)) {
+            std::string_view line = text->text;
+            if (line.starts_with(literal_prefix)) line.remove_prefix(literal_prefix.size());
+            drawn += std::string(line) + " ";
+        }
+    EXPECT_NE(drawn.find("The map preview could not be saved here: cannot save the UGC preview "
+                         "PNG: "),
+              std::string::npos)
+        << drawn;
+    EXPECT_TRUE(std::filesystem::is_directory(host.maps() / "map_b.png"));
 }
 
 TEST(NativeFrontendUgcSettings, AnUpdateTheServerCannotTakeWholeLeavesTheMapAsItWas) {
