@@ -160,6 +160,11 @@ void WorkshopSyncService::Impl::sync_once(const std::stop_token& stop) {
     downloads.insert(downloads.end(), plan.update.begin(), plan.update.end());
     const std::uint64_t total = downloads.size();
     std::uint64_t failures = 0;
+    // Items whose download was whole but whose files could not be written
+    // (a full disk, a folder in the way): the player is told it is the maps
+    // folder, with the last reason, not that the download failed.
+    std::uint64_t unsaved = 0;
+    std::string unsaved_reason;
 
     for (std::uint64_t done = 0; done < total; ++done) {
         if (stop.stop_requested()) return;
@@ -186,7 +191,13 @@ void WorkshopSyncService::Impl::sync_once(const std::stop_token& stop) {
             if (!save_workshop_index(index_path, index, reason))
                 workshop_log("cannot save the index: " + reason);
         } else {
-            ++failures;
+            std::string ignored;
+            if (download && parse_zhq_container(download->bytes, ignored)) {
+                ++unsaved;
+                unsaved_reason = reason;
+            } else {
+                ++failures;
+            }
             workshop_log("could not install \"" + item.title + "\" (" + std::to_string(id) +
                          "): " + reason);
         }
@@ -195,14 +206,18 @@ void WorkshopSyncService::Impl::sync_once(const std::stop_token& stop) {
     std::string summary;
     if (total == 0)
         summary = "Workshop maps are up to date";
-    else if (failures > 0)
+    else if (failures == 0 && unsaved == 0)
+        summary = "Synced " + std::to_string(total) + " Workshop map(s)";
+    if (failures > 0)
         summary = std::to_string(failures) + " of " + std::to_string(total) +
                   " Workshop map(s) failed to download";
-    else
-        summary = "Synced " + std::to_string(total) + " Workshop map(s)";
+    if (unsaved > 0)
+        summary += (summary.empty() ? "" : "; ") + std::to_string(unsaved) + " of " +
+                   std::to_string(total) +
+                   " Workshop map(s) could not be saved in the maps folder: " + unsaved_reason;
     workshop_log(summary + " (" + std::to_string(kept.size()) + " subscribed)");
-    set_status(failures > 0 ? WorkshopSyncState::failed : WorkshopSyncState::finished, total, total,
-               summary, changed, true);
+    set_status(failures + unsaved > 0 ? WorkshopSyncState::failed : WorkshopSyncState::finished,
+               total, total, summary, changed, true);
 }
 
 WorkshopSyncService::WorkshopSyncService(const SteamNetworkingRuntime& runtime, fs::path maps_root)
