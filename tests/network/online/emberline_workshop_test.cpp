@@ -440,6 +440,27 @@ TEST_F(WorkshopPublish, AnAlreadyPublishedItemGoesStraightToItsReceipt) {
     EXPECT_TRUE(fs::exists(project.root / "map.ugc.publication.json"));
 }
 
+TEST_F(WorkshopPublish, AReceiptThatCannotBeSavedOnAFullDiskIsAWarningBesideThePublishedPage) {
+    start({}, {{"script", "workshop"},
+               {"token_prefix", test_blob_prefix},
+               {"path", "/workshop/my-map-2"},
+               {"published", true}});
+    testing::FullDisk disk(64 * 1024 * 1024);  // the project's map is a whole map
+    const fs::path maps = disk / "maps";
+    fs::copy(project.root, maps);
+    disk.fill();
+    const EmberlineWorkshopResult result =
+        service->publish_ugc_project(maps, "map.ugc", "Cliffs", {});
+    disk.release();
+    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(result.item_url, service->api_base() + "/workshop/my-map-2");
+    EXPECT_EQ(result.warning,
+              "The map was published, but its local publication receipt could not be saved.");
+    for (const auto& entry : fs::directory_iterator(maps))
+        EXPECT_FALSE(entry.path().filename().native().starts_with("map.ugc.publication"))
+            << entry.path();
+}
+
 TEST_F(WorkshopPublish, RefusalsBeforeAnyRequest) {
     struct Case {
         const char* name;
