@@ -134,6 +134,9 @@ void WorkshopSyncService::Impl::sync_once(const std::stop_token& stop) {
     std::erase_if(plan.remove, [&](std::uint64_t id) { return unknown.contains(id); });
 
     bool changed = false;
+    // The maps are in place without it, but the next pass cannot tell them
+    // from maps installed by other means: the player is told.
+    std::string index_failure;
     if (!plan.remove.empty()) {
         for (const std::uint64_t id : plan.remove) {
             const std::uint64_t removed = remove_workshop_map(maps_root, id, index.entries.at(id));
@@ -141,8 +144,10 @@ void WorkshopSyncService::Impl::sync_once(const std::stop_token& stop) {
                          std::to_string(removed) + " file(s)");
             index.entries.erase(id);
         }
-        if (!save_workshop_index(index_path, index, reason))
+        if (!save_workshop_index(index_path, index, reason)) {
             workshop_log("cannot save the index: " + reason);
+            index_failure = reason;
+        }
         changed = true;
     }
 
@@ -188,8 +193,10 @@ void WorkshopSyncService::Impl::sync_once(const std::stop_token& stop) {
             workshop_log("installed \"" + item.title + "\" as " + stem + " via " +
                          download->source + " from " + download->location);
             index.entries[id] = std::move(*entry);
-            if (!save_workshop_index(index_path, index, reason))
+            if (!save_workshop_index(index_path, index, reason)) {
                 workshop_log("cannot save the index: " + reason);
+                index_failure = reason;
+            }
         } else {
             std::string ignored;
             if (download && parse_zhq_container(download->bytes, ignored)) {
@@ -215,9 +222,13 @@ void WorkshopSyncService::Impl::sync_once(const std::stop_token& stop) {
         summary += (summary.empty() ? "" : "; ") + std::to_string(unsaved) + " of " +
                    std::to_string(total) +
                    " Workshop map(s) could not be saved in the maps folder: " + unsaved_reason;
+    if (!index_failure.empty())
+        summary += (summary.empty() ? "" : "; ") +
+                   std::string("the Workshop maps' index could not be saved: ") + index_failure;
     workshop_log(summary + " (" + std::to_string(kept.size()) + " subscribed)");
-    set_status(failures + unsaved > 0 ? WorkshopSyncState::failed : WorkshopSyncState::finished,
-               total, total, summary, changed, true);
+    const bool failed = failures + unsaved > 0 || !index_failure.empty();
+    set_status(failed ? WorkshopSyncState::failed : WorkshopSyncState::finished, total, total,
+               summary, changed, true);
 }
 
 WorkshopSyncService::WorkshopSyncService(const SteamNetworkingRuntime& runtime, fs::path maps_root)

@@ -399,6 +399,21 @@ TEST_F(WorkshopSyncServiceTest, AFullMapsFolderIsSaidAsSuchAndKeepsTheOldMap) {
     EXPECT_EQ(testing::read_file(full / workshop_index_file_name), index_before);
 }
 
+TEST_F(WorkshopSyncServiceTest, AnIndexThatCannotBeSavedFailsThePassWithItsReason) {
+    start();
+    subscribe(42, 1000, container("MAP42"));
+    // A folder where the index goes: the maps can be written, the index not.
+    fs::create_directories(maps / workshop_index_file_name);
+    WorkshopSyncService service(runtime, maps);
+    const WorkshopSyncStatus status = pass(service);
+    EXPECT_EQ(status.state, WorkshopSyncState::failed);
+    EXPECT_EQ(status.message,
+              "Synced 1 Workshop map(s); the Workshop maps' index could not be saved: cannot "
+              "replace " +
+                  (maps / workshop_index_file_name).native() + ": Is a directory");
+    EXPECT_EQ(testing::read_file(maps / "Subscribed_42.vxl"), "MAP42");
+}
+
 TEST_F(WorkshopSyncServiceTest, OneOfTwoFailingIsReportedAndCountedOnce) {
     start();
     subscribe(1, 1000, container("ONE"));
