@@ -14,7 +14,6 @@
 #include <variant>
 #include <vector>
 
-#include "frontend/hud/game_hud_presentation.h"
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/shell/input/input_room.h"
@@ -263,18 +262,7 @@ TEST(NativeFrontendUgcSettings, APreviewThatCannotBeKeptBesideTheProjectIsSaidOn
     impl.projects_room->apply_ugc_ingame_settings();
     ASSERT_TRUE(live.server.wait_for(102)) << "the server still gets the picture";
 
-    // The HUD as it draws on an 800 x 600 window, its big message's lines
-    // read back in order.
-    GameHudPresentationContext context;
-    context.extent = {800, 600};
-    const ui::DrawList hud = GameHudPresentation().build(impl.hud, context);
-    std::string drawn;
-    for (const ui::DrawCommand& command : hud.commands())
-        if (const auto* text = std::get_if<ui::TextDrawCommand>(&command)) {
-            std::string_view line = text->text;
-            if (line.starts_with(literal_prefix)) line.remove_prefix(literal_prefix.size());
-            drawn += std::string(line) + " ";
-        }
+    const std::string drawn = hud_words(impl.hud);
     EXPECT_NE(drawn.find("The map preview could not be saved here: cannot save the UGC preview "
                          "PNG: "),
               std::string::npos)

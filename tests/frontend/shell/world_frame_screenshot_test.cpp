@@ -13,7 +13,6 @@
 #include <set>
 #include <string>
 
-#include "frontend/localization/english_text.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -212,15 +211,7 @@ TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMoves
     home.release();
     const std::string failed = "screenshot failed: cannot write the screenshot ";
     EXPECT_EQ(impl.status_message.rfind(failed, 0), 0U) << impl.status_message;
-    // The HUD's big message, its lines read back in order.
-    std::string drawn;
-    const ui::DrawList hud = impl.build_active_draw_list({320, 240});
-    for (const ui::DrawCommand& command : hud.commands())
-        if (const auto* text = std::get_if<ui::TextDrawCommand>(&command)) {
-            std::string_view line = text->text;
-            if (line.starts_with(literal_prefix)) line.remove_prefix(literal_prefix.size());
-            drawn += std::string(line) + " ";
-        }
+    const std::string drawn = drawn_words(impl.build_active_draw_list({320, 240}));
     EXPECT_NE(drawn.find(failed), std::string::npos) << "the HUD draws: " << drawn;
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(shots), {}),
               std::vector<fs::path>{written})
