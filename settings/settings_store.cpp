@@ -550,22 +550,33 @@ int sync_folder_of(const fs::path& path) {
     return status;
 }
 
-// Writes the whole text to a new file and syncs it; the failing step's text.
-std::optional<std::string> write_synced(const fs::path& file, std::string_view text) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return std::string("cannot open temporary settings file for writing");
+// Writes the whole text to a new file of its own and syncs it; the failing
+// step's text, naming the settings file and the system's reason. The
+// temporary is created exclusively and never through a link.
+std::optional<std::string> write_synced(const fs::path& file, const fs::path& settings_file,
+                                        std::string_view text) {
+    const std::string beside = " beside " + settings_file.string() + ": ";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return "cannot open temporary settings file for writing" + beside + system_text(errno);
     std::size_t written = 0;
+    int failure = 0;
     while (written < text.size()) {
         const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            failure = n < 0 ? errno : ENOSPC;
+            break;
+        }
         written += static_cast<std::size_t>(n);
     }
-    if (written != text.size() || ::fsync(fd) != 0) {
+    if (written == text.size() && ::fsync(fd) != 0) failure = errno;
+    if (failure != 0) {
         ::close(fd);
-        return std::string("failed while writing temporary settings file");
+        return "failed while writing temporary settings file" + beside + system_text(failure);
     }
-    if (::close(fd) != 0) return std::string("failed while closing temporary settings file");
+    if (::close(fd) != 0)
+        return "failed while closing temporary settings file" + beside + system_text(errno);
     return std::nullopt;
 }
 
@@ -631,7 +642,7 @@ SettingsSaveResult TomlSettingsStore::save(const ClientSettings& settings) const
     }
     const fs::path temporary = temporary_path_for(settings_path);
     if (std::optional<std::string> failed =
-            write_synced(temporary, serialize_settings(normalized))) {
+            write_synced(temporary, settings_path, serialize_settings(normalized))) {
         fs::remove(temporary, error);
         return save_failure(std::move(*failed));
     }

@@ -1,6 +1,7 @@
 #include "frontend/ugc/ugc_preview_writer.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "frontend/ugc/ugc_project_repository.h"
 #include "render/gpu/image_decode.h"
+#include "updater/file_util.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -38,15 +40,47 @@ bool preview_path_is_link(const fs::path& path) {
     return fs::is_symlink(fs::symlink_status(path, error));
 }
 
-bool write_whole_png(int fd, std::span<const std::byte> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        done += static_cast<std::size_t>(wrote);
+std::string system_text(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
+// The bytes in a fresh temporary beside the target (".screenshot.<random>.tmp",
+// short whatever the target's name is; created exclusively, never through a
+// link), synced; the errno, or 0. No temporary remains on failure.
+int stage_png(const fs::path& target, std::span<const std::byte> bytes, fs::path& temporary) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::uint32_t random = 0;
+        if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            random = static_cast<std::uint32_t>(attempt);
+        temporary = target.parent_path() / (".screenshot." + std::to_string(random) + ".tmp");
+        const int fd =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return errno;
+        int failure = 0;
+        for (std::size_t done = 0; done < bytes.size() && failure == 0;) {
+            const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0)
+                failure = wrote < 0 ? errno : ENOSPC;
+            else
+                done += static_cast<std::size_t>(wrote);
+        }
+        if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+        if (::close(fd) != 0 && failure == 0) failure = errno;
+        if (failure != 0) ::unlink(temporary.c_str());
+        return failure;
     }
-    return true;
+    return EEXIST;
+}
+
+// Makes the folder's new entry durable; a failure here loses nothing written.
+void sync_folder(const fs::path& folder) {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
 }
 
 // The preview path of a project named by its stem, after the project checks.
@@ -81,39 +115,16 @@ bool project_preview_path(const fs::path& maps_root, std::string_view stem, fs::
     return true;
 }
 
-// A fresh temporary beside the preview, synced, then renamed over it: the
-// old picture stays until the new one is whole.
+// Through the shared atomic writer: the old picture stays until the new one
+// is whole.
 bool commit_preview_png(const fs::path& preview, std::span<const std::byte> png,
                         std::string& error) {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        std::uint32_t random = 0;
-        if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
-            random = attempt;
-        fs::path temporary = preview;
-        temporary += "." + std::to_string(random) + ".tmp";
-        const int fd =
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            error = "cannot create the UGC preview temporary file";
-            return false;
-        }
-        const bool whole = write_whole_png(fd, png) && ::fsync(fd) == 0;
-        const bool closed = ::close(fd) == 0;
-        std::error_code ignored;
-        if (!whole || !closed) {
-            fs::remove(temporary, ignored);
-            error = "cannot write the complete UGC preview PNG";
-            return false;
-        }
-        if (::rename(temporary.c_str(), preview.c_str()) != 0) {
-            fs::remove(temporary, ignored);
-            error = "cannot commit the UGC preview PNG";
-            return false;
-        }
+    std::string write_error;
+    if (updater::write_file_atomic(
+            preview, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+            write_error))
         return true;
-    }
-    error = "cannot create the UGC preview temporary file";
+    error = "cannot save the UGC preview PNG: " + write_error;
     return false;
 }
 
@@ -261,22 +272,27 @@ bool write_screenshot_png(const fs::path& file, std::span<const std::uint8_t> pi
             error = "PNG encoding failed for the screenshot";
             return false;
         }
+        // The picture is whole in its temporary before it takes a name, so a
+        // client killed mid-write leaves no half screenshot; the name is
+        // taken without replacing what holds it (a file or a link).
+        fs::path temporary;
+        if (const int failed = stage_png(file, png, temporary)) {
+            error = "cannot write the screenshot " + file.string() + ": " + system_text(failed);
+            return false;
+        }
         for (int number = 1; number <= preview_limits::max_screenshot_suffix; ++number) {
             const fs::path target = numbered_screenshot(file, number);
-            const int fd =
-                ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-            if (fd < 0 && errno == EEXIST) continue;
-            if (fd < 0) break;
-            const bool whole = write_whole_png(fd, png);
-            const bool closed = ::close(fd) == 0;
-            if (!whole || !closed) {
-                fs::remove(target, code);
-                break;
+            if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(),
+                            RENAME_NOREPLACE) == 0) {
+                sync_folder(target.parent_path());
+                if (written != nullptr) *written = target;
+                return true;
             }
-            if (written != nullptr) *written = target;
-            return true;
+            if (errno != EEXIST) break;
         }
-        error = "cannot write the screenshot " + file.string();
+        const int failed = errno;
+        ::unlink(temporary.c_str());
+        error = "cannot write the screenshot " + file.string() + ": " + system_text(failed);
         return false;
     } catch (const std::exception& failure) {
         error = failure.what();

@@ -44,9 +44,10 @@ bool write_ugc_overhead_preview(const std::filesystem::path& maps_root,
                                 std::uint32_t width, std::uint32_t height,
                                 std::vector<std::byte>& png, std::string& error);
 
-// Writes a new screenshot: an existing name is never overwritten nor a link
-// followed; "<name>-2.png" ... "<name>-999.png" are tried in turn. written
-// receives the path used.
+// Writes a new screenshot: the picture is whole in a temporary before it
+// takes its name, an existing name (a file or a link) is never replaced, and
+// "<name>-2.png" ... "<name>-999.png" are tried in turn. written receives the
+// path used.
 bool write_screenshot_png(const std::filesystem::path& file, std::span<const std::uint8_t> pixels,
                           std::uint32_t width, std::uint32_t height, std::string& error,
                           std::filesystem::path* written = nullptr);

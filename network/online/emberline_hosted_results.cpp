@@ -15,9 +15,12 @@ namespace {
 constexpr std::uintmax_t max_result_bytes = 262'144;
 constexpr int max_examined = 4096;
 constexpr int max_uploads = 16;
+constexpr std::size_t max_queue_id_bytes = 255;
 
+// An id that can name one folder: letters, digits, '_' and '-', and no
+// longer than a file name may be (a longer one could never be made).
 bool queue_id(std::string_view id) {
-    if (id.empty()) return false;
+    if (id.empty() || id.size() > max_queue_id_bytes) return false;
     for (const char c : id)
         if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
               c == '_' || c == '-'))

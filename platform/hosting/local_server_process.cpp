@@ -30,20 +30,23 @@ namespace {
 constexpr auto stop_grace = std::chrono::seconds(5);
 
 // Writes `text` to a new file that only its owner may read (a file left at
-// the path is replaced); false when any of it failed.
-bool write_owner_only(const fs::path& file, const std::string& text) {
+// the path is replaced); 0, or the errno of the step that failed.
+int write_owner_only(const fs::path& file, const std::string& text) {
     (void)::unlink(file.c_str());
     const int out =
         ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out < 0) return false;
-    std::size_t written = 0;
-    while (written < text.size()) {
+    if (out < 0) return errno;
+    int failure = 0;
+    for (std::size_t written = 0; written < text.size() && failure == 0;) {
         const ssize_t wrote = ::write(out, text.data() + written, text.size() - written);
         if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) break;
-        written += static_cast<std::size_t>(wrote);
+        if (wrote <= 0)
+            failure = wrote < 0 ? errno : ENOSPC;
+        else
+            written += static_cast<std::size_t>(wrote);
     }
-    return ::close(out) == 0 && written == text.size();
+    if (::close(out) != 0 && failure == 0) failure = errno;
+    return failure;
 }
 constexpr auto terminate_grace = std::chrono::seconds(2);
 constexpr auto poll_interval = std::chrono::milliseconds(25);
@@ -300,9 +303,10 @@ bool LocalServerProcess::start(const LocalServerLaunchConfig& config, std::strin
     if (text.empty()) return fail("Create Match produced an invalid local-server configuration");
     // Owner-only from its first byte: it holds the room's admin password and
     // creator token.
-    if (!write_owner_only(session / "config.toml.tmp", text)) {
+    if (const int failed = write_owner_only(session / "config.toml.tmp", text)) {
         fs::remove(session / "config.toml.tmp", fs_error);
-        return fail("cannot write the disposable local-server configuration");
+        return fail("cannot write the disposable local-server configuration: " +
+                    errno_message(failed));
     }
     fs::rename(session / "config.toml.tmp", session / "config.toml", fs_error);
     if (fs_error)

@@ -134,6 +134,9 @@ void WorkshopSyncService::Impl::sync_once(const std::stop_token& stop) {
     std::erase_if(plan.remove, [&](std::uint64_t id) { return unknown.contains(id); });
 
     bool changed = false;
+    // The maps are in place without it, but the next pass cannot tell them
+    // from maps installed by other means: the player is told.
+    std::string index_failure;
     if (!plan.remove.empty()) {
         for (const std::uint64_t id : plan.remove) {
             const std::uint64_t removed = remove_workshop_map(maps_root, id, index.entries.at(id));
@@ -141,8 +144,10 @@ void WorkshopSyncService::Impl::sync_once(const std::stop_token& stop) {
                          std::to_string(removed) + " file(s)");
             index.entries.erase(id);
         }
-        if (!save_workshop_index(index_path, index, reason))
+        if (!save_workshop_index(index_path, index, reason)) {
             workshop_log("cannot save the index: " + reason);
+            index_failure = reason;
+        }
         changed = true;
     }
 
@@ -160,6 +165,11 @@ void WorkshopSyncService::Impl::sync_once(const std::stop_token& stop) {
     downloads.insert(downloads.end(), plan.update.begin(), plan.update.end());
     const std::uint64_t total = downloads.size();
     std::uint64_t failures = 0;
+    // Items whose download was whole but whose files could not be written
+    // (a full disk, a folder in the way): the player is told it is the maps
+    // folder, with the last reason, not that the download failed.
+    std::uint64_t unsaved = 0;
+    std::string unsaved_reason;
 
     for (std::uint64_t done = 0; done < total; ++done) {
         if (stop.stop_requested()) return;
@@ -183,10 +193,18 @@ void WorkshopSyncService::Impl::sync_once(const std::stop_token& stop) {
             workshop_log("installed \"" + item.title + "\" as " + stem + " via " +
                          download->source + " from " + download->location);
             index.entries[id] = std::move(*entry);
-            if (!save_workshop_index(index_path, index, reason))
+            if (!save_workshop_index(index_path, index, reason)) {
                 workshop_log("cannot save the index: " + reason);
+                index_failure = reason;
+            }
         } else {
-            ++failures;
+            std::string ignored;
+            if (download && parse_zhq_container(download->bytes, ignored)) {
+                ++unsaved;
+                unsaved_reason = reason;
+            } else {
+                ++failures;
+            }
             workshop_log("could not install \"" + item.title + "\" (" + std::to_string(id) +
                          "): " + reason);
         }
@@ -195,13 +213,21 @@ void WorkshopSyncService::Impl::sync_once(const std::stop_token& stop) {
     std::string summary;
     if (total == 0)
         summary = "Workshop maps are up to date";
-    else if (failures > 0)
+    else if (failures == 0 && unsaved == 0)
+        summary = "Synced " + std::to_string(total) + " Workshop map(s)";
+    if (failures > 0)
         summary = std::to_string(failures) + " of " + std::to_string(total) +
                   " Workshop map(s) failed to download";
-    else
-        summary = "Synced " + std::to_string(total) + " Workshop map(s)";
+    if (unsaved > 0)
+        summary += (summary.empty() ? "" : "; ") + std::to_string(unsaved) + " of " +
+                   std::to_string(total) +
+                   " Workshop map(s) could not be saved in the maps folder: " + unsaved_reason;
+    if (!index_failure.empty())
+        summary += (summary.empty() ? "" : "; ") +
+                   std::string("the Workshop maps' index could not be saved: ") + index_failure;
     workshop_log(summary + " (" + std::to_string(kept.size()) + " subscribed)");
-    set_status(failures > 0 ? WorkshopSyncState::failed : WorkshopSyncState::finished, total, total,
+    const bool failed = failures + unsaved > 0 || !index_failure.empty();
+    set_status(failed ? WorkshopSyncState::failed : WorkshopSyncState::finished, total, total,
                summary, changed, true);
 }
 

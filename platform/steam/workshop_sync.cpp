@@ -248,7 +248,8 @@ bool stage_workshop_file(const fs::path& target, std::span<const std::uint8_t> b
     if (failure == 0 && ::fsync(fd) != 0) failure = errno;
     if (::close(fd) != 0 && failure == 0) failure = errno;
     if (failure != 0) {
-        error = "writing " + workshop_path_text(temporary) + " failed";
+        error =
+            "writing " + workshop_path_text(temporary) + " failed: " + workshop_errno_text(failure);
         ::unlink(temporary.c_str());
         return false;
     }

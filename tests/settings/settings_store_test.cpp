@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/full_disk.h"
+#include "tests/support/killed_writer.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -275,6 +277,47 @@ TEST(SettingsStore, FailedSavesLeaveTheOldFileAndNoTemporary) {
     EXPECT_TRUE(under_file.error.starts_with("cannot create settings directory: "))
         << under_file.error;
     EXPECT_EQ(testing::read_file(dir / "plain"), "not a folder");
+}
+
+TEST(SettingsStore, AFullDiskKeepsTheOldFileAndSaysWhy) {
+    testing::FullDisk disk;
+    const TomlSettingsStore store(disk / "settings.toml");
+    ASSERT_TRUE(store.save(retail_default_settings()).ok);
+    ClientSettings changed = retail_default_settings();
+    changed.main.master_volume = 0.5;
+    disk.fill();
+    const SettingsSaveResult saved = store.save(changed);
+    disk.release();
+    EXPECT_FALSE(saved.ok);
+    // Where the disk is a tmpfs of the test's own it is ENOSPC, else the
+    // file-size limit's EFBIG: either way the reason follows the file.
+    EXPECT_TRUE(saved.error.starts_with("failed while writing temporary settings file beside " +
+                                        store.path().string() + ": "))
+        << saved.error;
+    EXPECT_EQ(testing::read_file(store.path()), defaults_file);
+    EXPECT_EQ(folder_entries(disk.path()), std::vector<std::string>{"settings.toml"})
+        << "no temporary is left";
+}
+
+TEST(SettingsStore, ASaveKilledMidWriteLeavesTheOldOrTheNewFileWhole) {
+    ClientSettings changed = retail_default_settings();
+    changed.main.master_volume = 0.5;
+    changed.main.language = "de";
+    const std::string new_file = serialize_settings(normalize_settings(changed));
+    const TempDir dir;
+    const TomlSettingsStore store(dir / "settings.toml");
+    for (const testing::KilledWrite& killed : testing::kill_replacing_writer(
+             store.path(), "settings.toml.tmp.",
+             [&] { ASSERT_TRUE(store.save(retail_default_settings()).ok); },
+             [&] { (void)store.save(changed); })) {
+        SCOPED_TRACE(killed.when);
+        ASSERT_EQ(killed.error, "");
+        if (killed.only_new) {
+            EXPECT_EQ(killed.left, new_file);
+        }
+        EXPECT_TRUE(killed.left == defaults_file || killed.left == new_file)
+            << killed.left.size() << " bytes";
+    }
 }
 
 TEST(SettingsStore, TemporaryNamesDifferBetweenQuickSaves) {

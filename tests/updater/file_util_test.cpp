@@ -1,8 +1,6 @@
 #include "updater/file_util.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/killed_writer.h"
 #include "tests/support/permissions.h"
 #include "tests/support/temp_dir.h"
 
@@ -213,66 +212,27 @@ TEST(FileUtilAtomicWrite, TwoProcessesWritingOneTargetNeverCross) {
     EXPECT_FALSE(fs::exists(temporary_of(target)));
 }
 
-// Blocks until the folder watched by `watch` reports an event of `mask` on an
-// entry whose name starts with `prefix`.
-void await_entry_event(int watch, std::uint32_t mask, const std::string& prefix) {
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(watch, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        ASSERT_GT(got, 0);
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            if ((event->mask & mask) != 0 && event->len > 0 &&
-                std::string_view(event->name).starts_with(prefix))
-                return;
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-    }
-}
-
 TEST(FileUtilAtomicWrite, AWriterKilledMidWriteLeavesTheOldOrTheNewFileWhole) {
     // The writer is killed while its first temporary fills (the target is
     // the old file, or the new one when the replace came first), and while
     // it writes again after one replace (the new file, whole).
-    struct Case {
-        const char* when;
-        std::uint32_t mask;
-        const char* suffix;  // of the entry whose event is awaited
-        bool only_new;
-    };
-    const Case cases[] = {
-        {"while the first temporary is written", IN_MODIFY, ".quarrion-tmp-", false},
-        {"after the first replace", IN_MOVED_TO, "", true},
-    };
     const std::string old_content(256 * 1024, 'o');
     const std::string new_content(8 * 1024 * 1024, 'n');
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.when);
-        TempDir temp;
-        const fs::path target = temp / "state.json";
-        write_file(target, old_content);
-        const int watch = ::inotify_init1(IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(::inotify_add_watch(watch, temp.path().c_str(), c.mask), 0);
-        const pid_t writer = ::fork();
-        ASSERT_GE(writer, 0);
-        if (writer == 0) {
-            for (;;) {
-                std::string error;
-                updater::write_file_atomic(target, new_content, error);
-            }
+    TempDir temp;
+    const fs::path target = temp / "state.json";
+    for (const quarrion::testing::KilledWrite& killed : quarrion::testing::kill_replacing_writer(
+             target, "state.json.quarrion-tmp-", [&] { write_file(target, old_content); },
+             [&] {
+                 std::string error;
+                 updater::write_file_atomic(target, new_content, error);
+             })) {
+        SCOPED_TRACE(killed.when);
+        ASSERT_EQ(killed.error, "");
+        if (killed.only_new) {
+            EXPECT_EQ(killed.left, new_content) << killed.left.size() << " bytes";
         }
-        await_entry_event(watch, c.mask, "state.json" + std::string(c.suffix));
-        ::kill(writer, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
-        ::close(watch);
-        const std::string left = read_file(target);
-        if (c.only_new) {
-            EXPECT_EQ(left, new_content) << left.size() << " bytes";
-        }
-        EXPECT_TRUE(left == old_content || left == new_content) << left.size() << " bytes";
+        EXPECT_TRUE(killed.left == old_content || killed.left == new_content)
+            << killed.left.size() << " bytes";
     }
 }
 

@@ -22,9 +22,6 @@ constexpr std::array<std::string_view, 11> required_elements{
     "level",    "xp",       "crate-count", "xp-fill", "section0", "section1",
     "section2", "section3", "content",     "status",  "reveal"};
 
-constexpr std::array<std::string_view, 4> crate_families{"weapons", "characters", "cosmetics",
-                                                         "supply"};
-
 struct FontFile {
     std::string_view asset;
     std::string_view family;
@@ -219,8 +216,7 @@ ui::TextureHandle InventoryView::Impl::load_texture(ui::Vector2i& dimensions,
     constexpr std::string_view game_form = "game:";
     if (const std::size_t at = source.find(crate_form); at != std::string::npos) {
         const std::string family = source.substr(at + crate_form.size());
-        if (std::find(crate_families.begin(), crate_families.end(), family) == crate_families.end())
-            return 0;
+        if (!inventory_crate_family(family)) return 0;
         return thumbnail("crate:" + family, dimensions);
     }
     if (source.find("inventory:hero") != std::string::npos) {

@@ -77,7 +77,12 @@ std::optional<std::size_t> whole_number(std::string_view text);
 std::string inventory_thumbnail_key(const InventoryCosmetic& item,
                                     const std::filesystem::path& asset_root);
 std::filesystem::path inventory_thumbnail_cache_path(const InventoryCosmetic& item);
-// The pixels of a thumbnail name as the worker builds them (cache first).
+// Whether the name is one of the crate families whose models the client
+// ships ("weapons", "characters", "cosmetics", "supply"): only these name a
+// crate model's file.
+bool inventory_crate_family(std::string_view family);
+// The pixels of a thumbnail name as the worker builds them (cache first): a
+// catalogue entry's id, or "crate:" and a crate family; none for any other.
 std::vector<std::uint8_t> build_inventory_thumbnail(const std::string& name,
                                                     const std::filesystem::path& asset_root);
 

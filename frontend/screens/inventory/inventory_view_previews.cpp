@@ -1,6 +1,8 @@
 // The inventory view's pictures: thumbnails built on one worker thread with
 // a disk cache per cosmetic, handed to the view at most two a frame, and the
 // turning hero preview whose mesh an asynchronous job builds.
+#include <algorithm>
+#include <array>
 #include <exception>
 #include <fstream>
 
@@ -71,6 +73,12 @@ void store_thumbnail(const fs::path& path, const std::string& key,
 
 }  // namespace
 
+bool inventory_crate_family(std::string_view family) {
+    constexpr std::array<std::string_view, 4> families{"weapons", "characters", "cosmetics",
+                                                       "supply"};
+    return std::find(families.begin(), families.end(), family) != families.end();
+}
+
 std::vector<std::uint8_t> build_inventory_thumbnail(const std::string& name,
                                                     const fs::path& asset_root) {
     if (const InventoryCosmetic* item = find_inventory_cosmetic(name)) {
@@ -92,6 +100,7 @@ std::vector<std::uint8_t> build_inventory_thumbnail(const std::string& name,
     constexpr std::string_view crate_prefix = "crate:";
     if (!std::string_view(name).starts_with(crate_prefix)) return {};
     const std::string family = name.substr(crate_prefix.size());
+    if (!inventory_crate_family(family)) return {};
     std::optional<world::Kv6Model> crate = world::Kv6Model::load_file(
         asset_root.parent_path() / "client" / "ui" / "models" / (family + "-crate.kv6"));
     if (!crate) return {};

@@ -27,6 +27,7 @@ namespace quarrion::frontend {
 namespace {
 
 constexpr ui::ColorRgba8 text_color{244, 236, 187, 255};
+constexpr double failure_notice_seconds = 4.0;
 constexpr std::uint8_t capture_idle = 0;
 constexpr std::uint8_t capture_armed = 1;
 constexpr std::uint8_t capture_requested = 2;
@@ -206,10 +207,13 @@ void EditorRoom::save_pending_screenshot() {
         if (retail_screenshot_write.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
             return;
         const RetailScreenshotWrite done = retail_screenshot_write.get();
-        if (done.error.empty())
+        if (done.error.empty()) {
             core::diagnostic_line("Taking screenshot: " + done.written.string());
-        else
+        } else {
+            // Taken in a match: the HUD is what the player is looking at.
             shell.status_message = "screenshot failed: " + done.error;
+            shell.hud.set_big_message(shell.status_message, false, failure_notice_seconds);
+        }
     }
     if (!retail_screenshot_requested) return;
     std::optional<render::BackbufferCapture> capture = shell.ui_renderer.take_backbuffer_capture();

@@ -136,10 +136,16 @@ void EditorRoom::commit_pending_ugc_preview() {
     // The project is the session's own by its stem: another project may
     // carry the same title.
     std::string error;
+    // The loading screen of the project's next match shows this copy.
     if (!write_ugc_preview_png(shell.projects_room->ugc_maps_root(),
                                shell.projects_room->ugc_project_stem(), pending_ugc_preview_png,
-                               error))
+                               error)) {
         core::diagnostic("ugc", "local preview mirror skipped: " + error);
+        // A session with no project of this computer's has no copy to keep.
+        if (!shell.projects_room->ugc_project_stem().empty())
+            shell.hud.set_big_message("The map preview could not be saved here: " + error, false,
+                                      save_error_seconds);
+    }
     discard_pending_ugc_preview();
 }
 

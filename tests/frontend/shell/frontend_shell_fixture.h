@@ -18,6 +18,8 @@
 
 #include "apps/fixture_assets/fixture_tree.h"
 #include "core/runtime_module.h"
+#include "frontend/hud/game_hud_presentation.h"
+#include "frontend/localization/english_text.h"
 #include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
@@ -209,6 +211,27 @@ inline std::optional<ui::DrawRect> drawn_text(NativeFrontendModule::Impl& impl,
             return text->rect;
     }
     return std::nullopt;
+}
+
+// The texts of a draw list in drawing order, each without its literal
+// marker, joined by spaces: a message drawn over several lines reads back
+// whole.
+inline std::string drawn_words(const ui::DrawList& list) {
+    std::string words;
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* text = std::get_if<ui::TextDrawCommand>(&command)) {
+            std::string_view line = text->text;
+            if (line.starts_with(literal_prefix)) line.remove_prefix(literal_prefix.size());
+            words += std::string(line) + " ";
+        }
+    return words;
+}
+
+// The HUD as it draws on an 800 x 600 window, read back as drawn_words.
+inline std::string hud_words(const GameHudModel& hud) {
+    GameHudPresentationContext context;
+    context.extent = {800, 600};
+    return drawn_words(GameHudPresentation().build(hud, context));
 }
 
 // A left click through the port: the pointer moves to the point and presses

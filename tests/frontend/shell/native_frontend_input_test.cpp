@@ -26,6 +26,7 @@
 #include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/world/presentation_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
+#include "settings/settings_store.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/loopback_identity.h"
 #include "tests/support/full_disk.h"
@@ -74,7 +75,10 @@ public:
     // With a service, the frontend signs in there instead of the shared
     // fixture's state.
     explicit InputRun(std::shared_ptr<network::EmberlineIdentityService> identity = nullptr)
-        : frontend(port, fixture_program().config()), impl(frontend.implementation()) {
+        : InputRun(fixture_program().config(), std::move(identity)) {}
+    explicit InputRun(NativeFrontendConfig config,
+                      std::shared_ptr<network::EmberlineIdentityService> identity = nullptr)
+        : frontend(port, std::move(config)), impl(frontend.implementation()) {
         if (identity) impl.identity_room->identity_service = std::move(identity);
         EXPECT_TRUE(frontend.start()) << frontend.last_error();
         impl.boot_preload_active = false;
@@ -686,6 +690,58 @@ TEST(NativeFrontendInput, ABindingWaitSaysWhatEachKeyOrClickDid) {
         << "nothing was bound or kept";
 }
 
+// DONE on a full disk: the message line says why the settings were not
+// saved, the screen stays with the change undone, and the file is the old one.
+TEST(NativeFrontendInput, SettingsThatCannotBeSavedOnAFullDiskAreSaidOnTheScreen) {
+    const auto centre = [](const ui::Rect& r) {
+        return std::pair{r.x + r.width / 2, r.y + r.height / 2};
+    };
+    testing::FullDisk disk;
+    const settings::TomlSettingsStore store(disk / "settings.toml");
+    settings::ClientSettings windowed = settings::retail_default_settings();
+    windowed.main.fullscreen = false;  // the scripted window's own mode
+    ASSERT_TRUE(store.save(windowed).ok);
+    const std::string before = testing::read_file(store.path());
+    NativeFrontendConfig config = fixture_program().config();
+    config.settings_file = store.path();
+    InputRun run(std::move(config));
+    run.impl.input_room->activate(MainMenuAction::settings);
+    run.settle();
+    ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::Settings);
+    const std::optional<ui::DrawRect> controls = drawn_text(run.impl, "CONTROLS");
+    ASSERT_TRUE(controls);
+    run.click(static_cast<int>(controls->x + controls->width / 2),
+              static_cast<int>(controls->y + controls->height / 2));
+    const SettingsMenuModel& menu = *run.impl.settings_room->settings_menu;
+    std::optional<SettingsRowId> row;
+    for (std::uint8_t a = 2; a < 33 && !row; ++a) {
+        row = settings_row_for_action(static_cast<settings::ControlAction>(a));
+        if (row && !menu.visible_row_bounds(*row)) row.reset();
+    }
+    ASSERT_TRUE(row) << "no control row is shown";
+    const auto [rx, ry] = centre(control_bounds_for(*menu.visible_row_bounds(*row)));
+    run.click(rx, ry);
+    constexpr std::uint32_t f_key = 9;
+    run.send({key(WindowEventType::key_down, f_key)});
+    ASSERT_NE(run.impl.settings.draft(), run.impl.settings.committed()) << "F was bound";
+
+    disk.fill();
+    const auto [dx, dy] = centre(
+        settings_button_bounds(SettingsMenuTargetKind::done, SettingsMenuContext::main_menu));
+    run.click(dx, dy);
+    run.settle();
+    run.send({});
+    disk.release();
+    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::Settings) << "the screen stays";
+    const std::string line = settings_message_line(run.impl);
+    EXPECT_TRUE(line.starts_with("failed while writing temporary settings file beside " +
+                                 store.path().string() + ": "))
+        << line;
+    EXPECT_EQ(testing::read_file(store.path()), before);
+    EXPECT_EQ(run.impl.settings.committed(), store.load().settings)
+        << "nothing was kept that the file does not hold";
+}
+
 TEST(NativeFrontendInput, SettingsFromThePauseMenuCloseBackToThePauseMenu) {
     const auto centre = [](const ui::Rect& r) {
         return std::pair{r.x + r.width / 2, r.y + r.height / 2};
@@ -898,8 +954,8 @@ TEST(NativeFrontendInput, ARegistrationOnAFullDiskShowsItsCodeAndThatTheSessionW
         {{"/api/auth/register",
           LoopbackIdentity::route(LoopbackIdentity::session("Bob", 4022, "CODE-2"))}});
     open_sign_in(run);
-    run.send({typed("bob_player"), key(WindowEventType::key_down, tab),
-              typed("correct-horse-battery")});
+    run.send(
+        {typed("bob_player"), key(WindowEventType::key_down, tab), typed("correct-horse-battery")});
     disk.fill();
     run.impl.identity_room->submit_identity(IdentityAction::register_account);
     finish_identity_task(run);
@@ -907,8 +963,8 @@ TEST(NativeFrontendInput, ARegistrationOnAFullDiskShowsItsCodeAndThatTheSessionW
     const IdentityMenuModel& menu = run.impl.identity_room->identity_menu;
     EXPECT_EQ(menu.phase(), IdentityPhase::recovery_code);
     EXPECT_EQ(menu.recovery_code(), "CODE-2");
-    EXPECT_TRUE(menu.error().starts_with(
-        "Your account was created, but the session could not be saved."))
+    EXPECT_TRUE(
+        menu.error().starts_with("Your account was created, but the session could not be saved."))
         << menu.error();
     EXPECT_EQ(run.impl.config.player_name, "Player") << "nothing applied";
     run.send({key(WindowEventType::key_down, return_key)});

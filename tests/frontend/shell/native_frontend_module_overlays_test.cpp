@@ -249,6 +249,27 @@ TEST(NativeFrontendUgcSettings, AnAppliedDraftGoesOutAsFourPacketsInOrderAndTheP
     EXPECT_FALSE(std::filesystem::exists(host.maps() / "map_a.png")) << "same title, not ours";
 }
 
+TEST(NativeFrontendUgcSettings, APreviewThatCannotBeKeptBesideTheProjectIsSaidOnTheHud) {
+    EditorHost host;
+    Impl& impl = host.impl;
+    LiveServer live(impl);
+    // A folder where the project's picture goes: the copy cannot be written.
+    std::filesystem::create_directories(host.maps() / "map_b.png");
+    impl.projects_room->open_ugc_ingame_settings();
+    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
+    impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
+    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));
+    impl.projects_room->apply_ugc_ingame_settings();
+    ASSERT_TRUE(live.server.wait_for(102)) << "the server still gets the picture";
+
+    const std::string drawn = hud_words(impl.hud);
+    EXPECT_NE(drawn.find("The map preview could not be saved here: cannot save the UGC preview "
+                         "PNG: "),
+              std::string::npos)
+        << drawn;
+    EXPECT_TRUE(std::filesystem::is_directory(host.maps() / "map_b.png"));
+}
+
 TEST(NativeFrontendUgcSettings, AnUpdateTheServerCannotTakeWholeLeavesTheMapAsItWas) {
     EditorHost host;
     Impl& impl = host.impl;

@@ -25,6 +25,7 @@
 #include "tests/frontend/shell/generated_world.h"
 #include "tests/frontend/shell/presented_frame.h"
 #include "tests/render/leak_check_pause.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/opengl_window.h"
 #include "world/map/chunk_mesher.h"
 #include "world/session/tutorial_world_session.h"
@@ -154,7 +155,7 @@ TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMoves
     platform::SdlWindowModule window(
         quarrion::testing::opengl_window_config("Quarrion results shot", 320, 240));
     ASSERT_TRUE(window.start()) << window.last_error();
-    testing::TempDir home;
+    testing::FullDisk home(8 * 1024 * 1024);
     NativeFrontendConfig config = fixture_program().config();
     config.record_only_graphics = false;
     config.settings_file = home / "settings.toml";
@@ -204,12 +205,25 @@ TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMoves
     EXPECT_EQ(image.width, window.drawable_extent().width);
     EXPECT_EQ(image.height, window.drawable_extent().height);
 
+    // On a full disk the HUD says so, and no half picture takes a name.
+    home.fill();
+    shoot();
+    home.release();
+    const std::string failed = "screenshot failed: cannot write the screenshot ";
+    EXPECT_EQ(impl.status_message.rfind(failed, 0), 0U) << impl.status_message;
+    const std::string drawn = drawn_words(impl.build_active_draw_list({320, 240}));
+    EXPECT_NE(drawn.find(failed), std::string::npos) << "the HUD draws: " << drawn;
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(shots), {}),
+              std::vector<fs::path>{written})
+        << "only the first, whole shot is in the folder";
+
     // A folder that cannot be made fails on the status line and writes nothing.
     fs::remove_all(shots);
     std::ofstream(shots) << "a file where the folder goes";
     shoot();
     EXPECT_EQ(impl.status_message.rfind("screenshot failed: ", 0), 0U) << impl.status_message;
     EXPECT_TRUE(fs::is_regular_file(shots));
+
     frontend.stop();
     window.stop();
 }

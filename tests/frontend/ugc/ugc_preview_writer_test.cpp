@@ -1,11 +1,16 @@
 #include "frontend/ugc/ugc_preview_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 
 #include <algorithm>
+#include <random>
 
+#include "frontend/hud/retail_input_rules.h"
 #include "render/gpu/image_decode.h"
 #include "tests/frontend/ugc/ugc_project_fixture.h"
+#include "tests/support/full_disk.h"
+#include "tests/support/killed_writer.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend {
@@ -14,7 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-std::vector<std::uint8_t> gradient_image(std::uint32_t width, std::uint32_t height, std::uint8_t alpha = 0) {
+std::vector<std::uint8_t> gradient_image(std::uint32_t width, std::uint32_t height,
+                                         std::uint8_t alpha = 0) {
     std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4);
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x) {
@@ -138,6 +144,11 @@ TEST(UgcPreviewWriter, RefusesBadInputAndLinksWithoutTouchingTheirTargets) {
         {"", 16, "invalid UGC preview PNG or title"},
         {"missing", 16, "the active UGC project is not present in the publish catalog"},
         {"../maps/project", 16, "the active UGC project is not present in the publish catalog"},
+        {"/tmp/project", 16, "the active UGC project is not present in the publish catalog"},
+        {"..", 16, "the active UGC project is not present in the publish catalog"},
+        {std::string("project\0../x", 12), 16,
+         "the active UGC project is not present in the publish catalog"},
+        {std::string(300, 'p'), 16, "the active UGC project is not present in the publish catalog"},
         {"linked", 16, "the selected UGC project sidecar is unsafe"},
         {"pointed", 16, "the UGC preview path is a symlink"},
     };
@@ -177,6 +188,148 @@ TEST(UgcScreenshot, NeverOverwritesNorFollowsALink) {
     EXPECT_EQ(error, "invalid screenshot dimensions");
     EXPECT_FALSE(write_screenshot_png(shot, std::vector<std::uint8_t>(3), 1, 1, error));
     EXPECT_EQ(error, "screenshot pixels do not match the declared RGBA extent");
+}
+
+// Pixels that do not compress, so the PNG takes many writes.
+std::vector<std::uint8_t> noise_image(std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4);
+    std::mt19937 random(7);
+    for (std::uint8_t& byte : pixels)
+        byte = static_cast<std::uint8_t>(random());
+    return pixels;
+}
+
+std::vector<std::string> names_starting(const fs::path& folder, std::string_view prefix) {
+    std::vector<std::string> names;
+    for (const std::string& name : sorted_folder_names(folder))
+        if (name.starts_with(prefix)) names.push_back(name);
+    return names;
+}
+
+TEST(UgcPreviewWriter, AFullDiskKeepsTheOldPictureAndSaysWhy) {
+    testing::FullDisk disk(512 * 1024);
+    const fs::path maps = disk / "maps";
+    testing::write_ugc_project(maps, "hill", testing::ugc_sidecar("Hill"));
+    std::vector<std::byte> png;
+    std::string error;
+    ASSERT_TRUE(
+        write_ugc_overhead_preview(maps, "hill", gradient_image(16, 16, 255), 16, 16, png, error))
+        << error;
+    const std::string before = testing::read_file(maps / "hill.png");
+    disk.fill();
+    EXPECT_FALSE(write_ugc_overhead_preview(maps, "hill", noise_image(64, 64), 64, 64, png, error));
+    disk.release();
+    EXPECT_TRUE(
+        error.starts_with("cannot save the UGC preview PNG: cannot write a temporary file "
+                          "beside " +
+                          (maps / "hill.png").string()))
+        << error;
+    EXPECT_TRUE(png.empty());
+    EXPECT_EQ(testing::read_file(maps / "hill.png"), before);
+    EXPECT_TRUE(testing::atomic_write_temporaries(maps / "hill.png").empty());
+}
+
+TEST(UgcPreviewWriter, APreviewKilledMidWriteLeavesTheOldOrTheNewPictureWhole) {
+    const std::vector<std::byte> old_png(64 * 1024, std::byte{'o'});
+    const std::vector<std::byte> new_png(8 * 1024 * 1024, std::byte{'n'});
+    const std::string old_text(old_png.size(), 'o');
+    const std::string new_text(new_png.size(), 'n');
+    TempDir dir;
+    const fs::path maps = dir / "maps";
+    testing::write_ugc_project(maps, "hill", testing::ugc_sidecar("Hill"));
+    for (const testing::KilledWrite& killed : testing::kill_replacing_writer(
+             maps / "hill.png", "hill.png.",
+             [&] {
+                 std::string error;
+                 ASSERT_TRUE(write_ugc_preview_png(maps, "hill", old_png, error)) << error;
+             },
+             [&] {
+                 std::string ignored;
+                 (void)write_ugc_preview_png(maps, "hill", new_png, ignored);
+             })) {
+        SCOPED_TRACE(killed.when);
+        ASSERT_EQ(killed.error, "");
+        if (killed.only_new) {
+            EXPECT_EQ(killed.left.size(), new_text.size());
+        }
+        EXPECT_TRUE(killed.left == old_text || killed.left == new_text)
+            << killed.left.size() << " bytes";
+    }
+}
+
+TEST(UgcScreenshot, AFullDiskOrAKilledWriteLeavesNoHalfScreenshot) {
+    const auto pixels = noise_image(512, 512);
+    std::vector<std::byte> expected;
+    std::string error;
+    ASSERT_TRUE(encode_png_rgba8(pixels, 512, 512, expected, error)) << error;
+    const std::string whole(reinterpret_cast<const char*>(expected.data()), expected.size());
+
+    {
+        SCOPED_TRACE("a full disk");
+        testing::FullDisk disk;
+        const fs::path shot = disk / "Zhq_Screenshots/hill0.png";
+        fs::create_directories(shot.parent_path());
+        disk.fill();
+        EXPECT_FALSE(write_screenshot_png(shot, pixels, 512, 512, error));
+        disk.release();
+        EXPECT_TRUE(error.starts_with("cannot write the screenshot " + shot.string() + ": "))
+            << error;
+        EXPECT_EQ(sorted_folder_names(shot.parent_path()), std::vector<std::string>{})
+            << "neither a half picture nor its temporary";
+    }
+    {
+        SCOPED_TRACE("killed while the picture is written");
+        TempDir dir;
+        const fs::path folder = dir / "Zhq_Screenshots";
+        fs::create_directories(folder);
+        // Killed at the first bytes written into the folder, whichever file
+        // they go to.
+        ASSERT_EQ(testing::kill_writer_at(folder, IN_MODIFY, "",
+                                          [&] {
+                                              std::string ignored;
+                                              (void)write_screenshot_png(folder / "hill0.png",
+                                                                         pixels, 512, 512, ignored);
+                                          }),
+                  "");
+        for (const std::string& name : names_starting(folder, "hill0"))
+            EXPECT_EQ(testing::read_file(folder / name), whole) << name << " is whole";
+    }
+}
+
+TEST(UgcScreenshot, AServersMapNameNeverLeadsOutOfTheScreenshotFolder) {
+    // The file is named after the map the server names; whatever the name
+    // holds, the picture lands in the folder itself, under a new name.
+    struct Case {
+        const char* what;
+        std::string map_name;
+    };
+    const std::vector<Case> cases{
+        {"a parent step", "../../escaped"},
+        {"a path", "/tmp/escaped"},
+        {"only dots", ".."},
+        {"a NUL byte", std::string("hill\0../x", 9)},
+        {"a very long name", std::string(4096, 'a')},
+        {"a link planted under the name", "planted"},
+    };
+    TempDir dir;
+    const fs::path folder = dir / "Zhq_Screenshots";
+    fs::create_directories(folder);
+    dir.write("victim", "keep");
+    fs::create_symlink(dir / "victim", retail_screenshot_path(folder, "planted", 3));
+    const auto pixels = gradient_image(4, 4, 255);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = retail_screenshot_path(folder, c.map_name, 3);
+        std::string error;
+        fs::path written;
+        ASSERT_TRUE(write_screenshot_png(file, pixels, 4, 4, error, &written)) << error;
+        EXPECT_EQ(written.parent_path(), folder) << written;
+        EXPECT_LE(written.filename().native().size(), 255U);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(written))) << written;
+    }
+    EXPECT_EQ(testing::read_file(dir / "victim"), "keep");
+    EXPECT_EQ(sorted_folder_names(dir.path()),
+              (std::vector<std::string>{"Zhq_Screenshots", "victim"}));
 }
 
 }  // namespace

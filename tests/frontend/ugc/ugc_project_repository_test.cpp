@@ -239,8 +239,11 @@ TEST(UgcProjectDelete, RefusesBadIdentifiersAndLinksRemovingNothing) {
     TempDir dir;
     const fs::path maps = dir / "maps";
     std::string error;
-    for (const char* identifier :
-         {"../x.ugc", "x.vxl", "a/b.ugc", "a\\b.ugc", "", ".ugc/..", ".."}) {
+    for (const std::string& identifier :
+         {std::string("../x.ugc"), std::string("x.vxl"), std::string("a/b.ugc"),
+          std::string("a\\b.ugc"), std::string(), std::string(".ugc/.."), std::string(".."),
+          std::string("/tmp/x.ugc"), std::string("x\0/../y.ugc", 11),
+          std::string(300, 'x') + ".ugc"}) {
         SCOPED_TRACE(identifier);
         EXPECT_FALSE(delete_ugc_project(maps, identifier, error));
         EXPECT_EQ(error, "invalid UGC project identifier");

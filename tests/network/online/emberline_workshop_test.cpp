@@ -19,6 +19,8 @@
 #include "network/online/emberline_workshop_result.h"
 #include "network/online/workshop_receipt.h"
 #include "tests/network/online/identity_fixture.h"
+#include "tests/support/full_disk.h"
+#include "tests/support/killed_writer.h"
 #include "updater/codecs/sha256.h"
 #include "world/map/vxl_map.h"
 
@@ -319,6 +321,37 @@ TEST(WorkshopReceipt, RefusalsLeaveTheEarlierReceipt) {
     }
 }
 
+TEST(WorkshopReceipt, AFullDiskOrAKilledSaveLeavesTheEarlierReceiptOrTheNewOneWhole) {
+    const std::string old_receipt = "{\"version\": 0}";
+    {
+        SCOPED_TRACE("a full disk");
+        testing::FullDisk disk;
+        write_text(disk / "map.ugc.publication.json", old_receipt);
+        disk.fill();
+        EXPECT_FALSE(save_workshop_receipt(disk.path(), "map.ugc", receipt_project(), "u"));
+        disk.release();
+        EXPECT_EQ(read_text(disk / "map.ugc.publication.json"), old_receipt);
+        for (const auto& entry : fs::directory_iterator(disk.path()))
+            EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();
+    }
+    testing::TempDir folder;
+    const fs::path receipt = folder / "map.ugc.publication.json";
+    ASSERT_TRUE(save_workshop_receipt(folder.path(), "map.ugc", receipt_project(), "u"));
+    const std::string new_receipt = read_text(receipt);
+    for (const testing::KilledWrite& killed : testing::kill_replacing_writer(
+             receipt, "map.ugc.publication.json.", [&] { write_text(receipt, old_receipt); },
+             [&] {
+                 (void)save_workshop_receipt(folder.path(), "map.ugc", receipt_project(), "u");
+             })) {
+        SCOPED_TRACE(killed.when);
+        ASSERT_EQ(killed.error, "");
+        if (killed.only_new) {
+            EXPECT_EQ(killed.left, new_receipt);
+        }
+        EXPECT_TRUE(killed.left == old_receipt || killed.left == new_receipt) << killed.left;
+    }
+}
+
 class WorkshopPublish : public ::testing::Test {
 protected:
     void SetUp() override { start({}); }
@@ -405,6 +438,27 @@ TEST_F(WorkshopPublish, AnAlreadyPublishedItemGoesStraightToItsReceipt) {
     EXPECT_EQ(result.item_url, service->api_base() + "/workshop/my-map-2");
     EXPECT_EQ(actions(), (std::vector<std::string>{"prepare"}));
     EXPECT_TRUE(fs::exists(project.root / "map.ugc.publication.json"));
+}
+
+TEST_F(WorkshopPublish, AReceiptThatCannotBeSavedOnAFullDiskIsAWarningBesideThePublishedPage) {
+    start({}, {{"script", "workshop"},
+               {"token_prefix", test_blob_prefix},
+               {"path", "/workshop/my-map-2"},
+               {"published", true}});
+    testing::FullDisk disk(64 * 1024 * 1024);  // the project's map is a whole map
+    const fs::path maps = disk / "maps";
+    fs::copy(project.root, maps);
+    disk.fill();
+    const EmberlineWorkshopResult result =
+        service->publish_ugc_project(maps, "map.ugc", "Cliffs", {});
+    disk.release();
+    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(result.item_url, service->api_base() + "/workshop/my-map-2");
+    EXPECT_EQ(result.warning,
+              "The map was published, but its local publication receipt could not be saved.");
+    for (const auto& entry : fs::directory_iterator(maps))
+        EXPECT_FALSE(entry.path().filename().native().starts_with("map.ugc.publication"))
+            << entry.path();
 }
 
 TEST_F(WorkshopPublish, RefusalsBeforeAnyRequest) {

@@ -268,5 +268,80 @@ TEST_F(IdentityHostedResults, ADeeplyNestedFileAtTheSizeCapIsLeftAlone) {
     EXPECT_EQ(fixture.server.requests().size(), 2u);  // the sign-in and "shallow"
 }
 
+TEST_F(IdentityHostedResults, NoAccountIdOrQueuedNameReachesOutsideTheQueueFolder) {
+    // The queue folder is named after the account id the service answers
+    // with: an id that would name another folder queues nothing there.
+    struct Case {
+        const char* what;
+        std::string id;
+    };
+    const std::vector<Case> cases{
+        {"a parent step", "../escape"},
+        {"a path", "a/b"},
+        {"only dots", ".."},
+        {"empty", ""},
+        {"a NUL byte", std::string("acct1\0../x", 10)},
+        {"a very long id", std::string(4096, 'a')},
+    };
+    const std::filesystem::path root = fixture.state.parent_path();
+    const auto plant = [&](const std::filesystem::path& file, const std::string& event) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary)
+            << nlohmann::json{{"event_id", event}, {"relay_lobby_id", "lob"}}.dump();
+    };
+    plant(root / "escape" / "escaped.json", "escaped");
+    plant(root / "hosted-results" / "a" / "b" / "nested.json", "nested");
+    plant(root / "hosted-results" / "outer.json", "outer");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto service = fixture.service();
+        fixture.server.set_routes(
+            {{"/api/auth/login", IdentityFixture::route(IdentityFixture::session("t", c.id))},
+             {"/api/master/stats", IdentityFixture::route(R"({"accepted":true})")}});
+        (void)service->login("ann", "secret");
+        EXPECT_EQ(service->hosted_results_directory(), std::filesystem::path());
+        const EmberlineFlushResult flushed = service->flush_hosted_results({});
+        EXPECT_EQ(flushed.removed, 0u);
+        for (const nlohmann::json& request : fixture.server.requests())
+            EXPECT_NE(request["path"], "/api/master/stats") << "nothing is uploaded";
+    }
+    for (const auto& kept :
+         {root / "escape" / "escaped.json", root / "hosted-results" / "a" / "b" / "nested.json",
+          root / "hosted-results" / "outer.json"})
+        EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+}
+
+TEST_F(IdentityHostedResults, ALinkedQueueFolderOrFileIsNotFollowed) {
+    const std::filesystem::path outside = fixture.state.parent_path() / "outside";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside / "linked.json", std::ios::binary)
+        << nlohmann::json{{"event_id", "linked"}, {"relay_lobby_id", "lob"}}.dump();
+    fixture.sign_in(*client, "t",
+                    {{"/api/master/stats", IdentityFixture::route(R"({"accepted":true})")}});
+
+    // The account's folder itself a link to another folder.
+    std::filesystem::create_directories(folder.parent_path());
+    std::filesystem::create_directory_symlink(outside, folder);
+    const EmberlineFlushResult through_folder = client->flush_hosted_results({});
+    EXPECT_EQ(through_folder.removed, 0u);
+    EXPECT_EQ(through_folder.message, "Hosted results directory is not a regular directory.");
+
+    // A queued name that links to a result outside, beside one of its own
+    // under a name as long as a name may be.
+    std::filesystem::remove(folder);
+    const std::string long_event(250, 'e');
+    queue(long_event);
+    std::filesystem::create_symlink(outside / "linked.json", folder / "linked.json");
+    const EmberlineFlushResult flushed = client->flush_hosted_results({});
+    EXPECT_EQ(flushed.removed, 1u) << "only the queue's own file";
+    EXPECT_FALSE(std::filesystem::exists(folder / (long_event + ".json")));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "linked.json"));
+    EXPECT_TRUE(std::filesystem::exists(outside / "linked.json"));
+    std::size_t uploads = 0;
+    for (const nlohmann::json& request : fixture.server.requests())
+        if (request["path"] == "/api/master/stats") ++uploads;
+    EXPECT_EQ(uploads, 1u);
+}
+
 }  // namespace
 }  // namespace quarrion::network

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "tests/support/fake_local_server.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/process.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -517,6 +518,31 @@ TEST(LocalServerProcess, ASessionRootOthersCouldReachIsRefused) {
         EXPECT_EQ(error, c.error) << c.name;
     }
     EXPECT_TRUE(fs::is_empty(dir / "private"));
+}
+
+TEST(LocalServerProcess, AFullDiskRefusesTheStartWithItsReasonAndLeavesNoSession) {
+    TempDir dir;
+    quarrion::testing::write_stand_in_local_server(dir / "server");
+    quarrion::testing::FullDisk disk;
+    LocalServerLaunchConfig config = launch_in(dir);
+    config.session_root = disk / "sessions";
+    {
+        // The root is made while there is room, as an earlier match would.
+        LocalServerProcess first;
+        std::string error;
+        ASSERT_TRUE(first.start(config, error)) << error;
+        first.stop();
+    }
+    disk.fill();
+    LocalServerProcess server;
+    std::string error;
+    EXPECT_FALSE(server.start(config, error));
+    disk.release();
+    EXPECT_TRUE(error.starts_with("cannot write the disposable local-server configuration: "))
+        << error;
+    EXPECT_NE(error, "cannot write the disposable local-server configuration: ");
+    EXPECT_FALSE(server.running());
+    EXPECT_TRUE(fs::is_empty(disk / "sessions")) << "no half configuration is left behind";
 }
 
 TEST(LocalServerProcess, TheDefaultSessionRootIsPrivateToTheUser) {

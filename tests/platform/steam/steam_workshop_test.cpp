@@ -8,6 +8,7 @@
 
 #include "platform/steam/steam_networking.h"
 #include "tests/platform/steam/standin_library.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::platform {
@@ -373,6 +374,44 @@ TEST_F(WorkshopSyncServiceTest, FailuresAreCountedAndKeepTheOldMap) {
         << log;
     EXPECT_EQ(testing::read_file(maps / "Subscribed_42.vxl"), "OLD");
     EXPECT_EQ(index().entries.at(42).time_updated, 1000u);
+}
+
+TEST_F(WorkshopSyncServiceTest, AFullMapsFolderIsSaidAsSuchAndKeepsTheOldMap) {
+    start();
+    testing::FullDisk disk(1024 * 1024);
+    const fs::path full = disk / "maps";
+    subscribe(42, 1000, container("OLD"));
+    WorkshopSyncService service(runtime, full);
+    ASSERT_EQ(pass(service).state, WorkshopSyncState::finished);
+    const std::string index_before = testing::read_file(full / workshop_index_file_name);
+
+    // The update downloads whole; the folder has no room for it.
+    subscribe(42, 2000, container(std::string(512 * 1024, 'N')));
+    disk.fill();
+    const WorkshopSyncStatus status = pass(service);
+    disk.release();
+    EXPECT_EQ(status.state, WorkshopSyncState::failed);
+    const std::string said =
+        "1 of 1 Workshop map(s) could not be saved in the maps folder: writing " +
+        (full / ".Subscribed_42.vxl.partial").native() + " failed: ";
+    EXPECT_TRUE(status.message.starts_with(said)) << status.message;
+    EXPECT_EQ(testing::read_file(full / "Subscribed_42.vxl"), "OLD");
+    EXPECT_EQ(testing::read_file(full / workshop_index_file_name), index_before);
+}
+
+TEST_F(WorkshopSyncServiceTest, AnIndexThatCannotBeSavedFailsThePassWithItsReason) {
+    start();
+    subscribe(42, 1000, container("MAP42"));
+    // A folder where the index goes: the maps can be written, the index not.
+    fs::create_directories(maps / workshop_index_file_name);
+    WorkshopSyncService service(runtime, maps);
+    const WorkshopSyncStatus status = pass(service);
+    EXPECT_EQ(status.state, WorkshopSyncState::failed);
+    EXPECT_EQ(status.message,
+              "Synced 1 Workshop map(s); the Workshop maps' index could not be saved: cannot "
+              "replace " +
+                  (maps / workshop_index_file_name).native() + ": Is a directory");
+    EXPECT_EQ(testing::read_file(maps / "Subscribed_42.vxl"), "MAP42");
 }
 
 TEST_F(WorkshopSyncServiceTest, OneOfTwoFailingIsReportedAndCountedOnce) {

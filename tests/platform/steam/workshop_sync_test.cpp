@@ -1,6 +1,7 @@
 #include "platform/steam/workshop_sync.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/full_disk.h"
+#include "tests/support/killed_writer.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::platform {
@@ -237,6 +240,8 @@ TEST(WorkshopIndex, SafeNames) {
         {"com0", true},
         {".hidden", true},
         {"a\tb", false},
+        {std::string("a\0b", 3), false},
+        {"../a", false},
         {"a/b", false},
         {"a?b", false},
         {"a\x7f", false},
@@ -374,6 +379,105 @@ TEST_F(WorkshopInstall, AFailedUpdateKeepsTheOldMapWhole) {
     EXPECT_TRUE(fs::exists(maps / "Subscribed_42.png"));
     for (const char* leftover : {".Subscribed_42.vxl.partial", ".Subscribed_42.txt.partial"})
         EXPECT_FALSE(fs::exists(maps / leftover)) << leftover;
+}
+
+TEST(WorkshopInstallOnAFullDisk, AnUpdateThatCannotBeWrittenKeepsTheOldMapAndSaysWhy) {
+    testing::FullDisk disk(1024 * 1024);
+    const fs::path maps = disk / "maps";
+    fs::create_directories(maps);
+    const Bytes png{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x01};
+    std::string error;
+    const auto old_entry = install_workshop_map(
+        maps, 42, 1, build_zhq_container(bytes_of("OLD"), bytes_of("{\"v\":1}")), png, error);
+    ASSERT_TRUE(old_entry) << error;
+    WorkshopIndex index;
+    index.entries[42] = *old_entry;
+    ASSERT_TRUE(save_workshop_index(maps / workshop_index_file_name, index, error)) << error;
+    const std::string index_text = testing::read_file(maps / workshop_index_file_name);
+
+    disk.fill();
+    const Bytes big_map(512 * 1024, 'N');
+    EXPECT_FALSE(
+        install_workshop_map(maps, 42, 2, build_zhq_container(big_map, bytes_of("{}")), {}, error));
+    const std::string install_error = error;
+    WorkshopIndex next = index;
+    next.entries[42].time_updated = 2;
+    next.entries[43] = {1, {"Subscribed_43.vxl"}};
+    const bool index_saved = save_workshop_index(maps / workshop_index_file_name, next, error);
+    disk.release();
+
+    const std::string partial = (maps / ".Subscribed_42.vxl.partial").native();
+    EXPECT_TRUE(install_error == "writing " + partial + " failed: " + std::strerror(ENOSPC) ||
+                install_error == "writing " + partial + " failed: " + std::strerror(EFBIG))
+        << install_error;
+    EXPECT_FALSE(index_saved);
+    EXPECT_NE(error, "");
+    EXPECT_EQ(testing::read_file(maps / "Subscribed_42.vxl"), "OLD");
+    EXPECT_EQ(testing::read_file(maps / "Subscribed_42.txt"), "{\"v\":1}");
+    EXPECT_EQ(testing::read_file(maps / "Subscribed_42.png"), std::string(png.begin(), png.end()));
+    EXPECT_EQ(testing::read_file(maps / workshop_index_file_name), index_text);
+    for (const auto& entry : fs::directory_iterator(maps))
+        EXPECT_FALSE(entry.path().filename().native().ends_with(".partial")) << entry.path();
+}
+
+TEST_F(WorkshopInstall, AnInstallKilledMidWriteLeavesEachFileOldOrNewAndWhole) {
+    // Killed while the map's temporary fills, and at the first file renamed
+    // into place (the others are still old then, or new).
+    struct Case {
+        const char* when;
+        std::uint32_t mask;
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"while the map is staged", IN_MODIFY, ".Subscribed_42.vxl.partial"},
+        {"at the first file renamed into place", IN_MOVED_TO, "Subscribed_42."},
+    };
+    const std::string old_map(64 * 1024, 'o');
+    const std::string new_map(8 * 1024 * 1024, 'n');
+    const Bytes new_item = item(new_map, "{\"v\":2}");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        fs::remove_all(maps);
+        fs::create_directories(maps);
+        ASSERT_TRUE(install_workshop_map(maps, 42, 1, item(old_map, "{\"v\":1}"), png, error))
+            << error;
+        ASSERT_EQ(testing::kill_writer_at(maps, c.mask, c.prefix,
+                                          [&] {
+                                              std::string ignored;
+                                              (void)install_workshop_map(maps, 42, 2, new_item, {},
+                                                                         ignored);
+                                          }),
+                  "");
+        const std::string map = testing::read_file(maps / "Subscribed_42.vxl");
+        EXPECT_TRUE(map == old_map || map == new_map) << map.size() << " bytes";
+        for (const char* name : {"Subscribed_42.txt", "Subscribed_42.ugc"}) {
+            const std::string text = testing::read_file(maps / name);
+            EXPECT_TRUE(text == "{\"v\":1}" || text == "{\"v\":2}") << name << ": " << text;
+        }
+    }
+}
+
+TEST_F(WorkshopInstall, AnIndexSaveKilledMidWriteLeavesTheOldOrTheNewIndex) {
+    fs::create_directories(maps);
+    const fs::path file = maps / workshop_index_file_name;
+    WorkshopIndex old_index;
+    old_index.entries[1] = {1, {"Subscribed_1.vxl"}};
+    ASSERT_TRUE(save_workshop_index(file, old_index, error)) << error;
+    WorkshopIndex new_index;
+    for (std::uint64_t id = 1; id <= workshop_limits::max_index_entries; ++id)
+        new_index.entries[id] = {
+            2,
+            {workshop_subscribed_stem(id) + ".vxl", workshop_subscribed_stem(id) + ".txt",
+             workshop_subscribed_stem(id) + ".ugc"}};
+    ASSERT_EQ(testing::kill_writer_at(maps, IN_MODIFY, std::string(".") + workshop_index_file_name,
+                                      [&] {
+                                          std::string ignored;
+                                          (void)save_workshop_index(file, new_index, ignored);
+                                      }),
+              "");
+    const WorkshopIndex left = load_workshop_index(file);
+    EXPECT_TRUE(left.entries == old_index.entries || left.entries == new_index.entries)
+        << left.entries.size() << " entries";
 }
 
 TEST_F(WorkshopInstall, RemoveDeletesOnlyTheItemsOwnSafeNames) {

@@ -505,6 +505,39 @@ TEST_F(InventoryViewTest, ThumbnailCacheOfTheWrongSizeIsRebuiltInOneStep) {
     EXPECT_EQ(build_inventory_thumbnail(stone->id, root).front(), 042);
 }
 
+TEST_F(InventoryViewTest, AThumbnailNameFromOutsideNamesNoFileOutsideItsFolder) {
+    // A model that would draw, planted where each hostile name would lead.
+    fs::path model;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(dir / "assets" / "client" / "cosmetics"))
+        if (entry.path().extension() == ".kv6") {
+            model = entry.path();
+            break;
+        }
+    ASSERT_FALSE(model.empty());
+    fs::copy_file(model, dir / "assets" / "evil-crate.kv6");
+    fs::copy_file(model, dir / "evil-crate.kv6");
+    const fs::path models = dir / "assets" / "client" / "ui" / "models";
+    fs::create_directories(models);
+    fs::create_symlink(dir / "evil-crate.kv6", models / "linked-crate.kv6");
+    const std::vector<std::string> names{
+        "crate:../../../evil",
+        "crate:" + (dir / "evil").string(),
+        "crate:linked",
+        std::string("crate:weapons\0../../../evil", 27),
+        "crate:" + std::string(4096, 'w'),
+        "../../evil",
+        "/" + (dir / "evil").string(),
+        std::string("field-tombstone-v1\0../x", 23),
+        std::string(4096, 'f'),
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.substr(0, 64));
+        EXPECT_TRUE(build_inventory_thumbnail(name, root).empty());
+    }
+    EXPECT_FALSE(fs::exists(dir / "state" / "model-icons")) << "no cache file was written";
+}
+
 TEST_F(InventoryViewTest, IncompleteDocumentFailsTheView) {
     const fs::path document = dir / "assets" / "client" / "ui" / "inventory.rml";
     std::string text = quarrion::testing::read_file(document);
