@@ -32,6 +32,8 @@
 #include "bench/best_of.h"
 #include "bench/fixture_frontend.h"
 #include "bench/frontend_bench_window.h"
+#include "core/allocator_policy.h"
+#include "core/runtime_limits.h"
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
@@ -290,6 +292,9 @@ private:
 
 int main(int argc, char** argv) {
     bench::count_allocations_of_this_thread();
+    // The client's own allocator settings, as its program sets them.
+    core::keep_freed_memory(core::runtime_limits::kept_freed_memory_bytes);
+    core::share_allocator_arenas(core::runtime_limits::allocator_arenas);
     double seconds = 60.0;
     bool opengl = false;
     for (int i = 1; i < argc; ++i) {
