@@ -383,7 +383,10 @@ int main(int argc, char** argv) {
         context.present = true;
         context.paced = true;
         if (window) (void)window->tick(context);
-        tick_scopes.clear();
+        // Zeroed rather than cleared: the names stay, so that the trace sink
+        // allocates nothing inside the counted tick.
+        for (auto& [name, elapsed] : tick_scopes)
+            elapsed = 0;
         const std::int64_t cpu_before = thread_cpu_ns();
         const std::uint64_t allocations_before = bench::counted_allocations();
         const bool ticked = frontend.tick(context) == 0;
