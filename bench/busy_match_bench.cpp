@@ -5,13 +5,17 @@
 // for 60 s (--seconds N for a shorter run) at 60 ticks a second. It prints
 // `frontend_tick` and `render_frame` at the median, the 99th percentile and
 // their worst, each split by the frame trace's own scopes, with --opengl the
-// client's whole frame against its 8 ms budget, and the resident memory split
-// by its owners and the allocator's slack.
+// client's whole frame against its 8 ms budget, the main thread's heap
+// allocations per tick in the steady state after the first 10 s (counted by
+// this program's own malloc family, allocation_count.cpp), and the resident
+// memory split by its owners, the allocator's slack, the threads' stacks and
+// the mapped files, adding up to the whole.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -24,9 +28,12 @@
 
 #include "apps/stand_in_server/stand_in_server.h"
 #include "audio/openal_frontend_audio.h"
+#include "bench/allocation_count.h"
 #include "bench/best_of.h"
 #include "bench/fixture_frontend.h"
 #include "bench/frontend_bench_window.h"
+#include "core/allocator_policy.h"
+#include "core/runtime_limits.h"
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
@@ -57,8 +64,9 @@ namespace fs = std::filesystem;
 constexpr std::uint16_t bots = 31;
 constexpr std::int64_t period_ns = 16'666'667;
 constexpr double tick_budget_ms = 4.0;
-constexpr double tick_worst_ms = 16.0;
+constexpr double tick_worst_ms = 8.0;
 constexpr double frame_budget_ms = 8.0;  // the client's frame on a real device
+constexpr double resident_budget_mb = 200.0;
 
 // The scopes of one tick, summed by name (a scope may run more than once).
 std::map<std::string, std::int64_t, std::less<>> tick_scopes;
@@ -66,6 +74,12 @@ std::map<std::string, std::int64_t, std::less<>> tick_scopes;
 // The main thread's own CPU time over the last frontend tick: the time it ran,
 // without the time a loaded machine kept it waiting for a core.
 std::int64_t tick_cpu_ns = 0;
+// The main thread's heap allocations over the last frontend tick.
+std::uint64_t tick_allocations = 0;
+// The ticks at the start of the run whose allocations are not the steady
+// state's: the first 10 s, while the match's first kills, chat lines and
+// collapses fill the caches.
+constexpr std::size_t warm_up_ticks = 600;
 
 std::int64_t thread_cpu_ns() {
     timespec now{};
@@ -116,10 +130,12 @@ double percentile(std::vector<double> values, double p) {
 
 struct Samples {
     std::map<std::string, std::vector<double>, std::less<>> by_scope;  // ms per tick
-    std::vector<double> cpu;  // ms of the main thread's CPU time per tick
+    std::vector<double> cpu;          // ms of the main thread's CPU time per tick
+    std::vector<double> allocations;  // the main thread's heap allocations per tick
     std::size_t ticks = 0;
     void add() {
         cpu.push_back(static_cast<double>(tick_cpu_ns) / 1e6);
+        allocations.push_back(static_cast<double>(tick_allocations));
         for (auto& [name, values] : by_scope)
             values.push_back(0.0);
         for (const auto& [name, ns] : tick_scopes) {
@@ -171,6 +187,80 @@ std::size_t resident_kib(const char* field) {
     return 0;
 }
 
+// The process's resident bytes by the kind of mapping that holds them, read
+// from /proc/self/smaps.
+struct ResidentMappings {
+    std::uint64_t files = 0;          // code, libraries and mapped files
+    std::uint64_t main_heap = 0;      // the allocator's main arena ([heap])
+    std::uint64_t thread_arenas = 0;  // the allocator's arenas of other threads
+    std::uint64_t stacks = 0;         // the main thread's stack and every thread's own
+    std::size_t thread_stacks = 0;
+    std::uint64_t other = 0;  // other anonymous mappings: blocks mapped alone, libraries' own
+    std::uint64_t total() const { return files + main_heap + thread_arenas + stacks + other; }
+};
+
+ResidentMappings resident_mappings() {
+    // glibc reserves each thread arena as one aligned 64 MiB region and opens
+    // it from its start; a thread's stack lies right above its guard page.
+    constexpr std::uint64_t arena_reserve = 64ull << 20;
+    struct Mapping {
+        std::uint64_t start = 0, end = 0, rss = 0;
+        bool accessible = false, anonymous = false;
+        std::string name;
+    };
+    std::vector<Mapping> mappings;
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    while (std::getline(smaps, line)) {
+        if (line.starts_with("Rss:")) {
+            if (!mappings.empty())
+                mappings.back().rss = std::strtoull(line.c_str() + 4, nullptr, 10) * 1024;
+            continue;
+        }
+        const std::size_t dash = line.find('-');
+        const std::size_t space = line.find(' ');
+        if (dash == std::string::npos || space == std::string::npos || dash > space ||
+            !std::isxdigit(static_cast<unsigned char>(line[0])))
+            continue;
+        Mapping m;
+        m.start = std::strtoull(line.c_str(), nullptr, 16);
+        m.end = std::strtoull(line.c_str() + dash + 1, nullptr, 16);
+        m.accessible = line.compare(space + 1, 3, "---") != 0;
+        // Six fields before the name: range, permissions, offset, device, inode.
+        std::size_t at = space;
+        for (int field = 0; field < 4 && at != std::string::npos; ++field)
+            at = line.find_first_not_of(' ', line.find(' ', at + 1));
+        m.name = at == std::string::npos ? "" : line.substr(at);
+        if (m.name.find_first_not_of("0123456789") == std::string::npos) m.name.clear();
+        m.anonymous = m.name.empty();
+        mappings.push_back(std::move(m));
+    }
+    ResidentMappings out;
+    for (std::size_t i = 0; i < mappings.size(); ++i) {
+        const Mapping& m = mappings[i];
+        const bool after_guard = i > 0 && !mappings[i - 1].accessible &&
+                                 mappings[i - 1].end == m.start && mappings[i - 1].anonymous;
+        const bool before_reserve = i + 1 < mappings.size() && !mappings[i + 1].accessible &&
+                                    mappings[i + 1].start == m.end;
+        if (m.name == "[heap]")
+            out.main_heap += m.rss;
+        else if (m.name == "[stack]") {
+            out.stacks += m.rss;
+            ++out.thread_stacks;
+        } else if (!m.anonymous)
+            out.files += m.rss;
+        else if (m.accessible && m.start % arena_reserve == 0 &&
+                 (before_reserve || m.end - m.start == arena_reserve))
+            out.thread_arenas += m.rss;
+        else if (m.accessible && after_guard) {
+            out.stacks += m.rss;
+            ++out.thread_stacks;
+        } else
+            out.other += m.rss;
+    }
+    return out;
+}
+
 // The server's loop on its own thread, paced like the program's, until the
 // server is asked to stop.
 class ServerThread {
@@ -201,6 +291,10 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::count_allocations_of_this_thread();
+    // The client's own allocator settings, as its program sets them.
+    core::keep_freed_memory(core::runtime_limits::kept_freed_memory_bytes);
+    core::share_allocator_arenas(core::runtime_limits::allocator_arenas);
     double seconds = 60.0;
     bool opengl = false;
     for (int i = 1; i < argc; ++i) {
@@ -289,9 +383,14 @@ int main(int argc, char** argv) {
         context.present = true;
         context.paced = true;
         if (window) (void)window->tick(context);
-        tick_scopes.clear();
+        // Zeroed rather than cleared: the names stay, so that the trace sink
+        // allocates nothing inside the counted tick.
+        for (auto& [name, elapsed] : tick_scopes)
+            elapsed = 0;
         const std::int64_t cpu_before = thread_cpu_ns();
+        const std::uint64_t allocations_before = bench::counted_allocations();
         const bool ticked = frontend.tick(context) == 0;
+        tick_allocations = bench::counted_allocations() - allocations_before;
         tick_cpu_ns = thread_cpu_ns() - cpu_before;
         return ticked;
     };
@@ -386,6 +485,17 @@ int main(int argc, char** argv) {
             "waiting): p50 %.3f ms, p99 %.3f ms, worst %.3f ms\n",
             percentile(samples.cpu, 0.5), percentile(samples.cpu, 0.99),
             *std::max_element(samples.cpu.begin(), samples.cpu.end()));
+    if (samples.allocations.size() > warm_up_ticks) {
+        const std::vector<double> steady(samples.allocations.begin() + warm_up_ticks,
+                                         samples.allocations.end());
+        std::printf(
+            "allocations per tick: median %.0f, p99 %.0f, worst %.0f (the main thread's, over %zu "
+            "ticks after the first %zu; aim median 0, p99 <= 8)\n",
+            percentile(steady, 0.5), percentile(steady, 0.99),
+            *std::max_element(steady.begin(), steady.end()), steady.size(), warm_up_ticks);
+    } else {
+        std::printf("allocations per tick: not measured (a run of more than 10 s counts them)\n");
+    }
     if (opengl) {
         // On the real device the frame is the player's: the whole of
         // render_frame, the driver's work included, against its budget.
@@ -399,17 +509,20 @@ int main(int argc, char** argv) {
             frame_p99 <= frame_budget_ms ? "within" : "OVER");
     }
 
+    // The memory as it stands at the end, taken before the server's thread
+    // ends and hands its stack back.
+    const ResidentMappings resident = resident_mappings();
+    const struct mallinfo2 heap = mallinfo2();
+    const double rss_end = static_cast<double>(resident_kib("VmRSS:")) / 1024.0;
+    server_thread.stop();
+
     const gpu::Device& device = *impl.ui_renderer.device();
     const gpu::ResourceCounts counts = device.resource_counts();
-    const double rss_end = static_cast<double>(resident_kib("VmRSS:")) / 1024.0;
+    const auto mb = [](std::uint64_t bytes) { return static_cast<double>(bytes) / 1048576.0; };
     std::printf(
         "resident memory: %.1f MB at the start of the run, %.1f MB at its end, peak %.1f MB "
-        "(aim < 300 MB)\n",
-        rss_before / 1024.0, rss_end, resident_kib("VmHWM:") / 1024.0);
-    const auto mb = [](std::uint64_t bytes) { return static_cast<double>(bytes) / 1048576.0; };
-    std::printf("  map %.1f MB; device: %u vertex buffers, %u index buffers, %u textures\n",
-                impl.map ? mb(impl.map->memory_bytes()) : 0.0, counts.vertex_buffers,
-                counts.index_buffers, counts.textures);
+        "(aim < %.0f MB)\n",
+        rss_before / 1024.0, rss_end, resident_kib("VmHWM:") / 1024.0, resident_budget_mb);
     // Where the bytes go, by owner. The device's buffers are the recording
     // device's copies, which a graphics driver would hold instead.
     const gpu::DeviceMemory held = device.memory();
@@ -418,39 +531,51 @@ int main(int argc, char** argv) {
     std::uint64_t text_bytes = 0;
     for (const auto& font : impl.fonts)
         if (font) text_bytes += font->cache_stats().bytes;
-    const struct mallinfo2 heap = mallinfo2();
-    // Without kept bytes the terrain's figures are what a driver would hold.
-    const std::uint64_t kept = held.recorded_vertex_bytes + held.recorded_index_bytes;
-    const std::uint64_t terrain_bytes = terrain.vertex_bytes + terrain.index_bytes;
     std::printf(
-        "  device buffers kept %.1f MB (terrain vertices %.1f, terrain indices %.1f, the rest "
-        "%.1f), frame lists %.1f MB, fill staging %.1f MB\n",
-        mb(kept), mb(terrain.vertex_bytes), mb(terrain.index_bytes),
-        mb(kept > terrain_bytes ? kept - terrain_bytes : 0), mb(held.frame_bytes),
-        mb(held.staging_bytes));
+        "  device: %u vertex buffers, %u index buffers, %u textures; terrain %.1f MB of "
+        "vertices and %.1f MB of indices, which a graphics driver holds\n",
+        counts.vertex_buffers, counts.index_buffers, counts.textures, mb(terrain.vertex_bytes),
+        mb(terrain.index_bytes));
+
+    // The owners' bytes live in the allocator's heap; what the heap holds
+    // resident beyond what is in use is its slack. Blocks mapped alone are
+    // anonymous mappings of their own, counted with the heap.
+    const std::uint64_t client_map = impl.map ? impl.map->memory_bytes() : 0;
+    const std::uint64_t replica =
+        impl.live_match.terrain_replica ? impl.live_match.terrain_replica->memory_bytes() : 0;
+    const std::uint64_t server_map = server.map_memory_bytes();
+    const std::uint64_t meshes = scratch.vertices.capacity() * sizeof(world::ChunkVertex) +
+                                 scratch.indices.capacity() * sizeof(std::uint32_t) +
+                                 held.recorded_vertex_bytes + held.recorded_index_bytes +
+                                 held.frame_bytes + held.staging_bytes;
+    const std::uint64_t textures = text_bytes;
+    const std::uint64_t sounds = impl.audio ? impl.audio->resident_music_ambience_bytes() : 0;
+    const std::uint64_t caches =
+        impl.world_room->minimap_rgba.capacity() + impl.live_match.terrain_catchup_bytes;
+    const std::uint64_t named =
+        client_map + replica + server_map + meshes + textures + sounds + caches;
+    const std::uint64_t in_use = heap.uordblks + heap.hblkhd;
+    const std::uint64_t alone = std::min<std::uint64_t>(heap.hblkhd, resident.other);
+    const std::uint64_t heap_resident = resident.main_heap + resident.thread_arenas + alone;
+    const auto signed_mb = [&](std::uint64_t a, std::uint64_t b) { return mb(a) - mb(b); };
     std::printf(
-        "  re-mesh scratch %.1f MB, text rasters cached %.1f MB, minimap image %.1f MB, terrain "
-        "replica %.1f MB, terrain catch-up %.1f MB, music and ambience %.1f MB\n",
-        mb(scratch.vertices.capacity() * sizeof(world::ChunkVertex) +
-           scratch.indices.capacity() * sizeof(std::uint32_t)),
-        mb(text_bytes), mb(impl.world_room->minimap_rgba.capacity()),
-        impl.live_match.terrain_replica ? mb(impl.live_match.terrain_replica->memory_bytes()) : 0.0,
-        mb(impl.live_match.terrain_catchup_bytes),
-        impl.audio ? mb(impl.audio->resident_music_ambience_bytes()) : 0.0);
+        "  by owner, adding up to %.1f MB: map %.1f (the client's %.1f, its terrain replica "
+        "%.1f, the stand-in server's map, file and snapshot %.1f), meshes %.1f (re-mesh scratch, "
+        "the device's kept buffers, frame lists and fill staging), textures %.1f (text rasters), "
+        "models 0.0 (the device's), sounds %.1f (music and ambience), caches %.1f (minimap "
+        "image, terrain catch-up), the rest in use %.1f, allocator arenas %.1f (%.1f MB free "
+        "inside them, resident or handed back), thread stacks %.1f (%zu threads), code and "
+        "mapped files %.1f, other anonymous mappings %.1f\n",
+        mb(resident.total()), mb(client_map + replica + server_map), mb(client_map), mb(replica),
+        mb(server_map), mb(meshes), mb(textures), mb(sounds), mb(caches), signed_mb(in_use, named),
+        signed_mb(heap_resident, in_use), mb(heap.fordblks), mb(resident.stacks),
+        resident.thread_stacks, mb(resident.files), mb(resident.other - alone));
     std::printf(
-        "  allocator: %.1f MB in use (%.1f MB of it mapped alone), %.1f MB free inside its "
-        "arenas (slack, resident or handed back); %.1f MB resident beyond what is in use (slack "
-        "still resident, code, stacks, libraries); the stand-in server shares this process\n",
-        mb(heap.uordblks + heap.hblkhd), mb(heap.hblkhd), mb(heap.fordblks),
-        rss_end - mb(heap.uordblks + heap.hblkhd));
-    // The goal is the client's: the in-process server's map, its file and
-    // snapshot come off the process figure (its sockets and players stay in).
-    server_thread.stop();
-    const double server_map = mb(server.map_memory_bytes());
-    std::printf(
-        "  the stand-in server's map, map file and snapshot %.1f MB; the client without "
-        "them %.1f MB resident at the end (aim < 300 MB)\n",
-        server_map, rss_end - server_map);
+        "  allocator: %.1f MB in use (%.1f MB of it mapped alone), %.1f MB resident in its main "
+        "arena, %.1f MB in other threads' arenas; the stand-in server shares this process; the "
+        "client without its map %.1f MB resident at the end\n",
+        mb(in_use), mb(heap.hblkhd), mb(resident.main_heap), mb(resident.thread_arenas),
+        rss_end - mb(server_map));
     frontend.stop();
     fs::remove_all(folder);
     return connected ? 0 : 1;

@@ -20,6 +20,16 @@ bool keep_freed_memory(std::size_t bytes) {
 #endif
 }
 
+bool share_allocator_arenas(std::size_t arenas) {
+#if defined(__GLIBC__)
+    if (arenas == 0 || arenas > INT_MAX) return false;
+    return mallopt(M_ARENA_MAX, static_cast<int>(arenas)) == 1;
+#else
+    (void)arenas;
+    return false;
+#endif
+}
+
 bool return_freed_memory(std::size_t keep) {
 #if defined(__GLIBC__)
     return malloc_trim(keep) == 1;

@@ -52,6 +52,9 @@ inline constexpr int sleep_margin_decay_shift = 4;
 // Freed memory the client keeps for reuse: room for a whole map transfer
 // (its largest buffer is the 64 MiB inflate limit) and the map it builds.
 inline constexpr std::size_t kept_freed_memory_bytes = 64 * 1024 * 1024;
+// The allocator arenas the client's threads share: the main thread's and a
+// few for the workers, whose free tops stay resident between their bursts.
+inline constexpr std::size_t allocator_arenas = 4;
 
 // Reading /proc/self/exe: the buffer doubles from the first size while a read
 // fills it, and the reader gives up past the last size.

@@ -35,9 +35,23 @@ if [ -n "$remesh" ]; then
 else
   echo "re-meshing: not measured"
 fi
+tick="$(grep -h '^frontend_tick p99' "$out/busy_match_bench.txt" 2>/dev/null || true)"
+allocations="$(grep -h '^allocations per tick:' "$out/busy_match_bench.txt" 2>/dev/null || true)"
+if [ -n "$tick" ]; then
+  echo "busy match: frontend_tick p99 $(figure "$tick" '^frontend_tick p99 ([0-9.]+) ms.*') ms" \
+    "against 4 ms, worst $(figure "$tick" '.*, worst ([0-9.]+) ms.*') ms against 8 ms"
+else
+  echo "busy match: frontend_tick not measured"
+fi
+if [ -n "$allocations" ]; then
+  echo "busy match: allocations per tick median $(figure "$allocations" '^allocations per tick: median ([0-9]+),.*')" \
+    "against 0, p99 $(figure "$allocations" '^[^,]*, p99 ([0-9]+),.*') against 8"
+else
+  echo "busy match: allocations per tick not measured"
+fi
 if [ -n "$memory" ]; then
   echo "busy match: resident $(figure "$memory" '.*, ([0-9.]+) MB at its end.*') MB at the end," \
-    "peak $(figure "$memory" '.*peak ([0-9.]+) MB.*') MB, against the 300 MB budget"
+    "peak $(figure "$memory" '.*peak ([0-9.]+) MB.*') MB, against the 200 MB budget"
 else
   echo "busy match: not measured"
 fi

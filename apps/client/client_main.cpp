@@ -48,9 +48,10 @@ int run_headless(core::Application& application) {
 }
 
 int run_client_unguarded(int argc, char** argv) {
-    // Map loads reuse the memory of the last one; where the allocator cannot
-    // be told, it keeps its own habits.
+    // Map loads reuse the memory of the last one, and the workers share a
+    // few arenas; where the allocator cannot be told, it keeps its own habits.
     core::keep_freed_memory(core::runtime_limits::kept_freed_memory_bytes);
+    core::share_allocator_arenas(core::runtime_limits::allocator_arenas);
     std::vector<std::string_view> arguments;
     if (argc > 1) {
         arguments.reserve(static_cast<std::size_t>(argc - 1));

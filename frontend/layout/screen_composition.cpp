@@ -25,8 +25,13 @@ void append_transition_layer(ui::DrawList& target, const ui::DrawList& layer, do
 }
 
 void append_scaled_window_commands(ui::DrawList& target, const ui::DrawList& source, double scale) {
-    target.reserve(std::uint64_t{target.size()} + source.size());
-    for (ui::DrawCommand command : source.commands()) {
+    append_scaled_window_commands(target, ui::DrawList(source), scale);
+}
+
+void append_scaled_window_commands(ui::DrawList& target, ui::DrawList&& source, double scale) {
+    // No reserve for the exact sum: a frame appends layer after layer, and
+    // the list's own doubling keeps that from moving every command each time.
+    for (ui::DrawCommand& command : source.mutable_commands()) {
         if (scale > 1.0) {
             if (auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command);
                 sprite && sprite->space == ui::CoordinateSpace::Window) {

@@ -15,5 +15,7 @@ void append_transition_layer(ui::DrawList& target, const ui::DrawList& layer, do
 // window-space sprites and texts about the origin; canvas-space commands and
 // name plates are copied unchanged. A scale not above 1 copies everything.
 void append_scaled_window_commands(ui::DrawList& target, const ui::DrawList& source, double scale);
+// The same, moving the source's commands so that their texts are not copied.
+void append_scaled_window_commands(ui::DrawList& target, ui::DrawList&& source, double scale);
 
 }  // namespace quarrion::frontend

@@ -177,6 +177,8 @@ struct LiveMatchState {
     bool live_map_loading = false;
     std::uint64_t live_map_remesh_total = 0;
     std::int64_t remesh_cost_estimate = live_match_limits::remesh_initial_estimate_ns;
+    // The ticks in a row that left their re-meshing to the next one.
+    std::uint32_t remesh_deferred_ticks = 0;
     // The re-mesher's mesh, written over for every chunk so that re-meshing
     // allocates nothing once it has grown to the largest chunk.
     world::ChunkMesh remesh_mesh;

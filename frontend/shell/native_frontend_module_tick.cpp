@@ -1,6 +1,7 @@
 // One frontend tick, in its fixed order, and the calls the loop makes
 // between ticks.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "audio/openal_frontend_audio.h"
@@ -131,6 +132,7 @@ void NativeFrontendModule::Impl::end_left_match() {
 
 std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) {
     const PerformanceScope scope("frontend_tick", tick_budget_us);
+    const std::chrono::steady_clock::time_point tick_start = std::chrono::steady_clock::now();
     if (!started) {
         last_error = "native frontend ticked while stopped";
         return 1;
@@ -193,8 +195,21 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
         const PerformanceScope catchup_scope("terrain_catchup", 2000);
         live_room->pump_live_terrain_catchup(live_match_limits::catchup_packets_per_tick);
     }
-    if (context.present)
-        live_room->pump_live_chunk_remeshes(live_match_limits::remesh_chunks_per_tick, {});
+    if (context.present) {
+        // A tick whose packets already took the heavy share (a collapse's
+        // terrain lands in one) leaves its re-meshing to the ticks after it,
+        // a few at most in a row, so that the two do not add up in one frame.
+        // The chunks keep their order; they only show a tick or two later.
+        const bool heavy = std::chrono::steady_clock::now() - tick_start >=
+                           std::chrono::nanoseconds(live_match_limits::remesh_defer_after_ns);
+        if (heavy && !live_match.live_map_loading && !live_match.remesh_queue.empty() &&
+            live_match.remesh_deferred_ticks < live_match_limits::max_remesh_deferred_ticks) {
+            ++live_match.remesh_deferred_ticks;
+        } else {
+            live_match.remesh_deferred_ticks = 0;
+            live_room->pump_live_chunk_remeshes(live_match_limits::remesh_chunks_per_tick, {});
+        }
+    }
     if (world_room->has_world_session() &&
         std::ranges::count(navigation.stack(),
                            static_cast<ui::ScreenId>(FrontendScreen::GameHud))) {

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -168,6 +169,18 @@ private:
         std::uint64_t last_used_frame = 0;
     };
 
+    struct CachedMeasure {
+        double advance = 0.0;    // how far the pen moves
+        double ink_width = 0.0;  // the inked width
+        std::uint64_t last_used_frame = 0;
+    };
+    // A text's measures, kept; null when it cannot be rasterised.
+    const CachedMeasure* measured(std::string_view text, double size, std::string_view font);
+
+    // localized() without a copy where the text is the key's own or the
+    // catalogue's; `written` holds it otherwise.
+    std::string_view localized_view(std::string_view key, std::string& written) const;
+
     std::uint64_t frame() const;
     void fail(std::string message) const;
     // The texture of a kept line, from where the cache last held it when
@@ -175,7 +188,9 @@ private:
     std::optional<render::UiTexture> line_texture(const FittedLine& line);
     CachedTextTexture* text_texture_entry(std::string_view key,
                                           const text::TextRasterResult& result);
-    std::string fitted_line_key(const ui::TextDrawCommand& command, std::string_view text) const;
+    // Writes the key into `key`, whose storage is reused from call to call.
+    void fitted_line_key(const ui::TextDrawCommand& command, std::string_view text,
+                         std::string& key) const;
     std::string_view render_error() const;
     // Canvas-space text's raster pixel height and scale for the window.
     std::pair<std::uint32_t, double> canvas_resolution(const ui::TextDrawCommand& command,
@@ -205,8 +220,22 @@ private:
     std::map<std::string, CachedWrap, std::less<>> wrapped;
     // Single-line fittings by command; dropped with the textures and when a
     // font slot changes, trimmed like them.
-    std::unordered_map<std::string, FittedLine> fitted_lines;
-    FittedLine unkept_line;  // a failed fitting, or one past the bound
+    // Looked up by the bytes of a key written into fitted_key, which keeps
+    // its storage, so that a line drawn again allocates nothing.
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const {
+            return std::hash<std::string_view>{}(key);
+        }
+    };
+    std::unordered_map<std::string, FittedLine, KeyHash, std::equal_to<>> fitted_lines;
+    std::string fitted_key;
+    // Measures by font, language, pixel size and text; dropped and trimmed
+    // with the fitted lines.
+    std::unordered_map<std::string, CachedMeasure, KeyHash, std::equal_to<>> measures;
+    std::string measure_key_scratch;
+    CachedMeasure unkept_measure;  // one past the bound
+    FittedLine unkept_line;        // a failed fitting, or one past the bound
 };
 
 // The pixel height of a text size: max(1, floor(size + 0.5)); 1 for NaN.

@@ -99,7 +99,8 @@ text::TextRasterizer* FrontendText::wrapped_font(const ui::TextDrawCommand& comm
 }
 
 bool FrontendText::draw_text(const ui::TextDrawCommand& command) {
-    const std::string text = localized(command.text);
+    std::string written;
+    const std::string_view text = localized_view(command.text, written);
     if (command.wrap != ui::TextWrap::None) {
         FittedWrappedText fitted;
         text::TextRasterizer* font = wrapped_font(command, text, fitted);
@@ -161,7 +162,8 @@ bool FrontendText::draw_text(const ui::TextDrawCommand& command) {
 }
 
 bool FrontendText::prepare_text(const ui::TextDrawCommand& command) {
-    const std::string text = localized(command.text);
+    std::string written;
+    const std::string_view text = localized_view(command.text, written);
     if (command.wrap != ui::TextWrap::None) {
         FittedWrappedText fitted;
         text::TextRasterizer* font = wrapped_font(command, text, fitted);

@@ -165,8 +165,8 @@ FittedText FrontendText::fitted_text(const ui::TextDrawCommand& command) {
     return fitted;
 }
 
-std::string FrontendText::fitted_line_key(const ui::TextDrawCommand& c,
-                                          std::string_view text) const {
+void FrontendText::fitted_line_key(const ui::TextDrawCommand& c, std::string_view text,
+                                   std::string& key) const {
     // Everything fitted_text and font_for_text read: the text and its font,
     // the size and box, the fit, the space with the window it is drawn in,
     // the case, the outline and the language that picks the font.
@@ -179,7 +179,7 @@ std::string FrontendText::fitted_line_key(const ui::TextDrawCommand& c,
                                    extent.width,
                                    extent.height};
     const std::string_view locale = in.catalog ? in.catalog->active_locale() : "en";
-    std::string key;
+    key.clear();
     key.reserve(sizeof numbers + sizeof fields + c.font.size() + locale.size() + text.size() + 2);
     key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
     key.append(reinterpret_cast<const char*>(fields), sizeof fields);
@@ -188,13 +188,13 @@ std::string FrontendText::fitted_line_key(const ui::TextDrawCommand& c,
     key += locale;
     key += '\0';
     key += text;
-    return key;
 }
 
 const FrontendText::FittedLine& FrontendText::fitted_line(const ui::TextDrawCommand& command,
                                                           std::string_view text) {
-    std::string key = fitted_line_key(command, text);
-    if (const auto hit = fitted_lines.find(key); hit != fitted_lines.end()) {
+    fitted_line_key(command, text, fitted_key);
+    if (const auto hit = fitted_lines.find(std::string_view(fitted_key));
+        hit != fitted_lines.end()) {
         hit->second.last_used_frame = frame();
         return hit->second;
     }
@@ -217,6 +217,9 @@ const FrontendText::FittedLine& FrontendText::fitted_line(const ui::TextDrawComm
         unkept_line = std::move(line);
         return unkept_line;
     }
+    // The key is taken again: fitting the line may have fitted others.
+    std::string key;
+    fitted_line_key(command, text, key);
     return fitted_lines.emplace(std::move(key), std::move(line)).first->second;
 }
 

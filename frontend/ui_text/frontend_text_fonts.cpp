@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::size_t max_text_textures = 512;
 constexpr std::size_t trim_threshold = 384;
+// The measures kept, at most; past it those the frame did not ask for go.
+constexpr std::size_t max_kept_measures = 512;
 
 enum class FontFamily : std::uint8_t { other, d750, edo, button };
 
@@ -75,6 +77,7 @@ FrontendText::~FrontendText() = default;
 void FrontendText::set_font(std::size_t slot, text::TextRasterizer* rasterizer) {
     if (slot < in.fonts.size()) in.fonts[slot] = rasterizer;
     fitted_lines.clear();
+    measures.clear();
 }
 
 std::uint64_t FrontendText::frame() const {
@@ -94,6 +97,14 @@ std::string FrontendText::localized(std::string_view key) const {
     return key.substr(0, literal_prefix.size()) == literal_prefix
                ? std::string(key.substr(literal_prefix.size()))
                : english_text(key);
+}
+
+std::string_view FrontendText::localized_view(std::string_view key, std::string& written) const {
+    if (key.starts_with(literal_prefix)) return key.substr(literal_prefix.size());
+    if (in.catalog)
+        if (const std::optional<std::string_view> text = in.catalog->lookup(key)) return *text;
+    written = localized(key);
+    return written;
 }
 
 text::TextRasterizer* FrontendText::configured_font(std::string_view font) const {
@@ -165,17 +176,46 @@ text::TextRasterResult FrontendText::rasterized_text(const ui::TextDrawCommand& 
 }
 
 double FrontendText::measure(std::string_view text, double size, std::string_view font) {
-    ui::TextDrawCommand command;
-    command.font = std::string(font);
-    const auto result = rasterized_text(command, text, text_pixel_size(size));
-    return result.raster ? static_cast<double>(result.raster->metrics.ink_width) : 0.0;
+    const CachedMeasure* kept = measured(text, size, font);
+    return kept ? kept->ink_width : 0.0;
 }
 
 double FrontendText::advance(std::string_view text, double size, std::string_view font) {
+    const CachedMeasure* kept = measured(text, size, font);
+    return kept ? kept->advance : 0.0;
+}
+
+const FrontendText::CachedMeasure* FrontendText::measured(std::string_view text, double size,
+                                                          std::string_view font) {
+    // Kept by font, language, pixel size and text: the chat, the feeds and
+    // the HUD's counts measure the same runs every frame while they show.
+    const std::uint32_t pixels = text_pixel_size(size);
+    const std::string_view locale = in.catalog ? in.catalog->active_locale() : "en";
+    measure_key_scratch.clear();
+    measure_key_scratch.append(reinterpret_cast<const char*>(&pixels), sizeof pixels);
+    measure_key_scratch += font;
+    measure_key_scratch += '\0';
+    measure_key_scratch += locale;
+    measure_key_scratch += '\0';
+    measure_key_scratch += text;
+    if (const auto hit = measures.find(std::string_view(measure_key_scratch));
+        hit != measures.end()) {
+        hit->second.last_used_frame = frame();
+        return &hit->second;
+    }
     ui::TextDrawCommand command;
     command.font = std::string(font);
-    const auto result = rasterized_text(command, text, text_pixel_size(size));
-    return result.raster ? static_cast<double>(result.raster->metrics.advance_width) : 0.0;
+    const auto result = rasterized_text(command, text, pixels);
+    if (!result.raster) return nullptr;
+    const CachedMeasure measure{static_cast<double>(result.raster->metrics.advance_width),
+                                static_cast<double>(result.raster->metrics.ink_width), frame()};
+    if (measures.size() >= max_kept_measures)
+        std::erase_if(measures, [&](const auto& e) { return e.second.last_used_frame != frame(); });
+    if (measures.size() >= max_kept_measures) {
+        unkept_measure = measure;
+        return &unkept_measure;
+    }
+    return &measures.emplace(measure_key_scratch, measure).first->second;
 }
 
 double FrontendText::measure_key(std::string_view key, double size) {
@@ -252,6 +292,7 @@ void FrontendText::release_text_textures() {
     ++text_texture_erasures;
     wrapped.clear();
     fitted_lines.clear();
+    measures.clear();
 }
 
 void FrontendText::trim_text_textures() {
@@ -269,6 +310,7 @@ void FrontendText::trim_text_textures() {
     const auto unused = [&](const auto& entry) { return entry.second.last_used_frame != frame(); };
     if (wrapped.size() > trim_threshold) std::erase_if(wrapped, unused);
     if (fitted_lines.size() > trim_threshold) std::erase_if(fitted_lines, unused);
+    if (measures.size() > trim_threshold) std::erase_if(measures, unused);
 }
 
 std::size_t FrontendText::text_texture_count() const {

@@ -29,9 +29,14 @@ bool finite_without_area(const ui::DrawRect& r) {
 
 }  // namespace
 
-std::string texture_key(std::string_view asset, render::TextureFilter filter) {
-    std::string key(asset);
+void write_texture_key(std::string_view asset, render::TextureFilter filter, std::string& key) {
+    key.assign(asset);
     key += static_cast<char>(filter == render::TextureFilter::nearest ? 1 : 2);
+}
+
+std::string texture_key(std::string_view asset, render::TextureFilter filter) {
+    std::string key;
+    write_texture_key(asset, filter, key);
     return key;
 }
 
@@ -60,28 +65,35 @@ std::optional<render::UiTextureInfo> SpriteTextureCache::image_texture(
     failed_now = false;
     if (cosmetics && path.starts_with(cosmetic_path_prefix)) return cosmetics(path);
     if (path == white_pixel) {
-        const auto white = textures.find(texture_key(path, render::TextureFilter::nearest));
+        write_texture_key(path, render::TextureFilter::nearest, key_scratch);
+        const auto white = textures.find(key_scratch);
         if (white != textures.end()) return white->second;
     }
-    std::string resolved(path);
+    // The image's own path unless the skin replaces it; the common case
+    // builds no string.
+    std::string_view resolved = path;
+    std::string replacement;
     if (!path.starts_with(runtime_prefix) && ui_skin != "default") {
         if (const auto skin = world::find_ui_skin(ui_skin); skin && !skin->folder.empty()) {
             const fs::path candidate = fs::path(skin->folder) / fs::path(std::string(path));
             std::error_code ec;
-            if (fs::is_regular_file(retail_root / candidate, ec))
-                resolved = candidate.generic_string();
+            if (fs::is_regular_file(retail_root / candidate, ec)) {
+                replacement = candidate.generic_string();
+                resolved = replacement;
+            }
         }
     }
-    const std::string key = texture_key(resolved, filter);
-    if (const auto hit = textures.find(key); hit != textures.end()) return hit->second;
-    if (const auto failed = failures.find(key); failed != failures.end()) {
+    write_texture_key(resolved, filter, key_scratch);
+    if (const auto hit = textures.find(key_scratch); hit != textures.end()) return hit->second;
+    if (const auto failed = failures.find(key_scratch); failed != failures.end()) {
         error = failed->second;
         return std::nullopt;
     }
+    const std::string key = key_scratch;
     const auto loaded = renderer.load_texture(fs::path(resolved), filter);
     if (!loaded) {
-        error =
-            "failed to load UI texture '" + resolved + "': " + std::string(renderer.last_error());
+        error = "failed to load UI texture '" + std::string(resolved) +
+                "': " + std::string(renderer.last_error());
         remember_failure(key);
         failed_now = true;
         return std::nullopt;

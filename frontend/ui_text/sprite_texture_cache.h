@@ -21,6 +21,8 @@ namespace quarrion::frontend {
 // (1 nearest, 2 linear), shared by sprites, the preload pump and the
 // run-time textures.
 std::string texture_key(std::string_view asset, render::TextureFilter filter);
+// The same key written into `key`, whose storage a caller keeps between calls.
+void write_texture_key(std::string_view asset, render::TextureFilter filter, std::string& key);
 
 // The path's bytes as UTF-8 text, unchanged.
 std::string path_utf8(const std::filesystem::path& path);
@@ -96,6 +98,7 @@ private:
     std::map<std::string, std::string, std::less<>> failures;
     std::deque<std::string> failure_order;
     bool failed_now = false;  // the last image_texture() tried the file and failed
+    std::string key_scratch;  // image_texture()'s key, its storage kept for the next call
     std::string error;
 };
 

@@ -1,13 +1,19 @@
 #include "core/allocator_policy.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -77,6 +83,47 @@ TEST(AllocatorPolicy, FreedPagesOfEveryArenaGoBack) {
     if (!return_freed_memory(0)) GTEST_SKIP() << "this allocator gave nothing back";
     const long released = before - resident_pages();
     EXPECT_GT(static_cast<std::size_t>(released) * page, blocks * block / 2);
+}
+
+// The arenas the allocator reports, one <heap> element each.
+std::size_t arena_count() {
+    char* text = nullptr;
+    std::size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    if (!out) return 0;
+    malloc_info(0, out);
+    std::fclose(out);
+    std::size_t count = 0;
+    for (std::string_view rest(text, size); rest.find("<heap nr=") != std::string_view::npos;
+         ++count)
+        rest.remove_prefix(rest.find("<heap nr=") + 1);
+    std::free(text);
+    return count;
+}
+
+// Threads that allocate at once share the arenas there are rather than each
+// opening its own, however many of them run.
+TEST(AllocatorPolicy, ThreadsShareTheArenasAllowed) {
+    EXPECT_FALSE(share_allocator_arenas(0));
+    constexpr std::size_t allowed = 2;
+    const std::size_t before = arena_count();
+    if (!share_allocator_arenas(allowed)) GTEST_SKIP() << "this allocator takes no such setting";
+    constexpr int threads = 12;
+    std::atomic<int> holding{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < threads; ++i)
+        workers.emplace_back([&] {
+            // Each holds a block until every one holds one: no thread could
+            // have reused another's arena after it went free.
+            std::unique_ptr<volatile char[]> block(new volatile char[64 * 1024]);
+            block[0] = 1;
+            holding.fetch_add(1);
+            while (holding.load() < threads)
+                std::this_thread::yield();
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_LE(arena_count(), std::max(before, allowed));
 }
 
 }  // namespace

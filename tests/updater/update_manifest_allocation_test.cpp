@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "tests/support/replaced_operator_new.h"
 #include "updater/update_manifest.h"
 
 namespace {
@@ -20,25 +21,8 @@ std::atomic<bool> fail_next_large{false};
 
 }  // namespace
 
-void* operator new(std::size_t size) {
+void quarrion::testing::note_allocation(std::size_t size) {
     if (size >= failing_size && fail_next_large.exchange(false)) throw std::bad_alloc();
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-    std::free(memory);
 }
 
 namespace quarrion::updater {

@@ -83,25 +83,29 @@ std::size_t inventory_list_size(const InventoryMenuModel& model) {
     return 0;
 }
 
+bool InventoryMenuModel::shown_by_filters(const InventoryCosmetic& c) const {
+    if (!c.enabled || (owned_only && !c.owned)) return false;
+    if (kind_filter != 0 && kind_filter < inventory_kinds.size() &&
+        c.kind != inventory_kinds[kind_filter])
+        return false;
+    return rarity_filter == 0 || rarity_filter >= inventory_rarities.size() ||
+           c.rarity == inventory_rarities[rarity_filter];
+}
+
 std::vector<std::size_t> InventoryMenuModel::filtered_items() const {
     std::vector<std::size_t> positions;
-    for (std::size_t i = 0; i < cosmetics.size(); ++i) {
-        const InventoryCosmetic& c = cosmetics[i];
-        if (!c.enabled || (owned_only && !c.owned)) continue;
-        if (kind_filter != 0 && kind_filter < inventory_kinds.size() &&
-            c.kind != inventory_kinds[kind_filter])
-            continue;
-        if (rarity_filter != 0 && rarity_filter < inventory_rarities.size() &&
-            c.rarity != inventory_rarities[rarity_filter])
-            continue;
-        positions.push_back(i);
-    }
+    for (std::size_t i = 0; i < cosmetics.size(); ++i)
+        if (shown_by_filters(cosmetics[i])) positions.push_back(i);
     return positions;
 }
 
 const InventoryCosmetic* InventoryMenuModel::selected_item() const {
-    const std::vector<std::size_t> positions = filtered_items();
-    return selection < positions.size() ? &cosmetics[positions[selection]] : nullptr;
+    // Counted in place: the HUD asks every frame, and a list would be built
+    // and thrown away each time.
+    std::size_t shown = 0;
+    for (const InventoryCosmetic& c : cosmetics)
+        if (shown_by_filters(c) && shown++ == selection) return &c;
+    return nullptr;
 }
 
 const InventoryCrate* InventoryMenuModel::selected_crate() const {

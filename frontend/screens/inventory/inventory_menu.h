@@ -64,6 +64,8 @@ struct InventoryMenuModel : InventoryData {
     // Positions in cosmetics of the enabled ones that pass the filters.
     std::vector<std::size_t> filtered_items() const;
     const InventoryCosmetic* selected_item() const;
+    // Whether the kind, rarity and ownership filters show a cosmetic.
+    bool shown_by_filters(const InventoryCosmetic& cosmetic) const;
     const InventoryCrate* selected_crate() const;
     // The owned, enabled cosmetic equipped in the slot, or null.
     const InventoryCosmetic* equipped_item(std::string_view slot) const;

@@ -63,8 +63,9 @@ std::optional<world::PlayerMovementState> PresentationRoom::remote_carrier_state
 void PresentationRoom::apply_live_collision_bodies() {
     const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
     if (!shell.live_room->live_match_running() || !local) return;
-    std::vector<world::PlayerCollisionBody> bodies = network::protocol168_collision_bodies(
-        shell.live_match.roster, *local, shell.live_match.live_initial_info.header_flag_3);
+    std::vector<world::PlayerCollisionBody>& bodies = collision_bodies;
+    network::protocol168_collision_bodies(shell.live_match.roster, *local,
+                                          shell.live_match.live_initial_info.header_flag_3, bodies);
     for (world::PlayerCollisionBody& body : bodies)
         if (const RemotePlayerRenderRig* rig = remote_rigs.rig(body.player_id))
             body.position = rig->motion.sample().position;

@@ -450,6 +450,9 @@ struct PresentationRoom {
 
     // --- State: the remote players.
     RemotePlayerRigs remote_rigs;
+    // Their bodies as the last world step gave them to the session; kept so
+    // that each step refills the same storage.
+    std::vector<world::PlayerCollisionBody> collision_bodies;
     // Each player's spawn blink and the clock of the walk cycle.
     struct SpawnBlinkState {
         std::uint32_t generation = 0;

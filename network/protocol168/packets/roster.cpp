@@ -210,19 +210,28 @@ std::vector<RemotePlayerReplica> Protocol168Roster::players() const {
     return out;
 }
 
+void protocol168_collision_bodies(const Protocol168Roster& roster, std::uint8_t self_id,
+                                  bool include_own_team,
+                                  std::vector<world::PlayerCollisionBody>& bodies) {
+    bodies.clear();
+    const RemotePlayerReplica* self = roster.player(self_id);
+    if (!self || self->dead) return;
+    // By id, not through players(): that copies every replica with its names.
+    for (std::size_t id = 0; id < limits::max_players; ++id) {
+        const RemotePlayerReplica* other = roster.player(static_cast<std::uint8_t>(id));
+        if (!other || other->player_id == self_id || other->dead) continue;
+        if (!include_own_team && other->team == self->team) continue;
+        const bool crouched = (other->movement_flags & 0x20) != 0;
+        const bool low = other->position.z > low_body_z;
+        bodies.push_back(
+            {other->position, world::player_body_height(crouched, low), other->player_id});
+    }
+}
+
 std::vector<world::PlayerCollisionBody> protocol168_collision_bodies(
     const Protocol168Roster& roster, std::uint8_t self_id, bool include_own_team) {
     std::vector<world::PlayerCollisionBody> bodies;
-    const RemotePlayerReplica* self = roster.player(self_id);
-    if (!self || self->dead) return bodies;
-    for (const RemotePlayerReplica& other : roster.players()) {
-        if (other.player_id == self_id || other.dead) continue;
-        if (!include_own_team && other.team == self->team) continue;
-        const bool crouched = (other.movement_flags & 0x20) != 0;
-        const bool low = other.position.z > low_body_z;
-        bodies.push_back(
-            {other.position, world::player_body_height(crouched, low), other.player_id});
-    }
+    protocol168_collision_bodies(roster, self_id, include_own_team, bodies);
     return bodies;
 }
 

@@ -82,5 +82,9 @@ private:
 // The bodies the player `self_id` collides with when it moves.
 std::vector<world::PlayerCollisionBody> protocol168_collision_bodies(
     const Protocol168Roster& roster, std::uint8_t self_id, bool include_own_team);
+// The same bodies written into `bodies`, whose storage the caller keeps.
+void protocol168_collision_bodies(const Protocol168Roster& roster, std::uint8_t self_id,
+                                  bool include_own_team,
+                                  std::vector<world::PlayerCollisionBody>& bodies);
 
 }  // namespace quarrion::network

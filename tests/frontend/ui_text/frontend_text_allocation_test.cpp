@@ -1,0 +1,94 @@
+// What a frame asks again of the text services allocates nothing: a line
+// drawn as the frame before drew it, a run measured again and an image looked
+// up again. This suite replaces the global operator new to count
+// allocations, so it is its own executable.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "tests/frontend/ui_text/ui_text_fixture.h"
+#include "tests/support/replaced_operator_new.h"
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<std::uint64_t> allocations{0};
+
+}  // namespace
+
+void quarrion::testing::note_allocation(std::size_t size) {
+    (void)size;
+    if (counting.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+namespace quarrion::frontend {
+namespace {
+
+// The allocations f makes.
+template <typename F>
+std::uint64_t allocations_of(F&& f) {
+    const std::uint64_t before = allocations.load();
+    counting = true;
+    f();
+    counting = false;
+    return allocations.load() - before;
+}
+
+using FrontendTextAllocation = testing::UiTextFixture;
+
+TEST_F(FrontendTextAllocation, WhatTheFrameBeforeAskedAllocatesNothingAgain) {
+    // Longer than a string keeps without the heap, as chat lines and image
+    // paths are.
+    const ui::TextDrawCommand line =
+        command("LITERAL|A chat line longer than any short string", {10, 10, 900, 40});
+    const std::string run = "A run of a chat line, measured";
+    const std::string missing = "png/ui/an_image_no_one_installed.png";
+
+    struct Asked {
+        bool prepared = false;
+        bool drawn = false;
+        double advance = 0.0;
+        double width = 0.0;
+        bool image = true;
+    };
+    // One frame asks everything once; the allocations of the asking alone,
+    // not of the renderer's frame around it, are counted.
+    const auto ask = [&](std::uint64_t& counted) {
+        Asked asked;
+        ++frame;
+        counted = allocations_of([&] { asked.prepared = text.prepare_text(line); });
+        text.trim_text_textures();
+        EXPECT_TRUE(renderer.begin_frame());
+        counted += allocations_of([&] {
+            asked.drawn = text.draw_text(line);
+            asked.advance = text.advance(run, 12.0, font_assets::welcome);
+            asked.width = text.measure(run, 12.0, font_assets::welcome);
+            asked.image = sprites.image_texture(missing, render::TextureFilter::linear).has_value();
+        });
+        EXPECT_TRUE(renderer.end_frame());
+        return asked;
+    };
+    std::uint64_t first_count = 0;
+    const Asked first = ask(first_count);
+    ASSERT_TRUE(first.prepared && first.drawn) << error;
+    ASSERT_GT(first.advance, 0.0);
+    ASSERT_GT(first.width, 0.0);
+    EXPECT_FALSE(first.image);
+    EXPECT_GT(first_count, 0U);
+
+    std::uint64_t again_count = 0;
+    const Asked again = ask(again_count);
+    EXPECT_TRUE(again.prepared && again.drawn) << error;
+    EXPECT_EQ(again.advance, first.advance);
+    EXPECT_EQ(again.width, first.width);
+    EXPECT_FALSE(again.image);
+    EXPECT_EQ(again_count, 0U);
+}
+
+}  // namespace
+}  // namespace quarrion::frontend
