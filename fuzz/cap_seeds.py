@@ -428,20 +428,24 @@ def dispatch_seeds() -> None:
     target = "stand_in_dispatch_fuzz"
     shoot = (bytes([6]) + struct.pack("<I", 9) + bytes(5) + struct.pack("<6f", 256, 256, 200, 1, 0, 0)
              + bytes(5) + bytes([3]))
-    write(target, "play", run(
+    played = [
         bytes([4]) + bytes(17), shoot, bytes([11, 0, 10, 20, 30]),
         bytes([40]) + struct.pack("<I", 4) + bytes(1) + struct.pack("<6h", 250, 250, 210, 254, 250, 210),
         bytes([7]) + struct.pack("<I", 5) + struct.pack("<3h", 250, 250, 219) + bytes([1, 2, 3]),
         bytes([49, 0, 0]) + b"hello\0", bytes([77, 0, 3]), bytes([78, 0, 2]), bytes([110, 1]),
-        bytes([76, 0, 0, 0]), bytes([10]) + bytes(20)))
+        bytes([76, 0, 0, 0]), bytes([10]) + bytes(20)]
+    # One packet a seed mostly: the server drops a player after 16 refusals,
+    # and each drop costs the next input a whole join with the map.
+    for packet in played:
+        write(target, f"packet-{packet[0]}", run(packet))
+    write(target, "play", run(*played))
     prefabs = [b"p" * STAND_IN_PREFAB_NAME_BYTES + b"\0"] * STAND_IN_PREFABS
     write(target, "cap-loadout", run(
         bytes([13, 0, 1, 0, STAND_IN_LOADOUT_TOOLS]) + bytes(range(STAND_IN_LOADOUT_TOOLS))
         + bytes([STAND_IN_PREFABS]) + b"".join(prefabs) + bytes([255]) + bytes(255)))
     write(target, "cap-chat", run(bytes([49, 0, 3]) + b"c" * STAND_IN_CHAT_BYTES + b"\0"))
-    write(target, "tool-actions", run(*[bytes([i]) + bytes(16) for i in
-                                        (1, 30, 31, 32, 35, 71, 86, 87, 88, 89, 90, 91, 92, 93,
-                                         94, 95, 104, 47, 48)]))
+    for i in (1, 30, 31, 32, 35, 71, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 104, 47, 48):
+        write(target, f"packet-{i}", run(bytes([i]) + bytes(16)))
 
 
 def hosted_result_seeds() -> None:
