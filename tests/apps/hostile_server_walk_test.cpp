@@ -35,6 +35,7 @@
 
 #include "apps/stand_in_server/stand_in_server.h"
 #include "apps/stand_in_server/wire.h"
+#include "frontend/match/live_match_state.h"
 #include "frontend/match/loading_presentation.h"
 #include "frontend/match/loading_screen.h"
 #include "network/protocol168/framing.h"
@@ -471,6 +472,14 @@ ui::DrawList failed_loading_screen() {
     return frontend::build_match_loading_screen(model.snapshot(), context);
 }
 
+// The client's last status line ("[ui] <text>").
+std::string last_status(const std::string& err) {
+    const std::size_t at = err.rfind("[ui] ");
+    if (at == std::string::npos) return {};
+    const std::size_t end = err.find('\n', at);
+    return err.substr(at + 5, end == std::string::npos ? std::string::npos : end - at - 5);
+}
+
 bool in_match(const std::string& screen) {
     return screen == "game_hud" || screen == "class_selection" || screen == "change_team" ||
            screen == "pause_menu";
@@ -516,6 +525,8 @@ TEST_F(HostileServerWalk, TheClientOutlastsAServerThatSendsItDamagedAndForeignPa
     std::string end_screen;
     std::chrono::seconds damaged_for{0};
     bool failure_drawn = false;
+    std::optional<Clock::time_point> loading_since;
+    const std::string reconnecting = frontend::live_match_messages::map_changing;
     const ui::DrawList failed = failed_loading_screen();
 
     std::map<std::string, std::string> env = {{"QUARRION_FRAME_TRACE", "1"}};
@@ -546,14 +557,28 @@ TEST_F(HostileServerWalk, TheClientOutlastsAServerThatSendsItDamagedAndForeignPa
             }
         }
         const bool over = now - *armed_at >= std::chrono::seconds(seconds);
-        if (screen == "game_loading" && !failure_drawn) {
-            // A lost or broken connection takes the player back to the
-            // loading screen, which says so once it has slid in.
+        // A lost or broken connection takes the player back to the loading
+        // screen, which says so once it has slid in; a damaged map change
+        // first tries the server again, saying so on the status line.
+        if (screen != "game_loading") {
+            loading_since.reset();
+        } else if (!loading_since) {
+            loading_since = now;
+        }
+        const bool failed_for_good =
+            loading_since && now - *loading_since >= 3s && last_status(so_far.err) != reconnecting;
+        if (failed_for_good && !failure_drawn) {
             const auto picture = shot("hostile_failure");
             failure_drawn =
                 picture && testing::draws_text(*picture, failed, "SERVER_CONNECTION_FAILED");
         }
-        if (!over && !failure_drawn) return false;
+        if (!over && !(failed_for_good && failure_drawn)) return false;
+        // At the end, a reconnection under way, or a loading screen still
+        // sliding in, is given its time.
+        if (loading_since && !(failed_for_good && failure_drawn) &&
+            now - *armed_at < std::chrono::seconds(seconds) + 60s)
+            return false;
+        if (!failed_for_good) failure_drawn = false;
         end_screen = screen;
         damaged_for = std::chrono::duration_cast<std::chrono::seconds>(now - *armed_at);
         shot("hostile_end");
