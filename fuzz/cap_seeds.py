@@ -331,6 +331,12 @@ APPEARANCE_ITEM_BYTES = 80
 RELAY_PAYLOAD_BYTES = 32_768
 HOST_STATUS_BYTES = 4_096
 HELLO_TICKET_BYTES = 2_048
+STEAM_HELLO_IDENTITY_BYTES = 256  # platform/steam/steam_p2p.cpp
+# The stand-in server's packet dispatch (apps/stand_in_server/stand_in_server.cpp).
+STAND_IN_LOADOUT_TOOLS = 65
+STAND_IN_PREFABS = 16
+STAND_IN_PREFAB_NAME_BYTES = 127
+STAND_IN_CHAT_BYTES = 200
 HOSTED_RESULT_BYTES = 262_144
 STAND_IN_TOML_BYTES = 1 << 20
 UGC_SIDECAR_BYTES = 1_048_576
@@ -402,6 +408,46 @@ def hello_seeds() -> None:
           + HELLO_TICKET_BYTES.to_bytes(4, "little") + b"t" * HELLO_TICKET_BYTES + b"QVCF\x01")
 
 
+def steam_p2p_seeds() -> None:
+    tag = b"QVP2P-HELLO\x01"
+    target = "steam_p2p_message_fuzz"
+    write(target, "hello", tag + b"zhq://127.0.0.1:27015")
+    write(target, "hello-without-identity", tag)
+    write(target, "tag-short", tag[:-1])
+    write(target, "datagram", b"0" + bytes(range(40)))
+    write(target, "cap-identity", tag + b"a" * STEAM_HELLO_IDENTITY_BYTES)
+    write(target, "cap-identity-over", tag + b"a" * (STEAM_HELLO_IDENTITY_BYTES + 1))
+
+
+def dispatch_seeds() -> None:
+    import struct
+
+    def run(*packets: bytes) -> bytes:
+        return b"".join(struct.pack("<H", len(p)) + p for p in packets)
+
+    target = "stand_in_dispatch_fuzz"
+    shoot = (bytes([6]) + struct.pack("<I", 9) + bytes(5) + struct.pack("<6f", 256, 256, 200, 1, 0, 0)
+             + bytes(5) + bytes([3]))
+    played = [
+        bytes([4]) + bytes(17), shoot, bytes([11, 0, 10, 20, 30]),
+        bytes([40]) + struct.pack("<I", 4) + bytes(1) + struct.pack("<6h", 250, 250, 210, 254, 250, 210),
+        bytes([7]) + struct.pack("<I", 5) + struct.pack("<3h", 250, 250, 219) + bytes([1, 2, 3]),
+        bytes([49, 0, 0]) + b"hello\0", bytes([77, 0, 3]), bytes([78, 0, 2]), bytes([110, 1]),
+        bytes([76, 0, 0, 0]), bytes([10]) + bytes(20)]
+    # One packet a seed mostly: the server drops a player after 16 refusals,
+    # and each drop costs the next input a whole join with the map.
+    for packet in played:
+        write(target, f"packet-{packet[0]}", run(packet))
+    write(target, "play", run(*played))
+    prefabs = [b"p" * STAND_IN_PREFAB_NAME_BYTES + b"\0"] * STAND_IN_PREFABS
+    write(target, "cap-loadout", run(
+        bytes([13, 0, 1, 0, STAND_IN_LOADOUT_TOOLS]) + bytes(range(STAND_IN_LOADOUT_TOOLS))
+        + bytes([STAND_IN_PREFABS]) + b"".join(prefabs) + bytes([255]) + bytes(255)))
+    write(target, "cap-chat", run(bytes([49, 0, 3]) + b"c" * STAND_IN_CHAT_BYTES + b"\0"))
+    for i in (1, 30, 31, 32, 35, 71, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 104, 47, 48):
+        write(target, f"packet-{i}", run(bytes([i]) + bytes(16)))
+
+
 def hosted_result_seeds() -> None:
     result = {"event_id": "evt-1", "relay_lobby_id": "l1", "players": [{"name": "a", "kills": 3}]}
     write("hosted_result_queue_fuzz", "result.json", dump(result))
@@ -461,6 +507,8 @@ def main() -> None:
     host_status_seeds()
     answer_seeds()
     hello_seeds()
+    steam_p2p_seeds()
+    dispatch_seeds()
     hosted_result_seeds()
     inventory_seeds()
     stand_in_toml_seeds()

@@ -66,7 +66,7 @@ export QUARRION_CTEST_PER_SUITE="${QUARRION_CTEST_PER_SUITE:-1}"
 # windows, and their deadlines assume the machine is not oversubscribed.
 cd "$build"
 status=0
-ctest --output-on-failure -j "$jobs" --timeout 600 -LE serial "$@" || status=$?
+ctest --output-on-failure -j "$jobs" --timeout 600 -LE 'serial|hostile' "$@" || status=$?
 phase_done "the tests in parallel"
 # Then the whole-program walks (label "serial"), with none of the other tests
 # beside them: they play real clients, servers and services, and a loaded
@@ -88,10 +88,19 @@ phase_done "the walks, $walk_jobs side by side"
 # Then every fuzz target, built with clang in build/fuzz through the same
 # compiler cache, runs over its seeds and regressions for a few seconds (5, or
 # QUARRION_TEST_FUZZ_SECONDS; 0 leaves the fuzzers out): an input that
-# crashes, hangs or eats memory fails the run, as a failed test does.
+# crashes, hangs or eats memory fails the run, as a failed test does. Beside
+# them the real client plays against a hostile server (label "hostile") for
+# QUARRION_HOSTILE_SECONDS (180 by default), with two cores kept for it and
+# its server: it measures its frames.
 fuzz_seconds="${QUARRION_TEST_FUZZ_SECONDS:-5}"
 if [ "$fuzz_seconds" != 0 ]; then
-  QUARRION_FUZZ_JOBS="$jobs" "$root/scripts/fuzz.sh" "$fuzz_seconds" || status=1
-  phase_done "the fuzz targets' build and runs"
+  ctest --output-on-failure --timeout 900 -L hostile "$@" > "$build/hostile.log" 2>&1 &
+  hostile_pid=$!
+  fuzz_jobs=$((jobs - 2))
+  [ "$fuzz_jobs" -ge 1 ] || fuzz_jobs=1
+  QUARRION_FUZZ_JOBS="$fuzz_jobs" "$root/scripts/fuzz.sh" "$fuzz_seconds" || status=1
+  wait "$hostile_pid" || status=1
+  cat "$build/hostile.log"
+  phase_done "the fuzz targets' build and runs and the hostile server's run"
 fi
 exit "$status"

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,6 +117,21 @@ public:
 private:
     std::unique_ptr<Impl> state;
 };
+
+// What a message from the host over a client tunnel is: the host's hello
+// ("QVP2P-HELLO", 0x01 and the identity its server authorizes players for:
+// at most 256 printable ASCII bytes, none when it needs no authorization), a
+// hello that is refused (`refusal` says why), or a game datagram for the
+// local game connection. A message of no bytes is none of them.
+struct SteamP2PHostMessage {
+    enum class Kind : std::uint8_t { empty, hello, refused_hello, datagram };
+    Kind kind = Kind::empty;
+    std::string_view identity;  // of a hello: inside the message
+    std::string refusal;
+};
+SteamP2PHostMessage read_steam_p2p_host_message(std::span<const std::uint8_t> message);
+// The host's hello naming `identity`.
+std::vector<std::uint8_t> steam_p2p_hello(std::string_view identity);
 
 // A UDP socket bound to 127.0.0.1 on a port the system picks, non-blocking,
 // connected to 127.0.0.1:connect_port unless that is 0; -1 on failure.

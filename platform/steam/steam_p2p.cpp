@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -41,16 +42,43 @@ void close_p2p_socket(int& socket) {
     socket = -1;
 }
 
-bool is_hello(const sw::SteamNetworkingMessage& message) {
-    return message.m_cbSize >= static_cast<std::int32_t>(hello_tag.size()) && message.m_pData &&
-           std::memcmp(message.m_pData, hello_tag.data(), hello_tag.size()) == 0;
-}
-
 bool same_address(const sockaddr_in& a, const sockaddr_in& b) {
     return a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
 }
 
 }  // namespace
+
+SteamP2PHostMessage read_steam_p2p_host_message(std::span<const std::uint8_t> message) {
+    SteamP2PHostMessage read;
+    if (message.empty()) return read;
+    if (message.size() < hello_tag.size() ||
+        !std::equal(hello_tag.begin(), hello_tag.end(), message.begin())) {
+        read.kind = SteamP2PHostMessage::Kind::datagram;
+        return read;
+    }
+    const std::span<const std::uint8_t> identity = message.subspan(hello_tag.size());
+    read.kind = SteamP2PHostMessage::Kind::refused_hello;
+    if (identity.size() > hello_identity_limit) {
+        read.refusal =
+            "a host hello naming an identity of " + std::to_string(identity.size()) + " bytes";
+        return read;
+    }
+    // The identity goes into the service requests that authorize the player.
+    if (!std::all_of(identity.begin(), identity.end(),
+                     [](std::uint8_t c) { return c >= 0x20 && c < 0x7f; })) {
+        read.refusal = "a host hello naming an identity with bytes that are not printable";
+        return read;
+    }
+    read.kind = SteamP2PHostMessage::Kind::hello;
+    read.identity = {reinterpret_cast<const char*>(identity.data()), identity.size()};
+    return read;
+}
+
+std::vector<std::uint8_t> steam_p2p_hello(std::string_view identity) {
+    std::vector<std::uint8_t> message(hello_tag.begin(), hello_tag.end());
+    message.insert(message.end(), identity.begin(), identity.end());
+    return message;
+}
 
 int open_loopback_socket(std::uint16_t connect_port, std::uint16_t& bound_port) {
     int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -171,8 +199,7 @@ void SteamP2PHost::Impl::on_status(const sw::SteamNetConnectionStatusChangedCall
 }
 
 void SteamP2PHost::Impl::send_hello(sw::HSteamNetConnection connection) {
-    std::vector<std::uint8_t> message(hello_tag.begin(), hello_tag.end());
-    message.insert(message.end(), config.server_identity.begin(), config.server_identity.end());
+    const std::vector<std::uint8_t> message = steam_p2p_hello(config.server_identity);
     void* sockets = steam().sockets();
     const sw::EResult result =
         sockets ? steam().send_message(sockets, connection, message.data(),
@@ -393,23 +420,28 @@ void SteamP2PClient::Impl::on_status(const sw::SteamNetConnectionStatusChangedCa
 }
 
 void SteamP2PClient::Impl::take_message(const sw::SteamNetworkingMessage& message) {
-    if (is_hello(message)) {
-        const auto* bytes = static_cast<const char*>(message.m_pData);
-        const std::size_t length = static_cast<std::size_t>(message.m_cbSize) - hello_tag.size();
-        if (length > hello_identity_limit) {
-            steam_log("refused a host hello naming an identity of " + std::to_string(length) +
-                      " bytes");
+    if (!message.m_pData || message.m_cbSize <= 0) return;
+    const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(message.m_pData),
+                                              static_cast<std::size_t>(message.m_cbSize));
+    const SteamP2PHostMessage read = read_steam_p2p_host_message(bytes);
+    switch (read.kind) {
+        case SteamP2PHostMessage::Kind::empty:
+            return;
+        case SteamP2PHostMessage::Kind::refused_hello:
+            steam_log("refused " + read.refusal);
+            return;
+        case SteamP2PHostMessage::Kind::hello: {
+            const std::lock_guard guard(mutex);
+            host_identity.assign(read.identity);
+            hello_received = true;
             return;
         }
-        const std::lock_guard guard(mutex);
-        host_identity.assign(bytes + hello_tag.size(), length);
-        hello_received = true;
-        return;
+        case SteamP2PHostMessage::Kind::datagram:
+            break;
     }
-    if (!message.m_pData || message.m_cbSize <= 0) return;
     const std::lock_guard guard(mutex);
     if (!game_address_known) return;
-    (void)::sendto(socket, message.m_pData, static_cast<std::size_t>(message.m_cbSize), 0,
+    (void)::sendto(socket, bytes.data(), bytes.size(), 0,
                    reinterpret_cast<const sockaddr*>(&game_address), sizeof(game_address));
 }
 

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -70,7 +71,7 @@ protected:
                            {"ALSOFT_DRIVERS", "null"},
                            {"QUARRION_INPUT_SCRIPT", temp.write("script.txt", script).string()}};
         options.set_env.insert(env.begin(), env.end());
-        options.timeout = testing::window_deadline;
+        options.timeout = client_deadline;
         options.stop_when = std::move(stop_when);
         return run_process(program / "QuarrionClient", args, options);
     }
@@ -101,6 +102,8 @@ protected:
     fs::path program;
     fs::path shots;
     testing::ScriptGates gates{temp / "gates"};
+    // How long run() lets the client live.
+    std::chrono::milliseconds client_deadline = testing::window_deadline;
 };
 
 // The way into a hosted match on the fixture tree, in the 800 x 600 window:

@@ -9,6 +9,7 @@
 
 #include "core/diagnostic.h"
 #include "frontend/match/live_entities.h"
+#include "frontend/screens/match_menus/team_state.h"
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live/live_match_room.h"
@@ -289,7 +290,15 @@ void LiveMatchRoom::apply_live_class_loadout(std::span<const std::uint8_t> packe
 void LiveMatchRoom::apply_live_force_team_join(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = shell.live_match;
     if (packet.size() < 3) return;
-    live.forced_team = packet[1];
+    // A team the match does not have would leave the player on a team screen
+    // with no team to take.
+    const std::uint8_t team = packet[1];
+    if (team != spectator_team_id && team != first_team_id && team != second_team_id) {
+        shell.status_message =
+            "ForceTeamJoin named team " + std::to_string(team) + ", which the match does not have";
+        return;
+    }
+    live.forced_team = team;
     core::diagnostic(
         "join", "ForceTeamJoin team=" + std::to_string(packet[1]) +
                     " team1_classes=" + std::to_string(live.state_info.team_class_ids[0].size()) +

@@ -18,6 +18,8 @@ TEST(FrameTrace, ALinePrintsFromExactlyTheBudget) {
               "[frame-trace] render_frame 8.000 ms\n");
     EXPECT_EQ(frame_trace_line("render_frame", 9'412, 8'000),
               "[frame-trace] render_frame 9.412 ms\n");
+    EXPECT_EQ(frame_trace_line("frontend_tick", 120'000, 16'667, 31'250),
+              "[frame-trace] frontend_tick 120.000 ms (cpu 31.250 ms)\n");
 }
 
 // Run by SwitchIsReadFromTheEnvironmentOnce in a child process: a scope with
@@ -46,6 +48,7 @@ TEST(FrameTrace, SwitchIsReadFromTheEnvironment) {
         ASSERT_EQ(child.exit_status, 0) << child.out << child.err;
         EXPECT_EQ(child.err.find("[frame-trace] child_scope ") != std::string::npos, c.printed)
             << (c.value ? c.value : "unset") << ": " << child.err;
+        EXPECT_EQ(child.err.find(" ms (cpu ") != std::string::npos, c.printed) << child.err;
     }
 }
 

@@ -1580,6 +1580,39 @@ TEST(LiveMatch, TheResultsGiveWayToTheNextMapAndTheMenuKeyOpensThePauseMenuOverT
     client.frontend->stop();
 }
 
+// A ForceTeamJoin names the team the player must take; one the match does not
+// have would leave the team screen with nothing to take, and is refused.
+TEST(LiveMatch, AForcedTeamOpensTheTeamScreenOnlyForATeamTheMatchHas) {
+    const struct {
+        std::uint8_t team;
+        bool taken;
+    } cases[] = {{3, true}, {0, true}, {1, false}, {4, false}, {146, false}};
+    for (const auto& c : cases) {
+        ScriptedMatch match(join_script());
+        ASSERT_TRUE(match.spawned()) << match.client->impl().status_message;
+        LiveClient& client = *match.client;
+        NativeFrontendModule::Impl& impl = client.impl();
+        ASSERT_TRUE(shell_fixture::settle_screens(impl, [&] { return client.tick(); }));
+        ASSERT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
+        match.server.push({ServerStep::send(Bytes{115, c.team, 0})});
+        if (c.taken) {
+            EXPECT_TRUE(client.tick_until([&] {
+                return impl.navigation.active() == FrontendScreen::ChangeTeam;
+            })) << "team "
+                << int(c.team) << ": " << impl.status_message;
+            EXPECT_EQ(impl.live_match.forced_team, c.team);
+        } else {
+            const std::string refusal = "ForceTeamJoin named team " + std::to_string(c.team) +
+                                        ", which the match does not have";
+            EXPECT_TRUE(client.tick_until([&] { return impl.status_message == refusal; }))
+                << impl.status_message;
+            EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
+            EXPECT_FALSE(impl.live_match.forced_team);
+        }
+        client.frontend->stop();
+    }
+}
+
 TEST(LiveMatch, AMapJoinedAfterItsMatchEndedShowsItsResults) {
     HandshakeScript script;
     script.map_ended = true;

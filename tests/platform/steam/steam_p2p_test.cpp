@@ -169,6 +169,40 @@ TEST_F(SteamTunnelTest, HostSaysHelloAndDatagramsTravelBothWays) {
     client.stop();
 }
 
+// The hello's identity goes into the requests that authorize the player, so
+// a client takes it only when it is short and printable; datagrams pass
+// either way. The echo comes after the hello on the one connection.
+TEST_F(SteamTunnelTest, AHostHelloIsTakenOnlyWithAShortPrintableIdentity) {
+    const struct {
+        std::string identity;
+        bool taken;
+    } cases[] = {
+        {"srv-1", true},
+        {"", true},
+        {std::string(256, 'a'), true},
+        {std::string(257, 'a'), false},
+        {"srv\r\nX-Injected: 1", false},
+        {std::string("srv\0-1", 6), false},
+        {"srv-\xc3\xa9", false},
+    };
+    for (const auto& c : cases) {
+        EchoServer server;
+        SteamP2PHost host;
+        ASSERT_TRUE(host.start(runtime, host_config(server.port(), c.identity), error)) << error;
+        SteamP2PClient client;
+        ASSERT_TRUE(client.start(runtime, client_config(), error)) << error;
+        LoopbackPeer game;
+        game.send_to(client.local_port(), "ping");
+        EXPECT_EQ(game.receive(), "ping") << c.identity.size() << " bytes";
+        if (c.taken)
+            EXPECT_EQ(client.host_hello(), c.identity);
+        else
+            EXPECT_EQ(client.host_hello(), std::nullopt) << c.identity.size() << " bytes";
+        client.stop();
+        host.stop();
+    }
+}
+
 TEST_F(SteamTunnelTest, TheJoinerPastTheLimitIsTurnedAway) {
     EchoServer server;
     SteamP2PHost host;
