@@ -63,6 +63,10 @@ if(QUARRION_BUILD_FUZZERS)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Optimised as far as the fuzzing needs, with only the line tables for the
+  # reports' file and line: a fuzz build compiles every library a second
+  # time, and full debug information and -O2 take about a sixth of it.
+  add_compile_options(-O1 -gline-tables-only)
 endif()
 
 # Every library compiles in batches of sources (a unity build): the headers a

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "apps/stand_in_server/stand_in_server.h"
+#include "apps/stand_in_server/hello.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto ticket = quarrion::stand_in::read_hello(std::span(data, size));

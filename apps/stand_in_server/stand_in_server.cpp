@@ -286,22 +286,6 @@ void StandInServer::State::send_map_and_state(Player& player) {
     player.phase = Phase::joined;
 }
 
-std::optional<Bytes> read_hello(std::span<const std::uint8_t> datagram) {
-    if (datagram.size() < 6 || datagram[0] != '0' || datagram[1] != 105) return std::nullopt;
-    Reader reader(datagram.subspan(1));
-    const auto length = reader.u32();
-    if (!length || *length > 2048) return std::nullopt;
-    const auto ticket = reader.bytes(*length);
-    if (!ticket) return std::nullopt;
-    if (!reader.at_end()) {
-        const auto marker = reader.bytes(4);
-        const auto version = reader.u8();
-        if (!marker || !version || std::memcmp(marker->data(), "QVCF", 4) != 0 || !reader.at_end())
-            return std::nullopt;
-    }
-    return Bytes(ticket->begin(), ticket->end());
-}
-
 namespace {
 
 bool constant_time_equal(std::string_view a, std::string_view b) {

@@ -7,14 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "apps/stand_in_server/hello.h"
 #include "apps/stand_in_server/stand_in_config.h"
 
 namespace quarrion::stand_in {
-
-// The ticket of a player's first hello: '0', 105, the ticket's length (at
-// most 2,048) and the ticket, then perhaps the capability marker "QVCF" and
-// its version byte; none for anything else.
-std::optional<std::vector<std::uint8_t>> read_hello(std::span<const std::uint8_t> datagram);
 
 // The stand-in dedicated server: one match (or one map-editor session) on
 // protocol 168 over ENet, with bots, on one thread. `run` is the program's

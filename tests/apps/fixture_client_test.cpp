@@ -9,6 +9,7 @@
 #include "frontend/screens/identity/identity_presentation.h"
 #include "tests/frontend/shell/stored_identity.h"
 #include "tests/network/protocol168/test_server.h"
+#include "tests/support/fixture_tree.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/walk_screen.h"
@@ -32,10 +33,8 @@ protected:
         program = temp.make_dir("fixture client");
         fs::copy_file(testing::bin_dir() / "QuarrionClient", program / "QuarrionClient");
         fs::copy(testing::bin_dir() / "shaders", program / "shaders", fs::copy_options::recursive);
-        const ProcessResult tree =
-            run_process(testing::bin_dir() / "QuarrionFixtureAssets", {program.string()},
-                        testing::window_deadline_options());
-        ASSERT_EQ(tree.exit_status, 0) << tree.err;
+        const std::string tree = testing::copy_fixture_tree(program);
+        ASSERT_TRUE(tree.empty()) << tree;
     }
 
     // A player who played as a guest before: the client starts on the main

@@ -14,15 +14,8 @@ using namespace std::chrono_literals;
 WalkClient::WalkClient(std::string name, fs::path shots)
     : client_name(std::move(name)), shots_dir(std::move(shots)) {
     program_dir = temp.make_dir("client");
-    fs::copy_file(bin_dir() / "QuarrionClient", program_dir / "QuarrionClient");
-    fs::copy(bin_dir() / "shaders", program_dir / "shaders", fs::copy_options::recursive);
-    const ProcessResult tree = run_process(bin_dir() / "QuarrionFixtureAssets",
-                                           {program_dir.string()}, window_deadline_options());
-    if (tree.exit_status != 0)
-        throw std::runtime_error("the fixture tree of " + client_name + ": " + tree.err);
-    write_file(program_dir / "settings.toml",
-               "schema_version = 1\n[main]\nfullscreen = false\n"
-               "[graphics]\nresolution = \"800x600\"\n");
+    if (const std::string laid = lay_out_fixture_client(program_dir); !laid.empty())
+        throw std::runtime_error("the fixture client of " + client_name + ": " + laid);
     fs::create_directories(shots_dir);
 }
 

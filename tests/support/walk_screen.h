@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "tests/support/fixture_tree.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x_screen.h"
@@ -32,9 +33,7 @@ inline std::string lay_out_fixture_client(const std::filesystem::path& program) 
     namespace fs = std::filesystem;
     fs::copy_file(bin_dir() / "QuarrionClient", program / "QuarrionClient");
     fs::copy(bin_dir() / "shaders", program / "shaders", fs::copy_options::recursive);
-    const ProcessResult tree = run_process(bin_dir() / "QuarrionFixtureAssets", {program.string()},
-                                           window_deadline_options());
-    if (tree.exit_status != 0) return "the fixture tree was not written: " + tree.err;
+    if (std::string tree = copy_fixture_tree(program); !tree.empty()) return tree;
     write_file(program / "settings.toml",
                "schema_version = 1\n[main]\nfullscreen = false\n"
                "[graphics]\nresolution = \"800x600\"\n");

@@ -175,9 +175,13 @@ public:
         return impl().navigation.active().value_or(FrontendScreen::StartupLoading);
     }
 
-    bool tick() {
+    // One tick; with `present` false the frame is not drawn, as the loop
+    // skips a present when it runs late (the screens still slide).
+    bool tick(bool present = true) {
         if (ended) return false;
-        ended = frontend->tick(presenting_tick(++ticks)) != 0;
+        core::TickContext context = presenting_tick(++ticks);
+        context.present = present;
+        ended = frontend->tick(context) != 0;
         return !ended;
     }
 
@@ -280,7 +284,12 @@ public:
     // The screens stopped sliding and the screen stopped changing on its
     // own (an answer arriving, an entrance), as a player waits to click.
     bool settle() {
-        if (!shell_fixture::settle_screens(impl(), [this] { return tick(); })) return false;
+        // The slide runs on ticks that draw no frame (the boot screen's
+        // preload moves on drawn frames only); the screen is drawn again
+        // below before anything is looked at or clicked.
+        if (!shell_fixture::settle_screens(impl(),
+                                           [this] { return tick(impl().boot_preload_active); }))
+            return false;
         // A load of the collection that a start or a click began ends first
         // too: the inventory takes no second request while one runs.
         for (int wait = 0;
@@ -419,10 +428,14 @@ std::vector<std::string> dead_controls(ClickWalk& walk, std::set<FrontendScreen>
             }
             walk.click(*at);
             bool acted = false;
-            // An answer from a worker (a refused request) may take a moment.
+            // An answer from a worker (a refused request) may take a moment;
+            // a control that may rightly do nothing (it chooses what is
+            // chosen) is not waited on for one.
+            const bool may_rest = drawn->chosen || already_chosen(name, control.label);
+            const auto answer_time = may_rest ? std::chrono::seconds(0) : std::chrono::seconds(2);
             const auto clicked = std::chrono::steady_clock::now();
-            for (int wait = 0; !acted && (wait < 30 || std::chrono::steady_clock::now() - clicked <
-                                                           std::chrono::seconds(2));
+            for (int wait = 0;
+                 !acted && (wait < 30 || std::chrono::steady_clock::now() - clicked < answer_time);
                  ++wait) {
                 acted = walk.ended || walk.active() != screen || walk.shown() != hovered;
                 if (!acted) walk.tick();
@@ -430,7 +443,7 @@ std::vector<std::string> dead_controls(ClickWalk& walk, std::set<FrontendScreen>
             if (std::getenv("CLICK_WALK_TRACE"))
                 std::printf("click %s: %s -> %s %d\n", name.c_str(), control.label.c_str(),
                             std::string(layout_screen_name(walk.active())).c_str(), acted);
-            if (!acted && !drawn->chosen && !already_chosen(name, control.label)) {
+            if (!acted && !may_rest) {
                 dead.push_back(name + ": " + control.label);
                 continue;
             }

@@ -34,6 +34,7 @@
 #include "network/online/tindervale_scores.h"
 #include "platform/hosting/relay_host_tunnel.h"
 #include "tests/support/fake_local_server.h"
+#include "tests/support/fixture_tree.h"
 #include "tests/support/process.h"
 #include "tests/support/stand_in_world.h"
 #include "tests/support/temp_dir.h"
@@ -530,10 +531,8 @@ TEST_F(World, TheRunningStandInMatchIsListed) {
     // The listed match plays the maps of the server bundle in the world's
     // folder, as beside a fixture client.
     const std::filesystem::path client = folder.make_dir("fixture client");
-    const testing::ProcessResult tree =
-        testing::run_process(testing::bin_dir() / "QuarrionFixtureAssets", {client.string()},
-                             testing::window_deadline_options());
-    ASSERT_EQ(tree.exit_status, 0) << tree.err;
+    const std::string tree = testing::copy_fixture_tree(client);
+    ASSERT_TRUE(tree.empty()) << tree;
     const StandInWorld playing(StandInWorld::Scheme::https, StandInWorld::Steam::off, client);
     ASSERT_FALSE(playing.match().empty()) << playing.logs();
     PublicDiscoveryConfig list;
@@ -711,8 +710,8 @@ TEST(StandInWorldRun, AKilledScriptTakesTheWorldAndTheClientAlong) {
     // The map the listed match plays, from the server bundle beside the client.
     fs::create_directories(folder.path() / "server" / "maps");
     std::string error;
-    ASSERT_TRUE(world::VxlMap().save_file(folder.path() / "server" / "maps" / "AncientEgypt.vxl",
-                                          error))
+    ASSERT_TRUE(
+        world::VxlMap().save_file(folder.path() / "server" / "maps" / "AncientEgypt.vxl", error))
         << error;
     testing::ProcessOptions options;
     options.timeout = std::chrono::seconds(120);
