@@ -68,6 +68,10 @@ std::uint32_t text_pixel_size(double size) {
                : static_cast<std::uint32_t>(rounded);
 }
 
+std::uint32_t readable_pixel_size(double size) {
+    return std::max(text_pixel_size(size), text_pixel_size(min_readable_text_size));
+}
+
 FrontendText::FrontendText(FrontendTextInputs inputs) : in(inputs) {}
 
 FrontendText::~FrontendText() = default;
@@ -167,14 +171,14 @@ text::TextRasterResult FrontendText::rasterized_text(const ui::TextDrawCommand& 
 double FrontendText::measure(std::string_view text, double size, std::string_view font) {
     ui::TextDrawCommand command;
     command.font = std::string(font);
-    const auto result = rasterized_text(command, text, text_pixel_size(size));
+    const auto result = rasterized_text(command, text, readable_pixel_size(size));
     return result.raster ? static_cast<double>(result.raster->metrics.ink_width) : 0.0;
 }
 
 double FrontendText::advance(std::string_view text, double size, std::string_view font) {
     ui::TextDrawCommand command;
     command.font = std::string(font);
-    const auto result = rasterized_text(command, text, text_pixel_size(size));
+    const auto result = rasterized_text(command, text, readable_pixel_size(size));
     return result.raster ? static_cast<double>(result.raster->metrics.advance_width) : 0.0;
 }
 

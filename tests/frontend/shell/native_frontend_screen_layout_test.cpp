@@ -518,7 +518,9 @@ public:
         const Box window = run.window();
         const ui::CanvasViewport v = run.viewport();
         const double scale = std::min(window.right / 800.0, window.bottom / 600.0);
-        const double smallest = 8.0 * scale - tolerance;
+        // Ten pixels in any window, the smallest included, and in a larger
+        // one no less than eight canvas units grown with it.
+        const double smallest = std::max(10.0, 8.0 * scale) - tolerance;
         // A glyph's bearing, the bitmap's margin around the ink and the pixel
         // grid may take a text a hair past its box.
         const double slack = 3.0 * scale;
