@@ -114,7 +114,7 @@ FittedText FrontendText::fitted_text(const ui::TextDrawCommand& command) {
         }
     }
 
-    const auto [raster_pixels, raster_scale] = canvas_resolution(command, p);
+    auto [raster_pixels, raster_scale] = canvas_resolution(command, p);
     if (raster_pixels != p) {
         fitted.raster = rasterized_text(command, text, raster_pixels);
         if (!fitted.raster.raster) return fitted;
@@ -123,19 +123,43 @@ FittedText FrontendText::fitted_text(const ui::TextDrawCommand& command) {
     // A width fit scales the glyphs down no further than the readable size;
     // what is still too wide there is cut like an ellipsis text.
     const double lowest_fit_scale = std::min(1.0, min_readable_text_size / p);
-    const auto scale_to = [&](double measured) {
-        if (measured > command.rect.width && measured > 0.0)
-            fitted.fit_scale = std::max(command.rect.width / measured, lowest_fit_scale);
+    // The width the glyphs take at the fit scale 1: a ScaleToWidth fit
+    // ignores the command's own scale.
+    const auto measured = [&] {
+        return fitted.raster.raster->metrics.ink_width * raster_scale *
+               (command.fit == ui::TextFit::ScaleToWidth ? 1.0 : scale);
     };
-    if (command.fit == ui::TextFit::Shrink) {
-        // The size was found in whole pixels at the design size; drawn at that
-        // size or the window's, the glyphs may come out a little wider than
-        // the box, and are brought back into it.
-        scale_to(fitted.raster.raster->metrics.ink_width * raster_scale * scale);
+    const auto scale_to = [&](double lowest) {
+        const double width = measured();
+        if (width > command.rect.width && width > 0.0)
+            fitted.fit_scale = std::max(command.rect.width / width, lowest);
+    };
+    // The size was found in whole pixels at the design size; drawn at that
+    // size or the window's, a Shrink text may come out a little wider than the
+    // box, and is brought back into it.
+    if (command.fit == ui::TextFit::Shrink ||
+        (command.fit == ui::TextFit::ScaleToWidth && measured() >= command.rect.width))
+        scale_to(lowest_fit_scale);
+    // A bitmap drawn at a fraction of its size loses columns of its glyphs to
+    // the sampler unevenly, so the gaps inside a word open and close: a text
+    // scaled down by a pixel or more is drawn from a raster of the size it is
+    // shown at instead, each texel a pixel.
+    if (fitted.fit_scale < 1.0) {
+        const auto whole = [](double pixels) {
+            return static_cast<std::uint32_t>(std::max(1.0, pixels));
+        };
+        const std::uint32_t shown = whole(std::floor(raster_pixels * fitted.fit_scale));
+        const std::uint32_t lowest = whole(std::ceil(raster_pixels * lowest_fit_scale - 1e-6));
+        const std::uint32_t pixels = std::max(shown, lowest);
+        if (pixels < raster_pixels) {
+            const double ratio = static_cast<double>(pixels) / raster_pixels;
+            fitted.raster = rasterized_text(command, text, pixels);
+            if (!fitted.raster.raster) return fitted;
+            raster_pixels = pixels;
+            fitted.fit_scale = 1.0;
+            scale_to(std::min(1.0, lowest_fit_scale / ratio));
+        }
     }
-    if (command.fit == ui::TextFit::ScaleToWidth &&
-        fitted.raster.raster->metrics.ink_width * raster_scale >= command.rect.width)
-        scale_to(fitted.raster.raster->metrics.ink_width * raster_scale);
     if (command.fit != ui::TextFit::None) {
         const double drawn_scale = raster_scale * fitted.fit_scale *
                                    (command.fit == ui::TextFit::ScaleToWidth ? 1.0 : scale);
