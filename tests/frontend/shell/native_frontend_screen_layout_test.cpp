@@ -46,8 +46,10 @@ namespace ui_limits = render::ui_renderer_limits;
 
 constexpr ui::PixelExtent window_sizes[] = {{640, 480}, {800, 600}, {1280, 800}, {1920, 1080}};
 
-// The sizes a player's window has most often, the design size first.
-constexpr ui::PixelExtent walk_sizes[] = {{800, 600}, {1024, 768}, {1280, 800}, {1920, 1080}};
+// The sizes a player's window has most often, the design size first, and
+// two wider than the canvas's shape.
+constexpr ui::PixelExtent walk_sizes[] = {{800, 600},  {1024, 600}, {1024, 768},
+                                          {1280, 800}, {1600, 900}, {1920, 1080}};
 
 // Rounding of the single-precision vertices and of the renderer's pixel grid.
 constexpr double tolerance = 0.5;

@@ -19,6 +19,7 @@
 
 #include "frontend/match/loading_presentation.h"
 #include "frontend/match/retail_progression.h"
+#include "frontend/shell/identity_room.h"
 #include "frontend/shell/menus/browser_room.h"
 #include "frontend/shell/menus/create_match_room.h"
 #include "frontend/shell/menus/inventory_room.h"
@@ -156,6 +157,22 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
         visitor.screen(screen);
     }
 
+    // The sign-in form and direct connect with the longest errors they
+    // show: an unreachable service and a server that did not answer.
+    {
+        SCOPED_TRACE("errors");
+        impl.identity_room->identity_menu.set_error(
+            "Sign-in failed: the online service at https://127.0.0.1:38331 could not be reached "
+            "(Couldn't connect to server).");
+        visitor.screen(FrontendScreen::Identity);
+        impl.identity_room->identity_menu.set_error({});
+        impl.browser_room->direct_connect_menu.set_error(
+            "Unable to connect to 203.0.113.250:32887: the server did not answer within 10 "
+            "seconds.");
+        visitor.screen(FrontendScreen::DirectConnect);
+        impl.browser_room->direct_connect_menu.clear();
+    }
+
     // Settings from either menu, every tab.
     for (const SettingsMenuContext context :
          {SettingsMenuContext::main_menu, SettingsMenuContext::pause_menu})
@@ -235,6 +252,30 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
             }
             visitor.screen(FrontendScreen::Leaderboard);
         }
+    // A board whose answer failed, with the service's reason.
+    {
+        SCOPED_TRACE("leaderboard error");
+        ScoresRoom& scores = *impl.scores_room;
+        const ScoresRoom::LeaderboardFetcher fetcher = scores.leaderboard_fetcher;
+        scores.leaderboard_fetcher = [](const ScoresRoom::LeaderboardQuery& query) {
+            return ScoresRoom::LeaderboardOutcome{
+                query.request,
+                {},
+                "the score service answered HTTP 503 Service Unavailable for "
+                "https://127.0.0.1:38331/leaderboard: the service is busy, try again later",
+                {}};
+        };
+        // Opened again on the global scope, the screen asks afresh.
+        scores.leaderboard_menu.select_scope(LeaderboardScope::global);
+        scores.open_leaderboard();
+        if (scores.leaderboard_task.valid()) {
+            scores.leaderboard_task.wait();
+            scores.pump_leaderboard_request();
+        }
+        EXPECT_EQ(scores.leaderboard_menu.state(), LeaderboardLoadState::failed);
+        visitor.screen(FrontendScreen::Leaderboard);
+        scores.leaderboard_fetcher = fetcher;
+    }
 
     // Friends, requests and invites: empty, then with a friend in each state
     // a friendship takes and an invitation, every row selected in turn.
@@ -264,6 +305,15 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
     impl.create_match_room->create_match_menu.set_lobby_name("Private Match");
     impl.create_match_room->create_match_menu.set_players(
         {CreateMatchPlayer{0, texts.player_name, "TEAM_NEUTRAL", true, true, false}});
+    // A lobby's chat full of lines, the last longer than the panel.
+    impl.create_match_room->create_match_menu.set_chat_lines(
+        {{texts.player_name, "hello"},
+         {"Ashgrove", "ready when you are"},
+         {texts.player_name, "one more minute"},
+         {"", "Ashgrove joined the lobby."},
+         {"Ashgrove", "Shall we play on " + texts.map_name +
+                          " with the long rules, or a quick "
+                          "team deathmatch first and then the map?"}});
     for (std::uint8_t page = 0; page < 4; ++page) {
         SCOPED_TRACE("create match");
         impl.create_match_room->create_match_menu.open_page(static_cast<CreateMatchPage>(page));
@@ -277,8 +327,17 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
         impl.browser_room->accept_browser_outcome(
             {impl.browser_room->server_browser.begin_refresh(), walk_servers(texts), {}});
         visitor.screen(FrontendScreen::ServerBrowser);
+        // The server chosen: its map, picture and mode's description.
+        EXPECT_TRUE(impl.browser_room->server_browser.select_visible_row(0));
+        visitor.screen(FrontendScreen::ServerBrowser);
         impl.browser_room->accept_browser_outcome(
             {impl.browser_room->server_browser.begin_refresh(), {}, {}});
+        visitor.screen(FrontendScreen::ServerBrowser);
+        // A search that failed.
+        impl.browser_room->accept_browser_outcome(
+            {impl.browser_room->server_browser.begin_refresh(),
+             {},
+             "the server list request failed: Couldn't connect to server"});
         visitor.screen(FrontendScreen::ServerBrowser);
     }
 
