@@ -64,6 +64,16 @@ protected:
         ASSERT_TRUE(renderer.end_frame()) << renderer.last_error();
     }
 
+    // The service's answer of a weapon and a character crate, with opening
+    // on, taken by the model.
+    InventoryData answer_with_two_crates() {
+        InventoryData answer = model;
+        answer.crates = {{"crate-w", "2", "", "weapons-v5"}, {"crate-c", "3", "", "characters-v5"}};
+        answer.feature_opening = true;
+        model.complete(answer);
+        return answer;
+    }
+
     ui::Element* element(InventoryView& view, std::string_view id) {
         return view.state().document->get_element_by_id(id);
     }
@@ -102,10 +112,7 @@ struct CrateContents {
 // closes the list up and the selection falls on the weapon crate: the
 // contents read the weapon crate's pool, whose unowned rewards give odds.
 TEST_F(InventoryViewTest, TheCrateContentsFollowTheCrateTheSelectionLandsOn) {
-    InventoryData answer = model;
-    answer.crates = {{"crate-w", "2", "", "weapons-v5"}, {"crate-c", "3", "", "characters-v5"}};
-    answer.feature_opening = true;
-    model.complete(answer);
+    InventoryData answer = answer_with_two_crates();
     auto view = make_view();
     frame(*view);
     const auto contents = [&] {
@@ -169,10 +176,7 @@ void shown_texts(const ui::Element& node, std::vector<const ui::Element*>& out) 
 // the preview's hints) is drawn at ten pixels or more at the smallest window
 // and at the inventory's own 1024 x 600, and no two lines of text overlap.
 TEST_F(InventoryViewTest, EveryTextOfEveryPageIsReadableAndClearOfTheOthers) {
-    InventoryData answer = model;
-    answer.crates = {{"crate-w", "2", "", "weapons-v5"}, {"crate-c", "3", "", "characters-v5"}};
-    answer.feature_opening = true;
-    model.complete(answer);
+    answer_with_two_crates();
     auto view = make_view();
     // The design canvas's scale in an 800 x 600 and a 1024 x 600 window, and
     // a 1280 x 800 one.
