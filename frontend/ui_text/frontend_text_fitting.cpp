@@ -47,11 +47,12 @@ void drop_last_code_point(std::string& line) {
 }
 
 // Between the baselines of two wrapped lines before the width fit, in the
-// rectangle's units: the glyph box of "M" less its descent (the retail
-// spacing, closer than the box), or the line height when that is not above 0.
+// rectangle's units: the face's ascender and descender, so that one line's
+// descenders stay clear of the next line's capitals, or the line height when
+// that is not above 0.
 double wrapped_line_advance(const text::RasterizedTextMetrics& m, double raster_scale,
                             double line_height) {
-    const double advance = (m.ascender - m.descender) * raster_scale;
+    const double advance = (m.ascender + m.descender) * raster_scale;
     return advance > 0.0 ? advance : line_height;
 }
 
