@@ -551,12 +551,20 @@ public:
                 const Box box = run.sprite_box(*sprite);
                 const double area = (box.right - box.left) * (box.bottom - box.top);
                 if (box.empty()) continue;
+                // The menus' panels and tabs; the HUD's slot rings overlap
+                // their neighbours on purpose.
                 if (sprite->asset.find("frame") != std::string::npos &&
+                    sprite->space == ui::CoordinateSpace::Canvas &&
                     box.right - box.left < window.right - 2.0)
                     frames.push_back(
                         {box, sprite->asset, order,
                          3.0 * (sprite->space == ui::CoordinateSpace::Canvas ? v.scale : 1.0)});
                 if (sprite->opacity_permille == 1000) backings.emplace_back(box, order);
+                // A background may be cropped, and the logo's picture is clear
+                // around its letters; nothing else leaves the window.
+                if (!box.inside(window) && !window.inside(box) &&
+                    sprite->asset != "png/ui/splash.png")
+                    fault("leaves the window at " + describe(box), sprite->asset);
                 if (area >= window_area / 6.0) {
                     // A dialog drawn over the page hides the texts under it.
                     std::erase_if(drawn, [&box](const DrawnText& earlier) {

@@ -381,6 +381,39 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
         visitor.screen(FrontendScreen::GameHud);
     }
     impl.hud.clear_respawn();
+    // A builder's HUD: a full toolbar with its first slot chosen, thousands
+    // of blocks and a large reserve.
+    {
+        SCOPED_TRACE("toolbar");
+        const GameHudModel before = impl.hud;
+        std::vector<GameHudInventorySlot> slots(10, {"png/ui/weapons/rifle.png", "1", false, 64});
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            slots[i].key_label = std::to_string((i + 1) % 10);
+        impl.hud.set_inventory_state(slots, 0, true);
+        impl.hud.set_block_state("png/ui/weapons/block.png", 5000, 10000, true);
+        impl.hud.set_ammo_state("png/ui/weapons/rifle.png", 250, 9999, true);
+        visitor.screen(FrontendScreen::GameHud);
+        impl.hud.set_inventory_state(std::move(slots), 9, true);
+        visitor.screen(FrontendScreen::GameHud);
+        impl.hud = before;
+    }
+    // The match's end: the server's game stats and a message, the results
+    // panel over the HUD, then its rank-up bar.
+    {
+        SCOPED_TRACE("match results");
+        network::GameStatsPacket stats;
+        stats.result_code = 2;
+        for (std::int32_t award = 0; award < 6; ++award)
+            stats.entries.push_back({award % 3, award});
+        impl.overlays_room->apply_game_stats(stats, impl.live_match.roster);
+        impl.overlays_room->apply_results_text({3, 0.0f});
+        impl.overlays_room->show_match_results();
+        EXPECT_TRUE(impl.overlays_room->match_results_shown());
+        visitor.screen(FrontendScreen::GameHud);
+        impl.overlays_room->apply_rank_ups({{{1, 0, 10}, {3, 100, 200}}});
+        visitor.screen(FrontendScreen::GameHud);
+        impl.overlays_room->forget_match_results();
+    }
     visitor.screen(FrontendScreen::PauseMenu);
 
     // The map editor's loadout in the class cards' place, as its pause menu
