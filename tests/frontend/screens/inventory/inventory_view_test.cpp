@@ -199,9 +199,13 @@ TEST_F(InventoryViewTest, EveryTextOfEveryPageIsReadableAndClearOfTheOthers) {
                     return text->text.starts_with("Guaranteed within");
                 })) << "the crates page shows its guarantees";
             }
+            const float width = 800.0F * scale;
             for (const ui::Element* text : texts) {
                 const float size = text->parent->style.layout.font_size;
                 EXPECT_GE(size, 10.0F * scale - 0.01F) << '"' << text->text << '"';
+                for (const ui::TextRun& line : text->runs)
+                    EXPECT_LE(line.x + line.width, width - 12.0F * scale)
+                        << '"' << line.text << "\" runs past the page's margin";
             }
             for (std::size_t a = 0; a < texts.size(); ++a)
                 for (std::size_t b = a + 1; b < texts.size(); ++b)
