@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 #include "frontend/hud/game_hud.h"
 #include "frontend/hud/game_hud_assets.h"
@@ -115,24 +117,58 @@ void append_crosshair(Frame& frame) {
         frame.list.push(sprite(hud_assets::target_centre, cx, cy, 16, 16, color));
 }
 
+// The width the count and its suffix take at their full sizes.
+double count_text_width(const Frame& frame, const std::string& count, const std::string* suffix) {
+    const HudTextMeasure& measure = frame.context.measure_hud_text;
+    return measured(measure, count, 26.0, 26.0 * 0.55) +
+           (suffix != nullptr ? measured(measure, *suffix, 18.0, 18.0 * 0.55) + 2.0 : 0.0);
+}
+
 // The count and its optional suffix, centred together on the counter anchor;
 // a text too long for that (a builder's "5000/ 10000") ends inside its panel
-// instead of running off the window's edge.
+// instead of running off the window's edge, and one too long for the room
+// right of the icon is drawn smaller: the count first, then both.
 void append_count_text(Frame& frame, const std::string& count, const std::string* suffix,
-                       double top, ui::ColorRgba8 color, const hud_layout::RectF& panel) {
+                       double top, ui::ColorRgba8 color, const hud_layout::RectF& panel,
+                       double icon_right) {
     constexpr double panel_border = 6.0;
     const HudTextMeasure& measure = frame.context.measure_hud_text;
-    const double w1 = measured(measure, count, 26.0, 26.0 * 0.55);
-    const double w2 = suffix != nullptr ? measured(measure, *suffix, 18.0, 18.0 * 0.55) + 2.0 : 0.0;
+    const auto widths = [&](double count_size, double suffix_size) {
+        const double w1 = measured(measure, count, count_size, count_size * 0.55);
+        const double w2 = suffix != nullptr
+                              ? measured(measure, *suffix, suffix_size, suffix_size * 0.55) + 2.0
+                              : 0.0;
+        return std::pair{w1, w2};
+    };
+    double count_size = 26.0, suffix_size = 18.0;
+    auto [w1, w2] = widths(count_size, suffix_size);
+    const double left_edge = std::max(icon_right + 2.0, panel.x + panel_border);
+    const double room = panel.x + panel.width - panel_border - left_edge;
+    // The count first, down to the suffix's size; then both together.
+    const bool shrunk = w1 + w2 > room;
+    if (w1 + w2 > room && room > w2 && w1 > 0.0) {
+        count_size = std::max(suffix_size, std::floor(count_size * (room - w2) / w1));
+        std::tie(w1, w2) = widths(count_size, suffix_size);
+    }
+    if (w1 + w2 > room && room > 0.0) {
+        const double factor = room / (w1 + w2);
+        count_size = std::floor(count_size * factor);
+        suffix_size = std::floor(suffix_size * factor);
+        std::tie(w1, w2) = widths(count_size, suffix_size);
+    }
     const ui::PixelExtent extent = frame.context.extent;
-    const double x0 = std::min(hud_layout::ammo_anchor_x(extent) + 17.0 - (w1 + w2) * 0.5,
-                               panel.x + panel.width - panel_border - (w1 + w2));
+    // Drawn smaller, it takes the room to the panel's border.
+    const double right_aligned = panel.x + panel.width - panel_border - (w1 + w2);
+    const double centred = hud_layout::ammo_anchor_x(extent) + 17.0 - (w1 + w2) * 0.5;
+    const double x0 =
+        std::max(shrunk ? right_aligned : std::min(centred, right_aligned), left_edge);
     const double y = top + 40.0 - 11.0;
-    frame.list.push(text(count, hud_assets::hud_font, 26.0, {x0, y, w1, 0.0},
+    frame.list.push(text(count, hud_assets::hud_font, count_size, {x0, y, w1, 0.0},
                          VerticalTextAlignment::Baseline, color));
     if (suffix != nullptr)
-        frame.list.push(text(*suffix, hud_assets::hud_font, 18.0, {x0 + w1 + 2.0, y, w2 - 2.0, 0.0},
-                             VerticalTextAlignment::Baseline, white));
+        frame.list.push(text(*suffix, hud_assets::hud_font, suffix_size,
+                             {x0 + w1 + 2.0, y, w2 - 2.0, 0.0}, VerticalTextAlignment::Baseline,
+                             white));
 }
 
 void append_status(Frame& frame) {
@@ -185,19 +221,27 @@ void append_status(Frame& frame) {
         append_count_text(frame, count, m.counter.reserve ? &suffix : nullptr, top,
                           m.counter.sufficient ? hud_layout::enough_ammo_color
                                                : hud_layout::not_enough_ammo_color,
-                          hud_layout::ammo_panel(extent));
+                          hud_layout::ammo_panel(extent),
+                          m.counter.icon.empty() ? 0.0 : anchor - 50.0 + s / 2.0);
     }
     if (m.blocks_visible) {
         const double top = h - 12.0 - 40.0;
-        frame.list.push(
-            layout_sprite(frame, hud_assets::ammo_frame, hud_layout::blocks_panel(extent)));
-        if (!m.block_icon.empty())
-            frame.list.push(sprite(m.block_icon, anchor - 50.0 - 16.5, top + 20.0 - 16.5, 33, 33,
-                                   m.local_team_color));
+        const std::string count = std::to_string(m.block_count);
         const std::string suffix = "/ " + std::to_string(m.block_capacity);
-        append_count_text(frame, std::to_string(m.block_count), &suffix, top,
-                          hud_layout::block_count_color(m.block_count),
-                          hud_layout::blocks_panel(extent));
+        // A builder's count too long for the room right of the icon widens
+        // the panel to the left, the icon with it.
+        hud_layout::RectF panel = hud_layout::blocks_panel(extent);
+        const double room = panel.x + panel.width - 6.0 - (anchor - 50.0 + 16.5 + 2.0);
+        const double shift = std::max(0.0, count_text_width(frame, count, &suffix) - room);
+        panel.x -= shift;
+        panel.width += shift;
+        frame.list.push(layout_sprite(frame, hud_assets::ammo_frame, panel));
+        const double icon_x = anchor - 50.0 - 16.5 - shift;
+        if (!m.block_icon.empty())
+            frame.list.push(
+                sprite(m.block_icon, icon_x, top + 20.0 - 16.5, 33, 33, m.local_team_color));
+        append_count_text(frame, count, &suffix, top, hud_layout::block_count_color(m.block_count),
+                          panel, m.block_icon.empty() ? 0.0 : icon_x + 33.0);
     }
     if (m.jetpack_visible) {
         frame.list.push(

@@ -391,13 +391,26 @@ void append_respawn_text(Frame& frame) {
 void append_toolbar(Frame& frame) {
     const GameHudModel& m = frame.model;
     if (!m.toolbar_visible || m.inventory_slots.empty()) return;
-    const double n = static_cast<double>(m.inventory_slots.size());
-    const double x0 = frame.width * 0.5 - n * 80.0 * 0.5 + 40.0;
+    const std::size_t count = m.inventory_slots.size();
+    const double n = static_cast<double>(count);
+    // Slots 80 apart centred on the window, drawn closer where the row with
+    // a selected end slot's larger frame would leave a narrow window.
+    const auto half_width = [&](std::size_t i) {
+        const bool selected = m.selected_slot && *m.selected_slot == i;
+        if (m.inventory_slots[i].blueprint) return selected ? 54.5 : 29.975;
+        return selected ? 88.2 : 36.75;
+    };
+    const double left = half_width(0), right = half_width(count - 1);
+    double step = 80.0;
+    if (count > 1) step = std::clamp((frame.width - left - right) / (n - 1.0), 0.0, 80.0);
+    const double x0 = std::clamp(frame.width * 0.5 - (n - 1.0) * step * 0.5, left,
+                                 std::max(left, frame.width - right - (n - 1.0) * step));
     const double y = 0.7 * frame.height;
-    for (std::size_t i = 0; i < m.inventory_slots.size(); ++i) {
+    // The frames first, then the keys over every frame.
+    for (std::size_t i = 0; i < count; ++i) {
         const GameHudInventorySlot& slot = m.inventory_slots[i];
         const bool selected = m.selected_slot && *m.selected_slot == i;
-        const double x = x0 + 80.0 * static_cast<double>(i);
+        const double x = x0 + step * static_cast<double>(i);
         if (slot.blueprint) {
             frame.list.push(
                 selected ? sprite(hud_assets::blueprint, x - 54.0, y + 18.0 - 14.4, 109.0, 28.8)
@@ -414,18 +427,24 @@ void append_toolbar(Frame& frame) {
             const double q = 0.5 * k;
             frame.list.push(sprite(slot.icon, x - half * q, y - (z - half) * q, z * q, z * q));
         }
+        if (selected)
+            frame.list.push(
+                sprite(hud_assets::weapon_frame_selected, x - 68.0, y - 68.0, 136.0, 136.0));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const GameHudInventorySlot& slot = m.inventory_slots[i];
+        const bool selected = m.selected_slot && *m.selected_slot == i;
+        const double x = x0 + step * static_cast<double>(i);
         if (!slot.key_label.empty()) {
-            const double size = selected ? 18.0 : 11.7;
-            const double offset = selected ? 38.0 : 16.055;
+            const double size = selected ? 18.0 : 14.0;
+            // The chosen key inside its ring, clear of the next slot's frame.
+            const double offset = selected ? 30.0 : 16.055;
             ui::TextDrawCommand label = text(slot.key_label, hud_assets::hud_font, size,
                                              {x + offset - 40.0, y + offset, 80.0, 0.0},
                                              VerticalTextAlignment::Baseline, {255, 255, 0, 255});
             label.horizontal = ui::HorizontalTextAlignment::Center;
             frame.list.push(std::move(label));
         }
-        if (selected)
-            frame.list.push(
-                sprite(hud_assets::weapon_frame_selected, x - 68.0, y - 68.0, 136.0, 136.0));
     }
 }
 

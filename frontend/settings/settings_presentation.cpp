@@ -413,10 +413,11 @@ void append_settings(Painter& paint, const SettingsPresentationSnapshot& snapsho
                  box, true);
     const bool has_message = !snapshot.message.empty();
     // A long message, such as an error naming a file, breaks onto a second
-    // line instead of shrinking until it cannot be read.
+    // line instead of shrinking until it cannot be read; the box is tall
+    // enough for two lines inside the frame's border.
     ui::TextDrawCommand& message =
         paint.text(has_message ? snapshot.message : snapshot.hint, d750_ttf, 11.0,
-                   {box.x + 14.0, box.y, box.width - 28.0, box.height}, Align::Center,
+                   {box.x + 14.0, box.y + 3.0, box.width - 28.0, box.height - 6.0}, Align::Center,
                    snapshot.message_is_error || has_message ? tooltip_error : text_cream);
     message.vertical = ui::VerticalTextAlignment::Middle;
     message.wrap = ui::TextWrap::Wrap;
@@ -447,10 +448,10 @@ SettingsClassicLayout settings_classic_layout(bool in_game) {
     if (in_game)
         return {{133, 28, 534, 524}, {112, 10, 552, 579},  {250, 26, 300, 80},
                 {152, 100, 494, 33}, {162, 143, 474, 273}, {151, 434, 80, 30},
-                {238, 434, 407, 28}, {160, 480, 232, 41},  {403, 480, 232, 41}};
+                {238, 431, 407, 36}, {160, 480, 232, 41},  {403, 480, 232, 41}};
     return {{112, 10, 576, 579}, {112, 10, 552, 579},  {250, 11, 300, 80},
             {152, 100, 494, 33}, {162, 143, 474, 273}, {151, 434, 80, 30},
-            {238, 434, 407, 28}, {152, 492, 240, 60},  {405, 492, 240, 60}};
+            {238, 431, 407, 36}, {152, 492, 240, 60},  {405, 492, 240, 60}};
 }
 
 ui::DrawList SettingsPresentation::build(const SettingsPresentationSnapshot& snapshot,

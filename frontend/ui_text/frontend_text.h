@@ -241,4 +241,14 @@ private:
 // The pixel height of a text size: max(1, floor(size + 0.5)); 1 for NaN.
 std::uint32_t text_pixel_size(double size);
 
+// The smallest size a text is drawn at, in canvas units for canvas text and
+// pixels for window text: ten pixels in the smallest window the client opens
+// (800 x 600, one canvas unit to a pixel). Every size the screens ask for is
+// raised to it, measured as well as drawn, and no fit shrinks a text below
+// it: what does not fit its box there is wrapped or cut with an ellipsis.
+inline constexpr double min_readable_text_size = 10.0;
+
+// text_pixel_size of a size raised to the readable minimum.
+std::uint32_t readable_pixel_size(double size);
+
 }  // namespace quarrion::frontend

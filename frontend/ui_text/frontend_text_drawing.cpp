@@ -228,7 +228,7 @@ struct PlateTexts {
 PlateTexts plate_texts(const ui::PlayerNamePlateDrawRequest& request, std::string label) {
     return {std::move(label) + " ",
             core::utf8_code_point_prefix(request.player_name, request.max_name_code_points),
-            text_pixel_size(request.text_size)};
+            readable_pixel_size(request.text_size)};
 }
 
 text::TextRasterResult plate_raster(text::TextRasterizer& font, const std::string& text,

@@ -47,11 +47,12 @@ void drop_last_code_point(std::string& line) {
 }
 
 // Between the baselines of two wrapped lines before the width fit, in the
-// rectangle's units: the glyph box of "M" less its descent (the retail
-// spacing, closer than the box), or the line height when that is not above 0.
+// rectangle's units: the face's ascender and descender, so that one line's
+// descenders stay clear of the next line's capitals, or the line height when
+// that is not above 0.
 double wrapped_line_advance(const text::RasterizedTextMetrics& m, double raster_scale,
                             double line_height) {
-    const double advance = (m.ascender - m.descender) * raster_scale;
+    const double advance = (m.ascender + m.descender) * raster_scale;
     return advance > 0.0 ? advance : line_height;
 }
 
@@ -86,12 +87,13 @@ std::pair<std::uint32_t, double> FrontendText::canvas_resolution(const ui::TextD
 
 FittedText FrontendText::fitted_text(const ui::TextDrawCommand& command) {
     const std::string text = localized(command.text);
-    std::uint32_t p = text_pixel_size(command.size);
+    const std::uint32_t readable = readable_pixel_size(0.0);
+    std::uint32_t p = readable_pixel_size(command.size);
     FittedText fitted{rasterized_text(command, text, p), 1.0, 1.0};
     if (!fitted.raster.raster) return fitted;
+    const double scale = scale_or_default(command.scale);
 
     if (command.fit == ui::TextFit::Shrink || command.fit == ui::TextFit::Ellipsis) {
-        const double scale = scale_or_default(command.scale);
         if (scale > 0.0) {
             const auto& m = fitted.raster.raster->metrics;
             const double w = m.ink_width * scale;
@@ -103,7 +105,8 @@ FittedText FrontendText::fitted_text(const ui::TextDrawCommand& command) {
                 factor = std::min(factor, command.rect.width / w);
             if (h > 0.0) factor = std::min(factor, command.rect.height / h);
             const double shrunk = std::floor(p * factor);
-            const std::uint32_t smaller = shrunk >= 1.0 ? static_cast<std::uint32_t>(shrunk) : 1;
+            const std::uint32_t smaller =
+                shrunk >= readable ? static_cast<std::uint32_t>(shrunk) : readable;
             if (smaller < p) {
                 p = smaller;
                 fitted.raster = rasterized_text(command, localized(command.text), p);
@@ -112,26 +115,58 @@ FittedText FrontendText::fitted_text(const ui::TextDrawCommand& command) {
         }
     }
 
-    const auto [raster_pixels, raster_scale] = canvas_resolution(command, p);
+    auto [raster_pixels, raster_scale] = canvas_resolution(command, p);
     if (raster_pixels != p) {
         fitted.raster = rasterized_text(command, text, raster_pixels);
         if (!fitted.raster.raster) return fitted;
     }
     fitted.raster_scale = raster_scale;
-    if (command.fit == ui::TextFit::Shrink) {
-        // The size was found in whole pixels at the design size; drawn at that
-        // size or the window's, the glyphs may come out a little wider than
-        // the box, and are brought back into it.
-        const double measured = fitted.raster.raster->metrics.ink_width * raster_scale *
-                                scale_or_default(command.scale);
-        if (measured > command.rect.width && measured > 0.0)
-            fitted.fit_scale = command.rect.width / measured;
+    // A width fit scales the glyphs down no further than the readable size;
+    // what is still too wide there is cut like an ellipsis text.
+    const double lowest_fit_scale = std::min(1.0, min_readable_text_size / p);
+    // The width the glyphs take at the fit scale 1: a ScaleToWidth fit
+    // ignores the command's own scale.
+    const auto measured = [&] {
+        return fitted.raster.raster->metrics.ink_width * raster_scale *
+               (command.fit == ui::TextFit::ScaleToWidth ? 1.0 : scale);
+    };
+    const auto scale_to = [&](double lowest) {
+        const double width = measured();
+        if (width > command.rect.width && width > 0.0)
+            fitted.fit_scale = std::max(command.rect.width / width, lowest);
+    };
+    // The size was found in whole pixels at the design size; drawn at that
+    // size or the window's, a Shrink text may come out a little wider than the
+    // box, and is brought back into it.
+    if (command.fit == ui::TextFit::Shrink ||
+        (command.fit == ui::TextFit::ScaleToWidth && measured() >= command.rect.width))
+        scale_to(lowest_fit_scale);
+    // A bitmap drawn at a fraction of its size loses columns of its glyphs to
+    // the sampler unevenly, so the gaps inside a word open and close: a text
+    // scaled down by a pixel or more is drawn from a raster of the size it is
+    // shown at instead, each texel a pixel.
+    if (fitted.fit_scale < 1.0) {
+        const auto whole = [](double pixels) {
+            return static_cast<std::uint32_t>(std::max(1.0, pixels));
+        };
+        const std::uint32_t shown = whole(std::floor(raster_pixels * fitted.fit_scale));
+        const std::uint32_t lowest = whole(std::ceil(raster_pixels * lowest_fit_scale - 1e-6));
+        const std::uint32_t pixels = std::max(shown, lowest);
+        if (pixels < raster_pixels) {
+            const double ratio = static_cast<double>(pixels) / raster_pixels;
+            fitted.raster = rasterized_text(command, text, pixels);
+            if (!fitted.raster.raster) return fitted;
+            raster_pixels = pixels;
+            fitted.fit_scale = 1.0;
+            scale_to(std::min(1.0, lowest_fit_scale / ratio));
+        }
     }
-    if (command.fit == ui::TextFit::Ellipsis) {
-        const double scale = scale_or_default(command.scale);
+    if (command.fit != ui::TextFit::None) {
+        const double drawn_scale = raster_scale * fitted.fit_scale *
+                                   (command.fit == ui::TextFit::ScaleToWidth ? 1.0 : scale);
         const auto fits = [&](const text::TextRasterResult& r) {
             return r.raster &&
-                   r.raster->metrics.ink_width * raster_scale * scale <= command.rect.width + 0.5;
+                   r.raster->metrics.ink_width * drawn_scale <= command.rect.width + 0.5;
         };
         if (!fits(fitted.raster)) {
             // The longest start of the text that fits with the ellipsis, found
@@ -156,11 +191,6 @@ FittedText FrontendText::fitted_text(const ui::TextDrawCommand& command) {
             fitted.raster = cut(low);
             if (!fitted.raster.raster) return fitted;
         }
-    }
-    if (command.fit == ui::TextFit::ScaleToWidth) {
-        const double measured = fitted.raster.raster->metrics.ink_width * raster_scale;
-        if (measured >= command.rect.width && measured > 0.0)
-            fitted.fit_scale = command.rect.width / measured;
     }
     return fitted;
 }
@@ -411,13 +441,40 @@ FittedWrappedText FrontendText::wrap_uncached(const ui::TextDrawCommand& command
         result.error = render_error().empty() ? std::string(fallback) : std::string(render_error());
         return result;
     };
-    std::uint32_t p = text_pixel_size(command.size);
+    const std::uint32_t readable = readable_pixel_size(0.0);
+    std::uint32_t p = readable_pixel_size(command.size);
     std::vector<std::string> lines;
     WrapMeasures measures(*this, command, text);
     std::uint32_t raster_pixels = p;
     double raster_scale = 1.0;
     double lh = 0.0;
     text::TextRasterResult m;
+    const auto too_wide = [&](const std::string& line) {
+        const auto r = rasterized_text(command, line, raster_pixels);
+        const double width =
+            r.raster ? r.raster->metrics.ink_width * raster_scale : command.rect.width + 1.0;
+        return width > command.rect.width;
+    };
+    // The line's longest start that fits the box with an ellipsis after it.
+    const auto truncate = [&](std::string& line) {
+        while (!line.empty()) {
+            const std::string candidate = line + std::string(ellipsis);
+            if (!too_wide(candidate)) {
+                line = candidate;
+                return;
+            }
+            drop_last_code_point(line);
+        }
+        line = ellipsis;
+    };
+    // Keeps the first `limit` lines, the last of them cut short when lines
+    // were dropped, and cuts every line wider than the box.
+    const auto keep_lines = [&](std::size_t limit) {
+        const bool dropped = lines.size() > limit;
+        if (dropped) lines.resize(limit);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if ((dropped && i + 1 == lines.size()) || too_wide(lines[i])) truncate(lines[i]);
+    };
     while (true) {
         std::tie(raster_pixels, raster_scale) = canvas_resolution(command, p);
         bool ok = true;
@@ -435,45 +492,36 @@ FittedWrappedText FrontendText::wrap_uncached(const ui::TextDrawCommand& command
                                               command.max_lines);
                 if (limit == 0) limit = 1;
             }
-            const auto too_wide = [&](const std::string& line) {
-                const auto r = rasterized_text(command, line, raster_pixels);
-                const double width = r.raster ? r.raster->metrics.ink_width * raster_scale
-                                              : command.rect.width + 1.0;
-                return width > command.rect.width;
-            };
-            const auto truncate = [&](std::string& line) {
-                if (line.empty()) {
-                    line = ellipsis;
-                    return;
-                }
-                while (true) {
-                    const std::string candidate = line + std::string(ellipsis);
-                    if (!too_wide(candidate)) {
-                        line = candidate;
-                        return;
-                    }
-                    drop_last_code_point(line);
-                    if (line.empty()) {
-                        line = ellipsis;
-                        return;
-                    }
-                }
-            };
-            const bool dropped = lines.size() > limit;
-            if (dropped) lines.resize(limit);
-            for (std::size_t i = 0; i < lines.size(); ++i)
-                if ((dropped && i + 1 == lines.size()) || too_wide(lines[i])) truncate(lines[i]);
+            keep_lines(limit);
             break;
         }
-        if (wrapped_block_height(m.raster->metrics, lines.size(), raster_scale, lh, command) <=
-                command.rect.height ||
-            p == 1)
+        const auto block = [&](std::size_t count) {
+            return wrapped_block_height(m.raster->metrics, count, raster_scale, lh, command);
+        };
+        if (block(lines.size()) <= command.rect.height) break;
+        if (p <= readable) {
+            // At the readable size the box holds fewer lines than the text
+            // needs: the rest is cut, and the last line kept says so.
+            std::size_t limit = 1;
+            while (limit < lines.size() && block(limit + 1) <= command.rect.height)
+                ++limit;
+            keep_lines(limit);
             break;
+        }
         --p;
     }
 
     result.raster_scale = raster_scale;
-    for (const std::string& line : lines) {
+    // A word wider than the box scales the lines down no further than the
+    // readable size; keep_lines has cut what is wider still.
+    const double lowest_fit_scale = std::min(1.0, min_readable_text_size / p);
+    for (std::string& line : lines) {
+        if (command.wrap != ui::TextWrap::WrapToFit) {
+            const auto first = rasterized_text(command, line, raster_pixels);
+            if (first.raster && first.raster->metrics.ink_width * raster_scale * lowest_fit_scale >
+                                    command.rect.width)
+                truncate(line);
+        }
         auto raster = rasterized_text(command, line, raster_pixels);
         if (!raster.raster) {
             result.lines.clear();
@@ -481,7 +529,8 @@ FittedWrappedText FrontendText::wrap_uncached(const ui::TextDrawCommand& command
         }
         const double measured = raster.raster->metrics.ink_width * raster_scale;
         if (measured >= command.rect.width && measured > 0.0)
-            result.fit_scale = std::min(result.fit_scale, command.rect.width / measured);
+            result.fit_scale = std::min(result.fit_scale,
+                                        std::max(command.rect.width / measured, lowest_fit_scale));
         result.lines.push_back(std::move(raster));
     }
     if (command.wrap == ui::TextWrap::WrapToFit) {

@@ -70,6 +70,10 @@ std::uint32_t text_pixel_size(double size) {
                : static_cast<std::uint32_t>(rounded);
 }
 
+std::uint32_t readable_pixel_size(double size) {
+    return std::max(text_pixel_size(size), text_pixel_size(min_readable_text_size));
+}
+
 FrontendText::FrontendText(FrontendTextInputs inputs) : in(inputs) {}
 
 FrontendText::~FrontendText() = default;
@@ -189,7 +193,7 @@ const FrontendText::CachedMeasure* FrontendText::measured(std::string_view text,
                                                           std::string_view font) {
     // Kept by font, language, pixel size and text: the chat, the feeds and
     // the HUD's counts measure the same runs every frame while they show.
-    const std::uint32_t pixels = text_pixel_size(size);
+    const std::uint32_t pixels = readable_pixel_size(size);
     const std::string_view locale = in.catalog ? in.catalog->active_locale() : "en";
     measure_key_scratch.clear();
     measure_key_scratch.append(reinterpret_cast<const char*>(&pixels), sizeof pixels);

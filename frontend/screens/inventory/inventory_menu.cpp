@@ -579,7 +579,8 @@ void collection_detail(ui::DrawList& list, const InventoryMenuModel& m) {
            : slot.ends_with(":world") ? "WORLD MODEL"
                                       : "APPEARANCE",
            true);
-    label(list, shown("By " + item->author), {435, 470, 290, 24}, 10, cream, false, Align::Left);
+    // Inside the panel, whose bottom edge runs below the appearance button.
+    label(list, shown("By " + item->author), {435, 455, 290, 22}, 10, cream, false, Align::Left);
     const bool equipped = !slot.empty() && m.equipped_item(slot) == item;
     button(list, {515, 500, 225, 48},
            equipped      ? "UNEQUIP"

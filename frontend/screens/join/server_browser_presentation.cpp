@@ -282,9 +282,13 @@ ui::DrawList ServerBrowserPresentation::build_layer(
         if (picture.find("game_loading/map_previews/") != std::string_view::npos)
             map.rotation_degrees = 90;
         list.push(std::move(map));
-        list.push(browser_text(
+        // A sentence: wrapped in its box, where squeezed onto one line it
+        // would be too small to read.
+        ui::TextDrawCommand description = browser_text(
             selected->mode_description.empty() ? selected->mode_title : selected->mode_description,
-            small_print_font, 11, {547, 359, 184, 70}, ui::HorizontalTextAlignment::Left));
+            small_print_font, 11, {547, 359, 184, 70}, ui::HorizontalTextAlignment::Left);
+        description.wrap = ui::TextWrap::Wrap;
+        list.push(std::move(description));
         if (model.can_connect())
             join_draw::append_text_button(list, {543, 447, 190, 54}, "CONNECT",
                                           zone_state(context, {543, 447, 732, 500}), 26, false, {});

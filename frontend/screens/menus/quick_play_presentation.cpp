@@ -245,8 +245,10 @@ ui::DrawList QuickPlayPresentation::build_layer(const QuickPlayMenuModel& model)
         list.push(
             qp_text("GAME_RULES", menu_draw::small_print_font, {425, 257, 292, 26}, 12, qp_left));
     }
+    // Between the title and the playlists' panel: the playlists fill their
+    // panel to its border.
     if (const std::string_view status = quick_play_status(model); !status.empty())
-        list.push(qp_text(std::string(status), menu_draw::small_print_font, {66, 438, 320, 18}, 10,
+        list.push(qp_text(std::string(status), menu_draw::small_print_font, {66, 75, 320, 18}, 10,
                           qp_centre));
 
     append_quick_play_button(list, 60, "REFRESH",

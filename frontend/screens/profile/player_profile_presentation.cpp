@@ -231,7 +231,8 @@ ui::DrawList PlayerProfilePresentation::build(const PlayerProfileMenuModel& mode
                                         ? "png/ui/settings/tab_frames/generic_tab_active.png"
                                         : "png/ui/settings/tab_frames/generic_tab_inactive.png",
                                     {x, 102, 96, 33}));
-        profile_text(list, std::string(tabs[i].name), {x, 106, 96, 24}, assets::tab_font, 16,
+        // Inside the tab's border, which a full-width name would cover.
+        profile_text(list, std::string(tabs[i].name), {x + 6, 106, 84, 24}, assets::tab_font, 16,
                      align_centre, false, selected ? profile_gold : profile_cream);
     }
     if (inventory) return list;

@@ -34,7 +34,7 @@ struct PlayerProfileLayout {
     ui::DrawRect stats_panel{166, 146, 464, 308};
     ui::DrawRect title{250, 11, 300, 80};
     ui::DrawRect tabs{152, 100, 496, 33};
-    ui::DrawRect player_name{160, 147, 200, 20};
+    ui::DrawRect player_name{186, 150, 200, 22};  // clear of the panel's corner
     ui::DrawRect kill_death_ratio{400, 147, 210, 20};
     ui::DrawRect filter{420, 143, 200, 30};
     ui::DrawRect rows{162, 185, 476, 260};

@@ -228,6 +228,7 @@ ui::DrawList ScoresRoom::leaderboard_draw_list(ui::PixelExtent extent) {
                              : leaderboard_failure),
             menu_draw::small_print_font, 14, {60, 280, 680, 40}, {244, 236, 187, 255});
         failed.horizontal = ui::HorizontalTextAlignment::Center;
+        failed.vertical = ui::VerticalTextAlignment::Middle;
         failed.max_lines = 2;
         failed.wrap = ui::TextWrap::Wrap;
         list.push(std::move(failed));

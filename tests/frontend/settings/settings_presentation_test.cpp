@@ -60,7 +60,8 @@ TEST(SettingsPresentation, EmptySnapshotDrawsTheFrameWithoutScrollbar) {
     EXPECT_EQ(text(list, "GRAPHICS")->color, (ui::ColorRgba8{244, 236, 187, 255}));
     const auto* hint = text(list, "SETTINGS_MESSAGE");
     ASSERT_TRUE(hint);
-    EXPECT_EQ(hint->rect, (ui::DrawRect{252, 434, 379, 28}));
+    // Inside the frame's border, two lines tall.
+    EXPECT_EQ(hint->rect, (ui::DrawRect{252, 434, 379, 30}));
     // A message too long for one line breaks onto more, centred in the box.
     EXPECT_EQ(hint->wrap, ui::TextWrap::Wrap);
     EXPECT_EQ(hint->vertical, ui::VerticalTextAlignment::Middle);
@@ -149,7 +150,7 @@ TEST(SettingsPresentation, HiddenDefaultsWidenTheMessageBox) {
     const auto frame =
         sprites(list, "png/ui/settings/settings_common/settings_tooltip_frame_ingame.png");
     ASSERT_EQ(frame.size(), 1u);
-    EXPECT_EQ(frame[0]->rect, (ui::DrawRect{151, 434, 494, 28}));
+    EXPECT_EQ(frame[0]->rect, (ui::DrawRect{151, 431, 494, 36}));
     const auto* message = text(list, "LITERAL|disk full");
     ASSERT_TRUE(message);
     EXPECT_EQ(message->color, (ui::ColorRgba8{242, 53, 53, 255}));

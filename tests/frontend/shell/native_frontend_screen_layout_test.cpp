@@ -46,8 +46,10 @@ namespace ui_limits = render::ui_renderer_limits;
 
 constexpr ui::PixelExtent window_sizes[] = {{640, 480}, {800, 600}, {1280, 800}, {1920, 1080}};
 
-// The sizes a player's window has most often, the design size first.
-constexpr ui::PixelExtent walk_sizes[] = {{800, 600}, {1024, 768}, {1280, 800}, {1920, 1080}};
+// The sizes a player's window has most often, the design size first, and
+// two wider than the canvas's shape.
+constexpr ui::PixelExtent walk_sizes[] = {{800, 600},  {1024, 600}, {1024, 768},
+                                          {1280, 800}, {1600, 900}, {1920, 1080}};
 
 // Rounding of the single-precision vertices and of the renderer's pixel grid.
 constexpr double tolerance = 0.5;
@@ -132,7 +134,8 @@ public:
     // A piece of the last drawn box one texel to a pixel (whole pixels wide
     // and tall) whose corner lies between pixels.
     std::optional<Box> off_grid;
-    std::string walked;  // the screen being checked
+    std::vector<Box> pieces;  // the last drawn box's sprites, one a line of wrapped text
+    std::string walked;       // the screen being checked
     ~LayoutRun() {
         if (frontend) frontend->stop();
     }
@@ -201,6 +204,7 @@ public:
         std::optional<Box> box;
         unclipped.reset();
         off_grid.reset();
+        pieces.clear();
         for (const gpu::DrawRecord& draw : frame.draws) {
             const bool canvas = draw.view == ui_limits::classic_view;
             if (!canvas && draw.view != ui_limits::window_layer_view &&
@@ -235,6 +239,7 @@ public:
                      static_cast<double>(draw.scissor.x + draw.scissor.width),
                      static_cast<double>(draw.scissor.y + draw.scissor.height)});
             if (piece.empty()) continue;
+            pieces.push_back(piece);
             box = box ? Box{std::min(box->left, piece.left), std::min(box->top, piece.top),
                             std::max(box->right, piece.right), std::max(box->bottom, piece.bottom)}
                       : piece;
@@ -518,24 +523,55 @@ public:
         const Box window = run.window();
         const ui::CanvasViewport v = run.viewport();
         const double scale = std::min(window.right / 800.0, window.bottom / 600.0);
-        const double smallest = 8.0 * scale - tolerance;
+        // Ten pixels in any window, the smallest included, and in a larger
+        // one no less than eight canvas units grown with it.
+        const double smallest = std::max(10.0, 8.0 * scale) - tolerance;
         // A glyph's bearing, the bitmap's margin around the ink and the pixel
         // grid may take a text a hair past its box.
         const double slack = 3.0 * scale;
         const double window_area = window.right * window.bottom;
         const Box canvas = run.to_window({0, 0, 800, 600}, ui::CoordinateSpace::Canvas);
         std::vector<Box> plates;
+        // Framed panels and tabs by picture, and the plates drawn over them,
+        // each with its place in the list.
+        struct Frame {
+            Box box;
+            std::string picture;
+            std::size_t order = 0;
+            double border = 0.0;  // three units of its own space, in pixels
+        };
+        std::vector<Frame> frames;
+        std::vector<std::pair<Box, std::size_t>> backings;
+        std::size_t order = 0;
         std::vector<DrawnText> drawn;
         for (const ui::DrawCommand& command : list.commands()) {
+            ++order;
             if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command)) {
                 if (sprite->world_anchor != 0 || sprite->rotation_degrees != 0.0) continue;
                 const Box box = run.sprite_box(*sprite);
                 const double area = (box.right - box.left) * (box.bottom - box.top);
                 if (box.empty()) continue;
+                // The menus' panels and tabs; the HUD's slot rings overlap
+                // their neighbours on purpose.
+                if (sprite->asset.find("frame") != std::string::npos &&
+                    sprite->space == ui::CoordinateSpace::Canvas &&
+                    box.right - box.left < window.right - 2.0)
+                    frames.push_back(
+                        {box, sprite->asset, order,
+                         3.0 * (sprite->space == ui::CoordinateSpace::Canvas ? v.scale : 1.0)});
+                if (sprite->opacity_permille == 1000) backings.emplace_back(box, order);
+                // A background may be cropped, and the logo's picture is clear
+                // around its letters; nothing else leaves the window.
+                if (!box.inside(window) && !window.inside(box) &&
+                    sprite->asset != "png/ui/splash.png")
+                    fault("leaves the window at " + describe(box), sprite->asset);
                 if (area >= window_area / 6.0) {
                     // A dialog drawn over the page hides the texts under it.
                     std::erase_if(drawn, [&box](const DrawnText& earlier) {
                         return earlier.box.inside(box);
+                    });
+                    std::erase_if(frames, [&box](const Frame& earlier) {
+                        return earlier.box.inside(box) && !box.inside(earlier.box);
                     });
                     continue;
                 }
@@ -612,7 +648,15 @@ public:
             // the text's top row of ink is lost and its bottom row doubled.
             if (run.off_grid)
                 fault("lies between window pixels at " + describe(*run.off_grid), shown);
-            if (text->wrap != ui::TextWrap::None) check_words_kept(*text, shown);
+            if (text->wrap != ui::TextWrap::None) {
+                check_words_kept(*text, shown);
+                for (std::size_t a = 0; a < run.pieces.size(); ++a)
+                    for (std::size_t b = a + 1; b < run.pieces.size(); ++b) {
+                        const Box both = intersection(run.pieces[a], run.pieces[b]);
+                        if (both.right - both.left > 1.0 && both.bottom - both.top > 1.0)
+                            fault("has its lines over one another at " + describe(both), shown);
+                    }
+            }
             const double cx = (rect.left + rect.right) / 2.0, cy = (rect.top + rect.bottom) / 2.0;
             std::optional<Box> control;
             for (const Box& plate : plates)
@@ -621,6 +665,36 @@ public:
                      (plate.right - plate.left) * (plate.bottom - plate.top) <
                          (control->right - control->left) * (control->bottom - control->top)))
                     control = plate;
+            // A text on a frame keeps clear of its border, and one beside it
+            // off its edge, unless a plate drawn over the frame carries it.
+            for (const auto& [frame, picture, drawn_at, border] : frames) {
+                const Box both = intersection(*box, frame);
+                if (!(both.right - both.left > 2.0 && both.bottom - both.top > 2.0) ||
+                    frame.inside(*box))
+                    continue;
+                // The pieces of a sliced plate cover it together.
+                std::optional<Box> carrier;
+                for (const auto& [plate, plate_at] : backings) {
+                    const Box under = intersection(*box, plate);
+                    if (plate_at <= drawn_at || under.empty()) continue;
+                    carrier = carrier ? Box{std::min(carrier->left, plate.left),
+                                            std::min(carrier->top, plate.top),
+                                            std::max(carrier->right, plate.right),
+                                            std::max(carrier->bottom, plate.bottom)}
+                                      : plate;
+                }
+                if (carrier && box->inside(*carrier, slack)) continue;
+                if (!box->inside(frame, 0.0))
+                    fault("runs over the edge of " + picture + " " + describe(frame) + " at " +
+                              describe(*box),
+                          shown);
+                else if (!box->inside({frame.left + border, frame.top + border,
+                                       frame.right - border, frame.bottom - border},
+                                      0.0))
+                    fault("touches the border of " + picture + " " + describe(frame) + " at " +
+                              describe(*box),
+                          shown);
+            }
             if (control &&
                 (box->left < control->left - slack || box->right > control->right + slack))
                 fault("is wider than its control " + describe(*control) + " at " + describe(*box),

@@ -19,6 +19,7 @@
 
 #include "frontend/match/loading_presentation.h"
 #include "frontend/match/retail_progression.h"
+#include "frontend/shell/identity_room.h"
 #include "frontend/shell/menus/browser_room.h"
 #include "frontend/shell/menus/create_match_room.h"
 #include "frontend/shell/menus/inventory_room.h"
@@ -156,6 +157,22 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
         visitor.screen(screen);
     }
 
+    // The sign-in form and direct connect with the longest errors they
+    // show: an unreachable service and a server that did not answer.
+    {
+        SCOPED_TRACE("errors");
+        impl.identity_room->identity_menu.set_error(
+            "Sign-in failed: the online service at https://127.0.0.1:38331 could not be reached "
+            "(Couldn't connect to server).");
+        visitor.screen(FrontendScreen::Identity);
+        impl.identity_room->identity_menu.set_error({});
+        impl.browser_room->direct_connect_menu.set_error(
+            "Unable to connect to 203.0.113.250:32887: the server did not answer within 10 "
+            "seconds.");
+        visitor.screen(FrontendScreen::DirectConnect);
+        impl.browser_room->direct_connect_menu.clear();
+    }
+
     // Settings from either menu, every tab.
     for (const SettingsMenuContext context :
          {SettingsMenuContext::main_menu, SettingsMenuContext::pause_menu})
@@ -235,6 +252,30 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
             }
             visitor.screen(FrontendScreen::Leaderboard);
         }
+    // A board whose answer failed, with the service's reason.
+    {
+        SCOPED_TRACE("leaderboard error");
+        ScoresRoom& scores = *impl.scores_room;
+        const ScoresRoom::LeaderboardFetcher fetcher = scores.leaderboard_fetcher;
+        scores.leaderboard_fetcher = [](const ScoresRoom::LeaderboardQuery& query) {
+            return ScoresRoom::LeaderboardOutcome{
+                query.request,
+                {},
+                "the score service answered HTTP 503 Service Unavailable for "
+                "https://127.0.0.1:38331/leaderboard: the service is busy, try again later",
+                {}};
+        };
+        // Opened again on the global scope, the screen asks afresh.
+        scores.leaderboard_menu.select_scope(LeaderboardScope::global);
+        scores.open_leaderboard();
+        if (scores.leaderboard_task.valid()) {
+            scores.leaderboard_task.wait();
+            scores.pump_leaderboard_request();
+        }
+        EXPECT_EQ(scores.leaderboard_menu.state(), LeaderboardLoadState::failed);
+        visitor.screen(FrontendScreen::Leaderboard);
+        scores.leaderboard_fetcher = fetcher;
+    }
 
     // Friends, requests and invites: empty, then with a friend in each state
     // a friendship takes and an invitation, every row selected in turn.
@@ -264,6 +305,15 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
     impl.create_match_room->create_match_menu.set_lobby_name("Private Match");
     impl.create_match_room->create_match_menu.set_players(
         {CreateMatchPlayer{0, texts.player_name, "TEAM_NEUTRAL", true, true, false}});
+    // A lobby's chat full of lines, the last longer than the panel.
+    impl.create_match_room->create_match_menu.set_chat_lines(
+        {{texts.player_name, "hello"},
+         {"Ashgrove", "ready when you are"},
+         {texts.player_name, "one more minute"},
+         {"", "Ashgrove joined the lobby."},
+         {"Ashgrove", "Shall we play on " + texts.map_name +
+                          " with the long rules, or a quick "
+                          "team deathmatch first and then the map?"}});
     for (std::uint8_t page = 0; page < 4; ++page) {
         SCOPED_TRACE("create match");
         impl.create_match_room->create_match_menu.open_page(static_cast<CreateMatchPage>(page));
@@ -277,8 +327,17 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
         impl.browser_room->accept_browser_outcome(
             {impl.browser_room->server_browser.begin_refresh(), walk_servers(texts), {}});
         visitor.screen(FrontendScreen::ServerBrowser);
+        // The server chosen: its map, picture and mode's description.
+        EXPECT_TRUE(impl.browser_room->server_browser.select_visible_row(0));
+        visitor.screen(FrontendScreen::ServerBrowser);
         impl.browser_room->accept_browser_outcome(
             {impl.browser_room->server_browser.begin_refresh(), {}, {}});
+        visitor.screen(FrontendScreen::ServerBrowser);
+        // A search that failed.
+        impl.browser_room->accept_browser_outcome(
+            {impl.browser_room->server_browser.begin_refresh(),
+             {},
+             "the server list request failed: Couldn't connect to server"});
         visitor.screen(FrontendScreen::ServerBrowser);
     }
 
@@ -322,6 +381,39 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
         visitor.screen(FrontendScreen::GameHud);
     }
     impl.hud.clear_respawn();
+    // A builder's HUD: a full toolbar with its first slot chosen, thousands
+    // of blocks and a large reserve.
+    {
+        SCOPED_TRACE("toolbar");
+        const GameHudModel before = impl.hud;
+        std::vector<GameHudInventorySlot> slots(10, {"png/ui/weapons/rifle.png", "1", false, 64});
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            slots[i].key_label = std::to_string((i + 1) % 10);
+        impl.hud.set_inventory_state(slots, 0, true);
+        impl.hud.set_block_state("png/ui/weapons/block.png", 5000, 10000, true);
+        impl.hud.set_ammo_state("png/ui/weapons/rifle.png", 250, 9999, true);
+        visitor.screen(FrontendScreen::GameHud);
+        impl.hud.set_inventory_state(std::move(slots), 9, true);
+        visitor.screen(FrontendScreen::GameHud);
+        impl.hud = before;
+    }
+    // The match's end: the server's game stats and a message, the results
+    // panel over the HUD, then its rank-up bar.
+    {
+        SCOPED_TRACE("match results");
+        network::GameStatsPacket stats;
+        stats.result_code = 2;
+        for (std::int32_t award = 0; award < 6; ++award)
+            stats.entries.push_back({award % 3, award});
+        impl.overlays_room->apply_game_stats(stats, impl.live_match.roster);
+        impl.overlays_room->apply_results_text({3, 0.0f});
+        impl.overlays_room->show_match_results();
+        EXPECT_TRUE(impl.overlays_room->match_results_shown());
+        visitor.screen(FrontendScreen::GameHud);
+        impl.overlays_room->apply_rank_ups({{{1, 0, 10}, {3, 100, 200}}});
+        visitor.screen(FrontendScreen::GameHud);
+        impl.overlays_room->forget_match_results();
+    }
     visitor.screen(FrontendScreen::PauseMenu);
 
     // The map editor's loadout in the class cards' place, as its pause menu

@@ -94,10 +94,15 @@ TEST_F(FrontendTextTest, ShrinkReRasterisesAtTheFittingSize) {
     EXPECT_LE(fitted.raster.raster->pixel_height, 20U);
     EXPECT_GE(fitted.raster.raster->pixel_height, 19U);
 
+    // Scaled to the width, it is drawn from a raster of the size it is shown
+    // at, not a 40 pixel one halved.
     cmd.fit = ui::TextFit::ScaleToWidth;
     const FittedText scaled = text.fitted_text(cmd);
-    EXPECT_EQ(scaled.raster.raster->pixel_height, 40U);
-    EXPECT_NEAR(scaled.fit_scale, 0.5, 0.02);
+    ASSERT_TRUE(scaled.raster.raster);
+    EXPECT_LE(scaled.raster.raster->pixel_height, 20U);
+    EXPECT_GE(scaled.raster.raster->pixel_height, 19U);
+    EXPECT_GT(scaled.fit_scale, 0.9);
+    EXPECT_LE(scaled.raster.raster->metrics.ink_width * scaled.fit_scale, cmd.rect.width + 1e-9);
 }
 
 TEST_F(FrontendTextTest, TwoFramesOfManyTextsBothDraw) {

@@ -64,6 +64,16 @@ protected:
         ASSERT_TRUE(renderer.end_frame()) << renderer.last_error();
     }
 
+    // The service's answer of a weapon and a character crate, with opening
+    // on, taken by the model.
+    InventoryData answer_with_two_crates() {
+        InventoryData answer = model;
+        answer.crates = {{"crate-w", "2", "", "weapons-v5"}, {"crate-c", "3", "", "characters-v5"}};
+        answer.feature_opening = true;
+        model.complete(answer);
+        return answer;
+    }
+
     ui::Element* element(InventoryView& view, std::string_view id) {
         return view.state().document->get_element_by_id(id);
     }
@@ -102,10 +112,7 @@ struct CrateContents {
 // closes the list up and the selection falls on the weapon crate: the
 // contents read the weapon crate's pool, whose unowned rewards give odds.
 TEST_F(InventoryViewTest, TheCrateContentsFollowTheCrateTheSelectionLandsOn) {
-    InventoryData answer = model;
-    answer.crates = {{"crate-w", "2", "", "weapons-v5"}, {"crate-c", "3", "", "characters-v5"}};
-    answer.feature_opening = true;
-    model.complete(answer);
+    InventoryData answer = answer_with_two_crates();
     auto view = make_view();
     frame(*view);
     const auto contents = [&] {
@@ -153,6 +160,66 @@ TEST_F(InventoryViewTest, TheCrateContentsFollowTheCrateTheSelectionLandsOn) {
     frame(*view);
     frame(*view);
     EXPECT_EQ(contents().heading, "COSMETIC CRATE CONTENTS");
+}
+
+// Every text node a page shows, with its parent's size and its lines.
+void shown_texts(const ui::Element& node, std::vector<const ui::Element*>& out) {
+    if (!node.displayed()) return;
+    if (node.is_text() && !node.runs.empty() &&
+        node.text.find_first_not_of(" \n\t") != std::string::npos)
+        out.push_back(&node);
+    for (const auto& child : node.children)
+        shown_texts(*child, out);
+}
+
+// The small print of every page (the crates' guarantees, the items' states,
+// the preview's hints) is drawn at ten pixels or more at the smallest window
+// and at the inventory's own 1024 x 600, and no two lines of text overlap.
+TEST_F(InventoryViewTest, EveryTextOfEveryPageIsReadableAndClearOfTheOthers) {
+    answer_with_two_crates();
+    auto view = make_view();
+    // The design canvas's scale in an 800 x 600 and a 1024 x 600 window, and
+    // a 1280 x 800 one.
+    for (const float scale : {1.0F, 1.0F, 1.3333F}) {
+        for (const std::string_view section : {"section0", "section1", "section2", "section3"}) {
+            SCOPED_TRACE(std::string(section) + " at " + std::to_string(scale));
+            frame(*view, scale);
+            // The pointer is in design units, the boxes in the context's pixels.
+            const ui::BoxRect& tab = element(*view, section)->box.border;
+            view->pointer_move({static_cast<int>((tab.x + tab.width / 2) / scale),
+                                static_cast<int>((tab.y + tab.height / 2) / scale)});
+            view->pointer_button(true);
+            view->pointer_button(false);
+            frame(*view, scale);
+            std::vector<const ui::Element*> texts;
+            shown_texts(*view->state().document, texts);
+            ASSERT_FALSE(texts.empty());
+            if (section == "section1") {
+                EXPECT_TRUE(std::ranges::any_of(texts, [](const ui::Element* text) {
+                    return text->text.starts_with("Guaranteed within");
+                })) << "the crates page shows its guarantees";
+            }
+            const float width = 800.0F * scale;
+            for (const ui::Element* text : texts) {
+                const float size = text->parent->style.layout.font_size;
+                EXPECT_GE(size, 10.0F * scale - 0.01F) << '"' << text->text << '"';
+                for (const ui::TextRun& line : text->runs)
+                    EXPECT_LE(line.x + line.width, width - 12.0F * scale)
+                        << '"' << line.text << "\" runs past the page's margin";
+            }
+            for (std::size_t a = 0; a < texts.size(); ++a)
+                for (std::size_t b = a + 1; b < texts.size(); ++b)
+                    for (const ui::TextRun& one : texts[a]->runs)
+                        for (const ui::TextRun& two : texts[b]->runs) {
+                            const float w = std::min(one.x + one.width, two.x + two.width) -
+                                            std::max(one.x, two.x);
+                            const float h = std::min(one.y + one.height, two.y + two.height) -
+                                            std::max(one.y, two.y);
+                            EXPECT_FALSE(w > 1.0F && h > 1.0F)
+                                << '"' << one.text << "\" overlaps \"" << two.text << '"';
+                        }
+        }
+    }
 }
 
 TEST(InventoryViewMarkup, GoldensOfTheBuildingBlocks) {
