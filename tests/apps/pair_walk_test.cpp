@@ -1,7 +1,8 @@
 // Two players on the stand-in online world, each a real client in a window of
 // its own (its own Xvfb display, HOME and account), driven by input scripts:
 // friends, an online lobby that starts a hosted match, a crate's award
-// opened and equipped. Each step's screen is read back and written as a PNG (to
+// opened and equipped, and two Steam players without online accounts meeting
+// in a match the first hosts over Steam. Each step's screen is read back and written as a PNG (to
 // QUARRION_SCREENSHOT_DIR when it is set).
 #include <gtest/gtest.h>
 
@@ -609,14 +610,37 @@ constexpr std::array<int, 3> selected_card{0x27, 0x32, 0x4a};
 constexpr std::array<int, 3> page{0x10, 0x14, 0x1b};
 }  // namespace inventory_document
 
+// Where a walk writes its pictures: QUARRION_SCREENSHOT_DIR when it is set.
+fs::path screenshot_folder(testing::TempDir& temp) {
+    if (const char* chosen = std::getenv("QUARRION_SCREENSHOT_DIR")) return chosen;
+    return temp.make_dir("screens");
+}
+
+// The HUD's score box in the 800 x 600 window, and the HUD it is read from.
+std::pair<ui::DrawList, ui::Rect> hud_score_box() {
+    frontend::GameHudModel hud;
+    hud.set_player_score(0, true);
+    frontend::GameHudPresentationContext at_scale_one;
+    at_scale_one.extent = {WalkClient::width, WalkClient::height};
+    ui::DrawList list = frontend::GameHudPresentation{}.build(hud, at_scale_one);
+    ui::Rect box{};
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* t = std::get_if<ui::TextDrawCommand>(&command);
+            t && t->text.find("Score: 0") != std::string::npos) {
+            box = {static_cast<std::int32_t>(t->rect.x * 8),
+                   static_cast<std::int32_t>(t->rect.y * 8),
+                   static_cast<std::int32_t>(t->rect.width * 8),
+                   static_cast<std::int32_t>(t->rect.height * 8)};
+            break;
+        }
+    return {std::move(list), box};
+}
+
 class PairWalk : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (Xvfb)";
-        if (const char* chosen = std::getenv("QUARRION_SCREENSHOT_DIR"))
-            shots = chosen;
-        else
-            shots = temp.make_dir("screens");
+        shots = screenshot_folder(temp);
         first = std::make_unique<WalkClient>("ada", shots);
         second = std::make_unique<WalkClient>("bram", shots);
         watch_the_way_in(*first);
@@ -870,20 +894,10 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
     EXPECT_TRUE(first->wait_for("[nav] game_hud\n", step_limit * 2)) << first->err();
     EXPECT_TRUE(second->wait_for("[nav] game_hud\n", step_limit)) << second->err();
     // Each HUD shows its score box.
-    frontend::GameHudModel hud;
-    hud.set_player_score(0, true);
-    frontend::GameHudPresentationContext at_scale_one;
-    at_scale_one.extent = {WalkClient::width, WalkClient::height};
-    const ui::DrawList hud_list = frontend::GameHudPresentation{}.build(hud, at_scale_one);
-    std::optional<ui::DrawRect> score;
-    for (const ui::DrawCommand& command : hud_list.commands())
-        if (const auto* t = std::get_if<ui::TextDrawCommand>(&command);
-            t && !score && t->text.find("Score: 0") != std::string::npos)
-            score = t->rect;
-    ASSERT_TRUE(score);
-    const ui::Rect score_box{
-        static_cast<std::int32_t>(score->x * 8), static_cast<std::int32_t>(score->y * 8),
-        static_cast<std::int32_t>(score->width * 8), static_cast<std::int32_t>(score->height * 8)};
+    const std::pair<ui::DrawList, ui::Rect> hud = hud_score_box();
+    const ui::DrawList& hud_list = hud.first;
+    const ui::Rect score_box = hud.second;
+    ASSERT_GT(score_box.width, 0);
     for (WalkClient* client : {first.get(), second.get()}) {
         const auto asked = std::chrono::steady_clock::now();
         EXPECT_TRUE(client->shot_until(
@@ -1369,6 +1383,242 @@ TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
         << "a bot's default rig: " << plain << " outfit pixels, " << skin << " of the head's "
         << head_area << " of its skin\n"
         << second->err();
+}
+
+// Two Steam players without an online account, each a client with the
+// stand-in Steam library beside it: the first signs in as "Stand-in Player",
+// the second as his Steam friend Bryn Tal (the world's steam-bryn.txt); the
+// two meet in the world's Steam peers folder.
+class SteamPairWalk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (Xvfb)";
+        shots = screenshot_folder(temp);
+        host = std::make_unique<WalkClient>("steam_host", shots);
+        guest = std::make_unique<WalkClient>("steam_guest", shots);
+        for (WalkClient* client : {host.get(), guest.get()}) {
+            watch_the_way_in(*client);
+            fs::copy_file(testing::bin_dir() / "stand-in-steam" / "libsteam_api.so",
+                          client->program() / "libsteam_api.so");
+        }
+        world = std::make_unique<testing::StandInWorld>(testing::StandInWorld::Scheme::https,
+                                                        testing::StandInWorld::Steam::on,
+                                                        host->program());
+        guest_variables = world->all_variables();
+        guest_variables["QUARRION_STAND_IN_STEAM"] =
+            (world->folder_path() / "steam-bryn.txt").string();
+    }
+
+    void TearDown() override {
+        for (WalkClient* client : {host.get(), guest.get()})
+            if (client != nullptr) {
+                const testing::ProcessResult ended = client->finish();
+                if (HasFailure()) ADD_FAILURE() << client->display() << ":\n" << ended.err;
+            }
+        if (world && HasFailure()) ADD_FAILURE() << world->logs();
+        world.reset();
+        host.reset();
+        guest.reset();
+    }
+
+    testing::TempDir temp;
+    fs::path shots;
+    std::unique_ptr<testing::StandInWorld> world;
+    std::map<std::string, std::string> guest_variables;
+    std::unique_ptr<WalkClient> host;
+    std::unique_ptr<WalkClient> guest;
+};
+
+// The friends screen of a player without an online account, with one Steam
+// friend's row (`connect`: his match, or empty) picked or not.
+ui::DrawList steam_friends_screen(const std::string& name, const std::string& connect,
+                                  bool picked) {
+    frontend::FriendsLobbyMenuModel model;
+    const auto now = std::chrono::steady_clock::now();
+    model.enter(now);
+    model.set_service_status(false,
+                             "Your Steam friends are listed. Friend requests and lobbies "
+                             "need an online account.");
+    model.set_account_required(true);
+    frontend::FriendsLobbySnapshot snapshot;
+    frontend::FriendsLobbyFriend row;
+    row.account_id = "steam:1";
+    row.display_name = name;
+    row.presence = connect.empty() ? "online" : "in_game";
+    row.friendship_status = "steam";
+    row.current_server_id = connect;
+    snapshot.friends.push_back(row);
+    model.apply_snapshot(snapshot, now);
+    if (picked) {
+        const ui::Rect list = model.layout().friend_list;
+        const ui::Point middle{list.x + list.width / 2, list.y + list.height / 18};
+        model.pointer_press(middle, now + 1s);
+        (void)model.pointer_release(middle, now + 1s);
+        model.pointer_move(std::nullopt);
+    }
+    return frontend::FriendsLobbyPresentation{}.build(
+        model, {static_cast<std::int32_t>(WalkClient::width),
+                static_cast<std::int32_t>(WalkClient::height), 1000});
+}
+
+// The match lobby of a player without an online account, its status box
+// saying `status`.
+ui::DrawList steam_match_lobby(const std::string& status) {
+    frontend::CreateMatchMenuModel lobby;
+    lobby.set_lobby_name("Stand-in Player's Lobby");
+    return frontend::CreateMatchPresentation{}.build(
+        lobby.presentation(), {{WalkClient::width, WalkClient::height}, 1000, status});
+}
+
+// Without an online account, START GAME hosts a match on the first player's
+// computer and INVITE opens Steam's invite dialog; his Steam friend sees him
+// IN GAME on the friends screen, and its JOIN GAME takes her into his match
+// through the Steam tunnel, where both play.
+TEST_F(SteamPairWalk, ASteamFriendJoinsTheSteamHostedMatchOfAPlayerWithoutAnOnlineAccount) {
+    const ScreenGates gates(temp.make_dir("gates"));
+    const frontend::FriendsLobbyLayout layout;
+    const std::string steam_start =
+        "No online account: START GAME hosts a match here that your Steam friends join through "
+        "Steam.";
+    const std::string invited =
+        "Steam's invite dialog is open: friends who accept join your match through Steam.";
+    const ui::DrawList lobby_before = steam_match_lobby(steam_start);
+    const ui::DrawList lobby_invited = steam_match_lobby(invited);
+
+    // The host: CREATE MATCH, INVITE, START GAME, the loading screen's START,
+    // the first team and the class.
+    std::string host_script = gates.await("host_menu") + "0 " +
+                              main_menu_click(frontend::MainMenuAction::create_match) + "\n";
+    host_script +=
+        gates.await("host_lobby") + "0 " + testing::click_on(lobby_before, "INVITE") + "\n";
+    host_script +=
+        gates.await("host_invited") + "0 " + testing::click_on(lobby_invited, "START_GAME") + "\n";
+    host_script += gates.await("host_loaded") + "0 " + click_in(JoinRoute::start_button) + "\n";
+    host_script += gates.await("host_teams") + "0 " +
+                   JoinRoute::team_click(frontend::ChangeTeamAction::Team1) + "\n";
+    host_script += gates.await("host_classes") + "0 " + click_in(select_button) + "\n";
+    host_script += "900000 quit\n";
+    host->start(host_script, world->all_variables());
+    ASSERT_TRUE(host->wait_for(
+        "[identity] signing in as Stand-in Player because Steam is authorized", step_limit))
+        << host->err();
+    const auto at_menu = [](const std::string& name) {
+        Player as;
+        as.name = name;
+        return [menu = JoinRoute::menu_of(as)](const std::string& err, const auto& p) {
+            return shown_since(err, "main_menu") && testing::draws_text(p, menu, "JOIN_MATCH");
+        };
+    };
+    ASSERT_TRUE(gates.open_when(*host, "host_menu", at_menu("Stand-in Player")));
+    ASSERT_TRUE(gates.open_when(*host, "host_lobby", [&](const std::string& err, const auto& p) {
+        return shown_since(err, "create_match") &&
+               testing::draws_text(p, lobby_before, steam_start);
+    })) << "the lobby says what START GAME does without an online account";
+    ASSERT_TRUE(gates.open_when(*host, "host_invited", [&](const std::string& err, const auto& p) {
+        return err.find("[steam] the invite dialog is open") != std::string::npos &&
+               testing::draws_text(p, lobby_invited, invited);
+    })) << "INVITE opened Steam's invite dialog and says so";
+    ASSERT_TRUE(gates.open_when(
+        *host, "host_loaded",
+        [&](const std::string& err, const auto& p) {
+            return shown_since(err, "game_loading") &&
+                   colour_pixels(p, JoinRoute::start_colour_band, JoinRoute::start_ready) > 1000;
+        },
+        ScreenGates::Rest::moving))
+        << "START GAME hosts the match here";
+    ASSERT_TRUE(host->wait_for("[ui] Friends can join with steam:76561197960287930", step_limit))
+        << host->err();
+    // The match on this computer offers no spectating: its team screen is
+    // known by its navigation line, once it has come to rest.
+    const auto choosing_team = [](std::size_t from) {
+        return [from](const std::string& err, const auto&) {
+            return shown_since(err, "change_team", from);
+        };
+    };
+    ASSERT_TRUE(gates.open_when(*host, "host_teams", choosing_team(0)));
+    ASSERT_TRUE(gates.open_when(*host, "host_classes", [&](const std::string& err, const auto& p) {
+        return shown_since(err, "class_selection") &&
+               colour_pixels(p, select_band, select_colour) > 300;
+    }));
+    ASSERT_TRUE(host->wait_for("[nav] game_hud\n", step_limit)) << host->err();
+
+    // The friend: FRIENDS, the host's row once it says IN GAME, JOIN GAME,
+    // the loading screen's START, the second team and the class.
+    const std::string connect = "+connect steam:76561197960287930";
+    const ui::DrawList listed = steam_friends_screen("Stand-in Player", connect, false);
+    const ui::DrawList picked = steam_friends_screen("Stand-in Player", connect, true);
+    const frontend::FriendsLobbyMenuModel shape;
+    const ui::Rect first_row{shape.layout().friend_list.x, shape.layout().friend_list.y,
+                             shape.layout().friend_list.width,
+                             shape.layout().friend_list.height / 9};
+    std::string guest_script = gates.await("guest_menu") + "0 " +
+                               main_menu_click(frontend::MainMenuAction::friends) + "\n";
+    guest_script += gates.await("guest_sees_host") + "0 " + friends_click(first_row) + "\n";
+    guest_script +=
+        gates.await("guest_join_offered") + "0 " + friends_click(layout.primary_button) + "\n";
+    guest_script += gates.await("guest_loaded") + "0 " + click_in(JoinRoute::start_button) + "\n";
+    guest_script += gates.await("guest_teams") + "0 " +
+                    JoinRoute::team_click(frontend::ChangeTeamAction::Team2) + "\n";
+    guest_script += gates.await("guest_classes") + "0 " + click_in(select_button) + "\n";
+    guest_script += "900000 quit\n";
+    guest->start(guest_script, guest_variables);
+    ASSERT_TRUE(guest->wait_for("[identity] signing in as Bryn Tal because Steam is authorized",
+                                step_limit))
+        << guest->err();
+    ASSERT_TRUE(gates.open_when(*guest, "guest_menu", at_menu("Bryn Tal")));
+    ASSERT_TRUE(gates.open_when(*guest, "guest_sees_host",
+                                [&](const std::string& err, const auto& p) {
+                                    return shown_since(err, "friends_lobby") &&
+                                           draws_text_in(p, listed, "Stand-in Player", first_row) &&
+                                           draws_text_in(p, listed, "IN GAME", first_row) &&
+                                           testing::draws_text(
+                                               p, listed,
+                                               "Your Steam friends are listed. Friend requests "
+                                               "and lobbies need an online account.");
+                                }))
+        << "the friend's screen lists her Steam friend IN GAME";
+    ASSERT_TRUE(gates.open_when(
+        *guest, "guest_join_offered",
+        [&](const std::string&, const auto& p) {
+            return draws_text_in(p, picked, "JOIN GAME", layout.primary_button) &&
+                   draws_text_in(p, picked, "FRIENDS ON STEAM", layout.secondary_button);
+        }))
+        << "his row offers JOIN GAME";
+    const std::size_t joined_from = guest->err().size();
+    ASSERT_TRUE(gates.open_when(
+        *guest, "guest_loaded",
+        [&](const std::string& err, const auto& p) {
+            return shown_since(err, "game_loading", joined_from) &&
+                   colour_pixels(p, JoinRoute::start_colour_band, JoinRoute::start_ready) > 1000;
+        },
+        ScreenGates::Rest::moving))
+        << "JOIN GAME loads the host's map through the tunnel";
+    EXPECT_TRUE(testing::in_order(guest->err(), {"[steam] join queued from the friends screen",
+                                                 "[steam] tunnel state: connected",
+                                                 "[steam] the host needs no Tindervale identity"}))
+        << guest->err();
+    EXPECT_TRUE(host->wait_for("[steam] player joined over the relay network, now 1", step_limit))
+        << "the host's tunnel took her in:\n"
+        << host->err();
+    ASSERT_TRUE(gates.open_when(*guest, "guest_teams", choosing_team(joined_from)));
+    ASSERT_TRUE(
+        gates.open_when(*guest, "guest_classes", [&](const std::string& err, const auto& p) {
+            return shown_since(err, "class_selection", joined_from) &&
+                   colour_pixels(p, select_band, select_colour) > 300;
+        }));
+    ASSERT_TRUE(guest->wait_for("[nav] game_hud\n", step_limit)) << guest->err();
+
+    // Both play the host's match: each HUD shows its score box.
+    const std::pair<ui::DrawList, ui::Rect> hud = hud_score_box();
+    ASSERT_GT(hud.second.width, 0);
+    for (WalkClient* client : {host.get(), guest.get()})
+        EXPECT_TRUE(client->shot_until(
+            "steam_hosted_match",
+            [&](const testing::ScreenPicture& p) {
+                return draws_text_in(p, hud.first, "Score: ", hud.second);
+            },
+            30s))
+            << client->display() << " shows the match's HUD";
 }
 
 }  // namespace
