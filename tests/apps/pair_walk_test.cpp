@@ -48,6 +48,8 @@
 #include "frontend/screens/menus/pause_menu_model.h"
 #include "frontend/screens/profile/player_profile_menu_model.h"
 #include "frontend/screens/profile/player_profile_presentation.h"
+#include "network/discovery/server_discovery.h"
+#include "network/discovery/server_endpoint.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/online/emberline_social_records.h"
 #include "network/online/inventory_request.h"
@@ -1134,6 +1136,317 @@ TEST_F(PairWalk, AnInvitationIsConfirmedAndALobbyAskedOfAServiceThatIsDownFailsA
         << first->err();
     EXPECT_EQ(first->err().find("Tindervale did not confirm in time", down_from),
               std::string::npos);
+}
+
+// Ada's lobby plays the match her client hosts; Bram, a member, joins it from
+// his friends screen, leaves it and goes on to the listed match from the
+// server browser. When Ada leaves her match the lobby forms again (no member
+// in a match, no JOIN GAME) and the browser no longer lists her server; when
+// she then leaves the lobby, Bram plays on in the listed match throughout.
+TEST_F(PairWalk, AHostedMatchsEndFreesItsLobbyAndLeavesAMembersOtherMatchAlone) {
+    ASSERT_FALSE(world->match().empty()) << world->logs();
+    befriend(ada, bram);
+    const ScreenGates gates(temp.make_dir("gates"));
+    const JoinRoute route;
+    const frontend::FriendsLobbyLayout layout;
+    const auto act = [](const Player& who, const std::string& lobby, const std::string& action,
+                        const std::string& target) {
+        network::EmberlineSocialRequest request;
+        request.operation_id = 1;
+        request.kind = network::EmberlineSocialRequestKind::lobby_action;
+        request.write = true;
+        request.lobby_id = lobby;
+        request.action = action;
+        request.target = target;
+        return who.service->social_request(request, std::stop_token{}).message;
+    };
+    const std::string lobby_name = ada.name + "'s Lobby";
+    frontend::CreateMatchMenuModel lobby_model;
+    lobby_model.set_lobby_name(lobby_name);
+    const ui::DrawList lobby = frontend::CreateMatchPresentation{}.build(
+        lobby_model.presentation(), {{WalkClient::width, WalkClient::height}, 1000, ""});
+    // The loading screen's START once its map is in, the blue team (the
+    // bots play green; the click is repeated, the screen takes none at
+    // first, and on the class cards it picks the soldier), the soldier: the
+    // way into a match from its loading screen.
+    const auto play = [&](const std::string& who) {
+        return gates.await(who + "_loaded") + "0 " + click_in(JoinRoute::start_button) + "\n" +
+               gates.await(who + "_teams") +
+               repeated(3, 2000, JoinRoute::team_click(frontend::ChangeTeamAction::Team1)) +
+               gates.await(who + "_classes") + "0 " + click_in(select_button) + "\n";
+    };
+    const auto played = [&](WalkClient& client, const std::string& who, std::size_t from) {
+        if (::testing::AssertionResult held = gates.open_when(
+                client, who + "_loaded",
+                [&](const std::string& err, const auto& p) {
+                    return shown_since(err, "game_loading", from) &&
+                           colour_pixels(p, JoinRoute::start_colour_band, JoinRoute::start_ready) >
+                               1000;
+                },
+                ScreenGates::Rest::moving);
+            !held)
+            return held;
+        // A hosted match has no spectators: its team choice is the
+        // joining screen without SPECTATE.
+        if (::testing::AssertionResult held =
+                gates.open_when(client, who + "_teams",
+                                [&](const std::string& err, const auto&) {
+                                    return shown_since(err, "change_team", from);
+                                });
+            !held)
+            return held;
+        return gates.open_when(client, who + "_classes",
+                               [&](const std::string& err, const auto& p) {
+                                   return shown_since(err, "class_selection", from) &&
+                                          colour_pixels(p, select_band, select_colour) > 300;
+                               });
+    };
+    const auto leave_match = [&](const std::string& who) {
+        return gates.await(who + "_leave") + "0 tap 41\n" + gates.await(who + "_paused") + "0 " +
+               click_in(disconnect_button) + "\n";
+    };
+    // Escape once the HUD has slid in (the screen takes no key while it
+    // slides): its score box is drawn in its place; the world behind it moves.
+    const std::pair<ui::DrawList, ui::Rect> hud = hud_score_box();
+    const auto paused = [&](WalkClient& client, const std::string& who, std::size_t from) {
+        if (::testing::AssertionResult held = gates.open_when(
+                client, who + "_leave",
+                [&](const std::string&, const auto& p) {
+                    return draws_text_in(p, hud.first, "Score: ", hud.second);
+                },
+                ScreenGates::Rest::moving);
+            !held)
+            return held;
+        return gates.open_when(client, who + "_paused", [&](const std::string& err, const auto&) {
+            return shown_since(err, "pause_menu", from);
+        });
+    };
+
+    // Ada: FRIENDS, CREATE LOBBY (nothing picked); START GAME once Bram is
+    // in; her match; later out of it, CREATE MATCH to her lobby again and,
+    // last, LEAVE LOBBY.
+    std::string ada_script = sign_in(*first, ada);
+    ada_script += into_friends(main_menu_click(frontend::MainMenuAction::friends));
+    ada_script += "3000 " + friends_click(layout.primary_button) + "\n";
+    ada_script += gates.await("ada_start") + "0 " + testing::click_on(lobby, "START_GAME") + "\n";
+    ada_script += play("ada") + leave_match("ada");
+    // DISCONNECT leads to the main menu; CREATE MATCH shows her lobby again.
+    ada_script += gates.await("ada_menu_back") + "0 " +
+                  main_menu_click(frontend::MainMenuAction::create_match) + "\n";
+    ada_script += gates.await("ada_leave_lobby") + "0 " + testing::click_on(lobby, "LEAVE_LOBBY") +
+                  "\n900000 quit\n";
+    first->start(ada_script, world->all_variables());
+    ASSERT_TRUE(gates.open_when(*first, "ada_start", [&](const std::string& err, const auto& p) {
+        if (!shown_since(err, "create_match") ||
+            !testing::draws_text(p, lobby, frontend::literal_text(lobby_name)))
+            return false;
+        // Bram is made a member at the service, invited and joining.
+        const network::EmberlineSocialSnapshot seen = delivered(ada);
+        if (!seen.active_lobby) return false;
+        if (seen.active_lobby->members.size() < 2) {
+            EXPECT_EQ(act(ada, seen.active_lobby->id, "invite", bram.account.legacy_id), "");
+            EXPECT_EQ(act(bram, seen.active_lobby->id, "join", ""), "");
+            return false;
+        }
+        return true;
+    })) << "Ada's lobby, with Bram in it";
+    ASSERT_TRUE(played(*first, "ada", 0));
+    ASSERT_TRUE(first->wait_for("[nav] game_hud\n", step_limit)) << first->err();
+    std::string hosted_server;
+    ASSERT_TRUE(eventually(
+        [&] {
+            const network::EmberlineSocialSnapshot seen = delivered(ada);
+            if (!seen.active_lobby || seen.active_lobby->state != "in_game") return false;
+            hosted_server = seen.active_lobby->server_id;
+            return !hosted_server.empty();
+        },
+        60s))
+        << "Ada's lobby plays her server";
+
+    // Bram: FRIENDS and the lobby's JOIN GAME (nothing picked); out of that
+    // match again (DISCONNECT leads to the main menu) and on into the listed
+    // match.
+    const FriendsScreen friends =
+        friends_screen(delivered(bram), bram.account.legacy_id, frontend::FriendsLobbyTab::friends);
+    // The browser with both servers sorted by name, before and after the
+    // listed match's row is picked.
+    std::vector<ui::DrawList> by_name;
+    {
+        frontend::ServerBrowserModel browser;
+        browser.set_source(frontend::ServerBrowserSource::internet);
+        const frontend::ServerBrowserRefreshRequest request = browser.begin_refresh();
+        for (const auto& [name, players, max] :
+             {std::tuple{lobby_name, 0, 12}, std::tuple{std::string("Stand-in match"), 4, 16}}) {
+            frontend::ServerBrowserEntry entry;
+            entry.name = name;
+            entry.players = players;
+            entry.max_players = max;
+            entry.map = "AncientEgypt";
+            entry.host = "127.0.0.1";
+            entry.port = static_cast<std::uint16_t>(27015 + players);
+            browser.accept_response(request.generation, std::move(entry));
+        }
+        browser.finish_refresh(request.generation);
+        browser.select_sort_column(frontend::ServerSortColumn::name);
+        frontend::ServerBrowserPresentationContext context;
+        context.window = {WalkClient::width, WalkClient::height};
+        by_name.push_back(frontend::ServerBrowserPresentation{}.build(browser, context));
+        for (std::size_t row = 0; row < 2; ++row)
+            if (browser.select_visible_row(row) && browser.selected() &&
+                browser.selected()->name == "Stand-in match")
+                break;
+        by_name.push_back(frontend::ServerBrowserPresentation{}.build(browser, context));
+    }
+    const std::optional<ui::DrawRect> listed_row = testing::text_rect(by_name[0], "Stand-in match");
+    ASSERT_TRUE(listed_row);
+    std::string bram_script = sign_in(*second, bram);
+    bram_script += into_friends(main_menu_click(frontend::MainMenuAction::friends));
+    bram_script +=
+        gates.await("bram_join_lobby") + "0 " + friends_click(layout.primary_button) + "\n";
+    bram_script += play("bram") + leave_match("bram");
+    // The listed match from the browser, which lists Ada's server beside it
+    // in the order of their pings: its NAME header sorts them by name first.
+    bram_script += gates.await("bram_menu_again") + "0 " +
+                   main_menu_click(frontend::MainMenuAction::join_match) + "\n";
+    bram_script +=
+        gates.await("bram_join") + "0 " + testing::click_on(route.join, "SERVER_BROWSER") + "\n";
+    bram_script +=
+        gates.await("bram_browser") + "0 " + testing::click_on(by_name[0], "NAME") + "\n";
+    bram_script += gates.await("bram_sorted") + "0 click " +
+                   (listed_row ? testing::centre_of(*listed_row) : std::string("0 0")) + "\n";
+    bram_script += gates.await("bram_row") + "0 " + testing::click_on(by_name[1], "CONNECT") + "\n";
+    bram_script +=
+        gates.await("bram_listed_loaded") + "0 " + click_in(JoinRoute::start_button) + "\n";
+    bram_script += gates.await("bram_listed_teams") + "0 " +
+                   JoinRoute::team_click(frontend::ChangeTeamAction::Team2) + "\n";
+    bram_script += gates.await("bram_listed_classes") + "0 " + click_in(select_button) + "\n";
+    bram_script += "900000 quit\n";
+    second->start(bram_script, world->all_variables());
+    ASSERT_TRUE(gates.open_when(*second, "bram_join_lobby",
+                                [&](const std::string& err, const auto& p) {
+                                    return shown_since(err, "friends_lobby") &&
+                                           draws_text_in(p, friends.list, "JOIN GAME",
+                                                         layout.primary_button);
+                                }))
+        << "Bram's friends screen offers his lobby's match";
+    ASSERT_TRUE(played(*second, "bram", 0));
+    ASSERT_TRUE(second->wait_for("[nav] game_hud\n", step_limit)) << second->err();
+    const std::size_t hosted_played = second->err().size();
+    ASSERT_TRUE(paused(*second, "bram", hosted_played));
+    // Every screen on the way to the listed match comes after the hosted one.
+    const std::size_t to_listed = hosted_played;
+    const ui::DrawList bram_menu = JoinRoute::menu_of(bram);
+    ASSERT_TRUE(
+        gates.open_when(*second, "bram_menu_again", [&](const std::string& err, const auto& p) {
+            return shown_since(err, "main_menu", to_listed) &&
+                   testing::draws_text(p, bram_menu, "JOIN_MATCH");
+        }));
+    ASSERT_TRUE(gates.open_when(*second, "bram_join", [&](const std::string& err, const auto& p) {
+        return shown_since(err, "join_match", to_listed) &&
+               testing::draws_text(p, route.join, "SERVER_BROWSER");
+    }));
+    ASSERT_TRUE(gates.open_when(*second, "bram_browser",
+                                [&](const std::string& err, const auto& p) {
+                                    return shown_since(err, "server_browser", to_listed) &&
+                                           testing::draws_text(p, by_name[0], "Stand-in match") &&
+                                           testing::draws_text(p, by_name[0],
+                                                               frontend::literal_text(lobby_name));
+                                }))
+        << "the browser lists both servers";
+    // NAME in the colour of the sorted column.
+    ASSERT_TRUE(gates.open_when(*second, "bram_sorted", [&](const std::string&, const auto& p) {
+        return testing::draws_text(p, by_name[0], "NAME");
+    })) << "the browser sorts by name";
+    ASSERT_TRUE(gates.open_when(*second, "bram_row", [&](const std::string&, const auto& p) {
+        return draws_text_within(p, by_name[1], "AncientEgypt", {530, 120, 220, 45});
+    }));
+    ASSERT_TRUE(gates.open_when(
+        *second, "bram_listed_loaded",
+        [&](const std::string& err, const auto& p) {
+            return shown_since(err, "game_loading", to_listed) &&
+                   colour_pixels(p, JoinRoute::start_colour_band, JoinRoute::start_ready) > 1000;
+        },
+        ScreenGates::Rest::moving));
+    ASSERT_TRUE(route.choosing_team(gates, *second, "bram_listed_teams", to_listed));
+    ASSERT_TRUE(
+        gates.open_when(*second, "bram_listed_classes", [&](const std::string& err, const auto& p) {
+            return shown_since(err, "class_selection", to_listed) &&
+                   colour_pixels(p, select_band, select_colour) > 300;
+        }));
+    ASSERT_TRUE(second->wait_for("[nav] game_hud\n", step_limit, to_listed)) << second->err();
+    const std::size_t listed_played = second->err().size();
+
+    // The browser lists Ada's server while she hosts it.
+    network::PublicDiscoveryConfig list;
+    list.url = world->url("/serverlist/");
+    list.ca_file = world->ca_file();
+    const auto listed = [&] {
+        const network::DiscoveryResult found = network::discover_public_servers(list, {});
+        return network::find_discovered_server(found.servers, hosted_server).has_value();
+    };
+    EXPECT_TRUE(listed()) << "the hosted match is listed while it runs";
+
+    // Ada leaves her match: the lobby forms again with nobody in a match, and
+    // the browser no longer lists her server.
+    const std::size_t ada_played = first->err().size();
+    ASSERT_TRUE(paused(*first, "ada", ada_played));
+    ASSERT_TRUE(eventually(
+        [&] {
+            const network::EmberlineSocialSnapshot seen = delivered(ada);
+            return seen.active_lobby && seen.active_lobby->state == "forming" &&
+                   seen.active_lobby->server_id.empty() &&
+                   std::none_of(seen.active_lobby->members.begin(),
+                                seen.active_lobby->members.end(),
+                                [](const auto& m) { return m.in_game; });
+        },
+        60s))
+        << "the lobby outlived its match\n"
+        << first->err();
+    EXPECT_TRUE(eventually([&] { return !listed(); }, 30s)) << "the ended match is still listed";
+    // Her lobby view offers START GAME again, for two players.
+    frontend::CreateMatchMenuModel formed;
+    formed.set_lobby_name(lobby_name);
+    formed.set_host_authority(true);
+    formed.set_players({{1, ada.name, "TEAM_NEUTRAL", true, true, false},
+                        {2, bram.name, "TEAM_NEUTRAL", false, false, false}});
+    const ui::DrawList formed_list = frontend::CreateMatchPresentation{}.build(
+        formed.presentation(), {{WalkClient::width, WalkClient::height}, 1000, ""});
+    const ui::DrawList ada_menu = JoinRoute::menu_of(ada);
+    ASSERT_TRUE(
+        gates.open_when(*first, "ada_menu_back", [&](const std::string& err, const auto& p) {
+            return shown_since(err, "main_menu", ada_played) &&
+                   testing::draws_text(p, ada_menu, "JOIN_MATCH");
+        }));
+    ASSERT_TRUE(gates.open_when(*first, "ada_leave_lobby",
+                                [&](const std::string& err, const auto& p) {
+                                    return shown_since(err, "create_match", ada_played) &&
+                                           testing::draws_text(p, formed_list, "START_GAME") &&
+                                           testing::draws_text(p, formed_list, "2 PLAYERS");
+                                }))
+        << "Ada's lobby view shows the lobby forming again";
+
+    // Ada leaves the lobby; Bram has stayed in the listed match all along.
+    // Bram's client syncs as a player in a match, the only one left: two of
+    // its syncs after the lobby is gone, and it has seen it gone.
+    const auto syncs_in_a_match = [&] {
+        const std::string logged = world->logs();
+        std::size_t count = 0;
+        for (std::size_t at = logged.find("status=in_game"); at != std::string::npos;
+             at = logged.find("status=in_game", at + 1))
+            ++count;
+        return count;
+    };
+    ASSERT_TRUE(eventually([&] { return !delivered(bram).active_lobby; }, 60s));
+    const std::size_t syncs_before = syncs_in_a_match();
+    ASSERT_TRUE(eventually([&] { return syncs_in_a_match() >= syncs_before + 2; }, 60s))
+        << second->err();
+    const std::string since = second->err().substr(listed_played);
+    for (const char* screen : {"main_menu", "server_browser", "join_match", "friends_lobby",
+                               "create_match", "game_loading"})
+        EXPECT_EQ(since.find(std::string("[nav] ") + screen + "\n"), std::string::npos)
+            << "Bram was taken out of the listed match:\n"
+            << since;
+    (void)second->shot("still_in_the_listed_match");
 }
 
 TEST_F(PairWalk, AWeaponCratesAwardIsOpenedAndEquippedFromTheInventory) {
