@@ -6,6 +6,12 @@
 // state changes from RunFrame. A client run without a test beside it (the
 // stand-in online world) is set up once, at the first initialisation, from
 // the file QUARRION_STAND_IN_STEAM names (read_world_setup below).
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -39,6 +45,10 @@ struct Connection {
     sw::HSteamNetPollGroup poll_group = 0;
     std::deque<std::vector<std::uint8_t>> inbound;
     std::uint64_t remote_steam_id = 0;
+    // A connection to another process of the world: its peer is the handle
+    // there, reached through that process's port (both 0 until it answers).
+    bool remote = false;
+    std::uint16_t remote_port = 0;
 };
 
 struct ListenSocket {
@@ -105,6 +115,11 @@ struct State {
     std::uint32_t next_handle = 1000;
     std::vector<PendingEvent> events;
     std::string last_close_debug;
+
+    // The folder the world's processes meet in, and this process's socket
+    // there (-1 when alone).
+    std::string peers_folder;
+    int peer_socket = -1;
 };
 
 std::recursive_mutex lock;
@@ -269,11 +284,14 @@ namespace {
 constexpr std::size_t setup_line_limit = 64;
 constexpr std::size_t setup_text_limit = 255;
 
+void open_peer_socket();
+
 // The world's setup, one tab-separated line each:
 //   user     STEAM-ID  PERSONA
 //   friend   STEAM-ID  NAME  STATUS  CONNECT   (STATUS and CONNECT may be empty)
 //   overlay  on
 //   workshop INSTALL-FOLDER
+//   peers    FOLDER    (where the world's clients meet, below)
 // Lines of another form, overlong fields and ids that are not numbers are
 // skipped; a missing file leaves the defaults.
 void read_world_setup() {
@@ -301,7 +319,190 @@ void read_world_setup() {
             state.overlay_enabled = f[1] == "on";
         } else if (f[0] == "workshop" && f.size() == 2 && !f[1].empty()) {
             standin_ugc_reset(f[1].c_str());
+        } else if (f[0] == "peers" && f.size() == 2 && !f[1].empty()) {
+            state.peers_folder = f[1];
         }
+    }
+    if (!state.peers_folder.empty()) open_peer_socket();
+}
+
+// ---- the world's other processes ----------------------------------------------
+
+// The clients of one world meet in its peers folder: each opens a loopback
+// UDP socket, names its port in FOLDER/<steam id>.port and its rich presence
+// in FOLDER/<steam id>.presence (one "key<TAB>value" line each). A friend who
+// runs is seen with the presence he publishes; a peer-to-peer connection to
+// his Steam id goes to his port, as Steam's relays would carry it. The
+// datagrams, their fields in host order (one machine):
+//   'C' from-id(8) client-handle(4) virtual-port(4)  asks to connect
+//   'A' client-handle(4) server-handle(4)            accepted
+//   'R' client-handle(4)                             no one listens there
+//   'D' handle(4) bytes                              one message
+//   'E' handle(4) reason(4) debug                    closed by the peer
+constexpr std::size_t peer_datagram_limit = 65'507;
+
+std::string peer_file(std::uint64_t id, const char* suffix) {
+    return state.peers_folder + "/" + std::to_string(id) + suffix;
+}
+
+// Readers never see half a file: it is written beside and renamed.
+void write_peer_file(const std::string& file, const std::string& text) {
+    const std::string staged = file + ".partial";
+    {
+        std::ofstream out(staged, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out) return;
+    }
+    std::rename(staged.c_str(), file.c_str());
+}
+
+void write_presence_file() {
+    if (state.peer_socket < 0) return;
+    std::string text;
+    for (const auto& [key, value] : state.presence)
+        text += key + "\t" + value + "\n";
+    write_peer_file(peer_file(state.steam_id, ".presence"), text);
+}
+
+void open_peer_socket() {
+    const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (socket < 0) return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        ::close(socket);
+        return;
+    }
+    state.peer_socket = socket;
+    write_peer_file(peer_file(state.steam_id, ".port"), std::to_string(ntohs(address.sin_port)));
+    write_presence_file();
+}
+
+void close_peer_socket() {
+    if (state.peer_socket < 0) return;
+    ::close(state.peer_socket);
+    state.peer_socket = -1;
+    std::remove(peer_file(state.steam_id, ".port").c_str());
+    std::remove(peer_file(state.steam_id, ".presence").c_str());
+}
+
+// The port a running friend listens on; 0 when he does not run.
+std::uint16_t peer_port(std::uint64_t id) {
+    if (state.peer_socket < 0 || id == state.steam_id) return 0;
+    std::ifstream in(peer_file(id, ".port"));
+    unsigned port = 0;
+    return in >> port && port > 0 && port < 65'536 ? static_cast<std::uint16_t>(port) : 0;
+}
+
+// A running friend's presence replaces what the setup gave him.
+void refresh_friend_presence(Friend& person) {
+    if (state.peer_socket < 0) return;
+    std::ifstream in(peer_file(person.id, ".presence"));
+    if (!in) return;
+    std::map<std::string, std::string> presence;
+    std::string line;
+    for (std::size_t read = 0; read < setup_line_limit && std::getline(in, line); ++read)
+        if (const std::vector<std::string> f = tab_fields(line); f.size() == 2)
+            presence[f[0]] = f[1];
+    person.presence = std::move(presence);
+}
+
+template <typename... Fields>
+void send_peer(std::uint16_t port, char type, const std::string& tail, Fields... fields) {
+    std::string datagram(1, type);
+    (datagram.append(reinterpret_cast<const char*>(&fields), sizeof(fields)), ...);
+    datagram += tail;
+    if (datagram.size() > peer_datagram_limit) return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    (void)::sendto(state.peer_socket, datagram.data(), datagram.size(), 0,
+                   reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+}
+
+sw::HSteamNetConnection connect_to_peer(std::uint64_t id, std::int32_t virtual_port,
+                                        sw::StatusChangedFunction callback) {
+    const std::uint16_t port = peer_port(id);
+    if (port == 0) return connect_to(nullptr, 0, callback);
+    const sw::HSteamNetConnection client = state.next_handle++;
+    Connection& c = state.connections[client];
+    c.callback = callback;
+    c.remote_steam_id = id;
+    c.remote = true;
+    c.remote_port = port;
+    queue_event(client, sw::state_none);
+    send_peer(port, 'C', {}, state.steam_id, client, virtual_port);
+    return client;
+}
+
+template <typename T>
+bool read_field(const std::string& datagram, std::size_t& at, T& out) {
+    if (datagram.size() < at + sizeof(T)) return false;
+    std::memcpy(&out, datagram.data() + at, sizeof(T));
+    at += sizeof(T);
+    return true;
+}
+
+void take_peer_datagram(const std::string& d, std::uint16_t from_port) {
+    std::size_t at = 1;
+    sw::HSteamNetConnection handle = 0;
+    if (d[0] == 'C') {
+        std::uint64_t from = 0;
+        std::int32_t virtual_port = 0;
+        if (!read_field(d, at, from) || !read_field(d, at, handle) ||
+            !read_field(d, at, virtual_port))
+            return;
+        for (const auto& [listen, socket] : state.listen_sockets) {
+            if (socket.ip || socket.port != virtual_port) continue;
+            const sw::HSteamNetConnection server = state.next_handle++;
+            Connection& s = state.connections[server];
+            s.peer = handle;
+            s.listen_socket = listen;
+            s.callback = socket.callback;
+            s.remote_steam_id = from;
+            s.remote = true;
+            s.remote_port = from_port;
+            queue_event(server, sw::state_none);
+            return;
+        }
+        send_peer(from_port, 'R', {}, handle);
+        return;
+    }
+    if (!read_field(d, at, handle)) return;
+    const auto found = state.connections.find(handle);
+    if (found == state.connections.end() || !found->second.remote) return;
+    Connection& c = found->second;
+    if (d[0] == 'A' && c.state == sw::state_connecting && read_field(d, at, c.peer)) {
+        set_state(handle, sw::state_finding_route);
+        set_state(handle, sw::state_connected);
+    } else if (d[0] == 'R' && c.state == sw::state_connecting) {
+        c.end_debug = "no host answers at that address";
+        set_state(handle, sw::state_problem_detected_locally);
+    } else if (d[0] == 'D' && c.state == sw::state_connected) {
+        c.inbound.emplace_back(d.begin() + static_cast<std::ptrdiff_t>(at), d.end());
+    } else if (d[0] == 'E' && c.state >= sw::state_connecting && c.state <= sw::state_connected &&
+               read_field(d, at, c.end_reason)) {
+        c.end_debug = d.substr(at);
+        c.peer = 0;
+        set_state(handle, sw::state_closed_by_peer);
+    }
+}
+
+// Called by RunFrame, before the state changes it reports.
+void pump_peer_socket() {
+    if (state.peer_socket < 0) return;
+    std::string datagram(peer_datagram_limit, '\0');
+    for (int taken = 0; taken < 4096; ++taken) {
+        sockaddr_in from{};
+        socklen_t size = sizeof(from);
+        const ssize_t n = ::recvfrom(state.peer_socket, datagram.data(), datagram.size(), 0,
+                                     reinterpret_cast<sockaddr*>(&from), &size);
+        if (n <= 0) return;
+        take_peer_datagram(datagram.substr(0, static_cast<std::size_t>(n)), ntohs(from.sin_port));
     }
 }
 
@@ -311,6 +512,7 @@ void read_world_setup() {
 
 STANDIN_EXPORT void standin_reset() {
     const std::lock_guard guard(lock);
+    close_peer_socket();
     for (auto& [handle, c] : state.connections)
         (void)handle, c.inbound.clear();
     state = State{};
@@ -440,6 +642,7 @@ STANDIN_EXPORT void SteamAPI_Shutdown() {
     const std::lock_guard guard(lock);
     note("SteamAPI_Shutdown");
     state.initialised = false;
+    close_peer_socket();
 }
 STANDIN_EXPORT void SteamAPI_ManualDispatch_Init() {}
 STANDIN_EXPORT sw::HSteamPipe SteamAPI_GetHSteamPipe() {
@@ -449,6 +652,7 @@ STANDIN_EXPORT void SteamAPI_ManualDispatch_RunFrame(sw::HSteamPipe) {
     std::vector<PendingEvent> events;
     {
         const std::lock_guard guard(lock);
+        pump_peer_socket();
         events = std::move(state.events);
         state.events.clear();
     }
@@ -545,11 +749,13 @@ STANDIN_EXPORT bool SteamAPI_ISteamFriends_SetRichPresence(void*, const char* ke
         state.presence[key] = value;
     else
         state.presence.erase(key);
+    write_presence_file();
     return true;
 }
 STANDIN_EXPORT void SteamAPI_ISteamFriends_ClearRichPresence(void*) {
     const std::lock_guard guard(lock);
     state.presence.clear();
+    write_presence_file();
 }
 STANDIN_EXPORT std::int32_t SteamAPI_ISteamFriends_GetFriendCount(void*, std::int32_t) {
     const std::lock_guard guard(lock);
@@ -570,8 +776,11 @@ STANDIN_EXPORT const char* SteamAPI_ISteamFriends_GetFriendPersonaName(void*, st
 STANDIN_EXPORT const char* SteamAPI_ISteamFriends_GetFriendRichPresence(void*, std::uint64_t id,
                                                                         const char* key) {
     const std::lock_guard guard(lock);
-    for (const Friend& f : state.friends)
-        if (f.id == id) return stored(f.presence, key);
+    for (Friend& f : state.friends)
+        if (f.id == id) {
+            refresh_friend_presence(f);
+            return stored(f.presence, key);
+        }
     return "";
 }
 STANDIN_EXPORT void SteamAPI_ISteamFriends_ActivateGameOverlayInviteDialogConnectString(
@@ -759,6 +968,8 @@ STANDIN_EXPORT sw::HSteamNetConnection SteamAPI_ISteamNetworkingSockets_ConnectP
     for (const auto& [handle, socket] : state.listen_sockets)
         if (!socket.ip && socket.port == virtual_port && identity->steam_id == state.steam_id)
             return connect_to(&socket, handle, callback_option(count, options));
+    if (identity->steam_id != state.steam_id)
+        return connect_to_peer(identity->steam_id, virtual_port, callback_option(count, options));
     return connect_to(nullptr, 0, callback_option(count, options));
 }
 STANDIN_EXPORT sw::HSteamNetConnection SteamAPI_ISteamNetworkingSockets_ConnectByIPAddress(
@@ -778,6 +989,11 @@ STANDIN_EXPORT sw::EResult SteamAPI_ISteamNetworkingSockets_AcceptConnection(
         found->second.state != sw::state_connecting)
         return 3;
     const sw::HSteamNetConnection peer = found->second.peer;
+    if (found->second.remote) {
+        set_state(handle, sw::state_connected);
+        send_peer(found->second.remote_port, 'A', {}, peer, handle);
+        return sw::result_ok;
+    }
     set_state(peer, sw::state_finding_route);
     set_state(handle, sw::state_connected);
     set_state(peer, sw::state_connected);
@@ -792,7 +1008,11 @@ STANDIN_EXPORT bool SteamAPI_ISteamNetworkingSockets_CloseConnection(void*,
     const auto found = state.connections.find(handle);
     if (found == state.connections.end()) return false;
     const sw::HSteamNetConnection peer = found->second.peer;
+    if (found->second.remote && peer != 0)
+        send_peer(found->second.remote_port, 'E', debug ? debug : "", peer, reason);
+    const bool remote = found->second.remote;
     state.connections.erase(found);
+    if (remote) return true;
     const auto other = state.connections.find(peer);
     if (other != state.connections.end() && other->second.state >= sw::state_connecting &&
         other->second.state <= sw::state_connected) {
@@ -848,6 +1068,12 @@ STANDIN_EXPORT sw::EResult SteamAPI_ISteamNetworkingSockets_SendMessageToConnect
     const std::lock_guard guard(lock);
     const auto found = state.connections.find(handle);
     if (found == state.connections.end() || found->second.state != sw::state_connected) return 3;
+    if (found->second.remote) {
+        const auto* bytes = static_cast<const char*>(data);
+        if (found->second.peer == 0 || size + 5 > peer_datagram_limit) return 3;
+        send_peer(found->second.remote_port, 'D', std::string(bytes, size), found->second.peer);
+        return sw::result_ok;
+    }
     const auto peer = state.connections.find(found->second.peer);
     if (peer == state.connections.end()) return 3;
     const auto* bytes = static_cast<const std::uint8_t*>(data);

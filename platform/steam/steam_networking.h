@@ -95,6 +95,10 @@ public:
     bool publish_presence(const std::string& status, const std::string& connect,
                           const std::string& group);
     void clear_presence();
+    // Every immediate friend, in Steam's order (connect empty when he is in
+    // no joinable match), read without a log line; and those in a joinable
+    // match, logged.
+    std::vector<SteamFriendMatch> friends() const;
     std::vector<SteamFriendMatch> friend_matches() const;
     bool open_invite_dialog(const std::string& connect, std::uint64_t lobby_id);
 

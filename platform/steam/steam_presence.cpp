@@ -233,23 +233,28 @@ void SteamNetworkingRuntime::clear_presence() {
     if (void* friends = state->friends()) state->clear_rich_presence(friends);
 }
 
-std::vector<SteamFriendMatch> SteamNetworkingRuntime::friend_matches() const {
-    std::vector<SteamFriendMatch> matches;
-    if (!state) return matches;
+std::vector<SteamFriendMatch> SteamNetworkingRuntime::friends() const {
+    std::vector<SteamFriendMatch> listed;
+    if (!state) return listed;
     void* friends = state->friends();
-    if (!friends) return matches;
+    if (!friends) return listed;
     const std::int32_t count = state->get_friend_count(friends, sw::friend_flag_immediate);
     for (std::int32_t i = 0; i < count; ++i) {
         const std::uint64_t id = state->get_friend_by_index(friends, i, sw::friend_flag_immediate);
         if (id == 0) continue;
-        std::string connect = steam_text(state->get_friend_rich_presence(friends, id, "connect"));
-        if (connect.empty()) continue;
-        matches.push_back({id, steam_text(state->get_friend_persona_name(friends, id)),
-                           steam_text(state->get_friend_rich_presence(friends, id, "status")),
-                           std::move(connect)});
+        listed.push_back({id, steam_text(state->get_friend_persona_name(friends, id)),
+                          steam_text(state->get_friend_rich_presence(friends, id, "status")),
+                          steam_text(state->get_friend_rich_presence(friends, id, "connect"))});
     }
+    return listed;
+}
+
+std::vector<SteamFriendMatch> SteamNetworkingRuntime::friend_matches() const {
+    std::vector<SteamFriendMatch> matches = friends();
+    const std::size_t count = matches.size();
+    std::erase_if(matches, [](const SteamFriendMatch& f) { return f.connect.empty(); });
     steam_log("friends in a joinable match: " + std::to_string(matches.size()) + " of " +
-              std::to_string(std::max(count, 0)));
+              std::to_string(count));
     return matches;
 }
 

@@ -23,7 +23,9 @@
 # stand-in Steam library (bin/stand-in-steam/libsteam_api.so, which the caller
 # lays beside the client) in FOLDER/world/steam.txt: the player, two friends,
 # one of them playing in the listed match, the overlay on and a Workshop
-# install folder (FOLDER/world/steam-workshop). Logs: FOLDER/world/service.log (one
+# install folder (FOLDER/world/steam-workshop), and FOLDER/world/steam-bryn.txt,
+# the setup of a second client playing as the friend Bryn Tal; the clients
+# meet in FOLDER/world/steam-peers. Logs: FOLDER/world/service.log (one
 # JSON line per request, without bodies or credentials), relay.log, match/.
 # The terminal shows one line per service started.
 #
@@ -264,7 +266,7 @@ if [[ -n "$match" ]]; then
   variables+=(QUARRION_WORLD_MATCH)
 fi
 if [[ "$steam" == 1 ]]; then
-  mkdir -p "$world/steam-workshop"
+  mkdir -p "$world/steam-workshop" "$world/steam-peers"
   {
     printf 'user\t76561197960287930\tStand-in Player\n'
     if [[ -n "$match" ]]; then
@@ -275,7 +277,17 @@ if [[ "$steam" == 1 ]]; then
     printf 'friend\t76561198000000102\tBryn Tal\tOnline\t\n'
     printf 'overlay\ton\n'
     printf 'workshop\t%s\n' "$world/steam-workshop"
+    printf 'peers\t%s\n' "$world/steam-peers"
   } > "$world/steam.txt"
+  # A second client started with QUARRION_STAND_IN_STEAM naming this file
+  # plays as Bryn Tal; the two meet in the peers folder, where each sees the
+  # other's presence and joins the other's Steam-hosted match.
+  {
+    printf 'user\t76561198000000102\tBryn Tal\n'
+    printf 'friend\t76561197960287930\tStand-in Player\tOnline\t\n'
+    printf 'overlay\ton\n'
+    printf 'peers\t%s\n' "$world/steam-peers"
+  } > "$world/steam-bryn.txt"
   export QUARRION_STAND_IN_STEAM="$world/steam.txt"
   variables+=(QUARRION_STAND_IN_STEAM)
   echo "world: stand-in Steam with two friends (setup: $world/steam.txt)"

@@ -1,7 +1,8 @@
 // Two players on the stand-in online world, each a real client in a window of
 // its own (its own Xvfb display, HOME and account), driven by input scripts:
 // friends, an online lobby that starts a hosted match, a crate's award
-// opened and equipped. Each step's screen is read back and written as a PNG (to
+// opened and equipped, and two Steam players without online accounts meeting
+// in a match the first hosts over Steam. Each step's screen is read back and written as a PNG (to
 // QUARRION_SCREENSHOT_DIR when it is set).
 #include <gtest/gtest.h>
 
@@ -47,6 +48,8 @@
 #include "frontend/screens/menus/pause_menu_model.h"
 #include "frontend/screens/profile/player_profile_menu_model.h"
 #include "frontend/screens/profile/player_profile_presentation.h"
+#include "network/discovery/server_discovery.h"
+#include "network/discovery/server_endpoint.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/online/emberline_social_records.h"
 #include "network/online/inventory_request.h"
@@ -609,14 +612,37 @@ constexpr std::array<int, 3> selected_card{0x27, 0x32, 0x4a};
 constexpr std::array<int, 3> page{0x10, 0x14, 0x1b};
 }  // namespace inventory_document
 
+// Where a walk writes its pictures: QUARRION_SCREENSHOT_DIR when it is set.
+fs::path screenshot_folder(testing::TempDir& temp) {
+    if (const char* chosen = std::getenv("QUARRION_SCREENSHOT_DIR")) return chosen;
+    return temp.make_dir("screens");
+}
+
+// The HUD's score box in the 800 x 600 window, and the HUD it is read from.
+std::pair<ui::DrawList, ui::Rect> hud_score_box() {
+    frontend::GameHudModel hud;
+    hud.set_player_score(0, true);
+    frontend::GameHudPresentationContext at_scale_one;
+    at_scale_one.extent = {WalkClient::width, WalkClient::height};
+    ui::DrawList list = frontend::GameHudPresentation{}.build(hud, at_scale_one);
+    ui::Rect box{};
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* t = std::get_if<ui::TextDrawCommand>(&command);
+            t && t->text.find("Score: 0") != std::string::npos) {
+            box = {static_cast<std::int32_t>(t->rect.x * 8),
+                   static_cast<std::int32_t>(t->rect.y * 8),
+                   static_cast<std::int32_t>(t->rect.width * 8),
+                   static_cast<std::int32_t>(t->rect.height * 8)};
+            break;
+        }
+    return {std::move(list), box};
+}
+
 class PairWalk : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (Xvfb)";
-        if (const char* chosen = std::getenv("QUARRION_SCREENSHOT_DIR"))
-            shots = chosen;
-        else
-            shots = temp.make_dir("screens");
+        shots = screenshot_folder(temp);
         first = std::make_unique<WalkClient>("ada", shots);
         second = std::make_unique<WalkClient>("bram", shots);
         watch_the_way_in(*first);
@@ -870,20 +896,10 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
     EXPECT_TRUE(first->wait_for("[nav] game_hud\n", step_limit * 2)) << first->err();
     EXPECT_TRUE(second->wait_for("[nav] game_hud\n", step_limit)) << second->err();
     // Each HUD shows its score box.
-    frontend::GameHudModel hud;
-    hud.set_player_score(0, true);
-    frontend::GameHudPresentationContext at_scale_one;
-    at_scale_one.extent = {WalkClient::width, WalkClient::height};
-    const ui::DrawList hud_list = frontend::GameHudPresentation{}.build(hud, at_scale_one);
-    std::optional<ui::DrawRect> score;
-    for (const ui::DrawCommand& command : hud_list.commands())
-        if (const auto* t = std::get_if<ui::TextDrawCommand>(&command);
-            t && !score && t->text.find("Score: 0") != std::string::npos)
-            score = t->rect;
-    ASSERT_TRUE(score);
-    const ui::Rect score_box{
-        static_cast<std::int32_t>(score->x * 8), static_cast<std::int32_t>(score->y * 8),
-        static_cast<std::int32_t>(score->width * 8), static_cast<std::int32_t>(score->height * 8)};
+    const std::pair<ui::DrawList, ui::Rect> hud = hud_score_box();
+    const ui::DrawList& hud_list = hud.first;
+    const ui::Rect score_box = hud.second;
+    ASSERT_GT(score_box.width, 0);
     for (WalkClient* client : {first.get(), second.get()}) {
         const auto asked = std::chrono::steady_clock::now();
         EXPECT_TRUE(client->shot_until(
@@ -1120,6 +1136,317 @@ TEST_F(PairWalk, AnInvitationIsConfirmedAndALobbyAskedOfAServiceThatIsDownFailsA
         << first->err();
     EXPECT_EQ(first->err().find("Tindervale did not confirm in time", down_from),
               std::string::npos);
+}
+
+// Ada's lobby plays the match her client hosts; Bram, a member, joins it from
+// his friends screen, leaves it and goes on to the listed match from the
+// server browser. When Ada leaves her match the lobby forms again (no member
+// in a match, no JOIN GAME) and the browser no longer lists her server; when
+// she then leaves the lobby, Bram plays on in the listed match throughout.
+TEST_F(PairWalk, AHostedMatchsEndFreesItsLobbyAndLeavesAMembersOtherMatchAlone) {
+    ASSERT_FALSE(world->match().empty()) << world->logs();
+    befriend(ada, bram);
+    const ScreenGates gates(temp.make_dir("gates"));
+    const JoinRoute route;
+    const frontend::FriendsLobbyLayout layout;
+    const auto act = [](const Player& who, const std::string& lobby, const std::string& action,
+                        const std::string& target) {
+        network::EmberlineSocialRequest request;
+        request.operation_id = 1;
+        request.kind = network::EmberlineSocialRequestKind::lobby_action;
+        request.write = true;
+        request.lobby_id = lobby;
+        request.action = action;
+        request.target = target;
+        return who.service->social_request(request, std::stop_token{}).message;
+    };
+    const std::string lobby_name = ada.name + "'s Lobby";
+    frontend::CreateMatchMenuModel lobby_model;
+    lobby_model.set_lobby_name(lobby_name);
+    const ui::DrawList lobby = frontend::CreateMatchPresentation{}.build(
+        lobby_model.presentation(), {{WalkClient::width, WalkClient::height}, 1000, ""});
+    // The loading screen's START once its map is in, the blue team (the
+    // bots play green; the click is repeated, the screen takes none at
+    // first, and on the class cards it picks the soldier), the soldier: the
+    // way into a match from its loading screen.
+    const auto play = [&](const std::string& who) {
+        return gates.await(who + "_loaded") + "0 " + click_in(JoinRoute::start_button) + "\n" +
+               gates.await(who + "_teams") +
+               repeated(3, 2000, JoinRoute::team_click(frontend::ChangeTeamAction::Team1)) +
+               gates.await(who + "_classes") + "0 " + click_in(select_button) + "\n";
+    };
+    const auto played = [&](WalkClient& client, const std::string& who, std::size_t from) {
+        if (::testing::AssertionResult held = gates.open_when(
+                client, who + "_loaded",
+                [&](const std::string& err, const auto& p) {
+                    return shown_since(err, "game_loading", from) &&
+                           colour_pixels(p, JoinRoute::start_colour_band, JoinRoute::start_ready) >
+                               1000;
+                },
+                ScreenGates::Rest::moving);
+            !held)
+            return held;
+        // A hosted match has no spectators: its team choice is the
+        // joining screen without SPECTATE.
+        if (::testing::AssertionResult held =
+                gates.open_when(client, who + "_teams",
+                                [&](const std::string& err, const auto&) {
+                                    return shown_since(err, "change_team", from);
+                                });
+            !held)
+            return held;
+        return gates.open_when(client, who + "_classes",
+                               [&](const std::string& err, const auto& p) {
+                                   return shown_since(err, "class_selection", from) &&
+                                          colour_pixels(p, select_band, select_colour) > 300;
+                               });
+    };
+    const auto leave_match = [&](const std::string& who) {
+        return gates.await(who + "_leave") + "0 tap 41\n" + gates.await(who + "_paused") + "0 " +
+               click_in(disconnect_button) + "\n";
+    };
+    // Escape once the HUD has slid in (the screen takes no key while it
+    // slides): its score box is drawn in its place; the world behind it moves.
+    const std::pair<ui::DrawList, ui::Rect> hud = hud_score_box();
+    const auto paused = [&](WalkClient& client, const std::string& who, std::size_t from) {
+        if (::testing::AssertionResult held = gates.open_when(
+                client, who + "_leave",
+                [&](const std::string&, const auto& p) {
+                    return draws_text_in(p, hud.first, "Score: ", hud.second);
+                },
+                ScreenGates::Rest::moving);
+            !held)
+            return held;
+        return gates.open_when(client, who + "_paused", [&](const std::string& err, const auto&) {
+            return shown_since(err, "pause_menu", from);
+        });
+    };
+
+    // Ada: FRIENDS, CREATE LOBBY (nothing picked); START GAME once Bram is
+    // in; her match; later out of it, CREATE MATCH to her lobby again and,
+    // last, LEAVE LOBBY.
+    std::string ada_script = sign_in(*first, ada);
+    ada_script += into_friends(main_menu_click(frontend::MainMenuAction::friends));
+    ada_script += "3000 " + friends_click(layout.primary_button) + "\n";
+    ada_script += gates.await("ada_start") + "0 " + testing::click_on(lobby, "START_GAME") + "\n";
+    ada_script += play("ada") + leave_match("ada");
+    // DISCONNECT leads to the main menu; CREATE MATCH shows her lobby again.
+    ada_script += gates.await("ada_menu_back") + "0 " +
+                  main_menu_click(frontend::MainMenuAction::create_match) + "\n";
+    ada_script += gates.await("ada_leave_lobby") + "0 " + testing::click_on(lobby, "LEAVE_LOBBY") +
+                  "\n900000 quit\n";
+    first->start(ada_script, world->all_variables());
+    ASSERT_TRUE(gates.open_when(*first, "ada_start", [&](const std::string& err, const auto& p) {
+        if (!shown_since(err, "create_match") ||
+            !testing::draws_text(p, lobby, frontend::literal_text(lobby_name)))
+            return false;
+        // Bram is made a member at the service, invited and joining.
+        const network::EmberlineSocialSnapshot seen = delivered(ada);
+        if (!seen.active_lobby) return false;
+        if (seen.active_lobby->members.size() < 2) {
+            EXPECT_EQ(act(ada, seen.active_lobby->id, "invite", bram.account.legacy_id), "");
+            EXPECT_EQ(act(bram, seen.active_lobby->id, "join", ""), "");
+            return false;
+        }
+        return true;
+    })) << "Ada's lobby, with Bram in it";
+    ASSERT_TRUE(played(*first, "ada", 0));
+    ASSERT_TRUE(first->wait_for("[nav] game_hud\n", step_limit)) << first->err();
+    std::string hosted_server;
+    ASSERT_TRUE(eventually(
+        [&] {
+            const network::EmberlineSocialSnapshot seen = delivered(ada);
+            if (!seen.active_lobby || seen.active_lobby->state != "in_game") return false;
+            hosted_server = seen.active_lobby->server_id;
+            return !hosted_server.empty();
+        },
+        60s))
+        << "Ada's lobby plays her server";
+
+    // Bram: FRIENDS and the lobby's JOIN GAME (nothing picked); out of that
+    // match again (DISCONNECT leads to the main menu) and on into the listed
+    // match.
+    const FriendsScreen friends =
+        friends_screen(delivered(bram), bram.account.legacy_id, frontend::FriendsLobbyTab::friends);
+    // The browser with both servers sorted by name, before and after the
+    // listed match's row is picked.
+    std::vector<ui::DrawList> by_name;
+    {
+        frontend::ServerBrowserModel browser;
+        browser.set_source(frontend::ServerBrowserSource::internet);
+        const frontend::ServerBrowserRefreshRequest request = browser.begin_refresh();
+        for (const auto& [name, players, max] :
+             {std::tuple{lobby_name, 0, 12}, std::tuple{std::string("Stand-in match"), 4, 16}}) {
+            frontend::ServerBrowserEntry entry;
+            entry.name = name;
+            entry.players = players;
+            entry.max_players = max;
+            entry.map = "AncientEgypt";
+            entry.host = "127.0.0.1";
+            entry.port = static_cast<std::uint16_t>(27015 + players);
+            browser.accept_response(request.generation, std::move(entry));
+        }
+        browser.finish_refresh(request.generation);
+        browser.select_sort_column(frontend::ServerSortColumn::name);
+        frontend::ServerBrowserPresentationContext context;
+        context.window = {WalkClient::width, WalkClient::height};
+        by_name.push_back(frontend::ServerBrowserPresentation{}.build(browser, context));
+        for (std::size_t row = 0; row < 2; ++row)
+            if (browser.select_visible_row(row) && browser.selected() &&
+                browser.selected()->name == "Stand-in match")
+                break;
+        by_name.push_back(frontend::ServerBrowserPresentation{}.build(browser, context));
+    }
+    const std::optional<ui::DrawRect> listed_row = testing::text_rect(by_name[0], "Stand-in match");
+    ASSERT_TRUE(listed_row);
+    std::string bram_script = sign_in(*second, bram);
+    bram_script += into_friends(main_menu_click(frontend::MainMenuAction::friends));
+    bram_script +=
+        gates.await("bram_join_lobby") + "0 " + friends_click(layout.primary_button) + "\n";
+    bram_script += play("bram") + leave_match("bram");
+    // The listed match from the browser, which lists Ada's server beside it
+    // in the order of their pings: its NAME header sorts them by name first.
+    bram_script += gates.await("bram_menu_again") + "0 " +
+                   main_menu_click(frontend::MainMenuAction::join_match) + "\n";
+    bram_script +=
+        gates.await("bram_join") + "0 " + testing::click_on(route.join, "SERVER_BROWSER") + "\n";
+    bram_script +=
+        gates.await("bram_browser") + "0 " + testing::click_on(by_name[0], "NAME") + "\n";
+    bram_script += gates.await("bram_sorted") + "0 click " +
+                   (listed_row ? testing::centre_of(*listed_row) : std::string("0 0")) + "\n";
+    bram_script += gates.await("bram_row") + "0 " + testing::click_on(by_name[1], "CONNECT") + "\n";
+    bram_script +=
+        gates.await("bram_listed_loaded") + "0 " + click_in(JoinRoute::start_button) + "\n";
+    bram_script += gates.await("bram_listed_teams") + "0 " +
+                   JoinRoute::team_click(frontend::ChangeTeamAction::Team2) + "\n";
+    bram_script += gates.await("bram_listed_classes") + "0 " + click_in(select_button) + "\n";
+    bram_script += "900000 quit\n";
+    second->start(bram_script, world->all_variables());
+    ASSERT_TRUE(gates.open_when(*second, "bram_join_lobby",
+                                [&](const std::string& err, const auto& p) {
+                                    return shown_since(err, "friends_lobby") &&
+                                           draws_text_in(p, friends.list, "JOIN GAME",
+                                                         layout.primary_button);
+                                }))
+        << "Bram's friends screen offers his lobby's match";
+    ASSERT_TRUE(played(*second, "bram", 0));
+    ASSERT_TRUE(second->wait_for("[nav] game_hud\n", step_limit)) << second->err();
+    const std::size_t hosted_played = second->err().size();
+    ASSERT_TRUE(paused(*second, "bram", hosted_played));
+    // Every screen on the way to the listed match comes after the hosted one.
+    const std::size_t to_listed = hosted_played;
+    const ui::DrawList bram_menu = JoinRoute::menu_of(bram);
+    ASSERT_TRUE(
+        gates.open_when(*second, "bram_menu_again", [&](const std::string& err, const auto& p) {
+            return shown_since(err, "main_menu", to_listed) &&
+                   testing::draws_text(p, bram_menu, "JOIN_MATCH");
+        }));
+    ASSERT_TRUE(gates.open_when(*second, "bram_join", [&](const std::string& err, const auto& p) {
+        return shown_since(err, "join_match", to_listed) &&
+               testing::draws_text(p, route.join, "SERVER_BROWSER");
+    }));
+    ASSERT_TRUE(gates.open_when(*second, "bram_browser",
+                                [&](const std::string& err, const auto& p) {
+                                    return shown_since(err, "server_browser", to_listed) &&
+                                           testing::draws_text(p, by_name[0], "Stand-in match") &&
+                                           testing::draws_text(p, by_name[0],
+                                                               frontend::literal_text(lobby_name));
+                                }))
+        << "the browser lists both servers";
+    // NAME in the colour of the sorted column.
+    ASSERT_TRUE(gates.open_when(*second, "bram_sorted", [&](const std::string&, const auto& p) {
+        return testing::draws_text(p, by_name[0], "NAME");
+    })) << "the browser sorts by name";
+    ASSERT_TRUE(gates.open_when(*second, "bram_row", [&](const std::string&, const auto& p) {
+        return draws_text_within(p, by_name[1], "AncientEgypt", {530, 120, 220, 45});
+    }));
+    ASSERT_TRUE(gates.open_when(
+        *second, "bram_listed_loaded",
+        [&](const std::string& err, const auto& p) {
+            return shown_since(err, "game_loading", to_listed) &&
+                   colour_pixels(p, JoinRoute::start_colour_band, JoinRoute::start_ready) > 1000;
+        },
+        ScreenGates::Rest::moving));
+    ASSERT_TRUE(route.choosing_team(gates, *second, "bram_listed_teams", to_listed));
+    ASSERT_TRUE(
+        gates.open_when(*second, "bram_listed_classes", [&](const std::string& err, const auto& p) {
+            return shown_since(err, "class_selection", to_listed) &&
+                   colour_pixels(p, select_band, select_colour) > 300;
+        }));
+    ASSERT_TRUE(second->wait_for("[nav] game_hud\n", step_limit, to_listed)) << second->err();
+    const std::size_t listed_played = second->err().size();
+
+    // The browser lists Ada's server while she hosts it.
+    network::PublicDiscoveryConfig list;
+    list.url = world->url("/serverlist/");
+    list.ca_file = world->ca_file();
+    const auto listed = [&] {
+        const network::DiscoveryResult found = network::discover_public_servers(list, {});
+        return network::find_discovered_server(found.servers, hosted_server).has_value();
+    };
+    EXPECT_TRUE(listed()) << "the hosted match is listed while it runs";
+
+    // Ada leaves her match: the lobby forms again with nobody in a match, and
+    // the browser no longer lists her server.
+    const std::size_t ada_played = first->err().size();
+    ASSERT_TRUE(paused(*first, "ada", ada_played));
+    ASSERT_TRUE(eventually(
+        [&] {
+            const network::EmberlineSocialSnapshot seen = delivered(ada);
+            return seen.active_lobby && seen.active_lobby->state == "forming" &&
+                   seen.active_lobby->server_id.empty() &&
+                   std::none_of(seen.active_lobby->members.begin(),
+                                seen.active_lobby->members.end(),
+                                [](const auto& m) { return m.in_game; });
+        },
+        60s))
+        << "the lobby outlived its match\n"
+        << first->err();
+    EXPECT_TRUE(eventually([&] { return !listed(); }, 30s)) << "the ended match is still listed";
+    // Her lobby view offers START GAME again, for two players.
+    frontend::CreateMatchMenuModel formed;
+    formed.set_lobby_name(lobby_name);
+    formed.set_host_authority(true);
+    formed.set_players({{1, ada.name, "TEAM_NEUTRAL", true, true, false},
+                        {2, bram.name, "TEAM_NEUTRAL", false, false, false}});
+    const ui::DrawList formed_list = frontend::CreateMatchPresentation{}.build(
+        formed.presentation(), {{WalkClient::width, WalkClient::height}, 1000, ""});
+    const ui::DrawList ada_menu = JoinRoute::menu_of(ada);
+    ASSERT_TRUE(
+        gates.open_when(*first, "ada_menu_back", [&](const std::string& err, const auto& p) {
+            return shown_since(err, "main_menu", ada_played) &&
+                   testing::draws_text(p, ada_menu, "JOIN_MATCH");
+        }));
+    ASSERT_TRUE(gates.open_when(*first, "ada_leave_lobby",
+                                [&](const std::string& err, const auto& p) {
+                                    return shown_since(err, "create_match", ada_played) &&
+                                           testing::draws_text(p, formed_list, "START_GAME") &&
+                                           testing::draws_text(p, formed_list, "2 PLAYERS");
+                                }))
+        << "Ada's lobby view shows the lobby forming again";
+
+    // Ada leaves the lobby; Bram has stayed in the listed match all along.
+    // Bram's client syncs as a player in a match, the only one left: two of
+    // its syncs after the lobby is gone, and it has seen it gone.
+    const auto syncs_in_a_match = [&] {
+        const std::string logged = world->logs();
+        std::size_t count = 0;
+        for (std::size_t at = logged.find("status=in_game"); at != std::string::npos;
+             at = logged.find("status=in_game", at + 1))
+            ++count;
+        return count;
+    };
+    ASSERT_TRUE(eventually([&] { return !delivered(bram).active_lobby; }, 60s));
+    const std::size_t syncs_before = syncs_in_a_match();
+    ASSERT_TRUE(eventually([&] { return syncs_in_a_match() >= syncs_before + 2; }, 60s))
+        << second->err();
+    const std::string since = second->err().substr(listed_played);
+    for (const char* screen : {"main_menu", "server_browser", "join_match", "friends_lobby",
+                               "create_match", "game_loading"})
+        EXPECT_EQ(since.find(std::string("[nav] ") + screen + "\n"), std::string::npos)
+            << "Bram was taken out of the listed match:\n"
+            << since;
+    (void)second->shot("still_in_the_listed_match");
 }
 
 TEST_F(PairWalk, AWeaponCratesAwardIsOpenedAndEquippedFromTheInventory) {
@@ -1369,6 +1696,242 @@ TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
         << "a bot's default rig: " << plain << " outfit pixels, " << skin << " of the head's "
         << head_area << " of its skin\n"
         << second->err();
+}
+
+// Two Steam players without an online account, each a client with the
+// stand-in Steam library beside it: the first signs in as "Stand-in Player",
+// the second as his Steam friend Bryn Tal (the world's steam-bryn.txt); the
+// two meet in the world's Steam peers folder.
+class SteamPairWalk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (Xvfb)";
+        shots = screenshot_folder(temp);
+        host = std::make_unique<WalkClient>("steam_host", shots);
+        guest = std::make_unique<WalkClient>("steam_guest", shots);
+        for (WalkClient* client : {host.get(), guest.get()}) {
+            watch_the_way_in(*client);
+            fs::copy_file(testing::bin_dir() / "stand-in-steam" / "libsteam_api.so",
+                          client->program() / "libsteam_api.so");
+        }
+        world = std::make_unique<testing::StandInWorld>(testing::StandInWorld::Scheme::https,
+                                                        testing::StandInWorld::Steam::on,
+                                                        host->program());
+        guest_variables = world->all_variables();
+        guest_variables["QUARRION_STAND_IN_STEAM"] =
+            (world->folder_path() / "steam-bryn.txt").string();
+    }
+
+    void TearDown() override {
+        for (WalkClient* client : {host.get(), guest.get()})
+            if (client != nullptr) {
+                const testing::ProcessResult ended = client->finish();
+                if (HasFailure()) ADD_FAILURE() << client->display() << ":\n" << ended.err;
+            }
+        if (world && HasFailure()) ADD_FAILURE() << world->logs();
+        world.reset();
+        host.reset();
+        guest.reset();
+    }
+
+    testing::TempDir temp;
+    fs::path shots;
+    std::unique_ptr<testing::StandInWorld> world;
+    std::map<std::string, std::string> guest_variables;
+    std::unique_ptr<WalkClient> host;
+    std::unique_ptr<WalkClient> guest;
+};
+
+// The friends screen of a player without an online account, with one Steam
+// friend's row (`connect`: his match, or empty) picked or not.
+ui::DrawList steam_friends_screen(const std::string& name, const std::string& connect,
+                                  bool picked) {
+    frontend::FriendsLobbyMenuModel model;
+    const auto now = std::chrono::steady_clock::now();
+    model.enter(now);
+    model.set_service_status(false,
+                             "Your Steam friends are listed. Friend requests and lobbies "
+                             "need an online account.");
+    model.set_account_required(true);
+    frontend::FriendsLobbySnapshot snapshot;
+    frontend::FriendsLobbyFriend row;
+    row.account_id = "steam:1";
+    row.display_name = name;
+    row.presence = connect.empty() ? "online" : "in_game";
+    row.friendship_status = "steam";
+    row.current_server_id = connect;
+    snapshot.friends.push_back(row);
+    model.apply_snapshot(snapshot, now);
+    if (picked) {
+        const ui::Rect list = model.layout().friend_list;
+        const ui::Point middle{list.x + list.width / 2, list.y + list.height / 18};
+        model.pointer_press(middle, now + 1s);
+        (void)model.pointer_release(middle, now + 1s);
+        model.pointer_move(std::nullopt);
+    }
+    return frontend::FriendsLobbyPresentation{}.build(
+        model, {static_cast<std::int32_t>(WalkClient::width),
+                static_cast<std::int32_t>(WalkClient::height), 1000});
+}
+
+// The match lobby of a player without an online account, its status box
+// saying `status`.
+ui::DrawList steam_match_lobby(const std::string& status) {
+    frontend::CreateMatchMenuModel lobby;
+    lobby.set_lobby_name("Stand-in Player's Lobby");
+    return frontend::CreateMatchPresentation{}.build(
+        lobby.presentation(), {{WalkClient::width, WalkClient::height}, 1000, status});
+}
+
+// Without an online account, START GAME hosts a match on the first player's
+// computer and INVITE opens Steam's invite dialog; his Steam friend sees him
+// IN GAME on the friends screen, and its JOIN GAME takes her into his match
+// through the Steam tunnel, where both play.
+TEST_F(SteamPairWalk, ASteamFriendJoinsTheSteamHostedMatchOfAPlayerWithoutAnOnlineAccount) {
+    const ScreenGates gates(temp.make_dir("gates"));
+    const frontend::FriendsLobbyLayout layout;
+    const std::string steam_start =
+        "No online account: START GAME hosts a match here that your Steam friends join through "
+        "Steam.";
+    const std::string invited =
+        "Steam's invite dialog is open: friends who accept join your match through Steam.";
+    const ui::DrawList lobby_before = steam_match_lobby(steam_start);
+    const ui::DrawList lobby_invited = steam_match_lobby(invited);
+
+    // The host: CREATE MATCH, INVITE, START GAME, the loading screen's START,
+    // the first team and the class.
+    std::string host_script = gates.await("host_menu") + "0 " +
+                              main_menu_click(frontend::MainMenuAction::create_match) + "\n";
+    host_script +=
+        gates.await("host_lobby") + "0 " + testing::click_on(lobby_before, "INVITE") + "\n";
+    host_script +=
+        gates.await("host_invited") + "0 " + testing::click_on(lobby_invited, "START_GAME") + "\n";
+    host_script += gates.await("host_loaded") + "0 " + click_in(JoinRoute::start_button) + "\n";
+    host_script += gates.await("host_teams") + "0 " +
+                   JoinRoute::team_click(frontend::ChangeTeamAction::Team1) + "\n";
+    host_script += gates.await("host_classes") + "0 " + click_in(select_button) + "\n";
+    host_script += "900000 quit\n";
+    host->start(host_script, world->all_variables());
+    ASSERT_TRUE(host->wait_for(
+        "[identity] signing in as Stand-in Player because Steam is authorized", step_limit))
+        << host->err();
+    const auto at_menu = [](const std::string& name) {
+        Player as;
+        as.name = name;
+        return [menu = JoinRoute::menu_of(as)](const std::string& err, const auto& p) {
+            return shown_since(err, "main_menu") && testing::draws_text(p, menu, "JOIN_MATCH");
+        };
+    };
+    ASSERT_TRUE(gates.open_when(*host, "host_menu", at_menu("Stand-in Player")));
+    ASSERT_TRUE(gates.open_when(*host, "host_lobby", [&](const std::string& err, const auto& p) {
+        return shown_since(err, "create_match") &&
+               testing::draws_text(p, lobby_before, steam_start);
+    })) << "the lobby says what START GAME does without an online account";
+    ASSERT_TRUE(gates.open_when(*host, "host_invited", [&](const std::string& err, const auto& p) {
+        return err.find("[steam] the invite dialog is open") != std::string::npos &&
+               testing::draws_text(p, lobby_invited, invited);
+    })) << "INVITE opened Steam's invite dialog and says so";
+    ASSERT_TRUE(gates.open_when(
+        *host, "host_loaded",
+        [&](const std::string& err, const auto& p) {
+            return shown_since(err, "game_loading") &&
+                   colour_pixels(p, JoinRoute::start_colour_band, JoinRoute::start_ready) > 1000;
+        },
+        ScreenGates::Rest::moving))
+        << "START GAME hosts the match here";
+    ASSERT_TRUE(host->wait_for("[ui] Friends can join with steam:76561197960287930", step_limit))
+        << host->err();
+    // The match on this computer offers no spectating: its team screen is
+    // known by its navigation line, once it has come to rest.
+    const auto choosing_team = [](std::size_t from) {
+        return [from](const std::string& err, const auto&) {
+            return shown_since(err, "change_team", from);
+        };
+    };
+    ASSERT_TRUE(gates.open_when(*host, "host_teams", choosing_team(0)));
+    ASSERT_TRUE(gates.open_when(*host, "host_classes", [&](const std::string& err, const auto& p) {
+        return shown_since(err, "class_selection") &&
+               colour_pixels(p, select_band, select_colour) > 300;
+    }));
+    ASSERT_TRUE(host->wait_for("[nav] game_hud\n", step_limit)) << host->err();
+
+    // The friend: FRIENDS, the host's row once it says IN GAME, JOIN GAME,
+    // the loading screen's START, the second team and the class.
+    const std::string connect = "+connect steam:76561197960287930";
+    const ui::DrawList listed = steam_friends_screen("Stand-in Player", connect, false);
+    const ui::DrawList picked = steam_friends_screen("Stand-in Player", connect, true);
+    const frontend::FriendsLobbyMenuModel shape;
+    const ui::Rect first_row{shape.layout().friend_list.x, shape.layout().friend_list.y,
+                             shape.layout().friend_list.width,
+                             shape.layout().friend_list.height / 9};
+    std::string guest_script = gates.await("guest_menu") + "0 " +
+                               main_menu_click(frontend::MainMenuAction::friends) + "\n";
+    guest_script += gates.await("guest_sees_host") + "0 " + friends_click(first_row) + "\n";
+    guest_script +=
+        gates.await("guest_join_offered") + "0 " + friends_click(layout.primary_button) + "\n";
+    guest_script += gates.await("guest_loaded") + "0 " + click_in(JoinRoute::start_button) + "\n";
+    guest_script += gates.await("guest_teams") + "0 " +
+                    JoinRoute::team_click(frontend::ChangeTeamAction::Team2) + "\n";
+    guest_script += gates.await("guest_classes") + "0 " + click_in(select_button) + "\n";
+    guest_script += "900000 quit\n";
+    guest->start(guest_script, guest_variables);
+    ASSERT_TRUE(guest->wait_for("[identity] signing in as Bryn Tal because Steam is authorized",
+                                step_limit))
+        << guest->err();
+    ASSERT_TRUE(gates.open_when(*guest, "guest_menu", at_menu("Bryn Tal")));
+    ASSERT_TRUE(gates.open_when(*guest, "guest_sees_host",
+                                [&](const std::string& err, const auto& p) {
+                                    return shown_since(err, "friends_lobby") &&
+                                           draws_text_in(p, listed, "Stand-in Player", first_row) &&
+                                           draws_text_in(p, listed, "IN GAME", first_row) &&
+                                           testing::draws_text(
+                                               p, listed,
+                                               "Your Steam friends are listed. Friend requests "
+                                               "and lobbies need an online account.");
+                                }))
+        << "the friend's screen lists her Steam friend IN GAME";
+    ASSERT_TRUE(gates.open_when(
+        *guest, "guest_join_offered",
+        [&](const std::string&, const auto& p) {
+            return draws_text_in(p, picked, "JOIN GAME", layout.primary_button) &&
+                   draws_text_in(p, picked, "FRIENDS ON STEAM", layout.secondary_button);
+        }))
+        << "his row offers JOIN GAME";
+    const std::size_t joined_from = guest->err().size();
+    ASSERT_TRUE(gates.open_when(
+        *guest, "guest_loaded",
+        [&](const std::string& err, const auto& p) {
+            return shown_since(err, "game_loading", joined_from) &&
+                   colour_pixels(p, JoinRoute::start_colour_band, JoinRoute::start_ready) > 1000;
+        },
+        ScreenGates::Rest::moving))
+        << "JOIN GAME loads the host's map through the tunnel";
+    EXPECT_TRUE(testing::in_order(guest->err(), {"[steam] join queued from the friends screen",
+                                                 "[steam] tunnel state: connected",
+                                                 "[steam] the host needs no Tindervale identity"}))
+        << guest->err();
+    EXPECT_TRUE(host->wait_for("[steam] player joined over the relay network, now 1", step_limit))
+        << "the host's tunnel took her in:\n"
+        << host->err();
+    ASSERT_TRUE(gates.open_when(*guest, "guest_teams", choosing_team(joined_from)));
+    ASSERT_TRUE(
+        gates.open_when(*guest, "guest_classes", [&](const std::string& err, const auto& p) {
+            return shown_since(err, "class_selection", joined_from) &&
+                   colour_pixels(p, select_band, select_colour) > 300;
+        }));
+    ASSERT_TRUE(guest->wait_for("[nav] game_hud\n", step_limit)) << guest->err();
+
+    // Both play the host's match: each HUD shows its score box.
+    const std::pair<ui::DrawList, ui::Rect> hud = hud_score_box();
+    ASSERT_GT(hud.second.width, 0);
+    for (WalkClient* client : {host.get(), guest.get()})
+        EXPECT_TRUE(client->shot_until(
+            "steam_hosted_match",
+            [&](const testing::ScreenPicture& p) {
+                return draws_text_in(p, hud.first, "Score: ", hud.second);
+            },
+            30s))
+            << client->display() << " shows the match's HUD";
 }
 
 }  // namespace

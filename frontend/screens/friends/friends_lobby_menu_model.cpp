@@ -443,6 +443,19 @@ FriendsLobbyButton FriendsLobbyMenuModel::primary_button() const {
         return button;
     };
     const auto disabled = [](std::string_view label) { return FriendsLobbyButton{label, {}}; };
+    if (f && f->friendship_status == "steam") {
+        // Steam carries these, with or without the social service.
+        FriendsLobbyButton button =
+            f->current_server_id.empty()
+                ? FriendsLobbyButton{"INVITE THROUGH STEAM",
+                                     FriendsLobbyIntent{
+                                         Kind::invite_steam_friends, f->account_id, {}}}
+                : FriendsLobbyButton{
+                      "JOIN GAME",
+                      FriendsLobbyIntent{Kind::join_steam_match, f->current_server_id, {}}};
+        if (current_operation) button.intent.reset();
+        return button;
+    }
     if (f) {
         const std::string_view status = f->friendship_status;
         if (f->account_id == local_account) return disabled("YOUR PROFILE");
@@ -486,6 +499,8 @@ FriendsLobbyButton FriendsLobbyMenuModel::primary_button() const {
 FriendsLobbyButton FriendsLobbyMenuModel::secondary_button() const {
     const FriendsLobbyFriend* f = selected_friend_row();
     FriendsLobbyButton button{"DECLINE", {}};
+    // Steam keeps its friend list itself.
+    if (f && f->friendship_status == "steam") return {"FRIENDS ON STEAM", {}};
     if (f) {
         if (f->friendship_status == "pending") {
             const bool incoming = f->direction == "incoming";

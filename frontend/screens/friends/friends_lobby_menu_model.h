@@ -23,7 +23,9 @@ struct FriendsLobbyFriend {
     std::string account_id;  // the row key
     std::string display_name;
     std::string presence = "offline";
-    // "accepted", "pending", "search" (found, no friend), "none" or another.
+    // "accepted", "pending", "search" (found, no friend), "none", "steam" (a
+    // Steam friend, keyed "steam:" + id, whose current_server_id is the
+    // Steam connect text of his match) or another.
     std::string friendship_status = "accepted";
     std::string direction;  // a pending request's "incoming" or "outgoing"
     std::string current_lobby_id;
@@ -77,7 +79,12 @@ enum class FriendsLobbyActionKind : std::uint8_t {
     leave_lobby = 12,
     start_match = 13,
     join_game = 14,
-    view_profile = 15  // the friend or found player's profile; no operation
+    view_profile = 15,  // the friend or found player's profile; no operation
+    // A Steam friend's row (friendship "steam"): his match joined by its
+    // Steam connect text, or the Steam overlay's invite opened. Steam carries
+    // them, so they need no social service and start no operation.
+    join_steam_match = 16,
+    invite_steam_friends = 17
 };
 
 struct FriendsLobbyIntent {

@@ -119,9 +119,12 @@ std::optional<FriendsLobbyIntent> FriendsLobbyMenuModel::pointer_release(
             case HitKind::friend_row: {
                 const std::size_t row = first_friend_row + hit.index;
                 if (row < visible_friends.size() && intent_for(hit, now) == pressed_intent) {
-                    const std::string& account = shown.friends[visible_friends[row]].account_id;
-                    // A double click on a row opens that player's profile.
-                    const bool twice = account == selected_friend && last_row_click &&
+                    const FriendsLobbyFriend& clicked = shown.friends[visible_friends[row]];
+                    const std::string& account = clicked.account_id;
+                    // A double click on a row opens that player's profile;
+                    // a Steam friend has none here.
+                    const bool twice = clicked.friendship_status != "steam" &&
+                                       account == selected_friend && last_row_click &&
                                        last_row_click->first == account &&
                                        now - last_row_click->second <= ui::double_click_interval;
                     if (twice)

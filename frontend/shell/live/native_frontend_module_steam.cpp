@@ -325,6 +325,10 @@ std::vector<platform::SteamFriendMatch> SteamRoom::steam_friend_matches() const 
     return steam.friend_matches();
 }
 
+std::vector<platform::SteamFriendMatch> SteamRoom::steam_friends() const {
+    return steam.friends();
+}
+
 std::string SteamRoom::steam_launch_command_line() const {
     return steam.launch_command_line();
 }
@@ -344,6 +348,14 @@ void SteamRoom::expect_tunnel_game_connection() {
 bool SteamRoom::invite_to_hosted_match() {
     return steam.ready() && (hosted_steam_lobby != 0 || !hosted_steam_connect.empty()) &&
            steam.open_invite_dialog(hosted_steam_connect, hosted_steam_lobby);
+}
+
+bool SteamRoom::invite_steam_friends() {
+    if (!steam.ready()) return false;
+    if (invite_to_hosted_match()) return true;
+    // A friend who accepts before the match runs is told on his screen that
+    // it cannot be reached yet.
+    return steam.open_invite_dialog(platform::steam_host_connect_string(steam.steam_id()), 0);
 }
 
 }  // namespace quarrion::frontend

@@ -60,6 +60,8 @@ struct SteamRoom {
     std::uint64_t steam_id() const;
     std::string steam_persona_name() const;
     std::vector<platform::SteamFriendMatch> steam_friend_matches() const;
+    // Every Steam friend, with his match's connect text when he is in one.
+    std::vector<platform::SteamFriendMatch> steam_friends() const;
     // The launch parameters Steam started the client with.
     std::string steam_launch_command_line() const;
     // While the Steam overlay shows it has the keys, the text and the pointer.
@@ -116,6 +118,11 @@ struct SteamRoom {
     // false without a ready runtime, without a hosted match or when the
     // dialog does not open.
     bool invite_to_hosted_match();
+    // For a player without an online account, whose friends come through
+    // Steam: the invite dialog for the match hosted over Steam, or, before
+    // it runs, for the match this player's START GAME hosts (its connect
+    // text is the player's Steam id). False when the overlay cannot open it.
+    bool invite_steam_friends();
 
     // The state is in its order of construction: the runtime first, so that
     // the tunnels, the tasks and the Workshop service that use it go before it.

@@ -79,6 +79,9 @@ struct CreateMatchRoom {
     void consume_create_match_effects(std::optional<CreateMatchMenuPresentation> before);
     void handle_create_match_route(const CreateMatchRouteEffect& route);
     void invite_friends();
+    // LOCAL MATCH, and a Steam player's START GAME: a match hosted here
+    // (opened to Steam friends when Steam runs), unless one still starts.
+    void start_match_on_this_computer(const CreateMatchConfiguration& configuration);
 
     // The screen's input: the pointer (a release with nowhere to land drops
     // the press), the wheel and the menu keys, each with its effects

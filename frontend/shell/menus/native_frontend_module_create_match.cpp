@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "audio/openal_frontend_audio.h"
+#include "core/diagnostic.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live/hosting_room.h"
 #include "frontend/shell/live/steam_room.h"
@@ -121,21 +122,18 @@ void CreateMatchRoom::handle_create_match_route(const CreateMatchRouteEffect& ro
                 "The hosted match is no longer available. Waiting for the lobby to update.";
             return;
         case CreateMatchRoute::start_local_match:
-            if (shell.hosting_room->server_cleanup_pending()) {
-                shell.status_message =
-                    shell.hosting_room->server_launching()
-                        ? "A match is already starting. Use Back to cancel it first."
-                        : "Finishing the previous server cleanup. Try Local Match again in a "
-                          "moment.";
-            } else if (shell.social_room->lobby_match_start_running() ||
-                       shell.hosting_room->match_starting()) {
-                shell.status_message = "A match is already starting. Use Back to cancel it first.";
-            } else {
-                shell.hosting_room->begin_local_match(route.configuration, false);
-            }
+            start_match_on_this_computer(route.configuration);
             return;
         case CreateMatchRoute::start_lobby_match:
-            if (!shell.social_room->has_social_client()) {
+            // Without an online account there is no online lobby; a Steam
+            // player's friends join over Steam the match hosted here, which
+            // the Steam host tunnel opens to them once it runs.
+            if (shell.social_room->without_online_account() && shell.steam_room->steam_ready()) {
+                core::diagnostic("hosting",
+                                 "starting a match for Steam friends: no online "
+                                 "account, so no online lobby");
+                start_match_on_this_computer(route.configuration);
+            } else if (!shell.social_room->has_social_client()) {
                 shell.status_message =
                     "Online lobbies are unavailable. Use Local Match to play on this computer.";
             } else if (active_lobby) {
@@ -162,6 +160,21 @@ void CreateMatchRoom::handle_create_match_route(const CreateMatchRouteEffect& ro
     }
 }
 
+void CreateMatchRoom::start_match_on_this_computer(const CreateMatchConfiguration& configuration) {
+    if (shell.hosting_room->server_cleanup_pending()) {
+        shell.status_message =
+            shell.hosting_room->server_launching()
+                ? "A match is already starting. Use Back to cancel it first."
+                : "Finishing the previous server cleanup. Try Local Match again in a "
+                  "moment.";
+    } else if (shell.social_room->lobby_match_start_running() ||
+               shell.hosting_room->match_starting()) {
+        shell.status_message = "A match is already starting. Use Back to cancel it first.";
+    } else {
+        shell.hosting_room->begin_local_match(configuration, false);
+    }
+}
+
 void CreateMatchRoom::end_create_match_chat() {
     if (!create_match_menu.chat_focused()) return;
     create_match_menu.cancel_chat();
@@ -171,11 +184,19 @@ void CreateMatchRoom::end_create_match_chat() {
 void CreateMatchRoom::invite_friends() {
     const std::chrono::steady_clock::time_point time = shell.frontend_clock();
     // Offline from the social service, a match hosted over Steam invites
-    // through the Steam overlay; otherwise, or when the overlay does not
-    // open, through the friends-and-lobby screen.
+    // through the Steam overlay, and so does a player without an online
+    // account, whose friends are Steam's; otherwise, or when the overlay does
+    // not open, through the friends-and-lobby screen (which lists a Steam
+    // player's Steam friends).
     const bool social_online = shell.social_room->social_connected(time);
-    if (!social_online && shell.steam_room->invite_to_hosted_match()) {
+    const bool invited = shell.social_room->without_online_account()
+                             ? shell.steam_room->invite_steam_friends()
+                             : !social_online && shell.steam_room->invite_to_hosted_match();
+    if (invited) {
         if (shell.audio_ready && shell.audio) shell.audio->play_menu_confirm();
+        core::diagnostic("steam", "the invite dialog is open");
+        shell.status_message =
+            "Steam's invite dialog is open: friends who accept join your match through Steam.";
         return;
     }
     shell.social_room->open_friends_lobby(time);

@@ -9,6 +9,7 @@
 
 #include "core/diagnostic.h"
 #include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/steam_room.h"
 #include "frontend/shell/menus/create_match_room.h"
 #include "frontend/shell/menus/scores_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -159,6 +160,10 @@ void SocialRoom::submit_social_intent(FriendsLobbyIntent intent) {
         if (!friends_design_preview()) open_friend_profile(intent.target);
         return;
     }
+    if (intent.kind == Kind::join_steam_match || intent.kind == Kind::invite_steam_friends) {
+        if (!friends_design_preview()) submit_steam_friend_intent(intent);
+        return;
+    }
     if (friends_design_preview()) {
         if (intent.kind == Kind::back) {
             leave_friends_lobby_screen();
@@ -201,7 +206,10 @@ void SocialRoom::submit_social_intent(FriendsLobbyIntent intent) {
     if (!operation) {
         if (intent.kind == Kind::create_lobby && on_create_match_screen())
             shell.status_message =
-                "Online lobbies are unavailable. Use Local Match or reconnect and retry.";
+                without_online_account() && shell.steam_room->steam_ready()
+                    ? "No online account: START GAME hosts a match here that your Steam friends "
+                      "join through Steam."
+                    : "Online lobbies are unavailable. Use Local Match or reconnect and retry.";
         return;
     }
     const auto fail = [&](std::string_view message) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "frontend/shell/live/hosting_room.h"
+#include "frontend/shell/live/steam_room.h"
 #include "frontend/shell/menus/create_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/social/native_frontend_module_social_settings.h"
@@ -27,6 +28,52 @@ bool joinable(const EmberlineSocialLobby& lobby) {
 }
 
 }  // namespace
+
+void SocialRoom::add_steam_friends(FriendsLobbySnapshot& shown,
+                                   std::chrono::steady_clock::time_point now) {
+    if (!without_online_account() || !shell.steam_room->steam_ready()) {
+        steam_friend_rows.clear();
+        return;
+    }
+    if (now >= next_steam_friends_read) {
+        next_steam_friends_read = now + std::chrono::seconds(1);
+        steam_friend_rows.clear();
+        for (const platform::SteamFriendMatch& f : shell.steam_room->steam_friends()) {
+            FriendsLobbyFriend row;
+            row.account_id = "steam:" + std::to_string(f.steam_id);
+            row.display_name = f.persona_name.empty() ? "Steam friend" : f.persona_name;
+            row.presence = f.connect.empty() ? "online" : "in_game";
+            row.friendship_status = "steam";
+            row.current_server_id = f.connect;
+            steam_friend_rows.push_back(std::move(row));
+        }
+        const std::string_view status =
+            steam_friend_rows.empty()
+                ? "Social features require an online account."
+                : "Your Steam friends are listed. Friend requests and lobbies need an online "
+                  "account.";
+        if (friends_lobby_menu.service_status() != status)
+            friends_lobby_menu.set_service_status(false, std::string(status));
+    }
+    shown.friends.insert(shown.friends.end(), steam_friend_rows.begin(), steam_friend_rows.end());
+}
+
+void SocialRoom::submit_steam_friend_intent(const FriendsLobbyIntent& intent) {
+    if (intent.kind == FriendsLobbyActionKind::join_steam_match) {
+        shell.steam_room->queue_steam_join(platform::parse_steam_join_target(intent.target),
+                                           "the friends screen");
+        return;
+    }
+    if (shell.steam_room->invite_steam_friends()) {
+        shell.show_screen_notice(FrontendScreen::FriendsLobby,
+                                 "Steam's invite dialog is open: friends who accept join your "
+                                 "match through Steam.");
+        return;
+    }
+    shell.show_screen_notice(FrontendScreen::FriendsLobby,
+                             "Steam's overlay is not available, so Steam cannot send the "
+                             "invitation. Friends can still join you from their friends list.");
+}
 
 void SocialRoom::pump_social() {
     if (friends_design_preview() || !social_client) return;
@@ -50,7 +97,9 @@ void SocialRoom::pump_social() {
     for (const EmberlineSocialResult& result : social_client->drain(now))
         dispatch_social_result(result, now);
 
-    friends_lobby_menu.apply_snapshot(adapt_social_snapshot(social_client->snapshot()), now);
+    FriendsLobbySnapshot shown = adapt_social_snapshot(social_client->snapshot());
+    add_steam_friends(shown, now);
+    friends_lobby_menu.apply_snapshot(std::move(shown), now);
     const EmberlineSocialSnapshot snapshot = social_client->snapshot();
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
 

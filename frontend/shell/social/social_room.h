@@ -225,6 +225,15 @@ struct SocialRoom {
     bool begin_social_lobby_join(std::uint64_t operation_id, std::string server_id);
     void pump_social_lobby_join();
 
+    // A player without an online account still has his Steam friends: the
+    // friends screen lists them (read from Steam once a second) and says
+    // what only an online account gives. Whether the player has none.
+    void add_steam_friends(FriendsLobbySnapshot& shown, std::chrono::steady_clock::time_point now);
+    bool without_online_account() const { return friends_lobby_menu.account_required(); }
+    // Steam's side of a Steam friend's row: his match joined, or the invite
+    // dialog opened.
+    void submit_steam_friend_intent(const FriendsLobbyIntent& intent);
+
     // Tests: the transport of every client made from now on; empty, the
     // identity service's.
     std::function<SocialTransport()> social_transport_factory;
@@ -240,6 +249,8 @@ struct SocialRoom {
     // first.
     SocialLobbyState social_lobby;
     SocialLobbyJoin social_lobby_join;
+    std::vector<FriendsLobbyFriend> steam_friend_rows;
+    std::chrono::steady_clock::time_point next_steam_friends_read{};
 };
 
 }  // namespace quarrion::frontend

@@ -223,6 +223,12 @@ TEST_F(SteamRuntimeTest, LobbiesAndPresence) {
     ASSERT_EQ(friends.size(), 1u);
     EXPECT_EQ(friends[0].persona_name, "Ann");
     EXPECT_EQ(friends[0].connect, "+connect steam:11");
+    // Every friend, in or out of a match, for the friends screen.
+    const std::vector<SteamFriendMatch> everyone = runtime.friends();
+    ASSERT_EQ(everyone.size(), 2u);
+    EXPECT_EQ(everyone[1].persona_name, "Bob");
+    EXPECT_EQ(everyone[1].status, "Menu");
+    EXPECT_EQ(everyone[1].connect, "");
 }
 
 TEST_F(SteamRuntimeTest, ALobbyAnsweredBeforeItsRequestReturnsIsKept) {

@@ -113,6 +113,46 @@ TEST(FriendsLobbyMenuModel, TheButtonsFollowTheSelectionAndTheLobby) {
     EXPECT_FALSE(model.primary_button().intent);
 }
 
+// A player without an online account: the service's buttons are off, but a
+// Steam friend's row offers what Steam carries, by clicks on the screen.
+TEST(FriendsLobbyMenuModel, ASteamFriendsRowJoinsOrInvitesThroughSteamWithoutTheService) {
+    FriendsLobbyMenuModel model;
+    model.set_identity("76561197960287930");
+    model.set_service_status(false, "Friend requests and lobbies need an online account.");
+    model.set_account_required(true);
+    model.enter(t0);
+    FriendsLobbySnapshot snapshot;
+    FriendsLobbyFriend playing = person("steam:11", "Ann", "steam");
+    playing.presence = "in_game";
+    playing.current_server_id = "+connect steam:11";
+    snapshot.friends = {playing, person("steam:12", "Bob", "steam")};
+    model.apply_snapshot(snapshot, t0);
+    ASSERT_EQ(model.visible_friend_indices().size(), 2U) << "both are on the friends tab";
+    EXPECT_EQ(model.primary_button().label, "CREATE LOBBY");
+    EXPECT_FALSE(model.primary_button().intent) << "a lobby needs the service";
+
+    const ui::Rect list = model.layout().friend_list;
+    const std::int32_t row_height = list.height / 9;
+    const auto click = [&](ui::Point at, Clock::time_point when) {
+        model.pointer_press(at, when);
+        return model.pointer_release(at, when);
+    };
+    const ui::Point ann{list.x + 10, list.y + row_height / 2};
+    const ui::Point bob{list.x + 10, list.y + row_height + row_height / 2};
+    EXPECT_FALSE(click(ann, t0 + 1s));
+    EXPECT_FALSE(click(ann, t0 + 1s + 200ms)) << "a Steam friend has no profile here";
+    EXPECT_EQ(model.primary_button().label, "JOIN GAME");
+    EXPECT_EQ(click(centre(model.layout().primary_button), t0 + 2s),
+              (FriendsLobbyIntent{Kind::join_steam_match, "+connect steam:11", {}}));
+    EXPECT_EQ(model.secondary_button().label, "FRIENDS ON STEAM");
+    EXPECT_FALSE(model.secondary_button().intent) << "Steam keeps its friend list";
+
+    EXPECT_FALSE(click(bob, t0 + 3s));
+    EXPECT_EQ(click(centre(model.layout().primary_button), t0 + 4s),
+              (FriendsLobbyIntent{Kind::invite_steam_friends, "steam:12", {}}));
+    EXPECT_EQ(model.primary_button().label, "INVITE THROUGH STEAM");
+}
+
 TEST(FriendsLobbyMenuModel, OperationsTimeOutWithTheirErrorWhichLeavesEightSecondsLater) {
     struct Case {
         Kind kind;
