@@ -103,17 +103,15 @@ void SocialRoom::open_friends_fixture_screen() {
             {"invite-one", "preview-squad", "Friday night playtest", "Captain Harrow"},
             {"invite-two", "preview-other",
              "A very long lobby name that stays inside the invitation panel", "The Architect"}};
-    if (*name == "friends/lobby") {
-        FriendsLobby lobby;
-        lobby.id = "preview-squad";
-        lobby.owner_id = "preview-host";
-        lobby.name = "Friday night playtest";
-        lobby.state = "forming";
-        lobby.max_members = 24;
-        lobby.members = {{"preview-host", "Local host", "online", false},
-                         {"two", "Captain Harrow", "online", false}};
-        snapshot.lobby = std::move(lobby);
-    }
+    if (*name == "friends/lobby")
+        snapshot.lobby = FriendsLobby{"preview-squad",
+                                      "preview-host",
+                                      "Friday night playtest",
+                                      "forming",
+                                      "",
+                                      24,
+                                      {{"preview-host", "Local host", "online", false},
+                                       {"two", "Captain Harrow", "online", false}}};
     friends_lobby_menu.apply_snapshot(std::move(snapshot), now);
     if (*name == "friends/requests") friends_lobby_menu.set_tab(FriendsLobbyTab::requests);
     if (*name == "friends/invites") friends_lobby_menu.set_tab(FriendsLobbyTab::invites);
