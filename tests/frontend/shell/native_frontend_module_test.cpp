@@ -451,7 +451,9 @@ TEST(NativeFrontendModule, TheInventoryStartUpScreensShowTheirLook) {
             EXPECT_EQ(inventory.selected_item()->id, c.selected);
         }
         EXPECT_EQ(inventory.reveal.has_value(), c.reveal);
-        if (c.reveal) EXPECT_EQ(inventory.reveal->cosmetic_id, c.selected);
+        if (c.reveal) {
+            EXPECT_EQ(inventory.reveal->cosmetic_id, c.selected);
+        }
         bool drawn = false;
         const ui::DrawList list = impl.inventory_room->native_inventory_draw_list();
         for (const ui::DrawCommand& command : list.commands())
