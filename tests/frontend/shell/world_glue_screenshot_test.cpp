@@ -553,20 +553,27 @@ TEST(WorldGlueScreenshot, TheMapEditorsHeldToolsShowTheirPreviews) {
     })) << impl.status_message;
     ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }));
     const world::Vec3 eye = impl.world->eye_position();
-    const auto [yaw, pitch] = course::look_angles(eye, {eye.x + 3.0, eye.y, eye.z + 4.0});
 
     struct Case {
         std::size_t slot;  // the toolbar slot the digit key selects
         const char* file;
         std::uint32_t first_slot;  // the preview's first world-model slot
+        world::Vec3 look;          // where the view looks, from the eye
     };
+    // The marker and the turret stand on the ground before the feet; the
+    // editor's construct floats ahead at the height of the eye.
     const Case cases[] = {
-        {0, "editor_marker_preview.png", world_model_slots::prefab_preview},
-        {1, "editor_prefab_preview.png", world_model_slots::prefab_preview},
-        {2, "editor_turret_preview.png", world_model_slots::deployable_previews.first}};
+        {0, "editor_marker_preview.png", world_model_slots::prefab_preview, {3.0, 0.0, 4.0}},
+        {1, "editor_prefab_preview.png", world_model_slots::prefab_preview, {6.0, 0.0, 1.0}},
+        {2,
+         "editor_turret_preview.png",
+         world_model_slots::deployable_previews.first,
+         {3.0, 0.0, 4.0}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         impl.world->equip_inventory_slot(c.slot);
+        const auto [yaw, pitch] =
+            course::look_angles(eye, {eye.x + c.look.x, eye.y + c.look.y, eye.z + c.look.z});
         impl.world->set_look_angles(yaw, pitch);
         // The toolbar's enlarged selection fades before the picture.
         for (int i = 0; i < 180; ++i)
