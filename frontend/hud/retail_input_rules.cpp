@@ -44,7 +44,7 @@ struct TutorialRow {
     std::string_view text;
 };
 
-constexpr std::array<TutorialRow, 20> tutorial_rows{{
+constexpr std::array<TutorialRow, 32> tutorial_rows{{
     {"TUTORIAL_INTRO", "Welcome to the Harrowdeep training level."},
     {"TUTORIAL_BASIC_CONTROLS_1",
      "Use {key_forward}, {key_left}, {key_backward} and {key_right} to move."},
@@ -67,6 +67,31 @@ constexpr std::array<TutorialRow, 20> tutorial_rows{{
     {"TUTORIAL_DESTROY_TARGET", "Target destroyed. {0} left."},
     {"TOOL_HELP_PANEL_CLOSE", "{key_tool_help} Close"},
     {"TUTORIAL_MODE_TITLE", "Tutorial"},
+    // The map editor's help panel: its welcome, then each tool's.
+    {"UGC_HELP_WELCOME",
+     "Welcome to the Map Creator. Build with the tools on your toolbar; {key_ugc_settings} opens "
+     "the map settings."},
+    {"UGC_HELP_HOVER", "Hold {key_hover} to hover above the ground while you build."},
+    {"UGC_HELP_BLOCKTOOL",
+     "Left Mouse places a block; hold it to draw a line of blocks. {key_palette_left}, "
+     "{key_palette_right}, {key_palette_up} and {key_palette_down} choose the colour."},
+    {"UGC_HELP_GAMEDATATOOL",
+     "Left Mouse places the selected marker on the ground, or takes away the one you aim at. "
+     "Right Mouse changes its size."},
+    {"UGC_HELP_CONSTRUCTTOOL_STEP1",
+     "Aim where the construct should stand, then press Right Mouse to take hold of it."},
+    {"UGC_HELP_CONSTRUCTTOOL_STEP2",
+     "Steer the construct with the movement keys and the mouse wheel; Left Mouse builds it. "
+     "{key_carve_prefab} carves it out of the map, {key_cancel_prefab_placement} lets it go."},
+    {"UGC_HELP_PAINTBRUSH",
+     "Left Mouse paints the block you aim at in the chosen colour; Right Mouse paints the blocks "
+     "around it too."},
+    {"UGC_HELP_PICKAXE", "Left Mouse breaks the block you aim at."},
+    {"UGC_HELP_SPADEDUELUSE", "Left Mouse digs blocks away; Right Mouse digs more at once."},
+    {"UGC_HELP_ROCKETLAUNCHER", "Left Mouse fires a rocket that blasts a crater into the map."},
+    {"UGC_HELP_DRILLGUN", "Left Mouse fires a drill that bores a tunnel through the map."},
+    {"UGC_HELP_BLOCKCANNON",
+     "Left Mouse fires blocks in the chosen colour; they stay where they land."},
 }};
 
 struct ToolHelpRow {

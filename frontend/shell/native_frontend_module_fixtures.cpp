@@ -14,6 +14,7 @@
 #include "frontend/shell/menus/scores_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/ugc/projects_room.h"
 
 namespace quarrion::frontend {
 
@@ -85,6 +86,9 @@ void NativeFrontendModule::Impl::open_start_fixture_screen() {
                       "Diagnostic details stay in the server log."
                     : "Local Match runs on this computer. Start Game uses the online lobby when "
                       "connected.";
+            break;
+        case FrontendScreen::UgcEditorLobby:
+            projects_room->load_ugc_lobby_fixture();
             break;
         case FrontendScreen::GameHud:
             if (name == "chat")

@@ -28,7 +28,7 @@ enum class WeaponActionKind : std::uint8_t {
     detonate = 11,              // C4 detonation
     drop_or_use = 12,           // carried objective drop; the world session makes the
                                 // machine gun's own use and fold actions
-    ugc_place = 13,             // map-editor item; argument 1 add, 0 remove
+    ugc_place = 13,             // map-editor item; argument 1 primary, 0 secondary button
     paint_block = 14,           // paint one block
     paint_blocks = 15,          // paint several blocks
     block_sucker_release = 16,  // release of the charged block sucker

@@ -20,9 +20,11 @@
 #include "network/protocol168/connection/session.h"
 #include "network/protocol168/packets/runtime.h"
 #include "network/protocol168/packets/terrain.h"
+#include "network/protocol168/packets/tool_actions.h"
 #include "network/protocol168/packets/weapon_action_adapter.h"
 #include "network/protocol168/packets/weapons.h"
 #include "network/protocol168/replicas/terrain_replica.h"
+#include "world/gameplay/entity_rules.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/map/vxl_map.h"
 #include "world/models/kv6_model.h"
@@ -312,6 +314,27 @@ bool LiveMatchRoom::send_live_weapon_action(const world::WeaponAction& action) {
                        dx * dx + dy * dy + dz * dz <= 1.0;
             };
             const auto found = std::find_if(live.ugc_items.begin(), live.ugc_items.end(), near);
+            // The secondary button on an item that comes in sizes steps the
+            // size: of the selection where nothing stands, else of the item
+            // there, which the server takes away and places again one size on.
+            // The primary button always places or removes, so that a sized
+            // item can be placed at all.
+            if (action.flag != 0 && action.argument == 0) {
+                if (found == live.ugc_items.end()) {
+                    shell.world->cycle_selected_ugc_item_variant();
+                    return true;
+                }
+                const network::Cell16 at = found->cell;
+                const std::uint8_t next = world::next_ugc_item_variant(found->mode);
+                for (const network::PlaceUgcPacket& packet :
+                     {network::PlaceUgcPacket{context.sequence, at, found->mode, false},
+                      network::PlaceUgcPacket{context.sequence, at, next, true}})
+                    if (!connection->send(network::encode_packet(packet))) {
+                        shell.status_message = "failed to queue UGC variant replacement";
+                        return false;
+                    }
+                return true;
+            }
             if (found != live.ugc_items.end()) {
                 context.ugc_item = found->mode;
                 context.ugc_add = false;

@@ -169,32 +169,61 @@ void InventoryRoom::dispatch_inventory_action(InventoryAction action) {
 }
 
 void InventoryRoom::open_inventory_fixture_screen() {
-    const bool live = shell.config.fixture_screen == "inventory";
+    // "inventory" opens the signed-in player's own collection;
+    // "inventory_preview" and "inventory/..." the design preview's, in one of
+    // its looks.
+    const std::optional<std::string>& name = shell.config.fixture_screen;
+    const bool live = name == "inventory";
     if (shell.fixture_screen_opened ||
-        (!live && shell.config.fixture_screen != "inventory_preview") ||
+        (!live && name != "inventory_preview" && !(name && name->starts_with("inventory/"))) ||
         shell.boot_preload_active || shell.navigation.active() != FrontendScreen::MainMenu ||
         shell.navigation.shell().transitioning())
         return;
     shell.fixture_screen_opened = true;
-    if (!live) {
-        // The design preview replaces the service's collection: a load the
-        // signed-in player's start began is dropped with its session.
-        if (inventory_session) inventory_session->cancel();
-        inventory_session.reset();
-        inventory_load_pending = false;
-        inventory_menu.complete(inventory_preview_fixture());
-        inventory_fixture = true;
-        inventory_menu.loaded = false;
-        inventory_menu.error = "DESIGN PREVIEW - fixture items cannot be opened or equipped.";
-        // The preview asks no service for the profile either.
-        shell.scores_room->load_parity_profile_fixture();
-        shell.scores_room->update_profile_control_states(std::nullopt);
-        shell.navigation.push(FrontendScreen::PlayerProfile);
-    } else {
+    if (live) {
         shell.scores_room->open_player_profile();
+        shell.scores_room->select_profile_tab(PlayerProfileTab::inventory);
+        dispatch_inventory_action(InventoryAction::refresh);
+        return;
     }
+    // The design preview replaces the service's collection: a load the
+    // signed-in player's start began is dropped with its session.
+    if (inventory_session) inventory_session->cancel();
+    inventory_session.reset();
+    inventory_load_pending = false;
+    inventory_menu.complete(inventory_preview_fixture());
+    if (*name == "inventory/empty") inventory_menu.complete(InventoryData{});
+    inventory_fixture = true;
+    inventory_menu.loaded = false;
+    inventory_menu.error = "DESIGN PREVIEW - fixture items cannot be opened or equipped.";
+    if (*name == "inventory/crates") inventory_menu.tab = InventoryTab::crates;
+    if (*name == "inventory/packs") inventory_menu.tab = InventoryTab::skin_packs;
+    if (*name == "inventory/stg44" || *name == "inventory/reveal") {
+        constexpr std::string_view shown = "community-stg44-v2";
+        inventory_menu.kind_filter = 1;  // weapon models
+        inventory_menu.owned_only = false;
+        const std::vector<std::size_t> items = inventory_menu.filtered_items();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const InventoryCosmetic& item = inventory_menu.cosmetics[items[i]];
+            if (item.id != shown) continue;
+            inventory_menu.selection = i;
+            inventory_menu.page = i / inventory_rows_per_page;
+            if (*name == "inventory/reveal") {
+                InventoryOpening reward;
+                reward.crate_id = "preview-reward";
+                reward.name = item.name;
+                reward.rarity = item.rarity;
+                reward.cosmetic_id = item.id;
+                inventory_menu.reveal = reward;
+            }
+            break;
+        }
+    }
+    // The preview asks no service for the profile either.
+    shell.scores_room->load_parity_profile_fixture();
+    shell.scores_room->update_profile_control_states(std::nullopt);
+    shell.navigation.push(FrontendScreen::PlayerProfile);
     shell.scores_room->select_profile_tab(PlayerProfileTab::inventory);
-    if (live) dispatch_inventory_action(InventoryAction::refresh);
 }
 
 bool InventoryRoom::handle_inventory_input(ui::InputEvent event) {

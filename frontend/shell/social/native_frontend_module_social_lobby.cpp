@@ -72,6 +72,60 @@ bool SocialRoom::friends_design_preview() const {
     return shell.config.fixture_screen && shell.config.fixture_screen->starts_with("friends");
 }
 
+void SocialRoom::open_friends_fixture_screen() {
+    const std::optional<std::string>& name = shell.config.fixture_screen;
+    if (shell.fixture_screen_opened || !friends_design_preview() || shell.boot_preload_active ||
+        shell.navigation.active() != FrontendScreen::MainMenu ||
+        shell.navigation.shell().transitioning())
+        return;
+    shell.fixture_screen_opened = true;
+    const auto now = shell.now();
+    friends_lobby_menu.set_identity("preview-host");
+    friends_lobby_menu.enter(now);
+    if (*name == "friends/offline")
+        friends_lobby_menu.set_service_status(
+            false,
+            "Tindervale is unavailable. Your friends are saved; reconnect to invite or join.");
+    else
+        friends_lobby_menu.set_service_status(true, "");
+    FriendsLobbySnapshot snapshot;
+    snapshot.friends = {
+        {"one", "Block Runner", "online", "accepted", "", "", ""},
+        {"two", "Captain Harrow", "online", "accepted", "", "preview-squad", ""},
+        {"three", "The Architect", "in_game", "accepted", "", "preview-game", "preview-server"},
+        {"four", "A very long player name that must stay inside the menu", "offline", "accepted",
+         "", "", ""},
+        {"five", "Night Watch", "offline", "accepted", "", "", ""},
+        {"six", "New Recruit", "online", "pending", "incoming", "", ""},
+        {"seven", "Squad Builder", "offline", "pending", "outgoing", "", ""},
+    };
+    if (*name == "friends/invites")
+        snapshot.invitations = {
+            {"invite-one", "preview-squad", "Friday night playtest", "Captain Harrow"},
+            {"invite-two", "preview-other",
+             "A very long lobby name that stays inside the invitation panel", "The Architect"}};
+    if (*name == "friends/lobby")
+        snapshot.lobby = FriendsLobby{"preview-squad",
+                                      "preview-host",
+                                      "Friday night playtest",
+                                      "forming",
+                                      "",
+                                      24,
+                                      {{"preview-host", "Local host", "online", false},
+                                       {"two", "Captain Harrow", "online", false}}};
+    friends_lobby_menu.apply_snapshot(std::move(snapshot), now);
+    if (*name == "friends/requests") friends_lobby_menu.set_tab(FriendsLobbyTab::requests);
+    if (*name == "friends/invites") friends_lobby_menu.set_tab(FriendsLobbyTab::invites);
+    // An operation in flight that no service answers.
+    if (*name == "friends/busy")
+        friends_lobby_menu.begin({FriendsLobbyActionKind::create_lobby, "", ""}, now);
+    shell.input_room->set_text_input(true);
+    if (!shell.navigation.push(FrontendScreen::FriendsLobby)) {
+        friends_lobby_menu.leave();
+        shell.input_room->set_text_input(false);
+    }
+}
+
 bool SocialRoom::social_lobby_owned(const EmberlineSocialLobby& lobby) const {
     return !friends_lobby_menu.local_account_id().empty() &&
            lobby.owner_id == friends_lobby_menu.local_account_id();

@@ -125,6 +125,11 @@ struct SocialRoom {
     void open_friends_lobby(std::chrono::steady_clock::time_point now);
     void leave_friends_lobby_screen();
     bool friends_design_preview() const;
+    // QUARRION_FIXTURE_SCREEN's "friends" and "friends/...": the friends
+    // screen over the settled main menu, with the design preview's friends
+    // and, by the text, its invitations, lobby, tab, a refused service or an
+    // operation in flight.
+    void open_friends_fixture_screen();
     static FriendsLobbySnapshot adapt_social_snapshot(
         const network::EmberlineSocialSnapshot& snapshot);
     static FriendsLobbyFriend adapt_social_friend(const network::EmberlineSocialFriend& row);

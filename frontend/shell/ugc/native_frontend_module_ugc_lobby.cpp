@@ -361,4 +361,8 @@ void ProjectsRoom::consume_ugc_editor_browser_intent(std::optional<UgcEditorBrow
     }
 }
 
+void ProjectsRoom::load_ugc_lobby_fixture() {
+    ugc_editor_lobby.set_members({{"Map creator", true}, {"Builder", false}});
+}
+
 }  // namespace quarrion::frontend

@@ -105,6 +105,8 @@ struct ProjectsRoom {
     void open_ugc_editor_browser();
     void refresh_ugc_editor_saved_projects();
     void consume_ugc_editor_lobby_intent(std::optional<UgcEditorLobbyIntent> intent);
+    // The start-up screen "ugc_lobby": the lobby's design preview members.
+    void load_ugc_lobby_fixture();
     void consume_ugc_editor_browser_intent(std::optional<UgcEditorBrowserIntent> intent);
     void handle_ugc_editor_browser_input(ui::InputEvent event);
     void ugc_editor_browser_pointer_press(std::optional<ui::Point> point);

@@ -47,6 +47,7 @@
 #include "ui/draw_list.h"
 #include "world/gameplay/weapon_runtime.h"
 #include "world/map/voxel_types.h"
+#include "world/models/kv6_model.h"
 #include "world/motion/prefab_placement.h"
 #include "world/motion/ugc_prefab_control.h"
 
@@ -95,6 +96,8 @@ struct EditorRoom {
     void cancel_ugc_prefab_placement();
     void release_ugc_prefab_inputs();
     void reset_ugc_prefab_control();
+    // No prefab is held: no candidate, and the steered placement lets go.
+    void drop_prefab_candidate();
     void send_ugc_prefab_erase();
     // Whether the server lets the palette move in a live match: the sixth
     // header flag of its InitialInfo.
@@ -184,6 +187,7 @@ struct EditorRoom {
     struct LoadedPrefabModel {
         std::string name;
         world::PrefabPlacementCell size;
+        world::Kv6Model model;  // meshed for the preview, placed by its pivot
     };
     world::UgcPrefabControl ugc_prefab_control;
     PrefabCandidate prefab_candidate;

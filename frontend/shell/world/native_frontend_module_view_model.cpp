@@ -365,31 +365,9 @@ void PresentationRoom::sync_view_model() {
         debug_view_class = shell.world->debug_class_id();
         debug_view_mode = 0;  // the alternate arms belong to the class they were chosen for
     }
-    if (shell.world && shell.world_renderer.is_initialized()) {
-        // The block ghost's cubes follow the block colour.
-        const world::VxlColor color = shell.world->block_color();
-        const std::uint32_t packed = color_key(color);
-        if (preview_cube_color != packed) {
-            world::VxlColor solid = color;
-            solid.a = 255;
-            if (!shell.world_renderer.set_world_model_mesh(world_model_slots::block_ghost,
-                                                           world::placement_preview_cube(solid)) ||
-                !shell.world_renderer.set_world_model_mesh(
-                    world_model_slots::refused_block_ghost,
-                    world::placement_preview_cube({255, 0, 0, 255}))) {
-                shell.status_message = "placement preview mesh synchronization failed: " +
-                                       std::string(shell.world_renderer.last_error());
-            } else {
-                preview_cube_color = packed;
-            }
-        }
-    }
-    // A held prefab's ghost follows the aim: where it would stand and what
-    // it would cost there, for its preview and the HUD's counter.
-    if (const world::WeaponDefinition* held = shell.editor_room->selected_tool_definition();
-        held && (held->category == world::weapon_category::prefab ||
-                 held->category == world::weapon_category::ugc_prefab))
-        shell.editor_room->update_prefab_candidate();
+    // The held building tool's previews follow its colour, prefab and item
+    // (a failure is in the status text).
+    sync_placement_preview_meshes();
     // A changed skin choice or model setting builds every first-person model
     // again.
     if (first_person_models_stale) {

@@ -7,14 +7,12 @@
 #include <cmath>
 #include <variant>
 
-#include "frontend/presentation/view_model/placement_queries.h"
 #include "frontend/shell/intermediate_frames.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/roster.h"
-#include "render/world/world_camera_basis.h"
 #include "world/effects/projectile_presentation.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/session/tutorial_world_session.h"
@@ -26,17 +24,12 @@ namespace {
 constexpr double near_plane = 0.1;
 constexpr double default_draw_distance = 192.0;
 constexpr std::uint32_t skylight_row_width = 512;
-constexpr float preview_ghost_opacity = 80.0f / 255.0f;
 constexpr double backdrop_eye_height = 24.0;
 constexpr double backdrop_pitch_degrees = 12.0;
 constexpr double backdrop_turn_degrees_per_second = 6.0;
 
 std::array<double, 3> array_of(world::Vec3 v) {
     return {v.x, v.y, v.z};
-}
-
-world::Vec3 vec_of(const std::array<double, 3>& a) {
-    return {a[0], a[1], a[2]};
 }
 
 bool game_hud_on_stack(const FrontendNavigationModel& navigation) {
@@ -144,50 +137,6 @@ std::vector<render::WorldModelDraw> PresentationRoom::projectile_draws() const {
         draw.key = interpolation_key(interpolation_tag::local_projectile, projectile.id);
         draw.transform = world::projectile_presentation_transform(
             position, array_of(projectile.velocity), projectile.spin, scale);
-        draws.push_back(draw);
-    }
-    return draws;
-}
-
-std::vector<render::WorldModelDraw> PresentationRoom::placement_preview_draws() {
-    std::vector<render::WorldModelDraw> draws;
-    if (!shell.world || !shell.world->alive() || death_camera.active() || results_camera_pose())
-        return draws;
-    if (const std::optional<std::uint8_t> local = presented_local_player())
-        if (const network::RemotePlayerReplica* own = shell.live_match.roster.player(*local);
-            own && own->team != 2 && own->team != 3)
-            return draws;  // a spectator places nothing
-    const std::optional<std::uint8_t> tool = shell.world->selected_tool_id();
-    if (!tool) return draws;
-    const world::WeaponDefinition* definition = world::find_weapon_definition(*tool);
-    if (!definition) return draws;
-    const bool flare = definition->category == world::weapon_category::flare_block;
-    if (definition->category != world::weapon_category::block && !flare) return draws;
-    if (!shell.world->unlimited_blocks && shell.world->blocks_remaining() == 0) return draws;
-
-    PlacementContext context;
-    context.map = shell.world->map().get();
-    context.eye = shell.world->eye_position();
-    context.direction =
-        vec_of(render::world_camera_basis(shell.world->yaw(), shell.world->pitch()).forward);
-    context.live_match = live_match_presented();
-    context.blocks_remaining = shell.world->blocks_remaining();
-    context.unlimited_blocks = shell.world->unlimited_blocks;
-    context.occupied = occupied_by_players(shell.world->player().position, {});
-    if (!context.map) return draws;
-    const world::BlockTarget target = current_block_target(context);
-    if (!target.has_cell) return draws;
-    const world::BlockLineGhost ghost =
-        flare ? current_flare_ghost(context, target) : current_block_ghost(context, target);
-    const bool placeable = ghost.placeable && ghost.affordable;
-    for (const world::VoxelCell& cell : ghost.cells) {
-        if (cell.x >= 512 || cell.y >= 512 || cell.z >= 240) continue;
-        render::WorldModelDraw draw;
-        draw.slot =
-            placeable ? world_model_slots::block_ghost : world_model_slots::refused_block_ghost;
-        draw.transform = mat_translate(static_cast<float>(cell.x), static_cast<float>(cell.y),
-                                       static_cast<float>(cell.z));
-        draw.opacity = preview_ghost_opacity;
         draws.push_back(draw);
     }
     return draws;

@@ -462,7 +462,7 @@ void PresentationRoom::clear_presentation() {
     observed_shot_blooms = {};
     view_muzzle_anchor.reset();
     local_view_flash = {};
-    preview_cube_color.reset();
+    placement_previews = {};
     model_light.lights = nullptr;
 }
 

@@ -71,12 +71,15 @@ bool EditorRoom::ensure_prefab_model() {
     prefab_model.reset();
     const std::optional<std::filesystem::path> path =
         resolve_prefab_model(shell.config.retail_asset_root, *name);
-    if (!path) return false;
+    if (!path) {
+        shell.status_message = "prefab preview failed: the prefab " + *name + " has no model";
+        return false;
+    }
     std::string error;
     std::optional<world::Kv6Model> model =
         frontend::load_runtime_model(*path, shell.model_reduction_factor, &error);
     if (!model) {
-        shell.status_message = "prefab model failed to load: " + error;
+        shell.status_message = "prefab preview failed: " + (error.empty() ? path->string() : error);
         return false;
     }
     std::vector<world::PrefabPlacementCell> cells;
@@ -87,7 +90,8 @@ bool EditorRoom::ensure_prefab_model() {
     prefab_model = LoadedPrefabModel{
         *name,
         {static_cast<std::int32_t>(model->size_x), static_cast<std::int32_t>(model->size_y),
-         static_cast<std::int32_t>(model->size_z)}};
+         static_cast<std::int32_t>(model->size_z)},
+        std::move(*model)};
     return true;
 }
 
@@ -305,6 +309,11 @@ void EditorRoom::step_ugc_prefab_control(double period, const world::Vec3& view_
 }
 
 void EditorRoom::reset_ugc_prefab_control() {
+    ugc_prefab_control.reset();
+}
+
+void EditorRoom::drop_prefab_candidate() {
+    prefab_candidate = {};
     ugc_prefab_control.reset();
 }
 

@@ -155,7 +155,22 @@ struct PresentationRoom {
     void fill_particle_draws(world::Vec3 eye, double draw_distance, double factor);
     std::vector<render::WorldModelDraw> terrain_effect_draws() const;
     std::vector<render::WorldModelDraw> projectile_draws() const;
+    // The held building tool's preview at the aim: the block or flare ghost,
+    // the prefab, the editor marker or the deployable; not const, as it
+    // moves the prefab candidate along.
     std::vector<render::WorldModelDraw> placement_preview_draws();
+    // Keeps the held tool's preview meshes in their slots (the block ghost's
+    // cubes, the prefab, the marker's two parts, the deployable's parts),
+    // rebuilding only what changed; false when an upload failed, with the
+    // reason in the status text. A model that cannot be loaded says so there
+    // and leaves its preview out.
+    bool sync_placement_preview_meshes();
+    bool sync_deployable_preview_meshes(std::uint8_t tool);
+    // The colour the block previews wear: the picked one, else the session's.
+    world::VxlColor preview_block_color() const;
+    bool upload_preview_mesh(std::uint32_t slot, const world::ChunkMesh& mesh);
+    // A tool without a prefab or marker preview is held.
+    void forget_held_previews();
     std::vector<render::WorldModelDraw> entity_draws() const;
     std::vector<render::SpotShadowDraw> world_spot_shadow_draws() const;
 
@@ -547,7 +562,23 @@ struct PresentationRoom {
     };
     LocalViewFlash local_view_flash;
     std::optional<world::ChunkMesh> view_flash_mesh;
-    std::optional<std::uint32_t> preview_cube_color;  // the block ghost cubes' colour
+    // What the preview slots hold: the cubes' colour (0xRRGGBB), the prefab
+    // meshed into 22 and 23 with its tint, the marker item there instead,
+    // and the deployable whose parts are in 12..15 with each part's lowest
+    // y, which seats it on the ground.
+    struct PlacementPreviewCache {
+        std::optional<std::uint32_t> cube_color;
+        std::string prefab_name;
+        bool prefab_meshes_built = false;
+        bool prefab_editor_tint = false;
+        std::optional<std::uint8_t> marker_item;
+        bool deployable_built = false;
+        std::uint8_t deployable_kind = 0;
+        world::VxlColor deployable_team{};
+        std::string deployable_cosmetic;
+        std::vector<double> deployable_floors;
+    };
+    PlacementPreviewCache placement_previews;
     bool view_flash_mesh_tried = false;
     std::array<double, 2> mouse_motion{};  // since the last sway
     FirstPersonSway sway;

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
+#include <string_view>
 
 namespace quarrion::frontend {
 namespace {
@@ -61,6 +63,23 @@ TEST(RetailInputRules, HelpStringsAndToolHelp) {
     EXPECT_EQ(ugc_tool_help_ids(5, true)[0], "UGC_HELP_BLOCKTOOL");
     for (const std::uint8_t none : {0, 4, 6, 40, 49, 255})
         EXPECT_TRUE(ugc_tool_help_ids(none, false).empty());
+}
+
+// The map editor's help panel says something readable for its welcome and
+// every tool it has help for.
+TEST(RetailInputRules, TheMapEditorsHelpIsWordsNotKeys) {
+    std::set<std::string_view> keys{"UGC_HELP_WELCOME", "UGC_HELP_HOVER"};
+    for (int tool = 0; tool < 256; ++tool)
+        for (const bool second : {false, true})
+            for (const std::string_view key :
+                 ugc_tool_help_ids(static_cast<std::uint8_t>(tool), second))
+                keys.insert(key);
+    ASSERT_EQ(keys.size(), 12U);  // nine tools, the construct tool's in two steps
+    for (const std::string_view key : keys) {
+        const std::string text = retail_help_string(key, {});
+        EXPECT_NE(text, key);
+        EXPECT_NE(text.find(' '), std::string::npos) << key;
+    }
 }
 
 TEST(RetailInputRules, AimButton) {

@@ -19,6 +19,7 @@
 
 #include "frontend/input/scancodes.h"
 #include "frontend/localization/english_text.h"
+#include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/presentation/view_model/placement_queries.h"
 #include "frontend/screens/menus/menu_draw.h"
 #include "frontend/shell/frame_trace.h"
@@ -36,6 +37,7 @@
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/runtime.h"
+#include "network/protocol168/packets/tool_actions.h"
 #include "network/protocol168/packets/weapons.h"
 #include "network/protocol168/replicas/terrain_replica.h"
 #include "platform/hosting/local_server_launch_config.h"
@@ -47,6 +49,8 @@
 #include "tests/support/process.h"
 #include "tests/support/recording_sound_port.h"
 #include "tests/support/temp_dir.h"
+#include "world/gameplay/entity_catalog.h"
+#include "world/gameplay/entity_rules.h"
 #include "world/map/vxl_map.h"
 #include "world/session/tutorial_world_session.h"
 
@@ -571,6 +575,229 @@ TEST(LiveMatch, TheBlockToolsClickAndDragGoOutAsBlockLinesAndARefusalReachesTheC
     for (const ChatFeedEntry& entry : impl.overlays_room->chat.entries)
         shown = shown || entry.text == "UGC Game Data placement is not valid here";
     EXPECT_TRUE(shown);
+}
+
+// A match of the editor role in the InitialInfo (by default the map
+// editor's): the join script's spawn, then the loadout from the server, with
+// these tools, prefabs and editor items.
+class EditorMatch {
+public:
+    EditorMatch(const Bytes& tools, const std::vector<std::string>& prefabs, const Bytes& items,
+                std::uint8_t ugc_role = 1) {
+        HandshakeScript script;
+        script.initial_info.ugc_role = ugc_role;
+        script.prefab_names = prefabs;
+        started = server.start(join_script(script));
+        client = std::make_unique<LiveClient>(server.port());
+        if (!started || !client->started || !client->spawn()) {
+            started = false;
+            return;
+        }
+        server.push(
+            {ServerStep::send(stand_in::wire::set_class_loadout(7, 13, tools, prefabs, items))});
+        started = client->tick_until(
+            [&] {
+                const auto slots = client->impl().world->inventory().slots();
+                return std::all_of(tools.begin(), tools.end(), [&](std::uint8_t tool) {
+                    return std::any_of(slots.begin(), slots.end(),
+                                       [&](const auto& slot) { return slot.tool_id == tool; });
+                });
+            },
+            true, 20s);
+    }
+
+    NativeFrontendModule::Impl& impl() { return client->impl(); }
+    world::TutorialWorldSession& session() { return *impl().world; }
+
+    // The digit key of the first toolbar slot holding the tool.
+    bool select(std::uint8_t tool) {
+        const auto slots = session().inventory().slots();
+        for (std::size_t i = 0; i < slots.size() && i < 9; ++i)
+            if (slots[i].tool_id == tool) {
+                const auto code = static_cast<std::uint32_t>(scancode::digit_1 + i);
+                return client->tick_with(
+                           {LiveClient::key(platform::WindowEventType::key_down, code)}) &&
+                       client->tick_with(
+                           {LiveClient::key(platform::WindowEventType::key_up, code)}) &&
+                       session().selected_tool_id() == tool;
+            }
+        return false;
+    }
+
+    // The mouse turns the view down, a step a tick, until `aimed` holds.
+    bool look_down_until(const std::function<bool()>& aimed) {
+        for (int step = 0; step < 40 && !aimed(); ++step) {
+            platform::WindowEvent look =
+                shell_fixture::event_of(platform::WindowEventType::mouse_motion);
+            look.delta_y = 40.0F;
+            if (!client->tick_with({look})) return false;
+        }
+        return aimed();
+    }
+
+    // A press in one tick and its release in the next, then the tool's
+    // quarter-second use interval ticks by, so that the next press acts.
+    bool click(platform::MouseButton button) {
+        platform::WindowEvent press =
+            shell_fixture::event_of(platform::WindowEventType::mouse_button_down);
+        press.button = button;
+        platform::WindowEvent release = press;
+        release.type = platform::WindowEventType::mouse_button_up;
+        if (!client->tick_with({press}) || !client->tick_with({release})) return false;
+        for (int tick = 0; tick < 20; ++tick)
+            if (!client->tick()) return false;
+        return true;
+    }
+
+    // The preview draws of the last presented frame.
+    std::vector<render::WorldModelDraw> previews() {
+        std::vector<render::WorldModelDraw> out;
+        for (const render::WorldModelDraw& draw : impl().presentation_room->world_view.world_models)
+            if (draw.slot >= world_model_slots::deployable_previews.first &&
+                draw.slot <= world_model_slots::block_previews.last &&
+                !(draw.slot >= 16 && draw.slot <= 19))
+                out.push_back(draw);
+        return out;
+    }
+
+    std::vector<network::PlaceUgcPacket> placements() const {
+        std::vector<network::PlaceUgcPacket> out;
+        for (const ClientPacket& packet : server.received()) {
+            if (packet.packet.empty() || packet.packet[0] != 97) continue;
+            const network::ToolActionDecodeResult decoded =
+                network::decode_tool_action_packet(packet.packet);
+            if (decoded.packet)
+                if (const auto* place = std::get_if<network::PlaceUgcPacket>(&*decoded.packet))
+                    out.push_back(*place);
+        }
+        return out;
+    }
+
+    Protocol168TestServer server;
+    std::unique_ptr<LiveClient> client;
+    bool started = false;
+};
+
+TEST(LiveMatch, TheEditorsSecondButtonStepsAMarkersSizeAndSwapsAPlacedOneForTheNext) {
+    EditorMatch match({41}, {"desert_terrain_9"}, {4});
+    ASSERT_TRUE(match.started) << match.impl().status_message;
+    world::TutorialWorldSession& session = match.session();
+    ASSERT_TRUE(match.select(41));
+    ASSERT_EQ(session.selected_ugc_item(), 4);
+    ASSERT_TRUE(match.look_down_until([&] { return session.ugc_marker_cell(10.0).has_value(); }));
+    const world::VoxelCell cell = *session.placement_cell(10.0);
+    const network::Cell16 at{static_cast<std::int16_t>(cell.x), static_cast<std::int16_t>(cell.y),
+                             static_cast<std::int16_t>(cell.z)};
+
+    // Where nothing stands the second button steps the selection's size and
+    // sends nothing; the first button places the size chosen.
+    ASSERT_EQ(match.previews().size(), 2U) << "the marker's base and flag";
+    ASSERT_TRUE(match.click(platform::MouseButton::right));
+    EXPECT_EQ(session.selected_ugc_item(), 5);
+    EXPECT_TRUE(match.placements().empty());
+    ASSERT_TRUE(match.click(platform::MouseButton::left));
+    ASSERT_TRUE(match.client->tick_until([&] { return !match.placements().empty(); }, true, 20s));
+    ASSERT_EQ(match.placements().size(), 1U);
+    EXPECT_EQ(match.placements()[0].item, 5);
+    EXPECT_TRUE(match.placements()[0].add);
+    EXPECT_EQ(match.placements()[0].cell, at);
+
+    // The server places it; the second button on it asks for it to be taken
+    // away and placed again one size on, in that order.
+    match.server.push({ServerStep::send(stand_in::wire::place_ugc(1, at, 5, true))});
+    ASSERT_TRUE(
+        match.client->tick_until([&] { return !match.impl().live_match.ugc_items.empty(); }));
+    ASSERT_TRUE(match.client->tick());
+    EXPECT_TRUE(match.previews().empty()) << "a click there takes the item away";
+    ASSERT_TRUE(match.click(platform::MouseButton::right));
+    ASSERT_TRUE(
+        match.client->tick_until([&] { return match.placements().size() >= 3; }, true, 20s));
+    const std::vector<network::PlaceUgcPacket> sent = match.placements();
+    ASSERT_EQ(sent.size(), 3U);
+    EXPECT_EQ(sent[1].item, 5);
+    EXPECT_FALSE(sent[1].add);
+    EXPECT_EQ(sent[1].cell, at);
+    EXPECT_EQ(sent[2].item, 6);
+    EXPECT_TRUE(sent[2].add);
+    EXPECT_EQ(sent[2].cell, at);
+    EXPECT_EQ(sent[1].sequence, sent[2].sequence);
+    EXPECT_EQ(session.selected_ugc_item(), 5) << "the selection stays as it was";
+}
+
+TEST(LiveMatch, TheHeldToolShowsItsPreviewWhereItWouldBuild) {
+    struct Case {
+        const char* name;
+        std::uint8_t tool;
+        std::vector<std::uint32_t> slots;  // the preview's slots, in draw order
+        float opacity;                     // every preview draw's; 0: placeable 0.5, refused 0.4
+    };
+    struct Match {
+        const char* name;
+        std::uint8_t ugc_role;
+        Bytes tools;
+        std::vector<std::string> prefabs;
+        std::vector<Case> cases;
+    };
+    const std::uint8_t turret_kind = world::entity_placed_by_tool(16);
+    std::vector<std::uint32_t> turret_slots;
+    for (std::size_t i = 0; i < world::find_entity_definition(turret_kind)->parts.size(); ++i)
+        turret_slots.push_back(world_model_slots::deployable_previews.first +
+                               static_cast<std::uint32_t>(i));
+    const Match matches[] = {
+        {"the map editor",
+         1,
+         {16, 41, 42, 5},
+         {"desert_terrain_9"},
+         {{"the rocket turret stands its parts on the aimed ground", 16, turret_slots, 0.3F},
+          {"the editor's marker shows its base and its flag", 41, {22, 23}, 0.3F},
+          {"the editor's prefab shows its model, placeable or refused", 42, {}, 0.0F},
+          {"a block shows its ghost cube", 5, {20}, 80.0F / 255.0F}}},
+        {"a match",
+         0,
+         {23, 16, 22},
+         {"bunker"},
+         {{"a class's prefab shows its model, placeable or refused", 23, {}, 0.0F},
+          {"the rocket turret stands its parts on the aimed ground", 16, turret_slots, 0.3F},
+          {"a flare block shows its ghost cube", 22, {20}, 80.0F / 255.0F}}},
+    };
+    for (const Match& m : matches) {
+        SCOPED_TRACE(m.name);
+        EditorMatch match(m.tools, m.prefabs, {4}, m.ugc_role);
+        ASSERT_TRUE(match.started) << match.impl().status_message;
+        world::TutorialWorldSession& session = match.session();
+        ASSERT_TRUE(
+            match.look_down_until([&] { return session.ugc_marker_cell(10.0).has_value(); }));
+        for (const Case& c : m.cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(match.select(c.tool));
+            ASSERT_TRUE(match.client->tick()) << match.impl().status_message;
+            ASSERT_TRUE(match.client->tick()) << match.impl().status_message;
+            const std::vector<render::WorldModelDraw> drawn = match.previews();
+            ASSERT_FALSE(drawn.empty()) << match.impl().status_message;
+            // Each part stands by the aimed cell (the translation is the
+            // bottom row; a class's prefab stands lifted out of the ground).
+            const world::VoxelCell aimed = *session.placement_cell(10.0);
+            for (const render::WorldModelDraw& draw : drawn) {
+                EXPECT_NEAR(draw.transform[12], aimed.x, 6.0) << draw.slot;
+                EXPECT_NEAR(draw.transform[13], aimed.y, 6.0) << draw.slot;
+                EXPECT_NEAR(draw.transform[14], aimed.z, 6.0) << draw.slot;
+            }
+            if (c.slots.empty()) {
+                ASSERT_EQ(drawn.size(), 1U);
+                const bool placeable = drawn[0].slot == world_model_slots::prefab_preview;
+                EXPECT_TRUE(placeable ||
+                            drawn[0].slot == world_model_slots::refused_prefab_preview);
+                EXPECT_FLOAT_EQ(drawn[0].opacity, placeable ? 0.5F : 0.4F);
+                continue;
+            }
+            std::vector<std::uint32_t> slots;
+            for (const render::WorldModelDraw& draw : drawn) {
+                slots.push_back(draw.slot);
+                EXPECT_FLOAT_EQ(draw.opacity, c.opacity);
+            }
+            EXPECT_EQ(slots, c.slots);
+        }
+    }
 }
 
 TEST(LiveMatch, TheJoiningClassChoiceSendsItsLoadoutThenTheSpawnRequestOnce) {

@@ -1176,6 +1176,8 @@ TEST(UgcHelp, AMapEditorMatchWelcomesOnceAndTheWelcomeHoldsOffTheToolsHelp) {
     ASSERT_EQ(run.frontend->tick(presenting_tick(++tick)), 0);
     EXPECT_TRUE(impl.hud.help_open);
     ASSERT_FALSE(impl.hud.help_lines.empty());
+    EXPECT_TRUE(impl.hud.help_lines.front().starts_with("Welcome to the Map Creator."))
+        << impl.hud.help_lines.front();
     const std::vector<std::string> welcome = impl.hud.help_lines;
     session.cycle_tool(1);
     ASSERT_EQ(run.frontend->tick(presenting_tick(++tick)), 0);

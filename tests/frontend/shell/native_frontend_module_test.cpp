@@ -17,6 +17,7 @@
 #include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/menus/browser_room.h"
 #include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/menus/scores_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/loadout_room.h"
 #include "frontend/shell/settings_room.h"
@@ -368,6 +369,13 @@ TEST(NativeFrontendModule, AStartUpScreenOpensOverTheMainMenuWithItsSampleData) 
         {"chat", FrontendScreen::GameHud, "Meet at the bridge"},
         {"vote", FrontendScreen::GameHud, ""},
         {"scoreboard", FrontendScreen::GameHud, ""},
+        {"ugc_lobby", FrontendScreen::UgcEditorLobby, "Builder"},
+        {"friends", FrontendScreen::FriendsLobby, "Block Runner"},
+        {"friends/offline", FrontendScreen::FriendsLobby, "Tindervale is unavailable."},
+        {"friends/requests", FrontendScreen::FriendsLobby, "New Recruit"},
+        {"friends/invites", FrontendScreen::FriendsLobby, "Friday night playtest"},
+        {"friends/lobby", FrontendScreen::FriendsLobby, "2 / 24 PLAYERS"},
+        {"friends/busy", FrontendScreen::FriendsLobby, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -404,6 +412,54 @@ TEST(NativeFrontendModule, TheLoadingStartUpScreensShowTheirTab) {
         ASSERT_LT(snapshot.selected_tab, snapshot.tabs.size());
         EXPECT_EQ(snapshot.tabs[snapshot.selected_tab], c.tab);
         EXPECT_TRUE(snapshot.ready) << "the sample map is in";
+    }
+}
+
+// The inventory's looks of the design preview, on the profile's inventory
+// tab: what its screen is drawn from and what the native screen draws of it.
+TEST(NativeFrontendModule, TheInventoryStartUpScreensShowTheirLook) {
+    struct Case {
+        const char* fixture;
+        InventoryTab tab;
+        bool empty;            // no cosmetics at all
+        const char* selected;  // the selected item's id; empty: the first of the list
+        bool reveal;           // a reward's reveal over the screen
+        const char* drawn;     // a text the native screen draws
+    };
+    const Case cases[] = {
+        {"inventory_preview", InventoryTab::collection, false, "", false, "DESIGN PREVIEW"},
+        {"inventory/empty", InventoryTab::collection, true, "", false, "DESIGN PREVIEW"},
+        {"inventory/crates", InventoryTab::crates, false, "", false, "DESIGN PREVIEW"},
+        {"inventory/packs", InventoryTab::skin_packs, false, "", false, "DESIGN PREVIEW"},
+        {"inventory/stg44", InventoryTab::collection, false, "community-stg44-v2", false,
+         "Community Stg44"},
+        {"inventory/reveal", InventoryTab::collection, false, "community-stg44-v2", true,
+         "Community Stg44"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        FixtureScreenRun run(c.fixture);
+        ASSERT_TRUE(run.settled_on(FrontendScreen::PlayerProfile)) << run.frontend.last_error();
+        NativeFrontendModule::Impl& impl = run.frontend.implementation();
+        const InventoryMenuModel& inventory = impl.inventory_room->inventory_menu;
+        EXPECT_EQ(impl.scores_room->profile_tab(), PlayerProfileTab::inventory);
+        EXPECT_EQ(inventory.tab, c.tab);
+        EXPECT_EQ(inventory.cosmetics.empty(), c.empty);
+        EXPECT_FALSE(inventory.loaded) << "nothing can be opened or equipped";
+        if (*c.selected != '\0') {
+            ASSERT_NE(inventory.selected_item(), nullptr);
+            EXPECT_EQ(inventory.selected_item()->id, c.selected);
+        }
+        EXPECT_EQ(inventory.reveal.has_value(), c.reveal);
+        if (c.reveal) {
+            EXPECT_EQ(inventory.reveal->cosmetic_id, c.selected);
+        }
+        bool drawn = false;
+        const ui::DrawList list = impl.inventory_room->native_inventory_draw_list();
+        for (const ui::DrawCommand& command : list.commands())
+            if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
+                drawn = drawn || text->text.find(c.drawn) != std::string::npos;
+        EXPECT_TRUE(drawn) << "draws " << c.drawn;
     }
 }
 

@@ -458,6 +458,32 @@ TEST(WorldGlueScreenshot, EveryLessonOfTheTutorialAsANewcomerPlaysItToTheEnd) {
     window.stop();
 }
 
+// The fixture program joining the loopback server on `port` from the
+// command line.
+NativeFrontendConfig connecting_to(std::uint16_t port) {
+    NativeFrontendConfig config = fixture_program().config();
+    config.connect_address = "127.0.0.1:" + std::to_string(port);
+    return config;
+}
+
+// The loaded match's START as drawn (the real window takes no scripted
+// clicks), then the team choice, until the world is entered.
+bool join_window_match(WindowRun& run) {
+    NativeFrontendModule::Impl& impl = run.impl();
+    if (!run.tick_until([&] {
+            return impl.live_match.world_map_waiting &&
+                   impl.live_room->match_loading.snapshot().ready;
+        }) ||
+        !run.tick_until([&] { return !impl.navigation.shell().transitioning(); }))
+        return false;
+    const std::optional<ui::DrawRect> start = shell_fixture::drawn_text(impl, "START");
+    if (!start) return false;
+    impl.live_room->handle_loading_click({static_cast<std::int32_t>(start->x + start->width / 2),
+                                          static_cast<std::int32_t>(start->y + start->height / 2)});
+    return shell_fixture::join_live_team(impl) &&
+           run.tick_until([&] { return impl.world != nullptr; });
+}
+
 TEST(WorldGlueScreenshot, ALiveMatchShowsTheServersOtherPlayer) {
     const LeakCheckPause pause;
     std::vector<quarrion::testing::ServerStep> steps = quarrion::testing::handshake_steps({});
@@ -470,22 +496,10 @@ TEST(WorldGlueScreenshot, ALiveMatchShowsTheServersOtherPlayer) {
     models.add_class(2);
     models.add_weapon(9, "held");
     models.add_weapon(2, "held");
-    NativeFrontendConfig config = fixture_program().config();
-    config.connect_address = "127.0.0.1:" + std::to_string(server.port());
-    WindowRun run(config);
+    WindowRun run(connecting_to(server.port()));
     ASSERT_TRUE(run.started);
     NativeFrontendModule::Impl& impl = run.impl();
-    ASSERT_TRUE(run.tick_until([&] {
-        return impl.live_match.world_map_waiting && impl.live_room->match_loading.snapshot().ready;
-    })) << impl.status_message;
-    // START as drawn; the real window takes no scripted clicks.
-    ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }));
-    const std::optional<ui::DrawRect> start = shell_fixture::drawn_text(impl, "START");
-    ASSERT_TRUE(start);
-    impl.live_room->handle_loading_click({static_cast<std::int32_t>(start->x + start->width / 2),
-                                          static_cast<std::int32_t>(start->y + start->height / 2)});
-    ASSERT_TRUE(shell_fixture::join_live_team(impl));
-    ASSERT_TRUE(run.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
+    ASSERT_TRUE(join_window_match(run)) << impl.status_message;
     ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }));
 
     // The server puts the other player ahead of the local one, facing it; the
@@ -511,6 +525,70 @@ TEST(WorldGlueScreenshot, ALiveMatchShowsTheServersOtherPlayer) {
     for (const render::WorldModelDraw& draw : impl.presentation_room->world_view.world_models)
         drawn += draw.key == (0x01000000u | 3u);
     EXPECT_GE(drawn, 4U) << "the other player's body, head and legs";
+}
+
+// The map editor's held tools in a real window: the marker's base and flag,
+// the editor's prefab and the rocket turret, each where it would be placed,
+// on the ground ahead (the generated map's top at the spawn column is z 208).
+TEST(WorldGlueScreenshot, TheMapEditorsHeldToolsShowTheirPreviews) {
+    const LeakCheckPause pause;
+    quarrion::testing::HandshakeScript script;
+    script.initial_info.ugc_role = 1;
+    script.prefab_names = {"desert_terrain_9"};
+    std::vector<quarrion::testing::ServerStep> steps = quarrion::testing::handshake_steps(script);
+    steps.push_back(quarrion::testing::ServerStep::await(15));
+    steps.push_back(quarrion::testing::ServerStep::send(
+        wire::create_player(7, 2, 13, "Local", {5}, {128.0f, 129.0f, 205.0f})));
+    quarrion::testing::Protocol168TestServer server;
+    ASSERT_TRUE(server.start(steps));
+    WindowRun run(connecting_to(server.port()));
+    ASSERT_TRUE(run.started);
+    NativeFrontendModule::Impl& impl = run.impl();
+    ASSERT_TRUE(join_window_match(run)) << impl.status_message;
+    server.push({quarrion::testing::ServerStep::send(
+        wire::set_class_loadout(7, 13, {41, 42, 16}, {"desert_terrain_9"}, {4}))});
+    ASSERT_TRUE(run.tick_until([&] {
+        const auto slots = impl.world->inventory().slots();
+        return slots.size() == 3 && slots[0].tool_id == 41 && slots[2].tool_id == 16;
+    })) << impl.status_message;
+    ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }));
+    const world::Vec3 eye = impl.world->eye_position();
+
+    struct Case {
+        std::size_t slot;  // the toolbar slot the digit key selects
+        const char* file;
+        std::uint32_t first_slot;  // the preview's first world-model slot
+        world::Vec3 look;          // where the view looks, from the eye
+    };
+    // The marker and the turret stand on the ground before the feet; the
+    // editor's construct floats ahead at the height of the eye.
+    const Case cases[] = {
+        {0, "editor_marker_preview.png", world_model_slots::prefab_preview, {3.0, 0.0, 4.0}},
+        {1, "editor_prefab_preview.png", world_model_slots::prefab_preview, {6.0, 0.0, 1.0}},
+        {2,
+         "editor_turret_preview.png",
+         world_model_slots::deployable_previews.first,
+         {3.0, 0.0, 4.0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        impl.world->equip_inventory_slot(c.slot);
+        const auto [yaw, pitch] =
+            course::look_angles(eye, {eye.x + c.look.x, eye.y + c.look.y, eye.z + c.look.z});
+        impl.world->set_look_angles(yaw, pitch);
+        // The toolbar's enlarged selection fades before the picture.
+        for (int i = 0; i < 180; ++i)
+            ASSERT_TRUE(run.tick());
+        run.capture(c.file);
+        std::vector<std::uint32_t> slots;
+        for (const render::WorldModelDraw& draw : impl.presentation_room->world_view.world_models)
+            if (draw.slot >= world_model_slots::deployable_previews.first &&
+                draw.slot <= world_model_slots::block_previews.last &&
+                !(draw.slot >= 16 && draw.slot <= 19))
+                slots.push_back(draw.slot);
+        ASSERT_FALSE(slots.empty()) << impl.status_message;
+        EXPECT_TRUE(slots.front() == c.first_slot ||
+                    slots.front() == world_model_slots::refused_prefab_preview);
+    }
 }
 
 }  // namespace
