@@ -15,6 +15,7 @@
 #include "network/protocol168/packets/roster.h"
 #include "world/effects/projectile_presentation.h"
 #include "world/gameplay/weapon_catalog.h"
+#include "world/map/vxl_map.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
