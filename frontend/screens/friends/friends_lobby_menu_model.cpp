@@ -436,36 +436,49 @@ FriendsLobbyButton FriendsLobbyMenuModel::primary_button() const {
     const FriendsLobbyFriend* f = selected_friend_row();
     const std::optional<FriendsLobby>& lobby = shown.lobby;
     const auto offer = [&](std::string_view label, Kind kind, std::string target) {
-        FriendsLobbyButton button{label, FriendsLobbyIntent{kind, std::move(target), {}}};
-        const bool refused = kind == Kind::open_lobby ? current_operation.has_value()
-                                                      : current_operation.has_value() || !available;
-        if (refused) button.intent.reset();
+        FriendsLobbyButton button{label, FriendsLobbyIntent{kind, std::move(target), {}}, {}};
+        if (current_operation) {
+            button.intent.reset();
+            button.reason = friends_lobby_reasons::busy;
+        } else if (kind != Kind::open_lobby && !available) {
+            button.intent.reset();
+            button.reason = friends_lobby_reasons::offline;
+        }
         return button;
     };
-    const auto disabled = [](std::string_view label) { return FriendsLobbyButton{label, {}}; };
+    const auto disabled = [](std::string_view label, std::string_view reason) {
+        return FriendsLobbyButton{label, {}, reason};
+    };
     if (f && f->friendship_status == "steam") {
         // Steam carries these, with or without the social service.
         FriendsLobbyButton button =
             f->current_server_id.empty()
                 ? FriendsLobbyButton{"INVITE THROUGH STEAM",
                                      FriendsLobbyIntent{
-                                         Kind::invite_steam_friends, f->account_id, {}}}
+                                         Kind::invite_steam_friends, f->account_id, {}},
+                                     {}}
                 : FriendsLobbyButton{
                       "JOIN GAME",
-                      FriendsLobbyIntent{Kind::join_steam_match, f->current_server_id, {}}};
-        if (current_operation) button.intent.reset();
+                      FriendsLobbyIntent{Kind::join_steam_match, f->current_server_id, {}},
+                      {}};
+        if (current_operation) {
+            button.intent.reset();
+            button.reason = friends_lobby_reasons::busy;
+        }
         return button;
     }
     if (f) {
         const std::string_view status = f->friendship_status;
-        if (f->account_id == local_account) return disabled("YOUR PROFILE");
+        if (f->account_id == local_account)
+            return disabled("YOUR PROFILE", "This is your own account.");
         if (status == "pending")
             return f->direction == "incoming"
                        ? offer("ACCEPT REQUEST", Kind::accept_friend_request, f->account_id)
-                       : disabled("REQUEST SENT");
+                       : disabled("REQUEST SENT", "Waiting for the player to accept.");
         if (search_row_status(status))
             return offer("ADD FRIEND", Kind::send_friend_request, f->account_id);
-        if (status != "accepted") return disabled("FRIEND SELECTED");
+        if (status != "accepted")
+            return disabled("FRIEND SELECTED", "This player cannot be invited.");
         if (!lobby) {
             if (!f->current_lobby_id.empty())
                 return offer("JOIN LOBBY", Kind::join_lobby, f->current_lobby_id);
@@ -476,10 +489,12 @@ FriendsLobbyButton FriendsLobbyMenuModel::primary_button() const {
         const bool member =
             std::ranges::find(lobby->members, f->account_id, &FriendsLobbyMember::account_id) !=
             lobby->members.end();
-        if (f->current_lobby_id == lobby->id || member) return disabled("ALREADY IN LOBBY");
+        if (f->current_lobby_id == lobby->id || member)
+            return disabled("ALREADY IN LOBBY", "This friend is already in your lobby.");
         if (!f->current_server_id.empty())
             return offer("JOIN GAME", Kind::join_game, f->current_server_id);
-        if (lobby->members.size() >= lobby->max_members) return disabled("LOBBY FULL");
+        if (lobby->members.size() >= lobby->max_members)
+            return disabled("LOBBY FULL", "Your lobby has no free place.");
         return offer(f->presence == "offline" ? "INVITE (OFFLINE)" : "INVITE TO LOBBY",
                      Kind::invite_to_lobby, f->account_id);
     }
@@ -498,9 +513,13 @@ FriendsLobbyButton FriendsLobbyMenuModel::primary_button() const {
 
 FriendsLobbyButton FriendsLobbyMenuModel::secondary_button() const {
     const FriendsLobbyFriend* f = selected_friend_row();
-    FriendsLobbyButton button{"DECLINE", {}};
+    FriendsLobbyButton button{"DECLINE",
+                              {},
+                              f ? "Only requests and invitations can be declined."
+                                : "Select an invitation or a friend request."};
     // Steam keeps its friend list itself.
-    if (f && f->friendship_status == "steam") return {"FRIENDS ON STEAM", {}};
+    if (f && f->friendship_status == "steam")
+        return {"FRIENDS ON STEAM", {}, "Steam keeps this friend list."};
     if (f) {
         if (f->friendship_status == "pending") {
             const bool incoming = f->direction == "incoming";
@@ -508,14 +527,20 @@ FriendsLobbyButton FriendsLobbyMenuModel::secondary_button() const {
                 incoming ? "DECLINE REQUEST" : "CANCEL REQUEST",
                 FriendsLobbyIntent{incoming ? Kind::decline_friend_request : Kind::remove_friend,
                                    f->account_id,
-                                   {}}};
+                                   {}},
+                {}};
         } else if (f->friendship_status == "accepted") {
-            button = {"REMOVE FRIEND", FriendsLobbyIntent{Kind::remove_friend, f->account_id, {}}};
+            button = {
+                "REMOVE FRIEND", FriendsLobbyIntent{Kind::remove_friend, f->account_id, {}}, {}};
         }
     } else if (!selected_invitation.empty()) {
         button.intent = FriendsLobbyIntent{Kind::decline_invitation, selected_invitation, {}};
     }
-    if (current_operation || !available) button.intent.reset();
+    if (current_operation || !available) {
+        button.intent.reset();
+        button.reason =
+            current_operation ? friends_lobby_reasons::busy : friends_lobby_reasons::offline;
+    }
     return button;
 }
 

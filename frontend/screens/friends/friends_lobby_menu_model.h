@@ -106,7 +106,13 @@ struct FriendsLobbyOperation {
 struct FriendsLobbyButton {
     std::string_view label;                    // a static literal
     std::optional<FriendsLobbyIntent> intent;  // absent: the button is disabled
+    std::string_view reason;                   // a static literal: why a disabled button cannot act
 };
+
+namespace friends_lobby_reasons {
+inline constexpr std::string_view busy = "Wait for the current action to finish.";
+inline constexpr std::string_view offline = "Wait until Tindervale is connected.";
+}  // namespace friends_lobby_reasons
 
 enum class FriendsLobbyTab : std::uint8_t { friends = 0, requests = 1, invites = 2 };
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "frontend/localization/english_text.h"
 #include "frontend/match/menu_status.h"
@@ -125,6 +126,48 @@ void button(ui::DrawList& list, const FriendsLobbyMenuModel& model, FriendsLobby
     image(list, row[2], {x + w - cap, y, cap, h}, white, brightness);
     text(list, std::string(label), {x + 9, y + 3, w - 18, h - 6}, h < 40 ? 13 : 15, label_colour,
          H::Center, friends_lobby_assets::title_font);
+}
+
+std::string_view search_refusal(const FriendsLobbyMenuModel& model, bool has_search) {
+    if (model.busy()) return friends_lobby_reasons::busy;
+    if (!model.service_available()) return friends_lobby_reasons::offline;
+    if (!has_search) return "Type a player name first.";
+    return {};
+}
+
+// Beneath the action buttons: each button that cannot act, and why. Buttons
+// refused for one reason share its sentence.
+void append_refusals(ui::DrawList& list, const FriendsLobbyMenuModel& model,
+                     const FriendsLobbyButton& search, const FriendsLobbyButton& primary,
+                     const FriendsLobbyButton& secondary) {
+    struct Refusal {
+        std::string labels;
+        std::string_view reason;
+    };
+    std::vector<Refusal> refusals;
+    const auto refuse = [&](std::string_view label, std::string_view reason) {
+        if (reason.empty()) return;
+        const auto same = std::ranges::find(refusals, reason, &Refusal::reason);
+        if (same == refusals.end())
+            refusals.push_back({std::string(label), reason});
+        else
+            same->labels += ", " + std::string(label);
+    };
+    if (!search.reason.empty()) refuse(search.label, search.reason);
+    if (!primary.intent) refuse(primary.label, primary.reason);
+    if (!secondary.intent) refuse(secondary.label, secondary.reason);
+    if (refusals.empty()) return;
+    std::string line;
+    for (const Refusal& refusal : refusals) {
+        if (!line.empty()) line += ' ';
+        line += refusal.labels + ": " + std::string(refusal.reason);
+    }
+    const ui::DrawRect primary_rect = canvas(model.layout().primary_button);
+    const ui::DrawRect secondary_rect = canvas(model.layout().secondary_button);
+    bounded_text(list, std::move(line),
+                 {primary_rect.x, primary_rect.y + primary_rect.height + 2,
+                  secondary_rect.x + secondary_rect.width - primary_rect.x, 27},
+                 11, muted, 2);
 }
 
 std::string tab_label(std::string_view name, std::size_t count) {
@@ -369,8 +412,9 @@ ui::DrawList build_screen(const FriendsLobbyMenuModel& model,
     const bool has_search = !model.search_text().empty();
     bounded_text(list, has_search ? literal_text(model.search_text()) : "SEARCH PLAYER...",
                  {field.x + 9, field.y + 6, field.width - 18, 23}, 14, has_search ? cream : muted);
-    button(list, model, FriendsLobbyControl::search, canvas(layout.search_button), "SEARCH",
-           model.service_available() && has_search && !model.busy(), false);
+    const FriendsLobbyButton search{"SEARCH", {}, search_refusal(model, has_search)};
+    button(list, model, FriendsLobbyControl::search, canvas(layout.search_button), search.label,
+           search.reason.empty(), false);
 
     const auto friend_found = std::ranges::find(snapshot.friends, model.selected_friend_id(),
                                                 &FriendsLobbyFriend::account_id);
@@ -393,6 +437,7 @@ ui::DrawList build_screen(const FriendsLobbyMenuModel& model,
            primary.intent.has_value(), true);
     button(list, model, FriendsLobbyControl::secondary, canvas(layout.secondary_button),
            secondary.label, secondary.intent.has_value(), false);
+    append_refusals(list, model, search, primary, secondary);
     append_status(list, model);
 
     const ui::DrawRect back = canvas(layout.back_button);

@@ -375,6 +375,10 @@ TEST(NativeFrontendModule, AStartUpScreenOpensOverTheMainMenuWithItsSampleData) 
         {"friends/requests", FrontendScreen::FriendsLobby, "New Recruit"},
         {"friends/invites", FrontendScreen::FriendsLobby, "Friday night playtest"},
         {"friends/lobby", FrontendScreen::FriendsLobby, "2 / 24 PLAYERS"},
+        {"friends/invites", FrontendScreen::FriendsLobby,
+         "DECLINE: Select an invitation or a friend request."},
+        {"friends/lobby", FrontendScreen::FriendsLobby,
+         "DECLINE: Select an invitation or a friend request."},
         {"friends/busy", FrontendScreen::FriendsLobby, ""},
     };
     for (const Case& c : cases) {
