@@ -89,7 +89,7 @@ constexpr std::array<MainMenuControl, main_menu_control_count> initial_controls 
      "QUIT",
      "png/ui/common_elements/nav_bar/quit_icon.png"},
     {10,
-     {5440, 4336, 880, 208},
+     {5200, 4336, 880, 208},
      true,
      true,
      true,

@@ -190,14 +190,16 @@ ui::DrawList MainMenuPresentation::build(const MainMenuModel& model,
                 const bool lit =
                     state == WidgetVisualState::hovered || state == WidgetVisualState::pressed;
                 const std::uint16_t brightness = lit ? 1000 : 700;
-                // The label box ends at the canvas edge, so that a label
-                // wider than the space left of it shrinks instead of running
-                // out of the window (logout's box would reach 817.5).
+                // The label box ends a margin inside the canvas edge, so
+                // that a label wider than the space left of it shrinks
+                // instead of touching or running out of the window.
+                constexpr double edge_margin = 8;
                 const double label_x = r.x + 27.5;
                 list.push(key_label(
                     control.label,
-                    {label_x, r.y, std::min(r.width, canvas_width - label_x), r.height}, 24,
-                    ui::HorizontalTextAlignment::Left, {232, 207, 78, 255}, brightness));
+                    {label_x, r.y, std::min(r.width, canvas_width - edge_margin - label_x),
+                     r.height},
+                    24, ui::HorizontalTextAlignment::Left, {232, 207, 78, 255}, brightness));
                 ui::SpriteDrawCommand icon = filtered_sprite(
                     control.icon, {r.x - 12, r.y + std::floor((r.height - 25) / 2), 25, 25}, false);
                 icon.brightness_permille = brightness;

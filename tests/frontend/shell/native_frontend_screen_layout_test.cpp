@@ -529,6 +529,8 @@ public:
         // A glyph's bearing, the bitmap's margin around the ink and the pixel
         // grid may take a text a hair past its box.
         const double slack = 3.0 * scale;
+        // Ink this close to the window's edge reads as cut off.
+        constexpr double edge_margin = 3.0;
         const double window_area = window.right * window.bottom;
         const Box canvas = run.to_window({0, 0, 800, 600}, ui::CoordinateSpace::Canvas);
         std::vector<Box> plates;
@@ -628,7 +630,12 @@ public:
             const double stroke = text->outline ? 3.0 * v.scale : 0.0;
             if (!box->inside(room, slack + stroke))
                 fault("leaves its box " + describe(rect) + " at " + describe(*box), shown);
-            if (!box->inside(window)) fault("leaves the window at " + describe(*box), shown);
+            if (!box->inside(window))
+                fault("leaves the window at " + describe(*box), shown);
+            else if (!box->inside({window.left + edge_margin, window.top + edge_margin,
+                                   window.right - edge_margin, window.bottom - edge_margin},
+                                  0.0))
+                fault("touches the window's edge at " + describe(*box), shown);
             // The box is the room the layout gives: one reaching past the
             // canvas (the window, for window text) promises room that is not
             // there, however short the text in it is today.

@@ -120,12 +120,12 @@ TEST(MainMenuPresentation, DisabledControlsAreDimmed) {
         EXPECT_EQ(piece.brightness_permille, piece.rect.y == 368 ? 700 : 1000);
 }
 
-TEST(MainMenuPresentation, NavigationLabelsEndAtTheCanvasEdgeAndTheLogoIsClipped) {
+TEST(MainMenuPresentation, NavigationLabelsEndInsideTheCanvasEdgeAndTheLogoIsClipped) {
     const ui::DrawList list = draw(MainMenuModel{});
-    // Quit's box is the control's width; logout's would reach 817.5 and is
-    // cut at the canvas edge.
+    // Each label box is its control's width and ends a margin inside the
+    // canvas edge.
     EXPECT_EQ(texts_of(list, "QUIT").at(0).rect, (ui::DrawRect{391, 542, 73, 26}));
-    EXPECT_EQ(texts_of(list, "LOGOUT").at(0).rect, (ui::DrawRect{707.5, 542, 92.5, 26}));
+    EXPECT_EQ(texts_of(list, "LOGOUT").at(0).rect, (ui::DrawRect{677.5, 542, 110, 26}));
     const auto& logo = std::get<ui::SpriteDrawCommand>(list.commands().back());
     EXPECT_EQ(logo.asset, "png/ui/splash.png");
     EXPECT_EQ(logo.rect, (ui::DrawRect{265.75, -6.75, 293.25, 193.5}));

@@ -41,7 +41,7 @@ TEST(MainMenuModel, KeysMoveTheFocusAndActivateAnswersTheFocusedAction) {
 TEST(MainMenuModel, AReleaseFiresTheControlUnderItAndNavigationItemsNeedTheirOwnPress) {
     const ui::Point tutorial = centre_eighths(267, 445, 63.75, 63.75);
     const ui::Point quit = centre_eighths(363.5, 542, 73, 26);
-    const ui::Point logout = centre_eighths(680, 542, 110, 26);
+    const ui::Point logout = centre_eighths(650, 542, 110, 26);
     struct Case {
         std::optional<ui::Point> pressed;
         ui::Point released;
