@@ -187,8 +187,10 @@ ui::DrawList MatchResultsPresentation::build(const MatchResultsModel& model,
     }
     const std::string message =
         retail_match_result_message(teams, model.text_message, model.winner, localize);
+    // The panel ends a margin above the canvas's bottom edge, below its
+    // lowest line (the rank-up bar's glow ends at 583).
     push_sprite_in(list, "png/ui/in_game_menus/view_game_stats_content_framesy.png",
-                   {49, 380, 702, 220}, ui::CoordinateSpace::Canvas);
+                   {49, 380, 702, 212}, ui::CoordinateSpace::Canvas);
 
     bool p2 = false, p3 = false, q2 = false, q3 = false;
     for (const MatchAward& award : model.awards) {

@@ -180,6 +180,19 @@ TEST(MatchResultsPresentation, EndOfGameFixture) {
     EXPECT_EQ(award_rows, 6u);
     EXPECT_TRUE(bar_at_half);
     EXPECT_TRUE(totals);
+    // The panel sits a margin inside the 800 x 600 canvas, and all it carries
+    // stays on it.
+    const auto* panel = all<ui::SpriteDrawCommand>(list).at(0);
+    ASSERT_EQ(panel->asset, "png/ui/in_game_menus/view_game_stats_content_framesy.png");
+    const double panel_bottom = panel->rect.y + panel->rect.height;
+    EXPECT_LE(panel_bottom, 600.0 - 4.0);
+    for (const auto* s : all<ui::SpriteDrawCommand>(list)) {
+        if (s->space == ui::CoordinateSpace::Canvas) {
+            EXPECT_LE(s->rect.y + s->rect.height, panel_bottom) << s->asset;
+        }
+    }
+    for (const auto* t : all<ui::TextDrawCommand>(list))
+        EXPECT_LE(t->rect.y + t->rect.height, panel_bottom) << t->text;
 
     MatchResultsModel hidden;
     EXPECT_TRUE(presentation.build(hidden, {}, "GameStats", roster, {800, 600}, {}).empty());
