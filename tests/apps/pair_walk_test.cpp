@@ -255,13 +255,23 @@ int pixels_like(const testing::ScreenPicture& picture, const ui::Rect& within,
     return found;
 }
 
-// How many pixels differ between two pictures of one window.
+// How many pixels differ plainly between two pictures of one window, inside
+// its border of 40 pixels: the match's map turns behind the loading and
+// choosing screens, at the window's edges and faintly through their panels,
+// while a screen that slides in moves across the whole window.
 int pixels_changed(const testing::ScreenPicture& a, const testing::ScreenPicture& b) {
-    if (a.rgba.size() != b.rgba.size()) return std::numeric_limits<int>::max();
+    if (a.rgba.size() != b.rgba.size() || a.width != b.width || a.height != b.height)
+        return std::numeric_limits<int>::max();
+    constexpr std::size_t border = 40;
     int changed = 0;
-    for (std::size_t i = 0; i + 3 < a.rgba.size(); i += 4)
-        changed += a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] ||
-                   a.rgba[i + 2] != b.rgba[i + 2];
+    for (std::size_t y = border; y + border < b.height; ++y)
+        for (std::size_t x = border; x + border < b.width; ++x) {
+            const std::size_t i = (y * b.width + x) * 4;
+            const int difference = std::abs(a.rgba[i] - b.rgba[i]) +
+                                   std::abs(a.rgba[i + 1] - b.rgba[i + 1]) +
+                                   std::abs(a.rgba[i + 2] - b.rgba[i + 2]);
+            changed += difference > 60;
+        }
     return changed;
 }
 
