@@ -141,7 +141,6 @@ struct Context::Impl final : LayoutServices {
     std::string name;
     Vector2i size;
     float ratio = 1;
-    float min_font_px = 0;
     RenderInterface& render;
     SystemInterface& system;
     FontEngine& fonts;
@@ -277,8 +276,7 @@ struct Context::Impl final : LayoutServices {
     bool cascade_fits(Document& d) {
         std::uint64_t work = 0;
         const CascadeInputs in{&d.sheet_views, ratio, &fonts,
-                               &scratch,       &work, markup_limits::max_cascade_work,
-                               min_font_px};
+                               &scratch,       &work, markup_limits::max_cascade_work};
         bool moved = false;
         bool repainted = false;
         restyle(d, nullptr, in, moved, repainted);
@@ -308,8 +306,7 @@ struct Context::Impl final : LayoutServices {
                 if (!d->shown()) continue;
                 std::uint64_t work = 0;
                 const CascadeInputs in{&d->sheet_views, ratio, &fonts,
-                                       &scratch,        &work, markup_limits::max_cascade_work,
-                                       min_font_px};
+                                       &scratch,        &work, markup_limits::max_cascade_work};
                 restyle(*d, nullptr, in, moved, repainted);
                 if (over_budget(in)) {
                     // Content added since the load made the cascade too slow:
@@ -770,12 +767,6 @@ void Context::set_dimensions(Vector2i dimensions) {
 
 Vector2i Context::dimensions() const {
     return impl->size;
-}
-
-void Context::set_minimum_font_size(float px) {
-    if (!std::isfinite(px) || px < 0 || px == impl->min_font_px) return;
-    impl->min_font_px = px;
-    impl->style_dirty = impl->layout_dirty = true;
 }
 
 void Context::set_density_independent_pixel_ratio(float ratio) {

@@ -42,10 +42,6 @@ public:
     void set_dimensions(Vector2i dimensions);
     Vector2i dimensions() const;
     void set_density_independent_pixel_ratio(float ratio);
-    // The smallest font size any text is laid out and drawn at, in pixels: a
-    // smaller one, declared or inherited, is raised to it (0, the start,
-    // keeps every size).
-    void set_minimum_font_size(float px);
 
     // Each returns whether an element of a document took the input.
     bool process_key_down(MarkupKey key, int modifiers);

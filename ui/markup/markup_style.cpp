@@ -878,8 +878,6 @@ void compute_style(const Element& element, const ComputedStyle* parent, const Ca
                     run(v, font_pass);
             for (const PropertyValue& v : element.inline_properties)
                 run(v, font_pass);
-            // Before the other lengths, whose em counts against it.
-            if (font_pass) out.layout.font_size = std::max(out.layout.font_size, in.min_font_px);
         }
     }
     LayoutStyle& l = out.layout;

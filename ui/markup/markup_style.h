@@ -195,9 +195,6 @@ struct CascadeInputs {
     // no more rules are matched and the cascade is to be refused.
     std::uint64_t* work = nullptr;
     std::uint64_t max_work = 0;
-    // A font size below it, declared or inherited, is raised to it, in
-    // pixels; 0 keeps every size.
-    float min_font_px = 0;
 };
 
 // The style of `element` under its parent's computed style (null for the

@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "frontend/screens/inventory/inventory_view_impl.h"
-#include "frontend/ui_text/frontend_text.h"
 #include "render/ui_renderer.h"
 
 namespace quarrion::frontend {
@@ -73,9 +72,6 @@ void InventoryView::Impl::prepare(InventoryMenuModel& frame_model, bool design_p
             {static_cast<int>(std::lround(inventory_view_limits::design_width * s)),
              static_cast<int>(std::lround(inventory_view_limits::design_height * s))});
     }
-    // The sheet's small print stays readable at every size the window takes,
-    // as every other screen's text does.
-    context->set_minimum_font_size(static_cast<float>(min_readable_text_size) * s);
     drain_thumbnails();
     if (model->tab == InventoryTab::collection) {
         const std::vector<std::size_t> filtered = model->filtered_items();

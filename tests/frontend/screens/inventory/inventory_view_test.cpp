@@ -172,10 +172,10 @@ void shown_texts(const ui::Element& node, std::vector<const ui::Element*>& out) 
         shown_texts(*child, out);
 }
 
-// The small print of every page (the crates' guarantees, the items' states,
-// the preview's hints) is drawn at ten pixels or more at the smallest window
-// and at the inventory's own 1024 x 600, and no two lines of text overlap.
-TEST_F(InventoryViewTest, EveryTextOfEveryPageIsReadableAndClearOfTheOthers) {
+// The text of every page (the crates' guarantees, the items' states, the
+// preview's hints) stays inside the page's margin at the smallest window, at
+// the inventory's own 1024 x 600 and larger, and no two lines overlap.
+TEST_F(InventoryViewTest, EveryTextOfEveryPageStaysInsideThePageAndClearOfTheOthers) {
     answer_with_two_crates();
     auto view = make_view();
     // The design canvas's scale in an 800 x 600 and a 1024 x 600 window, and
@@ -201,8 +201,6 @@ TEST_F(InventoryViewTest, EveryTextOfEveryPageIsReadableAndClearOfTheOthers) {
             }
             const float width = 800.0F * scale;
             for (const ui::Element* text : texts) {
-                const float size = text->parent->style.layout.font_size;
-                EXPECT_GE(size, 10.0F * scale - 0.01F) << '"' << text->text << '"';
                 for (const ui::TextRun& line : text->runs)
                     EXPECT_LE(line.x + line.width, width - 12.0F * scale)
                         << '"' << line.text << "\" runs past the page's margin";
